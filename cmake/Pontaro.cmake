@@ -1,0 +1,74 @@
+# Build helpers shared by every folder: one library target per folder, test
+# programs per test folder, and the sanitizer switch.
+
+function(pontaro_apply_sanitizers)
+  if(PONTARO_SANITIZE STREQUAL "")
+    return()
+  endif()
+  set(flags -fsanitize=${PONTARO_SANITIZE} -fno-omit-frame-pointer)
+  if(PONTARO_SANITIZE MATCHES "undefined")
+    list(APPEND flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${flags})
+  add_link_options(-fsanitize=${PONTARO_SANITIZE})
+endfunction()
+
+# pontaro_library(<target> [DEPS <targets or libraries>...])
+# Builds every .cpp/.c directly in the calling folder into one static library.
+# Code includes headers by their path from the repository root.
+function(pontaro_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# pontaro_tests(<name> [DEPS ...])
+# In a test folder: *_test.cpp files form the program <name>_tests;
+# *_concurrency_test.cpp files form <name>_concurrency_tests, whose tests carry
+# the CTest label "concurrency" (the ones CI also runs under ThreadSanitizer).
+function(pontaro_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB conc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_concurrency_test.cpp)
+  set(plain ${all})
+  if(conc)
+    list(REMOVE_ITEM plain ${conc})
+  endif()
+  if(plain AND NOT PONTARO_CONCURRENCY_ONLY)
+    _pontaro_test_program(${name}_tests "" ${plain} DEPS ${ARG_DEPS})
+  endif()
+  if(conc)
+    _pontaro_test_program(${name}_concurrency_tests "concurrency" ${conc} DEPS ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(_pontaro_test_program target labels)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(props TIMEOUT 300)
+  if(labels)
+    list(APPEND props LABELS ${labels})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ${props})
+endfunction()
+
+# pontaro_bench(<target> <sources>... [DEPS ...])
+function(pontaro_bench target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()

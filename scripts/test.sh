@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Set-up, configure, build and run the tests in one step.
+#   scripts/test.sh [preset] [extra ctest arguments]
+# Presets: default (optimised), asan (Address + UB sanitizers), tsan (Thread
+# sanitizer, only the programs whose tests carry the label "concurrency").
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+preset=${1:-default}
+[ $# -gt 0 ] && shift
+
+bash "$root/scripts/setup.sh"
+cd "$root"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)" "$@"
