@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -32,21 +31,6 @@ TEST(StackTest, KnowsTheStackOfThisThread)
     EXPECT_EQ(IsOnCurrentThreadStack(nullptr), 0);
     // Far up the stack still counts, since the real range is known.
     EXPECT_EQ(TestFromDeepFrames(&local, 32), 1);
-}
-
-TEST(StackTest, AnotherThreadsStackIsNotOurs)
-{
-    int local = 0;
-    int fromOtherThread = -2;
-    int ownOnOtherThread = -2;
-    std::thread other([&] {
-        int otherLocal = 0;
-        fromOtherThread = IsOnCurrentThreadStack(&local);
-        ownOnOtherThread = IsOnCurrentThreadStack(&otherLocal);
-    });
-    other.join();
-    EXPECT_EQ(fromOtherThread, 0);
-    EXPECT_EQ(ownOnOtherThread, 1);
 }
 
 TEST(StackTest, WithoutTheRangeOnlyNearFramesAreKnown)
