@@ -14,11 +14,10 @@ int sGlobal = 0;
 // and the test.
 __attribute__((noinline)) int TestFromDeepFrames(const void* address, int depth)
 {
-    volatile char pad[512];
-    pad[0] = static_cast<char>(depth);
-    if (depth > 0)
-        return TestFromDeepFrames(address, depth - 1) + pad[0] * 0;
-    return IsOnCurrentThreadStack(address);
+    // Written after the call, so the frame stays (no tail call).
+    volatile int pad[128];
+    pad[0] = depth > 0 ? TestFromDeepFrames(address, depth - 1) : IsOnCurrentThreadStack(address);
+    return pad[0];
 }
 
 TEST(StackTest, KnowsTheStackOfThisThread)
