@@ -1,6 +1,7 @@
 #include "portable-core/NoxFile.h"
 
 #include "engine/manager/KTAVPlatformDirectories.h"
+#include "portable-core/KTAVStringUtils.h"
 
 #include <dirent.h>
 #include <fts.h>
@@ -160,6 +161,15 @@ std::vector<std::string> NoxFile_SplitPath(const std::string& path)
     }
     std::reverse(components.begin(), components.end());
     return components;
+}
+
+std::string NoxFile_PathToFileURL(const std::string& path)
+{
+    std::vector<std::string> components = NoxFile_SplitPath(path);
+    std::string joined;
+    for (size_t i = 0; i < components.size(); ++i)
+        joined = i == 0 ? components[0] : NoxFile_CombinePath(joined, KTAVURLEncodeString(components[i]));
+    return std::string("file://") + (joined.empty() || joined.front() != '/' ? "/" : "") + joined;
 }
 
 void NoxFile_MakeValidFileName(std::string& name)

@@ -102,6 +102,19 @@ TEST(NoxFilePaths, CombineAndSplit)
     EXPECT_TRUE(NoxFile_SplitPath("").empty());
 }
 
+TEST(NoxFilePaths, PathToFileURL)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/Users/a b/c.txt", "file:///Users/a%20b/c.txt"},
+        {"/tmp/x#y?z/100%", "file:///tmp/x%23y%3Fz/100%25"},
+        {"/", "file:///"},
+        {"rel/a b", "file:///rel/a%20b"},
+        {"/caf\xC3\xA9/", "file:///caf%C3%A9"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(NoxFile_PathToFileURL(path), expected) << path;
+}
+
 TEST(NoxFilePaths, NameCleanups)
 {
     std::string name = "12:30/1";
