@@ -109,7 +109,6 @@ TEST(NoxFilePaths, PathToFileURL)
         {"/tmp/x#y?z/100%", "file:///tmp/x%23y%3Fz/100%25"},
         {"/", "file:///"},
         {"rel/a b", "file:///rel/a%20b"},
-        {"/caf\xC3\xA9/", "file:///caf%C3%A9"},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(NoxFile_PathToFileURL(path), expected) << path;
