@@ -84,6 +84,11 @@ bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
     mShared->state.store(MakeState(generation, false, 0));
 
     auto* launch = new Launch{mShared, generation, function, user, mDeleteOnExit ? this : nullptr};
+    // Everything is written before the thread exists: a self-deleting thread
+    // may have deleted this object by the time pthread_create returns.
+    const bool deleteOnExit = mDeleteOnExit;
+    mStarted = true;
+    mHasHandle = true;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -93,11 +98,11 @@ bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
     if (result != 0) {
         delete launch;
         mStarted = false;
+        mHasHandle = false;
         return false;
     }
-    mHandle = handle;
-    mHasHandle = true;
-    mStarted = true;
+    if (!deleteOnExit)
+        mHandle = handle;
     return true;
 }
 
