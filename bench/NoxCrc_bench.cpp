@@ -1,0 +1,53 @@
+// Throughput of the transport-stream CRC, beside zlib's table-driven CRC-32
+// (a different, reflected polynomial; shown only as a speed reference).
+#include "portable-core/NoxCrc.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> MakeData(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : data) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    return data;
+}
+
+void BM_Crc32Mpeg2(benchmark::State& state)
+{
+    const std::vector<uint8_t> data = MakeData(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Crc32Mpeg2(data.data(), static_cast<int>(data.size()), 0xFFFFFFFFu));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_ZlibCrc32(benchmark::State& state)
+{
+    const std::vector<uint8_t> data = MakeData(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_Crc16Ccitt(benchmark::State& state)
+{
+    const std::vector<uint8_t> data = MakeData(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Crc16Ccitt(data.data(), static_cast<int>(data.size()), 0xFFFF));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// A table section (a few dozen bytes), a 188-byte packet and a large buffer.
+BENCHMARK(BM_Crc32Mpeg2)->Arg(17)->Arg(188)->Arg(1 << 20);
+BENCHMARK(BM_ZlibCrc32)->Arg(17)->Arg(188)->Arg(1 << 20);
+BENCHMARK(BM_Crc16Ccitt)->Arg(188)->Arg(1 << 20);
+
+} // namespace

@@ -1,0 +1,47 @@
+#include "portable-core/NoxSpinBackoff.h"
+
+#include "portable-core/NoxCpuFeatures.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
+NoxSpinBackoffStep NoxChooseSpinBackoffStep(int attempt, int logicalProcessors)
+{
+    const int n = logicalProcessors;
+    if (n >= 2 && attempt < n + 2)
+        return NoxSpinBackoffStep::Pause;
+    if (attempt < std::max(2 * n + 4, 20))
+        return NoxSpinBackoffStep::Yield;
+    return NoxSpinBackoffStep::Sleep;
+}
+
+void SpinBackoff(int attempt)
+{
+    // The count is read as stored: detection ran before main.
+    switch (NoxChooseSpinBackoffStep(attempt, static_cast<int>(NoxCpuInfo.logicalProcessors))) {
+    case NoxSpinBackoffStep::Pause:
+        CpuPause();
+        break;
+    case NoxSpinBackoffStep::Yield:
+        sched_yield();
+        break;
+    case NoxSpinBackoffStep::Sleep:
+        usleep(1);
+        break;
+    }
+}

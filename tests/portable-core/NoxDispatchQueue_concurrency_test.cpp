@@ -1,0 +1,179 @@
+#include "portable-core/NoxDispatchQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kGenerous = 60s;
+
+// Posts a task and waits until the queue has run everything posted before it.
+void Drain(NoxDispatching& queue)
+{
+    std::promise<void> done;
+    std::future<void> future = done.get_future();
+    queue.dispatch_async([&done] { done.set_value(); });
+    ASSERT_EQ(future.wait_for(kGenerous), std::future_status::ready);
+}
+
+// Sets a promise when destroyed: tells when a dropped task is gone.
+struct DestructionSignal {
+    explicit DestructionSignal(std::shared_ptr<std::promise<void>> p) : promise(std::move(p)) {}
+    ~DestructionSignal() { promise->set_value(); }
+    std::shared_ptr<std::promise<void>> promise;
+};
+
+} // namespace
+
+TEST(NoxDispatchQueueConcurrency, OneWorkerRunsTasksOneAtATimeInPostingOrderPerThread)
+{
+    constexpr int kProducers = 4;
+    constexpr int kTasksEach = 500;
+    NoxDispatchQueue queue("serial", 1);
+    std::vector<std::pair<int, int>> ran; // touched only by the queue's worker
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> overlapped{false};
+
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kTasksEach; ++i) {
+                queue.dispatch_async([&, p, i] {
+                    if (inFlight.fetch_add(1) != 0)
+                        overlapped = true;
+                    ran.emplace_back(p, i);
+                    inFlight.fetch_sub(1);
+                });
+            }
+        });
+    }
+    for (std::thread& t : producers)
+        t.join();
+    Drain(queue);
+
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(ran.size(), size_t(kProducers * kTasksEach));
+    std::vector<int> next(kProducers, 0);
+    for (const auto& [producer, index] : ran)
+        EXPECT_EQ(index, next[producer]++) << "producer " << producer;
+}
+
+TEST(NoxDispatchQueueConcurrency, DestructionWaitsForTheRunningTaskAndDropsPendingOnes)
+{
+    auto queue = std::make_unique<NoxDispatchQueue>("dropper", 1);
+    std::promise<void> started;
+    std::atomic<bool> release{false};
+    std::atomic<bool> runningTaskFinished{false};
+    std::atomic<int> pendingRan{0};
+
+    queue->dispatch_async([&] {
+        started.set_value();
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
+        runningTaskFinished = true;
+    });
+    ASSERT_EQ(started.get_future().wait_for(kGenerous), std::future_status::ready);
+    auto dropped = std::make_shared<std::promise<void>>();
+    std::future<void> droppedGone = dropped->get_future();
+    for (int i = 0; i < 9; ++i)
+        queue->dispatch_async([&pendingRan] { ++pendingRan; });
+    queue->dispatch_async([&pendingRan, signal = std::make_shared<DestructionSignal>(dropped)] { ++pendingRan; });
+
+    std::atomic<bool> destroying{false};
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        destroying = true;
+        queue.reset();
+        destroyed = true;
+    });
+    while (!destroying)
+        std::this_thread::sleep_for(1ms);
+    // Give the destructor ample time to set its stop flag before the running task ends.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(destroyed) << "the destructor must wait for the running task";
+    release = true;
+    destroyer.join();
+
+    EXPECT_TRUE(runningTaskFinished);
+    EXPECT_EQ(pendingRan, 0);
+    EXPECT_EQ(droppedGone.wait_for(0s), std::future_status::ready);
+}
+
+TEST(NoxDispatchQueueConcurrency, ThrowingTaskIsCaughtAndTheWorkerGoesOn)
+{
+    NoxDispatchQueue queue("thrower", 1);
+    std::atomic<int> after{0};
+    queue.dispatch_async([] { throw std::runtime_error("task failure"); });
+    queue.dispatch_async([] { throw 42; });
+    queue.dispatch_async([&after] { ++after; });
+    Drain(queue);
+    EXPECT_EQ(after, 1);
+}
+
+TEST(NoxDispatchQueueConcurrency, TaskMayPostToItsOwnQueue)
+{
+    NoxDispatchQueue queue("reposter", 1);
+    std::promise<void> inner;
+    queue.dispatch_async([&] { queue.dispatch_async([&inner] { inner.set_value(); }); });
+    EXPECT_EQ(inner.get_future().wait_for(kGenerous), std::future_status::ready);
+}
+
+TEST(NoxDispatchQueueConcurrency, QueueReleasedByItsOwnTaskEndsCleanly)
+{
+    auto queue = std::make_shared<NoxDispatchQueue>("selfrelease", 1);
+    std::atomic<bool> release{false};
+    queue->dispatch_async([keep = queue, &release]() mutable {
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+    });
+    auto gone = std::make_shared<std::promise<void>>();
+    std::future<void> goneFuture = gone->get_future();
+    queue->dispatch_async([signal = std::make_shared<DestructionSignal>(gone)] {});
+    queue.reset(); // the running task now holds the last reference
+    release = true;
+    // The queue is destroyed on its own worker; the pending task is dropped with it.
+    EXPECT_EQ(goneFuture.wait_for(kGenerous), std::future_status::ready);
+}
+
+TEST(NoxDispatchQueueConcurrency, SeveralWorkersRunEveryTask)
+{
+    NoxDispatchQueue queue("pool", 3);
+    std::atomic<int> count{0};
+    std::promise<void> all;
+    constexpr int kTasks = 300;
+    for (int i = 0; i < kTasks; ++i)
+        queue.dispatch_async([&] {
+            if (count.fetch_add(1) + 1 == kTasks)
+                all.set_value();
+        });
+    EXPECT_EQ(all.get_future().wait_for(kGenerous), std::future_status::ready);
+}
+
+TEST(NoxDispatchQueueConcurrency, WorkersCarryTheQueueNameCutToFifteenBytes)
+{
+    NoxDispatchQueue queue("config.KTAVPipeline(type=1)", 1);
+    std::promise<std::string> comm;
+    queue.dispatch_async([&comm] {
+        std::ifstream file("/proc/self/task/" + std::to_string(gettid()) + "/comm");
+        std::string name;
+        std::getline(file, name);
+        comm.set_value(name);
+    });
+    std::future<std::string> future = comm.get_future();
+    ASSERT_EQ(future.wait_for(kGenerous), std::future_status::ready);
+    EXPECT_EQ(future.get(), "config.KTAVPipe");
+    EXPECT_EQ(queue.GetName(), "config.KTAVPipeline(type=1)");
+}
