@@ -32,17 +32,12 @@ uint32_t GenerationOf(uint64_t state) { return uint32_t(state >> 32); }
 struct CNoxThread::Shared {
     std::atomic<bool> stopRequested{false};
     std::atomic<uint64_t> state{0};
-    // Kernel thread id of the current run, for the liveness probe.
-    std::atomic<int> kernelThreadID{0};
 
     // Marks the run of this generation as running on the calling thread.
     bool EnterRun(uint32_t generation)
     {
         uint64_t expected = MakeState(generation, false, 0);
-        if (!state.compare_exchange_strong(expected, MakeState(generation, true, NoxGetCurrentThreadID())))
-            return false;
-        kernelThreadID.store(PosixGetCurrentKernelThreadID());
-        return true;
+        return state.compare_exchange_strong(expected, MakeState(generation, true, NoxGetCurrentThreadID()));
     }
     void LeaveRun(uint32_t generation)
     {
@@ -84,6 +79,11 @@ bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
     mShared->state.store(MakeState(generation, false, 0));
 
     auto* launch = new Launch{mShared, generation, function, user, mDeleteOnExit ? this : nullptr};
+    // Everything is written before the thread exists: a self-deleting thread
+    // may have deleted this object by the time pthread_create returns.
+    const bool deleteOnExit = mDeleteOnExit;
+    mStarted = true;
+    mHasHandle = true;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -93,11 +93,11 @@ bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
     if (result != 0) {
         delete launch;
         mStarted = false;
+        mHasHandle = false;
         return false;
     }
-    mHandle = handle;
-    mHasHandle = true;
-    mStarted = true;
+    if (!deleteOnExit)
+        mHandle = handle;
     return true;
 }
 
@@ -138,7 +138,9 @@ bool CNoxThread::Stop(int timeoutMs, bool assertIfStillRunning, bool checkAlive)
     if (!result && assertIfStillRunning)
         KTAVAssertionFailed();
     if (!result && checkAlive)
-        result = mHasHandle && PosixIsThreadAlive(mShared->kernelThreadID.load());
+        // The recorded id is the kernel thread id; probing it is harmless even
+        // when the detached thread has just ended.
+        result = mHasHandle && PosixIsThreadAlive(GetThreadID());
     // Forget the thread: a later end of its function no longer counts.
     mShared->state.store(MakeState(GenerationOf(mShared->state.load()) + 1, false, 0));
     mHasHandle = false;

@@ -3,8 +3,7 @@
 #include "platform/posix/NoxThreadID.h"
 #include "platform/posix/PosixThreadExtras.h"
 #include "portable-core/CNoxThreadMutexLocker.h"
-
-#include <unistd.h>
+#include "portable-core/NoxSleep.h"
 
 #include <cstring>
 #include <utility>
@@ -46,7 +45,7 @@ void LockTwoMutexes(CNoxThreadMutexLocker& a, CNoxThreadMutexLocker& b)
                 return;
             first->Unlock();
         }
-        usleep(10000);
+        SleepMilliseconds(10);
         // Next time start with the other one, so that neither order starves.
         std::swap(first, second);
     }

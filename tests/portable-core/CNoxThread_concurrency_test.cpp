@@ -49,6 +49,15 @@ int64_t NamingFunction(void* user)
     return 0;
 }
 
+int64_t ReturnSeven(void* user)
+{
+    auto* thread = static_cast<CNoxThread*>(user);
+    // Inside the function the thread counts as running with the caller's id.
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_EQ(thread->GetThreadID(), GetCurrentThreadID());
+    return 7;
+}
+
 int64_t ReturnAtOnce(void*)
 {
     return 0;
@@ -220,4 +229,15 @@ TEST(CNoxThreadConcurrency, ObjectKeepsTheFullNameAndTheKernelTheFirstFifteenByt
     EXPECT_TRUE(thread.Stop(10000, true, false));
     EXPECT_EQ(thread.GetName(), "VideoStatisticsThreadProc (main 0x1)");
     EXPECT_EQ(w.comm, "VideoStatistics");
+}
+
+TEST(CNoxThreadConcurrency, RunInCurrentThreadKeepsTheBookkeeping)
+{
+    CNoxThread thread(false);
+    ASSERT_TRUE(thread.Start(&ReturnSeven, &thread, nullptr));
+    EXPECT_TRUE(thread.Stop(-1, true, false));
+    EXPECT_EQ(thread.GetName(), "");
+    EXPECT_EQ(thread.RunInCurrentThread(), 7);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.GetThreadID(), -1);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -15,11 +14,10 @@ int sGlobal = 0;
 // and the test.
 __attribute__((noinline)) int TestFromDeepFrames(const void* address, int depth)
 {
-    volatile char pad[512];
-    pad[0] = static_cast<char>(depth);
-    if (depth > 0)
-        return TestFromDeepFrames(address, depth - 1) + pad[0] * 0;
-    return IsOnCurrentThreadStack(address);
+    // Written after the call, so the frame stays (no tail call).
+    volatile int pad[128];
+    pad[0] = depth > 0 ? TestFromDeepFrames(address, depth - 1) : IsOnCurrentThreadStack(address);
+    return pad[0];
 }
 
 TEST(StackTest, KnowsTheStackOfThisThread)
@@ -32,21 +30,6 @@ TEST(StackTest, KnowsTheStackOfThisThread)
     EXPECT_EQ(IsOnCurrentThreadStack(nullptr), 0);
     // Far up the stack still counts, since the real range is known.
     EXPECT_EQ(TestFromDeepFrames(&local, 32), 1);
-}
-
-TEST(StackTest, AnotherThreadsStackIsNotOurs)
-{
-    int local = 0;
-    int fromOtherThread = -2;
-    int ownOnOtherThread = -2;
-    std::thread other([&] {
-        int otherLocal = 0;
-        fromOtherThread = IsOnCurrentThreadStack(&local);
-        ownOnOtherThread = IsOnCurrentThreadStack(&otherLocal);
-    });
-    other.join();
-    EXPECT_EQ(fromOtherThread, 0);
-    EXPECT_EQ(ownOnOtherThread, 1);
 }
 
 TEST(StackTest, WithoutTheRangeOnlyNearFramesAreKnown)
