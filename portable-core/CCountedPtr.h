@@ -80,6 +80,11 @@ public:
         return object;
     }
 
+    // The cross-module dynamic cast to U (defined in CrossModuleDynCast.h);
+    // the result holds its own reference.
+    template <class U>
+    CCountedPtr<U> DynamicCast() const;
+
     T* get() const { return mObject; }
     T* operator->() const { return mObject; }
     T& operator*() const { return *mObject; }

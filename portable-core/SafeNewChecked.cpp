@@ -1,0 +1,13 @@
+#include "portable-core/SafeNewChecked.h"
+
+#include "portable-core/NoxResult.h"
+#include "portable-core/RelayLogging.h"
+
+int32_t NoxCheckSafeNew(const CCountedPtr<CRelayLogger>& logger, int32_t code, const char* call, int line,
+                        const char* origin)
+{
+    if (code != 0)
+        RelayLoggerPrintf(logger, origin, 4, "Error %d (%s) evaluating %s at line %d.", code, NoxGetResultName(code),
+                          call, line);
+    return code;
+}

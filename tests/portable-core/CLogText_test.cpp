@@ -1,0 +1,143 @@
+#include "portable-core/CLogText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(CLogText, NewTextIsEmptyInline) {
+    CLogText text;
+    EXPECT_EQ(text.GetLength(), 0);
+    EXPECT_EQ(text.GetCapacity(), 127);
+    EXPECT_TRUE(text.UsesInlineStore());
+    EXPECT_STREQ(text.GetText(), "");
+}
+
+TEST(CLogText, AppendPastInlineStoreMovesToHeapWithDoubledCapacity) {
+    const std::string base(126, 'x');
+    CLogText text(base.c_str());
+    EXPECT_TRUE(text.UsesInlineStore());
+    text.Append("y", 1);
+    EXPECT_FALSE(text.UsesInlineStore());
+    EXPECT_EQ(text.GetCapacity(), 254);
+    EXPECT_EQ(text.GetLength(), 127);
+    EXPECT_EQ(std::string(text.GetText()), base + "y");
+}
+
+TEST(CLogText, AppendForms) {
+    CLogText text("ab");
+    text.Append(nullptr, 3);
+    EXPECT_STREQ(text.GetText(), "ab   ");
+    text.Append("xyz", 0);
+    text.Append("xyz", -7);
+    EXPECT_STREQ(text.GetText(), "ab   xyz");
+    text.Append(nullptr, -1);
+    EXPECT_EQ(text.GetLength(), 8);
+}
+
+TEST(CLogText, AppendCStringNamesNull) {
+    CLogText text;
+    const char* name = "frame";
+    const char* missing = nullptr;
+    text.AppendCString(name);
+    text.Append(" ");
+    text.AppendCString(missing);
+    EXPECT_STREQ(text.GetText(), "frame <null>");
+}
+
+TEST(CLogText, ConstructorHonoursMinimumCapacity) {
+    CLogText text("abc", 500);
+    EXPECT_EQ(text.GetCapacity(), 500);
+    EXPECT_STREQ(text.GetText(), "abc");
+    CLogText fromNull(nullptr);
+    EXPECT_EQ(fromNull.GetLength(), 0);
+}
+
+TEST(CLogText, TruncateNeverLengthens) {
+    CLogText text("0123456789");
+    text.Truncate(200);
+    EXPECT_STREQ(text.GetText(), "0123456789");
+    text.Truncate(4);
+    EXPECT_STREQ(text.GetText(), "0123");
+    text.Truncate(-5);
+    EXPECT_STREQ(text.GetText(), "");
+}
+
+TEST(CLogText, AppendHex128) {
+    CLogText text;
+    const uint32_t words[4] = {1, 2, 3, 0xABCDEF01};
+    text.AppendHex128(words);
+    EXPECT_STREQ(text.GetText(), "00000001-00000002-00000003-ABCDEF01");
+    EXPECT_EQ(text.GetLength(), 35);
+}
+
+TEST(CLogText, AppendFormatGrowsForLongOutput) {
+    CLogText text("n=");
+    const std::string big(300, 'z');
+    const int added = text.AppendFormat(400, "%d %s", 42, big.c_str());
+    EXPECT_EQ(added, 303);
+    EXPECT_EQ(std::string(text.GetText()), "n=42 " + big);
+}
+
+TEST(CLogText, AppendFormatCutsAtItsLimit) {
+    CLogText text;
+    const std::string big(300, 'q');
+    const int added = text.AppendFormat(10, "%s", big.c_str());
+    // The free inline store is the limit here, and the text stays terminated.
+    EXPECT_EQ(added, text.GetLength());
+    EXPECT_LE(added, text.GetCapacity());
+    EXPECT_EQ(std::string(text.GetText()), std::string(static_cast<size_t>(added), 'q'));
+}
+
+TEST(CLogText, InPlaceFormattingNeverGrows) {
+    const std::string full(126, 'a');
+    CLogText text(full.c_str());
+    EXPECT_EQ(text.AppendFormatInPlace("%d", 12345), 0);
+    EXPECT_EQ(text.GetCapacity(), 127);
+    EXPECT_EQ(text.GetLength(), 126);
+
+    CLogText small;
+    EXPECT_EQ(small.AppendFormatInPlace("%d-%s", 7, "x"), 3);
+    EXPECT_STREQ(small.GetText(), "7-x");
+    EXPECT_EQ(small.SetFormat("v%d", 9), 2);
+    EXPECT_STREQ(small.GetText(), "v9");
+}
+
+TEST(CLogText, CopyAndMoveKeepCharacters) {
+    const std::string longText(300, 'h');
+    CLogText heap(longText.c_str());
+    CLogText copy(heap);
+    EXPECT_TRUE(copy == heap);
+    EXPECT_NE(copy.GetText(), heap.GetText());
+
+    const char* heapBuffer = heap.GetText();
+    CLogText moved(std::move(heap));
+    EXPECT_EQ(moved.GetText(), heapBuffer);  // the heap buffer is taken over
+    EXPECT_TRUE(moved.Equals(longText.c_str()));
+    EXPECT_EQ(heap.GetLength(), 0);  // NOLINT(bugprone-use-after-move)
+
+    CLogText inlineText("short");
+    CLogText movedInline(std::move(inlineText));
+    EXPECT_TRUE(movedInline.UsesInlineStore());
+    EXPECT_STREQ(movedInline.GetText(), "short");
+
+    CLogText target("old");
+    target = moved;
+    EXPECT_TRUE(target.Equals(longText.c_str()));
+    target = target;  // self-assignment changes nothing
+    EXPECT_TRUE(target.Equals(longText.c_str()));
+    target = CLogText("tiny");
+    EXPECT_TRUE(target.Equals("tiny"));
+}
+
+TEST(CLogText, EqualityComparesLengthAndBytes) {
+    CLogText a("abc");
+    EXPECT_TRUE(a.Equals("abc"));
+    EXPECT_FALSE(a.Equals("abcd"));
+    EXPECT_FALSE(a.Equals("abd"));
+    EXPECT_TRUE(CLogText().Equals(nullptr));
+    EXPECT_FALSE(a == CLogText("ab"));
+}
+
+}  // namespace
