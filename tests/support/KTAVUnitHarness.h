@@ -27,11 +27,8 @@ public:
         : mUnit(std::make_shared<Unit>(std::forward<Args>(args)...))
     {
     }
-    ~KTAVUnitHarness()
-    {
-        if (mUnit->IsInitialized())
-            mUnit->Deinit();
-    }
+    // Deinit also covers units whose Init made pins but stored no state.
+    ~KTAVUnitHarness() { mUnit->Deinit(); }
     KTAVUnitHarness(const KTAVUnitHarness&) = delete;
     KTAVUnitHarness& operator=(const KTAVUnitHarness&) = delete;
 
