@@ -1,0 +1,9 @@
+#include "engine/units/KTAVDesktopFolder.h"
+
+#include "platform/foundation/FoundationDesktopFolder.h"
+
+std::string GetDesktopFolder()
+{
+    std::vector<std::string> folders = FoundationSearchDesktopFolders();
+    return folders.empty() ? std::string() : folders.back();
+}

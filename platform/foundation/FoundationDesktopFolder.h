@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The user-domain search for the desktop folder, tilde expanded: the desktop
+// entry of the user's folder list ($XDG_CONFIG_HOME or ~/.config,
+// "user-dirs.dirs"), else the home folder's "Desktop". Empty when no home
+// folder is known.
+std::vector<std::string> FoundationSearchDesktopFolders();

@@ -1,0 +1,139 @@
+#include "portable-core/JSON/CQJSONObject.h"
+
+#include <algorithm>
+
+#include "portable-core/JSON/CQJSONWriter.h"
+
+CQJSONObject::CQJSONObject() : CQJSON(kCQJSONObject)
+{
+    mMembers.max_load_factor(1.0f);
+}
+
+CQJSONObject::~CQJSONObject()
+{
+    for (auto& member : mMembers)
+        member.second->Release();
+}
+
+CQJSON* CQJSONObject::GetMember(const std::string& name) const
+{
+    const auto it = mMembers.find(name);
+    if (it == mMembers.end())
+        return CQJSONCreateUndefined();
+    it->second->AddRef();
+    return it->second;
+}
+
+const CQJSON* CQJSONObject::PeekMember(const std::string& name) const
+{
+    const auto it = mMembers.find(name);
+    return it == mMembers.end() ? nullptr : it->second;
+}
+
+bool CQJSONObject::HasMember(const std::string& name) const
+{
+    return mMembers.find(name) != mMembers.end();
+}
+
+std::vector<std::string> CQJSONObject::GetMemberNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(mMembers.size());
+    for (const auto& member : mMembers)
+        names.push_back(member.first);
+    // std::string's order compares bytes as unsigned values, as strcmp does.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CQJSONObject::SetMember(const std::string& name, CQJSON* node, bool adopt)
+{
+    if (node == nullptr)
+        return;
+    // The new reference is taken before the old one is given back, so setting
+    // a member to the node it already holds keeps that node alive.
+    if (!adopt)
+        node->AddRef();
+    auto [it, inserted] = mMembers.try_emplace(name, node);
+    if (!inserted) {
+        CQJSON* old = it->second;
+        it->second = node;
+        old->Release();
+    }
+}
+
+int CQJSONObject::GetCount() const
+{
+    return static_cast<int>(mMembers.size());
+}
+
+void CQJSONObject::RemoveMember(const std::string& name)
+{
+    const auto it = mMembers.find(name);
+    if (it == mMembers.end())
+        return;
+    CQJSON* value = it->second;
+    mMembers.erase(it);
+    value->Release();
+}
+
+bool CQJSONObject::Equals(const CQJSON* other) const
+{
+    if (!HasSameValue(other))
+        return false;
+    const CQJSONObject* object = static_cast<const CQJSONObject*>(other);
+    if (object->mMembers.size() != mMembers.size())
+        return false;
+    for (const auto& member : mMembers) {
+        const CQJSON* theirs = object->PeekMember(member.first);
+        if (theirs == nullptr || !member.second->Equals(theirs))
+            return false;
+    }
+    return true;
+}
+
+void CQJSONObject::SetKeyOrder(const std::vector<std::string>& names)
+{
+    mKeyOrder = names;
+}
+
+void CQJSONObject::Write(int* indent, CQJSONParseBuffer& buffer) const
+{
+    std::vector<std::pair<const std::string*, const CQJSON*>> members;
+    members.reserve(mMembers.size());
+    for (const auto& member : mMembers)
+        if (member.second->IsValid())
+            members.emplace_back(&member.first, member.second);
+    // Names in the key-order list come first; within each group the order is
+    // ascending by byte comparison.
+    auto listed = [this](const std::string& name) {
+        return std::find(mKeyOrder.begin(), mKeyOrder.end(), name) != mKeyOrder.end();
+    };
+    std::sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
+        if (!mKeyOrder.empty()) {
+            const bool la = listed(*a.first);
+            const bool lb = listed(*b.first);
+            if (la != lb)
+                return la;
+        }
+        return *a.first < *b.first;
+    });
+
+    CQJSONWriteLayout(indent, 0, buffer);
+    buffer.Append("{", 1);
+    CQJSONWriteLayout(indent, +1, buffer);
+    bool first = true;
+    for (const auto& member : members) {
+        if (!first) {
+            buffer.Append(",", 1);
+            CQJSONWriteLayout(indent, 0, buffer);
+        }
+        first = false;
+        buffer.Append("\"", 1);
+        CQJSONAppendEscaped(*member.first, buffer);
+        buffer.Append("\":", 2);
+        member.second->Write(indent, buffer);
+    }
+    CQJSONWriteLayout(indent, -1, buffer);
+    buffer.Append("}", 1);
+}

@@ -1,0 +1,493 @@
+#include "portable-core/JSON/CQJSONReader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+#include "portable-core/JSON/CQJSONParseBuffer.h"
+#include "portable-core/JSON/CQJSONScalars.h"
+#include "portable-core/KTAVStringUtils.h"
+
+namespace {
+
+bool IsWhiteSpace(unsigned char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+int HexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
+class Reader {
+public:
+    Reader(const char* text, size_t length)
+        : mPos(reinterpret_cast<const unsigned char*>(text)), mEnd(mPos + length)
+    {
+    }
+
+    CQJSONObject* ReadObject();
+    CQJSONArray* ReadArray(bool nested);
+
+    // True when nothing was damaged and only white space is left.
+    bool ReadWhole()
+    {
+        SkipWhiteSpace();
+        return !mDamaged && mPos == mEnd;
+    }
+
+private:
+    bool AtEnd() const { return mPos >= mEnd || *mPos == 0; }
+    void SkipWhiteSpace()
+    {
+        while (!AtEnd() && IsWhiteSpace(*mPos))
+            ++mPos;
+    }
+    bool Literal(const char* word, size_t length)
+    {
+        if (static_cast<size_t>(mEnd - mPos) < length || memcmp(mPos, word, length) != 0)
+            return false;
+        mPos += length;
+        return true;
+    }
+
+    CQJSON* ReadValue();
+    CQJSON* ReadNumber();
+    bool ReadString(std::string& out);
+    void ReadEscape();
+    void ReadRawBytes();
+    size_t LooseSequenceLength(const unsigned char* s) const;
+
+    const unsigned char* mPos;
+    const unsigned char* mEnd;
+    CQJSONParseBuffer mBuffer;
+    int mDepth = 0;
+    bool mDamaged = false;
+};
+
+CQJSONObject* Reader::ReadObject()
+{
+    CQJSONObject* object = new CQJSONObject();
+    SkipWhiteSpace();
+    if (AtEnd() || *mPos != '{') {
+        mDamaged = true;
+        return object;
+    }
+    ++mPos;
+    SkipWhiteSpace();
+    if (AtEnd()) {
+        mDamaged = true;
+        return object;
+    }
+    if (*mPos == '}') {
+        ++mPos;
+        return object;
+    }
+    for (;;) {
+        std::string name;
+        if (ReadString(name)) {
+            SkipWhiteSpace();
+            if (AtEnd() || *mPos != ':') {
+                mDamaged = true;
+                return object;
+            }
+            ++mPos;
+        } else if (!AtEnd() && *mPos == '}') {
+            // A trailing comma before the closing brace.
+            ++mPos;
+            return object;
+        } else {
+            // No name: the value is read at once and stored under "".
+            mDamaged = true;
+        }
+        CQJSON* value = ReadValue();
+        if (value == nullptr) {
+            mDamaged = true;
+            return object;
+        }
+        object->SetMember(name, value, true);
+        SkipWhiteSpace();
+        if (AtEnd()) {
+            mDamaged = true;
+            return object;
+        }
+        if (*mPos == ',') {
+            ++mPos;
+            if (AtEnd()) {
+                mDamaged = true;
+                return object;
+            }
+            continue;
+        }
+        if (*mPos == '}') {
+            ++mPos;
+            return object;
+        }
+        mDamaged = true;
+        return object;
+    }
+}
+
+CQJSONArray* Reader::ReadArray(bool nested)
+{
+    CQJSONArray* array = new CQJSONArray();
+    SkipWhiteSpace();
+    if (AtEnd() || *mPos != '[') {
+        mDamaged = true;
+        return array;
+    }
+    ++mPos;
+    SkipWhiteSpace();
+    for (;;) {
+        if (AtEnd())
+            break;
+        CQJSON* value = ReadValue();
+        if (value == nullptr)
+            break;
+        array->Append(value, true);
+        SkipWhiteSpace();
+        if (!AtEnd() && *mPos == ',') {
+            ++mPos;
+            continue;
+        }
+        break;
+    }
+    if (!AtEnd() && *mPos == ']') {
+        ++mPos;
+        if (nested)
+            SkipWhiteSpace();
+    } else {
+        mDamaged = true;
+    }
+    return array;
+}
+
+CQJSON* Reader::ReadValue()
+{
+    SkipWhiteSpace();
+    if (AtEnd())
+        return nullptr;
+    switch (*mPos) {
+    case '"': {
+        std::string text;
+        ReadString(text);
+        return new CQJSONString(text);
+    }
+    case '+':
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        return ReadNumber();
+    case 'f':
+        return Literal("false", 5) ? new CQJSONBool(false) : nullptr;
+    case 'F':
+        return Literal("FALSE", 5) ? new CQJSONBool(false) : nullptr;
+    case 't':
+        return Literal("true", 4) ? new CQJSONBool(true) : nullptr;
+    case 'T':
+        return Literal("TRUE", 4) ? new CQJSONBool(true) : nullptr;
+    case 'n':
+        return Literal("null", 4) ? new CQJSONNull() : nullptr;
+    case 'N':
+        return Literal("NULL", 4) ? new CQJSONNull() : nullptr;
+    case '[':
+    case '{': {
+        if (mDepth >= kCQJSONMaxDepth)
+            return nullptr;
+        ++mDepth;
+        CQJSON* container = *mPos == '[' ? static_cast<CQJSON*>(ReadArray(true))
+                                         : static_cast<CQJSON*>(ReadObject());
+        --mDepth;
+        return container;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+CQJSON* Reader::ReadNumber()
+{
+    const unsigned char* start = mPos;
+
+    // Integer attempt: optional "-", digits, and a proper terminator.
+    {
+        const unsigned char* p = start;
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        uint64_t value = 0;
+        bool ok = p < mEnd && *p >= '0' && *p <= '9';
+        while (ok && p < mEnd && *p >= '0' && *p <= '9') {
+            const unsigned digit = *p - '0';
+            if (value > (UINT64_MAX - digit) / 10) {
+                ok = false;
+                break;
+            }
+            value = value * 10 + digit;
+            ++p;
+        }
+        if (ok) {
+            const uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+            const bool ends = p >= mEnd || *p == 0 || IsWhiteSpace(*p) || *p == ',' ||
+                              *p == '}' || *p == ']';
+            if (value <= limit && ends) {
+                mPos = p;
+                const int64_t result = negative ? static_cast<int64_t>(0 - value)
+                                                : static_cast<int64_t>(value);
+                return new CQJSONInt(result);
+            }
+        }
+    }
+
+    // Floating-point reading over the span of sign, digits, one point and an
+    // exponent.
+    const unsigned char* p = start;
+    auto isDigit = [&](const unsigned char* q) { return q < mEnd && *q >= '0' && *q <= '9'; };
+    if (p < mEnd && (*p == '-' || *p == '+'))
+        ++p;
+    bool point = false;
+    while (p < mEnd) {
+        if (*p >= '0' && *p <= '9') {
+            ++p;
+        } else if (*p == '.' && !point) {
+            point = true;
+            ++p;
+        } else {
+            break;
+        }
+    }
+    if (p < mEnd && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < mEnd && (*p == '-' || *p == '+'))
+            ++p;
+        while (isDigit(p))
+            ++p;
+    }
+    const size_t span = static_cast<size_t>(p - start);
+    double value = 0.0;
+    if (span < 64) {
+        char text[64];
+        memcpy(text, start, span);
+        text[span] = '\0';
+        value = strtod_l(text, nullptr, CLocale());
+    }
+    mPos = p;
+    if (!point && value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
+        std::floor(value) == value)
+        return new CQJSONInt(static_cast<int64_t>(value));
+    return new CQJSONDouble(value);
+}
+
+bool Reader::ReadString(std::string& out)
+{
+    mBuffer.Reset();
+    out.clear();
+    SkipWhiteSpace();
+    if (AtEnd() || *mPos != '"')
+        return false;
+    ++mPos;
+    for (;;) {
+        if (AtEnd()) {
+            mDamaged = true;
+            break;
+        }
+        const unsigned char c = *mPos;
+        if (c == '"') {
+            ++mPos;
+            break;
+        }
+        if (c == '\\') {
+            ReadEscape();
+            continue;
+        }
+        if (c >= 0x20 && c < 0x80) {
+            const unsigned char* run = mPos;
+            while (mPos < mEnd && *mPos >= 0x20 && *mPos < 0x80 && *mPos != '"' && *mPos != '\\')
+                ++mPos;
+            mBuffer.Append(reinterpret_cast<const char*>(run), mPos - run);
+            continue;
+        }
+        ReadRawBytes();
+    }
+    out.assign(mBuffer.GetText(), strnlen(mBuffer.GetText(), static_cast<size_t>(mBuffer.GetLength())));
+    return true;
+}
+
+void Reader::ReadEscape()
+{
+    ++mPos; // the backslash
+    if (AtEnd()) {
+        mDamaged = true;
+        return;
+    }
+    const unsigned char e = *mPos++;
+    char byte = 0;
+    switch (e) {
+    case '"': byte = '"'; break;
+    case '/': byte = '/'; break;
+    case '\\': byte = '\\'; break;
+    case 'b': byte = 8; break;
+    case 'n': byte = 10; break;
+    case 'r': byte = 13; break;
+    case 't': byte = 9; break;
+    case 'u': {
+        auto readUnit = [this](unsigned& unit) {
+            unit = 0;
+            for (int i = 0; i < 4; ++i) {
+                if (AtEnd())
+                    return false;
+                unit = (unit << 4) | static_cast<unsigned>(HexValue(*mPos++));
+            }
+            return true;
+        };
+        unsigned unit = 0;
+        if (!readUnit(unit)) {
+            // The text ended inside the escape: the string ends here.
+            mDamaged = true;
+            mPos = mEnd;
+            return;
+        }
+        unsigned codePoint = unit;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A high surrogate pairs with an escaped low surrogate right after
+            // it; alone it is dropped.
+            const unsigned char* save = mPos;
+            unsigned low = 0;
+            if (mEnd - mPos >= 6 && mPos[0] == '\\' && mPos[1] == 'u') {
+                mPos += 2;
+                if (readUnit(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                } else {
+                    mPos = save;
+                    return;
+                }
+            } else {
+                return;
+            }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return;
+        }
+        if (codePoint == 0)
+            return;
+        char utf8[4];
+        size_t n = 0;
+        if (codePoint < 0x80) {
+            utf8[n++] = static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            utf8[n++] = static_cast<char>(0xC0 | (codePoint >> 6));
+            utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (codePoint < 0x10000) {
+            utf8[n++] = static_cast<char>(0xE0 | (codePoint >> 12));
+            utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            utf8[n++] = static_cast<char>(0xF0 | (codePoint >> 18));
+            utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+        mBuffer.Append(utf8, static_cast<int64_t>(n));
+        return;
+    }
+    default:
+        return; // unknown escapes are dropped with their backslash
+    }
+    mBuffer.Append(&byte, 1);
+}
+
+// Length of a multi-byte sequence by its shape alone (lead byte, continuation
+// bytes, no continuation byte right after), or 0.
+size_t Reader::LooseSequenceLength(const unsigned char* s) const
+{
+    const unsigned char lead = *s;
+    size_t n;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    else
+        return 0;
+    if (static_cast<size_t>(mEnd - s) < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    if (s + n < mEnd && (s[n] & 0xC0) == 0x80)
+        return 0;
+    return n;
+}
+
+void Reader::ReadRawBytes()
+{
+    // Take the longest run of multi-byte sequences; keep it only when it is
+    // strictly well-formed UTF-8 (overlong forms and surrogates drop it).
+    const unsigned char* run = mPos;
+    const unsigned char* p = mPos;
+    while (p < mEnd && *p != 0) {
+        const size_t n = LooseSequenceLength(p);
+        if (n == 0)
+            break;
+        p += n;
+    }
+    if (p > run) {
+        const size_t length = static_cast<size_t>(p - run);
+        if (KTAVIsValidUTF8(reinterpret_cast<const char*>(run), length))
+            mBuffer.Append(reinterpret_cast<const char*>(run), static_cast<int64_t>(length));
+        mPos = p;
+        return;
+    }
+    // A control byte or a byte that starts no sequence is kept as it is.
+    mBuffer.Append(reinterpret_cast<const char*>(mPos), 1);
+    ++mPos;
+}
+
+size_t BoundedLength(const char* text, size_t length)
+{
+    return text == nullptr ? 0 : strnlen(text, length);
+}
+
+} // namespace
+
+CQJSONObject* ParseObjectText(const char* text, size_t length, bool* wholeText)
+{
+    Reader reader(text, BoundedLength(text, length));
+    CQJSONObject* object = reader.ReadObject();
+    if (wholeText != nullptr)
+        *wholeText = text != nullptr && reader.ReadWhole() && BoundedLength(text, length) == length;
+    return object;
+}
+
+CQJSONArray* ParseArrayText(const char* text, size_t length, bool* wholeText)
+{
+    Reader reader(text, BoundedLength(text, length));
+    CQJSONArray* array = reader.ReadArray(false);
+    if (wholeText != nullptr)
+        *wholeText = text != nullptr && reader.ReadWhole() && BoundedLength(text, length) == length;
+    return array;
+}
+
+CQJSONObject* ParseObjectText(const char* text, bool* wholeText)
+{
+    return ParseObjectText(text, text != nullptr ? strlen(text) : 0, wholeText);
+}
+
+CQJSONArray* ParseArrayText(const char* text, bool* wholeText)
+{
+    return ParseArrayText(text, text != nullptr ? strlen(text) : 0, wholeText);
+}

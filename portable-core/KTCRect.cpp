@@ -1,0 +1,6 @@
+#include "portable-core/KTCRect.h"
+
+std::string KTCRect::ToString() const
+{
+    return "{" + pos.ToString() + ", " + size.ToString() + "}";
+}

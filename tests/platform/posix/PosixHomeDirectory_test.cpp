@@ -1,0 +1,27 @@
+#include "platform/posix/PosixHomeDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+TEST(PosixHomeDirectory, FromTheEnvironmentElseThePasswordDatabase)
+{
+    const char* saved = std::getenv("HOME");
+    std::string keep = saved ? saved : "";
+
+    setenv("HOME", "/some/home", 1);
+    EXPECT_EQ(PosixHomeDirectory(), "/some/home");
+
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    unsetenv("HOME");
+    EXPECT_EQ(PosixHomeDirectory(), entry->pw_dir);
+    setenv("HOME", "", 1);
+    EXPECT_EQ(PosixHomeDirectory(), entry->pw_dir);
+
+    saved ? setenv("HOME", keep.c_str(), 1) : unsetenv("HOME");
+}

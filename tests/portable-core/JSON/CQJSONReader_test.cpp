@@ -1,0 +1,167 @@
+#include "portable-core/JSON/CQJSONReader.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "portable-core/JSON/TJSON.h"
+
+namespace {
+
+std::string Compact(const TJSON& value)
+{
+    return value.ToString(nullptr);
+}
+
+TEST(CQJSONReaderTest, LenientForms)
+{
+    struct Case {
+        const char* text;
+        const char* compact;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"  {\"a\" : TRUE , \"b\":NULL,}", "{\"a\":true,\"b\":null}", true},
+        {"{\"a\":1,\"a\":2}", "{\"a\":2}", true},
+        {"{\"a\":1 \"b\":2}", "{\"a\":1}", false},
+        {"{a:1}", "{}", false},
+        {"{\"a\":FALSE,\"b\":false}", "{\"a\":false,\"b\":false}", true},
+        {"{\"a\":True}", "{}", false},
+        {"{\"x\":{\"a\":1,},\"y\":2}", "{\"x\":{\"a\":1},\"y\":2}", true},
+        {"{\"\":1}", "{\"\":1}", true},
+        {"{\"a\":1} trailing", "{\"a\":1}", false},
+        {"{\"a\":[1,{\"b\":", "{\"a\":[1,{}]}", false},
+        {"5", "{}", false},
+        {"", "{}", false},
+        {"[1,2,]", "[1,2]", true},
+        {"[]", "[]", true},
+        {"[True]", "[]", false},
+        {"[1 2]", "[1]", false},
+        {"  [1,2]", "[1,2]", true},
+        {"[1,2", "[1,2]", false},
+        {"[[],{}]", "[[],{}]", true},
+    };
+    for (const Case& c : cases) {
+        bool whole = !c.whole;
+        const std::string text = c.text;
+        const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
+        EXPECT_EQ(Compact(value), c.compact) << c.text;
+        EXPECT_EQ(whole, c.whole) << c.text;
+        EXPECT_EQ(Compact(TJSON(c.text)), c.compact) << c.text;
+    }
+}
+
+TEST(CQJSONReaderTest, Numbers)
+{
+    struct Case {
+        std::string text;
+        int kind;
+        int64_t i;
+        double d;
+    };
+    const std::vector<Case> cases = {
+        {"-9223372036854775808", kCQJSONInt, INT64_MIN, 0},
+        {"9223372036854775807", kCQJSONInt, INT64_MAX, 0},
+        {"9223372036854775808", kCQJSONDouble, 0, 9223372036854775808.0},
+        {"12345678901234567890", kCQJSONDouble, 0, 12345678901234567890.0},
+        {"1.0", kCQJSONDouble, 0, 1.0},
+        {"1e3", kCQJSONInt, 1000, 0},
+        {"1E+3", kCQJSONInt, 1000, 0},
+        {"1e-3", kCQJSONDouble, 0, 0.001},
+        {"+5", kCQJSONInt, 5, 0},
+        {"-0.25", kCQJSONDouble, 0, -0.25},
+        {"1e999", kCQJSONDouble, 0, HUGE_VAL},
+        {std::string(69, '1') + ".5", kCQJSONDouble, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("[") + c.text + "]";
+        const TJSON value(text);
+        ASSERT_EQ(value.GetCount(), 1) << text;
+        const TJSON number = value.GetElement(0);
+        EXPECT_EQ(number.GetType(), c.kind) << text;
+        if (c.kind == kCQJSONInt)
+            EXPECT_EQ(number.GetInt(), c.i) << text;
+        else
+            EXPECT_EQ(number.GetDouble(), c.d) << text;
+    }
+}
+
+TEST(CQJSONReaderTest, StringEscapesAndBytes)
+{
+    struct Case {
+        std::string text; // the JSON string literal
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"\"a\\fb\"", "ab"},
+        {"\"\\u00e9\"", "\xC3\xA9"},
+        {"\"\\u00E9\"", "\xC3\xA9"},
+        {"\"\\uD83D\"", ""},
+        {"\"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80"},
+        {"\"\\uDE00x\"", "x"},
+        {"\"a\\u0000b\"", "ab"},
+        {"\"\\\"\\/\\\\\\b\\n\\r\\t\"", "\"/\\\b\n\r\t"},
+        {"\"tab\there\"", "tab\there"},
+        {"\"\xC3\xA9\xE2\x82\xAC\"", "\xC3\xA9\xE2\x82\xAC"},
+        {"\"a\xC0\x80z\"", "az"},
+        {"\"a\xED\xA0\x80z\"", "az"},
+        {"\"a\x80z\"", "a\x80z"},
+        {"\"a\xC3z\"", "a\xC3z"},
+        {"\"cut", "cut]"}, // the text ends inside the string
+        {"\"cut\\u00", "cut"},
+        {"\"cut\\", "cut"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "[" + c.text + "]";
+        const TJSON value(text);
+        EXPECT_EQ(value.GetElement(0).GetString(), c.value) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(CQJSONReaderTest, LongNonASCIIRunsAreKept)
+{
+    std::string word;
+    for (int i = 0; i < 4000; ++i)
+        word += "\xE6\x97\xA5"; // 12,000 bytes of one CJK character
+    const TJSON value("{\"title\":\"" + word + "\"}");
+    EXPECT_EQ(value.GetMember("title").GetString(), word);
+}
+
+TEST(CQJSONReaderTest, DeepNestingEndsTheContainerInsteadOfOverflowing)
+{
+    const std::string deep(100000, '[');
+    bool whole = true;
+    const TJSON value = TJSON::Parse(deep.data(), deep.size(), &whole);
+    EXPECT_TRUE(value.IsArray());
+    EXPECT_FALSE(whole);
+
+    std::string fine;
+    for (int i = 0; i < 100; ++i)
+        fine += "{\"a\":";
+    fine += "1";
+    fine += std::string(100, '}');
+    whole = false;
+    const TJSON nested = TJSON::Parse(fine.data(), fine.size(), &whole);
+    EXPECT_TRUE(whole);
+}
+
+TEST(CQJSONReaderTest, NullAndNonContainerTexts)
+{
+    CQJSONObject* object = ParseObjectText(nullptr);
+    EXPECT_EQ(object->GetCount(), 0);
+    object->Release();
+    bool whole = true;
+    CQJSONArray* array = ParseArrayText("{\"a\":1}", &whole);
+    EXPECT_EQ(array->GetCount(), 0);
+    EXPECT_FALSE(whole);
+    array->Release();
+    // A NUL inside a counted text ends it and the text is not read whole.
+    const std::string text("{\"a\":1}\0{", 9);
+    object = ParseObjectText(text.data(), text.size(), &whole);
+    EXPECT_EQ(object->GetCount(), 1);
+    EXPECT_FALSE(whole);
+    object->Release();
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "portable-core/KTC_StringUtils_NunicodeHelper.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Helper = KTC_StringUtils_NunicodeHelper;
+
+TEST(ConvertCaseTest, MapsCodePointByCodePoint)
+{
+    struct Case {
+        std::string text;
+        bool toLower;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"\xC3\x80" "B", true, "\xC3\xA0" "b"},            // ÀB -> àb
+        {"\xC3\xA0" "b", false, "\xC3\x80" "B"},           // àb -> ÀB
+        {"Ma\xC3\x9Fnahme", false, "MASSNAHME"},           // ß -> SS
+        {"\xEF\xAC\x81" "x", false, "FIX"},                // ﬁ -> FI
+        {"\xC4\xB0", true, "i\xCC\x87"},                   // İ -> i + combining dot
+        {"\xCE\xA3\xCE\x91", true, "\xCF\x83\xCE\xB1"},    // ΣΑ -> σα
+        {"1, 2; [x]!\t~", false, "1, 2; [X]!\t~"},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Helper::ConvertCase(c.text, c.toLower), c.expected) << c.text;
+}
+
+TEST(ConvertCaseTest, BrokenTextStaysInBounds)
+{
+    // A lead byte at the end announces more bytes than there are.
+    EXPECT_EQ(Helper::ConvertCase("a\xF0", false).substr(0, 1), "A");
+    EXPECT_EQ(Helper::ConvertCase(std::string("ab\0cd", 5), false), "AB");
+}
+
+TEST(CompareNoCaseTest, IgnoresCase)
+{
+    EXPECT_EQ(Helper::CompareNoCase("Stra\xC3\x9F" "e", "STRASSE"), 0);
+    EXPECT_EQ(Helper::CompareNoCase("\xC3\x80", "\xC3\xA0"), 0);
+    EXPECT_LT(Helper::CompareNoCase("apple", "Banana"), 0);
+    EXPECT_GT(Helper::CompareNoCase("b", "A"), 0);
+    EXPECT_LT(Helper::CompareNoCase("ab", "ABC"), 0);
+}
+
+TEST(MapCaseTest, CallsTheWriterPerMappedCodePoint)
+{
+    static std::vector<unsigned> seen;
+    seen.clear();
+    auto record = [](unsigned codePoint, char* out) -> char* {
+        seen.push_back(codePoint);
+        return out + 1;
+    };
+    char area[8];
+    void* end = Helper::MapCase(0xDF, area, false, record);
+    EXPECT_EQ(seen, (std::vector<unsigned>{'S', 'S'}));
+    EXPECT_EQ(end, area + 2);
+    seen.clear();
+    Helper::MapCase('7', area, true, record);
+    EXPECT_EQ(seen, (std::vector<unsigned>{'7'}));
+}
+
+} // namespace
