@@ -12,20 +12,28 @@
 
 namespace {
 
-// Run state word: the run's generation in the high 32 bits; bit 31 set while
-// the function runs, with the thread id in the low 31 bits. A run whose
-// generation is gone (forgotten by Stop, or a newer Start) leaves it alone.
-constexpr uint64_t kRunningBit = 0x80000000u;
+// Run state word: the run's generation in bits 33-63; bit 32 set from Start
+// until the new thread enters its function; bit 31 set while the function
+// runs, with the thread id in bits 0-30. A run whose generation is gone
+// (forgotten by Stop, or replaced by a newer Start) leaves the word alone.
+constexpr uint64_t kLaunchingBit = uint64_t(1) << 32;
+constexpr uint64_t kRunningBit = uint64_t(1) << 31;
 
-uint64_t MakeState(uint32_t generation, bool running, int32_t threadID)
+enum class RunPhase { Idle, Launching, Running };
+
+uint64_t MakeState(uint32_t generation, RunPhase phase, int32_t threadID = 0)
 {
-    uint64_t state = uint64_t(generation) << 32;
-    if (running)
+    uint64_t state = uint64_t(generation & 0x7FFFFFFFu) << 33;
+    if (phase == RunPhase::Launching)
+        state |= kLaunchingBit;
+    if (phase == RunPhase::Running)
         state |= kRunningBit | (uint32_t(threadID) & 0x7FFFFFFFu);
     return state;
 }
 
-uint32_t GenerationOf(uint64_t state) { return uint32_t(state >> 32); }
+uint32_t GenerationOf(uint64_t state) { return uint32_t(state >> 33); }
+
+uint32_t NextGeneration(uint64_t state) { return (GenerationOf(state) + 1) & 0x7FFFFFFFu; }
 
 } // namespace
 
@@ -34,16 +42,17 @@ struct CNoxThread::Shared {
     std::atomic<uint64_t> state{0};
 
     // Marks the run of this generation as running on the calling thread.
-    bool EnterRun(uint32_t generation)
+    bool EnterRun(uint32_t generation, RunPhase from)
     {
-        uint64_t expected = MakeState(generation, false, 0);
-        return state.compare_exchange_strong(expected, MakeState(generation, true, NoxGetCurrentThreadID()));
+        uint64_t expected = MakeState(generation, from);
+        return state.compare_exchange_strong(expected,
+                                             MakeState(generation, RunPhase::Running, NoxGetCurrentThreadID()));
     }
     void LeaveRun(uint32_t generation)
     {
         uint64_t current = state.load();
         while (GenerationOf(current) == generation && (current & kRunningBit) != 0) {
-            if (state.compare_exchange_weak(current, MakeState(generation, false, 0)))
+            if (state.compare_exchange_weak(current, MakeState(generation, RunPhase::Idle)))
                 break;
         }
     }
@@ -74,9 +83,11 @@ bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
     mName = name != nullptr ? name : "";
     mShared->stopRequested.store(false);
     // A new generation: whatever an earlier, forgotten thread still does
-    // cannot touch this run's state.
-    const uint32_t generation = GenerationOf(mShared->state.load()) + 1;
-    mShared->state.store(MakeState(generation, false, 0));
+    // cannot touch this run's state. The run counts as running from here, so
+    // a Stop right after Start waits for the function instead of missing it.
+    const uint64_t previous = mShared->state.load();
+    const uint32_t generation = NextGeneration(previous);
+    mShared->state.store(MakeState(generation, RunPhase::Launching));
 
     auto* launch = new Launch{mShared, generation, function, user, mDeleteOnExit ? this : nullptr};
     // Everything is written before the thread exists: a self-deleting thread
@@ -92,6 +103,7 @@ bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
     pthread_attr_destroy(&attributes);
     if (result != 0) {
         delete launch;
+        mShared->state.store(MakeState(generation, RunPhase::Idle));
         mStarted = false;
         mHasHandle = false;
         return false;
@@ -108,7 +120,7 @@ void* CNoxThread::ThreadBody(void* argument)
         return nullptr;
     }
     std::unique_ptr<Launch> launch(static_cast<Launch*>(argument));
-    const bool entered = launch->shared->EnterRun(launch->generation);
+    const bool entered = launch->shared->EnterRun(launch->generation, RunPhase::Launching);
     const int64_t result = launch->function != nullptr ? launch->function(launch->user) : 0;
     if (entered)
         launch->shared->LeaveRun(launch->generation);
@@ -142,7 +154,7 @@ bool CNoxThread::Stop(int timeoutMs, bool assertIfStillRunning, bool checkAlive)
         // when the detached thread has just ended.
         result = mHasHandle && PosixIsThreadAlive(GetThreadID());
     // Forget the thread: a later end of its function no longer counts.
-    mShared->state.store(MakeState(GenerationOf(mShared->state.load()) + 1, false, 0));
+    mShared->state.store(MakeState(NextGeneration(mShared->state.load()), RunPhase::Idle));
     mHasHandle = false;
     mHandle = pthread_t{};
     mStarted = false;
@@ -151,7 +163,7 @@ bool CNoxThread::Stop(int timeoutMs, bool assertIfStillRunning, bool checkAlive)
 
 bool CNoxThread::IsRunning()
 {
-    return (mShared->state.load() & kRunningBit) != 0;
+    return (mShared->state.load() & (kRunningBit | kLaunchingBit)) != 0;
 }
 
 bool CNoxThread::IsStopRequested()
@@ -168,7 +180,7 @@ int CNoxThread::GetThreadID() const
 int64_t CNoxThread::RunInCurrentThread()
 {
     const uint32_t generation = GenerationOf(mShared->state.load());
-    const bool entered = mShared->EnterRun(generation);
+    const bool entered = mShared->EnterRun(generation, RunPhase::Idle);
     const int64_t result = mFunction != nullptr ? mFunction(mUser) : 0;
     if (entered)
         mShared->LeaveRun(generation);

@@ -30,6 +30,7 @@ public:
     // limit; 0: not at all). True when the function has returned. Either way
     // this object forgets the thread afterwards.
     virtual bool Stop(int timeoutMs, bool assertIfStillRunning, bool checkAlive);
+    // True from a successful Start until the function has returned.
     virtual bool IsRunning();
     virtual bool IsStopRequested();
 

@@ -6,9 +6,17 @@
 KTAVMediaBuffer::KTAVMediaBuffer(const std::string& name)
     : mName(name)
 {
+    pthread_rwlockattr_t attributes;
+    pthread_rwlockattr_init(&attributes);
+    pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&mStorageLock, &attributes);
+    pthread_rwlockattr_destroy(&attributes);
 }
 
-KTAVMediaBuffer::~KTAVMediaBuffer() = default;
+KTAVMediaBuffer::~KTAVMediaBuffer()
+{
+    pthread_rwlock_destroy(&mStorageLock);
+}
 
 std::shared_ptr<KTAVMediaFormat> KTAVMediaBuffer::CloneFormat(const KTAVMediaFormat& format)
 {
@@ -67,7 +75,7 @@ KTAVResult KTAVMediaBuffer::LockReadStorage(std::shared_ptr<KTAVBuffer>* output)
     }
     if (!mStorage)
         return KTAVResult::ErrNotInitialized;
-    mStorageLock.lock_shared();
+    pthread_rwlock_rdlock(&mStorageLock);
     mReaderCount.fetch_add(1, std::memory_order_acq_rel);
     *output = mStorage;
     return KTAVResult::Ok;
@@ -76,7 +84,7 @@ KTAVResult KTAVMediaBuffer::LockReadStorage(std::shared_ptr<KTAVBuffer>* output)
 void KTAVMediaBuffer::UnlockRead()
 {
     mReaderCount.fetch_sub(1, std::memory_order_acq_rel);
-    mStorageLock.unlock_shared();
+    pthread_rwlock_unlock(&mStorageLock);
 }
 
 KTAVResult KTAVMediaBuffer::LockWriteStorage(std::shared_ptr<KTAVBuffer>* output)
@@ -85,14 +93,14 @@ KTAVResult KTAVMediaBuffer::LockWriteStorage(std::shared_ptr<KTAVBuffer>* output
         return KTAVResult::ErrNullPointer;
     if (!mStorage)
         return KTAVResult::ErrNotInitialized;
-    mStorageLock.lock();
+    pthread_rwlock_wrlock(&mStorageLock);
     *output = mStorage;
     return KTAVResult::Ok;
 }
 
 void KTAVMediaBuffer::UnlockWrite()
 {
-    mStorageLock.unlock();
+    pthread_rwlock_unlock(&mStorageLock);
 }
 
 KTAVResult KTAVMediaBuffer::CastStorageToRAM(const std::shared_ptr<KTAVBuffer>& storage,

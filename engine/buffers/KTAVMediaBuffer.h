@@ -14,10 +14,11 @@
 
 #include "portable-core/CNoxThreadMutex.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 
 // Media carried between units: a format copy, timing, flags and a storage
@@ -100,7 +101,8 @@ protected:
     CNoxThreadMutex mMutex1{true};
     CNoxThreadMutex mMutex2{true};
     std::atomic<int32_t> mReaderCount{0};
-    std::shared_mutex mStorageLock;
+    // Prefers writers, so a steady stream of readers cannot starve a writer.
+    pthread_rwlock_t mStorageLock;
 };
 
 template <typename T>

@@ -103,7 +103,7 @@ TEST(CNoxThreadConcurrency, StopWithoutWaitOnARunningThreadFailsAndForgetsIt)
     w.thread = &thread;
     w.ignoreStop = true;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "busy"));
-    ASSERT_TRUE(WaitUntil([&] { return thread.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
 
     EXPECT_FALSE(thread.Stop(0, true, false));
     EXPECT_FALSE(thread.IsRunning());
@@ -141,7 +141,7 @@ TEST(CNoxThreadConcurrency, CheckAliveProbesTheStillRunningThread)
     w.thread = &thread;
     w.ignoreStop = true;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "alive"));
-    ASSERT_TRUE(WaitUntil([&] { return thread.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
     EXPECT_TRUE(thread.Stop(0, false, true)) << "the probe finds the thread alive";
     w.release = true;
     ASSERT_TRUE(WaitUntil([&] { return w.finished.load(); }));
@@ -155,7 +155,7 @@ TEST(CNoxThreadConcurrency, NegativeTimeoutWaitsUntilTheThreadEnds)
     w.thread = &thread;
     w.ignoreStop = true;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "slow"));
-    ASSERT_TRUE(WaitUntil([&] { return thread.IsRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
     std::thread releaser([&] {
         std::this_thread::sleep_for(100ms);
         w.release = true;
@@ -240,4 +240,18 @@ TEST(CNoxThreadConcurrency, RunInCurrentThreadKeepsTheBookkeeping)
     EXPECT_EQ(thread.RunInCurrentThread(), 7);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(thread.GetThreadID(), -1);
+}
+
+TEST(CNoxThreadConcurrency, StopRightAfterStartWaitsForTheFunction)
+{
+    for (int round = 0; round < 50; ++round) {
+        CNoxThread thread(false);
+        Worker w;
+        w.thread = &thread;
+        ASSERT_TRUE(thread.Start(&PollingFunction, &w, "startstop"));
+        EXPECT_TRUE(thread.IsRunning());
+        EXPECT_TRUE(thread.Stop(10000, true, false));
+        // Stopped means the function is over (or never ran), never still to come.
+        EXPECT_EQ(w.entered.load(), w.finished.load());
+    }
 }
