@@ -12,7 +12,7 @@ int32_t NoxCheckSafeNew(const CCountedPtr<CRelayLogger>& logger, int32_t code, c
 
 // SafeNew(out, args...) with the failure written as the call stands at the
 // site, for example "Error -2147467261 (Invalid pointer) evaluating
-// SafeNew(this, spec) at line 218."; the caller goes on with a null pointer.
+// SafeNew(store) at line 223."; the caller goes on with a null pointer.
 #define NOX_SAFE_NEW_CHECKED(logger, out, ...)                                                             \
     NoxCheckSafeNew((logger), SafeNew((out)__VA_OPT__(, ) __VA_ARGS__), "SafeNew(" #__VA_ARGS__ ")", __LINE__, \
                     __PRETTY_FUNCTION__)

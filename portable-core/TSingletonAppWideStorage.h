@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -87,11 +88,19 @@ public:
     }
 
     // The shared block, or this module's own when the registry gave none.
+    // Found once and kept, so that references dropped after the module's
+    // exit handlers have released the variable still reach the same block.
     static Block* GetBlock()
     {
-        if (Block* block = Storage().GetValue())
+        if (Block* block = sBlock.load(std::memory_order_acquire))
             return block;
-        return &sModuleBlock;
+        Block* block = Storage().GetValue();
+        if (!block)
+            block = &sModuleBlock;
+        Block* expected = nullptr;
+        if (!sBlock.compare_exchange_strong(expected, block, std::memory_order_acq_rel))
+            return expected;
+        return block;
     }
 
     static uint32_t GetState() { return GetBlock()->state.load(std::memory_order_acquire); }
@@ -118,4 +127,5 @@ private:
     };
     static inline Registrar sRegistrar{};
     static constinit inline Block sModuleBlock{};
+    static constinit inline std::atomic<Block*> sBlock{nullptr};
 };

@@ -19,19 +19,23 @@ struct TSingletonStorageBlock {
     void* GetObjectPlace() { return reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(this) + 35) & ~uintptr_t{31}); }
     T* GetObject() { return static_cast<T*>(GetObjectPlace()); }
 
-    // The registry frees the block when the last module releases it, which
-    // happens at process exit. A block whose state is not 0 may still hold an
-    // object that a running engine thread uses, so such a block is kept (and
-    // stays reachable from here) until the process ends.
+    // The registry frees the block when the last module releases it, at
+    // process exit. Engine threads still running then may hold the object or
+    // be about to ask for it, so the block is kept (and stays reachable from
+    // here) until the process ends; its object is neither destroyed nor freed.
     static void operator delete(TSingletonStorageBlock* block, std::destroying_delete_t)
     {
-        if (block->state.load(std::memory_order_acquire) != kSingletonEmpty) {
-            sKeptBlock.store(block, std::memory_order_release);
+        KeptBlock* kept = new (std::nothrow) KeptBlock{block, sKeptBlocks.load(std::memory_order_acquire)};
+        if (!kept)
             return;
+        while (!sKeptBlocks.compare_exchange_weak(kept->next, kept, std::memory_order_acq_rel,
+                                                  std::memory_order_acquire)) {
         }
-        block->~TSingletonStorageBlock();
-        ::operator delete(block);
     }
 
-    static inline std::atomic<TSingletonStorageBlock*> sKeptBlock{nullptr};
+    struct KeptBlock {
+        TSingletonStorageBlock* block;
+        KeptBlock* next;
+    };
+    static inline std::atomic<KeptBlock*> sKeptBlocks{nullptr};
 };

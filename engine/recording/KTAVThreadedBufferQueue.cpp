@@ -161,7 +161,12 @@ KTAVResult KTAVThreadedBufferQueue::Start(std::shared_ptr<KTAVMediaBufferDelegat
         mShared->target = target;
     }
     mAborted.store(false);
-    if (mPassthrough || mPull || mShared->workerActive.load())
+    if (mPassthrough || mPull)
+        return KTAVResult::Ok;
+    // A worker given up by an earlier stop leaves after its current delivery.
+    while (mShared->abandon.load() && mShared->workerActive.load())
+        SleepMilliseconds(1);
+    if (mShared->workerActive.load())
         return KTAVResult::Ok;
 
     {

@@ -106,21 +106,21 @@ TEST(TSingletonStorageBlock, ObjectPlaceIsStartPlus35RoundedDownTo32)
     EXPECT_GE(sizeof(Block), 35 + sizeof(Dummy));
 }
 
-TEST(TSingletonStorageBlock, BlockInUseIsKeptWhenItsVariableDies)
+TEST(TSingletonStorageBlock, BlockOutlivesItsVariable)
 {
     using Block = TSingletonStorageBlock<Dummy>;
-    Block* block = new Block();
-    block->state = 2;
-    CAppVarDatum datum;
-    datum.SetPointer(block);
-    CAppVar<Block>::DoDestruct(datum);
-    // Still alive: ASan would report this read had the block been freed.
-    EXPECT_EQ(block->state.load(), 2u);
-    EXPECT_EQ(Block::sKeptBlock.load(), block);
-
-    block->state = 0;
-    Block::sKeptBlock = nullptr;
-    CAppVar<Block>::DoDestruct(datum);  // an empty block is freed
+    for (uint32_t state : {2u, 0u}) {
+        SCOPED_TRACE(state);
+        Block* block = new Block();
+        block->state = state;
+        CAppVarDatum datum;
+        datum.SetPointer(block);
+        CAppVar<Block>::DoDestruct(datum);
+        // Still alive: ASan would report these accesses had the block been freed.
+        EXPECT_EQ(block->state.load(), state);
+        ASSERT_NE(Block::sKeptBlocks.load(), nullptr);
+        EXPECT_EQ(Block::sKeptBlocks.load()->block, block);
+    }
 }
 
 }  // namespace
