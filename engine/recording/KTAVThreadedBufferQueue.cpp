@@ -227,8 +227,9 @@ void KTAVThreadedBufferQueue::StopWorker()
     while (mShared->workerActive.load() && GetMonotonicTimeNs() < deadline)
         SleepMilliseconds(1);
     if (mShared->workerActive.load()) {
-        // Writers kept the worker busy: it drops the rest and ends by itself;
-        // it touches nothing but the shared state, so this object may go.
+        // Still busy (writers keep it fed, or a delivery hangs): it drops the
+        // rest and ends by itself, touching nothing but the shared state, so
+        // this object may go.
         KTAVAssertionFailed();
         mShared->AbandonWorker();
     }
