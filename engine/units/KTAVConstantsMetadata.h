@@ -1,0 +1,9 @@
+#pragma once
+
+// Shared constants, seventh group: texts of the recording metadata.
+
+#include "engine/units/KTAVConstantsFileNames.h"
+
+static const std::string kKTAVMetadataNoMetaData = "NoMetaData";
+static const std::string kKTAVMetadataEmpty = "Empty";
+static const std::string kKTAVMetadataVideo = "Video";

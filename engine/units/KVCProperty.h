@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/units/KVCPropertyType.h"
+#include "engine/units/KVOItem.h"
+#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/KTCSizeInteger.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KTAVObject;
+
+// One named property of a class, shared by every instance of the class and of
+// the classes that inherit it; its observer list is shared the same way.
+// The value slots of the base class do nothing (assertion report, zero or
+// empty result); each typed property overrides the two slots of its type.
+class KVCProperty {
+public:
+    // Both flags give read-write, readable alone read-only, writable alone
+    // write-only; neither is reported and gives read-write.
+    KVCProperty(const std::string& name, int32_t type, bool writable, bool readable);
+    virtual ~KVCProperty();
+
+    KVCProperty(const KVCProperty&) = delete;
+    KVCProperty& operator=(const KVCProperty&) = delete;
+
+    virtual void SetIntValue(KTAVObject* object, int64_t value);
+    virtual int64_t GetIntValue(KTAVObject* object);
+    virtual void SetDoubleValue(KTAVObject* object, double value);
+    virtual double GetDoubleValue(KTAVObject* object);
+    virtual void SetStringValue(KTAVObject* object, const std::string& value);
+    virtual std::string GetStringValue(KTAVObject* object);
+    virtual void SetJsonValue(KTAVObject* object, const std::string& value);
+    virtual std::string GetJsonValue(KTAVObject* object);
+    virtual void SetSizeValue(KTAVObject* object, const KTCSizeInteger& value);
+    virtual KTCSizeInteger GetSizeValue(KTAVObject* object);
+    virtual void SetBoolValue(KTAVObject* object, bool value);
+    virtual bool GetBoolValue(KTAVObject* object);
+    virtual void SetDataValue(KTAVObject* object, const std::vector<uint8_t>& value);
+    virtual std::vector<uint8_t> GetDataValue(KTAVObject* object);
+
+    // An entry equal to a listed one is not added again; removal takes out
+    // every equal entry.
+    virtual void AddObserver(const KVOItem& item);
+    virtual void RemoveObserver(const KVOItem& item);
+
+    // The mutex (recursive) guards the observer list; hold it around
+    // GetObservers.
+    virtual void Lock();
+    virtual void Unlock();
+    virtual KVOList& GetObservers();
+
+    const std::string& GetName() const { return mName; }
+    int32_t GetType() const { return mType; }
+    int32_t GetAccess() const { return mAccess; }
+    bool IsReadOnly() const { return mAccess == KVCPropertyAccessReadOnly; }
+    bool IsWriteOnly() const { return mAccess == KVCPropertyAccessWriteOnly; }
+
+    // Counts every change of the observer list; read under the mutex.
+    uint64_t GetObserverListVersion() const { return mObserverListVersion; }
+    // Whether this very entry is still listed; call under the mutex.
+    bool IsListed(const KVOItem& item) const;
+    // Entries listed, taken under the mutex.
+    size_t GetObserverCount();
+
+private:
+    std::string mName;
+    int32_t mType;
+    int32_t mAccess;
+    KVOList mObservers;
+    CNoxThreadMutex mMutex{true};
+    uint64_t mObserverListVersion = 0;
+};

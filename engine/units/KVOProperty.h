@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/units/KVCProperty.h"
+
+// The pseudo-property "Common Observer": read-only, no value, it only carries
+// the observers that hear every property of a class.
+class KVOProperty : public KVCProperty {
+public:
+    explicit KVOProperty(const std::string& name)
+        : KVCProperty(name, KVCPropertyTypeObserver, false, true)
+    {
+    }
+};

@@ -1,0 +1,15 @@
+#include "portable-core/CSpinLockGuard.h"
+
+#include "portable-core/NoxSpinLock.h"
+
+CSpinLockGuard::CSpinLockGuard(int* lock, bool lockNow) : mLock(lock)
+{
+    if (lockNow && lock != nullptr)
+        mHeld = NoxSpinLockAcquire(lock, true);
+}
+
+CSpinLockGuard::~CSpinLockGuard()
+{
+    if (mHeld && NoxSpinLockRelease(mLock))
+        mHeld = false;
+}
