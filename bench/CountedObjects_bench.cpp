@@ -1,0 +1,65 @@
+// Reference counting and pooled objects on the paths that frames take.
+#include <benchmark/benchmark.h>
+
+#include "portable-core/CCountedObject.h"
+#include "portable-core/CRecycledCountedObject.h"
+#include "portable-core/CRecycledCountedObjectStore.h"
+
+namespace {
+
+CCountedPtr<CCountedObject>& SharedObject()
+{
+    static CCountedPtr<CCountedObject> shared(new CCountedObject());
+    return shared;
+}
+
+// Every thread copies and drops the same object, so the count's cache line
+// moves between cores as frames' counts do.
+void BM_CountedPtrCopyReset(benchmark::State& state)
+{
+    CCountedPtr<CCountedObject>& shared = SharedObject();
+    for (auto _ : state) {
+        CCountedPtr<CCountedObject> copy = shared;
+        benchmark::DoNotOptimize(copy.get());
+        copy.reset();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CountedPtrCopyReset)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+class PooledObject : public CRecycledCountedObject {
+public:
+    explicit PooledObject(const CRecycledCountedObjectStorePtr& store) : CRecycledCountedObject(store) {}
+};
+
+class PooledStore : public CRecycledCountedObjectStore {
+public:
+    CRecycledCountedObjectPtr AttemptToMakeNewObject() override
+    {
+        return CRecycledCountedObjectPtr(new PooledObject(this));
+    }
+};
+
+CCountedPtr<PooledStore>& SharedStore()
+{
+    static CCountedPtr<PooledStore> store(new PooledStore());
+    return store;
+}
+
+// Acquire from the pool and release back into it; after the first rounds no
+// allocation happens. With several threads the pool is contended.
+void BM_RecycledAcquireRelease(benchmark::State& state)
+{
+    CCountedPtr<PooledStore>& store = SharedStore();
+    for (auto _ : state) {
+        CRecycledCountedObjectPtr object = store->Acquire(true);
+        benchmark::DoNotOptimize(object.get());
+        object.reset();
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0)
+        state.counters["live"] = store->GetLiveCount();
+}
+BENCHMARK(BM_RecycledAcquireRelease)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,18 @@
+#include "engine/buffers/KTAVMediaType.h"
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+
+const char* KTAVGetMediaTypeName(int32_t mediaType)
+{
+    switch (mediaType) {
+    case KTAVMediaTypeVideo:
+        return "Video";
+    case KTAVMediaTypeAudio:
+        return "Audio";
+    case KTAVMediaTypeData:
+        return "Data";
+    default:
+        KTAVAssertionFailed();
+        return "[INVALID]";
+    }
+}

@@ -1,0 +1,75 @@
+#include "engine/buffers/KTAVMemoryPoolRAM.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+KTAVMemoryPoolRAM::KTAVMemoryPoolRAM(const std::string& name, int32_t maxEntryCount, uint64_t sizeLimit)
+    : KTAVMemoryPool(name, maxEntryCount, sizeLimit)
+{
+}
+
+KTAVMemoryPoolRAM::~KTAVMemoryPoolRAM()
+{
+    Clear();
+}
+
+int64_t KTAVMemoryPoolRAM::GetTotalSizeMB()
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    int64_t total = 0;
+    for (const Entry& entry : mEntries)
+        total += entry.mConfig;
+    return total / 1048576;
+}
+
+void KTAVMemoryPoolRAM::Dump()
+{
+    if (!mLogThrottle->Print("virtual void KTAVMemoryPoolRAM::Dump()", "Memory Pool:\n"))
+        return;
+    // The engine keeps no diagnostic log: each entry's line is formatted
+    // under the pool's mutex and dropped.
+    CNoxThreadMutexLocker locker(mMutex);
+    for (const Entry& entry : mEntries) {
+        char line[512];
+        std::snprintf(line, sizeof(line), "  %s %lld bytes %s created %lld\n", entry.mInUse ? "used" : "free",
+                      entry.mConfig, entry.mOwnerName.c_str(), static_cast<long long>(entry.mCreationTime));
+    }
+}
+
+KTAVMemoryPoolRAM::SizeClass KTAVMemoryPoolRAM::GetSizeClass(long long size)
+{
+    if (size < 1048576)
+        return SizeClassSmall;
+    if (size < 10485760)
+        return SizeClassMedium;
+    return SizeClassLarge;
+}
+
+unsigned char* KTAVMemoryPoolRAM::AllocateRaw(const long long& size)
+{
+    if (size < 0)
+        return nullptr;
+    return static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+}
+
+unsigned char* KTAVMemoryPoolRAM::ReallocateRaw(unsigned char* buffer, const long long& size)
+{
+    if (size < 0)
+        return nullptr;
+    return static_cast<unsigned char*>(std::realloc(buffer, static_cast<size_t>(size)));
+}
+
+void KTAVMemoryPoolRAM::FreeRaw(unsigned char* buffer)
+{
+    std::free(buffer);
+}
+
+bool KTAVMemoryPoolRAM::CanReuse(const long long& entrySize, const long long& wanted)
+{
+    return entrySize >= wanted && GetSizeClass(entrySize) == GetSizeClass(wanted);
+}
+
+bool KTAVMemoryPoolRAM::CanGrow(const long long& entrySize, const long long& wanted)
+{
+    return entrySize < wanted;
+}

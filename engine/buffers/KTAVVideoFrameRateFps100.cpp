@@ -1,0 +1,18 @@
+#include "engine/buffers/KTAVVideoFrameRateFps100.h"
+
+#include <cstdint>
+
+namespace {
+
+int32_t Hundredths(KTAVVideoFrameRateFps_t rate)
+{
+    return static_cast<int32_t>(rate * 100.0);
+}
+
+} // namespace
+
+bool KTAVVideoFrameRateFps100::operator==(KTAVVideoFrameRateFps_t rate) const { return Hundredths(mRate) == Hundredths(rate); }
+bool KTAVVideoFrameRateFps100::operator>(KTAVVideoFrameRateFps_t rate) const { return Hundredths(mRate) > Hundredths(rate); }
+bool KTAVVideoFrameRateFps100::operator>=(KTAVVideoFrameRateFps_t rate) const { return Hundredths(mRate) >= Hundredths(rate); }
+bool KTAVVideoFrameRateFps100::operator<(KTAVVideoFrameRateFps_t rate) const { return Hundredths(mRate) < Hundredths(rate); }
+bool KTAVVideoFrameRateFps100::operator<=(KTAVVideoFrameRateFps_t rate) const { return Hundredths(mRate) <= Hundredths(rate); }

@@ -1,0 +1,78 @@
+#include "engine/manager/KTAVManager.h"
+
+#include "engine/buffers/KTAVMemoryPoolGPU.h"
+#include "engine/buffers/KTAVMemoryPoolRAM.h"
+
+#include <algorithm>
+#include <vector>
+
+KTAVManager::KTAVManager() = default;
+KTAVManager::~KTAVManager() = default;
+
+KTAVManager* KTAVManager::GetInstance()
+{
+    static KTAVManager* const sInstance = new KTAVManager();
+    return sInstance;
+}
+
+void KTAVManager::CreateMemoryPoolRAM()
+{
+    SetMemoryPoolRAM(std::make_shared<KTAVMemoryPoolRAM>("MEMPOOL RAM", 240, 4096));
+}
+
+void KTAVManager::CreateMemoryPoolGPU(uint64_t gpuID, const std::string& gpuName)
+{
+    const std::string name = "MEMPOOL GPU " + std::to_string(gpuID) + " - " + gpuName;
+    SetMemoryPoolGPU(gpuID, std::make_shared<KTAVMemoryPoolGPU>(name, 120, 1024, gpuID));
+}
+
+void KTAVManager::ClearMemoryPools()
+{
+    std::shared_ptr<KTAVMemoryPoolRAM> ram;
+    std::map<int64_t, std::shared_ptr<KTAVMemoryPoolGPU>> gpus;
+    {
+        std::lock_guard<std::mutex> lock(mMemoryPoolMutex);
+        ram = mMemoryPoolRAM;
+        gpus.swap(mMemoryPoolsGPU);
+    }
+    if (ram)
+        ram->Clear();
+    std::vector<std::shared_ptr<KTAVMemoryPoolGPU>> ordered;
+    for (auto& [id, pool] : gpus)
+        ordered.push_back(pool);
+    // Ascending unsigned id, whatever the map's signed key order.
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a->GetGPUID() < b->GetGPUID(); });
+    for (auto& pool : ordered)
+        pool->Clear();
+}
+
+std::shared_ptr<KTAVMemoryPoolRAM> KTAVManager::GetMemoryPoolRAM() const
+{
+    std::lock_guard<std::mutex> lock(mMemoryPoolMutex);
+    return mMemoryPoolRAM;
+}
+
+void KTAVManager::SetMemoryPoolRAM(std::shared_ptr<KTAVMemoryPoolRAM> pool)
+{
+    std::shared_ptr<KTAVMemoryPoolRAM> previous;
+    std::lock_guard<std::mutex> lock(mMemoryPoolMutex);
+    previous.swap(mMemoryPoolRAM);
+    mMemoryPoolRAM = std::move(pool);
+}
+
+std::shared_ptr<KTAVMemoryPoolGPU> KTAVManager::GetMemoryPoolGPU(uint64_t gpuID) const
+{
+    std::lock_guard<std::mutex> lock(mMemoryPoolMutex);
+    auto it = mMemoryPoolsGPU.find(static_cast<int64_t>(gpuID));
+    return it == mMemoryPoolsGPU.end() ? nullptr : it->second;
+}
+
+void KTAVManager::SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoolGPU> pool)
+{
+    std::lock_guard<std::mutex> lock(mMemoryPoolMutex);
+    if (pool)
+        mMemoryPoolsGPU[static_cast<int64_t>(gpuID)] = std::move(pool);
+    else
+        mMemoryPoolsGPU.erase(static_cast<int64_t>(gpuID));
+}

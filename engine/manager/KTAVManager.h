@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class KTAVMemoryPoolGPU;
+class KTAVMemoryPoolRAM;
+
+// The engine's top object: one per process, never destroyed. It owns the
+// RAM memory pool and one GPU memory pool per GPU, through which every
+// media buffer's storage takes and gives back its bytes.
+class KTAVManager {
+public:
+    // The one manager, made on first use (thread-safe) and never deleted.
+    static KTAVManager* GetInstance();
+
+    KTAVManager(const KTAVManager&) = delete;
+    KTAVManager& operator=(const KTAVManager&) = delete;
+
+    // Makes "MEMPOOL RAM" (240 entries, size limit 4096), replacing any earlier RAM pool.
+    void CreateMemoryPoolRAM();
+    // Makes "MEMPOOL GPU <id> - <name>" (120 entries, size limit 1024) for
+    // one GPU, replacing a pool stored under the same id.
+    void CreateMemoryPoolGPU(uint64_t gpuID, const std::string& gpuName);
+    // Clears the RAM pool, then every GPU pool by ascending id, and forgets the GPU pools.
+    void ClearMemoryPools();
+
+    // Empty until a RAM pool was made.
+    std::shared_ptr<KTAVMemoryPoolRAM> GetMemoryPoolRAM() const;
+    void SetMemoryPoolRAM(std::shared_ptr<KTAVMemoryPoolRAM> pool);
+    // The pool of one GPU, empty when there is none; looking up adds nothing.
+    std::shared_ptr<KTAVMemoryPoolGPU> GetMemoryPoolGPU(uint64_t gpuID) const;
+    // Stores (or with an empty pointer removes) the pool of one GPU.
+    void SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoolGPU> pool);
+
+private:
+    KTAVManager();
+    ~KTAVManager();
+
+    // Guards the pool pointers, not the pools: each pool has its own mutex.
+    mutable std::mutex mMemoryPoolMutex;
+    std::shared_ptr<KTAVMemoryPoolRAM> mMemoryPoolRAM;
+    std::map<int64_t, std::shared_ptr<KTAVMemoryPoolGPU>> mMemoryPoolsGPU;
+};
