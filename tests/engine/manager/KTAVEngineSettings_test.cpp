@@ -1,6 +1,7 @@
 #include "engine/manager/KTAVApplicationFolders.h"
 #include "engine/manager/KTAVCustomEDID.h"
 #include "engine/manager/KTAVEngineSettings.h"
+#include "engine/manager/KTAVManager.h"
 #include "tests/engine/manager/SettingsTestHome.h"
 
 #include <functional>
@@ -176,4 +177,11 @@ TEST_F(EngineSettings, RelativeSettingsPathsAreRefused)
     EXPECT_EQ(s.WriteToFile("Settings.json").GetCode(), KTAVResult::ErrInvalidPath);
     EXPECT_EQ(s.ReadFromFile("").GetCode(), KTAVResult::ErrInvalidPath);
     EXPECT_FALSE(std::filesystem::exists("Settings.json"));
+}
+
+TEST(ManagerSettings, CopiesOfTheManagersSettingsAreIndependentValues)
+{
+    KTAVEngineSettings copy = KTAVManager::GetInstance()->GetEngineSettings();
+    copy.audioMute = !copy.audioMute;
+    EXPECT_NE(KTAVManager::GetInstance()->GetEngineSettings().audioMute, copy.audioMute);
 }
