@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/manager/KTAVEngineSettings.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +38,12 @@ public:
     // Stores (or with an empty pointer removes) the pool of one GPU.
     void SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoolGPU> pool);
 
+    // A consistent copy of the process's engine settings.
+    KTAVEngineSettings GetEngineSettings() const;
+    // Listeners of the engine settings' changes.
+    void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+    void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+
 private:
     KTAVManager();
     ~KTAVManager();
@@ -44,4 +52,7 @@ private:
     mutable std::mutex mMemoryPoolMutex;
     std::shared_ptr<KTAVMemoryPoolRAM> mMemoryPoolRAM;
     std::map<int64_t, std::shared_ptr<KTAVMemoryPoolGPU>> mMemoryPoolsGPU;
+
+    // Changes go through its Apply, under its own mutex.
+    KTAVEngineSettings mEngineSettings;
 };
