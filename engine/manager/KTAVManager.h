@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/manager/KTAVEngineSettings.h"
 #include "engine/units/KTAVResult.h"
 #include "engine/units/KTAVUnitPtr.h"
 #include "portable-core/CNoxThreadMutex.h"
@@ -64,6 +65,12 @@ public:
     // The recording log, made with the manager.
     std::shared_ptr<KTAVFileLogger> GetFileLogger() const { return mFileLogger; }
 
+    // A consistent copy of the process's engine settings.
+    KTAVEngineSettings GetEngineSettings() const;
+    // Listeners of the engine settings' changes.
+    void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+    void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+
 private:
     KTAVManager();
     ~KTAVManager();
@@ -80,4 +87,7 @@ private:
 
     const std::shared_ptr<KTAVTimeshiftInformation> mTimeshiftInformation;
     const std::shared_ptr<KTAVFileLogger> mFileLogger;
+
+    // Changes go through its Apply, under its own mutex.
+    KTAVEngineSettings mEngineSettings;
 };

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/manager/KTAVEngineSettingsValues.h"
+#include "engine/manager/KTAVSettingsNotificationInterface.h"
+#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/JSON/TJSON.h"
+
+#include <memory>
+#include <string>
+
+// How the engine is to work, copied by value everywhere. Beside its values an
+// object keeps its own mutex and listener list, neither of which is copied.
+// Values change under the mutex, so copies taken from other threads are
+// consistent; listeners hear every change once, in the order of the changes.
+class KTAVEngineSettings : public KTAVEngineSettingsValues {
+public:
+    // The defaults, with the data, desktop and movies folders computed (not created).
+    KTAVEngineSettings();
+    // Copies the values only: the copy has its own mutex and no listeners.
+    KTAVEngineSettings(const KTAVEngineSettings& other);
+    // Copies the values; the target keeps its mutex and its listeners.
+    KTAVEngineSettings& operator=(const KTAVEngineSettings& other);
+    ~KTAVEngineSettings();
+
+    bool operator==(const KTAVEngineSettings& other) const;
+    bool operator!=(const KTAVEngineSettings& other) const { return !(*this == other); }
+
+    // The values as one consistent copy.
+    KTAVEngineSettingsValues GetValues() const;
+
+    // The screenshot folder, recording record, encoder choice, limits or configuration differ.
+    bool RecordingSettingsDiffer(const KTAVEngineSettings& other) const;
+    // Only those recording values differ (a differing screenshot folder gives false).
+    bool OnlyRecordingSettingsDiffer(const KTAVEngineSettings& other) const;
+
+    // The first entry whose ID matches byte for byte; else the source defaults (empty ID).
+    KTAVEngineSourceSettings GetSourceSettings(const std::string& id) const;
+    // Replaces the first entry with that ID, or appends a copy carrying the ID. Always 1.
+    KTAVResult SetSourceSettings(const std::string& id, const KTAVEngineSourceSettings& settings);
+
+    bool IsLiveCommentaryActive() const;
+    // Reports preview limits below the recording preview limits, a thumbnail
+    // width under 480 or a quality outside [0, 1] to the assertion hook.
+    void CheckValues() const;
+
+    // "Settings.json": 1 read, 3 no file, -12 unreadable (the file is then
+    // kept beside it as "Settings.json.bad"), -13 from an incomplete
+    // version-2 file, -101 for a path that is not absolute.
+    KTAVResult ReadFromFile(const std::string& path);
+    // Replaces the file atomically; 1 written, -12 not written (the previous
+    // file stays as it was), -101 for a path that is not absolute.
+    KTAVResult WriteToFile(const std::string& path) const;
+
+    // Empty pointers are ignored. A listener added twice is told twice.
+    void AddListener(const std::shared_ptr<KTAVSettingsNotificationInterface>& listener);
+    // Removes every entry of that listener.
+    void RemoveListener(const std::shared_ptr<KTAVSettingsNotificationInterface>& listener);
+    // Tells every listener about the current values, on the calling thread.
+    void NotifyListeners();
+    // Takes newSettings' values when they differ; false when equal (nobody is
+    // told). Listeners then hear of the change on a notification thread, or
+    // before this returns when onOwnThread is false (unless called from a
+    // listener, whose change is announced right after the one being told).
+    bool Apply(const KTAVEngineSettings& newSettings, bool onOwnThread);
+
+    struct Notifier;
+
+private:
+    KTAVResult ReadVersion2Keys(const TJSON& json);
+    void SetValues(const KTAVEngineSettingsValues& values);
+
+    mutable CNoxThreadMutex mMutex{true};
+    std::shared_ptr<Notifier> mNotifier;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/manager/KTAVJSONSerializationInterface.h"
+
+#include <map>
+#include <string>
+
+// The bit-rate model's defaults, factors and maxima, in Mbit/s unless a factor.
+class KTAVVideoEncoderBitRateLimits : public KTAVJSONSerializationInterface {
+public:
+    std::string ToJSON() const override;
+    // Absent members keep their values. Always 1.
+    KTAVResult FromJSON(const std::string& text) override;
+
+    // Takes the eight maxima from a table keyed "1080p30" ... "720p60"; -8 for
+    // an empty table or at the first missing key (earlier maxima stay set).
+    virtual KTAVResult SetMaxBitRates(const std::map<std::string, double>& maxima);
+
+    // The two defaults, the two stored factors and the maxima (compared in
+    // thousandths); the device-encoder factor takes no part.
+    bool IsEqual(const KTAVVideoEncoderBitRateLimits& other) const;
+
+    double mDefaultOspreySPlusBitRateMbps = 140;
+    double mDefaultH264BitRateMbpsAt2160p60 = 70;
+    double mFactorForHEVC10Bit = 0.75;
+    double mFactorForMinimum = 0.5;
+    // Not stored in JSON.
+    double mFactorForDeviceEncoder = 1.4;
+    double mMaxBitRateMbpsAt2160p60 = 140;
+    double mMaxBitRateMbpsAt2160p30 = 70;
+    double mMaxBitRateMbpsAt1440p60 = 100;
+    double mMaxBitRateMbpsAt1440p30 = 50;
+    double mMaxBitRateMbpsAt1080p60 = 60;
+    double mMaxBitRateMbpsAt1080p30 = 30;
+    double mMaxBitRateMbpsAt720p60 = 30;
+    double mMaxBitRateMbpsAt720p30 = 15;
+};

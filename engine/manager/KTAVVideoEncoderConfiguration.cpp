@@ -1,0 +1,100 @@
+#include "engine/manager/KTAVVideoEncoderConfiguration.h"
+
+#include "engine/manager/KTAVSettingsJSON.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// An enumerated field takes the low 32 bits of the value, only when present.
+void ReadEnumeration(const TJSON& json, const char* key, int32_t& field)
+{
+    int64_t value = 0;
+    if (ReadJSONInt(json, key, value).Succeeded())
+        field = static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+} // namespace
+
+std::string KTAVVideoEncoderConfiguration::ToJSON() const
+{
+    TJSON json;
+    json.SetString("commandLine", mCommandLine);
+    WriteJSONSize(json, "size", mWidth, mHeight);
+    WriteJSONSize(json, "aspectRatio", mAspectWidth, mAspectHeight);
+    json.SetDouble("framerateFps", mFramerateFps);
+    json.SetInt("compression", mCompression);
+    json.SetString("compressionInfo", "KTAVVideoCompression { None, H264, HEVC, Auto }");
+    json.SetInt("qualityPreset", mQualityPreset);
+    json.SetString("qualityPresetInfo", "KTAVVideoEncoderPreset{ Fast, Balanced, Best }");
+    json.SetBool("cbr", mCBR);
+    json.SetInt("bitrateBps", mBitrateBps);
+    json.SetInt("maxBitrateBps", mMaxBitrateBps);
+    json.SetBool("constQpFor4kHevc", mConstQpFor4kHevc);
+    json.SetInt("gopLength", mGOPLength);
+    json.SetInt("gopStructure", mGOPStructure);
+    json.SetString("gopStructureInfo", "GOPStructure { I, IP, IBP }");
+    json.SetInt("profile", mProfile);
+    json.SetString("profileInfo", "KTAVH264Profile { Baseline, Main, High }");
+    json.SetInt("level", mLevel);
+    json.SetDouble("horizontalCropping", mHorizontalCropping);
+    json.SetDouble("verticalCropping", mVerticalCropping);
+    json.SetInt("colorPrimaries", mColorPrimaries);
+    json.SetInt("videoRange", mVideoRange);
+    return json.ToString(nullptr);
+}
+
+KTAVResult KTAVVideoEncoderConfiguration::FromJSON(const std::string& text)
+{
+    try {
+        const TJSON json(text);
+        ReadJSONString(json, "commandLine", mCommandLine);
+        ReadJSONSize(json, "size", mWidth, mHeight);
+        ReadJSONSize(json, "aspectRatio", mAspectWidth, mAspectHeight);
+        ReadJSONDouble(json, "framerateFps", mFramerateFps);
+        ReadEnumeration(json, "compression", mCompression);
+        ReadEnumeration(json, "qualityPreset", mQualityPreset);
+        ReadJSONBool(json, "cbr", mCBR);
+        ReadJSONInt(json, "bitrateBps", mBitrateBps);
+        ReadJSONInt(json, "maxBitrateBps", mMaxBitrateBps);
+        ReadJSONBool(json, "constQpFor4kHevc", mConstQpFor4kHevc);
+        ReadJSONInt(json, "gopLength", mGOPLength);
+        ReadEnumeration(json, "gopStructure", mGOPStructure);
+        ReadEnumeration(json, "profile", mProfile);
+        ReadJSONInt(json, "level", mLevel);
+        ReadJSONDouble(json, "horizontalCropping", mHorizontalCropping);
+        ReadJSONDouble(json, "verticalCropping", mVerticalCropping);
+        ReadEnumeration(json, "colorPrimaries", mColorPrimaries);
+        ReadEnumeration(json, "videoRange", mVideoRange);
+    } catch (const std::exception&) {
+        return KTAVResult::ErrInvalidParameter;
+    }
+    return KTAVResult::Ok;
+}
+
+bool KTAVVideoEncoderConfiguration::IsEqual(const KTAVVideoEncoderConfiguration& other) const
+{
+    return mCommandLine == other.mCommandLine && mWidth == other.mWidth && mHeight == other.mHeight &&
+           mAspectWidth == other.mAspectWidth && mAspectHeight == other.mAspectHeight &&
+           mFramerateFps == other.mFramerateFps && mCompression == other.mCompression &&
+           mQualityPreset == other.mQualityPreset && mCBR == other.mCBR && mBitrateBps == other.mBitrateBps &&
+           mMaxBitrateBps == other.mMaxBitrateBps && mConstQpFor4kHevc == other.mConstQpFor4kHevc &&
+           mGOPLength == other.mGOPLength && mGOPStructure == other.mGOPStructure && mLevel == other.mLevel &&
+           mProfile == other.mProfile && mHorizontalCropping == other.mHorizontalCropping &&
+           mVerticalCropping == other.mVerticalCropping;
+}
+
+void KTAVVideoEncoderConfiguration::SetBitRateMbps(bool clampToMaximum, double mbps)
+{
+    const double bps = std::trunc(mbps * 1024 * 1024);
+    // Out-of-range values saturate rather than overflow the conversion.
+    mBitrateBps = std::isnan(bps) ? 0 : bps >= 9.2e18 ? INT64_MAX : bps <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(bps);
+    if (clampToMaximum && mBitrateBps / 1024 > mMaxBitrateBps / 1024)
+        mBitrateBps = mMaxBitrateBps;
+}
+
+bool KTAVVideoEncoderConfiguration::IsValid() const
+{
+    return mWidth >= 16 && mHeight >= 16 && mBitrateBps >= 1000 && mCompression != 0;
+}

@@ -1,0 +1,255 @@
+#include "engine/manager/KTAVEngineSettings.h"
+#include "tests/engine/manager/SettingsTestHome.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using SettingsFile = SettingsTestHome;
+
+nlohmann::ordered_json ParseFile(const std::string& text)
+{
+    return nlohmann::ordered_json::parse(text);
+}
+
+} // namespace
+
+TEST_F(SettingsFile, FirstLoadFindsNoFileThenTheWrittenDefaultsReadBack)
+{
+    KTAVEngineSettings first;
+    EXPECT_EQ(first.ReadFromFile(settingsPath).GetCode(), KTAVResult::OkFileNotFound);
+    ASSERT_EQ(first.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+
+    const nlohmann::ordered_json file = ParseFile(ReadText(settingsPath));
+    EXPECT_EQ(file["version"], 3);
+    EXPECT_EQ(file.begin().key(), "activateLiveCommentaryFeature");
+    EXPECT_EQ((--file.end()).key(), "videoEncoderSettings");
+    EXPECT_EQ(file["maxPreviewResolution"].dump(), R"({"height":2160,"width":3840})");
+    EXPECT_EQ(file["timeshift"]["timeshiftSizeSec"], 7200);
+    EXPECT_EQ(file["timeshift"]["startModeInfo"], "{ Disabled, Manual, Automatic }");
+    EXPECT_EQ(file["videoEncoder"]["encoderGpuId"], -1);
+    EXPECT_EQ(file["corvane"]["maxResolution"]["width"], 1920);
+    EXPECT_TRUE(file["sources"].is_array());
+
+    KTAVEngineSettings second;
+    EXPECT_EQ(second.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+    for (const char* folder : {"Overrides", "Log", "EDID", "Tmp"})
+        EXPECT_TRUE(std::filesystem::is_directory(dataFolder + "/" + folder)) << folder;
+    EXPECT_EQ(second.dataFolder, dataFolder);
+    EXPECT_EQ(second.logRecordingsFolder, dataFolder + "/Log/Recordings");
+}
+
+TEST_F(SettingsFile, ChangedSettingsSurviveAWriteAndARead)
+{
+    KTAVEngineSettings written;
+    KTAVEngineSourceSettings device;
+    device.mEnableHDR = true;
+    device.mCustomEDIDFilePath = "/edid/Custom_EDID_A.bin";
+    device.mPictureSettings.mPictureHue = -7;
+    device.mAudioInputVolumeHDMI = 200;
+    written.SetSourceSettings("usb#vid_1234&pid_0001", device);
+    written.primarySource = {};
+    written.primarySource.sourceDeviceType = 11;
+    written.primarySource.sourceDevicePath = "usb#vid_1234&pid_0001";
+    written.audioMute = true;
+    written.maxPreviewResolution = {1920, 1080};
+    written.recording.mRecordingQuality = 0.8;
+    written.videoEncoder.mEncoderType = 6;
+    written.videoEncoder.mGPUID = 0;
+    written.videoEncoderSettings.mCommandLine = "preset=fast";
+    written.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1080p60 = 45;
+    written.timeshift.mSize = KTAVDuration::OneMinute() * 10;
+    written.corvane.enabled = true;
+    written.corvane.maxFramerateFps = 30;
+    written.createProjectFile = 2;
+    written.liveCommentaryAudioGain = 0.25;
+    // Off flags too: each is written, so none falls back to its default.
+    written.activateLiveCommentaryFeature = false;
+    written.processorJitterCompensation = false;
+    written.autoDefaultAudioSelection = false;
+    ASSERT_EQ(written.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+
+    KTAVEngineSettings read;
+    ASSERT_EQ(read.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+    written.dataFolder = read.dataFolder;
+    written.overridesFolder = read.overridesFolder;
+    written.logFolder = read.logFolder;
+    written.logRecordingsFolder = read.logRecordingsFolder;
+    written.edidFolder = read.edidFolder;
+    written.tmpFolder = read.tmpFolder;
+    EXPECT_TRUE(read == written);
+    EXPECT_FALSE(read.activateLiveCommentaryFeature);
+}
+
+TEST_F(SettingsFile, MembersAreReadLeniently)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::function<void(const KTAVEngineSettings&)> check;
+    };
+    const Case cases[] = {
+        {"only a version", R"({"version": 3})",
+         [](const auto& s) { EXPECT_TRUE(s.enableVideoRendering); EXPECT_EQ(s.maxNumberLogFiles, 10); }},
+        {"video rendering is forced on", R"({"enableVideoRendering": false})",
+         [](const auto& s) { EXPECT_TRUE(s.enableVideoRendering); }},
+        {"negative device type", R"({"primarySource": {"sourceDeviceType": -5, "sourceDevicePath": "p"}})",
+         [](const auto& s) { EXPECT_EQ(s.primarySource.sourceDeviceType, 1); EXPECT_EQ(s.primarySource.sourceDevicePath, "p"); }},
+        {"zero width", R"({"maxPreviewResolution": {"width": 0, "height": 720}})",
+         [](const auto& s) { EXPECT_EQ(s.maxPreviewResolution.width, 3840); EXPECT_EQ(s.maxPreviewResolution.height, 2160); }},
+        {"missing height", R"({"maxPreviewResolution": {"width": 1280}})",
+         [](const auto& s) { EXPECT_EQ(s.maxPreviewResolution.width, 3840); }},
+        {"empty relay object", R"({"corvane": {}})",
+         [](const auto& s) {
+             EXPECT_TRUE(s.corvane.enabled); EXPECT_TRUE(s.corvane.useGPUConversion);
+             EXPECT_EQ(s.corvane.maxResolutionWidth, 1920); EXPECT_EQ(s.corvane.maxFramerateFps, 60.0);
+         }},
+        {"no relay object", R"({"version": 3})",
+         [](const auto& s) { EXPECT_FALSE(s.corvane.enabled); EXPECT_FALSE(s.corvane.useGPUConversion); }},
+        {"relay rate at single precision", R"({"corvane": {"maxFramerateFps": 59.94}})",
+         [](const auto& s) { EXPECT_EQ(s.corvane.maxFramerateFps, static_cast<double>(59.94f)); }},
+        {"fractional timeshift size", R"({"timeshift": {"timeshiftSizeSec": 600.5}})",
+         [](const auto& s) { EXPECT_EQ(s.timeshift.mSize.GetMicroseconds(), 7200LL * 1000000); }},
+        {"timeshift size taken", R"({"timeshift": {"timeshiftSizeSec": 600}})",
+         [](const auto& s) { EXPECT_EQ(s.timeshift.mSize.GetMicroseconds(), 600LL * 1000000); }},
+        {"commentary feature off", R"({"activateLiveCommentaryFeature": false, "isLiveCommentaryActivated": true, "liveCommentaryEnableMonitoring": true})",
+         [](const auto& s) { EXPECT_FALSE(s.isLiveCommentaryActivated); EXPECT_FALSE(s.liveCommentaryEnableMonitoring); }},
+        {"null members are skipped", R"({"audioMute": null, "maxNumberLogFiles": null})",
+         [](const auto& s) { EXPECT_FALSE(s.audioMute); EXPECT_EQ(s.maxNumberLogFiles, 10); }},
+        {"wrong types convert", R"({"maxNumberLogFiles": 4.6, "audioMute": "1", "screenshotFolder": 5, "maxPreviewFramerateFps": "30"})",
+         [](const auto& s) {
+             EXPECT_EQ(s.maxNumberLogFiles, 5); EXPECT_TRUE(s.audioMute);
+             EXPECT_EQ(s.screenshotFolder, ""); EXPECT_EQ(s.maxPreviewFramerateFps, 30.0);
+         }},
+        {"sources that are not an array", R"({"sources": {"id": "x"}})",
+         [](const auto& s) { EXPECT_TRUE(s.sources.empty()); }},
+        {"source entries start from the defaults", R"({"sources": [{"id": "a", "audioInput": 2}, {"id": "b"}]})",
+         [](const auto& s) {
+             ASSERT_EQ(s.sources.size(), 2u); EXPECT_EQ(s.sources[0].mAudioInput, 2);
+             EXPECT_EQ(s.sources[1].mAudioInput, 1); EXPECT_EQ(s.sources[1].mEDIDMode, 2);
+         }},
+        {"negative decoder type", R"({"videoDecoderPlayer": {"decoderTypeH264": -1, "decoderAutomaticHEVC": true}})",
+         [](const auto& s) { EXPECT_EQ(s.videoDecoderPlayer.decoderTypeH264, 0); EXPECT_TRUE(s.videoDecoderPlayer.decoderAutomaticHEVC); }},
+        {"scaler keeps the low 32 bits", R"({"sourceVideoScaler": 4294967298})",
+         [](const auto& s) { EXPECT_EQ(s.sourceVideoScaler, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(settingsPath, c.text);
+        KTAVEngineSettings s;
+        EXPECT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+        c.check(s);
+    }
+}
+
+TEST_F(SettingsFile, VersionTwoFilesAreConverted)
+{
+    const std::string maxima =
+        R"("maxBitRateBpsAt1080p30": 30000000, "maxBitRateBpsAt1080p60": 60000000, "maxBitRateBpsAt1440p30": 50000000,
+           "maxBitRateBpsAt1440p60": 100000000, "maxBitRateBpsAt2160p30": 70000000, "maxBitRateBpsAt2160p60": 150000000,
+           "maxBitRateBpsAt720p30": 15000000, "maxBitRateBpsAt720p60": 31000000)";
+    WriteText(settingsPath, R"({"version": 2, "mMaxRecordingThumbnailWidth": 640, "recordingEnableGOPCache": false,
+        "recordingFolder": "/old/recordings", "videoDecoder": {"decoderTypeH264": 3},
+        "videoEncoderSettings": {)" + maxima + "}}");
+    KTAVEngineSettings s;
+    EXPECT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(s.recording.mThumbnailWidth, 640);
+    EXPECT_FALSE(s.recording.mEnableGOPCache);
+    EXPECT_EQ(s.recording.mRecordingFolder, "/old/recordings");
+    EXPECT_EQ(s.videoDecoderSource.decoderTypeH264, 3);
+    EXPECT_EQ(s.videoDecoderPlayer.decoderTypeH264, 3);
+    EXPECT_EQ(s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1080p30, 30.0);
+    EXPECT_EQ(s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt2160p60, 150.0);
+    EXPECT_EQ(s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt720p60, 31.0);
+    EXPECT_EQ(s.dataFolder, dataFolder);
+
+    std::filesystem::remove_all(dataFolder + "/Tmp");
+    WriteText(settingsPath, R"({"version": 2, "mMaxRecordingThumbnailWidth": 640, "recordingEnableGOPCache": false,
+        "videoEncoderSettings": {)" + maxima + "}}");
+    KTAVEngineSettings incomplete;
+    EXPECT_EQ(incomplete.ReadFromFile(settingsPath).GetCode(), KTAVResult::ErrNotFound);
+    EXPECT_EQ(incomplete.recording.mThumbnailWidth, 640);
+    EXPECT_EQ(incomplete.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1080p30, 30.0); // read before the check
+    EXPECT_TRUE(incomplete.tmpFolder.empty());
+    EXPECT_FALSE(std::filesystem::exists(dataFolder + "/Tmp"));
+}
+
+TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"truncated", R"({"audioMute": true, "maxNumberLogFiles": 4, "primarySource": {"sourceDev)"},
+        {"damaged", "{\"audioMute\": tru\x01\x02 garbage"},
+        {"not an object", "[1, 2, 3]"},
+        {"binary", std::string("\0\0\xff\xfe\x00{", 6)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(settingsPath + ".bad");
+        WriteText(settingsPath, text);
+        KTAVEngineSettings s;
+        const KTAVEngineSettings defaults;
+        EXPECT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::ErrNoData);
+        EXPECT_TRUE(s == defaults);
+        EXPECT_TRUE(s.tmpFolder.empty());
+        EXPECT_FALSE(std::filesystem::exists(settingsPath));
+        EXPECT_EQ(ReadText(settingsPath + ".bad"), text);
+    }
+}
+
+TEST_F(SettingsFile, AFailedWriteKeepsThePreviousFile)
+{
+    KTAVEngineSettings s;
+    s.audioMute = true;
+    ASSERT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+    const std::string before = ReadText(settingsPath);
+
+    // The rename cannot replace a folder: the write fails after the temp file.
+    const std::string blocked = dataFolder + "/blocked.json";
+    std::filesystem::create_directories(blocked + "/inside");
+    EXPECT_EQ(s.WriteToFile(blocked).GetCode(), KTAVResult::ErrNoData);
+    EXPECT_TRUE(std::filesystem::is_directory(blocked + "/inside"));
+    EXPECT_EQ(s.WriteToFile(dataFolder + "/missing/Settings.json").GetCode(), KTAVResult::ErrNoData);
+
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(ReadText(settingsPath), before);
+}
+
+TEST_F(SettingsFile, AWriterKilledMidWriteNeverLeavesAFileThatLosesTheSettings)
+{
+    KTAVEngineSettings a;
+    a.audioMute = true;
+    a.sources.resize(200); // a file large enough to be caught mid-write
+    for (size_t i = 0; i < a.sources.size(); ++i)
+        a.sources[i].mID = "device-" + std::to_string(i);
+    KTAVEngineSettings b = a;
+    b.audioMute = false;
+    b.maxNumberLogFiles = 3;
+    ASSERT_EQ(a.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+
+    for (int round = 0; round < 5; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                (i % 2 == 0 ? b : a).WriteToFile(settingsPath);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        KTAVEngineSettings read;
+        ASSERT_EQ(read.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok) << "round " << round;
+        EXPECT_EQ(read.sources.size(), 200u);
+        EXPECT_TRUE(read.audioMute ? read.maxNumberLogFiles == 10 : read.maxNumberLogFiles == 3);
+    }
+}

@@ -1,0 +1,187 @@
+#include "engine/manager/KTAVApplicationFolders.h"
+#include "engine/manager/KTAVCustomEDID.h"
+#include "engine/manager/KTAVEngineSettings.h"
+#include "engine/manager/KTAVManager.h"
+#include "tests/engine/manager/SettingsTestHome.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using EngineSettings = SettingsTestHome;
+
+} // namespace
+
+TEST_F(EngineSettings, NewObjectsHoldTheDefaultsAndCompareEqual)
+{
+    KTAVEngineSettings a;
+    KTAVEngineSettings b;
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(a.dataFolder, home + "/.local/share/Velmora/Pontaro");
+    EXPECT_EQ(a.recording.mRecordingFolder, home + "/Videos/Pontaro");
+    EXPECT_EQ(a.screenshotFolder, home + "/Desktop");
+    EXPECT_FALSE(std::filesystem::exists(a.dataFolder)); // computed, not created
+    EXPECT_TRUE(a.overridesFolder.empty());
+    EXPECT_EQ(a.maxPreviewResolution.width, 3840);
+    EXPECT_EQ(a.maxPreviewResolution.height, 2160);
+    EXPECT_EQ(a.sourceVideoScaler, 3);
+    EXPECT_EQ(a.videoEncoder.mGPUID, UINT64_MAX);
+    EXPECT_EQ(a.videoEncoderSettings.mBitrateBps, 20000000);
+    EXPECT_EQ(a.timeshift.mSize.GetMicroseconds(), 7200LL * 1000000);
+    EXPECT_FALSE(a.corvane.enabled);
+    EXPECT_FALSE(a.corvane.useGPUConversion);
+}
+
+TEST_F(EngineSettings, ASingleChangedValueMakesSettingsUnequal)
+{
+    const std::vector<std::function<void(KTAVEngineSettings&)>> changes = {
+        [](auto& s) { s.audioMute = true; },
+        [](auto& s) { s.enableVideoRendering = false; },
+        [](auto& s) { s.previewPageSelected = false; },
+        [](auto& s) { s.liveCommentaryForceMono = true; },
+        [](auto& s) { s.maxPreviewResolution.height = 1080; },
+        [](auto& s) { s.primarySource.sourceDevicePath = "usb"; },
+        [](auto& s) { s.sources.emplace_back(); },
+        [](auto& s) { s.recording.mRecordingQuality = 0.5; },
+        [](auto& s) { s.videoEncoder.mAutomatic = true; },
+        [](auto& s) { s.videoEncoderSettings.mGOPLength = 30; },
+        [](auto& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt720p30 = 16; },
+        [](auto& s) { s.timeshift.mStartMode = 0; },
+        [](auto& s) { s.corvane.maxFramerateFps = 30; },
+        [](auto& s) { s.tmpFolder = "/x"; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        KTAVEngineSettings a;
+        KTAVEngineSettings b;
+        changes[i](b);
+        EXPECT_TRUE(a != b) << "change " << i;
+    }
+}
+
+TEST_F(EngineSettings, CopiesTakeValuesButNoListeners)
+{
+    KTAVEngineSettings a;
+    a.audioMute = true;
+    a.sources.emplace_back();
+    KTAVEngineSettings copy(a);
+    EXPECT_TRUE(copy == a);
+    KTAVEngineSettings assigned;
+    assigned = a;
+    EXPECT_TRUE(assigned == a);
+}
+
+TEST_F(EngineSettings, SourceLookupAndUpdateHitTheFirstMatchingEntry)
+{
+    KTAVEngineSettings s;
+    const KTAVEngineSourceSettings none = s.GetSourceSettings("dev");
+    EXPECT_TRUE(none.mID.empty());
+    EXPECT_EQ(none.mEDIDMode, 2);
+    EXPECT_FALSE(none.mEnableHDR);
+    EXPECT_TRUE(none.mAllowInterlacedFormats);
+    EXPECT_TRUE(none.mActivate3rdPartyDeviceToneMapping);
+    EXPECT_EQ(none.mAudioInput, 1);
+    EXPECT_EQ(none.mAudioInputVolumeLineIn, 128);
+    EXPECT_EQ(none.mAudioInputVolumeHDMI, 128);
+    EXPECT_TRUE(none.mAutomaticUSBPipeMode);
+
+    EXPECT_EQ(s.SetSourceSettings("dev", none).GetCode(), 1);
+    ASSERT_EQ(s.sources.size(), 1u);
+    EXPECT_EQ(s.sources[0].mID, "dev");
+    KTAVEngineSourceSettings changed = s.GetSourceSettings("dev");
+    changed.mAudioInput = 3;
+    s.SetSourceSettings("dev", changed);
+    ASSERT_EQ(s.sources.size(), 1u);
+    EXPECT_EQ(s.GetSourceSettings("dev").mAudioInput, 3);
+
+    s.sources.push_back(s.sources[0]);
+    s.sources[1].mAudioInput = 9;
+    EXPECT_EQ(s.GetSourceSettings("dev").mAudioInput, 3);
+    EXPECT_TRUE(s.GetSourceSettings("DEV").mID.empty()); // exact bytes
+}
+
+TEST_F(EngineSettings, OnlyRecordingSettingsDiffer)
+{
+    KTAVEngineSettings base;
+    KTAVEngineSettings same;
+    EXPECT_FALSE(base.OnlyRecordingSettingsDiffer(same));
+
+    KTAVEngineSettings folder;
+    folder.recording.mRecordingFolder = "/elsewhere";
+    EXPECT_TRUE(base.OnlyRecordingSettingsDiffer(folder));
+
+    KTAVEngineSettings folderAndMute = folder;
+    folderAndMute.audioMute = true;
+    EXPECT_FALSE(base.OnlyRecordingSettingsDiffer(folderAndMute));
+
+    KTAVEngineSettings screenshots;
+    screenshots.screenshotFolder = "/shots";
+    EXPECT_TRUE(base.RecordingSettingsDiffer(screenshots));
+    EXPECT_FALSE(base.OnlyRecordingSettingsDiffer(screenshots));
+}
+
+TEST_F(EngineSettings, LiveCommentaryNeedsTheFeature)
+{
+    KTAVEngineSettings s;
+    EXPECT_FALSE(s.IsLiveCommentaryActive());
+    s.liveCommentaryEnableMonitoring = true;
+    EXPECT_TRUE(s.IsLiveCommentaryActive());
+    s.activateLiveCommentaryFeature = false;
+    EXPECT_FALSE(s.IsLiveCommentaryActive());
+}
+
+TEST(CustomEDIDFileName, MarksFollowTheFlags)
+{
+    EXPECT_EQ(MakeCustomEDIDFileName("Custom_EDID_A_HDR.bin", true, false, false), "Custom_EDID_A.bin");
+    EXPECT_EQ(MakeCustomEDIDFileName("Custom_EDID_A_HDR.bin", true, true, false), "Custom_EDID_A_HDR.bin");
+    EXPECT_EQ(MakeCustomEDIDFileName("Custom_EDID_A.bin", false, false, true), "Custom_EDID_A_Interlaced.bin");
+    EXPECT_EQ(MakeCustomEDIDFileName("Custom_EDID_A_Interlaced.bin", false, false, false), "Custom_EDID_A.bin");
+}
+
+TEST(ApplicationNames, CompanyAndApplicationNames)
+{
+    EXPECT_EQ(GetCompanyName(true), "Velmora");
+    EXPECT_EQ(GetCompanyName(false), "Velmora Systems");
+    SetApplicationNames("internal", "Shown", "third");
+    EXPECT_EQ(GetApplicationName(true), "internal");
+    EXPECT_EQ(GetApplicationName(false), "Shown");
+    SetApplicationNames("Pontaro", "Pontaro", "Pontaro");
+}
+
+TEST_F(EngineSettings, DataFoldersFollowTheDesktopStandardsAndAreCreatedOnRequest)
+{
+    setenv("XDG_DATA_HOME", (home + "/xdg-data").c_str(), 1);
+    WriteText(home + "/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+    EXPECT_EQ(GetApplicationSupportFolder(true), home + "/xdg-data/Velmora/Pontaro");
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/xdg-data/Velmora/Pontaro"));
+    EXPECT_EQ(GetMoviesFolder(true), home + "/Filme/Pontaro");
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/Filme/Pontaro"));
+}
+
+TEST_F(EngineSettings, WithoutHomeTheFoldersComeFromThePasswordDatabase)
+{
+    unsetenv("HOME");
+    const std::string folder = GetApplicationSupportFolder(false);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+    EXPECT_NE(folder.find("/.local/share/Velmora/Pontaro"), std::string::npos);
+}
+
+TEST_F(EngineSettings, RelativeSettingsPathsAreRefused)
+{
+    // What an unknown home folder leads to: never read or written under the working directory.
+    KTAVEngineSettings s;
+    EXPECT_EQ(s.ReadFromFile("Settings.json").GetCode(), KTAVResult::ErrInvalidPath);
+    EXPECT_EQ(s.WriteToFile("Settings.json").GetCode(), KTAVResult::ErrInvalidPath);
+    EXPECT_EQ(s.ReadFromFile("").GetCode(), KTAVResult::ErrInvalidPath);
+    EXPECT_FALSE(std::filesystem::exists("Settings.json"));
+}
+
+TEST(ManagerSettings, CopiesOfTheManagersSettingsAreIndependentValues)
+{
+    KTAVEngineSettings copy = KTAVManager::GetInstance()->GetEngineSettings();
+    copy.audioMute = !copy.audioMute;
+    EXPECT_NE(KTAVManager::GetInstance()->GetEngineSettings().audioMute, copy.audioMute);
+}
