@@ -66,6 +66,10 @@ public:
     struct Notifier;
 
 private:
+    // The notification thread: delivers the queued changes of the notifier
+    // it is given (a heap-held shared pointer, which it deletes), then ends.
+    static int64_t NotifyListenersThreadProc(void* user);
+
     KTAVResult ReadVersion2Keys(const TJSON& json);
     void SetValues(const KTAVEngineSettingsValues& values);
 
