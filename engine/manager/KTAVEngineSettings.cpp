@@ -213,7 +213,10 @@ KTAVResult KTAVEngineSettings::SetSourceSettings(const std::string& id, const KT
 {
     for (KTAVEngineSourceSettings& entry : sources) {
         if (entry.mID == id) {
+            // The entry keeps its ID: settings that carry another (such as
+            // the source defaults, whose ID is empty) must not orphan it.
             entry = settings;
+            entry.mID = id;
             return KTAVResult::Ok;
         }
     }

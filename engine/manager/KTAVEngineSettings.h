@@ -35,7 +35,8 @@ public:
 
     // The first entry whose ID matches byte for byte; else the source defaults (empty ID).
     KTAVEngineSourceSettings GetSourceSettings(const std::string& id) const;
-    // Replaces the first entry with that ID, or appends a copy carrying the ID. Always 1.
+    // Replaces the values of the first entry with that ID, or appends a copy;
+    // either way the entry carries the ID. Always 1.
     KTAVResult SetSourceSettings(const std::string& id, const KTAVEngineSourceSettings& settings);
 
     bool IsLiveCommentaryActive() const;
