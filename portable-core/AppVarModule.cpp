@@ -47,7 +47,7 @@ int HexDigit(char c)
     return -1;
 }
 
-void EnsureGlobalUniqueIDsConstruct(CAppVarDatum& datum)
+void sEnsureGlobalUniqueIDs_apv_cta(CAppVarDatum& datum)
 {
     datum.SetPointer(new (std::nothrow) EnsureGlobalUniqueIDs(1024));
 }
@@ -63,7 +63,7 @@ struct RegisterEnsureGlobalUniqueIDs {
 // Definition order matters: the module counts itself as a user and installs
 // its exit handler before its own variable registers.
 RegisterEnsureGlobalUniqueIDs gRegisterEnsureGlobalUniqueIDs;
-CAppVar<EnsureGlobalUniqueIDs> sEnsureGlobalUniqueIDs_apv("sEnsureGlobalUniqueIDs_apv", &EnsureGlobalUniqueIDsConstruct);
+CAppVar<EnsureGlobalUniqueIDs> sEnsureGlobalUniqueIDs_apv("sEnsureGlobalUniqueIDs_apv", &sEnsureGlobalUniqueIDs_apv_cta);
 
 } // namespace
 
