@@ -2,11 +2,22 @@
 
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
+#include "engine/units/KTAVFileLogger.h"
+#include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVSink.h"
+#include "engine/units/KTAVSource.h"
+#include "portable-core/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
 #include <vector>
 
-KTAVManager::KTAVManager() = default;
+KTAVManager::KTAVManager()
+    : mTimeshiftInformation(std::make_shared<KTAVTimeshiftInformation>()),
+      mFileLogger(std::make_shared<KTAVFileLogger>())
+{
+}
+
 KTAVManager::~KTAVManager() = default;
 
 KTAVManager* KTAVManager::GetInstance()
@@ -75,4 +86,61 @@ void KTAVManager::SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoo
         mMemoryPoolsGPU[static_cast<int64_t>(gpuID)] = std::move(pool);
     else
         mMemoryPoolsGPU.erase(static_cast<int64_t>(gpuID));
+}
+
+namespace {
+
+std::list<KTAVUnitPtr>* ListForKind(const KTAVUnitPtr& unit, std::list<KTAVUnitPtr>& sources,
+                                    std::list<KTAVUnitPtr>& sinks, std::list<KTAVUnitPtr>& filters)
+{
+    if (dynamic_cast<KTAVSource*>(unit.get()))
+        return &sources;
+    if (dynamic_cast<KTAVSink*>(unit.get()))
+        return &sinks;
+    if (dynamic_cast<KTAVFilter*>(unit.get()))
+        return &filters;
+    return nullptr;
+}
+
+} // namespace
+
+KTAVResult KTAVManager::RegisterUnit(const KTAVUnitPtr& unit)
+{
+    if (!unit)
+        return KTAVResult::ErrInvalidParameter;
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
+    if (list == nullptr)
+        return KTAVResult::ErrInvalidParameter;
+    list->push_back(unit);
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
+{
+    if (!unit)
+        return KTAVResult::ErrNotFound;
+    std::list<KTAVUnitPtr> released;
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
+    if (list == nullptr)
+        return KTAVResult::ErrNotFound;
+    auto it = std::find(list->begin(), list->end(), unit);
+    if (it == list->end())
+        return KTAVResult::ErrNotFound;
+    // The reference goes after the mutex, should it be the unit's last.
+    released.splice(released.end(), *list, it);
+    locker.Unlock();
+    return KTAVResult::Ok;
+}
+
+std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
+{
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    std::vector<KTAVUnitPtr> units;
+    units.reserve(mSources.size() + mFilters.size() + mSinks.size());
+    units.insert(units.end(), mSources.begin(), mSources.end());
+    units.insert(units.end(), mFilters.begin(), mFilters.end());
+    units.insert(units.end(), mSinks.begin(), mSinks.end());
+    return units;
 }

@@ -1,19 +1,28 @@
 #pragma once
 
 #include "engine/manager/KTAVEngineSettings.h"
+#include "engine/units/KTAVResult.h"
+#include "engine/units/KTAVUnitPtr.h"
+#include "portable-core/CNoxThreadMutex.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+class KTAVFileLogger;
 class KTAVMemoryPoolGPU;
 class KTAVMemoryPoolRAM;
+class KTAVTimeshiftInformation;
 
 // The engine's top object: one per process, never destroyed. It owns the
 // RAM memory pool and one GPU memory pool per GPU, through which every
-// media buffer's storage takes and gives back its bytes.
+// media buffer's storage takes and gives back its bytes. It keeps every
+// registered unit in three lists in creation order (sources, sinks, filters;
+// video encoders are filters), guarded by one recursive mutex, the unit mutex.
 class KTAVManager {
 public:
     // The one manager, made on first use (thread-safe) and never deleted.
@@ -43,6 +52,23 @@ public:
     // Listeners of the engine settings' changes.
     void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
     void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+    // The mutex of the three unit lists; a parent's child mutex is taken
+    // before it.
+    CNoxThreadMutex& GetUnitMutex() { return mUnitMutex; }
+    // Appends a unit to the list of its kind: KTAVSource to the sources,
+    // KTAVSink to the sinks, KTAVFilter to the filters. ErrInvalidParameter
+    // for a null unit or one of another kind.
+    KTAVResult RegisterUnit(const KTAVUnitPtr& unit);
+    // Takes a unit out of the list of its kind: Ok when it was there,
+    // ErrNotFound when it was in no list.
+    KTAVResult ReleaseUnit(const KTAVUnitPtr& unit);
+    // A copy, taken under the unit mutex, of every registered unit: sources,
+    // filters, then sinks, each in creation order.
+    std::vector<KTAVUnitPtr> GetAllUnits();
+
+    std::shared_ptr<KTAVTimeshiftInformation> GetTimeshiftInformation() const { return mTimeshiftInformation; }
+    // The recording log, made with the manager.
+    std::shared_ptr<KTAVFileLogger> GetFileLogger() const { return mFileLogger; }
 
 private:
     KTAVManager();
@@ -55,4 +81,11 @@ private:
 
     // Changes go through its Apply, under its own mutex.
     KTAVEngineSettings mEngineSettings;
+    CNoxThreadMutex mUnitMutex{true};
+    std::list<KTAVUnitPtr> mSources;
+    std::list<KTAVUnitPtr> mSinks;
+    std::list<KTAVUnitPtr> mFilters;
+
+    const std::shared_ptr<KTAVTimeshiftInformation> mTimeshiftInformation;
+    const std::shared_ptr<KTAVFileLogger> mFileLogger;
 };

@@ -1,0 +1,124 @@
+#include "engine/buffers/KTAVMediaBuffer.h"
+#include "engine/units/KTAVSink.h"
+#include "engine/units/KTAVSource.h"
+#include "engine/units/KTAVUnitInputPin.h"
+#include "engine/units/KTAVUnitOutputPin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class BenchBuffer : public KTAVMediaBuffer {
+public:
+    static std::shared_ptr<BenchBuffer> Make()
+    {
+        return std::shared_ptr<BenchBuffer>(new BenchBuffer());
+    }
+    KTAVMediaType GetMediaType() const override { return KTAVMediaTypeVideo; }
+
+private:
+    BenchBuffer() : KTAVMediaBuffer("bench") {}
+};
+
+class BenchSource : public KTAVSource {
+public:
+    BenchSource() : KTAVSource("Source", nullptr, KTAVSourceCreationDescriptor{1, 1}, 1) {}
+    KTAVResult Init() override
+    {
+        KTAVResult result = CreatePins(KTAVPinQueueModeNone, KTAVPinQueueModePassthrough);
+        StoreUnitState(KTAVUnitStatePaused);
+        return result;
+    }
+};
+
+// Counts what its input pins deliver and keeps the engine time of the last
+// arrival.
+class BenchSink : public KTAVSink {
+public:
+    explicit BenchSink(KTAVPinQueueMode mode)
+        : KTAVSink("Sink", nullptr, KTAVSinkCreationDescriptor{1, 0, false, false}, 1),
+          mMode(mode)
+    {
+    }
+    KTAVResult Init() override
+    {
+        KTAVResult result = CreateInputPins(mMode);
+        StoreUnitState(KTAVUnitStatePaused);
+        return result;
+    }
+    bool AcceptsVideo() override { return true; }
+    bool AcceptsAudio() override { return false; }
+    KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin>, int, KTAVMediaBufferPtr) override
+    {
+        mArrivedAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
+        mCount.fetch_add(1, std::memory_order_release);
+        return KTAVResult::Ok;
+    }
+    int64_t Count() const { return mCount.load(std::memory_order_acquire); }
+    int64_t ArrivedAt() const { return mArrivedAt.load(std::memory_order_acquire); }
+
+private:
+    const KTAVPinQueueMode mMode;
+    std::atomic<int64_t> mCount{0};
+    std::atomic<int64_t> mArrivedAt{0};
+};
+
+// One buffer written to a Passthrough output pin and carried, on the
+// writer's thread, into the Passthrough input pins of 1 to 4 sinks.
+void BM_PassthroughDelivery(benchmark::State& state)
+{
+    auto source = std::make_shared<BenchSource>();
+    source->Init();
+    std::vector<std::shared_ptr<BenchSink>> sinks;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        sinks.push_back(std::make_shared<BenchSink>(KTAVPinQueueModePassthrough));
+        sinks.back()->Init();
+        source->ConnectOutputPin(0, sinks.back()->GetInputPin(0));
+    }
+    KTAVMediaBufferPtr buffer = BenchBuffer::Make();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(source->WriteBufferToOutputPin(0, buffer));
+    state.SetItemsProcessed(state.iterations());
+    for (auto& sink : sinks)
+        sink->Deinit();
+    source->Deinit();
+}
+BENCHMARK(BM_PassthroughDelivery)->DenseRange(1, 4)->Unit(benchmark::kNanosecond);
+
+// Time from a write to a Threaded input pin until the pin's worker thread
+// has handed the buffer to the unit, one buffer at a time; p50 and p99 of
+// the run are reported as counters (microseconds).
+void BM_ThreadedPinLatency(benchmark::State& state)
+{
+    auto sink = std::make_shared<BenchSink>(KTAVPinQueueModeThreaded);
+    sink->Init();
+    KTAVMediaBufferPtr buffer = BenchBuffer::Make();
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        const int64_t before = sink->Count();
+        const auto written = std::chrono::steady_clock::now();
+        sink->WriteBufferToInputPin(0, buffer);
+        while (sink->Count() == before)
+            std::this_thread::yield();
+        const auto arrived = std::chrono::steady_clock::duration(sink->ArrivedAt());
+        const double seconds = std::chrono::duration<double>(arrived - written.time_since_epoch()).count();
+        latencies.push_back(seconds * 1e6);
+        state.SetIterationTime(seconds);
+    }
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        state.counters["p50_us"] = latencies[latencies.size() / 2];
+        state.counters["p99_us"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
+    sink->Deinit();
+}
+BENCHMARK(BM_ThreadedPinLatency)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,36 @@
+#include "engine/manager/KTAVTimeshiftInformation.h"
+
+#include "engine/units/KTAVConstantsCommonObserver.h"
+#include "engine/units/KTAVConstantsProperties.h"
+#include "engine/units/KVCMapBuilder.h"
+
+KTAVTimeshiftInformation::KTAVTimeshiftInformation()
+    : KTAVObject("KTAVTimeshiftInformation", KTAVTimeshiftInformation::GetPropertyList())
+{
+}
+
+const KVCMap* KTAVTimeshiftInformation::GetPropertyList()
+{
+    static const KVCMap* map =
+        KVCMapBuilder<KTAVTimeshiftInformation>(KTAVObject::GetPropertyList())
+            .Int(kKTAVPropTimeShiftState, KVCPropertyAccessReadOnly, nullptr,
+                 &KTAVTimeshiftInformation::GetTimeShiftState)
+            .Observer(kKTAVPropCommonObserver)
+            .Build();
+    return map;
+}
+
+int64_t KTAVTimeshiftInformation::GetTimeShiftState() const
+{
+    return mTimeShiftState.load(std::memory_order_acquire);
+}
+
+void KTAVTimeshiftInformation::SetTimeShiftState(int64_t state, bool silent)
+{
+    mTimeShiftState.store(state, std::memory_order_release);
+    if (silent)
+        return;
+    KTAVPropertyKVPair pair(KVCPropertyTypeInteger, kKTAVPropTimeShiftState);
+    pair.value.intValue = state;
+    NotifyPropertyChanged(pair);
+}

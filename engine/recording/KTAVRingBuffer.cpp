@@ -1,0 +1,433 @@
+#include "engine/recording/KTAVRingBuffer.h"
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVAudioFormat.h"
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVMediaBuffer.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/buffers/KTAVMediaBufferWriteLock.h"
+#include "engine/units/KTAVMediaBufferDelegate.h"
+#include "engine/units/KTAVQueueStatistics.h"
+#include "portable-core/CNoxThreadMutexLocker.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSilencePrimeUs = 100000;     // silence primed when the writer is behind
+constexpr int64_t kPreservedUs = 100000;        // kept by a preserving drop
+constexpr int64_t kSmallestDropUs = 9999;       // drops up to this are not worth it
+constexpr int64_t kSmallestPullUs = 10;         // pulls up to this are refused
+
+int BitsPerSample(KTAVAudioSampleType type)
+{
+    switch (type) {
+    case KTAVAudioSampleTypeInt16:
+        return 16;
+    case KTAVAudioSampleTypeFloat:
+        return 32;
+    default:
+        KTAVAssertionFailed();
+        return 0;
+    }
+}
+
+int ClampToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int Milliseconds(int64_t microseconds)
+{
+    return ClampToInt(microseconds / 1000);
+}
+
+} // namespace
+
+KTAVRingBuffer::KTAVRingBuffer(const std::string& name)
+    : mRing(name.c_str()),
+      mName(name),
+      mNotEnoughDataLog(KTAVDuration::TenSeconds(), 0),
+      mDroppedLog(KTAVDuration::TenSeconds(), 1),
+      mDropBehindLog(KTAVDuration::TenSeconds(), 1),
+      mOverwriteLog(KTAVDuration::OneMinute(), 1)
+{
+}
+
+KTAVRingBuffer::~KTAVRingBuffer()
+{
+    Stop();
+}
+
+std::shared_ptr<KTAVAudioFormat> KTAVRingBuffer::AudioFormat() const
+{
+    return std::dynamic_pointer_cast<KTAVAudioFormat>(mFormat);
+}
+
+KTAVTimestamp KTAVRingBuffer::GetReadTimestamp()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    return mReadTimestamp;
+}
+
+KTAVTimestamp KTAVRingBuffer::GetWriteEnd()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    return mWriteEnd;
+}
+
+KTAVResult KTAVRingBuffer::Start()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mReadTimestamp = KTAVTimestamp::Invalid();
+    mWriteEnd = KTAVTimestamp::Invalid();
+    return KTAVResult::Ok;
+}
+
+void KTAVRingBuffer::Stop()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mRing.Free();
+    mFormat.reset();
+    mReadTimestamp = KTAVTimestamp::Invalid();
+    mWriteEnd = KTAVTimestamp::Invalid();
+}
+
+void KTAVRingBuffer::Abort() {}
+
+void KTAVRingBuffer::Flush()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mRing.Reset();
+    mReadTimestamp = KTAVTimestamp::Invalid();
+    mWriteEnd = KTAVTimestamp::Invalid();
+}
+
+void KTAVRingBuffer::SetMaxBufferCount(int)
+{
+    KTAVAssertionFailed();
+}
+
+int KTAVRingBuffer::GetMaxBufferCount()
+{
+    return 0;
+}
+
+int KTAVRingBuffer::GetBufferCount()
+{
+    return 0;
+}
+
+void KTAVRingBuffer::SetBufferSize(int bytes)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mRing.GetFill() < bytes)
+        mRing.Allocate(bytes);
+}
+
+int KTAVRingBuffer::GetBufferSize()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    return mRing.GetFill();
+}
+
+int KTAVRingBuffer::GetBufferCountUntil(const KTAVTimestamp&)
+{
+    return 0;
+}
+
+KTAVDuration KTAVRingBuffer::GetDurationUntil(const KTAVTimestamp&)
+{
+    return KTAVDuration(0);
+}
+
+KTAVResult KTAVRingBuffer::AddBuffer(KTAVMediaBufferPtr buffer)
+{
+    if (!buffer) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVResult result = KTAVResult::Ok;
+    const KTAVTimestamp timestamp = buffer->GetTimestamp();
+    if (timestamp.GetMicroseconds() < 0)
+        KTAVAssertionFailed();
+    if (buffer->IsGPUBuffer()) {
+        KTAVAssertionFailed();
+        result = KTAVResult::ErrInsufficientMemory;
+    }
+    if (timestamp.GetMicroseconds() < 0)
+        result = KTAVResult::ErrInvalidParameter;
+    if (!result.Succeeded())
+        return result;
+
+    std::shared_ptr<KTAVBufferRAM> storage;
+    KTAVMediaBufferReadLock readLock(buffer, &storage, &result);
+    if (!result.Succeeded())
+        return result;
+    if (!storage) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNotInitialized;
+    }
+
+    CNoxThreadMutexLocker lock(mMutex);
+    const bool formatChanged = !mFormat || !buffer->IsSameFormat(mFormat);
+    if (mFormat && formatChanged) {
+        // Bytes of the old format would be read as the new one: drop them.
+        mRing.Reset();
+        mReadTimestamp = KTAVTimestamp::Invalid();
+    }
+
+    const int length = ClampToInt(storage->GetSize());
+    bool overrun = false;
+    const int written = mRing.Write(storage->GetData(), length, &overrun, mHalveOnOverrun);
+    if (written != length)
+        KTAVAssertionFailed();
+    if (overrun) {
+        mOverwriteLog.Print(__func__, "RB: Ringbuffer overwrite - reset read timestamp to current write pos %s (was %s) <%s>",
+                            timestamp.ToString().c_str(), mReadTimestamp.ToString().c_str(), mName.c_str());
+        mReadTimestamp = timestamp;
+    }
+    if (mReadTimestamp.GetMicroseconds() < 0)
+        mReadTimestamp = timestamp;
+    mWriteEnd = timestamp + buffer->GetDuration();
+
+    if (!formatChanged)
+        return KTAVResult::Ok;
+    result = buffer->CopyMediaFormat(&mFormat);
+    if (result.Succeeded()) {
+        if (const auto delegate = mDelegate.lock())
+            (void)delegate->ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
+    }
+    if (AudioFormat()) {
+        // A ring of less than half a second keeps its newest half on overrun.
+        if (GetCapacityDuration() < KTAVDuration::OneSecond() / 2.0)
+            mHalveOnOverrun = true;
+    }
+    return result;
+}
+
+KTAVResult KTAVRingBuffer::PullBuffer(const KTAVTimestamp&, KTAVMediaBufferPtr*, bool)
+{
+    KTAVAssertionFailed();
+    return KTAVResult::ErrNotImplemented;
+}
+
+KTAVResult KTAVRingBuffer::PullVideoBuffer(const KTAVTimestamp&, KTAVVideoBufferPtr*)
+{
+    KTAVAssertionFailed();
+    return KTAVResult::ErrNotImplemented;
+}
+
+KTAVResult KTAVRingBuffer::PullAudioBufferForDuration(const KTAVTimestamp&, KTAVAudioBufferPtr* out,
+                                                      const KTAVDuration& duration)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mRing.GetFill() <= 0)
+        return KTAVResult::ErrNoData;
+    if (out == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (!mFormat)
+        return KTAVResult::ErrInvalidState;
+    if (duration.GetMicroseconds() <= kSmallestPullUs)
+        return KTAVResult::ErrInvalidParameter;
+    const auto format = AudioFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    return PullLocked(out, format->GetSampleCountForDuration(duration.GetMicroseconds()));
+}
+
+KTAVResult KTAVRingBuffer::PullAudioBuffer(const KTAVTimestamp&, KTAVAudioBufferPtr* out, int64_t sampleCount)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    return PullLocked(out, sampleCount);
+}
+
+KTAVResult KTAVRingBuffer::PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCount)
+{
+    if (mRing.GetFill() <= 0)
+        return KTAVResult::ErrNoData;
+    if (out == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (!mFormat)
+        return KTAVResult::ErrInvalidState;
+    const auto format = AudioFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    const int64_t bytesPerFrame = int64_t(BitsPerSample(format->GetSampleType())) * format->GetChannelCount() / 8;
+    // No frames (or a format without bytes) is nothing anyone can ask for.
+    if (sampleCount <= 0 || bytesPerFrame <= 0)
+        return KTAVResult::ErrInvalidParameter;
+    const int available = mRing.GetFill();
+    if (sampleCount > available / bytesPerFrame) {
+        const int64_t wanted = sampleCount > std::numeric_limits<int64_t>::max() / bytesPerFrame
+                                   ? std::numeric_limits<int64_t>::max()
+                                   : sampleCount * bytesPerFrame;
+        mNotEnoughDataLog.Print(__func__, "RB: NOT ENOUGH DATA: read %d, max %d bytes <%s> - return error",
+                                ClampToInt(wanted), available, mName.c_str());
+        return KTAVResult::ErrInsufficientMemory;
+    }
+    const int requested = static_cast<int>(sampleCount * bytesPerFrame);
+
+    KTAVAudioBufferPtr block = KTAVAudioBuffer::GetAudioBuffer(mName, requested, *format, nullptr, 0);
+    if (!block) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVDuration duration(format->GetDurationForByteCount(requested));
+
+    KTAVResult result = KTAVResult::Ok;
+    std::shared_ptr<KTAVBufferRAM> storage;
+    KTAVMediaBufferWriteLock writeLock(block, &storage, &result);
+    if (!result.Succeeded() || !storage)
+        return KTAVResult::ErrNoData;
+
+    const int read = mRing.Read(storage->GetData(), requested, false);
+    if (read < requested) {
+        KTAVAssertionFailed();
+        result = KTAVResult::ErrInsufficientMemory;
+        duration = KTAVDuration(format->GetDurationForByteCount(read));
+        mNotEnoughDataLog.Print(__func__, "RB: NOT ENOUGH DATA: Only read %d instead of %d bytes (%3d msec) <%s>", read,
+                                requested, Milliseconds(duration.GetMicroseconds()), mName.c_str());
+    }
+    storage->SetSize(read);
+    block->SetTimestamp(mReadTimestamp);
+    block->SetDuration(duration);
+    *out = block;
+    mReadTimestamp += duration;
+    return result;
+}
+
+KTAVResult KTAVRingBuffer::DropBuffersBefore(const KTAVTimestamp& time)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mRing.GetFill() <= 0)
+        return KTAVResult::OkNoDataChanged;
+    if (!mFormat)
+        return KTAVResult::ErrInvalidState;
+    const auto format = AudioFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (mReadTimestamp.GetMicroseconds() / 1000 >= time.GetMicroseconds() / 1000)
+        return KTAVResult::OkNoDataChanged;
+
+    const int64_t dropBytes = format->GetByteCountForDuration((time - mReadTimestamp).GetMicroseconds());
+    const int64_t keepBytes = mPreserveBuffer.load() ? format->GetByteCountForDuration(kPreservedUs) : 0;
+    if (format->GetDurationForByteCount(dropBytes) <= kSmallestDropUs)
+        return KTAVResult::OkNoDataChanged;
+
+    const int available = mRing.GetFill();
+    if (mPreserveBuffer.load() && keepBytes >= available)
+        return KTAVResult::Ok;
+    if (dropBytes >= available) {
+        // The writer is behind: start again from a little silence.
+        mDropBehindLog.Print(__func__, "RB: %s: Drop %d bytes (%d ms) => Not enough data: only %d available <%s>",
+                             time.ToString().c_str(), ClampToInt(dropBytes),
+                             Milliseconds((time - mReadTimestamp).GetMicroseconds()), available, mName.c_str());
+        const KTAVDuration halfRing(format->GetDurationForByteCount(mRing.GetSize() / 2));
+        (void)ResetWithSilence(std::min(KTAVDuration(kSilencePrimeUs), halfRing));
+        return KTAVResult::ErrInsufficientMemory;
+    }
+
+    const int skipped = mRing.Skip(static_cast<int>(dropBytes));
+    if (skipped == 0)
+        return KTAVResult::Ok;
+    const int64_t skippedUs = format->GetDurationForByteCount(skipped);
+    if (skippedUs > KTAVDuration::OneMillisecond().GetMicroseconds()) {
+        mDroppedLog.Print(__func__, "RB: Dropped %6d of %6d bytes (%s...%s -> %3d msec) <%s>", skipped, available,
+                          mReadTimestamp.ToString().c_str(), time.ToString().c_str(), Milliseconds(skippedUs),
+                          mName.c_str());
+    }
+    mReadTimestamp = time;
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVRingBuffer::ResetWithSilence(KTAVDuration duration)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    const auto format = AudioFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (mWriteEnd.GetMicroseconds() < 0)
+        return KTAVResult::ErrNotInitialized;
+    if (duration >= GetCapacityDuration()) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidParameter;
+    }
+    const KTAVTimestamp start = mWriteEnd - duration;
+    if (start.GetMicroseconds() < 0)
+        return KTAVResult::ErrInvalidState;
+
+    mRing.Reset();
+    const int bytes = ClampToInt(format->GetByteCountForDuration(duration.GetMicroseconds()));
+    if (bytes > 0) {
+        const std::vector<uint8_t> silence(static_cast<size_t>(bytes), 0);
+        bool overrun = false;
+        mRing.Write(silence.data(), bytes, &overrun, mHalveOnOverrun);
+    }
+    mReadTimestamp = start;
+    return KTAVResult::Ok;
+}
+
+KTAVDuration KTAVRingBuffer::GetCapacityDuration()
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    const auto format = AudioFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVDuration(-2);
+    }
+    return KTAVDuration(format->GetDurationForByteCount(mRing.GetSize()));
+}
+
+KTAVResult KTAVRingBuffer::ReservedOperation(const KTAVTimestamp&, int64_t)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    return KTAVResult::ErrNotImplemented;
+}
+
+KTAVResult KTAVRingBuffer::GetStatistics(KTAVQueueStatistics* statistics)
+{
+    if (statistics == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    return KTAVResult::Ok;
+}
+
+void KTAVRingBuffer::SetDelegate(std::shared_ptr<KTAVMediaBufferDelegate> delegate)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mDelegate = delegate;
+}
+
+void KTAVRingBuffer::SetQueueStrategy(std::shared_ptr<KTAVQueueStrategyInterface>) {}
+
+void KTAVRingBuffer::SetVerboseLogging(bool verbose)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mVerboseLogging = verbose;
+    // The writer-behind message stays throttled.
+    mNotEnoughDataLog.SetForced(verbose);
+    mDroppedLog.SetForced(verbose);
+    mOverwriteLog.SetForced(verbose);
+}
+
+void KTAVRingBuffer::SetPreserveBuffer(bool preserve)
+{
+    mPreserveBuffer.store(preserve);
+}

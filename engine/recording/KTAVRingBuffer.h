@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/recording/KTAVQueueInterface.h"
+#include "engine/units/KTAVLogThrottle.h"
+#include "portable-core/CNoxRingBuffer.h"
+#include "portable-core/CNoxThreadMutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KTAVMediaBufferDelegate;
+class KTAVMediaFormat;
+class KTAVAudioFormat;
+
+// The queue behind a pin of queue mode PullRingBuffer: PCM audio buffers of
+// any length go in as one continuous byte stream with a media time, and a
+// consumer takes out blocks of exactly the length it asks for, each stamped
+// with the media time of its first byte. Before each pull the consumer drops
+// what lies before its clock; when the writer is behind, the ring is primed
+// with a short stretch of silence instead.
+class KTAVRingBuffer : public KTAVQueueInterface {
+public:
+    explicit KTAVRingBuffer(const std::string& name);
+    ~KTAVRingBuffer() override;
+
+    KTAVRingBuffer(const KTAVRingBuffer&) = delete;
+    KTAVRingBuffer& operator=(const KTAVRingBuffer&) = delete;
+
+    // Clears both time stamps; the pin sizes the ring before.
+    virtual KTAVResult Start();
+
+    void Stop() override;
+    void Abort() override;
+    void Flush() override;
+    void SetMaxBufferCount(int count) override;
+    int GetMaxBufferCount() override;
+    int GetBufferCount() override;
+    // Allocates the ring anew with that many bytes when fewer are unread.
+    void SetBufferSize(int bytes) override;
+    // The unread bytes.
+    int GetBufferSize() override;
+    int GetBufferCountUntil(const KTAVTimestamp& time) override;
+    KTAVDuration GetDurationUntil(const KTAVTimestamp& time) override;
+    KTAVResult AddBuffer(KTAVMediaBufferPtr buffer) override;
+    KTAVResult PullBuffer(const KTAVTimestamp& time, KTAVMediaBufferPtr* out, bool remove) override;
+    KTAVResult PullVideoBuffer(const KTAVTimestamp& time, KTAVVideoBufferPtr* out) override;
+    KTAVResult PullAudioBufferForDuration(const KTAVTimestamp& time, KTAVAudioBufferPtr* out,
+                                          const KTAVDuration& duration) override;
+    // The block always starts at the read position; time is not used.
+    KTAVResult PullAudioBuffer(const KTAVTimestamp& time, KTAVAudioBufferPtr* out, int64_t sampleCount) override;
+    KTAVResult DropBuffersBefore(const KTAVTimestamp& time) override;
+    KTAVResult ReservedOperation(const KTAVTimestamp& time, int64_t value) override;
+    KTAVResult GetStatistics(KTAVQueueStatistics* statistics) override;
+    // Told of every new format of the written audio.
+    void SetDelegate(std::shared_ptr<KTAVMediaBufferDelegate> delegate) override;
+    void SetQueueStrategy(std::shared_ptr<KTAVQueueStrategyInterface> strategy) override;
+    void SetVerboseLogging(bool verbose) override;
+    // Keeps up to 100 ms when dropping.
+    void SetPreserveBuffer(bool preserve) override;
+
+    // Empties the ring and fills it with silence that ends where the last
+    // written buffer ended.
+    KTAVResult ResetWithSilence(KTAVDuration duration);
+    // The duration of the whole ring in the stored format; -2 without one.
+    KTAVDuration GetCapacityDuration();
+
+    const std::string& GetName() const { return mName; }
+    KTAVTimestamp GetReadTimestamp();
+    KTAVTimestamp GetWriteEnd();
+    int GetCapacity() const { return mRing.GetSize(); }
+
+private:
+    // The stored format as audio; null without one or when it is not audio.
+    std::shared_ptr<KTAVAudioFormat> AudioFormat() const;
+    KTAVResult PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCount);
+
+    CNoxRingBuffer mRing;
+    CNoxThreadMutex mMutex{true};
+    std::shared_ptr<KTAVMediaFormat> mFormat;
+    KTAVTimestamp mWriteEnd = KTAVTimestamp::Invalid();
+    KTAVTimestamp mReadTimestamp = KTAVTimestamp::Invalid();
+    std::weak_ptr<KTAVMediaBufferDelegate> mDelegate;
+    std::string mName;
+    bool mVerboseLogging = false;
+    KTAVLogThrottle mNotEnoughDataLog;
+    KTAVLogThrottle mDroppedLog;
+    KTAVLogThrottle mDropBehindLog;
+    KTAVLogThrottle mOverwriteLog;
+    std::atomic<bool> mPreserveBuffer{false};
+    bool mHalveOnOverrun = false;
+};

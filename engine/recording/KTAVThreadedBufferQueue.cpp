@@ -1,0 +1,542 @@
+#include "engine/recording/KTAVThreadedBufferQueue.h"
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVMediaBuffer.h"
+#include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/recording/KTAVQueueStrategyInterface.h"
+#include "engine/units/KTAVMediaBufferDelegate.h"
+#include "engine/units/KTAVQueueStatistics.h"
+#include "portable-core/CNoxThreadCondition.h"
+#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/NoxMonotonicClock.h"
+#include "portable-core/NoxSleep.h"
+#include "portable-core/NoxThreadFunctions.h"
+
+#include <ctime>
+#include <deque>
+
+namespace {
+
+constexpr int64_t kBlockingWaitNs = 5000000000;  // a blocking writer's longest wait
+constexpr int kWorkerStopTimeoutMs = 10000;
+
+} // namespace
+
+struct KTAVThreadedBufferQueue::Shared {
+    explicit Shared(const std::string& queueName) : name(queueName) {}
+
+    void Deliver(const KTAVMediaBufferPtr& buffer)
+    {
+        std::shared_ptr<KTAVMediaBufferDelegate> receiver;
+        {
+            CNoxThreadMutexLocker lock(mutex);
+            receiver = target.lock();
+        }
+        if (receiver)
+            (void)receiver->ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
+    }
+
+    void RunWorker();
+
+    const std::string name;
+    CNoxThreadMutex mutex{true};
+    // The worker waits on wake for a buffer, its due time or a stop; blocking
+    // writers wait on room. Both are used with mutex held once.
+    CNoxThreadCondition wake;
+    CNoxThreadCondition room;
+    std::deque<KTAVMediaBufferPtr> buffers;
+    std::weak_ptr<KTAVMediaBufferDelegate> target;
+    std::atomic<int32_t> delayMsec{0};
+    bool stopRequested = false;  // under mutex
+    // Set when a stop ran out of patience: the worker leaves without draining.
+    std::atomic<bool> abandon{false};
+    std::atomic<bool> workerActive{false};
+    std::atomic<int> workerThreadID{-1};
+};
+
+void KTAVThreadedBufferQueue::Shared::RunWorker()
+{
+    const std::string threadName = "TBQ - " + name;
+    SetCurrentThreadName(threadName.c_str());
+    workerThreadID.store(GetCurrentThreadID());
+
+    CNoxThreadMutexLocker lock(mutex);
+    while (!abandon.load()) {
+        if (buffers.empty()) {
+            // A stop is honoured once everything queued has been delivered.
+            if (stopRequested)
+                break;
+            wake.Wait(&mutex.mMutex, -1);
+            continue;
+        }
+        const int32_t delay = delayMsec.load();
+        if (delay > 0) {
+            const int64_t age = (KTAVTimestamp::Now() - buffers.front()->GetTimestamp()).GetMicroseconds();
+            if (age / 1000 < delay) {
+                // Sleep until the oldest buffer is due, or something changes.
+                const int64_t waitUs = int64_t(delay) * 1000 - age;
+                wake.Wait(&mutex.mMutex, (waitUs > 0 ? waitUs : 1) * 1000);
+                continue;
+            }
+        }
+        KTAVMediaBufferPtr buffer = std::move(buffers.front());
+        buffers.pop_front();
+        room.Broadcast();
+        lock.Unlock();
+        Deliver(buffer);
+        buffer.reset();
+        lock.Lock();
+    }
+    workerThreadID.store(-1);
+    lock.Unlock();
+    workerActive.store(false);
+}
+
+namespace {
+
+struct WorkerLaunch {
+    std::shared_ptr<KTAVThreadedBufferQueue::Shared> shared;
+};
+
+int64_t WorkerThreadFunction(void* user)
+{
+    std::unique_ptr<WorkerLaunch> launch(static_cast<WorkerLaunch*>(user));
+    launch->shared->RunWorker();
+    return 0;
+}
+
+std::string TimeText(const KTAVTimestamp& time)
+{
+    return time.ToString();
+}
+
+double SecondsBetween(const KTAVTimestamp& from, const KTAVTimestamp& to)
+{
+    return double((to - from).GetMicroseconds()) / 1000000.0;
+}
+
+} // namespace
+
+KTAVThreadedBufferQueue::KTAVThreadedBufferQueue(const std::string& name, int flags, int maxBufferCount,
+                                                 int bufferSize)
+    : mShared(std::make_shared<Shared>(name)),
+      mMaxBufferCount(maxBufferCount),
+      mBufferSize(bufferSize),
+      mPassthrough((flags & kPassthrough) != 0),
+      mBlocking((flags & kBlocking) != 0 && (flags & kPassthrough) == 0),
+      mPull((flags & kPull) != 0 && (flags & kPassthrough) == 0),
+      mQueueFullLog(KTAVDuration::OneMinute(), 1),
+      mNotYetAvailableLog(KTAVDuration::OneMinute(), 1),
+      mPreservedLog(KTAVDuration::OneMinute() * 2.0, 3),
+      mDroppedLog(KTAVDuration::OneMinute() * 2.0, 3),
+      mRandom(static_cast<std::minstd_rand::result_type>(std::time(nullptr)) ^
+              static_cast<std::minstd_rand::result_type>(reinterpret_cast<uintptr_t>(this)))
+{
+    // Passthrough combined with anything else behaves as passthrough.
+    if (mPassthrough && flags != kPassthrough)
+        KTAVAssertionFailed();
+}
+
+KTAVThreadedBufferQueue::~KTAVThreadedBufferQueue()
+{
+    Stop();
+}
+
+const std::string& KTAVThreadedBufferQueue::GetName() const
+{
+    return mShared->name;
+}
+
+int KTAVThreadedBufferQueue::GetDelayMsec() const
+{
+    return mShared->delayMsec.load();
+}
+
+KTAVResult KTAVThreadedBufferQueue::Start(std::shared_ptr<KTAVMediaBufferDelegate> target)
+{
+    {
+        CNoxThreadMutexLocker lock(mShared->mutex);
+        mShared->target = target;
+    }
+    mAborted.store(false);
+    if (mPassthrough || mPull)
+        return KTAVResult::Ok;
+    // A worker given up by an earlier stop leaves after its current delivery.
+    while (mShared->abandon.load() && mShared->workerActive.load())
+        SleepMilliseconds(1);
+    if (mShared->workerActive.load())
+        return KTAVResult::Ok;
+
+    {
+        CNoxThreadMutexLocker lock(mShared->mutex);
+        mShared->stopRequested = false;
+    }
+    mShared->abandon.store(false);
+    mShared->workerActive.store(true);
+    const std::string threadName = "TBQ - " + mShared->name;
+    auto* launch = new WorkerLaunch{mShared};
+    if (!mWorker.Start(&WorkerThreadFunction, launch, threadName.c_str())) {
+        delete launch;
+        mShared->workerActive.store(false);
+        return KTAVResult::ErrInsufficientMemory;
+    }
+    return KTAVResult::Ok;
+}
+
+void KTAVThreadedBufferQueue::SetDelayMsec(int milliseconds)
+{
+    mShared->delayMsec.store(milliseconds);
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    mShared->wake.Broadcast();
+}
+
+void KTAVThreadedBufferQueue::StopWorker()
+{
+    if (!mShared->workerActive.load()) {
+        mWorker.Stop(0, false, false);
+        return;
+    }
+    mWorker.RequestStop();
+    {
+        CNoxThreadMutexLocker lock(mShared->mutex);
+        mShared->stopRequested = true;
+        mShared->wake.Broadcast();
+    }
+    // Stopped from inside a delivery of our own worker: it cannot be waited
+    // for here; it leaves as soon as that delivery returns.
+    if (mShared->workerThreadID.load() == GetCurrentThreadID()) {
+        mShared->abandon.store(true);
+        mWorker.Stop(0, false, false);
+        return;
+    }
+    const int64_t deadline = GetMonotonicTimeNs() + int64_t(kWorkerStopTimeoutMs) * 1000000;
+    while (mShared->workerActive.load() && GetMonotonicTimeNs() < deadline)
+        SleepMilliseconds(1);
+    if (mShared->workerActive.load()) {
+        // Writers kept the worker busy: it drops the rest and ends by itself;
+        // it touches nothing but the shared state, so this object may go.
+        KTAVAssertionFailed();
+        mShared->abandon.store(true);
+        CNoxThreadMutexLocker lock(mShared->mutex);
+        mShared->wake.Broadcast();
+    }
+    mWorker.Stop(0, false, false);
+}
+
+void KTAVThreadedBufferQueue::Stop()
+{
+    Abort();
+    StopWorker();
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    mShared->buffers.clear();
+    mShared->room.Broadcast();
+}
+
+void KTAVThreadedBufferQueue::Abort()
+{
+    if (!mBlocking)
+        return;
+    mAborted.exchange(true);
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    mShared->room.Broadcast();
+}
+
+void KTAVThreadedBufferQueue::Flush()
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    auto& buffers = mShared->buffers;
+    if (mPreserveBuffer.load() && !buffers.empty()) {
+        KTAVMediaBufferPtr newest = buffers.back();
+        buffers.clear();
+        buffers.push_back(std::move(newest));
+    } else {
+        buffers.clear();
+    }
+    mShared->room.Broadcast();
+}
+
+void KTAVThreadedBufferQueue::SetMaxBufferCount(int count)
+{
+    mMaxBufferCount.store(count);
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    mShared->room.Broadcast();
+}
+
+int KTAVThreadedBufferQueue::GetMaxBufferCount()
+{
+    return mMaxBufferCount.load();
+}
+
+int KTAVThreadedBufferQueue::EffectiveLimit() const
+{
+    // A limit below 1 would leave nothing to evict and no room to wait for.
+    const int32_t limit = mMaxBufferCount.load();
+    return limit < 1 ? 1 : limit;
+}
+
+int KTAVThreadedBufferQueue::GetBufferCount()
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    return static_cast<int>(mShared->buffers.size());
+}
+
+void KTAVThreadedBufferQueue::SetBufferSize(int bytes)
+{
+    if (bytes < mBufferSize.load()) {
+        KTAVAssertionFailed();
+        return;
+    }
+    mBufferSize.store(bytes);
+}
+
+int KTAVThreadedBufferQueue::GetBufferSize()
+{
+    return mBufferSize.load();
+}
+
+int KTAVThreadedBufferQueue::GetBufferCountUntil(const KTAVTimestamp& time)
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    int count = 0;
+    for (const auto& buffer : mShared->buffers) {
+        if (buffer->GetTimestamp() > time)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+KTAVDuration KTAVThreadedBufferQueue::GetDurationUntil(const KTAVTimestamp& time)
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    if (mShared->buffers.empty())
+        return KTAVDuration(-1);
+    KTAVDuration total(0);
+    for (const auto& buffer : mShared->buffers) {
+        if (buffer->GetTimestamp() > time)
+            break;
+        total += buffer->GetDuration();
+    }
+    return total;
+}
+
+KTAVResult KTAVThreadedBufferQueue::AddBuffer(KTAVMediaBufferPtr buffer)
+{
+    return AddBuffer(std::move(buffer), true);
+}
+
+KTAVResult KTAVThreadedBufferQueue::AddBuffer(KTAVMediaBufferPtr buffer, bool)
+{
+    if (!buffer) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (mPassthrough) {
+        mShared->Deliver(buffer);
+        return KTAVResult::Ok;
+    }
+    return mBlocking ? AddBlocking(buffer) : AddNonBlocking(buffer);
+}
+
+std::shared_ptr<KTAVQueueStrategyInterface> KTAVThreadedBufferQueue::LockStrategy()
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    return mStrategy.lock();
+}
+
+KTAVResult KTAVThreadedBufferQueue::AddBlocking(const KTAVMediaBufferPtr& buffer)
+{
+    const int64_t deadline = GetMonotonicTimeNs() + kBlockingWaitNs;
+    for (;;) {
+        if (mAborted.load())
+            return KTAVResult::ErrNotInitialized;
+        const auto strategy = LockStrategy();
+        if (strategy && strategy->CheckBeforeAdd(buffer))
+            mShared->Deliver(buffer);
+
+        CNoxThreadMutexLocker lock(mShared->mutex);
+        // Seen again under the mutex, so that an abort's wake-up is not missed.
+        if (mAborted.load())
+            return KTAVResult::ErrNotInitialized;
+        if (static_cast<int>(mShared->buffers.size()) < EffectiveLimit()) {
+            mShared->buffers.push_back(buffer);
+            mShared->wake.Signal();
+            if (strategy && strategy->CheckAfterAdd(buffer))
+                mShared->Deliver(buffer);
+            return KTAVResult::Ok;
+        }
+        const int64_t remaining = deadline - GetMonotonicTimeNs();
+        if (remaining <= 0)
+            return KTAVResult::ErrInsufficientMemory;
+        mShared->room.Wait(&mShared->mutex.mMutex, remaining);
+    }
+}
+
+KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(const KTAVMediaBufferPtr& buffer)
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    const auto strategy = mStrategy.lock();
+    if (strategy && strategy->CheckBeforeAdd(buffer))
+        mShared->Deliver(buffer);
+
+    auto& buffers = mShared->buffers;
+    if (static_cast<int>(buffers.size()) < EffectiveLimit()) {
+        buffers.push_back(buffer);
+    } else {
+        // Full: one queued buffer, chosen at random, makes room for the new one.
+        const auto index = static_cast<size_t>(mRandom() % buffers.size());
+        buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
+        buffers.push_back(buffer);
+        mQueueFullLog.Print(__func__, "Queue is full (max. %d) <%s>", GetMaxBufferCount(), mShared->name.c_str());
+    }
+    mShared->wake.Signal();
+
+    if (strategy && strategy->CheckAfterAdd(buffer))
+        mShared->Deliver(buffer);
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVThreadedBufferQueue::PullBuffer(const KTAVTimestamp& time, KTAVMediaBufferPtr* out, bool remove)
+{
+    if (out == nullptr)
+        return KTAVResult::ErrNullPointer;
+    if (!mPull)
+        KTAVAssertionFailed();
+
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    auto& buffers = mShared->buffers;
+    if (buffers.empty())
+        return KTAVResult::ErrNoData;
+    const KTAVMediaBufferPtr& oldest = buffers.front();
+    if (time.GetMicroseconds() >= 0 && oldest->GetTimestamp() > time) {
+        mNotYetAvailableLog.Print(__func__, "Requested frames not yet available (requested: %s - oldest: %s, TBQ size: %d) <%s>",
+                                  TimeText(time).c_str(), TimeText(oldest->GetTimestamp()).c_str(),
+                                  static_cast<int>(buffers.size()), mShared->name.c_str());
+        return KTAVResult::ErrNoData;
+    }
+    *out = oldest;
+    if (remove) {
+        buffers.pop_front();
+        mShared->room.Broadcast();
+    }
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVThreadedBufferQueue::PullVideoBuffer(const KTAVTimestamp& time, KTAVVideoBufferPtr* out)
+{
+    if (out == nullptr)
+        return KTAVResult::ErrNullPointer;
+    KTAVMediaBufferPtr buffer;
+    KTAVResult result = PullBuffer(time, &buffer, true);
+    if (!result.Succeeded())
+        return result;
+    // A buffer of another kind has left the queue all the same.
+    *out = std::dynamic_pointer_cast<KTAVVideoBuffer>(buffer);
+    return *out ? result : KTAVResult(KTAVResult::ErrInvalidCast);
+}
+
+KTAVResult KTAVThreadedBufferQueue::PullAudioBufferForDuration(const KTAVTimestamp& time, KTAVAudioBufferPtr* out,
+                                                               const KTAVDuration& duration)
+{
+    if (out == nullptr)
+        return KTAVResult::ErrNullPointer;
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    if (mShared->buffers.empty())
+        return KTAVResult::ErrNoData;
+    if (mShared->buffers.front()->GetDuration() != duration) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInsufficientMemory;
+    }
+    KTAVMediaBufferPtr buffer;
+    KTAVResult result = PullBuffer(time, &buffer, true);
+    if (!result.Succeeded())
+        return result;
+    *out = std::dynamic_pointer_cast<KTAVAudioBuffer>(buffer);
+    return *out ? result : KTAVResult(KTAVResult::ErrInvalidCast);
+}
+
+KTAVResult KTAVThreadedBufferQueue::PullAudioBuffer(const KTAVTimestamp&, KTAVAudioBufferPtr*, int64_t)
+{
+    return KTAVResult::ErrNotImplemented;
+}
+
+KTAVResult KTAVThreadedBufferQueue::DropBuffersBefore(const KTAVTimestamp& time)
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    auto& buffers = mShared->buffers;
+    if (buffers.empty())
+        return KTAVResult::OkNoDataChanged;
+
+    const KTAVTimestamp first = buffers.front()->GetTimestamp();
+    const bool preserve = mPreserveBuffer.load();
+    int dropped = 0;
+    while (!buffers.empty()) {
+        const KTAVMediaBufferPtr& oldest = buffers.front();
+        if (oldest->GetTimestamp() + oldest->GetDuration() >= time)
+            break;
+        if (preserve && buffers.size() == 1) {
+            // The last buffer stays, restamped: every holder sees the new time.
+            oldest->SetTimestamp(time);
+            mPreservedLog.Print(__func__, "Preserved last buffer with old timestamp: (first %s cur %s -> diff %.3f sec) <%s>",
+                                TimeText(first).c_str(), TimeText(time).c_str(), SecondsBetween(first, time),
+                                mShared->name.c_str());
+            break;
+        }
+        buffers.pop_front();
+        ++dropped;
+    }
+    if (dropped > 0)
+        mShared->room.Broadcast();
+    if (!preserve && buffers.empty()) {
+        mPreservedLog.Print(__func__, "Queue is empty after dropping old frames (first %s cur %s -> diff %.3f sec) <%s>",
+                            TimeText(first).c_str(), TimeText(time).c_str(), SecondsBetween(first, time),
+                            mShared->name.c_str());
+    }
+    if (dropped == 0)
+        return KTAVResult::OkNoDataChanged;
+    mDroppedLog.Print(__func__, "Dropped %d frames (first %s cur %s -> diff %.3f sec) <%s>", dropped,
+                      TimeText(first).c_str(), TimeText(time).c_str(), SecondsBetween(first, time),
+                      mShared->name.c_str());
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVThreadedBufferQueue::ReservedOperation(const KTAVTimestamp&, int64_t)
+{
+    return KTAVResult::ErrNotImplemented;
+}
+
+KTAVResult KTAVThreadedBufferQueue::GetStatistics(KTAVQueueStatistics* statistics)
+{
+    if (statistics == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    return KTAVResult::Ok;
+}
+
+void KTAVThreadedBufferQueue::SetDelegate(std::shared_ptr<KTAVMediaBufferDelegate> delegate)
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    mDelegate = delegate;
+}
+
+void KTAVThreadedBufferQueue::SetQueueStrategy(std::shared_ptr<KTAVQueueStrategyInterface> strategy)
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    mStrategy = strategy;
+}
+
+void KTAVThreadedBufferQueue::SetVerboseLogging(bool verbose)
+{
+    // The dropped-frames message stays throttled.
+    mQueueFullLog.SetForced(verbose);
+    mNotYetAvailableLog.SetForced(verbose);
+    mPreservedLog.SetForced(verbose);
+}
+
+void KTAVThreadedBufferQueue::SetPreserveBuffer(bool preserve)
+{
+    mPreserveBuffer.store(preserve);
+}

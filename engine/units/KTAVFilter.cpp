@@ -1,0 +1,52 @@
+#include "engine/units/KTAVFilter.h"
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/units/KVCMapBuilder.h"
+
+KTAVFilter::KTAVFilter(const std::string& friendlyName, const KVCMap* properties,
+                       const KTAVFilterCreationDescriptor& descriptor, int numInputPins, int numOutputPins)
+    : KTAVUnit(friendlyName, properties != nullptr ? properties : KTAVFilter::GetPropertyList(), numInputPins,
+               numOutputPins),
+      mFilterType(descriptor.filterType),
+      mBlockingInput(descriptor.blockingInput)
+{
+}
+
+KTAVFilter::~KTAVFilter()
+{
+    if (GetUnitState() != KTAVUnitStateUninitialized)
+        KTAVAssertionFailed();
+    if (IsInitialized()) {
+        try {
+            KTAVFilter::Deinit();
+        } catch (...) {
+        }
+    }
+}
+
+const KVCMap* KTAVFilter::GetPropertyList()
+{
+    static const KVCMap* map = KVCMapBuilder<KTAVFilter>(KTAVUnit::GetPropertyList()).Build();
+    return map;
+}
+
+KTAVResult KTAVFilter::Init()
+{
+    const KTAVPinQueueMode inputMode = mBlockingInput ? KTAVPinQueueModeThreadedBlocking : KTAVPinQueueModeThreaded;
+    return InitFilter(inputMode, KTAVPinQueueModePassthrough);
+}
+
+void KTAVFilter::Deinit()
+{
+    KTAVUnit::Deinit();
+}
+
+int32_t KTAVFilter::GetFilterType() const
+{
+    return mFilterType;
+}
+
+KTAVResult KTAVFilter::InitFilter(KTAVPinQueueMode inputMode, KTAVPinQueueMode outputMode)
+{
+    return KTAVUnit::CreatePins(inputMode, outputMode);
+}

@@ -1,0 +1,89 @@
+#include "engine/units/KTAVUnitOutputPin.h"
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/units/KTAVUnit.h"
+#include "engine/units/KTAVUnitInputPin.h"
+#include "portable-core/CNoxThreadMutexLocker.h"
+
+namespace {
+
+constexpr size_t kExpectedMaxReceivers = 4;
+
+std::string OutputPinName(int index, const KTAVUnitPtr& unit)
+{
+    const std::string unitName = unit ? unit->GetFriendlyName() : std::string("KTAVUnitOutputPin");
+    return unitName + "-Out " + std::to_string(index);
+}
+
+} // namespace
+
+KTAVUnitOutputPin::KTAVUnitOutputPin(int index, const KTAVUnitPtr& unit, KTAVPinQueueMode mode)
+    : KTAVUnitPin(OutputPinName(index, unit), index, unit, mode)
+{
+}
+
+KTAVUnitOutputPin::~KTAVUnitOutputPin() = default;
+
+KTAVResult KTAVUnitOutputPin::ReceiveMediaBuffer(const KTAVUnitPtr& /*sender*/, const KTAVMediaBufferPtr& buffer)
+{
+    return Deliver(buffer);
+}
+
+KTAVResult KTAVUnitOutputPin::Deliver(KTAVMediaBufferPtr buffer)
+{
+    if (GetQueueMode() != KTAVPinQueueModePassthrough)
+        return AddBuffer(std::move(buffer));
+
+    KTAVResult result = KTAVResult::Ok;
+    CNoxThreadMutexLocker locker(mReceiverMutex);
+    for (const auto& entry : mReceivers) {
+        std::shared_ptr<KTAVMediaBufferDelegate> receiver = entry.lock();
+        if (!receiver)
+            continue;
+        KTAVResult delivered = KTAVResult::Ok;
+        if (auto* inputPin = dynamic_cast<KTAVUnitInputPin*>(receiver.get()))
+            delivered = inputPin->AddBuffer(buffer);
+        else
+            delivered = receiver->ReceiveMediaBuffer(GetUnit(), buffer);
+        if (!delivered.Succeeded())
+            result = delivered;
+    }
+    return result;
+}
+
+KTAVResult KTAVUnitOutputPin::AddReceiver(std::shared_ptr<KTAVMediaBufferDelegate> receiver)
+{
+    CNoxThreadMutexLocker locker(mReceiverMutex);
+    mReceivers.push_back(receiver);
+    if (mReceivers.size() > kExpectedMaxReceivers)
+        KTAVAssertionFailed();
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVUnitOutputPin::RemoveReceiver(std::shared_ptr<KTAVMediaBufferDelegate> receiver)
+{
+    CNoxThreadMutexLocker locker(mReceiverMutex);
+    mReceivers.remove_if([&receiver](const std::weak_ptr<KTAVMediaBufferDelegate>& entry) {
+        std::shared_ptr<KTAVMediaBufferDelegate> live = entry.lock();
+        return !live || live == receiver;
+    });
+    return KTAVResult::Ok;
+}
+
+void KTAVUnitOutputPin::ClearReceivers()
+{
+    CNoxThreadMutexLocker locker(mReceiverMutex);
+    mReceivers.clear();
+}
+
+int32_t KTAVUnitOutputPin::GetReceiverCount()
+{
+    CNoxThreadMutexLocker locker(mReceiverMutex);
+    return static_cast<int32_t>(mReceivers.size());
+}
+
+KTAVUnitOutputPin::ReceiverList KTAVUnitOutputPin::GetReceivers()
+{
+    CNoxThreadMutexLocker locker(mReceiverMutex);
+    return mReceivers;
+}

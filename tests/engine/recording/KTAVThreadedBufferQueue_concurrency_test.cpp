@@ -1,0 +1,325 @@
+#include "engine/recording/KTAVThreadedBufferQueue.h"
+
+#include "portable-core/NoxMonotonicClock.h"
+#include "tests/engine/recording/QueueTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace queuetest;
+using namespace std::chrono_literals;
+
+constexpr int kPinCountLimit = 120;
+constexpr int kPinByteSize = 1073741824;
+
+enum Flags { Threaded = 2, Pull = 4, ThreadedBlocking = 10, PullBlocking = 12 };
+
+int64_t ElapsedMsSince(int64_t startNs)
+{
+    return (GetMonotonicTimeNs() - startNs) / 1000000;
+}
+
+// CPU time consumed so far by the thread behind a pthread handle.
+int64_t ThreadCpuNs(pthread_t thread)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread, &clock) != 0)
+        return -1;
+    timespec spent{};
+    clock_gettime(clock, &spent);
+    return int64_t(spent.tv_sec) * 1000000000 + spent.tv_nsec;
+}
+
+// Fills a blocking queue to its limit of two buffers.
+void FillTwo(KTAVThreadedBufferQueue& queue)
+{
+    queue.SetMaxBufferCount(2);
+    ASSERT_EQ(queue.AddBuffer(TestVideoBuffer::Make(1)).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(queue.AddBuffer(TestVideoBuffer::Make(2)).GetCode(), KTAVResult::Ok);
+}
+
+TEST(ThreadedBufferQueueWorker, DeliversInOrderOnItsNamedThread)
+{
+    auto receiver = std::make_shared<RecordingReceiver>();
+    KTAVThreadedBufferQueue queue("Sink-In 0", Threaded, kPinCountLimit, kPinByteSize);
+    ASSERT_EQ(queue.Start(receiver).GetCode(), KTAVResult::Ok);
+    for (int64_t t = 0; t < 25; ++t)
+        ASSERT_EQ(queue.AddBuffer(TestVideoBuffer::Make(t)).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(receiver->WaitFor(25));
+
+    const auto deliveries = receiver->Deliveries();
+    for (size_t i = 0; i < deliveries.size(); ++i) {
+        EXPECT_EQ(deliveries[i].buffer->GetTimestamp().GetMicroseconds(), int64_t(i));
+        // The kernel keeps the first 15 bytes of "TBQ - Sink-In 0".
+        EXPECT_EQ(deliveries[i].threadName, std::string("TBQ - Sink-In 0").substr(0, 15));
+        EXPECT_NE(deliveries[i].threadID, GetCurrentThreadID());
+    }
+    queue.Stop();
+    EXPECT_EQ(queue.GetBufferCount(), 0);
+}
+
+TEST(ThreadedBufferQueueWorker, DelayedDeliveryWaitsWithoutSpinning)
+{
+    auto receiver = std::make_shared<RecordingReceiver>();
+    std::promise<pthread_t> workerThread;
+    receiver->SetHook([&, once = std::make_shared<std::once_flag>()](const KTAVMediaBufferPtr&) {
+        std::call_once(*once, [&] { workerThread.set_value(pthread_self()); });
+    });
+    KTAVThreadedBufferQueue queue("delay", Threaded, kPinCountLimit, kPinByteSize);
+    queue.SetDelayMsec(250);
+    ASSERT_EQ(queue.Start(receiver).GetCode(), KTAVResult::Ok);
+
+    // Learn the worker's thread from a first, long overdue buffer.
+    queue.AddBuffer(TestVideoBuffer::Make((KTAVTimestamp::Now() - KTAVDuration::OneSecond()).GetMicroseconds()));
+    auto future = workerThread.get_future();
+    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    const pthread_t worker = future.get();
+
+    const KTAVTimestamp stamp = KTAVTimestamp::Now();
+    queue.AddBuffer(TestVideoBuffer::Make(stamp.GetMicroseconds()));
+    const int64_t cpuBefore = ThreadCpuNs(worker);
+    ASSERT_TRUE(receiver->WaitFor(2));
+    const auto deliveries = receiver->Deliveries();
+    EXPECT_GE((deliveries[1].arrival - stamp).GetMicroseconds(), 250 * kMs);
+
+    // While it waited for the due time, and now while idle, the worker
+    // spends next to no CPU (a spinning one would burn the whole wait).
+    std::this_thread::sleep_for(300ms);
+    const int64_t cpuSpent = ThreadCpuNs(worker) - cpuBefore;
+    EXPECT_LT(cpuSpent, 60 * 1000000) << "worker CPU ns: " << cpuSpent;
+    queue.Stop();
+}
+
+TEST(ThreadedBufferQueueWorker, ChangingTheDelayWakesTheWorker)
+{
+    auto receiver = std::make_shared<RecordingReceiver>();
+    KTAVThreadedBufferQueue queue("redelay", Threaded, kPinCountLimit, kPinByteSize);
+    queue.SetDelayMsec(600000);
+    queue.Start(receiver);
+    queue.AddBuffer(TestVideoBuffer::Make(KTAVTimestamp::Now().GetMicroseconds()));
+    EXPECT_FALSE(receiver->WaitFor(1, 100ms));
+    queue.SetDelayMsec(0);
+    EXPECT_TRUE(receiver->WaitFor(1));
+    queue.Stop();
+}
+
+TEST(ThreadedBufferQueueWorker, RestartsAfterStop)
+{
+    auto receiver = std::make_shared<RecordingReceiver>();
+    KTAVThreadedBufferQueue queue("restart", ThreadedBlocking, kPinCountLimit, kPinByteSize);
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_EQ(queue.Start(receiver).GetCode(), KTAVResult::Ok);
+        ASSERT_EQ(queue.AddBuffer(TestVideoBuffer::Make(round)).GetCode(), KTAVResult::Ok);
+        ASSERT_TRUE(receiver->WaitFor(size_t(round)));
+        queue.Abort();
+        queue.Stop();
+    }
+}
+
+TEST(ThreadedBufferQueueBlocking, AbortEndsAWaitingWriterPromptly)
+{
+    for (const int flags : {int(ThreadedBlocking), int(PullBlocking)}) {
+        KTAVThreadedBufferQueue queue("abort", flags, kPinCountLimit, kPinByteSize);
+        FillTwo(queue);
+        std::atomic<bool> returned{false};
+        auto writer = std::async(std::launch::async, [&] {
+            const KTAVResult result = queue.AddBuffer(TestVideoBuffer::Make(3));
+            returned = true;
+            return result;
+        });
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(returned.load());
+
+        const int64_t start = GetMonotonicTimeNs();
+        queue.Abort();
+        ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
+        EXPECT_EQ(writer.get().GetCode(), KTAVResult::ErrNotInitialized);
+        // Far below the 5 s a full queue would keep the writer.
+        EXPECT_LT(ElapsedMsSince(start), 2000);
+        EXPECT_EQ(queue.GetBufferCount(), 2);
+        queue.Stop();
+    }
+}
+
+TEST(ThreadedBufferQueueBlocking, ReleaseLikeAPinEndsAWaitingWriter)
+{
+    KTAVThreadedBufferQueue queue("release", PullBlocking, kPinCountLimit, kPinByteSize);
+    FillTwo(queue);
+    auto writer = std::async(std::launch::async, [&] { return queue.AddBuffer(TestVideoBuffer::Make(3)); });
+    std::this_thread::sleep_for(20ms);
+    queue.Abort();
+    queue.Stop();
+    ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(writer.get().GetCode(), KTAVResult::ErrNotInitialized);
+}
+
+TEST(ThreadedBufferQueueBlocking, FullQueueGivesUpAfterFiveSeconds)
+{
+    KTAVThreadedBufferQueue queue("timeout", PullBlocking, kPinCountLimit, kPinByteSize);
+    FillTwo(queue);
+    const int64_t start = GetMonotonicTimeNs();
+    EXPECT_EQ(queue.AddBuffer(TestVideoBuffer::Make(3)).GetCode(), KTAVResult::ErrInsufficientMemory);
+    EXPECT_GE(ElapsedMsSince(start), 5000);
+    EXPECT_EQ(queue.GetBufferCount(), 2);
+}
+
+TEST(ThreadedBufferQueueBlocking, WriterProceedsWhenRoomAppears)
+{
+    auto receiver = std::make_shared<RecordingReceiver>();
+    KTAVThreadedBufferQueue queue("room", PullBlocking, kPinCountLimit, kPinByteSize);
+    queue.Start(receiver);
+    FillTwo(queue);
+    auto writer = std::async(std::launch::async, [&] { return queue.AddBuffer(TestVideoBuffer::Make(3)); });
+    std::this_thread::sleep_for(20ms);
+    KTAVMediaBufferPtr out;
+    ASSERT_TRUE(queue.PullBuffer(KTAVTimestamp(-1), &out, true).Succeeded());
+    ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(writer.get().GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(queue.GetBufferCount(), 2);
+}
+
+TEST(ThreadedBufferQueueBlocking, WritersAndWorkerKeepEveryBuffer)
+{
+    // A blocking queue loses nothing: every buffer of every writer arrives.
+    auto receiver = std::make_shared<RecordingReceiver>();
+    KTAVThreadedBufferQueue queue("lossless", ThreadedBlocking, kPinCountLimit, kPinByteSize);
+    queue.SetMaxBufferCount(4);
+    queue.Start(receiver);
+    constexpr int kWriters = 4;
+    constexpr int kPerWriter = 200;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kPerWriter; ++i) {
+                if (!queue.AddBuffer(TestVideoBuffer::Make(w * kPerWriter + i)).Succeeded())
+                    ++failures;
+            }
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_TRUE(receiver->WaitFor(kWriters * kPerWriter));
+    queue.Abort();
+    queue.Stop();
+    EXPECT_EQ(receiver->Count(), size_t(kWriters * kPerWriter));
+}
+
+TEST(ThreadedBufferQueueStop, StopsWhileWritersKeepAdding)
+{
+    auto receiver = std::make_shared<RecordingReceiver>();
+    auto queue = std::make_unique<KTAVThreadedBufferQueue>("busy", Threaded, kPinCountLimit, kPinByteSize);
+    queue->Start(receiver);
+    std::atomic<bool> run{true};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w) {
+        writers.emplace_back([&] {
+            int64_t t = 0;
+            while (run.load())
+                queue->AddBuffer(TestVideoBuffer::Make(t++));
+        });
+    }
+    std::this_thread::sleep_for(50ms);
+    queue->Stop();
+    run = false;
+    for (auto& writer : writers)
+        writer.join();
+    queue.reset();
+    SUCCEED();
+}
+
+TEST(ThreadedBufferQueueStop, QueueMayGoAwayFromItsOwnDelivery)
+{
+    // The receiver drops the last reference to the queue while the queue's
+    // own worker delivers to it.
+    auto receiver = std::make_shared<RecordingReceiver>();
+    auto queue = std::make_shared<KTAVThreadedBufferQueue>("self", Threaded, kPinCountLimit, kPinByteSize);
+    std::mutex holderMutex;
+    std::shared_ptr<KTAVThreadedBufferQueue> holder = queue;
+    std::promise<void> dropped;
+    receiver->SetHook([&](const KTAVMediaBufferPtr&) {
+        std::shared_ptr<KTAVThreadedBufferQueue> last;
+        {
+            std::lock_guard<std::mutex> lock(holderMutex);
+            last = std::move(holder);
+        }
+        if (last) {
+            last.reset();  // destroys the queue on its worker thread
+            dropped.set_value();
+        }
+    });
+    queue->Start(receiver);
+    for (int64_t t = 0; t < 5; ++t)
+        queue->AddBuffer(TestVideoBuffer::Make(t));
+    queue.reset();
+    auto done = dropped.get_future();
+    ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
+    // The worker ends by itself; give it a moment before the process checks leaks.
+    std::this_thread::sleep_for(50ms);
+}
+
+TEST(ThreadedBufferQueueStop, SlowDeliveryIsWaitedFor)
+{
+    // Stop returns only after the delivery in progress has finished.
+    auto receiver = std::make_shared<RecordingReceiver>();
+    std::atomic<bool> inside{false};
+    std::atomic<bool> finished{false};
+    receiver->SetHook([&](const KTAVMediaBufferPtr&) {
+        inside = true;
+        std::this_thread::sleep_for(200ms);
+        finished = true;
+    });
+    KTAVThreadedBufferQueue queue("slow", Threaded, kPinCountLimit, kPinByteSize);
+    queue.Start(receiver);
+    queue.AddBuffer(TestVideoBuffer::Make(1));
+    while (!inside.load())
+        std::this_thread::sleep_for(1ms);
+    queue.Stop();
+    EXPECT_TRUE(finished.load());
+}
+
+TEST(ThreadedBufferQueueStress, PullConsumerAgainstEvictingWriters)
+{
+    KTAVThreadedBufferQueue queue("stress", Pull, kPinCountLimit, kPinByteSize);
+    queue.SetMaxBufferCount(30);
+    std::atomic<bool> run{true};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 3; ++w) {
+        threads.emplace_back([&, w] {
+            for (int64_t i = 0; i < 3000; ++i)
+                queue.AddBuffer(TestVideoBuffer::Make(i * 10, 10));
+            (void)w;
+        });
+    }
+    std::atomic<int> pulled{0};
+    threads.emplace_back([&] {
+        int64_t now = 0;
+        while (run.load()) {
+            queue.DropBuffersBefore(KTAVTimestamp(now));
+            KTAVMediaBufferPtr out;
+            if (queue.PullBuffer(KTAVTimestamp(now), &out, true).Succeeded())
+                ++pulled;
+            queue.GetDurationUntil(KTAVTimestamp(now));
+            now += 7;
+        }
+    });
+    for (int w = 0; w < 3; ++w)
+        threads[size_t(w)].join();
+    run = false;
+    threads.back().join();
+    EXPECT_LE(queue.GetBufferCount(), 30);
+    queue.Stop();
+}
+
+} // namespace
