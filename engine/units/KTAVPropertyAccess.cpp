@@ -62,6 +62,22 @@ void RemoveObserverFromAllObjects(KTAVManager* manager, KVObserver* observer, co
                             [&item](KVCProperty* property) { property->RemoveObserver(item); });
 }
 
+KTAVObserverRegistration::KTAVObserverRegistration(KTAVManager* manager, KVObserver* observer,
+                                                   std::vector<std::string> names)
+    : mManager(manager),
+      mObserver(observer),
+      mNames(std::move(names))
+{
+    for (const auto& name : mNames)
+        AddObserverToAllObjects(mManager, mObserver, name.c_str());
+}
+
+KTAVObserverRegistration::~KTAVObserverRegistration()
+{
+    for (const auto& name : mNames)
+        RemoveObserverFromAllObjects(mManager, mObserver, name.c_str());
+}
+
 std::vector<KTAVPropertyDescription> GetObjectPropertyList(KTAVManager* manager, const std::string& objectID)
 {
     std::vector<KTAVPropertyDescription> list;

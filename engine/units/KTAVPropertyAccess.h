@@ -34,6 +34,22 @@ struct KTAVPropertyDescription {
 void AddObserverToAllObjects(KTAVManager* manager, KVObserver* observer, const char* propertyName);
 void RemoveObserverFromAllObjects(KTAVManager* manager, KVObserver* observer, const char* propertyName);
 
+// Holds the registrations of one observer on a set of names of every object
+// and removes them when it goes, so the observer can be destroyed right
+// after it without leaving plain entries behind.
+class KTAVObserverRegistration {
+public:
+    KTAVObserverRegistration(KTAVManager* manager, KVObserver* observer, std::vector<std::string> names);
+    ~KTAVObserverRegistration();
+    KTAVObserverRegistration(const KTAVObserverRegistration&) = delete;
+    KTAVObserverRegistration& operator=(const KTAVObserverRegistration&) = delete;
+
+private:
+    KTAVManager* const mManager;
+    KVObserver* const mObserver;
+    const std::vector<std::string> mNames;
+};
+
 // The first unit whose object ID equals objectID answers; with none, the
 // setters and the command do nothing and the getters give false, zero or
 // empty values.

@@ -114,6 +114,22 @@ TEST_F(KTAVPropertyAccessTest, RegisteringTwiceLeavesOneEntryThatOneRemovalTakes
     EXPECT_EQ(ObserversOf(*mSink, kKTAVPropAudioBufferSizeMs), before);
 }
 
+TEST_F(KTAVPropertyAccessTest, RegistrationObjectRemovesItsEntriesWhenItGoes)
+{
+    const size_t before = ObserversOf(*mSink, kKTAVPropAudioBufferSizeMs);
+    {
+        NameRecorder shortLived;
+        KTAVObserverRegistration registration(mManager, &shortLived, {kKTAVPropAudioBufferSizeMs, ""});
+        EXPECT_EQ(ObserversOf(*mSink, kKTAVPropAudioBufferSizeMs), before + 1);
+        mSink->SetAudioBufferSizeMsec(0);
+        mSink->SetIntProperty(kKTAVPropAudioBufferSizeMs, 30);
+        EXPECT_EQ(shortLived.Changes().size(), 1u);
+    }
+    EXPECT_EQ(ObserversOf(*mSink, kKTAVPropAudioBufferSizeMs), before);
+    mSink->SetIntProperty(kKTAVPropAudioBufferSizeMs, 60);
+    mManager->GetTimeshiftInformation()->SetTimeShiftState(8, false);
+}
+
 TEST_F(KTAVPropertyAccessTest, PropertiesAreReadAndWrittenByObjectID)
 {
     const std::string id = mSink->GetObjectID();

@@ -54,8 +54,9 @@ TEST_P(KTAVUnitGraphTest, CarriesEveryBufferOnceAndInOrder)
     ASSERT_TRUE(graph.Init().Succeeded());
     ASSERT_TRUE(graph.Connect(filter, 0, sink, 0).Succeeded());
     const bool pulled = c.sourceOutput == KTAVPinQueueModePull || c.sourceOutput == KTAVPinQueueModePullBlocking;
-    if (!pulled)
+    if (!pulled) {
         ASSERT_TRUE(graph.Connect(source, 0, filter, 0).Succeeded());
+    }
 
     ASSERT_EQ(graph.Run().GetCode(), KTAVResult::Ok);
     EXPECT_EQ(graph.Events(), (std::vector<std::string>{"Source:Running", "Sink:Running", "Filter:Running"}));

@@ -255,7 +255,10 @@ TEST(KTAVUnitBuffersTest, BaseUnitDoesNotTakeInputBuffers)
     auto unit = std::make_shared<KTAVUnit>("Plain", nullptr, 1, 0);
     ASSERT_TRUE(unit->CreatePins(KTAVPinQueueModePassthrough, KTAVPinQueueModeNone).Succeeded());
     unit->StoreUnitState(KTAVUnitStatePaused);
-    EXPECT_EQ(unit->WriteBuffer(KTAVTestMediaBuffer::Make(1)).GetCode(), KTAVResult::ErrNotImplemented);
+    // The passthrough queue answers Ok for what it delivered; the unit's own answer is the pin's.
+    EXPECT_EQ(unit->WriteBuffer(KTAVTestMediaBuffer::Make(1)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(unit->GetInputPin(0)->DeliverToUnit(KTAVTestMediaBuffer::Make(1)).GetCode(),
+              KTAVResult::ErrNotImplemented);
     unit->Deinit();
 }
 
