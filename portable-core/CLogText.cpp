@@ -104,7 +104,8 @@ void CLogText::Append(const char* text, int length) {
 void CLogText::AppendCString(const char* const& text) { Append(text ? text : "<null>", -1); }
 
 // vsnprintf reports what it would have written; only what fitted counts.
-void CLogText::AddFormattedLength(int written, int sizeLimit) {
+void CLogText::FormatAtEnd(int sizeLimit, const char* fmt, va_list args) {
+    const int written = std::vsnprintf(mText + mLength, static_cast<size_t>(sizeLimit), fmt, args);
     if (written < 0 || sizeLimit <= 0) {
         mText[mLength] = '\0';
         return;
@@ -120,9 +121,8 @@ int CLogText::AppendFormat(int maxLength, const char* fmt, ...) {
     const int before = mLength;
     va_list args;
     va_start(args, fmt);
-    const int written = std::vsnprintf(mText + mLength, static_cast<size_t>(sizeLimit), fmt, args);
+    FormatAtEnd(sizeLimit, fmt, args);
     va_end(args);
-    AddFormattedLength(written, sizeLimit);
     return mLength - before;
 }
 
@@ -134,9 +134,8 @@ int CLogText::AppendFormatInPlace(const char* fmt, ...) {
     const int before = mLength;
     va_list args;
     va_start(args, fmt);
-    const int written = std::vsnprintf(mText + mLength, static_cast<size_t>(sizeLimit), fmt, args);
+    FormatAtEnd(sizeLimit, fmt, args);
     va_end(args);
-    AddFormattedLength(written, sizeLimit);
     return mLength - before;
 }
 
@@ -147,9 +146,8 @@ int CLogText::SetFormat(const char* fmt, ...) {
     if (sizeLimit <= 0) return 0;
     va_list args;
     va_start(args, fmt);
-    const int written = std::vsnprintf(mText, static_cast<size_t>(sizeLimit), fmt, args);
+    FormatAtEnd(sizeLimit, fmt, args);
     va_end(args);
-    AddFormattedLength(written, sizeLimit);
     return mLength;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 // The text buffer in which log lines are built. Texts up to 127 characters
@@ -56,7 +57,8 @@ public:
 
 private:
     void AssignChars(const char* text, int length, int minCapacity);
-    void AddFormattedLength(int written, int sizeLimit);
+    // Formats at the end of the text into at most sizeLimit bytes.
+    void FormatAtEnd(int sizeLimit, const char* fmt, va_list args) __attribute__((format(printf, 3, 0)));
     void FreeHeap();
 
     char* mText;

@@ -16,7 +16,14 @@ CRecycledCountedObject::CRecycledCountedObject(const CRecycledCountedObjectStore
     }
 }
 
-CRecycledCountedObject::~CRecycledCountedObject() = default;
+CRecycledCountedObject::~CRecycledCountedObject()
+{
+    // The store clears mStore wherever it deletes an object itself. An object
+    // that still has it dies outside the store (a derived constructor threw,
+    // or it lived on the stack), so it leaves the live count here.
+    if (mStore)
+        mStore->mLiveCount.fetch_sub(1);
+}
 
 bool CRecycledCountedObject::PrepareForRecycling()
 {

@@ -12,6 +12,8 @@ using CRecycledCountedObjectStorePtr = CCountedPtr<CRecycledCountedObjectStore>;
 class CRecycledCountedObject : public virtual CCountedObject {
 public:
     explicit CRecycledCountedObject(const CRecycledCountedObjectStorePtr& store);
+    // An object destroyed while it still belongs to its store (not deleted by
+    // the store) takes itself out of the store's live count.
     ~CRecycledCountedObject() override;
 
     // Releases what the object holds for one use; true when it may be pooled.

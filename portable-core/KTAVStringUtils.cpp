@@ -124,39 +124,47 @@ bool KTAVConvertTextEncodingToString(const char* input, unsigned length, const c
     return ok;
 }
 
+size_t KTAVUTF8SequenceLength(const unsigned char* s, size_t available)
+{
+    if (available == 0)
+        return 0;
+    const unsigned char lead = s[0];
+    if (lead < 0x80)
+        return 1;
+    size_t n;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4;
+    else
+        return 0;
+    if (available < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    if (n == 3) {
+        const unsigned value = ((lead & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6);
+        if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))
+            return 0;
+    } else if (n == 4) {
+        const unsigned value = ((lead & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12);
+        if (value < 0x10000 || value > 0x10FFFF)
+            return 0;
+    }
+    return n;
+}
+
 bool KTAVIsValidUTF8(const char* data, size_t length)
 {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
     size_t i = 0;
     while (i < length) {
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t n;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            n = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            n = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            n = 4;
-        else
+        const size_t n = KTAVUTF8SequenceLength(s + i, length - i);
+        if (n == 0)
             return false;
-        if (length - i < n)
-            return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-        if (n == 3) {
-            const unsigned value = ((lead & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6);
-            if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))
-                return false;
-        } else if (n == 4) {
-            const unsigned value = ((lead & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12);
-            if (value < 0x10000 || value > 0x10FFFF)
-                return false;
-        }
         i += n;
     }
     return true;

@@ -28,6 +28,11 @@ bool KTAVConvertTextEncoding(const char* input, int inputLength, const char* fro
 bool KTAVConvertTextEncodingToString(const char* input, unsigned length, const char* fromCode,
                                      std::string& out, const char* toCode);
 
+// Length of the well-formed UTF-8 sequence that starts at s, looking at no
+// more than available bytes: 1 for ASCII, 2 to 4 for a multi-byte sequence,
+// 0 for a broken, overlong, surrogate or too large one, or none at all.
+size_t KTAVUTF8SequenceLength(const unsigned char* s, size_t available);
+
 // True when the byte range is well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF). An empty range is valid.
 bool KTAVIsValidUTF8(const char* data, size_t length);

@@ -53,6 +53,9 @@ public:
                                        std::shared_ptr<KTAVBufferRAM>* output);
     static KTAVResult CastStorageToGPU(const std::shared_ptr<KTAVBuffer>& storage,
                                        std::shared_ptr<KTAVBufferGPU>* output);
+    // The RAM or the GPU cast, as the output's type asks.
+    template <typename T>
+    static KTAVResult CastStorage(const std::shared_ptr<KTAVBuffer>& storage, std::shared_ptr<T>* output);
 
     // Lock and cast in one step; a failed cast leaves nothing locked.
     template <typename T>
@@ -106,16 +109,22 @@ protected:
 };
 
 template <typename T>
+KTAVResult KTAVMediaBuffer::CastStorage(const std::shared_ptr<KTAVBuffer>& storage, std::shared_ptr<T>* output)
+{
+    if constexpr (std::is_same_v<T, KTAVBufferRAM>)
+        return CastStorageToRAM(storage, output);
+    else
+        return CastStorageToGPU(storage, output);
+}
+
+template <typename T>
 KTAVResult KTAVMediaBuffer::LockRead(std::shared_ptr<T>* output)
 {
     std::shared_ptr<KTAVBuffer> storage;
     KTAVResult result = LockReadStorage(&storage);
     if (!result.Succeeded())
         return result;
-    if constexpr (std::is_same_v<T, KTAVBufferRAM>)
-        result = CastStorageToRAM(storage, output);
-    else
-        result = CastStorageToGPU(storage, output);
+    result = CastStorage(storage, output);
     if (!result.Succeeded())
         UnlockRead();
     return result;
@@ -128,10 +137,7 @@ KTAVResult KTAVMediaBuffer::LockWrite(std::shared_ptr<T>* output)
     KTAVResult result = LockWriteStorage(&storage);
     if (!result.Succeeded())
         return result;
-    if constexpr (std::is_same_v<T, KTAVBufferRAM>)
-        result = CastStorageToRAM(storage, output);
-    else
-        result = CastStorageToGPU(storage, output);
+    result = CastStorage(storage, output);
     if (!result.Succeeded())
         UnlockWrite();
     return result;

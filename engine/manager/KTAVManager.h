@@ -51,11 +51,6 @@ public:
     // Stores (or with an empty pointer removes) the pool of one GPU.
     void SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoolGPU> pool);
 
-    // A consistent copy of the process's engine settings.
-    KTAVEngineSettings GetEngineSettings() const;
-    // Listeners of the engine settings' changes.
-    void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
-    void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
     // The mutex of the three unit lists; a parent's child mutex is taken
     // before it.
     CNoxThreadMutex& GetUnitMutex() { return mUnitMutex; }
@@ -96,6 +91,12 @@ public:
     // The recording log, made with the manager.
     std::shared_ptr<KTAVFileLogger> GetFileLogger() const { return mFileLogger; }
 
+    // A consistent copy of the process's engine settings.
+    KTAVEngineSettings GetEngineSettings() const;
+    // Listeners of the engine settings' changes.
+    void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+    void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+
 private:
     KTAVManager();
     ~KTAVManager();
@@ -105,8 +106,6 @@ private:
     std::shared_ptr<KTAVMemoryPoolRAM> mMemoryPoolRAM;
     std::map<int64_t, std::shared_ptr<KTAVMemoryPoolGPU>> mMemoryPoolsGPU;
 
-    // Changes go through its Apply, under its own mutex.
-    KTAVEngineSettings mEngineSettings;
     CNoxThreadMutex mUnitMutex{true};
     std::list<KTAVUnitPtr> mSources;
     std::list<KTAVUnitPtr> mSinks;
@@ -114,4 +113,7 @@ private:
 
     const std::shared_ptr<KTAVTimeshiftInformation> mTimeshiftInformation;
     const std::shared_ptr<KTAVFileLogger> mFileLogger;
+
+    // Changes go through its Apply, under its own mutex.
+    KTAVEngineSettings mEngineSettings;
 };

@@ -1,7 +1,9 @@
 #include "engine/manager/KTAVVideoEncoderBitRateLimits.h"
 
+#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/manager/KTAVSettingsJSON.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,34 @@ const std::vector<std::pair<const char*, double Limits::*>>& StoredMembers()
         {"maxBitRateMbpsAt720p30", &Limits::mMaxBitRateMbpsAt720p30},
     };
     return members;
+}
+
+// The encoder that runs on the capture device itself.
+constexpr int kDeviceEncoderType = 5;
+
+// 3840 x 2160 x 60: the pixel rate the defaults are given for.
+constexpr double kPixelRateAt2160p60 = 497664000.0;
+
+// H.265 and HEVC count as HEVC; anything but these and H.264 fails a check.
+bool IsHEVC(const KTAVVideoFormat& format)
+{
+    switch (format.mFourCC) {
+    case KTAVMakeFourCC("H264"):
+        return false;
+    case KTAVMakeFourCC("H265"):
+    case KTAVMakeFourCC("HEVC"):
+        return true;
+    default:
+        KTAVAssertionFailed();
+        return false;
+    }
+}
+
+// The default bit rate at 3840x2160, 60 fps, for an encoder type.
+double DefaultAt2160p60(const Limits& limits, int encoderType)
+{
+    return encoderType == kDeviceEncoderType ? limits.mDefaultOspreySPlusBitRateMbps
+                                             : limits.mDefaultH264BitRateMbpsAt2160p60;
 }
 
 } // namespace
@@ -77,4 +107,67 @@ bool KTAVVideoEncoderBitRateLimits::IsEqual(const KTAVVideoEncoderBitRateLimits&
         if (this->*members[i].second / 1000 != other.*members[i].second / 1000)
             return false;
     return true;
+}
+
+KTAVVideoEncoderBitRateLimits::BitRate KTAVVideoEncoderBitRateLimits::GetBitRateMbps(const KTAVVideoFormat& format,
+                                                                                      int encoderType,
+                                                                                      double quality) const
+{
+    const double minimum = GetMinBitRateMbps(format, encoderType);
+    const double maximum = GetMaxBitRateMbps(format, encoderType);
+    return {minimum + (maximum - minimum) * quality, minimum};
+}
+
+double KTAVVideoEncoderBitRateLimits::GetMinBitRateMbps(const KTAVVideoFormat& format, int encoderType) const
+{
+    return GetScaledDefaultBitRateMbps(format, encoderType) * mFactorForMinimum;
+}
+
+double KTAVVideoEncoderBitRateLimits::GetMaxBitRateMbps(const KTAVVideoFormat& format, int encoderType) const
+{
+    const int32_t lines = format.mHeight;
+    const bool above30 = format.mFrameRate > 30.0;
+    double maximum = mMaxBitRateMbpsAt2160p60;
+    if (lines >= 2160)
+        maximum = above30 ? mMaxBitRateMbpsAt2160p60 : mMaxBitRateMbpsAt2160p30;
+    else if (lines >= 1440)
+        maximum = above30 ? mMaxBitRateMbpsAt1440p60 : mMaxBitRateMbpsAt1440p30;
+    else if (lines >= 1080)
+        maximum = above30 ? mMaxBitRateMbpsAt1080p60 : mMaxBitRateMbpsAt1080p30;
+    else if (lines >= 720)
+        maximum = above30 ? mMaxBitRateMbpsAt720p60 : mMaxBitRateMbpsAt720p30;
+    maximum *= GetEncoderTypeFactor(encoderType);
+    if (IsHEVC(format))
+        maximum *= mFactorForHEVC10Bit;
+    return maximum;
+}
+
+double KTAVVideoEncoderBitRateLimits::GetScaledDefaultBitRateMbps(const KTAVVideoFormat& format, int encoderType) const
+{
+    const double base = DefaultAt2160p60(*this, encoderType);
+    const double hevc = IsHEVC(format) ? mFactorForHEVC10Bit : 1.0;
+    // The pixel count wraps like a 32-bit product rather than overflowing.
+    const auto pixels = static_cast<int32_t>(static_cast<uint32_t>(format.mWidth) * static_cast<uint32_t>(format.mHeight));
+    const double pixelRate = std::trunc(pixels * format.mFrameRate.GetRate());
+    return base * hevc / kPixelRateAt2160p60 * pixelRate;
+}
+
+double KTAVVideoEncoderBitRateLimits::GetQualityForBitRate(const KTAVVideoFormat& format, int encoderType,
+                                                           double mbps) const
+{
+    const double minimum = GetMinBitRateMbps(format, encoderType);
+    const double maximum = GetMaxBitRateMbps(format, encoderType);
+    return (mbps - minimum) / (maximum - minimum);
+}
+
+double KTAVVideoEncoderBitRateLimits::GetDefaultQuality(int encoderType) const
+{
+    const KTAVVideoFormat reference(KTAVVideoFormat::MakeSize(3840, 2160), KTAVMakeFourCC("H264"), 0, 60.0);
+    const double base = DefaultAt2160p60(*this, encoderType);
+    return GetQualityForBitRate(reference, encoderType, base);
+}
+
+double KTAVVideoEncoderBitRateLimits::GetEncoderTypeFactor(int encoderType) const
+{
+    return encoderType == kDeviceEncoderType ? mFactorForDeviceEncoder : 1.0;
 }

@@ -1,9 +1,12 @@
 #include "engine/manager/KTAVVideoEncoderConfiguration.h"
 
+#include "engine/buffers/KTAVNameTables.h"
 #include "engine/manager/KTAVSettingsJSON.h"
+#include "portable-core/KTCSizeInteger.h"
 
 #include <cmath>
 #include <exception>
+#include <sstream>
 
 namespace {
 
@@ -85,6 +88,15 @@ bool KTAVVideoEncoderConfiguration::IsEqual(const KTAVVideoEncoderConfiguration&
            mVerticalCropping == other.mVerticalCropping;
 }
 
+KTAVVideoFormat KTAVVideoEncoderConfiguration::GetVideoFormat() const
+{
+    const KTAVFourCC fourCC = mCompression == 2 ? KTAVMakeFourCC("HEVC") : KTAVMakeFourCC("H264");
+    KTAVVideoFormat format(KTAVVideoFormat::MakeSize(mWidth, mHeight), fourCC, mColorPrimaries, mFramerateFps);
+    format.mAspectNumerator = mAspectWidth;
+    format.mAspectDenominator = mAspectHeight;
+    return format;
+}
+
 void KTAVVideoEncoderConfiguration::SetBitRateMbps(bool clampToMaximum, double mbps)
 {
     const double bps = std::trunc(mbps * 1024 * 1024);
@@ -97,4 +109,30 @@ void KTAVVideoEncoderConfiguration::SetBitRateMbps(bool clampToMaximum, double m
 bool KTAVVideoEncoderConfiguration::IsValid() const
 {
     return mWidth >= 16 && mHeight >= 16 && mBitrateBps >= 1000 && mCompression != 0;
+}
+
+void KTAVVideoEncoderConfiguration::SetHeight(int32_t height, bool keepAspect)
+{
+    mHeight = height;
+    // A zero aspect height would divide by zero; the width then stays.
+    if (keepAspect && mAspectHeight != 0)
+        mWidth = static_cast<int32_t>(static_cast<int64_t>(height) * mAspectWidth / mAspectHeight);
+}
+
+double KTAVVideoEncoderConfiguration::GetPixelAspectRatio() const
+{
+    return static_cast<double>(mHeight) * mAspectWidth / (static_cast<double>(mWidth) * mAspectHeight);
+}
+
+std::string KTAVVideoEncoderConfiguration::ToString(bool withDetails) const
+{
+    std::ostringstream text;
+    text.precision(3);
+    text << KTCSizeInteger{mWidth, mHeight}.ToString() << "@" << mFramerateFps << "fps"
+         << " (" << KTAVGetVideoCodecName(mCompression) << ")"
+         << ": " << mBitrateBps / 1048576.0 << " Mbps "
+         << "(max. " << mMaxBitrateBps / 1048576.0 << " Mbps)";
+    if (withDetails)
+        text << ", GOP: " << mGOPLength << ", Quality: " << mQualityPreset << " {Fast, Balanced, Best}";
+    return text.str();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/manager/KTAVJSONSerializationInterface.h"
 
 #include <cstdint>
@@ -15,10 +16,21 @@ public:
 
     // Every field but the colour primaries and the video range.
     bool IsEqual(const KTAVVideoEncoderConfiguration& other) const;
+    // A compressed-video format ('HEVC' for HEVC, 'H264' otherwise) of the
+    // size, colour, frame rate and aspect ratio.
+    KTAVVideoFormat GetVideoFormat() const;
     // bitrate = mbps x 1024 x 1024; with clamp not above the maximum.
     void SetBitRateMbps(bool clampToMaximum, double mbps);
     // Width and height at least 16, bit rate at least 1000, compression not None.
     bool IsValid() const;
+    // With keepAspect the width follows from the aspect ratio (kept when the
+    // aspect height is 0).
+    void SetHeight(int32_t height, bool keepAspect);
+    // height x aspect width / (width x aspect height).
+    double GetPixelAspectRatio() const;
+    // "1920x1080@60fps (H264): 19.1 Mbps (max. 34.3 Mbps)", numbers at three
+    // significant digits; details add ", GOP: 15, Quality: 0 {Fast, Balanced, Best}".
+    std::string ToString(bool withDetails) const;
 
     std::string mCommandLine;
     int32_t mWidth = 1920;

@@ -1,6 +1,9 @@
 #include "engine/manager/KTAVVideoEncoderSelector.h"
 
+#include "engine/buffers/KTAVNameTables.h"
 #include "engine/manager/KTAVSettingsJSON.h"
+
+#include <sstream>
 
 std::string KTAVVideoEncoderSelector::ToJSON() const
 {
@@ -25,6 +28,14 @@ KTAVResult KTAVVideoEncoderSelector::FromJSON(const std::string& text)
         mGPUID = static_cast<uint64_t>(gpu);
     ReadJSONBool(json, "encoderAutomatic", mAutomatic);
     return KTAVResult::Ok;
+}
+
+std::string KTAVVideoEncoderSelector::ToString() const
+{
+    std::ostringstream text;
+    text << "Encoder type " << KTAVGetVideoEncoderTypeName(mEncoderType) << " (" << mEncoderType << ")"
+         << ", GPU ID " << mGPUID << ", automatic selection: " << (mAutomatic ? "1" : "0");
+    return text.str();
 }
 
 bool KTAVVideoEncoderSelector::operator==(const KTAVVideoEncoderSelector& other) const

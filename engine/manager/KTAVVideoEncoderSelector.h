@@ -12,6 +12,9 @@ public:
     // "encoderType" and "encoderGpuId" only when 0 or more. Always 1.
     KTAVResult FromJSON(const std::string& text) override;
 
+    // "Encoder type x264 (1), GPU ID 0, automatic selection: 1"
+    std::string ToString() const;
+
     bool operator==(const KTAVVideoEncoderSelector& other) const;
     bool operator!=(const KTAVVideoEncoderSelector& other) const { return !(*this == other); }
 

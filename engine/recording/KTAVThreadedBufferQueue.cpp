@@ -38,7 +38,17 @@ struct KTAVThreadedBufferQueue::Shared {
             (void)receiver->ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
     }
 
-    void RunWorker();
+    void RunWorker(uint32_t generation);
+    // Lets the current worker go without waiting for it: it leaves after the
+    // delivery in progress, and a new worker may start meanwhile.
+    void AbandonWorker()
+    {
+        CNoxThreadMutexLocker lock(mutex);
+        ++generation;
+        workerActive.store(false);
+        workerThreadID.store(-1);
+        wake.Broadcast();
+    }
 
     const std::string name;
     CNoxThreadMutex mutex{true};
@@ -50,20 +60,22 @@ struct KTAVThreadedBufferQueue::Shared {
     std::weak_ptr<KTAVMediaBufferDelegate> target;
     std::atomic<int32_t> delayMsec{0};
     bool stopRequested = false;  // under mutex
-    // Set when a stop ran out of patience: the worker leaves without draining.
-    std::atomic<bool> abandon{false};
+    // Each start makes a new generation; a worker of an older one leaves
+    // without draining. Changed under mutex.
+    std::atomic<uint32_t> generation{0};
+    // The current worker runs (from Start until it has left its loop).
     std::atomic<bool> workerActive{false};
     std::atomic<int> workerThreadID{-1};
 };
 
-void KTAVThreadedBufferQueue::Shared::RunWorker()
+void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
 {
     const std::string threadName = "TBQ - " + name;
     SetCurrentThreadName(threadName.c_str());
-    workerThreadID.store(GetCurrentThreadID());
-
     CNoxThreadMutexLocker lock(mutex);
-    while (!abandon.load()) {
+    if (generation.load() == myGeneration)
+        workerThreadID.store(GetCurrentThreadID());
+    while (generation.load() == myGeneration) {
         if (buffers.empty()) {
             // A stop is honoured once everything queued has been delivered.
             if (stopRequested)
@@ -89,21 +101,23 @@ void KTAVThreadedBufferQueue::Shared::RunWorker()
         buffer.reset();
         lock.Lock();
     }
-    workerThreadID.store(-1);
-    lock.Unlock();
-    workerActive.store(false);
+    if (generation.load() == myGeneration) {
+        workerThreadID.store(-1);
+        workerActive.store(false);
+    }
 }
 
 namespace {
 
 struct WorkerLaunch {
     std::shared_ptr<KTAVThreadedBufferQueue::Shared> shared;
+    uint32_t generation;
 };
 
 int64_t WorkerThreadFunction(void* user)
 {
     std::unique_ptr<WorkerLaunch> launch(static_cast<WorkerLaunch*>(user));
-    launch->shared->RunWorker();
+    launch->shared->RunWorker(launch->generation);
     return 0;
 }
 
@@ -163,20 +177,18 @@ KTAVResult KTAVThreadedBufferQueue::Start(std::shared_ptr<KTAVMediaBufferDelegat
     mAborted.store(false);
     if (mPassthrough || mPull)
         return KTAVResult::Ok;
-    // A worker given up by an earlier stop leaves after its current delivery.
-    while (mShared->abandon.load() && mShared->workerActive.load())
-        SleepMilliseconds(1);
     if (mShared->workerActive.load())
         return KTAVResult::Ok;
 
+    uint32_t generation = 0;
     {
         CNoxThreadMutexLocker lock(mShared->mutex);
         mShared->stopRequested = false;
+        generation = ++mShared->generation;
+        mShared->workerActive.store(true);
     }
-    mShared->abandon.store(false);
-    mShared->workerActive.store(true);
     const std::string threadName = "TBQ - " + mShared->name;
-    auto* launch = new WorkerLaunch{mShared};
+    auto* launch = new WorkerLaunch{mShared, generation};
     if (!mWorker.Start(&WorkerThreadFunction, launch, threadName.c_str())) {
         delete launch;
         mShared->workerActive.store(false);
@@ -207,7 +219,7 @@ void KTAVThreadedBufferQueue::StopWorker()
     // Stopped from inside a delivery of our own worker: it cannot be waited
     // for here; it leaves as soon as that delivery returns.
     if (mShared->workerThreadID.load() == GetCurrentThreadID()) {
-        mShared->abandon.store(true);
+        mShared->AbandonWorker();
         mWorker.Stop(0, false, false);
         return;
     }
@@ -215,12 +227,11 @@ void KTAVThreadedBufferQueue::StopWorker()
     while (mShared->workerActive.load() && GetMonotonicTimeNs() < deadline)
         SleepMilliseconds(1);
     if (mShared->workerActive.load()) {
-        // Writers kept the worker busy: it drops the rest and ends by itself;
-        // it touches nothing but the shared state, so this object may go.
+        // Still busy (writers keep it fed, or a delivery hangs): it drops the
+        // rest and ends by itself, touching nothing but the shared state, so
+        // this object may go.
         KTAVAssertionFailed();
-        mShared->abandon.store(true);
-        CNoxThreadMutexLocker lock(mShared->mutex);
-        mShared->wake.Broadcast();
+        mShared->AbandonWorker();
     }
     mWorker.Stop(0, false, false);
 }

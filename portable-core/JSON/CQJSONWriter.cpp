@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "portable-core/KTAVStringUtils.h"
+
 void Serialize(const CQJSON* node, std::string& out, int* indent)
 {
     CQJSONParseBuffer buffer;
@@ -38,36 +40,13 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
 
 namespace {
 
-// Length of the strictly well-formed UTF-8 sequence at s, or 0. A sequence
-// followed by a stray continuation byte counts as broken. Strict so that the
-// text every JSON reader takes is all we ever write.
+// Length of the strictly well-formed multi-byte UTF-8 sequence at s, or 0. A
+// sequence followed by a stray continuation byte counts as broken. Strict so
+// that the text every JSON reader takes is all we ever write.
 size_t WellFormedSequence(const unsigned char* s, const unsigned char* end)
 {
-    const unsigned char lead = s[0];
-    size_t n;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        n = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        n = 4;
-    else
-        return 0;
-    if (static_cast<size_t>(end - s) < n)
-        return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((s[k] & 0xC0) != 0x80)
-            return 0;
-    if (n == 3) {
-        const unsigned v = ((lead & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6);
-        if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))
-            return 0;
-    } else if (n == 4) {
-        const unsigned v = ((lead & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12);
-        if (v < 0x10000 || v > 0x10FFFF)
-            return 0;
-    }
-    if (s + n < end && (s[n] & 0xC0) == 0x80)
+    const size_t n = KTAVUTF8SequenceLength(s, static_cast<size_t>(end - s));
+    if (n == 0 || (s + n < end && (s[n] & 0xC0) == 0x80))
         return 0;
     return n;
 }

@@ -287,6 +287,31 @@ TEST_F(RecycledStoreTest, StoreWithOnlyPooledObjectsDiesWithItsLastReference)
     EXPECT_EQ(deleted, 1);
 }
 
+// Its base has registered with the store by the time its own body throws.
+class ThrowingObject : public TestObject {
+public:
+    ThrowingObject(const CRecycledCountedObjectStorePtr& store, int* deleted) : TestObject(store, deleted)
+    {
+        throw 7;
+    }
+};
+
+TEST_F(RecycledStoreTest, ObjectsThatDieOutsideTheStoreLeaveTheLiveCount)
+{
+    TestObject* kept = Take();
+    EXPECT_THROW(new ThrowingObject(store, &store->deleted), int);
+    EXPECT_EQ(store->deleted, 1);
+    EXPECT_EQ(store->GetLiveCount(), 1);
+    {
+        TestObject onStack(store, &store->deleted);
+        EXPECT_EQ(store->GetLiveCount(), 2);
+    }
+    EXPECT_EQ(store->GetLiveCount(), 1);
+    Give(kept);
+    EXPECT_EQ(store->GetLiveCount(), 1);
+    EXPECT_EQ(store->GetFreeCount(), 1);
+}
+
 TEST(RecycledObjectSerial, WrapsFromTheLargestValueToOne)
 {
     std::atomic<int32_t> local{INT32_MAX - 1};

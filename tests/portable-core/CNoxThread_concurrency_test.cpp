@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/TestWaitUntil.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -63,18 +65,6 @@ int64_t ReturnAtOnce(void*)
     return 0;
 }
 
-template <typename Predicate>
-bool WaitUntil(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(CNoxThreadConcurrency, StopEndsAPollingThread)
@@ -84,7 +74,7 @@ TEST(CNoxThreadConcurrency, StopEndsAPollingThread)
     w.thread = &thread;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "poller"));
     EXPECT_TRUE(thread.IsStarted());
-    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
     EXPECT_TRUE(thread.IsRunning());
     EXPECT_EQ(w.threadID, thread.GetThreadID());
     EXPECT_GE(w.threadID, 0);
@@ -103,7 +93,7 @@ TEST(CNoxThreadConcurrency, StopWithoutWaitOnARunningThreadFailsAndForgetsIt)
     w.thread = &thread;
     w.ignoreStop = true;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "busy"));
-    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
 
     EXPECT_FALSE(thread.Stop(0, true, false));
     EXPECT_FALSE(thread.IsRunning());
@@ -112,7 +102,7 @@ TEST(CNoxThreadConcurrency, StopWithoutWaitOnARunningThreadFailsAndForgetsIt)
 
     // The forgotten thread ends later without marking the object again.
     w.release = true;
-    ASSERT_TRUE(WaitUntil([&] { return w.finished.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(thread.IsRunning());
 }
@@ -124,13 +114,13 @@ TEST(CNoxThreadConcurrency, TimedOutStopThenDestructionIsSafe)
     w.thread = thread.get();
     w.ignoreStop = true;
     ASSERT_TRUE(thread->Start(&PollingFunction, &w, "outlives"));
-    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
     EXPECT_FALSE(thread->Stop(30, true, false));
     thread.reset();
     // The function must not touch the destroyed object; let it finish on its own.
     w.thread = nullptr;
     w.release = true;
-    ASSERT_TRUE(WaitUntil([&] { return w.finished.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
     std::this_thread::sleep_for(20ms); // its last writes go to the shared run state
 }
 
@@ -141,10 +131,10 @@ TEST(CNoxThreadConcurrency, CheckAliveProbesTheStillRunningThread)
     w.thread = &thread;
     w.ignoreStop = true;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "alive"));
-    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
     EXPECT_TRUE(thread.Stop(0, false, true)) << "the probe finds the thread alive";
     w.release = true;
-    ASSERT_TRUE(WaitUntil([&] { return w.finished.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
     EXPECT_TRUE(thread.Stop(0, false, true)) << "nothing running: stopped";
 }
 
@@ -155,7 +145,7 @@ TEST(CNoxThreadConcurrency, NegativeTimeoutWaitsUntilTheThreadEnds)
     w.thread = &thread;
     w.ignoreStop = true;
     ASSERT_TRUE(thread.Start(&PollingFunction, &w, "slow"));
-    ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
     std::thread releaser([&] {
         std::this_thread::sleep_for(100ms);
         w.release = true;
@@ -172,7 +162,7 @@ TEST(CNoxThreadConcurrency, StoppedThreadCanBeStartedAgain)
         Worker w;
         w.thread = &thread;
         ASSERT_TRUE(thread.Start(&PollingFunction, &w, "again"));
-        ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+        ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
         EXPECT_FALSE(thread.IsStopRequested()) << "Start clears the request";
         EXPECT_TRUE(thread.Stop(10000, true, false));
     }
@@ -182,7 +172,7 @@ TEST(CNoxThreadConcurrency, ThreadReturningAtOnceMayAlreadyBeDone)
 {
     CNoxThread thread(false);
     ASSERT_TRUE(thread.Start(&ReturnAtOnce, nullptr, "quick"));
-    ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return !thread.IsRunning(); }));
     EXPECT_TRUE(thread.Stop(10000, true, false));
 }
 
@@ -204,7 +194,7 @@ TEST(CNoxThreadConcurrency, DeleteOnExitDeletesTheObjectAfterTheFunction)
     auto* thread = new CountedThread();
     ASSERT_TRUE(thread->Start(&ReturnAtOnce, nullptr, "oneshot"));
     // The object is gone once the function returned; do not touch it.
-    EXPECT_TRUE(WaitUntil([] { return gDeletedThreads.load() == 1; }));
+    EXPECT_TRUE(TestWaitUntil([] { return gDeletedThreads.load() == 1; }));
 }
 
 TEST(CNoxThreadConcurrency, DestructorStopsARunningThread)
@@ -214,7 +204,7 @@ TEST(CNoxThreadConcurrency, DestructorStopsARunningThread)
         CNoxThread thread(false);
         w.thread = &thread;
         ASSERT_TRUE(thread.Start(&PollingFunction, &w, "owned"));
-        ASSERT_TRUE(WaitUntil([&] { return w.entered.load(); }));
+        ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
     }
     EXPECT_TRUE(w.finished);
 }
@@ -225,7 +215,7 @@ TEST(CNoxThreadConcurrency, ObjectKeepsTheFullNameAndTheKernelTheFirstFifteenByt
     Worker w;
     w.thread = &thread;
     ASSERT_TRUE(thread.Start(&NamingFunction, &w, "VideoStatisticsThreadProc (main 0x1)"));
-    ASSERT_TRUE(WaitUntil([&] { return w.finished.load(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
     EXPECT_TRUE(thread.Stop(10000, true, false));
     EXPECT_EQ(thread.GetName(), "VideoStatisticsThreadProc (main 0x1)");
     EXPECT_EQ(w.comm, "VideoStatistics");

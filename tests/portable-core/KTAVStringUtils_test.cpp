@@ -56,6 +56,32 @@ TEST(KTAVStringUtilsTest, ValidUTF8)
         EXPECT_EQ(KTAVIsValidUTF8(c.bytes.data(), c.bytes.size()), c.valid) << testing::PrintToString(c.bytes);
 }
 
+// Only the first sequence counts, and only the bytes said to be there.
+TEST(KTAVStringUtilsTest, UTF8SequenceLength)
+{
+    struct Case {
+        std::string bytes;
+        size_t available;
+        size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"a\x80", 2, 1},
+        {"\xC3\xA9\x80", 3, 2},
+        {"\xE2\x82\xAC", 3, 3},
+        {"\xF0\x9F\x98\x80", 4, 4},
+        {"\xF0\x9F\x98\x80", 3, 0},
+        {"a", 0, 0},
+        {"\xC0\x80", 2, 0},
+        {"\xED\xA0\x80", 3, 0},
+        {"\xF4\x90\x80\x80", 4, 0},
+        {"\xBF", 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KTAVUTF8SequenceLength(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.available),
+                  c.length)
+            << testing::PrintToString(c.bytes) << " " << c.available;
+}
+
 TEST(KTAVStringUtilsTest, ConvertUTF16ToUTF8ZeroFillsTheRest)
 {
     const char input[] = {'\xE9', '\x00'};

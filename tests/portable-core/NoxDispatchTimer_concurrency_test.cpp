@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "tests/support/TestWaitUntil.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,18 +44,6 @@ private:
     NoxDispatchQueue mQueue;
 };
 
-template <typename Predicate>
-bool WaitUntil(Predicate predicate)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(NoxDispatchTimerConcurrency, OneShotTimerPostsOnceAndEndsItsThread)
@@ -61,8 +51,8 @@ TEST(NoxDispatchTimerConcurrency, OneShotTimerPostsOnceAndEndsItsThread)
     auto queue = std::make_shared<CountingQueue>();
     std::atomic<int> calls{0};
     NoxDispatchTimer timer(queue, [&calls] { ++calls; }, false, true, 0.05f);
-    ASSERT_TRUE(WaitUntil([&] { return calls.load() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return !timer.IsRunning(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return calls.load() == 1; }));
+    ASSERT_TRUE(TestWaitUntil([&] { return !timer.IsRunning(); }));
     std::this_thread::sleep_for(150ms);
     queue->Drain();
     EXPECT_EQ(calls, 1);
@@ -96,7 +86,7 @@ TEST(NoxDispatchTimerConcurrency, SlowHandlerDoesNotDelayThePostsAndRunsBackToBa
             inFlight.fetch_sub(1);
         },
         true, true, 0.02f);
-    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 3; }));
+    ASSERT_TRUE(TestWaitUntil([&] { return calls.load() >= 3; }));
     // Posts go on every interval while the handler calls queue up behind each other.
     EXPECT_GT(queue->posts.load(), calls.load() + 1);
     timer.Stop();
@@ -110,7 +100,7 @@ TEST(NoxDispatchTimerConcurrency, StopCutsTheWaitShortAndTheLatePostDoesNothing)
     auto queue = std::make_shared<CountingQueue>();
     std::atomic<int> calls{0};
     NoxDispatchTimer timer(queue, [&calls] { ++calls; }, true, true, 3600.0f);
-    ASSERT_TRUE(WaitUntil([&] { return timer.IsRunning(); }));
+    ASSERT_TRUE(TestWaitUntil([&] { return timer.IsRunning(); }));
     const auto before = std::chrono::steady_clock::now();
     timer.Stop();
     // Far below the hour-long interval: the wait was woken, not waited out.
@@ -132,8 +122,8 @@ TEST(NoxDispatchTimerConcurrency, PostedTaskOutlivesTheDestroyedTimerAndDoesNoth
     std::atomic<int> calls{0};
     {
         NoxDispatchTimer timer(queue, [&calls] { ++calls; }, false, true, 0.01f);
-        ASSERT_TRUE(WaitUntil([&] { return queue->posts.load() == 2; }));
-        ASSERT_TRUE(WaitUntil([&] { return !timer.IsRunning(); }));
+        ASSERT_TRUE(TestWaitUntil([&] { return queue->posts.load() == 2; }));
+        ASSERT_TRUE(TestWaitUntil([&] { return !timer.IsRunning(); }));
     }
     release = true;
     queue->Drain();
@@ -144,7 +134,7 @@ TEST(NoxDispatchTimerConcurrency, EmptyHandlerIsReportedAndTheQueueGoesOn)
 {
     auto queue = std::make_shared<CountingQueue>();
     NoxDispatchTimer timer(queue, std::function<void()>(), false, true, 0.01f);
-    ASSERT_TRUE(WaitUntil([&] { return queue->posts.load() == 1; }));
+    ASSERT_TRUE(TestWaitUntil([&] { return queue->posts.load() == 1; }));
     std::atomic<bool> after{false};
     queue->dispatch_async([&after] { after = true; });
     queue->Drain();
@@ -156,8 +146,8 @@ TEST(NoxDispatchTimerConcurrency, StoppedTimerCanBeStartedAgain)
     auto queue = std::make_shared<CountingQueue>();
     std::atomic<int> calls{0};
     NoxDispatchTimer timer(queue, [&calls] { ++calls; }, false, true, 0.01f);
-    ASSERT_TRUE(WaitUntil([&] { return calls.load() == 1; }));
+    ASSERT_TRUE(TestWaitUntil([&] { return calls.load() == 1; }));
     timer.Stop();
     timer.Start();
-    EXPECT_TRUE(WaitUntil([&] { return calls.load() == 2; }));
+    EXPECT_TRUE(TestWaitUntil([&] { return calls.load() == 2; }));
 }

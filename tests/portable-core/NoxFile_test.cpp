@@ -14,25 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CTestSavedEnvironment.h"
+#include "tests/support/CTestTemporaryFolder.h"
+
 namespace {
 
 // A fresh folder under the system temp folder, removed with its contents at the end.
 class NoxFileTree : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/noxfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(root + "/a/closed", std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::string Path(const std::string& relative) const { return root + "/" + relative; }
+    std::string Path(const std::string& relative) const { return folder.Path(relative); }
 
     void Write(const std::string& relative, const std::string& contents) const
     {
@@ -45,7 +35,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string root;
+    CTestTemporaryFolder folder{"noxfile"};
+    const std::string root = folder.GetPath();
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> names)
@@ -328,24 +319,16 @@ TEST_F(NoxFileTree, Append)
 
 TEST(NoxFileFolders, TemporaryFolder)
 {
-    const char* saved = std::getenv("TMPDIR");
-    std::string keep = saved ? saved : "";
-
+    CTestSavedEnvironment saved{"TMPDIR"};
     setenv("TMPDIR", "/var/tmp/", 1);
     EXPECT_EQ(NoxFile_GetTempDirectory(), "/var/tmp");
     unsetenv("TMPDIR");
     EXPECT_EQ(NoxFile_GetTempDirectory(), "/tmp");
-
-    if (saved)
-        setenv("TMPDIR", keep.c_str(), 1);
 }
 
 TEST(NoxFileFolders, ApplicationFolders)
 {
-    const char* savedHome = std::getenv("HOME");
-    const char* savedData = std::getenv("XDG_DATA_HOME");
-    std::string home = savedHome ? savedHome : "", data = savedData ? savedData : "";
-
+    CTestSavedEnvironment saved{"HOME", "XDG_DATA_HOME"};
     setenv("HOME", "/home/someone", 1);
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(NoxFile_GetApplicationSupportDirectory(false), "/home/someone/.local/share");
@@ -355,7 +338,4 @@ TEST(NoxFileFolders, ApplicationFolders)
     EXPECT_EQ(NoxFile_GetApplicationSupportDirectory(false), "/home/someone/.local/share");
     EXPECT_FALSE(NoxFile_GetApplicationSupportDirectory(true).empty());
     EXPECT_EQ(NoxFile_GetApplicationsDirectory(), "");
-
-    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
-    savedData ? setenv("XDG_DATA_HOME", data.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }

@@ -34,8 +34,10 @@ TEST(StackTest, KnowsTheStackOfThisThread)
 
 TEST(StackTest, WithoutTheRangeOnlyNearFramesAreKnown)
 {
-    PosixSetThreadStackUnknownForTesting(true);
     int local = 0;
+    // The range this thread has already looked up gives way to the setting.
+    EXPECT_EQ(IsOnCurrentThreadStack(&local), 1);
+    PosixSetThreadStackUnknownForTesting(true);
     auto heap = std::make_unique<int>(0);
     const int near = IsOnCurrentThreadStack(&local);
     const int farAway = TestFromDeepFrames(&local, 32);

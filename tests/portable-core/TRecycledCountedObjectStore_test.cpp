@@ -44,8 +44,11 @@ TEST(TRecycledCountedObjectStore, FailedConstructionGivesNoObject)
     EXPECT_FALSE(store->Acquire(true));
     CTag::sFail = false;
     EXPECT_EQ(store->GetFreeCount(), 0);
+    EXPECT_EQ(store->GetLiveCount(), 0);  // the failed object counts no more
     EXPECT_FALSE(store->Acquire(false));
-    EXPECT_TRUE(store->Acquire(true));
+    CRecycledCountedObjectPtr made = store->Acquire(true);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(store->GetLiveCount(), 1);
 }
 
 }  // namespace

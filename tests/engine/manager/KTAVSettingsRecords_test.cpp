@@ -132,6 +132,175 @@ TEST(RecordingRecords, SetMaxBitRatesNeedsEveryKey)
     EXPECT_EQ(limits.SetMaxBitRates({}).GetCode(), -8);
 }
 
+namespace {
+
+KTAVVideoFormat Compressed(const char (&fourCC)[5], int32_t width, int32_t height, double fps)
+{
+    return KTAVVideoFormat(KTAVVideoFormat::MakeSize(width, height), KTAVMakeFourCC(fourCC), 0, fps);
+}
+
+} // namespace
+
+TEST(BitRateModel, DefaultTableGivesTheExpectedRates)
+{
+    const struct {
+        const char* name;
+        KTAVVideoFormat format;
+        int encoderType;
+        double minimum;
+        double maximum;
+    } cases[] = {
+        {"H264 2160p60", Compressed("H264", 3840, 2160, 60), 1, 35, 140},
+        {"H264 2160p30", Compressed("H264", 3840, 2160, 30), 1, 17.5, 70},
+        {"H264 1440p60", Compressed("H264", 2560, 1440, 60), 1, 15.555555555555557, 100},
+        {"H264 1080p60", Compressed("H264", 1920, 1080, 60), 1, 8.75, 60},
+        {"H264 1080p30", Compressed("H264", 1920, 1080, 30), 1, 4.375, 30},
+        {"H264 720p59.94", Compressed("H264", 1280, 720, 59.94), 1, 3.885, 30},
+        {"H264 720p30.001 counts as 30", Compressed("H264", 1280, 720, 30.001), 1, 1.9445092170621143, 15},
+        {"H264 480p30 takes the 2160p60 maximum", Compressed("H264", 854, 480, 30), 1, 0.8648726851851852, 140},
+        {"HEVC 2160p60", Compressed("HEVC", 3840, 2160, 60), 1, 26.25, 105},
+        {"H265 2160p60", Compressed("H265", 3840, 2160, 60), 1, 26.25, 105},
+        {"device encoder 2160p60", Compressed("H264", 3840, 2160, 60), 5, 70, 196},
+        {"device encoder HEVC 1080p60", Compressed("HEVC", 1920, 1080, 60), 5, 13.125, 63},
+        {"unexpected FourCC counts as H264", Compressed("NV12", 1920, 1080, 60), 1, 8.75, 60},
+    };
+    const KTAVVideoEncoderBitRateLimits limits;
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(limits.GetMinBitRateMbps(c.format, c.encoderType), c.minimum) << c.name;
+        EXPECT_DOUBLE_EQ(limits.GetMaxBitRateMbps(c.format, c.encoderType), c.maximum) << c.name;
+        const auto rate = limits.GetBitRateMbps(c.format, c.encoderType, 0.35);
+        EXPECT_DOUBLE_EQ(rate.minimumMbps, c.minimum) << c.name;
+        EXPECT_DOUBLE_EQ(rate.mbps, c.minimum + (c.maximum - c.minimum) * 0.35) << c.name;
+        EXPECT_DOUBLE_EQ(limits.GetQualityForBitRate(c.format, c.encoderType, rate.mbps), 0.35) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(limits.GetBitRateMbps(Compressed("H264", 3840, 2160, 60), 1, 0.35).mbps, 71.75);
+    EXPECT_DOUBLE_EQ(limits.GetBitRateMbps(Compressed("H264", 1920, 1080, 60), 1, 0.35).mbps, 26.6875);
+}
+
+TEST(BitRateModel, FactorsAndDefaultQualityFollowTheTable)
+{
+    KTAVVideoEncoderBitRateLimits limits;
+    EXPECT_DOUBLE_EQ(limits.GetEncoderTypeFactor(5), 1.4);
+    EXPECT_DOUBLE_EQ(limits.GetEncoderTypeFactor(1), 1.0);
+    EXPECT_DOUBLE_EQ(limits.GetScaledDefaultBitRateMbps(Compressed("H264", 1920, 1080, 60), 1), 17.5);
+    EXPECT_DOUBLE_EQ(limits.GetDefaultQuality(1), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(limits.GetDefaultQuality(5), 70.0 / 126);
+
+    // A changed table moves every part of the model.
+    limits.mMaxBitRateMbpsAt1080p60 = 80;
+    limits.mFactorForMinimum = 0.25;
+    limits.mFactorForDeviceEncoder = 2;
+    const auto rate = limits.GetBitRateMbps(Compressed("H264", 1920, 1080, 60), 5, 0.5);
+    EXPECT_DOUBLE_EQ(rate.minimumMbps, 8.75);
+    EXPECT_DOUBLE_EQ(rate.mbps, 8.75 + (160 - 8.75) * 0.5);
+}
+
+TEST(EncoderConfiguration, VideoFormatCarriesTheConfiguredStream)
+{
+    KTAVVideoEncoderConfiguration config;
+    KTAVVideoFormat format = config.GetVideoFormat();
+    EXPECT_EQ(format.mFourCC, KTAVMakeFourCC("H264"));
+    EXPECT_EQ(format.mWidth, 1920);
+    EXPECT_EQ(format.mHeight, 1080);
+    EXPECT_EQ(format.mFrameRate.GetRate(), 60.0);
+    EXPECT_EQ(format.mColorValue, 0);
+    EXPECT_EQ(format.mAspectNumerator, 16);
+    EXPECT_EQ(format.mAspectDenominator, 9);
+
+    config.mCompression = 2;
+    config.mWidth = 720;
+    config.mHeight = 576;
+    config.mAspectWidth = 4;
+    config.mAspectHeight = 3;
+    config.mColorPrimaries = 2020;
+    config.mFramerateFps = 25;
+    format = config.GetVideoFormat();
+    EXPECT_EQ(format.mFourCC, KTAVMakeFourCC("HEVC"));
+    EXPECT_EQ(format.mWidth, 720);
+    EXPECT_EQ(format.mHeight, 576);
+    EXPECT_EQ(format.mFrameRate.GetRate(), 25.0);
+    EXPECT_EQ(format.mColorValue, 2020);
+    EXPECT_EQ(format.mAspectNumerator, 4);
+    EXPECT_EQ(format.mAspectDenominator, 3);
+
+    for (int32_t compression : {0, 1, 3, 9}) {
+        config.mCompression = compression;
+        EXPECT_EQ(config.GetVideoFormat().mFourCC, KTAVMakeFourCC("H264")) << compression;
+    }
+}
+
+TEST(EncoderConfiguration, RecordingBitRateComesFromTheModelAndIsClamped)
+{
+    const KTAVVideoEncoderBitRateLimits limits;
+    const double quality = KTAVRecordingSettings().mRecordingQuality;
+
+    KTAVVideoEncoderConfiguration config;
+    config.SetBitRateMbps(true, limits.GetBitRateMbps(config.GetVideoFormat(), 1, quality).mbps);
+    EXPECT_EQ(config.mBitrateBps, static_cast<int64_t>(26.6875 * 1024 * 1024));
+
+    config.mWidth = 3840;
+    config.mHeight = 2160;
+    config.SetBitRateMbps(true, limits.GetBitRateMbps(config.GetVideoFormat(), 1, quality).mbps);
+    EXPECT_EQ(config.mBitrateBps, 36000000); // 71.75 Mbit/s is above the peak
+}
+
+TEST(EncoderConfiguration, HeightKeepsTheAspectWhenAsked)
+{
+    KTAVVideoEncoderConfiguration config;
+    config.SetHeight(720, true);
+    EXPECT_EQ(config.mWidth, 1280);
+    EXPECT_EQ(config.mHeight, 720);
+    EXPECT_DOUBLE_EQ(config.GetPixelAspectRatio(), 1.0);
+
+    config.SetHeight(576, false);
+    EXPECT_EQ(config.mWidth, 1280);
+    config.mWidth = 720;
+    EXPECT_DOUBLE_EQ(config.GetPixelAspectRatio(), 576.0 * 16 / (720 * 9));
+
+    config.mAspectWidth = 4;
+    config.mAspectHeight = 3;
+    config.SetHeight(481, true);
+    EXPECT_EQ(config.mWidth, 641); // 1924 / 3, truncated
+
+    config.mAspectHeight = 0;
+    config.SetHeight(1080, true);
+    EXPECT_EQ(config.mWidth, 641);
+    EXPECT_EQ(config.mHeight, 1080);
+}
+
+TEST(EncoderConfiguration, TextShowsSizeRateCodecAndBitRates)
+{
+    KTAVVideoEncoderConfiguration config;
+    EXPECT_EQ(config.ToString(true),
+              "1920x1080@60fps (H264): 19.1 Mbps (max. 34.3 Mbps), GOP: 15, Quality: 0 {Fast, Balanced, Best}");
+    EXPECT_EQ(config.ToString(false), "1920x1080@60fps (H264): 19.1 Mbps (max. 34.3 Mbps)");
+
+    config.mWidth = 1280;
+    config.mHeight = 720;
+    config.mFramerateFps = 29.97;
+    config.mCompression = 2;
+    config.mBitrateBps = 1048576 * 1000LL;
+    config.mMaxBitrateBps = 1048576 * 123456LL / 100;
+    config.mGOPLength = 120;
+    config.mQualityPreset = 2;
+    EXPECT_EQ(config.ToString(true),
+              "1280x720@30fps (HEVC): 1e+03 Mbps (max. 1.23e+03 Mbps), GOP: 120, Quality: 2 {Fast, Balanced, Best}");
+    config.mCompression = 7;
+    EXPECT_EQ(config.ToString(false).substr(0, 28), "1280x720@30fps ((Unknown)): ");
+}
+
+TEST(RecordingRecords, EncoderSelectorText)
+{
+    KTAVVideoEncoderSelector selector;
+    EXPECT_EQ(selector.ToString(), "Encoder type <unknown> (0), GPU ID 18446744073709551615, automatic selection: 0");
+    selector.mEncoderType = 5;
+    selector.mGPUID = 0;
+    selector.mAutomatic = true;
+    EXPECT_EQ(selector.ToString(), "Encoder type Lumicap OspreyS+ (5), GPU ID 0, automatic selection: 1");
+    selector.mEncoderType = 7;
+    EXPECT_EQ(selector.ToString(), "Encoder type (Unknown) (7), GPU ID 0, automatic selection: 1");
+}
+
 TEST(CorvaneSettings, MissingMembersTakeTheOnDefaults)
 {
     KTAVCorvaneSettings relay;

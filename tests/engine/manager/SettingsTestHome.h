@@ -11,29 +11,17 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/CTestSavedEnvironment.h"
+#include "tests/support/CTestTemporaryFolder.h"
+
 class SettingsTestHome : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (auto& [name, slot] : saved) {
-            const char* value = std::getenv(name);
-            slot = {value != nullptr, value ? value : ""};
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"})
             unsetenv(name);
-        }
-        char pattern[] = "/tmp/settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
         setenv("HOME", home.c_str(), 1);
-        dataFolder = home + "/data";
         std::filesystem::create_directories(dataFolder);
-        settingsPath = dataFolder + "/Settings.json";
-    }
-    void TearDown() override
-    {
-        for (auto& [name, slot] : saved)
-            slot.first ? setenv(name, slot.second.c_str(), 1) : unsetenv(name);
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
     }
 
     void WriteText(const std::string& path, const std::string& text)
@@ -46,9 +34,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::pair<const char*, std::pair<bool, std::string>> saved[4] = {
-        {"HOME", {}}, {"XDG_DATA_HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"TMPDIR", {}}};
-    std::string home;
-    std::string dataFolder;
-    std::string settingsPath;
+    CTestSavedEnvironment saved{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
+    CTestTemporaryFolder folder{"settings"};
+    std::string home = folder.GetPath();
+    std::string dataFolder = home + "/data";
+    std::string settingsPath = dataFolder + "/Settings.json";
 };

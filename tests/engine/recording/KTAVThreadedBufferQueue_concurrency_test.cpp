@@ -289,6 +289,42 @@ TEST(ThreadedBufferQueueStop, SlowDeliveryIsWaitedFor)
     EXPECT_TRUE(finished.load());
 }
 
+TEST(ThreadedBufferQueueStop, WorkerStuckInADeliveryOutlivesItsQueueSafely)
+{
+    // The worker blocks inside its first delivery with buffers still queued:
+    // Stop gives up after 10 s, the queue restarts and is destroyed, and only
+    // then does the delivery return. The worker must leave without touching
+    // the queue.
+    auto receiver = std::make_shared<RecordingReceiver>();
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> inside{false};
+    receiver->SetHook([&inside, opened](const KTAVMediaBufferPtr&) {
+        inside = true;
+        opened.wait();
+    });
+    auto queue = std::make_unique<KTAVThreadedBufferQueue>("stuck", Threaded, kPinCountLimit, kPinByteSize);
+    queue->Start(receiver);
+    for (int64_t t = 0; t < 5; ++t)
+        queue->AddBuffer(TestVideoBuffer::Make(t));
+    while (!inside.load())
+        std::this_thread::sleep_for(1ms);
+
+    const int64_t start = GetMonotonicTimeNs();
+    queue->Stop();
+    EXPECT_GE(ElapsedMsSince(start), 10000);
+    // A restart need not wait for the stuck worker: a new one delivers.
+    auto second = std::make_shared<RecordingReceiver>();
+    ASSERT_EQ(queue->Start(second).GetCode(), KTAVResult::Ok);
+    queue->AddBuffer(TestVideoBuffer::Make(100));
+    EXPECT_TRUE(second->WaitFor(1));
+    queue.reset();
+    gate.set_value();
+    // The rest of the queued buffers are never delivered.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(receiver->Count(), 1u);
+}
+
 TEST(ThreadedBufferQueueStress, PullConsumerAgainstEvictingWriters)
 {
     KTAVThreadedBufferQueue queue("stress", Pull, kPinCountLimit, kPinByteSize);

@@ -102,6 +102,10 @@ TEST_F(PullQueue, CountsAndDurationsUntilATime)
     EXPECT_EQ(mQueue.GetBufferCountUntil(KTAVTimestamp(1000 * kMs)), 3);
     EXPECT_EQ(mQueue.GetDurationUntil(KTAVTimestamp(50 * kMs)).GetMicroseconds(), 0);
     EXPECT_EQ(mQueue.GetDurationUntil(KTAVTimestamp(250 * kMs)).GetMicroseconds(), 200 * kMs);
+    // Counting stops at the first later buffer, even when earlier ones follow.
+    mQueue.AddBuffer(TestVideoBuffer::Make(150 * kMs, 10 * kMs));
+    EXPECT_EQ(mQueue.GetBufferCountUntil(KTAVTimestamp(250 * kMs)), 2);
+    EXPECT_EQ(mQueue.GetDurationUntil(KTAVTimestamp(1000 * kMs)).GetMicroseconds(), 310 * kMs);
     mQueue.Flush();
     EXPECT_EQ(mQueue.GetDurationUntil(KTAVTimestamp(250 * kMs)).GetMicroseconds(), -1);
     EXPECT_EQ(mQueue.GetBufferCountUntil(KTAVTimestamp(250 * kMs)), 0);

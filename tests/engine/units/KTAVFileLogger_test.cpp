@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CTestTemporaryFolder.h"
+
 namespace {
 
 // '#' stands for one decimal digit, '*' (first character only) for any start;
@@ -42,19 +44,7 @@ bool Matches(const std::string& text, std::string pattern)
 // times the test chooses.
 class KTAVFileLoggerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ktavfilelogger-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return root + "/" + name; }
+    std::string Path(const std::string& name) const { return folder.Path(name); }
 
     // Writes contents and dates the file secondsAgo seconds before now.
     void Write(const std::string& name, const std::string& contents, int secondsAgo = 0) const
@@ -97,7 +87,8 @@ protected:
         return text;
     }
 
-    std::string root;
+    CTestTemporaryFolder folder{"ktavfilelogger"};
+    const std::string root = folder.GetPath();
 };
 
 TEST_F(KTAVFileLoggerTest, OpenPrunesToNineAndCreatesADatedLog)

@@ -10,13 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/CTestTemporaryFolder.h"
+
 // Several threads reading at their own offsets through one file each see
 // their own bytes: seek and read run as one step under the file's mutex.
 TEST(KTAVFileConcurrency, ReadersAtDifferentOffsetsShareOneFile)
 {
-    char pattern[] = "/tmp/ktavfile-conc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern, path = root + "/data";
+    const CTestTemporaryFolder folder("ktavfile-conc");
+    const std::string path = folder.Path("data");
     {
         std::ofstream out(path, std::ios::binary);
         for (int i = 0; i < 4096; ++i)
@@ -51,6 +52,4 @@ TEST(KTAVFileConcurrency, ReadersAtDifferentOffsetsShareOneFile)
         reader.join();
     watcher.join();
     EXPECT_EQ(mismatches.load(), 0);
-
-    std::filesystem::remove_all(root);
 }

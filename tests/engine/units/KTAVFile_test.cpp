@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/CTestTemporaryFolder.h"
+
 namespace {
 
 // A scratch folder holding "data": the 100 bytes 0, 1, ..., 99.
@@ -15,19 +17,10 @@ class KTAVFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ktavfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        data = root + "/data";
         std::string bytes;
         for (int i = 0; i < 100; ++i)
             bytes.push_back(static_cast<char>(i));
         std::ofstream(data, std::ios::binary) << bytes;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     std::string Contents(const std::string& path) const
@@ -43,7 +36,8 @@ protected:
         return position;
     }
 
-    std::string root, data;
+    CTestTemporaryFolder folder{"ktavfile"};
+    const std::string root = folder.GetPath(), data = folder.Path("data");
 };
 
 // A writer that names its own file, as the recorder sink does.

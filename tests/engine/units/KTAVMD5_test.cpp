@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/CTestTemporaryFolder.h"
+
 namespace {
 
 std::string Hex(const std::string& bytes)
@@ -44,9 +46,8 @@ TEST(KTAVMD5, KnownDigests)
 
 TEST(KTAVMD5, FilesHaveSameContent)
 {
-    char pattern[] = "/tmp/md5-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const CTestTemporaryFolder folder("md5");
+    const std::string root = folder.GetPath();
     auto write = [&](const char* name, const std::string& text) {
         std::ofstream(root + "/" + name, std::ios::binary) << text;
         return root + "/" + name;
@@ -61,6 +62,4 @@ TEST(KTAVMD5, FilesHaveSameContent)
     EXPECT_TRUE(KTAVFilesHaveSameContent(empty1, empty2));
     EXPECT_FALSE(KTAVFilesHaveSameContent(a, root + "/missing"));
     EXPECT_FALSE(KTAVFilesHaveSameContent(root, root)); // directories are not files
-
-    std::filesystem::remove_all(root);
 }

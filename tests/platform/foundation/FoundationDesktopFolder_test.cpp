@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CTestSavedEnvironment.h"
+#include "tests/support/CTestTemporaryFolder.h"
+
 namespace {
 
 // Points HOME and XDG_CONFIG_HOME at a scratch folder for one test.
@@ -15,20 +18,8 @@ class DesktopFolderSearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Save("HOME", savedHome);
-        Save("XDG_CONFIG_HOME", savedConfig);
-        char pattern[] = "/tmp/desktop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
-    }
-    void TearDown() override
-    {
-        Restore("HOME", savedHome);
-        Restore("XDG_CONFIG_HOME", savedConfig);
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
     }
 
     void WriteUserDirs(const std::string& folder, const std::string& text)
@@ -37,18 +28,9 @@ protected:
         std::ofstream(folder + "/user-dirs.dirs") << text;
     }
 
-    static void Save(const char* name, std::pair<bool, std::string>& slot)
-    {
-        const char* value = std::getenv(name);
-        slot = {value != nullptr, value ? value : ""};
-    }
-    static void Restore(const char* name, const std::pair<bool, std::string>& slot)
-    {
-        slot.first ? setenv(name, slot.second.c_str(), 1) : unsetenv(name);
-    }
-
-    std::string home;
-    std::pair<bool, std::string> savedHome, savedConfig;
+    CTestSavedEnvironment saved{"HOME", "XDG_CONFIG_HOME"};
+    CTestTemporaryFolder folder{"desktop"};
+    const std::string home = folder.GetPath();
 };
 
 } // namespace

@@ -6,15 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/CTestSavedEnvironment.h"
+#include "tests/support/CTestTemporaryFolder.h"
+
 TEST(MoviesFolderSearch, VideosEntryElseHomeVideos)
 {
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedConfig = oldConfig ? oldConfig : "";
-    char pattern[] = "/tmp/movies-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
+    const CTestSavedEnvironment saved{"HOME", "XDG_CONFIG_HOME"};
+    const CTestTemporaryFolder folder("movies");
+    const std::string home = folder.GetPath();
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
 
@@ -22,8 +21,4 @@ TEST(MoviesFolderSearch, VideosEntryElseHomeVideos)
     std::filesystem::create_directories(home + "/.config");
     std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/D\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
     EXPECT_EQ(FoundationSearchMoviesFolders(), (std::vector<std::string>{home + "/Filme"}));
-
-    oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
-    oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(home);
 }

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/CTestSavedEnvironment.h"
+
 TEST(PosixHomeDirectory, FromTheEnvironmentElseThePasswordDatabase)
 {
-    const char* saved = std::getenv("HOME");
-    std::string keep = saved ? saved : "";
-
+    CTestSavedEnvironment saved{"HOME"};
     setenv("HOME", "/some/home", 1);
     EXPECT_EQ(PosixHomeDirectory(), "/some/home");
 
@@ -22,6 +22,4 @@ TEST(PosixHomeDirectory, FromTheEnvironmentElseThePasswordDatabase)
     EXPECT_EQ(PosixHomeDirectory(), entry->pw_dir);
     setenv("HOME", "", 1);
     EXPECT_EQ(PosixHomeDirectory(), entry->pw_dir);
-
-    saved ? setenv("HOME", keep.c_str(), 1) : unsetenv("HOME");
 }

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "tests/support/CTestTemporaryFolder.h"
 
 namespace {
 
@@ -127,29 +126,17 @@ TEST(TJSONTest, SelfCheckFindsNoMismatch)
 
 class TJSONFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tjson-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-    }
-    void TearDown() override
-    {
-        for (const std::string& name : Entries())
-            unlink((mFolder + "/" + name).c_str());
-        rmdir(mFolder.c_str());
-    }
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
-        DIR* dir = opendir(mFolder.c_str());
+        DIR* dir = opendir(mTemporary.GetPath().c_str());
         while (dirent* entry = readdir(dir))
             if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
                 names.push_back(entry->d_name);
         closedir(dir);
         return names;
     }
-    std::string Path(const std::string& name) const { return mFolder + "/" + name; }
+    std::string Path(const std::string& name) const { return mTemporary.Path(name); }
     void WriteRaw(const std::string& name, const std::string& text) const
     {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -161,7 +148,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::string mFolder;
+    CTestTemporaryFolder mTemporary{"tjson-test"};
 };
 
 TEST_F(TJSONFileTest, WritesLaidOutSortedTextAndReadsItBack)
