@@ -132,14 +132,14 @@ struct KTAVEngineSettings::Notifier {
             delivered.notify_all();
         }
     }
-
-    static int64_t ThreadProc(void* user)
-    {
-        std::unique_ptr<std::shared_ptr<Notifier>> notifier(static_cast<std::shared_ptr<Notifier>*>(user));
-        (*notifier)->Deliver(0, true);
-        return 0;
-    }
 };
+
+int64_t KTAVEngineSettings::NotifyListenersThreadProc(void* user)
+{
+    std::unique_ptr<std::shared_ptr<Notifier>> notifier(static_cast<std::shared_ptr<Notifier>*>(user));
+    (*notifier)->Deliver(0, true);
+    return 0;
+}
 
 KTAVEngineSettings::KTAVEngineSettings() : mNotifier(std::make_shared<Notifier>())
 {
@@ -213,7 +213,10 @@ KTAVResult KTAVEngineSettings::SetSourceSettings(const std::string& id, const KT
 {
     for (KTAVEngineSourceSettings& entry : sources) {
         if (entry.mID == id) {
+            // The entry keeps its ID: settings that carry another (such as
+            // the source defaults, whose ID is empty) must not orphan it.
             entry = settings;
+            entry.mID = id;
             return KTAVResult::Ok;
         }
     }
@@ -282,7 +285,7 @@ bool KTAVEngineSettings::Apply(const KTAVEngineSettings& newSettings, bool onOwn
     if (onOwnThread && mNotifier->ClaimThread()) {
         auto* thread = new CNoxThread(true);
         auto* user = new std::shared_ptr<Notifier>(mNotifier);
-        if (thread->Start(&Notifier::ThreadProc, user, nullptr))
+        if (thread->Start(&KTAVEngineSettings::NotifyListenersThreadProc, user, nullptr))
             return true;
         // Without a thread the change is still told, here.
         delete user;

@@ -35,7 +35,8 @@ public:
 
     // The first entry whose ID matches byte for byte; else the source defaults (empty ID).
     KTAVEngineSourceSettings GetSourceSettings(const std::string& id) const;
-    // Replaces the first entry with that ID, or appends a copy carrying the ID. Always 1.
+    // Replaces the values of the first entry with that ID, or appends a copy;
+    // either way the entry carries the ID. Always 1.
     KTAVResult SetSourceSettings(const std::string& id, const KTAVEngineSourceSettings& settings);
 
     bool IsLiveCommentaryActive() const;
@@ -66,6 +67,10 @@ public:
     struct Notifier;
 
 private:
+    // The notification thread: delivers the queued changes of the notifier
+    // it is given (a heap-held shared pointer, which it deletes), then ends.
+    static int64_t NotifyListenersThreadProc(void* user);
+
     KTAVResult ReadVersion2Keys(const TJSON& json);
     void SetValues(const KTAVEngineSettingsValues& values);
 

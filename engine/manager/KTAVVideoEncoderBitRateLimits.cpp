@@ -2,6 +2,7 @@
 
 #include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/manager/KTAVVideoEncoderSelector.h"
 
 #include <cmath>
 #include <utility>
@@ -32,7 +33,7 @@ const std::vector<std::pair<const char*, double Limits::*>>& StoredMembers()
 }
 
 // The encoder that runs on the capture device itself.
-constexpr int kDeviceEncoderType = 5;
+constexpr int kDeviceEncoderType = static_cast<int>(KTAVVideoEncoderType::LumicapOspreySPlus);
 
 // 3840 x 2160 x 60: the pixel rate the defaults are given for.
 constexpr double kPixelRateAt2160p60 = 497664000.0;

@@ -90,7 +90,7 @@ bool KTAVVideoEncoderConfiguration::IsEqual(const KTAVVideoEncoderConfiguration&
 
 KTAVVideoFormat KTAVVideoEncoderConfiguration::GetVideoFormat() const
 {
-    const KTAVFourCC fourCC = mCompression == 2 ? KTAVMakeFourCC("HEVC") : KTAVMakeFourCC("H264");
+    const KTAVFourCC fourCC = mCompression == static_cast<int32_t>(KTAVVideoCompression::HEVC) ? KTAVMakeFourCC("HEVC") : KTAVMakeFourCC("H264");
     KTAVVideoFormat format(KTAVVideoFormat::MakeSize(mWidth, mHeight), fourCC, mColorPrimaries, mFramerateFps);
     format.mAspectNumerator = mAspectWidth;
     format.mAspectDenominator = mAspectHeight;
@@ -108,7 +108,7 @@ void KTAVVideoEncoderConfiguration::SetBitRateMbps(bool clampToMaximum, double m
 
 bool KTAVVideoEncoderConfiguration::IsValid() const
 {
-    return mWidth >= 16 && mHeight >= 16 && mBitrateBps >= 1000 && mCompression != 0;
+    return mWidth >= 16 && mHeight >= 16 && mBitrateBps >= 1000 && mCompression != static_cast<int32_t>(KTAVVideoCompression::None);
 }
 
 void KTAVVideoEncoderConfiguration::SetHeight(int32_t height, bool keepAspect)

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 
+// The numbers of the configuration's enumerated fields, which are stored as int32.
+enum class KTAVVideoCompression : int32_t { None, H264, HEVC, Auto };
+enum class KTAVVideoEncoderPreset : int32_t { Fast, Balanced, Best };
+enum class GOPStructure : int32_t { I, IP, IBP };
+enum class KTAVH264Profile : int32_t { Baseline, Main, High };
+
 // The complete configuration handed to a video encoder unit.
 class KTAVVideoEncoderConfiguration : public KTAVJSONSerializationInterface {
 public:

@@ -5,6 +5,18 @@
 #include <cstdint>
 #include <string>
 
+// Encoder families, by the number the selector stores.
+enum class KTAVVideoEncoderType : int32_t {
+    Unknown,
+    x264,
+    Intel,
+    AMD,
+    NVIDIA,
+    LumicapOspreySPlus, // the encoder on board the maker's capture device
+    VideoToolbox,
+    NVIDIA_NEW,
+};
+
 // Which encoder family records, and on which GPU.
 class KTAVVideoEncoderSelector : public KTAVJSONSerializationInterface {
 public:

@@ -26,7 +26,8 @@ class CSampleFunnel {
   virtual void Convert(void* destination, const void* source, int count) = 0;
 
   // The funnel for a pair of formats, or null for ids outside 1 to 26.
-  // blockSize (samples per frame) matters only to the float-to-16-bit quantizer.
+  // blockSize (samples per frame) matters only to the float-to-16-bit
+  // quantizer, which refuses one below 1 by throwing kSoundResultBadArgument.
   static std::unique_ptr<CSampleFunnel> Create(const CSampleType& source,
                                                const CSampleType& destination, int blockSize,
                                                const CCountedPtr<Filter>& filter);

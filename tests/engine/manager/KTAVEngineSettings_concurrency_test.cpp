@@ -152,6 +152,26 @@ TEST_F(SettingsNotification, CopiesHaveNoListeners)
     EXPECT_TRUE(listener->Seen().empty());
 }
 
+TEST_F(SettingsNotification, NotifyingTellsEveryListenerNowOfTheCurrentValues)
+{
+    KTAVEngineSettings settings;
+    auto first = MakeListener(1);
+    auto second = MakeListener(2);
+    settings.AddListener(first);
+    settings.AddListener(second);
+    settings.maxNumberLogFiles = 6; // changed without Apply: only an explicit notification tells
+    settings.NotifyListeners();
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(first->Seen(), (std::vector<int64_t>{6}));
+    EXPECT_EQ(second->Seen(), (std::vector<int64_t>{6}));
+    EXPECT_EQ(second->Threads().front(), std::this_thread::get_id());
+
+    settings.RemoveListener(first);
+    settings.NotifyListeners();
+    EXPECT_EQ(first->Seen().size(), 1u);
+    EXPECT_EQ(second->Seen(), (std::vector<int64_t>{6, 6}));
+}
+
 TEST_F(SettingsNotification, ThreadedChangesArriveOffTheCallerInOrderWithTheirOwnSnapshots)
 {
     KTAVEngineSettings settings;

@@ -88,6 +88,10 @@ TEST_F(EngineSettings, SourceLookupAndUpdateHitTheFirstMatchingEntry)
     EXPECT_EQ(s.SetSourceSettings("dev", none).GetCode(), 1);
     ASSERT_EQ(s.sources.size(), 1u);
     EXPECT_EQ(s.sources[0].mID, "dev");
+    // Again with the defaults (empty ID): replaced, and still found by its ID.
+    EXPECT_EQ(s.SetSourceSettings("dev", none).GetCode(), 1);
+    ASSERT_EQ(s.sources.size(), 1u);
+    EXPECT_EQ(s.sources[0].mID, "dev");
     KTAVEngineSourceSettings changed = s.GetSourceSettings("dev");
     changed.mAudioInput = 3;
     s.SetSourceSettings("dev", changed);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 using namespace proptest;
 
@@ -448,6 +449,31 @@ TEST(KTAVObjectDumpTest, TableWithAndWithoutValues)
                                                                       std::string(60, '-'));
     common->RemovePropertyObserver(KVOItem::FromWeak(a), "");
     common->RemovePropertyObserver(KVOItem::FromWeak(b), "");
+}
+
+// A getter that cannot give its value, as a device that has gone away.
+class UnreadableObject : public TestObject {
+public:
+    int64_t Unreadable() const { throw std::runtime_error("device gone"); }
+};
+
+TEST(KTAVObjectDumpTest, AValueThatCannotBeReadLeavesItsLineEmpty)
+{
+    static const KVCMap* map = KVCMapBuilder<UnreadableObject>(nullptr)
+                                   .Int("A Unreadable", KVCPropertyAccessReadOnly, nullptr,
+                                        &UnreadableObject::Unreadable)
+                                   .Int(kInt, KVCPropertyAccessReadWrite, &TestObject::SetInt, &TestObject::GetInt)
+                                   .Build();
+    UnreadableObject object;
+    object.intValue = 42;
+    std::string dump;
+    ASSERT_NO_THROW(dump = KTAVObject::DumpProperties(map, &object, ""));
+    std::string unreadable = "    A Unreadable";
+    unreadable.resize(4 + 36, ' ');
+    EXPECT_NE(dump.find("\n" + unreadable + "Integer   \n"), std::string::npos) << dump;
+    std::string readable = "    " + kInt;
+    readable.resize(4 + 36, ' ');
+    EXPECT_NE(dump.find("\n" + readable + "Integer   42\n"), std::string::npos) << dump;
 }
 
 TEST(KTAVObjectDumpTest, LongNamesAreWrittenWhole)

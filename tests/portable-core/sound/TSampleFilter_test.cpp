@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "SoundTestSupport.h"
 #include "portable-core/sound/CInterleavedFilter.h"
@@ -62,6 +63,22 @@ TEST(TSampleFilter, IdentityKeepsTheExtremesOfShortAndInt) {
   EXPECT_EQ(i[2], 0);
   EXPECT_EQ(i[3], 1);
   EXPECT_EQ(i[4], 2147483647);
+}
+
+TEST(TSampleFilter, IdentityOverShortMovesFewValuesOneStepTowardZero) {
+  auto funnel = FilterFunnel(2, new RecordingFilter());
+  std::vector<short> samples;
+  for (int v = -32768; v <= 32767; ++v) samples.push_back(static_cast<short>(v));
+  funnel->Convert(samples.data(), nullptr, static_cast<int>(samples.size()));
+  int moved = 0;
+  for (int v = -32768; v <= 32767; ++v) {
+    const int out = samples[static_cast<size_t>(v + 32768)];
+    if (out != v) {
+      ++moved;
+      EXPECT_EQ(std::abs(out), std::abs(v) - 1) << v;
+    }
+  }
+  EXPECT_EQ(moved, 160);
 }
 
 TEST(TSampleFilter, ScaledCharsSaturateInsteadOfWrapping) {
