@@ -30,6 +30,8 @@ private:
 class BenchSource : public KTAVSource {
 public:
     BenchSource() : KTAVSource("Source", nullptr, KTAVSourceCreationDescriptor{1, 1}, 1) {}
+    bool HasVideo() const override { return true; }
+    bool HasAudio() const override { return false; }
     KTAVResult Init() override
     {
         KTAVResult result = CreatePins(KTAVPinQueueModeNone, KTAVPinQueueModePassthrough);

@@ -38,7 +38,8 @@ public:
     bool operator!=(const KTAVVideoFormat& other) const { return !(*this == other); }
 
     // Whether a buffer of this format needs scaling or conversion to become
-    // other: sizes differ, FourCCs differ (when asked), or this is interlaced.
+    // other: sizes differ, FourCCs differ (when asked), this is interlaced,
+    // or this carries the force-change flag.
     bool DiffersFrom(const KTAVVideoFormat& other, bool compareFourCC) const;
 
     // A progressive copy: interlace flags cleared, a single field's height
@@ -61,6 +62,9 @@ public:
     uint8_t mInterlaced = 0;
     uint8_t mFieldOrder = 0;
     bool mFullRange = true;
+    // Makes DiffersFrom answer "differs" to force a format change
+    // downstream; a source clears it on every buffer it hands out.
+    bool mForceChange = false;
 };
 
 using KTAVVideoFormatPtr = std::shared_ptr<KTAVVideoFormat>;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "engine/manager/KTAVEngineSettings.h"
+#include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVResult.h"
+#include "engine/units/KTAVSinkCreationDescriptor.h"
+#include "engine/units/KTAVSourceCreationDescriptor.h"
 #include "engine/units/KTAVUnitPtr.h"
 #include "portable-core/CNoxThreadMutex.h"
 
@@ -17,6 +20,7 @@ class KTAVFileLogger;
 class KTAVMemoryPoolGPU;
 class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
+class KTAVVideoEncoderSelector;
 
 // The engine's top object: one per process, never destroyed. It owns the
 // RAM memory pool and one GPU memory pool per GPU, through which every
@@ -60,6 +64,28 @@ public:
     // A copy, taken under the unit mutex, of every registered unit: sources,
     // filters, then sinks, each in creation order.
     std::vector<KTAVUnitPtr> GetAllUnits();
+
+    // Make a unit by type code through its factory and, on success, append
+    // it to its list (video encoders to the filters). The factory's result;
+    // the out reference is set only on success.
+    KTAVResult CreateSource(const KTAVSourceCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                            const KTAVUnitPtr& owner, bool createPins);
+    KTAVResult CreateSink(const KTAVSinkCreationDescriptor& descriptor, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                          bool initialise);
+    KTAVResult CreateFilter(const KTAVFilterCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                            const KTAVUnitPtr& owner, bool initialise);
+    KTAVResult CreateVideoEncoder(const KTAVVideoEncoderSelector& selector, KTAVUnitPtr& unit,
+                                  const KTAVUnitPtr& owner, bool initialise, uint8_t encoderFlag);
+    // The oldest registered unit that matches: a type of 0 in FindSource
+    // means any; an empty owner means any owner, directly or further up; an
+    // empty lookup name means any name. Ok, or ErrNotFound with the out
+    // reference untouched.
+    KTAVResult FindSource(int32_t sourceType, int32_t usageType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner);
+    KTAVResult FindSink(int32_t sinkType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner, const std::string& lookupName);
+    KTAVResult FindFilter(int32_t filterType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                          const std::string& lookupName);
+    KTAVResult FindVideoEncoder(int32_t encoderType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                                const std::string& lookupName);
 
     std::shared_ptr<KTAVTimeshiftInformation> GetTimeshiftInformation() const { return mTimeshiftInformation; }
     // The recording log, made with the manager.

@@ -64,6 +64,7 @@ static const std::string kKTAVPropFileDurationUsec = "File Duration (usec)";
 static const std::string kKTAVPropVideoDecoder = "Video Decoder";
 static const std::string kKTAVPropVideoDecoderH264 = kKTAVPropVideoDecoder + " (H.264)";
 static const std::string kKTAVPropVideoDecoderHEVC = kKTAVPropVideoDecoder + " (HEVC)";
+static const std::string kKTAVPropVideoDecoderInfo = kKTAVPropVideoDecoder + " (Info)";
 static const std::string kKTAVPropScrubbingMode = "Scrubbing Mode";
 
 // A source's own scaler.

@@ -1,18 +1,547 @@
 #include "engine/units/KTAVSource.h"
 
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVMediaBuffer.h"
+#include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/processing/HDRHandler.h"
+#include "engine/recording/KTAVQueueInterface.h"
+#include "engine/units/KTAVConstantsFileNames.h"
+#include "engine/units/KTAVConstantsProperties.h"
+#include "engine/units/KTAVUnitOutputPin.h"
 #include "engine/units/KVCMapBuilder.h"
+#include "portable-core/CNoxThreadMutexLocker.h"
+
+namespace {
+
+constexpr int32_t kSourceTypeWithoutAudioRing = 5;
+
+bool IsPullMode(KTAVPinQueueMode mode)
+{
+    return mode == KTAVPinQueueModePull || mode == KTAVPinQueueModePullBlocking
+        || mode == KTAVPinQueueModePullRingBuffer;
+}
+
+} // namespace
 
 KTAVSource::KTAVSource(const std::string& friendlyName, const KVCMap* properties,
-                       const KTAVSourceCreationDescriptor& descriptor, int numOutputPins)
+                       KTAVSourceCreationDescriptor descriptor, int numOutputPins)
     : KTAVUnit(friendlyName, properties != nullptr ? properties : KTAVSource::GetPropertyList(), 0, numOutputPins),
       mDescriptor(descriptor)
 {
 }
 
-KTAVSource::~KTAVSource() = default;
+KTAVSource::~KTAVSource()
+{
+    if (GetUnitState() != KTAVUnitStateUninitialized)
+        KTAVAssertionFailed();
+    bool holdsUnits = false;
+    for (auto slot : {KTAVSourceAuxiliarySlot::VideoDecoder, KTAVSourceAuxiliarySlot::VideoScaler,
+                      KTAVSourceAuxiliarySlot::VideoBufferConverter, KTAVSourceAuxiliarySlot::AudioConverter,
+                      KTAVSourceAuxiliarySlot::AudioDelay, KTAVSourceAuxiliarySlot::AudioLevelmeter,
+                      KTAVSourceAuxiliarySlot::AudioEncoder, KTAVSourceAuxiliarySlot::SourceCopyRecorder})
+        holdsUnits = holdsUnits || !Slot(slot).IsEmpty();
+    // Auxiliary units made before the pins would otherwise stay in the
+    // engine manager's lists.
+    if (IsInitialized() || holdsUnits) {
+        try {
+            KTAVSource::Deinit();
+        } catch (...) {
+        }
+    }
+}
 
 const KVCMap* KTAVSource::GetPropertyList()
 {
-    static const KVCMap* map = KVCMapBuilder<KTAVSource>(KTAVUnit::GetPropertyList()).Build();
+    static const KVCMap* map =
+        KVCMapBuilder<KTAVSource>(KTAVUnit::GetPropertyList())
+            .Double(kKTAVPropVideoFramerateFps, KVCPropertyAccessReadOnly, nullptr, &KTAVSource::GetVideoFramerate)
+            .Size(kKTAVPropVideoSize, KVCPropertyAccessReadOnly, nullptr, &KTAVSource::GetVideoSize)
+            .Bool(kKTAVPropSourceSupportsInterlacedFormats, KVCPropertyAccessReadWrite,
+                  &KTAVSource::SetSupportsInterlacedFormats, &KTAVSource::GetSupportsInterlacedFormats)
+            .Bool(kKTAVPropSourceSupportsPictureSettings, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetSupportsPictureSettings)
+            .Bool(kKTAVPropSourceSupportsHDRAsInput, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetSupportsHDRAsInput)
+            .Bool(kKTAVPropSourceSupportsHDRRecording, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetSupportsHDRRecording)
+            .Bool(kKTAVPropSourceSupportsHDRTonemapping, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetSupportsHDRTonemapping)
+            .Bool(kKTAVPropSourceAllowHDRModeChange, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetAllowHDRModeChange)
+            .Bool(kKTAVPropSourceRequiresFirmwareUpdateForHDR, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetRequiresFirmwareUpdateForHDR)
+            .Bool(kKTAVPropSourceIsFirmwareUpdatePossible, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetIsFirmwareUpdatePossible)
+            .Bool(kKTAVPropSourceExistsAnyHiddenFirmwareUpdate, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetExistsHiddenFirmwareUpdate)
+            .Bool(kKTAVPropVideoIsHDR, KVCPropertyAccessReadOnly, nullptr, &KTAVSource::GetIsHDR)
+            .Int(kKTAVPropSourceIntervalHDRHysteresisMsec, KVCPropertyAccessReadOnly, nullptr,
+                 &KTAVSource::GetHDRHysteresisIntervalMsec)
+            .Bool(kKTAVPropSourceIsSupportedResolution, KVCPropertyAccessReadOnly, nullptr,
+                  &KTAVSource::GetIsSupportedResolution)
+            .Int(kKTAVPropVideoDecoderH264, KVCPropertyAccessReadWrite, &KTAVSource::SetVideoDecoderH264,
+                 &KTAVSource::GetVideoDecoderH264)
+            .Int(kKTAVPropVideoDecoderHEVC, KVCPropertyAccessReadWrite, &KTAVSource::SetVideoDecoderHEVC,
+                 &KTAVSource::GetVideoDecoderHEVC)
+            .String(kKTAVPropVideoDecoderInfo, KVCPropertyAccessReadOnly, nullptr, &KTAVSource::GetVideoDecoderInfo)
+            .Bool(kKTAVPropScalerEnabled, KVCPropertyAccessReadWrite, &KTAVSource::SetVideoScalerEnabled,
+                  &KTAVSource::GetVideoScalerEnabled)
+            .Size(kKTAVPropScalerResolution, KVCPropertyAccessReadWrite, &KTAVSource::SetVideoScalerResolution,
+                  &KTAVSource::GetVideoScalerResolution)
+            .Bool(kKTAVPropScalerHighQuality, KVCPropertyAccessReadWrite, &KTAVSource::SetVideoScalerHighQuality,
+                  &KTAVSource::GetVideoScalerHighQuality)
+            .Bool(kKTAVPropSourceMuteAudio, KVCPropertyAccessReadWrite, &KTAVSource::SetMuteAudio,
+                  &KTAVSource::GetMuteAudio)
+            .Bool(kKTAVPropSourceMuteVideo, KVCPropertyAccessReadWrite, &KTAVSource::SetMuteVideo,
+                  &KTAVSource::GetMuteVideo)
+            .Double(kKTAVPropSourceAudioGain, KVCPropertyAccessReadWrite, &KTAVSource::SetAudioGain,
+                    &KTAVSource::GetAudioGain)
+            .Int(kKTAVPropSourceAudioDelayMs, KVCPropertyAccessReadWrite, &KTAVSource::SetAudioDelayMsec,
+                 &KTAVSource::GetAudioDelayMsec)
+            .Int(kKTAVPropAudioBufferSizeMs, KVCPropertyAccessReadWrite, &KTAVSource::SetAudioBufferSizeMsec,
+                 &KTAVSource::GetAudioBufferSizeMsec)
+            .Int(kKTAVPropSourceStartTimeUsec, KVCPropertyAccessReadWrite, &KTAVSource::SetSourceStartTimeUsec,
+                 &KTAVSource::GetSourceStartTimeUsec)
+            .Bool(kKTAVPropTimestampWatchdog, KVCPropertyAccessReadWrite, &KTAVSource::SetTimestampWatchdog,
+                  &KTAVSource::GetTimestampWatchdog)
+            .Bool(kKTAVPropSourceEnableSourceCopy, KVCPropertyAccessReadWrite, &KTAVSource::SetEnableSourceCopy,
+                  &KTAVSource::GetEnableSourceCopy)
+            .Build();
     return map;
+}
+
+KTAVResult KTAVSource::Init()
+{
+    // Sources are made ready by CreateOutputPins; Init only re-initialises.
+    KTAVAssertionFailed();
+    return CreateOutputPins(GetOutputQueueMode());
+}
+
+void KTAVSource::Deinit()
+{
+    {
+        CNoxThreadMutexLocker locker(mVideoBufferConverterSlot.GetMutex());
+        mHDRHandler.reset();
+    }
+    KTAVUnitPtr self = GetSelf();
+    for (auto slot : {KTAVSourceAuxiliarySlot::VideoDecoder, KTAVSourceAuxiliarySlot::VideoScaler,
+                      KTAVSourceAuxiliarySlot::VideoBufferConverter, KTAVSourceAuxiliarySlot::AudioConverter,
+                      KTAVSourceAuxiliarySlot::AudioDelay, KTAVSourceAuxiliarySlot::AudioLevelmeter,
+                      KTAVSourceAuxiliarySlot::AudioEncoder, KTAVSourceAuxiliarySlot::SourceCopyRecorder})
+        ReleaseAuxiliaryUnit(&Slot(slot), self);
+    KTAVUnit::Deinit();
+}
+
+int KTAVSource::ResolveVideoPinIndex(int pinIndex) const
+{
+    return pinIndex == -1 ? 0 : pinIndex;
+}
+
+int KTAVSource::ResolveAudioPinIndex(int pinIndex) const
+{
+    if (pinIndex != -1)
+        return pinIndex;
+    return GetNumOutputPins() >= 2 ? 1 : 0;
+}
+
+KTAVResult KTAVSource::RequestVideoFrame(const KTAVTimestamp& time, int pinIndex)
+{
+    if (!IsInitialized())
+        return KTAVResult::ErrNotInitialized;
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(ResolveVideoPinIndex(pinIndex));
+    if (!pin) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    // The converter's own output queue ages with the source's.
+    if (KTAVUnitPtr converter = mVideoBufferConverterSlot.GetUnit()) {
+        if (std::shared_ptr<KTAVUnitOutputPin> converterPin = converter->GetOutputPin(0))
+            converterPin->DropBuffersBefore(time);
+    }
+    return pin->DropBuffersBefore(time);
+}
+
+KTAVResult KTAVSource::PullVideoFrame(const KTAVTimestamp& time, std::shared_ptr<KTAVVideoBuffer>* buffer,
+                                      int pinIndex)
+{
+    if (!IsInitialized())
+        return KTAVResult::ErrNotInitialized;
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(ResolveVideoPinIndex(pinIndex));
+    if (!pin) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVResult result = pin->PullVideoBuffer(time, buffer);
+    if (result.Succeeded() && buffer != nullptr && *buffer) {
+        if (KTAVVideoFormatPtr format = (*buffer)->GetVideoFormat()) {
+            if (format->mForceChange) {
+                KTAVAssertionFailed();
+                format->mForceChange = false;
+            }
+        }
+    }
+    return result;
+}
+
+KTAVResult KTAVSource::RequestAudioFrame(const KTAVTimestamp& time, const KTAVDuration& duration, int pinIndex)
+{
+    if (!IsInitialized())
+        return KTAVResult::ErrNotInitialized;
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    if (KTAVUnitPtr converter = mAudioConverterSlot.GetUnit()) {
+        if (auto* pull = dynamic_cast<KTAVUnitPullInterface*>(converter.get()))
+            return pull->RequestAudioFrame(time, duration, pinIndex);
+        KTAVAssertionFailed();
+    }
+    std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(ResolveAudioPinIndex(pinIndex));
+    if (!pin) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    return pin->DropBuffersBefore(time - duration);
+}
+
+KTAVResult KTAVSource::PullAudioBuffer(const KTAVTimestamp& time, std::shared_ptr<KTAVAudioBuffer>* buffer,
+                                       const KTAVDuration& duration, int pinIndex)
+{
+    if (!IsInitialized())
+        return KTAVResult::ErrNotInitialized;
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    if (KTAVUnitPtr converter = mAudioConverterSlot.GetUnit()) {
+        if (auto* pull = dynamic_cast<KTAVUnitPullInterface*>(converter.get()))
+            return pull->PullAudioBuffer(time, buffer, duration, -1);
+        KTAVAssertionFailed();
+    }
+    std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(ResolveAudioPinIndex(pinIndex));
+    if (!pin) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    return pin->PullAudioBufferForDuration(time, buffer, duration);
+}
+
+KTAVResult KTAVSource::PullAudioFrame(const KTAVTimestamp& /*time*/, std::shared_ptr<KTAVAudioBuffer>* /*buffer*/,
+                                      int64_t /*frameCount*/, int /*pinIndex*/)
+{
+    return KTAVResult::ErrNoData;
+}
+
+KTAVResult KTAVSource::CreateOutputPins(KTAVPinQueueMode mode)
+{
+    mOutputQueueMode.store(mode, std::memory_order_relaxed);
+    KTAVResult result = KTAVUnit::CreatePins(KTAVPinQueueModeNone, mode);
+    if (HasAudio() && GetSourceType() != kSourceTypeWithoutAudioRing) {
+        std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(HasVideo() ? 1 : 0);
+        if (!pin) {
+            KTAVAssertionFailed();
+            return result;
+        }
+        const KTAVPinQueueMode current = pin->GetQueueMode();
+        if (!IsPullMode(current))
+            KTAVAssertionFailed();
+        // Audio is pulled by duration, which only the ring buffer serves.
+        if (current != KTAVPinQueueModePullRingBuffer) {
+            result = pin->SetQueueMode(KTAVPinQueueModePullRingBuffer);
+            if (!result.Succeeded())
+                KTAVAssertionFailed();
+        }
+    }
+    return result;
+}
+
+int32_t KTAVSource::GetSourceType() const
+{
+    return mDescriptor.sourceType;
+}
+
+int32_t KTAVSource::GetSourceSubType() const
+{
+    return mDescriptor.usageType;
+}
+
+double KTAVSource::GetVideoFramerate() const
+{
+    if (HasVideo())
+        KTAVAssertionFailed();
+    return 0.0;
+}
+
+KTCSizeInteger KTAVSource::GetVideoSize() const
+{
+    if (HasVideo())
+        KTAVAssertionFailed();
+    return KTCSizeInteger{0, 0};
+}
+
+void KTAVSource::SetSupportsInterlacedFormats(bool supported)
+{
+    mSupportsInterlacedFormats.store(supported, std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetSupportsInterlacedFormats() const
+{
+    return mSupportsInterlacedFormats.load(std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetSupportsPictureSettings() const
+{
+    return false;
+}
+
+bool KTAVSource::GetSupportsHDRAsInput() const
+{
+    return false;
+}
+
+bool KTAVSource::GetSupportsHDRRecording() const
+{
+    return false;
+}
+
+bool KTAVSource::GetSupportsHDRTonemapping() const
+{
+    return false;
+}
+
+bool KTAVSource::GetAllowHDRModeChange() const
+{
+    return false;
+}
+
+bool KTAVSource::GetRequiresFirmwareUpdateForHDR() const
+{
+    return false;
+}
+
+bool KTAVSource::GetIsFirmwareUpdatePossible() const
+{
+    return false;
+}
+
+bool KTAVSource::GetExistsHiddenFirmwareUpdate() const
+{
+    return false;
+}
+
+bool KTAVSource::GetIsHDR() const
+{
+    return false;
+}
+
+int64_t KTAVSource::GetHDRHysteresisIntervalMsec() const
+{
+    return -1;
+}
+
+int64_t KTAVSource::GetVideoDecoderH264() const
+{
+    return mVideoDecoderH264.load(std::memory_order_relaxed);
+}
+
+int64_t KTAVSource::GetVideoDecoderHEVC() const
+{
+    return mVideoDecoderHEVC.load(std::memory_order_relaxed);
+}
+
+std::string KTAVSource::GetVideoDecoderInfo() const
+{
+    return kKTAVVideoDecoderTypeDescription;
+}
+
+void KTAVSource::SetEnableSourceCopy(bool enable)
+{
+    mSourceCopyEnabled.store(enable, std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetEnableSourceCopy() const
+{
+    return mSourceCopyEnabled.load(std::memory_order_relaxed);
+}
+
+void KTAVSource::SetMuteAudio(bool mute)
+{
+    mMuteAudio.store(mute, std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetMuteAudio() const
+{
+    return mMuteAudio.load(std::memory_order_relaxed);
+}
+
+void KTAVSource::SetMuteVideo(bool mute)
+{
+    mMuteVideo.store(mute, std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetMuteVideo() const
+{
+    return mMuteVideo.load(std::memory_order_relaxed);
+}
+
+void KTAVSource::SetAudioGain(double /*gain*/) {}
+
+double KTAVSource::GetAudioGain() const
+{
+    return 0.0;
+}
+
+void KTAVSource::SetAudioDelayMsec(int64_t milliseconds)
+{
+    mAudioDelayMsec.store(milliseconds, std::memory_order_relaxed);
+    if (KTAVUnitPtr delay = mAudioDelaySlot.GetUnit())
+        delay->SetIntProperty(kKTAVPropSourceAudioDelayMs, milliseconds);
+    SetSourceStartTime(KTAVTimestamp::Now());
+    if (std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(0)) {
+        if (std::shared_ptr<KTAVQueueInterface> queue = pin->GetQueue())
+            queue->Flush();
+        else
+            KTAVAssertionFailed();
+    }
+}
+
+int64_t KTAVSource::GetAudioDelayMsec() const
+{
+    return mAudioDelayMsec.load(std::memory_order_relaxed);
+}
+
+void KTAVSource::SetAudioBufferSizeMsec(int64_t milliseconds)
+{
+    mAudioBufferSizeMsec.store(milliseconds, std::memory_order_relaxed);
+}
+
+int64_t KTAVSource::GetAudioBufferSizeMsec() const
+{
+    return mAudioBufferSizeMsec.load(std::memory_order_relaxed);
+}
+
+void KTAVSource::SetTimestampWatchdog(bool enable)
+{
+    mTimestampWatchdog.store(enable, std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetTimestampWatchdog() const
+{
+    return mTimestampWatchdog.load(std::memory_order_relaxed);
+}
+
+bool KTAVSource::GetIsSupportedResolution() const
+{
+    return true;
+}
+
+void KTAVSource::NotifyAudioDropout(bool /*dropout*/) {}
+
+void KTAVSource::SetSourceStartTime(KTAVTimestamp time)
+{
+    ResetPinStatistics(true);
+    mSourceStartTime.store(time.GetMicroseconds(), std::memory_order_relaxed);
+}
+
+KTAVTimestamp KTAVSource::GetSourceStartTime() const
+{
+    return KTAVTimestamp(mSourceStartTime.load(std::memory_order_relaxed));
+}
+
+void KTAVSource::SetSourceStartTimeUsec(int64_t microseconds)
+{
+    SetSourceStartTime(KTAVTimestamp(microseconds));
+}
+
+int64_t KTAVSource::GetSourceStartTimeUsec() const
+{
+    return GetSourceStartTime().GetMicroseconds();
+}
+
+KTAVResult KTAVSource::ReceiveMediaBuffer(const KTAVUnitPtr& /*sender*/, const KTAVMediaBufferPtr& buffer)
+{
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    // Audio from an audio auxiliary unit belongs on the audio pin, not among
+    // the video frames of pin 0.
+    const bool audio = buffer && buffer->GetMediaType() == KTAVMediaTypeAudio;
+    return WriteBufferToOutputPin(audio ? ResolveAudioPinIndex(-1) : 0, buffer);
+}
+
+std::string KTAVSource::GetDelegateName()
+{
+    return GetFriendlyName();
+}
+
+bool KTAVSource::CheckAudioDropoutCounter(bool rearm)
+{
+    if (mAudioDropoutCounter.load(std::memory_order_relaxed) != 0)
+        return false;
+    if (rearm)
+        mAudioDropoutCounter.store(mAudioDropoutPreset, std::memory_order_relaxed);
+    return true;
+}
+
+void KTAVSource::CountAudioDropout()
+{
+    int64_t count = mAudioDropoutCounter.load(std::memory_order_relaxed);
+    while (count > 0 && !mAudioDropoutCounter.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
+    }
+}
+
+int64_t KTAVSource::GetAudioDropoutCounter() const
+{
+    return mAudioDropoutCounter.load(std::memory_order_relaxed);
+}
+
+KTAVPinQueueMode KTAVSource::GetOutputQueueMode() const
+{
+    return static_cast<KTAVPinQueueMode>(mOutputQueueMode.load(std::memory_order_relaxed));
+}
+
+int32_t KTAVSource::GetDecoderUnitType() const
+{
+    return mDecoderUnitType.load(std::memory_order_relaxed);
+}
+
+std::shared_ptr<KTAVMediaBufferDelegate> KTAVSource::GetSelfAsDelegate()
+{
+    KTAVUnitPtr self = GetSelf();
+    if (!self)
+        return nullptr;
+    return std::shared_ptr<KTAVMediaBufferDelegate>(self, static_cast<KTAVMediaBufferDelegate*>(this));
+}
+
+KTAVAuxiliaryUnitSlot& KTAVSource::Slot(KTAVSourceAuxiliarySlot slot)
+{
+    return const_cast<KTAVAuxiliaryUnitSlot&>(static_cast<const KTAVSource*>(this)->Slot(slot));
+}
+
+const KTAVAuxiliaryUnitSlot& KTAVSource::Slot(KTAVSourceAuxiliarySlot slot) const
+{
+    switch (slot) {
+    case KTAVSourceAuxiliarySlot::VideoDecoder:
+        return mVideoDecoderSlot;
+    case KTAVSourceAuxiliarySlot::VideoScaler:
+        return mVideoScalerSlot;
+    case KTAVSourceAuxiliarySlot::VideoBufferConverter:
+        return mVideoBufferConverterSlot;
+    case KTAVSourceAuxiliarySlot::AudioConverter:
+        return mAudioConverterSlot;
+    case KTAVSourceAuxiliarySlot::AudioDelay:
+        return mAudioDelaySlot;
+    case KTAVSourceAuxiliarySlot::AudioLevelmeter:
+        return mAudioLevelmeterSlot;
+    case KTAVSourceAuxiliarySlot::AudioEncoder:
+        return mAudioEncoderSlot;
+    case KTAVSourceAuxiliarySlot::SourceCopyRecorder:
+        break;
+    }
+    return mSourceCopyRecorderSlot;
+}
+
+KTAVUnitPtr KTAVSource::GetAuxiliaryUnit(KTAVSourceAuxiliarySlot slot) const
+{
+    return Slot(slot).GetUnit();
 }

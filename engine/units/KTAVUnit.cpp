@@ -427,6 +427,21 @@ void KTAVUnit::AddChildUnit(const KTAVUnitPtr& child)
     mChildren.push_back(child);
 }
 
+bool KTAVUnit::RemoveChildUnit(const KTAVUnitPtr& child)
+{
+    std::list<KTAVUnitPtr> removed;
+    CNoxThreadMutexLocker locker(mChildMutex);
+    for (auto it = mChildren.begin(); it != mChildren.end();) {
+        auto next = std::next(it);
+        if (*it == child)
+            removed.splice(removed.end(), mChildren, it);
+        it = next;
+    }
+    locker.Unlock();
+    // The references go after the mutex, should one be the child's last.
+    return !removed.empty();
+}
+
 bool KTAVUnit::HasChildWithID(const std::string& id) const
 {
     CNoxThreadMutexLocker locker(mChildMutex);

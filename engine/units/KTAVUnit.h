@@ -77,6 +77,13 @@ public:
     KTAVResult WriteBufferToInputPin(int index, KTAVMediaBufferPtr buffer) override;
     KTAVResult ConnectOutputPin(int index, std::shared_ptr<KTAVMediaBufferDelegate> receiver) override;
     KTAVResult DisconnectOutputPin(int index, std::shared_ptr<KTAVMediaBufferDelegate> receiver) override;
+    // Tears the unit down and builds it again (Deinit, Init) while paused;
+    // the receivers of its output pins and the observers of its properties
+    // are kept, and the state from before comes back. Answers Init's result.
+    virtual KTAVResult Reinit();
+    // Reinit on a short-lived thread of its own, which holds the unit until
+    // it is done. True when the thread was started.
+    virtual bool ReinitAsync();
     virtual KTAVResult WriteBufferToOutputPin(int index, KTAVMediaBufferPtr buffer);
     // Called by an input pin for each buffer that reaches the unit, on the
     // writer's thread or the pin's worker thread. The base answers
@@ -99,6 +106,8 @@ public:
     bool IsOwnedByID(const std::string& id) const;
     bool IsDirectlyOwnedBy(const KTAVUnitPtr& unit) const;
     void AddChildUnit(const KTAVUnitPtr& child);
+    // Takes every entry of child out of the child list; true when there was one.
+    bool RemoveChildUnit(const KTAVUnitPtr& child);
     bool HasChildWithID(const std::string& id) const;
     std::list<KTAVUnitPtr> GetChildUnits() const;
 

@@ -46,7 +46,8 @@ KTAVTestSink::KTAVTestSink(const std::string& name, int numInputPins, int32_t si
 
 KTAVTestSource::KTAVTestSource(const std::string& name, int numOutputPins, int32_t sourceType, int32_t usageType)
     : KTAVTestUnitBase<KTAVSource>(name, nullptr, KTAVSourceCreationDescriptor{sourceType, usageType},
-                                   numOutputPins)
+                                   numOutputPins),
+      mHasAudio(numOutputPins >= 2)
 {
     SetPinModes(KTAVPinQueueModeNone, KTAVPinQueueModePull);
 }

@@ -123,11 +123,23 @@ public:
 };
 
 // A source whose output pins the test writes to (Emit). Without chosen
-// modes its output pins are Pull.
+// modes its output pins are Pull. It carries video, and audio as well when
+// it has two output pins, unless the test says otherwise.
 class KTAVTestSource : public KTAVTestUnitBase<KTAVSource> {
 public:
     explicit KTAVTestSource(const std::string& name, int numOutputPins = 1, int32_t sourceType = 1,
                             int32_t usageType = 1);
     KTAVResult Init() override;
     KTAVResult Emit(int outputPin, KTAVMediaBufferPtr buffer) { return WriteBufferToOutputPin(outputPin, buffer); }
+    bool HasVideo() const override { return mHasVideo; }
+    bool HasAudio() const override { return mHasAudio; }
+    void SetMedia(bool hasVideo, bool hasAudio)
+    {
+        mHasVideo = hasVideo;
+        mHasAudio = hasAudio;
+    }
+
+private:
+    bool mHasVideo = true;
+    bool mHasAudio;
 };

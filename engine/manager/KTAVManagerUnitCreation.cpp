@@ -1,0 +1,141 @@
+// The manager's creation and lookup of units by type code.
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/codecs/KTAVVideoEncoder.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVSink.h"
+#include "engine/units/KTAVSource.h"
+#include "engine/units/KTAVUnitFactories.h"
+#include "portable-core/CNoxThreadMutexLocker.h"
+
+namespace {
+
+constexpr int32_t kVideoEncoderFilterType = 5;
+
+// The owner and lookup-name tests shared by the lookups.
+bool MatchesOwnerAndName(const KTAVUnit& unit, const KTAVUnitPtr& owner, const std::string& lookupName)
+{
+    if (owner && !unit.IsOwnedBy(owner))
+        return false;
+    return lookupName.empty() || unit.GetLookupName() == lookupName;
+}
+
+} // namespace
+
+KTAVResult KTAVManager::CreateSource(const KTAVSourceCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                                     const KTAVUnitPtr& owner, bool createPins)
+{
+    KTAVUnitPtr made;
+    KTAVResult result = CreateSourceUnit(descriptor, made, owner, createPins);
+    if (result.Succeeded()) {
+        RegisterUnit(made);
+        unit = made;
+    }
+    return result;
+}
+
+KTAVResult KTAVManager::CreateSink(const KTAVSinkCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                                   const KTAVUnitPtr& owner, bool initialise)
+{
+    KTAVUnitPtr made;
+    KTAVResult result = CreateSinkUnit(descriptor, made, owner, initialise);
+    if (result.Succeeded()) {
+        RegisterUnit(made);
+        unit = made;
+    }
+    return result;
+}
+
+KTAVResult KTAVManager::CreateFilter(const KTAVFilterCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                                     const KTAVUnitPtr& owner, bool initialise)
+{
+    KTAVUnitPtr made;
+    KTAVResult result = CreateFilterUnit(descriptor, made, owner, initialise);
+    if (result.Succeeded()) {
+        RegisterUnit(made);
+        unit = made;
+    }
+    return result;
+}
+
+KTAVResult KTAVManager::CreateVideoEncoder(const KTAVVideoEncoderSelector& selector, KTAVUnitPtr& unit,
+                                           const KTAVUnitPtr& owner, bool initialise, uint8_t encoderFlag)
+{
+    KTAVUnitPtr made;
+    KTAVResult result = CreateVideoEncoderUnit(selector, made, owner, initialise, encoderFlag);
+    if (result.Succeeded()) {
+        RegisterUnit(made);
+        unit = made;
+    }
+    return result;
+}
+
+KTAVResult KTAVManager::FindSource(int32_t sourceType, int32_t usageType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner)
+{
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    for (const KTAVUnitPtr& candidate : mSources) {
+        auto* source = dynamic_cast<KTAVSource*>(candidate.get());
+        if (source == nullptr)
+            continue;
+        if (sourceType != 0 && source->GetSourceType() != sourceType)
+            continue;
+        if (usageType != 0 && source->GetSourceSubType() != usageType)
+            continue;
+        if (owner && !source->IsOwnedBy(owner))
+            continue;
+        unit = candidate;
+        return KTAVResult::Ok;
+    }
+    return KTAVResult::ErrNotFound;
+}
+
+KTAVResult KTAVManager::FindSink(int32_t sinkType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                                 const std::string& lookupName)
+{
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    for (const KTAVUnitPtr& candidate : mSinks) {
+        auto* sink = dynamic_cast<KTAVSink*>(candidate.get());
+        if (sink == nullptr || sink->GetSinkType() != sinkType || !MatchesOwnerAndName(*sink, owner, lookupName))
+            continue;
+        unit = candidate;
+        return KTAVResult::Ok;
+    }
+    return KTAVResult::ErrNotFound;
+}
+
+KTAVResult KTAVManager::FindFilter(int32_t filterType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                                   const std::string& lookupName)
+{
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    for (const KTAVUnitPtr& candidate : mFilters) {
+        auto* filter = dynamic_cast<KTAVFilter*>(candidate.get());
+        if (filter == nullptr || filter->GetFilterType() != filterType
+            || !MatchesOwnerAndName(*filter, owner, lookupName))
+            continue;
+        unit = candidate;
+        return KTAVResult::Ok;
+    }
+    return KTAVResult::ErrNotFound;
+}
+
+KTAVResult KTAVManager::FindVideoEncoder(int32_t encoderType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                                         const std::string& lookupName)
+{
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    for (const KTAVUnitPtr& candidate : mFilters) {
+        auto* filter = dynamic_cast<KTAVFilter*>(candidate.get());
+        if (filter == nullptr || filter->GetFilterType() != kVideoEncoderFilterType)
+            continue;
+        auto* encoder = dynamic_cast<KTAVVideoEncoder*>(filter);
+        if (encoder == nullptr) {
+            KTAVAssertionFailed();
+            continue;
+        }
+        if (encoder->GetEncoderType() != encoderType || !MatchesOwnerAndName(*encoder, owner, lookupName))
+            continue;
+        unit = candidate;
+        return KTAVResult::Ok;
+    }
+    return KTAVResult::ErrNotFound;
+}

@@ -1,0 +1,60 @@
+#include "engine/manager/KTAVPlatformHooks.h"
+
+#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/buffers/KTAVFourCC.h"
+#include "engine/codecs/KTAVVideoEncoder.h"
+#include "engine/manager/KTAVVideoEncoderSelector.h"
+#include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVSink.h"
+#include "engine/units/KTAVSource.h"
+#include "engine/units/KTAVUnitTypeRegistry.h"
+
+namespace {
+
+constexpr int32_t kVideoEncoderFilterType = 5;
+constexpr int32_t kHardwareVideoDecoderFilterType = 20;
+constexpr int32_t kPortableVideoDecoderFilterType = 13;
+
+} // namespace
+
+std::shared_ptr<KTAVSource> CreateSourcePlatformSpecific(const KTAVSourceCreationDescriptor& descriptor)
+{
+    return KTAVUnitTypeRegistry::GetInstance().MakeSource(KTAVUnitTypeRegistry::Tier::Platform, descriptor);
+}
+
+std::shared_ptr<KTAVSink> CreateSinkPlatformSpecific(const KTAVSinkCreationDescriptor& descriptor)
+{
+    return KTAVUnitTypeRegistry::GetInstance().MakeSink(KTAVUnitTypeRegistry::Tier::Platform, descriptor);
+}
+
+std::shared_ptr<KTAVFilter> CreateVideoDecoderPlatformSpecific(const KTAVFilterCreationDescriptor& descriptor)
+{
+    if (descriptor.filterType == kVideoEncoderFilterType) {
+        KTAVAssertionFailed();
+        return nullptr;
+    }
+    return KTAVUnitTypeRegistry::GetInstance().MakeFilter(KTAVUnitTypeRegistry::Tier::Platform, descriptor);
+}
+
+std::shared_ptr<KTAVFilter> CreateVideoEncoderPlatformSpecific(const KTAVVideoEncoderSelector& selector,
+                                                               uint8_t encoderFlag)
+{
+    const KTAVFilterCreationDescriptor descriptor{kVideoEncoderFilterType, false};
+    std::shared_ptr<KTAVFilter> encoder = KTAVUnitTypeRegistry::GetInstance().MakeVideoEncoder(
+        KTAVUnitTypeRegistry::Tier::Platform, selector.mEncoderType, descriptor, encoderFlag);
+    if (!encoder)
+        KTAVAssertionFailed();
+    return encoder;
+}
+
+int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& /*requestedDecoderType*/,
+                                    const std::shared_ptr<KTAVGPUInterface>& /*gpu*/, int32_t /*sourceType*/)
+{
+    if (fourCC != KTAVMakeFourCC("H264") && fourCC != KTAVMakeFourCC("H265") && fourCC != KTAVMakeFourCC("HEVC"))
+        return kPortableVideoDecoderFilterType;
+    // The hardware decoder exists when the platform registered one.
+    if (KTAVUnitTypeRegistry::GetInstance().HasFilter(KTAVUnitTypeRegistry::Tier::Platform,
+                                                      kHardwareVideoDecoderFilterType))
+        return kHardwareVideoDecoderFilterType;
+    return kPortableVideoDecoderFilterType;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the unit factories and the sources ask of the platform. The
+// platform's own unit classes (the USB capture source, type 11; the camera
+// source, type 10; the NDI sink, type 8; the renderers, types 3 and 5; the
+// hardware decoder, filter type 20; the encoders, types 1 and 6) register in
+// the Platform tier of KTAVUnitTypeRegistry, and these hooks make them. Every
+// unit comes back not yet initialised and entered nowhere; the caller owns it.
+
+#include "engine/units/KTAVFilterCreationDescriptor.h"
+#include "engine/units/KTAVSinkCreationDescriptor.h"
+#include "engine/units/KTAVSourceCreationDescriptor.h"
+
+#include <cstdint>
+#include <memory>
+
+class KTAVFilter;
+class KTAVGPUInterface;
+class KTAVSink;
+class KTAVSource;
+class KTAVVideoEncoderSelector;
+
+// Empty when the type is not a platform source.
+std::shared_ptr<KTAVSource> CreateSourcePlatformSpecific(const KTAVSourceCreationDescriptor& descriptor);
+// Empty when the type is not a platform sink.
+std::shared_ptr<KTAVSink> CreateSinkPlatformSpecific(const KTAVSinkCreationDescriptor& descriptor);
+// Empty when the type is not a platform decoder; filter type 5 (an encoder)
+// is reported and gives none.
+std::shared_ptr<KTAVFilter> CreateVideoDecoderPlatformSpecific(const KTAVFilterCreationDescriptor& descriptor);
+// An encoder of the selector's encoder type, made from a filter descriptor
+// of type 5 without blocking input and the flag; empty (and reported) when
+// the platform has none of that type.
+std::shared_ptr<KTAVFilter> CreateVideoEncoderPlatformSpecific(const KTAVVideoEncoderSelector& selector,
+                                                               uint8_t encoderFlag);
+// The filter type of the decoder for a codec: 20 (the platform's hardware
+// decoder) for 'H264', 'H265' and 'HEVC' when the platform has one, else
+// 13 (the portable H.264 decoder). Only the FourCC is used.
+int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& requestedDecoderType,
+                                    const std::shared_ptr<KTAVGPUInterface>& gpu, int32_t sourceType);
