@@ -222,6 +222,51 @@ TEST_F(KTAVUnitFactoryTest, FailedInitLeavesNoTraceAndAnswersItsResult)
     EXPECT_TRUE(mOwner->GetChildUnits().empty());
 }
 
+// A sink whose Init makes its pins and then fails, counting its Deinit calls.
+class HalfReadySink : public KTAVRecordingTestSink {
+public:
+    HalfReadySink(const KTAVSinkCreationDescriptor& descriptor, std::shared_ptr<int> deinitCount)
+        : KTAVRecordingTestSink(descriptor),
+          mDeinitCount(std::move(deinitCount))
+    {
+    }
+    KTAVResult Init() override
+    {
+        CreateInputPins(KTAVPinQueueModeThreaded);
+        return KTAVResult::ErrCouldNotOpenFile;
+    }
+    void Deinit() override
+    {
+        ++*mDeinitCount;
+        KTAVRecordingTestSink::Deinit();
+    }
+
+private:
+    std::shared_ptr<int> mDeinitCount;
+};
+
+TEST_F(KTAVUnitFactoryTest, FailedInitIsDeinitialisedAndKeepsTheCallersReference)
+{
+    auto deinitCount = std::make_shared<int>(0);
+    std::weak_ptr<KTAVUnit> made;
+    auto type = KTAVScopedUnitType::Sink(2, [&](const KTAVSinkCreationDescriptor& descriptor) {
+        auto sink = std::make_shared<HalfReadySink>(descriptor, deinitCount);
+        made = sink;
+        return sink;
+    });
+    auto previous = std::make_shared<KTAVTestFilter>("Previous");
+    KTAVUnitPtr unit = previous;
+
+    EXPECT_EQ(Manager()->CreateSink(KTAVSinkCreationDescriptor{2, 0, false, false}, unit, mOwner, true).GetCode(),
+              KTAVResult::ErrCouldNotOpenFile);
+
+    EXPECT_EQ(unit, previous);
+    EXPECT_EQ(*deinitCount, 1);
+    EXPECT_TRUE(made.expired());
+    EXPECT_TRUE(mOwner->GetChildUnits().empty());
+    EXPECT_TRUE(Manager()->GetAllUnits().empty());
+}
+
 TEST_F(KTAVUnitFactoryTest, FailedPinCreationOfASourceIsUndoneToo)
 {
     auto type = KTAVScopedUnitType::Source(1, [](KTAVSourceCreationDescriptor descriptor) {
