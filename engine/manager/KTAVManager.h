@@ -101,6 +101,8 @@ private:
     KTAVManager();
     ~KTAVManager();
 
+    KTAVResult RegisterIfMade(const KTAVResult& result, const KTAVUnitPtr& made, KTAVUnitPtr& unit);
+
     // Guards the pool pointers, not the pools: each pool has its own mutex.
     mutable std::mutex mMemoryPoolMutex;
     std::shared_ptr<KTAVMemoryPoolRAM> mMemoryPoolRAM;

@@ -23,52 +23,43 @@ bool MatchesOwnerAndName(const KTAVUnit& unit, const KTAVUnitPtr& owner, const s
 
 } // namespace
 
-KTAVResult KTAVManager::CreateSource(const KTAVSourceCreationDescriptor& descriptor, KTAVUnitPtr& unit,
-                                     const KTAVUnitPtr& owner, bool createPins)
+// A unit the factories made joins the manager's lists and is handed out; on
+// failure the caller's reference stays as it was.
+KTAVResult KTAVManager::RegisterIfMade(const KTAVResult& result, const KTAVUnitPtr& made, KTAVUnitPtr& unit)
 {
-    KTAVUnitPtr made;
-    KTAVResult result = CreateSourceUnit(descriptor, made, owner, createPins);
     if (result.Succeeded()) {
         RegisterUnit(made);
         unit = made;
     }
     return result;
+}
+
+KTAVResult KTAVManager::CreateSource(const KTAVSourceCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                                     const KTAVUnitPtr& owner, bool createPins)
+{
+    KTAVUnitPtr made;
+    return RegisterIfMade(CreateSourceUnit(descriptor, made, owner, createPins), made, unit);
 }
 
 KTAVResult KTAVManager::CreateSink(const KTAVSinkCreationDescriptor& descriptor, KTAVUnitPtr& unit,
                                    const KTAVUnitPtr& owner, bool initialise)
 {
     KTAVUnitPtr made;
-    KTAVResult result = CreateSinkUnit(descriptor, made, owner, initialise);
-    if (result.Succeeded()) {
-        RegisterUnit(made);
-        unit = made;
-    }
-    return result;
+    return RegisterIfMade(CreateSinkUnit(descriptor, made, owner, initialise), made, unit);
 }
 
 KTAVResult KTAVManager::CreateFilter(const KTAVFilterCreationDescriptor& descriptor, KTAVUnitPtr& unit,
                                      const KTAVUnitPtr& owner, bool initialise)
 {
     KTAVUnitPtr made;
-    KTAVResult result = CreateFilterUnit(descriptor, made, owner, initialise);
-    if (result.Succeeded()) {
-        RegisterUnit(made);
-        unit = made;
-    }
-    return result;
+    return RegisterIfMade(CreateFilterUnit(descriptor, made, owner, initialise), made, unit);
 }
 
 KTAVResult KTAVManager::CreateVideoEncoder(const KTAVVideoEncoderSelector& selector, KTAVUnitPtr& unit,
                                            const KTAVUnitPtr& owner, bool initialise, uint8_t encoderFlag)
 {
     KTAVUnitPtr made;
-    KTAVResult result = CreateVideoEncoderUnit(selector, made, owner, initialise, encoderFlag);
-    if (result.Succeeded()) {
-        RegisterUnit(made);
-        unit = made;
-    }
-    return result;
+    return RegisterIfMade(CreateVideoEncoderUnit(selector, made, owner, initialise, encoderFlag), made, unit);
 }
 
 KTAVResult KTAVManager::FindSource(int32_t sourceType, int32_t usageType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner)

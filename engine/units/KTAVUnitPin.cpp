@@ -140,7 +140,8 @@ KTAVResult KTAVUnitPin::AddBuffer(KTAVMediaBufferPtr buffer)
     return mQueue->AddBuffer(std::move(buffer));
 }
 
-KTAVResult KTAVUnitPin::PullBuffer(const KTAVTimestamp& time, KTAVMediaBufferPtr* out, bool remove)
+// The pull operations need a pull-mode pin with a queue.
+KTAVResult KTAVUnitPin::CheckPullQueue() const
 {
     if (!IsPullMode()) {
         KTAVAssertionFailed();
@@ -150,19 +151,20 @@ KTAVResult KTAVUnitPin::PullBuffer(const KTAVTimestamp& time, KTAVMediaBufferPtr
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVUnitPin::PullBuffer(const KTAVTimestamp& time, KTAVMediaBufferPtr* out, bool remove)
+{
+    if (const KTAVResult refused = CheckPullQueue(); !refused.Succeeded())
+        return refused;
     return mQueue->PullBuffer(time, out, remove);
 }
 
 KTAVResult KTAVUnitPin::PullVideoBuffer(const KTAVTimestamp& time, std::shared_ptr<KTAVVideoBuffer>* out)
 {
-    if (!IsPullMode()) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrInvalidState;
-    }
-    if (!mQueue) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
+    if (const KTAVResult refused = CheckPullQueue(); !refused.Succeeded())
+        return refused;
     return mQueue->PullVideoBuffer(time, out);
 }
 
@@ -170,28 +172,16 @@ KTAVResult KTAVUnitPin::PullAudioBufferForDuration(const KTAVTimestamp& time,
                                                      std::shared_ptr<KTAVAudioBuffer>* out,
                                                      const KTAVDuration& duration)
 {
-    if (!IsPullMode()) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrInvalidState;
-    }
-    if (!mQueue) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
+    if (const KTAVResult refused = CheckPullQueue(); !refused.Succeeded())
+        return refused;
     return mQueue->PullAudioBufferForDuration(time, out, duration);
 }
 
 KTAVResult KTAVUnitPin::PullAudioBuffer(const KTAVTimestamp& time, std::shared_ptr<KTAVAudioBuffer>* out,
                                         int64_t frames)
 {
-    if (!IsPullMode()) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrInvalidState;
-    }
-    if (!mQueue) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
+    if (const KTAVResult refused = CheckPullQueue(); !refused.Succeeded())
+        return refused;
     return mQueue->PullAudioBuffer(time, out, frames);
 }
 

@@ -83,6 +83,7 @@ protected:
     // The pin as the queue's delivery target.
     std::shared_ptr<KTAVMediaBufferDelegate> GetSelfAsDelegate();
     bool IsPullMode() const;
+    KTAVResult CheckPullQueue() const;
 
 private:
     KTAVPinQueueMode mQueueMode;
