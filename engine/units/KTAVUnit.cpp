@@ -63,25 +63,28 @@ KTAVUnitPtr KTAVUnit::GetSelf()
     return KTAVUnitPtr(self, this);
 }
 
+template <typename F>
+void KTAVUnit::ForEachPin(F&& f) const
+{
+    {
+        CNoxThreadMutexLocker locker(mInputPinMutex);
+        for (const auto& pin : mInputPins)
+            f(pin.get());
+    }
+    CNoxThreadMutexLocker locker(mOutputPinMutex);
+    for (const auto& pin : mOutputPins)
+        f(pin.get());
+}
+
 void KTAVUnit::SetVerboseLogging(bool verbose)
 {
     mVerboseLogging.store(verbose, std::memory_order_release);
-    {
-        CNoxThreadMutexLocker locker(mInputPinMutex);
-        for (const auto& pin : mInputPins) {
-            if (pin && pin->GetQueue())
-                pin->GetQueue()->SetVerboseLogging(verbose);
-            else
-                KTAVAssertionFailed();
-        }
-    }
-    CNoxThreadMutexLocker locker(mOutputPinMutex);
-    for (const auto& pin : mOutputPins) {
+    ForEachPin([verbose](KTAVUnitPin* pin) {
         if (pin && pin->GetQueue())
             pin->GetQueue()->SetVerboseLogging(verbose);
         else
             KTAVAssertionFailed();
-    }
+    });
 }
 
 bool KTAVUnit::GetVerboseLogging() const
@@ -92,18 +95,10 @@ bool KTAVUnit::GetVerboseLogging() const
 void KTAVUnit::SetPreserveBuffer(bool preserve)
 {
     mPreserveBuffer.store(preserve, std::memory_order_release);
-    {
-        CNoxThreadMutexLocker locker(mInputPinMutex);
-        for (const auto& pin : mInputPins) {
-            if (pin && pin->GetQueueMode() != KTAVPinQueueModeNone && pin->GetQueue())
-                pin->GetQueue()->SetPreserveBuffer(preserve);
-        }
-    }
-    CNoxThreadMutexLocker locker(mOutputPinMutex);
-    for (const auto& pin : mOutputPins) {
+    ForEachPin([preserve](KTAVUnitPin* pin) {
         if (pin && pin->GetQueueMode() != KTAVPinQueueModeNone && pin->GetQueue())
             pin->GetQueue()->SetPreserveBuffer(preserve);
-    }
+    });
 }
 
 bool KTAVUnit::GetPreserveBuffer() const
@@ -471,34 +466,18 @@ void KTAVUnit::DumpPinStatistics(bool run)
 {
     if (!run)
         return;
-    {
-        CNoxThreadMutexLocker locker(mInputPinMutex);
-        for (const auto& pin : mInputPins) {
-            if (pin)
-                pin->DumpStatistics();
-        }
-    }
-    CNoxThreadMutexLocker locker(mOutputPinMutex);
-    for (const auto& pin : mOutputPins) {
+    ForEachPin([](KTAVUnitPin* pin) {
         if (pin)
             pin->DumpStatistics();
-    }
+    });
 }
 
 void KTAVUnit::ResetPinStatistics(bool run)
 {
     if (!run)
         return;
-    {
-        CNoxThreadMutexLocker locker(mInputPinMutex);
-        for (const auto& pin : mInputPins) {
-            if (pin)
-                pin->ResetStatistics();
-        }
-    }
-    CNoxThreadMutexLocker locker(mOutputPinMutex);
-    for (const auto& pin : mOutputPins) {
+    ForEachPin([](KTAVUnitPin* pin) {
         if (pin)
             pin->ResetStatistics();
-    }
+    });
 }

@@ -131,6 +131,10 @@ private:
     // Whether child's owner reference names this unit, also while this unit
     // is being destroyed (its own references are gone by then).
     bool IsOwnerOf(const KTAVUnit& child) const;
+    // Calls f with every input pin, then every output pin (possibly null),
+    // each list under its own lock.
+    template <typename F>
+    void ForEachPin(F&& f) const;
 
     mutable CNoxThreadMutex mChildMutex{true};
     std::list<KTAVUnitPtr> mChildren;
