@@ -1,9 +1,9 @@
 // Reference counting and pooled objects on the paths that frames take.
 #include <benchmark/benchmark.h>
 
-#include "portable-core/CCountedObject.h"
-#include "portable-core/CRecycledCountedObject.h"
-#include "portable-core/CRecycledCountedObjectStore.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/CRecycledCountedObject.h"
+#include "portable-core/objects/CRecycledCountedObjectStore.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // cast of the frame libraries: a walk of a one-node list and an indirect call.
 #include <benchmark/benchmark.h>
 
-#include "portable-core/CLogText.h"
-#include "portable-core/CrossModuleDynCast.h"
-#include "portable-core/RelayLogging.h"
-#include "portable-core/SafeNew.h"
+#include "portable-core/logging/RelayLogging.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
+#include "portable-core/objects/SafeNew.h"
+#include "portable-core/text/CLogText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Setting an integer property by name, with 0, 1 and 10 observers on it.
 
-#include "engine/units/KTAVObject.h"
-#include "engine/units/KVCMapBuilder.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KVCMapBuilder.h"
 
 #include <benchmark/benchmark.h>
 

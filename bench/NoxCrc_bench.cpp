@@ -1,6 +1,6 @@
 // Throughput of the transport-stream CRC, beside zlib's table-driven CRC-32
 // (a different, reflected polynomial; shown only as a speed reference).
-#include "portable-core/NoxCrc.h"
+#include "portable-core/base/NoxCrc.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

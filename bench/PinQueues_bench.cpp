@@ -2,9 +2,9 @@
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/manager/KTAVManager.h"
-#include "engine/recording/KTAVRingBuffer.h"
-#include "engine/recording/KTAVThreadedBufferQueue.h"
-#include "engine/units/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVRingBuffer.h"
+#include "engine/queues/KTAVThreadedBufferQueue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "engine/buffers/KTAVAudioBuffer.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVAudioBufferHelper.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 KTAVAudioBuffer::KTAVAudioBuffer(const std::string& name, const KTAVAudioFormat& format)
     : KTAVMediaBuffer(name)

@@ -3,7 +3,7 @@
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/buffers/KTAVAudioBufferHelper.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVAudioBuffer.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 KTAVAudioBufferHelper::KTAVAudioBufferHelper(const std::string& name)
     : mName(name)

@@ -2,7 +2,7 @@
 
 #include "engine/buffers/KTAVAudioSampleType.h"
 #include "engine/buffers/KTAVMediaBufferPtr.h"
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVResult.h"
 
 #include "portable-core/sound/CSampleFunnel.h"
 

@@ -1,6 +1,6 @@
 #include "engine/buffers/KTAVAudioFormatConfiguration.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include "portable-core/JSON/TJSON.h"
 

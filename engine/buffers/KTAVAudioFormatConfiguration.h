@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/buffers/KTAVAudioFormat.h"
-#include "engine/manager/KTAVJSONSerializationInterface.h"
+#include "engine/core/KTAVJSONSerializationInterface.h"
 
 #include <string>
 

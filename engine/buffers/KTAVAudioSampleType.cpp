@@ -1,6 +1,6 @@
 #include "engine/buffers/KTAVAudioSampleType.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 uint32_t KTAVGetAudioSampleTypeBits(KTAVAudioSampleType sampleType)
 {

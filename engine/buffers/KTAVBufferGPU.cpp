@@ -1,8 +1,8 @@
 #include "engine/buffers/KTAVBufferGPU.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/manager/KTAVManager.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 KTAVBufferGPU::KTAVBufferGPU(const std::string& ownerName, const KTAVBufferGPUConfig& config)
     : KTAVBuffer(ownerName)

@@ -1,8 +1,8 @@
 #include "engine/buffers/KTAVBufferRAM.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/manager/KTAVManager.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cstring>
 

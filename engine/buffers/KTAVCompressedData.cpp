@@ -1,8 +1,8 @@
 #include "engine/buffers/KTAVCompressedData.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/buffers/KTAVVideoFormat.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // interleaved, channel mask 0. The float format is the engine's working format.
 
 #include "engine/buffers/KTAVAudioFormat.h"
-#include "engine/units/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 static const KTAVAudioFormat kKTAVAudioFormatStereoInt16(48000, 2, KTAVAudioSampleTypeInt16, 0);
 static const KTAVAudioFormat kKTAVAudioFormatStereoFloat(48000, 2, KTAVAudioSampleTypeFloat, 0);

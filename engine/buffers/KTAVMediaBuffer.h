@@ -1,18 +1,18 @@
 #pragma once
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVBuffer.h"
 #include "engine/buffers/KTAVBufferGPU.h"
 #include "engine/buffers/KTAVBufferGPUConfig.h"
 #include "engine/buffers/KTAVBufferRAM.h"
-#include "engine/buffers/KTAVDuration.h"
 #include "engine/buffers/KTAVMediaBufferPtr.h"
 #include "engine/buffers/KTAVMediaFormat.h"
 #include "engine/buffers/KTAVMediaType.h"
-#include "engine/buffers/KTAVTimestamp.h"
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVTimestamp.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <pthread.h>
 

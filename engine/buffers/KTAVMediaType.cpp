@@ -1,6 +1,6 @@
 #include "engine/buffers/KTAVMediaType.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 const char* KTAVGetMediaTypeName(int32_t mediaType)
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/buffers/KTAVDuration.h"
 #include "engine/buffers/KTAVMemoryPoolEntry.h"
-#include "engine/buffers/KTAVTimestamp.h"
-#include "engine/units/KTAVLogThrottle.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVLogThrottle.h"
+#include "engine/core/KTAVTimestamp.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
-#include "portable-core/CNoxThreadMutex.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <cstdint>
 #include <deque>

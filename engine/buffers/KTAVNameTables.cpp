@@ -1,6 +1,6 @@
 #include "engine/buffers/KTAVNameTables.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine/manager/KTAVApplicationFolders.h"
+#include "engine/core/KTAVApplicationFolders.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "platform/foundation/FoundationMoviesFolder.h"
-#include "portable-core/NoxFile.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
 
 #include <mutex>
 

@@ -2,11 +2,11 @@
 
 // All groups of the engine's shared constants, in their order.
 
-#include "engine/units/KTAVConstantsFileNames.h"
-#include "engine/units/KTAVConstantsCommonObserver.h"
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KTAVConstantsLogFiles.h"
-#include "engine/units/KTAVConstantsPinProperties.h"
-#include "engine/units/KTAVConstantsFolders.h"
-#include "engine/units/KTAVConstantsMetadata.h"
-#include "engine/units/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsCommonObserver.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVConstantsLogFiles.h"
+#include "engine/core/KTAVConstantsPinProperties.h"
+#include "engine/core/KTAVConstantsFolders.h"
+#include "engine/core/KTAVConstantsMetadata.h"
+#include "engine/core/KTAVConstantsDeviceModels.h"

@@ -3,6 +3,6 @@
 // Shared constants, second group: the pseudo-property under which an observer
 // hears every property of an object (an empty property name stands for it).
 
-#include "engine/units/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 static const std::string kKTAVPropCommonObserver = "Common Observer";

@@ -4,8 +4,8 @@
 // sub-folders of the engine's data folder, the settings file and the default
 // maximum preview resolution.
 
-#include "engine/units/KTAVConstantsFileNames.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/core/KTAVConstantsFileNames.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 static const std::string kKTAVMakerName = "Velmora";
 static const std::string kKTAVMakerLongName = "Velmora Systems";

@@ -3,8 +3,8 @@
 // Shared constants, fourth group: the minimum intervals of the units' log
 // throttles and the names of the engine's trace log files.
 
-#include "engine/buffers/KTAVDuration.h"
-#include "engine/units/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVDuration.h"
 
 // Plain values, whatever the order in which source files initialise.
 static constexpr KTAVDuration kKTAVDurationOneMinute = KTAVDuration::OneMinute();

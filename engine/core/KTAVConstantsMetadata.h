@@ -2,7 +2,7 @@
 
 // Shared constants, seventh group: texts of the recording metadata.
 
-#include "engine/units/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 static const std::string kKTAVMetadataNoMetaData = "NoMetaData";
 static const std::string kKTAVMetadataEmpty = "Empty";

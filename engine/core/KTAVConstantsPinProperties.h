@@ -2,7 +2,7 @@
 
 // Shared constants, fifth group: the pin read-outs that every unit offers.
 
-#include "engine/units/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 static const std::string kKTAVPropPinInput0FramerateFps = "Pin Input 0 Framerate (fps)";
 static const std::string kKTAVPropPinOutput0ConnectedTo = "Pin Output 0 Connected to";

@@ -1,11 +1,12 @@
 #pragma once
 
-// Shared constants, third group: the names of unit properties and commands,
-// and the two standard audio formats. Names that begin "(Cmd) " are commands:
-// write-only bool properties that run when set to true. Code names a property
-// through these constants and never spells its text again.
+// Shared constants, third group: the names of unit properties and commands.
+// Names that begin "(Cmd) " are commands: write-only bool properties that run
+// when set to true. Code names a property through these constants and never
+// spells its text again. The two standard audio formats sit beside their
+// class, in engine/buffers/KTAVConstantsAudioFormats.h.
 
-#include "engine/units/KTAVConstantsCommonObserver.h"
+#include "engine/core/KTAVConstantsCommonObserver.h"
 
 
 // Objects, units and pipelines.
@@ -275,5 +276,3 @@ static const std::string kKTAVPropDecoderAllowCUDATransfer = "Decoder: Allow CUD
 
 // Timeshift.
 static const std::string kKTAVPropTimeShiftState = "TimeShift State";
-
-#include "engine/units/KTAVConstantsAudioFormats.h"

@@ -1,7 +1,7 @@
-#include "engine/manager/KTAVCustomEDID.h"
+#include "engine/core/KTAVCustomEDID.h"
 
-#include "portable-core/KTAVStringUtils.h"
-#include "portable-core/NoxFile.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 namespace {
 

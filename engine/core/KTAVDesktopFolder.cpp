@@ -1,4 +1,4 @@
-#include "engine/units/KTAVDesktopFolder.h"
+#include "engine/core/KTAVDesktopFolder.h"
 
 #include "platform/foundation/FoundationDesktopFolder.h"
 

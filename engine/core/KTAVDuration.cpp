@@ -1,6 +1,6 @@
-#include "engine/buffers/KTAVDuration.h"
+#include "engine/core/KTAVDuration.h"
 
-#include "engine/buffers/KTAVTimestamp.h"
+#include "engine/core/KTAVTimestamp.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "engine/units/KTAVFile.h"
+#include "engine/core/KTAVFile.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/recording/PlatformFilePrimitives.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxFile.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/files/PlatformFilePrimitives.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 KTAVFile::KTAVFile() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/units/KTAVFileInterface.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "engine/core/KTAVFileInterface.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "engine/units/KTAVFileLogger.h"
+#include "engine/core/KTAVFileLogger.h"
 
-#include "engine/units/KTAVConstantsLogFiles.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxFile.h"
-#include "portable-core/NoxTimeOfDayText.h"
+#include "engine/core/KTAVConstantsLogFiles.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/time/NoxTimeOfDayText.h"
 
 #include <fcntl.h>
 #include <unistd.h>

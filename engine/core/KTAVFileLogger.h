@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <cstdio>

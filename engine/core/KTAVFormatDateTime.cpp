@@ -1,6 +1,6 @@
-#include "engine/units/KTAVFormatDateTime.h"
+#include "engine/core/KTAVFormatDateTime.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <ctime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVResult.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVLogThrottle.h"
+#include "engine/core/KTAVLogThrottle.h"
 
 #include <cstdarg>
 #include <cstdio>

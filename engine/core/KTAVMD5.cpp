@@ -1,6 +1,6 @@
-#include "engine/units/KTAVMD5.h"
+#include "engine/core/KTAVMD5.h"
 
-#include "portable-core/NoxFile.h"
+#include "portable-core/files/NoxFile.h"
 
 #include <openssl/evp.h>
 

@@ -1,9 +1,9 @@
-#include "engine/units/KTAVObject.h"
+#include "engine/core/KTAVObject.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KVCMapBuilder.h"
-#include "portable-core/NoxUUID.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/base/NoxUUID.h"
 
 #include <cstring>
 #include <iomanip>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/units/KTAVPropertyKVPair.h"
-#include "engine/units/KTAVResult.h"
-#include "engine/units/KVCMap.h"
-#include "engine/units/KVObserver.h"
-#include "engine/units/KVOItem.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/core/KTAVPropertyKVPair.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KVCMap.h"
+#include "engine/core/KVObserver.h"
+#include "engine/core/KVOItem.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/units/KVCPropertyType.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/core/KVCPropertyType.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 #include <cstdint>
 #include <string>

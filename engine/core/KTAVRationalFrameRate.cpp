@@ -1,4 +1,4 @@
-#include "engine/units/KTAVRationalFrameRate.h"
+#include "engine/core/KTAVRationalFrameRate.h"
 
 #include <algorithm>
 #include <cmath>

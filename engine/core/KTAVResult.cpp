@@ -1,6 +1,6 @@
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVResult.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cstdarg>
 #include <cstdio>

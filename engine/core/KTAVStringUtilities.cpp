@@ -1,7 +1,7 @@
-#include "engine/units/KTAVStringUtilities.h"
+#include "engine/core/KTAVStringUtilities.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "portable-core/KTC_StringUtils_NunicodeHelper.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/text/KTC_StringUtils_NunicodeHelper.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "engine/buffers/KTAVTimestamp.h"
+#include "engine/core/KTAVTimestamp.h"
 
-#include "portable-core/NoxMonotonicClock.h"
+#include "portable-core/time/NoxMonotonicClock.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/buffers/KTAVDuration.h"
+#include "engine/core/KTAVDuration.h"
 
 #include <compare>
 #include <cstdint>

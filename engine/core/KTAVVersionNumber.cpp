@@ -1,6 +1,6 @@
-#include "engine/units/KTAVVersionNumber.h"
+#include "engine/core/KTAVVersionNumber.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cstdio>
 #include <iomanip>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/units/KVCMap.h"
-#include "engine/units/KVCTypedProperty.h"
-#include "engine/units/KVOProperty.h"
+#include "engine/core/KVCMap.h"
+#include "engine/core/KVCTypedProperty.h"
+#include "engine/core/KVOProperty.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "engine/units/KVCProperty.h"
+#include "engine/core/KVCProperty.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 const char* KVCPropertyTypeName(int32_t type)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/units/KVCPropertyType.h"
-#include "engine/units/KVOItem.h"
-#include "portable-core/CNoxThreadMutex.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/core/KVCPropertyType.h"
+#include "engine/core/KVOItem.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KVCProperty.h"
+#include "engine/core/KVCProperty.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/units/KVOItem.h"
+#include "engine/core/KVOItem.h"
 
 bool KVOItem::Matches(const KVOItem& listed) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KVObserver.h"
+#include "engine/core/KVObserver.h"
 
 #include <list>
 #include <memory>

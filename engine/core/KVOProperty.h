@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KVCProperty.h"
+#include "engine/core/KVCProperty.h"
 
 // The pseudo-property "Common Observer": read-only, no value, it only carries
 // the observers that hear every property of a class.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KTAVPropertyKVPair.h"
+#include "engine/core/KTAVPropertyKVPair.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KVObserverDelegate.h"
+#include "engine/core/KVObserverDelegate.h"
 
 void KVObserverDelegate::UpdateObserver(const std::string& key, KTAVPropertyKVPair pair, KVCProperty* property)
 {

@@ -2,12 +2,12 @@
 
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
+#include "engine/core/KTAVFileLogger.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
-#include "engine/units/KTAVFileLogger.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
 #include <vector>

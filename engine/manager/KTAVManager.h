@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/manager/KTAVEngineSettings.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
+#include "engine/settings/KTAVEngineSettings.h"
 #include "engine/units/KTAVFilterCreationDescriptor.h"
-#include "engine/units/KTAVResult.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
-#include "engine/units/KTAVUnitPtr.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <list>

@@ -1,13 +1,13 @@
 // The manager's creation and lookup of units by type code.
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitFactories.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/units/KTAVPropertyAccess.h"
+#include "engine/manager/KTAVPropertyAccess.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/core/KTAVConstantsCommonObserver.h"
+#include "engine/core/KVCMap.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
-#include "engine/units/KTAVConstantsCommonObserver.h"
 #include "engine/units/KTAVUnit.h"
-#include "engine/units/KVCMap.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 // object ID. The units are taken as a snapshot of the manager's lists; the
 // walk and the property calls run without the manager's lock.
 
-#include "engine/units/KTAVObject.h"
-#include "engine/units/KTAVPropertyKVPair.h"
-#include "engine/units/KTAVResult.h"
-#include "engine/units/KVObserver.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KTAVPropertyKVPair.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KVObserver.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 #include <cstdint>
 #include <memory>

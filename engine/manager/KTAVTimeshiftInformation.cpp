@@ -1,8 +1,8 @@
 #include "engine/manager/KTAVTimeshiftInformation.h"
 
-#include "engine/units/KTAVConstantsCommonObserver.h"
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KVCMapBuilder.h"
+#include "engine/core/KTAVConstantsCommonObserver.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
 
 KTAVTimeshiftInformation::KTAVTimeshiftInformation()
     : KTAVObject("KTAVTimeshiftInformation", KTAVTimeshiftInformation::GetPropertyList())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KTAVObject.h"
+#include "engine/core/KTAVObject.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/buffers/KTAVMediaBufferPtr.h"
-#include "engine/units/KTAVResult.h"
-#include "engine/units/KTAVUnitPtr.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/buffers/KTAVTimestamp.h"
+#include "engine/core/KTAVTimestamp.h"
 
 #include <cstdint>
 

@@ -1,15 +1,15 @@
-#include "engine/recording/KTAVRingBuffer.h"
+#include "engine/queues/KTAVRingBuffer.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
-#include "engine/units/KTAVMediaBufferDelegate.h"
-#include "engine/units/KTAVQueueStatistics.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVQueueStatistics.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/recording/KTAVQueueInterface.h"
-#include "engine/units/KTAVLogThrottle.h"
-#include "portable-core/CNoxRingBuffer.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "engine/core/KTAVLogThrottle.h"
+#include "engine/queues/KTAVQueueInterface.h"
+#include "portable-core/threads/CNoxRingBuffer.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/recording/KTAVQueueInterface.h"
-#include "engine/units/KTAVLogThrottle.h"
-#include "portable-core/CNoxThread.h"
+#include "engine/core/KTAVLogThrottle.h"
+#include "engine/queues/KTAVQueueInterface.h"
+#include "portable-core/threads/CNoxThread.h"
 
 #include <atomic>
 #include <cstdint>

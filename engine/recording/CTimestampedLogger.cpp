@@ -1,9 +1,9 @@
 #include "engine/recording/CTimestampedLogger.h"
 
 #include "engine/recording/TimestampedLogText.h"
-#include "portable-core/CLogText.h"
-#include "portable-core/NoxWallClock.h"
-#include "portable-core/RelayLogging.h"
+#include "portable-core/logging/RelayLogging.h"
+#include "portable-core/text/CLogText.h"
+#include "portable-core/time/NoxWallClock.h"
 
 CTimestampedLogger::CTimestampedLogger(const CRelayLoggerPtr& downstream, int prefixStyle)
     : mDownstream(downstream),

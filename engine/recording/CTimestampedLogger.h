@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/CRelayLogger.h"
+#include "portable-core/logging/CRelayLogger.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "engine/recording/TimestampedLogText.h"
 
-#include "portable-core/CLogText.h"
-#include "portable-core/NoxDurationText.h"
-#include "portable-core/NoxWallClock.h"
+#include "portable-core/text/CLogText.h"
+#include "portable-core/time/NoxDurationText.h"
+#include "portable-core/time/NoxWallClock.h"
 
 #include <time.h>
 

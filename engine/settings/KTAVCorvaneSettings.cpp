@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVCorvaneSettings.h"
+#include "engine/settings/KTAVCorvaneSettings.h"
 
-#include "engine/manager/KTAVNlohmannJSON.h"
+#include "engine/settings/KTAVNlohmannJSON.h"
 
 std::string KTAVCorvaneSettings::ToJSON() const
 {

@@ -1,10 +1,10 @@
-#include "engine/manager/KTAVEngineSettings.h"
+#include "engine/settings/KTAVEngineSettings.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/manager/KTAVApplicationFolders.h"
-#include "engine/units/KTAVDesktopFolder.h"
-#include "portable-core/CNoxThread.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "engine/core/KTAVApplicationFolders.h"
+#include "engine/core/KTAVDesktopFolder.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThread.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <pthread.h>
 

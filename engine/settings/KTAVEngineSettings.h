@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/manager/KTAVEngineSettingsValues.h"
-#include "engine/manager/KTAVSettingsNotificationInterface.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "engine/settings/KTAVEngineSettingsValues.h"
+#include "engine/settings/KTAVSettingsNotificationInterface.h"
 #include "portable-core/JSON/TJSON.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
 // "Settings.json": the engine settings as one JSON object, and the folders
 // derived from where the file lies.
 
-#include "engine/manager/KTAVEngineSettings.h"
+#include "engine/settings/KTAVEngineSettings.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/manager/KTAVApplicationFolders.h"
-#include "engine/manager/KTAVSettingsJSON.h"
-#include "engine/units/KTAVFileLogger.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxFile.h"
+#include "engine/core/KTAVApplicationFolders.h"
+#include "engine/core/KTAVFileLogger.h"
+#include "engine/settings/KTAVSettingsJSON.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <map>
 

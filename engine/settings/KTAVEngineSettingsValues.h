@@ -1,15 +1,15 @@
 #pragma once
 
-#include "engine/manager/KTAVCorvaneSettings.h"
-#include "engine/manager/KTAVEngineSourceSettings.h"
-#include "engine/manager/KTAVRecordingSettings.h"
-#include "engine/manager/KTAVSourceSelector.h"
-#include "engine/manager/KTAVTimeshiftSettings.h"
-#include "engine/manager/KTAVVideoDecoderSelector.h"
-#include "engine/manager/KTAVVideoEncoderBitRateLimits.h"
-#include "engine/manager/KTAVVideoEncoderConfiguration.h"
-#include "engine/manager/KTAVVideoEncoderSelector.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/settings/KTAVCorvaneSettings.h"
+#include "engine/settings/KTAVEngineSourceSettings.h"
+#include "engine/settings/KTAVRecordingSettings.h"
+#include "engine/settings/KTAVSourceSelector.h"
+#include "engine/settings/KTAVTimeshiftSettings.h"
+#include "engine/settings/KTAVVideoDecoderSelector.h"
+#include "engine/settings/KTAVVideoEncoderBitRateLimits.h"
+#include "engine/settings/KTAVVideoEncoderConfiguration.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVEngineSourceSettings.h"
+#include "engine/settings/KTAVEngineSourceSettings.h"
 
-#include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsJSON.h"
 
 std::string KTAVEngineSourceSettings::ToJSON() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/manager/KTAVEnginePictureSettings.h"
-#include "engine/manager/KTAVJSONSerializationInterface.h"
+#include "engine/core/KTAVJSONSerializationInterface.h"
+#include "engine/settings/KTAVEnginePictureSettings.h"
 
 #include <cstdint>
 #include <string>

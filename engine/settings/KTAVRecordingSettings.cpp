@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVRecordingSettings.h"
+#include "engine/settings/KTAVRecordingSettings.h"
 
-#include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsJSON.h"
 
 std::string KTAVRecordingSettings::ToJSON() const
 {

@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsJSON.h"
 
-#include "engine/manager/KTAVJSONSerializationInterface.h"
+#include "engine/core/KTAVJSONSerializationInterface.h"
 
 #include <cmath>
 #include <limits>

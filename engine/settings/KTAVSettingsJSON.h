@@ -4,7 +4,7 @@
 // takes a member only when it is present and not null, converts it as TJSON
 // converts values, and leaves the target alone otherwise.
 
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVResult.h"
 #include "portable-core/JSON/TJSON.h"
 
 #include <cstdint>

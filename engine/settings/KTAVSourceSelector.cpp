@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVSourceSelector.h"
+#include "engine/settings/KTAVSourceSelector.h"
 
-#include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsJSON.h"
 
 namespace {
 

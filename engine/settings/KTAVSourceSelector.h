@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/manager/KTAVJSONSerializationInterface.h"
+#include "engine/core/KTAVJSONSerializationInterface.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVTimeshiftSettings.h"
+#include "engine/settings/KTAVTimeshiftSettings.h"
 
-#include "engine/manager/KTAVNlohmannJSON.h"
+#include "engine/settings/KTAVNlohmannJSON.h"
 
 namespace {
 

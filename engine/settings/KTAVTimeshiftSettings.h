@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/buffers/KTAVDuration.h"
-#include "engine/manager/KTAVJSONSerializationInterface.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVJSONSerializationInterface.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,6 +1,6 @@
-#include "engine/manager/KTAVVideoDecoderSelector.h"
+#include "engine/settings/KTAVVideoDecoderSelector.h"
 
-#include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsJSON.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "engine/manager/KTAVVideoEncoderBitRateLimits.h"
+#include "engine/settings/KTAVVideoEncoderBitRateLimits.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/manager/KTAVSettingsJSON.h"
-#include "engine/manager/KTAVVideoEncoderSelector.h"
+#include "engine/settings/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cmath>
 #include <utility>

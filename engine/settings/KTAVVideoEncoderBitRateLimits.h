@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/buffers/KTAVVideoFormat.h"
-#include "engine/manager/KTAVJSONSerializationInterface.h"
+#include "engine/core/KTAVJSONSerializationInterface.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
-#include "engine/manager/KTAVVideoEncoderConfiguration.h"
+#include "engine/settings/KTAVVideoEncoderConfiguration.h"
 
 #include "engine/buffers/KTAVNameTables.h"
-#include "engine/manager/KTAVSettingsJSON.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "engine/settings/KTAVSettingsJSON.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 #include <cmath>
 #include <exception>

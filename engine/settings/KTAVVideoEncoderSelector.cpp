@@ -1,7 +1,7 @@
-#include "engine/manager/KTAVVideoEncoderSelector.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
 
 #include "engine/buffers/KTAVNameTables.h"
-#include "engine/manager/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsJSON.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/units/KTAVUnitPtr.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "engine/core/KTAVUnitPtr.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <mutex>
 

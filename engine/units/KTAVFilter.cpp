@@ -1,7 +1,7 @@
 #include "engine/units/KTAVFilter.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/units/KVCMapBuilder.h"
+#include "engine/core/KVCMapBuilder.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 KTAVFilter::KTAVFilter(const std::string& friendlyName, const KVCMap* properties,
                        const KTAVFilterCreationDescriptor& descriptor, int numInputPins, int numOutputPins)

@@ -1,13 +1,13 @@
-#include "engine/manager/KTAVPlatformHooks.h"
+#include "engine/units/KTAVPlatformHooks.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
-#include "engine/manager/KTAVVideoEncoderSelector.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 

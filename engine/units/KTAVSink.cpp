@@ -1,8 +1,8 @@
 #include "engine/units/KTAVSink.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KVCMapBuilder.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 

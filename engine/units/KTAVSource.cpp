@@ -1,16 +1,16 @@
 #include "engine/units/KTAVSource.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/core/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
 #include "engine/processing/HDRHandler.h"
-#include "engine/recording/KTAVQueueInterface.h"
-#include "engine/units/KTAVConstantsFileNames.h"
-#include "engine/units/KTAVConstantsProperties.h"
+#include "engine/queues/KTAVQueueInterface.h"
 #include "engine/units/KTAVUnitOutputPin.h"
-#include "engine/units/KVCMapBuilder.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
 

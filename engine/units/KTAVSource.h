@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/buffers/KTAVFourCC.h"
-#include "engine/buffers/KTAVTimestamp.h"
+#include "engine/core/KTAVTimestamp.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "engine/units/KTAVAuxiliaryUnitSlot.h"
-#include "engine/units/KTAVMediaBufferDelegate.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
 #include "engine/units/KTAVSourceInterface.h"
 #include "engine/units/KTAVUnit.h"
-#include "portable-core/KTCSizeInteger.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
 #include <atomic>
 #include <cstdint>

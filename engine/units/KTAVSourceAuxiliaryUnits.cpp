@@ -1,20 +1,20 @@
 // The source's auxiliary units: made on demand through the engine manager,
 // kept in slots, wired to the source, released on Deinit.
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVAudioFormatConfiguration.h"
+#include "engine/buffers/KTAVConstantsAudioFormats.h"
 #include "engine/buffers/KTAVVideoFormat.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
-#include "engine/manager/KTAVPlatformHooks.h"
 #include "engine/processing/HDRHandler.h"
-#include "engine/units/KTAVConstantsAudioFormats.h"
-#include "engine/units/KTAVConstantsProperties.h"
+#include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/units/KTAVFilter.h"
-#include "engine/units/KTAVQueueStatistics.h"
+#include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitStateGuard.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/core/KTAVResult.h"
 #include "engine/units/KTAVPinQueueMode.h"
-#include "engine/units/KTAVResult.h"
 #include "engine/units/KTAVUnitPullInterface.h"
 
 #include <cstdint>

@@ -1,18 +1,18 @@
 #include "engine/units/KTAVUnit.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/core/KTAVConstantsPinProperties.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
-#include "engine/recording/KTAVQueueInterface.h"
-#include "engine/units/KTAVConstantsPinProperties.h"
-#include "engine/units/KTAVConstantsProperties.h"
+#include "engine/queues/KTAVQueueInterface.h"
+#include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/units/KTAVFilter.h"
-#include "engine/units/KTAVQueueStatistics.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitOutputPin.h"
-#include "engine/units/KVCMapBuilder.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
 

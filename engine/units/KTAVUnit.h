@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/buffers/KTAVMediaBufferPtr.h"
-#include "engine/units/KTAVObject.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
 #include "engine/units/KTAVPinQueueMode.h"
-#include "engine/units/KTAVResult.h"
 #include "engine/units/KTAVUnitInterface.h"
-#include "engine/units/KTAVUnitPtr.h"
 #include "engine/units/KTAVUnitState.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <atomic>
 #include <cstdint>

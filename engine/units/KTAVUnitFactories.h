@@ -12,11 +12,11 @@
 // answers its own result, and the unit is taken out of its owner's children
 // again and deinitialised.
 
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
 #include "engine/units/KTAVFilterCreationDescriptor.h"
-#include "engine/units/KTAVResult.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
-#include "engine/units/KTAVUnitPtr.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "engine/units/KTAVUnitInputPin.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/units/KTAVUnit.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "engine/units/KTAVUnitOutputPin.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/units/KTAVUnit.h"
 #include "engine/units/KTAVUnitInputPin.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
 

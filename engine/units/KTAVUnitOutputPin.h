@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/units/KTAVUnitPin.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <list>
 #include <memory>

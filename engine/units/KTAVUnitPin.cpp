@@ -1,11 +1,11 @@
 #include "engine/units/KTAVUnitPin.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
-#include "engine/recording/KTAVRingBuffer.h"
-#include "engine/recording/KTAVThreadedBufferQueue.h"
-#include "engine/units/KTAVQueueStatistics.h"
+#include "engine/queues/KTAVQueueStatistics.h"
+#include "engine/queues/KTAVRingBuffer.h"
+#include "engine/queues/KTAVThreadedBufferQueue.h"
 #include "engine/units/KTAVUnit.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 

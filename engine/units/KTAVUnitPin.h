@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine/buffers/KTAVDuration.h"
 #include "engine/buffers/KTAVMediaBufferPtr.h"
-#include "engine/buffers/KTAVTimestamp.h"
-#include "engine/units/KTAVMediaBufferDelegate.h"
-#include "engine/units/KTAVObject.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVTimestamp.h"
+#include "engine/core/KTAVUnitPtr.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "engine/units/KTAVPinQueueMode.h"
-#include "engine/units/KTAVResult.h"
 #include "engine/units/KTAVUnitPinStatistics.h"
-#include "engine/units/KTAVUnitPtr.h"
 
 #include <atomic>
 #include <cstdint>

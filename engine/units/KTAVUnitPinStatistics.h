@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/buffers/KTAVDuration.h"
-#include "engine/buffers/KTAVTimestamp.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVTimestamp.h"
 
 #include <cstdint>
 

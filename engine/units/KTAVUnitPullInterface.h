@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/buffers/KTAVDuration.h"
-#include "engine/buffers/KTAVTimestamp.h"
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVTimestamp.h"
 
 #include <cstdint>
 #include <memory>

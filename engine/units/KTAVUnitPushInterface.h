@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/buffers/KTAVMediaBufferPtr.h"
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVResult.h"
 
 // How the processor hands finished video frames and audio blocks to a sink.
 class KTAVUnitPushInterface {

@@ -1,11 +1,11 @@
 // Re-initialisation of a unit in place, synchronously or on a thread.
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "engine/core/KVCMap.h"
 #include "engine/units/KTAVUnit.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "engine/units/KTAVUnitStateGuard.h"
-#include "engine/units/KVCMap.h"
-#include "portable-core/CNoxThread.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThread.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/units/KTAVResult.h"
-#include "engine/units/KTAVUnitPtr.h"
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
 #include "engine/units/KTAVUnitState.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 
 #include "portable-core/JSON/CQJSONParseBuffer.h"
 #include "portable-core/JSON/CQJSONScalars.h"
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 void Serialize(const CQJSON* node, std::string& out, int* indent)
 {

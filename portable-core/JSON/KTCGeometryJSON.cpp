@@ -2,9 +2,9 @@
 // which itself builds on the portable core that holds the values.
 
 #include "portable-core/JSON/TJSON.h"
-#include "portable-core/KTCPoint.h"
-#include "portable-core/KTCRect.h"
-#include "portable-core/KTCSize.h"
+#include "portable-core/geometry/KTCPoint.h"
+#include "portable-core/geometry/KTCRect.h"
+#include "portable-core/geometry/KTCSize.h"
 
 TJSON KTCPoint::ToJSON() const
 {

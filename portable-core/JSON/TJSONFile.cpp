@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "portable-core/JSON/TJSON.h"
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "portable-core/NOXResultNameProvider.h"
+#include "portable-core/base/NOXResultNameProvider.h"
 
 #include <atomic>
 

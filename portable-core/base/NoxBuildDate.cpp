@@ -1,4 +1,4 @@
-#include "portable-core/NoxBuildDate.h"
+#include "portable-core/base/NoxBuildDate.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "portable-core/NoxCpuFeatures.h"
+#include "portable-core/base/NoxCpuFeatures.h"
 
 #include "platform/posix/PosixCpuInfoSource.h"
-#include "portable-core/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 
 NoxCpuInfoRecord NoxCpuInfo = {0, 0, 0};
 uint8_t NoxCpuInfoDetected = 0;

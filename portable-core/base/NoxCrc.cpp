@@ -1,4 +1,4 @@
-#include "portable-core/NoxCrc.h"
+#include "portable-core/base/NoxCrc.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "portable-core/NoxHash.h"
+#include "portable-core/base/NoxHash.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
 
 #include <cstdlib>
 #include <new>
 
-#include "portable-core/NOXResultNameProvider.h"
+#include "portable-core/base/NOXResultNameProvider.h"
 
 namespace {
 

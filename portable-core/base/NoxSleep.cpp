@@ -1,4 +1,4 @@
-#include "portable-core/NoxSleep.h"
+#include "portable-core/base/NoxSleep.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "portable-core/NoxSyncFrame.h"
+#include "portable-core/base/NoxSyncFrame.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 // Until the bitstream parsers exist, no access unit is recognised as a sync
 // frame: the answer of a parser that finds no parameter sets or IRAP unit.

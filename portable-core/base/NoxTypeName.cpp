@@ -1,4 +1,4 @@
-#include "portable-core/NoxTypeName.h"
+#include "portable-core/base/NoxTypeName.h"
 
 #include <cstring>
 

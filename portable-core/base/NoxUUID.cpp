@@ -1,4 +1,4 @@
-#include "portable-core/NoxUUID.h"
+#include "portable-core/base/NoxUUID.h"
 
 #include <uuid/uuid.h>
 

@@ -1,7 +1,7 @@
-#include "portable-core/NoxFile.h"
+#include "portable-core/files/NoxFile.h"
 
-#include "engine/manager/KTAVPlatformDirectories.h"
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/files/KTAVPlatformDirectories.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 #include <dirent.h>
 #include <fts.h>

@@ -1,4 +1,4 @@
-#include "portable-core/KTCPoint.h"
+#include "portable-core/geometry/KTCPoint.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "portable-core/KTCRect.h"
+#include "portable-core/geometry/KTCRect.h"
 
 std::string KTCRect::ToString() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "portable-core/KTCPoint.h"
-#include "portable-core/KTCSize.h"
+#include "portable-core/geometry/KTCPoint.h"
+#include "portable-core/geometry/KTCSize.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "portable-core/KTCSize.h"
+#include "portable-core/geometry/KTCSize.h"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
-#include "portable-core/KTCSizeInteger.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cerrno>
 #include <cctype>

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "portable-core/CAppVar.h"
-#include "portable-core/TSignatureIDString.h"
+#include "portable-core/objects/CAppVar.h"
+#include "portable-core/objects/TSignatureIDString.h"
 
 // The process-wide cache of constants of type C built from a spec (the
 // resampling filter coefficients). Every module shares one cache lock and one

@@ -1,4 +1,4 @@
-#include "portable-core/CForwardingLogger.h"
+#include "portable-core/logging/CForwardingLogger.h"
 
 #include <cstring>
 

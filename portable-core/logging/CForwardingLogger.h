@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "portable-core/CLockFreeRingIndex.h"
-#include "portable-core/CRelayLogger.h"
+#include "portable-core/logging/CRelayLogger.h"
+#include "portable-core/threads/CLockFreeRingIndex.h"
 
 // A logger that queues lines in a lock-free byte ring and relays them to a
 // downstream logger when drained. Lines below the minimum level are not

@@ -1,4 +1,4 @@
-#include "portable-core/CLogMessage.h"
+#include "portable-core/logging/CLogMessage.h"
 
 #include <exception>
 

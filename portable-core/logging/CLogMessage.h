@@ -1,7 +1,7 @@
 #pragma once
 
-#include "portable-core/CLogText.h"
-#include "portable-core/CRelayLogger.h"
+#include "portable-core/logging/CRelayLogger.h"
+#include "portable-core/text/CLogText.h"
 
 // A scoped log line: text collected in it is relayed as one line when it ends
 // (nothing for an empty text or without a logger).

@@ -1,4 +1,4 @@
-#include "portable-core/CRelayLogger.h"
+#include "portable-core/logging/CRelayLogger.h"
 
 CRelayLogger::~CRelayLogger() = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "portable-core/CCountedObject.h"
-#include "portable-core/CCountedPtr.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/CCountedPtr.h"
 
 // The counted logger that the frame library, the conversions and the sockets
 // write whole lines through: an origin (the writing function's signature

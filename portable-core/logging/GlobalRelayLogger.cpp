@@ -1,6 +1,6 @@
-#include "portable-core/GlobalRelayLogger.h"
+#include "portable-core/logging/GlobalRelayLogger.h"
 
-#include "portable-core/TSingletonLocalStorage.h"
+#include "portable-core/objects/TSingletonLocalStorage.h"
 
 namespace {
 using Storage = TSingletonLocalStorage<GlobalRelayLogger>;

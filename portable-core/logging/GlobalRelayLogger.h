@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/CRelayLogger.h"
+#include "portable-core/logging/CRelayLogger.h"
 
 // The process-wide default logger: it accepts every line and discards it.
 // A singleton of its module whose references count its singleton storage.

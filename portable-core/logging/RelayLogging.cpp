@@ -1,11 +1,11 @@
-#include "portable-core/RelayLogging.h"
+#include "portable-core/logging/RelayLogging.h"
 
 #include <atomic>
 #include <cstdio>
 
-#include "portable-core/CLogText.h"
-#include "portable-core/CSpinLockGuard.h"
-#include "portable-core/GlobalRelayLogger.h"
+#include "portable-core/logging/GlobalRelayLogger.h"
+#include "portable-core/text/CLogText.h"
+#include "portable-core/threads/CSpinLockGuard.h"
 
 namespace {
 

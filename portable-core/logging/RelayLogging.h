@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "portable-core/CRelayLogger.h"
+#include "portable-core/logging/CRelayLogger.h"
 
 class CLogText;
 

@@ -1,7 +1,7 @@
-#include "portable-core/SafeNewChecked.h"
+#include "portable-core/logging/SafeNewChecked.h"
 
-#include "portable-core/NoxResult.h"
-#include "portable-core/RelayLogging.h"
+#include "portable-core/base/NoxResult.h"
+#include "portable-core/logging/RelayLogging.h"
 
 int32_t NoxCheckSafeNew(const CCountedPtr<CRelayLogger>& logger, int32_t code, const char* call, int line,
                         const char* origin)

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "portable-core/CRelayLogger.h"
-#include "portable-core/SafeNew.h"
+#include "portable-core/logging/CRelayLogger.h"
+#include "portable-core/objects/SafeNew.h"
 
 // On a failed construction writes "Error <code> (<name>) evaluating <call> at
 // line <line>." to the logger at level 4; returns the code.

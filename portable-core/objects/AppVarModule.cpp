@@ -1,4 +1,4 @@
-#include "portable-core/AppVarModule.h"
+#include "portable-core/objects/AppVarModule.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <new>
 
 #include "platform/posix/PosixModuleImage.h"
-#include "portable-core/NoxSleep.h"
-#include "portable-core/RecycledObjectSerial.h"
+#include "portable-core/base/NoxSleep.h"
+#include "portable-core/objects/RecycledObjectSerial.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "portable-core/CAppVar.h"
-#include "portable-core/CAppVarRegistry.h"
+#include "portable-core/objects/CAppVar.h"
+#include "portable-core/objects/CAppVarRegistry.h"
 
 // Each module of the process has its own copy of these functions and of the
 // static data behind them; what the modules share is the registry block.

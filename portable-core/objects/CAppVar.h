@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "portable-core/CAppVarHandle.h"
+#include "portable-core/objects/CAppVarHandle.h"
 
 // The typed handle of an app-wide variable of type T. A pointer type lives in
 // the datum itself; any other type lives in a heap block whose address the

@@ -1,7 +1,7 @@
-#include "portable-core/CAppVarHandle.h"
+#include "portable-core/objects/CAppVarHandle.h"
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CSpinLockGuard.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/threads/CSpinLockGuard.h"
 
 CAppVarHandle::CAppVarHandle(const char* key, CAppVarCallback construct, CAppVarCallback destruct,
                              const char* signature)

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "portable-core/CAppVarRegistry.h"
+#include "portable-core/objects/CAppVarRegistry.h"
 
 class CAppVarHandle;
 void LinkAppVarHandle(CAppVarHandle* handle);

@@ -1,11 +1,11 @@
-#include "portable-core/CAppVarRegistry.h"
+#include "portable-core/objects/CAppVarRegistry.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/posix/PosixModuleImage.h"
-#include "portable-core/SignatureText.h"
+#include "portable-core/objects/SignatureText.h"
 
 namespace {
 

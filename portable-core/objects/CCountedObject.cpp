@@ -1,8 +1,8 @@
-#include "portable-core/CCountedObject.h"
+#include "portable-core/objects/CCountedObject.h"
 
 #include <new>
 
-#include "portable-core/NoxStackTest.h"
+#include "portable-core/base/NoxStackTest.h"
 
 namespace {
 int32_t InitialCount(const void* object)

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "portable-core/CCountedPtr.h"
+#include "portable-core/objects/CCountedPtr.h"
 
 // Base of every counted class, always inherited as a virtual base so that an
 // object has one count however many counted interfaces it implements. An

@@ -1,7 +1,7 @@
-#include "portable-core/CModuleVar.h"
+#include "portable-core/objects/CModuleVar.h"
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CAppVar.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CAppVar.h"
 
 namespace {
 void ConstructModuleListHead(CAppVarDatum& datum)

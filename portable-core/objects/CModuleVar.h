@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/CAppVarHandle.h"
+#include "portable-core/objects/CAppVarHandle.h"
 
 // One module's node in a module list. Other modules walk it, so its fields
 // stay in this order.

@@ -1,7 +1,7 @@
-#include "portable-core/CRecycledCountedObject.h"
+#include "portable-core/objects/CRecycledCountedObject.h"
 
-#include "portable-core/CRecycledCountedObjectStore.h"
-#include "portable-core/RecycledObjectSerial.h"
+#include "portable-core/objects/CRecycledCountedObjectStore.h"
+#include "portable-core/objects/RecycledObjectSerial.h"
 
 CRecycledCountedObject::CRecycledCountedObject(const CRecycledCountedObjectStorePtr& store)
     : mStore(store), mNext(nullptr), mSerial(NextRecycledObjectSerial())

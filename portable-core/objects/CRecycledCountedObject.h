@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/CCountedObject.h"
+#include "portable-core/objects/CCountedObject.h"
 
 class CRecycledCountedObjectStore;
 using CRecycledCountedObjectStorePtr = CCountedPtr<CRecycledCountedObjectStore>;

@@ -1,6 +1,6 @@
-#include "portable-core/CRecycledCountedObjectStore.h"
+#include "portable-core/objects/CRecycledCountedObjectStore.h"
 
-#include "portable-core/RecycledObjectSerial.h"
+#include "portable-core/objects/RecycledObjectSerial.h"
 
 CRecycledCountedObjectStore::CRecycledCountedObjectStore() = default;
 

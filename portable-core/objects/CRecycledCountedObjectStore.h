@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "portable-core/CRecycledCountedObject.h"
+#include "portable-core/objects/CRecycledCountedObject.h"
 
 // A pool of recycled objects. Objects come back from any thread with one
 // compare-and-swap; taking one out is serialised, so a pop never reads the

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CGenericConstructionPars.h"
-#include "portable-core/CModuleVar.h"
-#include "portable-core/RegistrationKeys.h"
-#include "portable-core/TGenericConstructionLocal.h"
-#include "portable-core/TSignatureIDString.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CGenericConstructionPars.h"
+#include "portable-core/objects/CModuleVar.h"
+#include "portable-core/objects/RegistrationKeys.h"
+#include "portable-core/objects/TGenericConstructionLocal.h"
+#include "portable-core/objects/TSignatureIDString.h"
 
 // The module list ("@CT" with the signature of T and Args) in which every
 // module registers its constructor function for T from those argument types,

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CCountedObject.h"
-#include "portable-core/CCountedPtr.h"
-#include "portable-core/CModuleVar.h"
-#include "portable-core/RegistrationKeys.h"
-#include "portable-core/TSignatureIDString.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/objects/CModuleVar.h"
+#include "portable-core/objects/RegistrationKeys.h"
+#include "portable-core/objects/TSignatureIDString.h"
 
 // A cast from CCountedObject to T that uses the main executable's type
 // information whichever module casts: every module registers its own cast

@@ -1,6 +1,6 @@
-#include "portable-core/NoxSingletonUses.h"
+#include "portable-core/objects/NoxSingletonUses.h"
 
-#include "portable-core/NoxSleep.h"
+#include "portable-core/base/NoxSleep.h"
 
 // Every operation on the state word is sequentially consistent, which gives
 // the full fences around construction and destruction: the object is built

@@ -1,4 +1,4 @@
-#include "portable-core/RecycledObjectSerial.h"
+#include "portable-core/objects/RecycledObjectSerial.h"
 
 namespace {
 std::atomic<int32_t> gModuleSerialCounter{0};

@@ -1,4 +1,4 @@
-#include "portable-core/RegistrationKeys.h"
+#include "portable-core/objects/RegistrationKeys.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "portable-core/CCountedPtr.h"
-#include "portable-core/CrossModuleConstructor.h"
+#include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/objects/CrossModuleConstructor.h"
 
 // Builds a T from the arguments with the main executable's constructor
 // function and hands it to out. Returns 0, or the failure's result code with

@@ -1,4 +1,4 @@
-#include "portable-core/SignatureText.h"
+#include "portable-core/objects/SignatureText.h"
 
 #include <cstring>
 #include <new>

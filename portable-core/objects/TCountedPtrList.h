@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/CCountedPtr.h"
+#include "portable-core/objects/CCountedPtr.h"
 
 // A doubly linked list of counted pointers, guarded by its spin-lock word.
 // The socket code keeps its lists in this form.

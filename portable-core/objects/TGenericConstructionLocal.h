@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "portable-core/CGenericConstructionPars.h"
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
+#include "portable-core/objects/CGenericConstructionPars.h"
 
 // One module's constructor function for T from the argument types Args (as a
 // construction site deduces them). Exceptions become result codes: an int

@@ -3,8 +3,8 @@
 #include <tuple>
 #include <utility>
 
-#include "portable-core/CRecycledCountedObjectStore.h"
-#include "portable-core/SafeNew.h"
+#include "portable-core/objects/CRecycledCountedObjectStore.h"
+#include "portable-core/objects/SafeNew.h"
 
 // A store that makes its new objects itself: each new T is built from the
 // store and the arguments the store keeps, with this module's own

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/SignatureText.h"
+#include "portable-core/objects/SignatureText.h"
 
 // Names a list of types by text, the same in every module of the process,
 // for registrations that belong to a type or to a constructor's arguments.

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <utility>
 
-#include "portable-core/CAppVar.h"
-#include "portable-core/CCountedPtr.h"
-#include "portable-core/CGenericConstructionPars.h"
-#include "portable-core/CrossModuleConstructor.h"
-#include "portable-core/NoxSingletonUses.h"
-#include "portable-core/RegistrationKeys.h"
-#include "portable-core/TGenericConstructionLocal.h"
-#include "portable-core/TSignatureIDString.h"
-#include "portable-core/TSingletonStorageBlock.h"
+#include "portable-core/objects/CAppVar.h"
+#include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/objects/CGenericConstructionPars.h"
+#include "portable-core/objects/CrossModuleConstructor.h"
+#include "portable-core/objects/NoxSingletonUses.h"
+#include "portable-core/objects/RegistrationKeys.h"
+#include "portable-core/objects/TGenericConstructionLocal.h"
+#include "portable-core/objects/TSignatureIDString.h"
+#include "portable-core/objects/TSingletonStorageBlock.h"
 
 // An object that exists at most once per process, whichever module asks
 // first. It lives in a storage block registered as "@ST" with the signature

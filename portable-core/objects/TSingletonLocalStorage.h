@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "portable-core/CCountedPtr.h"
-#include "portable-core/CGenericConstructionPars.h"
-#include "portable-core/NoxSingletonUses.h"
-#include "portable-core/TGenericConstructionLocal.h"
+#include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/objects/CGenericConstructionPars.h"
+#include "portable-core/objects/NoxSingletonUses.h"
+#include "portable-core/objects/TGenericConstructionLocal.h"
 
 // A singleton of this module alone, kept in a static block aligned to 32
 // bytes. The count works as for app-wide singletons: 0 no object, 1 being

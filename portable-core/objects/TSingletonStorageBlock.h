@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "portable-core/NoxSingletonUses.h"
+#include "portable-core/objects/NoxSingletonUses.h"
 
 // The storage of one app-wide singleton: the state word, then room for the
 // object at the first multiple of 32 at least 4 bytes past the block's start.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/NOXResultNameProvider.h"
+#include "portable-core/base/NOXResultNameProvider.h"
 
 // The socket streams' own failures, facility 3072 of the portable core's
 // result codes.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
 
 namespace {
 

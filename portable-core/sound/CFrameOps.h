@@ -1,7 +1,7 @@
 #pragma once
 
-#include "portable-core/CCountedObject.h"
-#include "portable-core/CCountedPtr.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sound/CFramePointer.h"
 
 // Operations on runs of frames: allocate, release, zero, copy and size them.

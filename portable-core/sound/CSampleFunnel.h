@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "portable-core/CCountedObject.h"
-#include "portable-core/CCountedPtr.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sound/CSampleType.h"
 
 // Converts a run of samples from one format to another, or filters a run in

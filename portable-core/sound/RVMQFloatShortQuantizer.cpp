@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
 #include "portable-core/sound/SoundResults.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
 
-#include "engine/buffers/KTAVURLEncode.h"
+#include "portable-core/text/KTAVURLEncode.h"
 
 void KTAVStringAppendBounded(char* buffer, int capacity, const char* text)
 {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 inline std::string KTAVURLEncode(const std::string& text)
 {

@@ -1,4 +1,4 @@
-#include "portable-core/KTC_StringUtils_NunicodeHelper.h"
+#include "portable-core/text/KTC_StringUtils_NunicodeHelper.h"
 
 #include <cstdint>
 #include <utf8proc.h>

@@ -1,4 +1,4 @@
-#include "portable-core/NoxCString.h"
+#include "portable-core/text/NoxCString.h"
 
 #include <cstdlib>
 #include <cstring>

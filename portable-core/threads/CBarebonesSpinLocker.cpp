@@ -1,6 +1,6 @@
-#include "portable-core/CBarebonesSpinLocker.h"
+#include "portable-core/threads/CBarebonesSpinLocker.h"
 
-#include "portable-core/NoxSpinLock.h"
+#include "portable-core/threads/NoxSpinLock.h"
 
 CBarebonesSpinLocker::CBarebonesSpinLocker(int* lock, bool lockNow) : mLock(lock)
 {

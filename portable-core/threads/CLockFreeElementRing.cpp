@@ -1,4 +1,4 @@
-#include "portable-core/CLockFreeElementRing.h"
+#include "portable-core/threads/CLockFreeElementRing.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/CLockFreeRingIndex.h"
+#include "portable-core/threads/CLockFreeRingIndex.h"
 
 // A lock-free ring of fixed-size elements over a ring index. Elements are
 // copied in and out through replaceable copy functions.

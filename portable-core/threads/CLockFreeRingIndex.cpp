@@ -1,4 +1,4 @@
-#include "portable-core/CLockFreeRingIndex.h"
+#include "portable-core/threads/CLockFreeRingIndex.h"
 
 CLockFreeRingIndex::CLockFreeRingIndex(int32_t capacity) : mCapacity(capacity)
 {

@@ -1,6 +1,6 @@
-#include "portable-core/CNoxRingBuffer.h"
+#include "portable-core/threads/CNoxRingBuffer.h"
 
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
 #include <cstdlib>

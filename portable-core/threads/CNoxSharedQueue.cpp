@@ -1,7 +1,7 @@
-#include "portable-core/CNoxSharedQueue.h"
+#include "portable-core/threads/CNoxSharedQueue.h"
 
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxTimeouts.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/NoxTimeouts.h"
 
 CNoxSharedQueue::CNoxSharedQueue() = default;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "portable-core/CNoxSharedQueueBuffer.h"
-#include "portable-core/CNoxThreadCondition.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxSharedQueueBuffer.h"
+#include "portable-core/threads/CNoxThreadCondition.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <deque>

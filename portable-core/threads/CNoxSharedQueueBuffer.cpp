@@ -1,4 +1,4 @@
-#include "portable-core/CNoxSharedQueueBuffer.h"
+#include "portable-core/threads/CNoxSharedQueueBuffer.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
-#include "portable-core/CNoxThread.h"
+#include "portable-core/threads/CNoxThread.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
 #include "platform/posix/NoxThreadID.h"
 #include "platform/posix/PosixThreadExtras.h"
-#include "portable-core/NoxMonotonicClock.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/time/NoxMonotonicClock.h"
 
 #include <unistd.h>
 

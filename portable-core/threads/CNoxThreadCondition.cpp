@@ -1,7 +1,7 @@
-#include "portable-core/CNoxThreadCondition.h"
+#include "portable-core/threads/CNoxThreadCondition.h"
 
 #include "platform/posix/PosixThreadExtras.h"
-#include "portable-core/NoxWallClock.h"
+#include "portable-core/time/NoxWallClock.h"
 
 CNoxThreadCondition::CNoxThreadCondition()
 {

@@ -1,4 +1,4 @@
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 CNoxThreadMutex::CNoxThreadMutex(bool recursive)
 {

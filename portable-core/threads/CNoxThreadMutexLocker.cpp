@@ -1,4 +1,4 @@
-#include "portable-core/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 CNoxThreadMutexLocker::CNoxThreadMutexLocker(CNoxThreadMutex& mutex, bool lockNow) : mMutex(&mutex.mMutex)
 {

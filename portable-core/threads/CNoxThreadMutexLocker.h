@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 // Scoped holder of a CNoxThreadMutex: locks on construction (unless told not
 // to) and unlocks at the end of its scope when still held.

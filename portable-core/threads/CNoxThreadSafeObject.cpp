@@ -1,6 +1,6 @@
-#include "portable-core/CNoxThreadSafeObject.h"
+#include "portable-core/threads/CNoxThreadSafeObject.h"
 
-#include "portable-core/NoxTimeouts.h"
+#include "portable-core/threads/NoxTimeouts.h"
 
 CNoxThreadSafeObject::CNoxThreadSafeObject() = default;
 CNoxThreadSafeObject::~CNoxThreadSafeObject() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "portable-core/CNoxThreadCondition.h"
-#include "portable-core/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadCondition.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "portable-core/CNoxVideoStatistics.h"
+#include "portable-core/threads/CNoxVideoStatistics.h"
 
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxSleep.h"
-#include "portable-core/NoxThreadFunctions.h"
-#include "portable-core/NoxWallClock.h"
+#include "portable-core/base/NoxSleep.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
+#include "portable-core/time/NoxWallClock.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "portable-core/CNoxThread.h"
-#include "portable-core/CNoxThreadMutex.h"
-#include "portable-core/CNoxVideoStatisticsConfig.h"
+#include "portable-core/threads/CNoxThread.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxVideoStatisticsConfig.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "portable-core/CSpinLockGuard.h"
+#include "portable-core/threads/CSpinLockGuard.h"
 
-#include "portable-core/NoxSpinLock.h"
+#include "portable-core/threads/NoxSpinLock.h"
 
 CSpinLockGuard::CSpinLockGuard(int* lock, bool lockNow) : mLock(lock)
 {

@@ -1,7 +1,7 @@
-#include "portable-core/NoxDispatchQueue.h"
+#include "portable-core/threads/NoxDispatchQueue.h"
 
-#include "engine/buffers/KTAVAssertionFailed.h"
-#include "portable-core/NoxThreadFunctions.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
 
 #include <condition_variable>
 #include <deque>

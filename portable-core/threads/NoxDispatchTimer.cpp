@@ -1,4 +1,4 @@
-#include "portable-core/NoxDispatchTimer.h"
+#include "portable-core/threads/NoxDispatchTimer.h"
 
 #include <atomic>
 #include <chrono>

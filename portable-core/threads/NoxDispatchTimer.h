@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/NoxDispatching.h"
+#include "portable-core/threads/NoxDispatching.h"
 
 #include <functional>
 #include <memory>

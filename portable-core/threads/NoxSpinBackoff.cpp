@@ -1,6 +1,6 @@
-#include "portable-core/NoxSpinBackoff.h"
+#include "portable-core/threads/NoxSpinBackoff.h"
 
-#include "portable-core/NoxCpuFeatures.h"
+#include "portable-core/base/NoxCpuFeatures.h"
 
 #include <sched.h>
 #include <unistd.h>

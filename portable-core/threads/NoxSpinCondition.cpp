@@ -1,7 +1,7 @@
-#include "portable-core/NoxSpinCondition.h"
+#include "portable-core/threads/NoxSpinCondition.h"
 
-#include "portable-core/NoxSleep.h"
-#include "portable-core/NoxSpinLock.h"
+#include "portable-core/base/NoxSleep.h"
+#include "portable-core/threads/NoxSpinLock.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "portable-core/NoxSpinLock.h"
+#include "portable-core/threads/NoxSpinLock.h"
 
-#include "portable-core/NoxSpinBackoff.h"
+#include "portable-core/threads/NoxSpinBackoff.h"
 
 #include <atomic>
 

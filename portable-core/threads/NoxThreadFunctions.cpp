@@ -1,9 +1,9 @@
-#include "portable-core/NoxThreadFunctions.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
 
 #include "platform/posix/NoxThreadID.h"
 #include "platform/posix/PosixThreadExtras.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxSleep.h"
+#include "portable-core/base/NoxSleep.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <cstring>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "portable-core/MediaSampleTiming.h"
+#include "portable-core/time/MediaSampleTiming.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "portable-core/CLogText.h"
+#include "portable-core/text/CLogText.h"
 
 namespace {
 const MediaTime kZero(0, 0.0);

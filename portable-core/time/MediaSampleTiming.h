@@ -1,7 +1,7 @@
 #pragma once
 
-#include "portable-core/MediaTime.h"
-#include "portable-core/MediaTimeInterval.h"
+#include "portable-core/time/MediaTime.h"
+#include "portable-core/time/MediaTimeInterval.h"
 
 class CLogText;
 

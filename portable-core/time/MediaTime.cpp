@@ -1,8 +1,8 @@
-#include "portable-core/MediaTime.h"
+#include "portable-core/time/MediaTime.h"
 
 #include <cmath>
 
-#include "portable-core/CLogText.h"
+#include "portable-core/text/CLogText.h"
 
 namespace {
 

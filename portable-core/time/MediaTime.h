@@ -3,7 +3,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "portable-core/MediaTimeScale.h"
+#include "portable-core/time/MediaTimeScale.h"
 
 class CLogText;
 

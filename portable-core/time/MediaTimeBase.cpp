@@ -1,6 +1,6 @@
-#include "portable-core/MediaTimeBase.h"
+#include "portable-core/time/MediaTimeBase.h"
 
-#include "portable-core/CLogText.h"
+#include "portable-core/text/CLogText.h"
 
 int64_t RoundMediaTimeToTick(const MediaTime& time) {
     MediaTime t = time;

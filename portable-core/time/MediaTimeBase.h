@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "portable-core/MediaTime.h"
+#include "portable-core/time/MediaTime.h"
 
 class CLogText;
 

@@ -1,9 +1,9 @@
-#include "portable-core/MediaTimeInterval.h"
+#include "portable-core/time/MediaTimeInterval.h"
 
 #include <algorithm>
 
-#include "portable-core/CLogText.h"
-#include "portable-core/MediaTimeBase.h"
+#include "portable-core/text/CLogText.h"
+#include "portable-core/time/MediaTimeBase.h"
 
 MediaTimeInterval MediaTimeInterval::FromTicks(int64_t beginTicks, int64_t endTicks,
                                                const MediaTimeBase& base) {

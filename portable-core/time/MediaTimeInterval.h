@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "portable-core/MediaTime.h"
+#include "portable-core/time/MediaTime.h"
 
 class CLogText;
 struct MediaTimeBase;

@@ -1,4 +1,4 @@
-#include "portable-core/NoxDurationText.h"
+#include "portable-core/time/NoxDurationText.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "portable-core/NoxMonotonicClock.h"
+#include "portable-core/time/NoxMonotonicClock.h"
 
 #include "platform/posix/PosixAbsoluteTime.h"
-#include "portable-core/NoxWallClock.h"
+#include "portable-core/time/NoxWallClock.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "portable-core/NoxTimeEpoch.h"
+#include "portable-core/time/NoxTimeEpoch.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "portable-core/NoxTimeOfDayText.h"
+#include "portable-core/time/NoxTimeOfDayText.h"
 
 #include <sys/time.h>
 #include <time.h>

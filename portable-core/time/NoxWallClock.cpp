@@ -1,4 +1,4 @@
-#include "portable-core/NoxWallClock.h"
+#include "portable-core/time/NoxWallClock.h"
 
 int64_t GetTimeOfDayNs()
 {

@@ -1,6 +1,6 @@
 #include "tests/support/KTAVTestReceiver.h"
 
-#include "portable-core/NoxThreadFunctions.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
 #include "tests/support/KTAVTestMediaBuffer.h"
 
 KTAVTestReceiver::KTAVTestReceiver(const std::string& name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/units/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVCompressedFormat.h"
+#include "engine/core/KTAVCompressedFormat.h"
 
 #include <gtest/gtest.h>
 

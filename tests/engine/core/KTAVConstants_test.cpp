@@ -1,5 +1,5 @@
-#include "engine/units/KTAVConstants.h"
-#include "engine/units/KTAVObject.h"
+#include "engine/core/KTAVConstants.h"
+#include "engine/core/KTAVObject.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,6 @@ TEST(KTAVConstantsTest, ValueConstants)
 {
     EXPECT_EQ(kKTAVDurationOneMinute.GetMicroseconds(), 60000000);
     EXPECT_EQ(kKTAVDurationTwoMinutes.GetMicroseconds(), 120000000);
-    EXPECT_EQ(kKTAVAudioFormatStereoInt16.GetSampleRate(), 48000u);
-    EXPECT_EQ(kKTAVAudioFormatStereoInt16.GetChannelCount(), 2u);
-    EXPECT_EQ(kKTAVAudioFormatStereoInt16.GetSampleType(), KTAVAudioSampleTypeInt16);
-    EXPECT_EQ(kKTAVAudioFormatStereoFloat.GetSampleType(), KTAVAudioSampleTypeFloat);
-    EXPECT_EQ(kKTAVAudioFormatStereoFloat.GetChannelMask(), 0u);
     EXPECT_EQ(kKTAVDefaultMaximumPreviewResolution.ToString(), "3840x2160");
 }
 

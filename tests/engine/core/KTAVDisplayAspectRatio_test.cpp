@@ -1,4 +1,4 @@
-#include "engine/units/KTAVDisplayAspectRatio.h"
+#include "engine/core/KTAVDisplayAspectRatio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVFileLogger.h"
+#include "engine/core/KTAVFileLogger.h"
 
 #include <gtest/gtest.h>
 

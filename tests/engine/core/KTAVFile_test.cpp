@@ -1,4 +1,4 @@
-#include "engine/units/KTAVFile.h"
+#include "engine/core/KTAVFile.h"
 
 #include <gtest/gtest.h>
 

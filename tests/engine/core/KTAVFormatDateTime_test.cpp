@@ -1,4 +1,4 @@
-#include "engine/units/KTAVFormatDateTime.h"
+#include "engine/core/KTAVFormatDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVH264Names.h"
+#include "engine/core/KTAVH264Names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVMD5.h"
+#include "engine/core/KTAVMD5.h"
 
 #include <gtest/gtest.h>
 

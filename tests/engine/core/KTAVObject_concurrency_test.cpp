@@ -1,6 +1,6 @@
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KTAVObject.h"
-#include "engine/units/KVCMapBuilder.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KVCMapBuilder.h"
 
 #include <gtest/gtest.h>
 

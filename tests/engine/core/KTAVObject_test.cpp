@@ -1,7 +1,7 @@
-#include "engine/units/KTAVObject.h"
-#include "engine/units/KVObserverDelegate.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KVObserverDelegate.h"
 
-#include "tests/engine/units/PropertyTestObjects.h"
+#include "tests/engine/core/PropertyTestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVResult.h"
+#include "engine/core/KTAVResult.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/units/KTAVStringUtilities.h"
+#include "engine/core/KTAVStringUtilities.h"
 
 #include <gtest/gtest.h>
 

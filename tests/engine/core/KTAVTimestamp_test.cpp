@@ -1,7 +1,7 @@
-#include "engine/buffers/KTAVDuration.h"
-#include "engine/buffers/KTAVTimestamp.h"
+#include "engine/core/KTAVDuration.h"
+#include "engine/core/KTAVTimestamp.h"
 
-#include "portable-core/NoxSleep.h"
+#include "portable-core/base/NoxSleep.h"
 
 #include <gtest/gtest.h>
 

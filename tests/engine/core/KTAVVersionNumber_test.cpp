@@ -1,4 +1,4 @@
-#include "engine/units/KTAVVersionNumber.h"
+#include "engine/core/KTAVVersionNumber.h"
 
 #include <gtest/gtest.h>
 

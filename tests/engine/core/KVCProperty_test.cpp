@@ -1,9 +1,9 @@
-#include "engine/units/KVCProperty.h"
-#include "engine/units/KVCTypedProperty.h"
-#include "engine/units/KVOItem.h"
-#include "engine/units/KVOProperty.h"
+#include "engine/core/KVCProperty.h"
+#include "engine/core/KVCTypedProperty.h"
+#include "engine/core/KVOItem.h"
+#include "engine/core/KVOProperty.h"
 
-#include "tests/engine/units/PropertyTestObjects.h"
+#include "tests/engine/core/PropertyTestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // Small engine objects with one property of every type, and an observer that
 // records every call, for the property and object tests.
 
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KTAVObject.h"
-#include "engine/units/KVCMapBuilder.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVObject.h"
+#include "engine/core/KVCMapBuilder.h"
 
 #include <functional>
 #include <string>

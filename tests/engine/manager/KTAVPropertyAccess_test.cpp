@@ -1,8 +1,8 @@
+#include "engine/core/KTAVConstantsCommonObserver.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVPropertyAccess.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
-#include "engine/units/KTAVConstantsCommonObserver.h"
-#include "engine/units/KTAVConstantsProperties.h"
-#include "engine/units/KTAVPropertyAccess.h"
 #include "tests/support/KTAVTestMediaBuffer.h"
 #include "tests/support/KTAVTestUnits.h"
 

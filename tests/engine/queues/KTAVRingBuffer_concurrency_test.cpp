@@ -1,6 +1,6 @@
-#include "engine/recording/KTAVRingBuffer.h"
+#include "engine/queues/KTAVRingBuffer.h"
 
-#include "tests/engine/recording/QueueTestSupport.h"
+#include "tests/engine/queues/QueueTestSupport.h"
 
 #include <gtest/gtest.h>
 

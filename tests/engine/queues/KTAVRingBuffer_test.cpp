@@ -1,10 +1,10 @@
-#include "engine/recording/KTAVRingBuffer.h"
+#include "engine/queues/KTAVRingBuffer.h"
 
 #include "engine/buffers/KTAVBufferGPUConfig.h"
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
-#include "engine/units/KTAVQueueStatistics.h"
-#include "tests/engine/recording/QueueTestSupport.h"
+#include "engine/queues/KTAVQueueStatistics.h"
+#include "tests/engine/queues/QueueTestSupport.h"
 
 #include <gtest/gtest.h>
 

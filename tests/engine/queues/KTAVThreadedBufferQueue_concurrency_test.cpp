@@ -1,7 +1,7 @@
-#include "engine/recording/KTAVThreadedBufferQueue.h"
+#include "engine/queues/KTAVThreadedBufferQueue.h"
 
-#include "portable-core/NoxMonotonicClock.h"
-#include "tests/engine/recording/QueueTestSupport.h"
+#include "portable-core/time/NoxMonotonicClock.h"
+#include "tests/engine/queues/QueueTestSupport.h"
 
 #include <gtest/gtest.h>
 

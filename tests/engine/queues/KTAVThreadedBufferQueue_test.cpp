@@ -1,7 +1,7 @@
-#include "engine/recording/KTAVThreadedBufferQueue.h"
+#include "engine/queues/KTAVThreadedBufferQueue.h"
 
-#include "engine/units/KTAVQueueStatistics.h"
-#include "tests/engine/recording/QueueTestSupport.h"
+#include "engine/queues/KTAVQueueStatistics.h"
+#include "tests/engine/queues/QueueTestSupport.h"
 
 #include <gtest/gtest.h>
 

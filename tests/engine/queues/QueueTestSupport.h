@@ -6,9 +6,9 @@
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/manager/KTAVManager.h"
-#include "engine/recording/KTAVQueueStrategyInterface.h"
-#include "engine/units/KTAVMediaBufferDelegate.h"
-#include "portable-core/NoxThreadFunctions.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVQueueStrategyInterface.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
 
 #include <chrono>
 #include <condition_variable>

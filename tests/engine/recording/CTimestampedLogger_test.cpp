@@ -1,6 +1,6 @@
 #include "engine/recording/CTimestampedLogger.h"
 #include "engine/recording/TimestampedLogText.h"
-#include "portable-core/CLogText.h"
+#include "portable-core/text/CLogText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/manager/KTAVEngineSettings.h"
-#include "tests/engine/manager/SettingsTestHome.h"
+#include "engine/settings/KTAVEngineSettings.h"
+#include "tests/engine/settings/SettingsTestHome.h"
 
 #include <nlohmann/json.hpp>
 

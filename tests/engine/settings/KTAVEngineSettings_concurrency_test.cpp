@@ -1,4 +1,4 @@
-#include "engine/manager/KTAVEngineSettings.h"
+#include "engine/settings/KTAVEngineSettings.h"
 
 #include <gtest/gtest.h>
 

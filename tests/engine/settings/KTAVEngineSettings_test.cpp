@@ -1,8 +1,8 @@
-#include "engine/manager/KTAVApplicationFolders.h"
-#include "engine/manager/KTAVCustomEDID.h"
-#include "engine/manager/KTAVEngineSettings.h"
+#include "engine/core/KTAVApplicationFolders.h"
+#include "engine/core/KTAVCustomEDID.h"
 #include "engine/manager/KTAVManager.h"
-#include "tests/engine/manager/SettingsTestHome.h"
+#include "engine/settings/KTAVEngineSettings.h"
+#include "tests/engine/settings/SettingsTestHome.h"
 
 #include <functional>
 #include <vector>

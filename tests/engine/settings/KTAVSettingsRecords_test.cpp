@@ -1,9 +1,9 @@
-#include "engine/manager/KTAVCorvaneSettings.h"
-#include "engine/manager/KTAVRecordingSettings.h"
-#include "engine/manager/KTAVTimeshiftSettings.h"
-#include "engine/manager/KTAVVideoEncoderBitRateLimits.h"
-#include "engine/manager/KTAVVideoEncoderConfiguration.h"
-#include "engine/manager/KTAVVideoEncoderSelector.h"
+#include "engine/settings/KTAVCorvaneSettings.h"
+#include "engine/settings/KTAVRecordingSettings.h"
+#include "engine/settings/KTAVTimeshiftSettings.h"
+#include "engine/settings/KTAVVideoEncoderBitRateLimits.h"
+#include "engine/settings/KTAVVideoEncoderConfiguration.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

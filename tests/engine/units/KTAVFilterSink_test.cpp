@@ -1,4 +1,4 @@
-#include "engine/units/KTAVConstantsProperties.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVUnitInputPin.h"

@@ -1,6 +1,6 @@
-#include "engine/units/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
+#include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/units/KTAVPinQueueMode.h"
-#include "engine/units/KTAVQueueStatistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/manager/KTAVManager.h"
-#include "engine/manager/KTAVPlatformHooks.h"
-#include "engine/manager/KTAVVideoEncoderSelector.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
+#include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVUnitFactories.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "tests/support/KTAVTestSourceUnits.h"

@@ -1,6 +1,6 @@
+#include "engine/core/KTAVConstantsPinProperties.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
-#include "engine/units/KTAVConstantsPinProperties.h"
-#include "engine/units/KTAVConstantsProperties.h"
 #include "engine/units/KTAVUnit.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitOutputPin.h"

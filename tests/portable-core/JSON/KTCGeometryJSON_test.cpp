@@ -1,7 +1,7 @@
 #include "portable-core/JSON/TJSON.h"
-#include "portable-core/KTCPoint.h"
-#include "portable-core/KTCRect.h"
-#include "portable-core/KTCSize.h"
+#include "portable-core/geometry/KTCPoint.h"
+#include "portable-core/geometry/KTCRect.h"
+#include "portable-core/geometry/KTCSize.h"
 
 #include <gtest/gtest.h>
 

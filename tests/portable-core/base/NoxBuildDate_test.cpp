@@ -1,10 +1,10 @@
-#include "portable-core/NoxBuildDate.h"
+#include "portable-core/base/NoxBuildDate.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "portable-core/NoxSyncFrame.h"
+#include "portable-core/base/NoxSyncFrame.h"
 
 namespace {
 

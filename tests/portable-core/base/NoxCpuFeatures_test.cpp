@@ -1,7 +1,7 @@
-#include "portable-core/NoxCpuFeatures.h"
+#include "portable-core/base/NoxCpuFeatures.h"
 
 #include "platform/posix/testing/PosixCpuInfoTesting.h"
-#include "portable-core/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 
 #include <gtest/gtest.h>
 

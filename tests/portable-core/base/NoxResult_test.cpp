@@ -1,10 +1,10 @@
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "portable-core/NOXResultNameProvider.h"
+#include "portable-core/base/NOXResultNameProvider.h"
 
 namespace {
 

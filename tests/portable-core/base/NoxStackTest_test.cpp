@@ -1,4 +1,4 @@
-#include "portable-core/NoxStackTest.h"
+#include "portable-core/base/NoxStackTest.h"
 
 #include "platform/posix/testing/PosixThreadStackTesting.h"
 

@@ -1,4 +1,4 @@
-#include "portable-core/NoxFile.h"
+#include "portable-core/files/NoxFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/recording/PlatformFilePrimitives.h"
+#include "portable-core/files/PlatformFilePrimitives.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "portable-core/CForwardingLogger.h"
-#include "portable-core/GlobalRelayLogger.h"
-#include "portable-core/RelayLogging.h"
+#include "portable-core/logging/CForwardingLogger.h"
+#include "portable-core/logging/GlobalRelayLogger.h"
+#include "portable-core/logging/RelayLogging.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "portable-core/CForwardingLogger.h"
-#include "portable-core/CLogMessage.h"
-#include "portable-core/CLogText.h"
-#include "portable-core/CRelayLogger.h"
-#include "portable-core/GlobalRelayLogger.h"
-#include "portable-core/RelayLogging.h"
+#include "portable-core/logging/CForwardingLogger.h"
+#include "portable-core/logging/CLogMessage.h"
+#include "portable-core/logging/CRelayLogger.h"
+#include "portable-core/logging/GlobalRelayLogger.h"
+#include "portable-core/logging/RelayLogging.h"
+#include "portable-core/text/CLogText.h"
 
 namespace {
 

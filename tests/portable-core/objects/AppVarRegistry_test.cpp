@@ -1,4 +1,4 @@
-#include "portable-core/AppVarModule.h"
+#include "portable-core/objects/AppVarModule.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "portable-core/CAppVar.h"
-#include "portable-core/CAppVarRegistry.h"
-#include "portable-core/CModuleVar.h"
-#include "portable-core/CSpinLockGuard.h"
-#include "portable-core/RecycledObjectSerial.h"
-#include "portable-core/TSignatureIDString.h"
+#include "portable-core/objects/CAppVar.h"
+#include "portable-core/objects/CAppVarRegistry.h"
+#include "portable-core/objects/CModuleVar.h"
+#include "portable-core/objects/RecycledObjectSerial.h"
+#include "portable-core/objects/TSignatureIDString.h"
+#include "portable-core/threads/CSpinLockGuard.h"
 
 template <class T>
 class TResamplingFilterCoefficients;

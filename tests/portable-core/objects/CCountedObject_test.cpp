@@ -1,4 +1,4 @@
-#include "portable-core/CCountedObject.h"
+#include "portable-core/objects/CCountedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "portable-core/CRecycledCountedObject.h"
-#include "portable-core/CRecycledCountedObjectStore.h"
-#include "portable-core/RecycledObjectSerial.h"
+#include "portable-core/objects/CRecycledCountedObject.h"
+#include "portable-core/objects/CRecycledCountedObjectStore.h"
+#include "portable-core/objects/RecycledObjectSerial.h"
 
 namespace {
 

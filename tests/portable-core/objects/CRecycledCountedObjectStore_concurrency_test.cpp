@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "portable-core/CRecycledCountedObject.h"
-#include "portable-core/CRecycledCountedObjectStore.h"
+#include "portable-core/objects/CRecycledCountedObject.h"
+#include "portable-core/objects/CRecycledCountedObjectStore.h"
 
 namespace {
 

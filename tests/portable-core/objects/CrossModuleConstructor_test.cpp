@@ -1,4 +1,4 @@
-#include "portable-core/CrossModuleConstructor.h"
+#include "portable-core/objects/CrossModuleConstructor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "portable-core/CRelayLogger.h"
-#include "portable-core/SafeNew.h"
-#include "portable-core/SafeNewChecked.h"
-#include "tests/portable-core/crossmodule/CrossModuleTestClasses.h"
+#include "portable-core/logging/CRelayLogger.h"
+#include "portable-core/logging/SafeNewChecked.h"
+#include "portable-core/objects/SafeNew.h"
+#include "tests/portable-core/objects/crossmodule/CrossModuleTestClasses.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "portable-core/CrossModuleDynCast.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/portable-core/crossmodule/CrossModuleTestClasses.h"
+#include "tests/portable-core/objects/crossmodule/CrossModuleTestClasses.h"
 
 namespace {
 

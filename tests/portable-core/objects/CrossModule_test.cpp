@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CrossModuleDynCast.h"
-#include "portable-core/SafeNew.h"
-#include "portable-core/TSingletonAppWideStorage.h"
-#include "tests/portable-core/crossmodule/CrossModuleTestClasses.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
+#include "portable-core/objects/SafeNew.h"
+#include "portable-core/objects/TSingletonAppWideStorage.h"
+#include "tests/portable-core/objects/crossmodule/CrossModuleTestClasses.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "portable-core/SignatureText.h"
+#include "portable-core/objects/SignatureText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "portable-core/RegistrationKeys.h"
-#include "portable-core/TSignatureIDString.h"
+#include "portable-core/objects/RegistrationKeys.h"
+#include "portable-core/objects/TSignatureIDString.h"
 
 class CAbstractFrameLibrary;
 class CCoreVideoLibrary;

@@ -1,8 +1,8 @@
-#include "portable-core/TCountedPtrList.h"
+#include "portable-core/objects/TCountedPtrList.h"
 
 #include <gtest/gtest.h>
 
-#include "portable-core/CCountedObject.h"
+#include "portable-core/objects/CCountedObject.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "portable-core/TGenericConstructionLocal.h"
+#include "portable-core/objects/TGenericConstructionLocal.h"
 
 #include <gtest/gtest.h>
 

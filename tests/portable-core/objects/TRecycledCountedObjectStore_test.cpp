@@ -1,4 +1,4 @@
-#include "portable-core/TRecycledCountedObjectStore.h"
+#include "portable-core/objects/TRecycledCountedObjectStore.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "portable-core/TSingletonAppWideStorage.h"
-#include "tests/portable-core/crossmodule/CrossModuleTestClasses.h"
+#include "portable-core/objects/TSingletonAppWideStorage.h"
+#include "tests/portable-core/objects/crossmodule/CrossModuleTestClasses.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "portable-core/TSingletonAppWideStorage.h"
+#include "portable-core/objects/TSingletonAppWideStorage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <new>
 
-#include "tests/portable-core/crossmodule/CrossModuleTestClasses.h"
+#include "tests/portable-core/objects/crossmodule/CrossModuleTestClasses.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
 
 namespace {
 

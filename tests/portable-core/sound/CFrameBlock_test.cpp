@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "portable-core/NoxResult.h"
+#include "portable-core/base/NoxResult.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "portable-core/CLogText.h"
+#include "portable-core/text/CLogText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "portable-core/KTAVStringUtils.h"
+#include "portable-core/text/KTAVStringUtils.h"
 
 #include <cstdlib>
 #include <cstring>

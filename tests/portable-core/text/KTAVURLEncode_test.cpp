@@ -1,4 +1,4 @@
-#include "engine/buffers/KTAVURLEncode.h"
+#include "portable-core/text/KTAVURLEncode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "portable-core/NoxCString.h"
+#include "portable-core/text/NoxCString.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "portable-core/NoxTypeName.h"
+#include "portable-core/base/NoxTypeName.h"
 
 namespace {
 

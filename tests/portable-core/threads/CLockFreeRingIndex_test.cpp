@@ -1,8 +1,8 @@
-#include "portable-core/CLockFreeRingIndex.h"
+#include "portable-core/threads/CLockFreeRingIndex.h"
 
 #include <gtest/gtest.h>
 
-#include "portable-core/CLockFreeElementRing.h"
+#include "portable-core/threads/CLockFreeElementRing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "portable-core/CNoxRingBuffer.h"
+#include "portable-core/threads/CNoxRingBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "portable-core/CNoxSharedQueue.h"
+#include "portable-core/threads/CNoxSharedQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "portable-core/CNoxThreadMutex.h"
-#include "portable-core/CNoxThreadMutexLocker.h"
-#include "portable-core/NoxThreadFunctions.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "portable-core/CNoxThreadSafeObject.h"
+#include "portable-core/threads/CNoxThreadSafeObject.h"
 
 #include <gtest/gtest.h>
 

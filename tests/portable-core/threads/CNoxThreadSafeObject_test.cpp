@@ -1,6 +1,6 @@
-#include "portable-core/CNoxThreadCondition.h"
-#include "portable-core/CNoxThreadMutex.h"
-#include "portable-core/CNoxThreadSafeObject.h"
+#include "portable-core/threads/CNoxThreadCondition.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
+#include "portable-core/threads/CNoxThreadSafeObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "portable-core/CNoxThread.h"
-#include "portable-core/NoxThreadFunctions.h"
+#include "portable-core/threads/CNoxThread.h"
+#include "portable-core/threads/NoxThreadFunctions.h"
 
 #include <gtest/gtest.h>
 

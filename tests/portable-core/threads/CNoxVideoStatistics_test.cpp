@@ -1,4 +1,4 @@
-#include "portable-core/CNoxVideoStatistics.h"
+#include "portable-core/threads/CNoxVideoStatistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "portable-core/NoxDispatchQueue.h"
+#include "portable-core/threads/NoxDispatchQueue.h"
 
 #include <gtest/gtest.h>
 

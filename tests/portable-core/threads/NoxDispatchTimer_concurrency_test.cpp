@@ -1,5 +1,5 @@
-#include "portable-core/NoxDispatchQueue.h"
-#include "portable-core/NoxDispatchTimer.h"
+#include "portable-core/threads/NoxDispatchQueue.h"
+#include "portable-core/threads/NoxDispatchTimer.h"
 
 #include <gtest/gtest.h>
 

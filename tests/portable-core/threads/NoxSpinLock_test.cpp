@@ -1,7 +1,7 @@
-#include "portable-core/CBarebonesSpinLocker.h"
-#include "portable-core/CSpinLockGuard.h"
-#include "portable-core/NoxSpinCondition.h"
-#include "portable-core/NoxSpinLock.h"
+#include "portable-core/threads/CBarebonesSpinLocker.h"
+#include "portable-core/threads/CSpinLockGuard.h"
+#include "portable-core/threads/NoxSpinCondition.h"
+#include "portable-core/threads/NoxSpinLock.h"
 
 #include <gtest/gtest.h>
 

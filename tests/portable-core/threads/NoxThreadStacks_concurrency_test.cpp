@@ -1,5 +1,5 @@
-#include "portable-core/NoxMonotonicClock.h"
-#include "portable-core/NoxStackTest.h"
+#include "portable-core/base/NoxStackTest.h"
+#include "portable-core/time/NoxMonotonicClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "portable-core/MediaTime.h"
+#include "portable-core/time/MediaTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "portable-core/CLogText.h"
-#include "portable-core/MediaSampleTiming.h"
-#include "portable-core/MediaTimeBase.h"
-#include "portable-core/MediaTimeInterval.h"
+#include "portable-core/text/CLogText.h"
+#include "portable-core/time/MediaSampleTiming.h"
+#include "portable-core/time/MediaTimeBase.h"
+#include "portable-core/time/MediaTimeInterval.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "portable-core/NoxMonotonicClock.h"
-#include "portable-core/NoxSleep.h"
-#include "portable-core/NoxSpinBackoff.h"
-#include "portable-core/NoxWallClock.h"
+#include "portable-core/base/NoxSleep.h"
+#include "portable-core/threads/NoxSpinBackoff.h"
+#include "portable-core/time/NoxMonotonicClock.h"
+#include "portable-core/time/NoxWallClock.h"
 
 #include <gtest/gtest.h>
 

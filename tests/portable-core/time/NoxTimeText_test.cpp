@@ -1,5 +1,5 @@
-#include "portable-core/NoxTimeEpoch.h"
-#include "portable-core/NoxTimeOfDayText.h"
+#include "portable-core/time/NoxTimeEpoch.h"
+#include "portable-core/time/NoxTimeOfDayText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CCountedObject.h"
-#include "portable-core/TSingletonAppWideStorage.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/TSingletonAppWideStorage.h"
 
 class CTestBase : public virtual CCountedObject {
 public:

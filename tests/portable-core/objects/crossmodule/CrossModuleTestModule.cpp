@@ -2,10 +2,10 @@
 // of the portable core and of the test classes.
 #include <cstdint>
 
-#include "portable-core/CrossModuleDynCast.h"
-#include "portable-core/SafeNew.h"
-#include "portable-core/TSingletonAppWideStorage.h"
-#include "tests/portable-core/crossmodule/CrossModuleTestClasses.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
+#include "portable-core/objects/SafeNew.h"
+#include "portable-core/objects/TSingletonAppWideStorage.h"
+#include "tests/portable-core/objects/crossmodule/CrossModuleTestClasses.h"
 
 #define PROBE extern "C" __attribute__((visibility("default")))
 

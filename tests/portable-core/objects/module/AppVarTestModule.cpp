@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "portable-core/AppVarModule.h"
-#include "portable-core/CAppVar.h"
-#include "portable-core/CModuleVar.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CAppVar.h"
+#include "portable-core/objects/CModuleVar.h"
 
 #define PROBE extern "C" __attribute__((visibility("default")))
 
