@@ -1,7 +1,7 @@
 #include "engine/buffers/KTAVBufferGPU.h"
 
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
-#include "engine/manager/KTAVManager.h"
+#include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 KTAVBufferGPU::KTAVBufferGPU(const std::string& ownerName, const KTAVBufferGPUConfig& config)
@@ -9,7 +9,8 @@ KTAVBufferGPU::KTAVBufferGPU(const std::string& ownerName, const KTAVBufferGPUCo
     , mConfig(config)
 {
     try {
-        mPool = KTAVManager::GetInstance()->GetMemoryPoolGPU(mConfig.mGPUID);
+        if (KTAVMemoryPoolProviderInterface* pools = KTAVMemoryPoolProviderInterface::GetInstalled())
+            mPool = pools->GetMemoryPoolGPU(mConfig.mGPUID);
     } catch (...) {
         mPool.reset();
     }

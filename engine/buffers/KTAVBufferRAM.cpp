@@ -1,7 +1,7 @@
 #include "engine/buffers/KTAVBufferRAM.h"
 
+#include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
-#include "engine/manager/KTAVManager.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cstring>
@@ -10,8 +10,9 @@ KTAVBufferRAM::KTAVBufferRAM(const std::string& ownerName, int64_t size)
     : KTAVBuffer(ownerName)
     , mCapacity(size)
     , mSize(size)
-    , mPool(KTAVManager::GetInstance()->GetMemoryPoolRAM())
 {
+    if (KTAVMemoryPoolProviderInterface* pools = KTAVMemoryPoolProviderInterface::GetInstalled())
+        mPool = pools->GetMemoryPoolRAM();
     if (!mPool) {
         KTAVAssertionFailed();
         return;

@@ -1,16 +1,55 @@
 #include "engine/manager/KTAVManager.h"
 
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
+#include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
+#include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
+#include "engine/units/KTAVUnitRegistrationInterface.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
 #include <vector>
+
+namespace {
+
+// The manager's services to the layers below it, which reach the manager
+// only through these interfaces.
+class KTAVManagerServices final : public KTAVMemoryPoolProviderInterface,
+                                  public KTAVUnitRegistrationInterface,
+                                  public KTAVEngineSettingsProviderInterface {
+public:
+    explicit KTAVManagerServices(KTAVManager& manager) : mManager(manager) {}
+
+    std::shared_ptr<KTAVMemoryPoolRAM> GetMemoryPoolRAM() const override { return mManager.GetMemoryPoolRAM(); }
+    std::shared_ptr<KTAVMemoryPoolGPU> GetMemoryPoolGPU(uint64_t gpuID) const override
+    {
+        return mManager.GetMemoryPoolGPU(gpuID);
+    }
+
+    KTAVResult CreateSink(const KTAVSinkCreationDescriptor& descriptor, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                          bool initialise) override
+    {
+        return mManager.CreateSink(descriptor, unit, owner, initialise);
+    }
+    KTAVResult CreateFilter(const KTAVFilterCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                            const KTAVUnitPtr& owner, bool initialise) override
+    {
+        return mManager.CreateFilter(descriptor, unit, owner, initialise);
+    }
+    KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) override { return mManager.ReleaseUnit(unit); }
+
+    KTAVEngineSettings GetEngineSettings() const override { return mManager.GetEngineSettings(); }
+
+private:
+    KTAVManager& mManager;
+};
+
+} // namespace
 
 KTAVManager::KTAVManager()
     : mTimeshiftInformation(std::make_shared<KTAVTimeshiftInformation>()),
@@ -22,7 +61,16 @@ KTAVManager::~KTAVManager() = default;
 
 KTAVManager* KTAVManager::GetInstance()
 {
-    static KTAVManager* const sInstance = new KTAVManager();
+    // Made once and never deleted, like the manager; installed before anyone
+    // else sees the manager.
+    static KTAVManager* const sInstance = [] {
+        auto* manager = new KTAVManager();
+        auto* services = new KTAVManagerServices(*manager);
+        KTAVMemoryPoolProviderInterface::Install(services);
+        KTAVUnitRegistrationInterface::Install(services);
+        KTAVEngineSettingsProviderInterface::Install(services);
+        return manager;
+    }();
     return sInstance;
 }
 

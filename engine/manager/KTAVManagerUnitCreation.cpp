@@ -1,11 +1,11 @@
 // The manager's creation and lookup of units by type code.
 
-#include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitFactories.h"
+#include "engine/units/KTAVVideoEncoderTypeInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -118,12 +118,12 @@ KTAVResult KTAVManager::FindVideoEncoder(int32_t encoderType, KTAVUnitPtr& unit,
         auto* filter = dynamic_cast<KTAVFilter*>(candidate.get());
         if (filter == nullptr || filter->GetFilterType() != kVideoEncoderFilterType)
             continue;
-        auto* encoder = dynamic_cast<KTAVVideoEncoder*>(filter);
+        auto* encoder = dynamic_cast<KTAVVideoEncoderTypeInterface*>(filter);
         if (encoder == nullptr) {
             KTAVAssertionFailed();
             continue;
         }
-        if (encoder->GetEncoderType() != encoderType || !MatchesOwnerAndName(*encoder, owner, lookupName))
+        if (encoder->GetEncoderType() != encoderType || !MatchesOwnerAndName(*filter, owner, lookupName))
             continue;
         unit = candidate;
         return KTAVResult::Ok;

@@ -1,7 +1,6 @@
 #include "engine/units/KTAVPlatformHooks.h"
 
 #include "engine/buffers/KTAVFourCC.h"
-#include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/settings/KTAVVideoEncoderSelector.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"

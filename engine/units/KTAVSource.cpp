@@ -6,7 +6,6 @@
 #include "engine/core/KTAVConstantsFileNames.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
-#include "engine/processing/HDRHandler.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"

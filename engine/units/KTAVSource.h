@@ -243,7 +243,8 @@ private:
     int64_t GetSourceStartTimeUsec() const;
 
     std::atomic<bool> mSupportsInterlacedFormats{true};
-    std::unique_ptr<HDRHandler> mHDRHandler;
+    // Made by the installed HDR handler factory; the source holds the only reference.
+    std::shared_ptr<HDRHandler> mHDRHandler;
     std::atomic<int32_t> mVideoDecoderH264{0};
     std::atomic<int32_t> mVideoDecoderHEVC{0};
     mutable std::mutex mScalerSettingsMutex;

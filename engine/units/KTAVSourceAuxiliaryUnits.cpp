@@ -1,17 +1,18 @@
-// The source's auxiliary units: made on demand through the engine manager,
-// kept in slots, wired to the source, released on Deinit.
+// The source's auxiliary units: made on demand through the engine manager's
+// unit registration, kept in slots, wired to the source, released on Deinit.
 
 #include "engine/buffers/KTAVAudioFormatConfiguration.h"
 #include "engine/buffers/KTAVConstantsAudioFormats.h"
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/core/KTAVConstantsProperties.h"
-#include "engine/manager/KTAVManager.h"
-#include "engine/processing/HDRHandler.h"
 #include "engine/queues/KTAVQueueStatistics.h"
+#include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVHDRHandlerFactoryInterface.h"
 #include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitInputPin.h"
+#include "engine/units/KTAVUnitRegistrationInterface.h"
 #include "engine/units/KTAVUnitStateGuard.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -60,10 +61,10 @@ KTAVResult KTAVSource::CreateAuxiliaryUnit(KTAVAuxiliaryUnitSlot* slot, uint64_t
         if (receiver)
             KTAVAssertionFailed(); // a sink has no output pin to connect
         const KTAVSinkCreationDescriptor descriptor{type, 0, false, false};
-        result = KTAVManager::GetInstance()->CreateSink(descriptor, unit, owner, init);
+        result = KTAVUnitRegistrationInterface::Get().CreateSink(descriptor, unit, owner, init);
     } else if (kind == kAuxiliaryKindFilter) {
         const KTAVFilterCreationDescriptor descriptor{type, false};
-        result = KTAVManager::GetInstance()->CreateFilter(descriptor, unit, owner, init);
+        result = KTAVUnitRegistrationInterface::Get().CreateFilter(descriptor, unit, owner, init);
     } else {
         KTAVAssertionFailed();
     }
@@ -88,7 +89,7 @@ KTAVResult KTAVSource::ReleaseAuxiliaryUnit(KTAVAuxiliaryUnitSlot* slot, const K
         return KTAVResult::Ok;
     unit->SetUnitState(KTAVUnitStatePaused);
     if (owner && unit->IsDirectlyOwnedBy(owner)) {
-        KTAVManager::GetInstance()->ReleaseUnit(unit);
+        KTAVUnitRegistrationInterface::Get().ReleaseUnit(unit);
         // A released unit would otherwise stay among the owner's children
         // and hear (and fail) every later state change.
         owner->RemoveChildUnit(unit);
@@ -216,9 +217,11 @@ KTAVResult KTAVSource::CreateVideoBufferConverter(std::shared_ptr<KTAVMediaBuffe
     result = CreateAuxiliaryUnit(&mVideoBufferConverterSlot,
                                  MakeAuxiliaryKindAndType(kAuxiliaryKindFilter, kFilterTypeVideoBufferConverter), self,
                                  target, true);
-    if (result.Succeeded() && !mHDRHandler && GetSupportsHDRAsInput() && !GetRequiresFirmwareUpdateForHDR()) {
+    const KTAVHDRHandlerFactoryInterface* hdrHandlers = KTAVHDRHandlerFactoryInterface::GetInstalled();
+    if (result.Succeeded() && !mHDRHandler && hdrHandlers != nullptr && GetSupportsHDRAsInput()
+        && !GetRequiresFirmwareUpdateForHDR()) {
         auto source = std::static_pointer_cast<KTAVSource>(self);
-        mHDRHandler = std::make_unique<HDRHandler>(kHDRHandlerMode, source);
+        mHDRHandler = hdrHandlers->CreateHDRHandler(kHDRHandlerMode, source);
     }
     return result;
 }
@@ -250,7 +253,7 @@ KTAVResult KTAVSource::EnableVideoScaler(const KTCSizeInteger& resolution, bool 
             return KTAVResult::ErrNullPointer;
         }
         const KTAVFilterCreationDescriptor descriptor{kFilterTypeVideoScaler, false};
-        result = KTAVManager::GetInstance()->CreateFilter(descriptor, scaler, GetSelf(), true);
+        result = KTAVUnitRegistrationInterface::Get().CreateFilter(descriptor, scaler, GetSelf(), true);
         if (result.Succeeded()) {
             mVideoScalerSlot.SetUnit(scaler);
             made = true;
@@ -259,7 +262,7 @@ KTAVResult KTAVSource::EnableVideoScaler(const KTCSizeInteger& resolution, bool 
     if (!result.Succeeded())
         return result;
 
-    const int32_t algorithm = KTAVManager::GetInstance()->GetEngineSettings().sourceVideoScaler;
+    const int32_t algorithm = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().sourceVideoScaler;
     scaler->SetIntProperty(kKTAVPropAlgorithm, algorithm);
     scaler->SetIntProperty(kKTAVPropHighQuality, highQuality ? 2 : 0);
     scaler->SetSizeProperty(kKTAVPropDestinationSize, resolution);
@@ -425,7 +428,7 @@ KTAVResult KTAVSource::ConfigureSourceCopyRecorder(const std::string& fileName, 
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
-    const KTAVRecordingSettings recording = KTAVManager::GetInstance()->GetEngineSettings().recording;
+    const KTAVRecordingSettings recording = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().recording;
     recorder->SetStringProperty(kKTAVPropRecordingType, "MP4");
     recorder->SetStringProperty(kKTAVPropRecordingPath, recording.mRecordingFolder);
     recorder->SetStringProperty(kKTAVPropRecordingFileName, fileName);

@@ -3,7 +3,6 @@
 #include "engine/core/KTAVConstantsPinProperties.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
-#include "engine/manager/KTAVManager.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/units/KTAVFilter.h"
@@ -11,6 +10,7 @@
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitOutputPin.h"
+#include "engine/units/KTAVUnitRegistrationInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -232,7 +232,7 @@ void KTAVUnit::Deinit()
         if (!child)
             continue;
         if (IsOwnerOf(*child))
-            KTAVManager::GetInstance()->ReleaseUnit(child);
+            KTAVUnitRegistrationInterface::Get().ReleaseUnit(child);
         child->Deinit();
         child.reset();
     }

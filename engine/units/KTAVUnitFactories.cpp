@@ -1,6 +1,5 @@
 #include "engine/units/KTAVUnitFactories.h"
 
-#include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/settings/KTAVVideoEncoderSelector.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVPlatformHooks.h"

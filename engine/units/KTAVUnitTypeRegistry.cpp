@@ -1,6 +1,5 @@
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
-#include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
@@ -99,9 +98,9 @@ std::shared_ptr<KTAVFilter> KTAVUnitTypeRegistry::MakeFilter(Tier tier,
     return Construct(Find(mFilters, tier, descriptor.filterType), descriptor);
 }
 
-std::shared_ptr<KTAVVideoEncoder> KTAVUnitTypeRegistry::MakeVideoEncoder(Tier tier, int32_t encoderType,
-                                                                         const KTAVFilterCreationDescriptor& descriptor,
-                                                                         uint8_t encoderFlag) const
+std::shared_ptr<KTAVFilter> KTAVUnitTypeRegistry::MakeVideoEncoder(Tier tier, int32_t encoderType,
+                                                                   const KTAVFilterCreationDescriptor& descriptor,
+                                                                   uint8_t encoderFlag) const
 {
     return Construct(Find(mVideoEncoders, tier, encoderType), descriptor, encoderFlag);
 }

@@ -3,17 +3,18 @@
 #include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
+#include "engine/units/KTAVVideoEncoderTypeInterface.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 class KTAVFilter;
 class KTAVSink;
 class KTAVSource;
-class KTAVVideoEncoder;
 
 // Which class makes the unit of each type code. Every concrete unit class
 // registers its constructor under its type code, so the unit factories
@@ -22,6 +23,10 @@ class KTAVVideoEncoder;
 //
 // Two tiers: Platform holds what the platform hooks make (asked first),
 // Portable what the factories make themselves.
+//
+// Video encoders are filters that also answer their encoder type
+// (KTAVVideoEncoderTypeInterface); their base class lives above the units,
+// in engine/codecs, so the registry hands them out as filters.
 //
 //   KTAVUnitTypeRegistry::GetInstance().RegisterSink<KTAVSinkNDI>(8, KTAVUnitTypeRegistry::Tier::Platform);
 class KTAVUnitTypeRegistry {
@@ -32,7 +37,7 @@ public:
     using SinkConstructor = std::function<std::shared_ptr<KTAVSink>(const KTAVSinkCreationDescriptor&)>;
     using FilterConstructor = std::function<std::shared_ptr<KTAVFilter>(const KTAVFilterCreationDescriptor&)>;
     using VideoEncoderConstructor =
-        std::function<std::shared_ptr<KTAVVideoEncoder>(const KTAVFilterCreationDescriptor&, uint8_t encoderFlag)>;
+        std::function<std::shared_ptr<KTAVFilter>(const KTAVFilterCreationDescriptor&, uint8_t encoderFlag)>;
 
     // The process's registry, made on first use and never destroyed.
     static KTAVUnitTypeRegistry& GetInstance();
@@ -71,9 +76,10 @@ public:
     template <class Unit>
     void RegisterVideoEncoder(int32_t encoderType, Tier tier = Tier::Portable)
     {
+        static_assert(std::is_base_of_v<KTAVVideoEncoderTypeInterface, Unit>, "a video encoder answers its type");
         SetVideoEncoderConstructor(tier, encoderType,
                                    [](const KTAVFilterCreationDescriptor& descriptor, uint8_t encoderFlag) {
-                                       return std::shared_ptr<KTAVVideoEncoder>(
+                                       return std::shared_ptr<KTAVFilter>(
                                            std::make_shared<Unit>(descriptor, encoderFlag));
                                    });
     }
@@ -84,9 +90,9 @@ public:
     std::shared_ptr<KTAVSource> MakeSource(Tier tier, const KTAVSourceCreationDescriptor& descriptor) const;
     std::shared_ptr<KTAVSink> MakeSink(Tier tier, const KTAVSinkCreationDescriptor& descriptor) const;
     std::shared_ptr<KTAVFilter> MakeFilter(Tier tier, const KTAVFilterCreationDescriptor& descriptor) const;
-    std::shared_ptr<KTAVVideoEncoder> MakeVideoEncoder(Tier tier, int32_t encoderType,
-                                                       const KTAVFilterCreationDescriptor& descriptor,
-                                                       uint8_t encoderFlag) const;
+    std::shared_ptr<KTAVFilter> MakeVideoEncoder(Tier tier, int32_t encoderType,
+                                                 const KTAVFilterCreationDescriptor& descriptor,
+                                                 uint8_t encoderFlag) const;
 
     bool HasFilter(Tier tier, int32_t filterType) const;
 

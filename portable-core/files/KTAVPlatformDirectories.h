@@ -1,8 +1,7 @@
 #pragma once
 
-// The engine's standard-folder hooks, answered the Linux way. Header-only so
-// that the portable core's file utilities can use them without linking the
-// engine manager.
+// The engine's standard-folder hooks, answered the Linux way; the file
+// utilities and the engine's folders build on them.
 
 #include "platform/posix/PosixHomeDirectory.h"
 

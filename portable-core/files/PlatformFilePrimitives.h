@@ -3,8 +3,7 @@
 // The file primitives through which the engine and the portable core open,
 // seek, size and name files by UTF-8 path: thin wrappers over the C library
 // that report failures as it does (-1 or null with errno), never throw and
-// never log. Header-only so that the engine units can use them without
-// linking the recording library. None of them locks.
+// never log. None of them locks.
 
 #include <fcntl.h>
 #include <sys/types.h>

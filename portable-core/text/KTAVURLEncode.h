@@ -3,8 +3,7 @@
 // Percent-encoding of UTF-8 text for URLs. ASCII letters, digits and "-._~"
 // stay; every other byte of the UTF-8 form becomes "%" and two upper-case hex
 // digits (letters outside ASCII are encoded too). Text that is not valid UTF-8
-// gives the empty string. Header-only so that the portable core can use it
-// without linking the engine.
+// gives the empty string.
 
 #include <string>
 

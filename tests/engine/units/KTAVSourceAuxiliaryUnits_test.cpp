@@ -2,10 +2,15 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/HDRHandler.h"
+#include "engine/processing/HDRHandlerFactory.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/units/KTAVUnitInputPin.h"
+#include "engine/units/KTAVEngineSettingsProviderInterface.h"
+#include "engine/units/KTAVHDRHandlerFactoryInterface.h"
+#include "engine/units/KTAVUnitFactories.h"
 #include "engine/units/KTAVUnitOutputPin.h"
+#include "engine/units/KTAVUnitRegistrationInterface.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +53,8 @@ protected:
     void SetUp() override
     {
         KTAVManagerUnitsTest::SetUp();
+        // As the application does at start-up, so that HDR sources detect HDR.
+        HDRHandlerFactory::Install();
         for (int32_t type : {2, 3, 7, 9, 10, 13})
             mTypes.push_back(KTAVScopedUnitType::RecordingFilter(type));
         mTypes.push_back(KTAVScopedUnitType::Filter(6, [](const KTAVFilterCreationDescriptor& descriptor) {
@@ -71,6 +78,55 @@ protected:
     std::shared_ptr<KTAVTestEventLog> mLog = std::make_shared<KTAVTestEventLog>();
     std::shared_ptr<KTAVTestPullSource> mSource =
         std::make_shared<KTAVTestPullSource>("AV", KTAVSourceCreationDescriptor{12, 1}, 2, true, true);
+};
+
+// Stands in for the manager's unit lists for one test: makes the units with
+// the factories and records what the units ask of it.
+class KTAVRecordingRegistration final : public KTAVUnitRegistrationInterface {
+public:
+    KTAVRecordingRegistration() : mPrevious(&KTAVUnitRegistrationInterface::Get()) { Install(this); }
+    ~KTAVRecordingRegistration() override { Install(mPrevious); }
+
+    KTAVResult CreateSink(const KTAVSinkCreationDescriptor& descriptor, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
+                          bool initialise) override
+    {
+        mCreatedTypes.push_back(descriptor.sinkType);
+        return CreateSinkUnit(descriptor, unit, owner, initialise);
+    }
+    KTAVResult CreateFilter(const KTAVFilterCreationDescriptor& descriptor, KTAVUnitPtr& unit,
+                            const KTAVUnitPtr& owner, bool initialise) override
+    {
+        mCreatedTypes.push_back(descriptor.filterType);
+        return CreateFilterUnit(descriptor, unit, owner, initialise);
+    }
+    KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) override
+    {
+        mReleased.push_back(unit);
+        return KTAVResult::Ok;
+    }
+
+    std::vector<int32_t> mCreatedTypes;
+    std::vector<KTAVUnitPtr> mReleased;
+
+private:
+    KTAVUnitRegistrationInterface* const mPrevious;
+};
+
+// Engine settings whose source scaler is a given algorithm, for one test.
+class KTAVFixedScalerSettings final : public KTAVEngineSettingsProviderInterface {
+public:
+    explicit KTAVFixedScalerSettings(int32_t algorithm) : mPrevious(&KTAVEngineSettingsProviderInterface::Get())
+    {
+        mSettings.sourceVideoScaler = algorithm;
+        Install(this);
+    }
+    ~KTAVFixedScalerSettings() override { Install(mPrevious); }
+
+    KTAVEngineSettings GetEngineSettings() const override { return mSettings; }
+
+private:
+    const KTAVEngineSettingsProviderInterface* const mPrevious;
+    KTAVEngineSettings mSettings;
 };
 
 } // namespace
@@ -448,4 +504,58 @@ TEST_F(KTAVSourceAuxiliaryTest, DestroyingAnInitialisedSourceLeavesNothingRegist
     EXPECT_FALSE(IsRegistered(meter));
     EXPECT_EQ(meter->GetUnitState(), KTAVUnitStateUninitialized);
     mSource = std::make_shared<KTAVTestPullSource>("AV", KTAVSourceCreationDescriptor{12, 1}, 2, true, true);
+}
+
+TEST_F(KTAVSourceAuxiliaryTest, AuxiliaryUnitsAreMadeAndReleasedThroughTheInstalledRegistration)
+{
+    KTAVRecordingRegistration registration;
+    MakeConverter();
+    ASSERT_TRUE(mSource->StartSourceCopy("copy.mp4", 0).Succeeded());
+    KTAVUnitPtr converter = Aux(Slot::VideoBufferConverter);
+    KTAVUnitPtr recorder = Aux(Slot::SourceCopyRecorder);
+    ASSERT_NE(converter, nullptr);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(registration.mCreatedTypes, (std::vector<int32_t>{3, 2, 7}));
+    EXPECT_FALSE(IsRegistered(converter)); // the manager's lists were not asked
+
+    mSource->Deinit();
+    const auto& released = registration.mReleased;
+    EXPECT_NE(std::find(released.begin(), released.end(), converter), released.end());
+    EXPECT_NE(std::find(released.begin(), released.end(), recorder), released.end());
+}
+
+TEST_F(KTAVSourceAuxiliaryTest, WithoutAnInstalledRegistrationTheFactoriesMakeUnlistedUnits)
+{
+    KTAVUnitRegistrationInterface* manager = &KTAVUnitRegistrationInterface::Get();
+    KTAVUnitRegistrationInterface::Install(nullptr);
+    MakeConverter();
+    KTAVUnitPtr converter = Aux(Slot::VideoBufferConverter);
+    ASSERT_NE(As(converter), nullptr);
+    EXPECT_TRUE(converter->IsDirectlyOwnedBy(mSource));
+    EXPECT_FALSE(IsRegistered(converter));
+    EXPECT_EQ(KTAVUnitRegistrationInterface::Get().ReleaseUnit(converter).GetCode(), KTAVResult::ErrNotFound);
+    mSource->Deinit();
+    EXPECT_EQ(converter->GetUnitState(), KTAVUnitStateUninitialized);
+    KTAVUnitRegistrationInterface::Install(manager);
+}
+
+TEST_F(KTAVSourceAuxiliaryTest, ScalerTakesTheAlgorithmOfTheInstalledSettings)
+{
+    KTAVFixedScalerSettings settings(3);
+    MakeConverter();
+    ASSERT_TRUE(mSource->EnableVideoScaler(KTCSizeInteger{1280, 720}, true, 0).Succeeded());
+    auto scaler = As(Aux(Slot::VideoScaler));
+    ASSERT_NE(scaler, nullptr);
+    EXPECT_EQ(scaler->Recorded(kKTAVPropAlgorithm), "3");
+}
+
+TEST_F(KTAVSourceAuxiliaryTest, NoHDRDetectionWithoutAnInstalledFactory)
+{
+    const KTAVHDRHandlerFactoryInterface* factory = KTAVHDRHandlerFactoryInterface::GetInstalled();
+    KTAVHDRHandlerFactoryInterface::Install(nullptr);
+    mSource->SetHDRInput(true, false);
+    MakeConverter();
+    EXPECT_NE(Aux(Slot::VideoBufferConverter), nullptr);
+    EXPECT_EQ(mSource->GetHDRHandler(), nullptr);
+    KTAVHDRHandlerFactoryInterface::Install(factory);
 }

@@ -1,0 +1,15 @@
+#include "engine/processing/HDRHandlerFactory.h"
+
+#include "engine/processing/HDRHandler.h"
+
+std::shared_ptr<HDRHandler> HDRHandlerFactory::CreateHDRHandler(int mode,
+                                                                const std::shared_ptr<KTAVSource>& source) const
+{
+    return std::make_shared<HDRHandler>(mode, source);
+}
+
+void HDRHandlerFactory::Install()
+{
+    static const HDRHandlerFactory sFactory;
+    KTAVHDRHandlerFactoryInterface::Install(&sFactory);
+}
