@@ -7,7 +7,7 @@
 #include "portable-core/imageconversion/CImageTraits.h"
 
 // An image's traits with the start addresses of its planes (null = absent).
-// The spec only points: the bytes belong to whoever made it.
+// It only points: the bytes belong to whoever made it.
 //
 // Colours are packed into one 64-bit value: the components of plane 0 from
 // bit 0 up, then those of plane 1 and so on, each as wide as the plane's

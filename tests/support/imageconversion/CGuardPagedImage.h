@@ -45,7 +45,7 @@ public:
     void Poison();
     // Fills every plane with bytes from a generator seeded by seed.
     void FillRandom(uint32_t seed);
-    // Restores the spec's plane pointers and traits (after a crop).
+    // Restores the buffer's plane pointers and traits (after a crop).
     void ResetSpec() { mSpec = mOriginalSpec; }
 
     // The bytes outside the target rectangle (full-resolution pixels, each
