@@ -125,13 +125,17 @@ void BM_Memset_4K_NV12(benchmark::State& state)
 }
 BENCHMARK(BM_Memset_4K_NV12)->UseRealTime();
 
-// Keeps each run's real time per iteration for the ratios.
+// Keeps each run's real time per iteration for the ratios (the median when
+// runs are repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration
+                || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
                 mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
