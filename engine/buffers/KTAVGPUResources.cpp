@@ -1,9 +1,7 @@
 #include "engine/buffers/KTAVGPUResources.h"
 
-#include "engine/buffers/KTAVBufferGPU.h"
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/buffers/KTAVGPUManager.h"
-#include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
@@ -63,10 +61,12 @@ KTAVResult KTAVGPUResources::CopyToRAM(const std::shared_ptr<KTAVVideoBuffer>& b
         return KTAVResult::ErrNullPointer;
     }
     if (follow) {
-        std::shared_ptr<KTAVBufferGPU> storage;
-        KTAVMediaBufferReadLock lock(buffer, &storage, &result);
-        if (result.Succeeded() && (mHandle <= 0 || mGPUID != storage->mConfig.mGPUID))
-            result = AllocateResources(storage->mConfig.mGPUID);
+        // The storage's GPU without its lock: no frame lock is held while
+        // the GPU manager is asked.
+        uint64_t gpuID = 0;
+        result = buffer->GetGPUStorageID(&gpuID);
+        if (result.Succeeded() && (mHandle <= 0 || mGPUID != gpuID))
+            result = AllocateResources(gpuID);
     }
     if (mHandle < 0) {
         KTAVAssertionFailed();

@@ -8,6 +8,7 @@
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -116,6 +117,10 @@ std::shared_ptr<KTAVVideoBuffer> KTAVVideoBuffer::GetVideoBuffer_GPU(const std::
     return buffer;
 }
 
+// The copies reach the GPU and make the new buffer before they lock this
+// one, so no frame lock is ever held while the GPU manager's guard or a pool
+// is taken: the GPU manager opens GPUs under its guard, and a draw holds a
+// GPU's lock while it read-locks its frame.
 KTAVResult KTAVVideoBuffer::CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output)
 {
     if (!output) {
@@ -132,20 +137,21 @@ KTAVResult KTAVVideoBuffer::CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output
     std::shared_ptr<KTAVVideoBuffer> copy;
 
     if (IsGPUBuffer()) {
-        std::shared_ptr<KTAVBufferGPU> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
+        const auto gpuStorage = std::static_pointer_cast<KTAVBufferGPU>(mStorage);
         std::shared_ptr<KTAVGPUInterface> gpu;
-        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(storage->mConfig.mGPUID), &gpu);
+        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuStorage->mConfig.mGPUID), &gpu);
         if (!result.Succeeded())
             return result;
-        const int64_t byteSize = storage->GetByteSize();
+        const int64_t byteSize = gpuStorage->GetByteSize();
         if (byteSize < 0)
             return KTAVResult::ErrInvalidParameter;
         copy = GetVideoBuffer_RAM(mName, *format, static_cast<uint32_t>(byteSize), false);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
         std::shared_ptr<KTAVBufferRAM> ram;
         KTAVMediaBufferWriteLock copyLock(copy, &ram, &result);
         if (!result.Succeeded())
@@ -156,24 +162,28 @@ KTAVResult KTAVVideoBuffer::CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output
             return result;
         ram->SetSize(size);
     } else {
-        std::shared_ptr<KTAVBufferRAM> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
+        const auto ramStorage = std::dynamic_pointer_cast<KTAVBufferRAM>(mStorage);
+        if (!ramStorage)
+            return KTAVResult::ErrNotInitialized;
         // Never more than the block holds, whatever used size was set.
-        const int64_t used = std::min(storage->GetSize(), storage->GetCapacity());
+        const int64_t used = std::min(ramStorage->GetSize(), ramStorage->GetCapacity());
         if (used < 0 || used > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
             return KTAVResult::ErrInvalidParameter;
         copy = GetVideoBuffer_RAM(mName, *format, static_cast<uint32_t>(used), false);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
+        std::shared_ptr<KTAVBufferRAM> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
         std::shared_ptr<KTAVBufferRAM> ram;
         KTAVMediaBufferWriteLock copyLock(copy, &ram, &result);
         if (!result.Succeeded())
             return result;
-        if (used > 0 && used <= ram->GetCapacity())
-            std::memcpy(ram->GetData(), storage->GetData(), static_cast<size_t>(used));
-        ram->SetSize(used);
+        const int64_t now = std::min(std::min(storage->GetSize(), storage->GetCapacity()), ram->GetCapacity());
+        if (now > 0)
+            std::memcpy(ram->GetData(), storage->GetData(), static_cast<size_t>(now));
+        ram->SetSize(std::max<int64_t>(now, 0));
     }
     copy->SetTimestamp(GetTimestamp());
     copy->SetDuration(GetDuration());
@@ -198,19 +208,20 @@ KTAVResult KTAVVideoBuffer::CopyToGPU(int64_t handle, uint64_t targetGPUID,
     std::shared_ptr<KTAVVideoBuffer> copy;
 
     if (IsGPUBuffer()) {
-        std::shared_ptr<KTAVBufferGPU> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
+        const auto gpuStorage = std::static_pointer_cast<KTAVBufferGPU>(mStorage);
         std::shared_ptr<KTAVGPUInterface> gpu;
-        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(storage->mConfig.mGPUID), &gpu);
+        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuStorage->mConfig.mGPUID), &gpu);
         if (!result.Succeeded())
             return result;
         copy = GetVideoBuffer_GPU(mName, *format, targetGPUID, bufferType, nullptr, 0);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
-        if (targetGPUID != storage->mConfig.mGPUID)
+        if (targetGPUID != gpuStorage->mConfig.mGPUID)
             KTAVAssertionFailed();
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
         std::shared_ptr<KTAVBufferGPU> target;
         KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
         if (!result.Succeeded())
@@ -219,22 +230,24 @@ KTAVResult KTAVVideoBuffer::CopyToGPU(int64_t handle, uint64_t targetGPUID,
         if (!result.Succeeded())
             return result;
     } else {
-        std::shared_ptr<KTAVBufferRAM> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
+        const auto ramStorage = std::dynamic_pointer_cast<KTAVBufferRAM>(mStorage);
+        if (!ramStorage)
+            return KTAVResult::ErrNotInitialized;
         std::shared_ptr<KTAVGPUInterface> gpu;
         result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(targetGPUID), &gpu);
         if (!result.Succeeded())
             return result;
         // The upload reads the picture's layout from the block: a block
         // shorter than the layout is refused rather than read past its end.
-        const int64_t needed = UploadBytes(*format);
-        if (needed > storage->GetCapacity())
+        if (UploadBytes(*format) > ramStorage->GetCapacity())
             return KTAVResult::ErrInvalidParameter;
         copy = GetVideoBuffer_GPU(mName, *format, targetGPUID, bufferType, nullptr, 0);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
+        std::shared_ptr<KTAVBufferRAM> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
         std::shared_ptr<KTAVBufferGPU> target;
         KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
         if (!result.Succeeded())
@@ -269,19 +282,20 @@ KTAVResult KTAVVideoBuffer::CopyToGPUConverted(int64_t handle, KTAVMediaBufferPt
     }
     KTAVResult result(KTAVResult::ErrNotImplemented);
     const KTAVMediaBufferPtr self = shared_from_this();
-    std::shared_ptr<KTAVBufferGPU> storage;
-    KTAVMediaBufferReadLock lock(self, &storage, &result);
-    if (!result.Succeeded())
-        return result;
+    const uint64_t gpuID = std::static_pointer_cast<KTAVBufferGPU>(mStorage)->mConfig.mGPUID;
     std::shared_ptr<KTAVGPUInterface> gpu;
-    result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(storage->mConfig.mGPUID), &gpu);
+    result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuID), &gpu);
     if (!result.Succeeded())
         return result;
-    std::shared_ptr<KTAVVideoBuffer> copy = GetVideoBuffer_GPU(mName, *format, storage->mConfig.mGPUID,
-                                                               KTAVBufferGPUConfig::GPUBufferTypeDefault, nullptr, 0);
+    std::shared_ptr<KTAVVideoBuffer> copy =
+        GetVideoBuffer_GPU(mName, *format, gpuID, KTAVBufferGPUConfig::GPUBufferTypeDefault, nullptr, 0);
     if (!copy)
         return KTAVResult::ErrInsufficientMemory;
     {
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
         std::shared_ptr<KTAVBufferGPU> target;
         KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
         if (!result.Succeeded())

@@ -1,6 +1,5 @@
 #include "engine/buffers/KTAVVideoBuffer.h"
 
-#include "engine/buffers/KTAVBufferGPU.h"
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/buffers/KTAVGPUManager.h"
@@ -27,19 +26,12 @@ KTAVResult KTAVVideoBuffer::SaveAsPNG(const std::string& path, const KTAVVideoFo
     }
 
     // A GPU picture is downloaded first. Its read lock is taken by the copy
-    // itself, never twice on this thread.
+    // itself (never twice on this thread, which a waiting writer would turn
+    // into a deadlock).
     KTAVMediaBufferPtr source = shared_from_this();
     if (IsGPUBuffer()) {
         uint64_t gpuID = 0;
-        bool haveStorage = false;
-        {
-            std::shared_ptr<KTAVBufferGPU> storage;
-            KTAVMediaBufferReadLock lock(source, &storage);
-            if (lock.IsLocked()) {
-                gpuID = storage->mConfig.mGPUID;
-                haveStorage = true;
-            }
-        }
+        const bool haveStorage = GetGPUStorageID(&gpuID).Succeeded();
         std::shared_ptr<KTAVGPUInterface> gpu;
         int64_t handle = -1;
         if (haveStorage && KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuID), &gpu).Succeeded()

@@ -167,6 +167,10 @@ TEST_F(KTAVVideoBufferGPUTest, CopyResourcesFollowTheBuffersGPU)
     auto picture = RandomPicture(Format(32, 16, KTAVMakeFourCC("BGRA")));
     KTAVMediaBufferPtr onGPU;
     ASSERT_TRUE(resources.CopyToGPU(picture, &onGPU).Succeeded());
+    uint64_t gpuID = 7;
+    EXPECT_TRUE(onGPU->GetGPUStorageID(&gpuID).Succeeded());
+    EXPECT_EQ(gpuID, 0u);
+    EXPECT_EQ(picture->GetGPUStorageID(&gpuID).GetCode(), KTAVResult::ErrInvalidCast);
     KTAVMediaBufferPtr back;
     ASSERT_TRUE(following.CopyToRAM(Video(onGPU), &back, true).Succeeded());
     EXPECT_EQ(following.GetGPUID(), 0u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -79,17 +80,25 @@ TEST(MTLCommandQueueTest, RunsBuffersInCommitOrderOnItsWorkerAndThenCallsTheirHa
 TEST(MTLCommandQueueTest, DestroyingTheQueueFinishesWhatWasCommitted)
 {
     auto device = std::make_shared<MTLDevice>("test", 1, false);
+    const auto before = MTLCommandQueue::GetLiveStates();
     auto queue = device->newCommandQueue();
+    std::shared_ptr<MTLCommandQueue::State> state;
+    for (const auto& live : MTLCommandQueue::GetLiveStates())
+        if (std::find(before.begin(), before.end(), live) == before.end())
+            state = live;
+    ASSERT_TRUE(state);
+
+    // The first buffer runs until the queue is being destroyed; the second
+    // is still waiting then.
     EventLog log;
-    std::mutex gate;
-    gate.lock();
     auto blocker = queue->commandBuffer();
-    blocker->AppendCommand([&gate] { std::lock_guard<std::mutex> wait(gate); });
+    blocker->AppendCommand([state] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->wake.wait(lock, [&] { return state->stopping; });
+    });
     blocker->commit();
     Recorded(*queue, log, "later")->commit();
-    std::thread release([&gate] { gate.unlock(); });
     queue.reset();
-    release.join();
     EXPECT_EQ(log.Events(), (std::vector<std::string>{"run later", "present later", "done later"}));
 }
 
