@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -64,6 +64,28 @@ nlohmann::json CTestMediaTools::Probe(const std::string& arguments, const std::s
     return nlohmann::json::parse(text);
 }
 
+namespace {
+
+// A syntax element line: "<bit position> <name> <bits> = <value>".
+bool ParseField(const std::string& body, std::string& name, int64_t& value) {
+    std::istringstream in(body);
+    std::string position, bits, equals, number;
+    if (!(in >> position >> name >> bits >> equals >> number) || equals != "=")
+        return false;
+    if (position.find_first_not_of("0123456789") != std::string::npos ||
+        bits.find_first_not_of("01") != std::string::npos)
+        return false;
+    try {
+        size_t used = 0;
+        value = std::stoll(number, &used);
+        return used == number.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 std::vector<CTestMediaTools::TraceUnit> CTestMediaTools::TraceHeaders(const std::string& path) {
     int status = 0;
     const std::string command =
@@ -71,8 +93,6 @@ std::vector<CTestMediaTools::TraceUnit> CTestMediaTools::TraceHeaders(const std:
     const std::string text = Run(command, status, true);
     if (status != 0)
         throw std::runtime_error(command + " failed: " + text);
-    static const std::regex kLine(R"(\[trace_headers @ [^\]]*\] (.*))");
-    static const std::regex kField(R"(^\d+\s+(\S+)\s+[01]+ = (-?\d+)\s*$)");
     std::vector<TraceUnit> units;
     bool inPackets = false;
     size_t start = 0;
@@ -82,14 +102,17 @@ std::vector<CTestMediaTools::TraceUnit> CTestMediaTools::TraceHeaders(const std:
             end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        std::smatch m;
-        if (!std::regex_search(line, m, kLine))
+        // "[trace_headers @ 0x...] <body>", possibly behind other output.
+        const size_t tag = line.find("[trace_headers @ ");
+        const size_t close = tag == std::string::npos ? tag : line.find("] ", tag);
+        if (close == std::string::npos)
             continue;
-        const std::string body = m[1];
-        std::smatch f;
-        if (std::regex_match(body, f, kField)) {
+        const std::string body = line.substr(close + 2);
+        std::string name;
+        int64_t value = 0;
+        if (ParseField(body, name, value)) {
             if (inPackets && !units.empty())
-                units.back().fields.emplace_back(f[1], std::stoll(f[2]));
+                units.back().fields.emplace_back(name, value);
         } else if (body.rfind("Packet:", 0) == 0) {
             inPackets = true;
         } else if (body == "Extradata") {
@@ -98,8 +121,7 @@ std::vector<CTestMediaTools::TraceUnit> CTestMediaTools::TraceHeaders(const std:
             // SEI message headings belong to their SEI unit.
             if (body == "Sequence Parameter Set" || body == "Picture Parameter Set" || body == "Slice Header" ||
                 body == "Supplemental Enhancement Information" || body == "Access Unit Delimiter" ||
-                body == "Sequence Parameter Set Extension" || body == "Auxiliary Slice Header" ||
-                body.find("Slice") != std::string::npos)
+                body == "Sequence Parameter Set Extension" || body == "Auxiliary Slice Header")
                 units.push_back(TraceUnit{body, {}});
         }
     }
