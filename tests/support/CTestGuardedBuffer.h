@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/GuardedMemory.h"
+
 // A copy of some bytes placed so that its last byte ends a readable page and
 // the next page is not mapped for access: a read one byte past the end
-// faults at once, sanitizer or not. Throws std::system_error when the pages
-// cannot be had.
+// faults at once, sanitizer or not.
 class CTestGuardedBuffer {
 public:
     explicit CTestGuardedBuffer(const std::vector<uint8_t>& bytes) : CTestGuardedBuffer(bytes.data(), bytes.size()) {}
     CTestGuardedBuffer(const uint8_t* bytes, size_t size);
-    ~CTestGuardedBuffer();
     CTestGuardedBuffer(const CTestGuardedBuffer&) = delete;
     CTestGuardedBuffer& operator=(const CTestGuardedBuffer&) = delete;
 
@@ -20,8 +20,7 @@ public:
     size_t Size() const { return mSize; }
 
 private:
-    uint8_t* mMapping = nullptr;
-    size_t mMappingSize = 0;
+    GuardedMemory mMemory;
     uint8_t* mData = nullptr;
     size_t mSize = 0;
 };
