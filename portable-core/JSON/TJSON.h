@@ -45,6 +45,8 @@ public:
     static TJSON EmptyObject();
 
     // A deep copy through compact text (a scalar thus gives an empty object).
+    // A tree nested deeper than the reader reads (kCQJSONMaxDepth) cannot be
+    // copied whole: the answer is then undefined, and the assertion hook fires.
     virtual TJSON Clone() const;
     virtual bool IsValid() const;
     virtual bool IsString() const;

@@ -1,5 +1,8 @@
 #include "portable-core/JSON/TJSON.h"
 
+#include "portable-core/JSON/CQJSONArray.h"
+#include "portable-core/JSON/CQJSONReader.h"
+
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -49,6 +52,33 @@ TEST(TJSONTest, CloneGoesThroughText)
     TJSON object;
     object.SetDouble("d", 100.0);
     EXPECT_TRUE(object.Clone().GetMember("d").IsInt());
+}
+
+// Arrays nested levels deep around the int 1.
+TJSON NestedArrays(int levels)
+{
+    CQJSON* node = CQJSONCreateInt(1);
+    for (int i = 0; i < levels; ++i) {
+        CQJSON* outer = CQJSONCreateArray();
+        outer->Append(node, true);
+        node = outer;
+    }
+    return TJSON(node, true);
+}
+
+TEST(TJSONTest, CloneCopiesWholeOrNotAtAll)
+{
+    // The reader takes the outermost container and kCQJSONMaxDepth below it.
+    const TJSON deepest = NestedArrays(kCQJSONMaxDepth + 1);
+    const TJSON copy = deepest.Clone();
+    EXPECT_TRUE(copy == deepest);
+    EXPECT_NE(copy.GetNode(), deepest.GetNode());
+
+    for (const int levels : {kCQJSONMaxDepth + 2, 100000}) {
+        const TJSON tooDeep = NestedArrays(levels);
+        const TJSON refused = tooDeep.Clone();
+        EXPECT_FALSE(refused.IsValid()) << levels;
+    }
 }
 
 TEST(TJSONTest, TextConstructor)
