@@ -114,7 +114,8 @@ private:
 bool TJSONWriteFile(const std::string& path, const TJSON& value);
 // Writes the JSON text to a temporary file in the same folder, flushes it to
 // disk and renames it over path, so a crash never leaves a truncated file.
-// Refuses a path that is not valid UTF-8.
+// Temporaries of path that writers killed earlier left behind are removed
+// first; a living writer's is left alone. Refuses a path that is not valid UTF-8.
 bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* indent);
 // Reads a whole JSON file into out (unchanged on failure). The lenient reader
 // may return part of a damaged file; *wholeText, when given, is set true only

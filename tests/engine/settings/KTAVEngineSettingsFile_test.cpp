@@ -252,4 +252,8 @@ TEST_F(SettingsFile, AWriterKilledMidWriteNeverLeavesAFileThatLosesTheSettings)
         EXPECT_EQ(read.sources.size(), 200u);
         EXPECT_TRUE(read.audioMute ? read.maxNumberLogFiles == 10 : read.maxNumberLogFiles == 3);
     }
+    // Whatever the killed writers left beside the file goes with the next write.
+    ASSERT_EQ(a.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
