@@ -119,5 +119,8 @@ bool TJSONWriteFile(const std::string& path, const TJSON& value);
 bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* indent);
 // Reads a whole JSON file into out (unchanged on failure). The lenient reader
 // may return part of a damaged file; *wholeText, when given, is set true only
-// when the file held one complete JSON value and nothing else.
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr);
+// when the file held one complete JSON value and nothing else. *readError,
+// when given, is 0 when the file was read to its end (false then means it was
+// empty), else why it could not be (an errno value: ENOENT, EACCES, EMFILE,
+// EIO, EISDIR, EINVAL for a path that is not valid UTF-8...).
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr, int* readError = nullptr);

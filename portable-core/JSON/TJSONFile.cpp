@@ -137,33 +137,51 @@ bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* in
     return true;
 }
 
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText)
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* readError)
 {
     if (wholeText != nullptr)
         *wholeText = false;
-    if (path.empty() || !KTAVIsValidUTF8(path.data(), path.size()))
+    if (readError != nullptr)
+        *readError = 0;
+    auto fail = [readError](int error) {
+        if (readError != nullptr)
+            *readError = error;
         return false;
+    };
+    if (path.empty() || !KTAVIsValidUTF8(path.data(), path.size()))
+        return fail(EINVAL);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const off_t size = lseek(fd, 0, SEEK_END);
-    if (size <= 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        return fail(errno);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close(fd);
-        return false;
+        return fail(error);
     }
-    std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
+    // Read to the end rather than by the size: the file may change meanwhile.
+    std::vector<char> data(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
     size_t done = 0;
-    while (done < static_cast<size_t>(size)) {
-        const ssize_t n = read(fd, data.data() + done, static_cast<size_t>(size) - done);
+    for (;;) {
+        if (done + 1 >= data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = read(fd, data.data() + done, data.size() - 1 - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return fail(error);
+        }
+        if (n == 0)
             break;
         done += static_cast<size_t>(n);
     }
     close(fd);
-    if (done != static_cast<size_t>(size))
+    // Read whole; an empty file holds no JSON.
+    if (done == 0)
         return false;
+    data[done] = '\0';
     const TJSON read = TJSON::Parse(data.data(), done, wholeText);
     out = read.Clone();
     return true;
