@@ -67,16 +67,19 @@ public:
     // Tells every listener about the current values, on the calling thread.
     void NotifyListeners();
     // Takes newSettings' values when they differ; false when equal (nobody is
-    // told). Listeners then hear of the change on a notification thread, or
-    // before this returns when onOwnThread is false (unless called from a
-    // listener, whose change is announced right after the one being told).
+    // told). With onOwnThread the change is queued for a notification thread,
+    // which tells the queued changes in the order they were made. Otherwise
+    // the listeners hear of it on the calling thread before this returns,
+    // without waiting for a delivery on another thread (so it may overtake
+    // queued changes); called from inside a listener, the change is told on
+    // that thread right after the one being told.
     bool Apply(const KTAVEngineSettings& newSettings, bool onOwnThread);
 
     struct Notifier;
 
 private:
-    // The notification thread: delivers the queued changes of the notifier
-    // it is given (a heap-held shared pointer, which it deletes), then ends.
+    // The notification thread: tells the queued changes of the notifier it
+    // is given (a heap-held shared pointer, which it deletes), then ends.
     static int64_t NotifyListenersThreadProc(void* user);
 
     static KTAVResult ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& values);
