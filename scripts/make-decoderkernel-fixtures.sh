@@ -79,7 +79,7 @@ mpeg_video_stream() {
     sed 's/^\[trace_headers @ [0-9a-fx]*\] //' |
     awk '/^Packet:/ { on = 1 } on && $1 ~ /^[0-9]+$/ && $(NF - 1) == "=" { print $2, $NF }' > "$base.trace"
   ffprobe -v error -show_frames -show_entries frame=pict_type -of csv=p=0 "$out/$name" | awk -F, '$1 ~ /^[IPB]$/ { print $1 }' > "$base.types"
-  ff -flags +bitexact -idct simple -i "$out/$name" -fflags +bitexact -f framemd5 "$base.ffmpeg.framemd5"
+  ff -flags +bitexact -idct simple -i "$out/$name" -fps_mode passthrough -fflags +bitexact -f framemd5 "$base.ffmpeg.framemd5"
   mpeg2dec -c -o pgmpipe "$out/$name" 2>/dev/null > "$work/$name.pgm"
   ff -f image2pipe -c:v pgm -i "$work/$name.pgm" -fflags +bitexact -f framemd5 "$base.mpeg2dec.framemd5"
 }
