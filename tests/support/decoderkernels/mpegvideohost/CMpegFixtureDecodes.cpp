@@ -2,6 +2,8 @@
 
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -140,4 +142,42 @@ std::optional<std::vector<MpegDecodedFrame>> CMpegFixtureDecodes::Decode(const s
         out.push_back(std::move(f));
     }
     return out;
+}
+
+std::optional<std::vector<uint8_t>> CMpegFixtureDecodes::FfmpegRawVideo(std::span<const uint8_t> stream,
+                                                                        std::string* error)
+{
+    char path[] = "/tmp/pontaro-mpeg-XXXXXX.m2v";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0) {
+        Fail(error, "no temporary file");
+        return std::nullopt;
+    }
+    const bool written = write(fd, stream.data(), stream.size()) == ssize_t(stream.size());
+    close(fd);
+    std::optional<std::vector<uint8_t>> bytes;
+    std::string log = std::string(path) + ".log";
+    if (written) {
+        // Any message the decoder prints (a damaged macroblock, say) fails the run. (Its
+        // explode mode is not used: it refuses the packet that holds a lone first field.)
+        bytes = RunAndRead("ffmpeg -hide_banner -loglevel error -nostdin -threads 1 "
+                           "-flags +bitexact -idct simple -f mpegvideo -i " + Quoted(path) +
+                           " -fps_mode passthrough -f rawvideo - 2>" + Quoted(log));
+        std::vector<uint8_t> messages;
+        if (FILE* f = std::fopen(log.c_str(), "rb")) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF)
+                messages.push_back(uint8_t(c));
+            std::fclose(f);
+        }
+        if (bytes && !messages.empty()) {
+            Fail(error, "ffmpeg: " + std::string(messages.begin(), messages.end()));
+            bytes.reset();
+        } else if (!bytes) {
+            Fail(error, "ffmpeg failed: " + std::string(messages.begin(), messages.end()));
+        }
+    }
+    unlink(path);
+    unlink(log.c_str());
+    return bytes;
 }

@@ -2,7 +2,9 @@
 
 #include "tests/support/decoderkernels/mpegvideohost/MpegHostRecords.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,4 +22,8 @@ public:
     // Frames in display order (displayIndex 0, 1, ...), or nothing with the reason in error.
     static std::optional<std::vector<MpegDecodedFrame>> Decode(const std::string& streamPath, Decoder decoder,
                                                                std::string* error = nullptr);
+    // ffmpeg's bit-exact decode of any stream (a synthetic one, say): planar frames in display
+    // order, one after another; nothing when ffmpeg fails or reports an error in the stream.
+    static std::optional<std::vector<uint8_t>> FfmpegRawVideo(std::span<const uint8_t> stream,
+                                                              std::string* error = nullptr);
 };
