@@ -327,6 +327,30 @@ TEST(CMpegSyntheticStreamWriter, FieldPredictionWith16x8AndDualPrimeDecodesAsPla
     });
     expected.insert(expected.end(), frame1.begin(), frame1.end());
     ExpectDecodesTo(w.Bytes(), expected, "16x8 and dual prime");
+
+    // The host gives the same references: the first P field both fields of frame 0, the
+    // second its own frame's top field and frame 0's bottom field.
+    struct Kernel : IMpegSliceKernel {
+        std::vector<MpegPictureSetup> setups;
+        uint32_t DecodeSlice(const MpegPictureSetup& s, const MpegSliceCall&) override
+        {
+            setups.push_back(s);
+            return 0x80000000u;
+        }
+    } kernel;
+    CMpegVideoHost host(kernel);
+    host.Decode(w.Bytes());
+    ASSERT_EQ(kernel.setups.size(), 8u);
+    const MpegPictureSetup &frame0 = kernel.setups[0], &top = kernel.setups[4], &bottom = kernel.setups[6];
+    for (int c = 0; c < 3; ++c) {
+        const int pitch = c == 0 ? frame0.lumaPitch : frame0.chromaPitch;
+        EXPECT_EQ(top.referencePlanes[0][0][c], frame0.picturePlanes[c]);
+        EXPECT_EQ(top.referencePlanes[0][1][c], frame0.picturePlanes[c] + pitch);
+        EXPECT_EQ(bottom.referencePlanes[0][0][c], top.picturePlanes[c]);
+        EXPECT_EQ(bottom.referencePlanes[0][1][c], frame0.picturePlanes[c] + pitch);
+    }
+    EXPECT_NE(top.picturePlanes[0], frame0.picturePlanes[0]);
+    EXPECT_EQ(host.Frames().size(), 2u);
 }
 
 // Looks up what the kernels would see at a code written by the writer.

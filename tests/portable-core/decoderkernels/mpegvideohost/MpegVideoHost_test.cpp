@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,6 +332,31 @@ TEST(MpegVideoHost, TruncatedHeadersAreDamaged)
     host.Decode(stream);
     EXPECT_EQ(host.Pictures()[0].damagedSlices, 1);
     EXPECT_EQ(host.Pictures()[0].slices, 17);
+}
+
+TEST(MpegVideoHost, RandomlyDamagedStreamsGiveDamageNotFaults)
+{
+    // Bits flipped anywhere: the parsers never read outside a unit, every slice the kernel
+    // gets is a guarded copy, and the host answers with reports and frames.
+    const std::vector<uint8_t> original = ReadFile(kFixtures + "/mpeg2-720x576-422-ipb.m2v");
+    std::mt19937 random(68);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> stream = original;
+        for (int flip = 0; flip < 1 + round % 7; ++flip) {
+            // Mostly near the headers at the front, sometimes anywhere.
+            const size_t limit = round % 3 ? 64 : stream.size();
+            stream[random() % limit] ^= uint8_t(1u << (random() % 8));
+        }
+        if (round % 5 == 4)
+            stream.resize(random() % stream.size());
+        CRecordingKernel kernel;
+        CMpegVideoHost host(kernel);
+        host.Decode(stream);
+        for (const CRecordingKernel::Call& call : kernel.calls) {
+            EXPECT_EQ(call.startCode[2], 1);
+            EXPECT_LE(call.slice.sliceVerticalPosition, call.setup.mbHeight);
+        }
+    }
 }
 
 TEST(MpegVideoHost, PitchesBeyondTheKernelsLimitAreDamaged)
