@@ -161,7 +161,6 @@ TEST(MpegVideoHost, InterlacedFixtureSetsThePictureFlagsAndTables)
         // quantiser code and extra_bit_slice; the non-linear scale maps the code.
         EXPECT_EQ(call.startCode[3], call.slice.sliceVerticalPosition);
         EXPECT_EQ(call.slice.bitOffset, 38);
-        EXPECT_EQ(call.slice.quantiserScale % 1, 0);
         EXPECT_GE(call.slice.quantiserScale, 24);  // codes 16 to 28 map to 24 to 88
     }
     EXPECT_EQ(kernel.calls.size(), size_t(6 * 36));

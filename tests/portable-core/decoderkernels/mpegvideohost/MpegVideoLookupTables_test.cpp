@@ -141,7 +141,7 @@ TEST(MpegVideoLookupTables, EveryAddressIncrementCodeLooksUpAndNoIndexDecodesToZ
         EXPECT_NE(v, 0);
         invalid += v == L::kInvalidAddressIncrement;
     }
-    EXPECT_EQ(invalid, 22 * 1024 / 1024 * 1);  // the 22 unused 11-bit strings, one index each
+    EXPECT_EQ(invalid, 22);  // the 22 11-bit strings that begin no code, one index each
     EXPECT_EQ(lengths[34], 11);
     EXPECT_EQ(lengths[35], 11);
     // A start code's zeros fall into the table as "no code".

@@ -7,10 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
-#include <tuple>
 #include <vector>
 
 struct MpegHostOptions {
@@ -40,8 +38,6 @@ public:
     const std::vector<MpegDecodedFrame>& Frames() const { return mFrames; }
     const std::vector<MpegPictureReport>& Pictures() const { return mPictures; }
     const MpegHeaderTrace& Trace() const { return mTrace; }
-    // The last picture's setup (what its slices were given).
-    const MpegPictureSetup& LastSetup() const { return mSetup; }
 
 private:
     struct Frame {
