@@ -454,7 +454,7 @@ TEST(MpegVideoHost, OracleDecodesMatchTheirListingsAndEachOther)
                 int worst = 0;
                 for (size_t k = 0; k < a.planes[c].size(); ++k)
                     worst = std::max(worst, std::abs(int(a.planes[c][k]) - int(b.planes[c][k])));
-                EXPECT_LE(worst, 8) << f.name << " frame " << i << " plane " << c;
+                EXPECT_LE(worst, 3) << f.name << " frame " << i << " plane " << c;
             }
         }
     }
