@@ -278,7 +278,8 @@ TEST(ConversionPlaneTransforms, RotationsAndDegenerateSizes)
 
     const CImageRect negative{10, 10, 5, 20};
     const CImageRect collapsed{10, 10, 10, 20};
-    ExpectTransform(BuildPlaneMatrix(1, 1, kPlaneMatrixHalfTexel, nullptr, -4, 32), Matrix3x3::Zero(), "negative width");
+    ExpectTransform(BuildPlaneMatrix(1, 1, kPlaneMatrixHalfTexel, nullptr, -4, 32), Matrix3x3::Zero(),
+                    "negative width");
     ExpectTransform(BuildPlaneMatrix(1, 1, kPlaneMatrixHalfTexel, &negative, 64, 32), Matrix3x3::Zero(),
                     "negative rectangle");
     ExpectTransform(BuildPlaneMatrix(1, 1, kPlaneMatrixHalfTexel, &collapsed, 64, 32), Matrix3x3::Zero(),

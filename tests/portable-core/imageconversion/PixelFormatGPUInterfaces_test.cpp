@@ -94,8 +94,8 @@ TEST(PixelFormatGPUInterfaces, DXGITable)
         {88, 7, kNormal},           {89, 0, kNormal},           {90, 7, kNormal},          {93, 7, kNormal},
         {94, 0, kNormal},           {Mem("BGRA"), 7, kNormal},  {103, 12, kNormal},        {Mem("NV12"), 12, kNormal},
         {104, 17, kNormal},         {Mem("P010"), 17, kNormal}, {107, 16, kNormal},        {Mem("YUV2"), 16, kNormal},
-        {Mem("YUY2"), 16, kNormal}, {Mem("YUYV"), 16, kNormal}, {Mem("NV21"), 13, kNormal}, {Mem("YV12"), 1, kYV12Order},
-        {Mem("nV12"), 15, kNormal}, {Mem("UYVY"), 4, kNormal},  {0, 0, kNormal},
+        {Mem("YUY2"), 16, kNormal}, {Mem("YUYV"), 16, kNormal}, {Mem("NV21"), 13, kNormal}, {Mem("nV12"), 15, kNormal},
+        {Mem("UYVY"), 4, kNormal},  {0, 0, kNormal},            {Mem("YV12"), 1, kYV12Order},
     };
     CheckTables(GetDXGIFormatForPixelFormat, GetPixelFormatForDXGIFormat, forward, reverse);
 
