@@ -45,7 +45,7 @@ public:
     static std::vector<Bytes> SplitAnnexB(const Bytes& data);
 
     // The access units of an HEVC Annex B stream in decoding order, each with
-    // the offset of its first start code (where ffprobe's pkt_pos points).
+    // the offset of the first byte of its first start code.
     struct AccessUnit {
         size_t offset = 0;
         Bytes bytes;

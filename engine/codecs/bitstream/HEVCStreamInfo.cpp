@@ -18,9 +18,14 @@ constexpr int32_t kSliceHeaderBytes = 128;
 
 void HEVCStreamInfo::StoreNalUnit(std::map<uint32_t, HEVCStoredNalUnit>& store, uint32_t key, const uint8_t* unit,
                                   int32_t length) {
+    // The header is kept as it is and the payload escaped on its own, the
+    // counterpart of how the payload was unescaped.
     HEVCStoredNalUnit& stored = store[key];
     stored.bytes.resize(static_cast<size_t>(length) * 2);
-    stored.bytes.resize(static_cast<size_t>(HEVCInsertEmulationPrevention(unit, stored.bytes.data(), length)));
+    stored.bytes[0] = unit[0];
+    stored.bytes[1] = unit[1];
+    const int32_t escaped = HEVCInsertEmulationPrevention(unit + 2, stored.bytes.data() + 2, length - 2);
+    stored.bytes.resize(static_cast<size_t>(escaped) + 2);
     stored.bytes.shrink_to_fit();
 }
 
@@ -36,7 +41,7 @@ int HEVCStreamInfo::ParseAnnexB(const uint8_t* bytes, int32_t length) {
             int32_t offset = 0;
             const int startCode = HEVCFindNextStartCode(bytes + pos, length - pos, &offset);
             int32_t size = offset;
-            // Zero bytes in front of a start code belong to the byte stream.
+            // Zero bytes behind a NAL unit belong to the byte stream.
             while (size > 0 && bytes[pos + size - 1] == 0)
                 --size;
             const uint8_t* unit = bytes + pos;
@@ -45,17 +50,7 @@ int HEVCStreamInfo::ParseAnnexB(const uint8_t* bytes, int32_t length) {
                 continue;
             if (size == 1)
                 return kHEVCErrInvalidData;
-            const int32_t dropped = HEVCCountEmulationPrevention(unit + 2, size - 2);
-            if (dropped < 0)
-                return kHEVCErrInvalidData;
-            const int32_t rbspLength = size - dropped;
-            // A slice is read only as far as its header.
-            const int32_t source = (unit[0] & 0x40) == 0 ? std::min(size, kSliceHeaderBytes) : size;
-            work.resize(static_cast<size_t>(source));
-            work[0] = unit[0];
-            work[1] = unit[1];
-            const int32_t available = 2 + HEVCRemoveEmulationPrevention(work.data() + 2, unit + 2, source - 2);
-            const int result = DispatchNalUnit(work.data(), available, rbspLength);
+            const int result = ParseEscapedNalUnit(unit, size, work);
             if (result != kHEVCSuccess)
                 return result;
         }
@@ -63,6 +58,20 @@ int HEVCStreamInfo::ParseAnnexB(const uint8_t* bytes, int32_t length) {
     } catch (const std::bad_alloc&) {
         return kHEVCErrOutOfMemory;
     }
+}
+
+int HEVCStreamInfo::ParseEscapedNalUnit(const uint8_t* unit, int32_t size, std::vector<uint8_t>& work) {
+    const int32_t dropped = HEVCCountEmulationPrevention(unit + 2, size - 2);
+    if (dropped < 0)
+        return kHEVCErrInvalidData;
+    const int32_t rbspLength = size - dropped;
+    // A slice is read only as far as its header.
+    const int32_t source = (unit[0] & 0x40) == 0 ? std::min(size, kSliceHeaderBytes) : size;
+    work.resize(static_cast<size_t>(source));
+    work[0] = unit[0];
+    work[1] = unit[1];
+    const int32_t available = 2 + HEVCRemoveEmulationPrevention(work.data() + 2, unit + 2, source - 2);
+    return DispatchNalUnit(work.data(), available, rbspLength);
 }
 
 int HEVCStreamInfo::ParseNalUnit(const uint8_t* bytes, int32_t length) {

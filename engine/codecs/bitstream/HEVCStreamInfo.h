@@ -307,6 +307,9 @@ public:
     std::map<uint32_t, int> AudRepeatCounts;
 
 private:
+    // One NAL unit of at least two bytes with its emulation-prevention bytes,
+    // delimited by its caller; `work` is scratch room.
+    int ParseEscapedNalUnit(const uint8_t* unit, int32_t size, std::vector<uint8_t>& work);
     // One NAL unit of `length` bytes of which the first `available` are
     // given (a VCL unit's slice header needs only its start).
     int DispatchNalUnit(const uint8_t* unit, int32_t available, int32_t length);

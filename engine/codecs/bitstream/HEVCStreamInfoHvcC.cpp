@@ -118,12 +118,14 @@ int HEVCStreamInfo::ParseHvcC(const uint8_t* bytes, int32_t length) {
     if (result != kHEVCSuccess)
         return result;
     try {
+        std::vector<uint8_t> work;
         HEVCWalkHvcCArrays(
             bytes, length, [](int, int, int, int) {},
             [&](const uint8_t* unit, int32_t size) {
-                // Each unit on its own: a failed one leaves the others.
-                const std::vector<uint8_t> copy(unit, unit + size);
-                (void)ParseAnnexB(copy.data(), size);
+                // Each unit on its own, as its length delimits it: a failed
+                // one leaves the others.
+                if (size >= 2)
+                    (void)ParseEscapedNalUnit(unit, size, work);
             });
     } catch (const std::bad_alloc&) {
         return kHEVCErrOutOfMemory;

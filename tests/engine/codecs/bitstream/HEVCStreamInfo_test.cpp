@@ -262,6 +262,24 @@ TEST(HEVCStreamInfoTest, LoadHvcC) {
     EXPECT_EQ(HEVCParseHvcCRecord(&decoded, record.data(), 2, nullptr), kHEVCErrInvalidParameter);
 }
 
+TEST(HEVCStreamInfoTest, RecordsKeepUnitsThatEndInZeros) {
+    // User data whose payload ends in two zero bytes: the unit ends 00 00 03.
+    Bytes sei = {0, 0, 1, 39 << 1, 1, 5, 18};
+    sei.insert(sei.end(), 16, 0x42);
+    sei.insert(sei.end(), {0x00, 0x00, 0x03});
+    HEVCStreamInfo info;
+    ASSERT_EQ(Parse(info, Concat({ParameterSets(), sei})), 0);
+    EXPECT_EQ(info.PrefixSeiRecords.at(5).payloadSize, 18);
+    std::vector<uint8_t> record;
+    ASSERT_EQ(info.BuildHvcC(record), 0);
+    HEVCStreamInfo loaded;
+    ASSERT_EQ(loaded.LoadHvcC(record.data(), static_cast<int32_t>(record.size())), 0);
+    EXPECT_EQ(loaded.PrefixSeiNalUnits.at(5).bytes, info.PrefixSeiNalUnits.at(5).bytes);
+    std::vector<uint8_t> again;
+    ASSERT_EQ(loaded.BuildHvcC(again), 0);
+    EXPECT_EQ(again, record);
+}
+
 TEST(HEVCStreamInfoTest, TimingAndRateTexts) {
     struct Case {
         uint32_t units, scale;
