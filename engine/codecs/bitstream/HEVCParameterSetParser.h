@@ -20,8 +20,9 @@
 // long-term pictures, 265 tile columns or 144 tile rows; an SPS id above 15 or
 // a PPS id above 63; chroma_format_idc above 3; bit depths above 16;
 // log2_max_pic_order_cnt_lsb_minus4 above 12; coding blocks beyond 64 or
-// transform blocks beyond 32 samples; a picture of 0 or more than 16888
-// samples a side, or cropped to nothing).
+// transform blocks beyond 32 samples; min_spatial_segmentation_idc above
+// 4095; a picture of 0 or more than 16888 samples a side, or cropped to
+// nothing).
 int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream);
 int HEVCParseSPS(HEVCSequenceParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream);
 int HEVCParsePPS(HEVCPictureParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream);

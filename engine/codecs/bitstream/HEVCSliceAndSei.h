@@ -44,7 +44,8 @@ struct HEVCTimeCode {
     int16_t frames = -1;
 
     bool IsValid() const { return hours <= 23 && minutes <= 59 && seconds <= 59 && frames >= 0; }
-    // The reserved byte, hours, minutes and seconds as they lie in memory.
+    // The reserved byte, hours, minutes and seconds, in that order from the
+    // lowest byte of the word up.
     uint32_t Word() const;
 };
 

@@ -22,7 +22,8 @@ int HEVCParseSliceSegmentHeader(HEVCSliceSegmentHeader* record, const uint8_t* n
                                 const HEVCSequenceParameterSet* sps, const HEVCPictureParameterSet* pps,
                                 HEVCStreamInfo* stream);
 
-// pic_type: 0, -10, or -13 when it runs past the data.
+// pic_type (the first three bits of the payload): 0, or -10 for a null
+// record or data or fewer than 3 bytes.
 int HEVCParseAUD(HEVCAccessUnitDelimiter* record, const uint8_t* nal, int32_t length, HEVCStreamInfo* stream);
 
 // The first SEI message of the NAL unit. 0; -10; -12 when the NAL unit ends
