@@ -90,40 +90,59 @@ uint8_t* SynthesizeSlot(const MpegAudioTables& tables, MpegAudioWork& work, int3
         ringPositions[c] = p;
         float* ring = work.rings[c];
 
-        // Matrixing, 16 ring values at a time: each subband sample broadcast
-        // and multiplied by 16 consecutive coefficients.
+        // Matrixing, the 16 ring values of two blocks at a time: each subband
+        // sample broadcast and multiplied by 16 consecutive coefficients of
+        // each block; eight independent sums keep the adders busy.
         float* v = ring + 4 * p;
-        for (int b = 0; b < 4; ++b) {
+        for (int b = 0; b < 4; b += 2) {
             __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+            __m128 b0 = _mm_setzero_ps(), b1 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
             const float* m = tables.synthesisMatrix[b][0];
-            for (int k = 0; k < 32; ++k, m += 16) {
+            const float* n = tables.synthesisMatrix[b + 1][0];
+            for (int k = 0; k < 32; ++k, m += 16, n += 16) {
                 const __m128 sk = _mm_set1_ps(s[k]);
                 a0 = _mm_add_ps(a0, _mm_mul_ps(sk, _mm_load_ps(m)));
                 a1 = _mm_add_ps(a1, _mm_mul_ps(sk, _mm_load_ps(m + 4)));
                 a2 = _mm_add_ps(a2, _mm_mul_ps(sk, _mm_load_ps(m + 8)));
                 a3 = _mm_add_ps(a3, _mm_mul_ps(sk, _mm_load_ps(m + 12)));
+                b0 = _mm_add_ps(b0, _mm_mul_ps(sk, _mm_load_ps(n)));
+                b1 = _mm_add_ps(b1, _mm_mul_ps(sk, _mm_load_ps(n + 4)));
+                b2 = _mm_add_ps(b2, _mm_mul_ps(sk, _mm_load_ps(n + 8)));
+                b3 = _mm_add_ps(b3, _mm_mul_ps(sk, _mm_load_ps(n + 12)));
             }
-            _mm_store_ps(v + 16 * b, a0);
-            _mm_store_ps(v + 16 * b + 4, a1);
-            _mm_store_ps(v + 16 * b + 8, a2);
-            _mm_store_ps(v + 16 * b + 12, a3);
+            float* out = v + 16 * b;
+            _mm_store_ps(out, a0);
+            _mm_store_ps(out + 4, a1);
+            _mm_store_ps(out + 8, a2);
+            _mm_store_ps(out + 12, a3);
+            _mm_store_ps(out + 16, b0);
+            _mm_store_ps(out + 20, b1);
+            _mm_store_ps(out + 24, b2);
+            _mm_store_ps(out + 28, b3);
         }
 
-        // Windowing: 32 sums in 8 accumulators over runs of 32 ring values.
-        __m128 acc[8];
-        for (auto& a : acc)
-            a = _mm_setzero_ps();
+        // Windowing: 32 sums in 8 accumulators (kept in registers) over runs
+        // of 32 ring values.
+        __m128 w0 = _mm_setzero_ps(), w1 = _mm_setzero_ps(), w2 = _mm_setzero_ps(), w3 = _mm_setzero_ps();
+        __m128 w4 = _mm_setzero_ps(), w5 = _mm_setzero_ps(), w6 = _mm_setzero_ps(), w7 = _mm_setzero_ps();
         for (int t = 0; t < 16; ++t) {
             const float* r = ring + ((4 * p + 128 * (t >> 1) + 96 * (t & 1)) & 1023);
             const float* w = tables.synthesisWindow + 32 * t;
-            for (int i = 0; i < 8; ++i)
-                acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(_mm_load_ps(r + 4 * i), _mm_load_ps(w + 4 * i)));
+            w0 = _mm_add_ps(w0, _mm_mul_ps(_mm_load_ps(r), _mm_load_ps(w)));
+            w1 = _mm_add_ps(w1, _mm_mul_ps(_mm_load_ps(r + 4), _mm_load_ps(w + 4)));
+            w2 = _mm_add_ps(w2, _mm_mul_ps(_mm_load_ps(r + 8), _mm_load_ps(w + 8)));
+            w3 = _mm_add_ps(w3, _mm_mul_ps(_mm_load_ps(r + 12), _mm_load_ps(w + 12)));
+            w4 = _mm_add_ps(w4, _mm_mul_ps(_mm_load_ps(r + 16), _mm_load_ps(w + 16)));
+            w5 = _mm_add_ps(w5, _mm_mul_ps(_mm_load_ps(r + 20), _mm_load_ps(w + 20)));
+            w6 = _mm_add_ps(w6, _mm_mul_ps(_mm_load_ps(r + 24), _mm_load_ps(w + 24)));
+            w7 = _mm_add_ps(w7, _mm_mul_ps(_mm_load_ps(r + 28), _mm_load_ps(w + 28)));
         }
 
         const __m128 factor = _mm_mul_ps(_mm_load_ps(work.gains[c]), _mm_set1_ps(FormatScale(F)));
-        for (auto& a : acc)
-            a = _mm_mul_ps(a, factor);
-        Convert<F>(acc, work.staging, c);
+        const __m128 y[8] = {_mm_mul_ps(w0, factor), _mm_mul_ps(w1, factor), _mm_mul_ps(w2, factor),
+                             _mm_mul_ps(w3, factor), _mm_mul_ps(w4, factor), _mm_mul_ps(w5, factor),
+                             _mm_mul_ps(w6, factor), _mm_mul_ps(w7, factor)};
+        Convert<F>(y, work.staging, c);
     }
     return Store<F, L>(work.staging, output);
 }
