@@ -140,7 +140,8 @@ void Register()
     for (const Case& c : kCases) {
         const std::string name = std::string("MpegAudio/") + c.name;
         if (NoxCpuInfo.featureFlags & NoxCpuSSSE3)
-            benchmark::RegisterBenchmark((name + "/SSSE3").c_str(), [&c](benchmark::State& s) { RunKernels(s, c, false); });
+            benchmark::RegisterBenchmark((name + "/SSSE3").c_str(),
+                                         [&c](benchmark::State& s) { RunKernels(s, c, false); });
         benchmark::RegisterBenchmark((name + "/scalar").c_str(), [&c](benchmark::State& s) { RunKernels(s, c, true); });
         benchmark::RegisterBenchmark((name + "/libmpg123").c_str(), [&c](benchmark::State& s) { RunMpg123(s, c); });
     }

@@ -133,9 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (compare) {
                 if (scalarResult != decoded)
                     abort();
-                if (decoded && (std::memcmp(buffers.scalarOutput->Data(), output.Data(), output.Size()) != 0 ||
-                                std::memcmp(buffers.scalarWork->rings, stream.work->rings, sizeof stream.work->rings) != 0 ||
-                                std::memcmp(scalarPositions, stream.context.ringPositions, sizeof scalarPositions) != 0))
+                if (decoded &&
+                    (std::memcmp(buffers.scalarOutput->Data(), output.Data(), output.Size()) != 0 ||
+                     std::memcmp(buffers.scalarWork->rings, stream.work->rings, sizeof stream.work->rings) != 0 ||
+                     std::memcmp(scalarPositions, stream.context.ringPositions, sizeof scalarPositions) != 0))
                     abort();
             }
             // The host's rule: a refused frame or one read past its end clears the filter bank.

@@ -5,7 +5,8 @@
 
 bool Layer1DecodeFrameS16SwappedMonoToStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer1DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::MonoToStereo>(context, cursor, output);
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::MonoToStereo>(context, cursor,
+                                                                                                      output);
 }
 
 void* Layer1DecodeFrameS16SwappedMonoToStereoEntry(MpegAudioFrameParams* params)

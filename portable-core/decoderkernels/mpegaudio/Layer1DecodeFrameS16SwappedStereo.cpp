@@ -5,7 +5,8 @@
 
 bool Layer1DecodeFrameS16SwappedStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer1DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::Stereo>(context, cursor, output);
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::Stereo>(context, cursor,
+                                                                                                output);
 }
 
 void* Layer1DecodeFrameS16SwappedStereoEntry(MpegAudioFrameParams* params)

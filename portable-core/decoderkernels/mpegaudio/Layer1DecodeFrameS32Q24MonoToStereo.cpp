@@ -5,7 +5,8 @@
 
 bool Layer1DecodeFrameS32Q24MonoToStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24, MpegAudioChannelLayout::MonoToStereo>(context, cursor, output);
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24, MpegAudioChannelLayout::MonoToStereo>(context, cursor,
+                                                                                                  output);
 }
 
 void* Layer1DecodeFrameS32Q24MonoToStereoEntry(MpegAudioFrameParams* params)

@@ -5,7 +5,8 @@
 
 bool Layer1DecodeFrameS32Q24SwappedMono(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Mono>(context, cursor, output);
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Mono>(context, cursor,
+                                                                                                 output);
 }
 
 void* Layer1DecodeFrameS32Q24SwappedMonoEntry(MpegAudioFrameParams* params)

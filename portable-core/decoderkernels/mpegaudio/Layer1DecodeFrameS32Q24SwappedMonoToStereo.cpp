@@ -5,7 +5,8 @@
 
 bool Layer1DecodeFrameS32Q24SwappedMonoToStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::MonoToStereo>(context, cursor, output);
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::MonoToStereo>(
+        context, cursor, output);
 }
 
 void* Layer1DecodeFrameS32Q24SwappedMonoToStereoEntry(MpegAudioFrameParams* params)

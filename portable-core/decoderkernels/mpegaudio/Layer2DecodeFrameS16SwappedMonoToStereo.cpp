@@ -5,7 +5,8 @@
 
 bool Layer2DecodeFrameS16SwappedMonoToStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer2DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::MonoToStereo>(context, cursor, output);
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::MonoToStereo>(context, cursor,
+                                                                                                      output);
 }
 
 void* Layer2DecodeFrameS16SwappedMonoToStereoEntry(MpegAudioFrameParams* params)

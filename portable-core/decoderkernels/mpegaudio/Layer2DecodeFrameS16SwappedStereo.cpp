@@ -5,7 +5,8 @@
 
 bool Layer2DecodeFrameS16SwappedStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer2DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::Stereo>(context, cursor, output);
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S16Swapped, MpegAudioChannelLayout::Stereo>(context, cursor,
+                                                                                                output);
 }
 
 void* Layer2DecodeFrameS16SwappedStereoEntry(MpegAudioFrameParams* params)

@@ -5,7 +5,8 @@
 
 bool Layer2DecodeFrameS32Q24MonoToStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24, MpegAudioChannelLayout::MonoToStereo>(context, cursor, output);
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24, MpegAudioChannelLayout::MonoToStereo>(context, cursor,
+                                                                                                  output);
 }
 
 void* Layer2DecodeFrameS32Q24MonoToStereoEntry(MpegAudioFrameParams* params)

@@ -5,7 +5,8 @@
 
 bool Layer2DecodeFrameS32Q24SwappedMono(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Mono>(context, cursor, output);
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Mono>(context, cursor,
+                                                                                                 output);
 }
 
 void* Layer2DecodeFrameS32Q24SwappedMonoEntry(MpegAudioFrameParams* params)

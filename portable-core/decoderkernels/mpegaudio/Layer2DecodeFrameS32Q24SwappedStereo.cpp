@@ -5,7 +5,8 @@
 
 bool Layer2DecodeFrameS32Q24SwappedStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
 {
-    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Stereo>(context, cursor, output);
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Stereo>(context, cursor,
+                                                                                                   output);
 }
 
 void* Layer2DecodeFrameS32Q24SwappedStereoEntry(MpegAudioFrameParams* params)

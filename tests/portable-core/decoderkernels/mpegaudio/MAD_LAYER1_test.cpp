@@ -14,7 +14,10 @@ using Format = MpegAudioSampleFormat;
 using Layout = MpegAudioChannelLayout;
 using Writer = CMpegAudioLayer1Writer;
 
-const MpegAudioKernelInfo& Kernel(Format format, Layout layout) { return CMpegAudioKernelTable::Find(1, format, layout); }
+const MpegAudioKernelInfo& Kernel(Format format, Layout layout)
+{
+    return CMpegAudioKernelTable::Find(1, format, layout);
+}
 
 Writer::Settings SettingsFor(int mode, int modeExtension = 0)
 {
@@ -91,7 +94,8 @@ TEST(Layer1Frames, JointStereoSharesSubbandsAboveTheBound)
             content.scaleFactor[1][sb] = 20;
             for (int slot = 0; slot < 12; ++slot)
                 for (int ch = 0; ch < 2; ++ch)
-                    content.codes[slot][ch][sb] = uint16_t((slot + 3 * sb + ch) % (1 << (content.allocation[ch][sb] + 1)));
+                    content.codes[slot][ch][sb] =
+                        uint16_t((slot + 3 * sb + ch) % (1 << (content.allocation[ch][sb] + 1)));
         }
         const Writer::Settings settings = SettingsFor(1, extension);
         MpegAudioTestRig rig;

@@ -15,7 +15,10 @@ namespace {
 using Format = MpegAudioSampleFormat;
 using Layout = MpegAudioChannelLayout;
 
-const MpegAudioKernelInfo& Kernel(Format format, Layout layout) { return CMpegAudioKernelTable::Find(2, format, layout); }
+const MpegAudioKernelInfo& Kernel(Format format, Layout layout)
+{
+    return CMpegAudioKernelTable::Find(2, format, layout);
+}
 const MpegAudioTables& Standard() { return CMpegAudioStandardTables::Shared().Tables(); }
 
 // The audio data of one frame, written for a given allocation choice.

@@ -99,7 +99,8 @@ TEST(MpegAudioFixtureContents, CarryTheFeaturesTheyStandFor)
     EXPECT_TRUE(all("layer1-writer-stereo.mp1", [](const MpegAudioHeader& h) { return h.layerCode == 3; }));
     for (int mode : {0, 1, 2})
         EXPECT_GE(count("layer1-writer-stereo.mp1", [&](const MpegAudioHeader& h) { return h.mode == mode; }), 1);
-    EXPECT_TRUE(all("layer1-writer-mono.mp1", [](const MpegAudioHeader& h) { return h.layerCode == 3 && h.mode == 3; }));
+    EXPECT_TRUE(
+        all("layer1-writer-mono.mp1", [](const MpegAudioHeader& h) { return h.layerCode == 3 && h.mode == 3; }));
 }
 
 // The two formats' outputs of one stream, both through the given layout.

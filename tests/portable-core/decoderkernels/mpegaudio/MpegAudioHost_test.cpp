@@ -43,7 +43,8 @@ TEST(MpegAudioFrameHeader, ParsesValidHeadersAndRefusesTheRest)
     };
     for (const Case& c : cases) {
         MpegAudioHeader header;
-        EXPECT_EQ(CMpegAudioFrameHeader::Parse(c.bytes, header), c.valid) << std::hex << int(c.bytes[1]) << int(c.bytes[2]);
+        EXPECT_EQ(CMpegAudioFrameHeader::Parse(c.bytes, header), c.valid)
+            << std::hex << int(c.bytes[1]) << int(c.bytes[2]);
         EXPECT_EQ(CMpegAudioFrameHeader::FrameBytes(header), c.frameBytes);
         EXPECT_EQ(CMpegAudioFrameHeader::Layer(header), c.layer);
         EXPECT_EQ(header.mode, c.mode);
@@ -151,7 +152,9 @@ TEST(MpegAudioHost, DamagedAndRefusedFramesGiveSilence)
                                               Outcome::Decoded}));
     ASSERT_EQ(pcm.size(), 5u * 768);
     auto frameOf = [&](int i) { return std::vector<float>(pcm.begin() + i * 768, pcm.begin() + (i + 1) * 768); };
-    auto silent = [](const std::vector<float>& f) { return std::all_of(f.begin(), f.end(), [](float v) { return v == 0; }); };
+    auto silent = [](const std::vector<float>& f) {
+        return std::all_of(f.begin(), f.end(), [](float v) { return v == 0; });
+    };
     EXPECT_FALSE(silent(frameOf(0)));
     EXPECT_TRUE(silent(frameOf(1)));
     EXPECT_TRUE(silent(frameOf(3)));

@@ -161,23 +161,24 @@ TEST(MpegAudioSynthesisFormats, ByteOrdersAndScales)
 {
     const auto tables = IdentityTables();
     for (const MpegAudioSynthesisForm* form : Forms()) {
-    // S16Swapped: 0x1234 is stored as the bytes 0x12, 0x34.
-    const auto swapped16 = RunSlot<uint8_t>(*form, *tables, Format::S16Swapped, Layout::Mono, {float(0x1234)}, 1.0f / 32768.0f);
-    EXPECT_EQ(swapped16[0], 0x12);
-    EXPECT_EQ(swapped16[1], 0x34);
-    // S32Q24: 1.0 is 16777216, and nothing is clipped at 2^24.
-    const auto q24 = RunSlot<int32_t>(*form, *tables, Format::S32Q24, Layout::Mono, {1.0f, 100.0f, -0.5f}, 1.0f);
-    EXPECT_EQ(q24[0], 16777216);
-    EXPECT_EQ(q24[1], 1677721600);
-    EXPECT_EQ(q24[2], -8388608);
-    // Outside the int32 range a value converts to the most negative int32.
-    EXPECT_EQ(RunSlot<int32_t>(*form, *tables, Format::S32Q24, Layout::Mono, {200.0f}, 1.0f)[0],
-              std::numeric_limits<int32_t>::min());
-    // S32Q24Swapped: 16777216 is stored as 0x01, 0x00, 0x00, 0x00.
-    const auto swapped32 = RunSlot<uint8_t>(*form, *tables, Format::S32Q24Swapped, Layout::Mono, {1.0f}, 1.0f);
-    EXPECT_EQ(std::vector<uint8_t>(swapped32.begin(), swapped32.begin() + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
-    // F32: stored as it is, not clipped.
-    EXPECT_EQ(RunSlot<float>(*form, *tables, Format::F32, Layout::Mono, {1.25f}, 1.0f)[0], 1.25f);
+        // S16Swapped: 0x1234 is stored as the bytes 0x12, 0x34.
+        const auto swapped16 =
+            RunSlot<uint8_t>(*form, *tables, Format::S16Swapped, Layout::Mono, {float(0x1234)}, 1.0f / 32768.0f);
+        EXPECT_EQ(swapped16[0], 0x12);
+        EXPECT_EQ(swapped16[1], 0x34);
+        // S32Q24: 1.0 is 16777216, and nothing is clipped at 2^24.
+        const auto q24 = RunSlot<int32_t>(*form, *tables, Format::S32Q24, Layout::Mono, {1.0f, 100.0f, -0.5f}, 1.0f);
+        EXPECT_EQ(q24[0], 16777216);
+        EXPECT_EQ(q24[1], 1677721600);
+        EXPECT_EQ(q24[2], -8388608);
+        // Outside the int32 range a value converts to the most negative int32.
+        EXPECT_EQ(RunSlot<int32_t>(*form, *tables, Format::S32Q24, Layout::Mono, {200.0f}, 1.0f)[0],
+                  std::numeric_limits<int32_t>::min());
+        // S32Q24Swapped: 16777216 is stored as 0x01, 0x00, 0x00, 0x00.
+        const auto swapped32 = RunSlot<uint8_t>(*form, *tables, Format::S32Q24Swapped, Layout::Mono, {1.0f}, 1.0f);
+        EXPECT_EQ(std::vector<uint8_t>(swapped32.begin(), swapped32.begin() + 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+        // F32: stored as it is, not clipped.
+        EXPECT_EQ(RunSlot<float>(*form, *tables, Format::F32, Layout::Mono, {1.25f}, 1.0f)[0], 1.25f);
     }
 }
 
@@ -185,29 +186,31 @@ TEST(MpegAudioSynthesisFormats, LayoutsInterleaveOrDuplicate)
 {
     const auto tables = IdentityTables();
     for (const MpegAudioSynthesisForm* form : Forms()) {
-    std::vector<float> left(32), right(32);
-    for (int j = 0; j < 32; ++j)
-        left[j] = float(j + 1), right[j] = float(-j - 1);
-    const auto stereo = RunSlot<float>(*form, *tables, Format::F32, Layout::Stereo, left, 1.0f, right);
-    const auto mono = RunSlot<float>(*form, *tables, Format::F32, Layout::Mono, left, 1.0f, right);
-    const auto doubled = RunSlot<float>(*form, *tables, Format::F32, Layout::MonoToStereo, left, 1.0f, right);
-    ASSERT_EQ(stereo.size(), 64u);
-    ASSERT_EQ(mono.size(), 32u);
-    for (int j = 0; j < 32; ++j) {
-        EXPECT_EQ(stereo[2 * j], left[j]);
-        EXPECT_EQ(stereo[2 * j + 1], right[j]);
-        EXPECT_EQ(mono[j], left[j]);
-        EXPECT_EQ(doubled[2 * j], left[j]);
-        EXPECT_EQ(doubled[2 * j + 1], left[j]);
-    }
-    // The 16-bit layouts pair the same way.
-    const auto stereo16 = RunSlot<int16_t>(*form, *tables, Format::S16, Layout::Stereo, left, 1.0f / 32768.0f, right);
-    const auto doubled16 = RunSlot<int16_t>(*form, *tables, Format::S16, Layout::MonoToStereo, left, 1.0f / 32768.0f);
-    for (int j = 0; j < 32; ++j) {
-        EXPECT_EQ(stereo16[2 * j], j + 1);
-        EXPECT_EQ(stereo16[2 * j + 1], -j - 1);
-        EXPECT_EQ(doubled16[2 * j], doubled16[2 * j + 1]);
-    }
+        std::vector<float> left(32), right(32);
+        for (int j = 0; j < 32; ++j)
+            left[j] = float(j + 1), right[j] = float(-j - 1);
+        const auto stereo = RunSlot<float>(*form, *tables, Format::F32, Layout::Stereo, left, 1.0f, right);
+        const auto mono = RunSlot<float>(*form, *tables, Format::F32, Layout::Mono, left, 1.0f, right);
+        const auto doubled = RunSlot<float>(*form, *tables, Format::F32, Layout::MonoToStereo, left, 1.0f, right);
+        ASSERT_EQ(stereo.size(), 64u);
+        ASSERT_EQ(mono.size(), 32u);
+        for (int j = 0; j < 32; ++j) {
+            EXPECT_EQ(stereo[2 * j], left[j]);
+            EXPECT_EQ(stereo[2 * j + 1], right[j]);
+            EXPECT_EQ(mono[j], left[j]);
+            EXPECT_EQ(doubled[2 * j], left[j]);
+            EXPECT_EQ(doubled[2 * j + 1], left[j]);
+        }
+        // The 16-bit layouts pair the same way.
+        const auto stereo16 =
+            RunSlot<int16_t>(*form, *tables, Format::S16, Layout::Stereo, left, 1.0f / 32768.0f, right);
+        const auto doubled16 =
+            RunSlot<int16_t>(*form, *tables, Format::S16, Layout::MonoToStereo, left, 1.0f / 32768.0f);
+        for (int j = 0; j < 32; ++j) {
+            EXPECT_EQ(stereo16[2 * j], j + 1);
+            EXPECT_EQ(stereo16[2 * j + 1], -j - 1);
+            EXPECT_EQ(doubled16[2 * j], doubled16[2 * j + 1]);
+        }
     }
 }
 

@@ -93,6 +93,7 @@ struct MpegAudioTestRig {
 inline std::unique_ptr<MpegAudioTables> CopyOfStandardTables()
 {
     auto tables = std::make_unique<MpegAudioTables>();
-    std::memcpy(static_cast<void*>(tables.get()), &CMpegAudioStandardTables::Shared().Tables(), sizeof(MpegAudioTables));
+    std::memcpy(static_cast<void*>(tables.get()), &CMpegAudioStandardTables::Shared().Tables(),
+                sizeof(MpegAudioTables));
     return tables;
 }

@@ -46,7 +46,8 @@ const MpegAudioKernelInfo& CMpegAudioHost::KernelFor(const MpegAudioHeader& head
 size_t CMpegAudioHost::OutputBytes(const MpegAudioHeader& header) const
 {
     const MpegAudioKernelInfo& kernel = KernelFor(header);
-    return size_t(MpegAudioSlotBytes(kernel.format, kernel.layout)) * size_t(CMpegAudioFrameHeader::SampleFrames(header) / 32);
+    return size_t(MpegAudioSlotBytes(kernel.format, kernel.layout)) *
+           size_t(CMpegAudioFrameHeader::SampleFrames(header) / 32);
 }
 
 CMpegAudioHost::Outcome CMpegAudioHost::DecodeFrame(std::span<const uint8_t> frameBytes, const MpegAudioHeader& header,
@@ -82,7 +83,8 @@ std::vector<uint8_t> CMpegAudioHost::DecodeStream(std::span<const uint8_t> strea
     uint8_t* output = mOutput->bytes;
     Frame frame;
     for (size_t from = 0; FindFrame(stream, from, frame); from = frame.offset + frame.bytes) {
-        const Outcome outcome = DecodeFrame(stream.subspan(frame.offset, frame.bytes), frame.header, copy.data(), output);
+        const Outcome outcome =
+            DecodeFrame(stream.subspan(frame.offset, frame.bytes), frame.header, copy.data(), output);
         if (outcomes)
             outcomes->push_back(outcome);
         pcm.insert(pcm.end(), output, output + OutputBytes(frame.header));
