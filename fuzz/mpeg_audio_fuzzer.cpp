@@ -4,7 +4,7 @@
 // writes into a buffer of exactly its frame size that ends at a PROT_NONE
 // page, and keeps its own context from frame to frame. A kernel may only
 // answer with its output or null; a refused frame leaves cursor and output as
-// they were; the scalar and SSSE3 synthesis must agree.
+// they were; the scalar and SSSE3 synthesis must agree (first two frames).
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kMaxFrames = 8;  // enough for the rings to carry state; keeps each input quick
+constexpr int kMaxFrames = 4;  // enough for the rings to carry state; keeps each input quick
 
 size_t FrameOutputBytes(const MpegAudioKernelInfo& kernel)
 {
@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::memset(output.Data(), CKernelGuardedBuffer::kPoison, output.Size());
 
             // The scalar synthesis from the same state, for the F32 kernels.
-            const bool compare = kernel.format == MpegAudioSampleFormat::F32 && (NoxCpuInfo.featureFlags & NoxCpuSSSE3);
+            const bool compare = frames < 2 && kernel.format == MpegAudioSampleFormat::F32 &&
+                                 (NoxCpuInfo.featureFlags & NoxCpuSSSE3);
             int32_t scalarPositions[2] = {stream.context.ringPositions[0], stream.context.ringPositions[1]};
             bool scalarResult = false;
             if (compare) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct MpegAudioFixture {
     const char* stream;
     int channels;
 };
+
+inline void PrintTo(const MpegAudioFixture& fixture, std::ostream* out) { *out << fixture.stream; }
 
 inline const MpegAudioFixture kMpegAudioFixtures[] = {
     {"mp2-48k-stereo-192k.mp2", 2}, {"mp2-22k-mono-64k.mp2", 1},     {"twolame-joint-96k.mp2", 2},
