@@ -147,16 +147,19 @@ void Register()
     }
 }
 
-// Keeps each run's frame rate so that the ratios can be printed last.
+// Keeps each run's frame rate (the median when repeated) so that the
+// ratios can be printed last.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             const auto rate = run.counters.find("items_per_second");
             if (rate != run.counters.end() && !run.error_occurred)
-                mRates[run.benchmark_name()] = rate->second.value;
+                mRates[run.run_name.str()] = rate->second.value;
         }
     }
 
