@@ -1,0 +1,392 @@
+// The host's parsing: NAL units and escapes, and every parameter set and slice
+// header of every fixture against ffmpeg's trace_headers, element by element.
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/decoderkernels/CKernelBitWriter.h"
+#include "tests/support/decoderkernels/CKernelGuardedBuffer.h"
+#include "tests/support/decoderkernels/h264host/CH2HostNalSplitter.h"
+#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSyntaxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> FixtureStreams()
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(PONTARO_H264_FIXTURES))
+        if (entry.path().extension() == ".264")
+            paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(H2HostParsing, EveryHeaderOfEveryFixtureEqualsTraceHeaders)
+{
+    const std::vector<std::string> paths = FixtureStreams();
+    ASSERT_GE(paths.size(), 40u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const CH2HostStream stream = CH2HostStream::Load(path);
+        std::vector<CTestMediaTools::TraceUnit> expected;
+        for (CTestMediaTools::TraceUnit& unit : CTestMediaTools::TraceHeaders(path))
+            if (unit.kind == "Sequence Parameter Set" || unit.kind == "Picture Parameter Set" ||
+                unit.kind == "Slice Header")
+                expected.push_back(std::move(unit));
+        std::vector<const CH2HostStream::Unit*> actual;
+        for (const CH2HostStream::Unit& unit : stream.Units())
+            if (unit.kind != CH2HostStream::Kind::Other)
+                actual.push_back(&unit);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t u = 0; u < actual.size(); ++u) {
+            SCOPED_TRACE("unit " + std::to_string(u) + " " + expected[u].kind);
+            ASSERT_TRUE(actual[u]->result.IsOk()) << actual[u]->result.reason;
+            EXPECT_EQ(CH2HostStream::Heading(actual[u]->kind), expected[u].kind);
+            const auto& mine = actual[u]->trace;
+            const auto& theirs = expected[u].fields;
+            const size_t common = std::min(mine.size(), theirs.size());
+            for (size_t f = 0; f < common; ++f) {
+                ASSERT_EQ(mine[f].name, theirs[f].first) << "element " << f;
+                ASSERT_EQ(mine[f].value, theirs[f].second) << mine[f].name;
+            }
+            ASSERT_EQ(mine.size(), theirs.size());
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) { return CTestMediaTools::ReadFile(path); }
+
+TEST(H2HostNalSplitter, UnitsAndEscapesOfHandMadeStreams)
+{
+    // Three- and four-byte start codes, trailing zeros, escapes followed by
+    // 00..03 and by other bytes, leading garbage, and an escape that straddles
+    // the scanner's 32-byte blocks (bytes 30..32).
+    std::vector<uint8_t> stream = {0x12, 0x00, 0x00, 0x03, 0x00, 0x00, 0x01, 0x67, 0x00, 0x00, 0x03, 0x01, 0x00,
+                                   0x00, 0x00, 0x01, 0x68, 0x00, 0x00, 0x03, 0x03, 0x00, 0x00};
+    stream.resize(30, 0x44);
+    const uint8_t tail[] = {0x00, 0x00, 0x03, 0x02, 0x45, 0x00, 0x00, 0x01, 0x65, 0x80, 0x00, 0x00};
+    stream.insert(stream.end(), tail, tail + sizeof tail);
+    const std::vector<H2HostNalUnit> units = CH2HostNalSplitter::Split(stream);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].bytes, (std::vector<uint8_t>{0x67, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(units[0].removedEscapes, 1u);
+    EXPECT_EQ(units[0].streamOffset, 7u);
+    std::vector<uint8_t> second = {0x68, 0x00, 0x00, 0x03, 0x00, 0x00};
+    second.resize(13, 0x44);
+    second.insert(second.end(), {0x00, 0x00, 0x02, 0x45});
+    EXPECT_EQ(units[1].bytes, second);
+    EXPECT_EQ(units[1].removedEscapes, 2u);
+    EXPECT_EQ(units[2].bytes, (std::vector<uint8_t>{0x65, 0x80}));  // trailing zeros dropped
+    EXPECT_EQ(units[2].NalUnitType(), 5);
+
+    EXPECT_TRUE(CH2HostNalSplitter::Split({}).empty());
+    const uint8_t noStartCode[] = {0x00, 0x00, 0x03, 0x01, 0x00, 0x00};
+    EXPECT_TRUE(CH2HostNalSplitter::Split(noStartCode).empty());
+}
+
+TEST(H2HostNalSplitter, FixtureUnitsEqualAByteLoop)
+{
+    // The escape-rich stream of the start-code scanners, and an H.264 fixture.
+    for (const std::string& path : {std::string(PONTARO_H264_FIXTURES) + "/../h264-352x288-4slices.264",
+                                   std::string(PONTARO_H264_FIXTURES) + "/cabac-b-spatial.264"}) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        const std::vector<H2HostNalUnit> units = CH2HostNalSplitter::Split(bytes);
+        const std::vector<CTestMediaTools::Bytes> reference = CTestMediaTools::SplitAnnexB(bytes);
+        ASSERT_EQ(units.size(), reference.size());
+        size_t escapes = 0;
+        for (size_t i = 0; i < units.size(); ++i) {
+            size_t removed = 0;
+            EXPECT_EQ(units[i].bytes, CH2HostNalSplitter::RemoveEscapes(reference[i], &removed));
+            EXPECT_EQ(units[i].removedEscapes, removed);
+            escapes += removed;
+        }
+        size_t sequences = 0;
+        for (size_t i = 2; i < bytes.size(); ++i)
+            sequences += bytes[i - 2] == 0 && bytes[i - 1] == 0 && bytes[i] == 3;
+        EXPECT_EQ(escapes, sequences);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using Flush = CKernelGuardedBuffer::Flush;
+
+// Parses one unit from a buffer that ends at a guard page.
+H2HostResult ParseGuarded(CH2HostHeaderParser& parser, CH2HostStream::Kind kind, std::span<const uint8_t> bytes)
+{
+    const CKernelGuardedBuffer buffer(bytes, Flush::End, 1);
+    const std::span<const uint8_t> guarded(buffer.Data(), buffer.Size());
+    if (kind == CH2HostStream::Kind::Sps)
+        return parser.ParseSps(guarded);
+    if (kind == CH2HostStream::Kind::Pps)
+        return parser.ParsePps(guarded);
+    H2HostSliceHeader header;
+    return parser.ParseSliceHeader(guarded, header);
+}
+
+TEST(H2HostDamagedHeaders, TruncatedAndBitFlippedUnitsStayInsideTheirBytes)
+{
+    int damaged = 0;
+    int cases = 0;
+    for (const std::string& path : FixtureStreams()) {
+        SCOPED_TRACE(path);
+        const CH2HostStream stream = CH2HostStream::Load(path);
+        int slices = 0;
+        for (const CH2HostStream::Unit& unit : stream.Units()) {
+            if (unit.kind == CH2HostStream::Kind::Other || !unit.result.IsOk())
+                continue;
+            if (unit.kind == CH2HostStream::Kind::Slice && ++slices > 3)
+                continue;
+            CH2HostHeaderParser parser;
+            size_t headerBytes = unit.nal.bytes.size();
+            if (unit.kind != CH2HostStream::Kind::Sps) {
+                parser.AddSps(stream.Slices().front().sps);
+                if (unit.kind == CH2HostStream::Kind::Slice) {
+                    const CH2HostStream::Slice& own = stream.Slices()[size_t(unit.sliceIndex)];
+                    parser.AddSps(own.sps);
+                    parser.AddPps(own.pps);
+                    headerBytes = (own.header.headerBits + 7) / 8;
+                }
+            }
+            const std::vector<uint8_t>& bytes = unit.nal.bytes;
+            // Cut inside the unit: a parameter set or a slice header that ends
+            // early is damaged; a slice cut after its header parses.
+            for (size_t length = 1; length < std::min(bytes.size(), headerBytes + 1); ++length) {
+                SCOPED_TRACE(std::string(CH2HostStream::Heading(unit.kind)) + " cut to " + std::to_string(length));
+                const H2HostResult result = ParseGuarded(parser, unit.kind, std::span(bytes.data(), length));
+                ++cases;
+                damaged += result.status == H2HostStatus::Damaged;
+                if (unit.kind == CH2HostStream::Kind::Slice) {
+                    const bool whole = length * 8 >= stream.Slices()[size_t(unit.sliceIndex)].header.headerBits;
+                    EXPECT_EQ(result.status, whole ? H2HostStatus::Ok : H2HostStatus::Damaged);
+                } else if (unit.kind == CH2HostStream::Kind::Sps) {
+                    EXPECT_EQ(result.status, H2HostStatus::Damaged);
+                } else if (result.IsOk()) {
+                    // A picture parameter set cut after a 1 bit can end there:
+                    // its optional tail is then absent.
+                    H2HostPps shorter;
+                    ASSERT_TRUE(parser.ParsePps(std::span(bytes.data(), length), &shorter).IsOk());
+                    EXPECT_FALSE(shorter.has_extension);
+                }
+            }
+            // Every single bit flipped: damaged or a unit that parses, never a read outside.
+            for (size_t bit = 0; bit < 8 * std::min(bytes.size(), headerBytes); ++bit) {
+                std::vector<uint8_t> flipped = bytes;
+                flipped[bit / 8] ^= uint8_t(0x80u >> (bit % 8));
+                const H2HostResult result = ParseGuarded(parser, unit.kind, flipped);
+                ++cases;
+                damaged += result.status == H2HostStatus::Damaged;
+                EXPECT_NE(result.status, H2HostStatus::Unsupported);
+                // forbidden_zero_bit, and a parameter set's nal_unit_type.
+                if (bit == 0 || (bit >= 3 && bit < 8 && unit.kind != CH2HostStream::Kind::Slice)) {
+                    EXPECT_EQ(result.status, H2HostStatus::Damaged) << "bit " << bit;
+                }
+            }
+        }
+    }
+    EXPECT_GT(damaged, cases / 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A 176x144 High profile set of frames, its picture set and an IDR slice
+// header: the base of the damaged-header table.
+H2HostSps BaseSps()
+{
+    H2HostSps sps;
+    sps.profile_idc = 100;
+    sps.level_idc = 30;
+    sps.log2_max_pic_order_cnt_lsb_minus4 = 2;
+    sps.max_num_ref_frames = 4;
+    sps.pic_width_in_mbs_minus1 = 10;
+    sps.pic_height_in_map_units_minus1 = 8;
+    sps.direct_8x8_inference_flag = true;
+    return sps;
+}
+
+H2HostPps BasePps()
+{
+    H2HostPps pps;
+    pps.deblocking_filter_control_present_flag = true;
+    pps.has_extension = true;
+    pps.transform_8x8_mode_flag = true;
+    return pps;
+}
+
+H2HostSliceHeader BaseSlice()
+{
+    H2HostSliceHeader h;
+    h.nal_ref_idc = 3;
+    h.nal_unit_type = 5;
+    h.slice_type = 7;
+    return h;
+}
+
+H2HostSliceHeader PSlice()
+{
+    H2HostSliceHeader h = BaseSlice();
+    h.nal_unit_type = 1;
+    h.slice_type = 5;
+    h.frame_num = 1;
+    return h;
+}
+
+std::vector<uint8_t> SliceNal(const H2HostSliceHeader& h, const H2HostSps& sps, const H2HostPps& pps)
+{
+    return CH2HostSyntaxWriter::SliceHeaderNal(h, sps, pps);
+}
+
+TEST(H2HostDamagedHeaders, ValuesOutsideTheirRangesAreDamaged)
+{
+    using Change = std::function<void(H2HostSps&, H2HostPps&, H2HostSliceHeader&)>;
+    enum Unit { Sps, Pps, Slice };
+    const struct {
+        Unit unit;
+        const char* element;  // named in the reason
+        Change change;
+    } cases[] = {
+        {Sps, "seq_parameter_set_id", [](auto& s, auto&, auto&) { s.seq_parameter_set_id = 32; }},
+        {Sps, "chroma_format_idc", [](auto& s, auto&, auto&) { s.chroma_format_idc = 4; }},
+        {Sps, "bit_depth_luma_minus8", [](auto& s, auto&, auto&) { s.bit_depth_luma_minus8 = 7; }},
+        {Sps, "log2_max_frame_num_minus4", [](auto& s, auto&, auto&) { s.log2_max_frame_num_minus4 = 13; }},
+        {Sps, "pic_order_cnt_type", [](auto& s, auto&, auto&) { s.pic_order_cnt_type = 3; }},
+        {Sps, "log2_max_pic_order_cnt_lsb_minus4", [](auto& s, auto&, auto&) { s.log2_max_pic_order_cnt_lsb_minus4 = 13; }},
+        {Sps, "num_ref_frames_in_pic_order_cnt_cycle",
+         [](auto& s, auto&, auto&) { s.pic_order_cnt_type = 1; s.offset_for_ref_frame.assign(256, 1); }},
+        {Sps, "max_num_ref_frames", [](auto& s, auto&, auto&) { s.max_num_ref_frames = 17; }},
+        {Sps, "pic_width_in_mbs_minus1", [](auto& s, auto&, auto&) { s.pic_width_in_mbs_minus1 = 1024; }},
+        {Sps, "direct_8x8_inference_flag",
+         [](auto& s, auto&, auto&) { s.frame_mbs_only_flag = false; s.direct_8x8_inference_flag = false; }},
+        {Sps, "cropping window",
+         [](auto& s, auto&, auto&) { s.frame_cropping_flag = true; s.frame_crop_left_offset = 44; s.frame_crop_right_offset = 44; }},
+        {Sps, "chroma_sample_loc_type_top_field",
+         [](auto& s, auto&, auto&) { s.vui_parameters_present_flag = true; s.vui.chroma_loc_info_present_flag = true; s.vui.chroma_sample_loc_type_top_field = 6; }},
+        {Sps, "num_units_in_tick",
+         [](auto& s, auto&, auto&) { s.vui_parameters_present_flag = true; s.vui.timing_info_present_flag = true; s.vui.time_scale = 50; }},
+        {Sps, "max_num_reorder_frames",
+         [](auto& s, auto&, auto&) { s.vui_parameters_present_flag = true; s.vui.bitstream_restriction_flag = true; s.vui.max_dec_frame_buffering = 2; s.vui.max_num_reorder_frames = 3; }},
+        {Sps, "cpb_cnt_minus1",
+         [](auto& s, auto&, auto&) { s.vui_parameters_present_flag = true; s.vui.nal_hrd_parameters_present_flag = true; s.vui.nal_hrd.cpb_cnt_minus1 = 32;
+             s.vui.nal_hrd.bit_rate_value_minus1.assign(33, 0); s.vui.nal_hrd.cpb_size_value_minus1.assign(33, 0); s.vui.nal_hrd.cbr_flag.assign(33, 0); }},
+        {Pps, "pic_parameter_set_id", [](auto&, auto& p, auto&) { p.pic_parameter_set_id = 256; }},
+        {Pps, "sequence parameter set 5 is missing", [](auto&, auto& p, auto&) { p.seq_parameter_set_id = 5; }},
+        {Pps, "num_slice_groups_minus1", [](auto&, auto& p, auto&) { p.num_slice_groups_minus1 = 8; p.slice_group_map_type = 1; }},
+        {Pps, "slice_group_map_type", [](auto&, auto& p, auto&) { p.num_slice_groups_minus1 = 1; p.slice_group_map_type = 7; }},
+        {Pps, "run_length_minus1",
+         [](auto&, auto& p, auto&) { p.num_slice_groups_minus1 = 1; p.run_length_minus1 = {99, 0}; }},
+        {Pps, "not a rectangle",
+         [](auto&, auto& p, auto&) { p.num_slice_groups_minus1 = 1; p.slice_group_map_type = 2; p.top_left = {13}; p.bottom_right = {23}; }},
+        {Pps, "slice_group_id",
+         [](auto&, auto& p, auto&) { p.num_slice_groups_minus1 = 2; p.slice_group_map_type = 6; p.pic_size_in_map_units_minus1 = 98;
+             p.slice_group_id.assign(99, 3); }},
+        {Pps, "pic_size_in_map_units_minus1",
+         [](auto&, auto& p, auto&) { p.num_slice_groups_minus1 = 1; p.slice_group_map_type = 6; p.pic_size_in_map_units_minus1 = 97;
+             p.slice_group_id.assign(98, 0); }},
+        {Pps, "num_ref_idx_l0_default_active_minus1", [](auto&, auto& p, auto&) { p.num_ref_idx_l0_default_active_minus1 = 32; }},
+        {Pps, "weighted_bipred_idc", [](auto&, auto& p, auto&) { p.weighted_bipred_idc = 3; }},
+        {Pps, "pic_init_qp_minus26", [](auto&, auto& p, auto&) { p.pic_init_qp_minus26 = 26; }},
+        {Pps, "pic_init_qp_minus26", [](auto&, auto& p, auto&) { p.pic_init_qp_minus26 = -27; }},
+        {Pps, "pic_init_qs_minus26", [](auto&, auto& p, auto&) { p.pic_init_qs_minus26 = 26; }},
+        {Pps, "chroma_qp_index_offset", [](auto&, auto& p, auto&) { p.chroma_qp_index_offset = 13; }},
+        {Pps, "second_chroma_qp_index_offset", [](auto&, auto& p, auto&) { p.second_chroma_qp_index_offset = -13; }},
+        {Slice, "slice_type", [](auto&, auto&, auto& h) { h.slice_type = 10; }},
+        {Slice, "IDR picture with a P or B slice", [](auto&, auto&, auto& h) { h.slice_type = 0; }},
+        {Slice, "picture parameter set 3 is missing", [](auto&, auto&, auto& h) { h.pic_parameter_set_id = 3; }},
+        {Slice, "idr_pic_id", [](auto&, auto&, auto& h) { h.idr_pic_id = 65536; }},
+        {Slice, "redundant_pic_cnt",
+         [](auto&, auto& p, auto& h) { p.redundant_pic_cnt_present_flag = true; h.redundant_pic_cnt = 128; }},
+        {Slice, "num_ref_idx_l0_active_minus1",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.num_ref_idx_active_override_flag = true; h.num_ref_idx_l0_active_minus1 = 16; }},
+        {Slice, "more active references",
+         [](auto&, auto& p, auto& h) { h = PSlice(); p.num_ref_idx_l0_default_active_minus1 = 20; }},
+        {Slice, "modification_of_pic_nums_idc",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.ref_pic_list_modification_flag[0] = true; h.modifications[0] = {{4, 0, 0}}; }},
+        {Slice, "more reference list modifications",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.ref_pic_list_modification_flag[0] = true;
+             h.modifications[0].assign(3, {0, 0, 0}); h.modifications[0].push_back({3, 0, 0}); }},
+        {Slice, "abs_diff_pic_num_minus1",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.ref_pic_list_modification_flag[0] = true; h.modifications[0] = {{0, 16, 0}, {3, 0, 0}}; }},
+        {Slice, "luma_log2_weight_denom",
+         [](auto&, auto& p, auto& h) { h = PSlice(); p.weighted_pred_flag = true; h.luma_log2_weight_denom = 8; h.weights[0].resize(1); }},
+        {Slice, "luma_weight_l0[0]",
+         [](auto&, auto& p, auto& h) { h = PSlice(); p.weighted_pred_flag = true; h.weights[0].resize(1);
+             h.weights[0][0].luma_weight_flag = true; h.weights[0][0].luma_weight = 128; }},
+        {Slice, "chroma_offset_l0[0][1]",
+         [](auto&, auto& p, auto& h) { h = PSlice(); p.weighted_pred_flag = true; h.weights[0].resize(1);
+             h.weights[0][0].chroma_weight_flag = true; h.weights[0][0].chroma_offset[1] = -129; }},
+        {Slice, "memory_management_control_operation",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.adaptive_ref_pic_marking_mode_flag = true; h.markings = {{7, 0, 0, 0, 0}}; }},
+        {Slice, "too many memory management",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.adaptive_ref_pic_marking_mode_flag = true; h.markings.assign(40, {5, 0, 0, 0, 0}); }},
+        {Slice, "long_term_frame_idx",
+         [](auto&, auto&, auto& h) { h = PSlice(); h.adaptive_ref_pic_marking_mode_flag = true; h.markings = {{6, 0, 0, 4, 0}, {0, 0, 0, 0, 0}}; }},
+        {Slice, "cabac_init_idc",
+         [](auto&, auto& p, auto& h) { h = PSlice(); p.entropy_coding_mode_flag = true; h.cabac_init_idc = 3; }},
+        {Slice, "slice_qp_delta", [](auto&, auto&, auto& h) { h.slice_qp_delta = 26; }},
+        {Slice, "disable_deblocking_filter_idc", [](auto&, auto&, auto& h) { h.disable_deblocking_filter_idc = 3; }},
+        {Slice, "slice_alpha_c0_offset_div2", [](auto&, auto&, auto& h) { h.slice_alpha_c0_offset_div2 = 7; }},
+        {Slice, "slice_beta_offset_div2", [](auto&, auto&, auto& h) { h.slice_beta_offset_div2 = -7; }},
+        {Slice, "slice_group_change_cycle",
+         [](auto&, auto& p, auto& h) { p.num_slice_groups_minus1 = 1; p.slice_group_map_type = 4; p.slice_group_change_rate_minus1 = 9;
+             h.slice_group_change_cycle = 11; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        H2HostSps sps = BaseSps();
+        H2HostPps pps = BasePps();
+        H2HostSliceHeader header = BaseSlice();
+        c.change(sps, pps, header);
+        CH2HostHeaderParser parser;
+        H2HostResult result;
+        if (c.unit == Sps) {
+            result = parser.ParseSps(CH2HostSyntaxWriter::SpsNal(sps));
+        } else {
+            parser.AddSps(BaseSps());
+            if (c.unit == Pps) {
+                result = parser.ParsePps(CH2HostSyntaxWriter::PpsNal(pps, BaseSps()));
+            } else {
+                parser.AddPps(pps);
+                H2HostSliceHeader parsed;
+                result = parser.ParseSliceHeader(SliceNal(header, sps, pps), parsed);
+            }
+        }
+        EXPECT_EQ(result.status, H2HostStatus::Damaged);
+        EXPECT_NE(result.reason.find(c.element), std::string::npos) << result.reason;
+    }
+
+    // The unchanged records parse; the unit's first bits decide the rest.
+    CH2HostHeaderParser parser;
+    EXPECT_TRUE(parser.ParseSps(CH2HostSyntaxWriter::SpsNal(BaseSps())).IsOk());
+    EXPECT_TRUE(parser.ParsePps(CH2HostSyntaxWriter::PpsNal(BasePps(), BaseSps())).IsOk());
+    H2HostSliceHeader parsed;
+    EXPECT_TRUE(parser.ParseSliceHeader(SliceNal(BaseSlice(), BaseSps(), BasePps()), parsed).IsOk());
+    // An Exp-Golomb code of 32 leading zeros, a missing stop bit.
+    CKernelBitWriter bits;
+    bits.PutBits(0x67, 8);
+    bits.PutBits(100, 8);
+    bits.PutBits(0, 8);
+    bits.PutBits(30, 8);
+    bits.PutBits(0, 32);
+    bits.PutBits(3, 2);
+    EXPECT_NE(parser.ParseSps(bits.Bytes()).reason.find("31 leading zeros"), std::string::npos);
+    std::vector<uint8_t> noStop = CH2HostSyntaxWriter::SpsNal(BaseSps());
+    noStop.back() &= uint8_t(noStop.back() - 1);  // clears the last 1 bit
+    EXPECT_EQ(parser.ParseSps(noStop).status, H2HostStatus::Damaged);
+}
+
+}  // namespace
