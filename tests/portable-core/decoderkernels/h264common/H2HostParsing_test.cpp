@@ -27,37 +27,61 @@ std::vector<std::string> FixtureStreams()
     return paths;
 }
 
-TEST(H2HostParsing, EveryHeaderOfEveryFixtureEqualsTraceHeaders)
+// The kernels' fixtures and the bitstream tests' streams (1080p with
+// cropping, Baseline with four slices, interlaced 576 lines).
+std::vector<std::string> AllStreams()
 {
-    const std::vector<std::string> paths = FixtureStreams();
-    ASSERT_GE(paths.size(), 40u);
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        const CH2HostStream stream = CH2HostStream::Load(path);
-        std::vector<CTestMediaTools::TraceUnit> expected;
-        for (CTestMediaTools::TraceUnit& unit : CTestMediaTools::TraceHeaders(path))
-            if (unit.kind == "Sequence Parameter Set" || unit.kind == "Picture Parameter Set" ||
-                unit.kind == "Slice Header")
-                expected.push_back(std::move(unit));
-        std::vector<const CH2HostStream::Unit*> actual;
-        for (const CH2HostStream::Unit& unit : stream.Units())
-            if (unit.kind != CH2HostStream::Kind::Other)
-                actual.push_back(&unit);
-        ASSERT_EQ(actual.size(), expected.size());
-        for (size_t u = 0; u < actual.size(); ++u) {
-            SCOPED_TRACE("unit " + std::to_string(u) + " " + expected[u].kind);
-            ASSERT_TRUE(actual[u]->result.IsOk()) << actual[u]->result.reason;
-            EXPECT_EQ(CH2HostStream::Heading(actual[u]->kind), expected[u].kind);
-            const auto& mine = actual[u]->trace;
-            const auto& theirs = expected[u].fields;
-            const size_t common = std::min(mine.size(), theirs.size());
-            for (size_t f = 0; f < common; ++f) {
-                ASSERT_EQ(mine[f].name, theirs[f].first) << "element " << f;
-                ASSERT_EQ(mine[f].value, theirs[f].second) << mine[f].name;
-            }
-            ASSERT_EQ(mine.size(), theirs.size());
+    std::vector<std::string> paths = FixtureStreams();
+    for (const char* name : {"h264_1080p5994_high.264", "h264_720p50_baseline.264", "h264_576i25_tff.264"})
+        paths.push_back(CTestMediaTools::FixturePath(name));
+    return paths;
+}
+
+// One stream a test: every parameter set and slice header equals what
+// trace_headers prints, element by element.
+class H2HostTraceHeaders : public testing::TestWithParam<std::string> {};
+
+TEST_P(H2HostTraceHeaders, EveryHeaderEqualsTraceHeaders)
+{
+    const std::string& path = GetParam();
+    const CH2HostStream stream = CH2HostStream::Load(path);
+    std::vector<CTestMediaTools::TraceUnit> expected;
+    for (CTestMediaTools::TraceUnit& unit : CTestMediaTools::TraceHeaders(path))
+        if (unit.kind == "Sequence Parameter Set" || unit.kind == "Picture Parameter Set" || unit.kind == "Slice Header")
+            expected.push_back(std::move(unit));
+    std::vector<const CH2HostStream::Unit*> actual;
+    for (const CH2HostStream::Unit& unit : stream.Units())
+        if (unit.kind != CH2HostStream::Kind::Other)
+            actual.push_back(&unit);
+    ASSERT_GE(actual.size(), 3u);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t u = 0; u < actual.size(); ++u) {
+        SCOPED_TRACE("unit " + std::to_string(u) + " " + expected[u].kind);
+        ASSERT_TRUE(actual[u]->result.IsOk()) << actual[u]->result.reason;
+        EXPECT_EQ(CH2HostStream::Heading(actual[u]->kind), expected[u].kind);
+        const auto& mine = actual[u]->trace;
+        const auto& theirs = expected[u].fields;
+        const size_t common = std::min(mine.size(), theirs.size());
+        for (size_t f = 0; f < common; ++f) {
+            ASSERT_EQ(mine[f].name, theirs[f].first) << "element " << f;
+            ASSERT_EQ(mine[f].value, theirs[f].second) << mine[f].name;
         }
+        ASSERT_EQ(mine.size(), theirs.size());
     }
+}
+
+std::string StreamName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::filesystem::path(info.param).stem().string();
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, H2HostTraceHeaders, testing::ValuesIn(AllStreams()), StreamName);
+
+TEST(H2HostParsing, TheFixtureMatrixIsThere)
+{
+    EXPECT_GE(FixtureStreams().size(), 50u);
 }
 
 }  // namespace
@@ -387,6 +411,335 @@ TEST(H2HostDamagedHeaders, ValuesOutsideTheirRangesAreDamaged)
     std::vector<uint8_t> noStop = CH2HostSyntaxWriter::SpsNal(BaseSps());
     noStop.back() &= uint8_t(noStop.back() - 1);  // clears the last 1 bit
     EXPECT_EQ(parser.ParseSps(noStop).status, H2HostStatus::Damaged);
+}
+
+}  // namespace
+
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCavlcMbWriter.h"
+#include "tests/support/decoderkernels/h264host/CH2HostScalingMatrices.h"
+
+namespace {
+
+// A slice unit of a header and one byte of slice data: trace_headers reads
+// only slices that have data.
+std::vector<uint8_t> SliceWithData(const H2HostSliceHeader& header, const H2HostSps& sps, const H2HostPps& pps)
+{
+    CKernelBitWriter bits;
+    CH2HostSyntaxWriter writer(bits);
+    writer.NalHeader(header.nal_ref_idc, header.nal_unit_type);
+    writer.SliceHeader(header, sps, pps);
+    writer.U(0xA5, 8);
+    writer.TrailingBits();
+    return bits.Bytes();
+}
+
+// Every element that the fixtures leave out: HRD and the rest of the VUI,
+// POC type 1, scaling lists of both sets, slice groups of three map types,
+// field and MBAFF slices, explicit weights of both lists, every reference
+// list modification and marking operation, SP and SI slices.
+std::vector<uint8_t> HeaderStream()
+{
+    H2HostSps interlaced;
+    interlaced.profile_idc = 100;
+    interlaced.level_idc = 31;
+    interlaced.seq_scaling_matrix_present_flag = true;
+    uint8_t list16[16], list64[64];
+    for (int i = 0; i < 16; ++i)
+        list16[i] = uint8_t(10 + 3 * i);
+    for (int i = 0; i < 64; ++i)
+        list64[i] = uint8_t(20 + i);
+    CH2HostScalingMatrices::SetList(interlaced.scaling, 0, list16);
+    CH2HostScalingMatrices::SetUseDefault(interlaced.scaling, 2);
+    CH2HostScalingMatrices::SetList(interlaced.scaling, 3, list16);
+    CH2HostScalingMatrices::SetList(interlaced.scaling, 6, list64);
+    interlaced.log2_max_frame_num_minus4 = 2;
+    interlaced.pic_order_cnt_type = 1;
+    interlaced.offset_for_non_ref_pic = -4;
+    interlaced.offset_for_top_to_bottom_field = 1;
+    interlaced.offset_for_ref_frame = {3, -2, 5};
+    interlaced.max_num_ref_frames = 4;
+    interlaced.pic_width_in_mbs_minus1 = 4;
+    interlaced.pic_height_in_map_units_minus1 = 2;
+    interlaced.frame_mbs_only_flag = false;
+    interlaced.mb_adaptive_frame_field_flag = true;
+    interlaced.direct_8x8_inference_flag = true;
+    interlaced.frame_cropping_flag = true;
+    interlaced.frame_crop_right_offset = 3;
+    interlaced.frame_crop_bottom_offset = 2;
+    interlaced.vui_parameters_present_flag = true;
+    H2HostVui& v = interlaced.vui;
+    v.aspect_ratio_info_present_flag = true;
+    v.aspect_ratio_idc = 255;
+    v.sar_width = 16;
+    v.sar_height = 11;
+    v.overscan_info_present_flag = true;
+    v.overscan_appropriate_flag = true;
+    v.video_signal_type_present_flag = true;
+    v.video_format = 2;
+    v.video_full_range_flag = true;
+    v.colour_description_present_flag = true;
+    v.colour_primaries = 1;
+    v.transfer_characteristics = 6;
+    v.matrix_coefficients = 5;
+    v.chroma_loc_info_present_flag = true;
+    v.chroma_sample_loc_type_top_field = 2;
+    v.chroma_sample_loc_type_bottom_field = 3;
+    v.timing_info_present_flag = true;
+    v.num_units_in_tick = 1001;
+    v.time_scale = 60000;
+    v.nal_hrd_parameters_present_flag = true;
+    v.nal_hrd.cpb_cnt_minus1 = 1;
+    v.nal_hrd.bit_rate_scale = 2;
+    v.nal_hrd.cpb_size_scale = 3;
+    v.nal_hrd.bit_rate_value_minus1 = {999, 4999};
+    v.nal_hrd.cpb_size_value_minus1 = {100, 200};
+    v.nal_hrd.cbr_flag = {0, 1};
+    v.vcl_hrd_parameters_present_flag = true;
+    v.vcl_hrd.bit_rate_value_minus1 = {7};
+    v.vcl_hrd.cpb_size_value_minus1 = {8};
+    v.vcl_hrd.cbr_flag = {1};
+    v.low_delay_hrd_flag = true;
+    v.pic_struct_present_flag = true;
+    v.bitstream_restriction_flag = true;
+    v.max_num_reorder_frames = 2;
+    v.max_dec_frame_buffering = 4;
+
+    H2HostSps extended;
+    extended.profile_idc = 88;
+    extended.level_idc = 30;
+    extended.seq_parameter_set_id = 1;
+    extended.max_num_ref_frames = 2;
+    extended.pic_width_in_mbs_minus1 = 3;
+    extended.pic_height_in_map_units_minus1 = 2;
+
+    H2HostPps boxOut;
+    boxOut.bottom_field_pic_order_in_frame_present_flag = true;
+    boxOut.num_slice_groups_minus1 = 1;
+    boxOut.slice_group_map_type = 3;
+    boxOut.slice_group_change_direction_flag = true;
+    boxOut.slice_group_change_rate_minus1 = 2;
+    boxOut.weighted_pred_flag = true;
+    boxOut.weighted_bipred_idc = 1;
+    boxOut.pic_init_qp_minus26 = -4;
+    boxOut.pic_init_qs_minus26 = 3;
+    boxOut.chroma_qp_index_offset = 2;
+    boxOut.deblocking_filter_control_present_flag = true;
+    boxOut.redundant_pic_cnt_present_flag = true;
+    boxOut.has_extension = true;
+    boxOut.transform_8x8_mode_flag = true;
+    boxOut.pic_scaling_matrix_present_flag = true;
+    CH2HostScalingMatrices::SetList(boxOut.scaling, 1, list16);
+    CH2HostScalingMatrices::SetUseDefault(boxOut.scaling, 7);
+    boxOut.second_chroma_qp_index_offset = -3;
+
+    H2HostPps foreground;
+    foreground.pic_parameter_set_id = 1;
+    foreground.entropy_coding_mode_flag = true;
+    foreground.num_slice_groups_minus1 = 2;
+    foreground.slice_group_map_type = 2;
+    foreground.top_left = {0, 6};
+    foreground.bottom_right = {6, 13};
+    foreground.num_ref_idx_l0_default_active_minus1 = 2;
+    foreground.num_ref_idx_l1_default_active_minus1 = 1;
+
+    H2HostPps explicitMap;
+    explicitMap.pic_parameter_set_id = 2;
+    explicitMap.num_slice_groups_minus1 = 2;
+    explicitMap.slice_group_map_type = 6;
+    explicitMap.pic_size_in_map_units_minus1 = 14;
+    explicitMap.slice_group_id = {0, 1, 2, 2, 1, 0, 0, 1, 2, 2, 1, 0, 0, 0, 1};
+
+    H2HostPps interleaved;
+    interleaved.pic_parameter_set_id = 3;
+    interleaved.seq_parameter_set_id = 1;
+    interleaved.num_slice_groups_minus1 = 1;
+    interleaved.slice_group_map_type = 0;
+    interleaved.run_length_minus1 = {2, 1};
+    interleaved.deblocking_filter_control_present_flag = true;
+
+    std::vector<uint8_t> stream;
+    const auto add = [&](const std::vector<uint8_t>& nal) { CH2HostSyntaxWriter::AppendAnnexB(stream, nal); };
+    // ffmpeg decodes no picture of slice groups: a plain I_PCM picture comes
+    // first, so that it learns the stream's size.
+    H2HostPps plain;
+    plain.pic_parameter_set_id = 4;
+    plain.seq_parameter_set_id = 1;
+    add(CH2HostSyntaxWriter::SpsNal(extended));
+    add(CH2HostSyntaxWriter::PpsNal(plain, extended));
+    {
+        H2HostSliceHeader first;
+        first.nal_ref_idc = 3;
+        first.nal_unit_type = 5;
+        first.slice_type = 7;
+        first.pic_parameter_set_id = 4;
+        CKernelBitWriter bits;
+        CH2HostSyntaxWriter writer(bits);
+        writer.NalHeader(3, 5);
+        writer.SliceHeader(first, extended, plain);
+        CH2HostCavlcMbWriter mbs(4, 3);
+        mbs.StartSlice(bits, {});
+        H2HostMacroblock pcm;
+        pcm.mbType = 25;
+        for (int i = 0; i < 12; ++i)
+            mbs.Macroblock(pcm);
+        mbs.EndSlice();
+        add(bits.Bytes());
+    }
+    add(CH2HostSyntaxWriter::SpsNal(interlaced));
+    add(CH2HostSyntaxWriter::PpsNal(boxOut, interlaced));
+    add(CH2HostSyntaxWriter::PpsNal(foreground, interlaced));
+    add(CH2HostSyntaxWriter::PpsNal(explicitMap, interlaced));
+    add(CH2HostSyntaxWriter::PpsNal(interleaved, extended));
+
+    H2HostSliceHeader idr;
+    idr.nal_ref_idc = 3;
+    idr.nal_unit_type = 5;
+    idr.slice_type = 2;
+    idr.idr_pic_id = 7;
+    idr.delta_pic_order_cnt[0] = -5;
+    idr.delta_pic_order_cnt[1] = 2;
+    idr.long_term_reference_flag = true;
+    idr.slice_qp_delta = 3;
+    idr.disable_deblocking_filter_idc = 2;
+    idr.slice_alpha_c0_offset_div2 = -3;
+    idr.slice_beta_offset_div2 = 4;
+    idr.slice_group_change_cycle = 4;
+    add(SliceWithData(idr, interlaced, boxOut));
+
+    H2HostSliceHeader p;
+    p.nal_ref_idc = 1;
+    p.first_mb_in_slice = 2;
+    p.slice_type = 0;
+    p.frame_num = 1;
+    p.field_pic_flag = true;
+    p.bottom_field_flag = true;
+    p.delta_pic_order_cnt[0] = 1;
+    p.redundant_pic_cnt = 1;
+    p.num_ref_idx_active_override_flag = true;
+    p.num_ref_idx_l0_active_minus1 = 3;
+    p.ref_pic_list_modification_flag[0] = true;
+    p.modifications[0] = {{0, 2, 0}, {1, 0, 0}, {2, 0, 3}, {3, 0, 0}};
+    p.luma_log2_weight_denom = 5;
+    p.chroma_log2_weight_denom = 3;
+    for (int i = 0; i < 4; ++i) {
+        H2HostSliceHeader::Weight w;
+        w.luma_weight_flag = i != 1;
+        w.luma_weight = 30 + i;
+        w.luma_offset = -i;
+        w.chroma_weight_flag = i >= 2;
+        w.chroma_weight[0] = 7;
+        w.chroma_weight[1] = -9;
+        w.chroma_offset[0] = 3;
+        w.chroma_offset[1] = -128;
+        p.weights[0].push_back(w);
+    }
+    p.adaptive_ref_pic_marking_mode_flag = true;
+    p.markings = {{1, 2, 0, 0, 0}, {2, 0, 1, 0, 0}, {3, 0, 0, 2, 0}, {4, 0, 0, 0, 3},
+                  {6, 0, 0, 1, 0}, {5, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    p.slice_qp_delta = -2;
+    p.slice_group_change_cycle = 5;
+    add(SliceWithData(p, interlaced, boxOut));
+
+    H2HostSliceHeader b = p;
+    b.nal_ref_idc = 0;
+    b.slice_type = 6;
+    b.field_pic_flag = false;
+    b.bottom_field_flag = false;
+    b.delta_pic_order_cnt[1] = -1;
+    b.direct_spatial_mv_pred_flag = true;
+    b.num_ref_idx_l0_active_minus1 = 1;
+    b.num_ref_idx_l1_active_minus1 = 0;
+    b.modifications[0] = {{1, 1, 0}, {3, 0, 0}};
+    b.ref_pic_list_modification_flag[1] = true;
+    b.modifications[1] = {{0, 0, 0}, {3, 0, 0}};
+    b.weights[0].resize(2);
+    b.weights[1] = {p.weights[0][3]};
+    add(SliceWithData(b, interlaced, boxOut));
+
+    H2HostSliceHeader cabac;
+    cabac.nal_ref_idc = 2;
+    cabac.first_mb_in_slice = 1;
+    cabac.slice_type = 5;
+    cabac.frame_num = 2;
+    cabac.pic_parameter_set_id = 1;
+    cabac.cabac_init_idc = 2;
+    cabac.slice_qp_delta = 7;
+    add(SliceWithData(cabac, interlaced, foreground));
+
+    H2HostSliceHeader bExplicit;
+    bExplicit.nal_ref_idc = 0;
+    bExplicit.slice_type = 1;
+    bExplicit.frame_num = 3;
+    bExplicit.pic_parameter_set_id = 2;
+    add(SliceWithData(bExplicit, interlaced, explicitMap));
+
+    H2HostSliceHeader sp;
+    sp.nal_ref_idc = 1;
+    sp.slice_type = 3;
+    sp.frame_num = 1;
+    sp.pic_parameter_set_id = 3;
+    sp.pic_order_cnt_lsb = 4;
+    sp.sp_for_switch_flag = true;
+    sp.slice_qs_delta = -5;
+    add(SliceWithData(sp, extended, interleaved));
+    H2HostSliceHeader si = sp;
+    si.slice_type = 9;
+    si.first_mb_in_slice = 3;
+    si.slice_qs_delta = 2;
+    add(SliceWithData(si, extended, interleaved));
+    return stream;
+}
+
+TEST(H2HostParsing, WriterHeadersEqualTraceHeadersAndWriteBackToTheirBytes)
+{
+    CTestTemporaryFolder folder("h264-headers");
+    const std::string path = folder.Path("headers.264");
+    const std::vector<uint8_t> bytes = HeaderStream();
+    CTestMediaTools::WriteFile(path, bytes);
+    const CH2HostStream stream = CH2HostStream::Parse(bytes);
+    std::vector<CTestMediaTools::TraceUnit> expected;
+    for (CTestMediaTools::TraceUnit& unit : CTestMediaTools::TraceHeaders(path))
+        if (unit.kind == "Sequence Parameter Set" || unit.kind == "Picture Parameter Set" || unit.kind == "Slice Header")
+            expected.push_back(std::move(unit));
+    ASSERT_EQ(stream.Units().size(), 15u);
+    ASSERT_EQ(expected.size(), stream.Units().size());
+    for (size_t u = 0; u < expected.size(); ++u) {
+        SCOPED_TRACE("unit " + std::to_string(u));
+        const CH2HostStream::Unit& unit = stream.Units()[u];
+        ASSERT_TRUE(unit.result.IsOk()) << unit.result.reason;
+        ASSERT_EQ(unit.trace.size(), expected[u].fields.size());
+        for (size_t f = 0; f < unit.trace.size(); ++f) {
+            EXPECT_EQ(unit.trace[f].name, expected[u].fields[f].first);
+            EXPECT_EQ(unit.trace[f].value, expected[u].fields[f].second) << unit.trace[f].name;
+        }
+    }
+    // The records the parser made write back to the same units.
+    CH2HostHeaderParser parser;
+    size_t sliceIndex = 0;
+    for (const CH2HostStream::Unit& unit : stream.Units()) {
+        if (unit.kind == CH2HostStream::Kind::Sps) {
+            H2HostSps sps;
+            ASSERT_TRUE(parser.ParseSps(unit.nal.bytes, &sps).IsOk());
+            EXPECT_EQ(CH2HostSyntaxWriter::SpsNal(sps), unit.nal.bytes);
+        } else if (unit.kind == CH2HostStream::Kind::Pps) {
+            H2HostPps pps;
+            ASSERT_TRUE(parser.ParsePps(unit.nal.bytes, &pps).IsOk());
+            EXPECT_EQ(CH2HostSyntaxWriter::PpsNal(pps, *parser.Sps(pps.seq_parameter_set_id)), unit.nal.bytes);
+        } else if (sliceIndex++ > 0) {  // the first slice carries macroblocks
+            const CH2HostStream::Slice& slice = stream.Slices()[sliceIndex - 1];
+            EXPECT_EQ(SliceWithData(slice.header, slice.sps, slice.pps), unit.nal.bytes);
+        }
+    }
+    // Values the parser derived for the writer's records.
+    const CH2HostStream::Slice& p = stream.Slices()[2];
+    EXPECT_EQ(p.header.weights[0].size(), 4u);
+    EXPECT_EQ(p.header.weights[0][1].luma_weight, 32);  // not coded: 2^5
+    EXPECT_EQ(p.header.weights[0][0].chroma_weight[0], 8);
+    EXPECT_EQ(p.header.markings.size(), 7u);
+    EXPECT_EQ(p.sps.scaling.useDefault[2], true);
+    EXPECT_EQ(p.pps.second_chroma_qp_index_offset, -3);
+    EXPECT_EQ(stream.Slices()[4].header.num_ref_idx_l0_active_minus1, 2u);  // the set's default
 }
 
 }  // namespace
