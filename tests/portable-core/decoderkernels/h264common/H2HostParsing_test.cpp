@@ -1,6 +1,7 @@
 // The host's parsing: NAL units and escapes, and every parameter set and slice
 // header of every fixture against ffmpeg's trace_headers, element by element.
 #include "tests/support/CTestMediaTools.h"
+#include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/CKernelBitWriter.h"
 #include "tests/support/decoderkernels/CKernelGuardedBuffer.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNalSplitter.h"
@@ -79,9 +80,29 @@ std::string StreamName(const testing::TestParamInfo<std::string>& info)
 
 INSTANTIATE_TEST_SUITE_P(Streams, H2HostTraceHeaders, testing::ValuesIn(AllStreams()), StreamName);
 
-TEST(H2HostParsing, TheFixtureMatrixIsThere)
+TEST(H2HostParsing, EveryFixtureHasFfmpegsPicturesOfItsCodedSize)
 {
-    EXPECT_GE(FixtureStreams().size(), 50u);
+    const std::vector<std::string> paths = FixtureStreams();
+    EXPECT_GE(paths.size(), 50u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const CH2HostStream stream = CH2HostStream::Load(path);
+        ASSERT_FALSE(stream.Slices().empty());
+        const H2HostSps& sps = stream.Slices().front().sps;
+        int pictures = 0;
+        for (const CH2HostStream::Slice& slice : stream.Slices())
+            pictures += slice.header.first_mb_in_slice == 0;
+        std::string error;
+        const std::optional<CFrameMd5File> md5 =
+            CFrameMd5File::Load(path.substr(0, path.size() - 4) + ".framemd5", &error);
+        ASSERT_TRUE(md5.has_value()) << error;
+        ASSERT_EQ(int(md5->Frames().size()), pictures);
+        const int64_t size = 384 * int64_t(sps.PicWidthInMbs()) * sps.FrameHeightInMbs();
+        for (const CFrameMd5File::Frame& frame : md5->Frames())
+            EXPECT_EQ(frame.size, size);
+        EXPECT_EQ(md5->HeaderValue("dimensions 0"),
+                  std::to_string(16 * sps.PicWidthInMbs()) + "x" + std::to_string(16 * sps.FrameHeightInMbs()));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCavlcMbWriter.h"
+#include "tests/support/decoderkernels/h264host/CH2HostRbspReader.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,56 @@ void ExpectFrames(const Decoded& decoded, const std::vector<Frame>& expected)
 }
 
 uint8_t Clip(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+std::string BitString(const CKernelBitWriter& bits)
+{
+    std::string out;
+    for (size_t i = 0; i < bits.BitCount(); ++i)
+        out += (bits.Bytes()[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
+    return out;
+}
+
+TEST(H2HostSyntaxWriter, DescriptorsWriteTheStandardsCodes)
+{
+    const struct {
+        char descriptor;  // 'u' ue, 's' se, 't' te
+        int64_t value;
+        uint32_t range;
+        std::string bits;
+    } cases[] = {
+        {'u', 0, 0, "1"},          {'u', 1, 0, "010"},        {'u', 2, 0, "011"},
+        {'u', 7, 0, "0001000"},    {'u', 0xFFFFFFFE, 0, std::string(31, '0') + "1" + std::string(31, '1')},
+        {'s', 0, 0, "1"},          {'s', 1, 0, "010"},        {'s', -1, 0, "011"},
+        {'s', 2, 0, "00100"},      {'s', -2, 0, "00101"},     {'s', -2147483647, 0, std::string(31, '0') + "1" + std::string(31, '1')},
+        {'t', 0, 0, ""},           {'t', 0, 1, "1"},          {'t', 1, 1, "0"},
+        {'t', 2, 2, "011"},        {'t', 0, 5, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.descriptor) + " " + std::to_string(c.value));
+        CKernelBitWriter bits;
+        CH2HostSyntaxWriter writer(bits);
+        if (c.descriptor == 'u')
+            writer.Ue(uint32_t(c.value));
+        else if (c.descriptor == 's')
+            writer.Se(int32_t(c.value));
+        else
+            writer.Te(uint32_t(c.value), c.range);
+        EXPECT_EQ(BitString(bits), c.bits);
+        if (c.descriptor == 't')
+            continue;
+        bits.PutBits(1, 8);
+        CH2HostRbspReader reader(bits.Bytes());
+        if (c.descriptor == 'u')
+            EXPECT_EQ(reader.Ue("v", 0, 0xFFFFFFFE), uint32_t(c.value));
+        else
+            EXPECT_EQ(reader.Se("v", INT32_MIN + 1, INT32_MAX), int32_t(c.value));
+        EXPECT_EQ(reader.Position(), c.bits.size());
+    }
+    CKernelBitWriter bits;
+    CH2HostSyntaxWriter writer(bits);
+    EXPECT_THROW(writer.Te(2, 1), std::invalid_argument);
+    EXPECT_THROW(writer.Ue(0xFFFFFFFF), std::invalid_argument);
+}
 
 TEST(H2HostSyntaxWriter, PcmAndIntra16x16MacroblocksWithDcResiduals)
 {
