@@ -278,8 +278,7 @@ void CH2HostCavlcMbWriter::Macroblock(const H2HostMacroblock& mb)
     } else {
         infoIndex = int(mb.mbType);
     }
-    if (infoIndex < 0 || infoIndex > kH2InfoIndexIPcm + (kind == 0 ? 5 : 0) || (kind == 2 && mb.mbType > 25) ||
-        (kind == 0 && mb.mbType > 30) || (kind == 1 && mb.mbType > 48))
+    if ((kind == 2 && mb.mbType > 25) || (kind == 0 && mb.mbType > 30) || (kind == 1 && mb.mbType > 48))
         throw std::invalid_argument("mb_type out of range for the slice");
     const uint32_t word = CH2HostDecodeTables::MbTypeInfo(infoIndex);
     if (kind != 2) {

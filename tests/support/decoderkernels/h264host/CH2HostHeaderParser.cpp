@@ -28,17 +28,6 @@ H2HostResult Run(Parse&& parse)
 
 }  // namespace
 
-bool H2HostSps::HasChromaInfo(uint32_t profile)
-{
-    switch (profile) {
-    case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128: case 138:
-    case 139: case 134: case 135:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const H2HostSps* CH2HostHeaderParser::Sps(uint32_t id) const
 {
     const auto found = mSps.find(id);

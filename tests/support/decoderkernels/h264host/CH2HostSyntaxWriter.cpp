@@ -8,15 +8,11 @@ void CH2HostSyntaxWriter::Ue(uint32_t value)
 {
     if (value == 0xFFFFFFFFu)
         throw std::invalid_argument("ue(v) holds at most 2^32 - 2");
-    const uint64_t code = uint64_t(value) + 1;
-    const int bits = 64 - __builtin_clzll(code);
+    // codeNum + 1 after as many zeros as it has bits after its leading 1.
+    const uint32_t code = value + 1;
+    const int bits = 32 - __builtin_clz(code);
     mBits.PutBits(0, bits - 1);
-    if (bits > 32) {
-        mBits.PutBits(uint32_t(code >> 32), bits - 32);
-        mBits.PutBits(uint32_t(code), 32);
-    } else {
-        mBits.PutBits(uint32_t(code), bits);
-    }
+    mBits.PutBits(code, bits);
 }
 
 void CH2HostSyntaxWriter::Se(int32_t value)

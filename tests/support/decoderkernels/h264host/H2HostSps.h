@@ -42,8 +42,17 @@ struct H2HostSps {
     bool vui_parameters_present_flag = false;
     H2HostVui vui;
 
-    // The standard's profiles whose sets carry chroma_format_idc and the rest.
-    static bool HasChromaInfo(uint32_t profile);
+    // The profiles whose sets carry chroma_format_idc and the rest.
+    static bool HasChromaInfo(uint32_t profile)
+    {
+        switch (profile) {
+        case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128: case 138:
+        case 139: case 134: case 135:
+            return true;
+        default:
+            return false;
+        }
+    }
     int PicWidthInMbs() const { return int(pic_width_in_mbs_minus1) + 1; }
     int PicHeightInMapUnits() const { return int(pic_height_in_map_units_minus1) + 1; }
     int PicSizeInMapUnits() const { return PicWidthInMbs() * PicHeightInMapUnits(); }
