@@ -5,8 +5,10 @@
 # One section per kernel family; a kernel issue adds its own.
 #   scripts/make-decoderkernel-fixtures.sh [section...]   (default: every section)
 # Sections: streams (coded streams for the start-code scanners and the video
-# kernels, the framemd5 reference of a raw clip); h264 (the x264 matrix of the
-# H.264 kernels with ffmpeg's reconstruction before deblocking, in h264/).
+# kernels, the framemd5 reference of a raw clip), mpegvideo (the MPEG video
+# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them), h264 (the
+# x264 matrix of the H.264 kernels with ffmpeg's reconstruction before
+# deblocking, in h264/).
 #   --check  regenerates into a temporary folder and compares with the
 #            committed files instead of writing them.
 set -euo pipefail
@@ -28,10 +30,10 @@ done
 # same bytes as the last one.
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y -threads 1 "$@"; }
 
-# A committed stream stays small.
+# A committed stream stays small: under 100 KB unless a limit is given.
 check_size() {
-  local size; size=$(stat -c %s "$1")
-  if [ "$size" -ge 102400 ]; then echo "$1: $size bytes, the limit is 100 KB" >&2; exit 1; fi
+  local size limit=${2:-102400}; size=$(stat -c %s "$1")
+  if [ "$size" -ge "$limit" ]; then echo "$1: $size bytes, the limit is $limit bytes" >&2; exit 1; fi
 }
 
 # Counts the byte sequences 00 00 <third> in a file.
@@ -62,6 +64,56 @@ section_streams() {
   ff -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 3 -pix_fmt yuv420p -f rawvideo "$out/raw-64x48-3f.yuv"
   ff -f rawvideo -pix_fmt yuv420p -s 64x48 -r 25 -i "$out/raw-64x48-3f.yuv" -fflags +bitexact \
      -f framemd5 "$out/raw-64x48-3f.framemd5"
+}
+
+# MPEG video host fixtures: MPEG-1 and MPEG-2 streams of 6 to 12 frames, each
+# closed by a sequence end code, with what the oracles say of them:
+# <name>.trace (the header fields ffmpeg's trace_headers prints, "name value"
+# a line), <name>.types (picture types in output order, from ffprobe),
+# <name>.ffmpeg.framemd5 (ffmpeg's bit-exact decode with the simple IDCT) and
+# <name>.mpeg2dec.framemd5 (mpeg2dec's C decode, one PGM frame a picture).
+# The decodes themselves are made again when a test asks for them
+# (CMpegFixtureDecodes) and checked against these listings.
+mpeg_video_stream() {
+  local name=$1 format=$2; shift 2
+  ff -f lavfi -i testsrc2=size="$size":rate=25 -frames:v "$frames" "$@" \
+     -fflags +bitexact -f "$format" "$work/$name.es"
+  { cat "$work/$name.es"; printf '\x00\x00\x01\xb7'; } > "$out/$name"
+  check_size "$out/$name" "$limit"
+  local base="$out/${name%.*}"
+  # (-vcodec mpeg2video lets the trace read MPEG-1 streams too)
+  ffmpeg -hide_banner -nostdin -vcodec mpeg2video -i "$out/$name" -c copy -bsf:v trace_headers -f null - 2>&1 |
+    sed 's/^\[trace_headers @ [0-9a-fx]*\] //' |
+    awk '/^Packet:/ { on = 1 } on && $1 ~ /^[0-9]+$/ && $(NF - 1) == "=" { print $2, $NF }' > "$base.trace"
+  ffprobe -v error -show_frames -show_entries frame=pict_type -of csv=p=0 "$out/$name" | awk -F, '$1 ~ /^[IPB]$/ { print $1 }' > "$base.types"
+  ff -flags +bitexact -idct simple -i "$out/$name" -fps_mode passthrough -fflags +bitexact -f framemd5 "$base.ffmpeg.framemd5"
+  mpeg2dec -c -o pgmpipe "$out/$name" 2>/dev/null > "$work/$name.pgm"
+  ff -f image2pipe -c:v pgm -i "$work/$name.pgm" -fflags +bitexact -f framemd5 "$base.mpeg2dec.framemd5"
+}
+
+section_mpegvideo() {
+  command -v mpeg2dec >/dev/null || { echo "mpeg2dec is missing: run scripts/setup.sh" >&2; exit 1; }
+  local size=352x288 frames=6 limit=102400
+  # MPEG-1: intra only with one slice a picture; I, P and B pictures.
+  mpeg_video_stream mpeg1-352x288-intra.m1v mpeg1video -c:v mpeg1video -threads 1 -flags +bitexact -g 1 -q:v 5
+  frames=9
+  mpeg_video_stream mpeg1-352x288-ipb.m1v mpeg1video -c:v mpeg1video -threads 1 -flags +bitexact -g 9 -bf 2 -q:v 5
+  # MPEG-2 4:2:0: intra only; I, P and B pictures.
+  frames=6
+  mpeg_video_stream mpeg2-352x288-intra.m2v mpeg2video -c:v mpeg2video -flags +bitexact -g 1 -q:v 5
+  frames=9
+  mpeg_video_stream mpeg2-352x288-ipb.m2v mpeg2video -c:v mpeg2video -flags +bitexact -g 9 -bf 2 -q:v 5
+  # MPEG-2 4:2:2 interlaced: field DCT and field prediction, alternate scan,
+  # the alternate intra table and the non-linear quantiser.
+  size=720x576 frames=6
+  local interlaced=(-c:v mpeg2video -pix_fmt yuv422p -flags +ildct+ilme+bitexact -top 1 -alternate_scan 1
+                    -intra_vlc 1 -non_linear_quant 1 -qmin 16 -qmax 28 -b:v 1M)
+  # Six intra pictures of this size take about 104 KB even at the coarsest
+  # non-linear quantiser; this one stream may take 112 KB.
+  limit=114688
+  mpeg_video_stream mpeg2-720x576-422-intra.m2v mpeg2video "${interlaced[@]}" -qmin 28 -g 1
+  limit=102400
+  mpeg_video_stream mpeg2-720x576-422-ipb.m2v mpeg2video "${interlaced[@]}" -g 9 -bf 2
 }
 
 # The H.264 matrix: both entropy coders over intra-only streams (QP 1, 26
@@ -142,7 +194,7 @@ section_h264() {
 }
 
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams h264)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo h264)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"

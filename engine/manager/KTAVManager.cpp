@@ -1,5 +1,6 @@
 #include "engine/manager/KTAVManager.h"
 
+#include "engine/buffers/KTAVGPUPlatformInterface.h"
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
@@ -7,6 +8,7 @@
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitRegistrationInterface.h"
@@ -21,7 +23,8 @@ namespace {
 // only through these interfaces.
 class KTAVManagerServices final : public KTAVMemoryPoolProviderInterface,
                                   public KTAVUnitRegistrationInterface,
-                                  public KTAVEngineSettingsProviderInterface {
+                                  public KTAVEngineSettingsProviderInterface,
+                                  public KTAVGPUPlatformInterface {
 public:
     explicit KTAVManagerServices(KTAVManager& manager) : mManager(manager) {}
 
@@ -44,6 +47,13 @@ public:
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) override { return mManager.ReleaseUnit(unit); }
 
     KTAVEngineSettings GetEngineSettings() const override { return mManager.GetEngineSettings(); }
+
+    // The GPU manager's list and GPU objects come from the platform hooks.
+    std::vector<KTAVGPUInfo> GetGPUList() override { return GetGPUListPlatformSpecific(); }
+    std::shared_ptr<KTAVGPUInterface> CreateGPU(const KTAVGPUInfo* info) override
+    {
+        return CreateGPUPlatformSpecific(info);
+    }
 
 private:
     KTAVManager& mManager;
@@ -69,6 +79,7 @@ KTAVManager* KTAVManager::GetInstance()
         KTAVMemoryPoolProviderInterface::Install(services);
         KTAVUnitRegistrationInterface::Install(services);
         KTAVEngineSettingsProviderInterface::Install(services);
+        KTAVGPUPlatformInterface::Install(services);
         return manager;
     }();
     return sInstance;
@@ -156,7 +167,7 @@ KTAVResult KTAVManager::RegisterUnit(const KTAVUnitPtr& unit)
 {
     if (!unit)
         return KTAVResult::ErrInvalidParameter;
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
     if (list == nullptr)
         return KTAVResult::ErrInvalidParameter;
@@ -169,7 +180,7 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
     if (!unit)
         return KTAVResult::ErrNotFound;
     std::list<KTAVUnitPtr> released;
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
     if (list == nullptr)
         return KTAVResult::ErrNotFound;
@@ -184,7 +195,7 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
 
 std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     std::vector<KTAVUnitPtr> units;
     units.reserve(mSources.size() + mFilters.size() + mSinks.size());
     units.insert(units.end(), mSources.begin(), mSources.end());
