@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Regenerates the decoder-kernel fixtures and their reference outputs in
-# tests/fixtures/decoderkernels with Debian's ffmpeg and x264 (both in
-# scripts/packages.txt). The results are committed; CI does not run this.
+# tests/fixtures/decoderkernels with Debian's ffmpeg, x264, twolame and mpg123
+# (all in scripts/packages.txt). The results are committed; CI does not run this.
 # One section per kernel family; a kernel issue adds its own.
 #   scripts/make-decoderkernel-fixtures.sh [section...]   (default: every section)
 # Sections: streams (coded streams for the start-code scanners and the video
-# kernels, the framemd5 reference of a raw clip), mpegvideo (the MPEG video
-# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them), h264 (the
-# x264 matrix of the H.264 kernels with ffmpeg's reconstruction before
-# deblocking, in h264/).
+# kernels, the framemd5 reference of a raw clip); mpegvideo (the MPEG video
+# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them); audio
+# (Layer I and Layer II streams for the MPEG audio kernels, each with the PCM
+# that ffmpeg and mpg123 decode from it); h264 (the x264 matrix of the H.264
+# kernels with ffmpeg's reconstruction before deblocking, in h264/).
 #   --check  regenerates into a temporary folder and compares with the
 #            committed files instead of writing them.
 set -euo pipefail
@@ -22,7 +23,7 @@ if [ "${1:-}" = "--check" ]; then check=1; shift; fi
 if [ $check -eq 1 ]; then out="$work/out"; else out="$committed"; fi
 mkdir -p "$out"
 
-for tool in ffmpeg x264; do
+for tool in ffmpeg x264 twolame mpg123 g++; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -193,8 +194,63 @@ section_h264() {
   if [ "$total" -ge 2097152 ]; then echo "the H.264 fixtures take $total bytes, the limit is 2 MB" >&2; exit 1; fi
 }
 
+# Counts the frames of an MPEG audio stream whose header has the given mode
+# (0 stereo, 1 joint stereo, 2 dual channel, 3 single channel).
+count_mode_frames() {
+  od -An -v -tu1 "$1" | tr -s ' \n' '\n\n' | grep -v '^$' |
+    awk -v mode="$2" '{ v = $1 + 0; if (p == 255 && v >= 224) { n = 1 } else if (n == 1) { n = 2 }
+                        else if (n == 2) { if (int(v / 64) == mode) c++; n = 0 }
+                        p = v } END { print c + 0 }'
+}
+
+# The two references of an audio stream: 32-bit float PCM from ffmpeg's
+# float decoder and from mpg123.
+audio_references() {
+  local stream=$1 decoder=$2
+  ff -c:a "$decoder" -i "$out/$stream" -f f32le "$out/$stream.ffmpeg.f32"
+  mpg123 -q -e f32 -s "$out/$stream" >"$out/$stream.mpg123.f32"
+}
+
+section_audio() {
+  # Two channels that differ, so that joint stereo pays off now and then.
+  local tone="0.4*sin(2*PI*440*t)+0.05*random(0)|0.3*sin(2*PI*1250*t)*sin(2*PI*3*t)+0.05*random(1)"
+  ff -f lavfi -i "aevalsrc=$tone:s=48000:d=0.25" -c:a pcm_s16le "$work/tone48.wav"
+  ff -f lavfi -i "aevalsrc=$tone:s=44100:d=0.4" -c:a pcm_s16le "$work/tone44.wav"
+
+  # Layer II from ffmpeg: 48 kHz stereo at 192 kbit/s; 22.05 kHz mono at
+  # 64 kbit/s (the low sampling frequencies).
+  ff -i "$work/tone48.wav" -c:a mp2 -b:a 192k -fflags +bitexact -f mp2 "$out/mp2-48k-stereo-192k.mp2"
+  ff -i "$work/tone48.wav" -ac 1 -ar 22050 -c:a mp2 -b:a 64k -fflags +bitexact -f mp2 "$out/mp2-22k-mono-64k.mp2"
+  # Layer II from twolame: joint stereo (some frames in mode 1), dual channel,
+  # and CRC-protected stereo.
+  twolame --quiet -b 96 -m j "$work/tone44.wav" "$out/twolame-joint-96k.mp2"
+  twolame --quiet -b 192 -m d "$work/tone48.wav" "$out/twolame-dual-192k.mp2"
+  twolame --quiet -b 128 -m s -p "$work/tone48.wav" "$out/twolame-crc-128k.mp2"
+  local joint; joint=$(count_mode_frames "$out/twolame-joint-96k.mp2" 1)
+  if [ "$joint" -lt 2 ]; then echo "the joint-stereo fixture has only $joint mode 1 frames" >&2; exit 1; fi
+
+  # Layer I from the tests' own frame writer.
+  g++ -std=c++20 -O2 -I"$root" -o "$work/make-layer1-frames" "$root/scripts/make-layer1-frames.cpp" \
+      "$root/tests/support/decoderkernels/mpegaudiohost/CMpegAudioLayer1Writer.cpp" \
+      "$root/tests/support/decoderkernels/mpegaudiohost/CMpegAudioStandardTables.cpp" \
+      "$root/tests/support/decoderkernels/CKernelBitWriter.cpp"
+  "$work/make-layer1-frames" stereo 12 73 "$out/layer1-writer-stereo.mp1"
+  "$work/make-layer1-frames" mono 12 74 "$out/layer1-writer-mono.mp1"
+
+  for stream in mp2-48k-stereo-192k.mp2 mp2-22k-mono-64k.mp2 twolame-joint-96k.mp2 twolame-dual-192k.mp2 \
+                twolame-crc-128k.mp2; do
+    check_size "$out/$stream"
+    audio_references "$stream" mp2float
+  done
+  for stream in layer1-writer-stereo.mp1 layer1-writer-mono.mp1; do
+    check_size "$out/$stream"
+    audio_references "$stream" mp1float
+  done
+}
+
+
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo h264)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo audio h264)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"
