@@ -1,5 +1,6 @@
 #include "engine/devices/KTAVDeviceObserverSubject.h"
 
+#include "engine/core/KTAVConstantsCommonObserver.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 
@@ -18,6 +19,8 @@ const KVCMap* KTAVDeviceObserverSubject::GetPropertyList()
                   &KTAVDeviceObserverSubject::DeviceObserverChange)
             .Bool(kKTAVPropDeviceObserverChange, KVCPropertyAccessReadOnly, nullptr,
                   &KTAVDeviceObserverSubject::DeviceObserverChange)
+            // Observers of all properties hear the changes too.
+            .Observer(kKTAVPropCommonObserver)
             .Build();
     return map;
 }

@@ -35,7 +35,7 @@ public:
     // The getter of both change properties: false.
     bool DeviceObserverChange() const;
 
-    // The unit map plus the two change properties.
+    // The unit map plus the two change properties and "Common Observer".
     static const KVCMap* GetPropertyList();
 
 private:

@@ -230,8 +230,8 @@ SInt32 CFRunLoopObject::Run(const std::string& mode, uint64_t durationNanosecond
         std::stable_sort(signalled.begin(), signalled.end(),
                          [](auto* a, auto* b) { return a->GetOrder() < b->GetOrder(); });
         for (CFRunLoopTimerObject* timer : dueTimers) {
-            timer->Reschedule(now);
             timer->Fire();
+            timer->Reschedule(now);
             timer->Release();
         }
         for (CFRunLoopSourceObject* source : signalled) {
