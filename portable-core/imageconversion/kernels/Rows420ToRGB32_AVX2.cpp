@@ -128,29 +128,59 @@ void Store16(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
     Store(out + 32, _mm256_permute2x128_si256(p0, p1, 0x31), stream);
 }
 
+// The chroma terms of up to kChunkColumns source columns, one Chroma per
+// 32-column block, computed once for both rows of the pair.
+constexpr int32_t kChunkColumns = 4096;
+struct ChromaRow {
+    Chroma blocks[kChunkColumns / 32];
+
+    void Fill(const Rows420ToRGB32Args& a, int32_t start, int32_t columns)
+    {
+        for (int32_t i = 0; i < columns; i += 32)
+            blocks[i / 32] = MakeChroma(a.u + (start + i) / 2, a.v + (start + i) / 2);
+    }
+};
+
+// The whole blocks of a row pair, chunk by chunk; within a chunk the rows are
+// written one after the other, since two interleaved store streams run much
+// slower than one when the destination is not in the cache. Answers the
+// columns converted.
+template <class WriteRow>
+int32_t ForEachChunkAndRow(const Rows420ToRGB32Args& a, WriteRow writeRow)
+{
+    const int32_t whole = a.width & ~31;
+    const int rows = a.d1 == a.d0 ? 1 : 2;
+    ChromaRow chroma;
+    for (int32_t start = 0; start < whole; start += kChunkColumns) {
+        const int32_t columns = whole - start < kChunkColumns ? whole - start : kChunkColumns;
+        chroma.Fill(a, start, columns);
+        for (int row = 0; row < rows; ++row)
+            writeRow(row, start, columns, chroma);
+    }
+    return whole;
+}
+
 template <int Order>
 int32_t Full(const Rows420ToRGB32Args& a)
 {
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
     const __m256i zero = _mm256_setzero_si256();
-    int32_t x = 0;
-    for (; x + 32 <= a.width; x += 32) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const Chroma low = DuplicateLow(c);
-        const Chroma high = DuplicateHigh(c);
-        const __m256i rows[2] = {LoadLuma(a.y0 + x), LoadLuma(a.y1 + x)};
-        uint8_t* const outs[2] = {a.d0 + 4 * x, a.d1 + 4 * x};
-        for (int row = 0; row < 2; ++row) {
-            const __m256i lumaLow = LumaTerm(_mm256_unpacklo_epi8(rows[row], zero));
-            const __m256i lumaHigh = LumaTerm(_mm256_unpackhi_epi8(rows[row], zero));
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
+        for (int32_t i = 0; i < columns; i += 32) {
+            const Chroma low = DuplicateLow(chroma.blocks[i / 32]);
+            const Chroma high = DuplicateHigh(chroma.blocks[i / 32]);
+            const __m256i y = LoadLuma(luma + i);
+            const __m256i lumaLow = LumaTerm(_mm256_unpacklo_epi8(y, zero));
+            const __m256i lumaHigh = LumaTerm(_mm256_unpackhi_epi8(y, zero));
             const Planes32 p = {_mm256_packus_epi16(Channel(lumaLow, low.r), Channel(lumaHigh, high.r)),
                                 _mm256_packus_epi16(Channel(lumaLow, low.g), Channel(lumaHigh, high.g)),
                                 _mm256_packus_epi16(Channel(lumaLow, low.b), Channel(lumaHigh, high.b))};
-            Store32<Order>(outs[row], p, alpha, stream);
+            Store32<Order>(out + 4 * i, p, alpha, stream);
         }
-    }
-    return x;
+    });
 }
 
 // One channel of the line blend: t = 2 mulhi(S, 1024), q = mulhi(t, 16383),
@@ -169,25 +199,24 @@ int32_t Deint(const Rows420ToRGB32Args& a)
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
     const __m256i zero = _mm256_setzero_si256();
-    int32_t x = 0;
-    for (; x + 32 <= a.width; x += 32) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const Chroma low = DuplicateLow(c);
-        const Chroma high = DuplicateHigh(c);
-        const __m256i top = LoadLuma(a.y0 + x);
-        const __m256i bottom = LoadLuma(a.y1 + x);
-        const __m256i topLow = LumaTerm(_mm256_unpacklo_epi8(top, zero));
-        const __m256i topHigh = LumaTerm(_mm256_unpackhi_epi8(top, zero));
-        const __m256i bottomLow = LumaTerm(_mm256_unpacklo_epi8(bottom, zero));
-        const __m256i bottomHigh = LumaTerm(_mm256_unpackhi_epi8(bottom, zero));
-        const Planes32 p = {
-            _mm256_packus_epi16(Blend(topLow, bottomLow, low.r), Blend(topHigh, bottomHigh, high.r)),
-            _mm256_packus_epi16(Blend(topLow, bottomLow, low.g), Blend(topHigh, bottomHigh, high.g)),
-            _mm256_packus_epi16(Blend(topLow, bottomLow, low.b), Blend(topHigh, bottomHigh, high.b))};
-        Store32<Order>(a.d0 + 4 * x, p, alpha, stream);
-        Store32<Order>(a.d1 + 4 * x, p, alpha, stream);
-    }
-    return x;
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
+        for (int32_t i = 0; i < columns; i += 32) {
+            const Chroma low = DuplicateLow(chroma.blocks[i / 32]);
+            const Chroma high = DuplicateHigh(chroma.blocks[i / 32]);
+            const __m256i top = LoadLuma(a.y0 + start + i);
+            const __m256i bottom = LoadLuma(a.y1 + start + i);
+            const __m256i topLow = LumaTerm(_mm256_unpacklo_epi8(top, zero));
+            const __m256i topHigh = LumaTerm(_mm256_unpackhi_epi8(top, zero));
+            const __m256i bottomLow = LumaTerm(_mm256_unpacklo_epi8(bottom, zero));
+            const __m256i bottomHigh = LumaTerm(_mm256_unpackhi_epi8(bottom, zero));
+            const Planes32 p = {
+                _mm256_packus_epi16(Blend(topLow, bottomLow, low.r), Blend(topHigh, bottomHigh, high.r)),
+                _mm256_packus_epi16(Blend(topLow, bottomLow, low.g), Blend(topHigh, bottomHigh, high.g)),
+                _mm256_packus_epi16(Blend(topLow, bottomLow, low.b), Blend(topHigh, bottomHigh, high.b))};
+            Store32<Order>(out + 4 * i, p, alpha, stream);
+        }
+    });
 }
 
 // The 16 averages (a + b + 1) >> 1 of the byte pairs of 32 luma samples, in
@@ -202,20 +231,18 @@ int32_t HalfWidth(const Rows420ToRGB32Args& a)
 {
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
-    int32_t x = 0;
-    for (; x + 32 <= a.width; x += 32) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const __m256i rows[2] = {LumaTerm(PairAverages(LoadLuma(a.y0 + x))),
-                                 LumaTerm(PairAverages(LoadLuma(a.y1 + x)))};
-        uint8_t* const outs[2] = {a.d0 + 2 * x, a.d1 + 2 * x};
-        for (int row = 0; row < 2; ++row) {
-            const Planes32 p = {_mm256_packus_epi16(Channel(rows[row], c.r), Channel(rows[row], c.r)),
-                                _mm256_packus_epi16(Channel(rows[row], c.g), Channel(rows[row], c.g)),
-                                _mm256_packus_epi16(Channel(rows[row], c.b), Channel(rows[row], c.b))};
-            Store16<Order>(outs[row], p, alpha, stream);
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 2 * start;
+        for (int32_t i = 0; i < columns; i += 32) {
+            const Chroma& c = chroma.blocks[i / 32];
+            const __m256i averaged = LumaTerm(PairAverages(LoadLuma(luma + i)));
+            const Planes32 p = {_mm256_packus_epi16(Channel(averaged, c.r), Channel(averaged, c.r)),
+                                _mm256_packus_epi16(Channel(averaged, c.g), Channel(averaged, c.g)),
+                                _mm256_packus_epi16(Channel(averaged, c.b), Channel(averaged, c.b))};
+            Store16<Order>(out + 2 * i, p, alpha, stream);
         }
-    }
-    return x;
+    });
 }
 
 // Packs two 16-output word vectors into 32 bytes in order.

@@ -15,23 +15,18 @@ int32_t Full(const Rows420ToRGB32Args& a)
     const bool stream = a.stream && Aligned16(a.d0) && Aligned16(a.d1);
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(a.alpha));
     const __m128i zero = _mm_setzero_si128();
-    int32_t x = 0;
-    for (; x + 16 <= a.width; x += 16) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const Chroma low = DuplicateLow(c);
-        const Chroma high = DuplicateHigh(c);
-        const __m128i top = LoadLuma(a.y0 + x);
-        const __m128i bottom = LoadLuma(a.y1 + x);
-        Store16<Order>(a.d0 + 4 * x,
-                       Convert16(LumaTerm(_mm_unpacklo_epi8(top, zero)), LumaTerm(_mm_unpackhi_epi8(top, zero)), low,
-                                 high),
-                       alpha, stream);
-        Store16<Order>(a.d1 + 4 * x,
-                       Convert16(LumaTerm(_mm_unpacklo_epi8(bottom, zero)), LumaTerm(_mm_unpackhi_epi8(bottom, zero)),
-                                 low, high),
-                       alpha, stream);
-    }
-    return x;
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
+        for (int32_t i = 0; i < columns; i += 16) {
+            const Chroma& c = chroma.blocks[i / 16];
+            const __m128i y = LoadLuma(luma + i);
+            Store16<Order>(out + 4 * i,
+                           Convert16(LumaTerm(_mm_unpacklo_epi8(y, zero)), LumaTerm(_mm_unpackhi_epi8(y, zero)),
+                                     DuplicateLow(c), DuplicateHigh(c)),
+                           alpha, stream);
+        }
+    });
 }
 
 template <int Order>
@@ -40,25 +35,24 @@ int32_t Deint(const Rows420ToRGB32Args& a)
     const bool stream = a.stream && Aligned16(a.d0) && Aligned16(a.d1);
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(a.alpha));
     const __m128i zero = _mm_setzero_si128();
-    int32_t x = 0;
-    for (; x + 16 <= a.width; x += 16) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const Chroma low = DuplicateLow(c);
-        const Chroma high = DuplicateHigh(c);
-        const __m128i top = LoadLuma(a.y0 + x);
-        const __m128i bottom = LoadLuma(a.y1 + x);
-        const __m128i topLow = LumaTerm(_mm_unpacklo_epi8(top, zero));
-        const __m128i topHigh = LumaTerm(_mm_unpackhi_epi8(top, zero));
-        const __m128i bottomLow = LumaTerm(_mm_unpacklo_epi8(bottom, zero));
-        const __m128i bottomHigh = LumaTerm(_mm_unpackhi_epi8(bottom, zero));
-        const Planes16 p = {
-            _mm_packus_epi16(Blend(topLow, bottomLow, low.r), Blend(topHigh, bottomHigh, high.r)),
-            _mm_packus_epi16(Blend(topLow, bottomLow, low.g), Blend(topHigh, bottomHigh, high.g)),
-            _mm_packus_epi16(Blend(topLow, bottomLow, low.b), Blend(topHigh, bottomHigh, high.b))};
-        Store16<Order>(a.d0 + 4 * x, p, alpha, stream);
-        Store16<Order>(a.d1 + 4 * x, p, alpha, stream);
-    }
-    return x;
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
+        for (int32_t i = 0; i < columns; i += 16) {
+            const Chroma low = DuplicateLow(chroma.blocks[i / 16]);
+            const Chroma high = DuplicateHigh(chroma.blocks[i / 16]);
+            const __m128i top = LoadLuma(a.y0 + start + i);
+            const __m128i bottom = LoadLuma(a.y1 + start + i);
+            const __m128i topLow = LumaTerm(_mm_unpacklo_epi8(top, zero));
+            const __m128i topHigh = LumaTerm(_mm_unpackhi_epi8(top, zero));
+            const __m128i bottomLow = LumaTerm(_mm_unpacklo_epi8(bottom, zero));
+            const __m128i bottomHigh = LumaTerm(_mm_unpackhi_epi8(bottom, zero));
+            const Planes16 p = {
+                _mm_packus_epi16(Blend(topLow, bottomLow, low.r), Blend(topHigh, bottomHigh, high.r)),
+                _mm_packus_epi16(Blend(topLow, bottomLow, low.g), Blend(topHigh, bottomHigh, high.g)),
+                _mm_packus_epi16(Blend(topLow, bottomLow, low.b), Blend(topHigh, bottomHigh, high.b))};
+            Store16<Order>(out + 4 * i, p, alpha, stream);
+        }
+    });
 }
 
 template <int Order>
@@ -66,15 +60,15 @@ int32_t HalfWidth(const Rows420ToRGB32Args& a)
 {
     const bool stream = a.stream && Aligned16(a.d0) && Aligned16(a.d1);
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(a.alpha));
-    int32_t x = 0;
-    for (; x + 16 <= a.width; x += 16) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const __m128i top = LumaTerm(PairAverages(LoadLuma(a.y0 + x)));
-        const __m128i bottom = LumaTerm(PairAverages(LoadLuma(a.y1 + x)));
-        Store8<Order>(a.d0 + 2 * x, Convert16(top, top, c, c), alpha, stream);
-        Store8<Order>(a.d1 + 2 * x, Convert16(bottom, bottom, c, c), alpha, stream);
-    }
-    return x;
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 2 * start;
+        for (int32_t i = 0; i < columns; i += 16) {
+            const Chroma& c = chroma.blocks[i / 16];
+            const __m128i averaged = LumaTerm(PairAverages(LoadLuma(luma + i)));
+            Store8<Order>(out + 2 * i, Convert16(averaged, averaged, c, c), alpha, stream);
+        }
+    });
 }
 
 template <int Order>

@@ -140,4 +140,36 @@ inline __m128i PairAverages(__m128i bytes)
     return _mm_avg_epu16(_mm_and_si128(bytes, _mm_set1_epi16(0x00FF)), _mm_srli_epi16(bytes, 8));
 }
 
+// The chroma terms of up to kChunkColumns source columns, one Chroma per
+// 16-column block, computed once for both rows of the pair.
+constexpr int32_t kChunkColumns = 4096;
+struct ChromaRow {
+    Chroma blocks[kChunkColumns / 16];
+
+    void Fill(const Rows420ToRGB32Args& a, int32_t start, int32_t columns)
+    {
+        for (int32_t i = 0; i < columns; i += 16)
+            blocks[i / 16] = MakeChroma(a.u + (start + i) / 2, a.v + (start + i) / 2);
+    }
+};
+
+// The whole blocks of a row pair, chunk by chunk; within a chunk the rows are
+// written one after the other, since two interleaved store streams run much
+// slower than one when the destination is not in the cache. Answers the
+// columns converted.
+template <class WriteRow>
+inline int32_t ForEachChunkAndRow(const Rows420ToRGB32Args& a, WriteRow writeRow)
+{
+    const int32_t whole = a.width & ~15;
+    const int rows = a.d1 == a.d0 ? 1 : 2;
+    ChromaRow chroma;
+    for (int32_t start = 0; start < whole; start += kChunkColumns) {
+        const int32_t columns = whole - start < kChunkColumns ? whole - start : kChunkColumns;
+        chroma.Fill(a, start, columns);
+        for (int row = 0; row < rows; ++row)
+            writeRow(row, start, columns, chroma);
+    }
+    return whole;
+}
+
 }  // namespace

@@ -26,15 +26,15 @@ int32_t HalfWidth(const Rows420ToRGB32Args& a)
 {
     const bool stream = a.stream && Aligned16(a.d0) && Aligned16(a.d1);
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(a.alpha));
-    int32_t x = 0;
-    for (; x + 16 <= a.width; x += 16) {
-        const Chroma c = MakeChroma(a.u + x / 2, a.v + x / 2);
-        const __m128i top = LumaTerm(_mm_cvtepu8_epi16(PairAverageBytes(a.y0 + x)));
-        const __m128i bottom = LumaTerm(_mm_cvtepu8_epi16(PairAverageBytes(a.y1 + x)));
-        Store8<Order>(a.d0 + 2 * x, Convert16(top, top, c, c), alpha, stream);
-        Store8<Order>(a.d1 + 2 * x, Convert16(bottom, bottom, c, c), alpha, stream);
-    }
-    return x;
+    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+        const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
+        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 2 * start;
+        for (int32_t i = 0; i < columns; i += 16) {
+            const Chroma& c = chroma.blocks[i / 16];
+            const __m128i averaged = LumaTerm(_mm_cvtepu8_epi16(PairAverageBytes(luma + i)));
+            Store8<Order>(out + 2 * i, Convert16(averaged, averaged, c, c), alpha, stream);
+        }
+    });
 }
 
 template <int Order>

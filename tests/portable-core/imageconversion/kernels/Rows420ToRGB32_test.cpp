@@ -220,7 +220,14 @@ void ConvertRowPair(Rows420ToRGB32Function rows, Rows420ToRGB32Function tail, QV
 TEST(Rows420ToRGB32, EveryVariantEqualsTheReferenceAtEveryWidth)
 {
     std::mt19937 random(42);
-    constexpr int kMaxWidth = 200;
+    // Every width up to 200, and widths across the SIMD rows' chunk of 4096
+    // columns.
+    std::vector<int> widths;
+    for (int width = 0; width <= 200; ++width)
+        widths.push_back(width);
+    for (int width : {4095, 4096, 4128, 4131, 8200})
+        widths.push_back(width);
+    constexpr int kMaxWidth = 8200;
     constexpr int kSlack = 64;
     std::vector<uint8_t> source(4 * (kMaxWidth + kSlack));
     for (uint8_t& byte : source)
@@ -231,7 +238,7 @@ TEST(Rows420ToRGB32, EveryVariantEqualsTheReferenceAtEveryWidth)
                 const Rows420ToRGB32Function rows =
                     SelectRows420ToRGB32(word, QV420Shape(shape), QVRGB32Order(order));
                 const Rows420ToRGB32Function reference = kRows420ToRGB32Reference.rows[shape][order];
-                for (int width = 0; width <= kMaxWidth; ++width)
+                for (int width : widths)
                     for (int offset : {0, 3, 16}) {
                         for (bool stream : {false, true}) {
                             std::vector<uint8_t> expected(2 * (4 * kMaxWidth + kSlack), 0xA5);
