@@ -87,7 +87,8 @@ bool QVBasicConverter::CheckBuffers(const CImageTraits& source, const CImageTrai
 }
 
 bool QVBasicConverter::CheckBounds(const CImageTraits& source, const CImageTraits& destination,
-                                   const QVBasicConverterSearch& search, const CImageRect& target, bool log) const
+                                   const QVBasicConverterSearch& search, const CImageRect& target, int32_t rotation,
+                                   bool log) const
 {
     const int sourcePlane = QVBufferBounds::FindSourcePlaneOutside(source, search);
     if (sourcePlane >= 0) {
@@ -102,7 +103,8 @@ bool QVBasicConverter::CheckBounds(const CImageTraits& source, const CImageTrait
     const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
     int32_t width = 0;
     int32_t height = 0;
-    QVBufferBounds::GetOutputSize(search.mScalingMode, 0, frame.mWidth, frame.mHeight, target, width, height);
+    QVBufferBounds::GetOutputSize(search.mScalingMode, rotation, frame.mWidth, frame.mHeight, target, width,
+                                  height);
     const int destinationPlane = QVBufferBounds::FindDestinationPlaneOutside(destination, search, target, width, height);
     if (destinationPlane >= 0) {
         if (log)
@@ -125,7 +127,7 @@ bool QVBasicConverter::CanConvert(const CImageTraits& source, const CImageTraits
     static_cast<CImageTraits&>(destinationSpec) = destination;
     CImageRect target{};
     const QVBasicConverterSearch search(sourceSpec, destinationSpec, options, mLogger, false, &target);
-    return search.mFound && CheckBounds(source, destination, search, target, false);
+    return search.mFound && CheckBounds(source, destination, search, target, options.mRotation, false);
 }
 
 double QVBasicConverter::Convert(const CImageBufferSpec& source, const CImageBufferSpec& destination,
@@ -146,7 +148,7 @@ double QVBasicConverter::Convert(const CImageBufferSpec& source, const CImageBuf
                               GetImageScalingModeName(search.mScalingMode));
         return 0;
     }
-    if (!CheckBounds(source, destination, search, target, true))
+    if (!CheckBounds(source, destination, search, target, options.mRotation, true))
         return 0;
 
     WorkBlock block;

@@ -33,7 +33,8 @@ private:
     // The checks after the search: the kernel's reads and writes stay in the
     // caller's planes.
     bool CheckBounds(const CImageTraits& source, const CImageTraits& destination,
-                     const QVBasicConverterSearch& search, const CImageRect& target, bool log) const;
+                     const QVBasicConverterSearch& search, const CImageRect& target, int32_t rotation,
+                     bool log) const;
     void PaintBorder(const CImageBufferSpec& destination, const CImageRect& target, int32_t borderFill) const;
 
     CRelayLoggerPtr mLogger;

@@ -170,6 +170,7 @@ TEST_F(QVBasicConverterTest, StatusAndAspectRatio)
         {4.0 / 3, kScalingDeinterlace, kDropFieldNone, 64, 32, 4.0 / 3},
         // Dropping a field doubles the ratio already in the search.
         {1.0, kScalingNone, kDropFieldOdd, 64, 16, 2.0},
+        {1.0, kScalingNone, kDropFieldEven, 64, 16, 2.0},
         {0.0, kScalingNone, kDropFieldNone, 64, 32, 0.0},
     };
     for (const Case& c : cases) {
@@ -198,6 +199,41 @@ TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
     EXPECT_EQ(destination.DescribeLostPoison(), "");
     EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_422Planar_BGRA_3(normal->normal) for the first "
                                       "time."),
+              1u);
+}
+
+// A quarter turn writes the transposed size; the check knows it, so the
+// conversion reaches its kernel (the rotate unit, not built yet).
+TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
+{
+    CGuardPagedImage source(MakeTraits(k420Planar, 64, 32));
+    CGuardPagedImage destination(MakeTraits(k420Planar, 32, 64));
+    CImageConversionOptions options = Scaling(kScalingNone);
+    options.mRotation = kRotation90CW;
+    EXPECT_TRUE(mConverter.CanConvert(source.GetSpec(), destination.GetSpec(), options));
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_Identity8_Rotate_3(rotation,normal->normal) "
+                                      "for the first time."),
+              1u);
+}
+
+// A slow-memory NV12 source with a staging area, deinterlaced, lands on a
+// kernel that reads it directly: the first use says so at level 4.
+TEST_F(QVBasicConverterTest, PartialSupportIsLoggedOnFirstUse)
+{
+    CGuardPagedImage source(MakeTraits(k420SemiPlanarUV, 64, 32, kImageFlagSlowMemory));
+    CImageBufferSpec spec = source.GetSpec();
+    uint8_t staging[4096];
+    spec.mPlanes[3] = staging;
+    CGuardPagedImage destination(MakeTraits(kBGRA, 64, 32));
+    for (int round = 0; round < 2; ++round)
+        mConverter.Convert(spec, destination.GetSpec(), Scaling(kScalingDeinterlace));
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_420SemiPlanarUV_BGRA_Deint_3(normal->normal) "
+                                      "for the first time to fulfill request for (slow->normal)."),
+              1u);
+    EXPECT_EQ(mCapture->CountLines(4, "QVConverter function VU_420SemiPlanarUV_BGRA_Deint_3(normal->normal) does "
+                                      "not support all of the requested flags (slow->normal)."),
               1u);
 }
 
