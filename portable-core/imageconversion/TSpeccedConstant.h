@@ -62,11 +62,19 @@ public:
     }
     // The cache pointer lives in the datum itself and starts null.
     static void sHashTable_apv_cta(CAppVarDatum& datum) { datum.SetPointer(nullptr); }
+    // The cache lives as long as some module holds the variable: the last
+    // release (module unload or process exit) frees it with its blocks and
+    // drops its reference on every constant; a holder keeps its own alive.
+    static void sHashTable_apv_dta(CAppVarDatum& datum)
+    {
+        delete datum.GetPointer<Cache>();
+        datum.SetPointer(nullptr);
+    }
 
     static inline CAppVar<int volatile> sLock_apv{"TSpeccedConstant<CONSTANT>::sLock_apv", &sLock_apv_cta,
                                                   TSignatureIDString<C>::Get()};
-    static inline CAppVar<void*> sHashTable_apv{"TSpeccedConstant<CONSTANT>::sHashTable_apv", &sHashTable_apv_cta,
-                                                TSignatureIDString<C>::Get()};
+    static inline CAppVarHandle sHashTable_apv{"TSpeccedConstant<CONSTANT>::sHashTable_apv", &sHashTable_apv_cta,
+                                               &sHashTable_apv_dta, TSignatureIDString<C>::Get()};
 
     // The lock word, or null when it could not be allocated (the cache then
     // runs without mutual exclusion).
