@@ -22,7 +22,10 @@
 // fences around the key, so a reader that sees a key also sees its value.
 // Readers take their reference under a busy marker (value word 1) so that a
 // writer replacing the value cannot release it under them. A block replaced
-// by growth stays readable until the growth after next.
+// by growth keeps its values until the growth after next; its memory stays
+// until the table goes, so a reader still probing it never reads freed
+// memory (the blocks grow geometrically, so the retired ones together are
+// smaller than the current one).
 template <class Key, class Value>
 class TBarebonesHashTable {
 public:
@@ -32,6 +35,11 @@ public:
     {
         FreeBlock(mPrevious);
         FreeBlock(mCurrent.load(std::memory_order_acquire));
+        while (mRetired) {
+            Block* next = mRetired->nextRetired;
+            FreeBlock(mRetired);
+            mRetired = next;
+        }
     }
     TBarebonesHashTable(const TBarebonesHashTable&) = delete;
     TBarebonesHashTable& operator=(const TBarebonesHashTable&) = delete;
@@ -83,13 +91,13 @@ public:
                     }
                     if (value)
                         value->AddRef();
-                    slot.value.store(reinterpret_cast<uintptr_t>(value), std::memory_order_release);
-                    std::atomic_thread_fence(std::memory_order_seq_cst);
+                    // Sequentially consistent stores: full fences on either
+                    // side of the key, which readers see only after the value.
+                    slot.value.store(reinterpret_cast<uintptr_t>(value), std::memory_order_seq_cst);
                     do
                         slot.key.Store(key);
                     while (!(slot.key.Load() == key));
-                    std::atomic_thread_fence(std::memory_order_seq_cst);
-                    block->count.fetch_add(1, std::memory_order_relaxed);
+                    block->count.fetch_add(1, std::memory_order_seq_cst);
                     return false;
                 }
                 if (found == key) {
@@ -136,6 +144,9 @@ private:
         int32_t capacity = 0;
         int32_t limit = 0;
         Slot* slots = nullptr;
+        // The chain of blocks whose values are gone but whose memory a
+        // late reader may still probe.
+        Block* nextRetired = nullptr;
     };
 
     static int32_t StartSlot(const Key& key, int32_t capacity)
@@ -224,14 +235,27 @@ private:
             ++moved;
         }
         block->count.store(moved, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        mCurrent.store(block, std::memory_order_release);
-        FreeBlock(mPrevious);
+        mCurrent.store(block, std::memory_order_seq_cst);
+        Retire(mPrevious);
         mPrevious = old;
+    }
+
+    // Drops the block's values but keeps its memory for readers that loaded
+    // it before two growths ago; the values live on in the newer blocks.
+    void Retire(Block* block)
+    {
+        if (!block)
+            return;
+        for (int32_t i = 0; i < block->capacity; ++i)
+            Release(Exchange(block->slots[i], 0));
+        block->nextRetired = mRetired;
+        mRetired = block;
     }
 
     int mLock = 0;
     std::atomic<Block*> mCurrent{nullptr};
-    // The block replaced by the last growth, kept for readers still in it.
+    // The block replaced by the last growth, kept whole for readers still in
+    // it, and the older ones, kept as memory only.
     Block* mPrevious = nullptr;
+    Block* mRetired = nullptr;
 };

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/ColorMatrixOperations.h"
@@ -23,6 +26,16 @@ constexpr const char* kConvertOrigin =
     "CImageConversionOptions &)";
 
 using ShortFilter = TSpeccedConstant<TResamplingFilterCoefficients<short>>;
+
+// A full fence that also orders the kernels' non-temporal stores.
+inline void FullFence()
+{
+#if defined(__x86_64__)
+    _mm_mfence();
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
 
 // The per-call block: the matrix slot, then the kernels' scratch area.
 constexpr int kMatrixSlotBytes = 64;
@@ -208,9 +221,9 @@ double QVBasicConverter::Convert(const CImageBufferSpec& source, const CImageBuf
         context.mMatrix = block.GetMatrixSlot();
     }
 
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullFence();
     kernel(&context);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    FullFence();
 
     double ratio = StatusToRatio(context.mStatus, search.mSource.mPixelAspectRatio);
     if (std::isnan(ratio))
