@@ -6,7 +6,8 @@
 #   scripts/make-decoderkernel-fixtures.sh [section...]   (default: every section)
 # Sections: streams (coded streams for the start-code scanners and the video
 # kernels, the framemd5 reference of a raw clip), mpegvideo (the MPEG video
-# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them).
+# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them),
+# mpeg2video (further streams of the MPEG-2 slice kernels, in the same form).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,8 +110,17 @@ section_mpegvideo() {
   mpeg_video_stream mpeg2-720x576-422-ipb.m2v mpeg2video "${interlaced[@]}" -g 9 -bf 2
 }
 
+# The MPEG-2 slice kernels' intra stream of 4:2:0 with the alternate scan,
+# the alternate intra table and the non-linear quantiser.
+section_mpeg2video() {
+  command -v mpeg2dec >/dev/null || { echo "mpeg2dec is missing: run scripts/setup.sh" >&2; exit 1; }
+  local size=352x288 frames=6 limit=102400
+  mpeg_video_stream mpeg2-352x288-intra-alt.m2v mpeg2video -c:v mpeg2video -flags +bitexact -g 1 -q:v 5 \
+    -alternate_scan 1 -intra_vlc 1 -non_linear_quant 1 -qmax 28
+}
+
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo mpeg2video)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"
