@@ -14,6 +14,7 @@ targets=(
   "start_code_fuzzer|20|tests/fixtures/decoderkernels/*.m2v tests/fixtures/decoderkernels/*.264|-max_len=8192"
   "h264_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.mp4|-max_len=65536"
   "adts_fuzzer|30|tests/fixtures/media/*.aac|-max_len=16384"
+  "mpeg2video_fuzzer|30|tests/fixtures/decoderkernels/mpeg2-*.m2v|-max_len=4096"
 )
 
 chosen=("$@")

@@ -28,7 +28,7 @@ struct MpegKernelFormScalar {
     [[gnu::always_inline]] static inline int16_t SubSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) - b); }
 
     // Transforms the row-major block in place.
-    static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
     {
         static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
         // Products of two 16-bit values fit 32 bits; their sums wrap as the
@@ -106,7 +106,7 @@ struct MpegKernelFormScalar {
 
     // Adds the prediction to the residual, clamps to 0..255 and stores eight
     // rows of eight bytes, rowStep apart.
-    static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
+    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
                                         ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y)
@@ -118,7 +118,7 @@ struct MpegKernelFormScalar {
     // clamping, each raised to its threshold lane and all OR-ed together,
     // differ from the first lane: with a threshold 2^k - 1 in every lane,
     // whether some sum exceeded it.
-    static inline bool ReconstructBlockChecked(const int16_t* residual, const int16_t* prediction,
+    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual, const int16_t* prediction,
                                                uint8_t* destination, ptrdiff_t rowStep, const int16_t* threshold)
     {
         int16_t columnMax[8];

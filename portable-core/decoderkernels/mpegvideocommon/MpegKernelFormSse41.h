@@ -38,7 +38,7 @@ struct MpegKernelFormSse41 {
     // Row pass by 16-bit multiply-add into 32-bit sums, four outputs at a
     // time; column pass on eight 16-bit lanes by multiply-high and saturated
     // adds.
-    static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
     {
         static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
         __m128i rows[8];
@@ -96,7 +96,7 @@ struct MpegKernelFormSse41 {
     }
 
     // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned pack.
-    static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
+    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
                                         ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y) {
@@ -105,7 +105,7 @@ struct MpegKernelFormSse41 {
         }
     }
 
-    static inline bool ReconstructBlockChecked(const int16_t* residual, const int16_t* prediction,
+    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual, const int16_t* prediction,
                                                uint8_t* destination, ptrdiff_t rowStep, const int16_t* threshold)
     {
         __m128i columnMax = _mm_set1_epi16(-32768);

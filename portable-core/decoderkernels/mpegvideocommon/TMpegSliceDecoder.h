@@ -312,7 +312,7 @@ public:
     // One slice, from the first macroblock_address_increment to the next
     // start code or the first error.
     template <MpegSliceKind Kind, int Group, bool LumaMap>
-    static inline uint32_t DecodeSlice(const MpegSliceView& v)
+    [[gnu::always_inline]] static inline uint32_t DecodeSlice(const MpegSliceView& v)
     {
         // The predicted kinds and the window outputs join with their stages.
         static_assert(Kind == MpegSliceKind::S && Group == 1, "only the intra slice core without window output");
