@@ -23,7 +23,10 @@ struct MpegKernelFormScalar {
 
     // The column pass's 16-bit operations: upper half of the product, and
     // the saturated sum and difference.
-    [[gnu::always_inline]] static inline int16_t MulHigh(int16_t a, int16_t b) { return int16_t((int32_t(a) * b) >> 16); }
+    [[gnu::always_inline]] static inline int16_t MulHigh(int16_t a, int16_t b)
+    {
+        return int16_t((int32_t(a) * b) >> 16);
+    }
     [[gnu::always_inline]] static inline int16_t AddSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) + b); }
     [[gnu::always_inline]] static inline int16_t SubSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) - b); }
 
@@ -40,10 +43,14 @@ struct MpegKernelFormScalar {
             const int16_t *ed = t[0], *es = t[1], *od = t[2], *os = t[3];
             const int32_t* rounder = c.rowRounders[r];
             const uint32_t e[4] = {
-                product(ed[0], x[0]) + product(ed[1], x[2]) + product(es[4], x[4]) + product(es[5], x[6]) + uint32_t(rounder[0]),
-                product(ed[2], x[0]) + product(ed[3], x[2]) + product(es[6], x[4]) + product(es[7], x[6]) + uint32_t(rounder[1]),
-                product(es[0], x[0]) + product(es[1], x[2]) + product(ed[4], x[4]) + product(ed[5], x[6]) + uint32_t(rounder[2]),
-                product(es[2], x[0]) + product(es[3], x[2]) + product(ed[6], x[4]) + product(ed[7], x[6]) + uint32_t(rounder[3]),
+                product(ed[0], x[0]) + product(ed[1], x[2]) + product(es[4], x[4]) + product(es[5], x[6]) +
+                    uint32_t(rounder[0]),
+                product(ed[2], x[0]) + product(ed[3], x[2]) + product(es[6], x[4]) + product(es[7], x[6]) +
+                    uint32_t(rounder[1]),
+                product(es[0], x[0]) + product(es[1], x[2]) + product(ed[4], x[4]) + product(ed[5], x[6]) +
+                    uint32_t(rounder[2]),
+                product(es[2], x[0]) + product(es[3], x[2]) + product(ed[6], x[4]) + product(ed[7], x[6]) +
+                    uint32_t(rounder[3]),
             };
             const uint32_t o[4] = {
                 product(od[0], x[1]) + product(od[1], x[3]) + product(os[4], x[5]) + product(os[5], x[7]),
@@ -106,8 +113,8 @@ struct MpegKernelFormScalar {
 
     // Adds the prediction to the residual, clamps to 0..255 and stores eight
     // rows of eight bytes, rowStep apart.
-    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
-                                        ptrdiff_t rowStep)
+    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
+                                                               uint8_t* destination, ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
@@ -118,8 +125,9 @@ struct MpegKernelFormScalar {
     // clamping, each raised to its threshold lane and all OR-ed together,
     // differ from the first lane: with a threshold 2^k - 1 in every lane,
     // whether some sum exceeded it.
-    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual, const int16_t* prediction,
-                                               uint8_t* destination, ptrdiff_t rowStep, const int16_t* threshold)
+    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual,
+                                                                      const int16_t* prediction, uint8_t* destination,
+                                                                      ptrdiff_t rowStep, const int16_t* threshold)
     {
         int16_t columnMax[8];
         for (int x = 0; x < 8; ++x)

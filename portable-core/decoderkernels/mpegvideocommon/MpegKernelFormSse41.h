@@ -96,8 +96,8 @@ struct MpegKernelFormSse41 {
     }
 
     // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned pack.
-    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
-                                        ptrdiff_t rowStep)
+    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
+                                                               uint8_t* destination, ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y) {
             const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
@@ -105,8 +105,9 @@ struct MpegKernelFormSse41 {
         }
     }
 
-    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual, const int16_t* prediction,
-                                               uint8_t* destination, ptrdiff_t rowStep, const int16_t* threshold)
+    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual,
+                                                                      const int16_t* prediction, uint8_t* destination,
+                                                                      ptrdiff_t rowStep, const int16_t* threshold)
     {
         __m128i columnMax = _mm_set1_epi16(-32768);
         for (int y = 0; y < 8; ++y) {

@@ -388,11 +388,11 @@ public:
                     matrix = v.weightingMatrices + 64;
                 }
                 const int component = descriptor & MpegBlockBits::kComponentMask;
-                uint8_t* destination = v.planes[component] + origins[geometry] +
-                                       ((descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask) *
-                                           pitches[geometry] +
+                const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
+                uint8_t* destination = v.planes[component] + origins[geometry] + rowOffset * pitches[geometry] +
                                        ((descriptor & MpegBlockBits::kRightHalf) ? 8 : 0);
-                const ptrdiff_t rowStep = ptrdiff_t(pitches[geometry]) * (1 + ((descriptor >> MpegBlockBits::kFieldRowsShift) & 1));
+                const int fieldRows = (descriptor >> MpegBlockBits::kFieldRowsShift) & 1;
+                const ptrdiff_t rowStep = ptrdiff_t(pitches[geometry]) * (1 + fieldRows);
                 Form::ClearBlock(v.coefficients);
                 if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
                     return uint32_t(current);

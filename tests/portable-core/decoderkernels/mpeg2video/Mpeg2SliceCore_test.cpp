@@ -319,6 +319,22 @@ TEST(Mpeg2SliceCore, EveryKindOfCoefficientEntry)
     }
 }
 
+TEST(Mpeg2SliceCore, AnEscapeOfMinus2048StoresMinus2047)
+{
+    // Intra, Q 16, W 16: (2048 x 16 x 16) >> 4 = 32768, saturated to 2047 before the sign.
+    CCoreBench bench;
+    std::array<uint8_t, 64> flat;
+    flat.fill(16);
+    CKernelBitWriter w;
+    PutZeroLumaDc(w);
+    PutEscape(w, 0, -2048);
+    Put(w, S::kEndOfBlockB14);
+    std::array<int16_t, 64> block;
+    int32_t consumed = 0;
+    ASSERT_TRUE(bench.Intra(w, 0, block, consumed, flat.data()));
+    EXPECT_EQ(block[1], -2047);
+}
+
 TEST(Mpeg2SliceCore, NonIntraBlocksTakeTheFirstCoefficientRule)
 {
     const uint8_t* zigzag = CMpeg2SliceKernelAdapter::Tables().scanTables;

@@ -116,6 +116,22 @@ TEST(Mpeg2SliceIMapReconstruction, WithoutAChromaStartEveryBlockTakesTheLumaGeom
         }
 }
 
+TEST(Mpeg2SliceIMapReconstruction, PitchesBeyond16BitsAreRefusedInDebugBuilds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the pitch check is an assertion of debug builds (the host refuses such pictures)";
+#else
+    CMpeg2TestStream stream(Sequence(64, 48), IntraPicture());
+    stream.Slice(1, 4);
+    stream.Macroblock(stream.Intra(1));
+    CMpeg2SliceKernelAdapter kernel;
+    kernel.SetAdjust([](Mpeg2SliceParams&, Mpeg2PictureContext& context) { context.lumaPitch = 32768; });
+    CMpegVideoHost host(kernel);
+    const std::vector<uint8_t> bytes = stream.Bytes();
+    EXPECT_DEATH(host.Decode(bytes), "Pitch");
+#endif
+}
+
 TEST(QV_MPEG2, EveryEntryStoresItsKernelsResultAndNothingElse)
 {
     const Mpeg2SliceEntry entries[27] = {
