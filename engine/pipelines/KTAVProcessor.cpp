@@ -494,11 +494,13 @@ void KTAVProcessor::Deinit()
 KTAVResult KTAVProcessor::SetUnitState(KTAVUnitState state)
 {
     if (state == KTAVUnitStateRunning) {
+        // The time base is reset before the state changes, so that no woken
+        // thread starts its first tick from the old due time.
+        ResetTimeBase();
         const KTAVResult result = KTAVFilter::SetUnitState(state);
         if (result.Succeeded()) {
             Wake(mVideoWake);
             Wake(mAudioWake);
-            ResetTimeBase();
         }
         return result;
     }
@@ -662,6 +664,9 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state)
     }
 
     const bool waited = WaitForDeadline(thread, due.GetMicroseconds() + mDelayMsec.load() * 1000);
+    // A stop ends the thread here: nothing is pulled before its deadline.
+    if (thread.IsStopRequested())
+        return;
     if (anyAccepted && !waited)
         SleepMicroseconds(1000);
 
@@ -785,6 +790,9 @@ void KTAVProcessor::RunAudioTick(CNoxThread& thread, AudioThreadState& state)
     }
 
     const bool waited = WaitForDeadline(thread, due.GetMicroseconds() + mDelayMsec.load() * 1000);
+    // A stop ends the thread here: nothing is pulled before its deadline.
+    if (thread.IsStopRequested())
+        return;
     if (anyAccepted && !waited)
         SleepMicroseconds(1000);
 

@@ -7,17 +7,28 @@ KTAVPushLogSink::KTAVPushLogSink(const std::string& name, bool acceptsVideo, boo
 {
 }
 
-KTAVPushLogSink::Push KTAVPushLogSink::MakePush(const KTAVMediaBufferPtr& buffer)
+KTAVPushLogSink::Push KTAVPushLogSink::MakePush(const KTAVMediaBufferPtr& buffer,
+                                                const std::function<int64_t()>& probe)
 {
-    return Push{buffer, buffer ? buffer->GetTimestamp().GetMicroseconds() : -1,
-                buffer ? buffer->GetDuration().GetMicroseconds() : -1, KTAVTimestamp::Now().GetMicroseconds(),
-                buffer && buffer->IsRepeated()};
+    return Push{buffer,
+                buffer ? buffer->GetTimestamp().GetMicroseconds() : -1,
+                buffer ? buffer->GetDuration().GetMicroseconds() : -1,
+                KTAVTimestamp::Now().GetMicroseconds(),
+                buffer && buffer->IsRepeated(),
+                probe ? probe() : -1};
+}
+
+void KTAVPushLogSink::SetDueTimeProbes(std::function<int64_t()> video, std::function<int64_t()> audio)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mVideoProbe = std::move(video);
+    mAudioProbe = std::move(audio);
 }
 
 KTAVResult KTAVPushLogSink::PushVideoBuffer(KTAVMediaBufferPtr buffer)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mVideo.push_back(MakePush(buffer));
+    mVideo.push_back(MakePush(buffer, mVideoProbe));
     mChanged.notify_all();
     return KTAVResult::Ok;
 }
@@ -25,7 +36,7 @@ KTAVResult KTAVPushLogSink::PushVideoBuffer(KTAVMediaBufferPtr buffer)
 KTAVResult KTAVPushLogSink::PushAudioBuffer(KTAVMediaBufferPtr buffer)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mAudio.push_back(MakePush(buffer));
+    mAudio.push_back(MakePush(buffer, mAudioProbe));
     mChanged.notify_all();
     return KTAVResult::Ok;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
         int64_t durationUs;
         int64_t nowUs;
         bool repeated;
+        // What the due-time probe of the kind answered at the push; -1 without one.
+        int64_t dueUs;
     };
 
     KTAVPushLogSink(const std::string& name, bool acceptsVideo, bool acceptsAudio);
@@ -34,9 +37,11 @@ public:
     bool WaitForVideo(size_t count, std::chrono::seconds timeout = std::chrono::seconds(60));
     bool WaitForAudio(size_t count, std::chrono::seconds timeout = std::chrono::seconds(60));
     void Clear();
+    // Asked at every push of the kind, such as a processor's due time.
+    void SetDueTimeProbes(std::function<int64_t()> video, std::function<int64_t()> audio);
 
 private:
-    static Push MakePush(const KTAVMediaBufferPtr& buffer);
+    static Push MakePush(const KTAVMediaBufferPtr& buffer, const std::function<int64_t()>& probe);
 
     const bool mAcceptsVideo;
     const bool mAcceptsAudio;
@@ -44,4 +49,6 @@ private:
     std::condition_variable mChanged;
     std::vector<Push> mVideo;
     std::vector<Push> mAudio;
+    std::function<int64_t()> mVideoProbe;
+    std::function<int64_t()> mAudioProbe;
 };

@@ -46,15 +46,25 @@ public:
     void SetVideoPullResult(KTAVResult result);
     void SetAudioRequestResult(KTAVResult result);
     void SetAudioPullResult(KTAVResult result);
+    // Video pulls hand out RAM pictures (1920x1080 "NV12", black) instead
+    // of frames without storage.
+    void SetRealPictures(bool real);
 
     std::vector<Call> Calls();
     std::vector<Call> Calls(CallKind kind);
     // True once count calls of kind were made (within a generous timeout).
     bool WaitForCalls(CallKind kind, size_t count, std::chrono::seconds timeout = std::chrono::seconds(60));
     int GetDropoutCount() const { return mDropouts.load(); }
+    // The number-th call (from 1) of kind waits, after it was logged, until
+    // ReleaseHold; WaitUntilHeld returns once it waits there.
+    void HoldCall(CallKind kind, size_t number);
+    bool WaitUntilHeld(std::chrono::seconds timeout = std::chrono::seconds(60));
+    void ReleaseHold();
 
 private:
-    void Log(CallKind kind, const KTAVTimestamp& time, int64_t durationUs, int pinIndex);
+    // Logs the call and waits when it is the held one.
+    void Log(std::unique_lock<std::mutex>& lock, CallKind kind, const KTAVTimestamp& time, int64_t durationUs,
+             int pinIndex);
 
     const bool mHasVideo;
     const bool mHasAudio;
@@ -66,5 +76,10 @@ private:
     KTAVResult mAudioRequestResult{KTAVResult::Ok};
     KTAVResult mAudioPullResult{KTAVResult::Ok};
     int64_t mSerial = 0;
+    bool mRealPictures = false;
     std::atomic<int> mDropouts{0};
+    bool mHoldActive = false;
+    CallKind mHoldKind = CallKind::RequestVideo;
+    size_t mHoldNumber = 0;
+    bool mHeld = false;
 };
