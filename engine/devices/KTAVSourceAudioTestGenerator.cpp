@@ -243,6 +243,8 @@ KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, 
         const auto F = static_cast<int64_t>(static_cast<int32_t>(frequency));
         const int64_t H = frequency / 2;
         const int64_t period = 2 * rate;
+        // Beeps raise the pitch by 1.5, 2.0, 2.5 or 1.0 for counters 1, 2, 3, 0.
+        const int64_t beepFactor10 = beep ? mBeepCounter.load() * 5 + 10 : 10;
         // This block's frames, reserved at once, so that sources making
         // blocks at the same time never share or lose frames.
         const int64_t first = SampleCounter().fetch_add(frames);
@@ -250,9 +252,7 @@ KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, 
         for (int64_t i = 0; i < frames; ++i) {
             const int64_t t = first + i;
             for (int64_t c = 0; c < channels; ++c) {
-                int64_t f = F - c * H;
-                if (beep)
-                    f = f * (mBeepCounter.load() * 5 + 10) / 10;
+                const int64_t f = (F - c * H) * beepFactor10 / 10;
                 const double p = static_cast<double>(PhaseNumerator(f, t, period)) / static_cast<double>(rate);
                 samples[i * channels + c] = static_cast<float>(std::sin(p * kPi - kPi / 2) * amplitude);
             }

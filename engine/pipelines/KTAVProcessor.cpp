@@ -702,8 +702,12 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state)
             result = pull->PullVideoFrame(due, &canvas, 0);
         if (result.Succeeded() && canvas) {
             canvas->SetDuration(KTAVDuration(frameDuration));
-            if (KTAVVideoFormatPtr format = canvas->GetVideoFormat())
-                format->mFrameRate = GetUsableCanvasFramerate();
+            // Written only when it changes: the picture may be read by sinks
+            // and writers on their own threads, and is sent again unchanged.
+            const double rate = GetUsableCanvasFramerate();
+            KTAVVideoFormatPtr format = canvas->GetVideoFormat();
+            if (format && format->mFrameRate.GetRate() != rate)
+                format->mFrameRate = rate;
             for (const auto& sink : GetVideoSinks()) {
                 if (sink->AcceptsVideo())
                     sink->PushVideoBuffer(canvas);
