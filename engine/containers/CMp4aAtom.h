@@ -2,9 +2,9 @@
 
 #include "engine/containers/CQtAtom.h"
 
-// 'mp4a', the AAC audio sample entry in the QuickTime sound form: 36 bytes in
-// version 0, 52 in version 1 (samples per packet and three zero words), with
-// compression id -2; the 'esds' goes under it as a child.
+// 'mp4a', the AAC audio sample entry in the classic sound-description form:
+// 36 bytes in version 0, 52 in version 1 (samples per packet and three zero
+// words), with compression id -2; the 'esds' goes under it as a child.
 class CMp4aAtom : public CQtAtom {
 public:
     // Version 0.
