@@ -24,10 +24,10 @@ CoreAudioSimulatedHAL& CoreAudioSimulatedHAL::GetInstance()
   return *sHAL;
 }
 
-void CoreAudioSimulatedHAL::AddDevice(const CoreAudioSimulatedDeviceSpec& spec)
+void CoreAudioSimulatedHAL::AddDevice(const CoreAudioSimulatedDeviceProfile& profile)
 {
   std::lock_guard<std::mutex> lock(mMutex);
-  mDevices.push_back(spec);
+  mDevices.push_back(profile);
 }
 
 void CoreAudioSimulatedHAL::SetDeviceListFailure(OSStatus failure)
@@ -43,7 +43,7 @@ void CoreAudioSimulatedHAL::Reset()
   mDeviceListFailure = kAudioHardwareNoError;
 }
 
-const CoreAudioSimulatedDeviceSpec* CoreAudioSimulatedHAL::Find(AudioObjectID object) const
+const CoreAudioSimulatedDeviceProfile* CoreAudioSimulatedHAL::Find(AudioObjectID object) const
 {
   for (const auto& device : mDevices)
     if (device.id == object)
@@ -65,7 +65,7 @@ OSStatus CoreAudioSimulatedHAL::GetPropertyDataSize(AudioObjectID object, const 
     *size = static_cast<UInt32>(mDevices.size() * sizeof(AudioObjectID));
     return kAudioHardwareNoError;
   }
-  const CoreAudioSimulatedDeviceSpec* device = Find(object);
+  const CoreAudioSimulatedDeviceProfile* device = Find(object);
   if (device == nullptr)
     return kAudioHardwareBadObjectError;
   if (device->failingSelectors.count(address.mSelector) != 0)
@@ -105,7 +105,7 @@ OSStatus CoreAudioSimulatedHAL::GetPropertyData(AudioObjectID object, const Audi
       ids.push_back(device.id);
     return CopyOut(ids.data(), static_cast<UInt32>(ids.size() * sizeof(AudioObjectID)), size, data);
   }
-  const CoreAudioSimulatedDeviceSpec* device = Find(object);
+  const CoreAudioSimulatedDeviceProfile* device = Find(object);
   if (device == nullptr)
     return kAudioHardwareBadObjectError;
   if (device->failingSelectors.count(address.mSelector) != 0)
@@ -113,7 +113,7 @@ OSStatus CoreAudioSimulatedHAL::GetPropertyData(AudioObjectID object, const Audi
   return ReadDevice(*device, address, size, data);
 }
 
-OSStatus CoreAudioSimulatedHAL::ReadDevice(const CoreAudioSimulatedDeviceSpec& device,
+OSStatus CoreAudioSimulatedHAL::ReadDevice(const CoreAudioSimulatedDeviceProfile& device,
                                            const AudioObjectPropertyAddress& address, UInt32* size, void* data)
 {
   switch (address.mSelector) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/coreaudio/AudioHardware.h"
-#include "platform/coreaudio/CoreAudioSimulatedDeviceSpec.h"
+#include "platform/coreaudio/CoreAudioSimulatedDeviceProfile.h"
 
 #include <mutex>
 #include <vector>
@@ -12,7 +12,7 @@ class CoreAudioSimulatedHAL {
 public:
   static CoreAudioSimulatedHAL& GetInstance();
 
-  void AddDevice(const CoreAudioSimulatedDeviceSpec& spec);
+  void AddDevice(const CoreAudioSimulatedDeviceProfile& profile);
   void SetDeviceListFailure(OSStatus failure);
   void Reset();
 
@@ -22,12 +22,12 @@ public:
 private:
   CoreAudioSimulatedHAL() = default;
   // Null when no device has the ID.
-  const CoreAudioSimulatedDeviceSpec* Find(AudioObjectID object) const;
+  const CoreAudioSimulatedDeviceProfile* Find(AudioObjectID object) const;
   // The stream count of the scope; the device list for the system object.
-  OSStatus ReadDevice(const CoreAudioSimulatedDeviceSpec& device, const AudioObjectPropertyAddress& address,
+  OSStatus ReadDevice(const CoreAudioSimulatedDeviceProfile& device, const AudioObjectPropertyAddress& address,
                       UInt32* size, void* data);
 
   std::mutex mMutex;
-  std::vector<CoreAudioSimulatedDeviceSpec> mDevices;
+  std::vector<CoreAudioSimulatedDeviceProfile> mDevices;
   OSStatus mDeviceListFailure = kAudioHardwareNoError;
 };

@@ -40,7 +40,7 @@ IOReturn IOUSBDeviceInterface::GetNumberOfConfigurations(UInt8* count)
         return failure;
     if (count == nullptr)
         return kIOReturnBadArgument;
-    *count = static_cast<UInt8>(mDevice->GetSpec().configurations.size());
+    *count = static_cast<UInt8>(mDevice->GetProfile().configurations.size());
     return kIOReturnSuccess;
 }
 
@@ -69,11 +69,11 @@ IOReturn IOUSBDeviceInterface::CreateInterfaceIterator(IOUSBFindInterfaceRequest
         return kIOReturnBadArgument;
     auto object = std::make_shared<IOIteratorObject>();
     IORegistry& registry = IORegistry::GetInstance();
-    const auto& configurations = mDevice->GetSpec().configurations;
+    const auto& configurations = mDevice->GetProfile().configurations;
     for (size_t i = 0; i < mDevice->mInterfaceEntryIDs.size(); ++i) {
-        const auto& spec = configurations[0].interfaces[i];
+        const auto& profile = configurations[0].interfaces[i];
         if (request->bAlternateSetting != kIOUSBFindInterfaceDontCare &&
-            request->bAlternateSetting != spec.alternateSetting)
+            request->bAlternateSetting != profile.alternateSetting)
             continue;
         const io_service_t service = registry.OpenHandle(mDevice->mInterfaceEntryIDs[i]);
         if (service == IO_OBJECT_NULL)
@@ -92,7 +92,7 @@ IOReturn IOUSBDeviceInterface::GetLocationID(UInt32* locationID)
         return failure;
     if (locationID == nullptr)
         return kIOReturnBadArgument;
-    *locationID = mDevice->GetSpec().locationID;
+    *locationID = mDevice->GetProfile().locationID;
     return kIOReturnSuccess;
 }
 
@@ -102,7 +102,7 @@ IOReturn IOUSBDeviceInterface::GetDeviceVendor(UInt16* vendor)
         return failure;
     if (vendor == nullptr)
         return kIOReturnBadArgument;
-    *vendor = mDevice->GetSpec().vendorID;
+    *vendor = mDevice->GetProfile().vendorID;
     return kIOReturnSuccess;
 }
 
@@ -112,7 +112,7 @@ IOReturn IOUSBDeviceInterface::GetDeviceProduct(UInt16* product)
         return failure;
     if (product == nullptr)
         return kIOReturnBadArgument;
-    *product = mDevice->GetSpec().productID;
+    *product = mDevice->GetProfile().productID;
     return kIOReturnSuccess;
 }
 
@@ -122,7 +122,7 @@ IOReturn IOUSBDeviceInterface::GetDeviceReleaseNumber(UInt16* release)
         return failure;
     if (release == nullptr)
         return kIOReturnBadArgument;
-    *release = mDevice->GetSpec().releaseNumber;
+    *release = mDevice->GetProfile().releaseNumber;
     return kIOReturnSuccess;
 }
 
@@ -132,7 +132,7 @@ IOReturn IOUSBDeviceInterface::GetDeviceSpeed(UInt8* speed)
         return failure;
     if (speed == nullptr)
         return kIOReturnBadArgument;
-    *speed = mDevice->GetSpec().speed;
+    *speed = mDevice->GetProfile().speed;
     return kIOReturnSuccess;
 }
 
@@ -142,9 +142,9 @@ IOReturn IOUSBDeviceInterface::USBGetSerialNumberStringIndex(UInt8* index)
         return failure;
     if (index == nullptr)
         return kIOReturnBadArgument;
-    const auto& spec = mDevice->GetSpec();
-    const bool hasString = !spec.serialNumber.empty() || spec.rawStringDescriptors.count(spec.serialNumberIndex) != 0;
-    *index = hasString ? spec.serialNumberIndex : 0;
+    const auto& profile = mDevice->GetProfile();
+    const bool hasString = !profile.serialNumber.empty() || profile.rawStringDescriptors.count(profile.serialNumberIndex) != 0;
+    *index = hasString ? profile.serialNumberIndex : 0;
     return kIOReturnSuccess;
 }
 

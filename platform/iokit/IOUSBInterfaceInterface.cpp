@@ -45,7 +45,7 @@ IOReturn IOUSBInterfaceInterface::GetInterfaceNumber(UInt8* number)
         return failure;
     if (number == nullptr)
         return kIOReturnBadArgument;
-    *number = mDevice->GetSpec().configurations[0].interfaces[static_cast<size_t>(mIndex)].number;
+    *number = mDevice->GetProfile().configurations[0].interfaces[static_cast<size_t>(mIndex)].number;
     return kIOReturnSuccess;
 }
 
@@ -55,6 +55,6 @@ IOReturn IOUSBInterfaceInterface::GetNumEndpoints(UInt8* count)
         return failure;
     if (count == nullptr)
         return kIOReturnBadArgument;
-    *count = mDevice->GetSpec().configurations[0].interfaces[static_cast<size_t>(mIndex)].endpoints;
+    *count = mDevice->GetProfile().configurations[0].interfaces[static_cast<size_t>(mIndex)].endpoints;
     return kIOReturnSuccess;
 }

@@ -27,10 +27,10 @@ IOUSBSimulatedBus& IOUSBSimulatedBus::GetInstance()
     return *sBus;
 }
 
-uint64_t IOUSBSimulatedBus::Plug(const IOUSBSimulatedDeviceSpec& spec)
+uint64_t IOUSBSimulatedBus::Plug(const IOUSBSimulatedDeviceProfile& profile)
 {
-    auto device = std::make_shared<IOUSBSimulatedDevice>(spec);
-    uint64_t entryID = spec.registryEntryID;
+    auto device = std::make_shared<IOUSBSimulatedDevice>(profile);
+    uint64_t entryID = profile.registryEntryID;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         if (entryID == 0 || mDevices.count(entryID) != 0)
@@ -40,25 +40,25 @@ uint64_t IOUSBSimulatedBus::Plug(const IOUSBSimulatedDeviceSpec& spec)
     }
     IORegistry& registry = IORegistry::GetInstance();
     // The interfaces appear first, so a client that sees the device can open them.
-    if (!spec.configurations.empty()) {
-        const auto& interfaces = spec.configurations[0].interfaces;
+    if (!profile.configurations.empty()) {
+        const auto& interfaces = profile.configurations[0].interfaces;
         for (size_t i = 0; i < interfaces.size(); ++i) {
             const uint64_t interfaceID = entryID + 1 + i;
             device->mInterfaceEntryIDs.push_back(interfaceID);
             CFMutableDictionaryRef properties = CFDictionaryCreateMutable(
                 kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
             SetNumber(properties, "bInterfaceNumber", interfaces[i].number);
-            registry.AddEntry(interfaceID, kIOUSBInterfaceClassName, properties, spec.name, device,
+            registry.AddEntry(interfaceID, kIOUSBInterfaceClassName, properties, profile.name, device,
                               static_cast<int>(i));
             CFRelease(properties);
         }
     }
     CFMutableDictionaryRef properties =
         CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    SetNumber(properties, kUSBVendorID, spec.vendorID);
-    SetNumber(properties, kUSBProductID, spec.productID);
-    SetNumber(properties, kUSBDevicePropertyLocationID, spec.locationID);
-    registry.AddEntry(entryID, kIOUSBDeviceClassName, properties, spec.name, device);
+    SetNumber(properties, kUSBVendorID, profile.vendorID);
+    SetNumber(properties, kUSBProductID, profile.productID);
+    SetNumber(properties, kUSBDevicePropertyLocationID, profile.locationID);
+    registry.AddEntry(entryID, kIOUSBDeviceClassName, properties, profile.name, device);
     CFRelease(properties);
     return entryID;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/iokit/IOUSBSimulatedDeviceSpec.h"
+#include "platform/iokit/IOUSBSimulatedDeviceProfile.h"
 
 #include <cstdint>
 #include <map>
@@ -19,7 +19,7 @@ public:
     static IOUSBSimulatedBus& GetInstance();
 
     // The device's registry entry ID.
-    uint64_t Plug(const IOUSBSimulatedDeviceSpec& spec);
+    uint64_t Plug(const IOUSBSimulatedDeviceProfile& profile);
     // False for an ID that names no plugged device.
     bool Unplug(uint64_t entryID);
     bool SendMessage(uint64_t entryID, uint32_t messageType);

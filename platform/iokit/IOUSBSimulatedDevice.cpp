@@ -41,16 +41,16 @@ std::vector<uint16_t> ToUTF16(const std::string& text)
 
 } // namespace
 
-IOUSBSimulatedDevice::IOUSBSimulatedDevice(IOUSBSimulatedDeviceSpec spec) : mSpec(std::move(spec))
+IOUSBSimulatedDevice::IOUSBSimulatedDevice(IOUSBSimulatedDeviceProfile profile) : mProfile(std::move(profile))
 {
-    for (const auto& configuration : mSpec.configurations) {
+    for (const auto& configuration : mProfile.configurations) {
         IOUSBConfigurationDescriptor descriptor;
         descriptor.bNumInterfaces = static_cast<UInt8>(configuration.interfaces.size());
         descriptor.bConfigurationValue = configuration.value;
         mDescriptors.push_back(descriptor);
     }
-    if (!mSpec.configurations.empty())
-        mInterfaceOpen.assign(mSpec.configurations[0].interfaces.size(), false);
+    if (!mProfile.configurations.empty())
+        mInterfaceOpen.assign(mProfile.configurations[0].interfaces.size(), false);
 }
 
 IOReturn IOUSBSimulatedDevice::Check(IOUSBSimulatedCall call)
@@ -58,23 +58,23 @@ IOReturn IOUSBSimulatedDevice::Check(IOUSBSimulatedCall call)
     std::lock_guard<std::mutex> lock(mMutex);
     if (mUnplugged)
         return kIOReturnNoDevice;
-    auto it = mSpec.failures.find(call);
-    return it != mSpec.failures.end() ? it->second : kIOReturnSuccess;
+    auto it = mProfile.failures.find(call);
+    return it != mProfile.failures.end() ? it->second : kIOReturnSuccess;
 }
 
 void IOUSBSimulatedDevice::SetFailure(IOUSBSimulatedCall call, IOReturn failure)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (failure == kIOReturnSuccess)
-        mSpec.failures.erase(call);
+        mProfile.failures.erase(call);
     else
-        mSpec.failures[call] = failure;
+        mProfile.failures[call] = failure;
 }
 
 void IOUSBSimulatedDevice::SetHeldByOtherClient(bool held)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mSpec.heldByOtherClient = held;
+    mProfile.heldByOtherClient = held;
 }
 
 void IOUSBSimulatedDevice::Unplug()
@@ -88,7 +88,7 @@ void IOUSBSimulatedDevice::Unplug()
 IOReturn IOUSBSimulatedDevice::Open()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mSpec.heldByOtherClient || mOpen)
+    if (mProfile.heldByOtherClient || mOpen)
         return kIOReturnExclusiveAccess;
     mOpen = true;
     return kIOReturnSuccess;
@@ -114,7 +114,7 @@ IOReturn IOUSBSimulatedDevice::SetConfiguration(UInt8 value)
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mOpen)
         return kIOReturnNotOpen;
-    const bool known = std::any_of(mSpec.configurations.begin(), mSpec.configurations.end(),
+    const bool known = std::any_of(mProfile.configurations.begin(), mProfile.configurations.end(),
                                    [value](const auto& configuration) { return configuration.value == value; });
     if (!known)
         return kIOReturnBadArgument;
@@ -146,13 +146,13 @@ IOReturn IOUSBSimulatedDevice::DeviceRequest(IOUSBDevRequest* request)
     std::vector<uint8_t> bytes;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        auto raw = mSpec.rawStringDescriptors.find(index);
-        if (raw != mSpec.rawStringDescriptors.end()) {
+        auto raw = mProfile.rawStringDescriptors.find(index);
+        if (raw != mProfile.rawStringDescriptors.end()) {
             bytes = raw->second;
         } else if (index == 0) {
             bytes = {4, kUSBStringDesc, 0x09, 0x04};
-        } else if (index == mSpec.serialNumberIndex && !mSpec.serialNumber.empty()) {
-            const std::vector<uint16_t> units = ToUTF16(mSpec.serialNumber);
+        } else if (index == mProfile.serialNumberIndex && !mProfile.serialNumber.empty()) {
+            const std::vector<uint16_t> units = ToUTF16(mProfile.serialNumber);
             const size_t count = std::min<size_t>(units.size(), 126);
             bytes.push_back(static_cast<uint8_t>(2 + 2 * count));
             bytes.push_back(kUSBStringDesc);
@@ -178,7 +178,7 @@ IOReturn IOUSBSimulatedDevice::OpenInterface(int index)
     std::lock_guard<std::mutex> lock(mMutex);
     if (index < 0 || static_cast<size_t>(index) >= mInterfaceOpen.size())
         return kIOReturnBadArgument;
-    if (mSpec.heldByOtherClient || mInterfaceOpen[static_cast<size_t>(index)])
+    if (mProfile.heldByOtherClient || mInterfaceOpen[static_cast<size_t>(index)])
         return kIOReturnExclusiveAccess;
     mInterfaceOpen[static_cast<size_t>(index)] = true;
     return kIOReturnSuccess;
@@ -197,9 +197,9 @@ IOReturn IOUSBSimulatedDevice::CloseInterface(int index)
 IOReturn IOUSBSimulatedDevice::SetAlternate(int index, UInt8 setting)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (index < 0 || mSpec.configurations.empty() ||
-        static_cast<size_t>(index) >= mSpec.configurations[0].interfaces.size())
+    if (index < 0 || mProfile.configurations.empty() ||
+        static_cast<size_t>(index) >= mProfile.configurations[0].interfaces.size())
         return kIOReturnBadArgument;
-    mSpec.configurations[0].interfaces[static_cast<size_t>(index)].alternateSetting = setting;
+    mProfile.configurations[0].interfaces[static_cast<size_t>(index)].alternateSetting = setting;
     return kIOReturnSuccess;
 }

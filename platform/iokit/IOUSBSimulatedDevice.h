@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/iokit/IOUSBLib.h"
-#include "platform/iokit/IOUSBSimulatedDeviceSpec.h"
+#include "platform/iokit/IOUSBSimulatedDeviceProfile.h"
 
 #include <mutex>
 #include <vector>
@@ -11,7 +11,7 @@
 // plugged in. Every call answers kIOReturnNoDevice once it is unplugged.
 class IOUSBSimulatedDevice {
 public:
-    explicit IOUSBSimulatedDevice(IOUSBSimulatedDeviceSpec spec);
+    explicit IOUSBSimulatedDevice(IOUSBSimulatedDeviceProfile profile);
 
     // The code a call answers before doing anything: a failure set for it,
     // or kIOReturnNoDevice after unplugging; 0 to go on.
@@ -33,13 +33,13 @@ public:
     IOReturn CloseInterface(int index);
     IOReturn SetAlternate(int index, UInt8 setting);
 
-    const IOUSBSimulatedDeviceSpec& GetSpec() const { return mSpec; }
+    const IOUSBSimulatedDeviceProfile& GetProfile() const { return mProfile; }
     // The registry entry IDs of its interfaces, by position in configuration 0.
     std::vector<uint64_t> mInterfaceEntryIDs;
 
 private:
     std::mutex mMutex;
-    IOUSBSimulatedDeviceSpec mSpec;
+    IOUSBSimulatedDeviceProfile mProfile;
     std::vector<IOUSBConfigurationDescriptor> mDescriptors;
     std::vector<bool> mInterfaceOpen;
     bool mOpen = false;

@@ -4,36 +4,36 @@
 
 namespace KTAVSimulatedUSBDevices {
 
-IOUSBSimulatedDeviceSpec Product118(uint32_t locationID, const std::string& serial)
+IOUSBSimulatedDeviceProfile Product118(uint32_t locationID, const std::string& serial)
 {
-    IOUSBSimulatedDeviceSpec spec;
-    spec.vendorID = kKTAVMakerUSBVendorID;
-    spec.productID = 0x0076;
-    spec.releaseNumber = 0x0210;
-    spec.locationID = locationID;
-    spec.name = kKTAVDeviceModelOspreyPro;
-    spec.speed = 3;
-    spec.serialNumber = serial;
-    IOUSBSimulatedConfigurationSpec configuration;
+    IOUSBSimulatedDeviceProfile profile;
+    profile.vendorID = kKTAVMakerUSBVendorID;
+    profile.productID = 0x0076;
+    profile.releaseNumber = 0x0210;
+    profile.locationID = locationID;
+    profile.name = kKTAVDeviceModelOspreyPro;
+    profile.speed = 3;
+    profile.serialNumber = serial;
+    IOUSBSimulatedConfigurationProfile configuration;
     configuration.value = 1;
     configuration.interfaces = {{0, 0, 2}, {1, 0, 1}};
-    spec.configurations = {configuration};
-    return spec;
+    profile.configurations = {configuration};
+    return profile;
 }
 
-IOUSBSimulatedDeviceSpec Other(uint16_t vendorID, uint16_t productID, uint32_t locationID, const std::string& name)
+IOUSBSimulatedDeviceProfile Other(uint16_t vendorID, uint16_t productID, uint32_t locationID, const std::string& name)
 {
-    IOUSBSimulatedDeviceSpec spec;
-    spec.vendorID = vendorID;
-    spec.productID = productID;
-    spec.locationID = locationID;
-    spec.name = name;
-    spec.speed = 2;
-    IOUSBSimulatedConfigurationSpec configuration;
+    IOUSBSimulatedDeviceProfile profile;
+    profile.vendorID = vendorID;
+    profile.productID = productID;
+    profile.locationID = locationID;
+    profile.name = name;
+    profile.speed = 2;
+    IOUSBSimulatedConfigurationProfile configuration;
     configuration.value = 1;
     configuration.interfaces = {{0, 0, 1}};
-    spec.configurations = {configuration};
-    return spec;
+    profile.configurations = {configuration};
+    return profile;
 }
 
 } // namespace KTAVSimulatedUSBDevices

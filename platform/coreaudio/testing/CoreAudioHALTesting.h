@@ -3,12 +3,12 @@
 // Test controls of the simulated audio hardware layer: define devices, make
 // the device list fail, and empty it again.
 
-#include "platform/coreaudio/CoreAudioSimulatedDeviceSpec.h"
+#include "platform/coreaudio/CoreAudioSimulatedDeviceProfile.h"
 #include "platform/coreaudio/CoreAudioSimulatedHAL.h"
 
-inline void CoreAudioTestingAddDevice(const CoreAudioSimulatedDeviceSpec& spec)
+inline void CoreAudioTestingAddDevice(const CoreAudioSimulatedDeviceProfile& profile)
 {
-  CoreAudioSimulatedHAL::GetInstance().AddDevice(spec);
+  CoreAudioSimulatedHAL::GetInstance().AddDevice(profile);
 }
 
 inline void CoreAudioTestingFailDeviceList(OSStatus failure)

@@ -6,11 +6,11 @@
 
 #include "platform/iokit/IORegistry.h"
 #include "platform/iokit/IOUSBSimulatedBus.h"
-#include "platform/iokit/IOUSBSimulatedDeviceSpec.h"
+#include "platform/iokit/IOUSBSimulatedDeviceProfile.h"
 
-inline uint64_t IOUSBTestingPlug(const IOUSBSimulatedDeviceSpec& spec)
+inline uint64_t IOUSBTestingPlug(const IOUSBSimulatedDeviceProfile& profile)
 {
-    return IOUSBSimulatedBus::GetInstance().Plug(spec);
+    return IOUSBSimulatedBus::GetInstance().Plug(profile);
 }
 
 inline bool IOUSBTestingUnplug(uint64_t entryID)

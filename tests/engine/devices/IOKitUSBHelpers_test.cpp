@@ -101,9 +101,9 @@ TEST_F(IOKitUSBHelpersTest, OpenUSBDeviceOpensAndConfiguresOrGivesNull)
 
 TEST_F(IOKitUSBHelpersTest, ADeviceWithoutConfigurationsCannotBeOpened)
 {
-    auto spec = Product118(0x01100000);
-    spec.configurations.clear();
-    IOUSBTestingPlug(spec);
+    auto profile = Product118(0x01100000);
+    profile.configurations.clear();
+    IOUSBTestingPlug(profile);
     io_service_t service = IOKit::FindUSBDevice(kKTAVMakerUSBVendorID, 0x0076, 0);
     IOUSBDeviceInterface* unopened = IOKit::OpenUSBDevice(service, false);
     ASSERT_NE(unopened, nullptr);
@@ -189,9 +189,9 @@ TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
         {"surrogate pair", Descriptor(6, u"\U0001F600"), kIOReturnSuccess, "\xf0\x9f\x98\x80"},
         {"lone surrogate", Descriptor(4, u"\xd800"), kIOReturnError, ""},
     };
-    auto spec = Product118(0x01100000, "");
-    spec.serialNumberIndex = 3;
-    const uint64_t id = IOUSBTestingPlug(spec);
+    auto profile = Product118(0x01100000, "");
+    profile.serialNumberIndex = 3;
+    const uint64_t id = IOUSBTestingPlug(profile);
     io_service_t service = IOKit::FindUSBDevice(kKTAVMakerUSBVendorID, 0x0076, 0);
     IOUSBDeviceInterface* device = IOKit::OpenUSBDevice(service, false);
     ASSERT_NE(device, nullptr);
@@ -210,12 +210,12 @@ TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
     device->Release();
     IOObjectRelease(service);
 
-    spec = Product118(0x01200000, "SER-42");
-    IOUSBTestingPlug(spec);
+    profile = Product118(0x01200000, "SER-42");
+    IOUSBTestingPlug(profile);
     service = IOKit::FindUSBDevice(kKTAVMakerUSBVendorID, 0x0076, 0x01200000);
     device = IOKit::OpenUSBDevice(service, false);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(IOKit::GetUSBStringDescriptor(device, spec.serialNumberIndex, text), kIOReturnSuccess);
+    EXPECT_EQ(IOKit::GetUSBStringDescriptor(device, profile.serialNumberIndex, text), kIOReturnSuccess);
     EXPECT_EQ(text, "SER-42");
     device->Release();
     IOObjectRelease(service);
@@ -224,9 +224,9 @@ TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
 TEST_F(IOKitUSBHelpersTest, TheWalkReadsEachDeviceAndStopsWhenAsked)
 {
     IOUSBTestingPlug(Other(0x05E3, 0x0610, 0x01000000, "USB Hub"));
-    auto spec = Product118(0x01100000, "SER-1");
-    spec.registryEntryID = 0x7700000000ull;
-    IOUSBTestingPlug(spec);
+    auto profile = Product118(0x01100000, "SER-1");
+    profile.registryEntryID = 0x7700000000ull;
+    IOUSBTestingPlug(profile);
     const uint64_t broken = IOUSBTestingPlug(Product118(0x01200000));
     IOUSBTestingSetFailure(broken, IOUSBSimulatedCall::GetDeviceReleaseNumber, kIOReturnNoResources);
     IOUSBTestingPlug(Other(0x046D, 0xC31C, 0x01300000, "Keyboard"));

@@ -8,19 +8,19 @@
 
 namespace {
 
-CoreAudioSimulatedDeviceSpec Device(AudioObjectID id, const std::string& uid, const std::string& name,
+CoreAudioSimulatedDeviceProfile Device(AudioObjectID id, const std::string& uid, const std::string& name,
                                     UInt32 inputs, UInt32 outputs, UInt32 transport = kAudioDeviceTransportTypeBuiltIn,
                                     UInt32 terminal = 0)
 {
-    CoreAudioSimulatedDeviceSpec spec;
-    spec.id = id;
-    spec.uid = uid;
-    spec.name = name;
-    spec.inputStreams = inputs;
-    spec.outputStreams = outputs;
-    spec.transportType = transport;
-    spec.terminalType = terminal;
-    return spec;
+    CoreAudioSimulatedDeviceProfile profile;
+    profile.id = id;
+    profile.uid = uid;
+    profile.name = name;
+    profile.inputStreams = inputs;
+    profile.outputStreams = outputs;
+    profile.transportType = transport;
+    profile.terminalType = terminal;
+    return profile;
 }
 
 const KTAVDeviceCapabilitiesAudioCapture& Capabilities(const KTAVDeviceDescriptor& record)
@@ -98,7 +98,7 @@ TEST_F(KTAVDeviceCoreAudioTest, DevicesAreClassifiedByTransportTerminalAndWords)
 {
     struct Case {
         const char* what;
-        CoreAudioSimulatedDeviceSpec spec;
+        CoreAudioSimulatedDeviceProfile profile;
         int32_t transportKind;
         int32_t inputKind;
         int32_t outputKind;
@@ -120,7 +120,7 @@ TEST_F(KTAVDeviceCoreAudioTest, DevicesAreClassifiedByTransportTerminalAndWords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CoreAudioTestingReset();
-        CoreAudioTestingAddDevice(c.spec);
+        CoreAudioTestingAddDevice(c.profile);
         const auto in = KTAVDeviceCoreAudio::EnumerateDevices(KTAVDeviceTypeInput);
         const auto out = KTAVDeviceCoreAudio::EnumerateDevices(KTAVDeviceTypeOutput);
         ASSERT_EQ(in.size(), 1u);

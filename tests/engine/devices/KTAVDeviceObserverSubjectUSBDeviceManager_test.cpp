@@ -131,9 +131,9 @@ TEST_F(KTAVUSBSubjectTest, ReplugsAreHeardEachTimeWithoutGrowingTheWatches)
 
 TEST_F(KTAVUSBSubjectTest, AFailedWatchStillReportsTheArrival)
 {
-    auto spec = Product118(0x01100000);
-    spec.failures[IOUSBSimulatedCall::AddInterestNotification] = kIOReturnNoResources;
-    const uint64_t device = IOUSBTestingPlug(spec);
+    auto profile = Product118(0x01100000);
+    profile.failures[IOUSBSimulatedCall::AddInterestNotification] = kIOReturnNoResources;
+    const uint64_t device = IOUSBTestingPlug(profile);
     // A device whose vendor cannot be read is skipped.
     auto unreadable = Product118(0x01200000);
     unreadable.failures[IOUSBSimulatedCall::GetDeviceVendor] = kIOReturnNoResources;

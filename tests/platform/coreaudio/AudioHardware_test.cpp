@@ -13,7 +13,7 @@ TEST(CoreAudioHAL, HasNoDeviceUntilATestDefinesOne)
     ASSERT_EQ(AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &devices, 0, nullptr, &size), 0);
     EXPECT_EQ(size, 0u);
 
-    CoreAudioSimulatedDeviceSpec mic;
+    CoreAudioSimulatedDeviceProfile mic;
     mic.id = 73;
     mic.uid = "mic-uid";
     mic.name = "Mic";

@@ -37,22 +37,22 @@ enum class IOUSBSimulatedCall {
     GetNumEndpoints,
 };
 
-struct IOUSBSimulatedInterfaceSpec {
+struct IOUSBSimulatedInterfaceProfile {
     uint8_t number = 0;
     uint8_t alternateSetting = 0;
     uint8_t endpoints = 0;
 };
 
-struct IOUSBSimulatedConfigurationSpec {
+struct IOUSBSimulatedConfigurationProfile {
     uint8_t value = 1;
-    std::vector<IOUSBSimulatedInterfaceSpec> interfaces;
+    std::vector<IOUSBSimulatedInterfaceProfile> interfaces;
 };
 
 // What a simulated USB device reports. A registry entry ID of 0 takes the
 // next free one; an empty serial number means the device has none (string
 // index 0). A raw string descriptor replaces what the device answers for
 // that string index, byte for byte (damaged descriptors).
-struct IOUSBSimulatedDeviceSpec {
+struct IOUSBSimulatedDeviceProfile {
     uint16_t vendorID = 0;
     uint16_t productID = 0;
     uint16_t releaseNumber = 0x0100;
@@ -63,7 +63,7 @@ struct IOUSBSimulatedDeviceSpec {
     uint8_t speed = 3;
     std::string serialNumber;
     uint8_t serialNumberIndex = 3;
-    std::vector<IOUSBSimulatedConfigurationSpec> configurations;
+    std::vector<IOUSBSimulatedConfigurationProfile> configurations;
     std::map<uint8_t, std::vector<uint8_t>> rawStringDescriptors;
     // Each listed call answers its code instead of working.
     std::map<IOUSBSimulatedCall, IOReturn> failures;

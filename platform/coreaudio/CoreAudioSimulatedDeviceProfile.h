@@ -8,7 +8,7 @@
 // One simulated audio device: its ID, texts, streams per direction, the
 // transport type and the terminal type of its streams. Each listed selector
 // fails when read.
-struct CoreAudioSimulatedDeviceSpec {
+struct CoreAudioSimulatedDeviceProfile {
   AudioObjectID id = 0;
   std::string uid;
   std::string name;
