@@ -1,26 +1,40 @@
+// The RAM pool's get and release of a 1080p frame beside malloc and free, on
+// one thread and on four threads sharing the pool (as the engine's threads
+// do), and the first write into the block, which is what a pool saves.
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
+
+#include "BenchPeers.h"
 
 namespace {
 
 // One 1080p frame in YUY2.
 constexpr long long kFrameBytes = 1920 * 1080 * 2;
+constexpr long long kPageBytes = 4096;
 
-// The threaded runs share one pool, as the engine's threads do.
-void BM_PoolAllocateRelease1080p(benchmark::State& state)
+KTAVMemoryPoolRAM& SharedPool()
 {
     static KTAVMemoryPoolRAM pool("MEMPOOL RAM", 240, 4096);
+    return pool;
+}
+
+void BM_PoolAllocateRelease1080p(benchmark::State& state)
+{
+    KTAVMemoryPoolRAM& pool = SharedPool();
     for (auto _ : state) {
         unsigned char* block = pool.Allocate("bench", kFrameBytes, true);
+        // Touch one byte, as the malloc peer does.
+        block[0] = 1;
         benchmark::DoNotOptimize(block);
         pool.Release(block);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PoolAllocateRelease1080p)->ThreadRange(1, 4);
+BENCHMARK(BM_PoolAllocateRelease1080p)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_MallocFree1080p(benchmark::State& state)
 {
@@ -33,7 +47,7 @@ void BM_MallocFree1080p(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MallocFree1080p)->ThreadRange(1, 4);
+BENCHMARK(BM_MallocFree1080p)->Threads(1)->Threads(4)->UseRealTime();
 
 // The pool with 40 live entries of mixed size classes ahead of the frame's.
 void BM_PoolAllocateReleaseMixedEntries(benchmark::State& state)
@@ -45,12 +59,60 @@ void BM_PoolAllocateReleaseMixedEntries(benchmark::State& state)
     pool.Release(pool.Allocate("warm-up", kFrameBytes, true));
     for (auto _ : state) {
         unsigned char* block = pool.Allocate("bench", kFrameBytes, true);
+        block[0] = 1;
         benchmark::DoNotOptimize(block);
         pool.Release(block);
     }
     for (unsigned char* block : held)
         pool.Release(block);
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PoolAllocateReleaseMixedEntries);
+
+void WriteEveryPage(unsigned char* block)
+{
+    for (long long offset = 0; offset < kFrameBytes; offset += kPageBytes)
+        block[offset] = 1;
+    benchmark::ClobberMemory();
+}
+
+// Get, write one byte of every page, release: the pool hands back memory that
+// is already mapped.
+void BM_PoolAllocateFirstWrite1080p(benchmark::State& state)
+{
+    KTAVMemoryPoolRAM& pool = SharedPool();
+    for (auto _ : state) {
+        unsigned char* block = pool.Allocate("bench", kFrameBytes, true);
+        WriteEveryPage(block);
+        pool.Release(block);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PoolAllocateFirstWrite1080p)->UseRealTime();
+
+// malloc with its mmap threshold held at the default 128 KiB (no dynamic
+// raise), so that every frame is fresh memory, as it is for a process that
+// does not keep its frames: each first write to a page faults it in. Runs
+// last, because the setting stays for the process.
+void BM_MallocFirstWriteFresh1080p(benchmark::State& state)
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    for (auto _ : state) {
+        auto* block = static_cast<unsigned char*>(std::malloc(kFrameBytes));
+        WriteEveryPage(block);
+        std::free(block);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MallocFirstWriteFresh1080p)->UseRealTime();
+
+PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 1 thread",
+                   "BM_PoolAllocateRelease1080p/real_time/threads:1", "BM_MallocFree1080p/real_time/threads:1");
+PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 4 threads",
+                   "BM_PoolAllocateRelease1080p/real_time/threads:4", "BM_MallocFree1080p/real_time/threads:4");
+PONTARO_BENCH_PEER("RAM pool get+release behind 40 entries of mixed sizes vs malloc+free",
+                   "BM_PoolAllocateReleaseMixedEntries", "BM_MallocFree1080p/real_time/threads:1");
+PONTARO_BENCH_PEER("RAM pool get+first write of a 1080p frame vs malloc+first write, fresh memory",
+                   "BM_PoolAllocateFirstWrite1080p/real_time", "BM_MallocFirstWriteFresh1080p/real_time");
 
 } // namespace

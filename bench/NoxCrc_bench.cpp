@@ -1,5 +1,7 @@
-// Throughput of the transport-stream CRC, beside zlib's table-driven CRC-32
-// (a different, reflected polynomial; shown only as a speed reference).
+// Throughput of the transport-stream CRC beside zlib's CRC-32, the checksum a
+// user would otherwise pick (a different, reflected polynomial: the same work,
+// not the same value).
+#include "BenchPeers.h"
 #include "portable-core/base/NoxCrc.h"
 
 #include <benchmark/benchmark.h>
@@ -49,5 +51,10 @@ void BM_Crc16Ccitt(benchmark::State& state)
 BENCHMARK(BM_Crc32Mpeg2)->Arg(17)->Arg(188)->Arg(1 << 20);
 BENCHMARK(BM_ZlibCrc32)->Arg(17)->Arg(188)->Arg(1 << 20);
 BENCHMARK(BM_Crc16Ccitt)->Arg(188)->Arg(1 << 20);
+
+PONTARO_BENCH_PEER("CRC-32/MPEG-2 of 1 MiB vs zlib crc32", "BM_Crc32Mpeg2/1048576", "BM_ZlibCrc32/1048576");
+PONTARO_BENCH_PEER("CRC-32/MPEG-2 of a 188-byte packet vs zlib crc32", "BM_Crc32Mpeg2/188", "BM_ZlibCrc32/188");
+PONTARO_BENCH_PEER("CRC-32/MPEG-2 of a 17-byte section vs zlib crc32", "BM_Crc32Mpeg2/17", "BM_ZlibCrc32/17");
+PONTARO_BENCH_PEER("CRC-16 of 1 MiB vs zlib crc32", "BM_Crc16Ccitt/1048576", "BM_ZlibCrc32/1048576");
 
 } // namespace
