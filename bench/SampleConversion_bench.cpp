@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "BenchPeers.h"
+#include "portable-core/base/NoxCpuFeatures.h"
 #include "SamplePeers.h"
 #include "portable-core/sound/CSampleFunnel.h"
+#include "portable-core/sound/CSampleType.h"
+#include "portable-core/sound/SampleKernels.h"
 
 namespace {
 
@@ -119,6 +122,66 @@ void BM_FloatToShortLibsamplerate(benchmark::State& state)
     Measure<int16_t>(state, FloatInput(static_cast<int>(state.range(0))),
                      [](int16_t* out, const float* x, int n) { src_float_to_short_array(x, out, n); });
 }
+
+// One kernel of one instruction-set level, by pair (the quantizer for 6 to 2):
+// whether the AVX2 build pays over the baseline, pair class by pair class.
+void KernelLevel(benchmark::State& state, const SampleKernelTable& table)
+{
+    const int from = static_cast<int>(state.range(0));
+    const int to = static_cast<int>(state.range(1));
+    const int count = 1 << 20;
+    std::vector<unsigned char> in(static_cast<size_t>(count) * CSampleType(from).GetBytesPerSample());
+    uint32_t seed = 99;
+    for (unsigned char& b : in) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    if (from == 6) {
+        const std::vector<float> floats = FloatInput(count);
+        std::memcpy(in.data(), floats.data(), in.size());
+    }
+    std::vector<unsigned char> out(static_cast<size_t>(count) * CSampleType(to).GetBytesPerSample());
+    const SampleKernel kernel = from == 6 && to == 2 ? table.quantizeFloat[0] : table.convert[from - 1][to - 1];
+    for (auto _ : state) {
+        kernel(out.data(), in.data(), count);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_KernelSSE2(benchmark::State& state)
+{
+    KernelLevel(state, SampleKernelsSSE2());
+}
+
+void BM_KernelAVX2(benchmark::State& state)
+{
+    if (!(NoxGetCpuFeatureFlags() & NoxCpuAVX2)) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    KernelLevel(state, SampleKernelsAVX2());
+}
+
+// Pairs: 16-bit to float, the quantizer, int to float, packed 24-bit to
+// float, float to int, double to 16-bit swapped, 8-bit to unsigned 16-bit.
+#define PONTARO_KERNEL_PAIRS ->Args({2, 6})->Args({6, 2})->Args({5, 6})->Args({3, 6})->Args({6, 5})->Args({7, 14})->Args({1, 9})
+BENCHMARK(BM_KernelSSE2) PONTARO_KERNEL_PAIRS;
+BENCHMARK(BM_KernelAVX2) PONTARO_KERNEL_PAIRS;
+#undef PONTARO_KERNEL_PAIRS
+
+PONTARO_BENCH_PEER("int16 to float, 1M samples: SSE2 kernel vs a plain vectorised loop (same SSE2)",
+                   "BM_KernelSSE2/2/6", "BM_ShortToFloatVectorisedLoop/1048576");
+PONTARO_BENCH_PEER("float to int16, 1M samples: SSE2 kernel vs a plain vectorised loop (same SSE2)",
+                   "BM_KernelSSE2/6/2", "BM_FloatToShortVectorisedLoop/1048576");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: int16 to float", "BM_KernelAVX2/2/6", "BM_KernelSSE2/2/6");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: float to int16 (quantizer)", "BM_KernelAVX2/6/2", "BM_KernelSSE2/6/2");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: int32 to float", "BM_KernelAVX2/5/6", "BM_KernelSSE2/5/6");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: packed 24-bit to float", "BM_KernelAVX2/3/6", "BM_KernelSSE2/3/6");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: float to int32", "BM_KernelAVX2/6/5", "BM_KernelSSE2/6/5");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: double to swapped int16", "BM_KernelAVX2/7/14", "BM_KernelSSE2/7/14");
+PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: int8 to unsigned int16", "BM_KernelAVX2/1/9", "BM_KernelSSE2/1/9");
 
 constexpr int kMillion = 1 << 20;
 constexpr int kSecondStereo = 48000 * 2;
