@@ -1,12 +1,13 @@
 // The RAM pool's get and release of a 1080p frame beside malloc and free, on
 // one thread and on four threads sharing the pool (as the engine's threads
-// do), and the first write into the block, which is what a pool saves.
+// do). The first write into a fresh block, which is what a pool saves, is
+// measured by KTAVMemoryPoolFresh_bench.cpp.
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "BenchPeers.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 // One 1080p frame in YUY2.
 constexpr long long kFrameBytes = 1920 * 1080 * 2;
-constexpr long long kPageBytes = 4096;
 
 KTAVMemoryPoolRAM& SharedPool()
 {
@@ -22,11 +22,14 @@ KTAVMemoryPoolRAM& SharedPool()
     return pool;
 }
 
+// The owner name, held as the storage objects hold theirs.
+const std::string kOwner = "bench";
+
 void BM_PoolAllocateRelease1080p(benchmark::State& state)
 {
     KTAVMemoryPoolRAM& pool = SharedPool();
     for (auto _ : state) {
-        unsigned char* block = pool.Allocate("bench", kFrameBytes, true);
+        unsigned char* block = pool.Allocate(kOwner, kFrameBytes, true);
         // Touch one byte, as the malloc peer does.
         block[0] = 1;
         benchmark::DoNotOptimize(block);
@@ -58,7 +61,7 @@ void BM_PoolAllocateReleaseMixedEntries(benchmark::State& state)
         held[i] = pool.Allocate("held", (i % 3 == 0) ? 8192 : (i % 3 == 1) ? 2097152 : 12582912, true);
     pool.Release(pool.Allocate("warm-up", kFrameBytes, true));
     for (auto _ : state) {
-        unsigned char* block = pool.Allocate("bench", kFrameBytes, true);
+        unsigned char* block = pool.Allocate(kOwner, kFrameBytes, true);
         block[0] = 1;
         benchmark::DoNotOptimize(block);
         pool.Release(block);
@@ -69,50 +72,11 @@ void BM_PoolAllocateReleaseMixedEntries(benchmark::State& state)
 }
 BENCHMARK(BM_PoolAllocateReleaseMixedEntries);
 
-void WriteEveryPage(unsigned char* block)
-{
-    for (long long offset = 0; offset < kFrameBytes; offset += kPageBytes)
-        block[offset] = 1;
-    benchmark::ClobberMemory();
-}
-
-// Get, write one byte of every page, release: the pool hands back memory that
-// is already mapped.
-void BM_PoolAllocateFirstWrite1080p(benchmark::State& state)
-{
-    KTAVMemoryPoolRAM& pool = SharedPool();
-    for (auto _ : state) {
-        unsigned char* block = pool.Allocate("bench", kFrameBytes, true);
-        WriteEveryPage(block);
-        pool.Release(block);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_PoolAllocateFirstWrite1080p)->UseRealTime();
-
-// malloc with its mmap threshold held at the default 128 KiB (no dynamic
-// raise), so that every frame is fresh memory, as it is for a process that
-// does not keep its frames: each first write to a page faults it in. Runs
-// last, because the setting stays for the process.
-void BM_MallocFirstWriteFresh1080p(benchmark::State& state)
-{
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    for (auto _ : state) {
-        auto* block = static_cast<unsigned char*>(std::malloc(kFrameBytes));
-        WriteEveryPage(block);
-        std::free(block);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_MallocFirstWriteFresh1080p)->UseRealTime();
-
 PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 1 thread",
                    "BM_PoolAllocateRelease1080p/real_time/threads:1", "BM_MallocFree1080p/real_time/threads:1");
 PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 4 threads",
                    "BM_PoolAllocateRelease1080p/real_time/threads:4", "BM_MallocFree1080p/real_time/threads:4");
 PONTARO_BENCH_PEER("RAM pool get+release behind 40 entries of mixed sizes vs malloc+free",
                    "BM_PoolAllocateReleaseMixedEntries", "BM_MallocFree1080p/real_time/threads:1");
-PONTARO_BENCH_PEER("RAM pool get+first write of a 1080p frame vs malloc+first write, fresh memory",
-                   "BM_PoolAllocateFirstWrite1080p/real_time", "BM_MallocFirstWriteFresh1080p/real_time");
 
 } // namespace

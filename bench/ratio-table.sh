@@ -14,7 +14,7 @@ base=${1:-}
 shift || true
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-  programs=(sound_bench crc_bench memory_pool_bench pin_queues_bench shared_queue_bench json_bench
+  programs=(sound_bench crc_bench memory_pool_bench memory_pool_fresh_bench pin_queues_bench shared_queue_bench json_bench
             ktav_property_bench nox_dispatch_queue_bench counted_objects_bench cross_module_bench
             ktav_unit_pins_bench ktav_source_pull_bench)
 fi
