@@ -105,16 +105,16 @@ void BM_SpscRingsRoundTrip(benchmark::State& state)
     RoundTrip<SpscRing<CNoxSharedQueueBuffer*>>(state);
 }
 
-constexpr int kItems = 1 << 20;
+constexpr int kItems = 1 << 18;
 BENCHMARK(BM_SharedQueueRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQueuesRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpscRingsRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two mutex + condition + deque",
-                   "BM_SharedQueueRoundTrip/1048576/real_time", "BM_PlainQueuesRoundTrip/1048576/real_time");
+                   "BM_SharedQueueRoundTrip/262144/real_time", "BM_PlainQueuesRoundTrip/262144/real_time");
 PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two lock-free SPSC rings (floor)",
-                   "BM_SharedQueueRoundTrip/1048576/real_time", "BM_SpscRingsRoundTrip/1048576/real_time");
+                   "BM_SharedQueueRoundTrip/262144/real_time", "BM_SpscRingsRoundTrip/262144/real_time");
 PONTARO_BENCH_PEER("two mutex + condition + deque vs two lock-free SPSC rings (floor)",
-                   "BM_PlainQueuesRoundTrip/1048576/real_time", "BM_SpscRingsRoundTrip/1048576/real_time");
+                   "BM_PlainQueuesRoundTrip/262144/real_time", "BM_SpscRingsRoundTrip/262144/real_time");
 
 } // namespace
