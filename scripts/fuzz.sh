@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# Builds the JSON reader fuzzer with clang (libFuzzer, AddressSanitizer and
-# UBSan) in build/fuzz and runs it for a fixed time budget. Fails on a crash,
-# a leak or a broken output check.
-#   scripts/fuzz.sh [seconds]   (default 60)
+# Builds the libFuzzer targets with clang (AddressSanitizer and UBSan) in
+# build/fuzz and runs each for its own time budget, starting from its seeds.
+# Fails on a crash, a leak or a broken output check.
+#   scripts/fuzz.sh [target...]   (default: every target below)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
 build="$root/build/fuzz"
+
+# target | seconds | seed files (globs from the top of the tree) | options
+targets=(
+  "json_reader_fuzzer|60|tests/portable-core/JSON/corpus/*|-max_len=65536"
+  "start_code_fuzzer|20|tests/fixtures/decoderkernels/*.m2v tests/fixtures/decoderkernels/*.264|-max_len=8192"
+  "h264_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.mp4|-max_len=65536"
+  "adts_fuzzer|30|tests/fixtures/media/*.aac|-max_len=16384"
+)
+
+chosen=("$@")
+names=()
+for entry in "${targets[@]}"; do
+  name=${entry%%|*}
+  if [ ${#chosen[@]} -eq 0 ] || printf '%s\n' "${chosen[@]}" | grep -qx "$name"; then names+=("$name"); fi
+done
+[ ${#names[@]} -gt 0 ] || { echo "no such fuzz target: ${chosen[*]}" >&2; exit 1; }
 
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja \
@@ -15,13 +30,17 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPONTARO_SANITIZE=address,undefined \
   -DPONTARO_BUILD_TESTS=OFF -DPONTARO_BUILD_FUZZERS=ON
-cmake --build "$build" --target json_reader_fuzzer -j "$(nproc)"
+cmake --build "$build" --target "${names[@]}" -j "$(nproc)"
 
-# libFuzzer adds what it finds to the first corpus folder: keep the checked-in
-# seeds read-only by working on a copy.
-work="$build/json-corpus"
-mkdir -p "$work"
-cp "$root"/tests/portable-core/JSON/corpus/* "$work"/
-cd "$build"
-./fuzz/json_reader_fuzzer -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-  -print_final_stats=1 "$work"
+for entry in "${targets[@]}"; do
+  IFS='|' read -r name seconds seeds options <<<"$entry"
+  printf '%s\n' "${names[@]}" | grep -qx "$name" || continue
+  echo "=== $name, $seconds seconds"
+  # libFuzzer adds what it finds to the first corpus folder: keep the checked-in
+  # seeds read-only by working on a copy.
+  work="$build/corpus-$name"
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$root" && for seed in $seeds; do cp "$seed" "$work"/; done)
+  (cd "$build" && ./fuzz/"$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $options "$work")
+done

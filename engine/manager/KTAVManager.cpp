@@ -156,7 +156,7 @@ KTAVResult KTAVManager::RegisterUnit(const KTAVUnitPtr& unit)
 {
     if (!unit)
         return KTAVResult::ErrInvalidParameter;
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
     if (list == nullptr)
         return KTAVResult::ErrInvalidParameter;
@@ -169,7 +169,7 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
     if (!unit)
         return KTAVResult::ErrNotFound;
     std::list<KTAVUnitPtr> released;
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
     if (list == nullptr)
         return KTAVResult::ErrNotFound;
@@ -184,7 +184,7 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
 
 std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     std::vector<KTAVUnitPtr> units;
     units.reserve(mSources.size() + mFilters.size() + mSinks.size());
     units.insert(units.end(), mSources.begin(), mSources.end());

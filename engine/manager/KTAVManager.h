@@ -53,7 +53,7 @@ public:
 
     // The mutex of the three unit lists; a parent's child mutex is taken
     // before it.
-    CNoxThreadMutex& GetUnitMutex() { return mUnitMutex; }
+    CNoxThreadMutex& GetUnitListMutex() { return mUnitListMutex; }
     // Appends a unit to the list of its kind: KTAVSource to the sources,
     // KTAVSink to the sinks, KTAVFilter to the filters. ErrInvalidParameter
     // for a null unit or one of another kind.
@@ -108,7 +108,7 @@ private:
     std::shared_ptr<KTAVMemoryPoolRAM> mMemoryPoolRAM;
     std::map<int64_t, std::shared_ptr<KTAVMemoryPoolGPU>> mMemoryPoolsGPU;
 
-    CNoxThreadMutex mUnitMutex{true};
+    CNoxThreadMutex mUnitListMutex{true};
     std::list<KTAVUnitPtr> mSources;
     std::list<KTAVUnitPtr> mSinks;
     std::list<KTAVUnitPtr> mFilters;

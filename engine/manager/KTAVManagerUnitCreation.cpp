@@ -64,7 +64,7 @@ KTAVResult KTAVManager::CreateVideoEncoder(const KTAVVideoEncoderSelector& selec
 
 KTAVResult KTAVManager::FindSource(int32_t sourceType, int32_t usageType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner)
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     for (const KTAVUnitPtr& candidate : mSources) {
         auto* source = dynamic_cast<KTAVSource*>(candidate.get());
         if (source == nullptr)
@@ -84,7 +84,7 @@ KTAVResult KTAVManager::FindSource(int32_t sourceType, int32_t usageType, KTAVUn
 KTAVResult KTAVManager::FindSink(int32_t sinkType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
                                  const std::string& lookupName)
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     for (const KTAVUnitPtr& candidate : mSinks) {
         auto* sink = dynamic_cast<KTAVSink*>(candidate.get());
         if (sink == nullptr || sink->GetSinkType() != sinkType || !MatchesOwnerAndName(*sink, owner, lookupName))
@@ -98,7 +98,7 @@ KTAVResult KTAVManager::FindSink(int32_t sinkType, KTAVUnitPtr& unit, const KTAV
 KTAVResult KTAVManager::FindFilter(int32_t filterType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
                                    const std::string& lookupName)
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     for (const KTAVUnitPtr& candidate : mFilters) {
         auto* filter = dynamic_cast<KTAVFilter*>(candidate.get());
         if (filter == nullptr || filter->GetFilterType() != filterType
@@ -113,7 +113,7 @@ KTAVResult KTAVManager::FindFilter(int32_t filterType, KTAVUnitPtr& unit, const 
 KTAVResult KTAVManager::FindVideoEncoder(int32_t encoderType, KTAVUnitPtr& unit, const KTAVUnitPtr& owner,
                                          const std::string& lookupName)
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
+    CNoxThreadMutexLocker locker(mUnitListMutex);
     for (const KTAVUnitPtr& candidate : mFilters) {
         auto* filter = dynamic_cast<KTAVFilter*>(candidate.get());
         if (filter == nullptr || filter->GetFilterType() != kVideoEncoderFilterType)

@@ -14,20 +14,20 @@ const KVCMap* KTAVTimeshiftInformation::GetPropertyList()
     static const KVCMap* map =
         KVCMapBuilder<KTAVTimeshiftInformation>(KTAVObject::GetPropertyList())
             .Int(kKTAVPropTimeShiftState, KVCPropertyAccessReadOnly, nullptr,
-                 &KTAVTimeshiftInformation::GetTimeShiftState)
+                 &KTAVTimeshiftInformation::GetTimeshiftState)
             .Observer(kKTAVPropCommonObserver)
             .Build();
     return map;
 }
 
-int64_t KTAVTimeshiftInformation::GetTimeShiftState() const
+int64_t KTAVTimeshiftInformation::GetTimeshiftState() const
 {
-    return mTimeShiftState.load(std::memory_order_acquire);
+    return mTimeshiftState.load(std::memory_order_acquire);
 }
 
-void KTAVTimeshiftInformation::SetTimeShiftState(int64_t state, bool silent)
+void KTAVTimeshiftInformation::SetTimeshiftState(int64_t state, bool silent)
 {
-    mTimeShiftState.store(state, std::memory_order_release);
+    mTimeshiftState.store(state, std::memory_order_release);
     if (silent)
         return;
     KTAVPropertyKVPair pair(KVCPropertyTypeInteger, kKTAVPropTimeShiftState);

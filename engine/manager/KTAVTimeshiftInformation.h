@@ -11,13 +11,13 @@ class KTAVTimeshiftInformation : public KTAVObject {
 public:
     KTAVTimeshiftInformation();
 
-    int64_t GetTimeShiftState() const;
+    int64_t GetTimeshiftState() const;
     // Stores the state and, unless silent, tells the observers of
     // "TimeShift State".
-    void SetTimeShiftState(int64_t state, bool silent);
+    void SetTimeshiftState(int64_t state, bool silent);
 
     static const KVCMap* GetPropertyList();
 
 private:
-    std::atomic<int64_t> mTimeShiftState{0};
+    std::atomic<int64_t> mTimeshiftState{0};
 };

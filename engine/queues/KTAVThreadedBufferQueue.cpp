@@ -60,6 +60,8 @@ struct KTAVThreadedBufferQueue::Shared {
     std::weak_ptr<KTAVMediaBufferDelegate> target;
     std::atomic<int32_t> delayMsec{0};
     bool stopRequested = false;  // under mutex
+    int waitingWriters = 0;      // under mutex
+    std::atomic<int64_t> writerTimeouts{0};
     // Each start makes a new generation; a worker of an older one leaves
     // without draining. Changed under mutex.
     std::atomic<uint32_t> generation{0};
@@ -287,6 +289,17 @@ int KTAVThreadedBufferQueue::EffectiveLimit() const
     return limit < 1 ? 1 : limit;
 }
 
+int KTAVThreadedBufferQueue::GetWaitingWriterCount()
+{
+    CNoxThreadMutexLocker lock(mShared->mutex);
+    return mShared->waitingWriters;
+}
+
+int64_t KTAVThreadedBufferQueue::GetWriterTimeoutCount() const
+{
+    return mShared->writerTimeouts.load();
+}
+
 int KTAVThreadedBufferQueue::GetBufferCount()
 {
     CNoxThreadMutexLocker lock(mShared->mutex);
@@ -381,7 +394,11 @@ KTAVResult KTAVThreadedBufferQueue::AddBlocking(const KTAVMediaBufferPtr& buffer
         const int64_t remaining = deadline - GetMonotonicTimeNs();
         if (remaining <= 0)
             return KTAVResult::ErrInsufficientMemory;
-        mShared->room.Wait(&mShared->mutex.mMutex, remaining);
+        ++mShared->waitingWriters;
+        const bool woken = mShared->room.Wait(&mShared->mutex.mMutex, remaining);
+        --mShared->waitingWriters;
+        if (!woken)
+            mShared->writerTimeouts.fetch_add(1);
     }
 }
 

@@ -72,6 +72,10 @@ public:
     bool IsPull() const { return mPull; }
     bool IsBlocking() const { return mBlocking; }
     int GetDelayMsec() const;
+    // Writers of a blocking queue waiting for room now, and the waits for
+    // room that have run out their time so far.
+    int GetWaitingWriterCount();
+    int64_t GetWriterTimeoutCount() const;
 
     // The list, its mutex, its conditions and the delivery target, shared
     // with the worker thread so that the worker never outlives what it

@@ -6,10 +6,7 @@
 #include "portable-core/threads/CNoxThread.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -53,32 +50,32 @@ bool KTAVEngineSettingsValues::operator==(const KTAVEngineSettingsValues& o) con
            liveCommentaryAudioGain == o.liveCommentaryAudioGain;
 }
 
-// The listener list and the queue of announced changes. One thread at a time
-// delivers, oldest change first; the notification thread holds this object,
-// so it outlives the settings object that started it.
+// The listener list and the changes queued for the notification thread.
+// Only that thread tells queued changes, oldest first, so they arrive in the
+// order they were made; it holds this object, so it outlives the settings
+// object that started it. Synchronous changes are told at once on the
+// caller's thread and never wait for another thread's delivery.
 struct KTAVEngineSettings::Notifier {
     using Listener = std::shared_ptr<KTAVSettingsNotificationInterface>;
-    struct Change {
-        uint64_t number;
-        std::shared_ptr<const KTAVEngineSettings> snapshot;
-    };
+    using Snapshot = std::shared_ptr<const KTAVEngineSettings>;
 
     std::mutex mutex;
-    std::condition_variable delivered;
     std::vector<Listener> listeners;
-    std::deque<Change> pending;
-    uint64_t lastQueued = 0;
-    uint64_t lastDelivered = 0;
-    bool delivering = false;
-    pthread_t deliverer{};
+    std::deque<Snapshot> pending;
     bool threadRunning = false;
 
+    // A delivery running on this thread, and the changes made from inside it.
+    struct Delivery {
+        const Notifier* notifier;
+        std::deque<Snapshot> followUps;
+    };
+    static thread_local std::vector<Delivery*> tDeliveries;
+
     // Under the settings mutex, so changes queue in the order they were made.
-    uint64_t Queue(std::shared_ptr<const KTAVEngineSettings> snapshot)
+    void Queue(Snapshot snapshot)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        pending.push_back({++lastQueued, std::move(snapshot)});
-        return lastQueued;
+        pending.push_back(std::move(snapshot));
     }
 
     // True when the caller must start a notification thread.
@@ -91,53 +88,62 @@ struct KTAVEngineSettings::Notifier {
         return true;
     }
 
-    void ReleaseThread()
+    // Tells every listener of a copy of the list, on this thread. A change
+    // made from inside a listener while this thread tells one is told right
+    // after it, so that no listener hears a later change before an earlier one.
+    void Tell(Snapshot snapshot)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        threadRunning = false;
+        for (Delivery* running : tDeliveries) {
+            if (running->notifier == this) {
+                running->followUps.push_back(std::move(snapshot));
+                return;
+            }
+        }
+        Delivery delivery{this, {}};
+        delivery.followUps.push_back(std::move(snapshot));
+        tDeliveries.push_back(&delivery);
+        struct Done {
+            ~Done() { tDeliveries.pop_back(); }
+        } done;
+        while (!delivery.followUps.empty()) {
+            const Snapshot change = std::move(delivery.followUps.front());
+            delivery.followUps.pop_front();
+            std::vector<Listener> told;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                told = listeners;
+            }
+            for (const Listener& listener : told)
+                listener->NotifySettingsChanged(*change);
+        }
     }
 
-    // Delivers queued changes until change `until` is delivered and nothing
-    // is left that no notification thread will take (0: until the queue is
-    // empty, then the thread ends). A change queued from inside a listener is
-    // left to the delivering loop, so every listener hears the changes in order.
-    void Deliver(uint64_t until, bool asThread)
+    // The notification thread's work (or the caller's, when no thread could
+    // be started): tells the queued changes until none is left.
+    void TellQueued()
     {
-        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            if (until != 0 && lastDelivered >= until && (pending.empty() || threadRunning))
-                return;
-            if (delivering) {
-                if (pthread_equal(deliverer, pthread_self()))
-                    return;
-                delivered.wait(lock);
-                continue;
-            }
-            if (pending.empty()) {
-                if (asThread)
+            Snapshot change;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (pending.empty()) {
                     threadRunning = false;
-                return;
+                    return;
+                }
+                change = std::move(pending.front());
+                pending.pop_front();
             }
-            Change change = std::move(pending.front());
-            pending.pop_front();
-            delivering = true;
-            deliverer = pthread_self();
-            const std::vector<Listener> told = listeners;
-            lock.unlock();
-            for (const Listener& listener : told)
-                listener->NotifySettingsChanged(*change.snapshot);
-            lock.lock();
-            delivering = false;
-            lastDelivered = change.number;
-            delivered.notify_all();
+            Tell(std::move(change));
         }
     }
 };
 
+thread_local std::vector<KTAVEngineSettings::Notifier::Delivery*> KTAVEngineSettings::Notifier::tDeliveries;
+
 int64_t KTAVEngineSettings::NotifyListenersThreadProc(void* user)
 {
     std::unique_ptr<std::shared_ptr<Notifier>> notifier(static_cast<std::shared_ptr<Notifier>*>(user));
-    (*notifier)->Deliver(0, true);
+    (*notifier)->TellQueued();
     return 0;
 }
 
@@ -263,37 +269,40 @@ void KTAVEngineSettings::RemoveListener(const std::shared_ptr<KTAVSettingsNotifi
 
 void KTAVEngineSettings::NotifyListeners()
 {
-    uint64_t number = 0;
+    std::shared_ptr<const KTAVEngineSettings> snapshot;
     {
         CNoxThreadMutexLocker lock(mMutex);
-        number = mNotifier->Queue(std::make_shared<const KTAVEngineSettings>(*this));
+        snapshot = std::make_shared<const KTAVEngineSettings>(*this);
     }
-    mNotifier->Deliver(number, false);
+    mNotifier->Tell(std::move(snapshot));
 }
 
 bool KTAVEngineSettings::Apply(const KTAVEngineSettings& newSettings, bool onOwnThread)
 {
     const KTAVEngineSettingsValues values = newSettings.GetValues();
-    uint64_t number = 0;
+    std::shared_ptr<const KTAVEngineSettings> snapshot;
     {
         CNoxThreadMutexLocker lock(mMutex);
         if (values == static_cast<const KTAVEngineSettingsValues&>(*this))
             return false;
         static_cast<KTAVEngineSettingsValues&>(*this) = values;
-        number = mNotifier->Queue(std::make_shared<const KTAVEngineSettings>(*this));
+        snapshot = std::make_shared<const KTAVEngineSettings>(*this);
+        if (onOwnThread)
+            mNotifier->Queue(snapshot);
     }
-    if (onOwnThread && mNotifier->ClaimThread()) {
+    if (!onOwnThread) {
+        mNotifier->Tell(std::move(snapshot));
+        return true;
+    }
+    if (mNotifier->ClaimThread()) {
         auto* thread = new CNoxThread(true);
         auto* user = new std::shared_ptr<Notifier>(mNotifier);
         if (thread->Start(&KTAVEngineSettings::NotifyListenersThreadProc, user, nullptr))
             return true;
-        // Without a thread the change is still told, here.
+        // Without a thread the queued changes are still told, here.
         delete user;
         delete thread;
-        mNotifier->ReleaseThread();
-        mNotifier->Deliver(number, false);
-    } else if (!onOwnThread) {
-        mNotifier->Deliver(number, false);
+        mNotifier->TellQueued();
     }
     return true;
 }

@@ -10,8 +10,10 @@
 
 // How the engine is to work, copied by value everywhere. Beside its values an
 // object keeps its own mutex and listener list, neither of which is copied.
-// Values change under the mutex, so copies taken from other threads are
-// consistent; listeners hear every change once, in the order of the changes.
+// Apply, assignment and ReadFromFile change the values under the mutex, and
+// copies, comparisons and WriteToFile take them under it, so these may run on
+// different threads; the fields themselves and SetSourceSettings are for a
+// copy that one thread holds. Listeners hear every change once.
 class KTAVEngineSettings : public KTAVEngineSettingsValues {
 public:
     // The defaults, with the data, desktop and movies folders computed (not created).
@@ -44,12 +46,18 @@ public:
     // width under 480 or a quality outside [0, 1] to the assertion hook.
     void CheckValues() const;
 
-    // "Settings.json": 1 read, 3 no file, -12 unreadable (the file is then
-    // kept beside it as "Settings.json.bad"), -13 from an incomplete
-    // version-2 file, -101 for a path that is not absolute.
+    // "Settings.json": 1 read, 3 no file, -13 from an incomplete version-2
+    // file, -101 for a path that is not absolute, -12 unreadable. A file that
+    // was read whole but holds no settings is moved aside as
+    // "Settings.json.bad" (".bad.2" and on when that exists) and the values
+    // stay as they were; a file that could not be read (no permission, too
+    // many open files, an I/O error) is left as it is, and WriteToFile of
+    // this object will not write over it until a read of it succeeds. A read
+    // replaces the values the file holds, the source list included.
     KTAVResult ReadFromFile(const std::string& path);
     // Replaces the file atomically; 1 written, -12 not written (the previous
-    // file stays as it was), -101 for a path that is not absolute.
+    // file stays as it was, also when this object could not read it), -101
+    // for a path that is not absolute.
     KTAVResult WriteToFile(const std::string& path) const;
 
     // Empty pointers are ignored. A listener added twice is told twice.
@@ -59,21 +67,31 @@ public:
     // Tells every listener about the current values, on the calling thread.
     void NotifyListeners();
     // Takes newSettings' values when they differ; false when equal (nobody is
-    // told). Listeners then hear of the change on a notification thread, or
-    // before this returns when onOwnThread is false (unless called from a
-    // listener, whose change is announced right after the one being told).
+    // told). With onOwnThread the change is queued for a notification thread,
+    // which tells the queued changes in the order they were made. Otherwise
+    // the listeners hear of it on the calling thread before this returns,
+    // without waiting for a delivery on another thread (so it may overtake
+    // queued changes); called from inside a listener, the change is told on
+    // that thread right after the one being told.
     bool Apply(const KTAVEngineSettings& newSettings, bool onOwnThread);
 
     struct Notifier;
 
 private:
-    // The notification thread: delivers the queued changes of the notifier
-    // it is given (a heap-held shared pointer, which it deletes), then ends.
+    // The notification thread: tells the queued changes of the notifier it
+    // is given (a heap-held shared pointer, which it deletes), then ends.
     static int64_t NotifyListenersThreadProc(void* user);
 
-    KTAVResult ReadVersion2Keys(const TJSON& json);
+    static KTAVResult ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& values);
+    KTAVResult SetAsideDamagedFile(const std::string& path);
+    void ProtectUnreadFile(const std::string& path);
+    void ForgetUnreadFile(const std::string& path);
     void SetValues(const KTAVEngineSettingsValues& values);
+
+    static constexpr int kMaxDamagedCopies = 100;
 
     mutable CNoxThreadMutex mMutex{true};
     std::shared_ptr<Notifier> mNotifier;
+    // A settings file this object could not read, which it must not replace.
+    std::string mUnreadFile;
 };

@@ -10,7 +10,13 @@
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,13 +42,36 @@ void ReadSize(const TJSON& json, const char* key, KTCSizeInteger& size)
     ReadJSONSize(json, key, size.width, size.height);
 }
 
+// Renames from to to unless to exists; 0, or the errno value (EEXIST when to exists).
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link cannot replace either.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
 } // namespace
 
 KTAVResult KTAVEngineSettings::WriteToFile(const std::string& path) const
 {
     if (!IsAbsolutePath(path))
         return KTAVResult(KTAVResult::ErrInvalidPath, "settings path \"%s\" is not absolute", path.c_str());
-    const KTAVEngineSettingsValues v = GetValues();
+    KTAVEngineSettingsValues v;
+    {
+        CNoxThreadMutexLocker lock(mMutex);
+        if (mUnreadFile == path) {
+            KTAVAssertionFailed();
+            return KTAVResult(KTAVResult::ErrNoData, "the settings in \"%s\" could not be read; not written over",
+                              path.c_str());
+        }
+        v = *this;
+    }
 
     TJSON json;
     json.SetInt("version", 3);
@@ -112,113 +141,159 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
         return KTAVResult(KTAVResult::ErrInvalidPath,
                           "settings path \"%s\" is not absolute (no home folder known?)", path.c_str());
 
+    // Read into a copy that replaces the values at the end, under the mutex.
+    KTAVEngineSettingsValues v = GetValues();
     KTAVResult result = KTAVResult::Ok;
-    if (!NoxFile_Exists(path)) {
+    struct stat info;
+    const bool found = stat(path.c_str(), &info) == 0;
+    if ((!found && (errno == ENOENT || errno == ENOTDIR)) || (found && !S_ISREG(info.st_mode))) {
         result = KTAVResult::OkFileNotFound;
     } else {
         TJSON json;
         bool whole = false;
-        if (!TJSONReadFile(path, json, &whole) || !whole || !json.IsObject()) {
-            // Kept for the user: the defaults written later must not be the
-            // only trace of their settings.
-            const std::string kept = path + ".bad";
-            NoxFile_Delete(kept);
-            NoxFile_Rename(path, kept, false);
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; kept as \"%s\"", path.c_str(),
-                              kept.c_str());
+        int readError = 0;
+        const bool read = TJSONReadFile(path, json, &whole, &readError);
+        if (!read && readError != 0) {
+            // Settings that may well be good but could not be read now
+            // (no permission, too many open files, an I/O error) stay where
+            // they are, and this object will not write over them.
+            ProtectUnreadFile(path);
+            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
+                              path.c_str(), strerror(readError));
         }
+        if (!read || !whole || !json.IsObject())
+            return SetAsideDamagedFile(path);
 
-        CNoxThreadMutexLocker lock(mMutex);
         int64_t version = 0;
         ReadJSONInt(json, "version", version);
-        ReadJSONObject(json, "primarySource", primarySource);
-        ReadJSONObject(json, "micSource", micSource);
+        ReadJSONObject(json, "primarySource", v.primarySource);
+        ReadJSONObject(json, "micSource", v.micSource);
         TJSON sourceList;
         if (ReadJSONMember(json, "sources", sourceList).Succeeded() && sourceList.IsArray()) {
+            // The file's list replaces the one held: a second read must not append to it.
+            v.sources.clear();
             for (int i = 0; i < sourceList.GetCount(); ++i) {
                 KTAVEngineSourceSettings entry;
                 entry.FromJSON(sourceList.GetElement(i).ToString(nullptr));
-                sources.push_back(entry);
+                v.sources.push_back(entry);
             }
         }
-        ReadJSONObject(json, "videoDecoderSource", videoDecoderSource);
-        ReadJSONInt(json, "maxNumberLogFiles", maxNumberLogFiles);
-        ReadSize(json, "maxPreviewResolution", maxPreviewResolution);
-        ReadJSONDouble(json, "maxPreviewFramerateFps", maxPreviewFramerateFps);
-        ReadJSONBool(json, "enablePreviewDuringRecording", enablePreviewDuringRecording);
-        ReadSize(json, "maxPreviewDuringRecordingResolution", maxPreviewDuringRecordingResolution);
-        ReadJSONDouble(json, "maxPreviewDuringRecordingFrameRateFps", maxPreviewDuringRecordingFrameRateFps);
-        ReadJSONBool(json, "showFrameRateOverlayInPreview", showFrameRateOverlayInPreview);
-        enableVideoRendering = true;
-        ReadJSONBool(json, "enableAudioProcessing", enableAudioProcessing);
-        ReadJSONBool(json, "audioMute", audioMute);
-        ReadJSONBool(json, "autoDefaultAudioSelection", autoDefaultAudioSelection);
-        ReadJSONBool(json, "autoRestartAudio", autoRestartAudio);
-        ReadJSONBool(json, "previewPageSelected", previewPageSelected);
-        ReadJSONObject(json, "videoDecoderPlayer", videoDecoderPlayer);
-        ReadJSONString(json, "screenshotFolder", screenshotFolder);
-        ReadJSONObject(json, "recording", recording);
-        ReadJSONObject(json, "videoEncoder", videoEncoder);
-        ReadJSONObject(json, "videoEncoderBitRateLimits", videoEncoderBitRateLimits);
-        ReadJSONObject(json, "videoEncoderSettings", videoEncoderSettings);
+        ReadJSONObject(json, "videoDecoderSource", v.videoDecoderSource);
+        ReadJSONInt(json, "maxNumberLogFiles", v.maxNumberLogFiles);
+        ReadSize(json, "maxPreviewResolution", v.maxPreviewResolution);
+        ReadJSONDouble(json, "maxPreviewFramerateFps", v.maxPreviewFramerateFps);
+        ReadJSONBool(json, "enablePreviewDuringRecording", v.enablePreviewDuringRecording);
+        ReadSize(json, "maxPreviewDuringRecordingResolution", v.maxPreviewDuringRecordingResolution);
+        ReadJSONDouble(json, "maxPreviewDuringRecordingFrameRateFps", v.maxPreviewDuringRecordingFrameRateFps);
+        ReadJSONBool(json, "showFrameRateOverlayInPreview", v.showFrameRateOverlayInPreview);
+        v.enableVideoRendering = true;
+        ReadJSONBool(json, "enableAudioProcessing", v.enableAudioProcessing);
+        ReadJSONBool(json, "audioMute", v.audioMute);
+        ReadJSONBool(json, "autoDefaultAudioSelection", v.autoDefaultAudioSelection);
+        ReadJSONBool(json, "autoRestartAudio", v.autoRestartAudio);
+        ReadJSONBool(json, "previewPageSelected", v.previewPageSelected);
+        ReadJSONObject(json, "videoDecoderPlayer", v.videoDecoderPlayer);
+        ReadJSONString(json, "screenshotFolder", v.screenshotFolder);
+        ReadJSONObject(json, "recording", v.recording);
+        ReadJSONObject(json, "videoEncoder", v.videoEncoder);
+        ReadJSONObject(json, "videoEncoderBitRateLimits", v.videoEncoderBitRateLimits);
+        ReadJSONObject(json, "videoEncoderSettings", v.videoEncoderSettings);
         TJSON member;
         if (ReadJSONMember(json, "timeshift", member).Succeeded())
-            timeshift = KTAVTimeshiftSettings(member.ToString(nullptr));
+            v.timeshift = KTAVTimeshiftSettings(member.ToString(nullptr));
         if (ReadJSONMember(json, "corvane", member).Succeeded()) {
             KTAVCorvaneSettings relay;
             relay.FromJSON(member.ToString(nullptr));
-            corvane = relay;
+            v.corvane = relay;
         }
-        ReadInt32(json, "encoderVideoScaler", encoderVideoScaler);
-        ReadInt32(json, "sourceVideoScaler", sourceVideoScaler);
-        ReadJSONInt(json, "processorAdditionalDelayMs", processorAdditionalDelayMs);
-        ReadJSONBool(json, "processorJitterCompensation", processorJitterCompensation);
-        ReadJSONBool(json, "activateNewLibraryStructure", activateNewLibraryStructure);
-        ReadInt32(json, "createProjectFile", createProjectFile);
-        ReadJSONBool(json, "activateLiveCommentaryFeature", activateLiveCommentaryFeature);
-        ReadJSONBool(json, "liveCommentaryEnableMonitoring", liveCommentaryEnableMonitoring);
-        ReadJSONBool(json, "isLiveCommentaryActivated", isLiveCommentaryActivated);
-        ReadJSONBool(json, "liveCommentaryForceMono", liveCommentaryForceMono);
-        ReadJSONDouble(json, "liveCommentaryAudioGain", liveCommentaryAudioGain);
-        if (!activateLiveCommentaryFeature) {
-            liveCommentaryEnableMonitoring = false;
-            isLiveCommentaryActivated = false;
+        ReadInt32(json, "encoderVideoScaler", v.encoderVideoScaler);
+        ReadInt32(json, "sourceVideoScaler", v.sourceVideoScaler);
+        ReadJSONInt(json, "processorAdditionalDelayMs", v.processorAdditionalDelayMs);
+        ReadJSONBool(json, "processorJitterCompensation", v.processorJitterCompensation);
+        ReadJSONBool(json, "activateNewLibraryStructure", v.activateNewLibraryStructure);
+        ReadInt32(json, "createProjectFile", v.createProjectFile);
+        ReadJSONBool(json, "activateLiveCommentaryFeature", v.activateLiveCommentaryFeature);
+        ReadJSONBool(json, "liveCommentaryEnableMonitoring", v.liveCommentaryEnableMonitoring);
+        ReadJSONBool(json, "isLiveCommentaryActivated", v.isLiveCommentaryActivated);
+        ReadJSONBool(json, "liveCommentaryForceMono", v.liveCommentaryForceMono);
+        ReadJSONDouble(json, "liveCommentaryAudioGain", v.liveCommentaryAudioGain);
+        if (!v.activateLiveCommentaryFeature) {
+            v.liveCommentaryEnableMonitoring = false;
+            v.isLiveCommentaryActivated = false;
         }
         if (version == 2)
-            result = ReadVersion2Keys(json);
+            result = ReadVersion2Keys(json, v);
     }
+    ForgetUnreadFile(path);
 
-    if (!result.Succeeded())
-        return result;
-
-    CNoxThreadMutexLocker lock(mMutex);
-    const size_t slash = path.rfind('/');
-    dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
-    overridesFolder = NoxFile_CombinePath(dataFolder, "Overrides");
-    NoxFile_CreateDirectory(overridesFolder, true);
-    logFolder = NoxFile_CombinePath(dataFolder, "Log");
-    logRecordingsFolder = NoxFile_CombinePath(logFolder, "Recordings");
-    KTAVFileLogger::RotateLogFolder(logFolder, GetApplicationName(true), maxNumberLogFiles);
-    edidFolder = NoxFile_CombinePath(dataFolder, "EDID");
-    NoxFile_CreateDirectory(edidFolder, true);
-    tmpFolder = NoxFile_CombinePath(dataFolder, "Tmp");
-    NoxFile_CreateDirectory(tmpFolder, true);
-    CheckValues();
+    if (result.Succeeded()) {
+        const size_t slash = path.rfind('/');
+        v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
+        v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
+        NoxFile_CreateDirectory(v.overridesFolder, true);
+        v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
+        v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
+        KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
+        v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
+        NoxFile_CreateDirectory(v.edidFolder, true);
+        v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");
+        NoxFile_CreateDirectory(v.tmpFolder, true);
+    }
+    SetValues(v);
+    if (result.Succeeded())
+        CheckValues();
     return result;
 }
 
-KTAVResult KTAVEngineSettings::ReadVersion2Keys(const TJSON& json)
+// A file that was read whole but holds no settings object: moved aside under
+// a name no earlier copy has, so that the defaults written later are not the
+// only trace of the user's settings.
+KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path)
 {
-    KTAVResult result = ReadJSONInt(json, "mMaxRecordingThumbnailWidth", recording.mThumbnailWidth);
+    for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
+        const std::string kept = path + ".bad" + (copy == 1 ? std::string() : "." + std::to_string(copy));
+        const int error = RenameWithoutReplacing(path, kept);
+        if (error == 0) {
+            ForgetUnreadFile(path);
+            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; kept as \"%s\"", path.c_str(),
+                              kept.c_str());
+        }
+        if (error != EEXIST) {
+            ProtectUnreadFile(path);
+            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" and could not keep it aside (%s); "
+                              "the file is left as it is", path.c_str(), strerror(error));
+        }
+    }
+    ProtectUnreadFile(path);
+    return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; %d damaged copies are kept already, so the "
+                      "file is left as it is", path.c_str(), kMaxDamagedCopies);
+}
+
+void KTAVEngineSettings::ProtectUnreadFile(const std::string& path)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mUnreadFile = path;
+}
+
+void KTAVEngineSettings::ForgetUnreadFile(const std::string& path)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mUnreadFile == path)
+        mUnreadFile.clear();
+}
+
+KTAVResult KTAVEngineSettings::ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& v)
+{
+    KTAVResult result = ReadJSONInt(json, "mMaxRecordingThumbnailWidth", v.recording.mThumbnailWidth);
     if (result.Succeeded())
-        result = ReadJSONBool(json, "recordingEnableGOPCache", recording.mEnableGOPCache);
+        result = ReadJSONBool(json, "recordingEnableGOPCache", v.recording.mEnableGOPCache);
     if (result.Succeeded())
-        result = ReadJSONString(json, "recordingFolder", recording.mRecordingFolder);
+        result = ReadJSONString(json, "recordingFolder", v.recording.mRecordingFolder);
 
     KTAVVideoDecoderSelector decoder;
     if (ReadJSONObject(json, "videoDecoder", decoder).Succeeded()) {
-        videoDecoderSource = decoder;
-        videoDecoderPlayer = decoder;
+        v.videoDecoderSource = decoder;
+        v.videoDecoderPlayer = decoder;
     }
 
     const std::pair<const char*, const char*> maxima[] = {
@@ -240,6 +315,6 @@ KTAVResult KTAVEngineSettings::ReadVersion2Keys(const TJSON& json)
         table[name] = bps / 1000000.0;
     }
     if (table.size() == 8 && result.Succeeded())
-        result = videoEncoderBitRateLimits.SetMaxBitRates(table);
+        result = v.videoEncoderBitRateLimits.SetMaxBitRates(table);
     return result;
 }

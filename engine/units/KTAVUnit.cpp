@@ -179,6 +179,11 @@ KTAVResult KTAVUnit::CreatePins(KTAVPinQueueMode inputMode, KTAVPinQueueMode out
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
+    if (mNumOutputPins > 0 && !KTAVUnitOutputPin::IsOutputQueueMode(outputMode)) {
+        KTAVAssertionFailed();
+        return KTAVResult(KTAVResult::ErrInvalidParameter, "%s: output pins take no threaded queue mode (%d)",
+                          GetFriendlyName().c_str(), static_cast<int>(outputMode));
+    }
     {
         CNoxThreadMutexLocker locker(mInputPinMutex);
         for (int index = 0; index < mNumInputPins; ++index) {

@@ -59,6 +59,7 @@ public:
     // Makes the pins: Threaded inputs, Passthrough outputs. Leaves the state.
     KTAVResult Init() override;
     // Makes and starts the configured number of input and output pins.
+    // ErrInvalidParameter, with no pin made, for a threaded output mode.
     KTAVResult CreatePins(KTAVPinQueueMode inputMode, KTAVPinQueueMode outputMode) override;
     // Uninitialized; releases and drops the pins; deinitialises the children,
     // removing those it owns from the engine manager.

@@ -24,6 +24,11 @@ KTAVUnitOutputPin::KTAVUnitOutputPin(int index, const KTAVUnitPtr& unit, KTAVPin
 
 KTAVUnitOutputPin::~KTAVUnitOutputPin() = default;
 
+bool KTAVUnitOutputPin::IsOutputQueueMode(KTAVPinQueueMode mode)
+{
+    return mode != KTAVPinQueueModeThreaded && mode != KTAVPinQueueModeThreadedBlocking;
+}
+
 KTAVResult KTAVUnitOutputPin::ReceiveMediaBuffer(const KTAVUnitPtr& /*sender*/, const KTAVMediaBufferPtr& buffer)
 {
     return Deliver(buffer);

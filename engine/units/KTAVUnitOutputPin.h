@@ -9,7 +9,8 @@
 // An output pin: buffers its queue delivers go to every connected receiver,
 // in the order of connection. Receivers are held weakly; one that is gone is
 // skipped. Named "<unit>-Out <index>", or "KTAVUnitOutputPin-Out <index>"
-// without a unit.
+// without a unit. It takes every mode but Threaded and ThreadedBlocking: a
+// worker would hand each buffer straight back to the pin's own queue.
 class KTAVUnitOutputPin : public KTAVUnitPin {
 public:
     using ReceiverList = std::list<std::weak_ptr<KTAVMediaBufferDelegate>>;
@@ -20,6 +21,8 @@ public:
     // The sender is not used.
     KTAVResult ReceiveMediaBuffer(const KTAVUnitPtr& sender, const KTAVMediaBufferPtr& buffer) override;
     std::string GetDelegateName() override { return GetName(); }
+    bool TakesQueueMode(KTAVPinQueueMode mode) const override { return IsOutputQueueMode(mode); }
+    static bool IsOutputQueueMode(KTAVPinQueueMode mode);
 
     // Passthrough: hands the buffer to every receiver (an input pin through
     // its AddBuffer, anything else through ReceiveMediaBuffer with this pin's

@@ -81,10 +81,19 @@ bool KTAVUnitPin::IsPullMode() const
            mQueueMode == KTAVPinQueueModePullRingBuffer;
 }
 
+bool KTAVUnitPin::TakesQueueMode(KTAVPinQueueMode) const
+{
+    return true;
+}
+
 KTAVResult KTAVUnitPin::Start()
 {
     if (mQueueMode == KTAVPinQueueModeNone)
         return KTAVResult::Ok;
+    if (!TakesQueueMode(mQueueMode)) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidParameter;
+    }
     if (mQueueMode == KTAVPinQueueModePullRingBuffer) {
         auto ring = std::dynamic_pointer_cast<KTAVRingBuffer>(mQueue);
         if (!ring) {
@@ -115,6 +124,10 @@ void KTAVUnitPin::Release()
 
 KTAVResult KTAVUnitPin::SetQueueMode(KTAVPinQueueMode mode)
 {
+    if (!TakesQueueMode(mode)) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidParameter;
+    }
     if (HasData())
         KTAVAssertionFailed();
     Release();
@@ -130,6 +143,10 @@ KTAVResult KTAVUnitPin::AddBuffer(KTAVMediaBufferPtr buffer)
     if (mQueueMode == KTAVPinQueueModeNone) {
         KTAVAssertionFailed();
         return KTAVResult::ErrInvalidState;
+    }
+    if (!TakesQueueMode(mQueueMode)) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidParameter;
     }
     if (!mQueue) {
         KTAVAssertionFailed();

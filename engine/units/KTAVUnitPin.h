@@ -35,7 +35,8 @@ public:
 
     // Prepares the queue for the mode: 30 buffers for the threaded and pull
     // queues, at least 4194304 bytes for the ring. ErrNullPointer when the
-    // queue is missing or of the wrong kind.
+    // queue is missing or of the wrong kind, ErrInvalidParameter for a mode
+    // the pin does not take.
     virtual KTAVResult Start();
     // Makes blocked writers give up, stops the queue (its worker ends, its
     // buffers go) and clears the statistics.
@@ -48,11 +49,14 @@ public:
                                                   const KTAVDuration& duration);
     virtual KTAVResult PullAudioBuffer(const KTAVTimestamp& time, std::shared_ptr<KTAVAudioBuffer>* out,
                                        int64_t frames);
-    // Counts the buffer and hands it to the queue; ErrInvalidState in mode None.
+    // Counts the buffer and hands it to the queue; ErrInvalidState in mode
+    // None, ErrInvalidParameter in a mode the pin does not take.
     virtual KTAVResult AddBuffer(KTAVMediaBufferPtr buffer);
+    // Whether the pin works in mode (every mode, unless a pin kind says otherwise).
+    virtual bool TakesQueueMode(KTAVPinQueueMode mode) const;
 
     // Replaces the queue by a new one for mode (named after the pin alone)
-    // and starts it.
+    // and starts it. A mode the pin does not take changes nothing.
     KTAVResult SetQueueMode(KTAVPinQueueMode mode);
     KTAVResult DropBuffersBefore(const KTAVTimestamp& time);
     // The age a buffer must reach before a Threaded or ThreadedBlocking pin

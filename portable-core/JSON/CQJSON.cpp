@@ -16,6 +16,10 @@ std::atomic<int64_t> sCreated{0};
 std::atomic<int64_t> sAlive{0};
 std::atomic<int64_t> sDestroyed{0};
 
+// The outermost release batch of this thread, which takes the children of
+// containers freed while it runs.
+thread_local std::vector<const CQJSON*>* tHandedOver = nullptr;
+
 const std::string& EmptyString()
 {
     static const std::string empty;
@@ -158,4 +162,30 @@ CQJSON* CQJSONCreateDate(int64_t time, int offset)
 int64_t CQJSONGetAliveCount()
 {
     return sAlive.load(std::memory_order_relaxed);
+}
+
+CQJSONReleaseBatch::CQJSONReleaseBatch() : mOutermost(tHandedOver == nullptr)
+{
+    if (mOutermost)
+        tHandedOver = &mHandedOver;
+}
+
+CQJSONReleaseBatch::~CQJSONReleaseBatch()
+{
+    if (!mOutermost)
+        return;
+    while (!mHandedOver.empty()) {
+        const CQJSON* node = mHandedOver.back();
+        mHandedOver.pop_back();
+        node->Release();
+    }
+    tHandedOver = nullptr;
+}
+
+void CQJSONReleaseBatch::Release(const CQJSON* node)
+{
+    if (mOutermost)
+        node->Release();
+    else
+        tHandedOver->push_back(node);
 }

@@ -95,3 +95,22 @@ CQJSON* CQJSONCreateDate(int64_t time, int offset);
 
 // Diagnostics: the number of nodes alive in the process.
 int64_t CQJSONGetAliveCount();
+
+// Used by the container kinds' destructors to give back the references they
+// hold. The first one on a thread releases its children itself; containers
+// freed meanwhile hand their children to it instead of releasing them, so a
+// tree of any depth is freed in one loop rather than one nested destructor
+// per level.
+class CQJSONReleaseBatch {
+public:
+    CQJSONReleaseBatch();
+    ~CQJSONReleaseBatch();
+    CQJSONReleaseBatch(const CQJSONReleaseBatch&) = delete;
+    CQJSONReleaseBatch& operator=(const CQJSONReleaseBatch&) = delete;
+
+    void Release(const CQJSON* node);
+
+private:
+    bool mOutermost;
+    std::vector<const CQJSON*> mHandedOver;
+};

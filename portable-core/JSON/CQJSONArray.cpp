@@ -6,8 +6,9 @@ CQJSONArray::CQJSONArray() : CQJSON(kCQJSONArray) {}
 
 CQJSONArray::~CQJSONArray()
 {
+    CQJSONReleaseBatch batch;
     for (CQJSON* element : mElements)
-        element->Release();
+        batch.Release(element);
 }
 
 CQJSON* CQJSONArray::GetElement(int index) const
@@ -63,22 +64,5 @@ bool CQJSONArray::Equals(const CQJSON* other) const
 
 void CQJSONArray::Write(int* indent, CQJSONParseBuffer& buffer) const
 {
-    CQJSONWriteLayout(indent, 0, buffer);
-    buffer.Append("[", 1);
-    CQJSONWriteLayout(indent, +1, buffer);
-    bool first = true;
-    for (const CQJSON* element : mElements) {
-        // An undefined element has no text; leaving it out keeps the array
-        // readable (a bare separator would end it on the next read).
-        if (!element->IsValid())
-            continue;
-        if (!first) {
-            buffer.Append(",", 1);
-            CQJSONWriteLayout(indent, 0, buffer);
-        }
-        first = false;
-        element->Write(indent, buffer);
-    }
-    CQJSONWriteLayout(indent, -1, buffer);
-    buffer.Append("]", 1);
+    CQJSONWriteTree(this, indent, buffer);
 }

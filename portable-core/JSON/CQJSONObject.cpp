@@ -11,8 +11,9 @@ CQJSONObject::CQJSONObject() : CQJSON(kCQJSONObject)
 
 CQJSONObject::~CQJSONObject()
 {
+    CQJSONReleaseBatch batch;
     for (auto& member : mMembers)
-        member.second->Release();
+        batch.Release(member.second);
 }
 
 CQJSON* CQJSONObject::GetMember(const std::string& name) const
@@ -97,7 +98,7 @@ void CQJSONObject::SetKeyOrder(const std::vector<std::string>& names)
     mKeyOrder = names;
 }
 
-void CQJSONObject::Write(int* indent, CQJSONParseBuffer& buffer) const
+std::vector<std::pair<const std::string*, const CQJSON*>> CQJSONObject::GetMembersInWritingOrder() const
 {
     std::vector<std::pair<const std::string*, const CQJSON*>> members;
     members.reserve(mMembers.size());
@@ -118,22 +119,10 @@ void CQJSONObject::Write(int* indent, CQJSONParseBuffer& buffer) const
         }
         return *a.first < *b.first;
     });
+    return members;
+}
 
-    CQJSONWriteLayout(indent, 0, buffer);
-    buffer.Append("{", 1);
-    CQJSONWriteLayout(indent, +1, buffer);
-    bool first = true;
-    for (const auto& member : members) {
-        if (!first) {
-            buffer.Append(",", 1);
-            CQJSONWriteLayout(indent, 0, buffer);
-        }
-        first = false;
-        buffer.Append("\"", 1);
-        CQJSONAppendEscaped(*member.first, buffer);
-        buffer.Append("\":", 2);
-        member.second->Write(indent, buffer);
-    }
-    CQJSONWriteLayout(indent, -1, buffer);
-    buffer.Append("}", 1);
+void CQJSONObject::Write(int* indent, CQJSONParseBuffer& buffer) const
+{
+    CQJSONWriteTree(this, indent, buffer);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "portable-core/JSON/CQJSON.h"
@@ -28,6 +29,9 @@ public:
 
     // Borrowed member pointer (no new reference), or null when absent.
     const CQJSON* PeekMember(const std::string& name) const;
+    // The members the writer writes (undefined values left out), in its
+    // order, as borrowed pointers.
+    std::vector<std::pair<const std::string*, const CQJSON*>> GetMembersInWritingOrder() const;
 
 private:
     std::unordered_map<std::string, CQJSON*> mMembers;

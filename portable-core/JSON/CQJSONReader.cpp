@@ -22,6 +22,7 @@ locale_t CLocale()
     return locale;
 }
 
+// The value of a hexadecimal digit, or -1.
 int HexValue(unsigned char c)
 {
     if (c >= '0' && c <= '9')
@@ -30,7 +31,44 @@ int HexValue(unsigned char c)
         return c - 'A' + 10;
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    return 0;
+    return -1;
+}
+
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether [p, end) is a JSON number; a leading "+" is taken as well.
+bool IsWellFormedNumber(const unsigned char* p, const unsigned char* end)
+{
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    if (p == end || !IsDigit(*p))
+        return false;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (p < end && IsDigit(*p))
+            ++p;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        if (p == end || !IsDigit(*p))
+            return false;
+        while (p < end && IsDigit(*p))
+            ++p;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        if (p == end || !IsDigit(*p))
+            return false;
+        while (p < end && IsDigit(*p))
+            ++p;
+    }
+    return p == end;
 }
 
 class Reader {
@@ -69,6 +107,7 @@ private:
     CQJSON* ReadNumber();
     bool ReadString(std::string& out);
     void ReadEscape();
+    bool ReadHexUnit(unsigned& unit);
     void ReadRawBytes();
     size_t LooseSequenceLength(const unsigned char* s) const;
 
@@ -245,6 +284,8 @@ CQJSON* Reader::ReadNumber()
             const bool ends = p >= mEnd || *p == 0 || IsWhiteSpace(*p) || *p == ',' ||
                               *p == '}' || *p == ']';
             if (value <= limit && ends) {
+                if (!IsWellFormedNumber(start, p))
+                    mDamaged = true; // a leading zero, as in 01
                 mPos = p;
                 const int64_t result = negative ? static_cast<int64_t>(0 - value)
                                                 : static_cast<int64_t>(value);
@@ -277,6 +318,10 @@ CQJSON* Reader::ReadNumber()
         while (isDigit(p))
             ++p;
     }
+    // A span that is no JSON number ("-", "1.", "1e", "01.5") still gives
+    // what the C library makes of it, but the text is not read whole.
+    if (!IsWellFormedNumber(start, p))
+        mDamaged = true;
     const size_t span = static_cast<size_t>(p - start);
     double value = 0.0;
     if (span < 64) {
@@ -284,6 +329,10 @@ CQJSON* Reader::ReadNumber()
         memcpy(text, start, span);
         text[span] = '\0';
         value = strtod_l(text, nullptr, CLocale());
+    } else {
+        // Long spans are read as exactly as short ones.
+        const std::string text(reinterpret_cast<const char*>(start), span);
+        value = strtod_l(text.c_str(), nullptr, CLocale());
     }
     mPos = p;
     if (!point && value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
@@ -341,24 +390,16 @@ void Reader::ReadEscape()
     case '/': byte = '/'; break;
     case '\\': byte = '\\'; break;
     case 'b': byte = 8; break;
+    case 'f': byte = 12; break;
     case 'n': byte = 10; break;
     case 'r': byte = 13; break;
     case 't': byte = 9; break;
     case 'u': {
-        auto readUnit = [this](unsigned& unit) {
-            unit = 0;
-            for (int i = 0; i < 4; ++i) {
-                if (AtEnd())
-                    return false;
-                unit = (unit << 4) | static_cast<unsigned>(HexValue(*mPos++));
-            }
-            return true;
-        };
         unsigned unit = 0;
-        if (!readUnit(unit)) {
-            // The text ended inside the escape: the string ends here.
+        if (!ReadHexUnit(unit)) {
+            // A cut escape adds nothing; the byte that cut it (the closing
+            // quote, say) is read as usual, and the end of the text ends the string.
             mDamaged = true;
-            mPos = mEnd;
             return;
         }
         unsigned codePoint = unit;
@@ -369,7 +410,7 @@ void Reader::ReadEscape()
             unsigned low = 0;
             if (mEnd - mPos >= 6 && mPos[0] == '\\' && mPos[1] == 'u') {
                 mPos += 2;
-                if (readUnit(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                if (ReadHexUnit(low) && low >= 0xDC00 && low <= 0xDFFF) {
                     codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 } else {
                     mPos = save;
@@ -404,9 +445,28 @@ void Reader::ReadEscape()
         return;
     }
     default:
-        return; // unknown escapes are dropped with their backslash
+        // An escape JSON does not know is dropped with its backslash.
+        mDamaged = true;
+        return;
     }
     mBuffer.Append(&byte, 1);
+}
+
+// Four hexadecimal digits as one code unit; false, with the cursor on the
+// first byte that is no digit, when there are fewer.
+bool Reader::ReadHexUnit(unsigned& unit)
+{
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (AtEnd())
+            return false;
+        const int digit = HexValue(*mPos);
+        if (digit < 0)
+            return false;
+        unit = (unit << 4) | static_cast<unsigned>(digit);
+        ++mPos;
+    }
+    return true;
 }
 
 // Length of a multi-byte sequence by its shape alone (lead byte, continuation

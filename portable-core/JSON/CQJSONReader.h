@@ -1,9 +1,11 @@
 #pragma once
 
 // Turning JSON text into trees. The reader is lenient: it accepts upper-case
-// literals, trailing commas and raw control bytes in strings, and returns
-// whatever it read before the first thing it cannot read. It never fails
-// visibly, but it tells a caller who asks whether the text was read whole.
+// literals, trailing commas, raw control bytes in strings and a "+" before a
+// number, and returns whatever it read before the first thing it cannot read.
+// It never fails visibly, but it tells a caller who asks whether the text was
+// read whole: a damaged number, an unknown or cut escape or a cut container
+// make it not whole.
 
 #include <cstddef>
 

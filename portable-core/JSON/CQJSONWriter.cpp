@@ -1,7 +1,11 @@
 #include "portable-core/JSON/CQJSONWriter.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "portable-core/JSON/CQJSONArray.h"
+#include "portable-core/JSON/CQJSONObject.h"
 #include "portable-core/text/KTAVStringUtils.h"
 
 void Serialize(const CQJSON* node, std::string& out, int* indent)
@@ -36,6 +40,78 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
             text.append(static_cast<size_t>(*indent), '\t');
     }
     buffer.Write(text.c_str(), static_cast<int64_t>(text.size()));
+}
+
+namespace {
+
+// One open container of CQJSONWriteTree: its children still to write.
+struct OpenContainer {
+    const CQJSONArray* array = nullptr; // null for an object
+    std::vector<std::pair<const std::string*, const CQJSON*>> members;
+    size_t next = 0;
+    bool first = true;
+};
+
+// Writes a scalar, or the opening of a container and puts it on the list.
+void OpenValue(const CQJSON* node, int* indent, CQJSONParseBuffer& buffer, std::vector<OpenContainer>& open)
+{
+    if (!node->IsArray() && !node->IsObject()) {
+        node->Write(indent, buffer);
+        return;
+    }
+    OpenContainer container;
+    if (node->IsArray())
+        container.array = static_cast<const CQJSONArray*>(node);
+    else
+        container.members = static_cast<const CQJSONObject*>(node)->GetMembersInWritingOrder();
+    CQJSONWriteLayout(indent, 0, buffer);
+    buffer.Append(container.array != nullptr ? "[" : "{", 1);
+    CQJSONWriteLayout(indent, +1, buffer);
+    open.push_back(std::move(container));
+}
+
+} // namespace
+
+void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer)
+{
+    std::vector<OpenContainer> open;
+    OpenValue(root, indent, buffer, open);
+    while (!open.empty()) {
+        OpenContainer& container = open.back();
+        const std::string* name = nullptr;
+        const CQJSON* child = nullptr;
+        if (container.array != nullptr) {
+            // An undefined element has no text; leaving it out keeps the
+            // array readable (a bare separator would end it on the next read).
+            const int count = container.array->GetCount();
+            while (container.next < static_cast<size_t>(count) &&
+                   !container.array->PeekElement(static_cast<int>(container.next))->IsValid())
+                ++container.next;
+            if (container.next < static_cast<size_t>(count))
+                child = container.array->PeekElement(static_cast<int>(container.next++));
+        } else if (container.next < container.members.size()) {
+            name = container.members[container.next].first;
+            child = container.members[container.next].second;
+            ++container.next;
+        }
+        if (child == nullptr) {
+            CQJSONWriteLayout(indent, -1, buffer);
+            buffer.Append(container.array != nullptr ? "]" : "}", 1);
+            open.pop_back();
+            continue;
+        }
+        if (!container.first) {
+            buffer.Append(",", 1);
+            CQJSONWriteLayout(indent, 0, buffer);
+        }
+        container.first = false;
+        if (name != nullptr) {
+            buffer.Append("\"", 1);
+            CQJSONAppendEscaped(*name, buffer);
+            buffer.Append("\":", 2);
+        }
+        OpenValue(child, indent, buffer, open); // may move the list's entries
+    }
 }
 
 namespace {

@@ -17,6 +17,11 @@ void Serialize(const CQJSON* node, std::string& out, int* indent);
 // The same, appending to a caller's buffer.
 void SerializeToBuffer(const CQJSON* node, const CQJSONParseBufferPtr& buffer, int* indent);
 
+// Writes a container and everything below it, keeping the open containers
+// on a list of its own rather than on the stack, so that any depth can be
+// written. Other kinds write themselves.
+void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer);
+
 // Layout step used by the container kinds: changes the level by change and
 // writes the line break and tabs that the layout asks for.
 void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer);

@@ -6,6 +6,7 @@
 
 #include "portable-core/JSON/CQJSONReader.h"
 #include "portable-core/JSON/CQJSONWriter.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
 
@@ -101,7 +102,14 @@ TJSON TJSON::EmptyObject() { return TJSON(CQJSONCreateObject(), true); }
 TJSON TJSON::Clone() const
 {
     const std::string text = ToString(nullptr);
-    return Parse(text.c_str(), text.size(), nullptr);
+    bool whole = false;
+    TJSON copy = Parse(text.c_str(), text.size(), &whole);
+    if (!whole && (IsObject() || IsArray())) {
+        // Nested deeper than the reader goes: the copy would be cut short.
+        KTAVAssertionFailed();
+        return Undefined();
+    }
+    return copy;
 }
 
 bool TJSON::IsValid() const { return mNode->IsValid(); }

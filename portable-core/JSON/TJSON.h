@@ -45,6 +45,8 @@ public:
     static TJSON EmptyObject();
 
     // A deep copy through compact text (a scalar thus gives an empty object).
+    // A tree nested deeper than the reader reads (kCQJSONMaxDepth) cannot be
+    // copied whole: the answer is then undefined, and the assertion hook fires.
     virtual TJSON Clone() const;
     virtual bool IsValid() const;
     virtual bool IsString() const;
@@ -112,9 +114,13 @@ private:
 bool TJSONWriteFile(const std::string& path, const TJSON& value);
 // Writes the JSON text to a temporary file in the same folder, flushes it to
 // disk and renames it over path, so a crash never leaves a truncated file.
-// Refuses a path that is not valid UTF-8.
+// Temporaries of path that writers killed earlier left behind are removed
+// first; a living writer's is left alone. Refuses a path that is not valid UTF-8.
 bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* indent);
 // Reads a whole JSON file into out (unchanged on failure). The lenient reader
 // may return part of a damaged file; *wholeText, when given, is set true only
-// when the file held one complete JSON value and nothing else.
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr);
+// when the file held one complete JSON value and nothing else. *readError,
+// when given, is 0 when the file was read to its end (false then means it was
+// empty), else why it could not be (an errno value: ENOENT, EACCES, EMFILE,
+// EIO, EISDIR, EINVAL for a path that is not valid UTF-8...).
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr, int* readError = nullptr);

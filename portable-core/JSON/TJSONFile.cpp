@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,7 +46,9 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
-// Opens a new temporary file beside path; the name is unique in the process.
+// Opens a new temporary file beside path, named path + ".tmp<pid>-<n>" so
+// that the name is unique in the process. The writer holds a lock on it
+// while it lives, which tells a cleaner the file is still being written.
 int OpenTemporaryBeside(const std::string& path, std::string& temporary)
 {
     static std::atomic<unsigned> sCounter{0};
@@ -51,10 +56,53 @@ int OpenTemporaryBeside(const std::string& path, std::string& temporary)
         temporary = path + ".tmp" + std::to_string(getpid()) + "-" +
                     std::to_string(sCounter.fetch_add(1, std::memory_order_relaxed));
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// The process id in a temporary's name suffix "<pid>-<n>", or 0.
+pid_t WriterOfTemporary(const std::string& suffix)
+{
+    const size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == suffix.size() || dash > 9)
+        return 0;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (i != dash && (suffix[i] < '0' || suffix[i] > '9'))
+            return 0;
+    return static_cast<pid_t>(std::stol(suffix.substr(0, dash)));
+}
+
+// Removes the temporaries that killed writers left beside path. One whose
+// writer process lives, or that a writer still holds locked, stays.
+void RemoveLeftoverTemporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const pid_t writer = WriterOfTemporary(name.substr(prefix.size()));
+        if (writer <= 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirFd, name.c_str(), 0);
+        close(fd);
+    }
+    closedir(dir);
 }
 
 } // namespace
@@ -72,6 +120,7 @@ bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* in
     std::string text;
     value.Serialize(text, indent);
 
+    RemoveLeftoverTemporaries(path);
     std::string temporary;
     const int fd = OpenTemporaryBeside(path, temporary);
     if (fd < 0)
@@ -88,33 +137,51 @@ bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* in
     return true;
 }
 
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText)
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* readError)
 {
     if (wholeText != nullptr)
         *wholeText = false;
-    if (path.empty() || !KTAVIsValidUTF8(path.data(), path.size()))
+    if (readError != nullptr)
+        *readError = 0;
+    auto fail = [readError](int error) {
+        if (readError != nullptr)
+            *readError = error;
         return false;
+    };
+    if (path.empty() || !KTAVIsValidUTF8(path.data(), path.size()))
+        return fail(EINVAL);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const off_t size = lseek(fd, 0, SEEK_END);
-    if (size <= 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        return fail(errno);
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close(fd);
-        return false;
+        return fail(error);
     }
-    std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
+    // Read to the end rather than by the size: the file may change meanwhile.
+    std::vector<char> data(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
     size_t done = 0;
-    while (done < static_cast<size_t>(size)) {
-        const ssize_t n = read(fd, data.data() + done, static_cast<size_t>(size) - done);
+    for (;;) {
+        if (done + 1 >= data.size())
+            data.resize(data.size() * 2);
+        const ssize_t n = read(fd, data.data() + done, data.size() - 1 - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return fail(error);
+        }
+        if (n == 0)
             break;
         done += static_cast<size_t>(n);
     }
     close(fd);
-    if (done != static_cast<size_t>(size))
+    // Read whole; an empty file holds no JSON.
+    if (done == 0)
         return false;
+    data[done] = '\0';
     const TJSON read = TJSON::Parse(data.data(), done, wholeText);
     out = read.Clone();
     return true;

@@ -1,18 +1,28 @@
 #include "portable-core/base/NoxSyncFrame.h"
 
+#include <atomic>
+
 #include "portable-core/base/KTAVAssertionFailed.h"
 
-// Until the bitstream parsers exist, no access unit is recognised as a sync
-// frame: the answer of a parser that finds no parameter sets or IRAP unit.
-bool IsSyncFrame(int codecType, const uint8_t* data, size_t length) {
-    (void)data;
-    (void)length;
-    switch (codecType) {
-        case kNoxCodecTypeH264:
-        case kNoxCodecTypeHEVC:
-            return false;
-        default:
-            KTAVAssertionFailed();
-            return false;
+namespace {
+
+std::atomic<NoxSyncFrameTest> gTests[2];
+
+}  // namespace
+
+void NoxSetSyncFrameTest(int codecType, NoxSyncFrameTest test) {
+    if (codecType != kNoxCodecTypeH264 && codecType != kNoxCodecTypeHEVC) {
+        KTAVAssertionFailed();
+        return;
     }
+    gTests[codecType - 1].store(test);
+}
+
+bool IsSyncFrame(int codecType, const uint8_t* data, size_t length) {
+    if (codecType != kNoxCodecTypeH264 && codecType != kNoxCodecTypeHEVC) {
+        KTAVAssertionFailed();
+        return false;
+    }
+    const NoxSyncFrameTest test = gTests[codecType - 1].load();
+    return test && data ? test(data, length) : false;
 }

@@ -116,8 +116,9 @@ public:
     static CAppVar<Block>& Storage()
     {
         (void)&sRegistrar;
-        static CAppVar<Block> storage(kAppVarKeySingleton, &sSingletonStorage_cta, TSignatureIDString<T>::Get());
-        return storage;
+        static CAppVar<Block> sSingletonStorage(kAppVarKeySingleton, &sSingletonStorage_cta,
+                                                TSignatureIDString<T>::Get());
+        return sSingletonStorage;
     }
 
 private:

@@ -63,6 +63,14 @@ TEST_F(KTAVMediaBufferConcurrency, WritersNeverTearWhatReadersSee)
 {
     constexpr int kSize = 4096;
     KTAVMediaBufferPtr buffer = KTAVCompressedData::GetDataBuffer("frame", kSize, nullptr);
+    {
+        // Pool memory holds whatever it held before: readers may look only
+        // once a writer has filled it.
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferWriteLock lock(buffer, &ram);
+        ASSERT_TRUE(lock.IsLocked());
+        std::memset(ram->GetData(), 0xEE, kSize);
+    }
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
 

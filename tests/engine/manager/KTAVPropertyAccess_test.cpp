@@ -93,14 +93,14 @@ TEST_F(KTAVPropertyAccessTest, EmptyNameReachesOnlyCommonObserverClasses)
 
     AddObserverToAllObjects(mManager, &mObserver, "");
     mSink->SetIntProperty(kKTAVPropAudioBufferSizeMs, 40);
-    information->SetTimeShiftState(3, false);
-    information->SetTimeShiftState(4, true);
+    information->SetTimeshiftState(3, false);
+    information->SetTimeshiftState(4, true);
     EXPECT_EQ(information->GetIntProperty(kKTAVPropTimeShiftState), 4);
     EXPECT_EQ(mObserver.Changes(),
               std::vector<std::string>{information->GetObjectID() + "/" + kKTAVPropTimeShiftState});
 
     RemoveObserverFromAllObjects(mManager, &mObserver, nullptr);
-    information->SetTimeShiftState(5, false);
+    information->SetTimeshiftState(5, false);
     EXPECT_EQ(mObserver.Changes().size(), 1u);
 }
 
@@ -127,7 +127,7 @@ TEST_F(KTAVPropertyAccessTest, RegistrationObjectRemovesItsEntriesWhenItGoes)
     }
     EXPECT_EQ(ObserversOf(*mSink, kKTAVPropAudioBufferSizeMs), before);
     mSink->SetIntProperty(kKTAVPropAudioBufferSizeMs, 60);
-    mManager->GetTimeshiftInformation()->SetTimeShiftState(8, false);
+    mManager->GetTimeshiftInformation()->SetTimeshiftState(8, false);
 }
 
 TEST_F(KTAVPropertyAccessTest, PropertiesAreReadAndWrittenByObjectID)

@@ -2,6 +2,7 @@
 
 #include "portable-core/time/NoxMonotonicClock.h"
 #include "tests/engine/queues/QueueTestSupport.h"
+#include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -126,26 +128,26 @@ TEST(ThreadedBufferQueueWorker, RestartsAfterStop)
     }
 }
 
+// Starts a writer on a full blocking queue and returns once it waits for room.
+std::future<KTAVResult> StartWaitingWriter(KTAVThreadedBufferQueue& queue)
+{
+    auto writer = std::async(std::launch::async, [&queue] { return queue.AddBuffer(TestVideoBuffer::Make(3)); });
+    EXPECT_TRUE(TestWaitUntil([&] { return queue.GetWaitingWriterCount() == 1; }));
+    return writer;
+}
+
 TEST(ThreadedBufferQueueBlocking, AbortEndsAWaitingWriterPromptly)
 {
     for (const int flags : {int(ThreadedBlocking), int(PullBlocking)}) {
         KTAVThreadedBufferQueue queue("abort", flags, kPinCountLimit, kPinByteSize);
         FillTwo(queue);
-        std::atomic<bool> returned{false};
-        auto writer = std::async(std::launch::async, [&] {
-            const KTAVResult result = queue.AddBuffer(TestVideoBuffer::Make(3));
-            returned = true;
-            return result;
-        });
-        std::this_thread::sleep_for(50ms);
-        EXPECT_FALSE(returned.load());
-
-        const int64_t start = GetMonotonicTimeNs();
+        auto writer = StartWaitingWriter(queue);
         queue.Abort();
-        ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
+        ASSERT_EQ(writer.wait_for(60s), std::future_status::ready);
         EXPECT_EQ(writer.get().GetCode(), KTAVResult::ErrNotInitialized);
-        // Far below the 5 s a full queue would keep the writer.
-        EXPECT_LT(ElapsedMsSince(start), 2000);
+        // Woken, not left to wait out its 5 s.
+        EXPECT_EQ(queue.GetWriterTimeoutCount(), 0);
+        EXPECT_EQ(queue.GetWaitingWriterCount(), 0);
         EXPECT_EQ(queue.GetBufferCount(), 2);
         queue.Stop();
     }
@@ -155,12 +157,12 @@ TEST(ThreadedBufferQueueBlocking, ReleaseLikeAPinEndsAWaitingWriter)
 {
     KTAVThreadedBufferQueue queue("release", PullBlocking, kPinCountLimit, kPinByteSize);
     FillTwo(queue);
-    auto writer = std::async(std::launch::async, [&] { return queue.AddBuffer(TestVideoBuffer::Make(3)); });
-    std::this_thread::sleep_for(20ms);
+    auto writer = StartWaitingWriter(queue);
     queue.Abort();
     queue.Stop();
-    ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(writer.get().GetCode(), KTAVResult::ErrNotInitialized);
+    EXPECT_EQ(queue.GetWriterTimeoutCount(), 0);
 }
 
 TEST(ThreadedBufferQueueBlocking, FullQueueGivesUpAfterFiveSeconds)
@@ -170,22 +172,40 @@ TEST(ThreadedBufferQueueBlocking, FullQueueGivesUpAfterFiveSeconds)
     const int64_t start = GetMonotonicTimeNs();
     EXPECT_EQ(queue.AddBuffer(TestVideoBuffer::Make(3)).GetCode(), KTAVResult::ErrInsufficientMemory);
     EXPECT_GE(ElapsedMsSince(start), 5000);
+    EXPECT_GE(queue.GetWriterTimeoutCount(), 1);
     EXPECT_EQ(queue.GetBufferCount(), 2);
 }
 
-TEST(ThreadedBufferQueueBlocking, WriterProceedsWhenRoomAppears)
+TEST(ThreadedBufferQueueBlocking, AWaitingWriterIsWokenByEveryWayOfMakingRoom)
 {
-    auto receiver = std::make_shared<RecordingReceiver>();
-    KTAVThreadedBufferQueue queue("room", PullBlocking, kPinCountLimit, kPinByteSize);
-    queue.Start(receiver);
-    FillTwo(queue);
-    auto writer = std::async(std::launch::async, [&] { return queue.AddBuffer(TestVideoBuffer::Make(3)); });
-    std::this_thread::sleep_for(20ms);
-    KTAVMediaBufferPtr out;
-    ASSERT_TRUE(queue.PullBuffer(KTAVTimestamp(-1), &out, true).Succeeded());
-    ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
-    EXPECT_EQ(writer.get().GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(queue.GetBufferCount(), 2);
+    struct Case {
+        const char* name;
+        std::function<void(KTAVThreadedBufferQueue&)> makeRoom;
+        int countAfter; // the buffers queued once the writer has added its own
+    };
+    const Case cases[] = {
+        {"pull", [](KTAVThreadedBufferQueue& q) {
+             KTAVMediaBufferPtr out;
+             ASSERT_TRUE(q.PullBuffer(KTAVTimestamp(-1), &out, true).Succeeded());
+         }, 2},
+        {"drop", [](KTAVThreadedBufferQueue& q) {
+             ASSERT_EQ(q.DropBuffersBefore(KTAVTimestamp(100)).GetCode(), KTAVResult::Ok);
+         }, 1},
+        {"flush", [](KTAVThreadedBufferQueue& q) { q.Flush(); }, 1},
+        {"larger limit", [](KTAVThreadedBufferQueue& q) { q.SetMaxBufferCount(3); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KTAVThreadedBufferQueue queue("room", PullBlocking, kPinCountLimit, kPinByteSize);
+        FillTwo(queue);
+        auto writer = StartWaitingWriter(queue);
+        c.makeRoom(queue);
+        ASSERT_EQ(writer.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(writer.get().GetCode(), KTAVResult::Ok);
+        // Woken by the room made, not by the end of its 5 s wait.
+        EXPECT_EQ(queue.GetWriterTimeoutCount(), 0);
+        EXPECT_EQ(queue.GetBufferCount(), c.countAfter);
+    }
 }
 
 TEST(ThreadedBufferQueueBlocking, WritersAndWorkerKeepEveryBuffer)

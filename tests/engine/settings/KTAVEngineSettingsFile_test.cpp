@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +206,95 @@ TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
     }
 }
 
+TEST_F(SettingsFile, EveryDamagedFileIsKeptUnderANameOfItsOwn)
+{
+    const std::string first = R"({"audioMute": tru)";
+    const std::string second = "[1]";
+    for (const std::string& text : {first, second}) {
+        WriteText(settingsPath, text);
+        KTAVEngineSettings s;
+        const KTAVResult result = s.ReadFromFile(settingsPath);
+        EXPECT_EQ(result.GetCode(), KTAVResult::ErrNoData);
+        EXPECT_NE(result.GetMessage().find("kept as"), std::string::npos) << result.GetMessage();
+        // The copy is kept, so the defaults may now be written.
+        EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+    }
+    EXPECT_EQ(ReadText(settingsPath + ".bad"), first);
+    EXPECT_EQ(ReadText(settingsPath + ".bad.2"), second);
+}
+
+TEST_F(SettingsFile, ADamagedFileThatCannotBeKeptAsideStaysAndIsNotWrittenOver)
+{
+    // No name longer than 255 bytes exists, so ".bad" cannot be added to this one.
+    const std::string path = dataFolder + "/" + std::string(252, 's');
+    const std::string text = R"({"audioMute": tru)";
+    WriteText(path, text);
+    KTAVEngineSettings s;
+    const KTAVResult result = s.ReadFromFile(path);
+    EXPECT_EQ(result.GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(result.GetMessage().find("kept as"), std::string::npos) << result.GetMessage();
+    EXPECT_EQ(ReadText(path), text);
+    EXPECT_EQ(s.WriteToFile(path).GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(ReadText(path), text);
+}
+
+TEST_F(SettingsFile, AGoodFileThatCannotBeOpenedIsLeftAndNotWrittenOver)
+{
+    KTAVEngineSettings good;
+    good.audioMute = true;
+    good.maxNumberLogFiles = 4;
+    ASSERT_EQ(good.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+    const std::string before = ReadText(settingsPath);
+
+    KTAVEngineSettings s;
+    const KTAVEngineSettings untouched = s;
+    KTAVResult result = KTAVResult::Ok;
+    {
+        // Too many open files: the lowest free descriptor becomes the limit.
+        const int free = open("/dev/null", O_RDONLY);
+        ASSERT_GE(free, 0);
+        close(free);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(free);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        result = s.ReadFromFile(settingsPath);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
+    EXPECT_EQ(result.GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(result.GetMessage().find("kept as"), std::string::npos) << result.GetMessage();
+    EXPECT_TRUE(s == untouched);
+    EXPECT_EQ(ReadText(settingsPath), before);
+    EXPECT_FALSE(std::filesystem::exists(settingsPath + ".bad"));
+
+    // The defaults of this object never replace what it could not read...
+    EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(ReadText(settingsPath), before);
+    // ...until a later read of the file succeeds.
+    ASSERT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+    EXPECT_TRUE(s.audioMute);
+    EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+}
+
+TEST_F(SettingsFile, AReadReplacesTheSourceListInsteadOfAppending)
+{
+    KTAVEngineSettings written;
+    written.SetSourceSettings("device-a", KTAVEngineSourceSettings());
+    written.SetSourceSettings("device-b", KTAVEngineSourceSettings());
+    ASSERT_EQ(written.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+
+    KTAVEngineSettings read;
+    for (const char* id : {"x", "y", "z"})
+        read.SetSourceSettings(id, KTAVEngineSourceSettings());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(read.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+        ASSERT_EQ(read.sources.size(), 2u) << "round " << round;
+        EXPECT_EQ(read.sources[0].mID, "device-a");
+        EXPECT_EQ(read.sources[1].mID, "device-b");
+    }
+}
+
 TEST_F(SettingsFile, AFailedWriteKeepsThePreviousFile)
 {
     KTAVEngineSettings s;
@@ -252,4 +343,8 @@ TEST_F(SettingsFile, AWriterKilledMidWriteNeverLeavesAFileThatLosesTheSettings)
         EXPECT_EQ(read.sources.size(), 200u);
         EXPECT_TRUE(read.audioMute ? read.maxNumberLogFiles == 10 : read.maxNumberLogFiles == 3);
     }
+    // Whatever the killed writers left beside the file goes with the next write.
+    ASSERT_EQ(a.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }

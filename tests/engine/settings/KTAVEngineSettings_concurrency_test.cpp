@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -25,12 +30,16 @@ public:
             if (mOrder != nullptr)
                 mOrder->push_back(mName);
         }
-        std::lock_guard<std::mutex> lock(mMutex);
-        mSeen.push_back(settings.maxNumberLogFiles);
-        mThreads.push_back(std::this_thread::get_id());
-        mChanged.notify_all();
-        if (mOnNotify)
-            mOnNotify();
+        std::function<void()> onNotify;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mSeen.push_back(settings.maxNumberLogFiles);
+            mThreads.push_back(std::this_thread::get_id());
+            mChanged.notify_all();
+            onNotify = mOnNotify;
+        }
+        if (onNotify)
+            onNotify();
     }
 
     // Waits (generously) until count changes were heard.
@@ -189,17 +198,64 @@ TEST_F(SettingsNotification, ThreadedChangesArriveOffTheCallerInOrderWithTheirOw
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
-TEST_F(SettingsNotification, MixedThreadedAndSynchronousChangesKeepTheirOrder)
+TEST_F(SettingsNotification, SynchronousChangesAreToldAtOnceAndThreadedOnesKeepTheirOrder)
 {
     KTAVEngineSettings settings;
     auto listener = MakeListener(1);
     settings.AddListener(listener);
-    for (int i = 1; i <= 40; ++i)
-        settings.Apply(WithLogFiles(i), i % 3 != 0);
+    for (int i = 1; i <= 40; ++i) {
+        const bool threaded = i % 3 != 0;
+        settings.Apply(WithLogFiles(i), threaded);
+        if (!threaded) {
+            const std::vector<int64_t> seen = listener->Seen();
+            EXPECT_NE(std::find(seen.begin(), seen.end(), i), seen.end()) << i;
+        }
+    }
     ASSERT_TRUE(listener->WaitFor(40));
     const std::vector<int64_t> seen = listener->Seen();
-    for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], static_cast<int64_t>(i + 1));
+    std::vector<int64_t> threaded;
+    for (int64_t value : seen)
+        if (value % 3 != 0)
+            threaded.push_back(value);
+    EXPECT_TRUE(std::is_sorted(threaded.begin(), threaded.end()));
+    std::vector<int64_t> all = seen;
+    std::sort(all.begin(), all.end());
+    std::vector<int64_t> expected(40);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(all, expected);
+}
+
+TEST_F(SettingsNotification, ASynchronousChangeNeverWaitsForTheNotificationThread)
+{
+    // A listener told on the notification thread waits for work that itself
+    // applies a change synchronously: that change is told on the worker's
+    // thread at once, so the wait ends.
+    KTAVEngineSettings settings;
+    auto listener = MakeListener(1);
+    std::thread worker;
+    std::promise<void> applied;
+    std::promise<bool> waitEnded;
+    std::atomic<bool> first{true};
+    listener->mOnNotify = [&] {
+        if (!first.exchange(false))
+            return;
+        worker = std::thread([&] {
+            settings.Apply(WithLogFiles(99), false);
+            applied.set_value();
+        });
+        waitEnded.set_value(applied.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready);
+    };
+    settings.AddListener(listener);
+    ASSERT_TRUE(settings.Apply(WithLogFiles(1), true));
+    auto ended = waitEnded.get_future();
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(ended.get()) << "the synchronous change waited for the notification thread";
+    ASSERT_TRUE(listener->WaitFor(2));
+    worker.join();
+    EXPECT_EQ(listener->Seen(), (std::vector<int64_t>{1, 99}));
+    const std::vector<std::thread::id> threads = listener->Threads();
+    EXPECT_NE(threads[0], threads[1]);
+    listener->mOnNotify = nullptr;
 }
 
 TEST_F(SettingsNotification, AListenerMayApplyAChangeWhileBeingTold)
@@ -207,11 +263,10 @@ TEST_F(SettingsNotification, AListenerMayApplyAChangeWhileBeingTold)
     KTAVEngineSettings settings;
     auto listener = MakeListener(1);
     auto later = MakeListener(2);
-    listener->mOnNotify = [&settings, fired = false]() mutable {
-        if (!fired) {
-            fired = true;
+    std::atomic<bool> fired{false};
+    listener->mOnNotify = [&settings, &fired] {
+        if (!fired.exchange(true))
             settings.Apply(WithLogFiles(99), false);
-        }
     };
     settings.AddListener(listener);
     settings.AddListener(later);
@@ -222,7 +277,7 @@ TEST_F(SettingsNotification, AListenerMayApplyAChangeWhileBeingTold)
     listener->mOnNotify = nullptr;
 }
 
-TEST_F(SettingsNotification, ConcurrentChangesAreEachToldOnceAndEveryListenerSeesOneOrder)
+TEST_F(SettingsNotification, ConcurrentThreadedChangesAreEachToldOnceAndEveryListenerSeesOneOrder)
 {
     KTAVEngineSettings settings;
     auto a = MakeListener(1);
@@ -237,7 +292,7 @@ TEST_F(SettingsNotification, ConcurrentChangesAreEachToldOnceAndEveryListenerSee
             for (int i = 0; i < perThread; ++i) {
                 KTAVEngineSettings copy(settings);
                 copy.maxNumberLogFiles = 1000 * (t + 1) + i;
-                settings.Apply(copy, i % 2 == 0);
+                settings.Apply(copy, true);
                 (void)KTAVEngineSettings(settings); // readers copy while others change
             }
         });
@@ -257,6 +312,31 @@ TEST_F(SettingsNotification, ConcurrentChangesAreEachToldOnceAndEveryListenerSee
                 last = value;
             }
     }
+}
+
+TEST_F(SettingsNotification, ConcurrentMixedChangesAreEachToldOnce)
+{
+    KTAVEngineSettings settings;
+    auto listener = MakeListener(1);
+    settings.AddListener(listener);
+    const int threads = 4;
+    const int perThread = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&settings, t] {
+            for (int i = 0; i < perThread; ++i)
+                settings.Apply(WithLogFiles(1000 * (t + 1) + i), i % 2 == 0);
+        });
+    for (auto& w : workers)
+        w.join();
+    ASSERT_TRUE(listener->WaitFor(threads * perThread));
+    std::vector<int64_t> seen = listener->Seen();
+    std::sort(seen.begin(), seen.end());
+    std::vector<int64_t> expected;
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i)
+            expected.push_back(1000 * (t + 1) + i);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(SettingsNotification, TheNotificationThreadOutlivesItsSettingsObject)

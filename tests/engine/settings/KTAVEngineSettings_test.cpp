@@ -124,6 +124,69 @@ TEST_F(EngineSettings, OnlyRecordingSettingsDiffer)
     EXPECT_FALSE(base.OnlyRecordingSettingsDiffer(screenshots));
 }
 
+TEST_F(EngineSettings, RecordingSettingsDifferInEachRecordingField)
+{
+    struct Row {
+        const char* field;
+        std::function<void(KTAVEngineSettings&)> change;
+        bool differs;
+    };
+    using S = KTAVEngineSettings;
+    const Row rows[] = {
+        {"screenshotFolder", [](S& s) { s.screenshotFolder = "/shots"; }, true},
+        {"recording folder", [](S& s) { s.recording.mRecordingFolder = "/elsewhere"; }, true},
+        {"thumbnail width", [](S& s) { s.recording.mThumbnailWidth = 480; }, true},
+        {"GOP cache", [](S& s) { s.recording.mEnableGOPCache = false; }, true},
+        {"recording quality", [](S& s) { s.recording.mRecordingQuality = 0.5; }, true},
+        {"encoder type", [](S& s) { s.videoEncoder.mEncoderType = 1; }, true},
+        {"encoder automatic", [](S& s) { s.videoEncoder.mAutomatic = true; }, true},
+        {"encoder GPU id", [](S& s) { s.videoEncoder.mGPUID = 0; }, true},
+        {"device default bit rate", [](S& s) { s.videoEncoderBitRateLimits.mDefaultOspreySPlusBitRateMbps = 100; }, true},
+        {"H.264 default bit rate", [](S& s) { s.videoEncoderBitRateLimits.mDefaultH264BitRateMbpsAt2160p60 = 50; }, true},
+        {"HEVC 10-bit factor", [](S& s) { s.videoEncoderBitRateLimits.mFactorForHEVC10Bit = 0.5; }, true},
+        {"minimum factor", [](S& s) { s.videoEncoderBitRateLimits.mFactorForMinimum = 0.25; }, true},
+        {"maximum 2160p60", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt2160p60 = 2000; }, true},
+        {"maximum 2160p30", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt2160p30 = 2000; }, true},
+        {"maximum 1440p60", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1440p60 = 2000; }, true},
+        {"maximum 1440p30", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1440p30 = 2000; }, true},
+        {"maximum 1080p60", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1080p60 = 2000; }, true},
+        {"maximum 1080p30", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt1080p30 = 2000; }, true},
+        {"maximum 720p60", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt720p60 = 2000; }, true},
+        {"maximum 720p30", [](S& s) { s.videoEncoderBitRateLimits.mMaxBitRateMbpsAt720p30 = 2000; }, true},
+        {"command line", [](S& s) { s.videoEncoderSettings.mCommandLine = "--preset fast"; }, true},
+        {"width", [](S& s) { s.videoEncoderSettings.mWidth = 1280; }, true},
+        {"height", [](S& s) { s.videoEncoderSettings.mHeight = 720; }, true},
+        {"aspect width", [](S& s) { s.videoEncoderSettings.mAspectWidth = 4; }, true},
+        {"aspect height", [](S& s) { s.videoEncoderSettings.mAspectHeight = 3; }, true},
+        {"frame rate", [](S& s) { s.videoEncoderSettings.mFramerateFps = 30.0; }, true},
+        {"compression", [](S& s) { s.videoEncoderSettings.mCompression = 2; }, true},
+        {"quality preset", [](S& s) { s.videoEncoderSettings.mQualityPreset = 2; }, true},
+        {"CBR", [](S& s) { s.videoEncoderSettings.mCBR = false; }, true},
+        {"bit rate", [](S& s) { s.videoEncoderSettings.mBitrateBps = 1; }, true},
+        {"maximum bit rate", [](S& s) { s.videoEncoderSettings.mMaxBitrateBps = 1; }, true},
+        {"constant QP for 4K HEVC", [](S& s) { s.videoEncoderSettings.mConstQpFor4kHevc = true; }, true},
+        {"GOP length", [](S& s) { s.videoEncoderSettings.mGOPLength = 30; }, true},
+        {"GOP structure", [](S& s) { s.videoEncoderSettings.mGOPStructure = 2; }, true},
+        {"level", [](S& s) { s.videoEncoderSettings.mLevel = 51; }, true},
+        {"profile", [](S& s) { s.videoEncoderSettings.mProfile = 1; }, true},
+        {"horizontal cropping", [](S& s) { s.videoEncoderSettings.mHorizontalCropping = 0.1; }, true},
+        {"vertical cropping", [](S& s) { s.videoEncoderSettings.mVerticalCropping = 0.1; }, true},
+        // Not recording settings, or not compared by their records.
+        {"audio mute", [](S& s) { s.audioMute = true; }, false},
+        {"timeshift size", [](S& s) { s.timeshift.mSize = KTAVDuration::OneHour(); }, false},
+        {"device-encoder factor", [](S& s) { s.videoEncoderBitRateLimits.mFactorForDeviceEncoder = 2.0; }, false},
+        {"colour primaries", [](S& s) { s.videoEncoderSettings.mColorPrimaries = 709; }, false},
+        {"video range", [](S& s) { s.videoEncoderSettings.mVideoRange = 1; }, false},
+    };
+    const KTAVEngineSettings base;
+    for (const Row& row : rows) {
+        KTAVEngineSettings changed;
+        row.change(changed);
+        EXPECT_EQ(base.RecordingSettingsDiffer(changed), row.differs) << row.field;
+        EXPECT_EQ(changed.RecordingSettingsDiffer(base), row.differs) << row.field;
+    }
+}
+
 TEST_F(EngineSettings, LiveCommentaryNeedsTheFeature)
 {
     KTAVEngineSettings s;

@@ -1,4 +1,5 @@
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/queues/KTAVThreadedBufferQueue.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "portable-core/threads/NoxThreadFunctions.h"
@@ -6,6 +7,7 @@
 #include "tests/support/KTAVTestMediaBuffer.h"
 #include "tests/support/KTAVTestUnits.h"
 #include "tests/support/KTAVUnitHarness.h"
+#include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +150,9 @@ TEST(KTAVUnitThreadsTest, BlockedWriterGivesUpWhenThePinIsReleased)
 
     std::atomic<int32_t> code{0};
     std::thread writer([&] { code = source->Emit(0, KTAVTestMediaBuffer::Make(30)).GetCode(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto queue = std::dynamic_pointer_cast<KTAVThreadedBufferQueue>(source.Out(0)->GetQueue());
+    ASSERT_TRUE(queue);
+    EXPECT_TRUE(TestWaitUntil([&] { return queue->GetWaitingWriterCount() == 1; }));
     source.Out(0)->Release();
     writer.join();
     EXPECT_FALSE(KTAVResult(code.load()).Succeeded());

@@ -128,6 +128,45 @@ TEST(KTAVUnitPinQueueTest, PullsAreOnlyForPullPins)
     EXPECT_EQ(pull->PullBuffer(KTAVTimestamp(-1), &out, true).GetCode(), KTAVResult::ErrNoData);
 }
 
+TEST(KTAVUnitPinQueueTest, OutputPinsRefuseTheThreadedModes)
+{
+    auto receiver = std::make_shared<KTAVTestReceiver>("R");
+    for (const KTAVPinQueueMode mode : {KTAVPinQueueModeThreaded, KTAVPinQueueModeThreadedBlocking}) {
+        SCOPED_TRACE(mode);
+        // A pin made with such a mode neither starts nor takes buffers: a
+        // worker would hand every buffer back to the pin's own queue.
+        auto pin = std::make_shared<KTAVUnitOutputPin>(0, nullptr, mode);
+        pin->AddReceiver(receiver);
+        EXPECT_EQ(pin->Start().GetCode(), KTAVResult::ErrInvalidParameter);
+        EXPECT_EQ(pin->AddBuffer(KTAVTestMediaBuffer::Make(1)).GetCode(), KTAVResult::ErrInvalidParameter);
+        EXPECT_EQ(pin->GetStatistics().bufferCount, 0);
+        EXPECT_FALSE(pin->HasData());
+        pin->Release();
+
+        // A working pin keeps its mode and queue.
+        KTAVUnitHarness<KTAVTestFilter> filter("Filter");
+        ASSERT_TRUE(filter.Init().Succeeded());
+        const auto queue = filter.Out(0)->GetQueue();
+        EXPECT_EQ(filter.Out(0)->SetQueueMode(mode).GetCode(), KTAVResult::ErrInvalidParameter);
+        EXPECT_EQ(filter.Out(0)->GetQueueMode(), KTAVPinQueueModePassthrough);
+        EXPECT_EQ(filter.Out(0)->GetQueue(), queue);
+        filter.Out(0)->AddReceiver(receiver);
+        ASSERT_TRUE(filter->WriteBufferToOutputPin(0, KTAVTestMediaBuffer::Make(2)).Succeeded());
+
+        // A unit asked for such output pins makes no pins at all.
+        KTAVUnitHarness<KTAVTestFilter> refused("Refused");
+        refused->SetPinModes(KTAVPinQueueModeThreaded, mode);
+        EXPECT_EQ(refused.Init().GetCode(), KTAVResult::ErrInvalidParameter);
+        EXPECT_EQ(refused->GetOutputPin(0), nullptr);
+        EXPECT_EQ(refused->GetInputPin(0), nullptr);
+    }
+    EXPECT_EQ(receiver->Serials(), (std::vector<int64_t>{2, 2}));
+    // Input pins take both modes.
+    KTAVUnitHarness<KTAVTestSink> sink("Sink");
+    sink->SetPinModes(KTAVPinQueueModeThreadedBlocking, KTAVPinQueueModeNone);
+    EXPECT_TRUE(sink.Init().Succeeded());
+}
+
 TEST(KTAVUnitPinQueueTest, ThreadedDelayIsOnlyForThreadedPins)
 {
     KTAVUnitHarness<KTAVTestFilter> filter("Delay");

@@ -1,6 +1,7 @@
 #include "portable-core/JSON/CQJSONReader.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -59,24 +60,46 @@ TEST(CQJSONReaderTest, Numbers)
         int kind;
         int64_t i;
         double d;
+        bool whole;
     };
+    const std::string longDigits(69, '1');
+    const std::string tinyFraction = "0." + std::string(80, '0') + "1";
     const std::vector<Case> cases = {
-        {"-9223372036854775808", kCQJSONInt, INT64_MIN, 0},
-        {"9223372036854775807", kCQJSONInt, INT64_MAX, 0},
-        {"9223372036854775808", kCQJSONDouble, 0, 9223372036854775808.0},
-        {"12345678901234567890", kCQJSONDouble, 0, 12345678901234567890.0},
-        {"1.0", kCQJSONDouble, 0, 1.0},
-        {"1e3", kCQJSONInt, 1000, 0},
-        {"1E+3", kCQJSONInt, 1000, 0},
-        {"1e-3", kCQJSONDouble, 0, 0.001},
-        {"+5", kCQJSONInt, 5, 0},
-        {"-0.25", kCQJSONDouble, 0, -0.25},
-        {"1e999", kCQJSONDouble, 0, HUGE_VAL},
-        {std::string(69, '1') + ".5", kCQJSONDouble, 0, 0.0},
+        {"-9223372036854775808", kCQJSONInt, INT64_MIN, 0, true},
+        {"9223372036854775807", kCQJSONInt, INT64_MAX, 0, true},
+        {"9223372036854775808", kCQJSONDouble, 0, 9223372036854775808.0, true},
+        {"12345678901234567890", kCQJSONDouble, 0, 12345678901234567890.0, true},
+        {"1.0", kCQJSONDouble, 0, 1.0, true},
+        {"1e3", kCQJSONInt, 1000, 0, true},
+        {"1E+3", kCQJSONInt, 1000, 0, true},
+        {"1e-3", kCQJSONDouble, 0, 0.001, true},
+        {"+5", kCQJSONInt, 5, 0, true},
+        {"-0", kCQJSONInt, 0, 0, true},
+        {"0.5", kCQJSONDouble, 0, 0.5, true},
+        {"-0.25", kCQJSONDouble, 0, -0.25, true},
+        {"1e999", kCQJSONDouble, 0, HUGE_VAL, true},
+        // Any length reads as exactly as a short number.
+        {longDigits + ".5", kCQJSONDouble, 0, std::strtod((longDigits + ".5").c_str(), nullptr), true},
+        {longDigits, kCQJSONDouble, 0, std::strtod(longDigits.c_str(), nullptr), true},
+        {tinyFraction, kCQJSONDouble, 0, 1e-81, true},
+        // Damaged numbers keep a value but the text is not whole.
+        {"-", kCQJSONInt, 0, 0, false},
+        {"+", kCQJSONInt, 0, 0, false},
+        {"1e", kCQJSONInt, 1, 0, false},
+        {"1e+", kCQJSONInt, 1, 0, false},
+        {"1.", kCQJSONDouble, 0, 1.0, false},
+        {"01", kCQJSONInt, 1, 0, false},
+        {"-01", kCQJSONInt, -1, 0, false},
+        {"00.5", kCQJSONDouble, 0, 0.5, false},
+        {"-e5", kCQJSONInt, 0, 0, false},
+        {"-.5", kCQJSONDouble, 0, -0.5, false},
+        {"1.e5", kCQJSONDouble, 0, 1e5, false},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("[") + c.text + "]";
-        const TJSON value(text);
+        bool whole = !c.whole;
+        const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
+        EXPECT_EQ(whole, c.whole) << text;
         ASSERT_EQ(value.GetCount(), 1) << text;
         const TJSON number = value.GetElement(0);
         EXPECT_EQ(number.GetType(), c.kind) << text;
@@ -92,31 +115,60 @@ TEST(CQJSONReaderTest, StringEscapesAndBytes)
     struct Case {
         std::string text; // the JSON string literal
         std::string value;
+        bool whole;
     };
     const std::vector<Case> cases = {
-        {"\"a\\fb\"", "ab"},
-        {"\"\\u00e9\"", "\xC3\xA9"},
-        {"\"\\u00E9\"", "\xC3\xA9"},
-        {"\"\\uD83D\"", ""},
-        {"\"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80"},
-        {"\"\\uDE00x\"", "x"},
-        {"\"a\\u0000b\"", "ab"},
-        {"\"\\\"\\/\\\\\\b\\n\\r\\t\"", "\"/\\\b\n\r\t"},
-        {"\"tab\there\"", "tab\there"},
-        {"\"\xC3\xA9\xE2\x82\xAC\"", "\xC3\xA9\xE2\x82\xAC"},
-        {"\"a\xC0\x80z\"", "az"},
-        {"\"a\xED\xA0\x80z\"", "az"},
-        {"\"a\x80z\"", "a\x80z"},
-        {"\"a\xC3z\"", "a\xC3z"},
-        {"\"cut", "cut]"}, // the text ends inside the string
-        {"\"cut\\u00", "cut"},
-        {"\"cut\\", "cut"},
+        {"\"a\\fb\"", "a\fb", true},
+        {"\"\\u00e9\"", "\xC3\xA9", true},
+        {"\"\\u00E9\"", "\xC3\xA9", true},
+        {"\"\\uD83D\"", "", true},
+        {"\"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80", true},
+        {"\"\\uDE00x\"", "x", true},
+        {"\"a\\u0000b\"", "ab", true},
+        {"\"\\\"\\/\\\\\\b\\f\\n\\r\\t\"", "\"/\\\b\f\n\r\t", true},
+        {"\"tab\there\"", "tab\there", true},
+        {"\"\xC3\xA9\xE2\x82\xAC\"", "\xC3\xA9\xE2\x82\xAC", true},
+        {"\"a\xC0\x80z\"", "az", true},
+        {"\"a\xED\xA0\x80z\"", "az", true},
+        {"\"a\x80z\"", "a\x80z", true},
+        {"\"a\xC3z\"", "a\xC3z", true},
+        // Escapes JSON does not know are dropped, and the text is not whole.
+        {"\"a\\qb\"", "ab", false},
+        // A cut escape adds nothing and leaves the closing quote in place.
+        {"\"x\\u12\"", "x", false},
+        {"\"\\uZZ\"", "ZZ", false},
+        {"\"\\uD83D\\u12\"", "", false},
+        {"\"cut", "cut]", false}, // the text ends inside the string
+        {"\"cut\\u00", "cut]", false},
+        {"\"cut\\", "cut", false},
     };
     for (const Case& c : cases) {
         const std::string text = "[" + c.text + "]";
-        const TJSON value(text);
+        bool whole = !c.whole;
+        const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
         EXPECT_EQ(value.GetElement(0).GetString(), c.value) << testing::PrintToString(c.text);
+        EXPECT_EQ(whole, c.whole) << testing::PrintToString(c.text);
     }
+}
+
+TEST(CQJSONReaderTest, EscapedFormFeedKeepsMembersApart)
+{
+    const std::string text = "{\"a\\fb\":1,\"ab\":2}";
+    bool whole = false;
+    const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(value.GetCount(), 2);
+    EXPECT_EQ(value.GetMember("a\fb").GetInt(), 1);
+    EXPECT_EQ(value.GetMember("ab").GetInt(), 2);
+}
+
+TEST(CQJSONReaderTest, ACutEscapeLosesNoLaterMember)
+{
+    const std::string text = "{\"a\":\"\\u12\",\"b\":1}";
+    bool whole = true;
+    const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(Compact(value), "{\"a\":\"\",\"b\":1}");
 }
 
 TEST(CQJSONReaderTest, LongNonASCIIRunsAreKept)

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 #include "portable-core/JSON/CQJSONArray.h"
 #include "portable-core/JSON/CQJSONObject.h"
+#include "portable-core/JSON/CQJSONWriter.h"
 
 namespace {
 
@@ -179,6 +181,49 @@ TEST(CQJSONTest, DateStrings)
     }
     Held number(CQJSONCreateInt(5));
     EXPECT_EQ(number->GetDate(nullptr), 0);
+}
+
+// A tree far deeper than any stack holds, alternating arrays and objects.
+CQJSON* MakeDeepTree(int depth)
+{
+    CQJSON* node = CQJSONCreateInt(7);
+    for (int level = 0; level < depth; ++level) {
+        CQJSON* outer = level % 2 == 0 ? CQJSONCreateArray() : CQJSONCreateObject();
+        if (level % 2 == 0)
+            outer->Append(node, true);
+        else
+            outer->SetMember("k", node, true);
+        node = outer;
+    }
+    return node;
+}
+
+TEST(CQJSONTest, TreesOfAnyDepthAreWrittenAndFreedWithoutDeepRecursion)
+{
+    constexpr int kDepth = 1000000;
+    const int64_t alive = CQJSONGetAliveCount();
+    CQJSON* tree = MakeDeepTree(kDepth);
+    EXPECT_EQ(CQJSONGetAliveCount(), alive + kDepth + 1);
+
+    std::string text;
+    Serialize(tree, text, nullptr);
+    ASSERT_EQ(text.size(), size_t(kDepth / 2) * 6 + 1 + kDepth);
+    EXPECT_EQ(text.substr(0, 12), "{\"k\":[{\"k\":[");
+    EXPECT_EQ(text.substr(size_t(kDepth / 2) * 6 - 1, 4), "[7]}");
+    EXPECT_EQ(text.substr(text.size() - 4), "]}]}");
+
+    tree->Release();
+    EXPECT_EQ(CQJSONGetAliveCount(), alive);
+}
+
+TEST(CQJSONTest, LaidOutWritingOfNestedContainersKeepsItsLayout)
+{
+    Held tree(MakeDeepTree(3));
+    std::string text;
+    int level = 0;
+    Serialize(tree.node, text, &level);
+    EXPECT_EQ(text, "[\n\t{\n\t\t\"k\":\n\t\t[\n\t\t\t7\n\t\t]\n\t}\n]");
+    EXPECT_EQ(level, 0);
 }
 
 } // namespace

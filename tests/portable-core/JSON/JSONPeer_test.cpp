@@ -68,7 +68,7 @@ public:
     std::string Text()
     {
         static const char* const kPieces[] = {"a", "Z", "0", " ", "/", "\\", "\"", "\t", "\n",
-                                              "\x01", "\x1F", "\x7F", "\xC3\xA9", "\xE2\x82\xAC",
+                                              "\x01", "\x0C", "\x1F", "\x7F", "\xC3\xA9", "\xE2\x82\xAC",
                                               "\xF0\x9F\x98\x80", "\xE6\x97\xA5", "{", "]", ":", ","};
         std::string text;
         const int n = Pick(8);
@@ -107,6 +107,41 @@ public:
             const int n = Pick(5);
             for (int i = 0; i < n; ++i)
                 object.SetMember(Text(), Ours(depth + 1));
+            return object;
+        }
+        }
+    }
+
+    // The same kinds of tree, built in the peer library itself.
+    json Theirs(int depth)
+    {
+        const int kind = depth > 3 ? Pick(6) : Pick(8);
+        switch (kind) {
+        case 0: return nullptr;
+        case 1: return Pick(2) == 1;
+        case 2: {
+            const int64_t picks[] = {0, -1, 1, INT64_MIN, INT64_MAX, 1234567890123, -42};
+            return picks[Pick(7)];
+        }
+        case 3: {
+            const double picks[] = {0.1, -2.5, 1e-300, 1.7976931348623157e308, 100.0,
+                                    -0.0, 3.141592653589793, 5e-324, 1e21, 123456.789e-10};
+            return picks[Pick(10)];
+        }
+        case 4:
+        case 5: return Text();
+        case 6: {
+            json array = json::array();
+            const int n = Pick(5);
+            for (int i = 0; i < n; ++i)
+                array.push_back(Theirs(depth + 1));
+            return array;
+        }
+        default: {
+            json object = json::object();
+            const int n = Pick(5);
+            for (int i = 0; i < n; ++i)
+                object[Text()] = Theirs(depth + 1);
             return object;
         }
         }
@@ -155,6 +190,24 @@ TEST(JSONPeerTest, WhatTheyWriteReadsHereToEqualValues)
             const TJSON ours = TJSON::Parse(text.data(), text.size(), &whole);
             EXPECT_TRUE(whole) << text;
             ASSERT_TRUE(SameValue(ours, theirs, ascii ? "ascii" : "utf8"));
+        }
+    }
+}
+
+TEST(JSONPeerTest, TheirDumpsOfRandomTreesReadHereWhole)
+{
+    // Their writer escapes U+000C as \f and numbers in its own forms.
+    RandomDocuments documents(16);
+    for (int round = 0; round < 300; ++round) {
+        json theirs = json::object();
+        for (int i = 0; i < 6; ++i)
+            theirs["k" + std::to_string(i)] = documents.Theirs(0);
+        for (bool ascii : {false, true}) {
+            const std::string text = theirs.dump(round % 3 == 0 ? 2 : -1, ' ', ascii);
+            bool whole = false;
+            const TJSON ours = TJSON::Parse(text.data(), text.size(), &whole);
+            EXPECT_TRUE(whole) << text;
+            ASSERT_TRUE(SameValue(ours, theirs, ascii ? "ascii" : "utf8")) << text;
         }
     }
 }

@@ -1,11 +1,19 @@
 #include "portable-core/JSON/TJSON.h"
 
+#include "portable-core/JSON/CQJSONArray.h"
+#include "portable-core/JSON/CQJSONReader.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/CTestTemporaryFolder.h"
 
@@ -49,6 +57,33 @@ TEST(TJSONTest, CloneGoesThroughText)
     TJSON object;
     object.SetDouble("d", 100.0);
     EXPECT_TRUE(object.Clone().GetMember("d").IsInt());
+}
+
+// Arrays nested levels deep around the int 1.
+TJSON NestedArrays(int levels)
+{
+    CQJSON* node = CQJSONCreateInt(1);
+    for (int i = 0; i < levels; ++i) {
+        CQJSON* outer = CQJSONCreateArray();
+        outer->Append(node, true);
+        node = outer;
+    }
+    return TJSON(node, true);
+}
+
+TEST(TJSONTest, CloneCopiesWholeOrNotAtAll)
+{
+    // The reader takes the outermost container and kCQJSONMaxDepth below it.
+    const TJSON deepest = NestedArrays(kCQJSONMaxDepth + 1);
+    const TJSON copy = deepest.Clone();
+    EXPECT_TRUE(copy == deepest);
+    EXPECT_NE(copy.GetNode(), deepest.GetNode());
+
+    for (const int levels : {kCQJSONMaxDepth + 2, 100000}) {
+        const TJSON tooDeep = NestedArrays(levels);
+        const TJSON refused = tooDeep.Clone();
+        EXPECT_FALSE(refused.IsValid()) << levels;
+    }
 }
 
 TEST(TJSONTest, TextConstructor)
@@ -175,6 +210,87 @@ TEST_F(TJSONFileTest, RewriteReplacesTheFileWhole)
     ASSERT_TRUE(TJSONWriteFile(Path("Settings.json"), settings));
     EXPECT_EQ(ReadRaw("Settings.json"), "{\n\t\"new\":2\n}");
     EXPECT_EQ(Entries().size(), 1u);
+}
+
+// The id of a process that has ended (and been reaped).
+pid_t EndedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(TJSONFileTest, AWriteRemovesTemporariesThatEndedWritersLeft)
+{
+    const std::string dead = std::to_string(EndedProcess());
+    WriteRaw("Settings.json.tmp" + dead + "-0", "{\"half\":");
+    WriteRaw("Settings.json.tmp" + dead + "-17", "");
+    // Kept: this process's own, one still locked by its writer (as one in
+    // another process namespace would be), one of another file, and names
+    // that are no temporary of ours.
+    const std::string own = "Settings.json.tmp" + std::to_string(getpid()) + "-999999";
+    WriteRaw(own, "{");
+    const std::string locked = "Settings.json.tmp" + dead + "-3";
+    WriteRaw(locked, "{");
+    const int lockFd = open(Path(locked).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+    const std::vector<std::string> others = {"Other.json.tmp" + dead + "-0", "Settings.json.tmpx-1",
+                                             "Settings.json.tmp" + dead};
+    for (const std::string& name : others)
+        WriteRaw(name, "x");
+
+    TJSON value;
+    value.SetInt("a", 1);
+    ASSERT_TRUE(TJSONWriteFile(Path("Settings.json"), value));
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"Settings.json", own, locked});
+    std::vector<std::string> entries = Entries();
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+
+    // Once its writer lets go, the next write takes it away.
+    close(lockFd);
+    ASSERT_TRUE(TJSONWriteFile(Path("Settings.json"), value));
+    EXPECT_FALSE(std::ifstream(Path(locked)).good());
+}
+
+TEST_F(TJSONFileTest, ARunningWritersTemporaryIsLeftAlone)
+{
+    // A child process stands for a writer still at work on its temporary.
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const std::string name = Path("Settings.json.tmp" + std::to_string(getpid()) + "-0");
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        char byte = fd >= 0 ? 1 : 0;
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    const std::string working = "Settings.json.tmp" + std::to_string(writer) + "-0";
+
+    TJSON value;
+    ASSERT_TRUE(TJSONWriteFile(Path("Settings.json"), value));
+    EXPECT_TRUE(std::ifstream(Path(working)).good());
+
+    (void)!write(release[1], &byte, 1);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(TJSONWriteFile(Path("Settings.json"), value));
+    EXPECT_FALSE(std::ifstream(Path(working)).good());
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
 }
 
 TEST_F(TJSONFileTest, WriteIntoMissingFolderFailsCleanly)

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/TestWaitUntil.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -28,6 +30,17 @@ void Drain(NoxDispatching& queue)
     std::future<void> future = done.get_future();
     queue.dispatch_async([&done] { done.set_value(); });
     ASSERT_EQ(future.wait_for(kGenerous), std::future_status::ready);
+}
+
+// The scheduler state of one of this process's threads ('R' running, 'S'
+// sleeping...), or 0 when it cannot be read.
+char ThreadState(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(file, line);
+    const size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? 0 : line[end + 2];
 }
 
 // Sets a promise when destroyed: tells when a dropped task is gone.
@@ -94,17 +107,16 @@ TEST(NoxDispatchQueueConcurrency, DestructionWaitsForTheRunningTaskAndDropsPendi
         queue->dispatch_async([&pendingRan] { ++pendingRan; });
     queue->dispatch_async([&pendingRan, signal = std::make_shared<DestructionSignal>(dropped)] { ++pendingRan; });
 
-    std::atomic<bool> destroying{false};
+    std::atomic<pid_t> destroyerThread{0};
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
-        destroying = true;
+        destroyerThread = gettid();
         queue.reset();
         destroyed = true;
     });
-    while (!destroying)
-        std::this_thread::sleep_for(1ms);
-    // Give the destructor ample time to set its stop flag before the running task ends.
-    std::this_thread::sleep_for(300ms);
+    // The destructor sets its stop flag and then sleeps in the join of the
+    // worker: wait for that sleep before the running task may end.
+    ASSERT_TRUE(TestWaitUntil([&] { return destroyerThread.load() != 0 && ThreadState(destroyerThread) == 'S'; }));
     EXPECT_FALSE(destroyed) << "the destructor must wait for the running task";
     release = true;
     destroyer.join();

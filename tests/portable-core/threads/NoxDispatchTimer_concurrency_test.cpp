@@ -76,19 +76,27 @@ TEST(NoxDispatchTimerConcurrency, SlowHandlerDoesNotDelayThePostsAndRunsBackToBa
     std::atomic<int> calls{0};
     std::atomic<int> inFlight{0};
     std::atomic<bool> overlapped{false};
+    std::atomic<bool> postsStalled{false};
+    std::atomic<bool> stopping{false};
     NoxDispatchTimer timer(
         queue,
         [&] {
             if (inFlight.fetch_add(1) != 0)
                 overlapped = true;
-            std::this_thread::sleep_for(200ms);
+            // Posts go on every interval while a handler runs: two more
+            // arrive before this one ends.
+            const int seen = queue->posts.load();
+            if (!TestWaitUntil([&] { return queue->posts.load() >= seen + 2 || stopping.load(); }))
+                postsStalled = true;
             ++calls;
             inFlight.fetch_sub(1);
         },
         true, true, 0.02f);
     ASSERT_TRUE(TestWaitUntil([&] { return calls.load() >= 3; }));
-    // Posts go on every interval while the handler calls queue up behind each other.
-    EXPECT_GT(queue->posts.load(), calls.load() + 1);
+    EXPECT_FALSE(postsStalled);
+    const int finished = calls.load();
+    EXPECT_GE(queue->posts.load(), finished + 2);
+    stopping = true;
     timer.Stop();
     EXPECT_FALSE(timer.IsRunning());
     queue->Drain();
