@@ -3,7 +3,10 @@
 // not the same value).
 #include "BenchPeers.h"
 #include "portable-core/base/NoxCrc.h"
+#if __has_include("portable-core/base/NoxCrcKernels.h")
 #include "portable-core/base/NoxCrcKernels.h"
+#define PONTARO_HAVE_CRC_LEVELS 1
+#endif
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -48,6 +51,7 @@ void BM_Crc16Ccitt(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+#ifdef PONTARO_HAVE_CRC_LEVELS
 // The levels on their own: the table loop (the reference) and slicing-by-8
 // (what a processor without carry-less multiply runs).
 void BM_Crc32Mpeg2Bytewise(benchmark::State& state)
@@ -66,12 +70,16 @@ void BM_Crc32Mpeg2Slicing8(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+#endif
+
 // A table section (a few dozen bytes), a 188-byte packet and a large buffer.
 BENCHMARK(BM_Crc32Mpeg2)->Arg(17)->Arg(188)->Arg(1 << 20);
 BENCHMARK(BM_ZlibCrc32)->Arg(17)->Arg(188)->Arg(1 << 20);
 BENCHMARK(BM_Crc16Ccitt)->Arg(188)->Arg(1 << 20);
+#ifdef PONTARO_HAVE_CRC_LEVELS
 BENCHMARK(BM_Crc32Mpeg2Bytewise)->Arg(1 << 20);
 BENCHMARK(BM_Crc32Mpeg2Slicing8)->Arg(188)->Arg(1 << 20);
+#endif
 
 PONTARO_BENCH_PEER("CRC-32/MPEG-2 of 1 MiB vs zlib crc32", "BM_Crc32Mpeg2/1048576", "BM_ZlibCrc32/1048576");
 PONTARO_BENCH_PEER("CRC-32/MPEG-2 of a 188-byte packet vs zlib crc32", "BM_Crc32Mpeg2/188", "BM_ZlibCrc32/188");

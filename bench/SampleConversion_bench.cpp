@@ -16,7 +16,12 @@
 #include "SamplePeers.h"
 #include "portable-core/sound/CSampleFunnel.h"
 #include "portable-core/sound/CSampleType.h"
+// The kernel levels on their own, where the tree has them (bench/ratio-table.sh
+// also builds these benchmarks against older code).
+#if __has_include("portable-core/sound/SampleKernels.h")
 #include "portable-core/sound/SampleKernels.h"
+#define PONTARO_HAVE_SAMPLE_KERNELS 1
+#endif
 
 namespace {
 
@@ -123,6 +128,7 @@ void BM_FloatToShortLibsamplerate(benchmark::State& state)
                      [](int16_t* out, const float* x, int n) { src_float_to_short_array(x, out, n); });
 }
 
+#ifdef PONTARO_HAVE_SAMPLE_KERNELS
 // One kernel of one instruction-set level, by pair (the quantizer for 6 to 2):
 // whether the AVX2 build pays over the baseline, pair class by pair class.
 void KernelLevel(benchmark::State& state, const SampleKernelTable& table)
@@ -182,6 +188,8 @@ PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: packed 24-bit to float", "BM_KernelAVX2
 PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: float to int32", "BM_KernelAVX2/6/5", "BM_KernelSSE2/6/5");
 PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: double to swapped int16", "BM_KernelAVX2/7/14", "BM_KernelSSE2/7/14");
 PONTARO_BENCH_PEER("AVX2 vs SSE2 kernel: int8 to unsigned int16", "BM_KernelAVX2/1/9", "BM_KernelSSE2/1/9");
+
+#endif
 
 constexpr int kMillion = 1 << 20;
 constexpr int kSecondStereo = 48000 * 2;

@@ -6,7 +6,9 @@
 # folder and bench helper, so both columns come from the same benchmarks.
 #   bash bench/ratio-table.sh [base-commit] [program...]
 # Without a base commit only the "new" column is filled. Extra arguments name
-# the benchmark programs to run (default: all of them).
+# the benchmark programs to run (default: all of them). Each benchmark runs
+# REPETITIONS times (default 5), and the ratio is that of the medians;
+# today's program and the new one run one after the other.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,12 +16,20 @@ base=${1:-}
 shift || true
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-  programs=(sound_bench crc_bench memory_pool_bench memory_pool_fresh_bench pin_queues_bench shared_queue_bench json_bench
-            ktav_property_bench nox_dispatch_queue_bench counted_objects_bench cross_module_bench
-            ktav_unit_pins_bench ktav_source_pull_bench)
+  programs=(sound_bench crc_bench memory_pool_bench memory_pool_fresh_bench pin_queues_bench
+            shared_queue_bench json_bench ktav_property_bench nox_dispatch_queue_bench
+            counted_objects_bench cross_module_bench ktav_unit_pins_bench ktav_source_pull_bench)
 fi
+repetitions=${REPETITIONS:-5}
 work=$(mktemp -d)
-trap 'rm -rf "$work"; if [ -n "$base" ]; then git -C "$root" worktree remove --force "$work/base" 2>/dev/null || true; fi' EXIT
+cleanup() {
+  if [ -d "$work/base" ]; then
+    git -C "$root" worktree remove --force "$work/base" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  git -C "$root" worktree prune 2>/dev/null || true
+}
+trap cleanup EXIT
 
 build() {  # build <source tree> <build dir>
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPONTARO_BUILD_BENCH=ON \
@@ -34,7 +44,9 @@ if [ -n "$base" ]; then
   git -C "$root" worktree add --detach "$work/base" "$base" > /dev/null 2>&1
   rm -rf "$work/base/bench"
   cp -r "$root/bench" "$work/base/bench"
-  cp "$root/cmake/Pontaro.cmake" "$work/base/cmake/Pontaro.cmake"
+  # The bench helper of this tree (its main prints the ratios) replaces the base's.
+  awk '/^# pontaro_bench\(/ { on = 1 } on { print } on && /^endfunction\(\)/ { exit }' \
+      "$root/cmake/Pontaro.cmake" >> "$work/base/cmake/Pontaro.cmake"
   build "$work/base" "$work/base-build"
 fi
 
@@ -43,10 +55,12 @@ fi
 for program in "${programs[@]}"; do
   if [ -n "$base" ]; then
     echo "running $program ($base)" >&2
-    "$work/base-build/bench/$program" 2>/dev/null | grep '^ratio	' >> "$work/base.txt" || true
+    "$work/base-build/bench/$program" --benchmark_repetitions="$repetitions" 2>/dev/null |
+      grep '^ratio	' >> "$work/base.txt" || true
   fi
   echo "running $program" >&2
-  "$work/new-build/bench/$program" 2>/dev/null | grep '^ratio	' >> "$work/new.txt" || true
+  "$work/new-build/bench/$program" --benchmark_repetitions="$repetitions" 2>/dev/null |
+    grep '^ratio	' >> "$work/new.txt" || true
 done
 
 echo "| case (time ratio: ours / peer, same run) | today | new |"
