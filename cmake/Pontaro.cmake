@@ -74,3 +74,16 @@ function(pontaro_bench target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} pontaro_bench_peers benchmark::benchmark)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# pontaro_bundle_resources(<target>)
+# Copies the main bundle's resources (the GPU object's shader library) into
+# "Resources" beside the target's executable, where the main bundle finds them.
+function(pontaro_bundle_resources target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PONTARO_BUNDLE_RESOURCES}
+                             $<TARGET_FILE_DIR:${target}>/Resources
+                     VERBATIM)
+endfunction()

@@ -166,3 +166,16 @@ bool KTAVMediaBuffer::IsGPUBuffer() const
 {
     return dynamic_cast<KTAVBufferGPU*>(mStorage.get()) != nullptr;
 }
+
+KTAVResult KTAVMediaBuffer::GetGPUStorageID(uint64_t* gpuID) const
+{
+    if (!gpuID)
+        return KTAVResult::ErrNullPointer;
+    if (!mStorage)
+        return KTAVResult::ErrNotInitialized;
+    const auto* gpu = dynamic_cast<const KTAVBufferGPU*>(mStorage.get());
+    if (!gpu)
+        return KTAVResult::ErrInvalidCast;
+    *gpuID = gpu->mConfig.mGPUID;
+    return KTAVResult::Ok;
+}

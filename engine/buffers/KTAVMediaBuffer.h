@@ -73,6 +73,11 @@ public:
     int64_t GetDataSize() const;
     int64_t GetCapacity() const;
     bool IsGPUBuffer() const;
+    // The GPU id of GPU storage, read without the storage lock (a buffer's
+    // storage and its configuration never change once it is shared), so that
+    // callers can reach the GPU before they lock: Ok, ErrInvalidCast for RAM
+    // storage, ErrNotInitialized without storage, ErrNullPointer without output.
+    KTAVResult GetGPUStorageID(uint64_t* gpuID) const;
 
     std::string GetName() const { return mName; }
     bool IsRepeated() const { return mRepeated.load(std::memory_order_acquire); }

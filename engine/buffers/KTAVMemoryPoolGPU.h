@@ -21,8 +21,10 @@ public:
     uint64_t GetGPUID() const { return mGPUID; }
 
 protected:
-    // The GPU object of mGPUID serves these hooks; while no GPU object can be
-    // had they allocate nothing and free nothing.
+    // The GPU object of mGPUID, reached through the GPU manager on each call,
+    // serves these hooks; while none can be had they allocate nothing. A
+    // buffer to free while none can be had, or after the GPU manager's
+    // shutdown, is freed here.
     Metal_GPUBuffer* AllocateRaw(const KTAVBufferGPUConfig& config) override;
     Metal_GPUBuffer* ReallocateRaw(Metal_GPUBuffer* buffer, const KTAVBufferGPUConfig& config) override;
     void FreeRaw(Metal_GPUBuffer* buffer) override;

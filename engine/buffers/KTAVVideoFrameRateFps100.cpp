@@ -6,7 +6,7 @@ namespace {
 
 int32_t Hundredths(KTAVVideoFrameRateFps_t rate)
 {
-    return static_cast<int32_t>(rate * 100.0);
+    return KTAVFrameRateHundredths(rate);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/manager/KTAVManager.h"
 
+#include "engine/buffers/KTAVGPUPlatformInterface.h"
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
@@ -7,6 +8,7 @@
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitRegistrationInterface.h"
@@ -21,7 +23,8 @@ namespace {
 // only through these interfaces.
 class KTAVManagerServices final : public KTAVMemoryPoolProviderInterface,
                                   public KTAVUnitRegistrationInterface,
-                                  public KTAVEngineSettingsProviderInterface {
+                                  public KTAVEngineSettingsProviderInterface,
+                                  public KTAVGPUPlatformInterface {
 public:
     explicit KTAVManagerServices(KTAVManager& manager) : mManager(manager) {}
 
@@ -44,6 +47,13 @@ public:
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) override { return mManager.ReleaseUnit(unit); }
 
     KTAVEngineSettings GetEngineSettings() const override { return mManager.GetEngineSettings(); }
+
+    // The GPU manager's list and GPU objects come from the platform hooks.
+    std::vector<KTAVGPUInfo> GetGPUList() override { return GetGPUListPlatformSpecific(); }
+    std::shared_ptr<KTAVGPUInterface> CreateGPU(const KTAVGPUInfo* info) override
+    {
+        return CreateGPUPlatformSpecific(info);
+    }
 
 private:
     KTAVManager& mManager;
@@ -69,6 +79,7 @@ KTAVManager* KTAVManager::GetInstance()
         KTAVMemoryPoolProviderInterface::Install(services);
         KTAVUnitRegistrationInterface::Install(services);
         KTAVEngineSettingsProviderInterface::Install(services);
+        KTAVGPUPlatformInterface::Install(services);
         return manager;
     }();
     return sInstance;

@@ -1,6 +1,7 @@
 #include "engine/units/KTAVPlatformHooks.h"
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVGPUMetal.h"
 #include "engine/settings/KTAVVideoEncoderSelector.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
@@ -56,4 +57,14 @@ int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& /*requestedD
                                                       kHardwareVideoDecoderFilterType))
         return kHardwareVideoDecoderFilterType;
     return kPortableVideoDecoderFilterType;
+}
+
+std::vector<KTAVGPUInfo> GetGPUListPlatformSpecific()
+{
+    return KTAVGPUMetal::EnumerateGPUs();
+}
+
+std::shared_ptr<KTAVGPUInterface> CreateGPUPlatformSpecific(const KTAVGPUInfo* info)
+{
+    return std::make_shared<KTAVGPUMetal>(info);
 }

@@ -4,15 +4,19 @@
 // platform's own unit classes (the USB capture source, type 11; the camera
 // source, type 10; the NDI sink, type 8; the renderers, types 3 and 5; the
 // hardware decoder, filter type 20; the encoders, types 1 and 6) register in
-// the Platform tier of KTAVUnitTypeRegistry, and these hooks make them. Every
+// the Platform tier of KTAVUnitTypeRegistry, and these hooks make them. The
+// GPU hooks list the Metal GPUs and make their GPU objects. Every
 // unit comes back not yet initialised and entered nowhere; the caller owns it.
 
 #include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
 
+#include "engine/buffers/KTAVGPUInfo.h"
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class KTAVFilter;
 class KTAVGPUInterface;
@@ -37,3 +41,9 @@ std::shared_ptr<KTAVFilter> CreateVideoEncoderPlatformSpecific(const KTAVVideoEn
 // 13 (the portable H.264 decoder). Only the FourCC is used.
 int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& requestedDecoderType,
                                     const std::shared_ptr<KTAVGPUInterface>& gpu, int32_t sourceType);
+
+// The machine's GPUs, in the platform's order (the GPU manager's list).
+std::vector<KTAVGPUInfo> GetGPUListPlatformSpecific();
+// A new GPU object for the description (may be null), not initialised: the
+// GPU manager initialises it.
+std::shared_ptr<KTAVGPUInterface> CreateGPUPlatformSpecific(const KTAVGPUInfo* info);

@@ -1,9 +1,12 @@
 #include "portable-core/text/CLogText.h"
 
+#include "platform/corefoundation/CFString.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 CLogText::CLogText() : mText(mInline), mLength(0), mCapacity(kInlineSize - 1) {
@@ -102,6 +105,29 @@ void CLogText::Append(const char* text, int length) {
 }
 
 void CLogText::AppendCString(const char* const& text) { Append(text ? text : "<null>", -1); }
+
+void CLogText::AppendCFString(CFStringRef string) {
+    if (!string) return;
+    // A UTF-16 unit takes at most three bytes in UTF-8, plus the terminator.
+    const CFIndex length = CFStringGetLength(string);
+    const size_t size = static_cast<size_t>(length) * 3 + 1;
+    char stack[1024];
+    std::unique_ptr<char[]> heap;
+    char* buffer = stack;
+    if (size > sizeof(stack)) {
+        heap = std::make_unique<char[]>(size);
+        buffer = heap.get();
+    }
+    if (CFStringGetCString(string, buffer, static_cast<CFIndex>(size), kCFStringEncodingUTF8)) Append(buffer, -1);
+}
+
+void CLogText::AppendCFDescription(CFTypeRef object) {
+    if (!object) return;
+    CFStringRef description = CFCopyDescription(object);
+    if (!description) return;
+    AppendCFString(description);
+    CFRelease(description);
+}
 
 // vsnprintf reports what it would have written; only what fitted counts.
 void CLogText::FormatAtEnd(int sizeLimit, const char* fmt, va_list args) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/corefoundation/CFBase.h"
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -29,6 +31,12 @@ public:
 
     // Appends the string, or "<null>" for a null pointer.
     void AppendCString(const char* const& text);
+
+    // Appends the string's text in UTF-8; nothing for null or when it cannot
+    // be converted.
+    void AppendCFString(CFStringRef string);
+    // Appends the object's description; nothing for null.
+    void AppendCFDescription(CFTypeRef object);
 
     // Makes room for maxLength more characters and formats there; returns the
     // characters added.

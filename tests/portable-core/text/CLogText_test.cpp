@@ -1,5 +1,8 @@
 #include "portable-core/text/CLogText.h"
 
+#include "platform/corefoundation/CFNumber.h"
+#include "platform/corefoundation/CFString.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -141,3 +144,36 @@ TEST(CLogText, EqualityComparesLengthAndBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CLogText, AppendCFStringAppendsTheWholeTextInUTF8) {
+    CLogText text("<");
+    text.AppendCFString(nullptr);
+    const std::string ascii(600, 'a');
+    CFStringRef longString = CFStringCreateWithCString(kCFAllocatorDefault, ascii.c_str(), kCFStringEncodingUTF8);
+    text.AppendCFString(longString);
+    EXPECT_EQ(text.GetLength(), 601);
+    CFRelease(longString);
+    // Characters that take three bytes each are not cut off.
+    CFStringRef wide = CFStringCreateWithCString(kCFAllocatorDefault, "\xE6\x97\xA5\xE6\x9C\xAC", kCFStringEncodingUTF8);
+    CLogText japanese;
+    japanese.AppendCFString(wide);
+    EXPECT_TRUE(japanese.Equals("\xE6\x97\xA5\xE6\x9C\xAC"));
+    CFRelease(wide);
+}
+
+TEST(CLogText, AppendCFDescriptionAppendsWhatTheObjectSaysOfItself) {
+    CLogText text;
+    text.AppendCFDescription(nullptr);
+    EXPECT_TRUE(text.IsEmpty());
+    text.AppendCFDescription(CFSTR("plugin"));
+    EXPECT_TRUE(text.Equals("plugin"));
+    const int64_t value = 42;
+    CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &value);
+    text.AppendCFDescription(number);
+    EXPECT_TRUE(text.Equals("plugin42"));
+    CFRelease(number);
+}
+
+} // namespace

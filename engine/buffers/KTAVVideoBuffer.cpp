@@ -1,0 +1,311 @@
+#include "engine/buffers/KTAVVideoBuffer.h"
+
+#include "engine/buffers/KTAVBufferGPU.h"
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVGPUInterface.h"
+#include "engine/buffers/KTAVGPUManager.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/buffers/KTAVMediaBufferWriteLock.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The buffers the factories make: one allocation for buffer and control
+// block, with the constructor kept out of the public interface.
+class KTAVMadeVideoBuffer final : public KTAVVideoBuffer {
+public:
+    KTAVMadeVideoBuffer(const std::string& name, const KTAVVideoFormat& format) : KTAVVideoBuffer(name, format) {}
+};
+
+uint64_t RoundUpTo32(uint64_t value)
+{
+    return (value + 31) / 32 * 32;
+}
+
+// The bytes an upload reads from a RAM picture: up to the end of the last
+// row of its last plane. 0 when the layout cannot be uploaded as it is (a
+// stride shorter than a row).
+int64_t UploadBytes(const KTAVVideoFormat& format)
+{
+    const int64_t w = format.mWidth;
+    const int64_t h = format.mHeight;
+    const int64_t stride = format.mStride;
+    if (w <= 0 || h <= 0)
+        return 0;
+    int64_t rowBytes;
+    switch (format.mFourCC) {
+    case KTAVMakeFourCC("NV12"):
+        if (stride < w)
+            return 0;
+        return stride * h + (h / 2 > 0 ? (h / 2 - 1) * stride + 2 * (w / 2) : 0);
+    case KTAVMakeFourCC("YUY2"):
+        rowBytes = 2 * w;
+        break;
+    case KTAVMakeFourCC("RGBA"):
+    case KTAVMakeFourCC("BGRA"):
+        rowBytes = 4 * w;
+        break;
+    default:
+        return 0;
+    }
+    if (stride < rowBytes)
+        return 0;
+    return (h - 1) * stride + rowBytes;
+}
+
+} // namespace
+
+KTAVVideoBuffer::KTAVVideoBuffer(const std::string& name, const KTAVVideoFormat& format)
+    : KTAVMediaBuffer(name)
+{
+    mFormat = std::make_shared<KTAVVideoFormat>(format);
+}
+
+std::shared_ptr<KTAVVideoBuffer> KTAVVideoBuffer::GetVideoBuffer_RAM(const std::string& name,
+                                                                     const KTAVVideoFormat& format, uint32_t size,
+                                                                     bool clear)
+{
+    auto buffer = std::make_shared<KTAVMadeVideoBuffer>(name, format);
+    uint64_t capacity = size;
+    uint64_t used = size;
+    if (size == 0) {
+        // In 64 bits, so that no picture size wraps into a short block; a
+        // negative dimension counts as 0.
+        const uint64_t w = format.mWidth > 0 ? static_cast<uint64_t>(format.mWidth) : 0;
+        const uint64_t h = format.mHeight > 0 ? static_cast<uint64_t>(format.mHeight) : 0;
+        const uint64_t b = format.mBitsPerPixel > 0 ? static_cast<uint64_t>(format.mBitsPerPixel) : 0;
+        capacity = RoundUpTo32(w) * b * RoundUpTo32(h) / 8;
+        used = w * b * h / 8;
+        if (capacity == 0)
+            KTAVAssertionFailed();
+    }
+    if (capacity > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+        || !buffer->AllocateRAM(static_cast<int64_t>(capacity), nullptr, 0).Succeeded()) {
+        KTAVAssertionFailed();
+        return nullptr;
+    }
+    {
+        std::shared_ptr<KTAVBufferRAM> storage;
+        KTAVMediaBufferWriteLock lock(buffer, &storage);
+        if (lock.IsLocked())
+            storage->SetSize(static_cast<int64_t>(used));
+    }
+    if (clear)
+        buffer->Clear();
+    return buffer;
+}
+
+std::shared_ptr<KTAVVideoBuffer> KTAVVideoBuffer::GetVideoBuffer_GPU(const std::string& name,
+                                                                     const KTAVVideoFormat& format, uint64_t gpuID,
+                                                                     KTAVBufferGPUConfig::GPUBufferType bufferType,
+                                                                     const uint8_t* source, int64_t sourceSize)
+{
+    auto buffer = std::make_shared<KTAVMadeVideoBuffer>(name, format);
+    KTAVBufferGPUConfig config;
+    config.mGPUID = gpuID;
+    config.mBufferType = bufferType;
+    config.mWidth = format.mWidth;
+    config.mHeight = format.mHeight;
+    config.mSourceBytes = source;
+    config.mSourceSize = sourceSize;
+    if (!buffer->AllocateGPU(config).Succeeded())
+        return nullptr;
+    return buffer;
+}
+
+// The copies reach the GPU and make the new buffer before they lock this
+// one, so no frame lock is ever held while the GPU manager's guard or a pool
+// is taken: the GPU manager opens GPUs under its guard, and a draw holds a
+// GPU's lock while it read-locks its frame.
+KTAVResult KTAVVideoBuffer::CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output)
+{
+    if (!output) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    const KTAVVideoFormatPtr format = GetVideoFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVResult result(KTAVResult::ErrNotImplemented);
+    const KTAVMediaBufferPtr self = shared_from_this();
+    std::shared_ptr<KTAVVideoBuffer> copy;
+
+    if (IsGPUBuffer()) {
+        const auto gpuStorage = std::static_pointer_cast<KTAVBufferGPU>(mStorage);
+        std::shared_ptr<KTAVGPUInterface> gpu;
+        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuStorage->mConfig.mGPUID), &gpu);
+        if (!result.Succeeded())
+            return result;
+        const int64_t byteSize = gpuStorage->GetByteSize();
+        if (byteSize < 0)
+            return KTAVResult::ErrInvalidParameter;
+        copy = GetVideoBuffer_RAM(mName, *format, static_cast<uint32_t>(byteSize), false);
+        if (!copy)
+            return KTAVResult::ErrInsufficientMemory;
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferWriteLock copyLock(copy, &ram, &result);
+        if (!result.Succeeded())
+            return result;
+        int64_t size = byteSize;
+        result = gpu->CopyToRAM(handle, storage->mGPUBuffer, ram->GetData(), &size);
+        if (!result.Succeeded())
+            return result;
+        ram->SetSize(size);
+    } else {
+        const auto ramStorage = std::dynamic_pointer_cast<KTAVBufferRAM>(mStorage);
+        if (!ramStorage)
+            return KTAVResult::ErrNotInitialized;
+        // Never more than the block holds, whatever used size was set.
+        const int64_t used = std::min(ramStorage->GetSize(), ramStorage->GetCapacity());
+        if (used < 0 || used > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
+            return KTAVResult::ErrInvalidParameter;
+        copy = GetVideoBuffer_RAM(mName, *format, static_cast<uint32_t>(used), false);
+        if (!copy)
+            return KTAVResult::ErrInsufficientMemory;
+        std::shared_ptr<KTAVBufferRAM> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferWriteLock copyLock(copy, &ram, &result);
+        if (!result.Succeeded())
+            return result;
+        const int64_t now = std::min(std::min(storage->GetSize(), storage->GetCapacity()), ram->GetCapacity());
+        if (now > 0)
+            std::memcpy(ram->GetData(), storage->GetData(), static_cast<size_t>(now));
+        ram->SetSize(std::max<int64_t>(now, 0));
+    }
+    copy->SetTimestamp(GetTimestamp());
+    copy->SetDuration(GetDuration());
+    *output = std::move(copy);
+    return result;
+}
+
+KTAVResult KTAVVideoBuffer::CopyToGPU(int64_t handle, uint64_t targetGPUID,
+                                      KTAVBufferGPUConfig::GPUBufferType bufferType, KTAVMediaBufferPtr* output)
+{
+    if (!output) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    const KTAVVideoFormatPtr format = GetVideoFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVResult result(KTAVResult::ErrNotImplemented);
+    const KTAVMediaBufferPtr self = shared_from_this();
+    std::shared_ptr<KTAVVideoBuffer> copy;
+
+    if (IsGPUBuffer()) {
+        const auto gpuStorage = std::static_pointer_cast<KTAVBufferGPU>(mStorage);
+        std::shared_ptr<KTAVGPUInterface> gpu;
+        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuStorage->mConfig.mGPUID), &gpu);
+        if (!result.Succeeded())
+            return result;
+        copy = GetVideoBuffer_GPU(mName, *format, targetGPUID, bufferType, nullptr, 0);
+        if (!copy)
+            return KTAVResult::ErrInsufficientMemory;
+        if (targetGPUID != gpuStorage->mConfig.mGPUID)
+            KTAVAssertionFailed();
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
+        std::shared_ptr<KTAVBufferGPU> target;
+        KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
+        if (!result.Succeeded())
+            return result;
+        result = gpu->CopyGPUToGPU(storage->mGPUBuffer, target->mGPUBuffer);
+        if (!result.Succeeded())
+            return result;
+    } else {
+        const auto ramStorage = std::dynamic_pointer_cast<KTAVBufferRAM>(mStorage);
+        if (!ramStorage)
+            return KTAVResult::ErrNotInitialized;
+        std::shared_ptr<KTAVGPUInterface> gpu;
+        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(targetGPUID), &gpu);
+        if (!result.Succeeded())
+            return result;
+        // The upload reads the picture's layout from the block: a block
+        // shorter than the layout is refused rather than read past its end.
+        if (UploadBytes(*format) > ramStorage->GetCapacity())
+            return KTAVResult::ErrInvalidParameter;
+        copy = GetVideoBuffer_GPU(mName, *format, targetGPUID, bufferType, nullptr, 0);
+        if (!copy)
+            return KTAVResult::ErrInsufficientMemory;
+        std::shared_ptr<KTAVBufferRAM> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
+        std::shared_ptr<KTAVBufferGPU> target;
+        KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
+        if (!result.Succeeded())
+            return result;
+        result = gpu->CopyFromRAM(handle, storage->GetData(), *format, target->mGPUBuffer);
+        // Nothing uploaded (a size or FourCC the GPU cannot hold) is no copy.
+        if (result.IsCode(KTAVResult::OkNoDataChanged))
+            return KTAVResult::ErrInvalidFormat;
+        if (!result.Succeeded())
+            return result;
+    }
+    copy->SetTimestamp(GetTimestamp());
+    copy->SetDuration(GetDuration());
+    *output = std::move(copy);
+    return result;
+}
+
+KTAVResult KTAVVideoBuffer::CopyToGPUConverted(int64_t handle, KTAVMediaBufferPtr* output, const void* parameters)
+{
+    if (!output) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (!IsGPUBuffer()) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNotImplemented;
+    }
+    const KTAVVideoFormatPtr format = GetVideoFormat();
+    if (!format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVResult result(KTAVResult::ErrNotImplemented);
+    const KTAVMediaBufferPtr self = shared_from_this();
+    const uint64_t gpuID = std::static_pointer_cast<KTAVBufferGPU>(mStorage)->mConfig.mGPUID;
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuID), &gpu);
+    if (!result.Succeeded())
+        return result;
+    std::shared_ptr<KTAVVideoBuffer> copy =
+        GetVideoBuffer_GPU(mName, *format, gpuID, KTAVBufferGPUConfig::GPUBufferTypeDefault, nullptr, 0);
+    if (!copy)
+        return KTAVResult::ErrInsufficientMemory;
+    {
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(self, &storage, &result);
+        if (!result.Succeeded())
+            return result;
+        std::shared_ptr<KTAVBufferGPU> target;
+        KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
+        if (!result.Succeeded())
+            return result;
+        result = gpu->ConvertGPUToGPU(handle, storage->mGPUBuffer, target->mGPUBuffer, parameters);
+        if (!result.Succeeded())
+            return result;
+    }
+    copy->SetTimestamp(GetTimestamp());
+    copy->SetDuration(GetDuration());
+    *output = std::move(copy);
+    return result;
+}

@@ -1,0 +1,90 @@
+#include "platform/corevideo/CVMetalTextureCache.h"
+
+#include "platform/corevideo/CVMetalTextureCacheObject.h"
+#include "platform/corevideo/CVMetalTextureObject.h"
+#include "platform/corevideo/CVPixelBufferObject.h"
+#include "platform/corevideo/testing/CVMetalTextureCacheTesting.h"
+#include "platform/metal/MTLTexture.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> sCacheCreationFails{false};
+std::atomic<size_t> sFailingPlane{CVMetalTextureCacheTesting::kNoPlane};
+
+} // namespace
+
+void CVMetalTextureCacheTesting::SetCacheCreationFails(bool fails)
+{
+    sCacheCreationFails.store(fails);
+}
+
+void CVMetalTextureCacheTesting::SetTextureCreationFailsForPlane(size_t plane)
+{
+    sFailingPlane.store(plane);
+}
+
+CFTypeID CVMetalTextureCacheObject::GetTypeID() const
+{
+    return CVMetalTextureCacheGetTypeID();
+}
+
+CFTypeID CVMetalTextureObject::GetTypeID() const
+{
+    return CVMetalTextureGetTypeID();
+}
+
+CFTypeID CVMetalTextureCacheGetTypeID()
+{
+    return 101;
+}
+
+CFTypeID CVMetalTextureGetTypeID()
+{
+    return 102;
+}
+
+CVReturn CVMetalTextureCacheCreate(CFAllocatorRef, CFDictionaryRef, std::shared_ptr<MTLDevice> metalDevice,
+                                   CFDictionaryRef, CVMetalTextureCacheRef* cacheOut)
+{
+    if (!metalDevice || !cacheOut)
+        return kCVReturnInvalidArgument;
+    if (sCacheCreationFails.load())
+        return kCVReturnAllocationFailed;
+    *cacheOut = new CVMetalTextureCacheObject(std::move(metalDevice));
+    return kCVReturnSuccess;
+}
+
+CVReturn CVMetalTextureCacheCreateTextureFromImage(CFAllocatorRef, CVMetalTextureCacheRef cache,
+                                                   CVImageBufferRef sourceImage, CFDictionaryRef,
+                                                   MTLPixelFormat pixelFormat, size_t width, size_t height,
+                                                   size_t planeIndex, CVMetalTextureRef* textureOut)
+{
+    if (!cache || !sourceImage || !textureOut)
+        return kCVReturnInvalidArgument;
+    if (MTLPixelFormatBytesPerPixel(pixelFormat) == 0)
+        return kCVReturnInvalidPixelFormat;
+    CVPixelBufferObject::Plane* plane = sourceImage->GetPlane(planeIndex);
+    if (!plane || planeIndex == sFailingPlane.load() || width == 0 || height == 0 || width > plane->width
+        || height > plane->height)
+        return kCVReturnInvalidArgument;
+    // The texture keeps the pixel buffer, and so the plane's bytes, alive.
+    CVPixelBufferRetain(sourceImage);
+    std::shared_ptr<void> keepAlive(sourceImage, [](void* b) { CVPixelBufferRelease(static_cast<CVPixelBufferRef>(b)); });
+    auto texture = MTLTexture::MakeAliasing(pixelFormat, width, height, plane->bytes.data(), plane->bytesPerRow,
+                                            std::move(keepAlive));
+    if (!texture)
+        return kCVReturnInvalidArgument;
+    *textureOut = new CVMetalTextureObject(std::move(texture));
+    return kCVReturnSuccess;
+}
+
+std::shared_ptr<MTLTexture> CVMetalTextureGetTexture(CVMetalTextureRef texture)
+{
+    return texture ? texture->GetTexture() : nullptr;
+}
+
+void CVMetalTextureCacheFlush(CVMetalTextureCacheRef, CVOptionFlags)
+{
+}

@@ -1,0 +1,84 @@
+#include "platform/metal/MTLCommandBuffer.h"
+
+#include "platform/metal/MTLDrawable.h"
+#include "platform/metal/MTLRenderCommandEncoder.h"
+
+std::shared_ptr<MTLRenderCommandEncoder> MTLCommandBuffer::renderCommandEncoderWithDescriptor(
+    const MTLRenderPassDescriptor& pass)
+{
+    return std::shared_ptr<MTLRenderCommandEncoder>(new MTLRenderCommandEncoder(shared_from_this(), pass));
+}
+
+void MTLCommandBuffer::addCompletedHandler(Handler handler)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHandlers.push_back(std::move(handler));
+}
+
+void MTLCommandBuffer::presentDrawable(std::shared_ptr<MTLDrawable> drawable)
+{
+    if (!drawable)
+        return;
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDrawables.push_back(std::move(drawable));
+}
+
+void MTLCommandBuffer::AppendCommand(Command command)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCommands.push_back(std::move(command));
+}
+
+void MTLCommandBuffer::commit()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mStatus != MTLCommandBufferStatusNotEnqueued)
+            return;
+        mStatus = MTLCommandBufferStatusCommitted;
+    }
+    mSubmit(shared_from_this());
+}
+
+void MTLCommandBuffer::waitUntilCompleted()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mCompleted.wait(lock, [this] {
+        return mStatus == MTLCommandBufferStatusNotEnqueued || mStatus == MTLCommandBufferStatusCompleted
+            || mStatus == MTLCommandBufferStatusError;
+    });
+}
+
+MTLCommandBufferStatus MTLCommandBuffer::status() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStatus;
+}
+
+void MTLCommandBuffer::Execute()
+{
+    std::vector<Command> commands;
+    std::vector<std::shared_ptr<MTLDrawable>> drawables;
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStatus = MTLCommandBufferStatusScheduled;
+        commands.swap(mCommands);
+        drawables.swap(mDrawables);
+    }
+    for (auto& command : commands)
+        command();
+    commands.clear();
+    for (auto& drawable : drawables)
+        drawable->present();
+    drawables.clear();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStatus = MTLCommandBufferStatusCompleted;
+        handlers.swap(mHandlers);
+        mCompleted.notify_all();
+    }
+    const std::shared_ptr<MTLCommandBuffer> self = shared_from_this();
+    for (auto& handler : handlers)
+        handler(self);
+}

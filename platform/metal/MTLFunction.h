@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/metal/MTLShaderStage.h"
+
+#include <string>
+
+// One shader function of a library, bound to its C++ body.
+class MTLFunction {
+public:
+    MTLFunction(std::string name, MTLFunctionType type, MTLVertexFunctionBody vertex, MTLFragmentFunctionBody fragment)
+        : mName(std::move(name)), mType(type), mVertex(vertex), mFragment(fragment)
+    {
+    }
+
+    const std::string& name() const { return mName; }
+    MTLFunctionType functionType() const { return mType; }
+    MTLVertexFunctionBody GetVertexBody() const { return mVertex; }
+    MTLFragmentFunctionBody GetFragmentBody() const { return mFragment; }
+
+private:
+    std::string mName;
+    MTLFunctionType mType;
+    MTLVertexFunctionBody mVertex;
+    MTLFragmentFunctionBody mFragment;
+};

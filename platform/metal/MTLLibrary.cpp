@@ -1,0 +1,56 @@
+#include "platform/metal/MTLLibrary.h"
+
+#include "platform/metal/MTLFunction.h"
+#include "platform/metal/MTLShaderFunctionRegistry.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+const char kManifestHeader[] = "metallib-manifest 1";
+
+std::string Trimmed(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::shared_ptr<MTLLibrary> MTLLibrary::LoadFile(const std::string& path, std::string* error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        if (error)
+            *error = "cannot open the library file " + path;
+        return nullptr;
+    }
+    std::string line;
+    if (!std::getline(file, line) || Trimmed(line) != kManifestHeader) {
+        if (error)
+            *error = "not a shader library: " + path;
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    while (std::getline(file, line)) {
+        const std::string name = Trimmed(line);
+        if (name.empty() || name[0] == '#')
+            continue;
+        names.push_back(name);
+    }
+    return std::make_shared<MTLLibrary>(std::move(names));
+}
+
+std::shared_ptr<MTLFunction> MTLLibrary::newFunctionWithName(const std::string& name) const
+{
+    if (std::find(mNames.begin(), mNames.end(), name) == mNames.end())
+        return nullptr;
+    auto body = MTLShaderFunctionRegistry::GetInstance().Find(name);
+    if (!body)
+        return nullptr;
+    return std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment);
+}

@@ -1,0 +1,224 @@
+#include "platform/metal/MTLRasterizer.h"
+
+#include "platform/metal/MTLBuffer.h"
+#include "platform/metal/MTLFunction.h"
+#include "platform/metal/MTLRenderPipelineState.h"
+#include "platform/metal/MTLTexture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct WindowVertex {
+    float x, y;
+    float varyings[4];
+};
+
+void Bind(const MTLStageBindings& bindings, MTLBoundBuffer (&out)[kMTLMaxBufferBindings])
+{
+    for (int i = 0; i < kMTLMaxBufferBindings; ++i) {
+        if (bindings.buffers[i]) {
+            const auto* base = static_cast<const uint8_t*>(bindings.buffers[i]->contents());
+            const size_t length = bindings.buffers[i]->length();
+            const size_t offset = std::min(bindings.offsets[i], length);
+            out[i] = MTLBoundBuffer{base + offset, length - offset};
+        } else if (!bindings.bytes[i].empty()) {
+            out[i] = MTLBoundBuffer{bindings.bytes[i].data(), bindings.bytes[i].size()};
+        } else {
+            out[i] = MTLBoundBuffer{};
+        }
+    }
+}
+
+float Factor(MTLBlendFactor factor, float src, float dst, float srcAlpha, float dstAlpha)
+{
+    switch (factor) {
+    case MTLBlendFactorZero:
+        return 0.0f;
+    case MTLBlendFactorOne:
+        return 1.0f;
+    case MTLBlendFactorSourceColor:
+        return src;
+    case MTLBlendFactorOneMinusSourceColor:
+        return 1.0f - src;
+    case MTLBlendFactorSourceAlpha:
+        return srcAlpha;
+    case MTLBlendFactorOneMinusSourceAlpha:
+        return 1.0f - srcAlpha;
+    case MTLBlendFactorDestinationColor:
+        return dst;
+    case MTLBlendFactorOneMinusDestinationColor:
+        return 1.0f - dst;
+    case MTLBlendFactorDestinationAlpha:
+        return dstAlpha;
+    case MTLBlendFactorOneMinusDestinationAlpha:
+        return 1.0f - dstAlpha;
+    }
+    return 1.0f;
+}
+
+float Combine(MTLBlendOperation operation, float s, float d)
+{
+    switch (operation) {
+    case MTLBlendOperationAdd:
+        return s + d;
+    case MTLBlendOperationSubtract:
+        return s - d;
+    case MTLBlendOperationReverseSubtract:
+        return d - s;
+    case MTLBlendOperationMin:
+        return std::min(s, d);
+    case MTLBlendOperationMax:
+        return std::max(s, d);
+    }
+    return s + d;
+}
+
+void Blend(const MTLRenderPipelineColorAttachmentDescriptor& a, const float src[4], const float dst[4], float out[4])
+{
+    if (!a.blendingEnabled) {
+        std::copy(src, src + 4, out);
+        return;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const float s = src[c] * Factor(a.sourceRGBBlendFactor, src[c], dst[c], src[3], dst[3]);
+        const float d = dst[c] * Factor(a.destinationRGBBlendFactor, src[c], dst[c], src[3], dst[3]);
+        if (a.rgbBlendOperation == MTLBlendOperationMin || a.rgbBlendOperation == MTLBlendOperationMax)
+            out[c] = Combine(a.rgbBlendOperation, src[c], dst[c]);
+        else
+            out[c] = Combine(a.rgbBlendOperation, s, d);
+    }
+    const float s = src[3] * Factor(a.sourceAlphaBlendFactor, src[3], dst[3], src[3], dst[3]);
+    const float d = dst[3] * Factor(a.destinationAlphaBlendFactor, src[3], dst[3], src[3], dst[3]);
+    if (a.alphaBlendOperation == MTLBlendOperationMin || a.alphaBlendOperation == MTLBlendOperationMax)
+        out[3] = Combine(a.alphaBlendOperation, src[3], dst[3]);
+    else
+        out[3] = Combine(a.alphaBlendOperation, s, d);
+}
+
+double Edge(const WindowVertex& a, const WindowVertex& b, double px, double py)
+{
+    return (static_cast<double>(b.x) - a.x) * (py - a.y) - (static_cast<double>(b.y) - a.y) * (px - a.x);
+}
+
+// An edge owns the pixel centres lying exactly on it when it runs down, or
+// runs left along a horizontal line; its reverse then does not, so a shared
+// edge is drawn by one of its two triangles only.
+bool OwnsEdge(const WindowVertex& a, const WindowVertex& b)
+{
+    const float dy = b.y - a.y;
+    const float dx = b.x - a.x;
+    return dy > 0.0f || (dy == 0.0f && dx < 0.0f);
+}
+
+bool Inside(double w, bool owned)
+{
+    return w > 0.0 || (w == 0.0 && owned);
+}
+
+void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffers)[kMTLMaxBufferBindings],
+                  const MTLTexture* const (&textures)[kMTLMaxTextureBindings], WindowVertex v0, WindowVertex v1,
+                  WindowVertex v2, MTLTexture& target)
+{
+    double area = Edge(v0, v1, v2.x, v2.y);
+    if (area == 0.0 || !std::isfinite(area))
+        return;
+    if (area < 0.0) {
+        std::swap(v1, v2);
+        area = -area;
+    }
+    const int64_t width = static_cast<int64_t>(target.width());
+    const int64_t height = static_cast<int64_t>(target.height());
+    const float minX = std::min({v0.x, v1.x, v2.x});
+    const float maxX = std::max({v0.x, v1.x, v2.x});
+    const float minY = std::min({v0.y, v1.y, v2.y});
+    const float maxY = std::max({v0.y, v1.y, v2.y});
+    const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(minX - 0.5f)));
+    const int64_t x1 = std::min<int64_t>(width - 1, static_cast<int64_t>(std::ceil(maxX)));
+    const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(minY - 0.5f)));
+    const int64_t y1 = std::min<int64_t>(height - 1, static_cast<int64_t>(std::ceil(maxY)));
+    const bool own0 = OwnsEdge(v1, v2);
+    const bool own1 = OwnsEdge(v2, v0);
+    const bool own2 = OwnsEdge(v0, v1);
+    const auto& attachment = call.pipeline->GetDescriptor().colorAttachments[0];
+    const MTLFragmentFunctionBody body = call.pipeline->GetDescriptor().fragmentFunction->GetFragmentBody();
+
+    MTLFragmentStageIn in;
+    in.textures = textures;
+    in.buffers = fragmentBuffers;
+    for (int64_t y = y0; y <= y1; ++y) {
+        const double py = static_cast<double>(y) + 0.5;
+        for (int64_t x = x0; x <= x1; ++x) {
+            const double px = static_cast<double>(x) + 0.5;
+            const double w0 = Edge(v1, v2, px, py);
+            const double w1 = Edge(v2, v0, px, py);
+            const double w2 = Edge(v0, v1, px, py);
+            if (!Inside(w0, own0) || !Inside(w1, own1) || !Inside(w2, own2))
+                continue;
+            const double b0 = w0 / area;
+            const double b1 = w1 / area;
+            const double b2 = w2 / area;
+            for (int i = 0; i < 4; ++i)
+                in.varyings[i] = static_cast<float>(b0 * v0.varyings[i] + b1 * v1.varyings[i] + b2 * v2.varyings[i]);
+            in.position[0] = static_cast<float>(px);
+            in.position[1] = static_cast<float>(py);
+            float color[4] = {0, 0, 0, 1};
+            if (body)
+                body(in, color);
+            float destination[4];
+            target.ReadTexel(x, y, destination);
+            float blended[4];
+            Blend(attachment, color, destination, blended);
+            target.WriteTexel(x, y, blended);
+        }
+    }
+}
+
+} // namespace
+
+void MTLRasterizer::Draw(const MTLDrawCall& call, MTLTexture& target)
+{
+    if (!call.pipeline || call.vertexCount < 3)
+        return;
+    const auto& descriptor = call.pipeline->GetDescriptor();
+    const MTLVertexFunctionBody vertexBody = descriptor.vertexFunction->GetVertexBody();
+    if (!vertexBody)
+        return;
+
+    MTLBoundBuffer vertexBuffers[kMTLMaxBufferBindings];
+    MTLBoundBuffer fragmentBuffers[kMTLMaxBufferBindings];
+    Bind(call.vertex, vertexBuffers);
+    Bind(call.fragment, fragmentBuffers);
+    const MTLTexture* textures[kMTLMaxTextureBindings];
+    for (int i = 0; i < kMTLMaxTextureBindings; ++i)
+        textures[i] = call.fragment.textures[i].get();
+
+    const float width = static_cast<float>(target.width());
+    const float height = static_cast<float>(target.height());
+    std::vector<WindowVertex> vertices;
+    vertices.reserve(call.vertexCount);
+    for (NSUInteger i = 0; i < call.vertexCount; ++i) {
+        MTLVertexStageIn in;
+        in.vertexID = static_cast<uint32_t>(call.vertexStart + i);
+        in.buffers = vertexBuffers;
+        MTLVertexStageOut out;
+        vertexBody(in, out);
+        const float w = out.position[3] != 0.0f ? out.position[3] : 1.0f;
+        WindowVertex v;
+        v.x = (out.position[0] / w + 1.0f) * 0.5f * width;
+        v.y = (1.0f - out.position[1] / w) * 0.5f * height;
+        std::copy(out.varyings, out.varyings + 4, v.varyings);
+        vertices.push_back(v);
+    }
+
+    for (NSUInteger instance = 0; instance < std::max<NSUInteger>(call.instanceCount, 1); ++instance) {
+        if (call.primitive == MTLPrimitiveTypeTriangleStrip) {
+            for (size_t i = 0; i + 2 < vertices.size(); ++i)
+                DrawTriangle(call, fragmentBuffers, textures, vertices[i], vertices[i + 1], vertices[i + 2], target);
+        } else if (call.primitive == MTLPrimitiveTypeTriangle) {
+            for (size_t i = 0; i + 2 < vertices.size(); i += 3)
+                DrawTriangle(call, fragmentBuffers, textures, vertices[i], vertices[i + 1], vertices[i + 2], target);
+        }
+    }
+}

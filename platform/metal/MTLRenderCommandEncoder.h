@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/metal/MTLRasterizer.h"
+#include "platform/metal/MTLRenderPassDescriptor.h"
+#include "platform/metal/MTLTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class MTLBuffer;
+class MTLCommandBuffer;
+class MTLRenderPipelineState;
+class MTLTexture;
+
+// Records one render pass into its command buffer: the attachment's load
+// action at the start, then every draw with the bindings of the moment.
+class MTLRenderCommandEncoder {
+public:
+    void setRenderPipelineState(std::shared_ptr<MTLRenderPipelineState> state);
+    void setVertexBuffer(std::shared_ptr<MTLBuffer> buffer, NSUInteger offset, NSUInteger index);
+    void setVertexBytes(const void* bytes, NSUInteger length, NSUInteger index);
+    void setFragmentBuffer(std::shared_ptr<MTLBuffer> buffer, NSUInteger offset, NSUInteger index);
+    void setFragmentBytes(const void* bytes, NSUInteger length, NSUInteger index);
+    void setFragmentTexture(std::shared_ptr<MTLTexture> texture, NSUInteger index);
+    void drawPrimitives(MTLPrimitiveType primitive, NSUInteger vertexStart, NSUInteger vertexCount,
+                        NSUInteger instanceCount = 1);
+    void pushDebugGroup(const std::string& name);
+    void popDebugGroup();
+    // Later calls are ignored.
+    void endEncoding();
+
+    // The debug groups opened so far, in order.
+    const std::vector<std::string>& GetDebugGroups() const { return mDebugGroups; }
+
+private:
+    friend class MTLCommandBuffer;
+    MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffer> commandBuffer, const MTLRenderPassDescriptor& pass);
+
+    std::shared_ptr<MTLCommandBuffer> mCommandBuffer;
+    std::shared_ptr<MTLTexture> mTarget;
+    MTLDrawCall mState;
+    std::vector<std::string> mDebugGroups;
+    int mOpenGroups = 0;
+    bool mEnded = false;
+};

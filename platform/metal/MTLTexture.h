@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/metal/MTLTextureDescriptor.h"
+#include "platform/metal/MTLTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A 2D texture in host memory: rows of bytesPerRow bytes, either owned or
+// aliasing memory that keepAlive keeps (a pixel buffer's plane). Besides the
+// system's calls it offers texel reads, sampling and writes for the shaders
+// and the rasteriser. Channels read as normalised floats in r, g, b, a order
+// whatever the byte order; R8 reads (r, 0, 0, 1), RG8 (r, g, 0, 1), GBGR422
+// gives (Cr, Y, Cb, 1).
+class MTLTexture {
+public:
+    // Zeroed own storage; null for an unsupported format or a zero size.
+    static std::shared_ptr<MTLTexture> Make(const MTLTextureDescriptor& descriptor);
+    // Aliases bytes (not copied); null when the rows do not fit bytesPerRow.
+    static std::shared_ptr<MTLTexture> MakeAliasing(MTLPixelFormat format, NSUInteger width, NSUInteger height,
+                                                    uint8_t* bytes, size_t bytesPerRow,
+                                                    std::shared_ptr<void> keepAlive);
+
+    NSUInteger width() const { return mWidth; }
+    NSUInteger height() const { return mHeight; }
+    MTLPixelFormat pixelFormat() const { return mFormat; }
+    MTLTextureUsage usage() const { return mUsage; }
+
+    // Copies rows of the region in from bytes (bytesPerRow apart); a region
+    // outside the texture or mipmap level other than 0 is ignored.
+    void replaceRegion(MTLRegion region, NSUInteger mipmapLevel, const void* bytes, NSUInteger bytesPerRow);
+    // Copies rows of the region out to bytes (bytesPerRow apart).
+    void getBytes(void* bytes, NSUInteger bytesPerRow, MTLRegion region, NSUInteger mipmapLevel) const;
+
+    // The texel at (x, y), clamped to the edges.
+    void ReadTexel(int64_t x, int64_t y, float rgba[4]) const;
+    // Sampled at normalised (u, v), clamped to the edges.
+    void Sample(float u, float v, MTLSamplerMinMagFilter filter, float rgba[4]) const;
+    // Writes one texel from normalised channels (clamped, rounded).
+    void WriteTexel(int64_t x, int64_t y, const float rgba[4]);
+
+    const uint8_t* GetBytes() const { return mBytes; }
+    uint8_t* GetBytes() { return mBytes; }
+    size_t GetBytesPerRow() const { return mBytesPerRow; }
+    bool IsAliasing() const { return mOwned.empty(); }
+
+private:
+    MTLTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, MTLTextureUsage usage);
+
+    MTLPixelFormat mFormat;
+    NSUInteger mWidth;
+    NSUInteger mHeight;
+    MTLTextureUsage mUsage;
+    size_t mBytesPerRow = 0;
+    std::vector<uint8_t> mOwned;
+    uint8_t* mBytes = nullptr;
+    std::shared_ptr<void> mKeepAlive;
+};

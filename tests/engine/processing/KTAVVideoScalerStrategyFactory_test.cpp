@@ -1,0 +1,25 @@
+#include "engine/processing/KTAVVideoScalerStrategyFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A strategy that only says it is there.
+class PresentStrategy : public KTAVVideoScalerStrategy {
+public:
+    KTAVResult Scale(const KTAVMediaBufferPtr&, const KTAVMediaBufferPtr&, int32_t) override { return KTAVResult::Ok; }
+};
+
+TEST(KTAVVideoScalerStrategyFactoryTest, InstalledItAnswersForTheBuffersAndHasNoStrategyYet)
+{
+    auto present = std::make_shared<PresentStrategy>();
+    KTAVVideoScalerStrategy::Factory previous =
+        KTAVVideoScalerStrategy::InstallFactory([present](int32_t) { return present; });
+    EXPECT_EQ(KTAVVideoScalerStrategy::Create(0), present);
+    KTAVVideoScalerStrategyFactory::Install();
+    for (int32_t algorithm : {0, 1, 2, 7})
+        EXPECT_EQ(KTAVVideoScalerStrategy::Create(algorithm), nullptr) << algorithm;
+    KTAVVideoScalerStrategy::InstallFactory(std::move(previous));
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "platform/metal/MTLTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::shared_ptr<MTLTexture> Make(MTLPixelFormat format, NSUInteger width, NSUInteger height)
+{
+    return MTLTexture::Make(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(format, width, height, false));
+}
+
+TEST(MTLTextureTest, ReplaceAndGetBytesHonourEachSidesRowLength)
+{
+    auto texture = Make(MTLPixelFormatRG8Unorm, 3, 2);
+    ASSERT_TRUE(texture);
+    // Rows of 6 bytes with 2 bytes of padding on the way in, tightly on the way out.
+    const std::vector<uint8_t> in = {1, 2, 3, 4, 5, 6, 99, 99, 7, 8, 9, 10, 11, 12, 99, 99};
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 3, 2), 0, in.data(), 8);
+    std::vector<uint8_t> out(12, 0);
+    texture->getBytes(out.data(), 6, MTLRegionMake2D(0, 0, 3, 2), 0);
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // A region outside the texture changes nothing.
+    texture->replaceRegion(MTLRegionMake2D(2, 0, 2, 1), 0, in.data(), 8);
+    texture->getBytes(out.data(), 6, MTLRegionMake2D(0, 0, 3, 2), 0);
+    EXPECT_EQ(out[4], 5);
+}
+
+struct TexelCase {
+    MTLPixelFormat format;
+    std::vector<uint8_t> bytes;  // two pixels
+    int x;
+    float rgba[4];
+};
+
+class MTLTextureTexelTest : public ::testing::TestWithParam<TexelCase> {};
+
+TEST_P(MTLTextureTexelTest, ReadsChannelsInRGBAOrder)
+{
+    const TexelCase& c = GetParam();
+    auto texture = Make(c.format, 2, 1);
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, c.bytes.data(), c.bytes.size());
+    float rgba[4];
+    texture->ReadTexel(c.x, 0, rgba);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(rgba[i], c.rgba[i], 1e-6) << "channel " << i;
+}
+
+constexpr float k(int value)
+{
+    return static_cast<float>(value) / 255.0f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MTLTextureTexelTest,
+    ::testing::Values(TexelCase{MTLPixelFormatR8Unorm, {10, 20}, 1, {k(20), 0, 0, 1}},
+                      TexelCase{MTLPixelFormatRG8Unorm, {1, 2, 3, 4}, 1, {k(3), k(4), 0, 1}},
+                      TexelCase{MTLPixelFormatRGBA8Unorm, {1, 2, 3, 4, 5, 6, 7, 8}, 1, {k(5), k(6), k(7), k(8)}},
+                      TexelCase{MTLPixelFormatBGRA8Unorm, {1, 2, 3, 4, 5, 6, 7, 8}, 0, {k(3), k(2), k(1), k(4)}},
+                      // Y0 Cb Y1 Cr: the second pixel reads (Cr, Y1, Cb).
+                      TexelCase{MTLPixelFormatGBGR422, {16, 100, 235, 200}, 1, {k(200), k(235), k(100), 1}},
+                      TexelCase{MTLPixelFormatGBGR422, {16, 100, 235, 200}, 0, {k(200), k(16), k(100), 1}}));
+
+TEST(MTLTextureTest, LinearSamplingBlendsNeighboursAndClampsAtTheEdges)
+{
+    auto texture = Make(MTLPixelFormatR8Unorm, 2, 1);
+    const uint8_t bytes[2] = {0, 255};
+    texture->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, bytes, 2);
+    float rgba[4];
+    texture->Sample(0.5f, 0.5f, MTLSamplerMinMagFilterLinear, rgba);
+    EXPECT_NEAR(rgba[0], 0.5f, 1e-6);
+    texture->Sample(0.0f, 0.5f, MTLSamplerMinMagFilterLinear, rgba);
+    EXPECT_NEAR(rgba[0], 0.0f, 1e-6);
+    texture->Sample(0.75f, 0.5f, MTLSamplerMinMagFilterNearest, rgba);
+    EXPECT_NEAR(rgba[0], 1.0f, 1e-6);
+}
+
+TEST(MTLTextureTest, AliasingTextureSeesTheMemoryAndKeepsItsOwnerAlive)
+{
+    auto owner = std::make_shared<std::vector<uint8_t>>(16, 0);
+    std::weak_ptr<std::vector<uint8_t>> watch = owner;
+    auto texture = MTLTexture::MakeAliasing(MTLPixelFormatR8Unorm, 3, 2, owner->data(), 8, owner);
+    ASSERT_TRUE(texture);
+    (*owner)[8 + 2] = 255;
+    owner.reset();
+    EXPECT_FALSE(watch.expired());
+    float rgba[4];
+    texture->ReadTexel(2, 1, rgba);
+    EXPECT_EQ(rgba[0], 1.0f);
+    texture.reset();
+    EXPECT_TRUE(watch.expired());
+    // Rows that do not fit the row length are refused.
+    std::vector<uint8_t> small(4);
+    EXPECT_FALSE(MTLTexture::MakeAliasing(MTLPixelFormatRGBA8Unorm, 2, 1, small.data(), 4, nullptr));
+}
+
+TEST(MTLTextureTest, UnsupportedFormatsAndEmptySizesMakeNoTexture)
+{
+    EXPECT_FALSE(Make(MTLPixelFormatInvalid, 4, 4));
+    EXPECT_FALSE(Make(MTLPixelFormatR8Unorm, 0, 4));
+}
+
+} // namespace
