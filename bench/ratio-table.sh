@@ -3,7 +3,8 @@
 # program declares (PONTARO_BENCH_PEER), the time ratio ours / peer measured
 # in one run on this machine, for the code of a base commit ("today") and for
 # the working tree ("new"). The base build uses the working tree's bench/
-# folder and bench helper, so both columns come from the same benchmarks.
+# folder and bench helper (bench/peers.cmake, the programs of the table), so
+# both columns come from the same benchmarks.
 #   bash bench/ratio-table.sh [base-commit] [program...]
 # Without a base commit only the "new" column is filled. Extra arguments name
 # the benchmark programs to run (default: all of them). Each benchmark runs
@@ -42,8 +43,13 @@ build "$root" "$work/new-build"
 if [ -n "$base" ]; then
   echo "building $base with this tree's benchmarks" >&2
   git -C "$root" worktree add --detach "$work/base" "$base" > /dev/null 2>&1
+  # This tree's benchmarks of the table, with a build file of their own.
   rm -rf "$work/base/bench"
   cp -r "$root/bench" "$work/base/bench"
+  {
+    sed -n '/^add_library(pontaro_bench_peers/,/^target_link_libraries(pontaro_bench_peers/p' "$root/bench/CMakeLists.txt"
+    echo 'include(peers.cmake)'
+  } > "$work/base/bench/CMakeLists.txt"
   # The bench helper of this tree (its main prints the ratios) replaces the base's.
   awk '/^# pontaro_bench\(/ { on = 1 } on { print } on && /^endfunction\(\)/ { exit }' \
       "$root/cmake/Pontaro.cmake" >> "$work/base/cmake/Pontaro.cmake"
