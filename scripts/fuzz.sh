@@ -12,8 +12,10 @@ build="$root/build/fuzz"
 targets=(
   "json_reader_fuzzer|60|tests/portable-core/JSON/corpus/*|-max_len=65536"
   "start_code_fuzzer|20|tests/fixtures/decoderkernels/*.m2v tests/fixtures/decoderkernels/*.264|-max_len=8192"
+  "mpeg_audio_fuzzer|30|tests/fixtures/decoderkernels/*.mp1 tests/fixtures/decoderkernels/*.mp2|-max_len=8192"
   "h264_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.mp4|-max_len=65536"
   "adts_fuzzer|30|tests/fixtures/media/*.aac|-max_len=16384"
+  "hevc_fuzzer|30|tests/fixtures/media/*.265 tests/fixtures/media/hevc_*.mp4|-max_len=65536"
 )
 
 chosen=("$@")

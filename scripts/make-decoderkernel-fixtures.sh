@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Regenerates the decoder-kernel fixtures and their reference outputs in
-# tests/fixtures/decoderkernels with Debian's ffmpeg and x264 (both in
-# scripts/packages.txt). The results are committed; CI does not run this.
+# tests/fixtures/decoderkernels with Debian's ffmpeg, x264, twolame and mpg123
+# (all in scripts/packages.txt). The results are committed; CI does not run this.
 # One section per kernel family; a kernel issue adds its own.
 #   scripts/make-decoderkernel-fixtures.sh [section...]   (default: every section)
 # Sections: streams (coded streams for the start-code scanners and the video
-# kernels, the framemd5 reference of a raw clip).
+# kernels, the framemd5 reference of a raw clip); mpegvideo (the MPEG video
+# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them); audio
+# (Layer I and Layer II streams for the MPEG audio kernels, each with the PCM
+# that ffmpeg and mpg123 decode from it).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 
-for tool in ffmpeg x264; do
+for tool in ffmpeg x264 twolame mpg123 g++; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -22,10 +25,10 @@ done
 # same bytes as the last one.
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y -threads 1 "$@"; }
 
-# A committed stream stays small.
+# A committed stream stays small: under 100 KB unless a limit is given.
 check_size() {
-  local size; size=$(stat -c %s "$1")
-  if [ "$size" -ge 102400 ]; then echo "$1: $size bytes, the limit is 100 KB" >&2; exit 1; fi
+  local size limit=${2:-102400}; size=$(stat -c %s "$1")
+  if [ "$size" -ge "$limit" ]; then echo "$1: $size bytes, the limit is $limit bytes" >&2; exit 1; fi
 }
 
 # Counts the byte sequences 00 00 <third> in a file.
@@ -58,8 +61,114 @@ section_streams() {
      -f framemd5 "$out/raw-64x48-3f.framemd5"
 }
 
+# MPEG video host fixtures: MPEG-1 and MPEG-2 streams of 6 to 12 frames, each
+# closed by a sequence end code, with what the oracles say of them:
+# <name>.trace (the header fields ffmpeg's trace_headers prints, "name value"
+# a line), <name>.types (picture types in output order, from ffprobe),
+# <name>.ffmpeg.framemd5 (ffmpeg's bit-exact decode with the simple IDCT) and
+# <name>.mpeg2dec.framemd5 (mpeg2dec's C decode, one PGM frame a picture).
+# The decodes themselves are made again when a test asks for them
+# (CMpegFixtureDecodes) and checked against these listings.
+mpeg_video_stream() {
+  local name=$1 format=$2; shift 2
+  ff -f lavfi -i testsrc2=size="$size":rate=25 -frames:v "$frames" "$@" \
+     -fflags +bitexact -f "$format" "$work/$name.es"
+  { cat "$work/$name.es"; printf '\x00\x00\x01\xb7'; } > "$out/$name"
+  check_size "$out/$name" "$limit"
+  local base="$out/${name%.*}"
+  # (-vcodec mpeg2video lets the trace read MPEG-1 streams too)
+  ffmpeg -hide_banner -nostdin -vcodec mpeg2video -i "$out/$name" -c copy -bsf:v trace_headers -f null - 2>&1 |
+    sed 's/^\[trace_headers @ [0-9a-fx]*\] //' |
+    awk '/^Packet:/ { on = 1 } on && $1 ~ /^[0-9]+$/ && $(NF - 1) == "=" { print $2, $NF }' > "$base.trace"
+  ffprobe -v error -show_frames -show_entries frame=pict_type -of csv=p=0 "$out/$name" | awk -F, '$1 ~ /^[IPB]$/ { print $1 }' > "$base.types"
+  ff -flags +bitexact -idct simple -i "$out/$name" -fps_mode passthrough -fflags +bitexact -f framemd5 "$base.ffmpeg.framemd5"
+  mpeg2dec -c -o pgmpipe "$out/$name" 2>/dev/null > "$work/$name.pgm"
+  ff -f image2pipe -c:v pgm -i "$work/$name.pgm" -fflags +bitexact -f framemd5 "$base.mpeg2dec.framemd5"
+}
+
+section_mpegvideo() {
+  command -v mpeg2dec >/dev/null || { echo "mpeg2dec is missing: run scripts/setup.sh" >&2; exit 1; }
+  local size=352x288 frames=6 limit=102400
+  # MPEG-1: intra only with one slice a picture; I, P and B pictures.
+  mpeg_video_stream mpeg1-352x288-intra.m1v mpeg1video -c:v mpeg1video -threads 1 -flags +bitexact -g 1 -q:v 5
+  frames=9
+  mpeg_video_stream mpeg1-352x288-ipb.m1v mpeg1video -c:v mpeg1video -threads 1 -flags +bitexact -g 9 -bf 2 -q:v 5
+  # MPEG-2 4:2:0: intra only; I, P and B pictures.
+  frames=6
+  mpeg_video_stream mpeg2-352x288-intra.m2v mpeg2video -c:v mpeg2video -flags +bitexact -g 1 -q:v 5
+  frames=9
+  mpeg_video_stream mpeg2-352x288-ipb.m2v mpeg2video -c:v mpeg2video -flags +bitexact -g 9 -bf 2 -q:v 5
+  # MPEG-2 4:2:2 interlaced: field DCT and field prediction, alternate scan,
+  # the alternate intra table and the non-linear quantiser.
+  size=720x576 frames=6
+  local interlaced=(-c:v mpeg2video -pix_fmt yuv422p -flags +ildct+ilme+bitexact -top 1 -alternate_scan 1
+                    -intra_vlc 1 -non_linear_quant 1 -qmin 16 -qmax 28 -b:v 1M)
+  # Six intra pictures of this size take about 104 KB even at the coarsest
+  # non-linear quantiser; this one stream may take 112 KB.
+  limit=114688
+  mpeg_video_stream mpeg2-720x576-422-intra.m2v mpeg2video "${interlaced[@]}" -qmin 28 -g 1
+  limit=102400
+  mpeg_video_stream mpeg2-720x576-422-ipb.m2v mpeg2video "${interlaced[@]}" -g 9 -bf 2
+}
+
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo)
+# Counts the frames of an MPEG audio stream whose header has the given mode
+# (0 stereo, 1 joint stereo, 2 dual channel, 3 single channel).
+count_mode_frames() {
+  od -An -v -tu1 "$1" | tr -s ' \n' '\n\n' | grep -v '^$' |
+    awk -v mode="$2" '{ v = $1 + 0; if (p == 255 && v >= 224) { n = 1 } else if (n == 1) { n = 2 }
+                        else if (n == 2) { if (int(v / 64) == mode) c++; n = 0 }
+                        p = v } END { print c + 0 }'
+}
+
+# The two references of an audio stream: 32-bit float PCM from ffmpeg's
+# float decoder and from mpg123.
+audio_references() {
+  local stream=$1 decoder=$2
+  ff -c:a "$decoder" -i "$out/$stream" -f f32le "$out/$stream.ffmpeg.f32"
+  mpg123 -q -e f32 -s "$out/$stream" >"$out/$stream.mpg123.f32"
+}
+
+section_audio() {
+  # Two channels that differ, so that joint stereo pays off now and then.
+  local tone="0.4*sin(2*PI*440*t)+0.05*random(0)|0.3*sin(2*PI*1250*t)*sin(2*PI*3*t)+0.05*random(1)"
+  ff -f lavfi -i "aevalsrc=$tone:s=48000:d=0.25" -c:a pcm_s16le "$work/tone48.wav"
+  ff -f lavfi -i "aevalsrc=$tone:s=44100:d=0.4" -c:a pcm_s16le "$work/tone44.wav"
+
+  # Layer II from ffmpeg: 48 kHz stereo at 192 kbit/s; 22.05 kHz mono at
+  # 64 kbit/s (the low sampling frequencies).
+  ff -i "$work/tone48.wav" -c:a mp2 -b:a 192k -fflags +bitexact -f mp2 "$out/mp2-48k-stereo-192k.mp2"
+  ff -i "$work/tone48.wav" -ac 1 -ar 22050 -c:a mp2 -b:a 64k -fflags +bitexact -f mp2 "$out/mp2-22k-mono-64k.mp2"
+  # Layer II from twolame: joint stereo (some frames in mode 1), dual channel,
+  # and CRC-protected stereo.
+  twolame --quiet -b 96 -m j "$work/tone44.wav" "$out/twolame-joint-96k.mp2"
+  twolame --quiet -b 192 -m d "$work/tone48.wav" "$out/twolame-dual-192k.mp2"
+  twolame --quiet -b 128 -m s -p "$work/tone48.wav" "$out/twolame-crc-128k.mp2"
+  local joint; joint=$(count_mode_frames "$out/twolame-joint-96k.mp2" 1)
+  if [ "$joint" -lt 2 ]; then echo "the joint-stereo fixture has only $joint mode 1 frames" >&2; exit 1; fi
+
+  # Layer I from the tests' own frame writer.
+  g++ -std=c++20 -O2 -I"$root" -o "$work/make-layer1-frames" "$root/scripts/make-layer1-frames.cpp" \
+      "$root/tests/support/decoderkernels/mpegaudiohost/CMpegAudioLayer1Writer.cpp" \
+      "$root/tests/support/decoderkernels/mpegaudiohost/CMpegAudioStandardTables.cpp" \
+      "$root/tests/support/decoderkernels/CKernelBitWriter.cpp"
+  "$work/make-layer1-frames" stereo 12 73 "$out/layer1-writer-stereo.mp1"
+  "$work/make-layer1-frames" mono 12 74 "$out/layer1-writer-mono.mp1"
+
+  for stream in mp2-48k-stereo-192k.mp2 mp2-22k-mono-64k.mp2 twolame-joint-96k.mp2 twolame-dual-192k.mp2 \
+                twolame-crc-128k.mp2; do
+    check_size "$out/$stream"
+    audio_references "$stream" mp2float
+  done
+  for stream in layer1-writer-stereo.mp1 layer1-writer-mono.mp1; do
+    check_size "$out/$stream"
+    audio_references "$stream" mp1float
+  done
+}
+
+sections=("$@")
+[ ${#sections[@]} -eq 0 ] && sections=(streams audio)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"

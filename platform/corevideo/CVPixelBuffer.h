@@ -6,6 +6,7 @@
 
 #include "platform/corefoundation/CFBase.h"
 #include "platform/corefoundation/CFDictionary.h"
+#include "platform/corevideo/CVPixelFormatType.h"
 #include "platform/corevideo/CVReturn.h"
 
 #include <cstddef>
@@ -14,24 +15,12 @@ class CVPixelBufferObject;
 using CVPixelBufferRef = CVPixelBufferObject*;
 using CVImageBufferRef = CVPixelBufferRef;
 
-constexpr OSType CVFourCharCode(const char (&code)[5])
-{
-    return static_cast<OSType>(static_cast<uint8_t>(code[0])) << 24 | static_cast<OSType>(static_cast<uint8_t>(code[1])) << 16
-        | static_cast<OSType>(static_cast<uint8_t>(code[2])) << 8 | static_cast<OSType>(static_cast<uint8_t>(code[3]));
-}
-
-inline constexpr OSType kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange = CVFourCharCode("420v");
-inline constexpr OSType kCVPixelFormatType_420YpCbCr8BiPlanarFullRange = CVFourCharCode("420f");
-inline constexpr OSType kCVPixelFormatType_32BGRA = CVFourCharCode("BGRA");
-inline constexpr OSType kCVPixelFormatType_32RGBA = CVFourCharCode("RGBA");
-inline constexpr OSType kCVPixelFormatType_422YpCbCr8 = CVFourCharCode("2vuy");
-inline constexpr OSType kCVPixelFormatType_422YpCbCr8_yuvs = CVFourCharCode("yuvs");
-
 inline constexpr CVOptionFlags kCVPixelBufferLock_ReadOnly = 1;
 
 CFTypeID CVPixelBufferGetTypeID();
 // kCVReturnInvalidArgument without output or with a zero size,
-// kCVReturnInvalidPixelFormat for a format above.
+// kCVReturnInvalidPixelFormat for a format other than "420v", "420f",
+// "BGRA", "RGBA", "2vuy" and "yuvs".
 CVReturn CVPixelBufferCreate(CFAllocatorRef allocator, size_t width, size_t height, OSType pixelFormatType,
                              CFDictionaryRef attributes, CVPixelBufferRef* pixelBufferOut);
 CVPixelBufferRef CVPixelBufferRetain(CVPixelBufferRef buffer);

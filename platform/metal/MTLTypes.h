@@ -7,17 +7,9 @@
 #include <cstdint>
 #include <string>
 
-using NSUInteger = uint64_t;
-using NSInteger = int64_t;
+#include "platform/metal/MTLPixelFormat.h"
 
-enum MTLPixelFormat : NSUInteger {
-    MTLPixelFormatInvalid = 0,
-    MTLPixelFormatR8Unorm = 10,
-    MTLPixelFormatRG8Unorm = 30,
-    MTLPixelFormatRGBA8Unorm = 70,
-    MTLPixelFormatBGRA8Unorm = 80,
-    MTLPixelFormatGBGR422 = 240,
-};
+using NSInteger = int64_t;
 
 // Bytes of one pixel (a 4:2:2 format counts 2); 0 for a format the software
 // GPU does not hold.

@@ -1,6 +1,7 @@
 #include "tests/support/CTestMediaTools.h"
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -121,7 +122,10 @@ std::vector<CTestMediaTools::TraceUnit> CTestMediaTools::TraceHeaders(const std:
             // SEI message headings belong to their SEI unit.
             if (body == "Sequence Parameter Set" || body == "Picture Parameter Set" || body == "Slice Header" ||
                 body == "Supplemental Enhancement Information" || body == "Access Unit Delimiter" ||
-                body == "Sequence Parameter Set Extension" || body == "Auxiliary Slice Header")
+                body == "Sequence Parameter Set Extension" || body == "Auxiliary Slice Header" ||
+                body == "Video Parameter Set" || body == "Slice Segment Header" ||
+                body == "Prefix Supplemental Enhancement Information" ||
+                body == "Suffix Supplemental Enhancement Information")
                 units.push_back(TraceUnit{body, {}});
         }
     }
@@ -162,4 +166,54 @@ std::vector<CTestMediaTools::Bytes> CTestMediaTools::SplitAnnexB(const Bytes& da
     }
     close(data.size());
     return units;
+}
+
+std::vector<CTestMediaTools::AccessUnit> CTestMediaTools::SplitHevcAccessUnits(const Bytes& data) {
+    // Start codes with the offset of their first byte (a zero in front of
+    // 00 00 01 belongs to it).
+    std::vector<std::pair<size_t, size_t>> codes;  // offset, payload start
+    for (size_t i = 0; i + 2 < data.size(); ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            codes.emplace_back(i > 0 && data[i - 1] == 0 ? i - 1 : i, i + 3);
+            i += 2;
+        }
+    }
+    std::vector<AccessUnit> units;
+    bool lastWasVcl = false;
+    for (size_t n = 0; n < codes.size(); ++n) {
+        const size_t start = codes[n].second;
+        const size_t end = n + 1 < codes.size() ? codes[n + 1].first : data.size();
+        if (start + 2 >= end)
+            continue;
+        const int type = (data[start] >> 1) & 0x3F;
+        const bool vcl = type < 32;
+        // A new access unit begins at a parameter set, delimiter or prefix
+        // SEI after a picture, or at the first slice of the next picture.
+        const bool opens = (type >= 32 && type <= 35) || type == 39 || (type >= 41 && type <= 44) ||
+                           (type >= 48 && type <= 55);
+        const bool firstSlice = vcl && (data[start + 2] & 0x80);
+        if (units.empty() || (lastWasVcl && (opens || firstSlice)))
+            units.push_back(AccessUnit{codes[n].first, {}});
+        if (vcl)
+            lastWasVcl = true;
+        else if (opens)
+            lastWasVcl = false;
+        units.back().bytes.insert(units.back().bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(codes[n].first),
+                                  data.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return units;
+}
+
+CTestMediaTools::Bytes CTestMediaTools::FindBox(const Bytes& file, const char* type) {
+    for (size_t i = 4; i + 4 <= file.size(); ++i) {
+        if (std::memcmp(file.data() + i, type, 4) != 0)
+            continue;
+        const size_t size = static_cast<size_t>(file[i - 4]) << 24 | static_cast<size_t>(file[i - 3]) << 16 |
+                            static_cast<size_t>(file[i - 2]) << 8 | file[i - 1];
+        if (size < 8 || i - 4 + size > file.size())
+            continue;
+        return Bytes(file.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                     file.begin() + static_cast<std::ptrdiff_t>(i - 4 + size));
+    }
+    return {};
 }

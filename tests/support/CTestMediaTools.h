@@ -34,8 +34,8 @@ public:
     static std::string Run(const std::string& command, int& status, bool withErrors = false);
     // `ffprobe -v error -of json <arguments> <path>`.
     static nlohmann::json Probe(const std::string& arguments, const std::string& path);
-    // The units trace_headers prints for a raw H.264 file or the video of an
-    // MP4 file, packets only (the extradata section is left out).
+    // The units trace_headers prints for a raw H.264 or HEVC file or the
+    // video of an MP4 file, packets only (the extradata section is left out).
     static std::vector<TraceUnit> TraceHeaders(const std::string& path);
     // What `ffmpeg -v error` prints while decoding the file (`format` forces
     // the input format when not empty); empty for a clean decode.
@@ -43,4 +43,17 @@ public:
 
     // The NAL units of an Annex B buffer, without their start codes.
     static std::vector<Bytes> SplitAnnexB(const Bytes& data);
+
+    // The access units of an HEVC Annex B stream in decoding order, each with
+    // the offset of the first byte of its first start code.
+    struct AccessUnit {
+        size_t offset = 0;
+        Bytes bytes;
+    };
+    static std::vector<AccessUnit> SplitHevcAccessUnits(const Bytes& data);
+
+    // The payload of the first box of the given type in an MP4 file (for
+    // instance "hvcC"), found by its type and the size in front of it; empty
+    // when there is none.
+    static Bytes FindBox(const Bytes& file, const char* type);
 };

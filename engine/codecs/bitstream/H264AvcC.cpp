@@ -15,6 +15,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr int32_t kScratch = 1024;
 constexpr int32_t kMinimumCapacity = 512;
+// The fixed header and the first SPS entry's length and NAL header: all that
+// is read before an entry's own bounds are checked. A well-formed record with
+// a small SPS and PPS (no VUI, few macroblocks) can be as short as 21 bytes,
+// so no larger floor may be asked of it.
+constexpr int32_t kMinimumAvcCLength = 9;
+constexpr int32_t kMinimumAnnexBCapacity = 24;
 
 // One NAL unit: header byte and the writer's RBSP with emulation prevention.
 // Empty when the RBSP did not fit the scratch buffer.
@@ -158,8 +164,8 @@ int H264ParseAvcC(const uint8_t* data, int32_t length, H264StreamInfo& info) {
 }
 
 int32_t AvcCToAnnexB(const uint8_t* avcC, int32_t length, uint8_t* output, int32_t capacity) {
-    if (!avcC || !output || capacity < 24 || length < 24 || avcC[0] != 1 || (avcC[8] & 0x80) ||
-        (avcC[8] & 0x1F) != 7 || (avcC[5] & 0x1F) == 0)
+    if (!avcC || !output || capacity < kMinimumAnnexBCapacity || length < kMinimumAvcCLength || avcC[0] != 1 ||
+        (avcC[8] & 0x80) || (avcC[8] & 0x1F) != 7 || (avcC[5] & 0x1F) == 0)
         return 0;
     Bytes out;
     int32_t pos = 6;

@@ -4,6 +4,7 @@
 
 #include "engine/codecs/bitstream/H264NalScan.h"
 #include "engine/codecs/bitstream/H264Parser.h"
+#include "engine/codecs/bitstream/HEVCNalUnit.h"
 #include "portable-core/base/NoxSyncFrame.h"
 
 int H264GetFrameStructure(const H264StreamInfo& info) {
@@ -38,6 +39,13 @@ bool H264SyncFrameTest(const uint8_t* data, size_t length) {
     return H264IsSyncFrame(data, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
 }
 
+bool HEVCSyncFrameTest(const uint8_t* data, size_t length) {
+    return HEVCContainsIrap(data, length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
+}
+
 }  // namespace
 
-void InstallBitstreamSyncFrameTests() { NoxSetSyncFrameTest(kNoxCodecTypeH264, &H264SyncFrameTest); }
+void InstallBitstreamSyncFrameTests() {
+    NoxSetSyncFrameTest(kNoxCodecTypeH264, &H264SyncFrameTest);
+    NoxSetSyncFrameTest(kNoxCodecTypeHEVC, &HEVCSyncFrameTest);
+}

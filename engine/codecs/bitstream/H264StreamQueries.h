@@ -18,6 +18,7 @@ bool H264IsSyncFrame(const uint8_t* data, int32_t length);
 // I or SI slice in the bytes.
 bool H264IsIntraAccessUnit(const H264StreamInfo& info, const uint8_t* data, int32_t length);
 
-// Lets the portable core's IsSyncFrame reach H264IsSyncFrame. Called once at
-// start-up by whoever links the bitstream library; repeated calls are harmless.
+// Lets the portable core's IsSyncFrame reach H264IsSyncFrame and, for HEVC,
+// HEVCContainsIrap. Called once at start-up by whoever links the bitstream
+// library; repeated calls are harmless.
 void InstallBitstreamSyncFrameTests();

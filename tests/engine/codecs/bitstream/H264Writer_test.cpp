@@ -187,6 +187,26 @@ TEST(H264WriterTest, AvcCWithSpsExtensionReadsBack) {
     EXPECT_TRUE(fromRaw.nalTypesSeen & kH264SeenSPSExtension);
 }
 
+TEST(H264WriterTest, SmallAvcCReadsBack) {
+    // A 16x32 interlaced Baseline stream without VUI: a well-formed record of
+    // only 23 bytes (SPS entry of 7, PPS entry of 5) must read back, and its
+    // sets re-encode to the same bytes.
+    const Bytes record = {0x01, 0x42, 0xC0, 0x20, 0xFF, 0xE1, 0x00, 0x07, 0x67, 0x42, 0xC0, 0x20,
+                          0xD9, 0xBB, 0x20, 0x01, 0x00, 0x05, 0x68, 0xCB, 0x83, 0xCB, 0x20};
+    H264StreamInfo back;
+    ASSERT_EQ(H264ParseAvcC(record.data(), static_cast<int32_t>(record.size()), back), 0);
+    EXPECT_EQ(back.sps.profile_idc, 66);
+    EXPECT_EQ(back.sps.pic_width_in_mbs_minus1, 0);
+    EXPECT_EQ(back.sps.frame_mbs_only_flag, 0);
+    EXPECT_EQ(back.sps.vui_parameters_present_flag, 0);
+    EXPECT_TRUE(back.pps[0].valid);
+    uint8_t annexB[1024];
+    EXPECT_GT(AvcCToAnnexB(record.data(), static_cast<int32_t>(record.size()), annexB, sizeof annexB), 0);
+    uint8_t again[1024];
+    const int32_t n = H264WriteAvcC(back, again, sizeof again);
+    EXPECT_EQ(Bytes(again, again + n), record);
+}
+
 TEST(H264WriterTest, AvcCReaderRefusesDamagedRecords) {
     const H264StreamInfo info = BaseRecord();
     uint8_t avcC[1024];

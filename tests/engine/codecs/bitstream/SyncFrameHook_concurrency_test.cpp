@@ -1,4 +1,4 @@
-// The sync-frame test is installed while other threads ask for it: every
+// The sync-frame tests are installed while other threads ask for them: every
 // answer is the parser's or the missing test's, never a torn read.
 
 #include <gtest/gtest.h>
@@ -10,37 +10,52 @@
 #include "engine/codecs/bitstream/H264StreamQueries.h"
 #include "portable-core/base/NoxSyncFrame.h"
 #include "tests/engine/codecs/bitstream/H264TestStreams.h"
+#include "tests/engine/codecs/bitstream/HEVCTestStreams.h"
 
 namespace {
 
-using namespace h264test;
+struct Codec {
+    int type;
+    std::vector<uint8_t> key;
+};
+
+std::vector<Codec> Codecs() {
+    using namespace h264test;
+    const H264StreamInfo base = BaseRecord();
+    const hevctest::Bytes hevc =
+        hevctest::Concat({hevctest::ParameterSets(), hevctest::SliceNal({.type = 19, .sliceType = 2})});
+    return {{kNoxCodecTypeH264,
+             Concat({SpsNal(base), PpsNal(base), SliceNal(base, {}), {0, 0, 0, 1, 0x0C, 0xFF, 0x80, 0, 0, 0}})},
+            {kNoxCodecTypeHEVC, hevc}};
+}
 
 TEST(SyncFrameHookConcurrencyTest, InstallWhileAsking) {
-    const H264StreamInfo base = BaseRecord();
-    const Bytes key = Concat({SpsNal(base), PpsNal(base), SliceNal(base, {}), {0, 0, 0, 1, 0x0C, 0xFF, 0x80, 0, 0, 0}});
-    NoxSetSyncFrameTest(kNoxCodecTypeH264, nullptr);
-    std::atomic<bool> stop{false};
-    std::atomic<int> sawTrue{0};
-    std::vector<std::thread> askers;
-    for (int t = 0; t < 4; ++t)
-        askers.emplace_back([&] {
-            while (!stop.load()) {
-                if (IsSyncFrame(kNoxCodecTypeH264, key.data(), key.size()))
-                    sawTrue.fetch_add(1);
-            }
-        });
-    for (int i = 0; i < 2000; ++i) {
+    for (const Codec& codec : Codecs()) {
+        SCOPED_TRACE(codec.type);
+        NoxSetSyncFrameTest(codec.type, nullptr);
+        std::atomic<bool> stop{false};
+        std::atomic<int> sawTrue{0};
+        std::vector<std::thread> askers;
+        for (int t = 0; t < 4; ++t)
+            askers.emplace_back([&] {
+                while (!stop.load()) {
+                    if (IsSyncFrame(codec.type, codec.key.data(), codec.key.size()))
+                        sawTrue.fetch_add(1);
+                }
+            });
+        for (int i = 0; i < 2000; ++i) {
+            InstallBitstreamSyncFrameTests();
+            NoxSetSyncFrameTest(codec.type, nullptr);
+        }
         InstallBitstreamSyncFrameTests();
-        NoxSetSyncFrameTest(kNoxCodecTypeH264, nullptr);
+        // Every asker sees the installed test from now on.
+        while (sawTrue.load() < 100)
+            std::this_thread::yield();
+        stop.store(true);
+        for (std::thread& t : askers)
+            t.join();
+        EXPECT_TRUE(IsSyncFrame(codec.type, codec.key.data(), codec.key.size()));
     }
-    InstallBitstreamSyncFrameTests();
-    // Every asker sees the installed test from now on.
-    while (sawTrue.load() < 100)
-        std::this_thread::yield();
-    stop.store(true);
-    for (std::thread& t : askers)
-        t.join();
-    EXPECT_TRUE(IsSyncFrame(kNoxCodecTypeH264, key.data(), key.size()));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/core/KTAVCompressedFormat.h"
+#include "portable-core/text/KTAVCompressedFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,15 @@
+// Layer I frames to S32Q24Swapped, Mono.
+#include "portable-core/decoderkernels/mpegaudio/MAD_LAYER1.h"
+
+#include "portable-core/decoderkernels/mpegaudio/Layer1Frame.h"
+
+bool Layer1DecodeFrameS32Q24SwappedMono(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
+{
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Mono>(context, cursor,
+                                                                                                 output);
+}
+
+void* Layer1DecodeFrameS32Q24SwappedMonoEntry(MpegAudioFrameParams* params)
+{
+    return MpegAudioCallKernel<Layer1DecodeFrameS32Q24SwappedMono>(params);
+}

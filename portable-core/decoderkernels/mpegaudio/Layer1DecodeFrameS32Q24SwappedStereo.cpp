@@ -1,0 +1,15 @@
+// Layer I frames to S32Q24Swapped, Stereo.
+#include "portable-core/decoderkernels/mpegaudio/MAD_LAYER1.h"
+
+#include "portable-core/decoderkernels/mpegaudio/Layer1Frame.h"
+
+bool Layer1DecodeFrameS32Q24SwappedStereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
+{
+    return Layer1DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Stereo>(context, cursor,
+                                                                                                   output);
+}
+
+void* Layer1DecodeFrameS32Q24SwappedStereoEntry(MpegAudioFrameParams* params)
+{
+    return MpegAudioCallKernel<Layer1DecodeFrameS32Q24SwappedStereo>(params);
+}

@@ -1,0 +1,14 @@
+// Layer II frames to S32Q24, Stereo.
+#include "portable-core/decoderkernels/mpegaudio/MAD_LAYER2.h"
+
+#include "portable-core/decoderkernels/mpegaudio/Layer2Frame.h"
+
+bool Layer2DecodeFrameS32Q24Stereo(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
+{
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24, MpegAudioChannelLayout::Stereo>(context, cursor, output);
+}
+
+void* Layer2DecodeFrameS32Q24StereoEntry(MpegAudioFrameParams* params)
+{
+    return MpegAudioCallKernel<Layer2DecodeFrameS32Q24Stereo>(params);
+}

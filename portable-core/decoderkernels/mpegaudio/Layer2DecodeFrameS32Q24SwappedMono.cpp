@@ -1,0 +1,15 @@
+// Layer II frames to S32Q24Swapped, Mono.
+#include "portable-core/decoderkernels/mpegaudio/MAD_LAYER2.h"
+
+#include "portable-core/decoderkernels/mpegaudio/Layer2Frame.h"
+
+bool Layer2DecodeFrameS32Q24SwappedMono(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
+{
+    return Layer2DecodeFrame<MpegAudioSampleFormat::S32Q24Swapped, MpegAudioChannelLayout::Mono>(context, cursor,
+                                                                                                 output);
+}
+
+void* Layer2DecodeFrameS32Q24SwappedMonoEntry(MpegAudioFrameParams* params)
+{
+    return MpegAudioCallKernel<Layer2DecodeFrameS32Q24SwappedMono>(params);
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "portable-core/decoderkernels/mpegaudio/MpegAudioFrameKernel.h"
+#include "portable-core/decoderkernels/mpegaudio/MpegAudioSynthesis.h"
+
+#include <algorithm>
+#include <cassert>
+
+// Reads the three samples of one subband, channel and granule in the given
+// class and stores them, dequantised, into slots 0 to 2 of the channels
+// (both when shared). Returns false on a grouped code out of range.
+inline bool Layer2ReadSamples(const uint8_t* data, int32_t& bit, const Layer2QuantClass& quant,
+                              const uint8_t (*const degroup[10])[3], float (&samples)[3][2][32], int sb,
+                              int firstChannel, int lastChannel)
+{
+    uint32_t values[3];
+    const int codeBits = quant.codeBits;
+    if (codeBits != quant.sampleBits) {
+        const uint8_t* entry = degroup[quant.levels][MpegAudioReadBits(data, bit, codeBits)];
+        if (entry[2] >= quant.levels)
+            return false;
+        values[0] = entry[0];
+        values[1] = entry[1];
+        values[2] = entry[2];
+    } else if (codeBits <= 8) {
+        const uint32_t codes = MpegAudioReadBits(data, bit, 3 * codeBits);
+        const uint32_t mask = (1u << codeBits) - 1;
+        values[0] = codes >> (2 * codeBits);
+        values[1] = (codes >> codeBits) & mask;
+        values[2] = codes & mask;
+    } else {
+        for (uint32_t& value : values)
+            value = MpegAudioReadBits(data, bit, codeBits);
+    }
+    for (int s = 0; s < 3; ++s) {
+        const double t = MpegAudioSignedSampleValue(values[s], quant.sampleBits);
+        const float sample = float(t * quant.scale + quant.offset);
+        for (int ch = firstChannel; ch <= lastChannel; ++ch)
+            samples[s][ch][sb] = sample;
+    }
+    return true;
+}
+
+// One Layer II frame: the allocation table chosen by version, sampling
+// frequency and bit rate, allocations with the joint-stereo bound, scale-factor
+// selection and scale factors for the frame's three parts, then 12 granules of
+// three time slots, each granule dequantised into slots 0 to 2 and handed to
+// the synthesis stage of the kernel's format and layout.
+template <MpegAudioSampleFormat Format, MpegAudioChannelLayout Layout>
+bool Layer2DecodeFrame(MpegAudioFrameContext* context, KernelBitCursor* cursor, void* output)
+{
+    constexpr int channels = Layout == MpegAudioChannelLayout::Stereo ? 2 : 1;
+    const MpegAudioHeader& header = *context->header;
+    // Indices outside the choice tables are refused like a wrong layer.
+    if (header.layerCode != 2 || header.versionCode == 0 || uint32_t(header.samplingFrequencyIndex) > 2 ||
+        uint32_t(header.bitRateIndex) > 15)
+        return false;
+
+    const MpegAudioTables& tables = *context->tables;
+    MpegAudioWork& work = *context->work;
+    const uint8_t* data = cursor->data;
+    int32_t bit = cursor->bitOffset;
+
+    const Layer2AllocChoice& choice =
+        header.versionCode == 2 ? tables.lowRateChoice
+        : channels == 2         ? tables.twoChannelChoices[header.samplingFrequencyIndex][header.bitRateIndex]
+                                : tables.oneChannelChoices[header.samplingFrequencyIndex][header.bitRateIndex];
+    const int sbLimit = choice.sbLimit;
+    assert(sbLimit >= 0 && sbLimit <= 32);
+    const uint8_t* const* rows = choice.allocRows;
+
+    int bound = sbLimit;
+    if (channels == 2 && header.mode == 1)
+        bound = int(std::clamp<int64_t>(4 * int64_t(header.modeExtension) + 4, 0, sbLimit));
+
+    uint8_t allocation[2][32];
+    for (int sb = 0; sb < sbLimit; ++sb) {
+        const int nbal = rows[sb][0];
+        if (channels == 2 && sb < bound) {
+            const uint32_t pair = MpegAudioReadBits(data, bit, 2 * nbal);
+            allocation[0][sb] = uint8_t(pair >> nbal);
+            allocation[1][sb] = uint8_t(pair & ((1u << nbal) - 1));
+        } else {
+            allocation[0][sb] = uint8_t(MpegAudioReadBits(data, bit, nbal));
+            allocation[channels - 1][sb] = allocation[0][sb];
+        }
+    }
+
+    // Selection information: 4 marks a channel without allocation.
+    uint8_t selection[2][32];
+    for (int sb = 0; sb < sbLimit; ++sb) {
+        if (channels == 2 && allocation[0][sb] != 0 && allocation[1][sb] != 0) {
+            const uint32_t pair = MpegAudioReadBits(data, bit, 4);
+            selection[0][sb] = uint8_t(pair >> 2);
+            selection[1][sb] = uint8_t(pair & 3);
+        } else {
+            for (int ch = 0; ch < channels; ++ch)
+                selection[ch][sb] = allocation[ch][sb] != 0 ? uint8_t(MpegAudioReadBits(data, bit, 2)) : 4;
+        }
+    }
+
+    const float* multipliers = tables.scaleFactorMultipliers;
+    for (int sb = 0; sb < 32; ++sb)
+        for (int ch = 0; ch < channels; ++ch) {
+            float (&parts)[3][2][32] = work.scaleFactors;
+            uint32_t a = 0, b = 0, c = 0;
+            switch (sb < sbLimit ? selection[ch][sb] : 4) {
+            case 0: {
+                const uint32_t three = MpegAudioReadBits(data, bit, 18);
+                a = three >> 12, b = (three >> 6) & 63, c = three & 63;
+                break;
+            }
+            case 1: {
+                const uint32_t two = MpegAudioReadBits(data, bit, 12);
+                a = two >> 6, b = a, c = two & 63;
+                break;
+            }
+            case 2:
+                a = MpegAudioReadScaleFactorIndex(data, bit), b = a, c = a;
+                break;
+            case 3: {
+                const uint32_t two = MpegAudioReadBits(data, bit, 12);
+                a = two >> 6, b = two & 63, c = b;
+                break;
+            }
+            default:
+                parts[0][ch][sb] = parts[1][ch][sb] = parts[2][ch][sb] = 0.0f;
+                continue;
+            }
+            parts[0][ch][sb] = multipliers[a];
+            parts[1][ch][sb] = multipliers[b];
+            parts[2][ch][sb] = multipliers[c];
+        }
+
+    // Subbands from the limit up never carry samples.
+    for (int s = 0; s < 3; ++s)
+        for (int ch = 0; ch < channels; ++ch)
+            for (int sb = sbLimit; sb < 32; ++sb)
+                work.samples[s][ch][sb] = 0.0f;
+
+    const uint8_t (*degroup[10])[3] = {};
+    degroup[3] = tables.degroup3;
+    degroup[5] = tables.degroup5;
+    degroup[9] = tables.degroup9;
+
+    const MpegAudioSlotStage stage = MpegAudioSelectSynthesis().Stage(Format, Layout);
+    auto* out = static_cast<uint8_t*>(output);
+    for (int granule = 0; granule < 12; ++granule) {
+        for (int sb = 0; sb < sbLimit; ++sb) {
+            const bool shared = sb >= bound;
+            for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
+                const int lastChannel = shared ? channels - 1 : ch;
+                const int a = allocation[ch][sb];
+                if (a == 0) {
+                    for (int s = 0; s < 3; ++s)
+                        for (int c = ch; c <= lastChannel; ++c)
+                            work.samples[s][c][sb] = 0.0f;
+                    continue;
+                }
+                const Layer2QuantClass& quant = tables.quantClasses[rows[sb][a]];
+                assert(quant.codeBits == quant.sampleBits || quant.levels == 3 || quant.levels == 5 ||
+                       quant.levels == 9);
+                if (!Layer2ReadSamples(data, bit, quant, degroup, work.samples, sb, ch, lastChannel))
+                    return false;
+            }
+        }
+        const int part = granule / 4;
+        for (int slot = 0; slot < 3; ++slot)
+            out = stage(tables, work, context->ringPositions, slot, part, out);
+    }
+
+    cursor->bitOffset = bit;
+    return true;
+}
