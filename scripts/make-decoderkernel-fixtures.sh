@@ -8,13 +8,19 @@
 # kernels, the framemd5 reference of a raw clip); mpegvideo (the MPEG video
 # host's streams and what ffmpeg, ffprobe and mpeg2dec say of them); audio
 # (Layer I and Layer II streams for the MPEG audio kernels, each with the PCM
-# that ffmpeg and mpg123 decode from it).
+# that ffmpeg and mpg123 decode from it); h264 (the x264 matrix of the H.264
+# kernels with ffmpeg's reconstruction before deblocking, in h264/).
+#   --check  regenerates into a temporary folder and compares with the
+#            committed files instead of writing them.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/tests/fixtures/decoderkernels"
+committed="$root/tests/fixtures/decoderkernels"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+check=0
+if [ "${1:-}" = "--check" ]; then check=1; shift; fi
+if [ $check -eq 1 ]; then out="$work/out"; else out="$committed"; fi
 mkdir -p "$out"
 
 for tool in ffmpeg x264 twolame mpg123 g++; do
@@ -111,8 +117,83 @@ section_mpegvideo() {
   mpeg_video_stream mpeg2-720x576-422-ipb.m2v mpeg2video "${interlaced[@]}" -g 9 -bf 2
 }
 
-sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo)
+# The H.264 matrix: both entropy coders over intra-only streams (QP 1, 26
+# and 51, the 8x8 transform, JVT matrices, chroma QP offsets, multiple slices,
+# 16x16 to 720x64, MBAFF) and P and B streams (1 and 4 references, all
+# partitions, weighted prediction on a fade, scrolling content, both direct
+# modes, implicit B weights, MBAFF, slices down to one macroblock, matrices of
+# 255 at QP 51), and one stream with constrained intra prediction, which the
+# kernels do not decode. Each with ffmpeg's pictures before deblocking
+# (references unfiltered too) over the whole coded size.
+section_h264() {
+  local dir="$out/h264"
+  mkdir -p "$dir"
+  local flat16 flat64
+  flat16=$(printf '255,%.0s' $(seq 16)); flat16=${flat16%,}
+  flat64=$(printf '255,%.0s' $(seq 64)); flat64=${flat64%,}
+
+  # name, coder (cavlc|cabac), source, size, frames, x264 options
+  clip() {
+    local name=$1 coder=$2 source=$3 size=$4 frames=$5
+    shift 5
+    local yuv="$work/$source-$size-$frames.yuv"
+    if [ ! -f "$yuv" ]; then
+      local w=${size%x*} h=${size#*x} filter
+      case $source in
+        testsrc2) filter="testsrc2=size=$size:rate=25" ;;
+        scroll) filter="testsrc2=size=$size:rate=25,scroll=horizontal=0.06:vertical=0.04" ;;
+        fade) filter="testsrc2=size=$size:rate=25,fade=t=in:start_frame=0:nb_frames=$frames" ;;
+        interlaced) filter="testsrc2=size=${w}x$((h / 2)):rate=50,tinterlace=mode=merge" ;;
+      esac
+      ff -f lavfi -i "$filter" -frames:v "$frames" -pix_fmt yuv420p -f rawvideo "$yuv"
+    fi
+    local entropy=()
+    [ "$coder" = cavlc ] && entropy=(--no-cabac)
+    x264 --quiet --no-progress --threads 1 --input-res "$size" --fps 25 --frames "$frames" "${entropy[@]}" \
+         "$@" -o "$dir/$coder-$name.264" "$yuv" 2>/dev/null
+    check_size "$dir/$coder-$name.264"
+    ff -skip_loop_filter all -flags2 +ignorecrop -i "$dir/$coder-$name.264" -fps_mode passthrough \
+       -fflags +bitexact -f framemd5 "$dir/$coder-$name.framemd5"
+  }
+
+  local coder
+  for coder in cavlc cabac; do
+    local intra=(--keyint 1 --profile high)
+    clip i-qp1 $coder testsrc2 176x144 2 "${intra[@]}" --qp 1
+    clip i-qp26 $coder testsrc2 176x144 3 "${intra[@]}" --qp 26
+    clip i-qp51 $coder testsrc2 176x144 3 "${intra[@]}" --qp 51
+    clip i-8x8dct $coder testsrc2 176x144 3 "${intra[@]}" --qp 20 --8x8dct
+    clip i-cqmjvt $coder testsrc2 176x144 3 "${intra[@]}" --qp 24 --8x8dct --cqm jvt
+    clip i-chromaqp-m6 $coder testsrc2 176x144 3 "${intra[@]}" --qp 26 --chroma-qp-offset -6
+    clip i-chromaqp-p6 $coder testsrc2 176x144 3 "${intra[@]}" --qp 26 --chroma-qp-offset 6
+    clip i-slices3 $coder testsrc2 176x144 3 "${intra[@]}" --qp 26 --slices 3
+    clip i-slicemaxmbs7 $coder testsrc2 176x144 2 "${intra[@]}" --qp 26 --slice-max-mbs 7
+    clip i-16x16 $coder testsrc2 16x16 3 "${intra[@]}" --qp 20
+    clip i-720x64 $coder testsrc2 720x64 2 "${intra[@]}" --qp 26
+    clip i-mbaff $coder interlaced 176x144 3 "${intra[@]}" --qp 24 --tff
+
+    local inter=(--profile high --crf 24)
+    clip p-ref1 $coder testsrc2 176x144 8 "${inter[@]}" --bframes 0 --ref 1
+    clip p-ref4-partitions $coder testsrc2 176x144 8 "${inter[@]}" --bframes 0 --ref 4 --partitions all --8x8dct
+    clip p-weightp $coder fade 176x144 8 "${inter[@]}" --bframes 0 --ref 2 --weightp 2
+    clip p-scroll $coder scroll 176x144 8 "${inter[@]}" --bframes 0 --ref 2
+    clip p-16x16 $coder testsrc2 16x16 8 "${inter[@]}" --bframes 0 --ref 2
+    clip b-spatial $coder testsrc2 176x144 10 "${inter[@]}" --bframes 3 --b-pyramid normal --direct spatial --ref 3
+    clip b-temporal $coder testsrc2 176x144 10 "${inter[@]}" --bframes 3 --b-pyramid none --direct temporal --ref 2
+    clip b-weightb $coder fade 176x144 8 "${inter[@]}" --bframes 2 --weightb --direct spatial
+    clip b-partitions $coder testsrc2 176x144 8 "${inter[@]}" --bframes 2 --partitions all --8x8dct
+    clip pb-mbaff $coder interlaced 176x144 6 "${inter[@]}" --bframes 2 --ref 2 --tff
+    clip pb-slices3 $coder testsrc2 176x144 6 "${inter[@]}" --bframes 2 --slices 3
+    clip pb-slicemaxmbs1 $coder testsrc2 256x48 3 "${inter[@]}" --bframes 1 --slice-max-mbs 1
+    clip pb-cqm255-qp51 $coder testsrc2 176x144 6 --profile high --qp 51 --bframes 1 --8x8dct \
+         --cqm4 "$flat16" --cqm8 "$flat64"
+  done
+  clip p-constrained-intra cavlc testsrc2 176x144 4 --profile high --crf 24 --bframes 0 --constrained-intra
+
+  local total; total=$(cat "$dir"/* | wc -c)
+  if [ "$total" -ge 2097152 ]; then echo "the H.264 fixtures take $total bytes, the limit is 2 MB" >&2; exit 1; fi
+}
+
 # Counts the frames of an MPEG audio stream whose header has the given mode
 # (0 stereo, 1 joint stereo, 2 dual channel, 3 single channel).
 count_mode_frames() {
@@ -167,10 +248,21 @@ section_audio() {
   done
 }
 
+
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams audio)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo audio h264)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"
 done
+if [ $check -eq 1 ]; then
+  # Every regenerated file equals its committed copy.
+  status=0
+  while IFS= read -r file; do
+    rel=${file#"$out"/}
+    if ! cmp -s "$file" "$committed/$rel"; then echo "differs: $rel" >&2; status=1; fi
+  done < <(find "$out" -type f | sort)
+  [ $status -eq 0 ] && echo "every regenerated fixture equals the committed one"
+  exit $status
+fi
 ls -l "$out"
