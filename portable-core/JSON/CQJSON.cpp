@@ -83,6 +83,21 @@ void Count(std::atomic<int64_t> NodeCounts::*counter, std::atomic<int64_t> Count
 // containers freed while it runs.
 thread_local std::vector<const CQJSON*>* tHandedOver = nullptr;
 
+// The list the outermost batches of a thread share. It keeps its storage from
+// one tree to the next: freeing a large list after each tree would make the
+// allocator merge every small block the tree just gave back. Kept up to
+// kKeptHandOverEntries; a thread's late batches (after it ended) use a list
+// of their own.
+constexpr size_t kKeptHandOverEntries = size_t{1} << 17;
+
+struct HandOverStore {
+    ~HandOverStore() { sEnded = true; }
+    std::vector<const CQJSON*> nodes;
+    static thread_local bool sEnded;
+};
+
+thread_local bool HandOverStore::sEnded = false;
+
 const std::string& EmptyString()
 {
     static const std::string empty;
@@ -234,19 +249,28 @@ int64_t CQJSONGetAliveCount()
 
 CQJSONReleaseBatch::CQJSONReleaseBatch() : mOutermost(tHandedOver == nullptr)
 {
-    if (mOutermost)
+    if (!mOutermost)
+        return;
+    if (HandOverStore::sEnded) {
         tHandedOver = &mHandedOver;
+        return;
+    }
+    static thread_local HandOverStore store;
+    tHandedOver = &store.nodes;
 }
 
 CQJSONReleaseBatch::~CQJSONReleaseBatch()
 {
     if (!mOutermost)
         return;
-    while (!mHandedOver.empty()) {
-        const CQJSON* node = mHandedOver.back();
-        mHandedOver.pop_back();
+    std::vector<const CQJSON*>& nodes = *tHandedOver;
+    while (!nodes.empty()) {
+        const CQJSON* node = nodes.back();
+        nodes.pop_back();
         node->Release();
     }
+    if (nodes.capacity() > kKeptHandOverEntries)
+        std::vector<const CQJSON*>().swap(nodes);
     tHandedOver = nullptr;
 }
 
