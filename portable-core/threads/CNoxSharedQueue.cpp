@@ -27,9 +27,16 @@ CNoxSharedQueueBuffer* CNoxSharedQueue::List::TakeFront(const int64_t* timeoutMs
 
 void CNoxSharedQueue::List::PutBack(CNoxSharedQueueBuffer* buffer)
 {
-    CNoxThreadMutexLocker locker(mutex);
-    buffers.push_back(buffer);
-    if (waiters > 0)
+    bool wake = false;
+    {
+        CNoxThreadMutexLocker locker(mutex);
+        buffers.push_back(buffer);
+        wake = waiters > 0;
+    }
+    // After the unlock, so that the woken taker does not find the lock held.
+    // A waiter that gave up meanwhile finds the buffer itself; the signal then
+    // goes to the next waiter or to none.
+    if (wake)
         condition.Signal();
 }
 
