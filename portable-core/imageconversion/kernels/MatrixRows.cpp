@@ -25,6 +25,7 @@ QVRowMatrix MakeRowMatrix(const int16_t* matrix, int constantSlot, int inputShif
     QVRowMatrix rows;
     rows.mInputShift = inputShift;
     rows.mOutputShift = outputShift;
+    rows.mConstantSlot = constantSlot;
     for (int q = 0; q < 4; ++q) {
         for (int p = 0; p < 4; ++p)
             rows.mM[p][q] = p == constantSlot ? 0 : matrix[4 * p + q];
@@ -35,6 +36,8 @@ QVRowMatrix MakeRowMatrix(const int16_t* matrix, int constantSlot, int inputShif
             rows.mM[p][fixedSlot] = 0;
         // 2 x K >> shift gives the byte back exactly.
         rows.mK[fixedSlot] = static_cast<int16_t>(fixedByte << (outputShift - 1));
+        rows.mFixedSlot = fixedSlot;
+        rows.mFixedByte = fixedByte;
     }
     return rows;
 }

@@ -23,10 +23,16 @@ struct QVRowMatrix {
     int16_t mK[4] = {};
     int32_t mInputShift = 7;
     int32_t mOutputShift = 5;
+    // Which input slot is the constant and which output slot is fixed (-1
+    // for none), so that the variants can skip their products.
+    int32_t mConstantSlot = 3;
+    int32_t mFixedSlot = -1;
+    uint8_t mFixedByte = 0;
 };
 
 // Builds the row matrix of a 16-value MulHigh matrix (row p = input slot p).
-// constantSlot: the input slot fed with 1.0 (its bytes are never read);
+// constantSlot: the input slot fed with 1.0 (its bytes are never read; 0 or
+// 3, where a 32-bit pixel keeps its alpha byte);
 // fixedSlot: an output slot that gets fixedByte instead of its column (-1
 // for none).
 QVRowMatrix MakeRowMatrix(const int16_t* matrix, int constantSlot, int inputShift, int outputShift, int fixedSlot,

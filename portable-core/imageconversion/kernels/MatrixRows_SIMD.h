@@ -95,23 +95,32 @@ inline __m128i PixelBytes(__m128i v0, __m128i v1)
 #endif
 }
 
+// The three bytes of 8 pixels that are not the constant slot (0 or 3), as
+// words shifted up: slots first, first + 1, first + 2.
 struct Slots8 {
-    __m128i b[4];
+    __m128i b[3];
+    int first;
 };
 
-inline Slots8 SplitPixels(__m128i v0, __m128i v1, int shift)
+inline Slots8 SplitPixels(__m128i v0, __m128i v1, int shift, int constantSlot)
 {
     const __m128i count = _mm_cvtsi32_si128(shift);
+    if (constantSlot == 0)
+        return {{_mm_sll_epi16(PixelBytes<1>(v0, v1), count), _mm_sll_epi16(PixelBytes<2>(v0, v1), count),
+                 _mm_sll_epi16(PixelBytes<3>(v0, v1), count)},
+                1};
     return {{_mm_sll_epi16(PixelBytes<0>(v0, v1), count), _mm_sll_epi16(PixelBytes<1>(v0, v1), count),
-             _mm_sll_epi16(PixelBytes<2>(v0, v1), count), _mm_sll_epi16(PixelBytes<3>(v0, v1), count)}};
+             _mm_sll_epi16(PixelBytes<2>(v0, v1), count)},
+            0};
 }
 
-// The 8 sums of one output slot of 8 pixels.
+// The 8 sums of one output slot of 8 pixels: two exact pair sums, then one
+// saturating add.
 inline __m128i SlotSum(const Slots8& s, const SlotConstants& c)
 {
-    const __m128i a = _mm_add_epi16(_mm_mulhi_epi16(s.b[0], c.m[0]), _mm_mulhi_epi16(s.b[1], c.m[1]));
-    const __m128i b = _mm_add_epi16(_mm_mulhi_epi16(s.b[2], c.m[2]), _mm_mulhi_epi16(s.b[3], c.m[3]));
-    return _mm_adds_epi16(_mm_adds_epi16(a, b), c.k);
+    const __m128i a = _mm_add_epi16(_mm_mulhi_epi16(s.b[0], c.m[s.first]), _mm_mulhi_epi16(s.b[1], c.m[s.first + 1]));
+    const __m128i b = _mm_add_epi16(_mm_mulhi_epi16(s.b[2], c.m[s.first + 2]), c.k);
+    return _mm_adds_epi16(a, b);
 }
 
 // ---- YUV to 32-bit RGB ----
@@ -141,6 +150,7 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
     const bool stream = a.stream && Aligned16(a.dest);
     SlotConstants c[4];
     LoadConstants(matrix, c);
+    const __m128i fixed = _mm_set1_epi8(static_cast<char>(matrix.mFixedByte));
     int32_t x = 0;
     for (; x + 16 <= a.width; x += 16) {
         const __m128i luma = Load(a.luma + x);
@@ -160,6 +170,10 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
         }
         __m128i o[4];
         for (int q = 0; q < 4; ++q) {
+            if (q == matrix.mFixedSlot) {
+                o[q] = fixed;
+                continue;
+            }
             const __m128i lumaLow = _mm_add_epi16(_mm_mulhi_epi16(yLow, c[q].m[0]), c[q].k);
             const __m128i lumaHigh = _mm_add_epi16(_mm_mulhi_epi16(yHigh, c[q].m[0]), c[q].k);
             __m128i chromaLow =
@@ -190,8 +204,8 @@ int32_t ToPlane(const QVFromRGB32RowArgs& a)
     int32_t x = 0;
     for (; x + 16 <= a.width; x += 16) {
         const uint8_t* p = a.source + 4 * x;
-        const __m128i low = SlotSum(SplitPixels(Load(p), Load(p + 16), matrix.mInputShift), c);
-        const __m128i high = SlotSum(SplitPixels(Load(p + 32), Load(p + 48), matrix.mInputShift), c);
+        const __m128i low = SlotSum(SplitPixels(Load(p), Load(p + 16), matrix.mInputShift, matrix.mConstantSlot), c);
+        const __m128i high = SlotSum(SplitPixels(Load(p + 32), Load(p + 48), matrix.mInputShift, matrix.mConstantSlot), c);
         Store(a.dest + x, Finish(low, high, matrix.mOutputShift), stream);
     }
     return x;
@@ -206,8 +220,8 @@ int32_t ToRGB32Pixels(const QVFromRGB32RowArgs& a)
     int32_t x = 0;
     for (; x + 16 <= a.width; x += 16) {
         const uint8_t* p = a.source + 4 * x;
-        const Slots8 low = SplitPixels(Load(p), Load(p + 16), matrix.mInputShift);
-        const Slots8 high = SplitPixels(Load(p + 32), Load(p + 48), matrix.mInputShift);
+        const Slots8 low = SplitPixels(Load(p), Load(p + 16), matrix.mInputShift, matrix.mConstantSlot);
+        const Slots8 high = SplitPixels(Load(p + 32), Load(p + 48), matrix.mInputShift, matrix.mConstantSlot);
         __m128i o[4];
         for (int q = 0; q < 4; ++q)
             o[q] = Finish(SlotSum(low, c[q]), SlotSum(high, c[q]), matrix.mOutputShift);
@@ -241,7 +255,7 @@ int32_t Chroma(const QVChromaRowArgs& a)
     for (; x + 16 <= a.width; x += 16) {
         const uint8_t* t = a.top + 4 * x;
         const uint8_t* b = a.bottom + 4 * x;
-        const Slots8 s = SplitPixels(BlockAverage(t, b), BlockAverage(t + 32, b + 32), matrix.mInputShift);
+        const Slots8 s = SplitPixels(BlockAverage(t, b), BlockAverage(t + 32, b + 32), matrix.mInputShift, matrix.mConstantSlot);
         const __m128i both = Finish(SlotSum(s, c[1]), SlotSum(s, c[2]), matrix.mOutputShift);
         const int32_t j = x >> 1;
         if (a.destStep == 2) {
