@@ -257,7 +257,7 @@ struct AnyPictures {
             spec.mFlags = 0xFFFFu << kImageFlagAlphaShift;
             spec.mGeometry.mColorSpec = CColorSpec(colorSpecs[i]);
             if (formats[i] == k420SemiPlanarUVTiled64x16)
-                spec.mAlignmentBits = 6 | (4 << 16);
+                spec.mAlignmentBits = 6 | (5 << 16);  // whole chroma tile rows
             const uint32_t size = spec.GetAdjacentAllocationSize(6);
             blocks[i] = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64));
             CImageBufferSpec::AssignAdjacentPlanes(spec, blocks[i], 6);

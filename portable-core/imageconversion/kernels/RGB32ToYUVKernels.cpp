@@ -161,8 +161,9 @@ void Job::ToRGB32() const
 // A tiled destination is written from the first byte of its first tile: it
 // must start at the picture's origin and consist of whole tiles (row length
 // a multiple of 64, row count a multiple of 16, the spare rows that derived
-// traits add below the picture left out), each tile row wide enough and the
-// tile rows enough for the region.
+// traits add below the picture left out), each tile row wide enough for the
+// region, and each plane must hold every tile row the region touches (a
+// chroma tile row covers 32 picture rows).
 bool CanTile(const QVKernelContext& context, const QVKernelFrame& source, const QVKernelFrame& dest)
 {
     const CImageBufferSpec& spec = *context.mDest;
@@ -171,10 +172,11 @@ bool CanTile(const QVKernelContext& context, const QVKernelFrame& source, const 
     const int32_t rowLength = spec.GetPlaneAllocWidth(0);
     const bool derivedHeight = spec.mGeometry.mForcedAllocHeight == 0 && spec.mPlaneAllocHeight[0] == 0;
     const int32_t rowCount = derivedHeight ? spec.GetEffectiveHeight() : spec.GetPlaneAllocHeight(0);
-    const int64_t rowsNeeded = (static_cast<int64_t>(source.mHeight) + 15) & ~int64_t{15};
+    const int64_t lumaTileRows = (static_cast<int64_t>(source.mHeight) + 15) / 16;
+    const int64_t chromaTileRows = ((static_cast<int64_t>(source.mHeight) + 1) / 2 + 15) / 16;
     return context.mDestOriginX == 0 && context.mDestOriginY == 0 && rowLength > 0 && rowLength % 64 == 0 &&
-           rowCount > 0 && rowCount % 16 == 0 && rowCount >= rowsNeeded && dest.mStrides[0] >= lumaBytes &&
-           dest.mStrides[1] >= chromaBytes;
+           rowCount > 0 && rowCount % 16 == 0 && dest.mStrides[0] >= lumaBytes && dest.mStrides[1] >= chromaBytes &&
+           spec.GetPlaneRowCount(0) >= 16 * lumaTileRows && spec.GetPlaneRowCount(1) >= 16 * chromaTileRows;
 }
 
 void Convert(QVKernelContext* context, Target target, bool useMatrix)

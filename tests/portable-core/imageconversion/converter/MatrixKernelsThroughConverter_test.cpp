@@ -192,10 +192,10 @@ TEST(MatrixKernelsThroughConverter, TiledEveryVariantEqualsTheReference)
                 CGuardPagedImage source(MakeTraits(sourceFormat, width, height, kOpaque), {3, 0});
                 source.FillRandom(static_cast<uint32_t>(width + height));
                 CImageTraits tiled = MakeTraits(k420SemiPlanarUVTiled64x16, width, height, 0, spec);
-                // Whole tiles: 64-pixel rows, and a row count the crop to the
-                // picture keeps.
+                // Whole tiles: 64-pixel rows, and a row count (kept by the crop
+                // to the picture) of whole chroma tile rows.
                 tiled.mAlignmentBits = 6;
-                tiled.mGeometry.mForcedAllocHeight = (height + 15) & ~15;
+                tiled.mGeometry.mForcedAllocHeight = (height + 31) & ~31;
                 CImageConversionOptions options;
                 options.mScalingMode = kScalingNone;
                 options.mDestRect = {0, 0, double(width), double(height)};

@@ -222,7 +222,7 @@ TEST_F(ToTiled, BytesLieWhereTheLayoutPutsThem)
     const Case cases[] = {
         {"128 x 64, stride 128: luma tiles 0-7 and chroma tiles 0-3 full", 128, 64, 0, 0},
         {"width 96: columns 32-63 of the second tile column unwritten", 96, 32, 0, 0},
-        {"width 40", 40, 16, 0, 0},
+        {"width 40", 40, 32, 0, 0},
         {"height 20: rows 16-19 of luma tile row 1, chroma rows 0-9", 128, 20, 0, 0},
         {"unequal strides: luma 128, chroma 192 pixels", 128, 64, 128, 192},
         {"odd size", 77, 19, 0, 0},
@@ -259,6 +259,12 @@ TEST_F(ToTiled, DestinationsOffTheTileGridAreRefused)
         EXPECT_EQ(mDestination->DescribeLostPoison(), "");
         EXPECT_EQ(Run(kernel, MakeTraits(k420SemiPlanarUVTiled64x16, 64, 20, 6), matrix.Get()), kQVStatusFailed);
         EXPECT_EQ(mDestination->DescribeLostPoison(), "");
+        // 48 rows: three luma tile rows, but the chroma plane's 25 rows
+        // (with the spare ones) hold only part of its second tile row.
+        MakeSource(kOrders[1], 64, 48, Uniform({1, 2, 3}));
+        EXPECT_EQ(Run(kernel, Tiled(64, 48), matrix.Get()), kQVStatusFailed);
+        EXPECT_EQ(mDestination->DescribeLostPoison(), "");
+        MakeSource(kOrders[1], 64, 32, Uniform({1, 2, 3}));
         // A tile row too short for the region.
         EXPECT_EQ(Run(kernel, Tiled(64, 32, 0, 0), matrix.Get()), kQVStatusDone);
         MakeSource(kOrders[1], 100, 32, Uniform({1, 2, 3}));
