@@ -6,6 +6,8 @@
 // alpha never scales the offsets. Luma comes from each pixel, chroma from
 // each 2 x 2 block averaged byte by byte (row pairs first). Every column
 // and row of the region is converted; an odd last row pairs with itself.
+#include <immintrin.h>
+
 #include <algorithm>
 
 #include "portable-core/imageconversion/ImagePixelFormat.h"
@@ -129,18 +131,48 @@ inline int64_t TileOffset(int32_t x, int32_t y, int64_t stride)
     return (y / 16) * 16 * stride + (x / 64) * 1024 + (y % 16) * 64 + (x % 64);
 }
 
+// Copies a converted row piece of up to 64 bytes into its tile row, 16
+// bytes at a time, as tiles of an aligned plane are aligned.
+void PutTileRow(uint8_t* tile, const uint8_t* row, int32_t bytes)
+{
+    int32_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        if ((reinterpret_cast<uintptr_t>(tile + i) & 15) == 0)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(tile + i), value);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + i), value);
+    }
+    for (; i < bytes; ++i)
+        tile[i] = row[i];
+}
+
 void Job::ToTiled() const
 {
+    // Each row (and the pair's chroma row) is converted a chunk at a time
+    // into a buffer, then cut into the tiles of its tile row.
+    alignas(16) uint8_t upperLuma[MatrixRowRunner::kChunk];
+    alignas(16) uint8_t lowerLuma[MatrixRowRunner::kChunk];
+    alignas(16) uint8_t chroma[MatrixRowRunner::kChunk];
     for (int32_t top = 0; top < source.mHeight; top += 2) {
         const int32_t bottom = std::min(top + 1, source.mHeight - 1);
-        for (int32_t x = 0; x < source.mWidth; x += 64) {
-            const int32_t columns = std::min(64, source.mWidth - x);
+        for (int32_t x = 0; x < source.mWidth; x += MatrixRowRunner::kChunk) {
+            const int32_t columns = std::min(MatrixRowRunner::kChunk, source.mWidth - x);
             const uint8_t* upper = SourceRow(top) + 4 * x;
             const uint8_t* lower = SourceRow(bottom) + 4 * x;
-            Plane(upper, dest.mPlanes[0] + TileOffset(x, top, dest.mStrides[0]), columns, 0);
+            Plane(upper, upperLuma, columns, 0);
             if (bottom != top)
-                Plane(lower, dest.mPlanes[0] + TileOffset(x, bottom, dest.mStrides[0]), columns, 0);
-            Chroma(upper, lower, dest.mPlanes[1] + TileOffset(x, top / 2, dest.mStrides[1]), nullptr, columns);
+                Plane(lower, lowerLuma, columns, 0);
+            Chroma(upper, lower, chroma, nullptr, columns);
+            const int32_t chromaBytes = 2 * ((columns + 1) / 2);
+            for (int32_t i = 0; i < columns; i += 64) {
+                const int32_t bytes = std::min(64, columns - i);
+                PutTileRow(dest.mPlanes[0] + TileOffset(x + i, top, dest.mStrides[0]), upperLuma + i, bytes);
+                if (bottom != top)
+                    PutTileRow(dest.mPlanes[0] + TileOffset(x + i, bottom, dest.mStrides[0]), lowerLuma + i, bytes);
+                PutTileRow(dest.mPlanes[1] + TileOffset(x + i, top / 2, dest.mStrides[1]), chroma + i,
+                           std::min(64, chromaBytes - i));
+            }
         }
     }
 }
