@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "portable-core/sound/SoundLoopsGainArithmetic.h"
@@ -53,14 +54,76 @@ void VectorGain(void* record)
         return;
 
     constexpr int kWidth = kV.type == 0 ? 4 : 2;
-    constexpr bool kSwapped = kV.type == 2;
+    [[maybe_unused]] constexpr bool kSwapped = kV.type == 2;
     const int64_t total = static_cast<int64_t>(r->mFrameCount) * n;
     int64_t remaining = total;
     auto* out = static_cast<unsigned char*>(r->mDestination);
     const auto* in = static_cast<const unsigned char*>(kV.mix ? r->mSource : r->mDestination);
     const V T = Ops::Set(threshold), K = Ops::Set(knee), C = Ops::Set(constant);
     const V unit = Ops::Set(1.0f / 32768.0f), full = Ops::Set(32768.0f);
-    for (;;) {
+    // One block of B samples with the lane gains g, pointers moved on.
+    auto block = [&](const V* gains) {
+        V x[kVectors];
+        V d[kVectors];
+        if constexpr (kV.type == 0) {
+            for (int v = 0; v < kVectors; ++v) {
+                x[v] = Ops::LoadFloat(in + 16 * v);
+                if constexpr (kV.mix)
+                    d[v] = Ops::LoadFloat(out + 16 * v);
+            }
+        } else if constexpr (B == 8) {
+            Ops::LoadShort8(in, x[0], x[1], kSwapped);
+            if constexpr (kV.mix)
+                Ops::LoadShort8(out, d[0], d[1], kSwapped);
+        } else {
+            x[0] = Ops::LoadShort4(in, kSwapped);
+            if constexpr (kV.mix)
+                d[0] = Ops::LoadShort4(out, kSwapped);
+        }
+        V y[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            if constexpr (kV.type == 0) {
+                y[v] = kV.mix ? Ops::Add(Ops::Mul(x[v], gains[v]), d[v]) : Ops::Mul(x[v], gains[v]);
+                if constexpr (kV.limit)
+                    y[v] = Ops::Limit(y[v], T, K, C);
+            } else if constexpr (kV.limit) {
+                const V scaled = kV.mix ? Ops::Mul(Ops::Add(Ops::Mul(x[v], gains[v]), d[v]), unit)
+                                        : Ops::Mul(x[v], Ops::Mul(gains[v], unit));
+                y[v] = Ops::Mul(full, Ops::Limit(scaled, T, K, C));
+            } else {
+                y[v] = kV.mix ? Ops::Add(Ops::Mul(x[v], gains[v]), d[v]) : Ops::Mul(x[v], gains[v]);
+            }
+        }
+        if constexpr (kV.type == 0) {
+            for (int v = 0; v < kVectors; ++v)
+                Ops::StoreFloat(out + 16 * v, y[v]);
+        } else if constexpr (B == 8) {
+            Ops::StoreShort8(out, y[0], y[1], kSwapped);
+        } else {
+            Ops::StoreShort4(out, y[0], kSwapped);
+        }
+        in += B * kWidth;
+        out += B * kWidth;
+    };
+
+    // A constant gain (factor 1, or increment 0 on a gain that is not -0)
+    // leaves every lane gain and slot as it is: the batches would only
+    // recompute the same values, so the whole run goes in one loop.
+    bool steady = true;
+    for (int c = 0; c < n; ++c)
+        steady = steady && (kV.additive ? r->mStep[c] == 0.0 && !std::signbit(r->mGain[c]) : r->mStep[c] == 1.0);
+    if (steady) {
+        alignas(16) float laneGain[8];
+        for (int j = 0; j < B; ++j)
+            laneGain[j] = static_cast<float>(r->mGain[j % n]);
+        V gains[kVectors];
+        for (int v = 0; v < kVectors; ++v)
+            gains[v] = Ops::Make(laneGain + 4 * v);
+        for (int64_t b = total / B; b > 0; --b)
+            block(gains);
+        remaining = total % B;
+    }
+    while (!steady) {
         const int64_t m = remaining < 32 ? remaining : 32;
         if (m < B)
             break;
@@ -93,49 +156,9 @@ void VectorGain(void* record)
             gains[v] = Ops::Make(laneGain + 4 * v);
 
         for (int b = 0; b < blocks; ++b) {
-            V x[kVectors];
-            V d[kVectors];
-            if constexpr (kV.type == 0) {
-                for (int v = 0; v < kVectors; ++v) {
-                    x[v] = Ops::LoadFloat(in + 16 * v);
-                    if constexpr (kV.mix)
-                        d[v] = Ops::LoadFloat(out + 16 * v);
-                }
-            } else if constexpr (B == 8) {
-                Ops::LoadShort8(in, x[0], x[1], kSwapped);
-                if constexpr (kV.mix)
-                    Ops::LoadShort8(out, d[0], d[1], kSwapped);
-            } else {
-                x[0] = Ops::LoadShort4(in, kSwapped);
-                if constexpr (kV.mix)
-                    d[0] = Ops::LoadShort4(out, kSwapped);
-            }
-            V y[kVectors];
-            for (int v = 0; v < kVectors; ++v) {
-                if constexpr (kV.type == 0) {
-                    y[v] = kV.mix ? Ops::Add(Ops::Mul(x[v], gains[v]), d[v]) : Ops::Mul(x[v], gains[v]);
-                    if constexpr (kV.limit)
-                        y[v] = Ops::Limit(y[v], T, K, C);
-                } else if constexpr (kV.limit) {
-                    const V scaled = kV.mix ? Ops::Mul(Ops::Add(Ops::Mul(x[v], gains[v]), d[v]), unit)
-                                            : Ops::Mul(x[v], Ops::Mul(gains[v], unit));
-                    y[v] = Ops::Mul(full, Ops::Limit(scaled, T, K, C));
-                } else {
-                    y[v] = kV.mix ? Ops::Add(Ops::Mul(x[v], gains[v]), d[v]) : Ops::Mul(x[v], gains[v]);
-                }
-            }
-            if constexpr (kV.type == 0) {
-                for (int v = 0; v < kVectors; ++v)
-                    Ops::StoreFloat(out + 16 * v, y[v]);
-            } else if constexpr (B == 8) {
-                Ops::StoreShort8(out, y[0], y[1], kSwapped);
-            } else {
-                Ops::StoreShort4(out, y[0], kSwapped);
-            }
+            block(gains);
             for (int v = 0; v < kVectors; ++v)
                 gains[v] = kV.additive ? Ops::Add(gains[v], steps[v]) : Ops::Mul(gains[v], steps[v]);
-            in += B * kWidth;
-            out += B * kWidth;
         }
     }
     r->mProcessed = static_cast<int32_t>(total - remaining);

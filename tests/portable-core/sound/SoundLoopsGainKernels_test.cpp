@@ -305,6 +305,28 @@ TEST_P(SoundLoopsVectorGain, LimitsWithTheEstimatedReciprocal)
     EXPECT_NEAR(loud[0], 27853, 1);
 }
 
+TEST_P(SoundLoopsVectorGain, ConstantGainScalesEverySampleByTheRoundedGain)
+{
+    for (int n : {1, 2, 4}) {
+        for (int additive : {0, 1}) {
+            alignas(16) float samples[200], mixed[200];
+            for (int i = 0; i < 200; ++i) {
+                samples[i] = 0.001f * static_cast<float>(i * 7 % 113) - 0.05f;
+                mixed[i] = 0.25f;
+            }
+            SoundLoopsContext r = GainRecord(n, 0.3, additive ? 0.0 : 1.0);
+            r.mGain[1] = 0.7;
+            CallEntry(Vector8Entry(additive ? 18 : 6), r, mixed, 200 / n, samples);
+            EXPECT_EQ(r.mProcessed, 200);
+            EXPECT_EQ(r.mGain[0], 0.3);
+            for (int i = 0; i < 200; ++i) {
+                const float g = static_cast<float>(n > 1 && i % n == 1 ? 0.7 : 0.3);
+                ASSERT_EQ(mixed[i], samples[i] * g + 0.25f) << n << " " << i;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, SoundLoopsVectorGain, testing::Values(0u, NoxCpuSSE2 | NoxCpu64Bit),
                          [](const testing::TestParamInfo<uint32_t>& info) {
                              return info.param ? std::string("SSE2") : std::string("Reference");

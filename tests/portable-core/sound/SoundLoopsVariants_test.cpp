@@ -120,6 +120,8 @@ TEST_F(SoundLoopsVariants, VectorGainKernelsMatchTheirReference)
                         base.mGain[c] = std::uniform_real_distribution<double>(0.25, 1.5)(mRng);
                         base.mStep[c] = additive ? std::uniform_real_distribution<double>(-1e-3, 1e-3)(mRng)
                                                  : std::uniform_real_distribution<double>(0.995, 1.005)(mRng);
+                        if (frames % 4 == 1)  // a constant gain
+                            base.mStep[c] = additive ? 0.0 : 1.0;
                     }
                     base.mThreshold = 0.5;
                     base.mKnee = 2.0;
