@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/imageconversion/ResamplingWindows.h"
 #include "portable-core/imageconversion/TResamplingFilterCoefficients.h"
 #include "portable-core/imageconversion/TSpeccedConstant.h"
@@ -195,6 +197,30 @@ TEST(SoundLoopsDoubleEntries, ReportNothingAndWriteNothing)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(out[i], 5.0f);
         EXPECT_EQ(sums[i], 5.0f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundLoopsPolyphaseConditions, FollowTheFeatureWord)
+{
+    struct Case {
+        uint32_t flags;
+        bool floatEntries, doubleEntries;
+    };
+    const Case cases[] = {
+        {0, false, false},
+        {NoxCpuSSE2, true, false},
+        {1u << 12, true, false},
+        {NoxCpuAVX2, false, false},
+        {NoxCpuSSE2 | NoxCpuAVX2, true, true},
+    };
+    for (const Case& c : cases) {
+        CNoxCpuFeatureOverride level(c.flags);
+        EXPECT_EQ(SoundLoopsCanRunPolyphaseFloat(), c.floatEntries) << c.flags;
+        EXPECT_EQ(SoundLoopsCanRunPolyphaseDouble(), c.doubleEntries) << c.flags;
     }
 }
 
