@@ -1,4 +1,4 @@
-#include "bench/SoundKernelPeers.h"
+#include "SoundKernelPeers.h"
 
 namespace {
 inline int16_t Saturate(float v) { return static_cast<int16_t>(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v); }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPeers.h"
-#include "bench/SoundKernelPeers.h"
+#include "BenchPeers.h"
+#include "SoundKernelPeers.h"
 #include "portable-core/sound/SoundLoopsKernelVariants.h"
 #include "portable-core/sound/SoundLoopsRunners.h"
 
