@@ -61,7 +61,7 @@ TEST(SoundLoopsPolyphase, UnitRowCopiesAndScalesSixteenBit)
     float table[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     const SoundLoopsFilterRows rows{1, 1, 8, table};
     float source[12] = {0.5f, -1.5f, 3.25f, 1e-30f};
-    float out[4];
+    float out[6];
     SoundLoopsResampleParams r{out, source, &rows, 4, 1, 0, 0};
     SoundLoopsRunPolyphaseFloatMono(&r);
     EXPECT_EQ(out[0], 0.5f);

@@ -94,6 +94,9 @@ bool WithinEstimate(const uint8_t* a, const uint8_t* b, size_t samples, int widt
     return true;
 }
 
+// memcmp that accepts empty runs (whose pointers may be null).
+bool SameBytes(const void* a, const void* b, size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
+
 class SoundLoopsVariants : public testing::Test {
 protected:
     std::mt19937 mRng{87};
@@ -150,7 +153,7 @@ TEST_F(SoundLoopsVariants, VectorGainKernelsMatchTheirReference)
                     if (limit)
                         ASSERT_TRUE(WithinEstimate(mDestination.Run(), refOut.data(), samples, width, (variant >> 1) % 3 == 2)) << where;
                     else
-                        ASSERT_EQ(0, std::memcmp(mDestination.Run(), refOut.data(), refOut.size())) << where;
+                        ASSERT_TRUE(SameBytes(mDestination.Run(), refOut.data(), refOut.size())) << where;
                     ASSERT_TRUE(mDestination.PoisonIntact()) << where;
                     ASSERT_TRUE(mSource.PoisonIntact()) << where;
                 }
@@ -231,7 +234,7 @@ TEST_F(SoundLoopsVariants, DeinterleaveAndInterleaveMatchTheirReference)
                         std::vector<void*> pointers(n);
                         for (int c = 0; c < n; ++c) {
                             pointers[c] = c == nullChannel ? nullptr : planeRun + stride * c;
-                            if (!deinterleave)
+                            if (!deinterleave && plane != 0)
                                 std::memcpy(planeRun + stride * c, planes[c].data(), plane);
                         }
                         void* bufferPointer = buffer;
@@ -254,9 +257,9 @@ TEST_F(SoundLoopsVariants, DeinterleaveAndInterleaveMatchTheirReference)
                             ASSERT_EQ(static_cast<uint8_t*>(pointers[c]) - (planeRun + stride * c),
                                       static_cast<uint8_t*>(refPointers[c]) - refPlanes[c].data())
                                 << where;
-                            ASSERT_EQ(0, std::memcmp(planeRun + stride * c, refPlanes[c].data(), plane)) << where;
+                            ASSERT_TRUE(SameBytes(planeRun + stride * c, refPlanes[c].data(), plane)) << where;
                         }
-                        ASSERT_EQ(0, std::memcmp(buffer, refBuffer.data(), all)) << where;
+                        ASSERT_TRUE(SameBytes(buffer, refBuffer.data(), all)) << where;
                         ASSERT_TRUE(mDestination.PoisonIntact()) << where;
                     }
                 }
@@ -301,7 +304,7 @@ TEST_F(SoundLoopsVariants, MixdownAndReplicateMatchTheirReference)
                                                       " mode " + std::to_string(mode) + " n " + std::to_string(n) +
                                                       " frames " + std::to_string(frames);
                             ASSERT_EQ(actual.mProcessed, expected.mProcessed) << where;
-                            ASSERT_EQ(0, std::memcmp(mDestination.Run(), aligned + offset, outBytes)) << where;
+                            ASSERT_TRUE(SameBytes(mDestination.Run(), aligned + offset, outBytes)) << where;
                             ASSERT_TRUE(mDestination.PoisonIntact()) << where;
                         }
                     }
@@ -347,12 +350,12 @@ TEST_F(SoundLoopsVariants, MeasuringKernelsMatchTheirReference)
                         const std::string where = std::string(level.name) + " entry " + std::to_string(entry) +
                                                   " n " + std::to_string(n) + " rows " + std::to_string(rows) +
                                                   " per row " + std::to_string(perRow);
-                        ASSERT_EQ(0, std::memcmp(actual.mPeak, expected.mPeak, sizeof expected.mPeak)) << where;
-                        ASSERT_EQ(0, std::memcmp(actual.mSumOfSquares, expected.mSumOfSquares,
+                        ASSERT_TRUE(SameBytes(actual.mPeak, expected.mPeak, sizeof expected.mPeak)) << where;
+                        ASSERT_TRUE(SameBytes(actual.mSumOfSquares, expected.mSumOfSquares,
                                                  sizeof expected.mSumOfSquares))
                             << where;
-                        ASSERT_EQ(0, std::memcmp(actual.mRowClipMaximum, expected.mRowClipMaximum, 16)) << where;
-                        ASSERT_EQ(0, std::memcmp(actual.mClipTotal, expected.mClipTotal, 16)) << where;
+                        ASSERT_TRUE(SameBytes(actual.mRowClipMaximum, expected.mRowClipMaximum, 16)) << where;
+                        ASSERT_TRUE(SameBytes(actual.mClipTotal, expected.mClipTotal, 16)) << where;
                         ASSERT_EQ(static_cast<const uint8_t*>(actual.mEnd) - mDestination.Run(),
                                   static_cast<const uint8_t*>(expected.mEnd) - padded.data())
                             << where;
@@ -415,7 +418,7 @@ TEST_F(SoundLoopsVariants, PolyphaseAndDotProductKernelsMatchTheirReference)
                                                   " L " + std::to_string(ratio.L) + " taps " + std::to_string(taps) +
                                                   " frames " + std::to_string(frames);
                         ASSERT_EQ(actual.mProduced, expected.mProduced) << where;
-                        ASSERT_EQ(0, std::memcmp(out, refOut.data(), refOut.size() * 4)) << where;
+                        ASSERT_TRUE(SameBytes(out, refOut.data(), refOut.size() * 4)) << where;
                         ASSERT_TRUE(mDestination.PoisonIntact()) << where;
                         ASSERT_TRUE(mSource.PoisonIntact()) << where;
                     }
@@ -442,7 +445,7 @@ TEST_F(SoundLoopsVariants, PolyphaseAndDotProductKernelsMatchTheirReference)
                                                   c, count, -1};
                 Call(entry, &actual, level.flags);
                 ASSERT_EQ(actual.mConsumed, expected.mConsumed) << level.name << " " << entry << " " << count;
-                ASSERT_EQ(0, std::memcmp(sums, expectedSums, sizeof sums)) << level.name << " " << entry << " " << count;
+                ASSERT_TRUE(SameBytes(sums, expectedSums, sizeof sums)) << level.name << " " << entry << " " << count;
             }
         }
     }
