@@ -1,9 +1,10 @@
 // Lookups in the frame library's hash table while one thread keeps inserting,
 // beside a std::unordered_map under a std::shared_mutex doing the same work
 // (a shared lock and a new reference per lookup, an exclusive lock per
-// insert). Both run in the same iteration; the counters give lookups per
-// second of each and their ratio.
+// insert), in the same run.
 #include <benchmark/benchmark.h>
+
+#include "BenchPeers.h"
 
 #include <array>
 #include <atomic>
@@ -141,34 +142,46 @@ double RunRound(int finders, FindFn find, InsertFn insert, int64_t& inserts)
     return seconds;
 }
 
-void BM_FindWhileOneThreadInserts(benchmark::State& state)
+// Each iteration is one round of lookups; the time is the finders' time, and
+// the inserter's figure is a counter.
+template <class FindFn, class InsertFn>
+void RunFindBenchmark(benchmark::State& state, FindFn find, InsertFn insert)
+{
+    const int finders = static_cast<int>(state.range(0));
+    double seconds = 0;
+    int64_t inserts = 0;
+    for (auto _ : state) {
+        const double round = RunRound(finders, find, insert, inserts);
+        seconds += round;
+        state.SetIterationTime(round);
+    }
+    state.SetItemsProcessed(state.iterations() * finders * kFindsPerThread);
+    state.counters["inserts_per_s"] = static_cast<double>(inserts) / seconds;
+}
+
+void BM_TableFindWhileInserting(benchmark::State& state)
 {
     Fixture& f = SharedFixture();
-    const int finders = static_cast<int>(state.range(0));
-    double oursSeconds = 0;
-    double peerSeconds = 0;
-    int64_t oursInserts = 0;
-    int64_t peerInserts = 0;
-    for (auto _ : state) {
-        const double ours = RunRound(
-            finders, [&](uint32_t i) { return f.table.Find(f.keys[i]).get() != nullptr; },
-            [&](uint32_t i, int v) { f.table.Insert(f.keys[i], f.values[v][i].get()); }, oursInserts);
-        const double peer = RunRound(
-            finders, [&](uint32_t i) { return f.peer.Find(f.peerKeys[i]).get() != nullptr; },
-            [&](uint32_t i, int v) { f.peer.Insert(f.peerKeys[i], f.values[v][i].get()); }, peerInserts);
-        oursSeconds += ours;
-        peerSeconds += peer;
-        state.SetIterationTime(ours + peer);
-    }
-    const double finds = static_cast<double>(state.iterations()) * finders * kFindsPerThread;
-    const double oursRate = finds / oursSeconds;
-    const double peerRate = finds / peerSeconds;
-    state.counters["table_Mfinds_per_s"] = oursRate / 1e6;
-    state.counters["locked_map_Mfinds_per_s"] = peerRate / 1e6;
-    state.counters["ratio"] = oursRate / peerRate;
-    state.counters["table_inserts_per_s"] = static_cast<double>(oursInserts) / oursSeconds;
-    state.counters["locked_map_inserts_per_s"] = static_cast<double>(peerInserts) / peerSeconds;
+    RunFindBenchmark(
+        state, [&](uint32_t i) { return f.table.Find(f.keys[i]).get() != nullptr; },
+        [&](uint32_t i, int v) { f.table.Insert(f.keys[i], f.values[v][i].get()); });
 }
-BENCHMARK(BM_FindWhileOneThreadInserts)->Arg(1)->Arg(8)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFindWhileInserting)->Arg(1)->Arg(8)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LockedMapFindWhileInserting(benchmark::State& state)
+{
+    Fixture& f = SharedFixture();
+    RunFindBenchmark(
+        state, [&](uint32_t i) { return f.peer.Find(f.peerKeys[i]).get() != nullptr; },
+        [&](uint32_t i, int v) { f.peer.Insert(f.peerKeys[i], f.values[v][i].get()); });
+}
+BENCHMARK(BM_LockedMapFindWhileInserting)->Arg(1)->Arg(8)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+PONTARO_BENCH_PEER("TBarebonesHashTable Find under one inserter vs std::unordered_map + std::shared_mutex, 1 thread",
+                   "BM_TableFindWhileInserting/1/iterations:5/manual_time",
+                   "BM_LockedMapFindWhileInserting/1/iterations:5/manual_time");
+PONTARO_BENCH_PEER("TBarebonesHashTable Find under one inserter vs std::unordered_map + std::shared_mutex, 8 threads",
+                   "BM_TableFindWhileInserting/8/iterations:5/manual_time",
+                   "BM_LockedMapFindWhileInserting/8/iterations:5/manual_time");
 
 } // namespace
