@@ -2,6 +2,7 @@
 
 #include "portable-core/decoderkernels/h264common/H2IntraShuffleTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

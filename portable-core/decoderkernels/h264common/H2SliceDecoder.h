@@ -9,6 +9,7 @@
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "portable-core/decoderkernels/h264common/H2SliceReader.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // One H.264 slice in a single pass: the macroblock loop over the layers, for
