@@ -7,7 +7,7 @@
 // ends at a PROT_NONE page; the status must be a normal end at or after the
 // first macroblock or the complement of an address inside the slice, and
 // nothing may be written outside the picture. The scalar and vector forms of
-// the CAVLC I kernel must agree.
+// every kernel must agree.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
@@ -32,7 +32,7 @@ std::vector<Setup>& Setups()
     static std::vector<Setup> setups = [] {
         std::vector<Setup> out;
         for (const char* name : {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6",
-                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-pb-cqm255-qp51"}) {
+                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"}) {
             const CH2HostStream stream =
                 CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");
             for (const CH2HostStream::Slice& s : stream.Slices()) {
@@ -108,8 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const Setup& setup = Setups()[data[1] % Setups().size()];
     H2HostPreparedSlice slice = setup.slice;
-    slice.kind = static_cast<H2KernelKind>(data[0] % kH2KernelKindCount);
-    slice.mbAddr = int32_t(data[2] >> 3) % slice.picSizeInMbs;
+    // The setup fixes the structure; byte 0 picks the entropy coder and slice kind.
+    slice.kind = static_cast<H2KernelKind>((data[0] & 7) | (slice.mbaff ? 8 : 0));
+    slice.mbAddr = (int32_t(data[2] >> 3) * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
     slice.bitPos = data[2] & 7;
     slice.data.assign(data + 3, data + size);
     slice.bitLimit = int32_t(slice.data.size() * 8);

@@ -29,9 +29,10 @@ public:
 
     // mb_type of an I slice and what follows it up to the residual. topModes
     // and leftModes are the macroblock's intra-mode entries (topModes[4] the
-    // above-right one). False on an error.
+    // above-right one). bottomFrame: the bottom frame macroblock of an MBAFF
+    // pair, whose block 5 (8x8 block 1) has no top-right. False on an error.
     static bool ParseIntra(Reader& bits, const H2DecodeTables& tables, uint32_t flags, uint8_t topLeftFlags,
-                           uint8_t* topModes, uint8_t* leftModes, Macroblock& mb)
+                           uint8_t* topModes, uint8_t* leftModes, Macroblock& mb, bool bottomFrame = false)
     {
         uint32_t codeNum;
         if (!bits.Ue(codeNum) || codeNum > 25)
@@ -51,9 +52,9 @@ public:
             if (flags & kH2FlagTransform8x8)
                 mb.pattern |= uint32_t(bits.Bit()) << 7;
             if (mb.pattern & 0x80)
-                Modes8x8(bits, topLeftFlags, topModes, leftModes, mb.blockBytes);
+                Modes8x8(bits, topLeftFlags, topModes, leftModes, mb.blockBytes, bottomFrame);
             else
-                Modes4x4(bits, topModes, leftModes, mb.blockBytes);
+                Modes4x4(bits, topModes, leftModes, mb.blockBytes, bottomFrame);
         } else {
             mb.pattern = 0x40 | ((mb.word & kH2MbIntra16x16LumaCoded) ? 15u : 0u) |
                          (((mb.word >> kH2MbIntra16x16ChromaShift) & 3u) << 4);
@@ -89,14 +90,15 @@ private:
         return rem < predicted ? rem : uint8_t(rem + 1);
     }
 
-    static void Modes4x4(Reader& bits, uint8_t* top, uint8_t* left, uint8_t* blockBytes)
+    static void Modes4x4(Reader& bits, uint8_t* top, uint8_t* left, uint8_t* blockBytes, bool bottomFrame)
     {
         for (int k = 0; k < 16; ++k) {
             const int bx = (k & 1) + 2 * ((k >> 2) & 1), by = ((k >> 1) & 1) + 2 * (k >> 3);
             const uint8_t mode = ReadMode(bits, Predicted(left[by], top[bx]));
             uint8_t byte = uint8_t(mode | ((left[by] & 0x40) ? 0x10 : 0) | ((top[bx] & 0x40) ? 0x20 : 0));
             if (mode > 2) {
-                const bool missing = k == 3 || k == 7 || k == 11 || k == 13 || k == 15 || (top[bx + 1] & 0x40);
+                const bool missing = k == 3 || k == 7 || k == 11 || k == 13 || k == 15 || (k == 5 && bottomFrame) ||
+                                     (top[bx + 1] & 0x40);
                 byte |= missing ? 0x40 : 0;
             }
             blockBytes[k] = byte;
@@ -105,14 +107,15 @@ private:
         }
     }
 
-    static void Modes8x8(Reader& bits, uint8_t topLeftFlags, uint8_t* top, uint8_t* left, uint8_t* blockBytes)
+    static void Modes8x8(Reader& bits, uint8_t topLeftFlags, uint8_t* top, uint8_t* left, uint8_t* blockBytes,
+                         bool bottomFrame)
     {
         for (int b = 0; b < 4; ++b) {
             uint8_t* l = left + 2 * (b >> 1);
             uint8_t* t = top + 2 * (b & 1);
             const uint8_t mode = ReadMode(bits, Predicted(l[0], t[0]));
             uint8_t byte = uint8_t(mode | ((l[0] & 0x40) ? 0x10 : 0) | ((t[0] & 0x40) ? 0x20 : 0));
-            if (b == 3 || (top[2 * (b & 1) + 2] & 0x40))
+            if (b == 3 || (b == 1 && bottomFrame) || (top[2 * (b & 1) + 2] & 0x40))
                 byte |= 0x40;
             const bool topLeftMissing = b == 0   ? (topLeftFlags & 0x40) != 0
                                         : b == 1 ? (top[2] & 0x40) != 0

@@ -16,11 +16,22 @@ class H2CavlcResidual {
 public:
     using Reader = H2SliceReader<Config>;
 
-    // The neighbour entries of one macroblock: the 8 top and 16 left bytes.
+    // The neighbour entries of one macroblock: 8 top bytes ([0..3] luma
+    // columns, [4, 5] Cb, [6, 7] Cr) and its left rows (luma 4, Cb 2, Cr 2).
+    // whole: the left rows are all sixteen bytes of the work record.
     struct Counts {
-        uint8_t* top;   // [0..3] luma columns, [4, 5] Cb, [6, 7] Cr
-        uint8_t* left;  // [0..3] luma rows, [8, 9] Cb, [12, 13] Cr
+        uint8_t* top;
+        uint8_t* leftLuma;
+        uint8_t* leftCb;
+        uint8_t* leftCr;
+        bool whole;
     };
+    // The left rows of a frame-or-field kernel, or of the top (0) or bottom
+    // (1) macroblock of an MBAFF pair.
+    static Counts MakeCounts(uint8_t* top, uint8_t* left, int bottom, bool whole)
+    {
+        return {top, left + 4 * bottom, left + 8 + 2 * bottom, left + 12 + 2 * bottom, whole};
+    }
 
     // Luma block b's row and column of 4x4 blocks.
     static int LumaRow(int b) { return ((b >> 1) & 1) | ((b >> 2) & 2); }
@@ -39,7 +50,7 @@ public:
         codedMask = 0;
         if (intra16x16) {
             int total;
-            if (!Block(bits, tables, Nc(counts.left[0], counts.top[0]), 16, longPrefix, dc,
+            if (!Block(bits, tables, Nc(counts.leftLuma[0], counts.top[0]), 16, longPrefix, dc,
                        tables.mScanMapLumaDc[fieldScan], total))
                 return false;
             codedMask |= uint32_t(total > 0);
@@ -57,11 +68,11 @@ public:
                     base = v + 32 * (b >> 1);
                     map = tables.mScanMap4x4[fieldScan][b & 1] + (intra16x16 ? 1 : 0);
                 }
-                if (!Block(bits, tables, Nc(counts.left[row], counts.top[column]), intra16x16 ? 15 : 16, longPrefix,
-                           base, map, total))
+                if (!Block(bits, tables, Nc(counts.leftLuma[row], counts.top[column]), intra16x16 ? 15 : 16,
+                           longPrefix, base, map, total))
                     return false;
             }
-            counts.left[row] = uint8_t(total);
+            counts.leftLuma[row] = uint8_t(total);
             counts.top[column] = uint8_t(total);
             codedMask |= uint32_t(total > 0) << (1 + b);
         }
@@ -74,7 +85,7 @@ public:
             }
         for (int m = 0; m < 2; ++m)
             for (int j = 0; j < 4; ++j) {
-                uint8_t& left = counts.left[8 + 4 * m + (j >> 1)];
+                uint8_t& left = (m == 0 ? counts.leftCb : counts.leftCr)[j >> 1];
                 uint8_t& top = counts.top[4 + 2 * m + (j & 1)];
                 int total = 0;
                 if (cbpChroma == 2 && !Block(bits, tables, Nc(left, top), 15, longPrefix,
@@ -93,8 +104,15 @@ public:
     {
         for (int i = 0; i < 8; ++i)
             counts.top[i] = value;
-        for (int i = 0; i < 16; ++i)
-            counts.left[i] = value;
+        if (counts.whole) {
+            for (int i = 0; i < 16; ++i)
+                counts.leftLuma[i] = value;
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            counts.leftLuma[i] = value;
+        counts.leftCb[0] = counts.leftCb[1] = value;
+        counts.leftCr[0] = counts.leftCr[1] = value;
     }
 
     // nC of two neighbour entries (0x40: not available).

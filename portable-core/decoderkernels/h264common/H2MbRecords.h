@@ -50,4 +50,23 @@ public:
         *topSummary = summary;
         context.mPicture->mMbCount += 1;
     }
+
+    // The same in MBAFF kernels: each column keeps the last pair (top at x1,
+    // bottom at x1 + mMbStride); after a pair the left words hold the pair
+    // and the above-left words the pair above it.
+    static void StoreMbaffRecords(H2SliceContext& context, H2MbInfo& info, uint16_t codedBlocks,
+                                  uint32_t qpAndFlags, uint16_t summary, int32_t x1, int32_t bottom)
+    {
+        info.mSliceTag = uint8_t(context.mSliceTag);
+        info.mCodedBlocks = codedBlocks;
+        info.mQpAndFlags = uint8_t(qpAndFlags);
+        uint16_t& own = context.mTopSummaries[x1 + bottom * context.mMbStride];
+        context.mTopLeftSummary[bottom] = own;
+        if (bottom) {
+            context.mLeftSummary[0] = context.mTopSummaries[x1];
+            context.mLeftSummary[1] = summary;
+        }
+        own = summary;
+        context.mPicture->mMbCount += 1;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The reader state a kernel keeps in locals while it runs: the RBSP, the
 // position of the next bit and the limit. Windows are unaligned big-endian
@@ -30,8 +31,10 @@ struct H2SliceReader {
     // 32 bits from position pos, bit 31 the bit at pos; at least 25 are valid.
     uint32_t Window(int32_t pos) const
     {
-        const uint8_t* p = mData + ByteOffset(pos);
-        const uint32_t w = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        uint32_t w;
+        std::memcpy(&w, mData + ByteOffset(pos), sizeof w);
+        if constexpr (std::endian::native == std::endian::little)
+            w = __builtin_bswap32(w);
         return w << (uint32_t(pos) & 7);
     }
     uint32_t Window() const { return Window(mPos); }

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcIntraFixture,
                          testing::Values("cavlc-i-qp1", "cavlc-i-qp26", "cavlc-i-qp51", "cavlc-i-8x8dct",
                                          "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-chromaqp-p6",
                                          "cavlc-i-slices3", "cavlc-i-slicemaxmbs7", "cavlc-i-16x16",
-                                         "cavlc-i-720x64"),
+                                         "cavlc-i-720x64", "cavlc-i-mbaff"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name)

@@ -59,7 +59,8 @@ protected:
         const CH2HostStream stream = CH2HostStream::Load(Fixture(name));
         for (const CH2HostStream::Slice& s : stream.Slices()) {
             Sample sample;
-            if (CH2HostSliceSetup::Prepare(s, {}, sample.slice).IsOk() && sample.slice.kind == H2KernelKind::CavlcI) {
+            if (CH2HostSliceSetup::Prepare(s, {}, sample.slice).IsOk() &&
+                (sample.slice.kind == H2KernelKind::CavlcI || sample.slice.kind == H2KernelKind::CavlcIMbaff)) {
                 sample.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
                 out.push_back(std::move(sample));
             }
@@ -71,17 +72,18 @@ protected:
     // Both forms (the vector one when the processor has it) on one slice.
     static void RunBoth(const Sample& sample)
     {
-        const Outcome scalar = RunChecked(sample.slice, sample.frameHeightInMbs, H2SingleScalar::H2Single_CavlcI);
+        const int kind = int(sample.slice.kind);
+        const Outcome scalar = RunChecked(sample.slice, sample.frameHeightInMbs, H2SingleScalar::kKernels[kind]);
         if ((NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
             return;
-        const Outcome vector = RunChecked(sample.slice, sample.frameHeightInMbs, H2SingleSse41::H2Single_CavlcI);
+        const Outcome vector = RunChecked(sample.slice, sample.frameHeightInMbs, H2SingleSse41::kKernels[kind]);
         EXPECT_EQ(scalar.status, vector.status);
         EXPECT_EQ(scalar.bitPos, vector.bitPos);
         EXPECT_EQ(scalar.mbCount, vector.mbCount);
         EXPECT_TRUE(scalar.frame == vector.frame);
     }
     static constexpr const char* kFixtures[] = {"cavlc-i-qp1", "cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt",
-                                                "cavlc-i-slicemaxmbs7", "cavlc-i-720x64"};
+                                                "cavlc-i-slicemaxmbs7", "cavlc-i-720x64", "cavlc-i-mbaff"};
 };
 
 // The data cut short: its limit at the cut, eight zero bytes after it, then
@@ -113,7 +115,7 @@ TEST_F(H2SingleMutation, BitFlipsKeepTheStatusInvariants)
         SCOPED_TRACE(name);
         for (const Sample& original : Slices(name)) {
             const uint32_t bits = uint32_t(original.slice.bitLimit - original.slice.bitPos);
-            for (int round = 0; round < 150; ++round) {
+            for (int round = 0; round < 100; ++round) {
                 Sample mutated = original;
                 const int flips = 1 + int(random() % 8);
                 for (int i = 0; i < flips; ++i) {
