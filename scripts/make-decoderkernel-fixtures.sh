@@ -6,10 +6,11 @@
 #   scripts/make-decoderkernel-fixtures.sh [section...]   (default: every section)
 # Sections: streams (coded streams for the start-code scanners and the video
 # kernels, the framemd5 reference of a raw clip); mpegvideo (the MPEG video
-# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them); audio
-# (Layer I and Layer II streams for the MPEG audio kernels, each with the PCM
-# that ffmpeg and mpg123 decode from it); h264 (the x264 matrix of the H.264
-# kernels with ffmpeg's reconstruction before deblocking, in h264/).
+# host's streams and what ffmpeg, ffprobe and mpeg2dec say of them);
+# mpeg2video (further streams of the MPEG-2 slice kernels, in the same form);
+# audio (Layer I and Layer II streams for the MPEG audio kernels, each with the
+# PCM that ffmpeg and mpg123 decode from it); h264 (the x264 matrix of the
+# H.264 kernels with ffmpeg's reconstruction before deblocking, in h264/).
 #   --check  regenerates into a temporary folder and compares with the
 #            committed files instead of writing them.
 set -euo pipefail
@@ -115,6 +116,15 @@ section_mpegvideo() {
   mpeg_video_stream mpeg2-720x576-422-intra.m2v mpeg2video "${interlaced[@]}" -qmin 28 -g 1
   limit=102400
   mpeg_video_stream mpeg2-720x576-422-ipb.m2v mpeg2video "${interlaced[@]}" -g 9 -bf 2
+}
+
+# The MPEG-2 slice kernels' intra stream of 4:2:0 with the alternate scan,
+# the alternate intra table and the non-linear quantiser.
+section_mpeg2video() {
+  command -v mpeg2dec >/dev/null || { echo "mpeg2dec is missing: run scripts/setup.sh" >&2; exit 1; }
+  local size=352x288 frames=6 limit=102400
+  mpeg_video_stream mpeg2-352x288-intra-alt.m2v mpeg2video -c:v mpeg2video -flags +bitexact -g 1 -q:v 5 \
+    -alternate_scan 1 -intra_vlc 1 -non_linear_quant 1 -qmax 28
 }
 
 # The H.264 matrix: both entropy coders over intra-only streams (QP 1, 26
@@ -250,7 +260,7 @@ section_audio() {
 
 
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo audio h264)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo mpeg2video audio h264)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"

@@ -203,3 +203,9 @@ std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
     units.insert(units.end(), mSinks.begin(), mSinks.end());
     return units;
 }
+
+std::string KTAVManager::GetPreviewPipelineName() const
+{
+    std::lock_guard<std::mutex> lock(mTestingMutex);
+    return mPreviewPipelineName;
+}

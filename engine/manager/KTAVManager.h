@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"
+#include "engine/manager/KTAVSourceDescriptor.h"
+#include "engine/manager/KTAVVideoEncoderDescriptor.h"
 #include "engine/settings/KTAVEngineSettings.h"
 #include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,8 +101,32 @@ public:
     // Listeners of the engine settings' changes.
     void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
     void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
+    // Takes the settings when they differ from the current ones, else answers
+    // OkNoDataChanged and does nothing more. The listeners hear of the change
+    // on a thread of their own with notify, else on the calling thread before
+    // this returns. With save the settings file is written and the result is
+    // the write's (ErrInvalidPath while no settings file is known).
+    KTAVResult SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save);
+
+    // The canvas of a unit's pipeline, or the manager's own with an empty
+    // unit. While the manager keeps no pipelines both come from the
+    // settings: "maxPreviewFramerateFps" and "maxPreviewResolution".
+    KTAVVideoFrameRateFps_t GetCanvasFramerate(const KTAVUnitPtr& unit, bool recording);
+    KTCSizeInteger GetCanvasSize(const KTAVUnitPtr& unit);
+    // A copy of the list of usable video encoders, empty while no encoder
+    // class is registered.
+    std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncoders();
+    // The first registered source that the pipeline with this object ID owns
+    // (directly or further up), whose usage type is 1 (main) and whose owner
+    // is not itself a source; an empty descriptor when there is none. Its
+    // device path is the source's "Device Path" property when it has one.
+    KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID);
+    // The object ID of the preview pipeline; empty when there is none.
+    std::string GetPreviewPipelineName() const;
 
 private:
+    friend class KTAVManagerTesting;
+
     KTAVManager();
     ~KTAVManager();
 
@@ -118,4 +147,14 @@ private:
 
     // Changes go through its Apply, under its own mutex.
     KTAVEngineSettings mEngineSettings;
+    mutable std::mutex mSettingsFilePathMutex;
+    std::string mSettingsFilePath;
+
+    CNoxThreadMutex mVideoEncoderListMutex{true};
+    std::vector<KTAVVideoEncoderDescriptor> mVideoEncoders;
+
+    // Set only by the manager's test controls.
+    mutable std::mutex mTestingMutex;
+    std::optional<KTAVVideoFrameRateFps_t> mCanvasFramerateForTesting;
+    std::string mPreviewPipelineName;
 };

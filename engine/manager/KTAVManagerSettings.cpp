@@ -16,3 +16,17 @@ void KTAVManager::RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSe
 {
     mEngineSettings.RemoveListener(handler);
 }
+
+KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save)
+{
+    if (!mEngineSettings.Apply(settings, notify))
+        return KTAVResult::OkNoDataChanged;
+    if (!save)
+        return KTAVResult::Ok;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(mSettingsFilePathMutex);
+        path = mSettingsFilePath;
+    }
+    return mEngineSettings.WriteToFile(path);
+}

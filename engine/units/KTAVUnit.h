@@ -128,10 +128,11 @@ protected:
     // This unit by shared reference; empty while it is not held by one.
     KTAVUnitPtr GetSelf();
 
-private:
     // Whether child's owner reference names this unit, also while this unit
     // is being destroyed (its own references are gone by then).
     bool IsOwnerOf(const KTAVUnit& child) const;
+
+private:
     // Calls f with every input pin, then every output pin (possibly null),
     // each list under its own lock.
     template <typename F>

@@ -14,4 +14,6 @@ struct KTCSizeInteger {
     // or "w1920h1080"; every non-digit separates, so signs are lost. False, with
     // the size unchanged, when two numbers cannot be read.
     bool FromString(const std::string& text);
+
+    bool operator==(const KTCSizeInteger& other) const = default;
 };

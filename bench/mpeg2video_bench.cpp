@@ -1,0 +1,310 @@
+// The MPEG-2 slice kernels: inverse DCT blocks per second, SSE4.1 beside the
+// scalar reference; and macroblocks per second of intra-slice decoding
+// (Mpeg2SliceIMap, both forms) of the SD 4:2:2 intra fixture beside
+// libavcodec's mpeg2video decoder with one thread on the same bytes. The
+// kernels' slices are taken from the host once, before timing; libavcodec
+// gets the stream's pictures as packets, parsed once. Prints the ratios.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+#include "portable-core/decoderkernels/mpegvideocommon/MpegBlockStages.h"
+#include "tests/support/decoderkernels/mpeg2video/CMpeg2SliceKernelAdapter.h"
+#include "tests/support/decoderkernels/mpegvideohost/CMpegFrameBuffer.h"
+#include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
+#include "tests/support/decoderkernels/mpegvideohost/MpegVideoLookupTables.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kStream = std::string(PONTARO_SOURCE_DIR) + "/tests/fixtures/decoderkernels/mpeg2-720x576-422-intra.m2v";
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool HasSse41() { return (NoxCpuInfo.featureFlags & NoxCpuSSE41) != 0; }
+
+// ---- Inverse DCT ----
+
+struct IdctInput {
+    MpegIdctConstantValues values = MpegVideoLookupTables::IdctConstants();
+    MpegIdctOperands operands{};
+    std::vector<std::array<int16_t, 64>> blocks;
+    IdctInput()
+    {
+        for (int r = 0; r < 8; ++r)
+            operands.rowRounders[r] = values.rowRounders[r];
+        operands.columnConstants[0] = values.tan1;
+        operands.columnConstants[1] = values.tan2;
+        operands.columnConstants[2] = values.tan3MinusOne;
+        operands.columnConstants[3] = values.cos4MinusOne;
+        for (int t = 0; t < 4; ++t)
+            for (int v = 0; v < 4; ++v)
+                operands.rowTables[t][v] = values.rowTables[t][v];
+        // Blocks as the decoder leaves them: a DC and a few low-frequency coefficients.
+        std::mt19937 random(69);
+        blocks.resize(1024);
+        for (auto& b : blocks) {
+            b.fill(0);
+            b[0] = int16_t(1024 + int(random() % 1024) - 512);
+            for (int i = 0; i < 6; ++i)
+                b[random() % 24] = int16_t(int(random() % 400) - 200);
+        }
+    }
+};
+
+const IdctInput& Idct()
+{
+    static const IdctInput input;
+    return input;
+}
+
+void RunIdct(benchmark::State& state, void (*transform)(int16_t*, const MpegIdctOperands&))
+{
+    const IdctInput& in = Idct();
+    alignas(16) int16_t block[64];
+    size_t next = 0;
+    for (auto _ : state) {
+        std::memcpy(block, in.blocks[next].data(), sizeof block);
+        transform(block, in.operands);
+        benchmark::DoNotOptimize(block);
+        next = (next + 1) & 1023;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_InverseDct_Sse41(benchmark::State& state)
+{
+    if (!HasSse41()) {
+        state.SkipWithError("no SSE4.1");
+        return;
+    }
+    RunIdct(state, MpegInverseDctSse41);
+}
+
+void BM_InverseDct_Scalar(benchmark::State& state) { RunIdct(state, MpegInverseDctScalar); }
+
+// ---- Intra-slice decoding ----
+
+// The fixture's slices as the host hands them over, with the picture's tables copied out.
+struct Slices {
+    struct Slice {
+        std::vector<uint8_t> bytes;  // the host's slice copy: slice, next start code, zeros
+        int32_t bitOffset;
+        int32_t row;
+        int32_t quantiserScale;
+        bool firstOfPicture;
+    };
+    MpegPictureSetup setup;
+    std::vector<uint16_t> modes;
+    std::array<std::array<uint16_t, 13>, 2> lists{};
+    std::array<uint8_t, 256> weights{};
+    std::vector<Slice> slices;
+    int macroblocks = 0;
+    std::unique_ptr<CMpegFrameBuffer> frame;
+};
+
+class CCapturingKernel : public IMpegSliceKernel {
+public:
+    explicit CCapturingKernel(Slices& out) : mOut(out) {}
+    uint32_t DecodeSlice(const MpegPictureSetup& s, const MpegSliceCall& call) override
+    {
+        if (mOut.slices.empty()) {
+            mOut.setup = s;
+            mOut.modes.assign(s.macroblockModes, s.macroblockModes + 512);
+            for (int l = 0; l < 2; ++l)
+                std::memcpy(mOut.lists[size_t(l)].data(), s.blockLists[l], sizeof mOut.lists[0]);
+            std::memcpy(mOut.weights.data(), s.weightingMatrices, 256);
+        }
+        // The copy runs to the next start code, then its zero padding.
+        size_t end = 4;
+        while (!(call.data[end] == 0 && call.data[end + 1] == 0 && call.data[end + 2] == 1))
+            ++end;
+        std::vector<uint8_t> bytes(call.data, call.data + end + 4);
+        bytes.resize(bytes.size() + 1024, 0);
+        const bool first = call.sliceVerticalPosition <= mLastRow || mOut.slices.empty();
+        mLastRow = call.sliceVerticalPosition;
+        mOut.slices.push_back({std::move(bytes), call.bitOffset, call.sliceVerticalPosition, call.quantiserScale, first});
+        return kMpeg2ResultNoMacroblock;
+    }
+
+private:
+    Slices& mOut;
+    int32_t mLastRow = 0;
+};
+
+const Slices& TheSlices()
+{
+    static const Slices* const slices = [] {
+        auto* s = new Slices();
+        CCapturingKernel kernel(*s);
+        CMpegVideoHost host(kernel);
+        host.Decode(ReadFile(kStream));
+        s->frame = std::make_unique<CMpegFrameBuffer>(s->setup.mbWidth, s->setup.mbHeight, 1, 0);
+        for (const auto& slice : s->slices)
+            s->macroblocks += slice.firstOfPicture ? s->setup.macroblockLimit : 0;
+        return s;
+    }();
+    return *slices;
+}
+
+void BM_IntraSlices_Mpeg2SliceIMap(benchmark::State& state, bool simd)
+{
+    if (simd && !HasSse41()) {
+        state.SkipWithError("no SSE4.1");
+        return;
+    }
+    const Slices& s = TheSlices();
+    if (s.slices.empty()) {
+        state.SkipWithError("the fixture gave no slices");
+        return;
+    }
+    CNoxCpuFeatureOverride form(simd ? NoxCpuInfo.featureFlags : NoxCpuInfo.featureFlags & ~NoxCpuSSE41);
+    MpegPictureSetup setup = s.setup;
+    for (int c = 0; c < 3; ++c)
+        setup.picturePlanes[c] = s.frame->Plane(c);
+    setup.macroblockModes = s.modes.data();
+    const BlockDescriptor* lists[2] = {s.lists[0].data(), s.lists[1].data()};
+    setup.weightingMatrices = s.weights.data();
+    MacroblockModeTable modes{9, s.modes.data()};
+    Mpeg2PictureContext context{};
+    CMpeg2SliceKernelAdapter::FillContext(setup, &modes, lists, context);
+    std::vector<uint8_t> map(size_t(setup.macroblockLimit + 7) / 8);
+    alignas(16) Mpeg2SliceWork work;
+    uint32_t failed = 0;
+    for (auto _ : state) {
+        for (const Slices::Slice& slice : s.slices) {
+            KernelBitCursor cursor{slice.bytes.data(), slice.bitOffset};
+            Mpeg2SliceParams params{&context, &cursor, map.data(), &work, slice.row, slice.quantiserScale, 0, 0};
+            failed |= ~Mpeg2SliceIMapEntry(&params) & kMpeg2ResultEndedAtStartCode;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (failed)
+        state.SkipWithError("a slice failed");
+    state.SetItemsProcessed(int64_t(state.iterations()) * s.macroblocks);
+}
+
+void BM_IntraSlices_Mpeg2SliceIMap_Sse41(benchmark::State& state) { BM_IntraSlices_Mpeg2SliceIMap(state, true); }
+void BM_IntraSlices_Mpeg2SliceIMap_Scalar(benchmark::State& state) { BM_IntraSlices_Mpeg2SliceIMap(state, false); }
+
+void BM_IntraSlices_Libavcodec(benchmark::State& state)
+{
+    const std::vector<uint8_t> stream = ReadFile(kStream);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
+    if (!codec || !context || !parser || avcodec_open2(context, codec, nullptr) < 0) {
+        state.SkipWithError("libavcodec has no mpeg2video decoder");
+        return;
+    }
+    // The pictures as packets, once.
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<uint8_t> padded(stream);
+    padded.resize(stream.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    for (size_t at = 0; at <= stream.size();) {
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        const int used = av_parser_parse2(parser, context, &out, &outSize, padded.data() + at, int(stream.size() - at),
+                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        if (outSize > 0)
+            packets.emplace_back(out, out + outSize);
+        if (at == stream.size())
+            break;
+        at += size_t(used);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int64_t pictures = 0;
+    for (auto _ : state) {
+        for (const auto& p : packets) {
+            std::vector<uint8_t> data(p);
+            data.resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            packet->data = data.data();
+            packet->size = int(p.size());
+            avcodec_send_packet(context, packet);
+            while (avcodec_receive_frame(context, frame) == 0)
+                ++pictures;
+        }
+        avcodec_send_packet(context, nullptr);
+        while (avcodec_receive_frame(context, frame) == 0)
+            ++pictures;
+        avcodec_flush_buffers(context);
+    }
+    const int mbWidth = (context->width + 15) / 16, mbHeight = (context->height + 15) / 16;
+    state.SetItemsProcessed(pictures * mbWidth * mbHeight);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    av_parser_close(parser);
+    avcodec_free_context(&context);
+}
+
+BENCHMARK(BM_InverseDct_Sse41);
+BENCHMARK(BM_InverseDct_Scalar);
+BENCHMARK(BM_IntraSlices_Mpeg2SliceIMap_Sse41);
+BENCHMARK(BM_IntraSlices_Mpeg2SliceIMap_Scalar);
+BENCHMARK(BM_IntraSlices_Libavcodec);
+
+// Keeps each run's rate so that the pairs can be compared at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // Single runs, or the median of repeated ones.
+        for (const Run& run : runs)
+            if (run.counters.count("items_per_second") &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                mRates[run.run_name.function_name] = run.counters.at("items_per_second");
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const
+    {
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_InverseDct_Sse41", "BM_InverseDct_Scalar"},
+            {"BM_IntraSlices_Mpeg2SliceIMap_Sse41", "BM_IntraSlices_Libavcodec"},
+            {"BM_IntraSlices_Mpeg2SliceIMap_Scalar", "BM_IntraSlices_Libavcodec"}};
+        for (const auto& [ours, peer] : pairs) {
+            const auto a = mRates.find(ours);
+            const auto b = mRates.find(peer);
+            if (a == mRates.end() || b == mRates.end() || b->second <= 0)
+                continue;
+            std::printf("%-38s %10.3f M/s   %-26s %10.3f M/s   ratio %.2f\n", ours, a->second / 1e6, peer,
+                        b->second / 1e6, a->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> mRates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

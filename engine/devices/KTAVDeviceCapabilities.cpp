@@ -1,0 +1,3 @@
+#include "engine/devices/KTAVDeviceCapabilities.h"
+
+KTAVDeviceCapabilities::~KTAVDeviceCapabilities() = default;

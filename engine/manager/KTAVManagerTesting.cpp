@@ -1,0 +1,42 @@
+#include "engine/manager/testing/KTAVManagerTesting.h"
+
+#include "engine/manager/KTAVManager.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+#include <utility>
+
+void KTAVManagerTesting::SetSettingsFilePath(const std::string& path)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mSettingsFilePathMutex);
+    manager->mSettingsFilePath = path;
+}
+
+void KTAVManagerTesting::SetCanvasFramerate(std::optional<double> framesPerSecond)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mTestingMutex);
+    manager->mCanvasFramerateForTesting = framesPerSecond;
+}
+
+void KTAVManagerTesting::SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderDescriptor> encoders)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    CNoxThreadMutexLocker locker(manager->mVideoEncoderListMutex);
+    manager->mVideoEncoders = std::move(encoders);
+}
+
+void KTAVManagerTesting::SetPreviewPipelineName(const std::string& objectID)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mTestingMutex);
+    manager->mPreviewPipelineName = objectID;
+}
+
+void KTAVManagerTesting::Reset()
+{
+    SetSettingsFilePath(std::string());
+    SetCanvasFramerate(std::nullopt);
+    SetAvailableVideoEncoders({});
+    SetPreviewPipelineName(std::string());
+}

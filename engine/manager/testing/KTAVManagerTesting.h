@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/manager/KTAVVideoEncoderDescriptor.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Test controls of the engine manager: the values that the manager will
+// take from its pipelines, the platform's encoders and the settings file
+// once those exist.
+class KTAVManagerTesting {
+public:
+    // Where SetEngineSettings saves; empty: no file.
+    static void SetSettingsFilePath(const std::string& path);
+    // The rate GetCanvasFramerate answers; nullopt gives the settings' again.
+    static void SetCanvasFramerate(std::optional<double> framesPerSecond);
+    static void SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderDescriptor> encoders);
+    static void SetPreviewPipelineName(const std::string& objectID);
+    // Back to none of the above.
+    static void Reset();
+};

@@ -1,0 +1,14 @@
+// Mpeg2SliceIMapUyvyHalf: answers "no macroblock" until the predicted and window-output stages exist.
+#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+
+uint32_t Mpeg2SliceIMapUyvyHalf(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+{
+    return kMpeg2ResultNoMacroblock;
+}
+
+uint32_t Mpeg2SliceIMapUyvyHalfEntry(Mpeg2SliceParams* params)
+{
+    const uint32_t result = Mpeg2SliceIMapUyvyHalf(params->context, params->cursor, params);
+    params->result = result;
+    return result;
+}

@@ -1,0 +1,14 @@
+// Mpeg2SliceIUyvy: answers "no macroblock" until the predicted and window-output stages exist.
+#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+
+uint32_t Mpeg2SliceIUyvy(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+{
+    return kMpeg2ResultNoMacroblock;
+}
+
+uint32_t Mpeg2SliceIUyvyEntry(Mpeg2SliceParams* params)
+{
+    const uint32_t result = Mpeg2SliceIUyvy(params->context, params->cursor, params);
+    params->result = result;
+    return result;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "portable-core/decoderkernels/mpegvideocommon/MpegSliceView.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The plain reference of the slice core's block stages: clearing, the
+// two-pass fixed-point inverse DCT, and the store of a reconstructed block
+// with and without the luma overflow check. The SIMD forms give the same
+// bytes; every wrap and saturation here is the one their instructions make.
+struct MpegKernelFormScalar {
+    [[gnu::always_inline]] static inline void ClearBlock(int16_t* block)
+    {
+        for (int i = 0; i < 64; ++i)
+            block[i] = 0;
+    }
+
+    [[gnu::always_inline]] static inline int16_t Saturate16(int32_t v)
+    {
+        return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
+
+    // The column pass's 16-bit operations: upper half of the product, and
+    // the saturated sum and difference.
+    [[gnu::always_inline]] static inline int16_t MulHigh(int16_t a, int16_t b)
+    {
+        return int16_t((int32_t(a) * b) >> 16);
+    }
+    [[gnu::always_inline]] static inline int16_t AddSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) + b); }
+    [[gnu::always_inline]] static inline int16_t SubSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) - b); }
+
+    // Transforms the row-major block in place.
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    {
+        static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
+        // Products of two 16-bit values fit 32 bits; their sums wrap as the
+        // vector multiply-add and add do.
+        const auto product = [](int16_t a, int16_t b) { return uint32_t(int32_t(a) * int32_t(b)); };
+        for (int r = 0; r < 8; ++r) {
+            int16_t* x = block + 8 * r;
+            const int16_t* const* t = c.rowTables[kTableOfRow[r]];
+            const int16_t *ed = t[0], *es = t[1], *od = t[2], *os = t[3];
+            const int32_t* rounder = c.rowRounders[r];
+            const uint32_t e[4] = {
+                product(ed[0], x[0]) + product(ed[1], x[2]) + product(es[4], x[4]) + product(es[5], x[6]) +
+                    uint32_t(rounder[0]),
+                product(ed[2], x[0]) + product(ed[3], x[2]) + product(es[6], x[4]) + product(es[7], x[6]) +
+                    uint32_t(rounder[1]),
+                product(es[0], x[0]) + product(es[1], x[2]) + product(ed[4], x[4]) + product(ed[5], x[6]) +
+                    uint32_t(rounder[2]),
+                product(es[2], x[0]) + product(es[3], x[2]) + product(ed[6], x[4]) + product(ed[7], x[6]) +
+                    uint32_t(rounder[3]),
+            };
+            const uint32_t o[4] = {
+                product(od[0], x[1]) + product(od[1], x[3]) + product(os[4], x[5]) + product(os[5], x[7]),
+                product(od[2], x[1]) + product(od[3], x[3]) + product(os[6], x[5]) + product(os[7], x[7]),
+                product(os[0], x[1]) + product(os[1], x[3]) + product(od[4], x[5]) + product(od[5], x[7]),
+                product(os[2], x[1]) + product(os[3], x[3]) + product(od[6], x[5]) + product(od[7], x[7]),
+            };
+            for (int k = 0; k < 4; ++k) {
+                x[k] = Saturate16(int32_t(e[k] + o[k]) >> 12);
+                x[7 - k] = Saturate16(int32_t(e[k] - o[k]) >> 12);
+            }
+        }
+        const int16_t* tan1 = c.columnConstants[0];
+        const int16_t* tan2 = c.columnConstants[1];
+        const int16_t* tan3MinusOne = c.columnConstants[2];
+        const int16_t* cos4MinusOne = c.columnConstants[3];
+        for (int col = 0; col < 8; ++col) {
+            int16_t* y = block + col;
+            const int16_t x0 = y[0], x1 = y[8], x2 = y[16], x3 = y[24];
+            const int16_t x4 = y[32], x5 = y[40], x6 = y[48], x7 = y[56];
+            const int16_t t3 = tan3MinusOne[col], t1 = tan1[col], t2 = tan2[col], c4 = cos4MinusOne[col];
+            const int16_t tp35 = AddSat(AddSat(MulHigh(x5, t3), x5), x3);
+            const int16_t m35 = SubSat(x5, AddSat(MulHigh(x3, t3), x3));
+            const int16_t tp17 = AddSat(MulHigh(x7, t1), x1);
+            const int16_t tm17 = SubSat(MulHigh(x1, t1), x7);
+            const int16_t tp26 = AddSat(MulHigh(x6, t2), x2);
+            const int16_t tm26 = SubSat(MulHigh(x2, t2), x6);
+            const int16_t b0 = AddSat(tp35, tp17);
+            const int16_t t1v = SubSat(tp17, tp35);
+            const int16_t t2v = SubSat(tm17, m35);
+            const int16_t b3 = AddSat(tm17, m35);
+            const int16_t s = AddSat(t1v, t2v);
+            const int16_t b1 = AddSat(s, MulHigh(s, c4));
+            const int16_t d = SubSat(t1v, t2v);
+            const int16_t b2 = AddSat(MulHigh(d, c4), d);
+            const int16_t tp04 = AddSat(x4, x0);
+            const int16_t tm04 = SubSat(x0, x4);
+            const int16_t a0 = AddSat(tp04, tp26);
+            const int16_t a3 = SubSat(tp04, tp26);
+            const int16_t a1 = AddSat(tm04, tm26);
+            const int16_t a2 = SubSat(tm04, tm26);
+            y[0] = int16_t(AddSat(b0, a0) >> 5);
+            y[8] = int16_t(AddSat(a1, b1) >> 5);
+            y[16] = int16_t(AddSat(a2, b2) >> 5);
+            y[24] = int16_t(AddSat(b3, a3) >> 5);
+            y[32] = int16_t(SubSat(a3, b3) >> 5);
+            y[40] = int16_t(SubSat(a2, b2) >> 5);
+            y[48] = int16_t(SubSat(a1, b1) >> 5);
+            y[56] = int16_t(SubSat(a0, b0) >> 5);
+        }
+    }
+
+    // One reconstructed sample: the 16-bit sum of residual and prediction.
+    [[gnu::always_inline]] static inline int16_t Sum16(int16_t residual, int16_t prediction)
+    {
+        return int16_t(uint16_t(uint16_t(residual) + uint16_t(prediction)));
+    }
+
+    [[gnu::always_inline]] static inline uint8_t Clamp8(int16_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+    // Adds the prediction to the residual, clamps to 0..255 and stores eight
+    // rows of eight bytes, rowStep apart.
+    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
+                                                               uint8_t* destination, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                destination[y * rowStep + x] = Clamp8(Sum16(residual[8 * y + x], prediction[8 * y + x]));
+    }
+
+    // The same, answering whether the column maxima of the sums before
+    // clamping, each raised to its threshold lane and all OR-ed together,
+    // differ from the first lane: with a threshold 2^k - 1 in every lane,
+    // whether some sum exceeded it.
+    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual,
+                                                                      const int16_t* prediction, uint8_t* destination,
+                                                                      ptrdiff_t rowStep, const int16_t* threshold)
+    {
+        int16_t columnMax[8];
+        for (int x = 0; x < 8; ++x)
+            columnMax[x] = -32768;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int16_t sum = Sum16(residual[8 * y + x], prediction[8 * y + x]);
+                if (sum > columnMax[x])
+                    columnMax[x] = sum;
+                destination[y * rowStep + x] = Clamp8(sum);
+            }
+        uint16_t any = 0;
+        for (int x = 0; x < 8; ++x)
+            any = uint16_t(any | uint16_t(columnMax[x] > threshold[x] ? columnMax[x] : threshold[x]));
+        return any != uint16_t(threshold[0]);
+    }
+};

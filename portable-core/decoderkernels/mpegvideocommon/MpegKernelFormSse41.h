@@ -1,0 +1,125 @@
+#pragma once
+
+// The SSE2/SSE4.1 form of the slice core's block stages; included only by
+// sources built for SSE4.1, and run only where the processor has it.
+#if !defined(__SSE4_1__)
+#error "MpegKernelFormSse41.h needs a source built with -msse4.1"
+#endif
+
+#include "portable-core/decoderkernels/mpegvideocommon/MpegSliceView.h"
+
+#include <smmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct MpegKernelFormSse41 {
+    [[gnu::always_inline]] static inline __m128i Load(const int16_t* p)
+    {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    [[gnu::always_inline]] static inline __m128i Load(const int32_t* p)
+    {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    [[gnu::always_inline]] static inline void Store(int16_t* p, __m128i v)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+
+    // Eight aligned 16-byte stores.
+    [[gnu::always_inline]] static inline void ClearBlock(int16_t* block)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 64; i += 8)
+            Store(block + i, zero);
+    }
+
+    // Row pass by 16-bit multiply-add into 32-bit sums, four outputs at a
+    // time; column pass on eight 16-bit lanes by multiply-high and saturated
+    // adds.
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    {
+        static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
+        __m128i rows[8];
+        for (int r = 0; r < 8; ++r) {
+            const __m128i x = Load(block + 8 * r);
+            const int16_t* const* t = c.rowTables[kTableOfRow[r]];
+            // x0 x2 x0 x2 x4 x6 x4 x6 and x1 x3 x1 x3 x5 x7 x5 x7.
+            const __m128i even = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x88), 0x88);
+            const __m128i odd = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xDD), 0xDD);
+            // The swapped tables' products land in the other half: exchange the halves.
+            __m128i e = _mm_add_epi32(_mm_madd_epi16(even, Load(t[0])),
+                                      _mm_shuffle_epi32(_mm_madd_epi16(even, Load(t[1])), 0x4E));
+            e = _mm_add_epi32(e, Load(c.rowRounders[r]));
+            const __m128i o = _mm_add_epi32(_mm_madd_epi16(odd, Load(t[2])),
+                                            _mm_shuffle_epi32(_mm_madd_epi16(odd, Load(t[3])), 0x4E));
+            const __m128i low = _mm_srai_epi32(_mm_add_epi32(e, o), 12);
+            const __m128i high = _mm_srai_epi32(_mm_sub_epi32(e, o), 12);
+            // X0 X1 X2 X3 X7 X6 X5 X4, the upper half then reversed.
+            rows[r] = _mm_shufflehi_epi16(_mm_packs_epi32(low, high), 0x1B);
+        }
+        const __m128i tan1 = Load(c.columnConstants[0]);
+        const __m128i tan2 = Load(c.columnConstants[1]);
+        const __m128i tan3MinusOne = Load(c.columnConstants[2]);
+        const __m128i cos4MinusOne = Load(c.columnConstants[3]);
+        const __m128i x0 = rows[0], x1 = rows[1], x2 = rows[2], x3 = rows[3];
+        const __m128i x4 = rows[4], x5 = rows[5], x6 = rows[6], x7 = rows[7];
+        const __m128i tp35 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(x5, tan3MinusOne), x5), x3);
+        const __m128i m35 = _mm_subs_epi16(x5, _mm_adds_epi16(_mm_mulhi_epi16(x3, tan3MinusOne), x3));
+        const __m128i tp17 = _mm_adds_epi16(_mm_mulhi_epi16(x7, tan1), x1);
+        const __m128i tm17 = _mm_subs_epi16(_mm_mulhi_epi16(x1, tan1), x7);
+        const __m128i tp26 = _mm_adds_epi16(_mm_mulhi_epi16(x6, tan2), x2);
+        const __m128i tm26 = _mm_subs_epi16(_mm_mulhi_epi16(x2, tan2), x6);
+        const __m128i b0 = _mm_adds_epi16(tp35, tp17);
+        const __m128i t1 = _mm_subs_epi16(tp17, tp35);
+        const __m128i t2 = _mm_subs_epi16(tm17, m35);
+        const __m128i b3 = _mm_adds_epi16(tm17, m35);
+        const __m128i s = _mm_adds_epi16(t1, t2);
+        const __m128i b1 = _mm_adds_epi16(s, _mm_mulhi_epi16(s, cos4MinusOne));
+        const __m128i d = _mm_subs_epi16(t1, t2);
+        const __m128i b2 = _mm_adds_epi16(_mm_mulhi_epi16(d, cos4MinusOne), d);
+        const __m128i tp04 = _mm_adds_epi16(x4, x0);
+        const __m128i tm04 = _mm_subs_epi16(x0, x4);
+        const __m128i a0 = _mm_adds_epi16(tp04, tp26);
+        const __m128i a3 = _mm_subs_epi16(tp04, tp26);
+        const __m128i a1 = _mm_adds_epi16(tm04, tm26);
+        const __m128i a2 = _mm_subs_epi16(tm04, tm26);
+        Store(block + 0, _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5));
+        Store(block + 8, _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5));
+        Store(block + 16, _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5));
+        Store(block + 24, _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5));
+        Store(block + 32, _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5));
+        Store(block + 40, _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5));
+        Store(block + 48, _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5));
+        Store(block + 56, _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5));
+    }
+
+    // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned pack.
+    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
+                                                               uint8_t* destination, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y) {
+            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
+        }
+    }
+
+    [[gnu::always_inline]] static inline bool ReconstructBlockChecked(const int16_t* residual,
+                                                                      const int16_t* prediction, uint8_t* destination,
+                                                                      ptrdiff_t rowStep, const int16_t* threshold)
+    {
+        __m128i columnMax = _mm_set1_epi16(-32768);
+        for (int y = 0; y < 8; ++y) {
+            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
+            columnMax = _mm_max_epi16(columnMax, sum);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
+        }
+        const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
+        __m128i any = _mm_max_epi16(columnMax, limit);
+        any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+        any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+        any = _mm_or_si128(any, _mm_srli_si128(any, 2));
+        return uint16_t(_mm_extract_epi16(any, 0)) != uint16_t(threshold[0]);
+    }
+};

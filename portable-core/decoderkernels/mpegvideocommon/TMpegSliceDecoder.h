@@ -1,0 +1,411 @@
+#pragma once
+
+#include "portable-core/decoderkernels/common/KernelBitCursor.h"
+#include "portable-core/decoderkernels/mpegvideocommon/MpegSliceView.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+// The slice core the MPEG video kernel units share: bit reads, the address
+// increment and macroblock mode loop, motion-vector reading, the run-level
+// coefficient decoder, the descriptor walk and the block store. Form gives
+// the block stages (clearing, inverse DCT, store, luma overflow check) at one
+// CPU level; Rules the coefficient rules of the unit's standard. Every stage
+// is inlined into the kernel that instantiates the core, and everything the
+// core reads comes from the view its unit's front filled.
+template <class Form, class Rules>
+class TMpegSliceDecoder {
+public:
+    // DC predictors of one slice (held less their reset value) and the
+    // address after the last intra macroblock.
+    struct DcState {
+        uint32_t predictor[3];
+        int32_t marker;
+    };
+
+    // Motion-vector predictors of one slice, components k = 4s + 2r + t.
+    template <int Components>
+    struct VectorState {
+        int32_t pmv[Components];
+        int32_t dmv[Components];
+        uint32_t fieldSelectBits;
+    };
+
+    // Ends of an address increment other than an increment.
+    static constexpr int32_t kIncrementStartCode = -1;
+    static constexpr int32_t kIncrementInvalid = -2;  // code 36, or an address at or beyond the limit
+
+    [[gnu::always_inline]] static inline uint32_t Peek32(const uint8_t* data, int32_t position)
+    {
+        return KernelBitWindow32(data, position);
+    }
+
+    // The top count (1..31) bits of the next 32.
+    [[gnu::always_inline]] static inline uint32_t ReadBits(const uint8_t* data, int32_t& position, int count)
+    {
+        const uint32_t value = Peek32(data, position) >> (32 - count);
+        position += count;
+        return value;
+    }
+
+    // macroblock_address_increment with its escapes and stuffing. room is the
+    // number of addresses left below the limit; an increment that reaches it
+    // ends the slice as soon as it does (every later code can only add to it).
+    [[gnu::always_inline]] static inline int32_t DecodeAddressIncrement(const MpegSliceView& v, int32_t& position,
+                                                                        int32_t room)
+    {
+        const uint8_t* data = v.data;
+        uint32_t window = Peek32(data, position);
+        if (window <= 0x1FF)
+            return kIncrementStartCode;
+        int32_t increment = 0;
+        for (;;) {
+            if (window & 0x80000000u) {
+                position += 1;
+                increment += 1;
+                break;
+            }
+            const uint32_t value = v.tables.addressIncrementCodes[window >> 21];
+            // 1-33 an increment, 34 stuffing, 35 escape; any other value (36 in
+            // the tables) is no code, and its length is never looked up.
+            if (value == 0 || value > MpegLookupValues::kIncrementEscape)
+                return kIncrementInvalid;
+            position += v.tables.addressIncrementLengths[value];
+            if (value <= 33) {
+                increment += int32_t(value);
+                break;
+            }
+            if (value == MpegLookupValues::kIncrementEscape) {
+                increment += 33;
+                if (increment >= room)
+                    return kIncrementInvalid;
+            }
+            // Stuffing adds nothing; a start code after it looks up as no code.
+            window = Peek32(data, position);
+        }
+        return increment >= room ? kIncrementInvalid : increment;
+    }
+
+    // The macroblock mode entry (0xFFFF: no valid code), from a 16-bit read.
+    [[gnu::always_inline]] static inline uint16_t DecodeMode(const MpegSliceView& v, int32_t& position)
+    {
+        const uint32_t window = KernelBitWindow16(v.data, position);
+        const uint16_t mode = v.modeEntries[window >> (16 - v.modeIndexBits)];
+        if (mode != MpegModeBits::kInvalid)
+            position += mode >> MpegModeBits::kLengthShift;
+        return mode;
+    }
+
+    // quantiser_scale_code: false for code 0, which leaves quantiserScale as it was.
+    [[gnu::always_inline]] static inline bool DecodeQuantiserScale(const MpegSliceView& v, int32_t& position)
+    {
+        const uint32_t code = uint32_t(KernelBitWindow16(v.data, position)) >> 11;
+        if (code == 0)
+            return false;
+        position += 5;
+        *v.quantiserScale = v.tables.quantiserScaleTable[((v.flags & MpegSliceFlags::kQScaleType) ? 32 : 0) + code];
+        return true;
+    }
+
+    // coded_block_pattern, extended by 2 (4:2:2) or 6 (4:4:4) bits; -1 when
+    // invalid. The code of pattern 0 is valid outside 4:2:0 only.
+    [[gnu::always_inline]] static inline int32_t DecodeCodedBlockPattern(const MpegSliceView& v, int32_t& position)
+    {
+        const uint32_t index = Peek32(v.data, position) >> 23;
+        uint32_t value = v.tables.codedBlockPatternCodes[index];
+        if (value == MpegLookupValues::kCodedBlockPatternInvalid) {
+            if ((v.flags & MpegSliceFlags::kChromaHalfHeight) || index != 1)
+                return -1;
+            value = 0;
+        }
+        position += v.tables.codedBlockPatternLengths[value];
+        if (!(v.flags & MpegSliceFlags::kChromaHalfHeight)) {
+            const int extra = (v.flags & MpegSliceFlags::kChromaHalfWidth) ? 2 : 6;
+            value = (value << extra) | ReadBits(v.data, position, extra);
+        }
+        return int32_t(value);
+    }
+
+    // The vector plan of a coded macroblock: a 4-bit field per component
+    // (present, halve and double, dmvector follows). Kernels that keep four
+    // predictors drop every field above component 3.
+    template <int Components>
+    [[gnu::always_inline]] static inline uint32_t VectorPlan(const MpegSliceView& v, uint16_t mode)
+    {
+        const uint32_t direction = ((mode >> 3) & 1u) + ((mode >> 2) & 1u) * 65536u;
+        uint32_t plan = direction + direction * 16u;
+        if ((v.flags & MpegSliceFlags::kFramePicture) && (mode & MpegModeBits::kFieldFormat))
+            plan |= (1u << 5) | (1u << 21);
+        plan |= v.vectorPlanMask;
+        if ((mode & MpegModeBits::kIntra) && (v.flags & MpegSliceFlags::kConcealmentVectors))
+            plan |= 0x11u;
+        plan *= 1u + 4u * ((mode >> 10) & 1u) + 256u * ((mode >> 7) & 1u);
+        if constexpr (Components == 4)
+            plan &= 0xFFFFu;
+        return plan;
+    }
+
+    // Reads every component the plan asks for (field select, motion_code,
+    // motion_residual, dmvector) and updates the predictors; then the marker
+    // bit of concealment vectors. False on an invalid motion_code.
+    template <int Components>
+    [[gnu::always_inline]] static inline bool DecodeMacroblockVectors(const MpegSliceView& v, int32_t& position,
+                                                                      uint16_t mode, VectorState<Components>& s)
+    {
+        const uint8_t* data = v.data;
+        const uint32_t plan = VectorPlan<Components>(v, mode);
+        for (int k = 0; k < Components && (plan >> (4 * k)) != 0; ++k) {
+            const uint32_t field = (plan >> (4 * k)) & 15u;
+            if (!(field & 1u))
+                continue;
+            if ((mode & MpegModeBits::kFieldSelect) && !(k & 1)) {
+                const uint32_t select = ReadBits(data, position, 1);
+                s.fieldSelectBits = (s.fieldSelectBits & ~(1u << k)) | (select << k);
+            }
+            const uint32_t window = Peek32(data, position);
+            int32_t motionCode = 0;
+            if (window & 0x80000000u) {
+                position += 1;
+            } else {
+                const uint32_t value = v.tables.motionCodes[(window >> 21) & 0x3FFu];
+                if (value == MpegLookupValues::kMotionCodeInvalid)
+                    return false;
+                motionCode = int32_t(value) - 16;
+                position += v.tables.motionCodeLengths[value];
+            }
+            const int r = int((v.rSizeNibbles >> (4 * k)) & 15u);
+            int32_t delta = motionCode;
+            if (r != 0 && motionCode != 0) {
+                const int32_t residual = int32_t(ReadBits(data, position, r));
+                const int32_t sign = motionCode > 0 ? 1 : -1;
+                delta = (motionCode - sign) * (int32_t(1) << r) + sign * (residual + 1);
+            }
+            const int halve = int((field >> 1) & 1u);
+            const int32_t sum = (s.pmv[k] >> halve) + delta;
+            // Into [-16f, 16f - 1]: the low 5 + r bits as a two's-complement number.
+            const int32_t wrapped = int32_t(uint32_t(sum) << (27 - r)) >> (27 - r);
+            s.pmv[k] = int32_t(uint32_t(wrapped) << halve);
+            if (field & 4u) {
+                const uint32_t dmvWindow = Peek32(data, position);
+                if (!(dmvWindow & 0x80000000u)) {
+                    s.dmv[k] = 0;
+                    position += 1;
+                } else {
+                    s.dmv[k] = (dmvWindow & 0x40000000u) ? -1 : 1;
+                    position += 2;
+                }
+            }
+        }
+        if ((mode & MpegModeBits::kIntra) && (v.flags & MpegSliceFlags::kConcealmentVectors))
+            position += 1;
+        return true;
+    }
+
+    // The run-level codes of a block after its DC (intra) or from its first
+    // coefficient (non-intra, scan position -1), dequantised into the
+    // cleared block; then mismatch control. False on an invalid code or a
+    // run past the 64th coefficient.
+    template <bool Intra>
+    [[gnu::always_inline]] static inline bool DecodeRunLevels(const MpegSliceView& v, int32_t& position,
+                                                              const uint16_t* table, const uint8_t* matrix,
+                                                              int16_t* coefficients, uint32_t parity)
+    {
+        using namespace MpegLookupValues;
+        const uint8_t* data = v.data;
+        const uint8_t* scan = v.tables.scanTables + ((v.flags & MpegSliceFlags::kAlternateScan) ? 64 : 0);
+        const int32_t quantiserScale = *v.quantiserScale;
+        int32_t p = Intra ? 0 : -1;
+        for (;;) {
+            const uint32_t window = Peek32(data, position);
+            // The run of bits equal to the first, at most 12, then the six bits after it.
+            const uint32_t equal = window ^ uint32_t(int32_t(window) >> 19);
+            const int z = std::countl_zero(equal | 0x00080000u);
+            const uint32_t t = (window << z) >> 26;
+            const uint16_t entry = table[64 * (z - 1) + int(t)];
+            uint32_t run, magnitude;
+            bool negative;
+            if (entry <= kCoefficientOrdinaryLast) {
+                const int length = entry >> 11;
+                run = entry & 31u;
+                magnitude = (entry >> 5) & 63u;
+                negative = ((window << length) >> 31) != 0;
+                position += length + 1;
+            } else if (entry == kCoefficientEscape) {
+                position += 6;
+                Rules::ReadEscape(data, position, run, magnitude, negative);
+            } else if (!Intra && p < 0 && (entry == kCoefficientEndOfBlock2 || entry == kCoefficientRun0Level1)) {
+                // The first coefficient of a non-intra block: the code 1s.
+                run = 0;
+                magnitude = 1;
+                negative = entry == kCoefficientRun0Level1;
+                position += 2;
+            } else if (entry == kCoefficientRun0Level1) {
+                run = 0;
+                magnitude = 1;
+                negative = (window & 0x20000000u) != 0;
+                position += 3;
+            } else if (entry == kCoefficientEndOfBlock2 || entry == kCoefficientEndOfBlock4) {
+                position += entry == kCoefficientEndOfBlock2 ? 2 : 4;
+                break;
+            } else {
+                return false;
+            }
+            p += int32_t(run) + 1;
+            if (p > 63)
+                return false;
+            const int32_t e = Rules::Dequantise(Intra, magnitude, quantiserScale, matrix[p]);
+            const int32_t value = negative ? -e : e;
+            coefficients[scan[p]] = int16_t(value);
+            parity ^= uint32_t(value);
+        }
+        if constexpr (Rules::kMismatchControl) {
+            if (!(parity & 1u))
+                coefficients[63] = int16_t(coefficients[63] ^ 1);
+        }
+        return true;
+    }
+
+    // An intra block: the DC size and differential, the predictor update and
+    // element 0 (not weighted, not saturated, kept to 16 bits), then the AC
+    // codes with the intra table of the picture.
+    [[gnu::always_inline]] static inline bool DecodeIntraBlock(const MpegSliceView& v, int32_t& position,
+                                                               int component, const uint8_t* matrix, DcState& dc,
+                                                               int16_t* coefficients)
+    {
+        const uint8_t* data = v.data;
+        const MpegDcSizeOperands& d = v.tables.dcSizeTables[component];
+        const uint32_t window = Peek32(data, position);
+        int size;
+        const uint32_t prefix = d.sizeByPrefix[window >> 29];
+        if (prefix == 9) {
+            // The long codes: leading ones, then a zero unless all codeWidth bits are ones.
+            const int ones = std::min(std::countl_one(window), int(d.codeWidth));
+            size = ones + 1 + int(d.codeWidth & 1);
+            position += ones + (ones < d.codeWidth ? 1 : 0);
+        } else {
+            size = int(prefix);
+            position += d.codeLengthBySize[prefix];
+        }
+        int32_t differential = 0;
+        if (size > 0) {
+            const uint32_t r = ReadBits(data, position, size);
+            differential = (r >> (size - 1)) ? int32_t(r) : int32_t(r) + 1 - (int32_t(1) << size);
+        }
+        dc.predictor[component] += uint32_t(differential);
+        const uint32_t shift = v.flags & MpegSliceFlags::kIntraDcShiftMask;
+        const int16_t element0 = int16_t(uint16_t((dc.predictor[component] << shift) + 1024u));
+        coefficients[0] = element0;
+        const uint16_t* table = v.tables.coefficientTables[(v.flags & MpegSliceFlags::kIntraVlcFormat) ? 1 : 0];
+        return DecodeRunLevels<true>(v, position, table, matrix, coefficients, uint32_t(uint16_t(element0)));
+    }
+
+    // A coded non-intra block: table [0] and the non-intra matrices, no DC.
+    [[gnu::always_inline]] static inline bool DecodeNonIntraBlock(const MpegSliceView& v, int32_t& position,
+                                                                  const uint8_t* matrix, int16_t* coefficients)
+    {
+        return DecodeRunLevels<false>(v, position, v.tables.coefficientTables[0], matrix, coefficients, 0);
+    }
+
+    // One slice, from the first macroblock_address_increment to the next
+    // start code or the first error.
+    template <MpegSliceKind Kind, int Group, bool LumaMap>
+    [[gnu::always_inline]] static inline uint32_t DecodeSlice(const MpegSliceView& v)
+    {
+        // The predicted kinds and the window outputs join with their stages.
+        static_assert(Kind == MpegSliceKind::S && Group == 1, "only the intra slice core without window output");
+        // The geometry records hold the pitches in 16 bits; the callers check them.
+        assert(v.lumaPitch >= -32768 && v.lumaPitch <= 32767 && v.chromaPitch >= -32768 && v.chromaPitch <= 32767);
+
+        const uint32_t flags = v.flags;
+        const int32_t mbWidth = v.mbWidth;
+        const int halfWidth = (flags & MpegSliceFlags::kChromaHalfWidth) ? 1 : 0;
+        const int halfHeight = (flags & MpegSliceFlags::kChromaHalfHeight) ? 1 : 0;
+        const int blockCount = 12 - 4 * halfWidth - 2 * halfHeight;
+        const int32_t rowLines = (flags & MpegSliceFlags::kFramePicture) ? 16 : 32;
+        const int16_t pitches[2] = {int16_t(v.lumaPitch), int16_t(v.chromaPitch)};
+
+        int32_t position = v.bitOffset;
+        int32_t target = (v.sliceVerticalPosition - 1) * mbWidth - 1;
+        int32_t current = int32_t(kMpegResultNoMacroblock);
+        int32_t row = 0, rowStart = 0;
+        DcState dc{{0, 0, 0}, int32_t(kMpegResultNoMacroblock)};
+        VectorState<4> vectors{};
+
+        for (;;) {
+            if (current > target) {
+                const int32_t increment = DecodeAddressIncrement(v, position, v.macroblockLimit - target);
+                if (increment == kIncrementStartCode) {
+                    *v.bitOffsetOut = position;
+                    return uint32_t(current) | kMpegResultEndedAtStartCode;
+                }
+                if (increment < 0)
+                    return uint32_t(current);
+                target += increment;
+                if (current == int32_t(kMpegResultNoMacroblock)) {
+                    current = target;
+                    *v.firstMacroblockAddress = target;
+                }
+            }
+            if (current >= rowStart + mbWidth) {
+                row = current / mbWidth;
+                rowStart = row * mbWidth;
+            }
+            const int32_t column = current - rowStart;
+            const int32_t origins[2] = {column * 16 + row * v.lumaPitch * rowLines,
+                                        column * (halfWidth ? 8 : 16) + row * v.chromaPitch * (rowLines >> halfHeight)};
+
+            // Intra slices have no skipped macroblocks: the first one ends the slice.
+            if (current < target)
+                return uint32_t(current);
+
+            const uint16_t mode = DecodeMode(v, position);
+            if (mode == MpegModeBits::kInvalid)
+                return uint32_t(current);
+            if ((mode & MpegModeBits::kQuant) && !DecodeQuantiserScale(v, position))
+                return uint32_t(current);
+            // Every macroblock of an intra slice is intra, with its concealment vector when the picture has them.
+            const uint16_t intraMode = uint16_t(mode | MpegModeBits::kIntra);
+            if (!DecodeMacroblockVectors<4>(v, position, intraMode, vectors))
+                return uint32_t(current);
+            if (current != dc.marker)
+                dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
+            dc.marker = current + 1;
+
+            *v.macroblockCounter = int32_t(uint32_t(*v.macroblockCounter) + 1u);
+            const int32_t address = current++;
+
+            const uint16_t* list = v.blockLists[(mode & MpegModeBits::kSecondList) ? 1 : 0];
+            int geometry = 0;
+            const uint8_t* matrix = v.weightingMatrices;
+            bool overflow = false;
+            for (int k = 0; k < blockCount; ++k) {
+                const uint16_t descriptor = list[k];
+                if (descriptor & MpegBlockBits::kChromaStart) {
+                    geometry = 1;
+                    matrix = v.weightingMatrices + 64;
+                }
+                const int component = descriptor & MpegBlockBits::kComponentMask;
+                const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
+                uint8_t* destination = v.planes[component] + origins[geometry] + rowOffset * pitches[geometry] +
+                                       ((descriptor & MpegBlockBits::kRightHalf) ? 8 : 0);
+                const int fieldRows = (descriptor >> MpegBlockBits::kFieldRowsShift) & 1;
+                const ptrdiff_t rowStep = ptrdiff_t(pitches[geometry]) * (1 + fieldRows);
+                Form::ClearBlock(v.coefficients);
+                if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
+                    return uint32_t(current);
+                Form::InverseDct(v.coefficients, v.tables.idct);
+                Form::ClearBlock(v.prediction);
+                if (LumaMap && k < 4 && !overflow)
+                    overflow = Form::ReconstructBlockChecked(v.coefficients, v.prediction, destination, rowStep,
+                                                             v.tables.lumaOverflowThreshold);
+                else
+                    Form::ReconstructBlock(v.coefficients, v.prediction, destination, rowStep);
+            }
+            if (LumaMap && overflow)
+                v.lumaOverflowMap[address >> 3] = uint8_t(v.lumaOverflowMap[address >> 3] | (0x80u >> (address & 7)));
+        }
+    }
+};

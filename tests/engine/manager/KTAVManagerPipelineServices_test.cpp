@@ -1,0 +1,189 @@
+// The manager's operations that the pipelines call: settings changes with
+// saving, the canvas, the encoder list, the GPU-vendor encoder types and the
+// main source of a pipeline.
+
+#include "engine/manager/KTAVGPUVendorEncoderTypes.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/testing/KTAVManagerTesting.h"
+#include "portable-core/JSON/TJSON.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/KTAVTestSourceUnits.h"
+#include "tests/support/TestWaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class CountingListener : public KTAVSettingsNotificationInterface {
+public:
+    void NotifySettingsChanged(const KTAVEngineSettings& settings) override
+    {
+        lastRate = settings.maxPreviewFramerateFps;
+        thread = std::this_thread::get_id();
+        ++count;
+    }
+    std::atomic<int> count{0};
+    std::atomic<double> lastRate{0.0};
+    std::thread::id thread;
+};
+
+class KTAVManagerPipelineServicesTest : public KTAVManagerUnitsTest {
+protected:
+    void SetUp() override
+    {
+        KTAVManagerUnitsTest::SetUp();
+        mSaved = std::make_unique<KTAVEngineSettings>(mManager->GetEngineSettings());
+        KTAVManagerTesting::SetSettingsFilePath(mFolder.Path("Settings.json"));
+    }
+    void TearDown() override
+    {
+        mManager->RemoveSettingsNotificationHandler(mListener);
+        mManager->SetEngineSettings(*mSaved, false, false);
+        KTAVManagerTesting::Reset();
+        KTAVManagerUnitsTest::TearDown();
+    }
+
+    KTAVEngineSettings WithRate(double rate)
+    {
+        KTAVEngineSettings settings = mManager->GetEngineSettings();
+        settings.maxPreviewFramerateFps = rate;
+        return settings;
+    }
+
+    KTAVManager* mManager = KTAVManager::GetInstance();
+    CTestTemporaryFolder mFolder{"manager-services"};
+    std::unique_ptr<KTAVEngineSettings> mSaved;
+    std::shared_ptr<CountingListener> mListener = std::make_shared<CountingListener>();
+};
+
+TEST_F(KTAVManagerPipelineServicesTest, UnchangedSettingsAreNeitherToldNorSaved)
+{
+    mManager->AddSettingsNotificationHandler(mListener);
+    EXPECT_EQ(mManager->SetEngineSettings(mManager->GetEngineSettings(), false, true).GetCode(),
+              KTAVResult::OkNoDataChanged);
+    EXPECT_EQ(mListener->count, 0);
+    TJSON json;
+    EXPECT_FALSE(TJSONReadFile(mFolder.Path("Settings.json"), json));
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, ChangedSettingsAreStoredToldAndSaved)
+{
+    mManager->AddSettingsNotificationHandler(mListener);
+    EXPECT_EQ(mManager->SetEngineSettings(WithRate(25.0), false, true).GetCode(), KTAVResult::Ok);
+    // Told on the calling thread before the call returned.
+    EXPECT_EQ(mListener->count, 1);
+    EXPECT_EQ(mListener->thread, std::this_thread::get_id());
+    EXPECT_EQ(mManager->GetEngineSettings().maxPreviewFramerateFps, 25.0);
+
+    KTAVEngineSettings read;
+    EXPECT_EQ(read.ReadFromFile(mFolder.Path("Settings.json")).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(read.maxPreviewFramerateFps, 25.0);
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, NotifyTellsTheListenersOnAThreadOfTheirOwn)
+{
+    mManager->AddSettingsNotificationHandler(mListener);
+    EXPECT_EQ(mManager->SetEngineSettings(WithRate(24.0), true, false).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(TestWaitUntil([&] { return mListener->count == 1; }));
+    EXPECT_EQ(mListener->lastRate, 24.0);
+    EXPECT_NE(mListener->thread, std::this_thread::get_id());
+    // Not saved.
+    TJSON json;
+    EXPECT_FALSE(TJSONReadFile(mFolder.Path("Settings.json"), json));
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, SavingWithoutASettingsFileFailsButKeepsTheChange)
+{
+    KTAVManagerTesting::SetSettingsFilePath("");
+    EXPECT_EQ(mManager->SetEngineSettings(WithRate(29.97), false, true).GetCode(), KTAVResult::ErrInvalidPath);
+    EXPECT_EQ(mManager->GetEngineSettings().maxPreviewFramerateFps, 29.97);
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, CanvasComesFromTheSettingsUnlessATestSetsTheRate)
+{
+    KTAVEngineSettings settings = WithRate(50.0);
+    settings.maxPreviewResolution = {1280, 720};
+    mManager->SetEngineSettings(settings, false, false);
+    EXPECT_EQ(mManager->GetCanvasFramerate(nullptr, false), 50.0);
+    EXPECT_EQ(mManager->GetCanvasSize(nullptr), (KTCSizeInteger{1280, 720}));
+    KTAVManagerTesting::SetCanvasFramerate(0.0);
+    EXPECT_EQ(mManager->GetCanvasFramerate(nullptr, true), 0.0);
+    KTAVManagerTesting::SetCanvasFramerate(std::nullopt);
+    EXPECT_EQ(mManager->GetCanvasFramerate(nullptr, false), 50.0);
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, EncoderListIsEmptyUntilEncodersExist)
+{
+    EXPECT_TRUE(mManager->GetAvailableVideoEncoders().empty());
+    KTAVVideoEncoderDescriptor encoder;
+    encoder.mEncoderType = 6;
+    encoder.mGPUID = 0;
+    KTAVManagerTesting::SetAvailableVideoEncoders({encoder});
+    const auto list = mManager->GetAvailableVideoEncoders();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].mEncoderType, 6);
+    EXPECT_EQ(list[0].mUnitKind, KTAVUnitKindFilter);
+    EXPECT_EQ(list[0].mFilterType, 5);
+}
+
+TEST(KTAVGPUVendorEncoderTypes, MapVendorEncodersAndGPUKindsBothWays)
+{
+    struct Case {
+        int32_t encoderType;
+        bool vendor;
+        int32_t kind;
+    };
+    const Case cases[] = {{0, false, 0}, {1, false, 0}, {2, true, 1}, {3, true, 3},
+                          {4, true, 2},  {5, false, 0}, {6, false, 0}, {7, false, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsGPUVendorEncoderType(c.encoderType), c.vendor) << c.encoderType;
+        EXPECT_EQ(GPUVendorForEncoderType(c.encoderType), c.kind) << c.encoderType;
+        if (c.vendor) {
+            EXPECT_EQ(EncoderTypeForGPUVendor(c.kind), c.encoderType) << c.kind;
+        }
+    }
+    EXPECT_EQ(EncoderTypeForGPUVendor(-1), 0);
+    EXPECT_EQ(EncoderTypeForGPUVendor(0), 0);
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, MainSourceIsTheOwnedMainUsageSourceThatNoSourceOwns)
+{
+    auto owner = std::make_shared<KTAVTestUnit>("pipeline", 0, 0);
+    auto other = std::make_shared<KTAVTestUnit>("other pipeline", 0, 0);
+    EXPECT_EQ(mManager->GetMainSourceDescriptor(owner->GetObjectID()).mSourceType, 0);
+
+    auto create = [&](int32_t type, int32_t usage, const KTAVUnitPtr& by) {
+        KTAVUnitPtr unit;
+        EXPECT_TRUE(mManager->CreateSource({type, usage}, unit, by, false).Succeeded());
+        return unit;
+    };
+    auto scoped = KTAVScopedUnitType::Source(7, [](KTAVSourceCreationDescriptor descriptor) {
+        return std::shared_ptr<KTAVSource>(
+            std::make_shared<KTAVTestPullSource>("Source", descriptor, 1, true, false));
+    });
+    create(7, 1, other);             // another pipeline's
+    create(7, 2, owner);             // not a main source
+    KTAVUnitPtr composite = create(7, 1, owner);
+    create(7, 1, composite);         // a part of the composite source
+    const KTAVSourceDescriptor main = mManager->GetMainSourceDescriptor(owner->GetObjectID());
+    EXPECT_EQ(main.mID, composite->GetObjectID());
+    EXPECT_EQ(main.mSourceType, 7);
+    EXPECT_EQ(main.mUsageType, 1);
+    EXPECT_EQ(main.mUnitKind, KTAVUnitKindSource);
+    EXPECT_TRUE(main.mIsOwned);
+    EXPECT_EQ(main.mOwnerID, owner->GetObjectID());
+    EXPECT_EQ(main.mOwnerName, "pipeline");
+    EXPECT_EQ(main.mDevicePath, "");
+}
+
+TEST_F(KTAVManagerPipelineServicesTest, PreviewPipelineNameIsEmptyWithoutPreview)
+{
+    EXPECT_EQ(mManager->GetPreviewPipelineName(), "");
+    KTAVManagerTesting::SetPreviewPipelineName("ABC");
+    EXPECT_EQ(mManager->GetPreviewPipelineName(), "ABC");
+}
+
+} // namespace

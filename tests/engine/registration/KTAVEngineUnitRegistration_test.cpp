@@ -1,0 +1,28 @@
+#include "engine/manager/KTAVManager.h"
+#include "engine/pipelines/KTAVProcessor.h"
+#include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "engine/units/KTAVUnitTypeRegistry.h"
+#include "tests/support/KTAVTestSourceUnits.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KTAVEngineUnitRegistrationTest : public KTAVManagerUnitsTest {};
+
+TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistration)
+{
+    KTAVRegisterEngineUnits();
+    // A second registration changes nothing.
+    KTAVRegisterEngineUnits();
+    EXPECT_TRUE(KTAVUnitTypeRegistry::GetInstance().HasFilter(KTAVUnitTypeRegistry::Tier::Portable, 1));
+
+    KTAVUnitPtr unit;
+    ASSERT_EQ(KTAVManager::GetInstance()->CreateFilter({1, false}, unit, nullptr, false).GetCode(), KTAVResult::Ok);
+    auto processor = std::dynamic_pointer_cast<KTAVProcessor>(unit);
+    ASSERT_TRUE(processor);
+    EXPECT_EQ(processor->GetFilterType(), 1);
+    EXPECT_TRUE(IsRegistered(unit));
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/pipelines/KTAVPipeline.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// A pipeline for tests: its units are whatever the test's hook makes, its
+// audio routing does nothing, and it counts and hooks the calls a test
+// wants to watch. Its destructor runs the destruction hook first, then the
+// pipeline's shutdown.
+class KTAVTestPipeline : public KTAVPipeline {
+public:
+    using UnitsHook = std::function<KTAVResult(KTAVTestPipeline& pipeline)>;
+    using ApplyHook = std::function<void(const KTAVEngineSettings& settings)>;
+
+    explicit KTAVTestPipeline(int32_t pipelineType = KTAVPipelineTypePreview);
+    ~KTAVTestPipeline() override;
+
+    // The hook's answer (Ok without one).
+    KTAVResult InitPipelineUnits() override;
+    KTAVResult SelectDefaultAudio() override;
+    // The hook first, on the applying thread, then the pipeline's own.
+    void ApplyConfiguration(const KTAVEngineSettings& settings) override;
+
+    // Set before the pipeline is used from other threads.
+    void SetUnitsHook(UnitsHook hook) { mUnitsHook = std::move(hook); }
+    void SetApplyHook(ApplyHook hook) { mApplyHook = std::move(hook); }
+    void SetDestructionHook(std::function<void()> hook) { mDestructionHook = std::move(hook); }
+
+    // A recording that runs on the pipeline, as the recorder code adds one.
+    void AddRecording(const std::string& recordingID);
+    void SetActiveEncoderType(int32_t encoderType) { mEncoderState.mActiveEncoderType = encoderType; }
+
+    int GetInitPipelineUnitsCount() const { return mInitPipelineUnitsCount; }
+    int GetApplyCount() const { return mApplyCount; }
+    // This pipeline as an owner for units made by tests.
+    KTAVUnitPtr GetSelfUnit() { return GetSelf(); }
+
+private:
+    UnitsHook mUnitsHook;
+    ApplyHook mApplyHook;
+    std::function<void()> mDestructionHook;
+    std::atomic<int> mInitPipelineUnitsCount{0};
+    std::atomic<int> mApplyCount{0};
+};
