@@ -98,6 +98,10 @@ public:
         }
         // After every macroblock, skipped or coded.
         void Advance() { --mPending; }
+        // MBAFF, at a top macroblock after Next: mb_field_decoding_flag is coded
+        // here when the top macroblock is coded or ends the run (the bottom one
+        // is then coded); a pair inside a run infers it.
+        bool FieldFlagCoded() const { return mPending < 2; }
         int32_t Pending() const { return mPending; }
 
     private:

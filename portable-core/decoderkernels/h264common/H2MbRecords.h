@@ -26,6 +26,17 @@ public:
             std::memset(work.mLeftAbsMvd, 0, sizeof(work.mLeftAbsMvd));
     }
 
+    // The field flag of a pair that does not code one: the left pair's when
+    // it is available, else the above pair's, else frame.
+    static uint32_t InferFieldFlag(uint16_t leftTop, uint16_t aboveTop)
+    {
+        if (!(leftTop & kH2SummaryNotAvailable))
+            return leftTop & kH2SummaryField;
+        if (!(aboveTop & kH2SummaryNotAvailable))
+            return aboveTop & kH2SummaryField;
+        return 0;
+    }
+
     // Macroblocks without their own prediction modes: mode 2 when intra, or
     // for every macroblock when mFlags bit 1 is set; I_NxN ones wrote theirs.
     static void UpdateIntraModeEntries(uint32_t word, uint32_t flags, uint8_t* top, uint8_t* left)

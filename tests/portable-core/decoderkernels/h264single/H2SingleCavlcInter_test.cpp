@@ -6,6 +6,7 @@
 #include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
 #include "portable-core/decoderkernels/h264common/H2KernelConfig.h"
+#include "portable-core/decoderkernels/h264common/H2MbRecords.h"
 #include "portable-core/decoderkernels/h264common/H2PixelSink.h"
 #include "portable-core/decoderkernels/h264common/H2Reconstruction.h"
 #include "portable-core/decoderkernels/h264common/H2ScalarOps.h"
@@ -339,6 +340,29 @@ TEST(H2SingleCavlcInter, ElementBounds)
         EXPECT_EQ(r.mPos, 4) << "no ref_idx_l0";
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(words[0][i], (1 << 6) | 1);
+    }
+}
+
+// MBAFF pairs inside a skip run take the left pair's field flag, else the
+// above pair's, else frame; a run's last top macroblock codes the flag.
+TEST(H2SingleCavlcInter, FieldFlagOfSkippedPairs)
+{
+    using Records = H2MbRecords<H2KernelConfig<H2KernelKind::CavlcPMbaff, H2PixelSink, H2ScalarOps>>;
+    const uint16_t fieldPair = kH2SummaryField, framePair = 0, missing = kH2SummaryUnavailable;
+    EXPECT_EQ(Records::InferFieldFlag(fieldPair, framePair), 1u);
+    EXPECT_EQ(Records::InferFieldFlag(framePair, fieldPair), 0u);
+    EXPECT_EQ(Records::InferFieldFlag(missing, fieldPair), 1u);
+    EXPECT_EQ(Records::InferFieldFlag(missing, missing), 0u);
+
+    for (uint32_t run : {1u, 2u, 3u}) {
+        CKernelBitWriter bits;
+        CH2HostSyntaxWriter(bits).Ue(run);
+        bits.PutBits(0xFF, 8);
+        bits.PutBits(0, 32);
+        Reader r(bits.Bytes().data(), 0, int32_t(bits.Bytes().size() * 8));
+        MbLayer::SkipRun skip;
+        ASSERT_EQ(skip.Next(r, 10, 0), MbLayer::SkipRun::Step::Skipped);
+        EXPECT_EQ(skip.FieldFlagCoded(), run < 2) << run;
     }
 }
 
