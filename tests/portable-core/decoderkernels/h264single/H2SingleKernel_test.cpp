@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,30 @@ TEST(H2SingleKernel, SliceOverTheRestOfThePictureReturnsTheEnd)
     // The end address stops the loop before the trailing bits are looked at.
     EXPECT_EQ(rig.Reader().mBitPos, end);
     EXPECT_TRUE(rig.Picture().MarginsIntact());
+}
+
+// A slice-group map that skips addresses: the kernel visits exactly its
+// addresses and finds their columns (Intra_16x16 DC macroblocks without
+// levels parse the same whatever their neighbours).
+TEST(H2SingleKernel, NextAddressMapIsFollowed)
+{
+    const std::vector<int32_t> visited = {0, 2, 5, 9, 10, 17, 23, 31, 38};
+    SliceWriter writer;
+    for (size_t i = 0; i < visited.size(); ++i)
+        writer.mbs.Macroblock(Flat16x16());
+    writer.End();
+    H2HostPreparedSlice slice = writer.Slice(20);
+    for (int32_t& next : slice.nextMbAddr)
+        next = kWidth * kHeight;
+    for (size_t i = 0; i + 1 < visited.size(); ++i)
+        slice.nextMbAddr[size_t(visited[i])] = visited[i + 1];
+    CH2SingleSliceRig rig(kWidth, kHeight);
+    EXPECT_EQ(rig.Run(slice), kWidth * kHeight);
+    EXPECT_EQ(rig.Context().mPicture->mMbCount, int32_t(visited.size()));
+    for (int a = 0; a < kWidth * kHeight; ++a) {
+        const bool expected = std::find(visited.begin(), visited.end(), a) != visited.end();
+        EXPECT_EQ(rig.Picture().MbInfo(0, a % kWidth, a / kWidth).mQpAndFlags, expected ? 0x80 | 20 : 0) << a;
+    }
 }
 
 TEST(H2SingleKernel, MalformedMbTypeStopsWithTheComplementAndKeepsEarlierMacroblocks)
