@@ -83,9 +83,10 @@ public:
                     return false;
                 codedMask |= uint32_t(total > 0) << (17 + m);
             }
-        for (int m = 0; m < 2; ++m)
+        for (int m = 0; m < 2; ++m) {
+            uint8_t* const leftRows = m == 0 ? counts.leftCb : counts.leftCr;
             for (int j = 0; j < 4; ++j) {
-                uint8_t& left = (m == 0 ? counts.leftCb : counts.leftCr)[j >> 1];
+                uint8_t& left = leftRows[j >> 1];
                 uint8_t& top = counts.top[4 + 2 * m + (j & 1)];
                 int total = 0;
                 if (cbpChroma == 2 && !Block(bits, tables, Nc(left, top), 15, longPrefix,
@@ -96,6 +97,7 @@ public:
                 top = uint8_t(total);
                 codedMask |= uint32_t(total > 0) << (19 + 4 * m + j);
             }
+        }
         return true;
     }
 
