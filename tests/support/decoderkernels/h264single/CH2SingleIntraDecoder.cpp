@@ -7,10 +7,14 @@
 CH2SingleIntraDecoder::CH2SingleIntraDecoder() : CH2SingleIntraDecoder(Options()) {}
 
 CH2SingleIntraDecoder::CH2SingleIntraDecoder(const Options& options)
-    : mOptions(options), mDecodeTables(std::make_unique<CH2HostDecodeTables>()),
-      mShuffles(std::make_unique<H2IntraShuffleTable>())
+    : mOptions(options)
 {
-    CH2HostIntraShuffleTable::Fill(*mShuffles);
+    if (options.sharedTables == nullptr)
+        mDecodeTables = std::make_unique<CH2HostDecodeTables>();
+    if (options.sharedShuffles == nullptr) {
+        mShuffles = std::make_unique<H2IntraShuffleTable>();
+        CH2HostIntraShuffleTable::Fill(*mShuffles);
+    }
 }
 
 CH2SingleIntraDecoder::~CH2SingleIntraDecoder() = default;
@@ -76,7 +80,7 @@ bool CH2SingleIntraDecoder::Decode(const CH2HostStream& stream, std::string& err
         CH2HostSliceSetup::FillSliceTables(prepared, *sliceTables);
         H2BitReader reader;
         H2SliceContext context;
-        CH2HostSliceSetup::FillContext(prepared, *mDecodeTables, *sliceTables, *mShuffles, *picture, *arrays, reader,
+        CH2HostSliceSetup::FillContext(prepared, DecodeTables(), *sliceTables, Shuffles(), *picture, *arrays, reader,
                                        context);
         const int32_t status =
             mOptions.kernel ? mOptions.kernel(prepared.kind, &context) : RunEntry(prepared.kind, &context);

@@ -28,6 +28,9 @@ public:
         bool byteShuffles = false;  // mFlags bit 14
         // Stops before the first slice that is not an I slice.
         bool intraSlicesOnly = false;
+        // Tables shared with other decoders (read only); its own when null.
+        const CH2HostDecodeTables* sharedTables = nullptr;
+        const H2IntraShuffleTable* sharedShuffles = nullptr;
         // Runs the kernel; the entry point of the slice's kind when empty.
         std::function<int32_t(H2KernelKind, H2SliceContext*)> kernel;
     };
@@ -49,8 +52,11 @@ public:
     const std::vector<SliceStatus>& Statuses() const { return mStatuses; }
 
     // The shared tables of every call.
-    const CH2HostDecodeTables& DecodeTables() const { return *mDecodeTables; }
-    const H2IntraShuffleTable& Shuffles() const { return *mShuffles; }
+    const CH2HostDecodeTables& DecodeTables() const
+    {
+        return mOptions.sharedTables ? *mOptions.sharedTables : *mDecodeTables;
+    }
+    const H2IntraShuffleTable& Shuffles() const { return mOptions.sharedShuffles ? *mOptions.sharedShuffles : *mShuffles; }
 
     // The entry point of a kind.
     static int32_t RunEntry(H2KernelKind kind, H2SliceContext* context);
