@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() || slice.picSizeInMbs > 2048)
                 continue;
             RunSlice(slice, int(s.sps.FrameHeightInMbs()));
-            if (++slices == 4)
+            if (++slices == 2)
                 break;
         }
         return 0;

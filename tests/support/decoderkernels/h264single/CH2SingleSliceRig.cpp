@@ -7,12 +7,31 @@
 
 #include <algorithm>
 
+namespace {
+
+const CH2HostDecodeTables& SharedDecodeTables()
+{
+    static const CH2HostDecodeTables tables;
+    return tables;
+}
+
+const H2IntraShuffleTable& SharedShuffles()
+{
+    static const std::unique_ptr<H2IntraShuffleTable> table = [] {
+        auto filled = std::make_unique<H2IntraShuffleTable>();
+        CH2HostIntraShuffleTable::Fill(*filled);
+        return filled;
+    }();
+    return *table;
+}
+
+}  // namespace
+
 CH2SingleSliceRig::CH2SingleSliceRig(int widthInMbs, int frameHeightInMbs)
-    : mDecodeTables(std::make_unique<CH2HostDecodeTables>()), mShuffles(std::make_unique<H2IntraShuffleTable>()),
+    : mDecodeTables(SharedDecodeTables()), mShuffles(SharedShuffles()),
       mSliceTables(std::make_unique<H2SliceTables>()),
       mPicture(std::make_unique<CH2HostPicture>(widthInMbs, frameHeightInMbs))
 {
-    CH2HostIntraShuffleTable::Fill(*mShuffles);
     mArrays = std::make_unique<CH2HostNeighbourArrays>(widthInMbs, mPicture->MbStride());
 }
 
@@ -48,7 +67,7 @@ int32_t CH2SingleSliceRig::Run(const H2HostPreparedSlice& slice)
 int32_t CH2SingleSliceRig::Run(const H2HostPreparedSlice& slice, int32_t (*kernel)(H2SliceContext*))
 {
     CH2HostSliceSetup::FillSliceTables(slice, *mSliceTables);
-    CH2HostSliceSetup::FillContext(slice, *mDecodeTables, *mSliceTables, *mShuffles, *mPicture, *mArrays, mReader,
+    CH2HostSliceSetup::FillContext(slice, mDecodeTables, *mSliceTables, mShuffles, *mPicture, *mArrays, mReader,
                                    mContext);
     mData = std::make_unique<CKernelGuardedBuffer>(std::span<const uint8_t>(slice.data), CKernelGuardedBuffer::Flush::End,
                                                    1);

@@ -18,7 +18,8 @@
 
 // One picture and its neighbour arrays for running single slices through a
 // kernel: slices made by the syntax writer or taken from a fixture, the
-// slice data copied so that its padding ends right before a guard page.
+// slice data copied so that its padding ends right before a guard page. The
+// constant tables are built once and shared by every rig.
 class CH2SingleSliceRig {
 public:
     CH2SingleSliceRig(int widthInMbs, int frameHeightInMbs);
@@ -42,8 +43,8 @@ public:
     const CKernelGuardedBuffer& Data() const { return *mData; }
 
 private:
-    std::unique_ptr<CH2HostDecodeTables> mDecodeTables;
-    std::unique_ptr<H2IntraShuffleTable> mShuffles;
+    const CH2HostDecodeTables& mDecodeTables;
+    const H2IntraShuffleTable& mShuffles;
     std::unique_ptr<H2SliceTables> mSliceTables;
     std::unique_ptr<CH2HostPicture> mPicture;
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
