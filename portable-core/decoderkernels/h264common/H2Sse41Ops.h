@@ -36,16 +36,46 @@ struct H2Sse41Ops : H2ScalarOps {
         return _mm_packs_epi32(lo, hi);
     }
 
+    // (v x s + round) >> shift of eight values with their eight scales
+    // already in lanes: 16-bit scales, or two vectors of 32-bit ones.
+    static __m128i DequantLanes16(__m128i v, __m128i s, __m128i round, __m128i shift)
+    {
+        const __m128i pl = _mm_mullo_epi16(v, s), ph = _mm_mulhi_epi16(v, s);
+        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(_mm_unpacklo_epi16(pl, ph), round), shift);
+        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(_mm_unpackhi_epi16(pl, ph), round), shift);
+        return _mm_packs_epi32(lo, hi);
+    }
+    static __m128i DequantLanes32(__m128i v, __m128i sLo, __m128i sHi, __m128i round, __m128i shift)
+    {
+        const __m128i lo = _mm_mullo_epi32(_mm_cvtepi16_epi32(v), sLo);
+        const __m128i hi = _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)), sHi);
+        return _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(lo, round), shift),
+                               _mm_sra_epi32(_mm_add_epi32(hi, round), shift));
+    }
+
+    // Value 2p + b of the interleaved pair takes scale[p]: each scale is
+    // doubled into the two lanes of its position.
     static void DequantPair(int16_t* v, const int32_t* scale, int32_t round, int shift, bool wide)
     {
-        // Value 2p + b takes scale[p]: spread the scales over the pair's lanes.
-        alignas(16) int32_t spread[32];
-        for (int i = 0; i < 32; ++i)
-            spread[i] = scale[i >> 1];
         const __m128i r = _mm_set1_epi32(round), s = _mm_cvtsi32_si128(shift);
-        for (int i = 0; i < 4; ++i) {
-            __m128i* p = reinterpret_cast<__m128i*>(v) + i;
-            _mm_store_si128(p, DequantVector(_mm_load_si128(p), spread + 8 * i, r, s, wide));
+        __m128i* p = reinterpret_cast<__m128i*>(v);
+        for (int half = 0; half < 2; ++half) {
+            const __m128i* q = reinterpret_cast<const __m128i*>(scale + 8 * half);
+            const __m128i s0 = _mm_loadu_si128(q), s1 = _mm_loadu_si128(q + 1);
+            if (!wide) {
+                const __m128i packed = _mm_packs_epi32(s0, s1);
+                _mm_store_si128(p + 2 * half, DequantLanes16(_mm_load_si128(p + 2 * half),
+                                                             _mm_unpacklo_epi16(packed, packed), r, s));
+                _mm_store_si128(p + 2 * half + 1, DequantLanes16(_mm_load_si128(p + 2 * half + 1),
+                                                                 _mm_unpackhi_epi16(packed, packed), r, s));
+            } else {
+                _mm_store_si128(p + 2 * half,
+                                DequantLanes32(_mm_load_si128(p + 2 * half), _mm_shuffle_epi32(s0, 0x50),
+                                               _mm_shuffle_epi32(s0, 0xFA), r, s));
+                _mm_store_si128(p + 2 * half + 1,
+                                DequantLanes32(_mm_load_si128(p + 2 * half + 1), _mm_shuffle_epi32(s1, 0x50),
+                                               _mm_shuffle_epi32(s1, 0xFA), r, s));
+            }
         }
     }
     static void Dequant8x8(int16_t* v, const int32_t* scale, int32_t round, int shift, bool wide)
