@@ -60,9 +60,10 @@ public:
                 } else {
                     block[0] = block[1] = block[2] = block[3] = 128;
                 }
-                for (int y = 0; y < 8; ++y)
-                    for (int x = 0; x < 8; ++x)
-                        pred[8 * y + x] = uint8_t(block[2 * (y >> 2) + (x >> 2)]);
+                for (int y = 0; y < 8; ++y) {
+                    std::memset(pred + 8 * y, block[2 * (y >> 2)], 4);
+                    std::memset(pred + 8 * y + 4, block[2 * (y >> 2) + 1], 4);
+                }
                 break;
             }
             case 1:

@@ -22,7 +22,11 @@ public:
     static constexpr uint32_t kPatternIntra16x16 = 1u << 6;
     static constexpr uint32_t kPatternTransform8x8 = 1u << 7;
 
-    static void ClearResidual(H2MbResidual& residual) { std::memset(&residual, 0, sizeof(residual)); }
+    static void ClearResidual(H2MbResidual& residual)
+    {
+        static_assert(sizeof(H2MbResidual) == 816 && alignof(H2MbResidual) == 16);
+        Ops::ClearResidual(&residual);
+    }
 
     // mb_qp_delta outside -26..25 fails; else QP_Y moves modulo 52.
     static bool ApplyQpDelta(int32_t& qpY, int32_t delta)

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The scalar form of the kernels' sample arithmetic, the reference for every
 // vector form: the same 16-bit wrap-around in the transforms, the same 32-bit
 // products with wrap-around and int16 saturation in the dequantisation, and
-// byte selection through the intra masks.
-struct H2ScalarOps {
+// byte selection through the intra masks. Each vector form derives from its
+// own instance (Form), so no function compiled for a vector instruction set
+// can stand in for the scalar kernels' copy at link time.
+template <int Form>
+struct H2ScalarOpsForm {
     static constexpr bool kVector = false;
 
     static int16_t Wrap16(int32_t v) { return int16_t(v); }
@@ -106,6 +110,9 @@ struct H2ScalarOps {
         }
     }
 
+    // Zeroes the 816 bytes of a macroblock's residual.
+    static void ClearResidual(void* residual) { std::memset(residual, 0, 816); }
+
     // Stores a w x h prediction, plus the residual when there is one,
     // saturated to 0..255.
     static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
@@ -160,3 +167,5 @@ struct H2ScalarOps {
         ThreeTap(t[0], t[1], t[2], out);
     }
 };
+
+using H2ScalarOps = H2ScalarOpsForm<0>;

@@ -12,7 +12,9 @@
 // the results of H2ScalarOps: eight 16-bit lanes, 32-bit products, pshufb
 // only when the caller allows byte shuffles. Included only by the files built
 // for SSE4.1.
-struct H2Sse41Ops : H2ScalarOps {
+struct H2Sse41Ops : H2ScalarOpsForm<1> {
+    using Scalar = H2ScalarOpsForm<1>;
+
     static constexpr bool kVector = true;
 
     // (v x s + round) >> shift, saturated: the 16-bit path forms the 32-bit
@@ -85,6 +87,15 @@ struct H2Sse41Ops : H2ScalarOps {
             __m128i* p = reinterpret_cast<__m128i*>(v) + i;
             _mm_store_si128(p, DequantVector(_mm_load_si128(p), scale + 8 * i, r, s, wide));
         }
+    }
+
+    // 51 aligned 16-byte stores: cheaper than a string store for 816 bytes.
+    static void ClearResidual(void* residual)
+    {
+        __m128i* p = static_cast<__m128i*>(residual);
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 51; ++i)
+            _mm_store_si128(p + i, zero);
     }
 
     static void Butterfly4(__m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3)
@@ -185,7 +196,7 @@ struct H2Sse41Ops : H2ScalarOps {
                            int resStride, int w, int h)
     {
         if (res == nullptr || (w != 4 && w != 8)) {
-            H2ScalarOps::StoreBlock(dst, stride, pred, predStride, res, resStride, w, h);
+            Scalar::StoreBlock(dst, stride, pred, predStride, res, resStride, w, h);
             return;
         }
         for (int y = 0; y < h; ++y) {
@@ -212,7 +223,7 @@ struct H2Sse41Ops : H2ScalarOps {
             return _mm_shuffle_epi8(ref, _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
         alignas(16) uint8_t r[16], out[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(r), ref);
-        H2ScalarOps::Select(r, mask, out);
+        Scalar::Select(r, mask, out);
         return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
     }
     static __m128i ThreeTapVector(__m128i a, __m128i b, __m128i c)
