@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "portable-core/imageconversion/TBarebonesHashTable.h"
+#include "portable-core/objects/TBarebonesHashTable.h"
 #include "portable-core/objects/CAppVar.h"
 #include "portable-core/objects/CCountedObject.h"
 #include "portable-core/objects/CCountedPtr.h"
