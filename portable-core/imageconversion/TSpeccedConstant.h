@@ -4,7 +4,7 @@
 #include <new>
 
 #include "portable-core/base/NoxResult.h"
-#include "portable-core/imageconversion/TBarebonesHashTable.h"
+#include "portable-core/objects/TBarebonesHashTable.h"
 #include "portable-core/objects/CAppVar.h"
 #include "portable-core/objects/CCountedObject.h"
 #include "portable-core/objects/CCountedPtr.h"
