@@ -192,16 +192,31 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     if (!HasNextSample()) {
         return KTAVResult(KTAVResult::ErrNoData);
     }
-    // Pass every chunk that starts before the time.
+    const bool video = fTrackKind == 1;
     KTAVResult result(KTAVResult::Ok);
-    while (fReadChunk < fTables.fChunks.size() && fReadChunk < fTables.fChunkMap.size() &&
+    if (video) {
+        // Video passes every picture before the time, also inside a chunk: a
+        // recording without sound is a single chunk.
+        while (HasNextSample() &&
+               fTables.fChunks[fReadChunk].fStartTime +
+                       KTAVScaleDuration(fSampleDuration.GetMicroseconds(), static_cast<double>(fReadIndexInChunk)) <
+                   time.GetMicroseconds()) {
+            bool chunkEnded = false;
+            bool lastInChunk = false;
+            result = AdvanceSample(chunkEnded, lastInChunk);
+            if (!result.Succeeded()) {
+                return result;
+            }
+        }
+    }
+    // Pass every chunk that starts before the time.
+    while (!video && fReadChunk < fTables.fChunks.size() && fReadChunk < fTables.fChunkMap.size() &&
            fTables.fChunks[fReadChunk].fStartTime < time.GetMicroseconds()) {
         result = SkipToChunkEnd();
         if (!result.Succeeded()) {
             return result;
         }
     }
-    const bool video = fTrackKind == 1;
     if (video) {
         // A video track keeps its pictures from the first sync sample on, so
         // that the cut file starts with a picture that decodes on its own.

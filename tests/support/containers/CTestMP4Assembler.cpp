@@ -30,7 +30,7 @@ struct Sample {
 
 void Check(const KTAVResult& result, const char* what) {
     if (!result.Succeeded()) {
-        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result.GetCode()));
+        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result.GetCode()) + " " + result.GetMessage());
     }
 }
 
@@ -189,10 +189,9 @@ CTestMP4Assembler::Written CTestMP4Assembler::Assemble(const std::string& path, 
 
     size_t iv = 0;
     size_t ia = 0;
-    const size_t half = (v.size() + a.size()) / 2;
     bool holeDone = o.holeBytes == 0;
     while (iv < v.size() || ia < a.size()) {
-        if (!holeDone && iv + ia >= half) {
+        if (!holeDone && (v.empty() ? ia >= a.size() / 2 : iv >= v.size() / 2)) {
             vt.CloseChunk();
             at.CloseChunk();
             position += static_cast<int64_t>(o.holeBytes);
@@ -239,6 +238,20 @@ CTestMP4Assembler::Written CTestMP4Assembler::Assemble(const std::string& path, 
             std::lround(sampleRate * std::lround(1024.0 * 90000 / sampleRate) / 90000.0)));
     }
 
+    // The 'mdat' header covers the media before the 'moov' is looked for.
+    CMdatAtom mdat(static_cast<uint64_t>(position - payloadStart));
+    if (large || mdat.IsLarge()) {
+        uint8_t header[16];
+        CQtAtom::WriteUInt32(header, 1);
+        CQtAtom::WriteUInt32(header + 4, CQtAtom::MakeType("mdat", false));
+        CQtAtom::WriteUInt64(header + 8, static_cast<uint64_t>(position - mdatPosition));
+        Check(file->Seek(mdatPosition, 0), "seek");
+        Check(file->Write(header, 16, nullptr), "write");
+    } else {
+        Check(file->Seek(mdatPosition, 0), "seek");
+        WriteAtom(*file, mdat);
+    }
+    Check(file->Seek(position, 0), "seek");
     CQtAtom moov("moov");
     Check(MP4Helper::BuildMoovAtom(moov, vd, ad, position), "BuildMoovAtom");
     w.moovPosition = position;
