@@ -1,5 +1,6 @@
 #include "engine/containers/MP4HelperTrimming.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -87,6 +88,39 @@ std::deque<MP4StscEntry> CompactChunkMap(const std::deque<MP4StscEntry>& map) {
     return runs;
 }
 
+// Drops the composition offsets of the first `dropped` samples from the
+// track's 'ctts' (files of other writers carry one), so the offsets stay with
+// their pictures; the table shrinks in place.
+void DropCompositionOffsets(MP4_ATOM_POINTER trak, uint64_t dropped) {
+    MP4_ATOM_POINTER stbl = MP4Helper::FindStblAtom(trak);
+    MP4_ATOM_POINTER ctts = MP4Helper::FindChildAtom(stbl, "ctts");
+    if (!ctts || dropped == 0) {
+        return;
+    }
+    const uint64_t size = MP4Helper::GetAtomSize(ctts);
+    if (size < 16) {
+        return;
+    }
+    const uint64_t stored = std::min<uint64_t>(CQtAtom::ReadUInt32(ctts + 12), (size - 16) / 8);
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < stored; ++i) {
+        uint32_t count = CQtAtom::ReadUInt32(ctts + 16 + 8 * i);
+        uint32_t offset = CQtAtom::ReadUInt32(ctts + 20 + 8 * i);
+        uint64_t skip = std::min<uint64_t>(dropped, count);
+        dropped -= skip;
+        count -= static_cast<uint32_t>(skip);
+        if (count == 0) {
+            continue;
+        }
+        CQtAtom::WriteUInt32(ctts + 16 + 8 * kept, count);
+        CQtAtom::WriteUInt32(ctts + 20 + 8 * kept, offset);
+        ++kept;
+    }
+    CQtAtom::WriteUInt32(ctts + 12, static_cast<uint32_t>(kept));
+    const uint8_t* end = stbl + MP4Helper::GetAtomSize(stbl);
+    CQtAtom::ResizeInPlace(ctts, static_cast<uint32_t>(16 + 8 * kept), RoomOf(ctts, end), false);
+}
+
 }  // namespace
 
 KTAVResult MP4HelperTrimming::TrimTrackDurationVideo(MP4_ATOM_POINTER moov, MP4TrackMux& track, bool durationsOnly,
@@ -107,6 +141,7 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationVideo(MP4_ATOM_POINTER moov, MP4T
     CNoxThreadMutexLocker lock(track.fMutex);
     const double count = static_cast<double>(track.fTables.fSampleSizes.size());
     KTAVDuration duration(static_cast<int64_t>(1000000.0 * (1.0 / rate * count)));
+    const size_t samplesBefore = track.fTables.fSampleSizes.size();
     if (!durationsOnly) {
         result = track.TrimSampleLists(cutTime, -1);
         if (!result.Succeeded()) {
@@ -115,6 +150,7 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationVideo(MP4_ATOM_POINTER moov, MP4T
         }
         duration -= cutTime;
     }
+    const size_t dropped = samplesBefore - track.fTables.fSampleSizes.size();
     const double seconds = static_cast<double>(duration.GetMicroseconds()) / 1000000.0;
     uint32_t movieScale = 0;
     if (MP4_ATOM_POINTER mvhd = MP4Helper::FindChildAtom(moov, "mvhd")) {
@@ -127,7 +163,10 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationVideo(MP4_ATOM_POINTER moov, MP4T
         if (!trak) {
             return KTAVResult(KTAVResult::ErrNullPointer);
         }
-        return TrimTrakAtom(trak, track);
+        result = TrimTrakAtom(trak, track);
+        if (result.Succeeded()) {
+            DropCompositionOffsets(trak, dropped);
+        }
     }
     return result;
 }
@@ -152,6 +191,7 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationAudio(MP4_ATOM_POINTER moov, MP4T
     CNoxThreadMutexLocker lock(track.fMutex);
     const double count = static_cast<double>(track.fTables.fSampleSizes.size());
     KTAVDuration duration(static_cast<int64_t>(count * 1000000.0 / framesPerSecond));
+    const size_t samplesBefore = track.fTables.fSampleSizes.size();
     if (!durationsOnly) {
         result = track.TrimSampleLists(cutTime, -1);
         if (!result.Succeeded()) {
@@ -159,6 +199,7 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationAudio(MP4_ATOM_POINTER moov, MP4T
             return result;
         }
     }
+    const size_t dropped = samplesBefore - track.fTables.fSampleSizes.size();
     duration -= cutTime;
     const double seconds = static_cast<double>(duration.GetMicroseconds()) / 1000000.0;
     uint32_t movieScale = 0;
@@ -176,7 +217,10 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationAudio(MP4_ATOM_POINTER moov, MP4T
     }
     SetTrackDurations(trak, movieScale, seconds);
     if (!durationsOnly && result.Succeeded()) {
-        return TrimTrakAtom(trak, track);
+        result = TrimTrakAtom(trak, track);
+        if (result.Succeeded()) {
+            DropCompositionOffsets(trak, dropped);
+        }
     }
     return result;
 }
