@@ -10,7 +10,7 @@
 #include "engine/containers/FilePositionGuard.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/MP4PendingWrite.h"
-#include "engine/core/KTAVFile.h"
+#include "engine/containers/MP4FileFactory.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -285,7 +285,7 @@ KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const std
 
 KTAVResult MP4Helper::DeleteIfEndsBefore(const std::string& path, KTAVTimestamp start, KTAVTimestamp limit) {
     RecoverMP4(path);
-    auto file = std::make_shared<KTAVFile>();
+    KTAVFileInterfacePtr file = MP4FileFactory::Create();
     KTAVResult result = file->Open(path, true);
     double seconds = 0;
     if (result.Succeeded()) {

@@ -4,7 +4,7 @@
 
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/MP4HelperTrimming.h"
-#include "engine/core/KTAVFile.h"
+#include "engine/containers/MP4FileFactory.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 
@@ -28,7 +28,7 @@ KTAVResult MP4Helper::TrimMP4(const std::string& path, bool inPlace, bool durati
     if (!recovered.Succeeded()) {
         return recovered;
     }
-    auto file = std::make_shared<KTAVFile>();
+    KTAVFileInterfacePtr file = MP4FileFactory::Create();
     KTAVResult result = file->Open(path, true);
     if (!result.Succeeded()) {
         result.LogIfFailed("#### TRIM: Could not open file for writing <%s>", path.c_str());

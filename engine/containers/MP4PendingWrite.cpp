@@ -5,12 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "engine/containers/CQtAtom.h"
-#include "engine/containers/testing/MP4PendingWriteTesting.h"
-#include "engine/core/KTAVFile.h"
+#include "engine/containers/MP4FileFactory.h"
 #include "portable-core/base/NoxCrc.h"
 #include "portable-core/files/NoxFile.h"
 
@@ -19,18 +17,6 @@ namespace {
 constexpr char kMagic[8] = {'M', 'P', '4', 'P', 'E', 'N', 'D', '1'};
 constexpr uint64_t kHeaderSize = 24;  // magic, position, length
 constexpr uint64_t kTrailerSize = 4;  // CRC-32
-
-std::function<KTAVFileInterfacePtr()>& Factory() {
-    static std::function<KTAVFileInterfacePtr()> factory;
-    return factory;
-}
-
-KTAVFileInterfacePtr MakeFile() {
-    if (Factory()) {
-        return Factory()();
-    }
-    return std::make_shared<KTAVFile>();
-}
 
 uint32_t Crc(const uint8_t* data, uint64_t size, uint32_t crc) {
     while (size > 0) {
@@ -54,10 +40,6 @@ bool SyncDirectory(const std::string& path) {
 }
 
 }  // namespace
-
-void MP4PendingWriteSetFileFactoryForTesting(std::function<KTAVFileInterfacePtr()> factory) {
-    Factory() = std::move(factory);
-}
 
 std::string MP4PendingWrite::GetPendingPath(const std::string& path) { return path + ".pending"; }
 
@@ -86,7 +68,7 @@ KTAVResult MP4PendingWrite::Store(const std::string& path, int64_t position, con
 
     const std::string pending = GetPendingPath(path);
     const std::string temporary = pending + ".tmp";
-    KTAVFileInterfacePtr file = MakeFile();
+    KTAVFileInterfacePtr file = MP4FileFactory::Create();
     file->Open(temporary, true);  // stores the path for Create
     KTAVResult result = file->Create(true);
     if (result.Succeeded()) {
