@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "engine/codecs/bitstream/AdtsHeader.h"
 #include "engine/codecs/bitstream/H264Parser.h"
@@ -17,7 +18,6 @@
 #include "engine/containers/MP4HelperTrimming.h"
 #include "engine/core/KTAVFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
-#include "tests/support/CTestMediaTools.h"
 
 namespace {
 
@@ -27,6 +27,67 @@ struct Sample {
     Bytes bytes;
     bool key = false;
 };
+
+Bytes ReadFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    Bytes bytes;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+// The NAL units of an Annex B stream, without start codes.
+std::vector<Bytes> SplitAnnexB(const Bytes& data) {
+    std::vector<Bytes> units;
+    size_t i = 0;
+    size_t start = std::string::npos;
+    while (i + 3 <= data.size()) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            if (start != std::string::npos) {
+                size_t end = i;
+                while (end > start && data[end - 1] == 0) --end;
+                units.emplace_back(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(end));
+            }
+            i += 3;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start != std::string::npos && start < data.size()) {
+        units.emplace_back(data.begin() + static_cast<long>(start), data.end());
+    }
+    return units;
+}
+
+// Access units of an HEVC stream: a new one at a parameter set, an AUD or a
+// prefix SEI once the current one holds a picture, or at a picture's first
+// slice segment.
+std::vector<std::vector<Bytes>> HevcAccessUnits(const Bytes& stream) {
+    std::vector<std::vector<Bytes>> units;
+    bool hasPicture = false;
+    for (const Bytes& nal : SplitAnnexB(stream)) {
+        if (nal.size() < 2) continue;
+        int type = (nal[0] >> 1) & 0x3F;
+        bool vcl = type < 32;
+        bool firstSlice = vcl && nal.size() > 2 && (nal[2] & 0x80);
+        bool starts = units.empty() || (hasPicture && ((type >= 32 && type <= 35) || type == 39 || firstSlice));
+        if (starts) {
+            units.emplace_back();
+            hasPicture = false;
+        }
+        units.back().push_back(nal);
+        hasPicture = hasPicture || vcl;
+    }
+    return units;
+}
 
 void Check(const KTAVResult& result, const char* what) {
     if (!result.Succeeded()) {
@@ -39,7 +100,7 @@ void Check(const KTAVResult& result, const char* what) {
 std::vector<std::vector<Bytes>> H264AccessUnits(const Bytes& stream) {
     std::vector<std::vector<Bytes>> units;
     bool hasSlice = false;
-    for (const Bytes& nal : CTestMediaTools::SplitAnnexB(stream)) {
+    for (const Bytes& nal : SplitAnnexB(stream)) {
         if (nal.empty()) continue;
         int type = nal[0] & 0x1F;
         bool slice = type == 1 || type == 5;
@@ -91,11 +152,10 @@ CTestMP4Assembler::Written CTestMP4Assembler::Assemble(const std::string& path, 
     double frameDuration90k = 0;
 
     if (!o.video.empty()) {
-        Bytes stream = CTestMediaTools::ReadFile(o.video);
+        Bytes stream = ReadFile(o.video);
         if (o.hevc) {
-            for (const auto& au : CTestMediaTools::SplitHevcAccessUnits(stream)) {
+            for (const auto& nals : HevcAccessUnits(stream)) {
                 Sample s;
-                std::vector<Bytes> nals = CTestMediaTools::SplitAnnexB(au.bytes);
                 for (const Bytes& nal : nals) {
                     int type = (nal[0] >> 1) & 0x3F;
                     s.key = s.key || (type >= 16 && type <= 23);
@@ -122,7 +182,7 @@ CTestMP4Assembler::Written CTestMP4Assembler::Assemble(const std::string& path, 
         }
     }
     if (!o.audio.empty()) {
-        Bytes stream = CTestMediaTools::ReadFile(o.audio);
+        Bytes stream = ReadFile(o.audio);
         size_t at = 0;
         while (at + 7 <= stream.size()) {
             AdtsHeader h;
