@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/containers/CFreeAtom.h"
 #include "engine/containers/CUdtaAtom.h"
@@ -96,17 +97,55 @@ KTAVResult MP4Helper::UpdateAtomInFile(const KTAVFileInterfacePtr& file, const u
             return KTAVResult(KTAVResult::ErrNotFound);
         }
     }
+    // Only the runs that differ from what the file holds are journaled and
+    // written: a refresh of a long recording's tables changes a few entries
+    // at their ends, not the whole 'moov'.
+    std::vector<MP4PendingWrite::Run> runs;
+    std::vector<uint8_t> current(static_cast<size_t>(size));
+    if (file->ReadAt(position, current.data(), current.size(), false).GetCode() == KTAVResult::Ok) {
+        constexpr uint64_t kJoin = 64;  // nearer runs are written as one
+        uint64_t i = 0;
+        while (i < size) {
+            // Equal stretches are passed a block at a time.
+            constexpr uint64_t kBlock = 4096;
+            if (size - i >= kBlock && std::memcmp(bytes + i, current.data() + i, kBlock) == 0) {
+                i += kBlock;
+                continue;
+            }
+            if (bytes[i] == current[i]) {
+                ++i;
+                continue;
+            }
+            uint64_t start = i;
+            uint64_t last = i;
+            while (i < size && i - last <= kJoin) {
+                if (bytes[i] != current[i]) last = i;
+                ++i;
+            }
+            runs.push_back({static_cast<uint64_t>(position) + start, bytes + start, last + 1 - start});
+            i = last + 1;
+        }
+        if (runs.empty()) {
+            return KTAVResult(KTAVResult::Ok);
+        }
+    } else {
+        runs.push_back({static_cast<uint64_t>(position), bytes, size});
+    }
     const std::string path = file->GetPath();
     const bool journal = !path.empty();
     if (journal) {
-        KTAVResult stored = MP4PendingWrite::Store(path, position, bytes, size);
+        KTAVResult stored = MP4PendingWrite::Store(path, runs);
         if (!stored.Succeeded()) {
             return stored;
         }
     }
-    KTAVResult result = file->Seek(position, 0);
-    if (result.Succeeded()) {
-        result = file->Write(bytes, static_cast<size_t>(size), nullptr);
+    KTAVResult result(KTAVResult::Ok);
+    for (const MP4PendingWrite::Run& run : runs) {
+        result = file->Seek(static_cast<int64_t>(run.position), 0);
+        if (result.Succeeded()) {
+            result = file->Write(run.bytes, static_cast<size_t>(run.size), nullptr);
+        }
+        if (!result.Succeeded()) break;
     }
     // Seeking pushes the stream's buffer to the file before it is synced.
     file->Seek(0, 1);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'M', 'P', '4', 'P', 'E', 'N', 'D', '1'};
-constexpr uint64_t kHeaderSize = 24;  // magic, position, length
+constexpr char kMagic[8] = {'M', 'P', '4', 'P', 'E', 'N', 'D', '2'};
+constexpr uint64_t kHeaderSize = 24;  // magic, run count, reserved
 constexpr uint64_t kTrailerSize = 4;  // CRC-32
 
 uint32_t Crc(const uint8_t* data, uint64_t size, uint32_t crc) {
@@ -55,16 +55,14 @@ bool MP4PendingWrite::SyncFile(const std::string& path) {
     return ok;
 }
 
-KTAVResult MP4PendingWrite::Store(const std::string& path, int64_t position, const uint8_t* bytes, uint64_t size) {
-    if (!bytes || position < 0) {
-        return KTAVResult(KTAVResult::ErrInvalidParameter);
-    }
-    uint8_t header[kHeaderSize];
-    std::memcpy(header, kMagic, sizeof(kMagic));
-    CQtAtom::WriteUInt64(header + 8, static_cast<uint64_t>(position));
-    CQtAtom::WriteUInt64(header + 16, size);
-    uint8_t trailer[kTrailerSize];
-    CQtAtom::WriteUInt32(trailer, Crc(bytes, size, Crc(header, kHeaderSize, 0xFFFFFFFFu)));
+KTAVResult MP4PendingWrite::Store(const std::string& path, const std::vector<Run>& runs) {
+    // Magic and run count, then per run its position, length and bytes, then
+    // the CRC-32 of everything before it.
+    std::vector<uint8_t> head(kHeaderSize);
+    std::memcpy(head.data(), kMagic, sizeof(kMagic));
+    CQtAtom::WriteUInt64(head.data() + 8, runs.size());
+    CQtAtom::WriteUInt64(head.data() + 16, 0);
+    uint32_t crc = Crc(head.data(), head.size(), 0xFFFFFFFFu);
 
     const std::string pending = GetPendingPath(path);
     const std::string temporary = pending + ".tmp";
@@ -72,11 +70,25 @@ KTAVResult MP4PendingWrite::Store(const std::string& path, int64_t position, con
     file->Open(temporary, true);  // stores the path for Create
     KTAVResult result = file->Create(true);
     if (result.Succeeded()) {
-        result = file->Write(header, kHeaderSize, nullptr);
+        result = file->Write(head.data(), head.size(), nullptr);
     }
-    if (result.Succeeded()) {
-        result = file->Write(bytes, size, nullptr);
+    for (const Run& run : runs) {
+        if (!result.Succeeded()) break;
+        if (!run.bytes) {
+            result = KTAVResult(KTAVResult::ErrInvalidParameter);
+            break;
+        }
+        uint8_t runHead[16];
+        CQtAtom::WriteUInt64(runHead, run.position);
+        CQtAtom::WriteUInt64(runHead + 8, run.size);
+        crc = Crc(run.bytes, run.size, Crc(runHead, 16, crc));
+        result = file->Write(runHead, 16, nullptr);
+        if (result.Succeeded()) {
+            result = file->Write(run.bytes, run.size, nullptr);
+        }
     }
+    uint8_t trailer[kTrailerSize];
+    CQtAtom::WriteUInt32(trailer, crc);
     if (result.Succeeded()) {
         result = file->Write(trailer, kTrailerSize, nullptr);
     }
@@ -122,22 +134,32 @@ KTAVResult MP4PendingWrite::Recover(const std::string& path) {
         std::fclose(in);
     }
     const int64_t fileSize = NoxFile_GetSize(path);
+    struct Parsed {
+        uint64_t position;
+        uint64_t offset;  // in the journal
+        uint64_t size;
+    };
+    std::vector<Parsed> runs;
     bool whole = journal.size() >= kHeaderSize + kTrailerSize && std::memcmp(journal.data(), kMagic, 8) == 0;
-    uint64_t position = 0;
-    uint64_t size = 0;
+    uint64_t at = kHeaderSize;
+    const uint64_t end = journal.size() - (whole ? kTrailerSize : 0);
     if (whole) {
-        position = CQtAtom::ReadUInt64(journal.data() + 8);
-        size = CQtAtom::ReadUInt64(journal.data() + 16);
-        whole = size == journal.size() - kHeaderSize - kTrailerSize;
-    }
-    if (whole) {
-        uint32_t crc = Crc(journal.data(), kHeaderSize + size, 0xFFFFFFFFu);
-        whole = crc == CQtAtom::ReadUInt32(journal.data() + kHeaderSize + size);
-    }
-    // A rewrite stays inside the file it rewrites.
-    if (whole) {
-        whole = fileSize >= 0 && position <= static_cast<uint64_t>(fileSize) &&
-                size <= static_cast<uint64_t>(fileSize) - position;
+        const uint64_t count = CQtAtom::ReadUInt64(journal.data() + 8);
+        for (uint64_t i = 0; whole && i < count; ++i) {
+            if (end - at < 16) {
+                whole = false;
+                break;
+            }
+            Parsed run{CQtAtom::ReadUInt64(journal.data() + at), at + 16, CQtAtom::ReadUInt64(journal.data() + at + 8)};
+            at += 16;
+            // A rewrite stays inside the file it rewrites.
+            whole = run.size <= end - at && fileSize >= 0 && run.position <= static_cast<uint64_t>(fileSize) &&
+                    run.size <= static_cast<uint64_t>(fileSize) - run.position;
+            at += run.size;
+            runs.push_back(run);
+        }
+        whole = whole && at == end &&
+                Crc(journal.data(), end, 0xFFFFFFFFu) == CQtAtom::ReadUInt32(journal.data() + end);
     }
     if (!whole) {
         NoxFile_Delete(pending);
@@ -148,15 +170,17 @@ KTAVResult MP4PendingWrite::Recover(const std::string& path) {
     if (fd < 0) {
         return KTAVResult(KTAVResult::ErrUnknown, "could not open %s", path.c_str());
     }
-    const uint8_t* data = journal.data() + kHeaderSize;
-    uint64_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(position + done));
-        if (n <= 0) {
-            ::close(fd);
-            return KTAVResult(KTAVResult::ErrUnknown, "could not write %s", path.c_str());
+    for (const Parsed& run : runs) {
+        uint64_t done = 0;
+        while (done < run.size) {
+            ssize_t n = ::pwrite(fd, journal.data() + run.offset + done, run.size - done,
+                                 static_cast<off_t>(run.position + done));
+            if (n <= 0) {
+                ::close(fd);
+                return KTAVResult(KTAVResult::ErrUnknown, "could not write %s", path.c_str());
+            }
+            done += static_cast<uint64_t>(n);
         }
-        done += static_cast<uint64_t>(n);
     }
     bool synced = ::fsync(fd) == 0;
     ::close(fd);
