@@ -102,7 +102,8 @@ TEST_P(MP4InterruptedWriteTest, RecoveryLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(RunCutOff(job, path, -1, &total), 0);
     const Bytes newBytes = CTestMediaTools::ReadFile(path);
     ASSERT_NE(newBytes, oldBytes);
-    ASSERT_GT(total, 100);
+    // Journal head (24), one run head (16), the trailer (4) and the bytes twice.
+    ASSERT_GT(total, 46);
 
     // Cut before, inside and at the ends of the journal and of the rewrite.
     std::set<int64_t> cuts = {0, 1, 23, 24, 25, total / 4, total / 2 - 1, total / 2, total / 2 + 1,
