@@ -179,6 +179,38 @@ TEST(MP4Files, SparseFilePast4GiB) {
     EXPECT_EQ(probed, w.videoOffsets);
 }
 
+TEST(MP4Files, FfmpegFilesLoadAsProbed) {
+    for (const char* name : {"h264_aac_720p50.mp4", "h264_aac_576i25.mp4", "h264_1080p5994_high.mp4",
+                             "h264_576i25_tff.mp4", "h264_720p50_baseline.mp4", "hevc_1080p5994_main.mp4",
+                             "hevc_1080p5994_main10_pq.mp4", "hevc_360p50_422.mp4", "hevc_480p2997_window.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string path = CTestMediaTools::FixturePath(name);
+        auto file = std::make_shared<KTAVFile>();
+        ASSERT_TRUE(file->Open(path, false).Succeeded());
+        MP4FileTracks tracks;
+        ASSERT_TRUE(MP4Helper::GetTrackListFromStblAtom(file, tracks).Succeeded());
+        for (int t = 0; t < 2; ++t) {
+            KTAV_MP4::MP4TrackMux& track = tracks.fTracks[t];
+            if (track.GetTrackKind() == 0) continue;
+            nlohmann::json probe = CTestMediaTools::Probe(
+                std::string("-select_streams ") + (track.GetTrackKind() == 1 ? "v" : "a") + " -show_packets", path);
+            std::vector<std::pair<uint64_t, uint64_t>> probed;
+            for (const auto& p : probe["packets"]) {
+                probed.emplace_back(std::stoull(p["pos"].get<std::string>()),
+                                    std::stoull(p["size"].get<std::string>()));
+            }
+            std::vector<std::pair<uint64_t, uint64_t>> loaded;
+            uint64_t offset = 0, size = 0;
+            int64_t index = 0;
+            while (track.ReadNextSampleInfo(offset, size, index).Succeeded()) {
+                loaded.emplace_back(offset, size);
+            }
+            std::sort(probed.begin(), probed.end());
+            EXPECT_EQ(loaded, probed) << "track kind " << track.GetTrackKind();
+        }
+    }
+}
+
 TEST(MP4Files, FfmpegFilesLoadAndTrim) {
     for (const char* name : {"h264_aac_720p50.mp4", "h264_aac_576i25.mp4", "hevc_1080p5994_main.mp4"}) {
         SCOPED_TRACE(name);
