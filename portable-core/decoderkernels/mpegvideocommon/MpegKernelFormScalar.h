@@ -215,4 +215,34 @@ struct MpegKernelFormScalar {
         for (int i = 0; i < count; ++i)
             out[i] = Average(Average(a[i], c[i]), b[i]);
     }
+
+    // The detail test of one block: per column the 16-bit line differences
+    // of rows 0-4 (group 1) and of rows 3-7 (group 2), their 16-bit sum s and
+    // the sum e of their squares; per column pair A = s0^2 + s1^2 and
+    // E = e0 + e1 in wrapping 32 bits; true when ratio x A < E (single
+    // precision) for some pair of either group.
+    [[gnu::always_inline]] static inline bool DetailTest(const int16_t* residual, const int16_t* prediction,
+                                                         const float* ratios)
+    {
+        const auto square = [](int16_t v) { return uint32_t(int32_t(v) * int32_t(v)); };
+        const auto diff = [](int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) - uint16_t(b))); };
+        for (int g = 0; g < 2; ++g) {
+            for (int pair = 0; pair < 4; ++pair) {
+                uint32_t a = 0, e = 0;
+                for (int c = 2 * pair; c < 2 * pair + 2; ++c) {
+                    int16_t x[5];
+                    for (int r = 0; r < 5; ++r)
+                        x[r] = Sum16(residual[8 * (3 * g + r) + c], prediction[8 * (3 * g + r) + c]);
+                    const int16_t d[4] = {diff(x[1], x[0]), diff(x[1], x[2]), diff(x[3], x[2]), diff(x[3], x[4])};
+                    const int16_t s = int16_t(uint16_t(uint16_t(d[0]) + uint16_t(d[1]) + uint16_t(d[2]) + uint16_t(d[3])));
+                    a += square(s);
+                    for (int k = 0; k < 4; ++k)
+                        e += square(d[k]);
+                }
+                if (ratios[pair] * float(int32_t(a)) < float(int32_t(e)))
+                    return true;
+            }
+        }
+        return false;
+    }
 };

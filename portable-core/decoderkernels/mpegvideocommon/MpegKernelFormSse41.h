@@ -224,9 +224,40 @@ struct MpegKernelFormSse41 {
     {
         if (count == 16) {
             Store16(out, _mm_avg_epu8(_mm_avg_epu8(Load16(a), Load16(c)), Load16(b)));
-        } else {
+        } else if (count == 8) {
             const __m128i v = _mm_avg_epu8(_mm_avg_epu8(Load8(a), Load8(c)), Load8(b));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        } else {
+            // The half-macroblock crop's narrow chroma lines.
+            for (int i = 0; i < count; ++i) {
+                const int ac = (a[i] + c[i] + 1) >> 1;
+                out[i] = uint8_t((ac + b[i] + 1) >> 1);
+            }
         }
+    }
+
+    // The detail test of one block: per column the 16-bit line differences
+    // of rows 0-4 and of rows 3-7, their sums s and squares e; per column
+    // pair A = s0^2 + s1^2 and E = e0 + e1 by multiply-add; true when
+    // ratio x A < E for some pair of either group.
+    [[gnu::always_inline]] static inline bool DetailTest(const int16_t* residual, const int16_t* prediction,
+                                                         const float* ratios)
+    {
+        __m128i x[8];
+        for (int r = 0; r < 8; ++r)
+            x[r] = _mm_add_epi16(Load(residual + 8 * r), Load(prediction + 8 * r));
+        const __m128 ratio = _mm_load_ps(ratios);
+        int any = 0;
+        for (int g = 0; g < 2; ++g) {
+            const __m128i* y = x + 3 * g;
+            const __m128i d1 = _mm_sub_epi16(y[1], y[0]), d2 = _mm_sub_epi16(y[1], y[2]);
+            const __m128i d3 = _mm_sub_epi16(y[3], y[2]), d4 = _mm_sub_epi16(y[3], y[4]);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(d1, d2), _mm_add_epi16(d3, d4));
+            const __m128i a = _mm_madd_epi16(sum, sum);
+            const __m128i e = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d1, d1), _mm_madd_epi16(d2, d2)),
+                                            _mm_add_epi32(_mm_madd_epi16(d3, d3), _mm_madd_epi16(d4, d4)));
+            any |= _mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(ratio, _mm_cvtepi32_ps(a)), _mm_cvtepi32_ps(e)));
+        }
+        return any != 0;
     }
 };

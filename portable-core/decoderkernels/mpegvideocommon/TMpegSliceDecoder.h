@@ -314,6 +314,15 @@ public:
         return DecodeRunLevels<false>(v, position, v.tables.coefficientTables[0], matrix, coefficients, 0);
     }
 
+    // The coefficient activity of a dequantised block: the magnitudes of raster elements 7 to 14.
+    [[gnu::always_inline]] static inline int32_t Activity(const int16_t* coefficients)
+    {
+        int32_t sum = 0;
+        for (int i = 7; i <= 14; ++i)
+            sum += coefficients[i] < 0 ? -int32_t(coefficients[i]) : int32_t(coefficients[i]);
+        return sum;
+    }
+
     // One slice, from the first macroblock_address_increment to the next
     // start code or the first error, for a kind of picture, a window group
     // and with or without the luma overflow map.
@@ -482,6 +491,10 @@ public:
             }
 
             const uint16_t* list = v.blockLists[(mode & MpegModeBits::kSecondList) ? 1 : 0];
+            // The filtered packed window's choice: the list's hint, the largest
+            // coefficient activity, the detail test of predicted blocks.
+            int32_t activity = 0;
+            bool detail = false;
             int geometry = 0;
             const uint8_t* matrix = v.weightingMatrices + (intra ? 0 : 128);
             bool overflow = false;
@@ -508,6 +521,8 @@ public:
                 if (intra) {
                     if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
                         return uint32_t(current);
+                    if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
+                        activity = std::max(activity, Activity(v.coefficients));
                     Form::InverseDct(v.coefficients, v.tables.idct);
                     Form::ClearBlock(v.prediction);
                 } else {
@@ -517,7 +532,13 @@ public:
                     if ((pattern >> (blockCount - 1 - k)) & 1u) {
                         if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
                             return uint32_t(current);
+                        if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
+                            activity = std::max(activity, Activity(v.coefficients));
                         Form::InverseDct(v.coefficients, v.tables.idct);
+                    }
+                    if constexpr (Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S) {
+                        if (frame && !detail && !fieldRows)
+                            detail = Form::DetailTest(v.coefficients, v.prediction, v.detailRatios);
                     }
                 }
                 if (LumaMap && k < 4 && !overflow)
@@ -531,6 +552,8 @@ public:
 
             if constexpr (Group != int(MpegWindowGroup::None)) {
                 MpegMacroblockLines lines;
+                lines.scratch = kScratch;
+                lines.firstPictureRow = row == 0;
                 if constexpr (kScratch) {
                     for (int c = 0; c < 3; ++c) {
                         lines.plane[c] = v.macroblockScratch + c * kMpegScratchAreaBytes + (bottomField ? 16 : 0);
@@ -544,7 +567,15 @@ public:
                         lines.step[c] = ptrdiff_t(v.chromaPitch) * (frame ? 1 : 2);
                     }
                 }
-                Window::Copy(v, flags, row, column, lines);
+                if constexpr (Group == int(MpegWindowGroup::UyvyFiltered)) {
+                    const bool filter = (list[blockCount] & MpegBlockBits::kFilterHint) ||
+                                        int64_t(4) * activity > int64_t(v.activityThreshold) || detail;
+                    Window::CopyUyvyFiltered(v, flags, row, column, lines, filter);
+                } else if constexpr (Group == int(MpegWindowGroup::PlanarFiltered)) {
+                    Window::CopyPlanarFiltered(v, flags, row, column, lines);
+                } else {
+                    Window::Copy(v, flags, row, column, lines);
+                }
             }
         }
     }

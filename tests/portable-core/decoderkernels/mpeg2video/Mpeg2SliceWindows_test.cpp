@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,6 +86,92 @@ std::vector<uint8_t> Convert(const MpegDecodedFrame& f, int group, int plane, in
     return out;
 }
 
+uint8_t V(int a, int b, int c) { return Avg(Avg(a, c), b); }
+
+enum class FilterMode { Planar, Always, Never };
+
+// The filtered windows made the plain way: PlanarFiltered, or UyvyFiltered
+// with every macroblock filtered or none. Lines a kernel leaves as they were
+// (the last window row's line 15 in I and P pictures) are given as -1.
+std::vector<int> ConvertFiltered(const MpegDecodedFrame& f, FilterMode mode, int plane, int cropX, int cropY, bool b)
+{
+    const int mbWidth = f.width / 16, mbHeight = f.height / 16;
+    const int cx = cropX / 16, cy = cropY / 16;
+    const int columns = mbWidth - 2 * cx, rows = mbHeight - 2 * cy;
+    const bool cut = (cropX & 8) != 0;
+    const bool yuv420 = f.chromaHeight < f.height;
+    std::vector<int> out;
+    auto at = [&](int c, int x, int y) {
+        const int w = c == 0 ? f.width : f.chromaWidth;
+        return int(f.planes[c][size_t(y) * size_t(w) + size_t(x)]);
+    };
+    if (mode == FilterMode::Planar) {
+        const int s = plane == 0 ? 0 : 1, lines = 16 >> s;
+        const int x0 = (cx * 16 + (cut ? 8 : 0)) >> s, width = (columns * 16 - (cut ? 16 : 0)) >> s;
+        for (int L = 0; L < rows * lines; ++L) {
+            const int y = L % lines, P = cy * lines + L;
+            const bool lastRow = L / lines == rows - 1;
+            for (int x = x0; x < x0 + width; ++x) {
+                if (y == lines - 1 && lastRow)
+                    out.push_back(b ? at(plane, x, P) : -1);
+                else
+                    out.push_back(V(at(plane, x, L == 0 ? P : P - 1), at(plane, x, P), at(plane, x, P + 1)));
+            }
+        }
+        return out;
+    }
+    if (plane != 0)
+        return out;
+    const int x0 = cx * 16 + (cut ? 8 : 0), width = columns * 16 - (cut ? 16 : 0);
+    for (int L = 0; L < rows * 16; ++L) {
+        const int y = L % 16, P = cy * 16 + L, row = cy + L / 16;
+        const bool lastRow = L / 16 == rows - 1;
+        const int base = row * 16;
+        std::vector<int> luma, chroma[2];
+        for (int x = x0; x < x0 + width; ++x) {
+            int v;
+            if (mode == FilterMode::Never)
+                v = at(0, x, P);
+            else if (!yuv420) {
+                const int up = y == 0 ? ((b || row == 0) ? base + 1 : P - 1) : P - 1;
+                v = V(at(0, x, up), at(0, x, P), at(0, x, y == 15 ? P : P + 1));
+            } else if (y == 15)
+                v = lastRow ? at(0, x, P) : V(at(0, x, P - 1), at(0, x, P), at(0, x, P + 1));
+            else
+                v = V(at(0, x, L == 0 ? P + 1 : P - 1), at(0, x, P), at(0, x, P + 1));
+            luma.push_back(v);
+        }
+        for (int c = 1; c < 3; ++c)
+            for (int x = x0 / 2; x < (x0 + width) / 2; ++x) {
+                int v;
+                if (!yuv420) {
+                    if (mode == FilterMode::Never)
+                        v = at(c, x, P);
+                    else {
+                        const int up = y == 0 ? ((b || row == 0) ? base + 1 : P - 1) : P - 1;
+                        v = V(at(c, x, up), at(c, x, P), at(c, x, y == 15 ? P : P + 1));
+                    }
+                } else {
+                    const int j = y / 2, Q = base / 2 + j;
+                    if (mode == FilterMode::Never)
+                        v = at(c, x, Q);
+                    else {
+                        const int up = j > 0 ? Q - 1 : (!b && row > cy) ? Q - 1 : Q + 1;
+                        v = V(at(c, x, up), at(c, x, Q), at(c, x, j == 7 ? Q - 1 : Q + 1));
+                    }
+                }
+                chroma[c - 1].push_back(v);
+            }
+        for (size_t i = 0; i < luma.size(); i += 2) {
+            out.push_back(chroma[0][i / 2]);
+            out.push_back(luma[i]);
+            out.push_back(chroma[1][i / 2]);
+            out.push_back(luma[i + 1]);
+        }
+    }
+    return out;
+}
+
 struct WindowRun {
     std::vector<MpegDecodedFrame> frames;
     std::vector<MpegPictureReport> pictures;
@@ -92,9 +180,9 @@ struct WindowRun {
 };
 
 WindowRun Decode(const std::string& name, int group, int cropX, int cropY,
-           CMpeg2SliceKernelAdapter::Adjust adjust = nullptr)
+           CMpeg2SliceKernelAdapter::Adjust adjust = nullptr, bool lumaMap = false)
 {
-    CMpeg2SliceKernelAdapter kernel(group, false);
+    CMpeg2SliceKernelAdapter kernel(group, lumaMap);
     kernel.SetWindowCrop(cropX, cropY);
     if (adjust)
         kernel.SetAdjust(adjust);
@@ -155,6 +243,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WindowCase>& info) {
         return "Group" + std::to_string(info.param.group) + "Crop" + std::to_string(info.param.cropX) + "x" +
                std::to_string(info.param.cropY) + (std::string(info.param.fixture).find("422") != std::string::npos ? "Yuv422" : "Yuv420");
+    });
+
+struct FilteredCase {
+    const char* fixture;
+    FilterMode mode;
+    int cropX, cropY;
+    bool lumaMap;
+};
+
+class Mpeg2SliceFilteredWindows : public ::testing::TestWithParam<FilteredCase> {};
+
+TEST_P(Mpeg2SliceFilteredWindows, EveryPictureMatchesThePlainFilterOfGroupOne)
+{
+    const FilteredCase c = GetParam();
+    const WindowRun plain = Decode(c.fixture, 1, 0, 0);
+    const int group = c.mode == FilterMode::Planar ? 6 : 3;
+    auto thresholds = [&](Mpeg2SliceParams&, Mpeg2PictureContext& context) {
+        if (c.mode == FilterMode::Always) {
+            context.activityThreshold = -1;
+        } else if (c.mode == FilterMode::Never) {
+            context.activityThreshold = INT32_MAX;
+            context.detailRatio = std::numeric_limits<float>::infinity();
+        }
+    };
+    const WindowRun windowed = Decode(c.fixture, group, c.cropX, c.cropY, thresholds, c.lumaMap);
+    EXPECT_EQ(windowed.malformed, 0);
+    ASSERT_EQ(windowed.pictures.size(), plain.pictures.size());
+    const bool accepted = c.mode != FilterMode::Planar || plain.frames[0].chromaHeight < plain.frames[0].height;
+    for (size_t p = 0; p < windowed.pictures.size(); ++p) {
+        const MpegDecodedFrame& frame = plain.frames[size_t(windowed.pictures[p].displayIndex)];
+        const bool b = windowed.pictures[p].pictureCodingType == 3;
+        for (int plane = 0; plane < (group == 6 ? 3 : 1); ++plane) {
+            const std::vector<uint8_t>& got = windowed.windows[plane][p];
+            if (!accepted) {
+                EXPECT_EQ(got, std::vector<uint8_t>(got.size(), 0)) << "picture " << p << " plane " << plane;
+                continue;
+            }
+            const std::vector<int> want = ConvertFiltered(frame, c.mode, plane, c.cropX, c.cropY, b);
+            ASSERT_EQ(got.size(), want.size()) << "picture " << p << " plane " << plane;
+            size_t bad = got.size();
+            for (size_t i = 0; i < got.size() && bad == got.size(); ++i)
+                if (want[i] >= 0 && got[i] != want[i])
+                    bad = i;
+            EXPECT_EQ(bad, got.size()) << "picture " << p << " (type " << windowed.pictures[p].pictureCodingType
+                                       << ") plane " << plane << " pitch " << (group == 6 && plane ? 0 : 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, Mpeg2SliceFilteredWindows,
+    ::testing::Values(FilteredCase{"mpeg2-352x288-ipb.m2v", FilterMode::Planar, 0, 0, false},
+                      FilteredCase{"mpeg2-352x288-ipb.m2v", FilterMode::Planar, 24, 16, true},
+                      FilteredCase{"mpeg2-720x576-422-ipb.m2v", FilterMode::Planar, 0, 0, false},
+                      FilteredCase{"mpeg2-352x288-ipb.m2v", FilterMode::Always, 0, 0, false},
+                      FilteredCase{"mpeg2-352x288-ipb.m2v", FilterMode::Always, 24, 16, true},
+                      FilteredCase{"mpeg2-720x576-422-ipb.m2v", FilterMode::Always, 8, 0, false},
+                      FilteredCase{"mpeg2-352x288-ipb.m2v", FilterMode::Never, 8, 16, false},
+                      FilteredCase{"mpeg2-720x576-422-ipb.m2v", FilterMode::Never, 0, 0, false}),
+    [](const ::testing::TestParamInfo<FilteredCase>& info) {
+        const char* mode = info.param.mode == FilterMode::Planar ? "PlanarFiltered"
+                           : info.param.mode == FilterMode::Always ? "UyvyFilteredAlways"
+                                                                  : "UyvyFilteredNever";
+        return std::string(mode) + "Crop" + std::to_string(info.param.cropX) + "x" + std::to_string(info.param.cropY) +
+               (std::string(info.param.fixture).find("422") != std::string::npos ? "Yuv422" : "Yuv420") +
+               (info.param.lumaMap ? "Map" : "");
     });
 
 TEST(Mpeg2SliceWindowsPlanes, BKernelsWithAWindowLeaveThePicturePlanesAsTheyWere)
