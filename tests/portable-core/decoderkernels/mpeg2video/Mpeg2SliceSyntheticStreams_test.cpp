@@ -6,6 +6,8 @@
 // skipped runs in P and B, concealment vectors, 4:2:0, 4:2:2 and 4:4:4. The
 // outer ring of macroblocks of every predicted picture is intra, so vectors
 // stay inside the references.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/decoderkernels/mpeg2video/CMpeg2SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpegvideohost/CMpegFixtureDecodes.h"
 #include "tests/support/decoderkernels/mpegvideohost/CMpegSyntheticStreamWriter.h"
@@ -198,6 +200,18 @@ TEST_P(Mpeg2SliceSyntheticStreams, DecodeExactlyAsFfmpeg)
         for (size_t i = 0; i < ours.size() && firstDifference == ours.size(); ++i)
             if (ours[i] != (*reference)[i])
                 firstDifference = i;
+        // The scalar form gives the same bytes.
+        if ((NoxCpuInfo.featureFlags & NoxCpuSSE41) != 0) {
+            CNoxCpuFeatureOverride plain(NoxCpuInfo.featureFlags & ~NoxCpuSSE41);
+            CMpeg2SliceKernelAdapter scalarKernel;
+            CMpegVideoHost scalarHost(scalarKernel);
+            scalarHost.Decode(stream);
+            std::vector<uint8_t> scalar;
+            for (const MpegDecodedFrame& f : scalarHost.Frames())
+                for (int c = 0; c < 3; ++c)
+                    scalar.insert(scalar.end(), f.planes[c].begin(), f.planes[c].end());
+            EXPECT_TRUE(scalar == ours) << "seed " << seed;
+        }
         EXPECT_EQ(firstDifference, ours.size())
             << "seed " << seed << ": "
             << (firstDifference < ours.size() ? std::to_string(ours[firstDifference]) + " against " +
