@@ -2,6 +2,7 @@
 
 #include "portable-core/decoderkernels/mpegvideocommon/MpegSliceView.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,9 @@ struct TMpegWindowStage {
     struct Place {
         bool inside;
         bool first, last;  // window columns the half-macroblock crop cuts
+        // A field picture's last window row: its line 16 would lie beyond the
+        // one spare line below the window, and no row below reads it.
+        bool noLineBelow;
         uint8_t* luma;
         uint8_t* chroma[2];
         ptrdiff_t lumaStep;
@@ -59,6 +63,8 @@ struct TMpegWindowStage {
         const bool frame = (flags & MpegSliceFlags::kFramePicture) != 0;
         const bool bottom = !frame && (flags & MpegSliceFlags::kStructureBottom);
         const bool crop8 = !kHalfSize && (v.windowCropX & 8);
+        const int32_t rowsBelow = std::min(v.mbHeight - cy, MpegSliceRowCount(flags, v.mbHeight));
+        place.noLineBelow = !frame && row == rowsBelow - 1;
         place.first = crop8 && column == cx;
         place.last = crop8 && column == v.mbWidth - cx - 1;
         const ptrdiff_t step = ptrdiff_t(v.windowPitch) * (frame ? 1 : 2);
@@ -209,7 +215,7 @@ struct TMpegWindowStage {
     // the window (its last line in line 15 or 7, the one before in line 16 or 8).
     [[gnu::always_inline]] static inline void PlanarFilteredPlane(uint8_t* window, ptrdiff_t windowStep,
                                                                   const uint8_t* source, ptrdiff_t step, int lines,
-                                                                  bool above, bool scratch, Range r)
+                                                                  bool above, bool scratch, bool lineBelow, Range r)
     {
         auto line = [&](int y) { return source + y * step; };
         alignas(16) uint8_t saved[2][16];
@@ -232,7 +238,8 @@ struct TMpegWindowStage {
         }
         if (scratch) {
             std::memcpy(window + (lines - 1) * windowStep + r.begin, line(lines - 1) + r.begin, size_t(r.count));
-            std::memcpy(window + lines * windowStep + r.begin, line(lines - 2) + r.begin, size_t(r.count));
+            if (lineBelow)
+                std::memcpy(window + lines * windowStep + r.begin, line(lines - 2) + r.begin, size_t(r.count));
         }
     }
 
@@ -246,10 +253,10 @@ struct TMpegWindowStage {
             return;
         const bool above = row > v.windowCropY / 16;
         PlanarFilteredPlane(place.luma, place.lumaStep, m.plane[0], m.step[0], 16, above, m.scratch,
-                            RangeOf(place, 16));
+                            !place.noLineBelow, RangeOf(place, 16));
         for (int k = 0; k < 2; ++k)
             PlanarFilteredPlane(place.chroma[k], place.chromaStep, m.plane[1 + k], m.step[1 + k], 8, above,
-                                m.scratch, RangeOf(place, 8));
+                                m.scratch, !place.noLineBelow, RangeOf(place, 8));
     }
 
     // The luma bytes of a packed half, and the same half with its luma replaced.
@@ -284,7 +291,7 @@ struct TMpegWindowStage {
             const int shift = selector == 3 ? 1 : 0;
             for (int y = 0; y < 16; ++y)
                 PackHalves(HalvesOf(place, place.luma + y * S), Y(y), C(1, y >> shift), C(2, y >> shift));
-            if (selector == 3)
+            if (selector == 3 && !place.noLineBelow)
                 std::memcpy(HalvesOf(place, place.luma + 16 * S).right, Y(14), 16);
             return;
         }

@@ -5,6 +5,7 @@
 // windows stay untouched by 4:2:2; B kernels with a window leave the picture
 // planes as they were; the window buffers end one spare line below the
 // window at a guard page.
+#include "tests/support/decoderkernels/mpeg2video/CMpeg2RandomStream.h"
 #include "tests/support/decoderkernels/mpeg2video/CMpeg2SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
 
@@ -179,15 +180,24 @@ struct WindowRun {
     int malformed = 0;
 };
 
+WindowRun DecodeBytes(const std::vector<uint8_t>& stream, int group, int cropX, int cropY,
+                      CMpeg2SliceKernelAdapter::Adjust adjust = nullptr, bool lumaMap = false);
+
 WindowRun Decode(const std::string& name, int group, int cropX, int cropY,
-           CMpeg2SliceKernelAdapter::Adjust adjust = nullptr, bool lumaMap = false)
+                 CMpeg2SliceKernelAdapter::Adjust adjust = nullptr, bool lumaMap = false)
+{
+    return DecodeBytes(ReadFile(kFixtures + "/" + name), group, cropX, cropY, std::move(adjust), lumaMap);
+}
+
+WindowRun DecodeBytes(const std::vector<uint8_t>& stream, int group, int cropX, int cropY,
+                      CMpeg2SliceKernelAdapter::Adjust adjust, bool lumaMap)
 {
     CMpeg2SliceKernelAdapter kernel(group, lumaMap);
     kernel.SetWindowCrop(cropX, cropY);
     if (adjust)
         kernel.SetAdjust(adjust);
     CMpegVideoHost host(kernel);
-    host.Decode(ReadFile(kFixtures + "/" + name));
+    host.Decode(stream);
     kernel.FinishPicture();
     if (group >= 2) {
         // The window and its spare line end at the guard page.
@@ -310,6 +320,93 @@ INSTANTIATE_TEST_SUITE_P(
                (std::string(info.param.fixture).find("422") != std::string::npos ? "Yuv422" : "Yuv420") +
                (info.param.lumaMap ? "Map" : "");
     });
+
+// The window of a frame decoded as two field pictures, made the plain way:
+// each field's lines go to the window lines of its parity, the chroma of
+// 4:2:0 serving two lines of its own field, the filter working along the
+// lines of one field (the last row's line 15 of I and P fields left as it
+// was: -1). Only groups 2, 3 (never filtered in fields), 5 and 6.
+std::vector<int> ConvertFields(const MpegDecodedFrame& f, int group, int plane, int cropX, bool b)
+{
+    const int cx = cropX / 16, columns = f.width / 16 - 2 * cx;
+    const bool cut = (cropX & 8) != 0;
+    const bool yuv420 = f.chromaHeight < f.height;
+    auto at = [&](int c, int x, int y) {
+        const int w = c == 0 ? f.width : f.chromaWidth;
+        return int(f.planes[c][size_t(y) * size_t(w) + size_t(x)]);
+    };
+    std::vector<int> out;
+    if (group == 2 || group == 3) {
+        if (plane != 0)
+            return out;
+        const int x0 = cx * 16 + (cut ? 8 : 0), width = columns * 16 - (cut ? 16 : 0);
+        for (int L = 0; L < f.height; ++L) {
+            const int parity = L % 2, l = L / 2;
+            const int chromaLine = yuv420 ? 2 * (l / 2) + parity : L;
+            for (int x = x0; x < x0 + width; x += 2) {
+                out.push_back(at(1, x / 2, chromaLine));
+                out.push_back(at(0, x, L));
+                out.push_back(at(2, x / 2, chromaLine));
+                out.push_back(at(0, x + 1, L));
+            }
+        }
+        return out;
+    }
+    const int s = plane == 0 ? 0 : 1, lines = 16 >> s;
+    const int x0 = (cx * 16 + (cut ? 8 : 0)) >> s, width = (columns * 16 - (cut ? 16 : 0)) >> s;
+    const int planeLines = plane == 0 ? f.height : f.chromaHeight;
+    for (int L = 0; L < planeLines; ++L) {
+        const int parity = L % 2, l = L / 2, y = l % lines;
+        const bool lastRow = l / lines == planeLines / 2 / lines - 1;
+        auto field = [&](int x, int k) { return at(plane, x, 2 * k + parity); };
+        for (int x = x0; x < x0 + width; ++x) {
+            if (group == 5)
+                out.push_back(at(plane, x, L));
+            else if (y == lines - 1 && lastRow)
+                out.push_back(b ? field(x, l) : -1);
+            else
+                out.push_back(V(field(x, l == 0 ? l : l - 1), field(x, l), field(x, l + 1)));
+        }
+    }
+    return out;
+}
+
+TEST(Mpeg2SliceFieldWindows, FieldPicturesFillTheWindowLinesOfTheirParity)
+{
+    for (const int chromaFormat : {1, 2}) {
+        const Mpeg2RandomStreamCase stream{"fields", chromaFormat, true, false};
+        const std::vector<uint8_t> bytes = CMpeg2RandomStream(stream, 5).Make();
+        const WindowRun plain = DecodeBytes(bytes, 1, 0, 0);
+        for (const int group : {2, 3, 5, 6}) {
+            if (group >= 5 && chromaFormat != 1)
+                continue;
+            for (const int cropX : {0, 8}) {
+                // Every choice filters, but never in a field picture.
+                const WindowRun windowed = DecodeBytes(bytes, group, cropX, 0, [](Mpeg2SliceParams&, Mpeg2PictureContext& c) {
+                    c.activityThreshold = -1;
+                });
+                EXPECT_EQ(windowed.malformed, 0);
+                // Two field pictures a frame: the window after the second field.
+                ASSERT_EQ(windowed.pictures.size(), plain.pictures.size());
+                for (size_t p = 1; p < windowed.pictures.size(); p += 2) {
+                    const MpegDecodedFrame& frame = plain.frames[size_t(windowed.pictures[p].displayIndex)];
+                    const bool b = windowed.pictures[p].pictureCodingType == 3;
+                    for (int plane = 0; plane < (group >= 5 ? 3 : 1); ++plane) {
+                        const std::vector<uint8_t>& got = windowed.windows[plane][p];
+                        const std::vector<int> want = ConvertFields(frame, group, plane, cropX, b);
+                        ASSERT_EQ(got.size(), want.size()) << "group " << group << " plane " << plane;
+                        size_t bad = got.size();
+                        for (size_t i = 0; i < got.size() && bad == got.size(); ++i)
+                            if (want[i] >= 0 && got[i] != want[i])
+                                bad = i;
+                        EXPECT_EQ(bad, got.size()) << "chroma format " << chromaFormat << " group " << group
+                                                   << " crop " << cropX << " picture " << p << " plane " << plane;
+                    }
+                }
+            }
+        }
+    }
+}
 
 TEST(Mpeg2SliceWindowsPlanes, BKernelsWithAWindowLeaveThePicturePlanesAsTheyWere)
 {
