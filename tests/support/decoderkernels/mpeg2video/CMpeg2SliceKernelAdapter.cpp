@@ -3,6 +3,7 @@
 #include "tests/support/decoderkernels/mpegvideohost/MpegDecodeTableSet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -153,13 +154,56 @@ void CMpeg2SliceKernelAdapter::PrepareWindow(const MpegPictureSetup& picture)
         for (int p = 0; p < 3; ++p) {
             mWindow[p].reset();
             const int32_t pitch = p == 0 ? mContext.windowPitch : mContext.windowChromaPitch;
+            // Flush against the guard: aligned to 16 where the size allows (packed windows always).
+            const size_t size = size_t(pitch) * size_t(mWindowLines[p] + 1);
             if (pitch > 0)
-                mWindow[p] = std::make_unique<CKernelGuardedBuffer>(size_t(pitch) * size_t(mWindowLines[p] + 1),
-                                                                    CKernelGuardedBuffer::Flush::End, 16, 0);
+                mWindow[p] = std::make_unique<CKernelGuardedBuffer>(size, CKernelGuardedBuffer::Flush::End,
+                                                                    size % 16 == 0 ? 16 : 1, 0);
         }
     }
     for (int p = 0; p < 3; ++p)
         mContext.windowPlanes[p] = mWindow[p] ? mWindow[p]->Data() : nullptr;
+}
+
+// Lines of a plane of the picture, and its width in samples.
+namespace {
+int32_t PlaneLines(const MpegPictureSetup& picture, int plane)
+{
+    return plane == 0 || picture.chromaFormat != 1 ? 16 * picture.mbHeight : 8 * picture.mbHeight;
+}
+int32_t PlaneWidth(const MpegPictureSetup& picture, int plane)
+{
+    return plane == 0 || picture.chromaFormat == 3 ? 16 * picture.mbWidth : 8 * picture.mbWidth;
+}
+}  // namespace
+
+void CMpeg2SliceKernelAdapter::PreparePlanes(const MpegPictureSetup& picture)
+{
+    for (int p = 0; p < 3; ++p) {
+        const int32_t pitch = p == 0 ? picture.lumaPitch : picture.chromaPitch;
+        const size_t size = size_t(pitch) * size_t(PlaneLines(picture, p)) + size_t(PlaneWidth(picture, p));
+        if (!mPlanes[p] || mPlaneSize[p] != size) {
+            mPlanes[p] = std::make_unique<CKernelGuardedBuffer>(size, CKernelGuardedBuffer::Flush::End, 1, 0);
+            mPlaneSize[p] = size;
+        }
+        mContext.picturePlanes[p] = mPlanes[p]->Data();
+    }
+}
+
+void CMpeg2SliceKernelAdapter::CopyPlanes(const MpegPictureSetup& picture, bool intoGuarded)
+{
+    for (int p = 0; p < 3; ++p) {
+        const int32_t pitch = p == 0 ? picture.lumaPitch : picture.chromaPitch;
+        const size_t width = size_t(PlaneWidth(picture, p));
+        for (int32_t line = 0; line < PlaneLines(picture, p); ++line) {
+            uint8_t* host = picture.picturePlanes[p] + size_t(line) * size_t(pitch);
+            uint8_t* own = mPlanes[p]->Data() + size_t(line) * size_t(pitch);
+            if (intoGuarded)
+                std::memcpy(own, host, width);
+            else
+                std::memcpy(host, own, width);
+        }
+    }
 }
 
 void CMpeg2SliceKernelAdapter::FinishPicture()
@@ -192,6 +236,10 @@ uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, 
     mBlockLists[1] = picture.blockLists[1];
     FillContext(picture, &mModes, mBlockLists, mContext);
     PrepareWindow(picture);
+    if (mGuardedPlanes) {
+        PreparePlanes(picture);
+        CopyPlanes(picture, true);
+    }
     mContext.windowCropX = mCropX;
     mContext.windowCropY = mCropY;
 
@@ -219,6 +267,8 @@ uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, 
     const int32_t counter = mContext.macroblockCounter;
 
     const uint32_t result = EntryFor(picture.kind, mGroup, mLumaMap)(&params);
+    if (mGuardedPlanes)
+        CopyPlanes(picture, false);
 
     record.result = params.result;
     record.firstMacroblockAddress = params.firstMacroblockAddress;

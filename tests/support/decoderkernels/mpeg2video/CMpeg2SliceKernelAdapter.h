@@ -58,6 +58,11 @@ public:
     const std::vector<std::vector<uint8_t>>& WindowsByPicture(int plane) const { return mWindows[plane]; }
     // Takes the window of the last picture; the next picture's first slice takes the one before.
     void FinishPicture();
+
+    // Decodes each slice into planes of the adapter's own whose last sample is
+    // the last sample of one spare line below the picture, flush against a
+    // guard page (the host's picture is copied in before and out after each call).
+    void SetGuardedPlanes(bool guarded) { mGuardedPlanes = guarded; }
     const std::vector<Mpeg2SliceRecord>& Records() const { return mRecords; }
     // One map per picture, in call order.
     const std::vector<std::vector<uint8_t>>& LumaOverflowMaps() const { return mMaps; }
@@ -79,6 +84,8 @@ public:
 
 private:
     void PrepareWindow(const MpegPictureSetup& picture);
+    void PreparePlanes(const MpegPictureSetup& picture);
+    void CopyPlanes(const MpegPictureSetup& picture, bool intoGuarded);
 
     int mGroup;
     int32_t mCropX = 0, mCropY = 0;
@@ -86,6 +93,9 @@ private:
     std::unique_ptr<CKernelGuardedBuffer> mWindow[3];
     int32_t mWindowLines[3] = {};
     std::vector<std::vector<uint8_t>> mWindows[3];
+    bool mGuardedPlanes = false;
+    std::unique_ptr<CKernelGuardedBuffer> mPlanes[3];
+    size_t mPlaneSize[3] = {};
     bool mLumaMap;
     Adjust mAdjust;
     CKernelGuardedBuffer mWork;
