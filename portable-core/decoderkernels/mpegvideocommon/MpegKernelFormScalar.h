@@ -145,11 +145,12 @@ struct MpegKernelFormScalar {
         return any != uint16_t(threshold[0]);
     }
 
-    // Adds rows of eight predicted samples into prediction rows predStep
-    // apart: a the reference sample, b the one to its right, c the one below
-    // (below bytes on), d right of c.
+    // Rows of eight predicted samples into prediction rows predStep apart,
+    // stored or (accumulate) added: a the reference sample, b the one to its
+    // right, c the one below (below bytes on), d right of c.
     [[gnu::always_inline]] static inline void PredictRows(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
-                                                          uint32_t mode, int16_t* prediction, int rows, int predStep)
+                                                          uint32_t mode, int16_t* prediction, int rows, int predStep,
+                                                          bool accumulate = true)
     {
         for (int r = 0; r < rows; ++r) {
             const uint8_t* a = source + r * lineStep;
@@ -162,7 +163,7 @@ struct MpegKernelFormScalar {
                 case 6: value = (a[x] + a[x + 1] + 1) >> 1; break;
                 default: value = (a[x] + a[x + 1] + a[x + below] + a[x + below + 1] + 2) >> 2; break;
                 }
-                out[x] = int16_t(out[x] + value);
+                out[x] = int16_t(accumulate ? out[x] + value : value);
             }
         }
     }

@@ -131,7 +131,8 @@ struct MpegKernelFormSse41 {
     // Rows of eight predicted samples: byte averages for the two-sample
     // modes, 16-bit sums for the four-sample one; added zero-extended.
     [[gnu::always_inline]] static inline void PredictRows(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
-                                                          uint32_t mode, int16_t* prediction, int rows, int predStep)
+                                                          uint32_t mode, int16_t* prediction, int rows, int predStep,
+                                                          bool accumulate = true)
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i two = _mm_set1_epi16(2);
@@ -157,7 +158,7 @@ struct MpegKernelFormSse41 {
             }
             }
             int16_t* out = prediction + r * predStep;
-            Store(out, _mm_add_epi16(Load(out), value));
+            Store(out, accumulate ? _mm_add_epi16(Load(out), value) : value);
         }
     }
 

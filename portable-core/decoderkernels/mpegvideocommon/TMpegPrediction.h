@@ -108,6 +108,22 @@ struct TMpegPrediction {
         s.plan |= (luma << (16 * p + 4)) | (chroma << (16 * p + 12));
     }
 
+    // Asks for the first four lines of every half the plan will read.
+    [[gnu::always_inline]] static inline void Prefetch(const Setup& s, const Geometry& g)
+    {
+        for (int source = 0; source < 4; ++source) {
+            const int p = source >> 1, h = source & 1;
+            if (!(s.plan & (0x4u << (16 * p + 4 * h))))
+                continue;
+            for (int line = 0; line < 4; ++line) {
+                __builtin_prefetch(s.sources[source][0] + line * 2 * ptrdiff_t(g.lumaPitch));
+                __builtin_prefetch(s.sources[source][0] + line * 2 * ptrdiff_t(g.lumaPitch) + 16);
+            }
+            __builtin_prefetch(s.sources[source][1]);
+            __builtin_prefetch(s.sources[source][2]);
+        }
+    }
+
     // The sources, plan and interpolation distances of a non-intra macroblock.
     [[gnu::always_inline]] static inline void Prepare(const MpegSliceView& v, const Motion& m, const Geometry& g,
                                                       Setup& s)
@@ -188,39 +204,44 @@ struct TMpegPrediction {
     [[gnu::always_inline]] static inline void PredictBlock(const Setup& s, uint16_t descriptor, int32_t pitch,
                                                            int32_t lineOffset, bool splitChroma, int16_t* prediction)
     {
-        Form::ClearBlock(prediction);
         const bool chroma = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
         const int component = descriptor & MpegBlockBits::kComponentMask;
         const bool fieldRows = (descriptor & MpegBlockBits::kFieldRows) != 0;
+        const bool split = fieldRows && splitChroma && chroma;
         const int lower = (descriptor & MpegBlockBits::kLowerHalf) ? 1 : 0;
         const int32_t right = (descriptor & MpegBlockBits::kRightHalf) ? 8 : 0;
         const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
         uint32_t bytes[2];
         for (int p = 0; p < 2; ++p) {
             uint32_t b = (s.plan >> (16 * p + (chroma ? 8 : 0))) & 0xFFu;
-            if (fieldRows && !(splitChroma && chroma)) {
+            if (fieldRows && !split) {
                 const uint32_t nibble = (b >> (4 * lower)) & 0xFu;
                 b = nibble | (nibble << 4);
             }
             bytes[p] = b;
         }
+        // When the first prediction covers every row it is stored, not added to a cleared block.
+        const bool covered = (bytes[0] & 0x44u) == 0x44u;
+        if (!covered)
+            Form::ClearBlock(prediction);
         const ptrdiff_t twoLines = 2 * ptrdiff_t(pitch);
         for (int p = 0; p < 2; ++p) {
+            const bool accumulate = p == 1 || !covered;
             for (int h = 0; h < 2; ++h) {
                 const uint32_t mode = (bytes[p] >> (4 * h)) & 0xFu;
                 if (!(mode & 4u))
                     continue;
-                if (fieldRows && splitChroma && chroma) {
+                if (split) {
                     Form::PredictRows(s.sources[2 * p + h][component] + right, twoLines, lineOffset, mode,
-                                      prediction + 32 * h, 4, 8);
+                                      prediction + 32 * h, 4, 8, accumulate);
                 } else if (fieldRows) {
                     if (h == 1)
                         continue;  // both nibbles name the same half
                     Form::PredictRows(s.sources[2 * p + lower][component] + right, twoLines, lineOffset, mode,
-                                      prediction, 8, 8);
+                                      prediction, 8, 8, accumulate);
                 } else {
                     Form::PredictRows(s.sources[2 * p + h][component] + rowOffset * ptrdiff_t(pitch) + right,
-                                      twoLines, lineOffset, mode, prediction + 8 * h, 4, 16);
+                                      twoLines, lineOffset, mode, prediction + 8 * h, 4, 16, accumulate);
                 }
             }
         }

@@ -487,6 +487,7 @@ public:
                     const typename Prediction::Geometry geometry{origins[0], origins[1], v.lumaPitch, v.chromaPitch,
                                                                  windowLimit, halfWidth, halfHeight};
                     Prediction::Prepare(v, motion, geometry, setup);
+                    Prediction::Prefetch(setup, geometry);
                 }
             }
 
