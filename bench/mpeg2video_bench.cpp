@@ -575,8 +575,8 @@ public:
             const auto b = mRates.find(peer);
             if (a == mRates.end() || b == mRates.end() || b->second <= 0)
                 continue;
-            std::printf("%-38s %10.3f M/s   %-26s %10.3f M/s   ratio %.2f\n", ours, a->second / 1e6, peer,
-                        b->second / 1e6, a->second / b->second);
+            std::printf("%-38s %12.4g/s   %-28s %12.4g/s   ratio %.2f\n", ours, a->second, peer, b->second,
+                        a->second / b->second);
         }
     }
 
