@@ -16,6 +16,7 @@ targets=(
   "h264_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.mp4|-max_len=65536"
   "adts_fuzzer|30|tests/fixtures/media/*.aac|-max_len=16384"
   "hevc_fuzzer|30|tests/fixtures/media/*.265 tests/fixtures/media/hevc_*.mp4|-max_len=65536"
+  "mp4_atoms_fuzzer|30|tests/fixtures/media/atoms/*.atom|-max_len=16384"
   "mpeg2video_fuzzer|30|tests/fixtures/decoderkernels/mpeg2-*.m2v|-max_len=4096"
 )
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the small media streams in tests/fixtures/media/ that the bitstream
-# tests read: ffmpeg's testsrc2 as Y4M into x264 and x265, each H.264 and
-# HEVC stream also copied into MP4, and ADTS from ffmpeg's AAC encoder. The
-# outputs are
-# committed; run this again only to change them.
+# and container tests read: ffmpeg's testsrc2 as Y4M into x264 and x265, each
+# H.264 and HEVC stream also copied into MP4, ADTS from ffmpeg's AAC encoder,
+# MP4s that mux an H.264 stream with an ADTS one, and the atoms cut from the
+# MP4s that seed the atom fuzzer (atoms/). The outputs are committed; run this
+# again only to change them.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,3 +58,53 @@ hevc hevc_480p2997_window 854x480 30000/1001 8 yuv420p \
   --range full --colorprim bt709 --transfer bt709 --colormatrix bt709 --sar 40:33
 # 640x360 at 50, 8-bit 4:2:2.
 hevc hevc_360p50_422 640x360 50 8 yuv422p
+
+# H.264 with AAC, as ffmpeg muxes them; no edit list, so that trimming meets
+# none. 720p50 Baseline has no B frames, 576i25 High has them (and a 'ctts').
+mux() {
+  local name=$1 video=$2 audio=$3
+  ffmpeg -v error -nostdin -y -i "$out/$video" -i "$out/$audio" -map 0:v -map 1:a -c copy -use_editlist 0 \
+    "$out/$name.mp4"
+}
+mux h264_aac_720p50 h264_720p50_baseline.264 aac_48k_stereo.aac
+mux h264_aac_576i25 h264_576i25_tff.264 aac_44k1_mono.aac
+
+# The atoms the atom readers take, cut from the MP4 fixtures that carry
+# audio or HEVC, one file each: <fixture>-<type>-<n>.atom.
+rm -rf "$out/atoms"
+mkdir -p "$out/atoms"
+python3 - "$out" <<'PY'
+import os, struct, sys
+
+out = sys.argv[1]
+WANTED = {b'stts', b'stsc', b'stsz', b'stss', b'stco', b'co64', b'ctts', b'esds', b'avcC', b'hvcC', b'avc1',
+          b'hvc1', b'hev1', b'mp4a', b'mvhd', b'tkhd', b'mdhd', b'data', b'urat'}
+# Containers and the bytes in front of their children.
+CONTAINERS = {b'moov': 0, b'trak': 0, b'mdia': 0, b'minf': 0, b'stbl': 0, b'udta': 0, b'ilst': 0, b'meta': 4,
+              b'stsd': 8, b'avc1': 78, b'hvc1': 78, b'hev1': 78, b'mp4a': 28}
+
+def walk(data, start, end, found, parent=b''):
+    pos = start
+    while pos + 8 <= end:
+        size, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        if size < 8 or pos + size > end:
+            break
+        if kind in WANTED and data[pos:pos + size] not in found:
+            found.append(data[pos:pos + size])
+        if kind in CONTAINERS or parent == b'ilst':  # an item of 'ilst' holds its 'data'
+            walk(data, pos + 8 + CONTAINERS.get(kind, 0), pos + size, found, kind)
+        pos += size
+
+for name in sorted(os.listdir(out)):
+    if not name.endswith('.mp4') or not (name.startswith('h264_aac_') or name.startswith('hevc_')):
+        continue
+    data = open(os.path.join(out, name), 'rb').read()
+    found = []
+    walk(data, 0, len(data), found)
+    counts = {}
+    for atom in found:
+        kind = atom[4:8].decode('latin-1')
+        counts[kind] = counts.get(kind, 0) + 1
+        with open(os.path.join(out, 'atoms', '%s-%s-%d.atom' % (name[:-4], kind, counts[kind])), 'wb') as f:
+            f.write(atom)
+PY

@@ -39,6 +39,17 @@ std::shared_ptr<KTAVAudioBuffer> KTAVAudioBuffer::GetAudioBuffer(const std::stri
     return buffer;
 }
 
+std::shared_ptr<KTAVAudioBuffer> KTAVAudioBuffer::ShareStorage(const std::shared_ptr<KTAVAudioBuffer>& samples)
+{
+    std::shared_ptr<KTAVAudioFormat> format = samples ? samples->GetAudioFormat() : nullptr;
+    if (!format)
+        return nullptr;
+    std::shared_ptr<KTAVAudioBuffer> buffer(new KTAVAudioBuffer(samples->GetName(), *format));
+    buffer->mStorage = samples->mStorage;
+    buffer->SetDuration(samples->GetDuration());
+    return buffer;
+}
+
 KTAVResult KTAVAudioBuffer::CopyMediaFormat(std::shared_ptr<KTAVMediaFormat>* output) const
 {
     const auto* audio = dynamic_cast<const KTAVAudioFormat*>(mFormat.get());

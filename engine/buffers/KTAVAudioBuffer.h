@@ -20,6 +20,11 @@ public:
     static std::shared_ptr<KTAVAudioBuffer> GetAudioBuffer(const std::string& name, int64_t size,
                                                            const KTAVAudioFormat& format, const void* source,
                                                            int64_t sourceSize);
+    // A new buffer object over the samples of samples: its name, a copy of
+    // its format and its duration, the same storage (not copied), no time
+    // stamp. For blocks that are never written again, such as silence, that
+    // many buffers carry with time stamps of their own. Null for null.
+    static std::shared_ptr<KTAVAudioBuffer> ShareStorage(const std::shared_ptr<KTAVAudioBuffer>& samples);
     ~KTAVAudioBuffer() override;
 
     KTAVMediaType GetMediaType() const override { return KTAVMediaTypeAudio; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/buffers/KTAVFourCC.h"
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"
@@ -123,6 +124,12 @@ public:
     KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID);
     // The object ID of the preview pipeline; empty when there is none.
     std::string GetPreviewPipelineName() const;
+    // The pipeline (a KTAVPipelineInterface) that unit belongs to: unit
+    // itself or the first of its owners, going up. ErrNotFound when a unit
+    // on the way has no owner, ErrNullPointer without a unit.
+    KTAVResult FindPipelineForUnit(const KTAVUnitPtr& unit, KTAVUnitPtr& pipeline);
+    // The FourCC of the canvas pictures: 'NV12'.
+    KTAVFourCC GetCanvasFourCC() const { return mCanvasFourCC; }
 
 private:
     friend class KTAVManagerTesting;
@@ -157,4 +164,6 @@ private:
     mutable std::mutex mTestingMutex;
     std::optional<KTAVVideoFrameRateFps_t> mCanvasFramerateForTesting;
     std::string mPreviewPipelineName;
+
+    const KTAVFourCC mCanvasFourCC = KTAVMakeFourCC("NV12");
 };

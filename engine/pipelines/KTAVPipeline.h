@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/manager/KTAVPipelineInterface.h"
 #include "engine/pipelines/KTAVPipelineEncoderState.h"
 #include "engine/pipelines/KTAVPipelineType.h"
 #include "engine/recording/KTAVRecordingMetaData.h"
@@ -35,7 +36,7 @@ class NoxDispatchQueue;
 // Lock order: mConfigurationMutex, then mUnitMutex, then the processor's
 // own mutexes; mRecordingsMutex is held only while the list is copied or
 // changed. A pipeline is always held by a shared pointer.
-class KTAVPipeline : public KTAVUnit, public KTAVSettingsNotificationInterface {
+class KTAVPipeline : public KTAVUnit, public KTAVSettingsNotificationInterface, public KTAVPipelineInterface {
 public:
     // A null map selects the pipeline map. Starts the configuration queue;
     // the pipeline is Uninitialized. A type of 0 is reported.
@@ -90,7 +91,7 @@ public:
     // ErrNullPointer (reported) for an empty pointer, the GPU unchanged.
     KTAVResult SetGPU(const std::shared_ptr<KTAVGPUInterface>& gpu);
 
-    int32_t GetPipelineType() const { return mPipelineType; }
+    int32_t GetPipelineType() const override { return mPipelineType; }
     // Taken under the unit mutex; empty outside InitPipeline to Deinit.
     std::shared_ptr<KTAVProcessor> GetProcessor() const;
     // A copy of the settings the pipeline applies.

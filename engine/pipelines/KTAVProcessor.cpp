@@ -1,6 +1,12 @@
 #include "engine/pipelines/KTAVProcessor.h"
 
+#include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVConstantsAudioFormats.h"
+#include "engine/buffers/KTAVMediaBufferWriteLock.h"
+#include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/buffers/KTAVVideoFormat.h"
+#include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -41,6 +48,10 @@ constexpr double kFallbackFramerate = 60.0;
 // Frame durations from 50 ms on mean a canvas of 20 fps or less.
 constexpr int64_t kLongestFrameDurationUsec = 50000;
 constexpr int64_t kLongestDelayMsec = 100;
+constexpr int kStatisticsIntervalMs = 60000;
+constexpr int32_t kSourceSubTypeMain = 1;
+constexpr int64_t kDriftReportAfterTicks = 11;
+const char* const kSilentBufferName = "_GetSilentBuffer";
 
 bool IsUsableFramerate(double rate)
 {
@@ -67,6 +78,7 @@ KTAVProcessor::KTAVProcessor(const KTAVFilterCreationDescriptor& descriptor)
     : KTAVFilter("KTAVProcessor", KTAVProcessor::GetPropertyList(), descriptor, 0, 0),
       mSourceLogThrottle(KTAVDuration(2 * KTAVDuration::OneMinute().GetMicroseconds()), 1),
       mMixerLogThrottle(KTAVDuration(2 * KTAVDuration::OneMinute().GetMicroseconds()), 1),
+      mDriftLogThrottle(KTAVDuration::OneMinute(), 2),
       mAudioFormat(kKTAVAudioFormatStereoFloat)
 {
     mAudioBufferSizeUsec = mAudioBufferSizeMsec * 1000;
@@ -482,11 +494,13 @@ void KTAVProcessor::Deinit()
 KTAVResult KTAVProcessor::SetUnitState(KTAVUnitState state)
 {
     if (state == KTAVUnitStateRunning) {
+        // The time base is reset before the state changes, so that no woken
+        // thread starts its first tick from the old due time.
+        ResetTimeBase();
         const KTAVResult result = KTAVFilter::SetUnitState(state);
         if (result.Succeeded()) {
             Wake(mVideoWake);
             Wake(mAudioWake);
-            ResetTimeBase();
         }
         return result;
     }
@@ -549,6 +563,68 @@ void KTAVProcessor::WaitWhilePaused(CNoxThreadSafeObject& wake, CNoxThread& thre
     wake.Unlock();
 }
 
+// The silent block and snapshots.
+
+std::shared_ptr<KTAVAudioBuffer> KTAVProcessor::GetSilentBuffer(KTAVDuration duration, const KTAVAudioFormat& format)
+{
+    const int64_t bytes = format.GetByteCountForDuration(duration.GetMicroseconds());
+    std::shared_ptr<KTAVAudioBuffer> block = KTAVAudioBuffer::GetAudioBuffer(kSilentBufferName, bytes, format, nullptr, 0);
+    if (!block)
+        return nullptr;
+    std::shared_ptr<KTAVBufferRAM> storage;
+    KTAVResult result(KTAVResult::Ok);
+    {
+        KTAVMediaBufferWriteLock lock(block, &storage, &result);
+        if (!result.Succeeded() || !storage || storage->GetData() == nullptr)
+            return nullptr;
+        storage->Clear();
+        storage->SetSize(bytes);
+    }
+    block->SetDuration(duration);
+    return block;
+}
+
+void KTAVProcessor::SaveSnapshot(const std::shared_ptr<KTAVVideoBuffer>& picture, const std::string& path,
+                                 int32_t maxWidth)
+{
+    KTAVVideoFormatPtr source = picture ? picture->GetVideoFormat() : nullptr;
+    if (!source)
+        return;
+    auto format = std::make_shared<KTAVVideoFormat>(*source);
+    if (maxWidth > 0 && maxWidth < format->mWidth) {
+        const uint32_t height = static_cast<uint32_t>(maxWidth) * static_cast<uint32_t>(format->mHeight)
+                                / static_cast<uint32_t>(format->mWidth);
+        format->mWidth = maxWidth;
+        format->mHeight = static_cast<int32_t>(height);
+        format->SetFourCC(format->mFourCC);
+    }
+    picture->SaveAsPNGAsync(path, format);
+}
+
+bool KTAVProcessor::TakeSnapshotRequest(std::string& path, int32_t& maxWidth)
+{
+    std::lock_guard<std::mutex> lock(mSnapshotMutex);
+    if (mSnapshotPath.empty())
+        return false;
+    path.swap(mSnapshotPath);
+    mSnapshotPath.clear();
+    maxWidth = mSnapshotMaxWidth;
+    mSnapshotMaxWidth = 0;
+    return true;
+}
+
+bool KTAVProcessor::WaitForDeadline(CNoxThread& thread, int64_t deadline)
+{
+    bool waited = false;
+    while (!thread.IsStopRequested() && KTAVTimestamp::Now().GetMicroseconds() < deadline) {
+        waited = true;
+        SleepMicroseconds(1000);
+    }
+    return waited;
+}
+
+// The video thread.
+
 int64_t KTAVProcessor::VideoThread(void* user)
 {
     auto* processor = static_cast<KTAVProcessor*>(user);
@@ -556,15 +632,108 @@ int64_t KTAVProcessor::VideoThread(void* user)
     SetCurrentThreadName(kVideoThreadName);
     // The two clocks start together.
     WaitForPartner(thread, processor->mAudioThread);
+    VideoThreadState state;
     while (!thread.IsStopRequested()) {
         processor->WaitWhilePaused(processor->mVideoWake, thread);
         if (thread.IsStopRequested())
             break;
-        // The canvas tick: nothing is pulled or pushed yet.
-        SleepMilliseconds(1);
+        processor->RunVideoTick(thread, state);
     }
+    state.pushStatistics.Stop();
+    state.pullStatistics.Stop();
     return 0;
 }
+
+void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state)
+{
+    // A rate that cannot be divided by takes the fallback, so the due time
+    // always moves on.
+    int64_t frameDuration = KTAVVideoFrameRateFpsExact(GetUsableCanvasFramerate()).GetFrameDuration().GetMicroseconds();
+    if (frameDuration <= 0) {
+        KTAVAssertionFailed();
+        frameDuration = KTAVVideoFrameRateFpsExact(kFallbackFramerate).GetFrameDuration().GetMicroseconds();
+    }
+    mFrameDurationUsec = frameDuration;
+    const KTAVTimestamp due(mVideoDueTime.load());
+
+    const SourceList sources = GetVideoSources();
+    bool anyAccepted = false;
+    for (const auto& source : sources) {
+        if (source->HasVideo() && source->RequestVideoFrame(due, -1).Succeeded())
+            anyAccepted = true;
+    }
+
+    const bool waited = WaitForDeadline(thread, due.GetMicroseconds() + mDelayMsec.load() * 1000);
+    // A stop ends the thread here: nothing is pulled before its deadline.
+    if (thread.IsStopRequested())
+        return;
+    if (anyAccepted && !waited)
+        SleepMicroseconds(1000);
+
+    KTAVUnitPtr mixer = GetVideoMixer();
+    if (!anyAccepted) {
+        SleepMicroseconds(static_cast<uint64_t>(frameDuration));
+    } else {
+        int mixerInput = 0;
+        for (const auto& source : sources) {
+            if (!source->HasVideo())
+                continue;
+            std::shared_ptr<KTAVVideoBuffer> picture;
+            if (source->PullVideoFrame(due, &picture, -1).Succeeded() && picture) {
+                std::string snapshotPath;
+                int32_t snapshotWidth = 0;
+                if (TakeSnapshotRequest(snapshotPath, snapshotWidth))
+                    SaveSnapshot(picture, snapshotPath, snapshotWidth);
+                if (mixer)
+                    mixer->WriteBufferToInputPin(mixerInput, picture);
+                if (!state.pullStarted)
+                    state.pullStarted = state.pullStatistics.Start("KTAVProc VideoThread pull", kStatisticsIntervalMs, true);
+                state.pullStatistics.AddSample(1, 0);
+            }
+            ++mixerInput;
+        }
+    }
+
+    auto* pull = dynamic_cast<KTAVUnitPullInterface*>(mixer.get());
+    if (pull != nullptr && GetUnitState() != KTAVUnitStatePaused) {
+        std::shared_ptr<KTAVVideoBuffer> canvas;
+        KTAVResult result = pull->RequestVideoFrame(due, 0);
+        if (result.Succeeded())
+            result = pull->PullVideoFrame(due, &canvas, 0);
+        if (result.Succeeded() && canvas) {
+            canvas->SetDuration(KTAVDuration(frameDuration));
+            // Written only when it changes: the picture may be read by sinks
+            // and writers on their own threads, and is sent again unchanged.
+            const double rate = GetUsableCanvasFramerate();
+            KTAVVideoFormatPtr format = canvas->GetVideoFormat();
+            if (format && format->mFrameRate.GetRate() != rate)
+                format->mFrameRate = rate;
+            for (const auto& sink : GetVideoSinks()) {
+                if (sink->AcceptsVideo())
+                    sink->PushVideoBuffer(canvas);
+            }
+        }
+    }
+
+    mVideoDueTime += frameDuration;
+    if (!state.pushStarted)
+        state.pushStarted = state.pushStatistics.Start("KTAVProc VideoThread push", kStatisticsIntervalMs, true);
+    state.pushStatistics.AddSample(1, 0);
+}
+
+// The audio thread.
+
+struct KTAVProcessor::AudioThreadState {
+    // The samples every silence push shares, made for silenceUsec.
+    std::shared_ptr<KTAVAudioBuffer> silence;
+    int64_t silenceUsec = 0;
+    int32_t framesPerBlock = 0;
+    // The owning pipeline's type (0 without pipeline); it never changes.
+    int32_t pipelineType = 0;
+    int64_t driftReference = -1;
+    int64_t driftCount = 0;
+    int64_t mixerSilenceCount = 0;
+};
 
 int64_t KTAVProcessor::AudioThread(void* user)
 {
@@ -572,12 +741,182 @@ int64_t KTAVProcessor::AudioThread(void* user)
     CNoxThread& thread = processor->mAudioThread;
     SetCurrentThreadName(kAudioThreadName);
     WaitForPartner(thread, processor->mVideoThread);
+    AudioThreadState state;
+    processor->GetSilenceFor(state, processor->mAudioBufferSizeUsec.load());
+    KTAVUnitPtr pipeline;
+    if (KTAVManager::GetInstance()->FindPipelineForUnit(processor->GetSelf(), pipeline).Succeeded()) {
+        if (auto* typed = dynamic_cast<KTAVPipeline*>(pipeline.get()))
+            state.pipelineType = typed->GetPipelineType();
+    }
+    // Only the type is kept: a reference would keep the pipeline alive
+    // for as long as this thread runs.
+    pipeline.reset();
     while (!thread.IsStopRequested()) {
         processor->WaitWhilePaused(processor->mAudioWake, thread);
         if (thread.IsStopRequested())
             break;
-        // The audio block tick: nothing is pulled or pushed yet.
-        SleepMilliseconds(1);
+        processor->RunAudioTick(thread, state);
     }
     return 0;
+}
+
+std::shared_ptr<KTAVAudioBuffer> KTAVProcessor::GetSilenceFor(AudioThreadState& state, int64_t blockUsec)
+{
+    if (state.silence && state.silenceUsec == blockUsec)
+        return state.silence;
+    const int64_t product = static_cast<int64_t>(mAudioFormat.GetSampleRate()) * blockUsec;
+    if (product % 1000000 != 0)
+        KTAVAssertionFailed();
+    state.framesPerBlock = static_cast<int32_t>(product / 1000000);
+    state.silence = GetSilentBuffer(KTAVDuration(blockUsec), mAudioFormat);
+    state.silenceUsec = state.silence ? blockUsec : 0;
+    return state.silence;
+}
+
+void KTAVProcessor::RunAudioTick(CNoxThread& thread, AudioThreadState& state)
+{
+    const KTAVTimestamp due(mAudioDueTime.load());
+    const int64_t blockUsec = mAudioBufferSizeUsec.load();
+    const KTAVDuration block(blockUsec);
+
+    SourceList sources = GetAudioSources();
+    bool anyAccepted = false;
+    for (const auto& entry : sources) {
+        if (!entry->HasAudio())
+            continue;
+        const KTAVResult result = entry->RequestAudioFrame(due, block, -1);
+        if (result.Succeeded()) {
+            anyAccepted = true;
+        } else if (result.GetCode() == KTAVResult::ErrInsufficientMemory) {
+            if (auto* source = dynamic_cast<KTAVSource*>(entry.get()))
+                source->CountAudioDropout();
+        }
+    }
+
+    const bool waited = WaitForDeadline(thread, due.GetMicroseconds() + mDelayMsec.load() * 1000);
+    // A stop ends the thread here: nothing is pulled before its deadline.
+    if (thread.IsStopRequested())
+        return;
+    if (anyAccepted && !waited)
+        SleepMicroseconds(1000);
+
+    KTAVUnitPtr mixer = GetAudioMixer();
+    auto* routing = dynamic_cast<KTAVAudioMixerRoutingInterface*>(mixer.get());
+    auto* mixerPull = dynamic_cast<KTAVUnitPullInterface*>(mixer.get());
+    if (!anyAccepted && state.pipelineType == KTAVPipelineTypePlayback) {
+        SleepMicroseconds(static_cast<uint64_t>(blockUsec));
+    } else {
+        for (const auto& entry : sources) {
+            if (!entry->HasAudio())
+                continue;
+            auto* source = dynamic_cast<KTAVSource*>(entry.get());
+            std::shared_ptr<KTAVAudioBuffer> audio;
+            const KTAVResult result = entry->PullAudioBuffer(due, &audio, block, -1);
+            if (result.Succeeded()) {
+                if (audio && routing != nullptr && mixer && source != nullptr) {
+                    const int input = routing->FindInputBySourceID(source->GetObjectID());
+                    if (input >= 0)
+                        mixer->WriteBufferToInputPin(input, audio);
+                }
+            } else {
+                ++mSourceSilenceCount;
+                if (mSourceLogThrottle.Print(__func__, "KTAVProc: <%s> filled %d audio frames with silence for source <%s>",
+                                             due.ToString().c_str(), mSourceSilenceCount.load(),
+                                             source != nullptr ? source->GetFriendlyName().c_str() : ""))
+                    mSourceSilenceCount = 0;
+                if (source != nullptr)
+                    source->CountAudioDropout();
+            }
+            if (source != nullptr && source->CheckAudioDropoutCounter(true))
+                source->NotifyAudioDropout(true);
+        }
+    }
+
+    const std::string mixerName = mixer ? mixer->GetFriendlyName() : std::string();
+    for (const auto& sink : GetAudioSinks()) {
+        auto* sinkUnit = dynamic_cast<KTAVUnit*>(sink.get());
+        const std::string sinkName = sinkUnit != nullptr ? sinkUnit->GetFriendlyName() : std::string();
+        KTAVResult result = routing != nullptr && mixerPull != nullptr && sinkUnit != nullptr
+                                ? KTAVResult(KTAVResult::Ok)
+                                : KTAVResult(KTAVResult::ErrNullPointer);
+        std::shared_ptr<KTAVAudioBuffer> audio;
+        if (result.Succeeded()) {
+            const int output = routing->FindOutputBySinkID(sinkUnit->GetObjectID());
+            mixerPull->RequestAudioFrame(due, block, output);
+            if (output < 0) {
+                mMixerLogThrottle.Print(__func__, "KTAVProc: <%s> No mixer routing from <%s> to <%s>",
+                                        due.ToString().c_str(), sinkName.c_str(), mixerName.c_str());
+                result = KTAVResult::ErrNoData;
+            } else {
+                result = mixerPull->PullAudioBuffer(due, &audio, block, output);
+                if (result.GetCode() == KTAVResult::ErrInsufficientMemory)
+                    mMixerLogThrottle.Print(__func__, "KTAVProc: PullAudioFrame <%s> failed <%s>",
+                                            due.ToString().c_str(), mixerName.c_str());
+                else
+                    state.mixerSilenceCount = 0;
+            }
+        }
+        // A success without a block is no block for the sink either.
+        if (!result.Succeeded() || !audio) {
+            ++state.mixerSilenceCount;
+            mMixerLogThrottle.Print(__func__, "KTAVProc: <%s> filled %d audio frames with silence for mixer output<%s>",
+                                    due.ToString().c_str(), static_cast<int>(state.mixerSilenceCount),
+                                    sinkName.c_str());
+            // Each silence push is a block of its own with its own time
+            // stamp; only the zeroed samples are shared.
+            std::shared_ptr<KTAVAudioBuffer> silence = GetSilenceFor(state, blockUsec);
+            audio = silence ? KTAVAudioBuffer::ShareStorage(silence) : nullptr;
+            if (!audio) {
+                mMixerLogThrottle.Print(__func__, "KTAVProc: <%s> no silent block for <%s>", due.ToString().c_str(),
+                                        sinkName.c_str());
+                continue;
+            }
+            audio->SetTimestamp(due);
+        }
+        sink->PushAudioBuffer(audio);
+    }
+
+    mAudioDueTime += blockUsec;
+    ReportAudioDrift(std::move(sources), state);
+}
+
+void KTAVProcessor::ReportAudioDrift(SourceList sources, AudioThreadState& state)
+{
+    std::shared_ptr<KTAVSourceInterface> reference;
+    for (const auto& entry : sources) {
+        if (entry->GetSourceSubType() == kSourceSubTypeMain) {
+            reference = entry;
+            break;
+        }
+    }
+    if (reference)
+        RemoveAll(sources, reference);
+    if (sources.empty() && state.driftReference >= 0) {
+        state.driftReference = -1;
+        state.driftCount = 0;
+    }
+    auto* referenceSource = dynamic_cast<KTAVSource*>(reference.get());
+    KTAVQueueStatistics referenceStatistics;
+    const bool haveReference =
+        referenceSource != nullptr && referenceSource->GetConsumerInputStatistics(&referenceStatistics).Succeeded();
+    if (sources.empty() || !haveReference)
+        return;
+    for (const auto& entry : sources) {
+        auto* other = dynamic_cast<KTAVSource*>(entry.get());
+        KTAVQueueStatistics otherStatistics;
+        if (other == nullptr || !other->GetConsumerInputStatistics(&otherStatistics).Succeeded())
+            continue;
+        // In 64 bits, so that no difference of time stamps can overflow.
+        const int64_t difference =
+            std::llabs(referenceStatistics.lastTimestamp.GetMicroseconds() - otherStatistics.lastTimestamp.GetMicroseconds());
+        const int64_t change = std::llabs(difference - state.driftReference);
+        if (state.driftCount >= kDriftReportAfterTicks) {
+            mDriftLogThrottle.Print(__func__, "Audio drift <%s>/<%s>: %lld ms", referenceSource->GetFriendlyName().c_str(),
+                                    other->GetFriendlyName().c_str(),
+                                    static_cast<long long>(change / 1000));
+            if (state.driftReference < 0)
+                state.driftReference = difference;
+        }
+    }
+    ++state.driftCount;
 }

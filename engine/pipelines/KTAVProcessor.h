@@ -8,6 +8,7 @@
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSourceInterface.h"
 #include "engine/units/KTAVUnitPushInterface.h"
+#include "portable-core/threads/CNoxVideoStatistics.h"
 #include "portable-core/geometry/KTCSizeInteger.h"
 #include "portable-core/threads/CNoxThread.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
@@ -31,6 +32,9 @@
 //
 // Lock order: the owning pipeline's unit mutex, then one of the processor's
 // list or mixer mutexes; the processor never holds two of those at once.
+class KTAVAudioBuffer;
+class KTAVVideoBuffer;
+
 class KTAVProcessor : public KTAVFilter {
 public:
     using SourceList = std::vector<std::shared_ptr<KTAVSourceInterface>>;
@@ -120,13 +124,53 @@ public:
     const KTAVAudioFormat& GetAudioFormat() const { return mAudioFormat; }
     CNoxThread& GetVideoThread() { return mVideoThread; }
     CNoxThread& GetAudioThread() { return mAudioThread; }
+    // The messages the audio thread offered: sources filled with silence,
+    // mixer outputs filled with silence or unrouted, drift between sources.
+    const KTAVLogThrottle& GetSourceLogThrottle() const { return mSourceLogThrottle; }
+    const KTAVLogThrottle& GetMixerLogThrottle() const { return mMixerLogThrottle; }
+    const KTAVLogThrottle& GetDriftLogThrottle() const { return mDriftLogThrottle; }
+
+    // A block of silence for duration in format, in RAM from the engine's
+    // pool, named "_GetSilentBuffer" (by which sinks know silence); empty
+    // when no memory can be had. Its time stamp is left unset.
+    static std::shared_ptr<KTAVAudioBuffer> GetSilentBuffer(KTAVDuration duration, const KTAVAudioFormat& format);
+    // Saves picture as PNG at path on a thread of its own, scaled down to
+    // maxWidth (keeping the aspect) when it is wider; maxWidth 0 or less
+    // keeps the size.
+    static void SaveSnapshot(const std::shared_ptr<KTAVVideoBuffer>& picture, const std::string& path,
+                             int32_t maxWidth);
 
     // The filter's properties plus the processor's ten.
     static const KVCMap* GetPropertyList();
 
 private:
+    // What the audio thread keeps from one tick to the next.
+    struct AudioThreadState;
+    // What the video thread keeps from one tick to the next.
+    struct VideoThreadState {
+        CNoxVideoStatistics pullStatistics;
+        CNoxVideoStatistics pushStatistics;
+        bool pullStarted = false;
+        bool pushStarted = false;
+    };
+
     static int64_t VideoThread(void* processor);
     static int64_t AudioThread(void* processor);
+    // One canvas frame: request, wait for the deadline, pull into the video
+    // mixer, push the canvas picture, advance the due time.
+    void RunVideoTick(CNoxThread& thread, VideoThreadState& state);
+    // One audio block: request, wait, pull into the mixer inputs, push each
+    // sink's output (or silence), advance the due time, report drift.
+    void RunAudioTick(CNoxThread& thread, AudioThreadState& state);
+    // Sleeps in 1-ms steps until deadline has passed or a stop is asked;
+    // whether it slept at all.
+    static bool WaitForDeadline(CNoxThread& thread, int64_t deadline);
+    // The silence block for this tick's block size, made again when the size
+    // changed; empty (reported through the mixer throttle) when none can be made.
+    std::shared_ptr<KTAVAudioBuffer> GetSilenceFor(AudioThreadState& state, int64_t blockUsec);
+    void ReportAudioDrift(SourceList sources, AudioThreadState& state);
+    // Takes the snapshot request (path and width) as one; empty path: none.
+    bool TakeSnapshotRequest(std::string& path, int32_t& maxWidth);
 
     // Sleeps in 1-ms steps until other runs or this thread is asked to stop.
     static void WaitForPartner(CNoxThread& self, CNoxThread& other);
@@ -164,6 +208,7 @@ private:
     CNoxThreadSafeObject mVideoWake;
     KTAVLogThrottle mSourceLogThrottle;
     KTAVLogThrottle mMixerLogThrottle;
+    KTAVLogThrottle mDriftLogThrottle;
     CNoxThreadMutex mClockMutex{true};
     CNoxThread mAudioThread{false};
     CNoxThread mVideoThread{false};

@@ -7,6 +7,7 @@
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "engine/units/KTAVVideoFrameGeneratorInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
@@ -67,4 +68,9 @@ std::vector<KTAVGPUInfo> GetGPUListPlatformSpecific()
 std::shared_ptr<KTAVGPUInterface> CreateGPUPlatformSpecific(const KTAVGPUInfo* info)
 {
     return std::make_shared<KTAVGPUMetal>(info);
+}
+
+std::shared_ptr<KTAVVideoFrameGeneratorInterface> CreateVideoFrameGeneratorPlatformSpecific(int32_t /*videoType*/)
+{
+    return nullptr;
 }

@@ -23,6 +23,7 @@ class KTAVGPUInterface;
 class KTAVSink;
 class KTAVSource;
 class KTAVVideoEncoderSelector;
+class KTAVVideoFrameGeneratorInterface;
 
 // Empty when the type is not a platform source.
 std::shared_ptr<KTAVSource> CreateSourcePlatformSpecific(const KTAVSourceCreationDescriptor& descriptor);
@@ -41,6 +42,11 @@ std::shared_ptr<KTAVFilter> CreateVideoEncoderPlatformSpecific(const KTAVVideoEn
 // 13 (the portable H.264 decoder). Only the FourCC is used.
 int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& requestedDecoderType,
                                     const std::shared_ptr<KTAVGPUInterface>& gpu, int32_t sourceType);
+
+// A platform's own generator of video test pictures for the video type;
+// empty when the platform has none (this one has none), and the portable
+// generator of the type draws.
+std::shared_ptr<KTAVVideoFrameGeneratorInterface> CreateVideoFrameGeneratorPlatformSpecific(int32_t videoType);
 
 // The machine's GPUs, in the platform's order (the GPU manager's list).
 std::vector<KTAVGPUInfo> GetGPUListPlatformSpecific();

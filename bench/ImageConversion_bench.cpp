@@ -1,0 +1,232 @@
+#include <benchmark/benchmark.h>
+
+#include <libyuv.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/imageconversion/converter/QVBasicConverter.h"
+#include "portable-core/imageconversion/converter/QVBasicConverterRegistry.h"
+#include "portable-core/imageconversion/kernels/Convert420PlanarToRGB32.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A 4:2:0 source and a 32-bit destination of one size, 64-byte aligned and
+// tightly packed, with random picture content.
+struct Pictures {
+    CImageBufferSpec source;
+    CImageBufferSpec destination;
+    uint8_t* sourceBlock = nullptr;
+    uint8_t* destinationBlock = nullptr;
+
+    Pictures(int32_t width, int32_t height, int32_t format)
+    {
+        source.mFormat = {k420Planar, kComponentOrderNormal};
+        source.mWidth = width;
+        source.mHeight = height;
+        source.mPixelAspectRatio = 1;
+        destination.mFormat = {format, kComponentOrderNormal};
+        destination.mWidth = width;
+        destination.mHeight = height;
+        const uint32_t sourceSize = source.GetAdjacentAllocationSize(6);
+        const uint32_t destinationSize = destination.GetAdjacentAllocationSize(6);
+        sourceBlock = static_cast<uint8_t*>(std::aligned_alloc(64, (sourceSize + 63) / 64 * 64));
+        destinationBlock = static_cast<uint8_t*>(std::aligned_alloc(64, (destinationSize + 63) / 64 * 64));
+        CImageBufferSpec::AssignAdjacentPlanes(source, sourceBlock, 6);
+        CImageBufferSpec::AssignAdjacentPlanes(destination, destinationBlock, 6);
+        std::mt19937 random(1);
+        for (uint32_t i = 0; i < sourceSize; ++i)
+            sourceBlock[i] = static_cast<uint8_t>(random());
+        std::memset(destinationBlock, 0, destinationSize);
+    }
+    ~Pictures()
+    {
+        std::free(sourceBlock);
+        std::free(destinationBlock);
+    }
+    Pictures(const Pictures&) = delete;
+    Pictures& operator=(const Pictures&) = delete;
+};
+
+using LibyuvI420ToRGB32 = int (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, uint8_t*, int, int,
+                                  int);
+
+struct Peer {
+    int32_t format;
+    const char* name;
+    LibyuvI420ToRGB32 function;
+};
+
+// Our ARGB (A, R, G, B in memory) is libyuv's "BGRA", our BGRA its "ARGB",
+// our RGBA its "ABGR".
+const Peer kPeers[3] = {{kARGB, "I420ToBGRA", &libyuv::I420ToBGRA},
+                        {kBGRA, "I420ToARGB", &libyuv::I420ToARGB},
+                        {kRGBA, "I420ToABGR", &libyuv::I420ToABGR}};
+
+double Milliseconds(Clock::duration d, benchmark::IterationCount n)
+{
+    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(n);
+}
+
+// The SSE levels only (SSE2 to SSE4.2), for ours and for libyuv.
+constexpr uint32_t kSSELevels = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41 | NoxCpuSSE42;
+constexpr int kLibyuvSSELevels =
+    libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41 | libyuv::kCpuHasSSE42;
+
+// The 4:2:0 planar to 32-bit RGB kernel (plain or non-temporal stores) beside
+// libyuv's conversion of the same picture into the same order, and memcpy of
+// a 1080p 32-bit frame, in the same iteration: both with every instruction
+// set the processor has, or both with the SSE levels only. The two
+// conversions take turns at going first, so that neither always finds the
+// caches cleared by the copy.
+void BM_420PlanarToRGB32(benchmark::State& state)
+{
+    const bool sseOnly = state.range(3) != 0;
+    const CNoxCpuFeatureOverride features(sseOnly ? NoxGetCpuFeatureFlags() & kSSELevels : NoxGetCpuFeatureFlags());
+    libyuv::MaskCpuFlags(sseOnly ? kLibyuvSSELevels : -1);
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const int32_t width = height * 16 / 9;
+    const Peer& peer = kPeers[state.range(1)];
+    const QVStoreMode storeMode = static_cast<QVStoreMode>(state.range(2));
+    Pictures pictures(width, height, peer.format);
+    const size_t copyBytes = size_t{1920} * 1080 * 4;
+    uint8_t* copyFrom = static_cast<uint8_t*>(std::aligned_alloc(64, copyBytes));
+    uint8_t* copyTo = static_cast<uint8_t*>(std::aligned_alloc(64, copyBytes));
+    std::memset(copyFrom, 1, copyBytes);
+    std::memset(copyTo, 0, copyBytes);
+
+    QVKernelContext context;
+    context.mSource = &pictures.source;
+    context.mDest = &pictures.destination;
+    const CImageBufferSpec& s = pictures.source;
+    const int stride = static_cast<int>(pictures.destination.GetPlaneRowBytes(0));
+    auto runOurs = [&] {
+        Convert420PlanarToRGB32(&context, kQV420Full, static_cast<QVRGB32Order>(state.range(1)), storeMode);
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        peer.function(s.mPlanes[0], static_cast<int>(s.GetPlaneRowBytes(0)), s.mPlanes[1],
+                      static_cast<int>(s.GetPlaneRowBytes(1)), s.mPlanes[2], static_cast<int>(s.GetPlaneRowBytes(2)),
+                      pictures.destination.mPlanes[0], stride, width, height);
+        benchmark::ClobberMemory();
+    };
+    Clock::duration ours{};
+    Clock::duration library{};
+    Clock::duration copy{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        oursFirst ? runOurs() : runPeer();
+        const Clock::time_point middle = Clock::now();
+        oursFirst ? runPeer() : runOurs();
+        const Clock::time_point end = Clock::now();
+        std::memcpy(copyTo, copyFrom, copyBytes);
+        benchmark::ClobberMemory();
+        copy += Clock::now() - end;
+        ours += oursFirst ? middle - start : end - middle;
+        library += oursFirst ? end - middle : middle - start;
+        oursFirst = !oursFirst;
+    }
+    const double oursMs = Milliseconds(ours, state.iterations());
+    const double libraryMs = Milliseconds(library, state.iterations());
+    const double copyMs = Milliseconds(copy, state.iterations());
+    state.counters["ours_ms"] = oursMs;
+    state.counters["libyuv_ms"] = libraryMs;
+    state.counters["memcpy1080p_ms"] = copyMs;
+    state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    state.SetLabel(std::string(GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags)) + " " +
+                   (storeMode == kQVStoreStreaming ? "non-temporal" : "plain") + " vs libyuv " + peer.name);
+    std::free(copyFrom);
+    std::free(copyTo);
+    libyuv::MaskCpuFlags(-1);
+}
+BENCHMARK(BM_420PlanarToRGB32)
+    ->ArgNames({"height", "order", "stream", "sse"})
+    ->ArgsProduct({{1080, 720}, {0, 1, 2}, {kQVStorePlain, kQVStoreStreaming}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The whole front end (checks, search, kernel) for a 4:2:0 to BGRA frame,
+// beside libyuv's I420ToARGB.
+void BM_ConvertFrontEnd(benchmark::State& state)
+{
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const int32_t width = height * 16 / 9;
+    Pictures pictures(width, height, kBGRA);
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    const CImageBufferSpec& s = pictures.source;
+    Clock::duration ours{};
+    Clock::duration library{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(converter.Convert(pictures.source, pictures.destination));
+        benchmark::ClobberMemory();
+        const Clock::time_point converted = Clock::now();
+        libyuv::I420ToARGB(s.mPlanes[0], static_cast<int>(s.GetPlaneRowBytes(0)), s.mPlanes[1],
+                           static_cast<int>(s.GetPlaneRowBytes(1)), s.mPlanes[2],
+                           static_cast<int>(s.GetPlaneRowBytes(2)), pictures.destination.mPlanes[0],
+                           static_cast<int>(pictures.destination.GetPlaneRowBytes(0)), width, height);
+        benchmark::ClobberMemory();
+        library += Clock::now() - converted;
+        ours += converted - start;
+    }
+    const double oursMs = Milliseconds(ours, state.iterations());
+    const double libraryMs = Milliseconds(library, state.iterations());
+    state.counters["ours_ms"] = oursMs;
+    state.counters["libyuv_ms"] = libraryMs;
+    state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
+}
+BENCHMARK(BM_ConvertFrontEnd)->ArgName("height")->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// CanConvert as the frame library asks it while it builds conversion trees,
+// beside a plain loop that only compares the formats of the 118 registry
+// entries once (the floor of any search of the table).
+void BM_CanConvert(benchmark::State& state)
+{
+    CImageTraits source;
+    source.mFormat = {k420Planar, kComponentOrderNormal};
+    source.mWidth = 1920;
+    source.mHeight = 1080;
+    source.mPixelAspectRatio = 1;
+    CImageTraits destination = source;
+    destination.mFormat = {state.range(0) ? k422UYVY : kBGRA, kComponentOrderNormal};
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    const CImageConversionOptions options;
+    constexpr int kCalls = 1000;
+    Clock::duration ours{};
+    Clock::duration loop{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            benchmark::DoNotOptimize(converter.CanConvert(source, destination, options));
+        const Clock::time_point asked = Clock::now();
+        for (int i = 0; i < kCalls; ++i) {
+            int matches = 0;
+            for (const QVBasicConverterSetEntry& entry : QVBasicConverterRegistry) {
+                benchmark::DoNotOptimize(entry);
+                matches += entry.mInputFormat == source.mFormat.mPixelFormat &&
+                           entry.mOutputFormat == destination.mFormat.mPixelFormat;
+            }
+            benchmark::DoNotOptimize(matches);
+        }
+        loop += Clock::now() - asked;
+        ours += asked - start;
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    const double oursNs = std::chrono::duration<double, std::nano>(ours).count() / calls;
+    const double loopNs = std::chrono::duration<double, std::nano>(loop).count() / calls;
+    state.counters["can_convert_ns"] = oursNs;
+    state.counters["format_scan_ns"] = loopNs;
+    state.counters["ours_per_scan"] = loopNs > 0 ? oursNs / loopNs : 0;
+    state.SetLabel(state.range(0) ? "4:2:0 to UYVY" : "4:2:0 to BGRA");
+}
+BENCHMARK(BM_CanConvert)->ArgName("uyvy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "engine/containers/CCttsAtom.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t kEmptySize = 16;
+
+}  // namespace
+
+CCttsAtom::CCttsAtom() : CQtAtom("ctts") { AddToOwnSize(kEmptySize - 8); }
+
+KTAVResult CCttsAtom::AddSample(uint32_t sampleCount, int32_t offset) {
+    if (!mEntries.empty() && mEntries.back().offset == offset &&
+        mEntries.back().sampleCount <= std::numeric_limits<uint32_t>::max() - sampleCount) {
+        mEntries.back().sampleCount += sampleCount;
+        return KTAVResult::Ok;
+    }
+    if (!AddToOwnSize(8))
+        return KTAVResult::ErrInsufficientMemory;
+    mEntries.push_back({sampleCount, offset});
+    return KTAVResult::Ok;
+}
+
+KTAVResult CCttsAtom::GetOffsetRange(int32_t& minimum, int32_t& maximum) const {
+    minimum = std::numeric_limits<int32_t>::max();
+    maximum = std::numeric_limits<int32_t>::min();
+    for (const Entry& entry : mEntries) {
+        minimum = std::min(minimum, entry.offset);
+        maximum = std::max(maximum, entry.offset);
+    }
+    return KTAVResult::Ok;
+}
+
+KTAVResult CCttsAtom::ShiftOffsets(int32_t delta) {
+    for (Entry& entry : mEntries)
+        entry.offset = static_cast<int32_t>(static_cast<uint32_t>(entry.offset) + static_cast<uint32_t>(delta));
+    return KTAVResult::Ok;
+}
+
+void CCttsAtom::Clear() {
+    mEntries.clear();
+    SetOwnSize(kEmptySize);
+}
+
+KTAVResult CCttsAtom::WritePayload(uint8_t* destination, uint32_t* length) {
+    if (destination == nullptr || length == nullptr)
+        return KTAVResult::ErrInvalidParameter;
+    WriteUInt32(destination, 0);
+    WriteUInt32(destination + 4, static_cast<uint32_t>(mEntries.size()));
+    uint8_t* out = destination + 8;
+    for (const Entry& entry : mEntries) {
+        WriteUInt32(out, entry.sampleCount);
+        WriteUInt32(out + 4, static_cast<uint32_t>(entry.offset));
+        out += 8;
+    }
+    *length = static_cast<uint32_t>(out - destination);
+    return KTAVResult::Ok;
+}

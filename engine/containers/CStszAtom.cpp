@@ -1,0 +1,48 @@
+#include "engine/containers/CStszAtom.h"
+
+namespace {
+
+constexpr uint32_t kEmptySize = 20;
+constexpr uint32_t kEntrySize = 4;
+constexpr uint32_t kSampleSizeOffset = 12;
+constexpr uint32_t kCountOffset = 16;
+
+}  // namespace
+
+CStszAtom::CStszAtom() : CSampleTableAtom("stsz", kEmptySize, kEntrySize) { SetLeadingSampleSize(true); }
+
+KTAVResult CStszAtom::AddEntry(uint32_t sampleSize) { return AppendEntry(&sampleSize); }
+
+uint32_t CStszAtom::GetEmptySize() { return kEmptySize; }
+
+uint32_t CStszAtom::GetConstantSampleSize(const uint8_t* atom) {
+    if (SizeField(atom) < kSampleSizeOffset + 4)
+        return 0;
+    return ReadUInt32(atom + kSampleSizeOffset);
+}
+
+std::deque<uint32_t> CStszAtom::ReadEntries(const uint8_t* atom) {
+    std::deque<uint32_t> sizes;
+    const uint32_t count = StoredEntries(atom, kCountOffset, kEmptySize, kEntrySize);
+    for (uint32_t i = 0; i < count; ++i)
+        sizes.push_back(ReadUInt32(atom + kEmptySize + kEntrySize * i));
+    return sizes;
+}
+
+std::deque<uint32_t> CStszAtom::MakeConstantSizes(uint32_t count, uint32_t size) {
+    if (size == 0)
+        return {};
+    return std::deque<uint32_t>(count, size);
+}
+
+KTAVResult CStszAtom::SetSampleSizeList(uint8_t* atom, const std::deque<uint32_t>& sizes, uint32_t room,
+                                        bool sizeOnly) {
+    return WriteTableInPlace(atom, sizes.size(), kEmptySize, kEntrySize, kCountOffset, room, sizeOnly,
+                             [atom, &sizes](uint8_t* out) {
+                                 WriteUInt32(atom + kSampleSizeOffset, 0);
+                                 for (const uint32_t size : sizes) {
+                                     WriteUInt32(out, size);
+                                     out += kEntrySize;
+                                 }
+                             });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <deque>
+
+#include "engine/containers/CSampleTableAtom.h"
+
+// 'stsz', sample sizes: the constant sample size at byte 12 (0: sizes vary),
+// the sample count at byte 16 and one 4-byte size per sample behind it.
+class CStszAtom : public CSampleTableAtom {
+public:
+    CStszAtom();
+
+    KTAVResult AddEntry(uint32_t sampleSize);
+
+    // The own size of an empty atom: 20.
+    static uint32_t GetEmptySize();
+
+    // Readers of a serialised 'stsz', kept inside its size field: the constant
+    // sample size (0 for a null or too short atom) and the sizes, cut to what
+    // the size field holds.
+    static uint32_t GetConstantSampleSize(const uint8_t* atom);
+    static std::deque<uint32_t> ReadEntries(const uint8_t* atom);
+    // count copies of size; empty when size is 0.
+    static std::deque<uint32_t> MakeConstantSizes(uint32_t count, uint32_t size);
+    // The in-place writer, as CSttsAtom::SetDeltaList; it also clears the
+    // constant sample size, so that the written sizes are the ones read.
+    static KTAVResult SetSampleSizeList(uint8_t* atom, const std::deque<uint32_t>& sizes, uint32_t room,
+                                        bool sizeOnly);
+};

@@ -1,0 +1,266 @@
+#include "engine/devices/KTAVSourceAudioTestGenerator.h"
+
+#include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVConstantsAudioFormats.h"
+#include "engine/buffers/KTAVMediaBufferWriteLock.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const kProducerName = "KTAVSourceAudioTestGenerator";
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kBeepAmplitude = 0.8;
+// The tone's amplitude is the single-precision 0.2.
+constexpr double kToneAmplitude = static_cast<double>(0.2f);
+constexpr int32_t kLastBeepCounter = 3;
+
+// f x t modulo the period 2 x rate of the phase (sin(p x pi - pi/2) with
+// p = f x t / rate repeats every 2 x rate), exactly in integers, so the
+// tone stays clean however far the frame counter has run.
+int64_t PhaseNumerator(int64_t frequency, int64_t frame, int64_t period)
+{
+    const int64_t f = ((frequency % period) + period) % period;
+    const int64_t t = ((frame % period) + period) % period;
+    return (f * t) % period;
+}
+
+} // namespace
+
+KTAVSourceAudioTestGenerator::KTAVSourceAudioTestGenerator(KTAVSourceCreationDescriptor descriptor)
+    : KTAVSource("KTAVSourceAudioTestGenerator", KTAVSourceAudioTestGenerator::GetPropertyList(), descriptor, 1)
+{
+}
+
+KTAVSourceAudioTestGenerator::~KTAVSourceAudioTestGenerator()
+{
+    if (GetUnitState() != KTAVUnitStateUninitialized) {
+        KTAVAssertionFailed();
+        KTAVSourceAudioTestGenerator::Deinit();
+    }
+}
+
+const KVCMap* KTAVSourceAudioTestGenerator::GetPropertyList()
+{
+    static const KVCMap* map =
+        KVCMapBuilder<KTAVSourceAudioTestGenerator>(KTAVSource::GetPropertyList())
+            .Int(kKTAVPropTestSignalFrequencyHz, KVCPropertyAccessReadWrite,
+                 &KTAVSourceAudioTestGenerator::SetTestSignalFrequencyHz,
+                 &KTAVSourceAudioTestGenerator::GetTestSignalFrequencyHz)
+            .Bool(kKTAVPropTestRingbufferForAudio, KVCPropertyAccessReadWrite,
+                  &KTAVSourceAudioTestGenerator::SetTestUseRingbuffer,
+                  &KTAVSourceAudioTestGenerator::GetTestUseRingbuffer)
+            .Build();
+    return map;
+}
+
+std::atomic<int64_t>& KTAVSourceAudioTestGenerator::SampleCounter()
+{
+    static std::atomic<int64_t> counter{0};
+    return counter;
+}
+
+void KTAVSourceAudioTestGenerator::SetTestSignalFrequencyHz(int64_t frequency)
+{
+    mFrequency = frequency;
+}
+
+int64_t KTAVSourceAudioTestGenerator::GetTestSignalFrequencyHz() const
+{
+    return mFrequency.load();
+}
+
+void KTAVSourceAudioTestGenerator::SetTestUseRingbuffer(bool use)
+{
+    mUseRingbuffer = use;
+}
+
+bool KTAVSourceAudioTestGenerator::GetTestUseRingbuffer() const
+{
+    return mUseRingbuffer.load();
+}
+
+void KTAVSourceAudioTestGenerator::SetMuteAudio(bool mute)
+{
+    KTAVSource::SetMuteAudio(mute);
+}
+
+void KTAVSourceAudioTestGenerator::SetAudioBufferSizeMsec(int64_t /*milliseconds*/)
+{
+    KTAVAssertionFailed();
+}
+
+std::shared_ptr<KTAVAudioBuffer> KTAVSourceAudioTestGenerator::GetLastBlock() const
+{
+    CNoxThreadMutexLocker locker(mGeneratorMutex);
+    return mLastBlock;
+}
+
+// Life cycle.
+
+KTAVResult KTAVSourceAudioTestGenerator::CreateOutputPins(KTAVPinQueueMode mode)
+{
+    KTAVResult result = KTAVSource::CreateOutputPins(mode);
+    mLastTimestamp = -1;
+    if (result.Succeeded())
+        StoreUnitState(KTAVUnitStatePaused);
+    else
+        Deinit();
+    if (result.Succeeded())
+        result = CreateAudioLevelmeter();
+    return result;
+}
+
+void KTAVSourceAudioTestGenerator::Deinit()
+{
+    StoreUnitState(KTAVUnitStateUninitialized);
+    KTAVSource::Deinit();
+}
+
+// Pulls.
+
+KTAVResult KTAVSourceAudioTestGenerator::RequestVideoFrame(const KTAVTimestamp& /*time*/, int /*pinIndex*/)
+{
+    return KTAVResult::ErrNoData;
+}
+
+KTAVResult KTAVSourceAudioTestGenerator::PullVideoFrame(const KTAVTimestamp& /*time*/,
+                                                        std::shared_ptr<KTAVVideoBuffer>* /*buffer*/,
+                                                        int /*pinIndex*/)
+{
+    return KTAVResult::ErrNoData;
+}
+
+KTAVResult KTAVSourceAudioTestGenerator::RequestAudioFrame(const KTAVTimestamp& time, const KTAVDuration& duration,
+                                                           int /*pinIndex*/)
+{
+    if (!IsInitialized())
+        return KTAVResult::ErrNotInitialized;
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    KTAVResult result(KTAVResult::ErrNoData);
+    if (GetMuteAudio())
+        return result;
+    CNoxThreadMutexLocker locker(mGeneratorMutex);
+    result = GenerateTestSignal(time, duration, &mLastBlock);
+    if (KTAVUnitPtr meter = GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::AudioLevelmeter)) {
+        if (mLastBlock)
+            meter->WriteBuffer(mLastBlock);
+    }
+    if (result.Succeeded() && mUseRingbuffer.load())
+        result = WriteBufferToOutputPin(0, mLastBlock);
+    return result;
+}
+
+KTAVResult KTAVSourceAudioTestGenerator::PullAudioBuffer(const KTAVTimestamp& time,
+                                                         std::shared_ptr<KTAVAudioBuffer>* buffer,
+                                                         const KTAVDuration& duration, int pinIndex)
+{
+    if (buffer == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    KTAVResult result(KTAVResult::ErrNoData);
+    if (GetMuteAudio())
+        return result;
+    if (mUseRingbuffer.load())
+        return KTAVSource::PullAudioBuffer(time, buffer, duration, pinIndex);
+    CNoxThreadMutexLocker locker(mGeneratorMutex);
+    if (mLastBlock)
+        result = mLastBlock->ConvertToFloat(buffer);
+    return result;
+}
+
+KTAVResult KTAVSourceAudioTestGenerator::PullAudioFrame(const KTAVTimestamp& /*time*/,
+                                                        std::shared_ptr<KTAVAudioBuffer>* /*buffer*/,
+                                                        int64_t /*frameCount*/, int /*pinIndex*/)
+{
+    return KTAVResult::ErrNotImplemented;
+}
+
+// The tone.
+
+KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, KTAVDuration duration,
+                                                            std::shared_ptr<KTAVAudioBuffer>* block)
+{
+    if (block == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    const int64_t durationUs = duration.GetMicroseconds();
+    KTAVSource::SetAudioBufferSizeMsec(durationUs / 1000);
+
+    const int64_t lastTimestamp = mLastTimestamp.load();
+    bool beep = false;
+    if (lastTimestamp >= 0 && time.GetMicroseconds() / 1000000 > lastTimestamp / 1000000) {
+        int32_t counter = mBeepCounter.load() + 1;
+        if (counter > kLastBeepCounter)
+            counter = 0;
+        mBeepCounter = counter;
+        beep = true;
+    }
+
+    const KTAVAudioFormat format = kKTAVAudioFormatStereoFloat;
+    const int64_t rate = format.GetSampleRate();
+    const int64_t channels = format.GetChannelCount();
+    if ((rate * durationUs) % 1000000 != 0)
+        KTAVAssertionFailed();
+    const int64_t frames = rate * durationUs / 1000000;
+    const int64_t bits = format.GetSampleType() == KTAVAudioSampleTypeFloat   ? 32
+                         : format.GetSampleType() == KTAVAudioSampleTypeInt16 ? 16
+                                                                               : 0;
+    if (bits == 0)
+        KTAVAssertionFailed();
+    const int64_t bytes = ((channels * bits) / 8) * frames;
+    // A block the storage cannot address is no block at all.
+    std::shared_ptr<KTAVAudioBuffer> made =
+        frames > 0 && bytes <= std::numeric_limits<int32_t>::max()
+            ? KTAVAudioBuffer::GetAudioBuffer(kProducerName, bytes, format, nullptr, 0)
+            : nullptr;
+    if (!made) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    mLastTimestamp = time.GetMicroseconds();
+
+    std::shared_ptr<KTAVBufferRAM> storage;
+    KTAVResult result(KTAVResult::Ok);
+    {
+        KTAVMediaBufferWriteLock lock(made, &storage, &result);
+        if (!result.Succeeded() || !storage || storage->GetData() == nullptr)
+            return result.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : result;
+
+        const double amplitude = beep ? kBeepAmplitude : kToneAmplitude;
+        const int64_t frequency = mFrequency.load();
+        const auto F = static_cast<int64_t>(static_cast<int32_t>(frequency));
+        const int64_t H = frequency / 2;
+        const int64_t period = 2 * rate;
+        // Beeps raise the pitch by 1.5, 2.0, 2.5 or 1.0 for counters 1, 2, 3, 0.
+        const int64_t beepFactor10 = beep ? mBeepCounter.load() * 5 + 10 : 10;
+        // This block's frames, reserved at once, so that sources making
+        // blocks at the same time never share or lose frames.
+        const int64_t first = SampleCounter().fetch_add(frames);
+        auto* samples = reinterpret_cast<float*>(storage->GetData());
+        for (int64_t i = 0; i < frames; ++i) {
+            const int64_t t = first + i;
+            for (int64_t c = 0; c < channels; ++c) {
+                const int64_t f = (F - c * H) * beepFactor10 / 10;
+                const double p = static_cast<double>(PhaseNumerator(f, t, period)) / static_cast<double>(rate);
+                samples[i * channels + c] = static_cast<float>(std::sin(p * kPi - kPi / 2) * amplitude);
+            }
+        }
+        storage->SetSize(bytes);
+    }
+    made->SetTimestamp(time);
+    made->SetDuration(duration);
+    *block = made;
+    return result;
+}

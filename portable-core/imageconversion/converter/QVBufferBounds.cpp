@@ -1,0 +1,100 @@
+#include "portable-core/imageconversion/converter/QVBufferBounds.h"
+
+#include <algorithm>
+
+#include "portable-core/imageconversion/CImageConversionOptions.h"
+#include "portable-core/imageconversion/TruncateToInt32.h"
+#include "portable-core/imageconversion/converter/QVBasicConverterSearch.h"
+#include "portable-core/imageconversion/kernels/QVKernelFrame.h"
+
+namespace {
+
+int32_t HalfUp(int32_t value) { return static_cast<int32_t>((static_cast<int64_t>(value) + 1) / 2); }
+
+// Whether rows x elements of a plane, from offset with the kernel's stride,
+// lie in a plane of planeBytes whose own rows are planeStride bytes.
+bool FitsPlane(int64_t offset, int64_t rows, int64_t rowBytes, int64_t stride, int64_t planeStride,
+               int64_t planeBytes)
+{
+    if (rows <= 0 || rowBytes <= 0)
+        return true;
+    if (offset < 0 || rowBytes > stride || rowBytes > planeStride)
+        return false;
+    return offset + (rows - 1) * stride + rowBytes <= planeBytes;
+}
+
+}  // namespace
+
+void QVBufferBounds::GetOutputSize(int32_t scalingMode, int32_t rotation, int32_t width, int32_t height,
+                                   const CImageRect& target, int32_t& outWidth, int32_t& outHeight)
+{
+    outWidth = width;
+    outHeight = height;
+    switch (scalingMode) {
+    case kScalingNone:
+    case kScalingDeinterlace:
+        break;
+    case kScalingHalfWidth:
+        outWidth = HalfUp(width);
+        break;
+    case kScalingHalfHeight:
+        outHeight = HalfUp(height);
+        break;
+    case kScalingOneFourth:
+        outWidth = HalfUp(width);
+        outHeight = HalfUp(height);
+        break;
+    default:
+        outWidth = TruncateToInt32(target.mRight - target.mLeft);
+        outHeight = TruncateToInt32(target.mBottom - target.mTop);
+        return;
+    }
+    if (rotation >= kRotationBackslash && rotation <= kRotation90CCW)
+        std::swap(outWidth, outHeight);
+}
+
+int QVBufferBounds::FindSourcePlaneOutside(const CImageTraits& callerSource, const QVBasicConverterSearch& search)
+{
+    const CImageTraits& source = search.mSource;
+    const QVKernelFrame frame = QVKernelFrame::ForSource(source);
+    if (frame.mWidth <= 0 || frame.mHeight <= 0)
+        return -1;
+    const int32_t format = source.mFormat.mPixelFormat;
+    for (int plane = 0; plane < GetPlaneCount(format); ++plane) {
+        const int64_t callerStride = callerSource.GetPlaneRowBytes(plane);
+        // A dropped top field starts the planes one row of the caller's down.
+        const int64_t base = search.mTopFieldDropped ? callerStride : 0;
+        const int64_t offset =
+            frame.mOriginX < 0 || frame.mOriginY < 0
+                ? -1
+                : base + QVKernelFrame::GetPlaneOffset(format, plane, frame.mOriginX, frame.mOriginY,
+                                                       frame.mStrides[plane]);
+        const int64_t rowBytes = int64_t{QVKernelFrame::GetPlaneElements(format, plane, frame.mWidth)} *
+                                 GetBytesPerElement(format, plane);
+        if (!FitsPlane(offset, QVKernelFrame::GetPlaneRows(format, plane, frame.mHeight), rowBytes,
+                       frame.mStrides[plane], callerStride, callerSource.GetPlaneByteSize(plane)))
+            return plane;
+    }
+    return -1;
+}
+
+int QVBufferBounds::FindDestinationPlaneOutside(const CImageTraits& callerDestination,
+                                                const QVBasicConverterSearch& search, const CImageRect& target,
+                                                int32_t outWidth, int32_t outHeight)
+{
+    const CImageTraits& destination = search.mDest;
+    const int32_t format = destination.mFormat.mPixelFormat;
+    const int32_t x = TruncateToInt32(target.mLeft);
+    const int32_t y = TruncateToInt32(target.mTop);
+    for (int plane = 0; plane < GetPlaneCount(format); ++plane) {
+        const int64_t callerStride = callerDestination.GetPlaneRowBytes(plane);
+        const int64_t offset = x < 0 || y < 0 ? -1 : QVKernelFrame::GetPlaneOffset(format, plane, x, y, callerStride);
+        const int64_t rowBytes =
+            int64_t{QVKernelFrame::GetPlaneElements(format, plane, outWidth)} * GetBytesPerElement(format, plane);
+        if (!FitsPlane(offset, QVKernelFrame::GetPlaneRows(format, plane, outHeight), rowBytes,
+                       QVKernelFrame::GetStride(destination, plane), callerStride,
+                       callerDestination.GetPlaneByteSize(plane)))
+            return plane;
+    }
+    return -1;
+}

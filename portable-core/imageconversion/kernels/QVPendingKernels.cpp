@@ -1,0 +1,135 @@
+// Placeholders for the kernels whose families are not built yet: each
+// reports that it cannot run (the converter then answers 0) and touches no
+// pixel. A family's own file replaces its names here when it is built.
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+#include "portable-core/imageconversion/kernels/QVResampleUnitKernels.h"
+#include "portable-core/imageconversion/kernels/QVRotateUnitKernels.h"
+
+namespace {
+
+void Unavailable(QVKernelContext* context) { context->mStatus = kQVStatusUnavailable; }
+
+}  // namespace
+
+void VU_422Planar_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_ARGB_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_BGRA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_RGBA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_RGB565(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_RGB565_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_RGB565_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_RGB565_HalfWidth(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_RGB565(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_RGB565_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_RGB565_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_422YUYV_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_422YUYV_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_422YUYV_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_ARGB_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_BGRA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_RGBA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_RGB565(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_RGB565_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_422YUYV(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_422UYVY(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_422UYVY_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_422UYVY_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_422UYVY_HalfWidth(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_422UYVY(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_422UYVY_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_422Planar_422UYVY_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_444Planar_422UYVY(QVKernelContext* context) { Unavailable(context); }
+void VU_444Planar_422UYVY_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_444Planar_422UYVY_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_422YUYV_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_422YUYV_420SemiPlanarUV(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_420SemiPlanarUV(QVKernelContext* context) { Unavailable(context); }
+void VU_RGB565_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_RGB565_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_RGB565_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_ARGB_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_ARGB_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_RGBA_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_RGBA_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_AnyPlanar_AnyPlanar(QVKernelContext* context) { Unavailable(context); }
+void VU_Planar_SemiPlanar(QVKernelContext* context) { Unavailable(context); }
+void VU_SemiPlanar_Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_SemiPlanar_Planar_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_SemiPlanar_Planar_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void Scalar_420Planar_ARGB(QVKernelContext* context) { Unavailable(context); }
+void Scalar_420Planar_BGRA(QVKernelContext* context) { Unavailable(context); }
+void Scalar_420Planar_RGBA(QVKernelContext* context) { Unavailable(context); }
+void Scalar_422Planar_ARGB(QVKernelContext* context) { Unavailable(context); }
+void Scalar_422Planar_BGRA(QVKernelContext* context) { Unavailable(context); }
+void Scalar_422Planar_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_422YUYV(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_422UYVY(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_422UYVY_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_422UYVY_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_422YUYV(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_422UYVY(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_422UYVY_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_422UYVY_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_ARGB(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_BGRA(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_RGBA(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_ARGB_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_BGRA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_RGBA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_ARGB_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_BGRA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_RGBA_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_ARGB_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_BGRA_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUV_RGBA_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_ARGB_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_BGRA_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarVU_RGBA_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUVTiled64x32Swizzled_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUVTiled64x32Swizzled_420Planar_Deinterlace(QVKernelContext* context) { Unavailable(context); }
+void VU_420SemiPlanarUVTiled64x32Swizzled_420Planar_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_422UYVY_420SemiPlanarUVTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_422YUYV_420SemiPlanarUVTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_420Planar_420SemiPlanarUVTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_Planar_Tiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_ARGB_420SemiPlanarUVTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_BGRA_420SemiPlanarUVTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_RGBA_420SemiPlanarUVTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_ARGB_420SemiPlanar(QVKernelContext* context) { Unavailable(context); }
+void VU_BGRA_420SemiPlanar(QVKernelContext* context) { Unavailable(context); }
+void VU_RGBA_420SemiPlanar(QVKernelContext* context) { Unavailable(context); }
+void VU_ARGB_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_BGRA_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_RGBA_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_444Planar_Interleaved32(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_420Planar_Interleaved32(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_420Planar_Interleaved32_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_420SemiPlanar_Interleaved32(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_420SemiPlanar_Interleaved32_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_420SemiPlanar_Interleaved32_Deint(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_Interleaved32_444Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_Interleaved32_420Planar(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_Interleaved32_420SemiPlanar(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_Interleaved32_Interleaved32(QVKernelContext* context) { Unavailable(context); }
+void VU_Matrix_Interleaved32_420SemiPlanarTiled64x16(QVKernelContext* context) { Unavailable(context); }
+void VU_Identity8_Deint(QVKernelContext* context) { Unavailable(context); }
+void Scalar_Identity8_OneFourth(QVKernelContext* context) { Unavailable(context); }
+void Scalar_Identity8_HalfHeight(QVKernelContext* context) { Unavailable(context); }
+void Scalar_Identity8_HalfWidth(QVKernelContext* context) { Unavailable(context); }
+void Scalar_Identity(QVKernelContext* context) { Unavailable(context); }
+void QVChecksumKernel(QVKernelContext* context) { Unavailable(context); }
+void QVHistogramKernel(QVKernelContext* context) { Unavailable(context); }
+void VU_Identity8_Resample(QVKernelContext* context) { Unavailable(context); }
+void VU_Identity8_Rotate(QVKernelContext* context) { Unavailable(context); }
+
+const ConverterFunction kQVChecksumKernels[4] = {nullptr, nullptr, nullptr, &QVChecksumKernel};
+const ConverterFunction kQVHistogramKernels[4] = {nullptr, nullptr, nullptr, &QVHistogramKernel};

@@ -1,0 +1,288 @@
+#include "portable-core/imageconversion/converter/QVBasicConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "portable-core/imageconversion/TResamplingFilterCoefficients.h"
+#include "portable-core/imageconversion/TSpeccedConstant.h"
+#include "portable-core/imageconversion/converter/testing/QVConverterTesting.h"
+#include "tests/support/imageconversion/CCapturingRelayLogger.h"
+#include "tests/support/imageconversion/CGuardPagedImage.h"
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFFFFu << kImageFlagAlphaShift;
+
+CImageTraits MakeTraits(int32_t format, int32_t width, int32_t height, uint32_t flags = 0)
+{
+    CImageTraits traits;
+    traits.mFormat = {format, kComponentOrderNormal};
+    traits.mWidth = width;
+    traits.mHeight = height;
+    traits.mPixelAspectRatio = 1;
+    traits.mFlags = flags;
+    return traits;
+}
+
+CImageConversionOptions Scaling(int32_t mode)
+{
+    CImageConversionOptions options;
+    options.mScalingMode = mode;
+    return options;
+}
+
+class QVBasicConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override { QVResetFirstUseLogForTesting(); }
+
+    // The level-5 lines logged so far.
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const CCapturingRelayLogger::Line& line : mCapture->GetLines())
+            if (line.level == 5)
+                errors.push_back(line.text);
+        return errors;
+    }
+
+    CCountedPtr<CCapturingRelayLogger> mCapture{new CCapturingRelayLogger};
+    QVBasicConverter mConverter{CRelayLoggerPtr(mCapture.get())};
+};
+
+// Every refusal answers 0, logs one line, touches no byte of either buffer,
+// and (where the traits show it) CanConvert refuses it too.
+TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
+{
+    struct Case {
+        CImageTraits source;
+        CImageTraits destination;
+        CImageConversionOptions options;
+        int nullPlane;   // source plane to leave out, or -1
+        bool traitsShowIt;
+        const char* line;
+    };
+    CImageTraits narrowLuma = MakeTraits(k420Planar, 64, 32);
+    narrowLuma.mPlaneAllocWidth[0] = 48;
+    CImageTraits shortChroma = MakeTraits(k420Planar, 64, 33);
+    for (int32_t& rows : shortChroma.mPlaneAllocHeight)
+        rows = 33;
+    CImageTraits narrowDestination = MakeTraits(kBGRA, 64, 32);
+    narrowDestination.mPlaneAllocWidth[0] = 60;
+    CImageConversionOptions leftOfThePlane = Scaling(kScalingNone);
+    leftOfThePlane.mOverscanMode = kOverscanOverride;
+    leftOfThePlane.mOverscanRect = {-16, 0, 0, 0};
+    const Case cases[] = {
+        {MakeTraits(kAnyFormat, 64, 32), MakeTraits(kBGRA, 64, 32), {}, -1, true,
+         "Source format <AnyFormat> has no planes."},
+        {MakeTraits(k420Planar, 64, 32), MakeTraits(kInvalidFormat, 64, 32), {}, -1, true,
+         "Destination format <InvalidFormat> has no planes."},
+        {MakeTraits(k420Planar, 0, 32), MakeTraits(kBGRA, 64, 32), {}, -1, true, "Source size 0x32 is empty."},
+        {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 64, -2), {}, -1, true, "Destination size 64x-2 is empty."},
+        {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 64, 32), {}, 1, false,
+         "Source has a null buffer pointer for plane 1!"},
+        {MakeTraits(k422Planar, 64, 32), MakeTraits(kARGB, 32, 32), Scaling(kScalingHalfWidth), -1, true,
+         "No conversion function from YUV 4:2:2 Planar to ARGB Interleaved(normal->normal) for Half-width."},
+        {MakeTraits(k420Planar, 1920, 1080), MakeTraits(kBGRA, 1280, 720), Scaling(kScalingNone), -1, true,
+         "Converter can't fit 1920x1080 into a 1280x720 buffer as per the given scaling options."},
+        {narrowLuma, MakeTraits(kBGRA, 64, 32), {}, -1, true,
+         "Source region 64x32 at (0, 0) does not fit plane 0 of the source."},
+        {MakeTraits(k420Planar, 33, 32), MakeTraits(kBGRA, 33, 32), {}, -1, true,
+         "Source region 33x32 at (0, 0) does not fit plane 1 of the source."},
+        {shortChroma, MakeTraits(kBGRA, 64, 33), {}, -1, true,
+         "Source region 64x33 at (0, 0) does not fit plane 1 of the source."},
+        {MakeTraits(k420Planar, 64, 32), narrowDestination, {}, -1, true,
+         "Destination target 64x32 at (0, 0) does not fit plane 0 of the destination."},
+        {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 80, 32), leftOfThePlane, -1, true,
+         "Source region 80x32 at (-16, 0) does not fit plane 0 of the source."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        mCapture->Clear();
+        std::unique_ptr<CGuardPagedImage> source;
+        std::unique_ptr<CGuardPagedImage> destination;
+        CImageBufferSpec sourceSpec;
+        CImageBufferSpec destinationSpec;
+        static_cast<CImageTraits&>(sourceSpec) = c.source;
+        static_cast<CImageTraits&>(destinationSpec) = c.destination;
+        if (GetPlaneCount(c.source.mFormat.mPixelFormat) > 0 && c.source.mWidth > 0) {
+            source = std::make_unique<CGuardPagedImage>(c.source);
+            sourceSpec = source->GetSpec();
+        }
+        if (GetPlaneCount(c.destination.mFormat.mPixelFormat) > 0 && c.destination.mHeight > 0) {
+            destination = std::make_unique<CGuardPagedImage>(c.destination);
+            destinationSpec = destination->GetSpec();
+        }
+        if (c.nullPlane >= 0)
+            sourceSpec.mPlanes[c.nullPlane] = nullptr;
+        EXPECT_EQ(mConverter.Convert(sourceSpec, destinationSpec, c.options), 0.0);
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.line);
+        if (source) {
+            EXPECT_EQ(source->DescribeLostPoison(), "");
+        }
+        if (destination) {
+            EXPECT_EQ(destination->DescribeLostPoison(), "");
+        }
+        if (c.traitsShowIt) {
+            mCapture->Clear();
+            EXPECT_FALSE(mConverter.CanConvert(c.source, c.destination, c.options));
+            EXPECT_TRUE(mCapture->GetLines().empty());
+        }
+    }
+}
+
+TEST_F(QVBasicConverterTest, CanConvertAnswersFromTraitsAlone)
+{
+    EXPECT_TRUE(mConverter.CanConvert(MakeTraits(k420Planar, 1920, 1080), MakeTraits(kBGRA, 1920, 1080), {}));
+    EXPECT_TRUE(mConverter.CanConvert(MakeTraits(k420Planar, 1920, 1080), MakeTraits(kRGBA, 960, 540),
+                                      Scaling(kScalingOneFourth)));
+    EXPECT_FALSE(mConverter.CanConvert(MakeTraits(kRGB24, 64, 32), MakeTraits(kBGRA, 64, 32), {}));
+    // Odd sizes fit when the rows leave room for the last chroma sample.
+    CImageTraits odd = MakeTraits(k420Planar, 33, 31);
+    odd.mAlignmentBits = 1;
+    EXPECT_TRUE(mConverter.CanConvert(odd, MakeTraits(kBGRA, 33, 31), {}));
+    EXPECT_TRUE(mCapture->GetLines().empty());
+    // The base interface says yes to anything and converts nothing.
+    QVConverter base;
+    EXPECT_TRUE(base.CanConvert({}, {}, {}));
+    EXPECT_EQ(base.Convert({}, {}), 0.0);
+}
+
+// The kernel's status becomes the pixel aspect ratio of the result.
+TEST_F(QVBasicConverterTest, StatusAndAspectRatio)
+{
+    struct Case {
+        double sourceRatio;
+        int32_t mode;
+        int32_t dropField;
+        int32_t width, height;  // destination
+        double result;
+    };
+    const Case cases[] = {
+        {1.0, kScalingNone, kDropFieldNone, 64, 32, 1.0},
+        {1.0, kScalingHalfWidth, kDropFieldNone, 32, 32, 0.5},
+        {1.0, kScalingOneFourth, kDropFieldNone, 32, 16, 1.0},
+        {4.0 / 3, kScalingDeinterlace, kDropFieldNone, 64, 32, 4.0 / 3},
+        // Dropping a field doubles the ratio already in the search.
+        {1.0, kScalingNone, kDropFieldOdd, 64, 16, 2.0},
+        {1.0, kScalingNone, kDropFieldEven, 64, 16, 2.0},
+        {0.0, kScalingNone, kDropFieldNone, 64, 32, 0.0},
+    };
+    for (const Case& c : cases) {
+        CImageTraits sourceTraits = MakeTraits(k420Planar, 64, 32);
+        sourceTraits.mPixelAspectRatio = c.sourceRatio;
+        CGuardPagedImage source(sourceTraits);
+        source.FillRandom(7);
+        CGuardPagedImage destination(MakeTraits(kBGRA, c.width, c.height));
+        CImageConversionOptions options = Scaling(c.mode);
+        options.mDropField = c.dropField;
+        options.mBorderFill = 2;
+        EXPECT_DOUBLE_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), c.result)
+            << "mode " << c.mode;
+        EXPECT_EQ(destination.CountLostPoison({0, 0, double(c.width), double(c.height)}), 0u);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
+{
+    CGuardPagedImage source(MakeTraits(k422Planar, 64, 32));
+    CGuardPagedImage destination(MakeTraits(kBGRA, 64, 32));
+    CImageConversionOptions options;
+    options.mBorderFill = 1;
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
+    EXPECT_EQ(destination.DescribeLostPoison(), "");
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_422Planar_BGRA_3(normal->normal) for the first "
+                                      "time."),
+              1u);
+}
+
+// A quarter turn writes the transposed size; the check knows it, so the
+// conversion reaches its kernel (the rotate unit, not built yet).
+TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
+{
+    CGuardPagedImage source(MakeTraits(k420Planar, 64, 32));
+    CGuardPagedImage destination(MakeTraits(k420Planar, 32, 64));
+    CImageConversionOptions options = Scaling(kScalingNone);
+    options.mRotation = kRotation90CW;
+    EXPECT_TRUE(mConverter.CanConvert(source.GetSpec(), destination.GetSpec(), options));
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_Identity8_Rotate_3(rotation,normal->normal) "
+                                      "for the first time."),
+              1u);
+}
+
+// A slow-memory NV12 source with a staging area, deinterlaced, lands on a
+// kernel that reads it directly: the first use says so at level 4.
+TEST_F(QVBasicConverterTest, PartialSupportIsLoggedOnFirstUse)
+{
+    CGuardPagedImage source(MakeTraits(k420SemiPlanarUV, 64, 32, kImageFlagSlowMemory));
+    CImageBufferSpec spec = source.GetSpec();
+    uint8_t staging[4096];
+    spec.mPlanes[3] = staging;
+    CGuardPagedImage destination(MakeTraits(kBGRA, 64, 32));
+    for (int round = 0; round < 2; ++round)
+        mConverter.Convert(spec, destination.GetSpec(), Scaling(kScalingDeinterlace));
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_420SemiPlanarUV_BGRA_Deint_3(normal->normal) "
+                                      "for the first time to fulfill request for (slow->normal)."),
+              1u);
+    EXPECT_EQ(mCapture->CountLines(4, "QVConverter function VU_420SemiPlanarUV_BGRA_Deint_3(normal->normal) does "
+                                      "not support all of the requested flags (slow->normal)."),
+              1u);
+}
+
+uint32_t ReadPixel(const CGuardPagedImage& image, int x, int y)
+{
+    uint32_t pixel;
+    std::memcpy(&pixel, image.GetPlane(0) + y * image.GetSpec().GetPlaneRowBytes(0) + 4 * x, 4);
+    return pixel;
+}
+
+// The bands around a target of 100..200 x 50..150, moved to 96..196 by the
+// 16-pixel alignment, are painted opaque black; the picture is the kernel's.
+TEST_F(QVBasicConverterTest, BorderBandsAroundTheTarget)
+{
+    CGuardPagedImage source(MakeTraits(k420Planar, 100, 100));
+    std::memset(source.GetPlane(0), 235, source.GetPlaneSize(0));
+    std::memset(source.GetPlane(1), 128, source.GetPlaneSize(1));
+    std::memset(source.GetPlane(2), 128, source.GetPlaneSize(2));
+    CGuardPagedImage destination(MakeTraits(kBGRA, 320, 240));
+    CImageConversionOptions options = Scaling(kScalingNone);
+    options.mDestRect = {100, 50, 200, 150};
+    options.mBorderFill = 1;
+    ASSERT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 1.0);
+    const uint32_t black = 0xFF000000;
+    const uint32_t grey = 0xFFFEFEFE;  // video white through the fixed BT.601 arithmetic
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= 96 && x < 196 && y >= 50 && y < 150;
+            ASSERT_EQ(ReadPixel(destination, x, y), inside ? grey : black) << x << "," << y;
+        }
+}
+
+TEST_F(QVBasicConverterTest, ResamplingBuildsTheFiltersOfItsSizes)
+{
+    using Filter = TSpeccedConstant<TResamplingFilterCoefficients<short>>;
+    CGuardPagedImage source(MakeTraits(k420Planar, 1920, 1080));
+    CGuardPagedImage narrower(MakeTraits(k420Planar, 1280, 1080));
+    // The resample unit is not built yet: the conversion answers 0, but the
+    // front end has prepared its filters.
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), narrower.GetSpec(), Scaling(kResampleHorizHigh)), 0.0);
+    ASSERT_NE(Filter::GetCache(), nullptr);
+    EXPECT_TRUE(Filter::GetCache()->Find({&HannWindow, 2, 3, 8}));
+    CGuardPagedImage lower(MakeTraits(k420Planar, 1920, 720));
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), lower.GetSpec(), Scaling(kResampleVertLow)), 0.0);
+    EXPECT_TRUE(Filter::GetCache()->Find({&HannWindow, 2, 3, 2}));
+    CGuardPagedImage smaller(MakeTraits(k420Planar, 1280, 720));
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), smaller.GetSpec(), Scaling(kResampleMedium)), 0.0);
+    EXPECT_TRUE(Filter::GetCache()->Find({&HannWindow, 2, 3, 4}));
+    EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace
