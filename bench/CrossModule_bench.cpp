@@ -2,6 +2,11 @@
 // cast of the frame libraries: a walk of a one-node list and an indirect call.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
+#include "BenchPeers.h"
+
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
@@ -77,5 +82,36 @@ void BM_LogTextInline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LogTextInline);
+
+// The peers of the two log texts: the same line formatted by snprintf into a
+// stack area, and built in a std::string.
+void BM_Snprintf(benchmark::State& state)
+{
+    for (auto _ : state) {
+        char line[256];
+        benchmark::DoNotOptimize(std::snprintf(line, sizeof line, "frame %d of %s at %lld", 12, "store", 42LL));
+        benchmark::DoNotOptimize(line);
+    }
+}
+BENCHMARK(BM_Snprintf);
+
+void BM_StdStringAppend(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string text;
+        text += "Pool <";
+        text += "store";
+        char number[32];
+        std::snprintf(number, sizeof number, "> size %d", 30);
+        text += number;
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_StdStringAppend);
+
+PONTARO_BENCH_PEER("cross-module cast vs dynamic_cast", "BM_CrossModuleCast", "BM_PlainDynamicCast");
+PONTARO_BENCH_PEER("SafeNew vs plain new", "BM_SafeNew", "BM_PlainNew");
+PONTARO_BENCH_PEER("relay logger line vs snprintf", "BM_RelayLoggerPrintf", "BM_Snprintf");
+PONTARO_BENCH_PEER("inline log text vs std::string", "BM_LogTextInline", "BM_StdStringAppend");
 
 }  // namespace

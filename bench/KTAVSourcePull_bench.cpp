@@ -10,8 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include "BenchPeers.h"
 
 namespace {
 
@@ -70,6 +75,31 @@ void BM_SourceVideoRequestAndPull(benchmark::State& state)
 }
 BENCHMARK(BM_SourceVideoRequestAndPull);
 
+// The peer: the same frames kept in a deque under a mutex; a pull drops what
+// is older than the due time and takes the newest due frame.
+void BM_PlainVideoFrameQueue(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::deque<std::shared_ptr<KTAVVideoBuffer>> frames;
+    int64_t due = 0;
+    frames.push_back(BenchFrame::Make(due));
+    for (auto _ : state) {
+        std::shared_ptr<KTAVVideoBuffer> added = BenchFrame::Make(due + kFrameUs);
+        std::shared_ptr<KTAVVideoBuffer> frame;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back(std::move(added));
+            while (frames.size() > 1 && frames[1]->GetTimestamp().GetMicroseconds() <= due)
+                frames.pop_front();
+            if (frames.front()->GetTimestamp().GetMicroseconds() <= due)
+                frame = frames.front();
+        }
+        benchmark::DoNotOptimize(frame);
+        due += kFrameUs;
+    }
+}
+BENCHMARK(BM_PlainVideoFrameQueue);
+
 void BM_SourceAudioRequestAndPull(benchmark::State& state)
 {
     KTAVManager* manager = KTAVManager::GetInstance();
@@ -100,5 +130,39 @@ void BM_SourceAudioRequestAndPull(benchmark::State& state)
     source->Deinit();
 }
 BENCHMARK(BM_SourceAudioRequestAndPull);
+
+// The floor of the audio path: the device's blocks copied into a ring and the
+// 20 ms block copied out, with memcpy.
+void BM_MemcpyAudioThroughRing(benchmark::State& state)
+{
+    const int64_t blockBytes = 1024 * 2 * 4;
+    const int64_t blockUs = 1024 * 1000000 / 48000;
+    const int64_t pullBytes = 960 * 2 * 4;
+    std::vector<uint8_t> samples(static_cast<size_t>(blockBytes), 0);
+    std::vector<uint8_t> ring(4194304);
+    std::vector<uint8_t> out(static_cast<size_t>(pullBytes));
+    int64_t written = 0;
+    int64_t due = 0;
+    size_t writeAt = 0;
+    size_t readAt = 0;
+    for (auto _ : state) {
+        while (written < due + 2 * kBlockUs) {
+            std::memcpy(ring.data() + writeAt, samples.data(), static_cast<size_t>(blockBytes));
+            writeAt = (writeAt + blockBytes) % (ring.size() - blockBytes);
+            written += blockUs;
+        }
+        std::memcpy(out.data(), ring.data() + readAt, static_cast<size_t>(pullBytes));
+        readAt = (readAt + pullBytes) % (ring.size() - pullBytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        due += kBlockUs;
+    }
+}
+BENCHMARK(BM_MemcpyAudioThroughRing);
+
+PONTARO_BENCH_PEER("source video request and pull vs a deque under a mutex", "BM_SourceVideoRequestAndPull",
+                   "BM_PlainVideoFrameQueue");
+PONTARO_BENCH_PEER("source audio request and pull, 20 ms, vs memcpy through a ring", "BM_SourceAudioRequestAndPull",
+                   "BM_MemcpyAudioThroughRing");
 
 } // namespace

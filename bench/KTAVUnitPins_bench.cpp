@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchPeers.h"
+#include "PlainBlockingQueue.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -94,6 +97,35 @@ void BM_PassthroughDelivery(benchmark::State& state)
 }
 BENCHMARK(BM_PassthroughDelivery)->DenseRange(1, 4)->Unit(benchmark::kNanosecond);
 
+// The peer: the sinks' receive method called directly, one virtual call each.
+void BM_DirectCalls(benchmark::State& state)
+{
+    std::vector<std::shared_ptr<BenchSink>> sinks;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        sinks.push_back(std::make_shared<BenchSink>(KTAVPinQueueModePassthrough));
+        sinks.back()->Init();
+    }
+    std::vector<KTAVSink*> receivers;
+    for (auto& sink : sinks)
+        receivers.push_back(sink.get());
+    KTAVMediaBufferPtr buffer = BenchBuffer::Make();
+    for (auto _ : state) {
+        for (KTAVSink* receiver : receivers) {
+            benchmark::DoNotOptimize(receiver);
+            benchmark::DoNotOptimize(receiver->InputMediaBufferReceived(nullptr, 0, buffer));
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    for (auto& sink : sinks)
+        sink->Deinit();
+}
+BENCHMARK(BM_DirectCalls)->DenseRange(1, 4)->Unit(benchmark::kNanosecond);
+
+PONTARO_BENCH_PEER("passthrough delivery to 1 sink vs a direct virtual call", "BM_PassthroughDelivery/1",
+                   "BM_DirectCalls/1");
+PONTARO_BENCH_PEER("passthrough delivery to 4 sinks vs four direct virtual calls", "BM_PassthroughDelivery/4",
+                   "BM_DirectCalls/4");
+
 // Time from a write to a Threaded input pin until the pin's worker thread
 // has handed the buffer to the unit, one buffer at a time; p50 and p99 of
 // the run are reported as counters (microseconds).
@@ -122,5 +154,35 @@ void BM_ThreadedPinLatency(benchmark::State& state)
     sink->Deinit();
 }
 BENCHMARK(BM_ThreadedPinLatency)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The peer: a blocking queue of mutex, condition and deque with one thread
+// that hands each buffer to the sink.
+void BM_PlainQueueLatency(benchmark::State& state)
+{
+    auto sink = std::make_shared<BenchSink>(KTAVPinQueueModePassthrough);
+    sink->Init();
+    PlainBlockingQueue<KTAVMediaBufferPtr> queue(30);
+    std::thread worker([&] {
+        while (KTAVMediaBufferPtr buffer = queue.Take())
+            sink->InputMediaBufferReceived(nullptr, 0, buffer);
+    });
+    KTAVMediaBufferPtr buffer = BenchBuffer::Make();
+    for (auto _ : state) {
+        const int64_t before = sink->Count();
+        const auto written = std::chrono::steady_clock::now();
+        queue.Put(buffer);
+        while (sink->Count() == before)
+            std::this_thread::yield();
+        const auto arrived = std::chrono::steady_clock::duration(sink->ArrivedAt());
+        state.SetIterationTime(std::chrono::duration<double>(arrived - written.time_since_epoch()).count());
+    }
+    queue.Put(nullptr);
+    worker.join();
+    sink->Deinit();
+}
+BENCHMARK(BM_PlainQueueLatency)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+PONTARO_BENCH_PEER("threaded pin write-to-arrival vs mutex + condition + deque", "BM_ThreadedPinLatency/manual_time",
+                   "BM_PlainQueueLatency/manual_time");
 
 } // namespace

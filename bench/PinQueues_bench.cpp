@@ -8,8 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchPeers.h"
+#include "PlainBlockingQueue.h"
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,6 +57,32 @@ public:
     std::atomic<int64_t> mBytes{0};
 };
 
+// The peer of the threaded queue: a blocking queue of mutex, condition and
+// deque with one thread that delivers to the receiver.
+class PlainDeliveryQueue {
+public:
+    PlainDeliveryQueue(size_t capacity, std::shared_ptr<KTAVMediaBufferDelegate> receiver)
+        : mQueue(capacity),
+          mReceiver(std::move(receiver)),
+          mWorker([this] {
+              while (KTAVMediaBufferPtr buffer = mQueue.Take())
+                  mReceiver->ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
+          })
+    {
+    }
+    ~PlainDeliveryQueue()
+    {
+        mQueue.Put(nullptr);
+        mWorker.join();
+    }
+    void AddBuffer(KTAVMediaBufferPtr buffer) { mQueue.Put(std::move(buffer)); }
+
+private:
+    PlainBlockingQueue<KTAVMediaBufferPtr> mQueue;
+    std::shared_ptr<KTAVMediaBufferDelegate> mReceiver;
+    std::thread mWorker;
+};
+
 // 1080p buffers through a threaded blocking queue (so none are evicted):
 // the writer adds a batch, the worker delivers it; buffers and bytes per second.
 void BM_ThreadedQueue1080p(benchmark::State& state)
@@ -86,6 +116,106 @@ void BM_ThreadedQueue1080p(benchmark::State& state)
 }
 BENCHMARK(BM_ThreadedQueue1080p)->Arg(1)->Arg(30)->UseRealTime();
 
+void BM_PlainQueue1080p(benchmark::State& state)
+{
+    EnsureRamPool();
+    std::vector<KTAVMediaBufferPtr> frames;
+    for (int i = 0; i < 8; ++i)
+        frames.push_back(BenchVideoBuffer::Make(kFrameBytes));
+    auto receiver = std::make_shared<CountingReceiver>();
+    PlainDeliveryQueue queue(30, receiver);
+    const int batch = static_cast<int>(state.range(0));
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < batch; ++i) {
+            KTAVMediaBufferPtr frame = frames[size_t(sent % int64_t(frames.size()))];
+            frame->SetTimestamp(KTAVTimestamp(sent));
+            queue.AddBuffer(std::move(frame));
+            ++sent;
+        }
+        while (receiver->mCount.load(std::memory_order_acquire) < sent)
+            std::this_thread::yield();
+    }
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_PlainQueue1080p)->Arg(1)->Arg(30)->UseRealTime();
+
+PONTARO_BENCH_PEER("threaded queue, 1080p buffers one at a time, vs mutex + condition + deque",
+                   "BM_ThreadedQueue1080p/1/real_time", "BM_PlainQueue1080p/1/real_time");
+PONTARO_BENCH_PEER("threaded queue, 1080p buffers in batches of 30, vs mutex + condition + deque",
+                   "BM_ThreadedQueue1080p/30/real_time", "BM_PlainQueue1080p/30/real_time");
+
+// One million buffer references through a threaded blocking queue of 30:
+// one writer, the queue's worker delivering. Peers: a blocking queue of mutex,
+// condition and deque with a thread that delivers, and a lock-free ring as the
+// floor.
+void BM_ThreadedBlockingQueueItems(benchmark::State& state)
+{
+    EnsureRamPool();
+    std::vector<KTAVMediaBufferPtr> frames;
+    for (int i = 0; i < 8; ++i)
+        frames.push_back(BenchVideoBuffer::Make(64));
+    auto receiver = std::make_shared<CountingReceiver>();
+    KTAVThreadedBufferQueue queue("bench", kThreadedBlocking, 30, 1 << 30);
+    queue.Start(receiver);
+    const int64_t items = state.range(0);
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < items; ++i)
+            queue.AddBuffer(frames[size_t(i & 7)]);
+        sent += items;
+        while (receiver->mCount.load(std::memory_order_acquire) < sent)
+            std::this_thread::yield();
+    }
+    queue.Abort();
+    queue.Stop();
+    state.SetItemsProcessed(sent);
+}
+BENCHMARK(BM_ThreadedBlockingQueueItems)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+template <typename Queue>
+void DeliverThroughPeer(benchmark::State& state)
+{
+    EnsureRamPool();
+    std::vector<KTAVMediaBufferPtr> frames;
+    for (int i = 0; i < 8; ++i)
+        frames.push_back(BenchVideoBuffer::Make(64));
+    auto receiver = std::make_shared<CountingReceiver>();
+    const int64_t items = state.range(0);
+    int64_t sent = 0;
+    for (auto _ : state) {
+        Queue queue(30);
+        std::thread worker([&] {
+            for (int64_t i = 0; i < items; ++i)
+                receiver->ReceiveMediaBuffer(KTAVUnitPtr(), queue.Take());
+        });
+        for (int64_t i = 0; i < items; ++i)
+            queue.Put(frames[size_t(i & 7)]);
+        sent += items;
+        worker.join();
+    }
+    state.SetItemsProcessed(sent);
+}
+
+void BM_PlainBlockingQueueItems(benchmark::State& state)
+{
+    DeliverThroughPeer<PlainBlockingQueue<KTAVMediaBufferPtr>>(state);
+}
+BENCHMARK(BM_PlainBlockingQueueItems)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SpscRingItems(benchmark::State& state)
+{
+    DeliverThroughPeer<SpscRing<KTAVMediaBufferPtr>>(state);
+}
+BENCHMARK(BM_SpscRingItems)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+PONTARO_BENCH_PEER("threaded blocking queue, 1M items, vs mutex + condition + deque",
+                   "BM_ThreadedBlockingQueueItems/1048576/real_time", "BM_PlainBlockingQueueItems/1048576/real_time");
+PONTARO_BENCH_PEER("threaded blocking queue, 1M items, vs a lock-free SPSC ring (floor)",
+                   "BM_ThreadedBlockingQueueItems/1048576/real_time", "BM_SpscRingItems/1048576/real_time");
+PONTARO_BENCH_PEER("mutex + condition + deque, 1M items, vs a lock-free SPSC ring (floor)",
+                   "BM_PlainBlockingQueueItems/1048576/real_time", "BM_SpscRingItems/1048576/real_time");
+
 // Add-to-delivery time of one buffer through an idle threaded queue.
 void BM_ThreadedQueueAddToDelivery(benchmark::State& state)
 {
@@ -108,6 +238,27 @@ void BM_ThreadedQueueAddToDelivery(benchmark::State& state)
     state.SetBytesProcessed(sent * kFrameBytes);
 }
 BENCHMARK(BM_ThreadedQueueAddToDelivery)->UseManualTime();
+
+void BM_PlainQueueAddToDelivery(benchmark::State& state)
+{
+    EnsureRamPool();
+    auto frame = BenchVideoBuffer::Make(kFrameBytes);
+    auto receiver = std::make_shared<CountingReceiver>();
+    PlainDeliveryQueue queue(120, receiver);
+    int64_t sent = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        queue.AddBuffer(frame);
+        ++sent;
+        while (receiver->mCount.load(std::memory_order_acquire) < sent)
+            std::this_thread::yield();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_PlainQueueAddToDelivery)->UseManualTime();
+
+PONTARO_BENCH_PEER("threaded queue add-to-delivery, idle worker, vs mutex + condition + deque",
+                   "BM_ThreadedQueueAddToDelivery/manual_time", "BM_PlainQueueAddToDelivery/manual_time");
 
 // 48 kHz stereo float through the 4 MiB ring as a capture pin runs it: one
 // 20 ms buffer in, a drop to the consumer's clock and one 960-frame block out.
@@ -145,5 +296,28 @@ void BM_RingBuffer48kStereoFloat(benchmark::State& state)
     state.counters["buffers/s"] = benchmark::Counter(double(pulled), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RingBuffer48kStereoFloat);
+
+// The floor of the ring: the same bytes copied in and out with memcpy.
+void BM_MemcpyBlockInAndOut(benchmark::State& state)
+{
+    std::vector<uint8_t> samples(kBlockBytes, 0x11);
+    std::vector<uint8_t> ring(4194304);
+    std::vector<uint8_t> out(kBlockBytes);
+    size_t at = 0;
+    int64_t copied = 0;
+    for (auto _ : state) {
+        std::memcpy(ring.data() + at, samples.data(), kBlockBytes);
+        std::memcpy(out.data(), ring.data() + at, kBlockBytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        at = (at + kBlockBytes) % (ring.size() - kBlockBytes);
+        ++copied;
+    }
+    state.SetItemsProcessed(copied);
+}
+BENCHMARK(BM_MemcpyBlockInAndOut);
+
+PONTARO_BENCH_PEER("media ring, 20 ms float stereo in and out, vs memcpy of the same bytes",
+                   "BM_RingBuffer48kStereoFloat", "BM_MemcpyBlockInAndOut");
 
 } // namespace

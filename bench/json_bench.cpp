@@ -1,9 +1,14 @@
 // JSON parse and serialise throughput on a settings-sized document and on a
-// document of about 1 MB, for our reader and writer and for nlohmann-json.
+// document of about 1 MB, for our reader and writer beside nlohmann-json (the
+// library a user would pick) and, for parsing, simdjson as the upper anchor.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
+
 #include <string>
+
+#include "BenchPeers.h"
 
 #include "portable-core/JSON/TJSON.h"
 
@@ -104,10 +109,65 @@ void BM_NlohmannSerialize(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The parser is kept from one document to the next, as its users keep it.
+void BM_SimdjsonParse(benchmark::State& state)
+{
+    const std::string& text = Text(state.range(0) != 0);
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the text");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_OurSerializeCompact(benchmark::State& state)
+{
+    const std::string& text = Text(state.range(0) != 0);
+    const TJSON value(text);
+    for (auto _ : state) {
+        std::string out = value.ToString(nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_NlohmannDump(benchmark::State& state)
+{
+    const std::string& text = Text(state.range(0) != 0);
+    const nlohmann::json value = nlohmann::json::parse(text);
+    for (auto _ : state) {
+        std::string out = value.dump();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // Argument 0: the settings-sized document; 1: the document of about 1 MB.
 BENCHMARK(BM_OurParse)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(1);
+BENCHMARK(BM_SimdjsonParse)->Arg(0)->Arg(1);
 BENCHMARK(BM_OurSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannSerialize)->Arg(0)->Arg(1);
+BENCHMARK(BM_OurSerializeCompact)->Arg(0)->Arg(1);
+BENCHMARK(BM_NlohmannDump)->Arg(0)->Arg(1);
+
+PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs nlohmann parse", "BM_OurParse/1",
+                   "BM_NlohmannParse/1");
+PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs simdjson (upper anchor)", "BM_OurParse/1",
+                   "BM_SimdjsonParse/1");
+PONTARO_BENCH_PEER("JSON parse of a settings-sized document vs nlohmann parse", "BM_OurParse/0",
+                   "BM_NlohmannParse/0");
+PONTARO_BENCH_PEER("JSON compact write of the same tree vs nlohmann dump()", "BM_OurSerializeCompact/1",
+                   "BM_NlohmannDump/1");
+PONTARO_BENCH_PEER("JSON compact write of a settings-sized tree vs nlohmann dump()", "BM_OurSerializeCompact/0",
+                   "BM_NlohmannDump/0");
+PONTARO_BENCH_PEER("JSON tab-indented write of the same tree vs nlohmann dump(1, tab)", "BM_OurSerialize/1",
+                   "BM_NlohmannSerialize/1");
 
 } // namespace

@@ -66,10 +66,12 @@ function(_pontaro_test_program target labels)
 endfunction()
 
 # pontaro_bench(<target> <sources>... [DEPS ...])
+# The program's main (bench/BenchPeers.cpp) prints the ratio of each pair of
+# runs that its sources declare with PONTARO_BENCH_PEER.
 function(pontaro_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} pontaro_bench_peers benchmark::benchmark)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 

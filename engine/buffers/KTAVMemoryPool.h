@@ -1,35 +1,43 @@
 #pragma once
 
 #include "engine/buffers/KTAVMemoryPoolEntry.h"
+#include "engine/buffers/KTAVMemoryPoolIndex.h"
 #include "engine/core/KTAVDuration.h"
 #include "engine/core/KTAVLogThrottle.h"
 #include "engine/core/KTAVTimestamp.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
-#include "portable-core/threads/CNoxThreadMutex.h"
-#include "portable-core/threads/CNoxThreadMutexLocker.h"
-
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // A bounded list of blocks, each in use or free, that hands a freed block to
 // the next request it fits (first fit in creation order). When the list is
 // full a request may still get a plain, unrecorded block. The concrete pools
 // supply the raw hooks; concrete destructors call Clear, since the hooks are
 // gone once the base destructor runs.
+//
+// The free entries are kept per reuse class (a request is only ever served
+// from its own class, so the first free entry of that class that fits is the
+// first of the whole list) as bit sets in creation order, and every block
+// finds its entry through a map, so a steady stream's get and release each
+// take the mutex once, for a few loads and stores. The mutex is a plain one:
+// no hook calls back into its pool.
 template <typename TBuffer, typename TConfig>
 class KTAVMemoryPool {
 public:
     using Entry = KTAVMemoryPoolEntry<TBuffer, TConfig>;
+    // Reuse classes a pool may sort its requests into (GetReuseClass).
+    static constexpr int kReuseClasses = 4;
 
     KTAVMemoryPool(const std::string& name, int32_t maxEntryCount, uint64_t sizeLimit)
         : mName(name)
         , mLogThrottle(std::make_unique<KTAVLogThrottle>(KTAVDuration::OneMinute(), 2))
         , mMaxEntryCount(maxEntryCount)
         , mSizeLimit(sizeLimit)
-        , mMutex(true)
     {
     }
     KTAVMemoryPool(const KTAVMemoryPool&) = delete;
@@ -47,29 +55,38 @@ public:
             return allowUnpooled ? AllocateUnpooled(config) : TBuffer{};
         }
         {
-            CNoxThreadMutexLocker locker(mMutex);
-            for (Entry& entry : mEntries) {
-                if (!entry.mInUse && CanReuse(entry.mConfig, config)) {
-                    entry.mInUse = true;
-                    entry.mOwnerName = ownerName;
+            std::lock_guard<std::mutex> locker(mMutex);
+            // Reuse pass: the request's own class only, first fit.
+            const int reuseClass = ClampedClass(config);
+            for (int32_t index = NextFree(mFree[reuseClass], 0); index >= 0;
+                 index = NextFree(mFree[reuseClass], index + 1)) {
+                Entry& entry = mEntries[static_cast<size_t>(index)];
+                if (CanReuse(entry.mConfig, config)) {
+                    HandOut(entry, index, ownerName);
                     return entry.mBuffer;
                 }
             }
-            for (Entry& entry : mEntries) {
-                if (!entry.mInUse && CanGrow(entry.mConfig, config)) {
-                    // A failed growth leaves the old block in place (the hook
-                    // keeps it valid, as realloc does), so nothing leaks.
-                    TBuffer grown = ReallocateRaw(entry.mBuffer, config);
-                    if (!grown) {
-                        KTAVAssertionFailed();
-                        return TBuffer{};
-                    }
-                    entry.mBuffer = grown;
-                    entry.mConfig = config;
-                    entry.mInUse = true;
-                    entry.mOwnerName = ownerName;
-                    return grown;
+            // Growth pass: every free entry, first fit in creation order.
+            for (int32_t index = NextFreeOfAny(0); index >= 0; index = NextFreeOfAny(index + 1)) {
+                Entry& entry = mEntries[static_cast<size_t>(index)];
+                if (!CanGrow(entry.mConfig, config))
+                    continue;
+                // A failed growth leaves the old block in place (the hook
+                // keeps it valid, as realloc does), so nothing leaks.
+                TBuffer grown = ReallocateRaw(entry.mBuffer, config);
+                if (!grown) {
+                    KTAVAssertionFailed();
+                    return TBuffer{};
                 }
+                HandOut(entry, index, ownerName);
+                if (grown != entry.mBuffer) {
+                    mIndexOfBuffer.Erase(entry.mBuffer);
+                    mIndexOfBuffer.Insert(grown, index);
+                    entry.mBuffer = grown;
+                }
+                entry.mConfig = config;
+                entry.mReuseClass = reuseClass;
+                return grown;
             }
             if (static_cast<int64_t>(mEntries.size()) < mMaxEntryCount) {
                 TBuffer buffer = AllocateRaw(config);
@@ -83,7 +100,13 @@ public:
                 entry.mOwnerName = ownerName;
                 entry.mCreationTime = KTAVTimestamp::Now().GetMicroseconds();
                 entry.mInUse = true;
+                entry.mReuseClass = reuseClass;
+                const auto index = static_cast<int32_t>(mEntries.size());
                 mEntries.push_back(std::move(entry));
+                mIndexOfBuffer.Insert(buffer, index);
+                const size_t words = mEntries.size() / 64 + 1;
+                for (std::vector<uint64_t>& free : mFree)
+                    free.resize(words, 0);
                 return buffer;
             }
         }
@@ -96,12 +119,15 @@ public:
         if (!buffer)
             return;
         {
-            CNoxThreadMutexLocker locker(mMutex);
-            for (Entry& entry : mEntries) {
-                if (entry.mBuffer == buffer) {
+            std::lock_guard<std::mutex> locker(mMutex);
+            const int32_t index = mIndexOfBuffer.Find(buffer);
+            if (index >= 0) {
+                Entry& entry = mEntries[static_cast<size_t>(index)];
+                if (entry.mInUse) {
                     entry.mInUse = false;
-                    return;
+                    SetFree(entry.mReuseClass, index, true);
                 }
+                return;
             }
         }
         FreeRaw(buffer);
@@ -112,12 +138,15 @@ public:
     // frees it then, so every block is freed exactly once.
     virtual void Clear()
     {
-        CNoxThreadMutexLocker locker(mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         for (Entry& entry : mEntries) {
             if (entry.mBuffer && !entry.mInUse)
                 FreeRaw(entry.mBuffer);
         }
         mEntries.clear();
+        mIndexOfBuffer.Clear();
+        for (std::vector<uint64_t>& free : mFree)
+            free.clear();
     }
 
     virtual void Dump() {}
@@ -128,16 +157,18 @@ public:
     uint64_t GetSizeLimit() const { return mSizeLimit; }
     int32_t GetEntryCount()
     {
-        CNoxThreadMutexLocker locker(mMutex);
+        std::lock_guard<std::mutex> locker(mMutex);
         return static_cast<int32_t>(mEntries.size());
     }
     int32_t GetInUseCount()
     {
-        CNoxThreadMutexLocker locker(mMutex);
-        int32_t count = 0;
-        for (const Entry& entry : mEntries)
-            count += entry.mInUse ? 1 : 0;
-        return count;
+        std::lock_guard<std::mutex> locker(mMutex);
+        int32_t free = 0;
+        for (const std::vector<uint64_t>& words : mFree) {
+            for (uint64_t word : words)
+                free += __builtin_popcountll(word);
+        }
+        return static_cast<int32_t>(mEntries.size()) - free;
     }
 
 protected:
@@ -149,13 +180,24 @@ protected:
     virtual bool CanReuse(const TConfig& entryConfig, const TConfig& wanted) = 0;
     // A free entry made for entryConfig can be regrown to serve wanted.
     virtual bool CanGrow(const TConfig& entryConfig, const TConfig& wanted) = 0;
+    // The reuse class of a configuration, 0 to kReuseClasses - 1: CanReuse
+    // must hold only between configurations of one class. One class for all
+    // by default.
+    virtual int GetReuseClass(const TConfig&) { return 0; }
+
+    // Calls visit on every entry, in creation order, under the mutex.
+    template <typename Visit>
+    void ForEachEntry(Visit visit)
+    {
+        std::lock_guard<std::mutex> locker(mMutex);
+        for (const Entry& entry : mEntries)
+            visit(entry);
+    }
 
     std::string mName;
     std::unique_ptr<KTAVLogThrottle> mLogThrottle;
     int32_t mMaxEntryCount;
     uint64_t mSizeLimit;
-    std::deque<Entry> mEntries;
-    CNoxThreadMutex mMutex;
 
 private:
     TBuffer AllocateUnpooled(const TConfig& config)
@@ -165,4 +207,78 @@ private:
             KTAVAssertionFailed();
         return buffer;
     }
+
+    int ClampedClass(const TConfig& config)
+    {
+        const int reuseClass = GetReuseClass(config);
+        return reuseClass >= 0 && reuseClass < kReuseClasses ? reuseClass : 0;
+    }
+
+    void HandOut(Entry& entry, int32_t index, const std::string& ownerName)
+    {
+        entry.mInUse = true;
+        SetFree(entry.mReuseClass, index, false);
+        if (!SameText(entry.mOwnerName, ownerName))
+            entry.mOwnerName = ownerName;
+    }
+
+    // Most hand-outs go to the owner of the last one; a short inline compare
+    // spares the copy.
+    static bool SameText(const std::string& a, const std::string& b)
+    {
+        const size_t n = a.size();
+        if (n != b.size())
+            return false;
+        const char* x = a.data();
+        const char* y = b.data();
+        for (size_t i = 0; i < n; ++i) {
+            if (x[i] != y[i])
+                return false;
+        }
+        return true;
+    }
+
+    void SetFree(int reuseClass, int32_t index, bool free)
+    {
+        uint64_t& word = mFree[reuseClass][static_cast<size_t>(index) / 64];
+        const uint64_t bit = uint64_t{1} << (index % 64);
+        word = free ? (word | bit) : (word & ~bit);
+    }
+
+    // The first set bit at or after from, or -1.
+    static int32_t NextFree(const std::vector<uint64_t>& words, int32_t from)
+    {
+        size_t w = static_cast<size_t>(from) / 64;
+        if (w >= words.size())
+            return -1;
+        uint64_t word = words[w] & (~uint64_t{0} << (from % 64));
+        while (word == 0) {
+            if (++w >= words.size())
+                return -1;
+            word = words[w];
+        }
+        return static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
+    }
+
+    int32_t NextFreeOfAny(int32_t from) const
+    {
+        size_t w = static_cast<size_t>(from) / 64;
+        uint64_t mask = ~uint64_t{0} << (from % 64);
+        for (; w < mFree[0].size(); ++w, mask = ~uint64_t{0}) {
+            uint64_t word = 0;
+            for (const std::vector<uint64_t>& free : mFree)
+                word |= free[w];
+            word &= mask;
+            if (word != 0)
+                return static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word)));
+        }
+        return -1;
+    }
+
+    // Under mMutex: the entries in creation order, each free entry's bit in
+    // the set of its reuse class, and the entry of every pooled block.
+    std::deque<Entry> mEntries;
+    std::vector<uint64_t> mFree[kReuseClasses];
+    KTAVMemoryPoolIndex<TBuffer> mIndexOfBuffer;
+    std::mutex mMutex;
 };

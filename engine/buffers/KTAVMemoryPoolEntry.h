@@ -14,4 +14,7 @@ struct KTAVMemoryPoolEntry {
     // Engine time when the entry was added; -1 before.
     int64_t mCreationTime = -1;
     bool mInUse = false;
+    // The pool's reuse class of mConfig, whose free set holds the entry while
+    // it is free.
+    int32_t mReuseClass = 0;
 };

@@ -42,10 +42,10 @@ KTAVMemoryPoolGPU::~KTAVMemoryPoolGPU()
 
 int64_t KTAVMemoryPoolGPU::GetTotalSizeMB()
 {
-    CNoxThreadMutexLocker locker(mMutex);
     int64_t total = 0;
-    for (const Entry& entry : mEntries)
+    ForEachEntry([&total](const Entry& entry) {
         total += static_cast<uint32_t>(entry.mConfig.mWidth) * static_cast<uint32_t>(entry.mConfig.mHeight) * 4u;
+    });
     return total >> 20;
 }
 

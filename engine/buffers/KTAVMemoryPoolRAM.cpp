@@ -15,10 +15,8 @@ KTAVMemoryPoolRAM::~KTAVMemoryPoolRAM()
 
 int64_t KTAVMemoryPoolRAM::GetTotalSizeMB()
 {
-    CNoxThreadMutexLocker locker(mMutex);
     int64_t total = 0;
-    for (const Entry& entry : mEntries)
-        total += entry.mConfig;
+    ForEachEntry([&total](const Entry& entry) { total += entry.mConfig; });
     return total / 1048576;
 }
 
@@ -28,12 +26,11 @@ void KTAVMemoryPoolRAM::Dump()
         return;
     // The engine keeps no diagnostic log: each entry's line is formatted
     // under the pool's mutex and dropped.
-    CNoxThreadMutexLocker locker(mMutex);
-    for (const Entry& entry : mEntries) {
+    ForEachEntry([](const Entry& entry) {
         char line[512];
         std::snprintf(line, sizeof(line), "  %s %lld bytes %s created %lld\n", entry.mInUse ? "used" : "free",
                       entry.mConfig, entry.mOwnerName.c_str(), static_cast<long long>(entry.mCreationTime));
-    }
+    });
 }
 
 KTAVMemoryPoolRAM::SizeClass KTAVMemoryPoolRAM::GetSizeClass(long long size)
@@ -67,6 +64,11 @@ void KTAVMemoryPoolRAM::FreeRaw(unsigned char* buffer)
 bool KTAVMemoryPoolRAM::CanReuse(const long long& entrySize, const long long& wanted)
 {
     return entrySize >= wanted && GetSizeClass(entrySize) == GetSizeClass(wanted);
+}
+
+int KTAVMemoryPoolRAM::GetReuseClass(const long long& size)
+{
+    return GetSizeClass(size);
 }
 
 bool KTAVMemoryPoolRAM::CanGrow(const long long& entrySize, const long long& wanted)

@@ -26,4 +26,6 @@ protected:
     void FreeRaw(unsigned char* buffer) override;
     bool CanReuse(const long long& entrySize, const long long& wanted) override;
     bool CanGrow(const long long& entrySize, const long long& wanted) override;
+    // Free blocks are kept by size class, the only class a request takes from.
+    int GetReuseClass(const long long& size) override;
 };

@@ -277,25 +277,30 @@ bool KTAVObject::HasPropertyObservers(const std::string& name)
 
 void KTAVObject::NotifyList(KVCProperty* listProperty, KVCProperty* changed, const KTAVPropertyKVPair& pair)
 {
-    // The copy lives past the lock: dropping its strong references may end an
-    // observer, whose destructor may unregister itself.
-    std::vector<KVOItem> copy;
-    {
-        PropertyLock lock(listProperty);
-        const KVOList& observers = listProperty->GetObservers();
-        if (observers.empty())
-            return;
-        copy.assign(observers.begin(), observers.end());
-        const uint64_t version = listProperty->GetObserverListVersion();
-        for (const KVOItem& item : copy) {
-            if (listProperty->GetObserverListVersion() != version && !listProperty->IsListed(item))
+    // The entries are walked from the list's shared snapshot, outside its
+    // lock: an observer may set properties, add or remove observers, or wait
+    // for another thread that does, without holding up the list.
+    uint64_t version = 0;
+    const std::shared_ptr<const KVOSnapshot> snapshot = listProperty->GetObserverSnapshot(&version);
+    for (const KVOItem& item : *snapshot) {
+        // An entry removed since the snapshot (by an observer called before
+        // it, or by another thread) is not called.
+        if (listProperty->GetObserverListVersion() != version) {
+            PropertyLock lock(listProperty);
+            if (!listProperty->IsListed(item))
                 continue;
-            if (std::shared_ptr<KVObserver> observer = item.weakObserver.lock())
-                observer->UpdateObserver(mObjectID, pair, changed);
-            else if (item.observer != nullptr)
+        }
+        if (std::shared_ptr<KVObserver> observer = item.weakObserver.lock()) {
+            observer->UpdateObserver(mObjectID, pair, changed);
+        } else if (item.observer != nullptr) {
+            // A plain pointer keeps nothing alive: it is called under the
+            // lock, so that a removal on another thread (which its owner makes
+            // before the observer goes) waits for the call, or is seen here.
+            PropertyLock lock(listProperty);
+            if (listProperty->GetObserverListVersion() == version || listProperty->IsListed(item))
                 item.observer->UpdateObserver(mObjectID, pair);
-            else if (item.strongObserver)
-                item.strongObserver->UpdateObserver(mObjectID, pair);
+        } else if (item.strongObserver) {
+            item.strongObserver->UpdateObserver(mObjectID, pair);
         }
     }
 }

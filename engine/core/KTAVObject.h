@@ -81,9 +81,10 @@ public:
     const KVCMap* GetPropertyMap() const { return mPropertyMap; }
 
     // Tells the property's observers, then those of "Common Observer", of a
-    // change of this object. Observers are called from a copy of the list:
-    // one may add or remove itself (or another) while being called; a removed
-    // entry is not called afterwards, an added one from the next change on.
+    // change of this object. Observers are called from a snapshot of the list,
+    // without its lock (plain-pointer entries excepted): one may add or remove
+    // itself (or another) while being called; a removed entry is not called
+    // afterwards, an added one from the next change on.
     void NotifyPropertyObservers(KVCProperty* property, const KTAVPropertyKVPair& pair);
     // For changes made inside the class: notifies when the map holds the key.
     void NotifyPropertyChanged(const KTAVPropertyKVPair& pair);

@@ -40,9 +40,11 @@ KVCProperty::KVCProperty(const std::string& name, int32_t type, bool writable, b
 KVCProperty::~KVCProperty()
 {
     KVOList dropped;
+    std::shared_ptr<const KVOSnapshot> snapshot;
     {
         CNoxThreadMutexLocker locker(mMutex);
         dropped.swap(mObservers);
+        snapshot.swap(mSnapshot);
     }
 }
 
@@ -125,13 +127,15 @@ std::vector<uint8_t> KVCProperty::GetDataValue(KTAVObject*)
 
 void KVCProperty::AddObserver(const KVOItem& item)
 {
+    // Dropped after the lock, like removed entries.
+    std::shared_ptr<const KVOSnapshot> retired;
     CNoxThreadMutexLocker locker(mMutex);
     for (const KVOItem& listed : mObservers) {
         if (item.Matches(listed))
             return;
     }
     mObservers.push_back(item);
-    ++mObserverListVersion;
+    ListChanged(retired);
 }
 
 void KVCProperty::RemoveObserver(const KVOItem& item)
@@ -139,6 +143,7 @@ void KVCProperty::RemoveObserver(const KVOItem& item)
     // Removed entries are destroyed outside the lock: dropping the last strong
     // reference may run an observer's destructor, which may touch this list.
     KVOList removed;
+    std::shared_ptr<const KVOSnapshot> retired;
     try {
         CNoxThreadMutexLocker locker(mMutex);
         for (auto it = mObservers.begin(); it != mObservers.end();) {
@@ -148,7 +153,7 @@ void KVCProperty::RemoveObserver(const KVOItem& item)
             it = next;
         }
         if (!removed.empty())
-            ++mObserverListVersion;
+            ListChanged(retired);
     } catch (...) {
         KTAVAssertionFailed();
     }
@@ -166,7 +171,31 @@ void KVCProperty::Unlock()
 
 KVOList& KVCProperty::GetObservers()
 {
+    // The caller may change the list in place, under the lock it holds; the
+    // snapshot goes like the entries it removes would.
+    std::shared_ptr<const KVOSnapshot> retired;
+    ListChanged(retired);
     return mObservers;
+}
+
+void KVCProperty::ListChanged(std::shared_ptr<const KVOSnapshot>& retired)
+{
+    // The old snapshot stays valid for the notifications walking it; the
+    // next one takes a new snapshot. Whoever drops the last reference to the
+    // old one may end a strongly held observer, so it is handed to the
+    // caller to drop after the lock.
+    mObserverListVersion.fetch_add(1, std::memory_order_acq_rel);
+    if (mSnapshot)
+        retired = std::move(mSnapshot);
+}
+
+std::shared_ptr<const KVOSnapshot> KVCProperty::GetObserverSnapshot(uint64_t* version)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    if (!mSnapshot)
+        mSnapshot = std::make_shared<const KVOSnapshot>(mObservers.begin(), mObservers.end());
+    *version = mObserverListVersion.load(std::memory_order_relaxed);
+    return mSnapshot;
 }
 
 bool KVCProperty::IsListed(const KVOItem& item) const

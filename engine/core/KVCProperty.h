@@ -5,7 +5,9 @@
 #include "portable-core/geometry/KTCSizeInteger.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,16 @@ public:
     virtual void RemoveObserver(const KVOItem& item);
 
     // The mutex (recursive) guards the observer list; hold it around
-    // GetObservers.
+    // GetObservers. The list handed out may be changed in place.
     virtual void Lock();
     virtual void Unlock();
     virtual KVOList& GetObservers();
+
+    // The entries as they are now, for a notification to walk without the
+    // lock; with the version of the list they were taken at. The snapshot is
+    // shared and rebuilt only after the list changed, so a steady list costs
+    // no allocation.
+    std::shared_ptr<const KVOSnapshot> GetObserverSnapshot(uint64_t* version);
 
     const std::string& GetName() const { return mName; }
     int32_t GetType() const { return mType; }
@@ -57,8 +65,9 @@ public:
     bool IsReadOnly() const { return mAccess == KVCPropertyAccessReadOnly; }
     bool IsWriteOnly() const { return mAccess == KVCPropertyAccessWriteOnly; }
 
-    // Counts every change of the observer list; read under the mutex.
-    uint64_t GetObserverListVersion() const { return mObserverListVersion; }
+    // Counts every change of the observer list (and every hand-out of it for
+    // changing); may be read without the mutex.
+    uint64_t GetObserverListVersion() const { return mObserverListVersion.load(std::memory_order_acquire); }
     // Whether this very entry is still listed; call under the mutex.
     bool IsListed(const KVOItem& item) const;
     // Entries listed, taken under the mutex.
@@ -68,7 +77,11 @@ private:
     std::string mName;
     int32_t mType;
     int32_t mAccess;
+    void ListChanged(std::shared_ptr<const KVOSnapshot>& retired);
+
     KVOList mObservers;
     CNoxThreadMutex mMutex{true};
-    uint64_t mObserverListVersion = 0;
+    std::atomic<uint64_t> mObserverListVersion{0};
+    // Under mMutex: the snapshot of mObservers, null when it must be rebuilt.
+    std::shared_ptr<const KVOSnapshot> mSnapshot;
 };

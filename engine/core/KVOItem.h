@@ -4,6 +4,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 // One observer entry. A caller fills the form that suits the observer's
 // lifetime: the weak form for engine objects (built from their own shared
@@ -42,3 +43,5 @@ struct KVOItem {
 };
 
 using KVOList = std::list<KVOItem>;
+// A copy of a list's entries, walked by a notification without the list's lock.
+using KVOSnapshot = std::vector<KVOItem>;

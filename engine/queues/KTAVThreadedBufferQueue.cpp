@@ -3,6 +3,7 @@
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/queues/KTAVBufferList.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/queues/KTAVQueueStrategyInterface.h"
@@ -15,7 +16,6 @@
 #include "portable-core/time/NoxMonotonicClock.h"
 
 #include <ctime>
-#include <deque>
 
 namespace {
 
@@ -50,13 +50,27 @@ struct KTAVThreadedBufferQueue::Shared {
         wake.Broadcast();
     }
 
+    // Under mutex: wakes the worker when it waits, and blocking writers when
+    // any wait; nobody waiting, nothing is signalled.
+    void WakeWorker()
+    {
+        if (workerWaiting)
+            wake.Signal();
+    }
+    void WakeWriters()
+    {
+        if (waitingWriters > 0)
+            room.Broadcast();
+    }
+
     const std::string name;
     CNoxThreadMutex mutex{true};
     // The worker waits on wake for a buffer, its due time or a stop; blocking
     // writers wait on room. Both are used with mutex held once.
     CNoxThreadCondition wake;
     CNoxThreadCondition room;
-    std::deque<KTAVMediaBufferPtr> buffers;
+    KTAVBufferList buffers;
+    bool workerWaiting = false;  // under mutex
     std::weak_ptr<KTAVMediaBufferDelegate> target;
     std::atomic<int32_t> delayMsec{0};
     bool stopRequested = false;  // under mutex
@@ -82,7 +96,9 @@ void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
             // A stop is honoured once everything queued has been delivered.
             if (stopRequested)
                 break;
+            workerWaiting = true;
             wake.Wait(&mutex.mMutex, -1);
+            workerWaiting = false;
             continue;
         }
         const int32_t delay = delayMsec.load();
@@ -91,16 +107,23 @@ void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
             if (age / 1000 < delay) {
                 // Sleep until the oldest buffer is due, or something changes.
                 const int64_t waitUs = int64_t(delay) * 1000 - age;
+                workerWaiting = true;
                 wake.Wait(&mutex.mMutex, (waitUs > 0 ? waitUs : 1) * 1000);
+                workerWaiting = false;
                 continue;
             }
         }
+        // One lock per buffer: taken off the list and the receiver found
+        // under it, delivered after it.
         KTAVMediaBufferPtr buffer = std::move(buffers.front());
         buffers.pop_front();
-        room.Broadcast();
+        WakeWriters();
+        std::shared_ptr<KTAVMediaBufferDelegate> receiver = target.lock();
         lock.Unlock();
-        Deliver(buffer);
+        if (receiver)
+            (void)receiver->ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
         buffer.reset();
+        receiver.reset();
         lock.Lock();
     }
     if (generation.load() == myGeneration) {
@@ -244,7 +267,7 @@ void KTAVThreadedBufferQueue::Stop()
     StopWorker();
     CNoxThreadMutexLocker lock(mShared->mutex);
     mShared->buffers.clear();
-    mShared->room.Broadcast();
+    mShared->WakeWriters();
 }
 
 void KTAVThreadedBufferQueue::Abort()
@@ -253,7 +276,7 @@ void KTAVThreadedBufferQueue::Abort()
         return;
     mAborted.exchange(true);
     CNoxThreadMutexLocker lock(mShared->mutex);
-    mShared->room.Broadcast();
+    mShared->WakeWriters();
 }
 
 void KTAVThreadedBufferQueue::Flush()
@@ -267,14 +290,14 @@ void KTAVThreadedBufferQueue::Flush()
     } else {
         buffers.clear();
     }
-    mShared->room.Broadcast();
+    mShared->WakeWriters();
 }
 
 void KTAVThreadedBufferQueue::SetMaxBufferCount(int count)
 {
     mMaxBufferCount.store(count);
     CNoxThreadMutexLocker lock(mShared->mutex);
-    mShared->room.Broadcast();
+    mShared->WakeWriters();
 }
 
 int KTAVThreadedBufferQueue::GetMaxBufferCount()
@@ -370,27 +393,35 @@ std::shared_ptr<KTAVQueueStrategyInterface> KTAVThreadedBufferQueue::LockStrateg
     return mStrategy.lock();
 }
 
-KTAVResult KTAVThreadedBufferQueue::AddBlocking(const KTAVMediaBufferPtr& buffer)
+KTAVResult KTAVThreadedBufferQueue::AddBlocking(KTAVMediaBufferPtr& buffer)
 {
-    const int64_t deadline = GetMonotonicTimeNs() + kBlockingWaitNs;
+    // The writer's longest wait counts from the first time it finds no room.
+    int64_t deadline = 0;
     for (;;) {
         if (mAborted.load())
             return KTAVResult::ErrNotInitialized;
-        const auto strategy = LockStrategy();
-        if (strategy && strategy->CheckBeforeAdd(buffer))
-            mShared->Deliver(buffer);
+        // Without a strategy an add takes the mutex once.
+        std::shared_ptr<KTAVQueueStrategyInterface> strategy;
+        if (mHasStrategy.load()) {
+            strategy = LockStrategy();
+            if (strategy && strategy->CheckBeforeAdd(buffer))
+                mShared->Deliver(buffer);
+        }
 
         CNoxThreadMutexLocker lock(mShared->mutex);
         // Seen again under the mutex, so that an abort's wake-up is not missed.
         if (mAborted.load())
             return KTAVResult::ErrNotInitialized;
         if (static_cast<int>(mShared->buffers.size()) < EffectiveLimit()) {
-            mShared->buffers.push_back(buffer);
-            mShared->wake.Signal();
-            if (strategy && strategy->CheckAfterAdd(buffer))
-                mShared->Deliver(buffer);
+            const KTAVMediaBufferPtr added = strategy ? buffer : nullptr;
+            mShared->buffers.push_back(std::move(buffer));
+            mShared->WakeWorker();
+            if (strategy && strategy->CheckAfterAdd(added))
+                mShared->Deliver(added);
             return KTAVResult::Ok;
         }
+        if (deadline == 0)
+            deadline = GetMonotonicTimeNs() + kBlockingWaitNs;
         const int64_t remaining = deadline - GetMonotonicTimeNs();
         if (remaining <= 0)
             return KTAVResult::ErrInsufficientMemory;
@@ -402,27 +433,30 @@ KTAVResult KTAVThreadedBufferQueue::AddBlocking(const KTAVMediaBufferPtr& buffer
     }
 }
 
-KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(const KTAVMediaBufferPtr& buffer)
+KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(KTAVMediaBufferPtr& buffer)
 {
+    // An evicted buffer is released after the mutex.
+    KTAVMediaBufferPtr evicted;
     CNoxThreadMutexLocker lock(mShared->mutex);
-    const auto strategy = mStrategy.lock();
+    const auto strategy = mHasStrategy.load() ? mStrategy.lock() : nullptr;
     if (strategy && strategy->CheckBeforeAdd(buffer))
         mShared->Deliver(buffer);
 
     auto& buffers = mShared->buffers;
+    const KTAVMediaBufferPtr added = strategy ? buffer : nullptr;
     if (static_cast<int>(buffers.size()) < EffectiveLimit()) {
-        buffers.push_back(buffer);
+        buffers.push_back(std::move(buffer));
     } else {
         // Full: one queued buffer, chosen at random, makes room for the new one.
         const auto index = static_cast<size_t>(mRandom() % buffers.size());
-        buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
-        buffers.push_back(buffer);
+        evicted = buffers.TakeAt(index);
+        buffers.push_back(std::move(buffer));
         mQueueFullLog.Print(__func__, "Queue is full (max. %d) <%s>", GetMaxBufferCount(), mShared->name.c_str());
     }
-    mShared->wake.Signal();
+    mShared->WakeWorker();
 
-    if (strategy && strategy->CheckAfterAdd(buffer))
-        mShared->Deliver(buffer);
+    if (strategy && strategy->CheckAfterAdd(added))
+        mShared->Deliver(added);
     return KTAVResult::Ok;
 }
 
@@ -447,7 +481,7 @@ KTAVResult KTAVThreadedBufferQueue::PullBuffer(const KTAVTimestamp& time, KTAVMe
     *out = oldest;
     if (remove) {
         buffers.pop_front();
-        mShared->room.Broadcast();
+        mShared->WakeWriters();
     }
     return KTAVResult::Ok;
 }
@@ -516,7 +550,7 @@ KTAVResult KTAVThreadedBufferQueue::DropBuffersBefore(const KTAVTimestamp& time)
         ++dropped;
     }
     if (dropped > 0)
-        mShared->room.Broadcast();
+        mShared->WakeWriters();
     if (!preserve && buffers.empty()) {
         mPreservedLog.Print(__func__, "Queue is empty after dropping old frames (first %s cur %s -> diff %.3f sec) <%s>",
                             TimeText(first).c_str(), TimeText(time).c_str(), SecondsBetween(first, time),
@@ -553,6 +587,7 @@ void KTAVThreadedBufferQueue::SetDelegate(std::shared_ptr<KTAVMediaBufferDelegat
 void KTAVThreadedBufferQueue::SetQueueStrategy(std::shared_ptr<KTAVQueueStrategyInterface> strategy)
 {
     CNoxThreadMutexLocker lock(mShared->mutex);
+    mHasStrategy.store(strategy != nullptr);
     mStrategy = strategy;
 }
 

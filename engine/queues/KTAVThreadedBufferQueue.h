@@ -84,8 +84,9 @@ public:
     struct Shared;
 
 private:
-    KTAVResult AddBlocking(const KTAVMediaBufferPtr& buffer);
-    KTAVResult AddNonBlocking(const KTAVMediaBufferPtr& buffer);
+    // Both move buffer into the list when it is added.
+    KTAVResult AddBlocking(KTAVMediaBufferPtr& buffer);
+    KTAVResult AddNonBlocking(KTAVMediaBufferPtr& buffer);
     std::shared_ptr<KTAVQueueStrategyInterface> LockStrategy();
     void StopWorker();
     int EffectiveLimit() const;
@@ -106,5 +107,7 @@ private:
     // Evictions draw from the queue's own generator (guarded by the mutex).
     std::minstd_rand mRandom;
     std::weak_ptr<KTAVQueueStrategyInterface> mStrategy;
+    // A strategy was set: adds look for it (under the mutex) only then.
+    std::atomic<bool> mHasStrategy{false};
     std::weak_ptr<KTAVMediaBufferDelegate> mDelegate;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "portable-core/JSON/CQJSONArray.h"
 #include "portable-core/JSON/CQJSONObject.h"
@@ -11,14 +12,91 @@
 
 namespace {
 
-// Diagnostic counters; relaxed atomics so concurrent creation stays defined.
-std::atomic<int64_t> sCreated{0};
-std::atomic<int64_t> sAlive{0};
-std::atomic<int64_t> sDestroyed{0};
+// The diagnostic counters of nodes made and freed. Each thread counts in a
+// record of its own, written only by that thread (a plain load and store, no
+// shared cache line per node) and read by anyone; the alive count is the sum
+// over the threads' records and what ended threads left behind.
+struct NodeCounts {
+    std::atomic<int64_t> created{0};
+    std::atomic<int64_t> destroyed{0};
+    NodeCounts* next = nullptr;
+};
+
+struct CountRegistry {
+    std::mutex mutex;
+    NodeCounts* threads = nullptr;  // the records of living threads
+    int64_t endedCreated = 0;       // the counts of ended threads
+    int64_t endedDestroyed = 0;
+    // Counts of nodes made or freed on a thread after its record ended.
+    std::atomic<int64_t> lateCreated{0};
+    std::atomic<int64_t> lateDestroyed{0};
+};
+
+// Never destroyed: nodes may be freed by other static destructors at exit.
+CountRegistry& Registry()
+{
+    static CountRegistry* const registry = new CountRegistry();
+    return *registry;
+}
+
+class ThreadCounts {
+public:
+    ThreadCounts()
+    {
+        CountRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        mCounts.next = registry.threads;
+        registry.threads = &mCounts;
+    }
+    ~ThreadCounts()
+    {
+        CountRegistry& registry = Registry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        for (NodeCounts** link = &registry.threads; *link != nullptr; link = &(*link)->next) {
+            if (*link == &mCounts) {
+                *link = mCounts.next;
+                break;
+            }
+        }
+        registry.endedCreated += mCounts.created.load(std::memory_order_relaxed);
+        registry.endedDestroyed += mCounts.destroyed.load(std::memory_order_relaxed);
+        sEnded = true;
+    }
+    NodeCounts mCounts;
+    static thread_local bool sEnded;
+};
+
+thread_local bool ThreadCounts::sEnded = false;
+
+void Count(std::atomic<int64_t> NodeCounts::*counter, std::atomic<int64_t> CountRegistry::*late)
+{
+    if (ThreadCounts::sEnded) {
+        (Registry().*late).fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    static thread_local ThreadCounts counts;
+    std::atomic<int64_t>& mine = counts.mCounts.*counter;
+    mine.store(mine.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 // The outermost release batch of this thread, which takes the children of
 // containers freed while it runs.
 thread_local std::vector<const CQJSON*>* tHandedOver = nullptr;
+
+// The list the outermost batches of a thread share. It keeps its storage from
+// one tree to the next: freeing a large list after each tree would make the
+// allocator merge every small block the tree just gave back. Kept up to
+// kKeptHandOverEntries; a thread's late batches (after it ended) use a list
+// of their own.
+constexpr size_t kKeptHandOverEntries = size_t{1} << 17;
+
+struct HandOverStore {
+    ~HandOverStore() { sEnded = true; }
+    std::vector<const CQJSON*> nodes;
+    static thread_local bool sEnded;
+};
+
+thread_local bool HandOverStore::sEnded = false;
 
 const std::string& EmptyString()
 {
@@ -32,15 +110,13 @@ CQJSON::CQJSON() : CQJSON(kCQJSONUndefined) {}
 
 CQJSON::CQJSON(int32_t kind) : mKind(kind)
 {
-    sCreated.fetch_add(1, std::memory_order_relaxed);
-    sAlive.fetch_add(1, std::memory_order_relaxed);
+    Count(&NodeCounts::created, &CountRegistry::lateCreated);
 }
 
 CQJSON::~CQJSON()
 {
     mKind = -1;
-    sDestroyed.fetch_add(1, std::memory_order_relaxed);
-    sAlive.fetch_sub(1, std::memory_order_relaxed);
+    Count(&NodeCounts::destroyed, &CountRegistry::lateDestroyed);
 }
 
 void CQJSON::AddRef() const
@@ -161,24 +237,40 @@ CQJSON* CQJSONCreateDate(int64_t time, int offset)
 
 int64_t CQJSONGetAliveCount()
 {
-    return sAlive.load(std::memory_order_relaxed);
+    CountRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    int64_t alive = registry.endedCreated - registry.endedDestroyed +
+                    registry.lateCreated.load(std::memory_order_relaxed) -
+                    registry.lateDestroyed.load(std::memory_order_relaxed);
+    for (const NodeCounts* counts = registry.threads; counts != nullptr; counts = counts->next)
+        alive += counts->created.load(std::memory_order_relaxed) - counts->destroyed.load(std::memory_order_relaxed);
+    return alive;
 }
 
 CQJSONReleaseBatch::CQJSONReleaseBatch() : mOutermost(tHandedOver == nullptr)
 {
-    if (mOutermost)
+    if (!mOutermost)
+        return;
+    if (HandOverStore::sEnded) {
         tHandedOver = &mHandedOver;
+        return;
+    }
+    static thread_local HandOverStore store;
+    tHandedOver = &store.nodes;
 }
 
 CQJSONReleaseBatch::~CQJSONReleaseBatch()
 {
     if (!mOutermost)
         return;
-    while (!mHandedOver.empty()) {
-        const CQJSON* node = mHandedOver.back();
-        mHandedOver.pop_back();
+    std::vector<const CQJSON*>& nodes = *tHandedOver;
+    while (!nodes.empty()) {
+        const CQJSON* node = nodes.back();
+        nodes.pop_back();
         node->Release();
     }
+    if (nodes.capacity() > kKeptHandOverEntries)
+        std::vector<const CQJSON*>().swap(nodes);
     tHandedOver = nullptr;
 }
 

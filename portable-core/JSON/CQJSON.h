@@ -112,5 +112,6 @@ public:
 
 private:
     bool mOutermost;
+    // Used only by a batch that outlives its thread's shared list.
     std::vector<const CQJSON*> mHandedOver;
 };

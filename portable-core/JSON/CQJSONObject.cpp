@@ -4,10 +4,7 @@
 
 #include "portable-core/JSON/CQJSONWriter.h"
 
-CQJSONObject::CQJSONObject() : CQJSON(kCQJSONObject)
-{
-    mMembers.max_load_factor(1.0f);
-}
+CQJSONObject::CQJSONObject() : CQJSON(kCQJSONObject) {}
 
 CQJSONObject::~CQJSONObject()
 {
@@ -38,12 +35,12 @@ bool CQJSONObject::HasMember(const std::string& name) const
 
 std::vector<std::string> CQJSONObject::GetMemberNames() const
 {
+    // Already in order: std::string compares bytes as unsigned values, as
+    // strcmp does.
     std::vector<std::string> names;
     names.reserve(mMembers.size());
     for (const auto& member : mMembers)
         names.push_back(member.first);
-    // std::string's order compares bytes as unsigned values, as strcmp does.
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -56,6 +53,23 @@ void CQJSONObject::SetMember(const std::string& name, CQJSON* node, bool adopt)
     if (!adopt)
         node->AddRef();
     auto [it, inserted] = mMembers.try_emplace(name, node);
+    if (!inserted) {
+        CQJSON* old = it->second;
+        it->second = node;
+        old->Release();
+    }
+}
+
+void CQJSONObject::AdoptMember(std::string&& name, CQJSON* node)
+{
+    if (node == nullptr)
+        return;
+    // Text we wrote lists its members in order: each new one goes at the end.
+    if (mMembers.empty() || mMembers.rbegin()->first < name) {
+        mMembers.emplace_hint(mMembers.end(), std::move(name), node);
+        return;
+    }
+    auto [it, inserted] = mMembers.try_emplace(std::move(name), node);
     if (!inserted) {
         CQJSON* old = it->second;
         it->second = node;
@@ -85,10 +99,13 @@ bool CQJSONObject::Equals(const CQJSON* other) const
     const CQJSONObject* object = static_cast<const CQJSONObject*>(other);
     if (object->mMembers.size() != mMembers.size())
         return false;
+    // Both maps are in name order and equally long: every member of this has
+    // one of the same name in other exactly when the names pair up.
+    auto theirs = object->mMembers.begin();
     for (const auto& member : mMembers) {
-        const CQJSON* theirs = object->PeekMember(member.first);
-        if (theirs == nullptr || !member.second->Equals(theirs))
+        if (theirs->first != member.first || !member.second->Equals(theirs->second))
             return false;
+        ++theirs;
     }
     return true;
 }
@@ -106,19 +123,13 @@ std::vector<std::pair<const std::string*, const CQJSON*>> CQJSONObject::GetMembe
         if (member.second->IsValid())
             members.emplace_back(&member.first, member.second);
     // Names in the key-order list come first; within each group the order is
-    // ascending by byte comparison.
-    auto listed = [this](const std::string& name) {
-        return std::find(mKeyOrder.begin(), mKeyOrder.end(), name) != mKeyOrder.end();
-    };
-    std::sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
-        if (!mKeyOrder.empty()) {
-            const bool la = listed(*a.first);
-            const bool lb = listed(*b.first);
-            if (la != lb)
-                return la;
-        }
-        return *a.first < *b.first;
-    });
+    // ascending by byte comparison, which the map already has.
+    if (!mKeyOrder.empty()) {
+        auto listed = [this](const std::string& name) {
+            return std::find(mKeyOrder.begin(), mKeyOrder.end(), name) != mKeyOrder.end();
+        };
+        std::stable_partition(members.begin(), members.end(), [&](const auto& m) { return listed(*m.first); });
+    }
     return members;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "portable-core/JSON/CQJSON.h"
 
 // A map from member name to value node (one reference held on each), plus
-// the key-order list the writer uses.
+// the key-order list the writer uses. The members are kept in ascending byte
+// order of their names (as strcmp orders them), the writer's order when no
+// key order is set, so writing needs no sorting.
 class CQJSONObject : public CQJSON {
 public:
     CQJSONObject();
@@ -33,7 +35,18 @@ public:
     // order, as borrowed pointers.
     std::vector<std::pair<const std::string*, const CQJSON*>> GetMembersInWritingOrder() const;
 
+    // Stores node under name, taking the caller's reference (SetMember with
+    // adopt), with the name moved in: the reader's way in.
+    void AdoptMember(std::string&& name, CQJSON* node);
+
+    using MemberMap = std::map<std::string, CQJSON*>;
+    // The members in ascending byte order of their names; the writing order
+    // when HasKeyOrder is false.
+    const MemberMap& GetMembers() const { return mMembers; }
+    bool HasKeyOrder() const { return !mKeyOrder.empty(); }
+    const std::vector<std::string>& GetKeyOrder() const { return mKeyOrder; }
+
 private:
-    std::unordered_map<std::string, CQJSON*> mMembers;
+    MemberMap mMembers;
     std::vector<std::string> mKeyOrder;
 };

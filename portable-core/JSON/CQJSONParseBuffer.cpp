@@ -25,25 +25,21 @@ bool CQJSONParseBuffer::Write(const char* text, int64_t length)
     return true;
 }
 
-void CQJSONParseBuffer::Append(const char* text, int64_t length)
+void CQJSONParseBuffer::Grow(int64_t needed)
 {
-    mLayout = false;
-    if (length < 1)
-        length = static_cast<int64_t>(strlen(text));
-    if (length == 0)
-        return;
-    const int64_t needed = mLength + length + 1;
-    if (needed > mCapacity) {
-        const int64_t capacity = needed * 2 + mStart;
-        char* grown = static_cast<char*>(realloc(mText, static_cast<size_t>(capacity)));
-        if (grown == nullptr)
-            throw std::bad_alloc();
-        mText = grown;
-        mCapacity = capacity;
-    }
-    memcpy(mText + mLength, text, static_cast<size_t>(length));
-    mLength += length;
-    mText[mLength] = '\0';
+    const int64_t capacity = needed * 2 + mStart;
+    char* grown = static_cast<char*>(realloc(mText, static_cast<size_t>(capacity)));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    mText = grown;
+    mCapacity = capacity;
+}
+
+void CQJSONParseBuffer::AppendCString(const char* text)
+{
+    const auto length = static_cast<int64_t>(strlen(text));
+    if (length > 0)
+        Append(text, length);
 }
 
 void CQJSONParseBuffer::Reset()

@@ -3,6 +3,7 @@
 // The growable text buffer that one JSON reading or writing job shares.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class CQJSONParseBuffer {
@@ -16,8 +17,22 @@ public:
     virtual bool Write(const char* text, int64_t length);
 
     // Direct output: appends (a length below 1 means the C-string length)
-    // and clears the layout mark.
-    void Append(const char* text, int64_t length);
+    // and clears the layout mark. Inline: the writer appends a few bytes at a
+    // time.
+    void Append(const char* text, int64_t length)
+    {
+        mLayout = false;
+        if (length < 1) {
+            AppendCString(text);
+            return;
+        }
+        const int64_t needed = mLength + length + 1;
+        if (needed > mCapacity)
+            Grow(needed);
+        memcpy(mText + mLength, text, static_cast<size_t>(length));
+        mLength += length;
+        mText[mLength] = '\0';
+    }
     void Reset();
 
     const char* GetText() const { return mText + mStart; }
@@ -27,6 +42,10 @@ public:
     bool LastWriteWasLayout() const { return mLayout; }
 
 protected:
+    // Capacity of twice the needed size plus the start.
+    void Grow(int64_t needed);
+    void AppendCString(const char* text);
+
     char* mText;
     int64_t mCapacity;
     int64_t mLength;

@@ -1,11 +1,14 @@
 #include "portable-core/JSON/CQJSONReader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <string>
+#include <system_error>
+#include <utility>
 
-#include "portable-core/JSON/CQJSONParseBuffer.h"
 #include "portable-core/JSON/CQJSONScalars.h"
 #include "portable-core/text/KTAVStringUtils.h"
 
@@ -113,7 +116,8 @@ private:
 
     const unsigned char* mPos;
     const unsigned char* mEnd;
-    CQJSONParseBuffer mBuffer;
+    // The string being read (ReadString's out).
+    std::string* mText = nullptr;
     int mDepth = 0;
     bool mDamaged = false;
 };
@@ -158,7 +162,7 @@ CQJSONObject* Reader::ReadObject()
             mDamaged = true;
             return object;
         }
-        object->SetMember(name, value, true);
+        object->AdoptMember(std::move(name), value);
         SkipWhiteSpace();
         if (AtEnd()) {
             mDamaged = true;
@@ -224,7 +228,7 @@ CQJSON* Reader::ReadValue()
     case '"': {
         std::string text;
         ReadString(text);
-        return new CQJSONString(text);
+        return new CQJSONString(std::move(text));
     }
     case '+':
     case '-':
@@ -324,15 +328,26 @@ CQJSON* Reader::ReadNumber()
         mDamaged = true;
     const size_t span = static_cast<size_t>(p - start);
     double value = 0.0;
-    if (span < 64) {
-        char text[64];
-        memcpy(text, start, span);
-        text[span] = '\0';
-        value = strtod_l(text, nullptr, CLocale());
-    } else {
-        // Long spans are read as exactly as short ones.
-        const std::string text(reinterpret_cast<const char*>(start), span);
-        value = strtod_l(text.c_str(), nullptr, CLocale());
+    // A span that is a plain decimal number reads through from_chars, which
+    // rounds as strtod does; anything else (a lone sign, an exponent without
+    // digits, a value beyond the double range) through strtod itself.
+    const char* first = reinterpret_cast<const char*>(start);
+    const char* last = reinterpret_cast<const char*>(p);
+    if (first < last && *first == '+')
+        ++first;
+    const std::from_chars_result quick = std::from_chars(first, last, value);
+    if (quick.ec != std::errc() || quick.ptr != last) {
+        value = 0.0;
+        if (span < 64) {
+            char text[64];
+            memcpy(text, start, span);
+            text[span] = '\0';
+            value = strtod_l(text, nullptr, CLocale());
+        } else {
+            // Long spans are read as exactly as short ones.
+            const std::string text(reinterpret_cast<const char*>(start), span);
+            value = strtod_l(text.c_str(), nullptr, CLocale());
+        }
     }
     mPos = p;
     if (!point && value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&
@@ -343,8 +358,8 @@ CQJSON* Reader::ReadNumber()
 
 bool Reader::ReadString(std::string& out)
 {
-    mBuffer.Reset();
     out.clear();
+    mText = &out;
     SkipWhiteSpace();
     if (AtEnd() || *mPos != '"')
         return false;
@@ -367,12 +382,13 @@ bool Reader::ReadString(std::string& out)
             const unsigned char* run = mPos;
             while (mPos < mEnd && *mPos >= 0x20 && *mPos < 0x80 && *mPos != '"' && *mPos != '\\')
                 ++mPos;
-            mBuffer.Append(reinterpret_cast<const char*>(run), mPos - run);
+            out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(mPos - run));
             continue;
         }
         ReadRawBytes();
     }
-    out.assign(mBuffer.GetText(), strnlen(mBuffer.GetText(), static_cast<size_t>(mBuffer.GetLength())));
+    // Nothing the reader keeps is a NUL (the text ends at one, and the escape
+    // of code unit 0 adds nothing), so the text needs no cut.
     return true;
 }
 
@@ -441,7 +457,7 @@ void Reader::ReadEscape()
             utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
             utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
         }
-        mBuffer.Append(utf8, static_cast<int64_t>(n));
+        mText->append(utf8, n);
         return;
     }
     default:
@@ -449,7 +465,7 @@ void Reader::ReadEscape()
         mDamaged = true;
         return;
     }
-    mBuffer.Append(&byte, 1);
+    mText->push_back(byte);
 }
 
 // Four hexadecimal digits as one code unit; false, with the cursor on the
@@ -508,12 +524,12 @@ void Reader::ReadRawBytes()
     if (p > run) {
         const size_t length = static_cast<size_t>(p - run);
         if (KTAVIsValidUTF8(reinterpret_cast<const char*>(run), length))
-            mBuffer.Append(reinterpret_cast<const char*>(run), static_cast<int64_t>(length));
+            mText->append(reinterpret_cast<const char*>(run), length);
         mPos = p;
         return;
     }
     // A control byte or a byte that starts no sequence is kept as it is.
-    mBuffer.Append(reinterpret_cast<const char*>(mPos), 1);
+    mText->push_back(static_cast<char>(*mPos));
     ++mPos;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <utility>
 
 #include "portable-core/JSON/CQJSONWriter.h"
 
@@ -71,6 +72,8 @@ void CQJSONDouble::Write(int*, CQJSONParseBuffer& buffer) const
 }
 
 CQJSONString::CQJSONString(const std::string& value) : CQJSON(kCQJSONString), mValue(value) {}
+
+CQJSONString::CQJSONString(std::string&& value) : CQJSON(kCQJSONString), mValue(std::move(value)) {}
 
 bool CQJSONString::GetBool() const
 {

@@ -60,6 +60,7 @@ private:
 class CQJSONString : public CQJSON {
 public:
     explicit CQJSONString(const std::string& value);
+    explicit CQJSONString(std::string&& value);
     bool IsValid() const override { return true; }
     bool IsString() const override { return true; }
     const std::string& GetString() const override { return mValue; }

@@ -1,5 +1,7 @@
 #include "portable-core/JSON/CQJSONWriter.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -27,27 +29,53 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
     if (indent == nullptr)
         return;
     *indent += change;
-    std::string text;
+    // The line break and tabs go out in one Write, built on the stack for
+    // every level but the very deep.
+    // Write is given a NUL-terminated text: a length of 0 reads as its
+    // C-string length, and the empty layout still marks the buffer.
+    char local[129];
+    std::string deep;
+    char* text = local;
+    size_t length = 0;
     if (buffer.LastWriteWasLayout()) {
         // Layout follows layout: only a deeper level adds tabs.
         if (change <= 0)
             return;
-        text.assign(static_cast<size_t>(change), '\t');
+        length = static_cast<size_t>(change);
+        if (length >= sizeof local) {
+            deep.assign(length, '\t');
+            text = deep.data();
+        } else {
+            memset(text, '\t', length);
+            text[length] = '\0';
+        }
     } else {
-        if (buffer.GetLength() > buffer.GetStart())
-            text += '\n';
-        if (*indent > 0)
-            text.append(static_cast<size_t>(*indent), '\t');
+        const bool lineBreak = buffer.GetLength() > buffer.GetStart();
+        const size_t tabs = *indent > 0 ? static_cast<size_t>(*indent) : 0;
+        length = (lineBreak ? 1 : 0) + tabs;
+        if (length >= sizeof local) {
+            deep.resize(length);
+            text = deep.data();
+        }
+        if (lineBreak)
+            text[0] = '\n';
+        memset(text + (lineBreak ? 1 : 0), '\t', tabs);
+        text[length] = '\0';
     }
-    buffer.Write(text.c_str(), static_cast<int64_t>(text.size()));
+    buffer.Write(text, static_cast<int64_t>(length));
 }
 
 namespace {
 
-// One open container of CQJSONWriteTree: its children still to write.
+// One open container of CQJSONWriteTree: its children still to write. An
+// object without a key order is walked in its own member order; one with a
+// key order through the list GetMembersInWritingOrder makes.
 struct OpenContainer {
     const CQJSONArray* array = nullptr; // null for an object
-    std::vector<std::pair<const std::string*, const CQJSON*>> members;
+    CQJSONObject::MemberMap::const_iterator member;
+    CQJSONObject::MemberMap::const_iterator end;
+    std::vector<std::pair<const std::string*, const CQJSON*>> ordered;
+    bool usesOrdered = false;
     size_t next = 0;
     bool first = true;
 };
@@ -55,19 +83,64 @@ struct OpenContainer {
 // Writes a scalar, or the opening of a container and puts it on the list.
 void OpenValue(const CQJSON* node, int* indent, CQJSONParseBuffer& buffer, std::vector<OpenContainer>& open)
 {
-    if (!node->IsArray() && !node->IsObject()) {
+    const int kind = node->GetType();
+    if (kind != kCQJSONArray && kind != kCQJSONObject) {
         node->Write(indent, buffer);
         return;
     }
-    OpenContainer container;
-    if (node->IsArray())
+    open.emplace_back();
+    OpenContainer& container = open.back();
+    if (kind == kCQJSONArray) {
         container.array = static_cast<const CQJSONArray*>(node);
-    else
-        container.members = static_cast<const CQJSONObject*>(node)->GetMembersInWritingOrder();
+    } else {
+        const auto* object = static_cast<const CQJSONObject*>(node);
+        if (object->HasKeyOrder()) {
+            container.ordered = object->GetMembersInWritingOrder();
+            container.usesOrdered = true;
+        } else {
+            container.member = object->GetMembers().begin();
+            container.end = object->GetMembers().end();
+        }
+    }
     CQJSONWriteLayout(indent, 0, buffer);
-    buffer.Append(container.array != nullptr ? "[" : "{", 1);
+    buffer.Append(kind == kCQJSONArray ? "[" : "{", 1);
     CQJSONWriteLayout(indent, +1, buffer);
-    open.push_back(std::move(container));
+}
+
+// The next child of a container to write, or false when none is left.
+bool NextChild(OpenContainer& container, const std::string** name, const CQJSON** child)
+{
+    if (container.array != nullptr) {
+        // An undefined element has no text; leaving it out keeps the array
+        // readable (a bare separator would end it on the next read).
+        const int count = container.array->GetCount();
+        while (container.next < static_cast<size_t>(count)) {
+            const CQJSON* element = container.array->PeekElement(static_cast<int>(container.next++));
+            if (element->IsValid()) {
+                *child = element;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (container.usesOrdered) {
+        if (container.next >= container.ordered.size())
+            return false;
+        *name = container.ordered[container.next].first;
+        *child = container.ordered[container.next].second;
+        ++container.next;
+        return true;
+    }
+    // Members whose value is undefined are left out with their separator.
+    for (; container.member != container.end; ++container.member) {
+        if (container.member->second->IsValid()) {
+            *name = &container.member->first;
+            *child = container.member->second;
+            ++container.member;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -75,26 +148,13 @@ void OpenValue(const CQJSON* node, int* indent, CQJSONParseBuffer& buffer, std::
 void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer)
 {
     std::vector<OpenContainer> open;
+    open.reserve(16);
     OpenValue(root, indent, buffer, open);
     while (!open.empty()) {
         OpenContainer& container = open.back();
         const std::string* name = nullptr;
         const CQJSON* child = nullptr;
-        if (container.array != nullptr) {
-            // An undefined element has no text; leaving it out keeps the
-            // array readable (a bare separator would end it on the next read).
-            const int count = container.array->GetCount();
-            while (container.next < static_cast<size_t>(count) &&
-                   !container.array->PeekElement(static_cast<int>(container.next))->IsValid())
-                ++container.next;
-            if (container.next < static_cast<size_t>(count))
-                child = container.array->PeekElement(static_cast<int>(container.next++));
-        } else if (container.next < container.members.size()) {
-            name = container.members[container.next].first;
-            child = container.members[container.next].second;
-            ++container.next;
-        }
-        if (child == nullptr) {
+        if (!NextChild(container, &name, &child)) {
             CQJSONWriteLayout(indent, -1, buffer);
             buffer.Append(container.array != nullptr ? "]" : "}", 1);
             open.pop_back();
@@ -129,33 +189,72 @@ size_t WellFormedSequence(const unsigned char* s, const unsigned char* end)
 
 } // namespace
 
+namespace {
+
+// What the escaper does with each byte: copy it within a run (0), escape it
+// or end the text at a NUL (1), or check a multi-byte sequence (2).
+constexpr std::array<uint8_t, 256> MakeEscapeClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 0x20; ++c)
+        classes[c] = 1;
+    classes['"'] = classes['\\'] = classes['/'] = 1;
+    for (int c = 0x80; c < 0x100; ++c)
+        classes[c] = 2;
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kEscapeClasses = MakeEscapeClasses();
+
+} // namespace
+
 void CQJSONAppendEscaped(const std::string& text, CQJSONParseBuffer& buffer)
 {
     static const char kHex[] = "0123456789ABCDEF";
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = s + strnlen(text.data(), text.size());
+    const unsigned char* end = s + text.size();
     const unsigned char* run = s;
     auto flush = [&](const unsigned char* upTo) {
         if (upTo > run)
             buffer.Append(reinterpret_cast<const char*>(run), upTo - run);
     };
     while (s < end) {
+        // Eight plain bytes at a time: none below 0x20 (NUL included), none
+        // from 0x80 on, no quote, slash or backslash.
+        while (end - s >= 8) {
+            uint64_t x;
+            memcpy(&x, s, sizeof x);
+            constexpr uint64_t kOnes = 0x0101010101010101ull;
+            constexpr uint64_t kHigh = 0x8080808080808080ull;
+            auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+            const uint64_t special = ((x - 0x20 * kOnes) & ~x) | x | hasZeroByte(x ^ ('"' * kOnes)) |
+                                     hasZeroByte(x ^ ('\\' * kOnes)) | hasZeroByte(x ^ ('/' * kOnes));
+            if ((special & kHigh) != 0)
+                break;
+            s += 8;
+        }
+        if (s >= end)
+            break;
         const unsigned char c = *s;
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/') {
+        const uint8_t kind = kEscapeClasses[c];
+        if (kind == 0) {
             ++s;
             continue;
         }
-        if (c >= 0x80) {
+        if (kind == 2) {
             const size_t n = WellFormedSequence(s, end);
             if (n > 0) {
                 s += n;
                 continue;
             }
+            // A byte that starts no well-formed sequence is dropped.
             flush(s);
             ++s;
             run = s;
             continue;
         }
+        if (c == 0)
+            break; // the text ends at its first NUL
         flush(s);
         char escape[7] = {'\\', 0, 0, 0, 0, 0, 0};
         int64_t length = 2;

@@ -17,3 +17,14 @@ double CInterleavedFilter::Process(double sample) {
   CSampleFunnel::Filter* entry = mEntries[i].get();
   return entry ? entry->Process(sample) : sample;
 }
+
+void CInterleavedFilter::ProcessBlock(double* samples, int count) {
+  if (mCount == 0 || count <= 0) return;
+  int i = mNextIndex;
+  for (int k = 0; k < count; ++k) {
+    CSampleFunnel::Filter* entry = mEntries[i].get();
+    if (entry) samples[k] = entry->Process(samples[k]);
+    i = i + 1 < mCount ? i + 1 : 0;
+  }
+  mNextIndex = i;
+}

@@ -13,6 +13,7 @@ class CInterleavedFilter : public CSampleFunnel::Filter {
   ~CInterleavedFilter() override;
 
   double Process(double sample) override;
+  void ProcessBlock(double* samples, int count) override;
 
  private:
   int mNextIndex = 0;

@@ -9,6 +9,7 @@ class CLinearFadeFilter : public CSampleFunnel::Filter {
   CLinearFadeFilter(double level, double step) : mStep(step), mLevel(level) {}
 
   double Process(double sample) override;
+  void ProcessBlock(double* samples, int count) override;
 
   double GetLevel() const { return mLevel; }
 

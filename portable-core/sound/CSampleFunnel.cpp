@@ -1,5 +1,6 @@
 #include "portable-core/sound/CSampleFunnel.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -19,6 +20,24 @@ constexpr auto SourceTable(std::integer_sequence<int, Offsets...>) {
 }
 
 }  // namespace
+
+void CSampleFunnel::Filter::ProcessBlock(double* samples, int count) {
+  for (int i = 0; i < count; ++i) samples[i] = Process(samples[i]);
+}
+
+void CSampleFunnel::FilterBlocks(Filter& filter, SampleKernel read, SampleKernel write,
+                                 int sourceBytes, int destinationBytes, unsigned char* out,
+                                 const unsigned char* in, int count) {
+  alignas(32) double block[kSampleFilterBlock];
+  auto* blockBytes = reinterpret_cast<unsigned char*>(block);
+  for (int done = 0; done < count;) {
+    const int n = std::min(kSampleFilterBlock, count - done);
+    read(blockBytes, in + static_cast<ptrdiff_t>(done) * sourceBytes, n);
+    filter.ProcessBlock(block, n);
+    write(out + static_cast<ptrdiff_t>(done) * destinationBytes, blockBytes, n);
+    done += n;
+  }
+}
 
 FunnelPtr CSampleFunnel::Create(const CSampleType& source, const CSampleType& destination,
                                 int blockSize, const CCountedPtr<Filter>& filter) {

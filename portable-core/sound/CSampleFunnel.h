@@ -6,17 +6,22 @@
 #include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sound/CSampleType.h"
 
+#include "portable-core/sound/SampleKernels.h"
+
 // Converts a run of samples from one format to another, or filters a run in
 // place, passing every sample through an optional per-sample filter. A funnel
 // has one owner; its filter is a counted object it holds a reference to.
 class CSampleFunnel {
  public:
   // A per-sample filter on normalized values (full scale -1.0 to +1.0). It may
-  // keep state; funnels call it once per sample, in sample order.
+  // keep state; every sample passes through it once, in sample order.
   class Filter : public virtual CCountedObject {
    public:
     ~Filter() override = default;
     virtual double Process(double sample) = 0;
+    // Filters count samples in place, in order; funnels hand samples over a
+    // block at a time. The default calls Process on each.
+    virtual void ProcessBlock(double* samples, int count);
   };
 
   virtual ~CSampleFunnel() = default;
@@ -45,6 +50,12 @@ class CSampleFunnel {
       : mSourceType(source), mDestinationType(destination), mFilter(filter) {}
   CSampleFunnel(const CSampleFunnel&) = delete;
   CSampleFunnel& operator=(const CSampleFunnel&) = delete;
+
+  // The filtered path of every funnel: blocks of up to kSampleFilterBlock
+  // samples read into doubles, handed to the filter, written out.
+  static void FilterBlocks(Filter& filter, SampleKernel read, SampleKernel write, int sourceBytes,
+                           int destinationBytes, unsigned char* out, const unsigned char* in,
+                           int count);
 
   CSampleType mSourceType;
   CSampleType mDestinationType;

@@ -1,8 +1,7 @@
 #include "portable-core/sound/RVMQFloatShortQuantizer.h"
 
-#include <cstring>
-
 #include "portable-core/base/NoxResult.h"
+#include "portable-core/sound/SampleKernels.h"
 #include "portable-core/sound/SoundResults.h"
 
 namespace {
@@ -20,24 +19,16 @@ RVMQFloatShortQuantizer::RVMQFloatShortQuantizer(int blockSize, bool swap,
 
 void RVMQFloatShortQuantizer::Convert(void* destination, const void* source, int count) {
   if (count % mBlockSize != 0) NoxThrowResult(kSoundResultNotWholeFrames);
+  if (count <= 0) return;
   auto* out = static_cast<unsigned char*>(destination);
   auto* in = static_cast<const unsigned char*>(source);
-  for (int i = 0; i < count; ++i) {
-    float x;
-    std::memcpy(&x, in + 4 * i, sizeof x);
-    short q;
-    if (x <= -1.0f) {
-      q = -32768;
-    } else if (x > 1.0f) {
-      q = 32767;
-    } else if (x != x) {
-      q = 0;
-    } else {
-      q = static_cast<short>(static_cast<double>(x) * 32767.0);
-    }
-    auto u = static_cast<unsigned short>(q);
-    unsigned char low = static_cast<unsigned char>(u), high = static_cast<unsigned char>(u >> 8);
-    out[2 * i] = mSwap ? high : low;
-    out[2 * i + 1] = mSwap ? low : high;
+  const SampleKernelTable& kernels = SampleKernels();
+  const int form = mSwap ? 1 : 0;
+  if (Filter* filter = mFilter.get()) {
+    // The filter sees each float as a double; its result is quantized by the
+    // same rule.
+    FilterBlocks(*filter, kernels.convert[5][6], kernels.quantizeDouble[form], 4, 2, out, in, count);
+    return;
   }
+  kernels.quantizeFloat[form](out, in, count);
 }

@@ -3,7 +3,8 @@
 #include "portable-core/sound/CSampleFunnel.h"
 
 // Float to 16-bit (little-endian, or big-endian with swap), clamped to full
-// scale. Runs must be whole frames of blockSize samples.
+// scale. Runs must be whole frames of blockSize samples. Like every funnel it
+// hands each sample to its filter, when it holds one, before quantizing.
 class RVMQFloatShortQuantizer : public CSampleFunnel {
  public:
   // Throws kSoundResultBadArgument for a block size of 0 or less.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portable-core/sound/CSampleFunnel.h"
+#include "portable-core/sound/SampleKernels.h"
 
 // Filters a run of samples of one format in place; the source is ignored.
 template <typename Traits>
@@ -13,9 +14,8 @@ class TSampleFilter : public CSampleFunnel {
     Filter* filter = mFilter.get();
     if (count <= 0 || !filter) return;
     auto* samples = static_cast<unsigned char*>(destination);
-    for (int i = 0; i < count; ++i) {
-      unsigned char* sample = samples + i * Traits::kBytes;
-      Traits::FromNormalized(filter->Process(Traits::ToNormalized(sample)), sample);
-    }
+    const SampleKernelTable& kernels = SampleKernels();
+    FilterBlocks(*filter, kernels.convert[Traits::kID - 1][6], kernels.convert[6][Traits::kID - 1],
+                 Traits::kBytes, Traits::kBytes, samples, samples, count);
   }
 };

@@ -10,6 +10,51 @@ CNoxSharedQueue::~CNoxSharedQueue()
     Clear();
 }
 
+CNoxSharedQueueBuffer* CNoxSharedQueue::List::TakeFront(const int64_t* timeoutMs)
+{
+    CNoxThreadMutexLocker locker(mutex);
+    if (buffers.empty() && timeoutMs != nullptr && *timeoutMs != 0) {
+        ++waiters;
+        condition.Wait(&mutex.mMutex, NoxMillisecondsToWaitNs(*timeoutMs));
+        --waiters;
+    }
+    if (buffers.empty())
+        return nullptr;
+    CNoxSharedQueueBuffer* buffer = buffers.front();
+    buffers.pop_front();
+    return buffer;
+}
+
+void CNoxSharedQueue::List::PutBack(CNoxSharedQueueBuffer* buffer)
+{
+    bool wake = false;
+    {
+        CNoxThreadMutexLocker locker(mutex);
+        buffers.push_back(buffer);
+        wake = waiters > 0;
+    }
+    // After the unlock, so that the woken taker does not find the lock held.
+    // A waiter that gave up meanwhile finds the buffer itself; the signal then
+    // goes to the next waiter or to none.
+    if (wake)
+        condition.Signal();
+}
+
+bool CNoxSharedQueue::List::Wait(const int64_t& ms)
+{
+    CNoxThreadMutexLocker locker(mutex);
+    ++waiters;
+    const bool signalled = condition.Wait(&mutex.mMutex, NoxMillisecondsToWaitNs(ms));
+    --waiters;
+    return signalled;
+}
+
+int CNoxSharedQueue::List::GetCount()
+{
+    CNoxThreadMutexLocker locker(mutex);
+    return static_cast<int>(buffers.size());
+}
+
 void CNoxSharedQueue::AddBuffer(int size)
 {
     AddBufferObject(new CNoxSharedQueueBuffer(size));
@@ -19,88 +64,69 @@ void CNoxSharedQueue::AddBufferObject(CNoxSharedQueueBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    CNoxThreadMutexLocker locker(mMutex);
+    CNoxThreadMutexLocker locker(mFree.mutex);
     mAll.emplace_back(buffer);
-    mFree.push_back(buffer);
-    mFreeCondition.Signal();
+    mFree.buffers.push_back(buffer);
+    if (mFree.waiters > 0)
+        mFree.condition.Signal();
 }
 
 void CNoxSharedQueue::Clear()
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    mFree.clear();
-    mFilled.clear();
+    CNoxThreadMutexLocker freeLocker(mFree.mutex);
+    CNoxThreadMutexLocker filledLocker(mFilled.mutex);
+    mFree.buffers.clear();
+    mFilled.buffers.clear();
     mAll.clear();
-}
-
-CNoxSharedQueueBuffer* CNoxSharedQueue::TakeFront(std::deque<CNoxSharedQueueBuffer*>& list,
-                                                  CNoxThreadCondition& condition, const int64_t* timeoutMs)
-{
-    // Called with the mutex held exactly once, so the wait releases it fully.
-    if (list.empty() && timeoutMs != nullptr && *timeoutMs != 0)
-        condition.Wait(&mMutex.mMutex, NoxMillisecondsToWaitNs(*timeoutMs));
-    if (list.empty())
-        return nullptr;
-    CNoxSharedQueueBuffer* buffer = list.front();
-    list.pop_front();
-    return buffer;
 }
 
 CNoxSharedQueueBuffer* CNoxSharedQueue::GetFreeBuffer(const int64_t* timeoutMs)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return TakeFront(mFree, mFreeCondition, timeoutMs);
+    return mFree.TakeFront(timeoutMs);
 }
 
 CNoxSharedQueueBuffer* CNoxSharedQueue::GetFilledBuffer(const int64_t* timeoutMs)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return TakeFront(mFilled, mFilledCondition, timeoutMs);
+    return mFilled.TakeFront(timeoutMs);
 }
 
 void CNoxSharedQueue::PutFreeBuffer(CNoxSharedQueueBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return;
-    CNoxThreadMutexLocker locker(mMutex);
-    mFree.push_back(buffer);
-    mFreeCondition.Signal();
+    if (buffer != nullptr)
+        mFree.PutBack(buffer);
 }
 
 void CNoxSharedQueue::PutFilledBuffer(CNoxSharedQueueBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return;
-    CNoxThreadMutexLocker locker(mMutex);
-    mFilled.push_back(buffer);
-    mFilledCondition.Signal();
+    if (buffer != nullptr)
+        mFilled.PutBack(buffer);
 }
 
 int CNoxSharedQueue::GetBufferCount()
 {
-    CNoxThreadMutexLocker locker(mMutex);
+    CNoxThreadMutexLocker locker(mFree.mutex);
     return static_cast<int>(mAll.size());
 }
 
 int CNoxSharedQueue::GetFilledCount()
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return static_cast<int>(mFilled.size());
+    return mFilled.GetCount();
 }
 
 int CNoxSharedQueue::GetFreeCount()
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return static_cast<int>(mFree.size());
+    return mFree.GetCount();
 }
 
 void CNoxSharedQueue::ForEachFilledBuffer(FilledBufferCallback callback, void* user)
 {
     if (callback == nullptr)
         return;
-    CNoxThreadMutexLocker locker(mMutex);
-    // A copy, so that a callback that takes or puts buffers does not break the walk.
-    const std::deque<CNoxSharedQueueBuffer*> filled = mFilled;
+    std::deque<CNoxSharedQueueBuffer*> filled;
+    {
+        CNoxThreadMutexLocker locker(mFilled.mutex);
+        filled = mFilled.buffers;
+    }
     for (CNoxSharedQueueBuffer* buffer : filled) {
         if (!callback(user, buffer))
             break;
@@ -109,22 +135,20 @@ void CNoxSharedQueue::ForEachFilledBuffer(FilledBufferCallback callback, void* u
 
 bool CNoxSharedQueue::WaitFilled(const int64_t& ms)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mFilledCondition.Wait(&mMutex.mMutex, NoxMillisecondsToWaitNs(ms));
+    return mFilled.Wait(ms);
 }
 
 void CNoxSharedQueue::SignalFilled()
 {
-    mFilledCondition.Signal();
+    mFilled.condition.Signal();
 }
 
 bool CNoxSharedQueue::WaitFree(const int64_t& ms)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mFreeCondition.Wait(&mMutex.mMutex, NoxMillisecondsToWaitNs(ms));
+    return mFree.Wait(ms);
 }
 
 void CNoxSharedQueue::SignalFree()
 {
-    mFreeCondition.Signal();
+    mFree.condition.Signal();
 }

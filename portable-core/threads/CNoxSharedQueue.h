@@ -12,6 +12,10 @@
 // A producer-consumer pool of fixed buffers: producers take free buffers, fill
 // them and put them on the filled list; consumers take filled buffers and
 // give them back as free. The queue owns every buffer added to it.
+//
+// Each list has its own mutex and condition, so a producer and a consumer
+// meet only on the list they hand a buffer over; a put signals only when
+// someone waits on that list.
 class CNoxSharedQueue {
 public:
     using FilledBufferCallback = bool (*)(void* user, CNoxSharedQueueBuffer* buffer);
@@ -36,22 +40,31 @@ public:
     virtual int GetBufferCount();
     virtual int GetFilledCount();
     virtual int GetFreeCount();
-    // Walks the filled buffers from the oldest until the callback returns false.
+    // Walks the filled buffers from the oldest until the callback returns
+    // false; the callback sees a copy of the list and may use the queue.
     virtual void ForEachFilledBuffer(FilledBufferCallback callback, void* user);
-    // Same time-out rule as CNoxThreadSafeObject::Wait.
+    // Same time-out rule as CNoxThreadSafeObject::Wait, on the list's mutex.
     virtual bool WaitFilled(const int64_t& ms);
     virtual void SignalFilled();
     virtual bool WaitFree(const int64_t& ms);
     virtual void SignalFree();
 
 private:
-    CNoxSharedQueueBuffer* TakeFront(std::deque<CNoxSharedQueueBuffer*>& list, CNoxThreadCondition& condition,
-                                     const int64_t* timeoutMs);
+    // One list with its lock, its condition and the number of its waiters.
+    struct List {
+        std::deque<CNoxSharedQueueBuffer*> buffers;
+        CNoxThreadMutex mutex{false};
+        CNoxThreadCondition condition;
+        int waiters = 0;
 
+        CNoxSharedQueueBuffer* TakeFront(const int64_t* timeoutMs);
+        void PutBack(CNoxSharedQueueBuffer* buffer);
+        bool Wait(const int64_t& ms);
+        int GetCount();
+    };
+
+    // Under mFree's mutex, which Clear takes before mFilled's.
     std::vector<std::unique_ptr<CNoxSharedQueueBuffer>> mAll;
-    std::deque<CNoxSharedQueueBuffer*> mFree;
-    std::deque<CNoxSharedQueueBuffer*> mFilled;
-    CNoxThreadMutex mMutex{true};
-    CNoxThreadCondition mFilledCondition;
-    CNoxThreadCondition mFreeCondition;
+    List mFree;
+    List mFilled;
 };

@@ -86,13 +86,15 @@ NoxDispatchQueue::~NoxDispatchQueue()
     }
 }
 
+// One task needs one worker: a post wakes one, and a worker drains the list
+// before it waits again, so no task waits while a worker is idle.
 void NoxDispatchQueue::dispatch_async(const std::function<void()>& task)
 {
     {
         std::lock_guard<std::mutex> guard(mImpl->mutex);
         mImpl->tasks.push_back(task);
     }
-    mImpl->condition.notify_all();
+    mImpl->condition.notify_one();
 }
 
 void NoxDispatchQueue::dispatch_async(std::function<void()>&& task)
@@ -101,7 +103,7 @@ void NoxDispatchQueue::dispatch_async(std::function<void()>&& task)
         std::lock_guard<std::mutex> guard(mImpl->mutex);
         mImpl->tasks.push_back(std::move(task));
     }
-    mImpl->condition.notify_all();
+    mImpl->condition.notify_one();
 }
 
 const std::string& NoxDispatchQueue::GetName() const

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -122,6 +124,76 @@ TEST(KTAVObjectConcurrencyTest, SetAndObserveFromSeveralThreads)
         property->GetObservers().clear();
         property->Unlock();
     }
+}
+
+// Observers are called without the property's lock: one that waits for
+// another thread to register on the same property does not hold it up.
+TEST(KTAVObjectConcurrencyTest, AnObserverMayWaitForAnotherThreadThatRegisters)
+{
+    auto object = std::make_shared<StressObject>();
+    auto waiting = std::make_shared<CountingObserver>();
+    auto late = std::make_shared<CountingObserver>();
+    std::future_status status = std::future_status::deferred;
+    waiting->onUpdate = [&] {
+        if (status != std::future_status::deferred)
+            return;
+        std::future<void> other = std::async(std::launch::async, [&] {
+            object->AddPropertyObserver(KVOItem::FromWeak(late), kCounter);
+        });
+        status = other.wait_for(std::chrono::seconds(60));
+    };
+    object->AddPropertyObserver(KVOItem::FromWeak(waiting), kCounter);
+    object->SetIntProperty(kCounter, 1);
+    EXPECT_EQ(status, std::future_status::ready);
+    // The late observer hears the next change, not the one in progress.
+    EXPECT_EQ(late->calls.load(), 0);
+    object->SetIntProperty(kCounter, 2);
+    EXPECT_EQ(late->calls.load(), 1);
+    object->RemovePropertyObserver(KVOItem::FromWeak(waiting), kCounter);
+    object->RemovePropertyObserver(KVOItem::FromWeak(late), kCounter);
+}
+
+// A plain-pointer observer keeps nothing alive, so its removal on another
+// thread must not return while a call to it is under way: the owner frees it
+// right after.
+TEST(KTAVObjectConcurrencyTest, RemovingAPlainPointerObserverWaitsForItsCall)
+{
+    auto object = std::make_shared<StressObject>();
+    CountingObserver plain;
+    std::promise<void> inCall;
+    std::atomic<bool> removed{false};
+    std::atomic<bool> removedDuringCall{false};
+    std::atomic<bool> removerStarted{false};
+    bool first = true;
+    plain.onUpdate = [&] {
+        if (!first)
+            return;
+        first = false;
+        inCall.set_value();
+        while (!removerStarted.load())
+            std::this_thread::yield();
+        // The remover is on its way; it must not get past the lock while
+        // this call runs.
+        for (int i = 0; i < 2000; ++i) {
+            if (removed.load())
+                removedDuringCall = true;
+            std::this_thread::yield();
+        }
+    };
+    object->AddPropertyObserver(KVOItem::FromPointer(&plain), kCounter);
+    std::thread remover([&] {
+        inCall.get_future().wait();
+        removerStarted = true;
+        object->RemovePropertyObserver(KVOItem::FromPointer(&plain), kCounter);
+        removed = true;
+    });
+    object->SetIntProperty(kCounter, 1);
+    remover.join();
+    EXPECT_FALSE(removedDuringCall.load());
+    EXPECT_EQ(plain.calls.load(), 1);
+    // Removed: the next change does not reach it.
+    object->SetIntProperty(kCounter, 2);
+    EXPECT_EQ(plain.calls.load(), 1);
 }
 
 } // namespace

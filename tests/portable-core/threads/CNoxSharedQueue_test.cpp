@@ -44,6 +44,34 @@ TEST(CNoxSharedQueue, BuffersCycleFromFreeToFilledAndBack)
     EXPECT_EQ(queue.GetFilledCount(), 0);
 }
 
+// The walk sees a copy: a callback that moves the buffers it is shown from
+// list to list neither blocks nor breaks the walk.
+TEST(CNoxSharedQueue, WalkCallbackMayTakeAndPutBuffers)
+{
+    CNoxSharedQueue queue;
+    const int64_t noWait = 0;
+    for (int i = 1; i <= 3; ++i) {
+        queue.AddBuffer(8 * i);
+        queue.PutFilledBuffer(queue.GetFreeBuffer(&noWait));
+    }
+    struct Walk {
+        CNoxSharedQueue* queue;
+        std::vector<int> seen;
+    } walk{&queue, {}};
+    queue.ForEachFilledBuffer(
+        [](void* user, CNoxSharedQueueBuffer* buffer) {
+            auto* w = static_cast<Walk*>(user);
+            w->seen.push_back(buffer->GetCapacity());
+            const int64_t none = 0;
+            w->queue->PutFreeBuffer(w->queue->GetFilledBuffer(&none));
+            return w->queue->GetFilledCount() >= 0;
+        },
+        &walk);
+    EXPECT_EQ(walk.seen, (std::vector<int>{8, 16, 24}));
+    EXPECT_EQ(queue.GetFilledCount(), 0);
+    EXPECT_EQ(queue.GetFreeCount(), 3);
+}
+
 TEST(CNoxSharedQueue, EmptyListsGiveNullWithOrWithoutAShortWait)
 {
     CNoxSharedQueue queue;

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -172,6 +174,39 @@ TEST(NoxDispatchQueueConcurrency, SeveralWorkersRunEveryTask)
                 all.set_value();
         });
     EXPECT_EQ(all.get_future().wait_for(kGenerous), std::future_status::ready);
+}
+
+// A post wakes one worker: four posts to four idle workers wake all four, so
+// four tasks that each wait for the others all run at once.
+TEST(NoxDispatchQueueConcurrency, EachPostWakesAnIdleWorker)
+{
+    // Declared before the queue, so that they outlive its workers.
+    std::mutex mutex;
+    std::condition_variable condition;
+    int running = 0;
+    std::atomic<int> metAll{0};
+    std::vector<std::promise<void>> rounds(20);
+    NoxDispatchQueue queue("side by side", 4);
+    for (int round = 0; round < 20; ++round) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            running = 0;
+        }
+        metAll = 0;
+        std::promise<void>& roundDone = rounds[size_t(round)];
+        std::future<void> roundFuture = roundDone.get_future();
+        for (int i = 0; i < 4; ++i) {
+            queue.dispatch_async([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++running;
+                condition.notify_all();
+                if (condition.wait_for(lock, kGenerous, [&] { return running >= 4; }) && metAll.fetch_add(1) + 1 == 4)
+                    roundDone.set_value();
+            });
+        }
+        // All four have left their wait when the last one counts itself.
+        ASSERT_EQ(roundFuture.wait_for(kGenerous), std::future_status::ready) << "round " << round;
+    }
 }
 
 TEST(NoxDispatchQueueConcurrency, WorkersCarryTheQueueNameCutToFifteenBytes)

@@ -1,0 +1,120 @@
+// Round trips of buffers through the shared queue: a producer thread takes a
+// free buffer, fills it and puts it on the filled list; the consumer takes it
+// and gives it back as free. Peers: two blocking queues of mutex, condition
+// and deque (free and filled), and two lock-free rings as the floor.
+#include "portable-core/threads/CNoxSharedQueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "BenchPeers.h"
+#include "PlainBlockingQueue.h"
+
+namespace {
+
+constexpr int kBuffers = 8;
+constexpr int kBufferBytes = 4096;
+const int64_t kWaitForever = -1;
+
+CNoxSharedQueueBuffer* TakeFree(CNoxSharedQueue& queue)
+{
+    CNoxSharedQueueBuffer* buffer = nullptr;
+    while ((buffer = queue.GetFreeBuffer(&kWaitForever)) == nullptr) {
+    }
+    return buffer;
+}
+
+CNoxSharedQueueBuffer* TakeFilled(CNoxSharedQueue& queue)
+{
+    CNoxSharedQueueBuffer* buffer = nullptr;
+    while ((buffer = queue.GetFilledBuffer(&kWaitForever)) == nullptr) {
+    }
+    return buffer;
+}
+
+void BM_SharedQueueRoundTrip(benchmark::State& state)
+{
+    const int64_t items = state.range(0);
+    CNoxSharedQueue queue;
+    for (int i = 0; i < kBuffers; ++i)
+        queue.AddBuffer(kBufferBytes);
+    for (auto _ : state) {
+        std::thread producer([&] {
+            for (int64_t i = 0; i < items; ++i) {
+                CNoxSharedQueueBuffer* buffer = TakeFree(queue);
+                buffer->SetUsedSize(static_cast<int32_t>(i & 0xFFF));
+                queue.PutFilledBuffer(buffer);
+            }
+        });
+        int64_t sum = 0;
+        for (int64_t i = 0; i < items; ++i) {
+            CNoxSharedQueueBuffer* buffer = TakeFilled(queue);
+            sum += buffer->GetUsedSize();
+            queue.PutFreeBuffer(buffer);
+        }
+        producer.join();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// The same protocol over any pair of queues of buffer pointers.
+template <typename Queue>
+void RoundTrip(benchmark::State& state)
+{
+    const int64_t items = state.range(0);
+    std::vector<CNoxSharedQueueBuffer*> all;
+    for (int i = 0; i < kBuffers; ++i)
+        all.push_back(new CNoxSharedQueueBuffer(kBufferBytes));
+    Queue free(kBuffers);
+    Queue filled(kBuffers);
+    for (CNoxSharedQueueBuffer* buffer : all)
+        free.Put(buffer);
+    for (auto _ : state) {
+        std::thread producer([&] {
+            for (int64_t i = 0; i < items; ++i) {
+                CNoxSharedQueueBuffer* buffer = free.Take();
+                buffer->SetUsedSize(static_cast<int32_t>(i & 0xFFF));
+                filled.Put(buffer);
+            }
+        });
+        int64_t sum = 0;
+        for (int64_t i = 0; i < items; ++i) {
+            CNoxSharedQueueBuffer* buffer = filled.Take();
+            sum += buffer->GetUsedSize();
+            free.Put(buffer);
+        }
+        producer.join();
+        benchmark::DoNotOptimize(sum);
+    }
+    for (CNoxSharedQueueBuffer* buffer : all)
+        delete buffer;
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_PlainQueuesRoundTrip(benchmark::State& state)
+{
+    RoundTrip<PlainBlockingQueue<CNoxSharedQueueBuffer*>>(state);
+}
+
+void BM_SpscRingsRoundTrip(benchmark::State& state)
+{
+    RoundTrip<SpscRing<CNoxSharedQueueBuffer*>>(state);
+}
+
+constexpr int kItems = 1 << 18;
+BENCHMARK(BM_SharedQueueRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQueuesRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpscRingsRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two mutex + condition + deque",
+                   "BM_SharedQueueRoundTrip/262144/real_time", "BM_PlainQueuesRoundTrip/262144/real_time");
+PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two lock-free SPSC rings (floor)",
+                   "BM_SharedQueueRoundTrip/262144/real_time", "BM_SpscRingsRoundTrip/262144/real_time");
+PONTARO_BENCH_PEER("two mutex + condition + deque vs two lock-free SPSC rings (floor)",
+                   "BM_PlainQueuesRoundTrip/262144/real_time", "BM_SpscRingsRoundTrip/262144/real_time");
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "portable-core/sound/SampleKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "SoundTestSupport.h"
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/sound/CSampleType.h"
+#include "portable-core/sound/SampleConversionReference.h"
+
+// Every kernel against the reference loops, byte for byte: all 676 pairs,
+// with and without a filter, on odd lengths and unaligned starts, at every
+// instruction-set level this processor has.
+
+namespace {
+
+using namespace sound_test;
+using Reference = void (*)(void*, const void*, int, CSampleFunnel::Filter*);
+
+template <int Source, int... Offsets>
+constexpr void FillReferenceRow(Reference (&table)[26][26], std::integer_sequence<int, Offsets...>) {
+  ((table[Source - 1][Offsets] = &SampleConversionReference::Pair<Source, Offsets + 1>::Convert), ...);
+}
+
+template <int... Offsets>
+constexpr void FillReference(Reference (&table)[26][26], std::integer_sequence<int, Offsets...> rows) {
+  (FillReferenceRow<Offsets + 1>(table, rows), ...);
+}
+
+struct ReferenceTable {
+  Reference convert[26][26] = {};
+  constexpr ReferenceTable() { FillReference(convert, std::make_integer_sequence<int, 26>{}); }
+};
+constexpr ReferenceTable kReference;
+
+struct Level {
+  const char* name;
+  const SampleKernelTable* table;
+  uint32_t featureFlags;
+};
+
+std::vector<Level> Levels() {
+  std::vector<Level> levels = {{"SSE2", &SampleKernelsSSE2(), NoxCpuSSE2 | NoxCpu64Bit}};
+  if (NoxGetCpuFeatureFlags() & NoxCpuAVX2)
+    levels.push_back({"AVX2", &SampleKernelsAVX2(), NoxGetCpuFeatureFlags()});
+  return levels;
+}
+
+// Values the float rules treat specially, then plain ones near full scale.
+std::vector<double> SpecialValues() {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.0, -2.0, 1.5, -1.5, inf, -inf,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::denorm_min(), 1e-40, 3e9, -3e9, 5e18,
+                                -5e18, 1e300, -1e300};
+  for (double edge : {1.0, -1.0}) {
+    double up = edge, down = edge;
+    for (int i = 0; i < 4; ++i) {
+      up = std::nextafter(up, 10.0);
+      down = std::nextafter(down, -10.0);
+      values.push_back(up);
+      values.push_back(down);
+      values.push_back(static_cast<float>(up) == static_cast<float>(edge)
+                           ? std::nextafter(static_cast<float>(edge), 10.0f)
+                           : static_cast<float>(up));
+    }
+  }
+  return values;
+}
+
+// count samples of a format: random bytes, and for the float formats a mix of
+// random bit patterns, special values and values around full scale.
+Bytes Samples(int id, int count, std::mt19937& random) {
+  const int width = CSampleType(id).GetBytesPerSample();
+  Bytes bytes(static_cast<size_t>(count * width));
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+  const int twin = id == 18 ? 6 : id == 19 ? 7 : id;
+  if (twin != 6 && twin != 7) return bytes;
+  const std::vector<double> specials = SpecialValues();
+  std::uniform_real_distribution<double> nearFullScale(-1.25, 1.25);
+  for (int i = 0; i < count; ++i) {
+    const int pick = static_cast<int>(random() % 4);
+    if (pick == 0) continue;  // random bits
+    const double value = pick == 1 ? specials[random() % specials.size()] : nearFullScale(random);
+    unsigned char* sample = bytes.data() + i * width;
+    if (twin == 6) {
+      const float f = static_cast<float>(value);
+      std::memcpy(sample, &f, 4);
+    } else {
+      std::memcpy(sample, &value, 8);
+    }
+    if (id != twin) {
+      for (int k = 0; k < width / 2; ++k) std::swap(sample[k], sample[width - 1 - k]);
+    }
+  }
+  return bytes;
+}
+
+const int kCounts[] = {1, 2, 3, 5, 7, 8, 15, 16, 17, 31, 33, 63, 64, 65, 255, 256, 257, 1000};
+const int kOffsets[][2] = {{0, 0}, {1, 3}, {3, 1}, {7, 5}};
+
+TEST(SampleKernels, EveryPairMatchesTheReferenceAtEveryLevel) {
+  std::mt19937 random(17);
+  for (const Level& level : Levels()) {
+    for (int from = 1; from <= 26; ++from) {
+      for (int to = 1; to <= 26; ++to) {
+        const int outWidth = CSampleType(to).GetBytesPerSample();
+        for (int count : kCounts) {
+          const auto& offset = kOffsets[count % 4];
+          const Bytes samples = Samples(from, count, random);
+          Bytes in(samples.size() + 8);
+          std::memcpy(in.data() + offset[0], samples.data(), samples.size());
+          Bytes expected(static_cast<size_t>(count * outWidth), kGuard);
+          kReference.convert[from - 1][to - 1](expected.data(), in.data() + offset[0], count, nullptr);
+          Bytes out(expected.size() + 16, kGuard);
+          level.table->convert[from - 1][to - 1](out.data() + offset[1], in.data() + offset[0], count);
+          ASSERT_EQ(ToHex(Bytes(out.begin() + offset[1], out.begin() + offset[1] + expected.size())),
+                    ToHex(expected))
+              << level.name << ": " << from << " to " << to << ", " << count << " samples";
+          for (size_t i = 0; i < out.size(); ++i) {
+            if (i < size_t(offset[1]) || i >= offset[1] + expected.size()) {
+              ASSERT_EQ(out[i], kGuard) << level.name << ": " << from << " to " << to << " wrote outside";
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A filter whose result depends on every sample before it, so that a sample
+// handed over twice, skipped or out of order changes the output.
+class RunningFilter : public CSampleFunnel::Filter {
+ public:
+  double Process(double sample) override {
+    mInputs.push_back(sample);
+    mState = mState * 0.5 + 0.125;
+    return sample * 1.5 - mState;
+  }
+  std::vector<double> mInputs;
+
+ private:
+  double mState = 0.0;
+};
+
+// Bit patterns of the inputs, so that NaNs compare.
+std::vector<uint64_t> Patterns(const std::vector<double>& values) {
+  std::vector<uint64_t> patterns;
+  for (double value : values) patterns.push_back(value != value ? 1 : DoubleBits(value));
+  return patterns;
+}
+
+TEST(SampleKernels, FilteredFunnelsMatchTheReferenceAtEveryLevel) {
+  std::mt19937 random(29);
+  for (const Level& level : Levels()) {
+    CNoxCpuFeatureOverride features(level.featureFlags);
+    for (int from = 1; from <= 26; ++from) {
+      for (int to = 1; to <= 26; ++to) {
+        for (int count : {1, 3, 255, 257, 700}) {
+          const Bytes in = Samples(from, count, random);
+          CCountedPtr<RunningFilter> ours(new RunningFilter), theirs(new RunningFilter);
+          Bytes expected(static_cast<size_t>(count * CSampleType(to).GetBytesPerSample()));
+          Bytes out(expected.size());
+          std::unique_ptr<CSampleFunnel> funnel = CSampleFunnel::Create(from, to, 1, ours);
+          funnel->Convert(out.data(), in.data(), count);
+          if (from == 6 && (to == 2 || to == 14)) {
+            SampleConversionReference::Quantize(expected.data(), in.data(), count, to == 14, theirs.get());
+          } else {
+            kReference.convert[from - 1][to - 1](expected.data(), in.data(), count, theirs.get());
+          }
+          ASSERT_EQ(ToHex(out), ToHex(expected)) << level.name << ": " << from << " to " << to << ", "
+                                                 << count << " samples with a filter";
+          ASSERT_EQ(Patterns(ours->mInputs), Patterns(theirs->mInputs)) << from << " to " << to;
+        }
+      }
+    }
+  }
+}
+
+TEST(SampleKernels, QuantizerMatchesTheReferenceAtEveryLevel) {
+  std::mt19937 random(41);
+  for (const Level& level : Levels()) {
+    for (int swap = 0; swap < 2; ++swap) {
+      for (int count : kCounts) {
+        const auto& offset = kOffsets[count % 4];
+        const Bytes samples = Samples(6, count, random);
+        Bytes in(samples.size() + 8);
+        std::memcpy(in.data() + offset[0], samples.data(), samples.size());
+        Bytes expected(static_cast<size_t>(2 * count));
+        SampleConversionReference::Quantize(expected.data(), in.data() + offset[0], count, swap != 0, nullptr);
+        Bytes out(expected.size() + 16, kGuard);
+        level.table->quantizeFloat[swap](out.data() + offset[1], in.data() + offset[0], count);
+        ASSERT_EQ(ToHex(Bytes(out.begin() + offset[1], out.begin() + offset[1] + expected.size())),
+                  ToHex(expected))
+            << level.name << ", swap " << swap << ", " << count << " samples";
+        EXPECT_EQ(out[offset[1] + expected.size()], kGuard);
+      }
+      // From doubles, as the filtered quantizer writes: values a float never
+      // holds, just inside and outside full scale.
+      std::vector<double> values = SpecialValues();
+      for (int i = 0; i < 200; ++i) values.push_back(std::uniform_real_distribution<double>(-1.1, 1.1)(random));
+      Bytes in(values.size() * 8);
+      std::memcpy(in.data(), values.data(), in.size());
+      Bytes out(values.size() * 2);
+      level.table->quantizeDouble[swap](out.data(), in.data(), static_cast<int>(values.size()));
+      for (size_t i = 0; i < values.size(); ++i) {
+        const auto q = static_cast<uint16_t>(SampleConversionReference::Quantize(values[i]));
+        const uint16_t got = swap ? uint16_t(out[2 * i] << 8 | out[2 * i + 1]) : uint16_t(out[2 * i + 1] << 8 | out[2 * i]);
+        ASSERT_EQ(got, q) << level.name << " quantizes " << values[i];
+      }
+    }
+  }
+}
+
+TEST(SampleKernels, InPlaceFiltersMatchTheReferenceAtEveryLevel) {
+  std::mt19937 random(53);
+  for (const Level& level : Levels()) {
+    CNoxCpuFeatureOverride features(level.featureFlags);
+    for (int id : {1, 2, 5, 6, 7}) {
+      for (int count : {1, 17, 256, 513}) {
+        const Bytes in = Samples(id, count, random);
+        CCountedPtr<RunningFilter> ours(new RunningFilter), theirs(new RunningFilter);
+        Bytes out = in, expected = in;
+        CSampleFunnel::CreateSampleFilter(id, ours)->Convert(out.data(), nullptr, count);
+        switch (id) {
+          case 1: SampleConversionReference::Filter<1>(expected.data(), count, theirs.get()); break;
+          case 2: SampleConversionReference::Filter<2>(expected.data(), count, theirs.get()); break;
+          case 5: SampleConversionReference::Filter<5>(expected.data(), count, theirs.get()); break;
+          case 6: SampleConversionReference::Filter<6>(expected.data(), count, theirs.get()); break;
+          default: SampleConversionReference::Filter<7>(expected.data(), count, theirs.get()); break;
+        }
+        ASSERT_EQ(ToHex(out), ToHex(expected)) << level.name << ": type " << id << ", " << count;
+      }
+    }
+  }
+}
+
+TEST(SampleKernels, TheDispatcherPicksAVX2OnlyWhenTheFeatureWordHasIt) {
+  {
+    CNoxCpuFeatureOverride baseline(NoxCpuSSE2 | NoxCpuSSE41 | NoxCpuAVX);
+    EXPECT_EQ(&SampleKernels(), &SampleKernelsSSE2());
+  }
+  if (NoxGetCpuFeatureFlags() & NoxCpuAVX2) {
+    CNoxCpuFeatureOverride full(NoxGetCpuFeatureFlags());
+    EXPECT_EQ(&SampleKernels(), &SampleKernelsAVX2());
+  }
+}
+
+}  // namespace
