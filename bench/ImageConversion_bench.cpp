@@ -7,12 +7,18 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <functional>
+#include <vector>
+#include <algorithm>
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/imageconversion/converter/QVBasicConverter.h"
 #include "portable-core/imageconversion/converter/QVBasicConverterRegistry.h"
 #include "portable-core/imageconversion/kernels/Convert420PlanarToRGB32.h"
+#include "portable-core/imageconversion/kernels/MatrixRows.h"
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+#include "tests/support/imageconversion/CTestMulHighMatrix.h"
 
 namespace {
 
@@ -228,5 +234,194 @@ void BM_CanConvert(benchmark::State& state)
     state.SetLabel(state.range(0) ? "4:2:0 to UYVY" : "4:2:0 to BGRA");
 }
 BENCHMARK(BM_CanConvert)->ArgName("uyvy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Two pictures of any formats, 64-byte aligned and tightly packed.
+struct AnyPictures {
+    CImageBufferSpec source;
+    CImageBufferSpec destination;
+    uint8_t* blocks[2] = {};
+
+    AnyPictures(int32_t width, int32_t height, int32_t sourceFormat, int32_t destinationFormat, uint32_t sourceSpec,
+                uint32_t destinationSpec)
+    {
+        CImageBufferSpec* specs[2] = {&source, &destination};
+        const int32_t formats[2] = {sourceFormat, destinationFormat};
+        const uint32_t colorSpecs[2] = {sourceSpec, destinationSpec};
+        std::mt19937 random(2);
+        for (int i = 0; i < 2; ++i) {
+            CImageBufferSpec& spec = *specs[i];
+            spec.mFormat = {formats[i], kComponentOrderNormal};
+            spec.mWidth = width;
+            spec.mHeight = height;
+            spec.mPixelAspectRatio = 1;
+            spec.mFlags = 0xFFFFu << kImageFlagAlphaShift;
+            spec.mGeometry.mColorSpec = CColorSpec(colorSpecs[i]);
+            if (formats[i] == k420SemiPlanarUVTiled64x16)
+                spec.mAlignmentBits = 6 | (5 << 16);  // whole chroma tile rows
+            const uint32_t size = spec.GetAdjacentAllocationSize(6);
+            blocks[i] = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64));
+            CImageBufferSpec::AssignAdjacentPlanes(spec, blocks[i], 6);
+            for (uint32_t b = 0; b < size; ++b)
+                blocks[i][b] = static_cast<uint8_t>(random());
+        }
+    }
+    ~AnyPictures()
+    {
+        std::free(blocks[0]);
+        std::free(blocks[1]);
+    }
+    AnyPictures(const AnyPictures&) = delete;
+    AnyPictures& operator=(const AnyPictures&) = delete;
+};
+
+constexpr uint32_t kDefaultSpec = 0x02020205;
+constexpr uint32_t kBT709Spec = 0x01010105;
+
+// A kernel of the colour-matrix and 32-bit RGB to YUV families, and the
+// libyuv function a user would otherwise call for the same job.
+struct MatrixCase {
+    const char* name;
+    int32_t source, destination;
+    uint32_t sourceSpec, destinationSpec;
+    ConverterFunction kernel;
+    bool matrix;
+    const char* peerName;  // null: memcpy is the only peer
+    std::function<void(const CImageBufferSpec&, const CImageBufferSpec&, int, int)> peer;
+};
+
+int Stride(const CImageBufferSpec& spec, int plane) { return static_cast<int>(spec.GetPlaneRowBytes(plane)); }
+
+const std::vector<MatrixCase>& MatrixCases()
+{
+    static const std::vector<MatrixCase> cases = {
+        {"I420 to BGRA, BT.709", k420Planar, kBGRA, kBT709Spec, 0, &VU_Matrix_420Planar_Interleaved32, true,
+         "I420ToARGBMatrix",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::I420ToARGBMatrix(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2],
+                                      Stride(s, 2), d.mPlanes[0], Stride(d, 0), &libyuv::kYuvH709Constants, w, h);
+         }},
+        {"NV12 to BGRA, BT.709", k420SemiPlanarUV, kBGRA, kBT709Spec, 0, &VU_Matrix_420SemiPlanar_Interleaved32, true,
+         "NV12ToARGBMatrix",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::NV12ToARGBMatrix(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0],
+                                      Stride(d, 0), &libyuv::kYuvH709Constants, w, h);
+         }},
+        {"I444 to BGRA, BT.709", k444Planar, kBGRA, kBT709Spec, 0, &VU_Matrix_444Planar_Interleaved32, true,
+         "I444ToARGBMatrix",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::I444ToARGBMatrix(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2],
+                                      Stride(s, 2), d.mPlanes[0], Stride(d, 0), &libyuv::kYuvH709Constants, w, h);
+         }},
+        {"BGRA to I420, fixed", kBGRA, k420Planar, 0, kDefaultSpec, &VU_BGRA_420Planar, false, "ARGBToI420",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::ARGBToI420(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1),
+                                d.mPlanes[2], Stride(d, 2), w, h);
+         }},
+        {"BGRA to NV12, fixed", kBGRA, k420SemiPlanarUV, 0, kDefaultSpec, &VU_BGRA_420SemiPlanar, false, "ARGBToNV12",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::ARGBToNV12(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), w,
+                                h);
+         }},
+        {"BGRA to I420, BT.709", kBGRA, k420Planar, 0, kBT709Spec, &VU_Matrix_Interleaved32_420Planar, true,
+         "ARGBToI420",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::ARGBToI420(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1),
+                                d.mPlanes[2], Stride(d, 2), w, h);
+         }},
+        {"BGRA to NV12, BT.709", kBGRA, k420SemiPlanarUV, 0, kBT709Spec, &VU_Matrix_Interleaved32_420SemiPlanar, true,
+         "ARGBToNV12",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::ARGBToNV12(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), w,
+                                h);
+         }},
+        {"BGRA to I444, BT.709", kBGRA, k444Planar, 0, kBT709Spec, &VU_Matrix_Interleaved32_444Planar, true,
+         "ARGBToI444",
+         [](const CImageBufferSpec& s, const CImageBufferSpec& d, int w, int h) {
+             libyuv::ARGBToI444(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1),
+                                d.mPlanes[2], Stride(d, 2), w, h);
+         }},
+        {"BGRA to tiled 64x16, fixed", kBGRA, k420SemiPlanarUVTiled64x16, 0, kDefaultSpec,
+         &VU_BGRA_420SemiPlanarUVTiled64x16, false, nullptr, nullptr},
+        {"BGRA to tiled 64x16, BT.709", kBGRA, k420SemiPlanarUVTiled64x16, 0, kBT709Spec,
+         &VU_Matrix_Interleaved32_420SemiPlanarTiled64x16, true, nullptr, nullptr},
+        {"NV12 to I420, deinterlaced", k420SemiPlanarUV, k420Planar, kDefaultSpec, kDefaultSpec,
+         &VU_SemiPlanar_Planar_Deint, false, nullptr, nullptr},
+        {"NV12 to BGRA, BT.709, deinterlaced", k420SemiPlanarUV, kBGRA, kBT709Spec, 0,
+         &VU_Matrix_420SemiPlanar_Interleaved32_Deint, true, nullptr, nullptr},
+        {"I420 to BGRA, BT.709, deinterlaced", k420Planar, kBGRA, kBT709Spec, 0,
+         &VU_Matrix_420Planar_Interleaved32_Deint, true, nullptr, nullptr},
+    };
+    return cases;
+}
+
+// One kernel beside its libyuv peer (where libyuv has one) and memcpy of the
+// larger of the two frames, in the same iteration, ours and the peer taking
+// turns at going first.
+void BM_MatrixKernels(benchmark::State& state)
+{
+    const MatrixCase& c = MatrixCases()[static_cast<size_t>(state.range(1))];
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const int32_t width = height * 16 / 9;
+    AnyPictures pictures(width, height, c.source, c.destination, c.sourceSpec, c.destinationSpec);
+    const CTestMulHighMatrix matrix(c.sourceSpec, c.source, c.destination, c.destinationSpec);
+    const size_t copyBytes = std::max(pictures.source.GetAdjacentAllocationSize(6),
+                                      pictures.destination.GetAdjacentAllocationSize(6));
+    uint8_t* copyFrom = static_cast<uint8_t*>(std::aligned_alloc(64, (copyBytes + 63) / 64 * 64));
+    uint8_t* copyTo = static_cast<uint8_t*>(std::aligned_alloc(64, (copyBytes + 63) / 64 * 64));
+    std::memset(copyFrom, 1, copyBytes);
+    std::memset(copyTo, 0, copyBytes);
+
+    QVKernelContext context;
+    context.mSource = &pictures.source;
+    context.mDest = &pictures.destination;
+    context.mMatrix = c.matrix ? matrix.Get() : nullptr;
+    auto runOurs = [&] {
+        context.mStatus = -1;
+        c.kernel(&context);
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        if (c.peer)
+            c.peer(pictures.source, pictures.destination, width, height);
+        benchmark::ClobberMemory();
+    };
+    Clock::duration ours{};
+    Clock::duration library{};
+    Clock::duration copy{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        oursFirst ? runOurs() : runPeer();
+        const Clock::time_point middle = Clock::now();
+        oursFirst ? runPeer() : runOurs();
+        const Clock::time_point end = Clock::now();
+        std::memcpy(copyTo, copyFrom, copyBytes);
+        benchmark::ClobberMemory();
+        copy += Clock::now() - end;
+        ours += oursFirst ? middle - start : end - middle;
+        library += oursFirst ? end - middle : middle - start;
+        oursFirst = !oursFirst;
+    }
+    if (context.mStatus != 0)
+        state.SkipWithError("the kernel refused the pictures");
+    const double oursMs = Milliseconds(ours, state.iterations());
+    const double libraryMs = Milliseconds(library, state.iterations());
+    const double copyMs = Milliseconds(copy, state.iterations());
+    state.counters["ours_ms"] = oursMs;
+    if (c.peer) {
+        state.counters["libyuv_ms"] = libraryMs;
+        state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
+    }
+    state.counters["memcpy_ms"] = copyMs;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    state.SetLabel(std::string(c.name) + " (" + SelectMatrixRows(NoxCpuInfo.featureFlags).name + ")" +
+                   (c.peer ? std::string(" vs libyuv ") + c.peerName : std::string(" vs memcpy")));
+    std::free(copyFrom);
+    std::free(copyTo);
+}
+BENCHMARK(BM_MatrixKernels)
+    ->ArgNames({"height", "case"})
+    ->ArgsProduct({{1080, 720}, benchmark::CreateDenseRange(0, 12, 1)})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

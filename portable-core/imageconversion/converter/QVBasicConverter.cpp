@@ -169,6 +169,8 @@ double QVBasicConverter::Convert(const CImageBufferSpec& source, const CImageBuf
     context.mSource = &search.mSource;
     context.mDest = &search.mDest;
     context.mWorkArea = block.GetScratch();
+    context.mDestOriginX = TruncateToInt32(target.mLeft);
+    context.mDestOriginY = TruncateToInt32(target.mTop);
     context.mFlags = ((NoxCpuInfo.featureFlags & NoxCpuSSSE3) ? kQVContextFlagSSSE3 : 0u) |
                      (static_cast<uint32_t>(options.mRotation & 0xFF) << kQVContextRotationShift);
 

@@ -167,6 +167,8 @@ void VU_Matrix_420Planar_Interleaved32_OneFourth(QVKernelContext* context);
 void VU_Matrix_420SemiPlanar_Interleaved32(QVKernelContext* context);
 void VU_Matrix_420SemiPlanar_Interleaved32_OneFourth(QVKernelContext* context);
 void VU_Matrix_420SemiPlanar_Interleaved32_Deint(QVKernelContext* context);
+// Reached by no registry entry; deinterlaces 4:2:0 planar as the semi-planar kernel does.
+void VU_Matrix_420Planar_Interleaved32_Deint(QVKernelContext* context);
 void VU_Matrix_Interleaved32_444Planar(QVKernelContext* context);
 void VU_Matrix_Interleaved32_420Planar(QVKernelContext* context);
 void VU_Matrix_Interleaved32_420SemiPlanar(QVKernelContext* context);

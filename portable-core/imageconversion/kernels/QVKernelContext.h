@@ -29,6 +29,11 @@ struct QVKernelContext {
     // Columns and rows the checksum and histogram kernels leave out.
     int32_t mMarginRight = 0;
     int32_t mMarginBottom = 0;
+    // The target origin in the destination, in pixels, where the front end
+    // moved the destination planes to: kernels whose layout is not linear
+    // (tiles) cannot turn a moved pointer back into their coordinates.
+    int32_t mDestOriginX = 0;
+    int32_t mDestOriginY = 0;
 };
 
 using ConverterFunction = void (*)(QVKernelContext* context);

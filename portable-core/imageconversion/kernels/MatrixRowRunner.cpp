@@ -1,0 +1,119 @@
+#include "portable-core/imageconversion/kernels/MatrixRowRunner.h"
+
+#include <immintrin.h>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+
+MatrixRowRunner::MatrixRowRunner() : mRows(SelectMatrixRows(NoxCpuInfo.featureFlags)) {}
+
+void MatrixRowRunner::ToRGB32(int chromaShift, int chromaStep, const QVToRGB32RowArgs& args) const
+{
+    const int32_t done = mRows.toRGB32[chromaShift][chromaStep - 1](args);
+    if (done >= args.width)
+        return;
+    QVToRGB32RowArgs rest = args;
+    const int32_t chroma = (done >> chromaShift) * chromaStep;
+    rest.luma += done;
+    rest.c1 += chroma;
+    rest.c2 += chroma;
+    rest.dest += 4 * done;
+    rest.width -= done;
+    kMatrixRowsReference.toRGB32[chromaShift][chromaStep - 1](rest);
+}
+
+void MatrixRowRunner::ToPlane(const QVFromRGB32RowArgs& args) const
+{
+    const int32_t done = mRows.toPlane(args);
+    if (done >= args.width)
+        return;
+    QVFromRGB32RowArgs rest = args;
+    rest.source += 4 * done;
+    rest.dest += done;
+    rest.width -= done;
+    kMatrixRowsReference.toPlane(rest);
+}
+
+void MatrixRowRunner::ToRGB32Pixels(const QVFromRGB32RowArgs& args) const
+{
+    const int32_t done = mRows.toRGB32Pixels(args);
+    if (done >= args.width)
+        return;
+    QVFromRGB32RowArgs rest = args;
+    rest.source += 4 * done;
+    rest.dest += 4 * done;
+    rest.width -= done;
+    kMatrixRowsReference.toRGB32Pixels(rest);
+}
+
+void MatrixRowRunner::Chroma(const QVChromaRowArgs& args) const
+{
+    const int32_t done = mRows.chroma(args);
+    if (done >= args.width)
+        return;
+    QVChromaRowArgs rest = args;
+    rest.top += 4 * done;
+    rest.bottom += 4 * done;
+    rest.dest1 += (done >> 1) * args.destStep;
+    if (rest.dest2)
+        rest.dest2 += done >> 1;
+    rest.width -= done;
+    kMatrixRowsReference.chroma(rest);
+}
+
+void MatrixRowRunner::Filter(const QVByteRowArgs& args) const
+{
+    const int32_t done = mRows.filter(args);
+    if (done >= args.width)
+        return;
+    QVByteRowArgs rest = args;
+    rest.a += done;
+    rest.b += done;
+    rest.c += done;
+    rest.out0 += done;
+    rest.width -= done;
+    kMatrixRowsReference.filter(rest);
+}
+
+void MatrixRowRunner::Quarter(const QVByteRowArgs& args) const
+{
+    const int32_t done = mRows.quarter(args);
+    if (done >= args.width)
+        return;
+    QVByteRowArgs rest = args;
+    rest.a += done;
+    rest.b += done;
+    rest.out0 += done >> 1;
+    rest.width -= done;
+    kMatrixRowsReference.quarter(rest);
+}
+
+void MatrixRowRunner::Deinterleave(const QVByteRowArgs& args) const
+{
+    const int32_t done = mRows.deinterleave(args);
+    if (done >= args.width)
+        return;
+    QVByteRowArgs rest = args;
+    rest.a += 2 * done;
+    rest.out0 += done;
+    rest.out1 += done;
+    rest.width -= done;
+    kMatrixRowsReference.deinterleave(rest);
+}
+
+uint8_t* MatrixRowRunner::StageRow(uint8_t* slot, const uint8_t* row, int64_t bytes)
+{
+    int64_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
+    for (; i < bytes; ++i)
+        slot[i] = row[i];
+    return slot + ((bytes + 15) & ~int64_t{15});
+}
+
+void MatrixRowRunner::Fence() { _mm_mfence(); }
+
+uint8_t* MatrixRowRunner::GetStagingArea(const CImageTraits& traits, uint8_t* const planes[4])
+{
+    return (traits.mFlags & kImageFlagSlowMemory) ? planes[3] : nullptr;
+}
