@@ -35,6 +35,27 @@ inline bool GetJSONObject(const nlohmann::json& value, const std::string& key, n
     return true;
 }
 
+// Copies the member into out when it is a JSON array.
+inline bool GetJSONArray(const nlohmann::json& value, const std::string& key, nlohmann::json& out)
+{
+    if (!value.is_object())
+        return false;
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_array())
+        return false;
+    out = *it;
+    return true;
+}
+
+// The member when it is a JSON string.
+inline std::string GetJSONString(const nlohmann::json& value, const std::string& key, const std::string& defaultValue)
+{
+    if (!value.is_object())
+        return defaultValue;
+    const auto it = value.find(key);
+    return it != value.end() && it->is_string() ? it->get<std::string>() : defaultValue;
+}
+
 inline bool GetJSONBool(const nlohmann::json& value, const std::string& key, bool defaultValue)
 {
     if (!value.is_object())

@@ -33,3 +33,17 @@ constexpr AudioFormatFlags kAudioFormatFlagIsNonInterleaved = 1u << 5;
 // Significant bits of a sample that does not fill its container.
 constexpr AudioFormatFlags kLinearPCMFormatFlagsSampleFractionShift = 7;
 constexpr AudioFormatFlags kLinearPCMFormatFlagsSampleFractionMask = 0x1F80;
+
+// One buffer of an audio buffer list.
+struct AudioBuffer {
+  std::uint32_t mNumberChannels;
+  std::uint32_t mDataByteSize;
+  void* mData;
+};
+
+// A count of buffers followed by that many entries; lists with more than one
+// entry are allocated with room for them past the end of the structure.
+struct AudioBufferList {
+  std::uint32_t mNumberBuffers;
+  AudioBuffer mBuffers[1];
+};

@@ -149,3 +149,28 @@ CFStringRef CFStringMakeConstantString(const char* text)
     sStrings->emplace(text, string);
     return string;
 }
+
+const char* CFStringGetCStringPtr(CFStringRef, CFStringEncoding)
+{
+    return nullptr;
+}
+
+CFRange CFStringFind(CFStringRef string, CFStringRef toFind, CFOptionFlags compareOptions)
+{
+    const std::u16string* haystack = UnitsOf(string);
+    const std::u16string* needle = UnitsOf(toFind);
+    if (!haystack || !needle || needle->empty() || needle->size() > haystack->size())
+        return CFRange{kCFNotFound, 0};
+    const bool fold = (compareOptions & kCFCompareCaseInsensitive) != 0;
+    auto lower = [fold](char16_t unit) {
+        return fold && unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+    };
+    for (size_t at = 0; at + needle->size() <= haystack->size(); ++at) {
+        size_t i = 0;
+        while (i < needle->size() && lower((*haystack)[at + i]) == lower((*needle)[i]))
+            ++i;
+        if (i == needle->size())
+            return CFRange{static_cast<CFIndex>(at), static_cast<CFIndex>(needle->size())};
+    }
+    return CFRange{kCFNotFound, 0};
+}

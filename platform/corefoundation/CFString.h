@@ -43,6 +43,18 @@ CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding enc
 // promised about buffer) when it does not fit or cannot be converted.
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 
+// Where a string's bytes in the encoding can be handed out without a copy;
+// this stand-in never can, so callers always convert (null).
+const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding);
+
+inline constexpr CFOptionFlags kCFCompareCaseInsensitive = 1;
+inline constexpr CFIndex kCFNotFound = -1;
+
+// The first occurrence of toFind in string, in UTF-16 units; {kCFNotFound, 0}
+// when there is none or either is null or toFind is empty. Case-insensitive
+// search folds the letters A to Z.
+CFRange CFStringFind(CFStringRef string, CFStringRef toFind, CFOptionFlags compareOptions);
+
 // An immortal string, one per distinct text, for CFSTR.
 CFStringRef CFStringMakeConstantString(const char* text);
 

@@ -1,0 +1,3 @@
+#include "engine/devices/KTAVDeviceCapabilitiesAudioCapture.h"
+
+KTAVDeviceCapabilitiesAudioCapture::~KTAVDeviceCapabilitiesAudioCapture() = default;

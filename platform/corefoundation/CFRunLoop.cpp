@@ -1,0 +1,146 @@
+#include "platform/corefoundation/CFRunLoop.h"
+
+#include "platform/corefoundation/CFPlatformClock.h"
+#include "platform/corefoundation/CFRunLoopObject.h"
+#include "platform/corefoundation/CFRunLoopSourceObject.h"
+#include "platform/corefoundation/CFRunLoopTimerObject.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string ModeName(CFRunLoopMode mode)
+{
+    if (mode == nullptr)
+        return std::string();
+    const CFIndex length = CFStringGetLength(mode);
+    std::string text(static_cast<size_t>(length) * 3 + 1, '\0');
+    if (!CFStringGetCString(mode, text.data(), static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8))
+        return std::string();
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
+// Seconds to clock nanoseconds, saturating; negative and NaN give 0.
+uint64_t SecondsToNanoseconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    const double ns = seconds * 1e9;
+    return ns >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(std::llround(ns));
+}
+
+} // namespace
+
+CFRunLoopMode CFRunLoopDefaultMode()
+{
+    return CFSTR("kCFRunLoopDefaultMode");
+}
+
+CFRunLoopMode CFRunLoopCommonModes()
+{
+    return CFSTR("kCFRunLoopCommonModes");
+}
+
+CFAbsoluteTime CFAbsoluteTimeGetCurrent()
+{
+    return static_cast<double>(CFPlatformClock::NowNanoseconds()) / 1e9;
+}
+
+CFRunLoopRef CFRunLoopGetCurrent()
+{
+    return CFRunLoopObject::Current();
+}
+
+CFRunLoopRef CFRunLoopGetMain()
+{
+    return CFRunLoopObject::Main();
+}
+
+SInt32 CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled)
+{
+    return CFRunLoopObject::Current()->Run(ModeName(mode), SecondsToNanoseconds(seconds), returnAfterSourceHandled);
+}
+
+void CFRunLoopStop(CFRunLoopRef loop)
+{
+    if (loop != nullptr)
+        loop->Stop();
+}
+
+void CFRunLoopWakeUp(CFRunLoopRef loop)
+{
+    if (loop != nullptr)
+        loop->WakeUp();
+}
+
+CFRunLoopSourceRef CFRunLoopSourceCreate(CFAllocatorRef, CFIndex order, CFRunLoopSourceContext* context)
+{
+    if (context == nullptr)
+        return nullptr;
+    return new CFRunLoopSourceObject(order, *context);
+}
+
+void CFRunLoopSourceSignal(CFRunLoopSourceRef source)
+{
+    if (source == nullptr)
+        return;
+    source->Signal();
+    CFRunLoopObject::WakeAll();
+}
+
+void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source)
+{
+    if (source != nullptr)
+        source->Invalidate();
+}
+
+Boolean CFRunLoopSourceIsValid(CFRunLoopSourceRef source)
+{
+    return source != nullptr && source->IsValid();
+}
+
+void CFRunLoopAddSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode)
+{
+    if (loop != nullptr)
+        loop->AddSource(source, ModeName(mode));
+}
+
+void CFRunLoopRemoveSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode)
+{
+    if (loop != nullptr)
+        loop->RemoveSource(source, ModeName(mode));
+}
+
+Boolean CFRunLoopContainsSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode)
+{
+    return loop != nullptr && loop->ContainsSource(source, ModeName(mode));
+}
+
+CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval, CFOptionFlags,
+                                       CFIndex order, CFRunLoopTimerCallBack callout, CFRunLoopTimerContext* context)
+{
+    CFRunLoopTimerContext empty;
+    return new CFRunLoopTimerObject(SecondsToNanoseconds(fireDate), SecondsToNanoseconds(interval), order, callout,
+                                    context != nullptr ? *context : empty);
+}
+
+void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
+{
+    if (loop != nullptr)
+        loop->AddTimer(timer, ModeName(mode));
+}
+
+void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)
+{
+    if (timer != nullptr) {
+        timer->Invalidate();
+        CFRunLoopObject::WakeAll();
+    }
+}
+
+Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer)
+{
+    return timer != nullptr && timer->IsValid();
+}

@@ -1,0 +1,35 @@
+#include "platform/dispatch/Dispatch.h"
+
+#include "platform/corefoundation/CFPlatformClock.h"
+#include "platform/dispatch/DispatchQueueObject.h"
+
+dispatch_queue_t dispatch_get_main_queue()
+{
+    return DispatchQueueObject::Main();
+}
+
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta)
+{
+    if (when == DISPATCH_TIME_FOREVER)
+        return DISPATCH_TIME_FOREVER;
+    const uint64_t base = when == DISPATCH_TIME_NOW ? CFPlatformClock::NowNanoseconds() : when;
+    if (delta >= 0) {
+        const auto step = static_cast<uint64_t>(delta);
+        return step >= DISPATCH_TIME_FOREVER - base ? DISPATCH_TIME_FOREVER - 1 : base + step;
+    }
+    const uint64_t back = static_cast<uint64_t>(-(delta + 1)) + 1;
+    return back >= base ? 1 : base - back;
+}
+
+void dispatch_async(dispatch_queue_t queue, dispatch_block_t block)
+{
+    if (queue != nullptr)
+        queue->Submit(CFPlatformClock::NowNanoseconds(), std::move(block));
+}
+
+void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block)
+{
+    if (queue == nullptr)
+        return;
+    queue->Submit(when == DISPATCH_TIME_NOW ? CFPlatformClock::NowNanoseconds() : when, std::move(block));
+}

@@ -1,0 +1,7 @@
+#include "platform/iokit/IOIteratorObject.h"
+
+IOIteratorObject::~IOIteratorObject()
+{
+    if (mMatching)
+        CFRelease(mMatching);
+}
