@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// What kind of frame a spec, device or library stands for; 0 means any type,
-// 1 the base classes (standing for any concrete type where an operation says
-// so).
+// What kind of frame a frame description, device or library stands for; 0
+// means any type, 1 the base classes (standing for any concrete type where an
+// operation says so).
 enum CAbstractFrameType : int32_t {
     kFrameTypeAny = 0,
     kFrameTypeAbstract = 1,
