@@ -1,6 +1,7 @@
 #include "portable-core/frames/core/CAbstractFrame.h"
 
 #include <limits>
+#include <utility>
 
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/AppendValueText.h"
@@ -100,9 +101,8 @@ CAbstractFrameLockedPtr CAbstractFrame::LockForAliasing(bool write, const NoxRel
                                                         const CAbstractAliasingPars& pars, bool exclusive,
                                                         AFResult* result)
 {
-    CAbstractFrameAliasRequest request{CAbstractFramePtr(this), pars};
     CAbstractFrameLockedPtr out;
-    LockFrameForAliasing(out, write, result, request, write || exclusive, timeout);
+    LockFrameForAliasing(out, write, result, this, pars, write || exclusive, timeout);
     out.SetWrite(write);
     return out;
 }
@@ -114,7 +114,8 @@ CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, 
     CAbstractFrameMappedLock mapped;
     CAbstractFrameLockedPtr alias = LockForAliasing(true, timeout, CAbstractAliasingPars(), false, &code);
     if (alias) {
-        CAbstractFrameMapRequest request{alias, mode, CImageBufferSpec()};
+        // The request takes the alias hold over; the mapped lock gets its own.
+        CAbstractFrameMapRequest request{std::move(alias), mode, CImageBufferSpec()};
         LockFrameForMapping(mapped, true, &code, request, true, timeout);
         if (mapped)
             mapped.mBuffer = request.mBuffer;

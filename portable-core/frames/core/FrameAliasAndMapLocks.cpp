@@ -6,22 +6,25 @@
 
 #include "portable-core/base/NoxSleep.h"
 #include "portable-core/frames/core/CAbstractFrame.h"
+#include "portable-core/threads/NoxSpinBackoff.h"
 #include "portable-core/time/NoxMonotonicClock.h"
 
 namespace {
 
 constexpr int kSharedSign = 1;
 constexpr int kExclusiveSign = -1;
+constexpr int kTransitionSpins = 8;
 
 // Takes one hold of sign c off the counter; the last one runs the hook while
 // the counter shows the transition value.
 template <class Hook>
 bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
 {
+    // The read-modify-write is a full fence before the hook; the final store
+    // is ordered before the caller's read of the waiter count.
     const int32_t before = holds.mCounter.fetch_sub(c);
     if (before != 2 * c)
         return false;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     try {
         hook();
     } catch (...) {
@@ -29,7 +32,6 @@ bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
         throw;
     }
     holds.mCounter.store(0);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     return true;
 }
 
@@ -44,11 +46,17 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
                     ReleaseHook&& releaseHook, OnHeld&& onHeld)
 {
     int32_t d = holds.mCounter.load();
+    int transitionWaits = 0;
     for (;;) {
         if (static_cast<int64_t>(d) * c < 0)
             return kAFResultFrameLockBusy;
         if (d == c) {
-            SleepMicroseconds(10);
+            // Hooks are mostly short: spin and yield a little before the
+            // 10-microsecond sleeps.
+            if (transitionWaits < kTransitionSpins)
+                SpinBackoff(transitionWaits++);
+            else
+                SleepMicroseconds(10);
             d = holds.mCounter.load();
             continue;
         }
@@ -56,7 +64,7 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             break;
     }
     if (d == 0) {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // The compare-and-swap was a full fence before the hook.
         AFResult result = 0;
         auto freeCounter = [&] {
             holds.mCounter.store(0);
@@ -79,7 +87,7 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             freeCounter();
             throw;
         }
-        holds.mCounter.store(2 * c);
+        holds.mCounter.store(2 * c, std::memory_order_release);
         return 0;
     }
     if (exclusive || write) {
@@ -98,6 +106,12 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
 template <class Try>
 AFResult WaitCounter(CAbstractFrameHoldCounter& holds, const NoxRelativeTimeout& timeout, Try&& attempt)
 {
+    // An uncontended request never counts as a waiter. A busy one counts
+    // itself before trying again, so a release that frees the frame after
+    // that attempt sees it and signals.
+    const AFResult first = attempt();
+    if (first != kAFResultFrameLockBusy || timeout == 0)
+        return first;
     holds.mWaiters.fetch_add(1);
     struct LeaveWaiters {
         CAbstractFrameHoldCounter& holds;
@@ -135,41 +149,62 @@ int SignOf(bool exclusiveHold)
 
 }  // namespace
 
-AFResult TryLockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, const CAbstractFrameAliasRequest& request,
-                                 bool exclusive)
+namespace {
+
+AFResult TryAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* frame,
+                     const CAbstractAliasingPars& pars, bool exclusive)
 {
     out.Reset();
-    CAbstractFrame* frame = request.mFrame.get();
     if (!frame)
         return kAFResultFrameLockNoFrame;
     return TryCounter(
         frame->GetAliasHolds(), SignOf(write), write, exclusive,
-        [&] { return frame->SetCompletionMarker(write, request.mPars); },
+        [&] { return frame->SetCompletionMarker(write, pars); },
         [&] {
-            CAbstractAliasingPars pars;
-            frame->WaitForCompletion(write, pars);
+            CAbstractAliasingPars releasePars;
+            frame->WaitForCompletion(write, releasePars);
         },
-        [&] { out.Adopt(request.mFrame, write); });
+        [&] { out.Adopt(CCountedPtr<CAbstractFrame>(frame), write); });
+}
+
+AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* frame,
+                             const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout)
+{
+    if (!frame) {
+        out.Reset();
+        return kAFResultFrameLockNoFrame;
+    }
+    return WaitCounter(frame->GetAliasHolds(), timeout,
+                       [&] { return TryAliasing(out, write, frame, pars, exclusive); });
+}
+
+}  // namespace
+
+AFResult TryLockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, const CAbstractFrameAliasRequest& request,
+                                 bool exclusive)
+{
+    return TryAliasing(out, write, request.mFrame.get(), request.mPars, exclusive);
 }
 
 AFResult WaitAndLockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write,
                                      const CAbstractFrameAliasRequest& request, bool exclusive,
                                      const NoxRelativeTimeout& timeout)
 {
-    if (!request.mFrame) {
-        out.Reset();
-        return kAFResultFrameLockNoFrame;
-    }
-    return WaitCounter(request.mFrame->GetAliasHolds(), timeout,
-                       [&] { return TryLockFrameForAliasing(out, write, request, exclusive); });
+    return WaitAndLockAliasing(out, write, request.mFrame.get(), request.mPars, exclusive, timeout);
 }
 
 void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code,
                           const CAbstractFrameAliasRequest& request, bool exclusive,
                           const NoxRelativeTimeout& timeout)
 {
+    LockFrameForAliasing(out, write, code, request.mFrame.get(), request.mPars, exclusive, timeout);
+}
+
+void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code, CAbstractFrame* frame,
+                          const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout)
+{
     out.Reset();
-    const AFResult result = WaitAndLockFrameForAliasing(out, write, request, exclusive, timeout);
+    const AFResult result = WaitAndLockAliasing(out, write, frame, pars, exclusive, timeout);
     if (code)
         *code = result;
 }

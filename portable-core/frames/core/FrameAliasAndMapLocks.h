@@ -47,6 +47,10 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
                           const CAbstractFrameAliasRequest& request, bool exclusive,
                           const NoxRelativeTimeout& timeout);
 
+// The same for a frame the caller holds a reference to, without a request.
+void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code, CAbstractFrame* frame,
+                          const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout);
+
 AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbstractFrameMapRequest& request,
                                 bool exclusive);
 AFResult WaitAndLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbstractFrameMapRequest& request,
