@@ -49,6 +49,7 @@ AFResult CTestFrame::DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode
 {
     EnterHook(mMapHooks);
     ++mMapCalls;
+    Log("map");
     {
         std::unique_lock<std::mutex> hold(mGateMutex);
         mBlocked = true;
@@ -76,6 +77,7 @@ AFResult CTestFrame::DoUnmap()
 {
     EnterHook(mMapHooks);
     ++mUnmapCalls;
+    Log("unmap");
     LeaveHook(mMapHooks);
     return 0;
 }
@@ -84,6 +86,7 @@ AFResult CTestFrame::SetCompletionMarker(bool remember, const CAbstractAliasingP
 {
     EnterHook(mAliasHooks);
     ++mFirstAliasCalls;
+    Log("alias+");
     const AFResult failure = mFirstAliasFailure.load();
     const AFResult result = failure != 0 ? failure : CAbstractFrame::SetCompletionMarker(remember, pars);
     LeaveHook(mAliasHooks);
@@ -94,6 +97,7 @@ AFResult CTestFrame::WaitForCompletion(bool write, CAbstractAliasingPars& pars)
 {
     EnterHook(mAliasHooks);
     ++mLastAliasCalls;
+    Log("alias-");
     mLastReleaseWrite = write;
     const AFResult result = CAbstractFrame::WaitForCompletion(write, pars);
     LeaveHook(mAliasHooks);
@@ -117,4 +121,18 @@ void CTestFrame::WaitUntilBlocked()
 {
     std::unique_lock<std::mutex> hold(mGateMutex);
     mGateChanged.wait(hold, [&] { return mBlocked; });
+}
+
+void CTestFrame::Log(const char* hook)
+{
+    std::lock_guard<std::mutex> hold(mLogMutex);
+    if (!mHookLog.empty())
+        mHookLog += ' ';
+    mHookLog += hook;
+}
+
+std::string CTestFrame::HookLog()
+{
+    std::lock_guard<std::mutex> hold(mLogMutex);
+    return mHookLog;
 }

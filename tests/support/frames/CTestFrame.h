@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "portable-core/frames/core/CAbstractFrame.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
@@ -49,6 +50,9 @@ public:
     void OpenGate();
     void WaitUntilBlocked();
 
+    // The hooks in the order they ran: "alias+", "alias-", "map", "unmap".
+    std::string HookLog();
+
     // Frames of this class alive in the process.
     static int LiveCount();
 
@@ -56,6 +60,10 @@ private:
     static void EnterHook(HookRun& run);
     static void LeaveHook(HookRun& run);
 
+    void Log(const char* hook);
+
+    std::mutex mLogMutex;
+    std::string mHookLog;
     std::mutex mGateMutex;
     std::condition_variable mGateChanged;
     bool mGateClosed = false;

@@ -168,6 +168,8 @@ TEST_F(FrameLocksTest, MappedFrameHoldsBothAndReleasesMapFirst)
 
     ReleaseMappedFrameHolds(mapped);
     EXPECT_FALSE(mapped);
+    // Unmapped while still alias-held.
+    EXPECT_EQ(mFrame->HookLog(), "alias+ map unmap alias-");
     EXPECT_EQ(mFrame->mUnmapCalls.load(), 1);
     EXPECT_EQ(mFrame->GetMapCounter(), 0);
     EXPECT_EQ(mFrame->GetAliasCounter(), 0);
