@@ -29,9 +29,11 @@ public:
     void Reset();
     size_t GetDeviceCount();
 
+    // The device state of a plugged entry; null when none.
+    std::shared_ptr<IOUSBSimulatedDevice> Find(uint64_t entryID);
+
 private:
     IOUSBSimulatedBus() = default;
-    std::shared_ptr<IOUSBSimulatedDevice> Find(uint64_t entryID);
 
     std::mutex mMutex;
     std::map<uint64_t, std::shared_ptr<IOUSBSimulatedDevice>> mDevices;
