@@ -1,5 +1,7 @@
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -315,7 +317,19 @@ void IOUSBSimulatedTransfers::Perform(void* info)
             queue->completions.pop_front();
         }
         completion();
+        char name[64] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->lastThreadName = name;
     }
+}
+
+std::string IOUSBSimulatedTransfers::GetLastCompletionThreadName(int interface)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto queue = QueueFor(interface);
+    std::lock_guard<std::mutex> queueLock(queue->mutex);
+    return queue->lastThreadName;
 }
 
 IOReturn IOUSBSimulatedTransfers::CreateEventSource(int interface, CFRunLoopSourceRef* source)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
     IOReturn GetBusFrameNumber(UInt64* frame);
     IOReturn CreateEventSource(int interface, CFRunLoopSourceRef* source);
     CFRunLoopSourceRef GetEventSource(int interface);
+    // The name of the thread that ran the interface's last completion.
+    std::string GetLastCompletionThreadName(int interface);
 
 private:
     struct PendingRead {
@@ -88,6 +91,7 @@ private:
         std::mutex mutex;
         std::deque<std::function<void()>> completions;
         CFRunLoopSourceRef source = nullptr;
+        std::string lastThreadName;
     };
 
     std::shared_ptr<EventQueue> QueueFor(int interface);
