@@ -3,8 +3,11 @@
 // headers, every slice copy ends at a guard page after its zero padding, and
 // every kernel result must be one of the kernels' result words. Each input is
 // decoded in the form the processor has and again in the scalar form; the
-// two must give the same pictures. Inputs whose sequence header asks for
-// more than 1920 x 1152 samples are skipped, to keep each run short.
+// two must give the same pictures and windows. The input's last three bytes
+// also choose the kernel group (1-7), the luma overflow map, the window crop
+// and the filter thresholds; planes and windows end one spare line below at
+// a guard page. Inputs whose sequence header asks for more than 1920 x 1152
+// samples are skipped, to keep each run short.
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,14 +41,53 @@ bool Oversized(const uint8_t* data, size_t size)
     return false;
 }
 
-std::vector<MpegDecodedFrame> Decode(std::span<const uint8_t> stream)
+struct Setup {
+    int group = 1;
+    bool lumaMap = true;
+    int32_t cropX = 0, cropY = 0;
+    int32_t activityThreshold = 0;
+    float detailRatio = 0;
+};
+
+Setup SetupFrom(const uint8_t* data, size_t size)
 {
-    CMpeg2SliceKernelAdapter kernel;
+    Setup s;
+    if (size < 3)
+        return s;
+    const uint8_t* t = data + size - 3;
+    s.group = 1 + t[0] % 7;
+    s.lumaMap = s.group == 1 || (t[0] & 0x80) != 0;
+    s.cropX = t[1] & 0x3F;
+    s.cropY = 16 * (t[2] & 3);
+    static const int32_t thresholds[4] = {-1, 0, 400, 0x7FFFFFFF};
+    s.activityThreshold = thresholds[(t[2] >> 2) & 3];
+    s.detailRatio = float((t[2] >> 4) & 15) / 16.0f;
+    return s;
+}
+
+struct Output {
+    std::vector<MpegDecodedFrame> frames;
+    std::vector<std::vector<uint8_t>> windows[3];
+};
+
+Output Decode(std::span<const uint8_t> stream, const Setup& setup)
+{
+    CMpeg2SliceKernelAdapter kernel(setup.group, setup.lumaMap);
+    kernel.SetGuardedPlanes(true);
+    kernel.SetWindowCrop(setup.cropX, setup.cropY);
+    kernel.SetAdjust([&](Mpeg2SliceParams&, Mpeg2PictureContext& context) {
+        context.activityThreshold = setup.activityThreshold;
+        context.detailRatio = setup.detailRatio;
+    });
     CMpegVideoHost host(kernel);
     host.Decode(stream);
+    kernel.FinishPicture();
     if (kernel.MalformedResults() != 0)
         abort();
-    return host.Frames();
+    Output out{host.Frames(), {}};
+    for (int p = 0; p < 3; ++p)
+        out.windows[p] = kernel.WindowsByPicture(p);
+    return out;
 }
 
 } // namespace
@@ -55,16 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Oversized(data, size))
         return 0;
     const std::span<const uint8_t> stream(data, size);
-    const std::vector<MpegDecodedFrame> frames = Decode(stream);
+    const Setup setup = SetupFrom(data, size);
+    const Output simd = Decode(stream, setup);
     if ((NoxCpuInfo.featureFlags & NoxCpuSSE41) == 0)
         return 0;
     CNoxCpuFeatureOverride scalar(NoxCpuInfo.featureFlags & ~NoxCpuSSE41);
-    const std::vector<MpegDecodedFrame> plain = Decode(stream);
-    if (plain.size() != frames.size())
+    const Output plain = Decode(stream, setup);
+    if (plain.frames.size() != simd.frames.size())
         abort();
-    for (size_t i = 0; i < frames.size(); ++i)
+    for (size_t i = 0; i < simd.frames.size(); ++i)
         for (int c = 0; c < 3; ++c)
-            if (plain[i].planes[c] != frames[i].planes[c])
+            if (plain.frames[i].planes[c] != simd.frames[i].planes[c])
                 abort();
+    for (int p = 0; p < 3; ++p)
+        if (plain.windows[p] != simd.windows[p])
+            abort();
     return 0;
 }

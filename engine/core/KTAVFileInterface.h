@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A file the engine reads and writes through results: the MP4 reader and the
@@ -25,3 +26,5 @@ public:
     virtual int64_t GetContext() const = 0;
     virtual ~KTAVFileInterface() = default;
 };
+
+using KTAVFileInterfacePtr = std::shared_ptr<KTAVFileInterface>;

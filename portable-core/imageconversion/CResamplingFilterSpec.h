@@ -18,9 +18,8 @@ struct CResamplingFilterSpec {
 
     uint32_t GetHash() const;
 
-    // The cache's marks of a free and of a removed slot.
+    // The cache's mark of a free slot.
     static constexpr CResamplingFilterSpec EmptyKey() { return {}; }
-    static constexpr CResamplingFilterSpec RemovedKey() { return {&HannWindow, -1, 0, 0}; }
 
     // The same four fields as atomics, for a cache slot that readers probe
     // without a lock while a writer fills it.

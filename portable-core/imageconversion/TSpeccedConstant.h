@@ -3,7 +3,8 @@
 #include <atomic>
 #include <new>
 
-#include "portable-core/imageconversion/TBarebonesHashTable.h"
+#include "portable-core/base/NoxResult.h"
+#include "portable-core/objects/TBarebonesHashTable.h"
 #include "portable-core/objects/CAppVar.h"
 #include "portable-core/objects/CCountedObject.h"
 #include "portable-core/objects/CCountedPtr.h"
@@ -27,10 +28,13 @@ public:
 
     // The constant for spec, built on first demand; never null. Building or
     // creating the cache throws when memory runs out (and whatever C's
-    // constructor throws); the cache is then left as it was.
+    // constructor throws); the cache is then left as it was. Without its lock
+    // word the cache is never touched: Get throws kNoxResultOutOfMemory.
     static CCountedPtr<TSpeccedConstant> Get(const Spec& spec)
     {
         int* lock = const_cast<int*>(GetLockWord());
+        if (lock == nullptr)
+            NoxThrowResult(kNoxResultOutOfMemory);
         Cache* cache = nullptr;
         {
             CSpinLockGuard guard(lock, true);
@@ -76,8 +80,8 @@ public:
     static inline CAppVarHandle sHashTable_apv{"TSpeccedConstant<CONSTANT>::sHashTable_apv", &sHashTable_apv_cta,
                                                &sHashTable_apv_dta, TSignatureIDString<C>::Get()};
 
-    // The lock word, or null when it could not be allocated (the cache then
-    // runs without mutual exclusion).
+    // The lock word, or null when it could not be allocated (Get then fails
+    // rather than run the cache without mutual exclusion).
     static int volatile* GetLockWord() { return sLock_apv.GetValueSlot()->template GetPointer<int volatile>(); }
     static CAppVarDatum& GetHashTableSlot() { return *sHashTable_apv.GetValueSlot(); }
 

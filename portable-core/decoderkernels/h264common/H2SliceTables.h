@@ -1,12 +1,16 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2Colocated.h"
 #include "portable-core/decoderkernels/h264common/H2LevelScale4x4.h"
 #include "portable-core/decoderkernels/h264common/H2LevelScale8x8.h"
+#include "portable-core/decoderkernels/h264common/H2RefList.h"
 
-// The tables the caller fills for each slice, starting with the dequantisation
-// scales; the co-located records and reference lists of inter slices follow
-// them.
+// The tables the caller fills for each slice: the dequantisation scales, the
+// co-located records of the three structure views and the two reference
+// lists.
 struct alignas(16) H2SliceTables {
     H2LevelScale4x4 mLevelScale4x4;
     H2LevelScale8x8 mLevelScale8x8;
+    H2Colocated mColocated[3];
+    H2RefList mRefLists[2];
 };

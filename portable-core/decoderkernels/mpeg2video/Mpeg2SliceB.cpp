@@ -1,9 +1,9 @@
-// Mpeg2SliceB: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceB: B slices without window output.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceB(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceB(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::B, 1, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceBEntry(Mpeg2SliceParams* params)

@@ -1,9 +1,9 @@
-// Mpeg2SliceBPlanar: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceBPlanar: B slices with the planar 4:2:0 window.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceBPlanar(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceBPlanar(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::B, 5, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceBPlanarEntry(Mpeg2SliceParams* params)

@@ -1,9 +1,9 @@
-// Mpeg2SliceBUyvy: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceBUyvy: B slices with the packed 4:2:2 window.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceBUyvy(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceBUyvy(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::B, 2, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceBUyvyEntry(Mpeg2SliceParams* params)

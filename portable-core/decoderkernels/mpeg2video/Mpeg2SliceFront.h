@@ -34,6 +34,18 @@ inline bool Mpeg2PrepareSliceView(Mpeg2PictureContext* context, KernelBitCursor*
     view.modeEntries = context->macroblockModeTable->entries;
     view.blockLists[0] = context->blockLists[0];
     view.blockLists[1] = context->blockLists[1];
+    for (int d = 0; d < 2; ++d)
+        for (int f = 0; f < 2; ++f)
+            for (int c = 0; c < 3; ++c)
+                view.referencePlanes[d][f][c] = context->referencePlanes[d][f][c];
+    for (int c = 0; c < 3; ++c)
+        view.windowPlanes[c] = context->windowPlanes[c];
+    view.windowCropX = context->windowCropX;
+    view.windowCropY = context->windowCropY;
+    view.windowPitch = context->windowPitch;
+    view.windowChromaPitch = context->windowChromaPitch;
+    view.activityThreshold = context->activityThreshold;
+    view.detailRatios = work->detailRatios;
 
     const Mpeg2DecodeTables& t = *context->tables;
     MpegSliceTables& vt = view.tables;
@@ -74,5 +86,6 @@ inline bool Mpeg2PrepareSliceView(Mpeg2PictureContext* context, KernelBitCursor*
     view.lumaOverflowMap = params->lumaOverflowMap;
     view.coefficients = work->coefficients;
     view.prediction = work->prediction;
+    view.macroblockScratch = &work->macroblockScratch[0][0];
     return true;
 }

@@ -1,9 +1,9 @@
-// Mpeg2SliceIMapPlanarFiltered: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceIMapPlanarFiltered: I slices with the planar 4:2:0 window filtered vertically, recording the luma overflow map.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceIMapPlanarFiltered(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceIMapPlanarFiltered(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::S, 6, true>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceIMapPlanarFilteredEntry(Mpeg2SliceParams* params)

@@ -1,9 +1,9 @@
-// Mpeg2SliceIMapUyvyHalf: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceIMapUyvyHalf: I slices with the packed 4:2:2 window at half size (frame pictures only), recording the luma overflow map.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceIMapUyvyHalf(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceIMapUyvyHalf(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::S, 4, true>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceIMapUyvyHalfEntry(Mpeg2SliceParams* params)

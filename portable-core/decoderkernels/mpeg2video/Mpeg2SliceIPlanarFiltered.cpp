@@ -1,9 +1,9 @@
-// Mpeg2SliceIPlanarFiltered: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceIPlanarFiltered: I slices with the planar 4:2:0 window filtered vertically.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceIPlanarFiltered(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceIPlanarFiltered(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::S, 6, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceIPlanarFilteredEntry(Mpeg2SliceParams* params)

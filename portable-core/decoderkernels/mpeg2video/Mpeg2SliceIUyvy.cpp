@@ -1,9 +1,9 @@
-// Mpeg2SliceIUyvy: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SliceIUyvy: I slices with the packed 4:2:2 window.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SliceIUyvy(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SliceIUyvy(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::S, 2, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SliceIUyvyEntry(Mpeg2SliceParams* params)

@@ -1,9 +1,9 @@
-// Mpeg2SlicePPlanarFiltered: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SlicePPlanarFiltered: P slices with the planar 4:2:0 window filtered vertically.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SlicePPlanarFiltered(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SlicePPlanarFiltered(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::A, 6, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SlicePPlanarFilteredEntry(Mpeg2SliceParams* params)

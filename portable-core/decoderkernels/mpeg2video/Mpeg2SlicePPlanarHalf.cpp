@@ -1,9 +1,9 @@
-// Mpeg2SlicePPlanarHalf: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SlicePPlanarHalf: P slices with the planar 4:2:0 window at half size (frame pictures only).
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SlicePPlanarHalf(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SlicePPlanarHalf(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::A, 7, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SlicePPlanarHalfEntry(Mpeg2SliceParams* params)

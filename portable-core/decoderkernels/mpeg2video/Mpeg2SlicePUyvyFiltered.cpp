@@ -1,9 +1,9 @@
-// Mpeg2SlicePUyvyFiltered: answers "no macroblock" until the predicted and window-output stages exist.
-#include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
+// Mpeg2SlicePUyvyFiltered: P slices with the packed 4:2:2 window, filtered vertically where a macroblock asks for it.
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceKernel.h"
 
-uint32_t Mpeg2SlicePUyvyFiltered(Mpeg2PictureContext*, KernelBitCursor*, Mpeg2SliceParams*)
+uint32_t Mpeg2SlicePUyvyFiltered(Mpeg2PictureContext* context, KernelBitCursor* cursor, Mpeg2SliceParams* params)
 {
-    return kMpeg2ResultNoMacroblock;
+    return Mpeg2RunSlice<MpegSliceKind::A, 3, false>(context, cursor, params);
 }
 
 uint32_t Mpeg2SlicePUyvyFilteredEntry(Mpeg2SliceParams* params)

@@ -144,4 +144,106 @@ struct MpegKernelFormScalar {
             any = uint16_t(any | uint16_t(columnMax[x] > threshold[x] ? columnMax[x] : threshold[x]));
         return any != uint16_t(threshold[0]);
     }
+
+    // Rows of eight predicted samples into prediction rows predStep apart,
+    // stored or (accumulate) added: a the reference sample, b the one to its
+    // right, c the one below (below bytes on), d right of c.
+    [[gnu::always_inline]] static inline void PredictRows(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
+                                                          uint32_t mode, int16_t* prediction, int rows, int predStep,
+                                                          bool accumulate = true)
+    {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            int16_t* out = prediction + r * predStep;
+            for (int x = 0; x < 8; ++x) {
+                int value;
+                switch (mode) {
+                case 4: value = a[x]; break;
+                case 5: value = (a[x] + a[x + below] + 1) >> 1; break;
+                case 6: value = (a[x] + a[x + 1] + 1) >> 1; break;
+                default: value = (a[x] + a[x + 1] + a[x + below] + a[x + below + 1] + 2) >> 2; break;
+                }
+                out[x] = int16_t(accumulate ? out[x] + value : value);
+            }
+        }
+    }
+
+    // The rounded average of two accumulated predictions.
+    [[gnu::always_inline]] static inline void AveragePrediction(int16_t* prediction)
+    {
+        for (int i = 0; i < 64; ++i)
+            prediction[i] = int16_t((prediction[i] + 1) >> 1);
+    }
+
+    [[gnu::always_inline]] static inline uint8_t Average(uint8_t a, uint8_t b) { return uint8_t((a + b + 1) >> 1); }
+
+    // Sixteen bytes of packed 4:2:2 in U Y V Y order: eight luma samples with four of each chroma.
+    [[gnu::always_inline]] static inline void PackUyvy(uint8_t* out, const uint8_t* y, const uint8_t* cb,
+                                                       const uint8_t* cr)
+    {
+        for (int i = 0; i < 4; ++i) {
+            out[4 * i] = cb[i];
+            out[4 * i + 1] = y[2 * i];
+            out[4 * i + 2] = cr[i];
+            out[4 * i + 3] = y[2 * i + 1];
+        }
+    }
+
+    // The same at half width: each horizontal pair of sixteen luma and eight of each chroma averaged.
+    [[gnu::always_inline]] static inline void PackUyvyHalfWidth(uint8_t* out, const uint8_t* y, const uint8_t* cb,
+                                                                const uint8_t* cr)
+    {
+        for (int i = 0; i < 4; ++i) {
+            out[4 * i] = Average(cb[2 * i], cb[2 * i + 1]);
+            out[4 * i + 1] = Average(y[4 * i], y[4 * i + 1]);
+            out[4 * i + 2] = Average(cr[2 * i], cr[2 * i + 1]);
+            out[4 * i + 3] = Average(y[4 * i + 2], y[4 * i + 3]);
+        }
+    }
+
+    // count samples from 2 x count of two lines: vertical pairs averaged, then horizontal pairs.
+    [[gnu::always_inline]] static inline void HalveRows(uint8_t* out, const uint8_t* line0, const uint8_t* line1,
+                                                        int count)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = Average(Average(line0[2 * i], line1[2 * i]), Average(line0[2 * i + 1], line1[2 * i + 1]));
+    }
+
+    // The vertical filter of the centre line b: avg(avg(a, c), b).
+    [[gnu::always_inline]] static inline void FilterRow(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                        const uint8_t* c, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = Average(Average(a[i], c[i]), b[i]);
+    }
+
+    // The detail test of one block: per column the 16-bit line differences
+    // of rows 0-4 (group 1) and of rows 3-7 (group 2), their 16-bit sum s and
+    // the sum e of their squares; per column pair A = s0^2 + s1^2 and
+    // E = e0 + e1 in wrapping 32 bits; true when ratio x A < E (single
+    // precision) for some pair of either group.
+    [[gnu::always_inline]] static inline bool DetailTest(const int16_t* residual, const int16_t* prediction,
+                                                         const float* ratios)
+    {
+        const auto square = [](int16_t v) { return uint32_t(int32_t(v) * int32_t(v)); };
+        const auto diff = [](int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) - uint16_t(b))); };
+        for (int g = 0; g < 2; ++g) {
+            for (int pair = 0; pair < 4; ++pair) {
+                uint32_t a = 0, e = 0;
+                for (int c = 2 * pair; c < 2 * pair + 2; ++c) {
+                    int16_t x[5];
+                    for (int r = 0; r < 5; ++r)
+                        x[r] = Sum16(residual[8 * (3 * g + r) + c], prediction[8 * (3 * g + r) + c]);
+                    const int16_t d[4] = {diff(x[1], x[0]), diff(x[1], x[2]), diff(x[3], x[2]), diff(x[3], x[4])};
+                    const int16_t s = int16_t(uint16_t(uint16_t(d[0]) + uint16_t(d[1]) + uint16_t(d[2]) + uint16_t(d[3])));
+                    a += square(s);
+                    for (int k = 0; k < 4; ++k)
+                        e += square(d[k]);
+                }
+                if (ratios[pair] * float(int32_t(a)) < float(int32_t(e)))
+                    return true;
+            }
+        }
+        return false;
+    }
 };

@@ -122,4 +122,143 @@ struct MpegKernelFormSse41 {
         any = _mm_or_si128(any, _mm_srli_si128(any, 2));
         return uint16_t(_mm_extract_epi16(any, 0)) != uint16_t(threshold[0]);
     }
+
+    [[gnu::always_inline]] static inline __m128i Load8(const uint8_t* p)
+    {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    }
+
+    // Rows of eight predicted samples: byte averages for the two-sample
+    // modes, 16-bit sums for the four-sample one; added zero-extended.
+    [[gnu::always_inline]] static inline void PredictRows(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
+                                                          uint32_t mode, int16_t* prediction, int rows, int predStep,
+                                                          bool accumulate = true)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            __m128i value;
+            switch (mode) {
+            case 4:
+                value = _mm_unpacklo_epi8(Load8(a), zero);
+                break;
+            case 5:
+                value = _mm_unpacklo_epi8(_mm_avg_epu8(Load8(a), Load8(a + below)), zero);
+                break;
+            case 6:
+                value = _mm_unpacklo_epi8(_mm_avg_epu8(Load8(a), Load8(a + 1)), zero);
+                break;
+            default: {
+                const __m128i top = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a), zero), _mm_unpacklo_epi8(Load8(a + 1), zero));
+                const __m128i bottom = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a + below), zero),
+                                                     _mm_unpacklo_epi8(Load8(a + below + 1), zero));
+                value = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, bottom), two), 2);
+                break;
+            }
+            }
+            int16_t* out = prediction + r * predStep;
+            Store(out, accumulate ? _mm_add_epi16(Load(out), value) : value);
+        }
+    }
+
+    [[gnu::always_inline]] static inline void AveragePrediction(int16_t* prediction)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 64; i += 8)
+            Store(prediction + i, _mm_avg_epu16(Load(prediction + i), zero));
+    }
+
+    [[gnu::always_inline]] static inline __m128i Load16(const uint8_t* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    [[gnu::always_inline]] static inline __m128i Load4(const uint8_t* p)
+    {
+        int32_t v;
+        __builtin_memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    }
+    [[gnu::always_inline]] static inline void Store16(uint8_t* p, __m128i v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    }
+
+    // Chroma bytes interleaved (Cb Cr), then with luma: Cb Y Cr Y.
+    [[gnu::always_inline]] static inline void PackUyvy(uint8_t* out, const uint8_t* y, const uint8_t* cb,
+                                                       const uint8_t* cr)
+    {
+        const __m128i chroma = _mm_unpacklo_epi8(Load4(cb), Load4(cr));
+        Store16(out, _mm_unpacklo_epi8(chroma, Load8(y)));
+    }
+
+    // Averages of even and odd bytes: the byte average of a vector and the vector shifted by one byte, even lanes kept.
+    [[gnu::always_inline]] static inline __m128i PairAverages(__m128i v)
+    {
+        const __m128i averaged = _mm_avg_epu8(v, _mm_srli_si128(v, 1));
+        return _mm_packus_epi16(_mm_and_si128(averaged, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+    }
+
+    [[gnu::always_inline]] static inline void PackUyvyHalfWidth(uint8_t* out, const uint8_t* y, const uint8_t* cb,
+                                                                const uint8_t* cr)
+    {
+        const __m128i luma = PairAverages(Load16(y));
+        const __m128i chroma = _mm_unpacklo_epi8(PairAverages(Load8(cb)), PairAverages(Load8(cr)));
+        Store16(out, _mm_unpacklo_epi8(chroma, luma));
+    }
+
+    [[gnu::always_inline]] static inline void HalveRows(uint8_t* out, const uint8_t* line0, const uint8_t* line1,
+                                                        int count)
+    {
+        if (count == 8) {
+            const __m128i v = PairAverages(_mm_avg_epu8(Load16(line0), Load16(line1)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        } else {
+            const __m128i v = PairAverages(_mm_avg_epu8(Load8(line0), Load8(line1)));
+            const int32_t word = _mm_cvtsi128_si32(v);
+            __builtin_memcpy(out, &word, 4);
+        }
+    }
+
+    [[gnu::always_inline]] static inline void FilterRow(uint8_t* out, const uint8_t* a, const uint8_t* b,
+                                                        const uint8_t* c, int count)
+    {
+        if (count == 16) {
+            Store16(out, _mm_avg_epu8(_mm_avg_epu8(Load16(a), Load16(c)), Load16(b)));
+        } else if (count == 8) {
+            const __m128i v = _mm_avg_epu8(_mm_avg_epu8(Load8(a), Load8(c)), Load8(b));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        } else {
+            // The half-macroblock crop's narrow chroma lines.
+            for (int i = 0; i < count; ++i) {
+                const int ac = (a[i] + c[i] + 1) >> 1;
+                out[i] = uint8_t((ac + b[i] + 1) >> 1);
+            }
+        }
+    }
+
+    // The detail test of one block: per column the 16-bit line differences
+    // of rows 0-4 and of rows 3-7, their sums s and squares e; per column
+    // pair A = s0^2 + s1^2 and E = e0 + e1 by multiply-add; true when
+    // ratio x A < E for some pair of either group.
+    [[gnu::always_inline]] static inline bool DetailTest(const int16_t* residual, const int16_t* prediction,
+                                                         const float* ratios)
+    {
+        __m128i x[8];
+        for (int r = 0; r < 8; ++r)
+            x[r] = _mm_add_epi16(Load(residual + 8 * r), Load(prediction + 8 * r));
+        const __m128 ratio = _mm_load_ps(ratios);
+        int any = 0;
+        for (int g = 0; g < 2; ++g) {
+            const __m128i* y = x + 3 * g;
+            const __m128i d1 = _mm_sub_epi16(y[1], y[0]), d2 = _mm_sub_epi16(y[1], y[2]);
+            const __m128i d3 = _mm_sub_epi16(y[3], y[2]), d4 = _mm_sub_epi16(y[3], y[4]);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(d1, d2), _mm_add_epi16(d3, d4));
+            const __m128i a = _mm_madd_epi16(sum, sum);
+            const __m128i e = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(d1, d1), _mm_madd_epi16(d2, d2)),
+                                            _mm_add_epi32(_mm_madd_epi16(d3, d3), _mm_madd_epi16(d4, d4)));
+            any |= _mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(ratio, _mm_cvtepi32_ps(a)), _mm_cvtepi32_ps(e)));
+        }
+        return any != 0;
+    }
 };

@@ -26,6 +26,7 @@ constexpr uint32_t kChromaHalfWidth = 1u << 8;
 constexpr uint32_t kChromaHalfHeight = 1u << 9;
 constexpr uint32_t kStructureTop = 1u << 10;
 constexpr uint32_t kStructureBottom = 1u << 11;
+constexpr uint32_t kRowAboveInWindow = 1u << 18;  // working flags of the filtered window outputs
 }  // namespace MpegSliceFlags
 
 // Macroblock mode entry bits.
@@ -35,6 +36,8 @@ constexpr uint16_t kPattern = 0x2;
 constexpr uint16_t kMotionBackward = 0x4;
 constexpr uint16_t kMotionForward = 0x8;
 constexpr uint16_t kQuant = 0x10;
+constexpr int kPredictionKindShift = 5;
+constexpr uint16_t kPredictionKindMask = 0x60;
 constexpr uint16_t kTwoVectors = 0x80;
 constexpr uint16_t kFieldFormat = 0x100;
 constexpr uint16_t kFieldSelect = 0x200;
@@ -50,8 +53,12 @@ constexpr uint16_t kComponentMask = 0x3;
 constexpr uint16_t kRightHalf = 0x4;
 constexpr int kRowOffsetShift = 3;
 constexpr uint16_t kRowOffsetMask = 31;
+constexpr uint16_t kLowerHalf = 0x100;
 constexpr uint16_t kChromaStart = 0x200;
+constexpr uint16_t kChromaPrediction = 0x400;
+constexpr uint16_t kFieldRows = 0x800;
 constexpr int kFieldRowsShift = 11;
+constexpr uint16_t kFilterHint = 0x1000;  // in the word after a list's last descriptor
 }  // namespace MpegBlockBits
 
 // Values of the lookup tables that mark what is no code.
@@ -117,6 +124,16 @@ struct MpegSliceView {
     const uint16_t* modeEntries;
     const uint16_t* blockLists[2];
     MpegSliceTables tables;
+    const uint8_t* referencePlanes[2][2][3];  // [direction][field][plane], line 0 of each field
+
+    // The window output.
+    uint8_t* windowPlanes[3];
+    int32_t windowCropX;
+    int32_t windowCropY;
+    int32_t windowPitch;
+    int32_t windowChromaPitch;
+    int32_t activityThreshold;
+    const float* detailRatios;  // four lanes, 16-byte aligned
 
     // The slice.
     const uint8_t* data;
@@ -128,7 +145,10 @@ struct MpegSliceView {
     uint8_t* lumaOverflowMap;
     int16_t* coefficients;  // 16-byte aligned
     int16_t* prediction;    // 16-byte aligned
+    uint8_t* macroblockScratch;  // luma, Cb, Cr areas of kMpegScratchAreaBytes, rows of 16 bytes
 };
+
+constexpr int kMpegScratchAreaBytes = 576;
 
 // The macroblock rows of the picture being decoded (of the field in a field picture).
 inline int32_t MpegSliceRowCount(uint32_t flags, int32_t mbHeight)

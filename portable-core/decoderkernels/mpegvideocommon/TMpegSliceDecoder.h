@@ -2,6 +2,8 @@
 
 #include "portable-core/decoderkernels/common/KernelBitCursor.h"
 #include "portable-core/decoderkernels/mpegvideocommon/MpegSliceView.h"
+#include "portable-core/decoderkernels/mpegvideocommon/TMpegPrediction.h"
+#include "portable-core/decoderkernels/mpegvideocommon/TMpegWindowStage.h"
 
 #include <algorithm>
 #include <bit>
@@ -130,33 +132,36 @@ public:
     }
 
     // The vector plan of a coded macroblock: a 4-bit field per component
-    // (present, halve and double, dmvector follows). Kernels that keep four
-    // predictors drop every field above component 3.
+    // (present, halve and double, dmvector follows). Kernels of four
+    // predictors have no backward halving bit, so that any bit above 15 in
+    // their plan comes from a faulty entry or mask.
     template <int Components>
     [[gnu::always_inline]] static inline uint32_t VectorPlan(const MpegSliceView& v, uint16_t mode)
     {
         const uint32_t direction = ((mode >> 3) & 1u) + ((mode >> 2) & 1u) * 65536u;
         uint32_t plan = direction + direction * 16u;
         if ((v.flags & MpegSliceFlags::kFramePicture) && (mode & MpegModeBits::kFieldFormat))
-            plan |= (1u << 5) | (1u << 21);
+            plan |= Components == 4 ? (1u << 5) : (1u << 5) | (1u << 21);
         plan |= v.vectorPlanMask;
         if ((mode & MpegModeBits::kIntra) && (v.flags & MpegSliceFlags::kConcealmentVectors))
             plan |= 0x11u;
         plan *= 1u + 4u * ((mode >> 10) & 1u) + 256u * ((mode >> 7) & 1u);
-        if constexpr (Components == 4)
-            plan &= 0xFFFFu;
         return plan;
     }
 
     // Reads every component the plan asks for (field select, motion_code,
     // motion_residual, dmvector) and updates the predictors; then the marker
-    // bit of concealment vectors. False on an invalid motion_code.
+    // bit of concealment vectors. False on an invalid motion_code, and in
+    // kernels of four predictors on a plan that asks for a component above 3
+    // (a faulty table or mask), before anything is read or written.
     template <int Components>
     [[gnu::always_inline]] static inline bool DecodeMacroblockVectors(const MpegSliceView& v, int32_t& position,
                                                                       uint16_t mode, VectorState<Components>& s)
     {
         const uint8_t* data = v.data;
         const uint32_t plan = VectorPlan<Components>(v, mode);
+        if (Components == 4 && plan > 0xFFFFu)
+            return false;
         for (int k = 0; k < Components && (plan >> (4 * k)) != 0; ++k) {
             const uint32_t field = (plan >> (4 * k)) & 15u;
             if (!(field & 1u))
@@ -309,30 +314,54 @@ public:
         return DecodeRunLevels<false>(v, position, v.tables.coefficientTables[0], matrix, coefficients, 0);
     }
 
+    // The coefficient activity of a dequantised block: the magnitudes of raster elements 7 to 14.
+    [[gnu::always_inline]] static inline int32_t Activity(const int16_t* coefficients)
+    {
+        int32_t sum = 0;
+        for (int i = 7; i <= 14; ++i)
+            sum += coefficients[i] < 0 ? -int32_t(coefficients[i]) : int32_t(coefficients[i]);
+        return sum;
+    }
+
     // One slice, from the first macroblock_address_increment to the next
-    // start code or the first error.
-    template <MpegSliceKind Kind, int Group, bool LumaMap>
+    // start code or the first error, for a kind of picture, a window group
+    // and with or without the luma overflow map.
+    template <MpegSliceKind Kind, int Group, bool LumaMap, class WindowRules>
     [[gnu::always_inline]] static inline uint32_t DecodeSlice(const MpegSliceView& v)
     {
-        // The predicted kinds and the window outputs join with their stages.
-        static_assert(Kind == MpegSliceKind::S && Group == 1, "only the intra slice core without window output");
+        using Prediction = TMpegPrediction<Form>;
+        using Window = TMpegWindowStage<Form, WindowRules, Group>;
+        constexpr int kComponents = Kind == MpegSliceKind::B ? 8 : 4;
+        // B pictures are no reference: with a window they reach only the scratch and the window.
+        constexpr bool kScratch = Kind == MpegSliceKind::B && Group != int(MpegWindowGroup::None);
+        constexpr bool kFrameOnly = Group == int(MpegWindowGroup::UyvyHalf) || Group == int(MpegWindowGroup::PlanarHalf);
+        static_assert(!LumaMap || Kind == MpegSliceKind::S, "only intra kernels record the luma overflow map");
         // The geometry records hold the pitches in 16 bits; the callers check them.
         assert(v.lumaPitch >= -32768 && v.lumaPitch <= 32767 && v.chromaPitch >= -32768 && v.chromaPitch <= 32767);
 
         const uint32_t flags = v.flags;
         const int32_t mbWidth = v.mbWidth;
+        const bool frame = (flags & MpegSliceFlags::kFramePicture) != 0;
+        const bool bottomField = !frame && (flags & MpegSliceFlags::kStructureBottom);
         const int halfWidth = (flags & MpegSliceFlags::kChromaHalfWidth) ? 1 : 0;
         const int halfHeight = (flags & MpegSliceFlags::kChromaHalfHeight) ? 1 : 0;
         const int blockCount = 12 - 4 * halfWidth - 2 * halfHeight;
-        const int32_t rowLines = (flags & MpegSliceFlags::kFramePicture) ? 16 : 32;
+        const int32_t rowLines = frame ? 16 : 32;
         const int16_t pitches[2] = {int16_t(v.lumaPitch), int16_t(v.chromaPitch)};
+        const uint32_t sameParity = (flags & MpegSliceFlags::kStructureTop) ? 0x44u : 0x11u;
+        // The largest first-sample offset a prediction half may use, in signed 32 bits.
+        const int32_t windowLimit = int32_t(uint32_t(v.lumaPitch) * uint32_t(16 * v.mbHeight - 15) - 16u);
+        const bool splitChroma = !frame && halfHeight;
 
         int32_t position = v.bitOffset;
         int32_t target = (v.sliceVerticalPosition - 1) * mbWidth - 1;
         int32_t current = int32_t(kMpegResultNoMacroblock);
         int32_t row = 0, rowStart = 0;
         DcState dc{{0, 0, 0}, int32_t(kMpegResultNoMacroblock)};
-        VectorState<4> vectors{};
+        VectorState<kComponents> vectors{};
+        uint16_t previousMode = 0;
+        uint32_t directions = 0;  // bit 0 forward, bit 1 backward
+        typename Prediction::Setup setup;
 
         for (;;) {
             if (current > target) {
@@ -356,48 +385,163 @@ public:
             const int32_t column = current - rowStart;
             const int32_t origins[2] = {column * 16 + row * v.lumaPitch * rowLines,
                                         column * (halfWidth ? 8 : 16) + row * v.chromaPitch * (rowLines >> halfHeight)};
+            if constexpr (kFrameOnly) {
+                if (!frame)
+                    return uint32_t(current);
+            }
 
-            // Intra slices have no skipped macroblocks: the first one ends the slice.
-            if (current < target)
-                return uint32_t(current);
-
-            const uint16_t mode = DecodeMode(v, position);
-            if (mode == MpegModeBits::kInvalid)
-                return uint32_t(current);
-            if ((mode & MpegModeBits::kQuant) && !DecodeQuantiserScale(v, position))
-                return uint32_t(current);
-            // Every macroblock of an intra slice is intra, with its concealment vector when the picture has them.
-            const uint16_t intraMode = uint16_t(mode | MpegModeBits::kIntra);
-            if (!DecodeMacroblockVectors<4>(v, position, intraMode, vectors))
-                return uint32_t(current);
-            if (current != dc.marker)
+            uint16_t mode;
+            uint32_t pattern;
+            bool intra;
+            if (current < target) {
+                // A skipped macroblock: intra slices have none, and in a B slice none
+                // may follow an intra macroblock.
+                if constexpr (Kind == MpegSliceKind::S)
+                    return uint32_t(current);
+                if (Kind == MpegSliceKind::B && current == dc.marker)
+                    return uint32_t(current);
+                mode = uint16_t((previousMode & ~0x7Fu) | (frame ? 0u : 1u << MpegModeBits::kPredictionKindShift));
+                if constexpr (Kind == MpegSliceKind::A) {
+                    directions = 1;
+                    for (int k = 0; k < 4; ++k)
+                        vectors.pmv[k] = 0;
+                }
+                vectors.fieldSelectBits = sameParity;
+                pattern = 0;
+                intra = false;
                 dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
-            dc.marker = current + 1;
+            } else {
+                mode = DecodeMode(v, position);
+                if (mode == MpegModeBits::kInvalid)
+                    return uint32_t(current);
+                if ((mode & MpegModeBits::kQuant) && !DecodeQuantiserScale(v, position))
+                    return uint32_t(current);
+                // Every macroblock of an intra slice is intra, with its concealment vector when the picture has them.
+                if constexpr (Kind == MpegSliceKind::S)
+                    mode = uint16_t(mode | MpegModeBits::kIntra);
+                intra = (mode & MpegModeBits::kIntra) != 0;
+                const bool concealment = intra && (flags & MpegSliceFlags::kConcealmentVectors);
+                if constexpr (Kind != MpegSliceKind::S) {
+                    if (intra && !concealment)
+                        for (int k = 0; k < kComponents; ++k)
+                            vectors.pmv[k] = 0;
+                    vectors.fieldSelectBits = 0;
+                }
+                if (!DecodeMacroblockVectors<kComponents>(v, position, mode, vectors))
+                    return uint32_t(current);
+                if (intra) {
+                    pattern = 0xFFFu;
+                } else if (mode & MpegModeBits::kPattern) {
+                    const int32_t cbp = DecodeCodedBlockPattern(v, position);
+                    if (cbp < 0)
+                        return uint32_t(current);
+                    pattern = uint32_t(cbp);
+                } else {
+                    pattern = 0;
+                }
+                if constexpr (Kind != MpegSliceKind::S) {
+                    if (Kind == MpegSliceKind::A && !intra) {
+                        directions = 1;
+                        // No motion compensation: a zero vector from the field of the same parity.
+                        if (!(mode & MpegModeBits::kMotionForward)) {
+                            for (int k = 0; k < 4; ++k)
+                                vectors.pmv[k] = 0;
+                            vectors.fieldSelectBits = sameParity;
+                        }
+                    }
+                    if (Kind == MpegSliceKind::B && !intra)
+                        directions = ((mode >> 3) & 1u) | (((mode >> 2) & 1u) << 1);
+                    // One-vector macroblocks carry their vectors into the second predictors.
+                    if (concealment || (!intra && !(mode & MpegModeBits::kTwoVectors))) {
+                        if (intra || Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
+                            vectors.pmv[2] = vectors.pmv[0];
+                            vectors.pmv[3] = vectors.pmv[1];
+                        }
+                        if constexpr (Kind == MpegSliceKind::B) {
+                            if (!intra && (mode & MpegModeBits::kMotionBackward)) {
+                                vectors.pmv[6] = vectors.pmv[4];
+                                vectors.pmv[7] = vectors.pmv[5];
+                            }
+                        }
+                    }
+                    previousMode = mode;
+                }
+                if (intra) {
+                    if (current != dc.marker)
+                        dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
+                    dc.marker = current + 1;
+                } else {
+                    dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
+                }
+            }
 
             *v.macroblockCounter = int32_t(uint32_t(*v.macroblockCounter) + 1u);
             const int32_t address = current++;
 
+            if constexpr (Kind != MpegSliceKind::S) {
+                if (!intra) {
+                    typename Prediction::Motion motion{
+                        vectors.pmv, vectors.fieldSelectBits, {vectors.dmv[0], vectors.dmv[1]},
+                        int((mode & MpegModeBits::kPredictionKindMask) >> MpegModeBits::kPredictionKindShift),
+                        directions};
+                    const typename Prediction::Geometry geometry{origins[0], origins[1], v.lumaPitch, v.chromaPitch,
+                                                                 windowLimit, halfWidth, halfHeight};
+                    Prediction::Prepare(v, motion, geometry, setup);
+                    Prediction::Prefetch(setup, geometry);
+                }
+            }
+
             const uint16_t* list = v.blockLists[(mode & MpegModeBits::kSecondList) ? 1 : 0];
+            // The filtered packed window's choice: the list's hint, the largest
+            // coefficient activity, the detail test of predicted blocks.
+            int32_t activity = 0;
+            bool detail = false;
             int geometry = 0;
-            const uint8_t* matrix = v.weightingMatrices;
+            const uint8_t* matrix = v.weightingMatrices + (intra ? 0 : 128);
             bool overflow = false;
             for (int k = 0; k < blockCount; ++k) {
                 const uint16_t descriptor = list[k];
                 if (descriptor & MpegBlockBits::kChromaStart) {
                     geometry = 1;
-                    matrix = v.weightingMatrices + 64;
+                    matrix = v.weightingMatrices + (intra ? 64 : 192);
                 }
                 const int component = descriptor & MpegBlockBits::kComponentMask;
                 const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
-                uint8_t* destination = v.planes[component] + origins[geometry] + rowOffset * pitches[geometry] +
-                                       ((descriptor & MpegBlockBits::kRightHalf) ? 8 : 0);
                 const int fieldRows = (descriptor >> MpegBlockBits::kFieldRowsShift) & 1;
-                const ptrdiff_t rowStep = ptrdiff_t(pitches[geometry]) * (1 + fieldRows);
+                const int right = (descriptor & MpegBlockBits::kRightHalf) ? 8 : 0;
+                uint8_t* destination;
+                ptrdiff_t rowStep;
+                if constexpr (kScratch) {
+                    destination = v.macroblockScratch + component * kMpegScratchAreaBytes + rowOffset * 16 + right;
+                    rowStep = ptrdiff_t(16) << fieldRows;
+                } else {
+                    destination = v.planes[component] + origins[geometry] + rowOffset * pitches[geometry] + right;
+                    rowStep = ptrdiff_t(pitches[geometry]) * (1 + fieldRows);
+                }
                 Form::ClearBlock(v.coefficients);
-                if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
-                    return uint32_t(current);
-                Form::InverseDct(v.coefficients, v.tables.idct);
-                Form::ClearBlock(v.prediction);
+                if (intra) {
+                    if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
+                        return uint32_t(current);
+                    if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
+                        activity = std::max(activity, Activity(v.coefficients));
+                    Form::InverseDct(v.coefficients, v.tables.idct);
+                    Form::ClearBlock(v.prediction);
+                } else {
+                    if constexpr (Kind != MpegSliceKind::S)
+                        Prediction::PredictBlock(setup, descriptor, pitches[geometry], setup.lineOffset[geometry],
+                                                 splitChroma, v.prediction);
+                    if ((pattern >> (blockCount - 1 - k)) & 1u) {
+                        if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                            return uint32_t(current);
+                        if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
+                            activity = std::max(activity, Activity(v.coefficients));
+                        Form::InverseDct(v.coefficients, v.tables.idct);
+                    }
+                    if constexpr (Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S) {
+                        if (frame && !detail && !fieldRows)
+                            detail = Form::DetailTest(v.coefficients, v.prediction, v.detailRatios);
+                    }
+                }
                 if (LumaMap && k < 4 && !overflow)
                     overflow = Form::ReconstructBlockChecked(v.coefficients, v.prediction, destination, rowStep,
                                                              v.tables.lumaOverflowThreshold);
@@ -406,6 +550,34 @@ public:
             }
             if (LumaMap && overflow)
                 v.lumaOverflowMap[address >> 3] = uint8_t(v.lumaOverflowMap[address >> 3] | (0x80u >> (address & 7)));
+
+            if constexpr (Group != int(MpegWindowGroup::None)) {
+                MpegMacroblockLines lines;
+                lines.scratch = kScratch;
+                lines.firstPictureRow = row == 0;
+                if constexpr (kScratch) {
+                    for (int c = 0; c < 3; ++c) {
+                        lines.plane[c] = v.macroblockScratch + c * kMpegScratchAreaBytes + (bottomField ? 16 : 0);
+                        lines.step[c] = frame ? 16 : 32;
+                    }
+                } else {
+                    lines.plane[0] = v.planes[0] + origins[0] + (bottomField ? v.lumaPitch : 0);
+                    lines.step[0] = ptrdiff_t(v.lumaPitch) * (frame ? 1 : 2);
+                    for (int c = 1; c < 3; ++c) {
+                        lines.plane[c] = v.planes[c] + origins[1] + (bottomField ? v.chromaPitch : 0);
+                        lines.step[c] = ptrdiff_t(v.chromaPitch) * (frame ? 1 : 2);
+                    }
+                }
+                if constexpr (Group == int(MpegWindowGroup::UyvyFiltered)) {
+                    const bool filter = (list[blockCount] & MpegBlockBits::kFilterHint) ||
+                                        int64_t(4) * activity > int64_t(v.activityThreshold) || detail;
+                    Window::CopyUyvyFiltered(v, flags, row, column, lines, filter);
+                } else if constexpr (Group == int(MpegWindowGroup::PlanarFiltered)) {
+                    Window::CopyPlanarFiltered(v, flags, row, column, lines);
+                } else {
+                    Window::Copy(v, flags, row, column, lines);
+                }
+            }
         }
     }
 };

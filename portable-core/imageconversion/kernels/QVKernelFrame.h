@@ -10,7 +10,7 @@
 // stride. One routine for every kernel family.
 //
 // The region is the picture inside the margins: for a source its size
-// follows from the spec's size, alignment, overscan margins (trimmed by the
+// follows from the buffer's size, alignment, overscan margins (trimmed by the
 // decoder-overscan rule) and geometry halving; its origin column is lowered
 // only to the format's widest element (the chroma pair of subsampled and
 // packed 4:2:2 formats), so the region starts at its own first pixel pair.
@@ -27,7 +27,7 @@ struct QVKernelFrame {
     // Region origin relative to the plane pointers.
     int32_t mOriginX = 0;
     int32_t mOriginY = 0;
-    // The region's first byte in each plane; null where the spec has none.
+    // The region's first byte in each plane; null where the buffer has none.
     uint8_t* mPlanes[4] = {};
     int64_t mStrides[4] = {};
 

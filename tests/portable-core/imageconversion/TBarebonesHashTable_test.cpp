@@ -1,4 +1,4 @@
-#include "portable-core/imageconversion/TBarebonesHashTable.h"
+#include "portable-core/objects/TBarebonesHashTable.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ TEST(TBarebonesHashTable, The39thSpecGrowsTo769SlotsAndEverySpecStaysFound)
         EXPECT_EQ(table.Find(*value).get(), value.get());
     // The replaced block still holds its references until the next growth.
     EXPECT_EQ(values.front()->GetRefCount(), 3);
-    table.Rehash(1000);
+    table.Grow(1000);
     EXPECT_EQ(values.front()->GetRefCount(), 3);
-    table.Rehash(1000);
+    table.Grow(1000);
     EXPECT_EQ(values.front()->GetRefCount(), 3);
     for (const CCountedPtr<Constant>& value : values)
         EXPECT_EQ(table.Find(*value).get(), value.get());
@@ -68,7 +68,7 @@ TEST(TBarebonesHashTable, DestructionReleasesEveryValue)
     {
         Table table(10);
         table.Insert(*value, value.get());
-        table.Rehash(100);
+        table.Grow(100);
         EXPECT_EQ(value->GetRefCount(), 3);
     }
     EXPECT_EQ(value->GetRefCount(), 1);

@@ -503,20 +503,28 @@ TEST(Mpeg2SliceCore, ConcealmentVectorsAreReadAndTheMarkerBitSkipped)
     EXPECT_FALSE(Core::DecodeMacroblockVectors<4>(iv, position, frameIntra, state));
 }
 
-TEST(Mpeg2SliceCore, FourPredictorKernelsIgnorePlanBitsAboveComponentThree)
+TEST(Mpeg2SliceCore, FourPredictorKernelsRefusePlanBitsAboveComponentThree)
 {
     CCoreBench bench(F::kFramePicture | F::kChromaHalfWidth | F::kChromaHalfHeight | F::kConcealmentMotionVectors | 3);
     bench.Context().vectorPlanMask = 0xFFFF0000u;
     CKernelBitWriter w;
-    w.PutBits(0b111, 3);  // two zero components and the marker bit
+    // Zero components 0 and 1, then 4 to 7 each with a zero dmvector, then the marker bit.
+    w.PutBits(0b11101010101, 11);
     const MpegSliceView& v = bench.Load(w);
     const uint16_t intra = MpegMacroblockModeTables::kIntra | (1 << 12);
-    EXPECT_EQ(Core::VectorPlan<4>(v, intra), 0x11u);
     EXPECT_EQ(Core::VectorPlan<8>(v, intra), 0xFFFF0011u);
+    // Four predictors: the macroblock fails before anything is read or written.
     Core::VectorState<4> state{};
+    state.pmv[3] = 77;
     int32_t position = 0;
-    ASSERT_TRUE(Core::DecodeMacroblockVectors<4>(v, position, intra, state));
-    EXPECT_EQ(position, 3);
+    EXPECT_FALSE(Core::DecodeMacroblockVectors<4>(v, position, intra, state));
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(state.pmv[3], 77);
+    // Eight predictors read all of them.
+    Core::VectorState<8> wide{};
+    position = 0;
+    EXPECT_TRUE(Core::DecodeMacroblockVectors<8>(v, position, intra, wide));
+    EXPECT_EQ(position, 11);
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ TEST(MpegVideoHost, FrameBuffersHaveMarginsThatEndAtGuardPages)
     EXPECT_EQ(frame.Pitch(0), 352 + 64);
     EXPECT_EQ(frame.Pitch(1), frame.Pitch(0) / 2);
     for (int c = 0; c < 3; ++c) {
-        const int lines = c == 0 ? 32 : 16, bytes = c == 0 ? 32 : 16;
+        const int lines = 32, bytes = c == 0 ? 32 : 16;
         EXPECT_EQ(frame.Plane(c) - frame.RegionBegin(c), ptrdiff_t(lines) * frame.Pitch(c) + bytes);
         EXPECT_EQ(frame.RegionEnd(c) - frame.Plane(c),
                   ptrdiff_t(frame.Lines(c) + lines) * frame.Pitch(c) - bytes);

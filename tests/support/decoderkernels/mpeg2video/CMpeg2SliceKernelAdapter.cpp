@@ -2,6 +2,8 @@
 
 #include "tests/support/decoderkernels/mpegvideohost/MpegDecodeTableSet.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -91,13 +93,10 @@ void CMpeg2SliceKernelAdapter::FillContext(const MpegPictureSetup& s, const Macr
         for (int f = 0; f < 2; ++f)
             for (int p = 0; p < 3; ++p)
                 c.referencePlanes[d][f][p] = s.referencePlanes[d][f][p];
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < 3; ++p)
         c.picturePlanes[p] = s.picturePlanes[p];
-        c.windowPlanes[p] = nullptr;
-    }
     c.lumaPitch = s.lumaPitch;
     c.chromaPitch = s.chromaPitch;
-    c.windowCropX = c.windowCropY = c.windowPitch = c.windowChromaPitch = 0;
     c.tables = &Tables();
     c.weightingMatrices = s.weightingMatrices;
     c.macroblockModeTable = modes;
@@ -121,11 +120,110 @@ bool CMpeg2SliceKernelAdapter::WellFormedResult(uint32_t result, int32_t macrobl
     return (result & ~kMpeg2ResultEndedAtStartCode) <= uint32_t(macroblockLimit);
 }
 
+void CMpeg2SliceKernelAdapter::SetWindowCrop(int32_t cropX, int32_t cropY)
+{
+    mCropX = cropX;
+    mCropY = cropY;
+    mWindowMbWidth = mWindowMbHeight = 0;
+}
+
+void CMpeg2SliceKernelAdapter::PrepareWindow(const MpegPictureSetup& picture)
+{
+    if (mGroup < 2)
+        return;
+    if (picture.mbWidth != mWindowMbWidth || picture.mbHeight != mWindowMbHeight) {
+        mWindowMbWidth = picture.mbWidth;
+        mWindowMbHeight = picture.mbHeight;
+        const int32_t columns = std::max(picture.mbWidth - 2 * (mCropX / 16), 0);
+        const int32_t rows = std::max(picture.mbHeight - 2 * (mCropY / 16), 0);
+        const bool half = mGroup == 4 || mGroup == 7;
+        const bool packed = mGroup <= 4;
+        const bool narrower = !half && (mCropX & 8);
+        const int32_t mbLines = half ? 8 : 16;
+        if (packed) {
+            mContext.windowPitch = std::max(columns * (half ? 16 : 32) - (narrower ? 32 : 0), 16);
+            mContext.windowChromaPitch = 0;
+            mWindowLines[0] = rows * mbLines;
+            mWindowLines[1] = mWindowLines[2] = 0;
+        } else {
+            mContext.windowPitch = std::max(columns * (half ? 8 : 16) - (narrower ? 16 : 0), 8);
+            mContext.windowChromaPitch = mContext.windowPitch / 2;
+            mWindowLines[0] = rows * mbLines;
+            mWindowLines[1] = mWindowLines[2] = rows * mbLines / 2;
+        }
+        for (int p = 0; p < 3; ++p) {
+            mWindow[p].reset();
+            const int32_t pitch = p == 0 ? mContext.windowPitch : mContext.windowChromaPitch;
+            // Flush against the guard: aligned to 16 where the size allows (packed windows always).
+            const size_t size = size_t(pitch) * size_t(mWindowLines[p] + 1);
+            if (pitch > 0)
+                mWindow[p] = std::make_unique<CKernelGuardedBuffer>(size, CKernelGuardedBuffer::Flush::End,
+                                                                    size % 16 == 0 ? 16 : 1, 0);
+        }
+    }
+    for (int p = 0; p < 3; ++p)
+        mContext.windowPlanes[p] = mWindow[p] ? mWindow[p]->Data() : nullptr;
+}
+
+// Lines of a plane of the picture, and its width in samples.
+namespace {
+int32_t PlaneLines(const MpegPictureSetup& picture, int plane)
+{
+    return plane == 0 || picture.chromaFormat != 1 ? 16 * picture.mbHeight : 8 * picture.mbHeight;
+}
+int32_t PlaneWidth(const MpegPictureSetup& picture, int plane)
+{
+    return plane == 0 || picture.chromaFormat == 3 ? 16 * picture.mbWidth : 8 * picture.mbWidth;
+}
+}  // namespace
+
+void CMpeg2SliceKernelAdapter::PreparePlanes(const MpegPictureSetup& picture)
+{
+    for (int p = 0; p < 3; ++p) {
+        const int32_t pitch = p == 0 ? picture.lumaPitch : picture.chromaPitch;
+        const size_t size = size_t(pitch) * size_t(PlaneLines(picture, p)) + size_t(PlaneWidth(picture, p));
+        if (!mPlanes[p] || mPlaneSize[p] != size) {
+            mPlanes[p] = std::make_unique<CKernelGuardedBuffer>(size, CKernelGuardedBuffer::Flush::End, 1, 0);
+            mPlaneSize[p] = size;
+        }
+        mContext.picturePlanes[p] = mPlanes[p]->Data();
+    }
+}
+
+void CMpeg2SliceKernelAdapter::CopyPlanes(const MpegPictureSetup& picture, bool intoGuarded)
+{
+    for (int p = 0; p < 3; ++p) {
+        const int32_t pitch = p == 0 ? picture.lumaPitch : picture.chromaPitch;
+        const size_t width = size_t(PlaneWidth(picture, p));
+        for (int32_t line = 0; line < PlaneLines(picture, p); ++line) {
+            uint8_t* host = picture.picturePlanes[p] + size_t(line) * size_t(pitch);
+            uint8_t* own = mPlanes[p]->Data() + size_t(line) * size_t(pitch);
+            if (intoGuarded)
+                std::memcpy(own, host, width);
+            else
+                std::memcpy(host, own, width);
+        }
+    }
+}
+
+void CMpeg2SliceKernelAdapter::FinishPicture()
+{
+    if (mPicture < 0 || mGroup < 2)
+        return;
+    for (int p = 0; p < 3; ++p) {
+        mWindows[p].resize(size_t(mPicture) + 1);
+        if (mWindow[p])
+            mWindows[p][size_t(mPicture)].assign(mWindow[p]->Data(),
+                                                 mWindow[p]->Data() + size_t(WindowPitch(p)) * size_t(mWindowLines[p]));
+    }
+}
+
 uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, const MpegSliceCall& slice)
 {
     const bool newPicture = mPicture < 0 || slice.sliceVerticalPosition <= mLastRow ||
                             picture.picturePlanes[0] != mLastPlane || picture.pictureStructure != mLastStructure;
     if (newPicture) {
+        FinishPicture();
         ++mPicture;
         mMaps.emplace_back(size_t(picture.macroblockLimit + 7) / 8, uint8_t(0));
     }
@@ -137,6 +235,13 @@ uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, 
     mBlockLists[0] = picture.blockLists[0];
     mBlockLists[1] = picture.blockLists[1];
     FillContext(picture, &mModes, mBlockLists, mContext);
+    PrepareWindow(picture);
+    if (mGuardedPlanes) {
+        PreparePlanes(picture);
+        CopyPlanes(picture, true);
+    }
+    mContext.windowCropX = mCropX;
+    mContext.windowCropY = mCropY;
 
     KernelBitCursor cursor{slice.data, slice.bitOffset};
     Mpeg2SliceParams params{};
@@ -162,6 +267,8 @@ uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, 
     const int32_t counter = mContext.macroblockCounter;
 
     const uint32_t result = EntryFor(picture.kind, mGroup, mLumaMap)(&params);
+    if (mGuardedPlanes)
+        CopyPlanes(picture, false);
 
     record.result = params.result;
     record.firstMacroblockAddress = params.firstMacroblockAddress;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // What one slice call did.
@@ -43,6 +44,25 @@ public:
     uint32_t DecodeSlice(const MpegPictureSetup& picture, const MpegSliceCall& slice) override;
 
     void SetAdjust(Adjust adjust) { mAdjust = std::move(adjust); }
+
+    // The window of groups 2-7: its crop, and the window buffers (one per
+    // plane, packed formats in plane 0) sized for the picture, each ending
+    // flush against a guard page exactly one spare line below the window.
+    void SetWindowCrop(int32_t cropX, int32_t cropY);
+    const uint8_t* Window(int plane) const { return mWindow[plane] ? mWindow[plane]->Data() : nullptr; }
+    const uint8_t* WindowGuard(int plane) const { return mWindow[plane] ? mWindow[plane]->TrailingGuard() : nullptr; }
+    int32_t WindowPitch(int plane) const { return plane == 0 ? mContext.windowPitch : mContext.windowChromaPitch; }
+    // Window lines of a plane, the spare line not counted.
+    int32_t WindowLines(int plane) const { return mWindowLines[plane]; }
+    // The window as each picture left it, in call order (groups 2-7).
+    const std::vector<std::vector<uint8_t>>& WindowsByPicture(int plane) const { return mWindows[plane]; }
+    // Takes the window of the last picture; the next picture's first slice takes the one before.
+    void FinishPicture();
+
+    // Decodes each slice into planes of the adapter's own whose last sample is
+    // the last sample of one spare line below the picture, flush against a
+    // guard page (the host's picture is copied in before and out after each call).
+    void SetGuardedPlanes(bool guarded) { mGuardedPlanes = guarded; }
     const std::vector<Mpeg2SliceRecord>& Records() const { return mRecords; }
     // One map per picture, in call order.
     const std::vector<std::vector<uint8_t>>& LumaOverflowMaps() const { return mMaps; }
@@ -63,7 +83,19 @@ public:
     static bool WellFormedResult(uint32_t result, int32_t macroblockLimit);
 
 private:
+    void PrepareWindow(const MpegPictureSetup& picture);
+    void PreparePlanes(const MpegPictureSetup& picture);
+    void CopyPlanes(const MpegPictureSetup& picture, bool intoGuarded);
+
     int mGroup;
+    int32_t mCropX = 0, mCropY = 0;
+    int32_t mWindowMbWidth = 0, mWindowMbHeight = 0;
+    std::unique_ptr<CKernelGuardedBuffer> mWindow[3];
+    int32_t mWindowLines[3] = {};
+    std::vector<std::vector<uint8_t>> mWindows[3];
+    bool mGuardedPlanes = false;
+    std::unique_ptr<CKernelGuardedBuffer> mPlanes[3];
+    size_t mPlaneSize[3] = {};
     bool mLumaMap;
     Adjust mAdjust;
     CKernelGuardedBuffer mWork;

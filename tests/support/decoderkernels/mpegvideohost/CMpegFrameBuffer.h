@@ -7,16 +7,19 @@
 
 // A decoded frame's three planes with readable margins around each, every
 // plane in its own guarded mapping that ends at a PROT_NONE page: 32 lines
-// and 32 bytes around luma, 16 and 16 around chroma, so that a prediction
-// read that the kernels' window test lets through (a block reaches 16
-// samples right and up to 32 frame lines below the tested sample) stays
-// inside. Where chroma is halved horizontally the luma pitch is twice the
-// chroma pitch. Plane pointers address line 0, sample 0 of the picture.
+// and 32 bytes around luma, 32 lines and 16 bytes around chroma, so that a
+// prediction read that the kernels' window test lets through stays inside:
+// a luma block reaches 16 samples right and up to 32 frame lines below the
+// tested sample; chroma is not tested, and with the f_codes the host accepts
+// (at most 9) a chroma block of a tested half starts at most some 14 lines
+// above or 6 below its plane (the narrowest pictures) and reaches 25 lines
+// further down. Where chroma is halved horizontally the luma pitch is twice
+// the chroma pitch. Plane pointers address line 0, sample 0 of the picture.
 class CMpegFrameBuffer {
 public:
     static constexpr int kLumaMarginLines = 32;
     static constexpr int kLumaMarginBytes = 32;
-    static constexpr int kChromaMarginLines = 16;
+    static constexpr int kChromaMarginLines = 32;
     static constexpr int kChromaMarginBytes = 16;
 
     // mbWidth x mbHeight macroblocks (frame rows); chroma halved by the shifts.

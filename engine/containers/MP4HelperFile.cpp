@@ -1,0 +1,345 @@
+// MP4Helper: atoms in files, track loading, in-place rewrites and the user
+// data of a finished recording.
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/containers/CFreeAtom.h"
+#include "engine/containers/CUdtaAtom.h"
+#include "engine/containers/FilePositionGuard.h"
+#include "engine/containers/MP4Helper.h"
+#include "engine/containers/MP4PendingWrite.h"
+#include "engine/containers/MP4FileFactory.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace KTAV_MP4 {
+
+int64_t MP4Helper::GetPositionOfAtom(const KTAVFileInterfacePtr& file, MP4_ATOM_TYPE type, int64_t* size) {
+    if (!file) {
+        return -1;
+    }
+    FilePositionGuard guard(file.get());
+    int64_t offset = 0;
+    uint8_t header[16] = {};
+    while (true) {
+        if (!file->ReadAt(offset, header, 16, false).Succeeded() &&
+            !file->ReadAt(offset, header, 8, false).Succeeded()) {
+            KTAVResult(KTAVResult::ErrNotFound)
+                .LogIfFailed("%s ReadFromPos()", "static int64_t KTAV_MP4::MP4Helper::GetPositionOfAtom()");
+            return -1;
+        }
+        uint64_t atomSize = CQtAtom::ReadUInt32(header);
+        if (atomSize == 1) {
+            atomSize = CQtAtom::ReadUInt64(header + 8);
+        }
+        MP4_ATOM_TYPE atomType = CQtAtom::ReadUInt32(header + 4);
+        if (atomSize < 8 || atomType == 0) {
+            KTAVAssertionFailed();
+            return -1;
+        }
+        if (atomType == type) {
+            if (size) {
+                *size = static_cast<int64_t>(atomSize);
+            }
+            return offset;
+        }
+        if (atomSize > static_cast<uint64_t>(INT64_MAX - offset)) {
+            return -1;
+        }
+        offset += static_cast<int64_t>(atomSize);
+    }
+}
+
+uint8_t* MP4Helper::ReadMoovAtom(const KTAVFileInterfacePtr& file, int64_t* position, uint64_t* size) {
+    if (!file || MP4PendingWrite::Exists(file->GetPath())) {
+        return nullptr;
+    }
+    int64_t moovSize = 0;
+    int64_t moovPosition = GetPositionOfAtom(file, CQtAtom::MakeType("moov", false), &moovSize);
+    int64_t fileSize = 0;
+    if (moovPosition < 0 || !file->GetSize(&fileSize).Succeeded()) {
+        return nullptr;
+    }
+    if (moovSize < 8 || moovSize > fileSize - moovPosition) {
+        return nullptr;
+    }
+    uint8_t* moov = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(moovSize)));
+    if (!moov) {
+        return nullptr;
+    }
+    FilePositionGuard guard(file.get());
+    if (file->ReadAt(moovPosition, moov, static_cast<size_t>(moovSize), false).GetCode() != KTAVResult::Ok) {
+        std::free(moov);
+        return nullptr;
+    }
+    if (position) {
+        *position = moovPosition;
+    }
+    if (size) {
+        *size = static_cast<uint64_t>(moovSize);
+    }
+    return moov;
+}
+
+KTAVResult MP4Helper::UpdateAtomInFile(const KTAVFileInterfacePtr& file, const uint8_t* bytes, uint64_t size,
+                                       int64_t position) {
+    if (!file || !bytes) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    FilePositionGuard guard(file.get());
+    if (position < 0) {
+        position = GetPositionOfAtom(file, GetAtomType(bytes));
+        if (position < 0) {
+            return KTAVResult(KTAVResult::ErrNotFound);
+        }
+    }
+    // Only the runs that differ from what the file holds are journaled and
+    // written: a refresh of a long recording's tables changes a few entries
+    // at their ends, not the whole 'moov'.
+    std::vector<MP4PendingWrite::Run> runs;
+    std::vector<uint8_t> current(static_cast<size_t>(size));
+    if (file->ReadAt(position, current.data(), current.size(), false).GetCode() == KTAVResult::Ok) {
+        constexpr uint64_t kJoin = 64;  // nearer runs are written as one
+        uint64_t i = 0;
+        while (i < size) {
+            // Equal stretches are passed a block at a time.
+            constexpr uint64_t kBlock = 4096;
+            if (size - i >= kBlock && std::memcmp(bytes + i, current.data() + i, kBlock) == 0) {
+                i += kBlock;
+                continue;
+            }
+            if (bytes[i] == current[i]) {
+                ++i;
+                continue;
+            }
+            uint64_t start = i;
+            uint64_t last = i;
+            while (i < size && i - last <= kJoin) {
+                if (bytes[i] != current[i]) last = i;
+                ++i;
+            }
+            runs.push_back({static_cast<uint64_t>(position) + start, bytes + start, last + 1 - start});
+            i = last + 1;
+        }
+        if (runs.empty()) {
+            return KTAVResult(KTAVResult::Ok);
+        }
+    } else {
+        runs.push_back({static_cast<uint64_t>(position), bytes, size});
+    }
+    const std::string path = file->GetPath();
+    const bool journal = !path.empty();
+    if (journal) {
+        KTAVResult stored = MP4PendingWrite::Store(path, runs);
+        if (!stored.Succeeded()) {
+            return stored;
+        }
+    }
+    KTAVResult result(KTAVResult::Ok);
+    for (const MP4PendingWrite::Run& run : runs) {
+        result = file->Seek(static_cast<int64_t>(run.position), 0);
+        if (result.Succeeded()) {
+            result = file->Write(run.bytes, static_cast<size_t>(run.size), nullptr);
+        }
+        if (!result.Succeeded()) break;
+    }
+    // Seeking pushes the stream's buffer to the file before it is synced.
+    file->Seek(0, 1);
+    if (result.Succeeded() && journal) {
+        result = MP4PendingWrite::Finish(path);
+    }
+    // A failed rewrite leaves its journal for RecoverMP4.
+    return result;
+}
+
+KTAVResult MP4Helper::WriteAtomAt(const KTAVFileInterfacePtr& file, CQtAtom& atom, int64_t position) {
+    if (!file) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    KTAVResult result = atom.Serialize(&bytes, &size);
+    if (!result.Succeeded()) {
+        return result;
+    }
+    if (position >= 0) {
+        result = file->Seek(position, 0);
+    }
+    if (result.Succeeded()) {
+        result = file->Write(bytes, size, nullptr);
+    }
+    atom.FreeBuffer(bytes);
+    return result;
+}
+
+KTAVResult MP4Helper::RecoverMP4(const std::string& path) { return MP4PendingWrite::Recover(path); }
+
+bool MP4Helper::HasPendingWrite(const std::string& path) { return MP4PendingWrite::Exists(path); }
+
+std::string MP4Helper::GetPendingPath(const std::string& path) { return MP4PendingWrite::GetPendingPath(path); }
+
+KTAVResult MP4Helper::GetDuration(const KTAVFileInterfacePtr& file, double& seconds) {
+    if (!file) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    uint8_t* moov = ReadMoovAtom(file);
+    if (!moov) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    KTAVResult result = GetMovieDuration(moov, seconds);
+    std::free(moov);
+    return result;
+}
+
+KTAVResult MP4Helper::GetVideoSize(const KTAVFileInterfacePtr& file, int32_t& width, int32_t& height) {
+    if (!file) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    uint8_t* moov = ReadMoovAtom(file);
+    if (!moov) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    KTAVResult result = GetVideoSize(moov, width, height);
+    std::free(moov);
+    return result;
+}
+
+KTAVResult MP4Helper::GetSampleRate(const KTAVFileInterfacePtr& file, double& rate, bool video) {
+    if (!file) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    uint8_t* moov = ReadMoovAtom(file);
+    if (!moov) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    KTAVResult result = GetSampleRate(moov, rate, video);
+    std::free(moov);
+    return result;
+}
+
+KTAVResult MP4Helper::GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file, MP4FileTracks& tracks) {
+    std::free(tracks.fMoovBuffer);
+    tracks.fMoovBuffer = ReadMoovAtom(file, &tracks.fMoovPosition, &tracks.fMoovSize);
+    if (!tracks.fMoovBuffer) {
+        KTAVAssertionFailed();
+        return KTAVResult(KTAVResult::ErrUnknown, "no 'moov' could be read");
+    }
+    int64_t fileSize = -1;
+    file->GetSize(&fileSize);
+    KTAVResult result(KTAVResult::Ok);
+    MP4_ATOM_POINTER traks[2] = {nullptr, nullptr};
+    int count = 0;
+    if (MP4_ATOM_POINTER video = FindTrakAtom(tracks.fMoovBuffer, true)) {
+        traks[count] = video;
+        tracks.fTracks[count++].SetTrackKind(1);
+    }
+    if (MP4_ATOM_POINTER audio = FindTrakAtom(tracks.fMoovBuffer, false)) {
+        traks[count] = audio;
+        tracks.fTracks[count++].SetTrackKind(2);
+    }
+    for (int i = 0; i < count; ++i) {
+        MP4TrackMux& track = tracks.fTracks[i];
+        MP4_ATOM_POINTER stbl = FindStblAtom(traks[i]);
+        if (!stbl) {
+            continue;
+        }
+        result = ReadTablesFromStbl(stbl, track);
+        if (result.Succeeded()) {
+            result = track.ValidateTables(fileSize);
+        }
+        if (!result.Succeeded()) {
+            // Tables that fail their checks are not kept for a cursor to walk.
+            CNoxThreadMutexLocker lock(track.fMutex);
+            track.fTables = MP4SampleTables();
+            track.ResetPosition();
+            result.LogIfFailed("MP4Helper::GetTrackListFromStblAtom() - Couldn't read tables from 'stbl' atom");
+            break;
+        }
+        double rate = 0;
+        result = GetSampleRate(tracks.fMoovBuffer, rate, track.GetTrackKind() == 1);
+        if (!result.Succeeded()) {
+            continue;
+        }
+        track.ComputeChunkStartTimes(KTAVDuration::OneSecond() / rate);
+        result = track.ResetPosition();
+    }
+    if (!result.Succeeded()) {
+        KTAVAssertionFailed();
+    }
+    return result;
+}
+
+KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const std::string& coverImagePath,
+                                     bool hasVideo, bool hasAudio) {
+    (void)hasVideo;  // 'udta' is found by walking the 'moov', whatever its tracks
+    (void)hasAudio;
+    int64_t moovPosition = 0;
+    uint8_t* moov = ReadMoovAtom(file, &moovPosition);
+    if (!moov) {
+        KTAVAssertionFailed();
+        return KTAVResult(KTAVResult::Ok);
+    }
+    std::unique_ptr<uint8_t, decltype(&std::free)> owner(moov, &std::free);
+    MP4_ATOM_POINTER oldUdta = FindChildAtom(moov, "udta");
+    if (!oldUdta) {
+        return KTAVResult(KTAVResult::ErrNullPointer, "no 'udta' in the 'moov'");
+    }
+    const uint64_t oldSize = GetAtomSize(oldUdta);
+    const int64_t position = moovPosition + (oldUdta - moov);
+
+    CUdtaAtom udta;
+    KTAVResult result = BuildUdtaAtom(&udta, coverImagePath, 5120);
+    if (!result.Succeeded()) {
+        return result;
+    }
+    if (oldSize < uint64_t{udta.GetSize()} + 8) {
+        return KTAVResult(KTAVResult::ErrInsufficientMemory, "'udta' needs %u bytes, has %llu", udta.GetSize(),
+                          static_cast<unsigned long long>(oldSize));
+    }
+    CFreeAtom filler(static_cast<uint32_t>(oldSize - udta.GetSize() - 8));
+    result = udta.AddChild(&filler);
+    if (!result.Succeeded()) {
+        result.LogIfFailed("%s udtaAtom.AddChild()", "static KTAVResult KTAV_MP4::MP4Helper::UpdateUdtaAtom()");
+        return result;
+    }
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    result = udta.Serialize(&bytes, &size);
+    if (!result.Succeeded()) {
+        return result;
+    }
+    if (size != oldSize) {
+        KTAVAssertionFailed();
+        udta.FreeBuffer(bytes);
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    result = UpdateAtomInFile(file, bytes, size, position);
+    udta.FreeBuffer(bytes);
+    return result;
+}
+
+KTAVResult MP4Helper::DeleteIfEndsBefore(const std::string& path, KTAVTimestamp start, KTAVTimestamp limit) {
+    RecoverMP4(path);
+    KTAVFileInterfacePtr file = MP4FileFactory::Create();
+    KTAVResult result = file->Open(path, true);
+    double seconds = 0;
+    if (result.Succeeded()) {
+        result = GetDuration(file, seconds);
+    }
+    file->Close();
+    if (!result.Succeeded()) {
+        KTAVAssertionFailed();
+        return result;
+    }
+    KTAVTimestamp end = start + KTAVDuration(KTAVScaleDuration(KTAVDuration::OneSecond().GetMicroseconds(), seconds));
+    if (end < limit) {
+        NoxFile_Delete(path);
+    }
+    return result;
+}
+
+}  // namespace KTAV_MP4

@@ -1,0 +1,342 @@
+#include "engine/containers/MP4Track.h"
+
+#include <algorithm>
+
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace KTAV_MP4 {
+
+MP4Track::MP4Track(int32_t trackKind)
+    : fTrackKind(trackKind), fLogThrottle(std::make_unique<KTAVLogThrottle>(KTAVDuration::OneMinute(), 1)) {}
+
+KTAVResult MP4Track::ResetPosition() {
+    CNoxThreadMutexLocker lock(fMutex);
+    fReadChunkMap = 0;
+    fReadChunk = 0;
+    fReadSampleSize = 0;
+    fReadSampleIndex = 0;
+    fReadIndexInChunk = 0;
+    fReadOffsetInChunk = 0;
+    return HasTables() ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrUnknown);
+}
+
+bool MP4Track::HasTables() const {
+    CNoxThreadMutexLocker lock(fMutex);
+    return !fTables.fChunkMap.empty() && !fTables.fChunks.empty() && !fTables.fSampleSizes.empty();
+}
+
+bool MP4Track::HasNextSample() const {
+    CNoxThreadMutexLocker lock(fMutex);
+    if (!HasTables()) {
+        return false;
+    }
+    size_t maps = fTables.fChunkMap.size();
+    size_t chunks = fTables.fChunks.size();
+    if ((maps > chunks ? maps - chunks : chunks - maps) > 2) {
+        return false;
+    }
+    return fReadChunkMap < maps && fReadChunk < chunks && fReadSampleSize < fTables.fSampleSizes.size();
+}
+
+KTAVResult MP4Track::SetPosition(int64_t& sampleIndex, bool toChunkEnd) {
+    CNoxThreadMutexLocker lock(fMutex);
+    if (!HasTables()) {
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    if (toChunkEnd && fTrackKind != 1) {
+        KTAVAssertionFailed();
+    }
+    if (sampleIndex < 0 || static_cast<uint64_t>(sampleIndex) >= fTables.fSampleSizes.size()) {
+        return KTAVResult(KTAVResult::ErrInvalidParameter);
+    }
+    KTAVResult result = ResetPosition();
+    if (!HasNextSample()) {
+        return KTAVResult(KTAVResult::ErrNoData);
+    }
+    int64_t base = 0;
+    while (true) {
+        if (fReadChunkMap >= fTables.fChunkMap.size() || fReadChunk >= fTables.fChunks.size()) {
+            return KTAVResult(KTAVResult::ErrNoData);
+        }
+        int64_t count = fTables.fChunkMap[fReadChunkMap].fSamplesPerChunk;
+        if (sampleIndex < base + count) {
+            break;
+        }
+        base += count;
+        ++fReadChunkMap;
+        ++fReadChunk;
+    }
+    fReadSampleIndex = base;
+    fReadSampleSize = static_cast<size_t>(base);
+    int64_t count = fTables.fChunkMap[fReadChunkMap].fSamplesPerChunk;
+    if (toChunkEnd) {
+        sampleIndex = base + count - 1;
+        // A chunk map claiming more samples than there are sizes stops at the
+        // last size.
+        sampleIndex = std::min<int64_t>(sampleIndex, static_cast<int64_t>(fTables.fSampleSizes.size()) - 1);
+    }
+    fReadIndexInChunk = sampleIndex - base;
+    if (fReadIndexInChunk >= count) {
+        KTAVAssertionFailed();
+    }
+    for (int64_t i = 0; i < fReadIndexInChunk && fReadSampleSize < fTables.fSampleSizes.size(); ++i) {
+        fReadOffsetInChunk += fTables.fSampleSizes[fReadSampleSize++];
+    }
+    fReadSampleIndex = sampleIndex;
+    return result;
+}
+
+KTAVResult MP4Track::ReadNextSampleInfo(uint64_t& fileOffset, uint64_t& size, int64_t& sampleIndex) {
+    CNoxThreadMutexLocker lock(fMutex);
+    if (!HasTables()) {
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    // HasNextSample also ends the walk at the last chunk-map entry, so the
+    // chunk still open while recording stays unread.
+    if (!HasNextSample()) {
+        return KTAVResult(KTAVResult::ErrNoData);
+    }
+    fileOffset = fTables.fChunks[fReadChunk].fFileOffset + fReadOffsetInChunk;
+    size = fTables.fSampleSizes[fReadSampleSize];
+    if (size == 0) {
+        KTAVAssertionFailed();
+    }
+    sampleIndex = fReadSampleIndex;
+    fReadOffsetInChunk += size;
+    bool chunkEnded = false;
+    bool lastInChunk = false;
+    KTAVResult result = AdvanceSample(chunkEnded, lastInChunk);
+    if (chunkEnded) {
+        fReadOffsetInChunk = 0;
+    }
+    return result.Succeeded() ? KTAVResult(KTAVResult::Ok) : result;
+}
+
+KTAVResult MP4Track::AdvanceSample(bool& chunkEnded, bool& lastInChunk) {
+    CNoxThreadMutexLocker lock(fMutex);
+    if (!HasTables()) {
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    if (!HasNextSample()) {
+        return KTAVResult(KTAVResult::ErrNoData);
+    }
+    chunkEnded = false;
+    lastInChunk = false;
+    ++fReadSampleIndex;
+    ++fReadIndexInChunk;
+    ++fReadSampleSize;
+    int64_t count = fTables.fChunkMap[fReadChunkMap].fSamplesPerChunk;
+    if (fTrackKind == 1 && fReadIndexInChunk == count - 1) {
+        lastInChunk = true;
+    }
+    if (fReadIndexInChunk >= count) {
+        fReadIndexInChunk = 0;
+        ++fReadChunkMap;
+        ++fReadChunk;
+        chunkEnded = true;
+    }
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4Track::SkipToChunkEnd() {
+    CNoxThreadMutexLocker lock(fMutex);
+    while (true) {
+        bool chunkEnded = false;
+        bool lastInChunk = false;
+        KTAVResult result = AdvanceSample(chunkEnded, lastInChunk);
+        if (!result.Succeeded() || chunkEnded) {
+            return result;
+        }
+    }
+}
+
+MP4SampleTables MP4Track::GetTables() const {
+    CNoxThreadMutexLocker lock(fMutex);
+    return fTables;
+}
+
+KTAVResult MP4Track::ComputeChunkStartTimes(KTAVDuration sampleDuration) {
+    CNoxThreadMutexLocker lock(fMutex);
+    fSampleDuration = sampleDuration;
+    int64_t total = 0;
+    size_t n = std::min(fTables.fChunkMap.size(), fTables.fChunks.size());
+    for (size_t i = 0; i < n; ++i) {
+        fTables.fChunks[i].fStartTime = total;
+        total += KTAVScaleDuration(sampleDuration.GetMicroseconds(), fTables.fChunkMap[i].fSamplesPerChunk);
+    }
+    return KTAVResult(KTAVResult::Ok);
+}
+
+bool MP4Track::HasUnorderedChunks() const {
+    CNoxThreadMutexLocker lock(fMutex);
+    if (!HasTables()) {
+        return true;
+    }
+    uint64_t previous = fTables.fChunks.front().fFileOffset;
+    for (size_t i = fReadChunk; i < fTables.fChunks.size(); ++i) {
+        if (fTables.fChunks[i].fFileOffset < previous) {
+            return true;
+        }
+        previous = fTables.fChunks[i].fFileOffset;
+    }
+    return false;
+}
+
+KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
+    CNoxThreadMutexLocker lock(fMutex);
+    (void)reserved;
+    if (!HasTables()) {
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    if (!HasNextSample()) {
+        return KTAVResult(KTAVResult::ErrNoData);
+    }
+    const bool video = fTrackKind == 1;
+    KTAVResult result(KTAVResult::Ok);
+    if (video) {
+        // Video passes every picture before the time, also inside a chunk: a
+        // recording without sound is a single chunk.
+        while (HasNextSample() &&
+               fTables.fChunks[fReadChunk].fStartTime +
+                       KTAVScaleDuration(fSampleDuration.GetMicroseconds(), static_cast<double>(fReadIndexInChunk)) <
+                   time.GetMicroseconds()) {
+            bool chunkEnded = false;
+            bool lastInChunk = false;
+            result = AdvanceSample(chunkEnded, lastInChunk);
+            if (!result.Succeeded()) {
+                return result;
+            }
+        }
+    }
+    // Pass every chunk that starts before the time.
+    while (!video && fReadChunk < fTables.fChunks.size() && fReadChunk < fTables.fChunkMap.size() &&
+           fTables.fChunks[fReadChunk].fStartTime < time.GetMicroseconds()) {
+        result = SkipToChunkEnd();
+        if (!result.Succeeded()) {
+            return result;
+        }
+    }
+    if (video) {
+        // A video track keeps its pictures from the first sync sample on, so
+        // that the cut file starts with a picture that decodes on its own.
+        std::deque<uint32_t>& sync = fTables.fSyncSamples;
+        while (true) {
+            if (!HasNextSample()) {
+                return KTAVResult(KTAVResult::ErrNoData);
+            }
+            uint32_t number = static_cast<uint32_t>(fReadSampleIndex + 1);
+            if (sync.empty() || std::binary_search(sync.begin(), sync.end(), number)) {
+                break;
+            }
+            bool chunkEnded = false;
+            bool lastInChunk = false;
+            result = AdvanceSample(chunkEnded, lastInChunk);
+            if (!result.Succeeded()) {
+                return result;
+            }
+        }
+    } else {
+        // Any other track starts at the chunk that follows.
+        while (true) {
+            bool chunkEnded = false;
+            bool lastInChunk = false;
+            result = AdvanceSample(chunkEnded, lastInChunk);
+            if (!result.Succeeded()) {
+                return result;
+            }
+            if (chunkEnded) {
+                break;
+            }
+        }
+        if (!HasNextSample()) {
+            return KTAVResult(KTAVResult::ErrNoData);
+        }
+    }
+
+    // Drop the chunks, then the sizes before the cursor's sample.
+    size_t droppedChunks = fReadChunk;
+    fTables.fChunkMap.erase(fTables.fChunkMap.begin(), fTables.fChunkMap.begin() + droppedChunks);
+    fTables.fChunks.erase(fTables.fChunks.begin(), fTables.fChunks.begin() + droppedChunks);
+    uint64_t skippedBytes = 0;
+    for (size_t i = fReadSampleSize - static_cast<size_t>(fReadIndexInChunk); i < fReadSampleSize; ++i) {
+        skippedBytes += fTables.fSampleSizes[i];
+    }
+    const size_t droppedSamples = fReadSampleSize;
+    fTables.fSampleSizes.erase(fTables.fSampleSizes.begin(), fTables.fSampleSizes.begin() + droppedSamples);
+    const int64_t indexInChunk = fReadIndexInChunk;
+
+    if (fTables.fTimeToSample.size() != 1) {
+        KTAVAssertionFailed();
+    }
+    if (!fTables.fTimeToSample.empty()) {
+        fTables.fTimeToSample.front().fSampleCount = static_cast<uint32_t>(fTables.fSampleSizes.size());
+    }
+    uint32_t number = 1;
+    for (MP4StscEntry& entry : fTables.fChunkMap) {
+        entry.fFirstChunk = number++;
+    }
+    if (video) {
+        // The sync samples keep their pictures, renumbered from the first kept.
+        std::deque<uint32_t> kept;
+        for (uint32_t n : fTables.fSyncSamples) {
+            if (n > droppedSamples) {
+                kept.push_back(static_cast<uint32_t>(n - droppedSamples));
+            }
+        }
+        fTables.fSyncSamples.swap(kept);
+    }
+    int64_t start = fTables.fChunks.front().fStartTime;
+    if (indexInChunk != 0) {
+        fTables.fChunkMap.front().fSamplesPerChunk -= static_cast<uint32_t>(indexInChunk);
+        fTables.fChunks.front().fFileOffset += skippedBytes;
+        start += KTAVScaleDuration(fSampleDuration.GetMicroseconds(), static_cast<double>(indexInChunk));
+        fTables.fChunks.front().fStartTime = start;
+    }
+    time = KTAVDuration(start);
+    ResetPosition();
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4Track::ValidateTables(int64_t fileSize) const {
+    CNoxThreadMutexLocker lock(fMutex);
+    const MP4SampleTables& t = fTables;
+    if (t.fChunkMap.size() != t.fChunks.size()) {
+        return KTAVResult(KTAVResult::ErrInvalidFormat, "chunk map of %zu entries for %zu chunks",
+                          t.fChunkMap.size(), t.fChunks.size());
+    }
+    uint64_t samples = 0;
+    size_t sample = 0;
+    for (size_t i = 0; i < t.fChunkMap.size(); ++i) {
+        uint64_t count = t.fChunkMap[i].fSamplesPerChunk;
+        samples += count;
+        if (samples > t.fSampleSizes.size()) {
+            return KTAVResult(KTAVResult::ErrInvalidFormat, "chunks hold more samples than there are sizes");
+        }
+        if (fileSize >= 0) {
+            uint64_t end = t.fChunks[i].fFileOffset;
+            for (uint64_t k = 0; k < count; ++k) {
+                end += t.fSampleSizes[sample++];
+                if (end > static_cast<uint64_t>(fileSize)) {
+                    return KTAVResult(KTAVResult::ErrInvalidFormat, "chunk %zu ends past the file", i + 1);
+                }
+            }
+        } else {
+            sample += count;
+        }
+    }
+    if (samples != t.fSampleSizes.size()) {
+        return KTAVResult(KTAVResult::ErrInvalidFormat, "chunks hold %llu samples, %zu sizes",
+                          static_cast<unsigned long long>(samples), t.fSampleSizes.size());
+    }
+    uint32_t previous = 0;
+    for (uint32_t n : t.fSyncSamples) {
+        if (n == 0 || n > samples || n <= previous) {
+            return KTAVResult(KTAVResult::ErrInvalidFormat, "sync sample %u out of range", n);
+        }
+        previous = n;
+    }
+    return KTAVResult(KTAVResult::Ok);
+}
+
+}  // namespace KTAV_MP4

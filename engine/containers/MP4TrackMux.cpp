@@ -1,0 +1,83 @@
+#include "engine/containers/MP4TrackMux.h"
+
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace KTAV_MP4 {
+
+MP4TrackMux::MP4TrackMux() : MP4Track(0) {}
+
+KTAVResult MP4TrackMux::SetDescription(const MP4TrackDescription& description) {
+    if (!description.IsValid()) {
+        return KTAVResult(KTAVResult::ErrNotInitialized);
+    }
+    fDescription = description;
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4TrackMux::GetDescription(MP4TrackDescription& description) const {
+    description = fDescription;
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4TrackMux::AddSample(uint64_t fileOffset, uint32_t count, KTAVTimestamp time) {
+    KTAVResult result(KTAVResult::OkButIncomplete);
+    {
+        CNoxThreadMutexLocker lock(fMutex);
+        if (fTables.fSamplesInOpenChunk == 0) {
+            fTables.fChunks.push_back(MP4ChunkEntry{time.GetMicroseconds(), fileOffset});
+            result = KTAVResult(KTAVResult::Ok);
+        }
+        // Readers test the open chunk under the lock, so it grows there too.
+        fTables.fSamplesInOpenChunk += static_cast<int32_t>(count);
+    }
+    fSampleCount += count;
+    fSamplesSinceDeltaChange += count;
+    return result;
+}
+
+KTAVResult MP4TrackMux::CloseChunk() {
+    CNoxThreadMutexLocker lock(fMutex);
+    if (fTables.fSamplesInOpenChunk != 0) {
+        ++fChunkCount;
+        fTables.fChunkMap.push_back(
+            MP4StscEntry{static_cast<uint32_t>(fChunkCount), static_cast<uint32_t>(fTables.fSamplesInOpenChunk), 1});
+    }
+    fTables.fSamplesInOpenChunk = 0;
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4TrackMux::SetSampleDelta(int32_t delta) {
+    CNoxThreadMutexLocker lock(fMutex);
+    MP4SttsEntry entry{delta, static_cast<uint32_t>(fSamplesSinceDeltaChange)};
+    if (fSamplesSinceDeltaChange != 0 && !fTables.fTimeToSample.empty()) {
+        fTables.fTimeToSample.front() = entry;
+    } else {
+        fTables.fTimeToSample.push_back(entry);
+    }
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4TrackMux::AddSyncSample() {
+    CNoxThreadMutexLocker lock(fMutex);
+    fTables.fSyncSamples.push_back(static_cast<uint32_t>(fSampleCount));
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4TrackMux::AddSegmentDuration(int64_t frameDuration) {
+    fAccumulatedDuration +=
+        KTAVDuration(frameDuration * 100 / 9 * static_cast<int64_t>(fSamplesSinceDeltaChange));
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult MP4TrackMux::FindChunkOffset(KTAVTimestamp time, uint64_t& fileOffset) const {
+    CNoxThreadMutexLocker lock(fMutex);
+    for (const MP4ChunkEntry& chunk : fTables.fChunks) {
+        if (chunk.fStartTime >= time.GetMicroseconds()) {
+            fileOffset = chunk.fFileOffset;
+            return KTAVResult(KTAVResult::Ok);
+        }
+    }
+    return KTAVResult(KTAVResult::ErrNotFound);
+}
+
+}  // namespace KTAV_MP4

@@ -1,0 +1,9 @@
+#include "engine/containers/MP4UserData.h"
+
+#include <cstdlib>
+
+MP4UserData::~MP4UserData() {
+    if (fOwnsCoverImage) {
+        std::free(fCoverImageData);
+    }
+}

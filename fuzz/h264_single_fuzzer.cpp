@@ -1,0 +1,120 @@
+// Feeds damaged slice data to the single-pass H.264 kernels. An input that
+// starts with a start code is a stream: the host parses it and every slice it
+// prepares runs through its kind's kernel. Any other input is raw slice data:
+// byte 0 picks the kernel kind, byte 1 one of the slice setups made from the
+// fixtures' parameter sets, byte 2 the first bit (low 3 bits) and the first
+// macroblock; the rest is the RBSP. The data lies in a buffer whose padding
+// ends at a PROT_NONE page; the status must be a normal end at or after the
+// first macroblock or the complement of an address inside the slice, and
+// nothing may be written outside the picture. The scalar and vector forms of
+// every kernel must agree.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
+#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Setup {
+    H2HostPreparedSlice slice;
+    int frameHeightInMbs = 0;
+};
+
+std::vector<Setup>& Setups()
+{
+    static std::vector<Setup> setups = [] {
+        std::vector<Setup> out;
+        for (const char* name : {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6",
+                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"}) {
+            const CH2HostStream stream =
+                CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");
+            for (const CH2HostStream::Slice& s : stream.Slices()) {
+                Setup setup;
+                if (CH2HostSliceSetup::Prepare(s, {}, setup.slice).IsOk()) {
+                    setup.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
+                    out.push_back(std::move(setup));
+                    break;
+                }
+            }
+        }
+        if (out.empty())
+            std::abort();
+        return out;
+    }();
+    return setups;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+struct Outcome {
+    int32_t status;
+    int32_t bitPos;
+    std::vector<uint8_t> frame;
+};
+
+Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t (*kernel)(H2SliceContext*))
+{
+    CH2SingleSliceRig rig(slice.picWidthInMbs, frameHeightInMbs);
+    const int32_t status = rig.Run(slice, kernel);
+    if (status >= 0)
+        Check(status >= slice.mbAddr);
+    else
+        Check(~status >= slice.mbAddr && ~status < slice.endMbAddr);
+    Check(rig.Picture().MarginsIntact());
+    Check(rig.Data().SpareBytesIntact());
+    return {status, rig.Reader().mBitPos, rig.Picture().FrameBytes()};
+}
+
+void RunSlice(const H2HostPreparedSlice& slice, int frameHeightInMbs)
+{
+    const int kind = int(slice.kind);
+    const Outcome scalar = Run(slice, frameHeightInMbs, H2SingleScalar::kKernels[kind]);
+    if ((NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+        return;
+    const Outcome vector = Run(slice, frameHeightInMbs, H2SingleSse41::kKernels[kind]);
+    Check(scalar.status == vector.status && scalar.bitPos == vector.bitPos && scalar.frame == vector.frame);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::span<const uint8_t> input(data, size);
+    if (size >= 4 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1))) {
+        const CH2HostStream stream = CH2HostStream::Parse(input);
+        int slices = 0;
+        for (const CH2HostStream::Slice& s : stream.Slices()) {
+            H2HostPreparedSlice slice;
+            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() || slice.picSizeInMbs > 2048)
+                continue;
+            RunSlice(slice, int(s.sps.FrameHeightInMbs()));
+            if (++slices == 2)
+                break;
+        }
+        return 0;
+    }
+    if (size < 4)
+        return 0;
+    const Setup& setup = Setups()[data[1] % Setups().size()];
+    H2HostPreparedSlice slice = setup.slice;
+    // The setup fixes the structure; byte 0 picks the entropy coder and slice kind.
+    slice.kind = static_cast<H2KernelKind>((data[0] & 7) | (slice.mbaff ? 8 : 0));
+    slice.mbAddr = (int32_t(data[2] >> 3) * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
+    slice.bitPos = data[2] & 7;
+    slice.data.assign(data + 3, data + size);
+    slice.bitLimit = int32_t(slice.data.size() * 8);
+    slice.data.resize(slice.data.size() + 8, 0);
+    RunSlice(slice, setup.frameHeightInMbs);
+    return 0;
+}

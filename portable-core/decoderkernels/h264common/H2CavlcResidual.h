@@ -1,0 +1,231 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2DecodeTables.h"
+#include "portable-core/decoderkernels/h264common/H2MbResidual.h"
+#include "portable-core/decoderkernels/h264common/H2SliceContext.h"
+#include "portable-core/decoderkernels/h264common/H2SliceReader.h"
+
+#include <bit>
+#include <cstdint>
+
+// residual_block_cavlc() of every block of a macroblock: the levels go raw
+// into the residual buffers, the TotalCoeff counts into the neighbour
+// entries. Every code is one table lookup.
+template <class Config>
+class H2CavlcResidual {
+public:
+    using Reader = H2SliceReader<Config>;
+
+    // The neighbour entries of one macroblock: 8 top bytes ([0..3] luma
+    // columns, [4, 5] Cb, [6, 7] Cr) and its left rows (luma 4, Cb 2, Cr 2).
+    // whole: the left rows are all sixteen bytes of the work record.
+    struct Counts {
+        uint8_t* top;
+        uint8_t* leftLuma;
+        uint8_t* leftCb;
+        uint8_t* leftCr;
+        bool whole;
+    };
+    // The left rows of a frame-or-field kernel, or of the top (0) or bottom
+    // (1) macroblock of an MBAFF pair.
+    static Counts MakeCounts(uint8_t* top, uint8_t* left, int bottom, bool whole)
+    {
+        return {top, left + 4 * bottom, left + 8 + 2 * bottom, left + 12 + 2 * bottom, whole};
+    }
+
+    // Luma block b's row and column of 4x4 blocks.
+    static int LumaRow(int b) { return ((b >> 1) & 1) | ((b >> 2) & 2); }
+    static int LumaColumn(int b) { return (b & 1) | ((b >> 1) & 2); }
+
+    // The blocks of the 27 slots the pattern byte selects. False on a
+    // malformed code (the reader left where the Part's table says).
+    static bool ParseMacroblock(Reader& bits, const H2DecodeTables& tables, uint32_t pattern, int fieldScan,
+                                uint32_t flags, H2MbResidual& residual, const Counts& counts, uint32_t& codedMask)
+    {
+        int16_t* v = residual.mCoefficients.mValues;
+        int16_t* dc = residual.mDc.mValues;
+        const uint32_t cbpLuma = pattern & 15, cbpChroma = (pattern >> 4) & 3;
+        const bool intra16x16 = (pattern & 0x40) != 0, transform8x8 = (pattern & 0x80) != 0;
+        const bool longPrefix = (flags & kH2FlagLongLevelPrefix) != 0;
+        codedMask = 0;
+        if (intra16x16) {
+            int total;
+            if (!Block(bits, tables, Nc(counts.leftLuma[0], counts.top[0]), 16, longPrefix, dc,
+                       tables.mScanMapLumaDc[fieldScan], total))
+                return false;
+            codedMask |= uint32_t(total > 0);
+        }
+        for (int b = 0; b < 16; ++b) {
+            const int row = LumaRow(b), column = LumaColumn(b);
+            int total = 0;
+            if ((cbpLuma >> (b >> 2)) & 1) {
+                int16_t* base;
+                const uint8_t* map;
+                if (transform8x8) {
+                    base = v + 64 * (b >> 2);
+                    map = tables.mScanMap4x4[fieldScan][2 + (b & 3)];
+                } else {
+                    base = v + 32 * (b >> 1);
+                    map = tables.mScanMap4x4[fieldScan][b & 1] + (intra16x16 ? 1 : 0);
+                }
+                if (!Block(bits, tables, Nc(counts.leftLuma[row], counts.top[column]), intra16x16 ? 15 : 16,
+                           longPrefix, base, map, total))
+                    return false;
+            }
+            counts.leftLuma[row] = uint8_t(total);
+            counts.top[column] = uint8_t(total);
+            codedMask |= uint32_t(total > 0) << (1 + b);
+        }
+        if (cbpChroma != 0)
+            for (int m = 0; m < 2; ++m) {
+                int total;
+                if (!Block(bits, tables, -1, 4, longPrefix, dc + 16, tables.mScanMapChromaDc[m], total))
+                    return false;
+                codedMask |= uint32_t(total > 0) << (17 + m);
+            }
+        for (int m = 0; m < 2; ++m) {
+            uint8_t* const leftRows = m == 0 ? counts.leftCb : counts.leftCr;
+            for (int j = 0; j < 4; ++j) {
+                uint8_t& left = leftRows[j >> 1];
+                uint8_t& top = counts.top[4 + 2 * m + (j & 1)];
+                int total = 0;
+                if (cbpChroma == 2 && !Block(bits, tables, Nc(left, top), 15, longPrefix,
+                                             v + 256 + 64 * m + 32 * (j >> 1), tables.mScanMap4x4[fieldScan][j & 1] + 1,
+                                             total))
+                    return false;
+                left = uint8_t(total);
+                top = uint8_t(total);
+                codedMask |= uint32_t(total > 0) << (19 + 4 * m + j);
+            }
+        }
+        return true;
+    }
+
+    // The no-residual step: every neighbour entry of the macroblock = value.
+    static void SetCounts(const Counts& counts, uint8_t value)
+    {
+        for (int i = 0; i < 8; ++i)
+            counts.top[i] = value;
+        if (counts.whole) {
+            for (int i = 0; i < 16; ++i)
+                counts.leftLuma[i] = value;
+            return;
+        }
+        for (int i = 0; i < 4; ++i)
+            counts.leftLuma[i] = value;
+        counts.leftCb[0] = counts.leftCb[1] = value;
+        counts.leftCr[0] = counts.leftCr[1] = value;
+    }
+
+    // nC of two neighbour entries (0x40: not available).
+    static int Nc(uint8_t left, uint8_t top)
+    {
+        const int sum = (left & 31) + (top & 31);
+        return ((left | top) & 0x40) ? sum : (sum + 1) >> 1;
+    }
+
+    // The leading-run lookup: row L - 1 for a run of L equal first bits
+    // (capped), column the window that begins at the run's last bit.
+    static int RunIndex(uint32_t w, int cap, int window, int& column)
+    {
+        const int run = std::countl_zero((w & 0x80000000u) ? ~w : w);
+        const int l = run < cap ? run : cap;
+        column = int((w << (l - 1)) >> (32 - window));
+        return l - 1;
+    }
+
+    // One residual_block_cavlc() with nC (-1: chroma DC) into base + map[p].
+    static bool Block(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
+                      int16_t* base, const uint8_t* map, int& totalCoeff)
+    {
+        const H2CoeffTokenTable& table = *tables.mCoeffTokenTables[nC < 0 ? 0 : 1 + (nC < 8 ? nC : 8)];
+        int column;
+        const int row = RunIndex(bits.Window(), 14, 6, column);
+        const uint16_t entry = table.mEntries[row][column];
+        totalCoeff = (entry >> 4) & 31;
+        if (totalCoeff > maxNumCoeff)
+            return false;
+        bits.Skip((entry & 15) + 1);
+        if (totalCoeff == 0)
+            return true;
+        const int trailingOnes = (entry >> 9) & 3;
+        int16_t levels[16];
+        const uint32_t signs = bits.Bits(trailingOnes);
+        for (int i = 0; i < trailingOnes; ++i)
+            levels[i] = ((signs >> (trailingOnes - 1 - i)) & 1) ? -1 : 1;
+        int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
+        for (int i = trailingOnes; i < totalCoeff; ++i) {
+            const uint32_t w = bits.Window();
+            int prefix = std::countl_zero(w);
+            if (prefix >= 20) {
+                bits.Skip(32);
+                return false;
+            }
+            bits.Skip(prefix + 1);
+            if (prefix > 19 || (prefix >= 16 && !longPrefix))
+                return false;
+            const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+            const int32_t suffix = int32_t(bits.Bits(suffixSize));
+            int32_t levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
+            if (prefix >= 15 && suffixLength == 0)
+                levelCode += 15;
+            if (prefix >= 16)
+                levelCode += (1 << (prefix - 3)) - 4096;
+            if (i == trailingOnes && trailingOnes < 3)
+                levelCode += 2;
+            const int32_t level = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
+            levels[i] = int16_t(level);
+            if (suffixLength == 0)
+                suffixLength = 1;
+            if ((level < 0 ? -level : level) > (3 << (suffixLength - 1)) && suffixLength < 6)
+                ++suffixLength;
+        }
+        int totalZeros = 0;
+        if (totalCoeff < maxNumCoeff) {
+            uint8_t code;
+            if (totalCoeff > 10) {
+                code = tables.mTotalZerosDirect[totalCoeff - 11][bits.Window() >> 28];
+                bits.Skip(code >> 4);
+            } else if (maxNumCoeff == 4) {
+                code = tables.mTotalZerosChromaDc[totalCoeff - 1][bits.Window() >> 29];
+                bits.Skip(code >> 4);
+            } else {
+                int zColumn;
+                const int zRow = RunIndex(bits.Window(), 8, 4, zColumn);
+                code = tables.mTotalZerosRun[totalCoeff - 1][zRow][zColumn];
+                bits.Skip((code >> 4) + 1);
+            }
+            totalZeros = code & 15;
+            // A damaged block can reach past its scan map.
+            if (totalCoeff + totalZeros > maxNumCoeff)
+                return false;
+        }
+        int zerosLeft = totalZeros;
+        int p = totalCoeff + totalZeros - 1;
+        for (int i = 0; i < totalCoeff; ++i) {
+            base[map[p]] = levels[i];
+            int run = 0;
+            if (zerosLeft > 0 && i + 1 < totalCoeff) {
+                const int32_t start = bits.mPos;
+                uint8_t code;
+                if (zerosLeft <= 6) {
+                    code = tables.mRunBeforeDirect[zerosLeft - 1][bits.Window() >> 29];
+                    bits.Skip(code >> 4);
+                } else {
+                    int rColumn;
+                    const int rRow = RunIndex(bits.Window(), 10, 3, rColumn);
+                    code = tables.mRunBeforeRun[rRow][rColumn];
+                    bits.Skip((code >> 4) + 1);
+                }
+                run = code & 15;
+                if (run > zerosLeft) {
+                    bits.mPos = start;
+                    return false;
+                }
+            }
+            p -= run + 1;
+            zerosLeft -= run;
+        }
+        return true;
+    }
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2MbCoefficients.h"
+#include "portable-core/decoderkernels/h264common/H2MbDcCoefficients.h"
+
+#include <cstddef>
+
+// The residual of one macroblock as every H.264 kernel unit lays it out: the
+// coefficient buffer with the DC buffer right behind it.
+struct alignas(16) H2MbResidual {
+    H2MbCoefficients mCoefficients;
+    H2MbDcCoefficients mDc;
+};
+static_assert(sizeof(H2MbResidual) == 816);
+static_assert(offsetof(H2MbResidual, mDc) == 768);

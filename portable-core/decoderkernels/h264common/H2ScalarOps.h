@@ -1,0 +1,171 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The scalar form of the kernels' sample arithmetic, the reference for every
+// vector form: the same 16-bit wrap-around in the transforms, the same 32-bit
+// products with wrap-around and int16 saturation in the dequantisation, and
+// byte selection through the intra masks. Each vector form derives from its
+// own instance (Form), so no function compiled for a vector instruction set
+// can stand in for the scalar kernels' copy at link time.
+template <int Form>
+struct H2ScalarOpsForm {
+    static constexpr bool kVector = false;
+
+    static int16_t Wrap16(int32_t v) { return int16_t(v); }
+    static int16_t Saturate16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+    static uint8_t Clip255(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+    // (v x s + round) >> shift as a 32-bit lane computes it.
+    static int16_t Dequant(int16_t v, int32_t s, int32_t round, int shift)
+    {
+        const int32_t product = int32_t(uint32_t(int32_t(v)) * uint32_t(s) + uint32_t(round));
+        return Saturate16(product >> shift);
+    }
+
+    // Both blocks of an interleaved 4x4 pair: value 2p + b takes scale[p].
+    // wide: a scale does not fit int16 (only the vector forms care).
+    static void DequantPair(int16_t* v, const int32_t* scale, int32_t round, int shift, bool /*wide*/)
+    {
+        for (int i = 0; i < 32; ++i)
+            v[i] = Dequant(v[i], scale[i >> 1], round, shift);
+    }
+    static void Dequant8x8(int16_t* v, const int32_t* scale, int32_t round, int shift, bool /*wide*/)
+    {
+        for (int i = 0; i < 64; ++i)
+            v[i] = Dequant(v[i], scale[i], round, shift);
+    }
+
+    // One 1-D pass of the 4x4 inverse transform.
+    static void Idct4(int16_t d0, int16_t d1, int16_t d2, int16_t d3, int16_t* out)
+    {
+        const int16_t e0 = Wrap16(d0 + d2), e1 = Wrap16(d0 - d2);
+        const int16_t e2 = Wrap16((d1 >> 1) - d3), e3 = Wrap16(d1 + (d3 >> 1));
+        out[0] = Wrap16(e0 + e3);
+        out[1] = Wrap16(e1 + e2);
+        out[2] = Wrap16(e1 - e2);
+        out[3] = Wrap16(e0 - e3);
+    }
+    // Both blocks of a pair (column-major, interleaved) to four rows of eight
+    // residual samples.
+    static void InverseTransformPair(int16_t* v)
+    {
+        int16_t out[32];
+        for (int b = 0; b < 2; ++b) {
+            int16_t m[4][4];  // [row][column]
+            for (int r = 0; r < 4; ++r) {
+                int16_t t[4];
+                Idct4(v[2 * r + b], v[2 * (4 + r) + b], v[2 * (8 + r) + b], v[2 * (12 + r) + b], t);
+                for (int c = 0; c < 4; ++c)
+                    m[r][c] = t[c];
+            }
+            for (int c = 0; c < 4; ++c) {
+                int16_t t[4];
+                Idct4(m[0][c], m[1][c], m[2][c], m[3][c], t);
+                for (int r = 0; r < 4; ++r)
+                    out[8 * r + 4 * b + c] = Wrap16(Wrap16(t[r] + 32) >> 6);
+            }
+        }
+        std::copy(out, out + 32, v);
+    }
+
+    static void Idct8(const int16_t* d, int16_t* out)
+    {
+        const int16_t e0 = Wrap16(d[0] + d[4]);
+        const int16_t e1 = Wrap16(-d[3] + d[5] - d[7] - (d[7] >> 1));
+        const int16_t e2 = Wrap16(d[0] - d[4]);
+        const int16_t e3 = Wrap16(d[1] + d[7] - d[3] - (d[3] >> 1));
+        const int16_t e4 = Wrap16((d[2] >> 1) - d[6]);
+        const int16_t e5 = Wrap16(-d[1] + d[7] + d[5] + (d[5] >> 1));
+        const int16_t e6 = Wrap16(d[2] + (d[6] >> 1));
+        const int16_t e7 = Wrap16(d[3] + d[5] + d[1] + (d[1] >> 1));
+        const int16_t f0 = Wrap16(e0 + e6), f1 = Wrap16(e1 + (e7 >> 2));
+        const int16_t f2 = Wrap16(e2 + e4), f3 = Wrap16(e3 + (e5 >> 2));
+        const int16_t f4 = Wrap16(e2 - e4), f5 = Wrap16((e3 >> 2) - e5);
+        const int16_t f6 = Wrap16(e0 - e6), f7 = Wrap16(e7 - (e1 >> 2));
+        out[0] = Wrap16(f0 + f7);
+        out[1] = Wrap16(f2 + f5);
+        out[2] = Wrap16(f4 + f3);
+        out[3] = Wrap16(f6 + f1);
+        out[4] = Wrap16(f6 - f1);
+        out[5] = Wrap16(f4 - f3);
+        out[6] = Wrap16(f2 - f5);
+        out[7] = Wrap16(f0 - f7);
+    }
+    // A row-major 8x8 block, rows first, then columns, to residual samples.
+    static void InverseTransform8x8(int16_t* v)
+    {
+        int16_t m[64];
+        for (int r = 0; r < 8; ++r)
+            Idct8(v + 8 * r, m + 8 * r);
+        for (int c = 0; c < 8; ++c) {
+            int16_t column[8], t[8];
+            for (int r = 0; r < 8; ++r)
+                column[r] = m[8 * r + c];
+            Idct8(column, t);
+            for (int r = 0; r < 8; ++r)
+                v[8 * r + c] = Wrap16(Wrap16(t[r] + 32) >> 6);
+        }
+    }
+
+    // Zeroes the 816 bytes of a macroblock's residual.
+    static void ClearResidual(void* residual) { std::memset(residual, 0, 816); }
+
+    // Stores a w x h prediction, plus the residual when there is one,
+    // saturated to 0..255.
+    static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
+                           int resStride, int w, int h)
+    {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = dst + ptrdiff_t(y) * stride;
+            const uint8_t* p = pred + y * predStride;
+            if (res == nullptr) {
+                std::copy(p, p + w, row);
+                continue;
+            }
+            const int16_t* r = res + y * resStride;
+            for (int x = 0; x < w; ++x)
+                row[x] = Clip255(Wrap16(p[x] + r[x]));
+        }
+    }
+
+    // Byte selection: mask byte i picks ref[mask & 15], or 0 when bit 7 is set.
+    static void Select(const uint8_t* ref, const uint8_t* mask, uint8_t* out)
+    {
+        for (int i = 0; i < 16; ++i)
+            out[i] = (mask[i] & 0x80) ? 0 : ref[mask[i] & 15];
+    }
+    static void ThreeTap(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out)
+    {
+        for (int i = 0; i < 16; ++i)
+            out[i] = uint8_t((a[i] + 2 * b[i] + c[i] + 2) >> 2);
+    }
+    // A directional Intra_4x4 block: masks A, B, C over the reference R4;
+    // byte 4y + x of out is sample (x, y).
+    static void Directional4x4(const uint8_t* r4, const uint8_t (*masks)[16], uint8_t* out, bool /*shuffles*/)
+    {
+        uint8_t a[16], b[16], c[16];
+        Select(r4, masks[0], a);
+        Select(r4, masks[1], b);
+        Select(r4, masks[2], c);
+        ThreeTap(a, b, c, out);
+    }
+    // Two rows of a directional Intra_8x8 block: six masks (A, B, C over S1,
+    // then over S2), each tap the OR of its two selections.
+    static void Directional8x8Rows(const uint8_t* s1, const uint8_t* s2, const uint8_t (*masks)[16], uint8_t* out,
+                                   bool /*shuffles*/)
+    {
+        uint8_t t[3][16], u[16];
+        for (int tap = 0; tap < 3; ++tap) {
+            Select(s1, masks[tap], t[tap]);
+            Select(s2, masks[3 + tap], u);
+            for (int i = 0; i < 16; ++i)
+                t[tap][i] |= u[i];
+        }
+        ThreeTap(t[0], t[1], t[2], out);
+    }
+};
+
+using H2ScalarOps = H2ScalarOpsForm<0>;

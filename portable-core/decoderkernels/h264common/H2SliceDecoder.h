@@ -1,0 +1,264 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
+#include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
+#include "portable-core/decoderkernels/h264common/H2IntraPrediction.h"
+#include "portable-core/decoderkernels/h264common/H2MbRecords.h"
+#include "portable-core/decoderkernels/h264common/H2MbResidual.h"
+#include "portable-core/decoderkernels/h264common/H2Reconstruction.h"
+#include "portable-core/decoderkernels/h264common/H2SliceContext.h"
+#include "portable-core/decoderkernels/h264common/H2SliceReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// One H.264 slice in a single pass: the macroblock loop over the layers, for
+// one kernel configuration. Kinds whose layers are not built yet answer
+// ~mMbAddr without reading anything.
+template <class Config>
+class H2SliceDecoder {
+public:
+    using Reader = H2SliceReader<Config>;
+    using MbLayer = H2CavlcMbLayer<Config>;
+    using Residual = H2CavlcResidual<Config>;
+    using Records = H2MbRecords<Config>;
+    using Recon = H2Reconstruction<Config>;
+    using Intra = H2IntraPrediction<Config>;
+    using Ops = typename Config::Ops;
+
+    static constexpr bool kBuilt = !Config::kCabac && Config::kSliceKind == 0;
+
+    static int32_t Decode(H2SliceContext* context)
+    {
+        if constexpr (!kBuilt) {
+            return ~context->mMbAddr;
+        } else {
+            H2BitReader& record = *context->mBitReader;
+            Reader bits(record.mData, record.mBitPos, record.mBitLimit);
+            const int32_t status = Run(*context, bits);
+            record.mBitPos = bits.mPos;
+            return status;
+        }
+    }
+
+private:
+    // Where one macroblock reads and writes: its view and sample row, its
+    // neighbour entries and its records.
+    struct Place {
+        const H2StructureView* view;
+        int32_t mbX;
+        int32_t sampleRow;  // macroblock row within the view
+        int32_t infoRow;    // row of its H2MbInfo entry
+        uint8_t* topModes;  // 4 bytes, [4] the above-right entry
+        uint8_t* leftModes;
+        typename Residual::Counts counts;
+        uint32_t field;  // mb_field_decoding_flag
+    };
+
+    static int32_t Run(H2SliceContext& c, Reader& bits)
+    {
+        H2MbWork& work = *c.mMbWork;
+        const int viewIndex = int((c.mFlags >> 5) & 1) + int((c.mFlags >> 6) & 1);
+        // Frame-or-field kernels take their view once per call.
+        const H2StructureView sliceView = c.mPicture->mStructures[viewIndex];
+        const int32_t width = c.mPicWidthInMbs;
+        const int32_t stride = c.mMbStride;
+        const int32_t rows = Config::kMbaff ? c.mPicHeightInMbs / 2 : c.mPicHeightInMbs;
+        alignas(16) H2MbResidual residual;
+        int32_t row = 0, rowStart = 0;
+        int32_t addr = c.mMbAddr;
+        if (width <= 0)
+            return ~addr;
+        for (;;) {
+            // Position by repeated subtraction: addresses only increase.
+            const int32_t pair = Config::kMbaff ? addr >> 1 : addr;
+            while (pair - rowStart >= width) {
+                ++row;
+                rowStart += width;
+            }
+            const int32_t mbX = pair - rowStart;
+            if (addr < 0 || mbX < 0 || row >= rows)
+                return ~addr;
+            if (mbX + 1 < c.mPrevColumn)
+                Records::ResetLeftContext(c, work);
+            const int32_t x1 = mbX + 1;
+            Place place;
+            place.mbX = mbX;
+            if constexpr (!Config::kMbaff) {
+                c.mTopLeftFlags = (c.mTopLeftSummary[0] & kH2SummaryNotAvailable) ? 0x40 : 0;
+                place.view = &sliceView;
+                place.sampleRow = row;
+                place.infoRow = row;
+                place.topModes = c.mTopIntraModes + 4 * x1;
+                place.leftModes = work.mLeftIntraModes;
+                place.counts = Residual::MakeCounts(c.mTopCoeffCounts + 8 * mbX, work.mLeftCoeffCounts, 0, true);
+                place.field = 0;
+            }
+            if (!bits.MoreRbspData())
+                return addr;
+            // A macroblock that starts at or past the limit reads beyond the slice.
+            if (bits.mPos >= bits.mLimit)
+                return ~addr;
+            c.mPrevColumn = x1;
+            if constexpr (Config::kMbaff) {
+                const uint32_t bottom = uint32_t(addr & 1);
+                uint32_t field;
+                if (bottom == 0) {
+                    field = bits.Bit();
+                    ConvertLeftContext(work, field, c.mLeftSummary[0] & kH2SummaryField);
+                } else {
+                    field = c.mTopSummaries[x1] & kH2SummaryField;
+                }
+                const uint16_t abovePairBottom = c.mTopSummaries[x1 + stride];
+                const bool aboveField = (abovePairBottom & kH2SummaryField) != 0;
+                uint16_t d;
+                if (bottom == 0)
+                    d = field && aboveField ? c.mTopLeftSummary[0] : c.mTopLeftSummary[1];
+                else
+                    d = field ? c.mTopLeftSummary[1] : c.mLeftSummary[0];
+                c.mTopLeftFlags = (d & kH2SummaryNotAvailable) ? 0x40 : 0;
+                const int viewK = int(field + (field & bottom));
+                place.view = &c.mPicture->mStructures[viewK];
+                place.sampleRow = field ? row : 2 * row + int32_t(bottom);
+                place.infoRow = 2 * row + int32_t(bottom);
+                // A top field macroblock uses the first rows of the above
+                // entries; every other macroblock the second.
+                const bool firstRows = field && bottom == 0;
+                place.topModes = c.mTopIntraModes + 4 * (x1 + (firstRows ? 0 : stride));
+                uint8_t* topCounts = c.mTopCoeffCounts + 8 * mbX;
+                if (firstRows && !aboveField)
+                    std::memcpy(topCounts, topCounts + 8 * width, 8);
+                place.counts = Residual::MakeCounts(firstRows ? topCounts : topCounts + 8 * width,
+                                                    work.mLeftCoeffCounts, int(bottom), false);
+                place.leftModes = work.mLeftIntraModes + 4 * bottom;
+                place.field = field;
+            }
+            if (!DecodeMacroblock(c, bits, place, residual, addr))
+                return ~addr;
+            const int32_t next = c.mNextMbAddr[addr];
+            if (next >= c.mEndMbAddr)
+                return next;
+            addr = next;
+        }
+    }
+
+    // The left pair's entries rearranged for a pair of the other field mode.
+    static void ConvertLeftContext(H2MbWork& work, uint32_t field, uint32_t leftField)
+    {
+        if ((field != 0) == (leftField != 0))
+            return;
+        uint8_t* modes = work.mLeftIntraModes;
+        uint8_t* counts = work.mLeftCoeffCounts;
+        uint8_t m[8], n[16];
+        std::memcpy(m, modes, 8);
+        std::memcpy(n, counts, 16);
+        static constexpr int kToField[8] = {0, 2, 4, 6, 0, 2, 4, 6};
+        static constexpr int kToFrame[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+        const int* luma = field ? kToField : kToFrame;
+        for (int i = 0; i < 8; ++i) {
+            modes[i] = m[luma[i]];
+            counts[i] = n[luma[i]];
+        }
+        for (int base : {8, 12}) {
+            const int from[4] = {field ? base : base, field ? base + 2 : base, field ? base : base + 1,
+                                 field ? base + 2 : base + 1};
+            for (int i = 0; i < 4; ++i)
+                counts[base + i] = n[from[i]];
+        }
+    }
+
+    static bool DecodeMacroblock(H2SliceContext& c, Reader& bits, const Place& at, H2MbResidual& residual, int32_t addr)
+    {
+        const H2DecodeTables& tables = *c.mDecodeTables;
+        const H2StructureView& view = *at.view;
+        const bool useShuffles = (c.mFlags & kH2FlagByteShuffles) != 0;
+        const int32_t bottom = Config::kMbaff ? (addr & 1) : 0;
+        const typename Residual::Counts& counts = at.counts;
+        typename MbLayer::Macroblock mb;
+        if (!MbLayer::ParseIntra(bits, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes, mb,
+                                 bottom != 0 && at.field == 0))
+            return false;
+        mb.word |= at.field << 25;
+        mb.info |= at.field;
+
+        uint8_t* lumaOrigin = view.mPlaneY + (ptrdiff_t(at.sampleRow) * view.mStrideY + at.mbX) * 16;
+        uint8_t* cbOrigin = view.mPlaneCb + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
+        uint8_t* crOrigin = view.mPlaneCr + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
+        uint32_t codedMask = 0;
+        uint32_t qpField = 0;
+        bool ok = true;
+        if (mb.pcm) {
+            const uint8_t* samples = bits.mData + (bits.mPos >> 3);
+            bits.Skip(3072);
+            Intra::CopyPcmSamples(samples, lumaOrigin, view.mStrideY, cbOrigin, crOrigin, view.mStrideCb);
+            Residual::SetCounts(counts, 16);
+            // Deblocking takes QP 0 for I_PCM; mQpY carries on.
+            qpField = 0;
+            Records::UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
+        } else {
+            const bool hasResidual = (mb.pattern & 0x7F) != 0;
+            if (hasResidual) {
+                Recon::ClearResidual(residual);
+                mb.word |= kH2MbResidual;
+                int32_t delta;
+                ok = bits.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
+                     Residual::ParseMacroblock(bits, tables, mb.pattern, view.mFieldView, c.mFlags, residual, counts,
+                                               codedMask);
+            } else {
+                Residual::SetCounts(counts, 0);
+            }
+            if (ok && bits.mPos <= bits.mLimit) {
+                if (hasResidual)
+                    Recon::ReconstructResidual(residual, mb.pattern, true, c.mQpY, c.mChromaQpIndexOffset,
+                                               c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork);
+                const int16_t* res = hasResidual ? residual.mCoefficients.mValues : nullptr;
+                Records::UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
+                Intra::PredictChroma(cbOrigin, crOrigin, view.mStrideCb, mb.mbByte, res);
+                if (!(mb.word & kH2MbIntraNxN))
+                    Intra::Predict16x16(lumaOrigin, view.mStrideY, int((mb.word >> kH2MbIntra16x16PredModeShift) & 3),
+                                        mb.mbByte, res, reinterpret_cast<int16_t*>(c.mScratch));
+                else if (mb.pattern & 0x80)
+                    Intra::Predict8x8(lumaOrigin, view.mStrideY, mb.blockBytes, res, *c.mIntraShuffles, useShuffles);
+                else
+                    Intra::Predict4x4(lumaOrigin, view.mStrideY, mb.blockBytes, res, *c.mIntraShuffles, useShuffles);
+                qpField = uint32_t(c.mQpY);
+            }
+        }
+        if (!ok || bits.mPos > bits.mLimit)
+            return false;
+        WriteIntraMotion(Config::kMbaff ? c.mPicture->mStructures[0] : view, at.mbX,
+                         Config::kMbaff ? at.infoRow : at.sampleRow, H2RefWord((c.mSliceTag & 15) | (at.field << 5)));
+        const uint32_t qpAndFlags = qpField | (at.field << 6) | 0x80u;
+        H2MbInfo& info = c.mPicture->mMbInfo[ptrdiff_t(at.infoRow + 1) * c.mMbStride + at.mbX + 1];
+        const uint16_t summary = uint16_t((mb.pattern << 8) | mb.info);
+        if constexpr (!Config::kMbaff) {
+            Records::StoreMbRecords(c, info, uint16_t(codedMask >> 1), qpAndFlags, summary,
+                                    c.mTopSummaries + at.mbX + 1);
+        } else {
+            Records::StoreMbaffRecords(c, info, uint16_t(codedMask >> 1), qpAndFlags, summary, at.mbX + 1, bottom);
+            // A top field macroblock under a frame pair reads the bottom frame
+            // macroblock's modes from the first rows.
+            if (bottom && !at.field)
+                std::memcpy(c.mTopIntraModes + 4 * (at.mbX + 1), at.topModes, 4);
+        }
+        return true;
+    }
+
+    // An intra macroblock's motion: both lists' words the tag alone, zero
+    // vectors. MBAFF macroblocks write the frame-organised maps at their
+    // frame row.
+    static void WriteIntraMotion(const H2StructureView& view, int32_t mbX, int32_t row, H2RefWord tag)
+    {
+        const ptrdiff_t w = view.mMotionWidth;
+        for (int list = 0; list < 2; ++list) {
+            H2RefWord* words = view.mRefWords[list] + (2 * (row + 1)) * 2 * w + 2 * (mbX + 1);
+            words[0] = words[1] = tag;
+            words[2 * w] = words[2 * w + 1] = tag;
+            H2PackedMv* mvs = view.mMvs[list] + (4 * (row + 1)) * 4 * w + 4 * (mbX + 1);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    mvs[y * 4 * w + x] = 0;
+        }
+    }
+};

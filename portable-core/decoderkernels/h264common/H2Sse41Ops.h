@@ -1,0 +1,255 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2ScalarOps.h"
+
+#include <smmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The SSE2 to SSE4.1 form of the kernels' sample arithmetic, byte for byte
+// the results of H2ScalarOps: eight 16-bit lanes, 32-bit products, pshufb
+// only when the caller allows byte shuffles. Included only by the files built
+// for SSE4.1.
+struct H2Sse41Ops : H2ScalarOpsForm<1> {
+    using Scalar = H2ScalarOpsForm<1>;
+
+    static constexpr bool kVector = true;
+
+    // (v x s + round) >> shift, saturated: the 16-bit path forms the 32-bit
+    // products from int16 scales, the wide path multiplies 32-bit lanes.
+    static __m128i DequantVector(__m128i v, const int32_t* scale, __m128i round, __m128i shift, bool wide)
+    {
+        __m128i lo, hi;
+        if (!wide) {
+            const __m128i s = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(scale)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + 4)));
+            const __m128i pl = _mm_mullo_epi16(v, s), ph = _mm_mulhi_epi16(v, s);
+            lo = _mm_unpacklo_epi16(pl, ph);
+            hi = _mm_unpackhi_epi16(pl, ph);
+        } else {
+            lo = _mm_mullo_epi32(_mm_cvtepi16_epi32(v), _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale)));
+            hi = _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + 4)));
+        }
+        lo = _mm_sra_epi32(_mm_add_epi32(lo, round), shift);
+        hi = _mm_sra_epi32(_mm_add_epi32(hi, round), shift);
+        return _mm_packs_epi32(lo, hi);
+    }
+
+    // (v x s + round) >> shift of eight values with their eight scales
+    // already in lanes: 16-bit scales, or two vectors of 32-bit ones.
+    static __m128i DequantLanes16(__m128i v, __m128i s, __m128i round, __m128i shift)
+    {
+        const __m128i pl = _mm_mullo_epi16(v, s), ph = _mm_mulhi_epi16(v, s);
+        const __m128i lo = _mm_sra_epi32(_mm_add_epi32(_mm_unpacklo_epi16(pl, ph), round), shift);
+        const __m128i hi = _mm_sra_epi32(_mm_add_epi32(_mm_unpackhi_epi16(pl, ph), round), shift);
+        return _mm_packs_epi32(lo, hi);
+    }
+    static __m128i DequantLanes32(__m128i v, __m128i sLo, __m128i sHi, __m128i round, __m128i shift)
+    {
+        const __m128i lo = _mm_mullo_epi32(_mm_cvtepi16_epi32(v), sLo);
+        const __m128i hi = _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(v, 8)), sHi);
+        return _mm_packs_epi32(_mm_sra_epi32(_mm_add_epi32(lo, round), shift),
+                               _mm_sra_epi32(_mm_add_epi32(hi, round), shift));
+    }
+
+    // Value 2p + b of the interleaved pair takes scale[p]: each scale is
+    // doubled into the two lanes of its position.
+    static void DequantPair(int16_t* v, const int32_t* scale, int32_t round, int shift, bool wide)
+    {
+        const __m128i r = _mm_set1_epi32(round), s = _mm_cvtsi32_si128(shift);
+        __m128i* p = reinterpret_cast<__m128i*>(v);
+        for (int half = 0; half < 2; ++half) {
+            const __m128i* q = reinterpret_cast<const __m128i*>(scale + 8 * half);
+            const __m128i s0 = _mm_loadu_si128(q), s1 = _mm_loadu_si128(q + 1);
+            if (!wide) {
+                const __m128i packed = _mm_packs_epi32(s0, s1);
+                _mm_store_si128(p + 2 * half, DequantLanes16(_mm_load_si128(p + 2 * half),
+                                                             _mm_unpacklo_epi16(packed, packed), r, s));
+                _mm_store_si128(p + 2 * half + 1, DequantLanes16(_mm_load_si128(p + 2 * half + 1),
+                                                                 _mm_unpackhi_epi16(packed, packed), r, s));
+            } else {
+                _mm_store_si128(p + 2 * half,
+                                DequantLanes32(_mm_load_si128(p + 2 * half), _mm_shuffle_epi32(s0, 0x50),
+                                               _mm_shuffle_epi32(s0, 0xFA), r, s));
+                _mm_store_si128(p + 2 * half + 1,
+                                DequantLanes32(_mm_load_si128(p + 2 * half + 1), _mm_shuffle_epi32(s1, 0x50),
+                                               _mm_shuffle_epi32(s1, 0xFA), r, s));
+            }
+        }
+    }
+    static void Dequant8x8(int16_t* v, const int32_t* scale, int32_t round, int shift, bool wide)
+    {
+        const __m128i r = _mm_set1_epi32(round), s = _mm_cvtsi32_si128(shift);
+        for (int i = 0; i < 8; ++i) {
+            __m128i* p = reinterpret_cast<__m128i*>(v) + i;
+            _mm_store_si128(p, DequantVector(_mm_load_si128(p), scale + 8 * i, r, s, wide));
+        }
+    }
+
+    // 51 aligned 16-byte stores: cheaper than a string store for 816 bytes.
+    static void ClearResidual(void* residual)
+    {
+        __m128i* p = static_cast<__m128i*>(residual);
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < 51; ++i)
+            _mm_store_si128(p + i, zero);
+    }
+
+    static void Butterfly4(__m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3)
+    {
+        const __m128i e0 = _mm_add_epi16(d0, d2), e1 = _mm_sub_epi16(d0, d2);
+        const __m128i e2 = _mm_sub_epi16(_mm_srai_epi16(d1, 1), d3), e3 = _mm_add_epi16(d1, _mm_srai_epi16(d3, 1));
+        d0 = _mm_add_epi16(e0, e3);
+        d1 = _mm_add_epi16(e1, e2);
+        d2 = _mm_sub_epi16(e1, e2);
+        d3 = _mm_sub_epi16(e0, e3);
+    }
+    // Lanes in (j, b) order 2j + b to 4b + j.
+    static __m128i Deinterleave(__m128i x)
+    {
+        x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));
+        x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));
+        return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    // The column-major pair's four vectors are the rows' d0..d3 already; one
+    // transposition between the passes.
+    static void InverseTransformPair(int16_t* v)
+    {
+        __m128i* p = reinterpret_cast<__m128i*>(v);
+        __m128i w0 = _mm_load_si128(p), w1 = _mm_load_si128(p + 1), w2 = _mm_load_si128(p + 2),
+                w3 = _mm_load_si128(p + 3);
+        Butterfly4(w0, w1, w2, w3);
+        const __m128i t0 = _mm_unpacklo_epi32(w0, w1), t1 = _mm_unpackhi_epi32(w0, w1);
+        const __m128i t2 = _mm_unpacklo_epi32(w2, w3), t3 = _mm_unpackhi_epi32(w2, w3);
+        __m128i x0 = Deinterleave(_mm_unpacklo_epi64(t0, t2)), x1 = Deinterleave(_mm_unpackhi_epi64(t0, t2));
+        __m128i x2 = Deinterleave(_mm_unpacklo_epi64(t1, t3)), x3 = Deinterleave(_mm_unpackhi_epi64(t1, t3));
+        Butterfly4(x0, x1, x2, x3);
+        const __m128i bias = _mm_set1_epi16(32);
+        _mm_store_si128(p, _mm_srai_epi16(_mm_add_epi16(x0, bias), 6));
+        _mm_store_si128(p + 1, _mm_srai_epi16(_mm_add_epi16(x1, bias), 6));
+        _mm_store_si128(p + 2, _mm_srai_epi16(_mm_add_epi16(x2, bias), 6));
+        _mm_store_si128(p + 3, _mm_srai_epi16(_mm_add_epi16(x3, bias), 6));
+    }
+
+    static void Transpose8x8(__m128i* r)
+    {
+        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+        r[0] = _mm_unpacklo_epi64(b0, b4);
+        r[1] = _mm_unpackhi_epi64(b0, b4);
+        r[2] = _mm_unpacklo_epi64(b1, b5);
+        r[3] = _mm_unpackhi_epi64(b1, b5);
+        r[4] = _mm_unpacklo_epi64(b2, b6);
+        r[5] = _mm_unpackhi_epi64(b2, b6);
+        r[6] = _mm_unpacklo_epi64(b3, b7);
+        r[7] = _mm_unpackhi_epi64(b3, b7);
+    }
+    static void Butterfly8(__m128i* d)
+    {
+        const __m128i e0 = _mm_add_epi16(d[0], d[4]);
+        const __m128i e1 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(d[5], d[3]), d[7]), _mm_srai_epi16(d[7], 1));
+        const __m128i e2 = _mm_sub_epi16(d[0], d[4]);
+        const __m128i e3 = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(d[1], d[7]), d[3]), _mm_srai_epi16(d[3], 1));
+        const __m128i e4 = _mm_sub_epi16(_mm_srai_epi16(d[2], 1), d[6]);
+        const __m128i e5 = _mm_add_epi16(_mm_add_epi16(_mm_sub_epi16(d[7], d[1]), d[5]), _mm_srai_epi16(d[5], 1));
+        const __m128i e6 = _mm_add_epi16(d[2], _mm_srai_epi16(d[6], 1));
+        const __m128i e7 = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(d[3], d[5]), d[1]), _mm_srai_epi16(d[1], 1));
+        const __m128i f0 = _mm_add_epi16(e0, e6), f1 = _mm_add_epi16(e1, _mm_srai_epi16(e7, 2));
+        const __m128i f2 = _mm_add_epi16(e2, e4), f3 = _mm_add_epi16(e3, _mm_srai_epi16(e5, 2));
+        const __m128i f4 = _mm_sub_epi16(e2, e4), f5 = _mm_sub_epi16(_mm_srai_epi16(e3, 2), e5);
+        const __m128i f6 = _mm_sub_epi16(e0, e6), f7 = _mm_sub_epi16(e7, _mm_srai_epi16(e1, 2));
+        d[0] = _mm_add_epi16(f0, f7);
+        d[1] = _mm_add_epi16(f2, f5);
+        d[2] = _mm_add_epi16(f4, f3);
+        d[3] = _mm_add_epi16(f6, f1);
+        d[4] = _mm_sub_epi16(f6, f1);
+        d[5] = _mm_sub_epi16(f4, f3);
+        d[6] = _mm_sub_epi16(f2, f5);
+        d[7] = _mm_sub_epi16(f0, f7);
+    }
+    // Transposed before each pass, so each pass works on whole vectors.
+    static void InverseTransform8x8(int16_t* v)
+    {
+        __m128i* p = reinterpret_cast<__m128i*>(v);
+        __m128i r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm_load_si128(p + i);
+        Transpose8x8(r);
+        Butterfly8(r);
+        Transpose8x8(r);
+        Butterfly8(r);
+        const __m128i bias = _mm_set1_epi16(32);
+        for (int i = 0; i < 8; ++i)
+            _mm_store_si128(p + i, _mm_srai_epi16(_mm_add_epi16(r[i], bias), 6));
+    }
+
+    static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
+                           int resStride, int w, int h)
+    {
+        if (res == nullptr || (w != 4 && w != 8)) {
+            Scalar::StoreBlock(dst, stride, pred, predStride, res, resStride, w, h);
+            return;
+        }
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = dst + ptrdiff_t(y) * stride;
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + y * resStride));
+            __m128i q;
+            if (w == 8) {
+                q = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + y * predStride)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(_mm_add_epi16(q, r), r));
+            } else {
+                int32_t four;
+                std::memcpy(&four, pred + y * predStride, 4);
+                q = _mm_cvtepu8_epi16(_mm_cvtsi32_si128(four));
+                four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(q, r), r));
+                std::memcpy(row, &four, 4);
+            }
+        }
+    }
+
+    // Byte selection by pshufb, or byte by byte when shuffles are not allowed.
+    static __m128i SelectVector(__m128i ref, const uint8_t* mask, bool shuffles)
+    {
+        if (shuffles)
+            return _mm_shuffle_epi8(ref, _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+        alignas(16) uint8_t r[16], out[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), ref);
+        Scalar::Select(r, mask, out);
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    }
+    static __m128i ThreeTapVector(__m128i a, __m128i b, __m128i c)
+    {
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+        const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)),
+                                         _mm_add_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(b, zero), 1), two));
+        const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero)),
+                                         _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(b, zero), 1), two));
+        return _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2));
+    }
+    static void Directional4x4(const uint8_t* r4, const uint8_t (*masks)[16], uint8_t* out, bool shuffles)
+    {
+        const __m128i ref = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r4));
+        const __m128i a = SelectVector(ref, masks[0], shuffles), b = SelectVector(ref, masks[1], shuffles),
+                      c = SelectVector(ref, masks[2], shuffles);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ThreeTapVector(a, b, c));
+    }
+    static void Directional8x8Rows(const uint8_t* s1, const uint8_t* s2, const uint8_t (*masks)[16], uint8_t* out,
+                                   bool shuffles)
+    {
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2));
+        __m128i t[3];
+        for (int tap = 0; tap < 3; ++tap)
+            t[tap] = _mm_or_si128(SelectVector(v1, masks[tap], shuffles), SelectVector(v2, masks[3 + tap], shuffles));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ThreeTapVector(t[0], t[1], t[2]));
+    }
+};

@@ -1,0 +1,4 @@
+// The SSE4.1 instantiation of Mpeg2SlicePPlanar (built for SSE4.1).
+#include "portable-core/decoderkernels/mpeg2video/Mpeg2SliceSse41Body.h"
+
+template uint32_t Mpeg2SliceSse41<MpegSliceKind::A, 5, false>(const MpegSliceView& view);

@@ -1,0 +1,10 @@
+#include "portable-core/frames/core/CAbstractSupportFactory.h"
+
+CAbstractSupportFactory::CAbstractSupportFactory(const CRelayLoggerPtr& logger) : mLogger(logger) {}
+
+CAbstractSupportFactory::~CAbstractSupportFactory() = default;
+
+CCountedPtr<CAbstractAdapterID> CAbstractSupportFactory::GetReferenceAdapterID()
+{
+    return nullptr;
+}

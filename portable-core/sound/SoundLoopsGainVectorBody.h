@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "portable-core/sound/SoundLoopsGainArithmetic.h"
+#include "portable-core/sound/SoundLoopsKernelTable.h"
+#include "portable-core/sound/SoundLoopsRecords.h"
+
+// The vectorised automatic-gain kernels, written once over a 4-lane
+// single-precision type: Ops is the scalar reference (SoundLoopsGainVector
+// Reference.cpp) or SSE2 (SoundLoopsGainVectorSSE2.cpp). Blocks of B samples
+// (8 or 4), lane gains refreshed from the double slots every 32 samples.
+//
+// Ops provides: V (4 floats); Set(float); Make(const float*); Add, Sub, Mul;
+// Limit(y, T, K, C); LoadFloat/StoreFloat(p); LoadShort8/StoreShort8(p, lo,
+// hi, swapped) for 8 samples and LoadShort4/StoreShort4(p, v, swapped) for 4,
+// StoreShort rounding to even and saturating.
+
+namespace soundloops {
+
+template <class Ops, int B, int Variant>
+void VectorGain(void* record)
+{
+    using V = typename Ops::V;
+    constexpr GainVariant kV = DecodeGainVariant(Variant);
+    constexpr int kVectors = B / 4;
+    auto* r = static_cast<SoundLoopsContext*>(record);
+    r->mProcessed = 0;
+    const int32_t n = r->mChannelCount;
+    if (n < 1 || n > B || (n & B) != 0 || B % n != 0)
+        return;
+    float threshold = 0, knee = 0, constant = 0;
+    if constexpr (kV.limit) {
+        threshold = static_cast<float>(r->mThreshold);
+        knee = static_cast<float>(r->mKnee);
+        constant = static_cast<float>(r->mLimiterConstant);
+    }
+    const int framesPerBlock = B / n;
+    double blockStep[8];
+    for (int c = 0; c < n; ++c) {
+        double step = r->mStep[c];
+        for (int i = 1; i < framesPerBlock; ++i)
+            step = kV.additive ? step + r->mStep[c] : step * r->mStep[c];
+        blockStep[c] = step;
+    }
+    alignas(16) float laneStep[8];
+    for (int j = 0; j < B; ++j)
+        laneStep[j] = static_cast<float>(blockStep[j % n]);
+    V steps[kVectors];
+    for (int v = 0; v < kVectors; ++v)
+        steps[v] = Ops::Make(laneStep + 4 * v);
+    if (r->mDestination == nullptr)
+        return;
+
+    constexpr int kWidth = kV.type == 0 ? 4 : 2;
+    [[maybe_unused]] constexpr bool kSwapped = kV.type == 2;
+    const int64_t total = static_cast<int64_t>(r->mFrameCount) * n;
+    int64_t remaining = total;
+    auto* out = static_cast<unsigned char*>(r->mDestination);
+    const auto* in = static_cast<const unsigned char*>(kV.mix ? r->mSource : r->mDestination);
+    const V T = Ops::Set(threshold), K = Ops::Set(knee), C = Ops::Set(constant);
+    const V unit = Ops::Set(1.0f / 32768.0f), full = Ops::Set(32768.0f);
+    // One block of B samples with the lane gains g, pointers moved on.
+    auto block = [&](const V* gains) {
+        V x[kVectors];
+        V d[kVectors];
+        if constexpr (kV.type == 0) {
+            for (int v = 0; v < kVectors; ++v) {
+                x[v] = Ops::LoadFloat(in + 16 * v);
+                if constexpr (kV.mix)
+                    d[v] = Ops::LoadFloat(out + 16 * v);
+            }
+        } else if constexpr (B == 8) {
+            Ops::LoadShort8(in, x[0], x[1], kSwapped);
+            if constexpr (kV.mix)
+                Ops::LoadShort8(out, d[0], d[1], kSwapped);
+        } else {
+            x[0] = Ops::LoadShort4(in, kSwapped);
+            if constexpr (kV.mix)
+                d[0] = Ops::LoadShort4(out, kSwapped);
+        }
+        V y[kVectors];
+        for (int v = 0; v < kVectors; ++v) {
+            if constexpr (kV.type == 0) {
+                y[v] = kV.mix ? Ops::Add(Ops::Mul(x[v], gains[v]), d[v]) : Ops::Mul(x[v], gains[v]);
+                if constexpr (kV.limit)
+                    y[v] = Ops::Limit(y[v], T, K, C);
+            } else if constexpr (kV.limit) {
+                const V scaled = kV.mix ? Ops::Mul(Ops::Add(Ops::Mul(x[v], gains[v]), d[v]), unit)
+                                        : Ops::Mul(x[v], Ops::Mul(gains[v], unit));
+                y[v] = Ops::Mul(full, Ops::Limit(scaled, T, K, C));
+            } else {
+                y[v] = kV.mix ? Ops::Add(Ops::Mul(x[v], gains[v]), d[v]) : Ops::Mul(x[v], gains[v]);
+            }
+        }
+        if constexpr (kV.type == 0) {
+            for (int v = 0; v < kVectors; ++v)
+                Ops::StoreFloat(out + 16 * v, y[v]);
+        } else if constexpr (B == 8) {
+            Ops::StoreShort8(out, y[0], y[1], kSwapped);
+        } else {
+            Ops::StoreShort4(out, y[0], kSwapped);
+        }
+        in += B * kWidth;
+        out += B * kWidth;
+    };
+
+    // A constant gain (factor 1, or increment 0 on a gain that is not -0)
+    // leaves every lane gain and slot as it is: the batches would only
+    // recompute the same values, so the whole run goes in one loop.
+    bool steady = true;
+    for (int c = 0; c < n; ++c)
+        steady = steady && (kV.additive ? r->mStep[c] == 0.0 && !std::signbit(r->mGain[c]) : r->mStep[c] == 1.0);
+    if (steady) {
+        alignas(16) float laneGain[8];
+        for (int j = 0; j < B; ++j)
+            laneGain[j] = static_cast<float>(r->mGain[j % n]);
+        V gains[kVectors];
+        for (int v = 0; v < kVectors; ++v)
+            gains[v] = Ops::Make(laneGain + 4 * v);
+        for (int64_t b = total / B; b > 0; --b)
+            block(gains);
+        remaining = total % B;
+    }
+    while (!steady) {
+        const int64_t m = remaining < 32 ? remaining : 32;
+        if (m < B)
+            break;
+        const int blocks = static_cast<int>(m / B);
+        remaining -= static_cast<int64_t>(blocks) * B;
+
+        alignas(16) float laneGain[8];
+        for (int c = 0; c < n; ++c) {
+            double g = r->mGain[c];
+            for (int f = 0; f < framesPerBlock; ++f) {
+                laneGain[f * n + c] = static_cast<float>(g);
+                g = kV.additive ? g + r->mStep[c] : g * r->mStep[c];
+            }
+        }
+        for (int c = 0; c < n; ++c) {
+            if constexpr (kV.additive) {
+                r->mGain[c] = blockStep[c] * blocks + r->mGain[c];
+            } else {
+                double p = 1.0, base = blockStep[c];
+                for (int bits = blocks; bits != 0; bits >>= 1) {
+                    if (bits & 1)
+                        p = p * base;
+                    base = base * base;
+                }
+                r->mGain[c] = p * r->mGain[c];
+            }
+        }
+        V gains[kVectors];
+        for (int v = 0; v < kVectors; ++v)
+            gains[v] = Ops::Make(laneGain + 4 * v);
+
+        for (int b = 0; b < blocks; ++b) {
+            block(gains);
+            for (int v = 0; v < kVectors; ++v)
+                gains[v] = kV.additive ? Ops::Add(gains[v], steps[v]) : Ops::Mul(gains[v], steps[v]);
+        }
+    }
+    r->mProcessed = static_cast<int32_t>(total - remaining);
+}
+
+}  // namespace soundloops
+
+// The 24 variants of one family, in variant order.
+#define PONTARO_VECTOR_GAIN_ROW(Ops, B)                                                                            \
+    {&soundloops::VectorGain<Ops, B, 0>,  &soundloops::VectorGain<Ops, B, 1>,  &soundloops::VectorGain<Ops, B, 2>,  \
+     &soundloops::VectorGain<Ops, B, 3>,  &soundloops::VectorGain<Ops, B, 4>,  &soundloops::VectorGain<Ops, B, 5>,  \
+     &soundloops::VectorGain<Ops, B, 6>,  &soundloops::VectorGain<Ops, B, 7>,  &soundloops::VectorGain<Ops, B, 8>,  \
+     &soundloops::VectorGain<Ops, B, 9>,  &soundloops::VectorGain<Ops, B, 10>, &soundloops::VectorGain<Ops, B, 11>, \
+     &soundloops::VectorGain<Ops, B, 12>, &soundloops::VectorGain<Ops, B, 13>, &soundloops::VectorGain<Ops, B, 14>, \
+     &soundloops::VectorGain<Ops, B, 15>, &soundloops::VectorGain<Ops, B, 16>, &soundloops::VectorGain<Ops, B, 17>, \
+     &soundloops::VectorGain<Ops, B, 18>, &soundloops::VectorGain<Ops, B, 19>, &soundloops::VectorGain<Ops, B, 20>, \
+     &soundloops::VectorGain<Ops, B, 21>, &soundloops::VectorGain<Ops, B, 22>, &soundloops::VectorGain<Ops, B, 23>}

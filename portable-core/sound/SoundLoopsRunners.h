@@ -1,0 +1,53 @@
+#pragma once
+
+#include "portable-core/sound/SoundLoopsRecords.h"
+
+// The runners: the only way callers reach the sound sample-loop kernels. Each
+// looks its kernel up in SoundLoopsKernelTable and calls it on the record.
+
+// Applies the record's gain ramps to its frames: an unaligned head, an
+// aligned SIMD body and a tail, each by the kernel that suits it. On return
+// mProcessed holds the frames done and frame count and pointers are as on
+// entry. Channel counts outside 1 to 8 do nothing (processed 0).
+void SoundLoopsRunAutomaticGain(SoundLoopsContext* record);
+
+// Runs the general kernel on the head before the first 2^shift-byte boundary
+// (shift 5 or 4); returns the frames done there, or 0 when the buffer offers
+// no aligned piece. Frame count and processed count are left as on entry.
+int32_t SoundLoopsRunAlignedPiece(SoundLoopsContext* record, int shift);
+
+void SoundLoopsDeinterleave(SoundLoopsChannelContext* record);
+void SoundLoopsInterleave(SoundLoopsChannelContext* record);
+void SoundLoopsMixdown(SoundLoopsMixContext* record);
+void SoundLoopsReplicate(SoundLoopsMixContext* record);
+void SoundLoopsMeasureFloatAligned(SoundLoopsMeterContext* record);
+void SoundLoopsMeasureFloat(SoundLoopsMeterContext* record);
+void SoundLoopsMeasureInt16Aligned(SoundLoopsMeterContext* record);
+void SoundLoopsMeasureSwappedInt16Aligned(SoundLoopsMeterContext* record);
+void SoundLoopsMeasureInt16(SoundLoopsMeterContext* record);
+void SoundLoopsMeasureSwappedInt16(SoundLoopsMeterContext* record);
+
+void SoundLoopsRunDotProductFloatMono(SoundLoopsDotProductParams* record);
+void SoundLoopsRunDotProductFloatStereo(SoundLoopsDotProductParams* record);
+void SoundLoopsRunDotProductInt16Mono(SoundLoopsDotProductParams* record);
+void SoundLoopsRunDotProductInt16Stereo(SoundLoopsDotProductParams* record);
+void SoundLoopsRunPolyphaseFloatMono(SoundLoopsResampleParams* record);
+void SoundLoopsRunPolyphaseFloatStereo(SoundLoopsResampleParams* record);
+void SoundLoopsRunPolyphaseInt16Mono(SoundLoopsResampleParams* record);
+void SoundLoopsRunPolyphaseInt16Stereo(SoundLoopsResampleParams* record);
+void SoundLoopsRunDotProductDoubleFloatMono(SoundLoopsDotProductParams* record);
+void SoundLoopsRunDotProductDoubleFloatStereo(SoundLoopsDotProductParams* record);
+void SoundLoopsRunDotProductDoubleInt16Mono(SoundLoopsDotProductParams* record);
+void SoundLoopsRunDotProductDoubleInt16Stereo(SoundLoopsDotProductParams* record);
+void SoundLoopsRunPolyphaseDoubleFloatMono(SoundLoopsResampleParams* record);
+void SoundLoopsRunPolyphaseDoubleFloatStereo(SoundLoopsResampleParams* record);
+void SoundLoopsRunPolyphaseDoubleInt16Mono(SoundLoopsResampleParams* record);
+void SoundLoopsRunPolyphaseDoubleInt16Stereo(SoundLoopsResampleParams* record);
+
+// When the double-coefficient polyphase entries are worth calling: any of
+// feature bits 1, 2, 12 together with AVX2. They report nothing done, so the
+// caller's own loop then computes the block.
+bool SoundLoopsCanRunPolyphaseDouble();
+// When the float-coefficient polyphase entries may be called (taps a multiple
+// of 8 is the caller's other condition): any of feature bits 1, 2, 12.
+bool SoundLoopsCanRunPolyphaseFloat();

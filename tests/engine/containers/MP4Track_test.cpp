@@ -1,0 +1,231 @@
+// The track model: the writer's chunk and sample bookkeeping, the read cursor
+// over complete and still-growing tables, seeking and cutting the front.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/containers/MP4TrackMux.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+using KTAV_MP4::MP4TrackMux;
+
+namespace {
+
+// A finished track with the given samples per chunk; sample i has size
+// 100 + i, chunk c lies at 10000 × (c + 1) and starts at c seconds.
+void Fill(MP4TrackMux& track, const std::vector<uint32_t>& chunks, int kind, std::vector<uint32_t> sync = {}) {
+    track.SetTrackKind(kind);
+    uint32_t sample = 0;
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        track.fTables.fChunkMap.push_back({static_cast<uint32_t>(c + 1), chunks[c], 1});
+        track.fTables.fChunks.push_back({static_cast<int64_t>(c) * 1000000, 10000 * (c + 1)});
+        for (uint32_t i = 0; i < chunks[c]; ++i) {
+            track.fTables.fSampleSizes.push_back(100 + sample++);
+        }
+    }
+    track.fTables.fTimeToSample.push_back({1000, sample});
+    track.fTables.fSyncSamples.assign(sync.begin(), sync.end());
+    track.ResetPosition();
+}
+
+struct Read {
+    uint64_t offset;
+    uint64_t size;
+    int64_t index;
+};
+
+std::vector<Read> ReadAll(MP4TrackMux& track) {
+    std::vector<Read> out;
+    Read r{};
+    while (track.ReadNextSampleInfo(r.offset, r.size, r.index).Succeeded()) {
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MP4TrackMux, NewTrackHasNothingToRead) {
+    MP4TrackMux track;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    int64_t index = 0;
+    EXPECT_FALSE(track.HasTables());
+    EXPECT_EQ(track.ReadNextSampleInfo(offset, size, index).GetCode(), KTAVResult::ErrUnknown);
+    EXPECT_EQ(track.FindChunkOffset(KTAVTimestamp(0), offset).GetCode(), KTAVResult::ErrNotFound);
+}
+
+TEST(MP4TrackMux, ChunkBookkeeping) {
+    MP4TrackMux track;
+    EXPECT_EQ(track.AddSample(48, 1, KTAVTimestamp(0)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(track.AddSyncSample().GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(track.AddSample(148, 1, KTAVTimestamp(16666)).GetCode(), KTAVResult::OkButIncomplete);
+    ASSERT_EQ(track.fTables.fChunks.size(), 1u);
+    EXPECT_EQ(track.fTables.fChunks[0].fFileOffset, 48u);
+    EXPECT_TRUE(track.fTables.fChunkMap.empty());
+    track.CloseChunk();
+    track.CloseChunk();
+    ASSERT_EQ(track.fTables.fChunkMap.size(), 1u);
+    EXPECT_EQ(track.fTables.fChunkMap[0].fFirstChunk, 1u);
+    EXPECT_EQ(track.fTables.fChunkMap[0].fSamplesPerChunk, 2u);
+    EXPECT_EQ(track.fTables.fChunkMap[0].fSampleDescriptionIndex, 1u);
+    EXPECT_EQ(track.fTables.fSyncSamples, std::deque<uint32_t>{1});
+    uint64_t offset = 0;
+    EXPECT_TRUE(track.FindChunkOffset(KTAVTimestamp(0), offset).Succeeded());
+    EXPECT_EQ(offset, 48u);
+}
+
+TEST(MP4TrackMux, SampleDeltaAndSegmentDuration) {
+    MP4TrackMux track;
+    track.SetSampleDelta(1000);
+    ASSERT_EQ(track.fTables.fTimeToSample.size(), 1u);
+    EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleCount, 0u);
+    for (int i = 0; i < 60; ++i) {
+        track.AddSample(0, 1, KTAVTimestamp(i));
+    }
+    track.SetSampleDelta(1001);
+    ASSERT_EQ(track.fTables.fTimeToSample.size(), 1u);
+    EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleDelta, 1001);
+    EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleCount, 60u);
+    track.AddSegmentDuration(1500);
+    EXPECT_EQ(track.fAccumulatedDuration.GetMicroseconds(), 999960);
+}
+
+TEST(MP4TrackMux, DescriptionMustBeValid) {
+    MP4TrackMux track;
+    AdtsHeader invalid;
+    KTAV_MP4::MP4TrackDescription audio(0, 60000, 48000, nullptr, nullptr, 1.0, &invalid);
+    EXPECT_EQ(track.SetDescription(audio).GetCode(), KTAVResult::ErrNotInitialized);
+    AdtsHeader valid(48000, 2, true);
+    valid.fValid = 1;
+    EXPECT_TRUE(track.SetDescription(KTAV_MP4::MP4TrackDescription(0, 60000, 48000, nullptr, nullptr, 1.0, &valid))
+                    .Succeeded());
+    EXPECT_FALSE(track.fDescription.fIsVideo);
+}
+
+TEST(MP4Track, FinishedTrackDeliversEverySample) {
+    MP4TrackMux track;
+    Fill(track, {3, 2, 5}, 1);
+    std::vector<Read> all = ReadAll(track);
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all[3].offset, 20000u);
+    EXPECT_EQ(all[4].offset, 20000u + 103);
+    EXPECT_EQ(all[9].index, 9);
+    EXPECT_EQ(all[9].offset, 30000u + 105 + 106 + 107 + 108);
+    EXPECT_EQ(all[9].size, 109u);
+}
+
+TEST(MP4Track, OpenChunkIsWithheldUntilClosed) {
+    MP4TrackMux track;
+    track.SetTrackKind(1);
+    auto add = [&](uint64_t offset) {
+        {
+            CNoxThreadMutexLocker lock(track.fMutex);
+            track.fTables.fSampleSizes.push_back(10);
+        }
+        track.AddSample(offset, 1, KTAVTimestamp(0));
+    };
+    add(0);
+    add(10);
+    track.CloseChunk();
+    add(100);
+    track.ResetPosition();
+    EXPECT_EQ(ReadAll(track).size(), 2u);
+    track.CloseChunk();
+    std::vector<Read> rest = ReadAll(track);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].offset, 100u);
+}
+
+TEST(MP4Track, SetPosition) {
+    struct Case {
+        int64_t index;
+        bool toChunkEnd;
+        int64_t expectedIndex;
+        uint64_t expectedOffset;
+        int code;
+    };
+    // Chunks of 3, 2 and 4 samples: sample 4 is the second of chunk 2.
+    const Case cases[] = {
+        {4, false, 4, 20000 + 103, KTAVResult::Ok}, {4, true, 4, 20000 + 103, KTAVResult::Ok},
+        {1, true, 2, 10000 + 100 + 101, KTAVResult::Ok}, {8, false, 8, 30000 + 105 + 106 + 107, KTAVResult::Ok},
+        {9, false, 9, 0, KTAVResult::ErrInvalidParameter}, {-1, false, -1, 0, KTAVResult::ErrInvalidParameter},
+    };
+    for (const Case& c : cases) {
+        MP4TrackMux track;
+        Fill(track, {3, 2, 4}, 1);
+        int64_t index = c.index;
+        EXPECT_EQ(track.SetPosition(index, c.toChunkEnd).GetCode(), c.code) << c.index;
+        if (c.code != KTAVResult::Ok) continue;
+        EXPECT_EQ(index, c.expectedIndex);
+        Read r{};
+        ASSERT_TRUE(track.ReadNextSampleInfo(r.offset, r.size, r.index).Succeeded());
+        EXPECT_EQ(r.index, c.expectedIndex);
+        EXPECT_EQ(r.offset, c.expectedOffset) << c.index;
+    }
+}
+
+TEST(MP4Track, TrimAudioStartsAtTheFollowingChunk) {
+    MP4TrackMux track;
+    Fill(track, {2, 2, 2, 2}, 2);
+    KTAVDuration time(1500000);
+    ASSERT_TRUE(track.TrimSampleLists(time, -1).Succeeded());
+    EXPECT_EQ(time.GetMicroseconds(), 3000000);
+    ASSERT_EQ(track.fTables.fChunkMap.size(), 1u);
+    EXPECT_EQ(track.fTables.fChunkMap[0].fFirstChunk, 1u);
+    EXPECT_EQ(track.fTables.fChunks[0].fFileOffset, 40000u);
+    EXPECT_EQ(track.fTables.fSampleSizes, (std::deque<uint32_t>{106, 107}));
+    EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleCount, 2u);
+}
+
+TEST(MP4Track, TrimVideoStartsAtASyncSample) {
+    MP4TrackMux track;
+    // Chunks of 4 samples at 0, 1, 2, 3 s; key pictures 1, 6 and 11.
+    Fill(track, {4, 4, 4, 4}, 1, {1, 6, 11});
+    track.ComputeChunkStartTimes(KTAVDuration(250000));
+    KTAVDuration time(900000);
+    ASSERT_TRUE(track.TrimSampleLists(time, -1).Succeeded());
+    // Chunk 2 (samples 5-8) is the first at or after 0.9 s; sample 6 is key.
+    EXPECT_EQ(time.GetMicroseconds(), 1250000);
+    EXPECT_EQ(track.fTables.fSampleSizes.size(), 11u);
+    EXPECT_EQ(track.fTables.fSampleSizes.front(), 105u);
+    EXPECT_EQ(track.fTables.fChunkMap.front().fSamplesPerChunk, 3u);
+    EXPECT_EQ(track.fTables.fChunks.front().fFileOffset, 20000u + 104);
+    EXPECT_EQ(track.fTables.fSyncSamples, (std::deque<uint32_t>{1, 6}));
+    EXPECT_TRUE(track.ValidateTables(-1).Succeeded());
+    EXPECT_EQ(ReadAll(track).size(), 11u);
+}
+
+TEST(MP4Track, TrimPastTheEndFails) {
+    MP4TrackMux track;
+    Fill(track, {2, 2}, 2);
+    KTAVDuration time(5000000);
+    EXPECT_EQ(track.TrimSampleLists(time, -1).GetCode(), KTAVResult::ErrNoData);
+}
+
+TEST(MP4Track, ValidateTables) {
+    struct Case {
+        const char* name;
+        void (*damage)(MP4SampleTables&);
+        int64_t fileSize;
+        int code;
+    };
+    const Case cases[] = {
+        {"intact", [](MP4SampleTables&) {}, 40000 + 1000, KTAVResult::Ok},
+        {"short chunk map", [](MP4SampleTables& t) { t.fChunkMap.pop_back(); }, -1, KTAVResult::ErrInvalidFormat},
+        {"too few sizes", [](MP4SampleTables& t) { t.fSampleSizes.pop_back(); }, -1, KTAVResult::ErrInvalidFormat},
+        {"too many sizes", [](MP4SampleTables& t) { t.fSampleSizes.push_back(1); }, -1,
+         KTAVResult::ErrInvalidFormat},
+        {"sync 0", [](MP4SampleTables& t) { t.fSyncSamples = {0}; }, -1, KTAVResult::ErrInvalidFormat},
+        {"sync past the end", [](MP4SampleTables& t) { t.fSyncSamples = {1, 9}; }, -1,
+         KTAVResult::ErrInvalidFormat},
+        {"samples past the file", [](MP4SampleTables&) {}, 30000, KTAVResult::ErrInvalidFormat},
+    };
+    for (const Case& c : cases) {
+        MP4TrackMux track;
+        Fill(track, {3, 2, 3}, 1, {1, 4});
+        c.damage(track.fTables);
+        EXPECT_EQ(track.ValidateTables(c.fileSize).GetCode(), c.code) << c.name;
+    }
+}

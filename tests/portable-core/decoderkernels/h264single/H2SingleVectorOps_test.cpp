@@ -1,0 +1,148 @@
+// The SSE4.1 form of the sample arithmetic gives the scalar form's bytes on
+// random data, wrap-around and saturation included. This file is built for
+// SSE4.1; its tests skip on a processor without it.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/decoderkernels/h264common/H2KernelConfig.h"
+#include "portable-core/decoderkernels/h264common/H2PixelSink.h"
+#include "portable-core/decoderkernels/h264common/H2Reconstruction.h"
+#include "portable-core/decoderkernels/h264common/H2ScalarOps.h"
+#include "portable-core/decoderkernels/h264common/H2Sse41Ops.h"
+#include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostIntraShuffleTable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+class H2SingleVectorOps : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if ((NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+            GTEST_SKIP() << "no SSE4.1";
+    }
+    std::mt19937 mRandom{5};
+    int16_t Any16() { return int16_t(mRandom()); }
+};
+
+TEST_F(H2SingleVectorOps, DequantisationMatchesOnBothPaths)
+{
+    for (int round = 0; round < 2000; ++round) {
+        const bool wide = round & 1;
+        alignas(16) int16_t a[64], b[64];
+        int32_t scale[64];
+        for (int i = 0; i < 64; ++i) {
+            a[i] = b[i] = Any16();
+            scale[i] = wide ? int32_t(mRandom() % 400000) - 200000 : Any16();
+        }
+        const int shift = int(mRandom() % 7);
+        const int32_t bias = int32_t(mRandom() % 64);
+        H2ScalarOps::DequantPair(a, scale, bias, shift, wide);
+        H2Sse41Ops::DequantPair(b, scale, bias, shift, wide);
+        ASSERT_EQ(0, std::memcmp(a, b, 64)) << "pair, round " << round;
+        H2ScalarOps::Dequant8x8(a, scale, bias, shift, wide);
+        H2Sse41Ops::Dequant8x8(b, scale, bias, shift, wide);
+        ASSERT_EQ(0, std::memcmp(a, b, 128)) << "8x8, round " << round;
+    }
+}
+
+TEST_F(H2SingleVectorOps, InverseTransformsMatchWithWrapAround)
+{
+    for (int round = 0; round < 2000; ++round) {
+        // Small values most of the time, full-range ones (16-bit wrap) sometimes.
+        const bool full = round % 4 == 0;
+        alignas(16) int16_t a[64], b[64];
+        for (int i = 0; i < 64; ++i)
+            a[i] = b[i] = full ? Any16() : int16_t(int(mRandom() % 2001) - 1000);
+        H2ScalarOps::InverseTransformPair(a);
+        H2Sse41Ops::InverseTransformPair(b);
+        ASSERT_EQ(0, std::memcmp(a, b, 64)) << "pair, round " << round;
+        for (int i = 0; i < 64; ++i)
+            a[i] = b[i] = full ? Any16() : int16_t(int(mRandom() % 2001) - 1000);
+        H2ScalarOps::InverseTransform8x8(a);
+        H2Sse41Ops::InverseTransform8x8(b);
+        ASSERT_EQ(0, std::memcmp(a, b, 128)) << "8x8, round " << round;
+    }
+}
+
+TEST_F(H2SingleVectorOps, ResidualStoresMatch)
+{
+    for (int round = 0; round < 500; ++round) {
+        uint8_t pred[64], a[8 * 16] = {}, b[8 * 16] = {};
+        int16_t res[64];
+        for (int i = 0; i < 64; ++i) {
+            pred[i] = uint8_t(mRandom());
+            res[i] = round % 3 == 0 ? Any16() : int16_t(int(mRandom() % 601) - 300);
+        }
+        for (int w : {4, 8}) {
+            H2ScalarOps::StoreBlock(a, 16, pred, 8, res, 8, w, 8);
+            H2Sse41Ops::StoreBlock(b, 16, pred, 8, res, 8, w, 8);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "width " << w;
+        }
+    }
+}
+
+TEST_F(H2SingleVectorOps, DirectionalTapsMatchWithAndWithoutShuffles)
+{
+    auto table = std::make_unique<H2IntraShuffleTable>();
+    CH2HostIntraShuffleTable::Fill(*table);
+    for (int round = 0; round < 200; ++round) {
+        alignas(16) uint8_t r1[16], r2[16];
+        for (int i = 0; i < 16; ++i) {
+            r1[i] = uint8_t(mRandom());
+            r2[i] = uint8_t(mRandom());
+        }
+        for (int mode = 3; mode <= 8; ++mode) {
+            uint8_t expected[16], shuffled[16], selected[16];
+            const auto* masks4 = &table->mMasks[2 + 3 * (mode - 3)];
+            H2ScalarOps::Directional4x4(r1, masks4, expected, false);
+            H2Sse41Ops::Directional4x4(r1, masks4, shuffled, true);
+            H2Sse41Ops::Directional4x4(r1, masks4, selected, false);
+            ASSERT_EQ(0, std::memcmp(expected, shuffled, 16)) << "4x4 mode " << mode;
+            ASSERT_EQ(0, std::memcmp(expected, selected, 16)) << "4x4 mode " << mode;
+            for (int g = 0; g < 4; ++g) {
+                const auto* masks8 = &table->mMasks[20 + 24 * (mode - 3) + 6 * g];
+                H2ScalarOps::Directional8x8Rows(r1, r2, masks8, expected, false);
+                H2Sse41Ops::Directional8x8Rows(r1, r2, masks8, shuffled, true);
+                H2Sse41Ops::Directional8x8Rows(r1, r2, masks8, selected, false);
+                ASSERT_EQ(0, std::memcmp(expected, shuffled, 16)) << "8x8 mode " << mode << " group " << g;
+                ASSERT_EQ(0, std::memcmp(expected, selected, 16)) << "8x8 mode " << mode << " group " << g;
+            }
+        }
+    }
+}
+
+TEST_F(H2SingleVectorOps, WholeResidualsMatchAtEveryQp)
+{
+    using Scalar = H2Reconstruction<H2KernelConfig<H2KernelKind::CavlcI, H2PixelSink, H2ScalarOps>>;
+    using Vector = H2Reconstruction<H2KernelConfig<H2KernelKind::CavlcI, H2PixelSink, H2Sse41Ops>>;
+    const CH2HostDecodeTables tables;
+    auto slice = std::make_unique<H2SliceTables>();
+    auto workA = std::make_unique<H2MbWork>(), workB = std::make_unique<H2MbWork>();
+    for (int qp = 0; qp <= 51; ++qp)
+        for (int round = 0; round < 30; ++round) {
+            // Random scales up to 255 x 25 make both the 16-bit and the wide path run.
+            for (auto& l : slice->mLevelScale4x4.mScale)
+                for (auto& m : l)
+                    for (auto& c : m)
+                        for (auto& s : c)
+                            s = int16_t(mRandom() % 6376);
+            for (auto& s : slice->mLevelScale8x8.mScale[round & 1][qp % 6][0])
+                s = int16_t(mRandom() % 8000);
+            alignas(16) H2MbResidual a, b;
+            for (int i = 0; i < 384; ++i)
+                a.mCoefficients.mValues[i] = int16_t(int(mRandom() % 41) - 20);
+            for (int i = 0; i < 24; ++i)
+                a.mDc.mValues[i] = int16_t(int(mRandom() % 41) - 20);
+            b = a;
+            const uint32_t pattern = mRandom() & 0xFF;
+            Scalar::ReconstructResidual(a, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workA);
+            Vector::ReconstructResidual(b, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workB);
+            ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "qp " << qp << " pattern " << pattern;
+        }
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The polyphase and dot-product kernels: phase stepping, the values their
+// definitions give, the double entries that do nothing, and the float filter
+// on real coefficient tables against a double-precision dot product.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/imageconversion/ResamplingWindows.h"
+#include "portable-core/imageconversion/TResamplingFilterCoefficients.h"
+#include "portable-core/imageconversion/TSpeccedConstant.h"
+#include "portable-core/sound/SoundLoopsRunners.h"
+
+namespace {
+
+using FloatTable = TSpeccedConstant<TResamplingFilterCoefficients<float>>;
+
+SoundLoopsFilterRows RowsOf(const TResamplingFilterCoefficients<float>& c)
+{
+    return {c.mPhaseCount, c.mStep, c.mTapCount, c.mTable};
+}
+
+// A table whose row p is a unit impulse at tap p: output i then shows the
+// input position and phase it used.
+TEST(SoundLoopsPolyphase, StepsThePhaseAndMovesTheInputOnEachWrap)
+{
+    struct Case {
+        int L, M, phase;
+        std::vector<float> expected;  // source[k] = k, row p picks tap p
+    };
+    const std::vector<Case> cases = {
+        {3, 2, 0, {0, 2, 2, 2, 4, 4}},  // phases 0, 2, 1, 0, 2, 1; input +1 after the 2nd and 3rd of each cycle
+        {2, 5, 1, {1, 3}},              // phase 1, then 0 with the input moved on by 3
+        {1, 1, 0, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        const int taps = 8;
+        std::vector<float> table(c.L * taps, 0.0f);
+        for (int p = 0; p < c.L; ++p)
+            table[p * taps + p] = 1.0f;
+        std::vector<float> source(64);
+        for (int k = 0; k < 64; ++k)
+            source[k] = static_cast<float>(k);
+        const SoundLoopsFilterRows rows{c.L, c.M, taps, table.data()};
+        std::vector<float> out(c.expected.size(), -1.0f);
+        SoundLoopsResampleParams r{out.data(), source.data(), &rows, static_cast<int>(out.size()), 1, c.phase, 0};
+        SoundLoopsRunPolyphaseFloatMono(&r);
+        EXPECT_EQ(out, c.expected) << c.L << "/" << c.M;
+        EXPECT_EQ(r.mProduced, static_cast<int>(out.size()));
+        EXPECT_EQ(r.mPhase, c.phase);
+    }
+}
+
+TEST(SoundLoopsPolyphase, UnitRowCopiesAndScalesSixteenBit)
+{
+    float table[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    const SoundLoopsFilterRows rows{1, 1, 8, table};
+    float source[12] = {0.5f, -1.5f, 3.25f, 1e-30f};
+    float out[6];
+    SoundLoopsResampleParams r{out, source, &rows, 4, 1, 0, 0};
+    SoundLoopsRunPolyphaseFloatMono(&r);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], -1.5f);
+    EXPECT_EQ(out[2], 3.25f);
+    EXPECT_EQ(out[3], 1e-30f);
+    int16_t shorts[24] = {16384, -32768, 1, 3, 5, 7};
+    SoundLoopsResampleParams s{out, shorts, &rows, 3, 2, 0, 0};
+    SoundLoopsRunPolyphaseInt16Stereo(&s);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], -1.0f);
+    EXPECT_EQ(out[2], 1.0f / 32768);
+    EXPECT_EQ(out[3], 3.0f / 32768);
+}
+
+TEST(SoundLoopsPolyphase, NoTapsGiveSilenceAndNoFramesNothing)
+{
+    const SoundLoopsFilterRows rows{2, 3, 0, nullptr};
+    float out[6] = {1, 1, 1, 1, 1, 1};
+    SoundLoopsResampleParams r{out, nullptr, &rows, 3, 2, 1, 0};
+    SoundLoopsRunPolyphaseFloatStereo(&r);
+    EXPECT_EQ(r.mProduced, 3);
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+    float keep = 7.0f;
+    SoundLoopsResampleParams none{&keep, nullptr, &rows, 0, 1, 0, -4};
+    SoundLoopsRunPolyphaseFloatMono(&none);
+    EXPECT_EQ(none.mProduced, 0);
+    EXPECT_EQ(keep, 7.0f);
+}
+
+TEST(SoundLoopsPolyphase, RefusesTablesItCannotWalk)
+{
+    float table[8] = {1};
+    float source[16] = {};
+    float out = 3.0f;
+    for (SoundLoopsFilterRows rows : {SoundLoopsFilterRows{0, 1, 8, table}, SoundLoopsFilterRows{1, -1, 8, table}}) {
+        SoundLoopsResampleParams r{&out, source, &rows, 1, 1, 0, -1};
+        SoundLoopsRunPolyphaseFloatMono(&r);
+        EXPECT_EQ(r.mProduced, 0);
+    }
+    const SoundLoopsFilterRows rows{1, 1, 8, table};
+    SoundLoopsResampleParams outside{&out, source, &rows, 1, 1, 1, -1};
+    SoundLoopsRunPolyphaseFloatMono(&outside);
+    EXPECT_EQ(outside.mProduced, 0);
+    EXPECT_EQ(out, 3.0f);
+}
+
+TEST(SoundLoopsPolyphase, FloatFilterFollowsADoubleDotProduct)
+{
+    std::mt19937 rng(5);
+    for (auto [L, M, taps] : {std::tuple{160, 147, 48}, std::tuple{147, 160, 120}, std::tuple{2, 1, 240}}) {
+        CResamplingFilterSpec spec{&BlackmanWindow, L, M, taps};
+        const CCountedPtr<FloatTable> table = FloatTable::Get(spec);
+        const SoundLoopsFilterRows rows = RowsOf(*table);
+        const int frames = 200;
+        std::vector<float> source(4 * (frames * M / L + taps + 8));
+        // A tone well inside the pass band, as audio is: its sums do not cancel.
+        const double phase0 = std::uniform_real_distribution<double>(0, 6.28)(rng);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = static_cast<float>(0.6 + 0.35 * std::sin(phase0 + 0.01 * static_cast<double>(i / 2)));
+        for (bool stereo : {false, true}) {
+            std::vector<float> out(frames * 2);
+            SoundLoopsResampleParams r{out.data(), source.data(), &rows, frames, stereo ? 2 : 1, 0, 0};
+            stereo ? SoundLoopsRunPolyphaseFloatStereo(&r) : SoundLoopsRunPolyphaseFloatMono(&r);
+            int phase = 0;
+            int64_t position = 0;
+            for (int i = 0; i < frames; ++i) {
+                for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
+                    double sum = 0;
+                    for (int k = 0; k < taps; ++k)
+                        sum += static_cast<double>(table->GetPhase(phase)[k]) *
+                               source[(position + k) * (stereo ? 2 : 1) + ch];
+                    const float got = out[i * (stereo ? 2 : 1) + ch];
+                    EXPECT_NEAR(got, sum, 1e-6 * std::fabs(sum)) << L << " " << taps << " frame " << i;
+                }
+                phase += M;
+                while (phase >= L) {
+                    phase -= L;
+                    ++position;
+                }
+            }
+        }
+    }
+}
+
+TEST(SoundLoopsDotProduct, CoversWholeGroupsAndKeepsFourPartialSums)
+{
+    alignas(16) float sums[4];
+    std::vector<float> c(16, 1.0f), x(32);
+    for (int i = 0; i < 32; ++i)
+        x[i] = static_cast<float>(i);
+    SoundLoopsDotProductParams mono{sums, x.data(), c.data(), 12, 0};
+    SoundLoopsRunDotProductFloatMono(&mono);
+    EXPECT_EQ(mono.mConsumed, 16);
+    // Lane j: taps j, j + 4, j + 8, j + 12.
+    for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(sums[j], static_cast<float>(4 * j + 24));
+    SoundLoopsDotProductParams stereo{sums, x.data(), c.data(), 12, 0};
+    SoundLoopsRunDotProductFloatStereo(&stereo);
+    EXPECT_EQ(stereo.mConsumed, 12);
+    // Left even taps 0, 2, ..., 10: samples 0, 4, ..., 20.
+    EXPECT_EQ(sums[0], 60.0f);
+    EXPECT_EQ(sums[1], 66.0f);
+    EXPECT_EQ(sums[2], 72.0f);
+    SoundLoopsDotProductParams none{sums, x.data(), c.data(), 0, 5};
+    SoundLoopsRunDotProductInt16Mono(&none);
+    EXPECT_EQ(none.mConsumed, 0);
+    EXPECT_EQ(sums[0], 0.0f);
+}
+
+TEST(SoundLoopsDoubleEntries, ReportNothingAndWriteNothing)
+{
+    float out[4] = {5, 5, 5, 5};
+    const SoundLoopsFilterRows rows{1, 1, 8, nullptr};
+    void (*polyphase[])(SoundLoopsResampleParams*) = {
+        SoundLoopsRunPolyphaseDoubleFloatMono, SoundLoopsRunPolyphaseDoubleFloatStereo,
+        SoundLoopsRunPolyphaseDoubleInt16Mono, SoundLoopsRunPolyphaseDoubleInt16Stereo};
+    for (auto run : polyphase) {
+        SoundLoopsResampleParams r{out, nullptr, &rows, 2, 2, 0, 9};
+        run(&r);
+        EXPECT_EQ(r.mProduced, 0);
+    }
+    alignas(16) float sums[4] = {5, 5, 5, 5};
+    void (*dot[])(SoundLoopsDotProductParams*) = {
+        SoundLoopsRunDotProductDoubleFloatMono, SoundLoopsRunDotProductDoubleFloatStereo,
+        SoundLoopsRunDotProductDoubleInt16Mono, SoundLoopsRunDotProductDoubleInt16Stereo};
+    for (auto run : dot) {
+        SoundLoopsDotProductParams r{sums, nullptr, nullptr, 8, 9};
+        run(&r);
+        EXPECT_EQ(r.mConsumed, 0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i], 5.0f);
+        EXPECT_EQ(sums[i], 5.0f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundLoopsPolyphaseConditions, FollowTheFeatureWord)
+{
+    struct Case {
+        uint32_t flags;
+        bool floatEntries, doubleEntries;
+    };
+    const Case cases[] = {
+        {0, false, false},
+        {NoxCpuSSE2, true, false},
+        {1u << 12, true, false},
+        {NoxCpuAVX2, false, false},
+        {NoxCpuSSE2 | NoxCpuAVX2, true, true},
+    };
+    for (const Case& c : cases) {
+        CNoxCpuFeatureOverride level(c.flags);
+        EXPECT_EQ(SoundLoopsCanRunPolyphaseFloat(), c.floatEntries) << c.flags;
+        EXPECT_EQ(SoundLoopsCanRunPolyphaseDouble(), c.doubleEntries) << c.flags;
+    }
+}
+
+}  // namespace
