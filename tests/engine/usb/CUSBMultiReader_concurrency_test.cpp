@@ -1,4 +1,5 @@
 #include "engine/usb/CUSBMultiReaderIsochSorrelRT.h"
+#include "engine/usb/KTAVUSBDeviceInterface.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 
 #include "SimulatedSorrelPipes.h"
@@ -25,6 +26,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         spans.push_back(length);
+        if (statistics != nullptr)
+            inFlight.push_back(statistics->readsInFlight.load());
         for (int32_t i = 0; i < length; ++i)
             inOrder = inOrder && data[i] == static_cast<uint8_t>(received++ % 251);
         wake.notify_all();
@@ -33,35 +36,86 @@ public:
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<int32_t> spans;
+    // The reads in flight while each span was handed over.
+    const KTAVUSBReadStatistics* statistics = nullptr;
+    std::vector<int32_t> inFlight;
     uint64_t received = 0;
     bool inOrder = true;
 };
 
-struct Streaming {
-    CUSBMultiReaderIsochSorrelRT* reader = nullptr;
-    IOUSBInterfaceInterface* interface = nullptr;
-    int32_t startStatus = 0;
-    std::atomic<bool> ended{false};
-};
+// A device over the real units: the device interface's streaming thread runs
+// the Sorrel isochronous reader on its run loop, as the Sorrel device does,
+// and the stop sets the stopping flag before the base stop waits.
+class StreamingTestDevice : public KTAVUSBDeviceInterface {
+public:
+    StreamingTestDevice(SimulatedSorrelPipes& pipes, std::shared_ptr<CReadDataClient> client)
+        : KTAVUSBDeviceInterface("Streaming Test Device", KTAVDeviceIdentity{KTAVDeviceBusUSB, 0x1164, 0x7501, 0}, 1),
+          mPipes(pipes),
+          mReader(std::move(client), pipes.deviceInterface.get(), pipes.streaming.get(), &mStatistics, &mStopping, 1,
+                  0x4000)
+    {
+    }
+    ~StreamingTestDevice() override { StopStreaming(); }
 
-int64_t StreamingThread(void* user)
-{
-    auto* streaming = static_cast<Streaming*>(user);
-    CFRunLoopSourceRef source = nullptr;
-    streaming->interface->CreateInterfaceAsyncEventSource(&source);
-    CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-    streaming->startStatus = streaming->reader->Start();
-    if (streaming->startStatus == 0)
-        CFRunLoopRun();
-    CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
-    CFRelease(source);
-    streaming->ended = true;
-    return 0;
-}
+    KTAVResult Open() override { return KTAVResult(KTAVResult::Ok); }
+    void Close() override {}
+    bool IsDeviceReady() override { return true; }
+    std::string GetFirmwareVersionString() const override { return {}; }
+    void ResetReaderTiming() override {}
+
+    KTAVResult RunStreamingLoop() override
+    {
+        if (mStopping)
+            return KTAVResult(KTAVResult::OkNoDataChanged);
+        IOUSBInterfaceInterface* interface = mPipes.streaming.get();
+        CFRunLoopSourceRef source = interface->GetInterfaceAsyncEventSource();
+        const bool created = source == nullptr;
+        if (created && interface->CreateInterfaceAsyncEventSource(&source) != kIOReturnSuccess)
+            return KTAVResult(KTAVResult::ErrUnknown);
+        CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+        mStartStatus = mReader.Start();
+        if (mStartStatus == 0)
+            CFRunLoopRun();
+        CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+        if (created)
+            CFRelease(source);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            ++mRunLoopsEnded;
+            mSentAtRunLoopEnd = mPipes.Pipes().GetSentByteCount();
+        }
+        mWake.notify_all();
+        return mStartStatus == 0 ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrUnknown);
+    }
+
+    void StopStreaming() override
+    {
+        mStopping = true;
+        mReader.AbortReads(true);
+        KTAVUSBDeviceInterface::StopStreaming();
+    }
+
+    void WaitForRunLoopEnd()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait(lock, [&] { return mRunLoopsEnded > 0; });
+    }
+
+    SimulatedSorrelPipes& mPipes;
+    KTAVUSBReadStatistics mStatistics;
+    std::atomic<bool> mStopping{false};
+    CUSBMultiReaderIsochSorrelRT mReader;
+    std::atomic<int32_t> mStartStatus{1};
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    int mRunLoopsEnded = 0;
+    uint64_t mSentAtRunLoopEnd = 0;
+};
 
 TEST(USBTransportConcurrency, IsochronousReaderOnAStreamingThreadDeliversEveryByteAndDrainsOnStop)
 {
     using Fault = IOUSBSimulatedTransfers::FrameFault;
+    constexpr uint64_t kReadBytes = 160 * 0x4000;
     SimulatedSorrelPipes pipes(3, 1);
     uint64_t sent = 0;
     pipes.Pipes().SetByteSource([&sent](uint8_t* data, uint32_t length) {
@@ -73,35 +127,46 @@ TEST(USBTransportConcurrency, IsochronousReaderOnAStreamingThreadDeliversEveryBy
     pipes.Pipes().InjectFrameFault(1216 + 200, Fault::NotSent, 0);
 
     auto client = std::make_shared<CheckingClient>();
-    KTAVUSBReadStatistics statistics;
-    std::atomic<bool> stopping{false};
-    CUSBMultiReaderIsochSorrelRT reader(client, pipes.deviceInterface.get(), pipes.streaming.get(), &statistics,
-                                        &stopping, 1, 0x4000);
-    Streaming streaming;
-    streaming.reader = &reader;
-    streaming.interface = pipes.streaming.get();
-    CNoxThread thread(false);
-    ASSERT_TRUE(thread.Start(&StreamingThread, &streaming, "KTAVUSBDeviceInterface-Streaming"));
+    auto device = std::make_shared<StreamingTestDevice>(pipes, client);
+    client->statistics = &device->mStatistics;
+    ASSERT_EQ(device->StartStreaming(nullptr, nullptr, nullptr).GetCode(), KTAVResult::Ok);
 
     // Four reads in flight once started.
     while (pipes.Pipes().GetPendingReadCount() < 4)
         std::this_thread::yield();
-    EXPECT_EQ(reader.GetPendingReads(), 4);
+    EXPECT_EQ(device->mReader.GetPendingReads(), 4);
     pipes.Pipes().StartPacing();
     {
         std::unique_lock<std::mutex> lock(client->mutex);
         client->wake.wait(lock, [&] { return client->spans.size() >= 6; });
     }
-    stopping = true;
-    reader.AbortReads(true);
-    while (!streaming.ended)
-        std::this_thread::yield();
+    // Stop from the test thread, as the source unit does: the reads in flight
+    // drain and the last one ends the run loop, after which the thread ends.
+    const uint64_t sentAtStop = pipes.Pipes().GetSentByteCount();
+    {
+        // Until the stop, every completing read found the other three queued.
+        std::lock_guard<std::mutex> lock(client->mutex);
+        EXPECT_EQ(client->inFlight, std::vector<int32_t>(client->inFlight.size(), 4));
+    }
+    device->StopStreaming();
     pipes.Pipes().StopPacing();
-    EXPECT_TRUE(thread.Stop(10000, true, false));
 
-    EXPECT_EQ(streaming.startStatus, 0);
-    EXPECT_EQ(reader.GetPendingReads(), 0);
+    EXPECT_FALSE(device->IsStreaming());
+    EXPECT_EQ(device->mStartStatus, 0);
+    EXPECT_EQ(device->mReader.GetPendingReads(), 0);
     EXPECT_EQ(pipes.Pipes().GetPendingReadCount(), 0u);
+    device->WaitForRunLoopEnd();
+    {
+        std::lock_guard<std::mutex> lock(device->mMutex);
+        EXPECT_EQ(device->mRunLoopsEnded, 1);
+        // Only the reads in flight at the stop ended after it; none was
+        // submitted again.
+        EXPECT_LE(device->mSentAtRunLoopEnd - sentAtStop, 4 * kReadBytes);
+        EXPECT_EQ(device->mSentAtRunLoopEnd, pipes.Pipes().GetSentByteCount());
+    }
+    EXPECT_EQ(pipes.Pipes().GetLastCompletionThreadName(0),
+              std::string("KTAVUSBDeviceInterface-Streaming").substr(0, 15));
+
     std::lock_guard<std::mutex> lock(client->mutex);
     EXPECT_TRUE(client->inOrder);
     EXPECT_EQ(client->received, pipes.Pipes().GetSentByteCount());
