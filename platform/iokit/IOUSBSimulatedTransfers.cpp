@@ -59,6 +59,7 @@ IOReturn IOUSBSimulatedTransfers::ControlRequest(IOUSBDevRequestTO* request)
     VendorHandler handler;
     {
         std::lock_guard<std::mutex> lock(mMutex);
+        mLastControlTimeouts = {request->noDataTimeout, request->completionTimeout};
         auto found = mHandlers.find(request->bRequest);
         if (found != mHandlers.end())
             handler = found->second;
@@ -354,6 +355,12 @@ IOReturn IOUSBSimulatedTransfers::CreateEventSource(int interface, CFRunLoopSour
     CFRetain(queue->source);
     *source = queue->source;
     return kIOReturnSuccess;
+}
+
+std::pair<UInt32, UInt32> IOUSBSimulatedTransfers::GetLastControlTimeouts()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLastControlTimeouts;
 }
 
 CFRunLoopSourceRef IOUSBSimulatedTransfers::GetEventSource(int interface)

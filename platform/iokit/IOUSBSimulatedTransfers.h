@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The pipes of one simulated USB device: vendor requests on the control pipe
@@ -57,6 +58,8 @@ public:
     size_t GetPendingReadCount();
     // Bytes the isochronous pipe has put into reads, in order.
     UInt64 GetSentByteCount();
+    // No-data and completion timeouts (ms) of the last control request.
+    std::pair<UInt32, UInt32> GetLastControlTimeouts();
 
     // Host side, called by the interface interface.
     void SetAlternate(int interface, UInt8 setting);
@@ -105,6 +108,7 @@ private:
     std::map<UInt64, std::pair<FrameFault, UInt16>> mFrameFaults;
     std::deque<ReadFault> mReadFaults;
     IOReturn mBusFrameFailure = 0;
+    std::pair<UInt32, UInt32> mLastControlTimeouts{0, 0};
     std::map<int, UInt8> mAlternates;
     std::deque<PendingRead> mReads;
     std::map<int, std::shared_ptr<EventQueue>> mQueues;

@@ -216,6 +216,50 @@ TEST(IsochReaderSpeed, NextFrameAdvancesBySpeed)
     }
 }
 
+TEST(IsochReaderBandwidth, EachBandwidthClassKeepsFourReadsOf160Intervals)
+{
+    struct Case {
+        uint8_t alternate;
+        int32_t bytesPerInterval;
+        int32_t readBytes;
+    };
+    for (const Case& c : {Case{1, 0x4000, 2621440}, Case{2, 0x8000, 5242880}, Case{3, 0xC000, 7864320}}) {
+        SCOPED_TRACE(static_cast<int>(c.alternate));
+        SimulatedSorrelPipes pipes(3, c.alternate);
+        uint64_t sent = 0;
+        pipes.Pipes().SetByteSource([&sent](uint8_t* data, uint32_t length) { CountingSource(sent, data, length); });
+        CFRunLoopSourceRef source = nullptr;
+        ASSERT_EQ(pipes.streaming->CreateInterfaceAsyncEventSource(&source), kIOReturnSuccess);
+        CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+        auto client = std::make_shared<RecordingClient>();
+        KTAVUSBReadStatistics statistics;
+        std::atomic<bool> stopping{false};
+        CUSBMultiReaderIsochSorrelRT reader(client, pipes.deviceInterface.get(), pipes.streaming.get(), &statistics,
+                                            &stopping, 1, c.bytesPerInterval);
+        ASSERT_EQ(reader.Start(), 0);
+        EXPECT_EQ(reader.GetPendingReads(), 4);
+        EXPECT_EQ(pipes.Pipes().GetPendingReadCount(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(reader.GetDescriptor(i).size, c.readBytes);
+            EXPECT_EQ(reader.GetDescriptor(i).frameCount, 160);
+        }
+        // The first read fills whole and comes back as one span; it is queued
+        // again, so four stay in flight.
+        pipes.Pipes().AdvanceFrames(kFirstFrame + 160 - 1000);
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+        EXPECT_EQ(client->spans, std::vector<int32_t>{c.readBytes});
+        EXPECT_TRUE(client->inOrder);
+        EXPECT_EQ(reader.GetPendingReads(), 4);
+
+        stopping = true;
+        pipes.Pipes().AdvanceFrames(10 * 160);
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+        EXPECT_EQ(reader.GetPendingReads(), 0);
+        CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+        CFRelease(source);
+    }
+}
+
 class BulkReaderTest : public IsochReaderTest {};
 
 TEST_F(BulkReaderTest, TimedOutReadDeliversItsBytesAndIsResubmitted)

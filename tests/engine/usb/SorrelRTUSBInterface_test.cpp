@@ -61,7 +61,7 @@ TEST_F(SorrelRTUSBInterfaceTest, LogLinesAreByteExact)
         SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
         uint8_t written[3] = {0x0A, 0x0B, 0x0C};
         uint32_t done = 99;
-        EXPECT_EQ(transport.ControlTransfer(0xC0, 0x0000, 0x5098, written, 3, true, &done), 0);
+        EXPECT_EQ(transport.ControlTransfer(0xC0, 0x0020, 0x0098, written, 3, true, &done), 0);
         EXPECT_EQ(done, 3u);
         uint8_t byte = 0;
         EXPECT_EQ(transport.ControlTransfer(0xC0, 0x0020, 0x0098, &byte, 1, false, &done), 0);
@@ -71,7 +71,7 @@ TEST_F(SorrelRTUSBInterfaceTest, LogLinesAreByteExact)
         EXPECT_EQ(transport.ControlTransfer(0xC7, 1, 2, &byte, 1, false, &done), kIOUSBPipeStalled);
         EXPECT_EQ(done, 0u);
         // Lines reach the file as they are written.
-        EXPECT_EQ(ReadFile(logPath), "--> 0 0x00000000 0x0000 0x5098 3 0A 0B 0C \n"
+        EXPECT_EQ(ReadFile(logPath), "--> 0 0x00000000 0x0020 0x0098 3 0A 0B 0C \n"
                                      "<-- 0 0x00000000 0x0020 0x0098 1 5A \n"
                                      "<-- 0 0x00000000 0x0000 0x0098 0 \n"
                                      "<-- 0 0xE000404F 0x0001 0x0002 1 \n");
@@ -97,6 +97,7 @@ TEST_F(SorrelRTUSBInterfaceTest, SetupPacketCarriesDirectionRequestValueIndexLen
     EXPECT_EQ(seen.wValue, 0x0007);
     EXPECT_EQ(seen.wIndex, 0x0001);
     EXPECT_EQ(seen.wLength, 1);
+    EXPECT_EQ(pipes.Pipes().GetLastControlTimeouts(), (std::pair<UInt32, UInt32>{3000, 2000}));
     EXPECT_EQ(transport.ControlTransfer(0xC1, 0, 0x1234, nullptr, 0, true, nullptr), 0);
     EXPECT_EQ(seen.bmRequestType, 0x40);
     EXPECT_EQ(seen.pData, nullptr);
