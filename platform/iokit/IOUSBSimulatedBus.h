@@ -27,7 +27,6 @@ public:
     bool SetHeldByOtherClient(uint64_t entryID, bool held);
     // Takes every device off the bus without telling anyone.
     void Reset();
-    size_t GetDeviceCount();
 
     // The device state of a plugged entry; null when none.
     std::shared_ptr<IOUSBSimulatedDevice> Find(uint64_t entryID);
