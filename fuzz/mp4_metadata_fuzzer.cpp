@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Fail("rewrite touched bytes before the 'moov'");
             }
             if (MetadataText(copy) != record.ToJSON()) Fail("rewritten file does not hold the record");
-        } else if (std::memcmp(after.data(), data, size) != 0) {
+        } else if (size > 0 && std::memcmp(after.data(), data, size) != 0) {
             Fail("failed rewrite changed the file");
         }
     }

@@ -26,6 +26,7 @@ KTAVResult ReadMetaDataFromMoov(const KTAVFileInterfacePtr& file, KTAVRecordingM
     MP4UserData items;
     // With a side file read, only the cover image is wanted from the file.
     MP4Helper::ReadUdtaAtom(udta, items, readCoverImage, sideFileRead);
+    items.fOwnsCoverImage = items.fCoverImageData != nullptr;  // the reader's copy, freed with the items
     if (!sideFileRead) {
         if (!items.fCustomText.empty()) {
             result = metadata.FromJSON(items.fCustomText);
