@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
+#include <cctype>
 #include <string>
 
 #include "engine/containers/MP4Helper.h"
@@ -148,7 +148,12 @@ inline std::pair<uint64_t, uint64_t> VlmrAndNext(const std::string& path, std::s
 inline std::string Warnings(const std::string& path) {
     int status = 0;
     std::string text = CTestMediaTools::Run("ffprobe -v warning -i '" + path + "' 2>&1", status, true);
-    return std::regex_replace(text, std::regex(" @ 0x[0-9a-f]+"), "");
+    for (size_t at = text.find(" @ 0x"); at != std::string::npos; at = text.find(" @ 0x", at)) {
+        size_t end = at + 5;
+        while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        text.erase(at, end - at);
+    }
+    return text;
 }
 
 // Duration and packet counts as ffprobe reads them.
