@@ -11,30 +11,6 @@ void Unavailable(QVKernelContext* context) { context->mStatus = kQVStatusUnavail
 
 }  // namespace
 
-void VU_422Planar_ARGB(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_BGRA(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_RGBA(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_ARGB_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_BGRA_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_RGBA_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_420Planar_RGB565(QVKernelContext* context) { Unavailable(context); }
-void VU_420Planar_RGB565_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_420Planar_RGB565_OneFourth(QVKernelContext* context) { Unavailable(context); }
-void VU_420Planar_RGB565_HalfWidth(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_RGB565(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_RGB565_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_422Planar_RGB565_OneFourth(QVKernelContext* context) { Unavailable(context); }
-void VU_422YUYV_ARGB(QVKernelContext* context) { Unavailable(context); }
-void VU_422YUYV_BGRA(QVKernelContext* context) { Unavailable(context); }
-void VU_422YUYV_RGBA(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_ARGB(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_BGRA(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_RGBA(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_ARGB_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_BGRA_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_RGBA_Deint(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_RGB565(QVKernelContext* context) { Unavailable(context); }
-void VU_422UYVY_RGB565_Deint(QVKernelContext* context) { Unavailable(context); }
 void VU_AnyPlanar_AnyPlanar(QVKernelContext* context) { Unavailable(context); }
 void VU_Planar_SemiPlanar(QVKernelContext* context) { Unavailable(context); }
 void VU_SemiPlanar_Planar(QVKernelContext* context) { Unavailable(context); }
