@@ -15,6 +15,12 @@
 #include <tmmintrin.h>
 #endif
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
+#include <type_traits>
+
 #include "portable-core/imageconversion/kernels/FixedRGBRows.h"
 #include "portable-core/imageconversion/kernels/Rows420ToRGB32_SSEBlocks.h"
 
@@ -93,6 +99,128 @@ struct To565 {
     static void Put(uint8_t* out, const Planes16& p, __m128i, bool stream) { Store565(out, p, stream); }
 };
 
+#ifdef __AVX2__
+// 256-bit forms for the AVX2 build: 32 pixels a step. The 256-bit unpack and
+// pack instructions work within each 128-bit half, so pixel order is put
+// back by 64-bit lane permutes where halves meet.
+inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i Twice256(__m256i x) { return _mm256_add_epi16(x, x); }
+inline __m256i MulHigh256(__m256i x, int16_t c) { return _mm256_mulhi_epi16(x, _mm256_set1_epi16(c)); }
+inline __m256i Order64(__m256i v) { return _mm256_permute4x64_epi64(v, 0xD8); }
+inline __m256i LumaTerm256(__m256i words) { return Twice256(MulHigh256(_mm256_slli_epi16(words, 7), kLumaGain)); }
+
+struct Chroma256 {
+    __m256i r, g, b;
+};
+
+// The terms of 16 chroma samples given as words in order.
+inline Chroma256 ChromaOfWords256(__m256i u, __m256i v)
+{
+    const __m256i u7 = _mm256_slli_epi16(u, 7);
+    const __m256i v7 = _mm256_slli_epi16(v, 7);
+    return {_mm256_add_epi16(Twice256(MulHigh256(v7, kCrToR)), _mm256_set1_epi16(kOffsetR)),
+            _mm256_add_epi16(_mm256_add_epi16(Twice256(MulHigh256(u7, kCbToG)), Twice256(MulHigh256(v7, kCrToG))),
+                             _mm256_set1_epi16(kOffsetG)),
+            _mm256_add_epi16(Twice256(MulHigh256(u7, kCbToB)), _mm256_set1_epi16(kOffsetB))};
+}
+
+// Each of 16 terms serving two neighbouring pixels: pixels 0-15 and 16-31.
+inline void Duplicate256(__m256i c, __m256i& low, __m256i& high)
+{
+    const __m256i ordered = Order64(c);  // terms 0-3, 8-11 | 4-7, 12-15
+    low = _mm256_unpacklo_epi16(ordered, ordered);
+    high = _mm256_unpackhi_epi16(ordered, ordered);
+}
+
+template <class Form>
+inline __m256i Channel256(__m256i luma, __m256i chroma)
+{
+    const __m256i sum = _mm256_add_epi16(luma, chroma);
+    if constexpr (std::is_same_v<Form, Plain>)
+        return _mm256_srai_epi16(sum, kSumShift);
+    else
+        return Twice256(_mm256_srai_epi16(sum, 6));
+}
+
+// 32 bytes of one channel, pixels in order.
+template <class Form>
+inline __m256i Pack256(__m256i lumaLow, __m256i lumaHigh, __m256i chromaLow, __m256i chromaHigh)
+{
+    return Order64(_mm256_packus_epi16(Channel256<Form>(lumaLow, chromaLow), Channel256<Form>(lumaHigh, chromaHigh)));
+}
+
+inline void Store256(uint8_t* out, __m256i value, bool stream)
+{
+    if (stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), value);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+}
+
+// 32 pixels, 128 bytes, from channel vectors in memory order.
+inline void Store32Pixels(uint8_t* out, const __m256i c[4], bool stream)
+{
+    const __m256i lo01 = _mm256_unpacklo_epi8(c[0], c[1]);
+    const __m256i hi01 = _mm256_unpackhi_epi8(c[0], c[1]);
+    const __m256i lo23 = _mm256_unpacklo_epi8(c[2], c[3]);
+    const __m256i hi23 = _mm256_unpackhi_epi8(c[2], c[3]);
+    const __m256i a = _mm256_unpacklo_epi16(lo01, lo23);  // pixels 0-3 | 16-19
+    const __m256i b = _mm256_unpackhi_epi16(lo01, lo23);  // 4-7 | 20-23
+    const __m256i d = _mm256_unpacklo_epi16(hi01, hi23);  // 8-11 | 24-27
+    const __m256i e = _mm256_unpackhi_epi16(hi01, hi23);  // 12-15 | 28-31
+    Store256(out, _mm256_permute2x128_si256(a, b, 0x20), stream);
+    Store256(out + 32, _mm256_permute2x128_si256(d, e, 0x20), stream);
+    Store256(out + 64, _mm256_permute2x128_si256(a, b, 0x31), stream);
+    Store256(out + 96, _mm256_permute2x128_si256(d, e, 0x31), stream);
+}
+
+template <int Order>
+struct To32Wide {
+    static void Put(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i alpha, bool stream)
+    {
+        __m256i c[4];
+        if constexpr (Order == kQVOrderARGB) {
+            c[0] = alpha, c[1] = r, c[2] = g, c[3] = b;
+        } else if constexpr (Order == kQVOrderBGRA) {
+            c[0] = b, c[1] = g, c[2] = r, c[3] = alpha;
+        } else {
+            c[0] = r, c[1] = g, c[2] = b, c[3] = alpha;
+        }
+        Store32Pixels(out, c, stream);
+    }
+};
+struct To565Wide {
+    static void Put(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i, bool stream)
+    {
+        const __m256i red = _mm256_set1_epi16(static_cast<short>(0xF800));
+        const __m256i low5 = _mm256_set1_epi16(0x00F8);
+        const __m256i green = _mm256_set1_epi16(0x00FC);
+        __m256i words[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i br = half ? _mm256_unpackhi_epi8(b, r) : _mm256_unpacklo_epi8(b, r);
+            const __m256i gw = half ? _mm256_unpackhi_epi8(g, _mm256_setzero_si256())
+                                    : _mm256_unpacklo_epi8(g, _mm256_setzero_si256());
+            words[half] = _mm256_or_si256(_mm256_and_si256(br, red),
+                                          _mm256_or_si256(_mm256_srli_epi16(_mm256_and_si256(br, low5), 3),
+                                                          _mm256_slli_epi16(_mm256_and_si256(gw, green), 3)));
+        }
+        // words[0]: pixels 0-7 | 16-23, words[1]: 8-15 | 24-31.
+        Store256(out, _mm256_permute2x128_si256(words[0], words[1], 0x20), stream);
+        Store256(out + 32, _mm256_permute2x128_si256(words[0], words[1], 0x31), stream);
+    }
+};
+template <class Out>
+struct Wide;
+template <int Order>
+struct Wide<To32<Order>> {
+    using Type = To32Wide<Order>;
+};
+template <>
+struct Wide<To565> {
+    using Type = To565Wide;
+};
+#endif
+
 inline bool CanStream(const FixedRGBRowArgs& a, int rows)
 {
     return a.stream && Aligned16(a.d[0]) && (rows < 2 || Aligned16(a.d[1]));
@@ -104,7 +232,26 @@ int32_t PlanarRow(const FixedRGBRowArgs& a)
     const bool stream = CanStream(a, 1);
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(a.alpha));
     const int32_t whole = a.width & ~15;
-    for (int32_t x = 0; x < whole; x += 16) {
+    int32_t x = 0;
+#ifdef __AVX2__
+    const __m256i alpha256 = _mm256_set1_epi8(static_cast<char>(a.alpha));
+    const bool stream32 = stream && (reinterpret_cast<uintptr_t>(a.d[0]) & 31) == 0;
+    for (; x + 32 <= whole; x += 32) {
+        const Chroma256 c = ChromaOfWords256(_mm256_cvtepu8_epi16(Load16(a.s[1] + x / 2)),
+                                             _mm256_cvtepu8_epi16(Load16(a.s[2] + x / 2)));
+        __m256i rLow, rHigh, gLow, gHigh, bLow, bHigh;
+        Duplicate256(c.r, rLow, rHigh);
+        Duplicate256(c.g, gLow, gHigh);
+        Duplicate256(c.b, bLow, bHigh);
+        const __m128i* y = reinterpret_cast<const __m128i*>(a.s[0] + x);
+        const __m256i lumaLow = LumaTerm256(_mm256_cvtepu8_epi16(_mm_loadu_si128(y)));
+        const __m256i lumaHigh = LumaTerm256(_mm256_cvtepu8_epi16(_mm_loadu_si128(y + 1)));
+        Wide<Out>::Type::Put(a.d[0] + Out::kBytes * x, Pack256<Form>(lumaLow, lumaHigh, rLow, rHigh),
+                             Pack256<Form>(lumaLow, lumaHigh, gLow, gHigh), Pack256<Form>(lumaLow, lumaHigh, bLow, bHigh),
+                             alpha256, stream32);
+    }
+#endif
+    for (; x < whole; x += 16) {
         const Chroma c = MakeChroma(a.s[1] + x / 2, a.s[2] + x / 2);
         const __m128i y = Load16(a.s[0] + x);
         Out::Put(a.d[0] + Out::kBytes * x,
@@ -200,7 +347,46 @@ int32_t PackedRow(const FixedRGBRowArgs& a)
     const bool stream = CanStream(a, 1);
     const __m128i alpha = _mm_set1_epi8(static_cast<char>(a.alpha));
     const int32_t whole = a.width & ~15;
-    for (int32_t x = 0; x < whole; x += 16) {
+    int32_t x = 0;
+#ifdef __AVX2__
+    // Each element's chroma words (U, V) sit beside each other; the terms are
+    // formed on both at once with alternating coefficients and then shared
+    // by the element's two pixels.
+    const __m256i alpha256 = _mm256_set1_epi8(static_cast<char>(a.alpha));
+    const bool stream32 = stream && (reinterpret_cast<uintptr_t>(a.d[0]) & 31) == 0;
+    const __m256i byteMask = _mm256_set1_epi16(0x00FF);
+    const __m256i lowWord = _mm256_set1_epi32(0x0000FFFF);
+    const __m256i toR = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(kCrToR)) << 16));
+    const __m256i toB = _mm256_set1_epi32(static_cast<uint16_t>(kCbToB));
+    const __m256i toG = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(kCrToG)) << 16) |
+                                                           static_cast<uint16_t>(kCbToG)));
+    for (; x + 32 <= whole; x += 32) {
+        __m256i luma[2];
+        __m256i terms[3][2];
+        for (int half = 0; half < 2; ++half) {
+            __m256i p = Load32(a.s[0] + 2 * x + 32 * half);
+            if constexpr (TwoRows)
+                p = _mm256_avg_epu8(p, Load32(a.s[1] + 2 * x + 32 * half));
+            const __m256i even = _mm256_and_si256(p, byteMask);
+            const __m256i odd = _mm256_srli_epi16(p, 8);
+            luma[half] = LumaTerm256(LumaFirst ? even : odd);
+            const __m256i chroma7 = _mm256_slli_epi16(LumaFirst ? odd : even, 7);  // U, V per element
+            const __m256i r = _mm256_mulhi_epi16(chroma7, toR);                    // at V
+            const __m256i b = _mm256_mulhi_epi16(chroma7, toB);                    // at U
+            const __m256i g = _mm256_mulhi_epi16(chroma7, toG);                    // U and V parts
+            const __m256i rShared = _mm256_or_si256(_mm256_srli_epi32(r, 16), _mm256_andnot_si256(lowWord, r));
+            const __m256i bShared = _mm256_or_si256(_mm256_and_si256(b, lowWord), _mm256_slli_epi32(b, 16));
+            const __m256i gShared = _mm256_add_epi16(g, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(g, 0xB1), 0xB1));
+            terms[0][half] = _mm256_add_epi16(Twice256(rShared), _mm256_set1_epi16(kOffsetR));
+            terms[1][half] = _mm256_add_epi16(Twice256(gShared), _mm256_set1_epi16(kOffsetG));
+            terms[2][half] = _mm256_add_epi16(Twice256(bShared), _mm256_set1_epi16(kOffsetB));
+        }
+        Wide<Out>::Type::Put(a.d[0] + Out::kBytes * x, Pack256<Form>(luma[0], luma[1], terms[0][0], terms[0][1]),
+                             Pack256<Form>(luma[0], luma[1], terms[1][0], terms[1][1]),
+                             Pack256<Form>(luma[0], luma[1], terms[2][0], terms[2][1]), alpha256, stream32);
+    }
+#endif
+    for (; x < whole; x += 16) {
         __m128i first = Load16(a.s[0] + 2 * x);
         __m128i second = Load16(a.s[0] + 2 * x + 16);
         if constexpr (TwoRows) {
