@@ -349,20 +349,15 @@ int32_t PackedRow(const FixedRGBRowArgs& a)
     const int32_t whole = a.width & ~15;
     int32_t x = 0;
 #ifdef __AVX2__
-    // Each element's chroma words (U, V) sit beside each other; the terms are
-    // formed on both at once with alternating coefficients and then shared
-    // by the element's two pixels.
+    // The luma words of each half come out in order; the chroma pairs of
+    // both halves are packed to bytes, split into 16 Cb and 16 Cr words and
+    // take the planar rows' path.
     const __m256i alpha256 = _mm256_set1_epi8(static_cast<char>(a.alpha));
     const bool stream32 = stream && (reinterpret_cast<uintptr_t>(a.d[0]) & 31) == 0;
     const __m256i byteMask = _mm256_set1_epi16(0x00FF);
-    const __m256i lowWord = _mm256_set1_epi32(0x0000FFFF);
-    const __m256i toR = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(kCrToR)) << 16));
-    const __m256i toB = _mm256_set1_epi32(static_cast<uint16_t>(kCbToB));
-    const __m256i toG = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(kCrToG)) << 16) |
-                                                           static_cast<uint16_t>(kCbToG)));
     for (; x + 32 <= whole; x += 32) {
         __m256i luma[2];
-        __m256i terms[3][2];
+        __m256i chroma[2];
         for (int half = 0; half < 2; ++half) {
             __m256i p = Load32(a.s[0] + 2 * x + 32 * half);
             if constexpr (TwoRows)
@@ -370,20 +365,17 @@ int32_t PackedRow(const FixedRGBRowArgs& a)
             const __m256i even = _mm256_and_si256(p, byteMask);
             const __m256i odd = _mm256_srli_epi16(p, 8);
             luma[half] = LumaTerm256(LumaFirst ? even : odd);
-            const __m256i chroma7 = _mm256_slli_epi16(LumaFirst ? odd : even, 7);  // U, V per element
-            const __m256i r = _mm256_mulhi_epi16(chroma7, toR);                    // at V
-            const __m256i b = _mm256_mulhi_epi16(chroma7, toB);                    // at U
-            const __m256i g = _mm256_mulhi_epi16(chroma7, toG);                    // U and V parts
-            const __m256i rShared = _mm256_or_si256(_mm256_srli_epi32(r, 16), _mm256_andnot_si256(lowWord, r));
-            const __m256i bShared = _mm256_or_si256(_mm256_and_si256(b, lowWord), _mm256_slli_epi32(b, 16));
-            const __m256i gShared = _mm256_add_epi16(g, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(g, 0xB1), 0xB1));
-            terms[0][half] = _mm256_add_epi16(Twice256(rShared), _mm256_set1_epi16(kOffsetR));
-            terms[1][half] = _mm256_add_epi16(Twice256(gShared), _mm256_set1_epi16(kOffsetG));
-            terms[2][half] = _mm256_add_epi16(Twice256(bShared), _mm256_set1_epi16(kOffsetB));
+            chroma[half] = LumaFirst ? odd : even;
         }
-        Wide<Out>::Type::Put(a.d[0] + Out::kBytes * x, Pack256<Form>(luma[0], luma[1], terms[0][0], terms[0][1]),
-                             Pack256<Form>(luma[0], luma[1], terms[1][0], terms[1][1]),
-                             Pack256<Form>(luma[0], luma[1], terms[2][0], terms[2][1]), alpha256, stream32);
+        const __m256i pairs = Order64(_mm256_packus_epi16(chroma[0], chroma[1]));  // Cb, Cr of elements 0-15
+        const Chroma256 c = ChromaOfWords256(_mm256_and_si256(pairs, byteMask), _mm256_srli_epi16(pairs, 8));
+        __m256i rLow, rHigh, gLow, gHigh, bLow, bHigh;
+        Duplicate256(c.r, rLow, rHigh);
+        Duplicate256(c.g, gLow, gHigh);
+        Duplicate256(c.b, bLow, bHigh);
+        Wide<Out>::Type::Put(a.d[0] + Out::kBytes * x, Pack256<Form>(luma[0], luma[1], rLow, rHigh),
+                             Pack256<Form>(luma[0], luma[1], gLow, gHigh), Pack256<Form>(luma[0], luma[1], bLow, bHigh),
+                             alpha256, stream32);
     }
 #endif
     for (; x < whole; x += 16) {

@@ -341,7 +341,31 @@ int32_t From565(const RepackRowArgs& a)
     const bool stream = CanStream(a, 1);
     const int32_t whole = a.width & ~7;
     const __m128i alpha = _mm_set1_epi16(a.alpha);
-    for (int32_t x = 0; x < whole; x += 8) {
+    int32_t x = 0;
+#ifdef __AVX2__
+    const bool stream32 = stream && (reinterpret_cast<uintptr_t>(a.d[0]) & 31) == 0;
+    for (; x + 16 <= whole; x += 16) {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.s[0] + 2 * x));
+        __m256i c[4];
+        c[R] = _mm256_and_si256(_mm256_srli_epi16(words, 8), _mm256_set1_epi16(0xF8));
+        c[G] = _mm256_and_si256(_mm256_srli_epi16(words, 3), _mm256_set1_epi16(0xFC));
+        c[B] = _mm256_and_si256(_mm256_slli_epi16(words, 3), _mm256_set1_epi16(0xF8));
+        c[A] = _mm256_set1_epi16(a.alpha);
+        const __m256i low = _mm256_or_si256(c[0], _mm256_slli_epi16(c[1], 8));
+        const __m256i high = _mm256_or_si256(c[2], _mm256_slli_epi16(c[3], 8));
+        const __m256i first = _mm256_unpacklo_epi16(low, high);   // pixels 0-3 | 8-11
+        const __m256i second = _mm256_unpackhi_epi16(low, high);  // 4-7 | 12-15
+        for (int half = 0; half < 2; ++half) {
+            const __m256i out = _mm256_permute2x128_si256(first, second, half ? 0x31 : 0x20);
+            uint8_t* to = a.d[0] + 4 * x + 32 * half;
+            if (stream32)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(to), out);
+            else
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), out);
+        }
+    }
+#endif
+    for (; x < whole; x += 8) {
         const __m128i words = Load(a.s[0] + 2 * x);
         __m128i c[4];
         c[R] = _mm_and_si128(_mm_srli_epi16(words, 8), _mm_set1_epi16(0xF8));
