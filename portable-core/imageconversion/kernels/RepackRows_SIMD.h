@@ -107,12 +107,13 @@ int32_t PackedTo420(const RepackRowArgs& a)
         if constexpr (SemiPlanar) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(a.d[2] + x), c);
         } else {
-            const __m256i u = _mm256_permute4x64_epi64(
-                _mm256_packus_epi16(_mm256_and_si256(c, mask), _mm256_setzero_si256()), 0xD8);
-            const __m256i v =
-                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(c, 8), _mm256_setzero_si256()), 0xD8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.d[2] + x / 2), _mm256_castsi256_si128(u));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.d[3] + x / 2), _mm256_castsi256_si128(v));
+            // Cb bytes then Cr bytes within each half, then the halves' Cb
+            // together and their Cr together.
+            const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6,
+                                                   8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+            const __m256i uv = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(c, split), 0xD8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.d[2] + x / 2), _mm256_castsi256_si128(uv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.d[3] + x / 2), _mm256_extracti128_si256(uv, 1));
         }
     }
 #endif
