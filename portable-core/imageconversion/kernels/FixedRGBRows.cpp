@@ -1,33 +1,16 @@
 #include "portable-core/imageconversion/kernels/FixedRGBRows.h"
 
-#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/kernels/QVVariantLevel.h"
 
 namespace {
 
-constexpr uint32_t kSSSE3Level = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
-constexpr uint32_t kAVX2Level = kSSSE3Level | NoxCpuAVX | NoxCpuAVX2;
-
-// The feature word says what the processor has; the AVX registers also need
-// the system to save them.
-bool SystemSavesAVXRegisters()
-{
-    static const bool saves = __builtin_cpu_supports("avx2");
-    return saves;
-}
-
+// The variant of the highest level the word allows that offers the kind.
 const FixedRGBRowSet* FindSet(uint32_t featureFlags, QVFixedRGBKind kind)
 {
-    const FixedRGBRowSet* variants[3];
-    int count = 0;
-    if ((featureFlags & kAVX2Level) == kAVX2Level && SystemSavesAVXRegisters())
-        variants[count++] = &kFixedRGBRowsAVX2;
-    if ((featureFlags & kSSSE3Level) == kSSSE3Level)
-        variants[count++] = &kFixedRGBRowsSSSE3;
-    if (featureFlags & NoxCpuSSE2)
-        variants[count++] = &kFixedRGBRowsSSE2;
-    for (int i = 0; i < count; ++i)
-        if (variants[i]->rows[kind])
-            return variants[i];
+    const FixedRGBRowSet* const byLevel[] = {nullptr, &kFixedRGBRowsSSE2, &kFixedRGBRowsSSSE3, &kFixedRGBRowsAVX2};
+    for (int level = GetHighestVariantLevel(featureFlags); level > kQVLevelReference; --level)
+        if (byLevel[level]->rows[kind])
+            return byLevel[level];
     return nullptr;
 }
 

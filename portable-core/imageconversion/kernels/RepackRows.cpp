@@ -1,33 +1,16 @@
 #include "portable-core/imageconversion/kernels/RepackRows.h"
 
-#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/kernels/QVVariantLevel.h"
 
 namespace {
 
-constexpr uint32_t kSSSE3Level = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
-constexpr uint32_t kAVX2Level = kSSSE3Level | NoxCpuAVX | NoxCpuAVX2;
-
-// The feature word says what the processor has; the AVX registers also need
-// the system to save them.
-bool SystemSavesAVXRegisters()
-{
-    static const bool saves = __builtin_cpu_supports("avx2");
-    return saves;
-}
-
+// The variant of the highest level the word allows that offers the kind.
 const RepackRowSet* FindSet(uint32_t featureFlags, QVRepackKind kind)
 {
-    const RepackRowSet* variants[3];
-    int count = 0;
-    if ((featureFlags & kAVX2Level) == kAVX2Level && SystemSavesAVXRegisters())
-        variants[count++] = &kRepackRowsAVX2;
-    if ((featureFlags & kSSSE3Level) == kSSSE3Level)
-        variants[count++] = &kRepackRowsSSSE3;
-    if (featureFlags & NoxCpuSSE2)
-        variants[count++] = &kRepackRowsSSE2;
-    for (int i = 0; i < count; ++i)
-        if (variants[i]->rows[kind])
-            return variants[i];
+    const RepackRowSet* const byLevel[] = {nullptr, &kRepackRowsSSE2, &kRepackRowsSSSE3, &kRepackRowsAVX2};
+    for (int level = GetHighestVariantLevel(featureFlags); level > kQVLevelReference; --level)
+        if (byLevel[level]->rows[kind])
+            return byLevel[level];
     return nullptr;
 }
 
