@@ -356,13 +356,14 @@ int32_t From565(const RepackRowArgs& a)
         const __m256i high = _mm256_or_si256(c[2], _mm256_slli_epi16(c[3], 8));
         const __m256i first = _mm256_unpacklo_epi16(low, high);   // pixels 0-3 | 8-11
         const __m256i second = _mm256_unpackhi_epi16(low, high);  // 4-7 | 12-15
+        const __m256i out[2] = {_mm256_permute2x128_si256(first, second, 0x20),
+                                _mm256_permute2x128_si256(first, second, 0x31)};
         for (int half = 0; half < 2; ++half) {
-            const __m256i out = _mm256_permute2x128_si256(first, second, half ? 0x31 : 0x20);
             uint8_t* to = a.d[0] + 4 * x + 32 * half;
             if (stream32)
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(to), out);
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(to), out[half]);
             else
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), out);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), out[half]);
         }
     }
 #endif
