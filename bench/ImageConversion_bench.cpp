@@ -373,9 +373,6 @@ const std::vector<MatrixCase>& MatrixCases()
 // One kernel beside its libyuv peer (where libyuv has one) and memcpy of the
 // larger of the two frames, in the same iteration, ours and the peer taking
 // turns at going first.
-// One kernel beside its libyuv peer (when it has one) and memcpy of the
-// larger of its two frames, in the same iteration; the two conversions take
-// turns at going first.
 void RunBesidePeers(benchmark::State& state, const MatrixCase& c, const std::string& variant)
 {
     const int32_t height = static_cast<int32_t>(state.range(0));

@@ -1,6 +1,6 @@
 #include "portable-core/imageconversion/kernels/FixedRGBRows.h"
 
-#include "portable-core/imageconversion/kernels/QVVariantLevel.h"
+#include "portable-core/imageconversion/kernels/QVKernelLevel.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ namespace {
 const FixedRGBRowSet* FindSet(uint32_t featureFlags, QVFixedRGBKind kind)
 {
     const FixedRGBRowSet* const byLevel[] = {nullptr, &kFixedRGBRowsSSE2, &kFixedRGBRowsSSSE3, &kFixedRGBRowsAVX2};
-    for (int level = GetHighestVariantLevel(featureFlags); level > kQVLevelReference; --level)
+    for (int level = GetKernelLevel(featureFlags); level > kQVLevelReference; --level)
         if (byLevel[level]->rows[kind])
             return byLevel[level];
     return nullptr;

@@ -1,6 +1,6 @@
 #include "portable-core/imageconversion/kernels/RepackRows.h"
 
-#include "portable-core/imageconversion/kernels/QVVariantLevel.h"
+#include "portable-core/imageconversion/kernels/QVKernelLevel.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ namespace {
 const RepackRowSet* FindSet(uint32_t featureFlags, QVRepackKind kind)
 {
     const RepackRowSet* const byLevel[] = {nullptr, &kRepackRowsSSE2, &kRepackRowsSSSE3, &kRepackRowsAVX2};
-    for (int level = GetHighestVariantLevel(featureFlags); level > kQVLevelReference; --level)
+    for (int level = GetKernelLevel(featureFlags); level > kQVLevelReference; --level)
         if (byLevel[level]->rows[kind])
             return byLevel[level];
     return nullptr;

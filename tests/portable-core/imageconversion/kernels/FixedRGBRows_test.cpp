@@ -7,22 +7,12 @@
 #include <vector>
 
 #include "portable-core/base/NoxCpuFeatures.h"
+#include "tests/support/imageconversion/RunnableKernelWords.h"
 
 namespace {
 
 constexpr uint32_t kSSSE3Word = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
-constexpr uint32_t kAVX2Word = kSSSE3Word | NoxCpuAVX | NoxCpuAVX2;
 
-// The variants the machine runs, by the feature words that select them.
-std::vector<uint32_t> RunnableVariantWords()
-{
-    const uint32_t real = NoxGetCpuFeatureFlags();
-    std::vector<uint32_t> words;
-    for (uint32_t word : {uint32_t{NoxCpuSSE2}, kSSSE3Word, kAVX2Word})
-        if ((real & word) == word)
-            words.push_back(word);
-    return words;
-}
 
 TEST(FixedRGBRows, SelectionFollowsTheFeatureWord)
 {
@@ -51,7 +41,7 @@ TEST(FixedRGBRows, EveryVariantEqualsTheReferenceAtEveryWidth)
     for (std::vector<uint8_t>& row : sources)
         for (uint8_t& byte : row)
             byte = static_cast<uint8_t>(random());
-    for (uint32_t word : RunnableVariantWords())
+    for (uint32_t word : GetRunnableKernelWords())
         for (int kind = 0; kind < kFixedRGBKindCount; ++kind) {
             const FixedRGBRow rows = SelectFixedRGBRow(word, QVFixedRGBKind(kind));
             ASSERT_NE(rows, nullptr) << kind;
@@ -85,7 +75,7 @@ TEST(FixedRGBRows, EveryVariantEqualsTheReferenceOverAllInputs)
 {
     const QVFixedRGBKind kinds[] = {kFixed422ToBGRA, kFixed422DeintToARGB, kFixedPlanarTo565,
                                     kFixedPlanarTo565Deint, kFixedYUYVToRGBA, kFixedUYVYDeintToBGRA};
-    const std::vector<uint32_t> words = RunnableVariantWords();
+    const std::vector<uint32_t> words = GetRunnableKernelWords();
     uint8_t top[256];
     uint8_t bottom[256];
     for (int y = 0; y < 256; ++y) {

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "portable-core/base/NoxCpuFeatures.h"
+#include "tests/support/imageconversion/RunnableKernelWords.h"
 
 namespace {
 
 constexpr uint32_t kSSSE3Word = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
-constexpr uint32_t kAVX2Word = kSSSE3Word | NoxCpuAVX | NoxCpuAVX2;
 
-// The variants the machine runs, by the feature words that select them.
-std::vector<uint32_t> RunnableVariantWords()
-{
-    const uint32_t real = NoxGetCpuFeatureFlags();
-    std::vector<uint32_t> words;
-    for (uint32_t word : {uint32_t{NoxCpuSSE2}, kSSSE3Word, kAVX2Word})
-        if ((real & word) == word)
-            words.push_back(word);
-    return words;
-}
 
 TEST(RepackRows, SelectionFollowsTheFeatureWord)
 {
@@ -50,7 +40,7 @@ TEST(RepackRows, EveryVariantEqualsTheReferenceAtEveryWidth)
     for (std::vector<uint8_t>& row : sources)
         for (uint8_t& byte : row)
             byte = static_cast<uint8_t>(random());
-    for (uint32_t word : RunnableVariantWords())
+    for (uint32_t word : GetRunnableKernelWords())
         for (int kind = 0; kind < kRepackKindCount; ++kind) {
             const RepackRow rows = SelectRepackRow(word, QVRepackKind(kind));
             ASSERT_NE(rows, nullptr) << kind;
