@@ -26,7 +26,9 @@ struct NSObject::Observation {
     const void* context = nullptr;
     std::atomic<bool> live{true};
     // For a key path through a relation: the object that observes the rest
-    // of the path on the related object, and that object.
+    // of the path on the related object, and that object; rewired under the
+    // relay mutex when the relation changes.
+    std::recursive_mutex relayMutex;
     std::shared_ptr<NSObject> relay;
     std::weak_ptr<NSObject> relayTarget;
     std::vector<nlohmann::json> pendingOld;
@@ -280,6 +282,7 @@ void NSObject::attachRelay(const std::shared_ptr<Observation>& observation)
     auto relation = objcClass()->relationForKey(first);
     if (!relation)
         return;
+    std::lock_guard<std::recursive_mutex> lock(observation->relayMutex);
     detachRelay(*observation);
     if (!observation->relay) {
         auto relay = std::make_shared<KeyPathRelay>();
@@ -302,6 +305,7 @@ void NSObject::attachRelay(const std::shared_ptr<Observation>& observation)
 
 void NSObject::detachRelay(Observation& observation)
 {
+    std::lock_guard<std::recursive_mutex> lock(observation.relayMutex);
     if (!observation.relay)
         return;
     if (auto target = observation.relayTarget.lock())
