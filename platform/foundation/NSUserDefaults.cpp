@@ -70,11 +70,11 @@ NSUserDefaults::NSUserDefaults(std::string filePath) : mFilePath(std::move(fileP
 
 void NSUserDefaults::load()
 {
+    struct stat info {};
+    if (stat(mFilePath.c_str(), &info) != 0 && errno == ENOENT)
+        return;
     std::ifstream in(mFilePath, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return;
-    } else {
+    if (in) {
         std::stringstream text;
         text << in.rdbuf();
         if (!in.bad()) {
