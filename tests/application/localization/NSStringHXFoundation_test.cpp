@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -19,8 +19,14 @@ TEST(NSStringHXFoundation, UUIDsAreNewUpperCaseTextsOfTheStandardForm)
 {
     const std::string a = U8(NSStringHXFoundation::uuid());
     const std::string b = U8(NSStringHXFoundation::uuid());
-    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-    EXPECT_TRUE(std::regex_match(a, form)) << a;
+    ASSERT_EQ(a.size(), 36u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            EXPECT_EQ(a[i], '-') << a;
+        else
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(a[i])) && !std::islower(static_cast<unsigned char>(a[i])))
+                << a;
+    }
     EXPECT_NE(a, b);
 }
 

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -20,10 +21,21 @@ TEST(NSLog, FormatsTheMessageIntoTheCapture)
 TEST(NSLog, PrefixesLinesWithTimeProcessNameAndIds)
 {
     const std::string prefix = NSLogOutput::LinePrefix();
-    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.+)\[\d+:\d+\] )");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(prefix, match, form)) << prefix;
-    EXPECT_EQ(match[1].str(), NSProcessInfo::processInfo().processName());
+    // "YYYY-MM-DD hh:mm:ss.mmm name[pid:tid] "
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0, used = 0;
+    ASSERT_EQ(std::sscanf(prefix.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d %n", &year, &month, &day, &hour, &minute,
+                          &second, &milli, &used),
+              7)
+        << prefix;
+    EXPECT_EQ(used, 24);
+    const std::string name = NSProcessInfo::processInfo().processName();
+    EXPECT_EQ(prefix.substr(24, name.size() + 1), name + "[");
+    const std::string ids = prefix.substr(24 + name.size() + 1);
+    unsigned long pid = 0, tid = 0;
+    char close = 0;
+    ASSERT_EQ(std::sscanf(ids.c_str(), "%lu:%lu%c", &pid, &tid, &close), 3) << prefix;
+    EXPECT_EQ(close, ']');
+    EXPECT_EQ(prefix.back(), ' ');
 }
 
 TEST(NSProcessInfo, GloballyUniqueStringsDiffer)
