@@ -502,4 +502,55 @@ BENCHMARK(BM_RepackAndFixedRGBKernels)
     ->ArgsProduct({{1080, 720}, benchmark::CreateDenseRange(0, 12, 1)})
     ->Unit(benchmark::kMillisecond);
 
+// The semi-planar kernels beside libyuv's NV12/NV21 to 32-bit RGB (our BGRA
+// and RGBA are libyuv's "ARGB" and "ABGR") or beside memcpy alone where
+// libyuv has no such conversion, and the double-precision planar kernel
+// beside the fixed-point one's libyuv peer.
+const std::vector<MatrixCase>& SemiPlanarCases()
+{
+    using Spec = const CImageBufferSpec&;
+    static const std::vector<MatrixCase> cases = {
+        {"NV12 to UYVY", k420SemiPlanarUV, k422UYVY, 0, 0, &VU_420SemiPlanarUV_422UYVY, false, nullptr, nullptr},
+        {"NV12 to YUYV", k420SemiPlanarUV, k422YUYV, 0, 0, &VU_420SemiPlanarUV_422YUYV, false, nullptr, nullptr},
+        {"NV12 to UYVY, deinterlaced", k420SemiPlanarUV, k422UYVY, 0, 0, &VU_420SemiPlanarUV_422UYVY_Deint, false,
+         nullptr, nullptr},
+        {"NV12 to BGRA", k420SemiPlanarUV, kBGRA, 0, 0, &VU_420SemiPlanarUV_BGRA, false, "NV12ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV12ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"NV12 to RGBA", k420SemiPlanarUV, kRGBA, 0, 0, &VU_420SemiPlanarUV_RGBA, false, "NV12ToABGR",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV12ToABGR(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"NV21 to BGRA", k420SemiPlanarVU, kBGRA, 0, 0, &VU_420SemiPlanarVU_BGRA, false, "NV21ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV21ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"NV21 to RGBA", k420SemiPlanarVU, kRGBA, 0, 0, &VU_420SemiPlanarVU_RGBA, false, "NV21ToABGR",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV21ToABGR(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"I420 to BGRA, double precision", k420Planar, kBGRA, 0, 0, &Scalar_420Planar_BGRA, false, "I420ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+    };
+    return cases;
+}
+
+void BM_SemiPlanarKernels(benchmark::State& state)
+{
+    const MatrixCase& c = SemiPlanarCases()[static_cast<size_t>(state.range(1))];
+    RunBesidePeers(state, c, GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags));
+}
+BENCHMARK(BM_SemiPlanarKernels)
+    ->ArgNames({"height", "case"})
+    ->ArgsProduct({{1080, 2160}, benchmark::CreateDenseRange(0, 7, 1)})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
