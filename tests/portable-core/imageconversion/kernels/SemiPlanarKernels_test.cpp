@@ -241,7 +241,8 @@ TEST_F(SemiPlanarValues, RGBColoursDeinterlaceAndOneFourth)
 }
 
 // A slow source is read through its scratch area, which sits in guard pages
-// sized to what the staging needs: the bytes equal the direct reads.
+// sized to what the staging needs: every variant gives the direct reads'
+// bytes.
 TEST_F(SemiPlanarValues, SlowSourcesAreStagedWithinTheirPlanes)
 {
     const ConverterFunction staged[] = {&VU_420SemiPlanarUV_422YUYV, &VU_420SemiPlanarUV_422UYVY,
@@ -265,9 +266,13 @@ TEST_F(SemiPlanarValues, SlowSourcesAreStagedWithinTheirPlanes)
                 CImageBufferSpec slow = source.GetSpec();
                 slow.mFlags |= kImageFlagSlowMemory;
                 slow.mPlanes[3] = scratch.GetPlane(0);
-                CGuardPagedImage viaScratch(MakeTraits(formats[i], width, height, kNoPadding));
-                ASSERT_EQ(RunKernel(kernel, slow, viaScratch.GetSpec()), kQVStatusDone);
-                ASSERT_TRUE(RegionBytes(viaScratch, width, height) == RegionBytes(direct, width, height));
+                for (uint32_t word : KernelLevelTable::VariantWords()) {
+                    const CNoxCpuFeatureOverride features(word);
+                    CGuardPagedImage viaScratch(MakeTraits(formats[i], width, height, kNoPadding));
+                    ASSERT_EQ(RunKernel(kernel, slow, viaScratch.GetSpec()), kQVStatusDone);
+                    ASSERT_TRUE(RegionBytes(viaScratch, width, height) == RegionBytes(direct, width, height))
+                        << "word " << word;
+                }
                 EXPECT_NE(scratch.DescribeLostPoison(), "") << "the scratch area was not used";
             }
 }
