@@ -140,8 +140,14 @@ void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv,
 
 }  // namespace
 
-void VU_420SemiPlanarUV_422YUYV(QVKernelContext* c) { ConvertSemiPlanarToPacked(c, Shape::kNone, true, Pairs::kUV, true); }
-void VU_420SemiPlanarUV_422UYVY(QVKernelContext* c) { ConvertSemiPlanarToPacked(c, Shape::kNone, false, Pairs::kUV, true); }
+void VU_420SemiPlanarUV_422YUYV(QVKernelContext* c)
+{
+    ConvertSemiPlanarToPacked(c, Shape::kNone, true, Pairs::kUV, true);
+}
+void VU_420SemiPlanarUV_422UYVY(QVKernelContext* c)
+{
+    ConvertSemiPlanarToPacked(c, Shape::kNone, false, Pairs::kUV, true);
+}
 void VU_420SemiPlanarUV_422UYVY_Deint(QVKernelContext* c)
 {
     ConvertSemiPlanarToPacked(c, Shape::kDeint, false, Pairs::kUV, false);
@@ -150,8 +156,14 @@ void VU_420SemiPlanarUV_422UYVY_OneFourth(QVKernelContext* c)
 {
     ConvertSemiPlanarToPacked(c, Shape::kOneFourth, false, Pairs::kUV, false);
 }
-void VU_420SemiPlanarVU_422YUYV(QVKernelContext* c) { ConvertSemiPlanarToPacked(c, Shape::kNone, true, Pairs::kVU, false); }
-void VU_420SemiPlanarVU_422UYVY(QVKernelContext* c) { ConvertSemiPlanarToPacked(c, Shape::kNone, false, Pairs::kVU, false); }
+void VU_420SemiPlanarVU_422YUYV(QVKernelContext* c)
+{
+    ConvertSemiPlanarToPacked(c, Shape::kNone, true, Pairs::kVU, false);
+}
+void VU_420SemiPlanarVU_422UYVY(QVKernelContext* c)
+{
+    ConvertSemiPlanarToPacked(c, Shape::kNone, false, Pairs::kVU, false);
+}
 void VU_420SemiPlanarVU_422UYVY_Deint(QVKernelContext* c)
 {
     ConvertSemiPlanarToPacked(c, Shape::kDeint, false, Pairs::kVU, false);

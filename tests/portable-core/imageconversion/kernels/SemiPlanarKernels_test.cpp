@@ -100,13 +100,15 @@ TEST(SemiPlanarKernels, SameBytesAsThePlanarKernels)
             SplitToPlanar(source, planar);
             const int32_t outWidth = pair.semiPlanar.halfWidth ? (size.width + 1) / 2 : size.width;
             const int32_t outHeight = pair.semiPlanar.halfHeight ? (size.height + 1) / 2 : size.height;
-            const CImageTraits outTraits = MakeTraits(pair.semiPlanar.destinationFormat, outWidth, outHeight, kNoPadding);
+            const CImageTraits outTraits =
+                MakeTraits(pair.semiPlanar.destinationFormat, outWidth, outHeight, kNoPadding);
             CGuardPagedImage fromSemiPlanar(outTraits);
             CGuardPagedImage fromPlanar(outTraits);
             ASSERT_EQ(RunKernel(pair.semiPlanar, source.GetSpec(), fromSemiPlanar.GetSpec()), kQVStatusDone);
             const Kernel planarKernel{"planar", pair.planar, k420Planar, 0, false, false, 0};
             ASSERT_EQ(RunKernel(planarKernel, planar.GetSpec(), fromPlanar.GetSpec()), kQVStatusDone);
-            ASSERT_TRUE(RegionBytes(fromSemiPlanar, outWidth, outHeight) == RegionBytes(fromPlanar, outWidth, outHeight));
+            ASSERT_TRUE(RegionBytes(fromSemiPlanar, outWidth, outHeight) ==
+                        RegionBytes(fromPlanar, outWidth, outHeight));
         }
 }
 

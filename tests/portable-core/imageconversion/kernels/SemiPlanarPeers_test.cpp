@@ -75,7 +75,8 @@ TEST(SemiPlanarPeers, PackedIsBitExactWithSwscalePointSampling)
             int differing = 0;
             for (int y = 0; y < height; ++y)
                 for (int i = 0; i < 2 * width; ++i)
-                    differing += Plane(*ours, 0)[y * Stride(*ours, 0) + i] != Plane(*theirs, 0)[y * Stride(*theirs, 0) + i];
+                    differing +=
+                        Plane(*ours, 0)[y * Stride(*ours, 0) + i] != Plane(*theirs, 0)[y * Stride(*theirs, 0) + i];
             EXPECT_EQ(differing, 0);
         }
 }
