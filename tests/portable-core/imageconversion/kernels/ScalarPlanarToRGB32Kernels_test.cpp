@@ -9,6 +9,7 @@
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/CTestColorModel.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST(ScalarPlanarToRGB32Kernels, OddColumnsAndRowsAreConverted)
 }
 
 // Over every (Y, U, V) the scalar kernel lies within 1 of the fixed-point
-// 4:2:0 kernel in each channel. One 512 x 512 picture per luma value: chroma
+// 4:2:0 kernel and of the BT.601 video-range colour model (rounded to the
+// nearest code) in each channel. One 512 x 512 picture per luma value: chroma
 // rows step U, chroma samples step V.
 TEST(ScalarPlanarToRGB32Kernels, WithinOneOfTheFixedPointKernelForEveryInput)
 {
@@ -162,15 +164,30 @@ TEST(ScalarPlanarToRGB32Kernels, WithinOneOfTheFixedPointKernelForEveryInput)
     CGuardPagedImage scalar(MakeTraits(kBGRA, kSize, kSize, kNoPadding));
     CGuardPagedImage fixed(MakeTraits(kBGRA, kSize, kSize, kNoPadding));
     const Kernel vector{"VU_420Planar_BGRA", &VU_420Planar_BGRA, k420Planar, kBGRA, false, false, kQVStatusDone};
+    const CTestColorModel model(6, false);
+    const int64_t stride = scalar.GetSpec().GetPlaneRowBytes(0);
     int worst = 0;
+    int worstModel = 0;
     for (int y = 0; y < 256; ++y) {
         std::memset(s.mPlanes[0], y, source.GetPlaneSize(0));
         ASSERT_EQ(RunKernel(kKernels[1], s, scalar.GetSpec()), kQVStatusDone);
         ASSERT_EQ(RunKernel(vector, s, fixed.GetSpec()), kQVStatusDone);
         for (size_t i = 0; i < scalar.GetPlaneSize(0); ++i)
             worst = std::max(worst, std::abs(scalar.GetPlane(0)[i] - fixed.GetPlane(0)[i]));
+        // One pixel per chroma pair is enough for the model.
+        for (int row = 0; row < kSize; row += 2)
+            for (int x = 0; x < kSize; x += 2) {
+                const uint8_t yuv[3] = {static_cast<uint8_t>(y), static_cast<uint8_t>(row / 2),
+                                        static_cast<uint8_t>(x / 2)};
+                uint8_t rgb[3];
+                model.YUVToRGB8(yuv, rgb);
+                const uint8_t* pixel = scalar.GetPlane(0) + row * stride + 4 * x;
+                for (int c = 0; c < 3; ++c)
+                    worstModel = std::max(worstModel, std::abs(pixel[2 - c] - rgb[c]));
+            }
     }
     EXPECT_LE(worst, 1);
+    EXPECT_LE(worstModel, 1);
 }
 
 TEST(ScalarPlanarToRGB32Kernels, ArmEntriesStoreMinusTwoAndTouchNothing)
