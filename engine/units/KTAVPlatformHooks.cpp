@@ -54,9 +54,9 @@ int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& /*requestedD
 {
     CMVideoCodecType codecType = 0;
     if (fourCC == KTAVMakeFourCC("H264"))
-        codecType = KTAVMakeFourCC("avc1");
+        codecType = kCMVideoCodecType_H264;
     else if (fourCC == KTAVMakeFourCC("H265") || fourCC == KTAVMakeFourCC("HEVC"))
-        codecType = KTAVMakeFourCC("hvc1");
+        codecType = kCMVideoCodecType_HEVC;
     else
         return kPortableVideoDecoderFilterType;
     // The hardware decoder is used when the platform has a hardware encoder

@@ -8,14 +8,6 @@
 
 namespace {
 
-constexpr CMVideoCodecType FourCC(const char (&text)[5])
-{
-    return (static_cast<CMVideoCodecType>(static_cast<unsigned char>(text[0])) << 24)
-        | (static_cast<CMVideoCodecType>(static_cast<unsigned char>(text[1])) << 16)
-        | (static_cast<CMVideoCodecType>(static_cast<unsigned char>(text[2])) << 8)
-        | static_cast<CMVideoCodecType>(static_cast<unsigned char>(text[3]));
-}
-
 struct EncoderTable {
     std::mutex mutex;
     std::map<CMVideoCodecType, bool> supported;
@@ -23,7 +15,7 @@ struct EncoderTable {
 
     void Reset()
     {
-        supported = {{FourCC("avc1"), true}, {FourCC("hvc1"), false}};
+        supported = {{kCMVideoCodecType_H264, true}, {kCMVideoCodecType_HEVC, false}};
         queries = 0;
     }
 };

@@ -3,6 +3,7 @@
 #include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVUnitFactories.h"
 #include "engine/units/KTAVUnitOutputPin.h"
+#include "platform/videotoolbox/VTCompressionProperties.h"
 #include "platform/videotoolbox/testing/VideoToolboxTesting.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
@@ -215,8 +216,8 @@ TEST(KTAVPlatformHooksTest, DecoderTypeForCodecAsksVideoToolboxOnlyForH264AndHEV
         EXPECT_EQ(GetVideoDecoderTypeForCodec(c.fourCC, 1, nullptr, 12), c.expected);
         EXPECT_EQ(VTTestingQueryCount() - before, c.queries);
     }
-    VTTestingSetEncoderSupported(KTAVMakeFourCC("hvc1"), true);
-    VTTestingSetEncoderSupported(KTAVMakeFourCC("avc1"), false);
+    VTTestingSetEncoderSupported(kCMVideoCodecType_HEVC, true);
+    VTTestingSetEncoderSupported(kCMVideoCodecType_H264, false);
     EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), 0, nullptr, 0), 20);
     EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H265"), 0, nullptr, 0), 20);
     EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H264"), 0, nullptr, 0), 13);
