@@ -81,6 +81,47 @@ double Milliseconds(Clock::duration d, benchmark::IterationCount n)
     return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(n);
 }
 
+// The mean milliseconds per iteration of ours, the peer and the copy.
+struct TurnTimes {
+    double ours;
+    double peer;
+    double copy;
+};
+
+// Runs ours and the peer in every iteration, taking turns at going first so
+// that neither always finds the caches cleared by the copy, then memcpy of
+// copyBytes between two 64-byte aligned blocks.
+template <class RunOurs, class RunPeer>
+TurnTimes TimeInTurns(benchmark::State& state, const RunOurs& runOurs, const RunPeer& runPeer, size_t copyBytes)
+{
+    const size_t blockBytes = (copyBytes + 63) / 64 * 64;
+    uint8_t* copyFrom = static_cast<uint8_t*>(std::aligned_alloc(64, blockBytes));
+    uint8_t* copyTo = static_cast<uint8_t*>(std::aligned_alloc(64, blockBytes));
+    std::memset(copyFrom, 1, copyBytes);
+    std::memset(copyTo, 0, copyBytes);
+    Clock::duration ours{};
+    Clock::duration library{};
+    Clock::duration copy{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        oursFirst ? runOurs() : runPeer();
+        const Clock::time_point middle = Clock::now();
+        oursFirst ? runPeer() : runOurs();
+        const Clock::time_point end = Clock::now();
+        std::memcpy(copyTo, copyFrom, copyBytes);
+        benchmark::ClobberMemory();
+        copy += Clock::now() - end;
+        ours += oursFirst ? middle - start : end - middle;
+        library += oursFirst ? end - middle : middle - start;
+        oursFirst = !oursFirst;
+    }
+    std::free(copyFrom);
+    std::free(copyTo);
+    return {Milliseconds(ours, state.iterations()), Milliseconds(library, state.iterations()),
+            Milliseconds(copy, state.iterations())};
+}
+
 // The SSE levels only (SSE2 to SSE4.2), for ours and for libyuv.
 constexpr uint32_t kSSELevels = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41 | NoxCpuSSE42;
 constexpr int kLibyuvSSELevels =
@@ -102,11 +143,6 @@ void BM_420PlanarToRGB32(benchmark::State& state)
     const Peer& peer = kPeers[state.range(1)];
     const QVStoreMode storeMode = static_cast<QVStoreMode>(state.range(2));
     Pictures pictures(width, height, peer.format);
-    const size_t copyBytes = size_t{1920} * 1080 * 4;
-    uint8_t* copyFrom = static_cast<uint8_t*>(std::aligned_alloc(64, copyBytes));
-    uint8_t* copyTo = static_cast<uint8_t*>(std::aligned_alloc(64, copyBytes));
-    std::memset(copyFrom, 1, copyBytes);
-    std::memset(copyTo, 0, copyBytes);
 
     QVKernelContext context;
     context.mSource = &pictures.source;
@@ -123,26 +159,7 @@ void BM_420PlanarToRGB32(benchmark::State& state)
                       pictures.destination.mPlanes[0], stride, width, height);
         benchmark::ClobberMemory();
     };
-    Clock::duration ours{};
-    Clock::duration library{};
-    Clock::duration copy{};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        oursFirst ? runOurs() : runPeer();
-        const Clock::time_point middle = Clock::now();
-        oursFirst ? runPeer() : runOurs();
-        const Clock::time_point end = Clock::now();
-        std::memcpy(copyTo, copyFrom, copyBytes);
-        benchmark::ClobberMemory();
-        copy += Clock::now() - end;
-        ours += oursFirst ? middle - start : end - middle;
-        library += oursFirst ? end - middle : middle - start;
-        oursFirst = !oursFirst;
-    }
-    const double oursMs = Milliseconds(ours, state.iterations());
-    const double libraryMs = Milliseconds(library, state.iterations());
-    const double copyMs = Milliseconds(copy, state.iterations());
+    const auto [oursMs, libraryMs, copyMs] = TimeInTurns(state, runOurs, runPeer, size_t{1920} * 1080 * 4);
     state.counters["ours_ms"] = oursMs;
     state.counters["libyuv_ms"] = libraryMs;
     state.counters["memcpy1080p_ms"] = copyMs;
@@ -150,8 +167,6 @@ void BM_420PlanarToRGB32(benchmark::State& state)
     state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
     state.SetLabel(std::string(GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags)) + " " +
                    (storeMode == kQVStoreStreaming ? "non-temporal" : "plain") + " vs libyuv " + peer.name);
-    std::free(copyFrom);
-    std::free(copyTo);
     libyuv::MaskCpuFlags(-1);
 }
 BENCHMARK(BM_420PlanarToRGB32)
@@ -366,10 +381,6 @@ void BM_MatrixKernels(benchmark::State& state)
     const CTestMulHighMatrix matrix(c.sourceSpec, c.source, c.destination, c.destinationSpec);
     const size_t copyBytes = std::max(pictures.source.GetAdjacentAllocationSize(6),
                                       pictures.destination.GetAdjacentAllocationSize(6));
-    uint8_t* copyFrom = static_cast<uint8_t*>(std::aligned_alloc(64, (copyBytes + 63) / 64 * 64));
-    uint8_t* copyTo = static_cast<uint8_t*>(std::aligned_alloc(64, (copyBytes + 63) / 64 * 64));
-    std::memset(copyFrom, 1, copyBytes);
-    std::memset(copyTo, 0, copyBytes);
 
     QVKernelContext context;
     context.mSource = &pictures.source;
@@ -385,28 +396,9 @@ void BM_MatrixKernels(benchmark::State& state)
             c.peer(pictures.source, pictures.destination, width, height);
         benchmark::ClobberMemory();
     };
-    Clock::duration ours{};
-    Clock::duration library{};
-    Clock::duration copy{};
-    bool oursFirst = true;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        oursFirst ? runOurs() : runPeer();
-        const Clock::time_point middle = Clock::now();
-        oursFirst ? runPeer() : runOurs();
-        const Clock::time_point end = Clock::now();
-        std::memcpy(copyTo, copyFrom, copyBytes);
-        benchmark::ClobberMemory();
-        copy += Clock::now() - end;
-        ours += oursFirst ? middle - start : end - middle;
-        library += oursFirst ? end - middle : middle - start;
-        oursFirst = !oursFirst;
-    }
+    const auto [oursMs, libraryMs, copyMs] = TimeInTurns(state, runOurs, runPeer, copyBytes);
     if (context.mStatus != 0)
         state.SkipWithError("the kernel refused the pictures");
-    const double oursMs = Milliseconds(ours, state.iterations());
-    const double libraryMs = Milliseconds(library, state.iterations());
-    const double copyMs = Milliseconds(copy, state.iterations());
     state.counters["ours_ms"] = oursMs;
     if (c.peer) {
         state.counters["libyuv_ms"] = libraryMs;
@@ -416,8 +408,6 @@ void BM_MatrixKernels(benchmark::State& state)
     state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
     state.SetLabel(std::string(c.name) + " (" + SelectMatrixRows(NoxCpuInfo.featureFlags).name + ")" +
                    (c.peer ? std::string(" vs libyuv ") + c.peerName : std::string(" vs memcpy")));
-    std::free(copyFrom);
-    std::free(copyTo);
 }
 BENCHMARK(BM_MatrixKernels)
     ->ArgNames({"height", "case"})

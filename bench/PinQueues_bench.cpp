@@ -83,19 +83,21 @@ private:
     std::thread mWorker;
 };
 
-// 1080p buffers through a threaded blocking queue (so none are evicted):
-// the writer adds a batch, the worker delivers it; buffers and bytes per second.
-void BM_ThreadedQueue1080p(benchmark::State& state)
+// Eight buffers of bytes each, handed out in turn.
+std::vector<KTAVMediaBufferPtr> MakeFrames(int64_t bytes)
 {
-    EnsureRamPool();
     std::vector<KTAVMediaBufferPtr> frames;
     for (int i = 0; i < 8; ++i)
-        frames.push_back(BenchVideoBuffer::Make(kFrameBytes));
-    auto receiver = std::make_shared<CountingReceiver>();
-    KTAVThreadedBufferQueue queue("bench", kThreadedBlocking, 120, 1 << 30);
-    queue.SetMaxBufferCount(30);
-    queue.Start(receiver);
+        frames.push_back(BenchVideoBuffer::Make(bytes));
+    return frames;
+}
 
+// Batches of state.range(0) buffers, each delivered before the next is
+// added; the buffers sent.
+template <typename Queue>
+int64_t SendInBatches(benchmark::State& state, const std::vector<KTAVMediaBufferPtr>& frames, Queue& queue,
+                      const CountingReceiver& receiver)
+{
     const int batch = static_cast<int>(state.range(0));
     int64_t sent = 0;
     for (auto _ : state) {
@@ -105,9 +107,42 @@ void BM_ThreadedQueue1080p(benchmark::State& state)
             queue.AddBuffer(std::move(frame));
             ++sent;
         }
-        while (receiver->mCount.load(std::memory_order_acquire) < sent)
+        while (receiver.mCount.load(std::memory_order_acquire) < sent)
             std::this_thread::yield();
     }
+    return sent;
+}
+
+// One buffer at a time, each timed from its add to its delivery; the
+// buffers sent.
+template <typename Queue>
+int64_t TimeAddToDelivery(benchmark::State& state, const KTAVMediaBufferPtr& frame, Queue& queue,
+                          const CountingReceiver& receiver)
+{
+    int64_t sent = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        queue.AddBuffer(frame);
+        ++sent;
+        while (receiver.mCount.load(std::memory_order_acquire) < sent)
+            std::this_thread::yield();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return sent;
+}
+
+// 1080p buffers through a threaded blocking queue (so none are evicted):
+// the writer adds a batch, the worker delivers it; buffers and bytes per second.
+void BM_ThreadedQueue1080p(benchmark::State& state)
+{
+    EnsureRamPool();
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(kFrameBytes);
+    auto receiver = std::make_shared<CountingReceiver>();
+    KTAVThreadedBufferQueue queue("bench", kThreadedBlocking, 120, 1 << 30);
+    queue.SetMaxBufferCount(30);
+    queue.Start(receiver);
+
+    const int64_t sent = SendInBatches(state, frames, queue, *receiver);
     queue.Abort();
     queue.Stop();
     state.SetItemsProcessed(sent);
@@ -119,23 +154,10 @@ BENCHMARK(BM_ThreadedQueue1080p)->Arg(1)->Arg(30)->UseRealTime();
 void BM_PlainQueue1080p(benchmark::State& state)
 {
     EnsureRamPool();
-    std::vector<KTAVMediaBufferPtr> frames;
-    for (int i = 0; i < 8; ++i)
-        frames.push_back(BenchVideoBuffer::Make(kFrameBytes));
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(kFrameBytes);
     auto receiver = std::make_shared<CountingReceiver>();
     PlainDeliveryQueue queue(30, receiver);
-    const int batch = static_cast<int>(state.range(0));
-    int64_t sent = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < batch; ++i) {
-            KTAVMediaBufferPtr frame = frames[size_t(sent % int64_t(frames.size()))];
-            frame->SetTimestamp(KTAVTimestamp(sent));
-            queue.AddBuffer(std::move(frame));
-            ++sent;
-        }
-        while (receiver->mCount.load(std::memory_order_acquire) < sent)
-            std::this_thread::yield();
-    }
+    const int64_t sent = SendInBatches(state, frames, queue, *receiver);
     state.SetItemsProcessed(sent);
 }
 BENCHMARK(BM_PlainQueue1080p)->Arg(1)->Arg(30)->UseRealTime();
@@ -152,9 +174,7 @@ PONTARO_BENCH_PEER("threaded queue, 1080p buffers in batches of 30, vs mutex + c
 void BM_ThreadedBlockingQueueItems(benchmark::State& state)
 {
     EnsureRamPool();
-    std::vector<KTAVMediaBufferPtr> frames;
-    for (int i = 0; i < 8; ++i)
-        frames.push_back(BenchVideoBuffer::Make(64));
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(64);
     auto receiver = std::make_shared<CountingReceiver>();
     KTAVThreadedBufferQueue queue("bench", kThreadedBlocking, 30, 1 << 30);
     queue.Start(receiver);
@@ -177,9 +197,7 @@ template <typename Queue>
 void DeliverThroughPeer(benchmark::State& state)
 {
     EnsureRamPool();
-    std::vector<KTAVMediaBufferPtr> frames;
-    for (int i = 0; i < 8; ++i)
-        frames.push_back(BenchVideoBuffer::Make(64));
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(64);
     auto receiver = std::make_shared<CountingReceiver>();
     const int64_t items = state.range(0);
     int64_t sent = 0;
@@ -224,15 +242,7 @@ void BM_ThreadedQueueAddToDelivery(benchmark::State& state)
     auto receiver = std::make_shared<CountingReceiver>();
     KTAVThreadedBufferQueue queue("latency", 2, 120, 1 << 30);
     queue.Start(receiver);
-    int64_t sent = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        queue.AddBuffer(frame);
-        ++sent;
-        while (receiver->mCount.load(std::memory_order_acquire) < sent)
-            std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const int64_t sent = TimeAddToDelivery(state, frame, queue, *receiver);
     queue.Stop();
     state.SetItemsProcessed(sent);
     state.SetBytesProcessed(sent * kFrameBytes);
@@ -245,15 +255,7 @@ void BM_PlainQueueAddToDelivery(benchmark::State& state)
     auto frame = BenchVideoBuffer::Make(kFrameBytes);
     auto receiver = std::make_shared<CountingReceiver>();
     PlainDeliveryQueue queue(120, receiver);
-    int64_t sent = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        queue.AddBuffer(frame);
-        ++sent;
-        while (receiver->mCount.load(std::memory_order_acquire) < sent)
-            std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    TimeAddToDelivery(state, frame, queue, *receiver);
 }
 BENCHMARK(BM_PlainQueueAddToDelivery)->UseManualTime();
 

@@ -110,6 +110,18 @@ void BM_InverseDct_Scalar(benchmark::State& state) { RunIdct(state, MpegInverseD
 
 // ---- Intra-slice decoding ----
 
+// A slice copy the host hands over, as the kernels read it: the slice up to
+// the next start code, that start code, then zero padding.
+std::vector<uint8_t> CopyOfSlice(const uint8_t* data)
+{
+    size_t end = 4;
+    while (!(data[end] == 0 && data[end + 1] == 0 && data[end + 2] == 1))
+        ++end;
+    std::vector<uint8_t> bytes(data, data + end + 4);
+    bytes.resize(bytes.size() + 1024, 0);
+    return bytes;
+}
+
 // The fixture's slices as the host hands them over, with the picture's tables copied out.
 struct Slices {
     struct Slice {
@@ -140,12 +152,7 @@ public:
                 std::memcpy(mOut.lists[size_t(l)].data(), s.blockLists[l], sizeof mOut.lists[0]);
             std::memcpy(mOut.weights.data(), s.weightingMatrices, 256);
         }
-        // The copy runs to the next start code, then its zero padding.
-        size_t end = 4;
-        while (!(call.data[end] == 0 && call.data[end + 1] == 0 && call.data[end + 2] == 1))
-            ++end;
-        std::vector<uint8_t> bytes(call.data, call.data + end + 4);
-        bytes.resize(bytes.size() + 1024, 0);
+        std::vector<uint8_t> bytes = CopyOfSlice(call.data);
         const bool first = call.sliceVerticalPosition <= mLastRow || mOut.slices.empty();
         mLastRow = call.sliceVerticalPosition;
         mOut.slices.push_back({std::move(bytes), call.bitOffset, call.sliceVerticalPosition, call.quantiserScale, first});
@@ -212,28 +219,31 @@ void BM_IntraSlices_Mpeg2SliceIMap(benchmark::State& state, bool simd)
 void BM_IntraSlices_Mpeg2SliceIMap_Sse41(benchmark::State& state) { BM_IntraSlices_Mpeg2SliceIMap(state, true); }
 void BM_IntraSlices_Mpeg2SliceIMap_Scalar(benchmark::State& state) { BM_IntraSlices_Mpeg2SliceIMap(state, false); }
 
-void BM_IntraSlices_Libavcodec(benchmark::State& state)
+// libavcodec's mpeg2video decoder with one thread on a stream, its pictures
+// split into padded packets once, before timing. Items: pictures, or
+// macroblocks when perMacroblock.
+void LibavcodecDecode(benchmark::State& state, const std::vector<uint8_t>& stream, bool perMacroblock)
 {
-    const std::vector<uint8_t> stream = ReadFile(kStream);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->thread_count = 1;
     AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-    if (!codec || !context || !parser || avcodec_open2(context, codec, nullptr) < 0) {
+    if (!codec || !context || !parser || avcodec_open2(context, codec, nullptr) < 0 || stream.empty()) {
         state.SkipWithError("libavcodec has no mpeg2video decoder");
         return;
     }
-    // The pictures as packets, once.
     std::vector<std::vector<uint8_t>> packets;
     std::vector<uint8_t> padded(stream);
     padded.resize(stream.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     for (size_t at = 0; at <= stream.size();) {
         uint8_t* out = nullptr;
         int outSize = 0;
-        const int used = av_parser_parse2(parser, context, &out, &outSize, padded.data() + at, int(stream.size() - at),
-                                          AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (outSize > 0)
+        const int used = av_parser_parse2(parser, context, &out, &outSize, padded.data() + at,
+                                          int(stream.size() - at), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        if (outSize > 0) {
             packets.emplace_back(out, out + outSize);
+            packets.back().resize(size_t(outSize) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        }
         if (at == stream.size())
             break;
         at += size_t(used);
@@ -243,10 +253,8 @@ void BM_IntraSlices_Libavcodec(benchmark::State& state)
     int64_t pictures = 0;
     for (auto _ : state) {
         for (const auto& p : packets) {
-            std::vector<uint8_t> data(p);
-            data.resize(p.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            packet->data = data.data();
-            packet->size = int(p.size());
+            packet->data = const_cast<uint8_t*>(p.data());
+            packet->size = int(p.size() - AV_INPUT_BUFFER_PADDING_SIZE);
             avcodec_send_packet(context, packet);
             while (avcodec_receive_frame(context, frame) == 0)
                 ++pictures;
@@ -256,13 +264,15 @@ void BM_IntraSlices_Libavcodec(benchmark::State& state)
             ++pictures;
         avcodec_flush_buffers(context);
     }
-    const int mbWidth = (context->width + 15) / 16, mbHeight = (context->height + 15) / 16;
-    state.SetItemsProcessed(pictures * mbWidth * mbHeight);
+    const int64_t macroblocks = int64_t((context->width + 15) / 16) * ((context->height + 15) / 16);
+    state.SetItemsProcessed(perMacroblock ? pictures * macroblocks : pictures);
     av_frame_free(&frame);
     av_packet_free(&packet);
     av_parser_close(parser);
     avcodec_free_context(&context);
 }
+
+void BM_IntraSlices_Libavcodec(benchmark::State& state) { LibavcodecDecode(state, ReadFile(kStream), true); }
 
 // ---- P/B decoding ----
 
@@ -385,12 +395,7 @@ public:
         mLastPlane = s.picturePlanes[0];
         mLastStructure = s.pictureStructure;
         mLastRow = call.sliceVerticalPosition;
-        size_t end = 4;
-        while (!(call.data[end] == 0 && call.data[end + 1] == 0 && call.data[end + 2] == 1))
-            ++end;
-        std::vector<uint8_t> bytes(call.data, call.data + end + 4);
-        bytes.resize(bytes.size() + 1024, 0);
-        mOut.slices.push_back({mOut.pictures.size() - 1, std::move(bytes), call});
+        mOut.slices.push_back({mOut.pictures.size() - 1, CopyOfSlice(call.data), call});
         return kMpeg2ResultNoMacroblock;
     }
 
@@ -475,52 +480,7 @@ void PredictedDecode(benchmark::State& state, int width, int height, int group)
 
 void PredictedLibavcodec(benchmark::State& state, int width, int height)
 {
-    const Recording& r = RecordingOf(width, height);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->thread_count = 1;
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-    if (!codec || !context || !parser || avcodec_open2(context, codec, nullptr) < 0 || r.stream.empty()) {
-        state.SkipWithError("libavcodec has no mpeg2video decoder");
-        return;
-    }
-    std::vector<std::vector<uint8_t>> packets;
-    std::vector<uint8_t> padded(r.stream);
-    padded.resize(r.stream.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    for (size_t at = 0; at <= r.stream.size();) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(parser, context, &out, &outSize, padded.data() + at,
-                                          int(r.stream.size() - at), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (outSize > 0) {
-            packets.emplace_back(out, out + outSize);
-            packets.back().resize(size_t(outSize) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        }
-        if (at == r.stream.size())
-            break;
-        at += size_t(used);
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    int64_t pictures = 0;
-    for (auto _ : state) {
-        for (const auto& p : packets) {
-            packet->data = const_cast<uint8_t*>(p.data());
-            packet->size = int(p.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-            avcodec_send_packet(context, packet);
-            while (avcodec_receive_frame(context, frame) == 0)
-                ++pictures;
-        }
-        avcodec_send_packet(context, nullptr);
-        while (avcodec_receive_frame(context, frame) == 0)
-            ++pictures;
-        avcodec_flush_buffers(context);
-    }
-    state.SetItemsProcessed(pictures);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    av_parser_close(parser);
-    avcodec_free_context(&context);
+    LibavcodecDecode(state, RecordingOf(width, height).stream, false);
 }
 
 void BM_PB720x576_Group1(benchmark::State& state) { PredictedDecode(state, 720, 576, 1); }

@@ -7,9 +7,9 @@
 # both columns come from the same benchmarks.
 #   bash bench/ratio-table.sh [base-commit] [program...]
 # Without a base commit only the "new" column is filled. Extra arguments name
-# the benchmark programs to run (default: all of them). Each benchmark runs
-# REPETITIONS times (default 5), and the ratio is that of the medians;
-# today's program and the new one run one after the other.
+# the benchmark programs to run (default: those of bench/peers.cmake). Each
+# benchmark runs REPETITIONS times (default 5), and the ratio is that of the
+# medians; today's program and the new one run one after the other.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,9 +17,8 @@ base=${1:-}
 shift || true
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-  programs=(sound_bench crc_bench memory_pool_bench memory_pool_fresh_bench pin_queues_bench
-            shared_queue_bench json_bench ktav_property_bench nox_dispatch_queue_bench
-            counted_objects_bench cross_module_bench ktav_unit_pins_bench ktav_source_pull_bench)
+  # Every program of bench/peers.cmake, in its order.
+  mapfile -t programs < <(sed -n 's/^pontaro_bench(\([A-Za-z0-9_]*\).*/\1/p' "$root/bench/peers.cmake")
 fi
 repetitions=${REPETITIONS:-5}
 work=$(mktemp -d)

@@ -218,24 +218,9 @@ private:
     {
         entry.mInUse = true;
         SetFree(entry.mReuseClass, index, false);
-        if (!SameText(entry.mOwnerName, ownerName))
+        // Most hand-outs go to the owner of the last one: the compare spares the copy.
+        if (entry.mOwnerName != ownerName)
             entry.mOwnerName = ownerName;
-    }
-
-    // Most hand-outs go to the owner of the last one; a short inline compare
-    // spares the copy.
-    static bool SameText(const std::string& a, const std::string& b)
-    {
-        const size_t n = a.size();
-        if (n != b.size())
-            return false;
-        const char* x = a.data();
-        const char* y = b.data();
-        for (size_t i = 0; i < n; ++i) {
-            if (x[i] != y[i])
-                return false;
-        }
-        return true;
     }
 
     void SetFree(int reuseClass, int32_t index, bool free)

@@ -57,6 +57,58 @@ int64_t UploadBytes(const KTAVVideoFormat& format)
     return (h - 1) * stride + rowBytes;
 }
 
+
+// What every copy starts from: somewhere to put it and the buffer's format.
+// ErrNullPointer, after an assertion, without either.
+KTAVResult GetFormatForCopy(const KTAVVideoBuffer& buffer, const KTAVMediaBufferPtr* output,
+                            KTAVVideoFormatPtr* format)
+{
+    if (!output) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    *format = buffer.GetVideoFormat();
+    if (!*format) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    return KTAVResult::Ok;
+}
+
+// The id and GPU object of a GPU buffer's storage, reached before any lock.
+KTAVResult GetStorageGPU(const KTAVMediaBuffer& buffer, uint64_t* gpuID, std::shared_ptr<KTAVGPUInterface>* gpu)
+{
+    const KTAVResult result = buffer.GetGPUStorageID(gpuID);
+    if (!result.Succeeded())
+        return result;
+    return KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(*gpuID), gpu);
+}
+
+// Runs copyBytes on the storages with the original read-locked, then the
+// copy write-locked; a lock's failure is the answer.
+template <typename From, typename To, typename CopyBytes>
+KTAVResult CopyLocked(const KTAVMediaBufferPtr& original, const KTAVMediaBufferPtr& copy, CopyBytes copyBytes)
+{
+    KTAVResult result(KTAVResult::ErrNotImplemented);
+    std::shared_ptr<From> from;
+    KTAVMediaBufferReadLock lock(original, &from, &result);
+    if (!result.Succeeded())
+        return result;
+    std::shared_ptr<To> to;
+    KTAVMediaBufferWriteLock copyLock(copy, &to, &result);
+    if (!result.Succeeded())
+        return result;
+    return copyBytes(*from, *to);
+}
+
+// The finished copy takes the original's time stamp and duration.
+void HandOutCopy(const KTAVMediaBuffer& original, std::shared_ptr<KTAVVideoBuffer> copy, KTAVMediaBufferPtr* output)
+{
+    copy->SetTimestamp(original.GetTimestamp());
+    copy->SetDuration(original.GetDuration());
+    *output = std::move(copy);
+}
+
 } // namespace
 
 KTAVVideoBuffer::KTAVVideoBuffer(const std::string& name, const KTAVVideoFormat& format)
@@ -123,44 +175,32 @@ std::shared_ptr<KTAVVideoBuffer> KTAVVideoBuffer::GetVideoBuffer_GPU(const std::
 // GPU's lock while it read-locks its frame.
 KTAVResult KTAVVideoBuffer::CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output)
 {
-    if (!output) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    const KTAVVideoFormatPtr format = GetVideoFormat();
-    if (!format) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    KTAVResult result(KTAVResult::ErrNotImplemented);
+    KTAVVideoFormatPtr format;
+    KTAVResult result = GetFormatForCopy(*this, output, &format);
+    if (!result.Succeeded())
+        return result;
     const KTAVMediaBufferPtr self = shared_from_this();
     std::shared_ptr<KTAVVideoBuffer> copy;
 
     if (IsGPUBuffer()) {
-        const auto gpuStorage = std::static_pointer_cast<KTAVBufferGPU>(mStorage);
+        uint64_t gpuID = 0;
         std::shared_ptr<KTAVGPUInterface> gpu;
-        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuStorage->mConfig.mGPUID), &gpu);
+        result = GetStorageGPU(*this, &gpuID, &gpu);
         if (!result.Succeeded())
             return result;
-        const int64_t byteSize = gpuStorage->GetByteSize();
+        const int64_t byteSize = std::static_pointer_cast<KTAVBufferGPU>(mStorage)->GetByteSize();
         if (byteSize < 0)
             return KTAVResult::ErrInvalidParameter;
         copy = GetVideoBuffer_RAM(mName, *format, static_cast<uint32_t>(byteSize), false);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
-        std::shared_ptr<KTAVBufferGPU> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
-        std::shared_ptr<KTAVBufferRAM> ram;
-        KTAVMediaBufferWriteLock copyLock(copy, &ram, &result);
-        if (!result.Succeeded())
-            return result;
-        int64_t size = byteSize;
-        result = gpu->CopyToRAM(handle, storage->mGPUBuffer, ram->GetData(), &size);
-        if (!result.Succeeded())
-            return result;
-        ram->SetSize(size);
+        result = CopyLocked<KTAVBufferGPU, KTAVBufferRAM>(self, copy, [&](KTAVBufferGPU& from, KTAVBufferRAM& to) {
+            int64_t size = byteSize;
+            const KTAVResult copied = gpu->CopyToRAM(handle, from.mGPUBuffer, to.GetData(), &size);
+            if (copied.Succeeded())
+                to.SetSize(size);
+            return copied;
+        });
     } else {
         const auto ramStorage = std::dynamic_pointer_cast<KTAVBufferRAM>(mStorage);
         if (!ramStorage)
@@ -172,63 +212,44 @@ KTAVResult KTAVVideoBuffer::CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output
         copy = GetVideoBuffer_RAM(mName, *format, static_cast<uint32_t>(used), false);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
-        std::shared_ptr<KTAVBufferRAM> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
-        std::shared_ptr<KTAVBufferRAM> ram;
-        KTAVMediaBufferWriteLock copyLock(copy, &ram, &result);
-        if (!result.Succeeded())
-            return result;
-        const int64_t now = std::min(std::min(storage->GetSize(), storage->GetCapacity()), ram->GetCapacity());
-        if (now > 0)
-            std::memcpy(ram->GetData(), storage->GetData(), static_cast<size_t>(now));
-        ram->SetSize(std::max<int64_t>(now, 0));
+        result = CopyLocked<KTAVBufferRAM, KTAVBufferRAM>(self, copy, [](KTAVBufferRAM& from, KTAVBufferRAM& to) {
+            const int64_t now = std::min(std::min(from.GetSize(), from.GetCapacity()), to.GetCapacity());
+            if (now > 0)
+                std::memcpy(to.GetData(), from.GetData(), static_cast<size_t>(now));
+            to.SetSize(std::max<int64_t>(now, 0));
+            return KTAVResult(KTAVResult::Ok);
+        });
     }
-    copy->SetTimestamp(GetTimestamp());
-    copy->SetDuration(GetDuration());
-    *output = std::move(copy);
+    if (!result.Succeeded())
+        return result;
+    HandOutCopy(*this, std::move(copy), output);
     return result;
 }
 
 KTAVResult KTAVVideoBuffer::CopyToGPU(int64_t handle, uint64_t targetGPUID,
                                       KTAVBufferGPUConfig::GPUBufferType bufferType, KTAVMediaBufferPtr* output)
 {
-    if (!output) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    const KTAVVideoFormatPtr format = GetVideoFormat();
-    if (!format) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    KTAVResult result(KTAVResult::ErrNotImplemented);
+    KTAVVideoFormatPtr format;
+    KTAVResult result = GetFormatForCopy(*this, output, &format);
+    if (!result.Succeeded())
+        return result;
     const KTAVMediaBufferPtr self = shared_from_this();
     std::shared_ptr<KTAVVideoBuffer> copy;
 
     if (IsGPUBuffer()) {
-        const auto gpuStorage = std::static_pointer_cast<KTAVBufferGPU>(mStorage);
+        uint64_t gpuID = 0;
         std::shared_ptr<KTAVGPUInterface> gpu;
-        result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuStorage->mConfig.mGPUID), &gpu);
+        result = GetStorageGPU(*this, &gpuID, &gpu);
         if (!result.Succeeded())
             return result;
         copy = GetVideoBuffer_GPU(mName, *format, targetGPUID, bufferType, nullptr, 0);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
-        if (targetGPUID != gpuStorage->mConfig.mGPUID)
+        if (targetGPUID != gpuID)
             KTAVAssertionFailed();
-        std::shared_ptr<KTAVBufferGPU> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
-        std::shared_ptr<KTAVBufferGPU> target;
-        KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
-        if (!result.Succeeded())
-            return result;
-        result = gpu->CopyGPUToGPU(storage->mGPUBuffer, target->mGPUBuffer);
-        if (!result.Succeeded())
-            return result;
+        result = CopyLocked<KTAVBufferGPU, KTAVBufferGPU>(self, copy, [&](KTAVBufferGPU& from, KTAVBufferGPU& to) {
+            return gpu->CopyGPUToGPU(from.mGPUBuffer, to.mGPUBuffer);
+        });
     } else {
         const auto ramStorage = std::dynamic_pointer_cast<KTAVBufferRAM>(mStorage);
         if (!ramStorage)
@@ -244,24 +265,16 @@ KTAVResult KTAVVideoBuffer::CopyToGPU(int64_t handle, uint64_t targetGPUID,
         copy = GetVideoBuffer_GPU(mName, *format, targetGPUID, bufferType, nullptr, 0);
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
-        std::shared_ptr<KTAVBufferRAM> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
-        std::shared_ptr<KTAVBufferGPU> target;
-        KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
-        if (!result.Succeeded())
-            return result;
-        result = gpu->CopyFromRAM(handle, storage->GetData(), *format, target->mGPUBuffer);
+        result = CopyLocked<KTAVBufferRAM, KTAVBufferGPU>(self, copy, [&](KTAVBufferRAM& from, KTAVBufferGPU& to) {
+            return gpu->CopyFromRAM(handle, from.GetData(), *format, to.mGPUBuffer);
+        });
         // Nothing uploaded (a size or FourCC the GPU cannot hold) is no copy.
         if (result.IsCode(KTAVResult::OkNoDataChanged))
             return KTAVResult::ErrInvalidFormat;
-        if (!result.Succeeded())
-            return result;
     }
-    copy->SetTimestamp(GetTimestamp());
-    copy->SetDuration(GetDuration());
-    *output = std::move(copy);
+    if (!result.Succeeded())
+        return result;
+    HandOutCopy(*this, std::move(copy), output);
     return result;
 }
 
@@ -280,32 +293,21 @@ KTAVResult KTAVVideoBuffer::CopyToGPUConverted(int64_t handle, KTAVMediaBufferPt
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
-    KTAVResult result(KTAVResult::ErrNotImplemented);
     const KTAVMediaBufferPtr self = shared_from_this();
-    const uint64_t gpuID = std::static_pointer_cast<KTAVBufferGPU>(mStorage)->mConfig.mGPUID;
+    uint64_t gpuID = 0;
     std::shared_ptr<KTAVGPUInterface> gpu;
-    result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(gpuID), &gpu);
+    KTAVResult result = GetStorageGPU(*this, &gpuID, &gpu);
     if (!result.Succeeded())
         return result;
     std::shared_ptr<KTAVVideoBuffer> copy =
         GetVideoBuffer_GPU(mName, *format, gpuID, KTAVBufferGPUConfig::GPUBufferTypeDefault, nullptr, 0);
     if (!copy)
         return KTAVResult::ErrInsufficientMemory;
-    {
-        std::shared_ptr<KTAVBufferGPU> storage;
-        KTAVMediaBufferReadLock lock(self, &storage, &result);
-        if (!result.Succeeded())
-            return result;
-        std::shared_ptr<KTAVBufferGPU> target;
-        KTAVMediaBufferWriteLock copyLock(copy, &target, &result);
-        if (!result.Succeeded())
-            return result;
-        result = gpu->ConvertGPUToGPU(handle, storage->mGPUBuffer, target->mGPUBuffer, parameters);
-        if (!result.Succeeded())
-            return result;
-    }
-    copy->SetTimestamp(GetTimestamp());
-    copy->SetDuration(GetDuration());
-    *output = std::move(copy);
+    result = CopyLocked<KTAVBufferGPU, KTAVBufferGPU>(self, copy, [&](KTAVBufferGPU& from, KTAVBufferGPU& to) {
+        return gpu->ConvertGPUToGPU(handle, from.mGPUBuffer, to.mGPUBuffer, parameters);
+    });
+    if (!result.Succeeded())
+        return result;
+    HandOutCopy(*this, std::move(copy), output);
     return result;
 }

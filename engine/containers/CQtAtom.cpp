@@ -11,22 +11,9 @@ namespace {
 
 constexpr uint64_t kMaxAtomSize = std::numeric_limits<uint32_t>::max();
 
-MP4_ATOM_TYPE TypeOfText(const char* text) {
-    if (text == nullptr)
-        return 0;
-    MP4_ATOM_TYPE type = 0;
-    bool ended = false;
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t c = ended ? 0 : static_cast<uint8_t>(text[i]);
-        ended = ended || c == 0;
-        type = (type << 8) | c;
-    }
-    return type;
-}
-
 }  // namespace
 
-CQtAtom::CQtAtom(const char* type) : mType(TypeOfText(type)) {}
+CQtAtom::CQtAtom(const char* type) : mType(MakeType(type, false)) {}
 
 CQtAtom::CQtAtom(MP4_ATOM_TYPE type) : mType(type) {}
 

@@ -14,7 +14,6 @@ KTAVResult CSampleTableAtom::AppendEntry(const uint32_t* words) {
     mEntries.resize(at + mEntrySize);
     for (uint32_t i = 0; i < mEntrySize / 4; ++i)
         WriteUInt32(mEntries.data() + at + 4 * i, words[i]);
-    ++mEntryCount;
     return KTAVResult::Ok;
 }
 
@@ -22,7 +21,6 @@ void CSampleTableAtom::Clear() {
     SubtractFromOwnSize(static_cast<uint32_t>(mEntries.size()));
     mEntries.clear();
     mEntries.shrink_to_fit();
-    mEntryCount = 0;
 }
 
 KTAVResult CSampleTableAtom::WritePayload(uint8_t* destination, uint32_t* length) {
@@ -34,7 +32,7 @@ KTAVResult CSampleTableAtom::WritePayload(uint8_t* destination, uint32_t* length
         WriteUInt32(out, 0);
         out += 4;
     }
-    WriteUInt32(out, mEntryCount);
+    WriteUInt32(out, GetEntryCount());
     out += 4;
     CopyBytes(out, mEntries.data(), static_cast<uint32_t>(mEntries.size()));
     out += mEntries.size();

@@ -23,7 +23,7 @@ protected:
 
     // Appends one entry of 32-bit words (entrySize / 4 of them).
     KTAVResult AppendEntry(const uint32_t* words);
-    uint32_t GetEntryCount() const { return mEntryCount; }
+    uint32_t GetEntryCount() const { return static_cast<uint32_t>(mEntries.size() / mEntrySize); }
     // stsz: its sample size word comes before the count.
     void SetLeadingSampleSize(bool hasIt) { mHasSampleSize = hasIt; }
 
@@ -56,6 +56,5 @@ protected:
 private:
     uint32_t mEntrySize;
     bool mHasSampleSize = false;
-    uint32_t mEntryCount = 0;
     std::vector<uint8_t> mEntries;
 };

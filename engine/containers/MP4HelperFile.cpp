@@ -18,6 +18,24 @@
 
 namespace KTAV_MP4 {
 
+namespace {
+
+// Runs a reader over a copy of the file's 'moov'; ErrNullPointer without a
+// file or a 'moov' to copy.
+template <class Reader>
+KTAVResult ReadFromMoov(const KTAVFileInterfacePtr& file, Reader read) {
+    if (!file) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    std::unique_ptr<uint8_t, decltype(&std::free)> moov(MP4Helper::ReadMoovAtom(file), &std::free);
+    if (!moov) {
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    return read(moov.get());
+}
+
+}  // namespace
+
 int64_t MP4Helper::GetPositionOfAtom(const KTAVFileInterfacePtr& file, MP4_ATOM_TYPE type, int64_t* size) {
     if (!file) {
         return -1;
@@ -183,42 +201,15 @@ bool MP4Helper::HasPendingWrite(const std::string& path) { return MP4PendingWrit
 std::string MP4Helper::GetPendingPath(const std::string& path) { return MP4PendingWrite::GetPendingPath(path); }
 
 KTAVResult MP4Helper::GetDuration(const KTAVFileInterfacePtr& file, double& seconds) {
-    if (!file) {
-        return KTAVResult(KTAVResult::ErrNullPointer);
-    }
-    uint8_t* moov = ReadMoovAtom(file);
-    if (!moov) {
-        return KTAVResult(KTAVResult::ErrNullPointer);
-    }
-    KTAVResult result = GetMovieDuration(moov, seconds);
-    std::free(moov);
-    return result;
+    return ReadFromMoov(file, [&seconds](MP4_ATOM_POINTER moov) { return GetMovieDuration(moov, seconds); });
 }
 
 KTAVResult MP4Helper::GetVideoSize(const KTAVFileInterfacePtr& file, int32_t& width, int32_t& height) {
-    if (!file) {
-        return KTAVResult(KTAVResult::ErrNullPointer);
-    }
-    uint8_t* moov = ReadMoovAtom(file);
-    if (!moov) {
-        return KTAVResult(KTAVResult::ErrNullPointer);
-    }
-    KTAVResult result = GetVideoSize(moov, width, height);
-    std::free(moov);
-    return result;
+    return ReadFromMoov(file, [&width, &height](MP4_ATOM_POINTER moov) { return GetVideoSize(moov, width, height); });
 }
 
 KTAVResult MP4Helper::GetSampleRate(const KTAVFileInterfacePtr& file, double& rate, bool video) {
-    if (!file) {
-        return KTAVResult(KTAVResult::ErrNullPointer);
-    }
-    uint8_t* moov = ReadMoovAtom(file);
-    if (!moov) {
-        return KTAVResult(KTAVResult::ErrNullPointer);
-    }
-    KTAVResult result = GetSampleRate(moov, rate, video);
-    std::free(moov);
-    return result;
+    return ReadFromMoov(file, [&rate, video](MP4_ATOM_POINTER moov) { return GetSampleRate(moov, rate, video); });
 }
 
 KTAVResult MP4Helper::GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file, MP4FileTracks& tracks) {

@@ -13,7 +13,8 @@ namespace KTAV_MP4 {
 
 namespace {
 
-// The text of an item's 'data' child; false when there is none.
+// The text of the 'data' child of an item (or of 'VLMR'); false when there is
+// none.
 bool ReadItemText(MP4_ATOM_POINTER list, const char* type, std::string& text) {
     MP4_ATOM_POINTER data = MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(list, type), "data");
     if (!data) {
@@ -45,15 +46,7 @@ KTAVResult MP4Helper::ReadUdtaAtom(MP4_ATOM_POINTER udta, MP4UserData& userData,
     }
     bool found = false;
     if (!coverOnly) {
-        if (MP4_ATOM_POINTER vlmr = FindChildAtom(meta, "VLMR")) {
-            if (MP4_ATOM_POINTER data = FindChildAtom(vlmr, "data")) {
-                userData.fCustomText = CDataAtom::GetText(data);
-                if (userData.fCustomText.size() != CDataAtom::GetValueSize(data)) {
-                    KTAVAssertionFailed();
-                }
-                found = true;
-            }
-        }
+        found = ReadItemText(meta, "VLMR", userData.fCustomText);
         if (MP4_ATOM_POINTER ilst = FindChildAtom(meta, "ilst")) {
             ReadItemText(ilst, "\xA9" "nam", userData.fNameText);
             ReadItemText(ilst, "\xA9" "snm", userData.fSnmText);

@@ -28,15 +28,20 @@ uint32_t Crc(const uint8_t* data, uint64_t size, uint32_t crc) {
     return crc;
 }
 
-bool SyncDirectory(const std::string& path) {
-    std::string directory = NoxFile_GetDirectory(path);
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+// Opens the path with the flags and forces its data to disk.
+bool Fsync(const char* path, int flags) {
+    int fd = ::open(path, flags);
     if (fd < 0) {
         return false;
     }
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool SyncDirectory(const std::string& path) {
+    std::string directory = NoxFile_GetDirectory(path);
+    return Fsync(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace
@@ -45,15 +50,7 @@ std::string MP4PendingWrite::GetPendingPath(const std::string& path) { return pa
 
 bool MP4PendingWrite::Exists(const std::string& path) { return NoxFile_Exists(GetPendingPath(path)); }
 
-bool MP4PendingWrite::SyncFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
+bool MP4PendingWrite::SyncFile(const std::string& path) { return Fsync(path.c_str(), O_RDONLY); }
 
 KTAVResult MP4PendingWrite::Store(const std::string& path, const std::vector<Run>& runs) {
     // Magic and run count, then per run its position, length and bytes, then

@@ -9,23 +9,27 @@ namespace {
 
 const char* const kDefaultsName = "DirectShow Defaults";
 
-// The file passes through the engine's reader and back to text before
-// nlohmann reads it, so a zero fraction (60.0) arrives as an integer.
-KTAVResult ParseValue(const TJSON& value, bool& allowAll, std::vector<KTAVDeviceCapabilitiesVideoCapture>& entries)
-{
-    const nlohmann::json root = ParseJSONLeniently(value.ToString(nullptr));
-    if (root.is_discarded())
-        return KTAVResult::ErrUnknown;
-    KTAVDeviceCapabilitiesDatabase::ParseDatabase(root, allowAll, entries);
-    return KTAVResult::Ok;
-}
-
 } // namespace
 
 KTAVDeviceCapabilitiesDatabase& KTAVDeviceCapabilitiesDatabase::GetInstance()
 {
     static KTAVDeviceCapabilitiesDatabase* const sDatabase = new KTAVDeviceCapabilitiesDatabase();
     return *sDatabase;
+}
+
+// The file passes through the engine's reader and back to text before
+// nlohmann reads it, so a zero fraction (60.0) arrives as an integer.
+KTAVResult KTAVDeviceCapabilitiesDatabase::Adopt(const TJSON& value)
+{
+    const nlohmann::json root = ParseJSONLeniently(value.ToString(nullptr));
+    if (root.is_discarded())
+        return KTAVResult::ErrUnknown;
+    bool allowAll = false;
+    std::vector<KTAVDeviceCapabilitiesVideoCapture> entries;
+    ParseDatabase(root, allowAll, entries);
+    mAllowAllDevices = allowAll;
+    mEntries = std::move(entries);
+    return KTAVResult::Ok;
 }
 
 KTAVResult KTAVDeviceCapabilitiesDatabase::Load(const std::string& folder)
@@ -38,14 +42,7 @@ KTAVResult KTAVDeviceCapabilitiesDatabase::Load(const std::string& folder)
     bool whole = false;
     if (!TJSONReadFile(path, value, &whole) || !whole)
         return KTAVResult::ErrUnknown;
-    bool allowAll = false;
-    std::vector<KTAVDeviceCapabilitiesVideoCapture> entries;
-    KTAVResult result = ParseValue(value, allowAll, entries);
-    if (!result.Succeeded())
-        return result;
-    mAllowAllDevices = allowAll;
-    mEntries = std::move(entries);
-    return KTAVResult::Ok;
+    return Adopt(value);
 }
 
 KTAVResult KTAVDeviceCapabilitiesDatabase::LoadText(const std::string& text)
@@ -54,14 +51,7 @@ KTAVResult KTAVDeviceCapabilitiesDatabase::LoadText(const std::string& text)
     const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
     if (!whole)
         return KTAVResult::ErrUnknown;
-    bool allowAll = false;
-    std::vector<KTAVDeviceCapabilitiesVideoCapture> entries;
-    KTAVResult result = ParseValue(value, allowAll, entries);
-    if (!result.Succeeded())
-        return result;
-    mAllowAllDevices = allowAll;
-    mEntries = std::move(entries);
-    return KTAVResult::Ok;
+    return Adopt(value);
 }
 
 void KTAVDeviceCapabilitiesDatabase::ParseDatabase(const nlohmann::json& root, bool& allowAllDevices,

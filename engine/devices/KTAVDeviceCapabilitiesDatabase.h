@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class TJSON;
+
 // The engine's knowledge of the capture devices it supports, read once from
 // "VelmoraDeviceCapabilities.json". One per process; loaded during engine
 // initialisation and only read afterwards (no lock).
@@ -53,6 +55,9 @@ public:
 
 private:
     KTAVDeviceCapabilitiesDatabase() = default;
+    // Replaces the flag and the list by those of a whole value read: Ok, or
+    // ErrUnknown (both left) for one nlohmann cannot read.
+    KTAVResult Adopt(const TJSON& value);
 
     std::atomic<bool> mAllowAllDevices{false};
     std::vector<KTAVDeviceCapabilitiesVideoCapture> mEntries;

@@ -389,6 +389,9 @@ KTAVResult KTAVThreadedBufferQueue::AddBuffer(KTAVMediaBufferPtr buffer, bool)
 
 std::shared_ptr<KTAVQueueStrategyInterface> KTAVThreadedBufferQueue::LockStrategy()
 {
+    // Without a strategy an add takes the mutex once.
+    if (!mHasStrategy.load())
+        return nullptr;
     CNoxThreadMutexLocker lock(mShared->mutex);
     return mStrategy.lock();
 }
@@ -400,13 +403,9 @@ KTAVResult KTAVThreadedBufferQueue::AddBlocking(KTAVMediaBufferPtr& buffer)
     for (;;) {
         if (mAborted.load())
             return KTAVResult::ErrNotInitialized;
-        // Without a strategy an add takes the mutex once.
-        std::shared_ptr<KTAVQueueStrategyInterface> strategy;
-        if (mHasStrategy.load()) {
-            strategy = LockStrategy();
-            if (strategy && strategy->CheckBeforeAdd(buffer))
-                mShared->Deliver(buffer);
-        }
+        const auto strategy = LockStrategy();
+        if (strategy && strategy->CheckBeforeAdd(buffer))
+            mShared->Deliver(buffer);
 
         CNoxThreadMutexLocker lock(mShared->mutex);
         // Seen again under the mutex, so that an abort's wake-up is not missed.
@@ -438,7 +437,7 @@ KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(KTAVMediaBufferPtr& buffer)
     // An evicted buffer is released after the mutex.
     KTAVMediaBufferPtr evicted;
     CNoxThreadMutexLocker lock(mShared->mutex);
-    const auto strategy = mHasStrategy.load() ? mStrategy.lock() : nullptr;
+    const auto strategy = mStrategy.lock();
     if (strategy && strategy->CheckBeforeAdd(buffer))
         mShared->Deliver(buffer);
 

@@ -107,7 +107,7 @@ private:
     // Evictions draw from the queue's own generator (guarded by the mutex).
     std::minstd_rand mRandom;
     std::weak_ptr<KTAVQueueStrategyInterface> mStrategy;
-    // A strategy was set: adds look for it (under the mutex) only then.
+    // A strategy was set: a blocking add looks for it (under the mutex) only then.
     std::atomic<bool> mHasStrategy{false};
     std::weak_ptr<KTAVMediaBufferDelegate> mDelegate;
 };

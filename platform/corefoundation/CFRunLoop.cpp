@@ -4,23 +4,12 @@
 #include "platform/corefoundation/CFRunLoopObject.h"
 #include "platform/corefoundation/CFRunLoopSourceObject.h"
 #include "platform/corefoundation/CFRunLoopTimerObject.h"
+#include "platform/corefoundation/CFStringObject.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
-
-std::string ModeName(CFRunLoopMode mode)
-{
-    if (mode == nullptr)
-        return std::string();
-    const CFIndex length = CFStringGetLength(mode);
-    std::string text(static_cast<size_t>(length) * 3 + 1, '\0');
-    if (!CFStringGetCString(mode, text.data(), static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8))
-        return std::string();
-    text.resize(std::char_traits<char>::length(text.c_str()));
-    return text;
-}
 
 // Seconds to clock nanoseconds, saturating; negative and NaN give 0.
 uint64_t SecondsToNanoseconds(double seconds)
@@ -60,7 +49,7 @@ CFRunLoopRef CFRunLoopGetMain()
 
 SInt32 CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled)
 {
-    return CFRunLoopObject::Current()->Run(ModeName(mode), SecondsToNanoseconds(seconds), returnAfterSourceHandled);
+    return CFRunLoopObject::Current()->Run(CFStringObject::UTF8Of(mode), SecondsToNanoseconds(seconds), returnAfterSourceHandled);
 }
 
 void CFRunLoopStop(CFRunLoopRef loop)
@@ -104,18 +93,18 @@ Boolean CFRunLoopSourceIsValid(CFRunLoopSourceRef source)
 void CFRunLoopAddSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode)
 {
     if (loop != nullptr)
-        loop->AddSource(source, ModeName(mode));
+        loop->AddSource(source, CFStringObject::UTF8Of(mode));
 }
 
 void CFRunLoopRemoveSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode)
 {
     if (loop != nullptr)
-        loop->RemoveSource(source, ModeName(mode));
+        loop->RemoveSource(source, CFStringObject::UTF8Of(mode));
 }
 
 Boolean CFRunLoopContainsSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode)
 {
-    return loop != nullptr && loop->ContainsSource(source, ModeName(mode));
+    return loop != nullptr && loop->ContainsSource(source, CFStringObject::UTF8Of(mode));
 }
 
 CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval, CFOptionFlags,
@@ -129,7 +118,7 @@ CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef, CFAbsoluteTime fireDate, 
 void CFRunLoopAddTimer(CFRunLoopRef loop, CFRunLoopTimerRef timer, CFRunLoopMode mode)
 {
     if (loop != nullptr)
-        loop->AddTimer(timer, ModeName(mode));
+        loop->AddTimer(timer, CFStringObject::UTF8Of(mode));
 }
 
 void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)

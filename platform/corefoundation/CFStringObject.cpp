@@ -93,6 +93,18 @@ bool CFStringObject::Equals(const CFObject& other) const
     return string != nullptr && string->mUnits == mUnits;
 }
 
+std::string CFStringObject::UTF8Of(CFStringRef string)
+{
+    if (string == nullptr)
+        return std::string();
+    // A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair 4 for 2 units).
+    std::string text(static_cast<size_t>(CFStringGetLength(string)) * 3 + 1, '\0');
+    if (!CFStringGetCString(string, text.data(), static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8))
+        return std::string();
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
 std::string CFStringObject::Describe() const
 {
     std::string text;

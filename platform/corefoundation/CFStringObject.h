@@ -18,6 +18,10 @@ public:
 
     const std::u16string& GetUnits() const { return mUnits; }
 
+    // The whole string as UTF-8, up to any zero unit; empty for null or a
+    // string that does not convert.
+    static std::string UTF8Of(CFStringRef string);
+
     // The units of text in an encoding; empty when the text is not valid in
     // it or the encoding is unknown.
     static std::optional<std::u16string> Decode(const uint8_t* bytes, size_t length, CFStringEncoding encoding);

@@ -35,7 +35,6 @@ public:
     void Lock() { mLocks.fetch_add(1, std::memory_order_acq_rel); }
     // False when it was not locked.
     bool Unlock();
-    int32_t GetLockCount() const { return mLocks.load(std::memory_order_acquire); }
 
 private:
     CVPixelBufferObject(size_t width, size_t height, OSType format, bool planar)

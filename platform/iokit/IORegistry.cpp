@@ -3,6 +3,7 @@
 #include "platform/corefoundation/CFDictionaryObject.h"
 #include "platform/corefoundation/CFNumber.h"
 #include "platform/corefoundation/CFString.h"
+#include "platform/corefoundation/CFStringObject.h"
 #include "platform/iokit/IOInterestNotificationObject.h"
 #include "platform/iokit/IOIteratorObject.h"
 #include "platform/iokit/IONotificationPortObject.h"
@@ -16,12 +17,7 @@ std::string TextOf(CFTypeRef value)
 {
     if (!value || CFGetTypeID(value) != CFStringGetTypeID())
         return std::string();
-    const auto* string = static_cast<CFStringRef>(value);
-    std::string text(static_cast<size_t>(CFStringGetLength(string)) * 3 + 1, '\0');
-    if (!CFStringGetCString(string, text.data(), static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8))
-        return std::string();
-    text.resize(std::char_traits<char>::length(text.c_str()));
-    return text;
+    return CFStringObject::UTF8Of(static_cast<CFStringRef>(value));
 }
 
 } // namespace
@@ -76,29 +72,27 @@ void IORegistry::AddEntry(uint64_t entryID, const std::string& className, CFDict
     }
 }
 
-void IORegistry::RemoveEntry(uint64_t entryID)
+std::shared_ptr<IORegistryEntry> IORegistry::TakeEntry(uint64_t entryID)
 {
-    std::shared_ptr<IORegistryEntry> removed;
     std::lock_guard<std::mutex> lock(mMutex);
     auto it = mEntries.find(entryID);
     if (it == mEntries.end())
-        return;
-    removed = std::move(it->second);
+        return nullptr;
+    std::shared_ptr<IORegistryEntry> removed = std::move(it->second);
     mEntries.erase(it);
+    return removed;
+}
+
+void IORegistry::RemoveEntry(uint64_t entryID)
+{
+    // Freed after the lock, like a released handle.
+    TakeEntry(entryID);
 }
 
 void IORegistry::TerminateEntry(uint64_t entryID)
 {
-    std::shared_ptr<IORegistryEntry> removed;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        auto it = mEntries.find(entryID);
-        if (it == mEntries.end())
-            return;
-        removed = std::move(it->second);
-        mEntries.erase(it);
-    }
-    Deliver(removed, kIOMessageServiceIsTerminated);
+    if (std::shared_ptr<IORegistryEntry> removed = TakeEntry(entryID))
+        Deliver(removed, kIOMessageServiceIsTerminated);
 }
 
 void IORegistry::SendMessage(uint64_t entryID, natural_t messageType)

@@ -75,6 +75,8 @@ private:
     IORegistry() = default;
     static bool EntryMatches(const IORegistryEntry& entry, CFDictionaryRef matching);
     io_object_t OpenLocked(std::shared_ptr<IORegistryObject> object);
+    // Takes the entry out of the registry; null when no entry has the ID.
+    std::shared_ptr<IORegistryEntry> TakeEntry(uint64_t entryID);
     void Deliver(const std::shared_ptr<IORegistryEntry>& entry, natural_t messageType);
 
     mutable std::mutex mMutex;

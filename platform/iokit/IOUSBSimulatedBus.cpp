@@ -131,9 +131,3 @@ void IOUSBSimulatedBus::Reset()
     }
     registry.SetMatchingFailure(kIOReturnSuccess);
 }
-
-size_t IOUSBSimulatedBus::GetDeviceCount()
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mDevices.size();
-}

@@ -27,7 +27,6 @@ public:
     bool SetHeldByOtherClient(uint64_t entryID, bool held);
     // Takes every device off the bus without telling anyone.
     void Reset();
-    size_t GetDeviceCount();
 
 private:
     IOUSBSimulatedBus() = default;

@@ -103,12 +103,6 @@ IOReturn IOUSBSimulatedDevice::Close()
     return kIOReturnSuccess;
 }
 
-bool IOUSBSimulatedDevice::IsOpenByUs()
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mOpen;
-}
-
 IOReturn IOUSBSimulatedDevice::SetConfiguration(UInt8 value)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -116,16 +110,7 @@ IOReturn IOUSBSimulatedDevice::SetConfiguration(UInt8 value)
         return kIOReturnNotOpen;
     const bool known = std::any_of(mProfile.configurations.begin(), mProfile.configurations.end(),
                                    [value](const auto& configuration) { return configuration.value == value; });
-    if (!known)
-        return kIOReturnBadArgument;
-    mConfiguration = value;
-    return kIOReturnSuccess;
-}
-
-UInt8 IOUSBSimulatedDevice::GetConfiguration()
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mConfiguration;
+    return known ? kIOReturnSuccess : kIOReturnBadArgument;
 }
 
 IOUSBConfigurationDescriptor* IOUSBSimulatedDevice::GetConfigurationDescriptor(UInt8 index)

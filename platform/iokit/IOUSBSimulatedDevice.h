@@ -22,9 +22,7 @@ public:
 
     IOReturn Open();
     IOReturn Close();
-    bool IsOpenByUs();
     IOReturn SetConfiguration(UInt8 value);
-    UInt8 GetConfiguration();
     // The configuration's descriptor, valid while the device lives.
     IOUSBConfigurationDescriptor* GetConfigurationDescriptor(UInt8 index);
     IOReturn DeviceRequest(IOUSBDevRequest* request);
@@ -44,5 +42,4 @@ private:
     std::vector<bool> mInterfaceOpen;
     bool mOpen = false;
     bool mUnplugged = false;
-    UInt8 mConfiguration = 0;
 };

@@ -87,7 +87,6 @@ std::vector<std::shared_ptr<MTLCommandQueue::State>> MTLCommandQueue::GetLiveSta
 void MTLCommandQueue::Work(std::shared_ptr<State> state)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
-    state->worker = std::this_thread::get_id();
     for (;;) {
         state->wake.wait(lock, [&] { return !state->pending.empty() || state->stopping; });
         if (state->pending.empty()) {

@@ -33,7 +33,6 @@ public:
         bool running = false;
         bool stopping = false;
         bool exited = false;
-        std::thread::id worker;
 
         // Queues a committed buffer; runs it on the caller's thread when
         // the worker has gone.

@@ -89,17 +89,10 @@ void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitive, NSUInte
     mCommandBuffer->AppendCommand([call = std::move(call), target] { MTLRasterizer::Draw(call, *target); });
 }
 
-void MTLRenderCommandEncoder::pushDebugGroup(const std::string& name)
-{
-    mDebugGroups.push_back(name);
-    ++mOpenGroups;
-}
+// Debug groups only label a capture; the software GPU records none.
+void MTLRenderCommandEncoder::pushDebugGroup(const std::string&) {}
 
-void MTLRenderCommandEncoder::popDebugGroup()
-{
-    if (mOpenGroups > 0)
-        --mOpenGroups;
-}
+void MTLRenderCommandEncoder::popDebugGroup() {}
 
 void MTLRenderCommandEncoder::endEncoding()
 {

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 class MTLBuffer;
 class MTLCommandBuffer;
@@ -30,9 +29,6 @@ public:
     // Later calls are ignored.
     void endEncoding();
 
-    // The debug groups opened so far, in order.
-    const std::vector<std::string>& GetDebugGroups() const { return mDebugGroups; }
-
 private:
     friend class MTLCommandBuffer;
     MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffer> commandBuffer, const MTLRenderPassDescriptor& pass);
@@ -40,7 +36,5 @@ private:
     std::shared_ptr<MTLCommandBuffer> mCommandBuffer;
     std::shared_ptr<MTLTexture> mTarget;
     MTLDrawCall mState;
-    std::vector<std::string> mDebugGroups;
-    int mOpenGroups = 0;
     bool mEnded = false;
 };

@@ -43,7 +43,6 @@ public:
     const uint8_t* GetBytes() const { return mBytes; }
     uint8_t* GetBytes() { return mBytes; }
     size_t GetBytesPerRow() const { return mBytesPerRow; }
-    bool IsAliasing() const { return mOwned.empty(); }
 
 private:
     MTLTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, MTLTextureUsage usage);

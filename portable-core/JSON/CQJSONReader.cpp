@@ -337,17 +337,8 @@ CQJSON* Reader::ReadNumber()
         ++first;
     const std::from_chars_result quick = std::from_chars(first, last, value);
     if (quick.ec != std::errc() || quick.ptr != last) {
-        value = 0.0;
-        if (span < 64) {
-            char text[64];
-            memcpy(text, start, span);
-            text[span] = '\0';
-            value = strtod_l(text, nullptr, CLocale());
-        } else {
-            // Long spans are read as exactly as short ones.
-            const std::string text(reinterpret_cast<const char*>(start), span);
-            value = strtod_l(text.c_str(), nullptr, CLocale());
-        }
+        const std::string text(reinterpret_cast<const char*>(start), span);
+        value = strtod_l(text.c_str(), nullptr, CLocale());
     }
     mPos = p;
     if (!point && value >= -9223372036854775808.0 && value < 9223372036854775808.0 &&

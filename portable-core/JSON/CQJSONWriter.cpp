@@ -33,35 +33,29 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
     // every level but the very deep.
     // Write is given a NUL-terminated text: a length of 0 reads as its
     // C-string length, and the empty layout still marks the buffer.
-    char local[129];
-    std::string deep;
-    char* text = local;
-    size_t length = 0;
+    size_t lineBreak = 0;
+    size_t tabs = 0;
     if (buffer.LastWriteWasLayout()) {
         // Layout follows layout: only a deeper level adds tabs.
         if (change <= 0)
             return;
-        length = static_cast<size_t>(change);
-        if (length >= sizeof local) {
-            deep.assign(length, '\t');
-            text = deep.data();
-        } else {
-            memset(text, '\t', length);
-            text[length] = '\0';
-        }
+        tabs = static_cast<size_t>(change);
     } else {
-        const bool lineBreak = buffer.GetLength() > buffer.GetStart();
-        const size_t tabs = *indent > 0 ? static_cast<size_t>(*indent) : 0;
-        length = (lineBreak ? 1 : 0) + tabs;
-        if (length >= sizeof local) {
-            deep.resize(length);
-            text = deep.data();
-        }
-        if (lineBreak)
-            text[0] = '\n';
-        memset(text + (lineBreak ? 1 : 0), '\t', tabs);
-        text[length] = '\0';
+        lineBreak = buffer.GetLength() > buffer.GetStart() ? 1 : 0;
+        tabs = *indent > 0 ? static_cast<size_t>(*indent) : 0;
     }
+    const size_t length = lineBreak + tabs;
+    char local[129];
+    std::string deep;
+    char* text = local;
+    if (length >= sizeof local) {
+        deep.resize(length);
+        text = deep.data();
+    }
+    if (lineBreak != 0)
+        text[0] = '\n';
+    memset(text + lineBreak, '\t', tabs);
+    text[length] = '\0';
     buffer.Write(text, static_cast<int64_t>(length));
 }
 

@@ -99,8 +99,7 @@ public:
                 if (KeyTraits::IsEmpty(found)) {
                     const int32_t count = block->count.load(std::memory_order_relaxed);
                     if (count >= block->threshold) {
-                        const int32_t live = count - block->removed.load(std::memory_order_relaxed);
-                        GrowFrom(block, std::max<int64_t>(int64_t{live} * 20, buckets));
+                        GrowFrom(block, std::max<int64_t>(int64_t{count} * 20, buckets));
                         restart = true;
                         break;
                     }
@@ -157,7 +156,8 @@ private:
         typename KeyTraits::Atomic key;
         TAtomicCountedPtr<Value> value;
     };
-    // The header of four 32-bit words, then the slots, every one empty.
+    // The entry count, bucket count and growth threshold, then the slots,
+    // every one empty.
     struct Block {
         explicit Block(int32_t bucketCount)
             : buckets(bucketCount), threshold(bucketCount / 10), slots(new Slot[static_cast<size_t>(bucketCount)])
@@ -168,7 +168,6 @@ private:
         Block& operator=(const Block&) = delete;
 
         std::atomic<int32_t> count{0};
-        std::atomic<int32_t> removed{0};  // nothing removes entries
         const int32_t buckets;
         const int32_t threshold;
         Slot* const slots;

@@ -113,7 +113,6 @@ public:
             Allocator::Free(mBlock);
         mBlock = block;
         mItems = items;
-        mData = items;
         mCount = keep;
         mCapacity = capacity;
         return 0;
@@ -157,7 +156,6 @@ public:
             Allocator::Free(mBlock);
         }
         mItems = nullptr;
-        mData = nullptr;
         mBlock = nullptr;
         mCount = 0;
         mCapacity = 0;
@@ -184,7 +182,6 @@ private:
     }
 
     T* mItems = nullptr;
-    T* mData = nullptr;  // always equal to mItems
     void* mBlock = nullptr;
     int32_t mCount = 0;
     int32_t mCapacity = 0;

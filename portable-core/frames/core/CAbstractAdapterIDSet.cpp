@@ -1,7 +1,5 @@
 #include "portable-core/frames/core/CAbstractAdapterIDSet.h"
 
-#include <cstring>
-
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 CAbstractAdapterIDSet::CAbstractAdapterIDSet() = default;
@@ -30,8 +28,7 @@ CCountedPtr<CAbstractAdapterID> CAbstractAdapterIDSet::FindAdapterIDByName(const
         if (!entry)
             continue;
         CLogText entryName;
-        if (entry->AppendName(entryName) && entryName.GetLength() == name.GetLength() &&
-            std::memcmp(entryName.GetText(), name.GetText(), static_cast<size_t>(name.GetLength())) == 0)
+        if (entry->AppendName(entryName) && entryName == name)
             return entry;
     }
     return nullptr;

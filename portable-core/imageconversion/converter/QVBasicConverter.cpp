@@ -103,17 +103,15 @@ bool QVBasicConverter::CheckBounds(const CImageTraits& source, const CImageTrait
                                    const QVBasicConverterSearch& search, const CImageRect& target, int32_t rotation,
                                    bool log) const
 {
+    const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
     const int sourcePlane = QVBufferBounds::FindSourcePlaneOutside(source, search);
     if (sourcePlane >= 0) {
-        if (log) {
-            const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
+        if (log)
             RelayLoggerPrintf(mLogger, kConvertOrigin, 5,
                               "Source region %dx%d at (%d, %d) does not fit plane %d of the source.", frame.mWidth,
                               frame.mHeight, frame.mOriginX, frame.mOriginY, sourcePlane);
-        }
         return false;
     }
-    const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
     int32_t width = 0;
     int32_t height = 0;
     QVBufferBounds::GetOutputSize(search.mScalingMode, rotation, frame.mWidth, frame.mHeight, target, width,

@@ -100,15 +100,17 @@ void MatrixRowRunner::Deinterleave(const QVByteRowArgs& args) const
     kMatrixRowsReference.deinterleave(rest);
 }
 
-uint8_t* MatrixRowRunner::StageRow(uint8_t* slot, const uint8_t* row, int64_t bytes)
+const uint8_t* MatrixRowRunner::StageRow(uint8_t*& slot, const uint8_t* row, int64_t bytes)
 {
+    uint8_t* const copy = slot;
     int64_t i = 0;
     for (; i + 16 <= bytes; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)));
     for (; i < bytes; ++i)
-        slot[i] = row[i];
-    return slot + ((bytes + 15) & ~int64_t{15});
+        copy[i] = row[i];
+    slot = copy + ((bytes + 15) & ~int64_t{15});
+    return copy;
 }
 
 void MatrixRowRunner::Fence() { _mm_mfence(); }

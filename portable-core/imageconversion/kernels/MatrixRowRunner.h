@@ -27,10 +27,11 @@ public:
     void Quarter(const QVByteRowArgs& args) const;
     void Deinterleave(const QVByteRowArgs& args) const;
 
-    // Copies bytes of a source row into the staging area at slot and answers
-    // the next slot, 16-byte aligned: the copy reads only the row's bytes.
-    // Fence before the first copy of a step and after its last.
-    static uint8_t* StageRow(uint8_t* slot, const uint8_t* row, int64_t bytes);
+    // Copies bytes of a source row into the staging area at slot, moves slot
+    // on to the next 16-byte aligned place and answers the copy: the copy
+    // reads only the row's bytes. Fence before the first copy of a step and
+    // after its last.
+    static const uint8_t* StageRow(uint8_t*& slot, const uint8_t* row, int64_t bytes);
     static void Fence();
     // The staging area of a source read through one: its fourth plane when
     // the traits mark it slow, else null.

@@ -1,19 +1,8 @@
 #include "portable-core/imageconversion/kernels/MatrixRows.h"
 
-#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/kernels/QVKernelLevel.h"
 
 namespace {
-
-constexpr uint32_t kSSSE3Level = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
-constexpr uint32_t kAVX2Level = kSSSE3Level | NoxCpuAVX | NoxCpuAVX2;
-
-// The feature word says what the processor has; the AVX registers also need
-// the system to save them.
-bool SystemSavesAVXRegisters()
-{
-    static const bool saves = __builtin_cpu_supports("avx2");
-    return saves;
-}
 
 int32_t MulHigh(int32_t a, int32_t c) { return (a * c) >> 16; }
 
@@ -44,11 +33,7 @@ QVRowMatrix MakeRowMatrix(const int16_t* matrix, int constantSlot, int inputShif
 
 const QVMatrixRowSet& SelectMatrixRows(uint32_t featureFlags)
 {
-    if ((featureFlags & kAVX2Level) == kAVX2Level && SystemSavesAVXRegisters())
-        return kMatrixRowsAVX2;
-    if ((featureFlags & kSSSE3Level) == kSSSE3Level)
-        return kMatrixRowsSSSE3;
-    if (featureFlags & NoxCpuSSE2)
-        return kMatrixRowsSSE2;
-    return kMatrixRowsReference;
+    static constexpr const QVMatrixRowSet* kByLevel[] = {&kMatrixRowsReference, &kMatrixRowsSSE2, &kMatrixRowsSSSE3,
+                                                         &kMatrixRowsAVX2};
+    return *kByLevel[GetKernelLevel(featureFlags)];
 }

@@ -109,19 +109,11 @@ void Job::Full() const
             // Read the slow source once, through the staging area.
             MatrixRowRunner::Fence();
             uint8_t* slot = staging;
-            for (int32_t y = top; y <= bottom; ++y) {
-                uint8_t* copy = slot;
-                slot = MatrixRowRunner::StageRow(slot, luma[y - top], width);
-                luma[y - top] = copy;
-            }
-            uint8_t* copy1 = slot;
-            slot = MatrixRowRunner::StageRow(slot, c1, chromaBytes);
-            c1 = copy1;
-            if (c2) {
-                uint8_t* copy2 = slot;
-                MatrixRowRunner::StageRow(slot, c2, chromaBytes);
-                c2 = copy2;
-            }
+            for (int32_t y = top; y <= bottom; ++y)
+                luma[y - top] = MatrixRowRunner::StageRow(slot, luma[y - top], width);
+            c1 = MatrixRowRunner::StageRow(slot, c1, chromaBytes);
+            if (c2)
+                c2 = MatrixRowRunner::StageRow(slot, c2, chromaBytes);
             MatrixRowRunner::Fence();
         }
         for (int32_t y = top; y <= bottom; ++y)
@@ -183,16 +175,10 @@ void Job::OneFourth() const
         if (staging) {
             MatrixRowRunner::Fence();
             uint8_t* slot = staging;
-            uint8_t* topCopy = slot;
-            slot = MatrixRowRunner::StageRow(slot, top, width);
-            uint8_t* bottomCopy = slot;
-            slot = MatrixRowRunner::StageRow(slot, bottom, width);
-            uint8_t* chromaCopy = slot;
-            MatrixRowRunner::StageRow(slot, c1, chromaBytes);
+            top = MatrixRowRunner::StageRow(slot, top, width);
+            bottom = MatrixRowRunner::StageRow(slot, bottom, width);
+            c1 = MatrixRowRunner::StageRow(slot, c1, chromaBytes);
             MatrixRowRunner::Fence();
-            top = topCopy;
-            bottom = bottomCopy;
-            c1 = chromaCopy;
         }
         for (int32_t x = 0; x < width; x += MatrixRowRunner::kChunk) {
             const int32_t columns = std::min(MatrixRowRunner::kChunk, width - x);

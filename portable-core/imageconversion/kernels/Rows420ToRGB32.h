@@ -5,7 +5,7 @@
 // The row layer of the 4:2:0 planar to 32-bit RGB kernels: one scalar
 // reference and one variant per instruction-set level, each in its own file
 // built for that level, all with the same signature and byte-identical
-// results. The registry's kernels (VU_420Planar_RGB32.cpp) walk the row
+// results. The registry's kernels (Convert420PlanarToRGB32) walk the row
 // pairs and call the rows of the variant that SelectRows420ToRGB32 picks.
 
 // The byte order of a 32-bit pixel: ARGB (format 6) A, R, G, B; BGRA (7)

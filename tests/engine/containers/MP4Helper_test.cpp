@@ -26,12 +26,6 @@ Bytes Atom(const char* type, const Bytes& payload) {
     return out;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 KTAVFileInterfacePtr OpenFile(const std::string& path) {
     auto file = std::make_shared<KTAVFile>();
     EXPECT_TRUE(file->Open(path, true).Succeeded());
@@ -43,8 +37,8 @@ KTAVFileInterfacePtr OpenFile(const std::string& path) {
 TEST(MP4Helper, PositionOfAtomBehindA64BitMdat) {
     CTestTemporaryFolder folder("mp4-helper");
     const std::string path = folder.Path("sparse.mp4");
-    Bytes head = Cat({Atom("ftyp", Bytes(16, 0)), Atom("wide", {}),
-                      Hex("00 00 00 01 'mdat' 00 00 00 01 2A 05 F2 10")});
+    Bytes head = Concat({Atom("ftyp", Bytes(16, 0)), Atom("wide", {}),
+                         Hex("00 00 00 01 'mdat' 00 00 00 01 2A 05 F2 10")});
     Bytes moov = Atom("moov", Atom("udta", {}));
     {
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -83,9 +77,9 @@ TEST(MP4Helper, ReadMoovRefusesWhatTheFileCannotHold) {
     Bytes oversized = moov;
     CQtAtom::WriteUInt32(oversized.data(), 100000);
     const Case cases[] = {
-        {"whole", Cat({Atom("ftyp", Bytes(8, 0)), moov}), true},
-        {"larger than the file", Cat({Atom("ftyp", Bytes(8, 0)), oversized}), false},
-        {"size 0 before it", Cat({Hex("00 00 00 00 'free'"), moov}), false},
+        {"whole", Concat({Atom("ftyp", Bytes(8, 0)), moov}), true},
+        {"larger than the file", Concat({Atom("ftyp", Bytes(8, 0)), oversized}), false},
+        {"size 0 before it", Concat({Hex("00 00 00 00 'free'"), moov}), false},
         {"no moov", Atom("ftyp", Bytes(8, 0)), false},
     };
     for (const Case& c : cases) {
@@ -110,7 +104,7 @@ TEST(MP4Helper, ChildWalksKeepInsideTheirParent) {
     EXPECT_EQ(MP4Helper::GetChildAtom(big.data(), 120), nullptr);
 
     // A child reaching past its parent, or under 8 bytes, is not a child.
-    Bytes past = Atom("udta", Cat({Atom("free", {}), Hex("00 00 01 00 'meta'")}));
+    Bytes past = Atom("udta", Concat({Atom("free", {}), Hex("00 00 01 00 'meta'")}));
     EXPECT_NE(MP4Helper::GetChildAtom(past.data(), 0), nullptr);
     EXPECT_EQ(MP4Helper::GetChildAtom(past.data(), 1), nullptr);
     Bytes tiny = Atom("udta", Hex("00 00 00 04 'meta'"));
@@ -118,15 +112,15 @@ TEST(MP4Helper, ChildWalksKeepInsideTheirParent) {
     EXPECT_EQ(MP4Helper::GetChildAtom(Atom("stts", Bytes(8, 0)).data(), 0), nullptr);
 
     // 'stsd' answers for its first entry only.
-    Bytes stsd = Atom("stsd", Cat({Hex("00 00 00 00 00 00 00 02"), Atom("hvc1", Bytes(78, 0)),
-                                   Atom("avc1", Bytes(78, 0))}));
+    Bytes stsd = Atom("stsd", Concat({Hex("00 00 00 00 00 00 00 02"), Atom("hvc1", Bytes(78, 0)),
+                                      Atom("avc1", Bytes(78, 0))}));
     EXPECT_EQ(MP4Helper::FindChildAtom(stsd.data(), "avc1"), nullptr);
     EXPECT_NE(MP4Helper::FindChildAtom(stsd.data(), "hvc1"), nullptr);
 }
 
 TEST(MP4Helper, RoomWithTheFreeBehind) {
-    Bytes stbl = Atom("stbl", Cat({Atom("stts", Bytes(16, 0)), Atom("free", Bytes(1000, 0)),
-                                   Atom("stss", Bytes(8, 0)), Atom("free", Bytes(40, 0))}));
+    Bytes stbl = Atom("stbl", Concat({Atom("stts", Bytes(16, 0)), Atom("free", Bytes(1000, 0)),
+                                      Atom("stss", Bytes(8, 0)), Atom("free", Bytes(40, 0))}));
     uint8_t* stts = MP4Helper::GetChildAtom(stbl.data(), 0);
     uint8_t* stss = MP4Helper::GetChildAtom(stbl.data(), 2);
     EXPECT_EQ(MP4Helper::GetAtomSizeWithFree(stts), 1032u);
@@ -138,12 +132,13 @@ TEST(MP4Helper, RoomWithTheFreeBehind) {
 
 TEST(MP4Helper, SampleRateAndConstantSizes) {
     auto trak = [](const Bytes& stts, const Bytes& stsz) {
-        Bytes hdlr = Atom("hdlr", Cat({Bytes(8, 0), Hex("'vide'"), Bytes(12, 0)}));
-        Bytes mdhd = Atom("mdhd", Cat({Bytes(12, 0), Hex("00 00 EA 60 00 00 00 00"), Bytes(4, 0)}));
-        Bytes stbl = Atom("stbl", Cat({stts, Atom("stss", Hex("00 00 00 00 00 00 00 01 00 00 00 01")),
-                                       Atom("stsc", Hex("00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 2D 00 00 00 01")),
-                                       stsz, Atom("stco", Hex("00 00 00 00 00 00 00 02 00 00 00 10 00 00 01 00"))}));
-        return Atom("moov", Atom("trak", Atom("mdia", Cat({mdhd, hdlr, Atom("minf", stbl)}))));
+        Bytes hdlr = Atom("hdlr", Concat({Bytes(8, 0), Hex("'vide'"), Bytes(12, 0)}));
+        Bytes mdhd = Atom("mdhd", Concat({Bytes(12, 0), Hex("00 00 EA 60 00 00 00 00"), Bytes(4, 0)}));
+        Bytes stbl = Atom("stbl", Concat({stts, Atom("stss", Hex("00 00 00 00 00 00 00 01 00 00 00 01")),
+                                          Atom("stsc", Hex("00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 2D 00 00 00 01")),
+                                          stsz,
+                                          Atom("stco", Hex("00 00 00 00 00 00 00 02 00 00 00 10 00 00 01 00"))}));
+        return Atom("moov", Atom("trak", Atom("mdia", Concat({mdhd, hdlr, Atom("minf", stbl)}))));
     };
     Bytes stts = Atom("stts", Hex("00 00 00 00 00 00 00 01 00 00 00 5A 00 00 03 E8"));
     Bytes constant = Atom("stsz", Hex("00 00 00 00 00 00 10 00 00 00 00 5A"));
@@ -176,14 +171,14 @@ TEST(MP4Helper, SampleRateAndConstantSizes) {
 TEST(MP4Helper, LoadingRefusesSamplesPastTheFile) {
     CTestTemporaryFolder folder("mp4-helper");
     const std::string path = folder.Path("f.mp4");
-    Bytes hdlr = Atom("hdlr", Cat({Bytes(8, 0), Hex("'soun'"), Bytes(12, 0)}));
-    Bytes mdhd = Atom("mdhd", Cat({Bytes(12, 0), Hex("00 00 BB 80 00 00 00 00"), Bytes(4, 0)}));
-    Bytes stbl = Atom("stbl", Cat({Atom("stts", Hex("00 00 00 00 00 00 00 01 00 00 00 01 00 00 04 00")),
-                                   Atom("stsc", Hex("00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 01")),
-                                   Atom("stsz", Hex("00 00 00 00 00 00 00 00 00 00 00 01 00 10 00 00")),
-                                   Atom("stco", Hex("00 00 00 00 00 00 00 01 00 00 00 08"))}));
-    Bytes moov = Atom("moov", Atom("trak", Atom("mdia", Cat({mdhd, hdlr, Atom("minf", stbl)}))));
-    CTestMediaTools::WriteFile(path, Cat({Atom("free", {}), moov}));
+    Bytes hdlr = Atom("hdlr", Concat({Bytes(8, 0), Hex("'soun'"), Bytes(12, 0)}));
+    Bytes mdhd = Atom("mdhd", Concat({Bytes(12, 0), Hex("00 00 BB 80 00 00 00 00"), Bytes(4, 0)}));
+    Bytes stbl = Atom("stbl", Concat({Atom("stts", Hex("00 00 00 00 00 00 00 01 00 00 00 01 00 00 04 00")),
+                                      Atom("stsc", Hex("00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 01")),
+                                      Atom("stsz", Hex("00 00 00 00 00 00 00 00 00 00 00 01 00 10 00 00")),
+                                      Atom("stco", Hex("00 00 00 00 00 00 00 01 00 00 00 08"))}));
+    Bytes moov = Atom("moov", Atom("trak", Atom("mdia", Concat({mdhd, hdlr, Atom("minf", stbl)}))));
+    CTestMediaTools::WriteFile(path, Concat({Atom("free", {}), moov}));
     MP4FileTracks tracks;
     EXPECT_EQ(MP4Helper::GetTrackListFromStblAtom(OpenFile(path), tracks).GetCode(), KTAVResult::ErrInvalidFormat);
     EXPECT_FALSE(tracks.fTracks[0].HasTables());
@@ -193,7 +188,7 @@ TEST(MP4Helper, DeleteIfEndsBefore) {
     CTestTemporaryFolder folder("mp4-helper");
     const std::string path = folder.Path("f.mp4");
     // 'mvhd' with time scale 1000 and duration 5500.
-    Bytes mvhd = Atom("mvhd", Cat({Bytes(12, 0), Hex("00 00 03 E8 00 00 15 7C"), Bytes(80, 0)}));
+    Bytes mvhd = Atom("mvhd", Concat({Bytes(12, 0), Hex("00 00 03 E8 00 00 15 7C"), Bytes(80, 0)}));
     const std::pair<int64_t, bool> cases[] = {{15500000, true}, {16000000, false}};
     for (auto [limit, kept] : cases) {
         CTestMediaTools::WriteFile(path, Atom("moov", mvhd));

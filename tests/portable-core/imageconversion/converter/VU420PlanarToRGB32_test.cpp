@@ -14,6 +14,7 @@
 #include "portable-core/imageconversion/converter/testing/QVConverterTesting.h"
 #include "portable-core/imageconversion/kernels/Rows420ToRGB32.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
+#include "tests/support/imageconversion/RunnableKernelWords.h"
 
 namespace {
 
@@ -34,12 +35,9 @@ CImageTraits MakeTraits(int32_t format, int32_t width, int32_t height, uint32_t 
 // reference (word 0) first.
 std::vector<uint32_t> VariantWords()
 {
-    const uint32_t real = NoxGetCpuFeatureFlags();
-    const uint32_t ssse3 = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
     std::vector<uint32_t> words{0};
-    for (uint32_t word : {uint32_t{NoxCpuSSE2}, ssse3, ssse3 | NoxCpuAVX | NoxCpuAVX2})
-        if ((real & word) == word)
-            words.push_back(word);
+    for (uint32_t word : GetRunnableKernelWords())
+        words.push_back(word);
     return words;
 }
 

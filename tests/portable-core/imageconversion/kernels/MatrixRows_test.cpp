@@ -9,19 +9,18 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
+#include "tests/support/imageconversion/RunnableKernelWords.h"
 
 namespace {
 
 constexpr uint32_t kSSSE3Word = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
-constexpr uint32_t kAVX2Word = kSSSE3Word | NoxCpuAVX | NoxCpuAVX2;
 
 // The SIMD variants the machine runs.
 std::vector<const QVMatrixRowSet*> RunnableVariants()
 {
-    const uint32_t real = NoxGetCpuFeatureFlags();
     std::vector<const QVMatrixRowSet*> sets;
-    for (uint32_t word : {uint32_t{NoxCpuSSE2}, kSSSE3Word, kAVX2Word})
-        if ((real & word) == word && &SelectMatrixRows(word) != &kMatrixRowsReference)
+    for (uint32_t word : GetRunnableKernelWords())
+        if (&SelectMatrixRows(word) != &kMatrixRowsReference)
             sets.push_back(&SelectMatrixRows(word));
     return sets;
 }

@@ -11,6 +11,7 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/imageconversion/CTestColorModel.h"
+#include "tests/support/imageconversion/RunnableKernelWords.h"
 
 namespace {
 
@@ -166,18 +167,6 @@ TEST(Rows420ToRGB32, ReferenceIsWithinOneOfTheColourModel)
     }
 }
 
-// The variants the machine runs, by the feature words that select them.
-std::vector<uint32_t> RunnableVariantWords()
-{
-    const uint32_t real = NoxGetCpuFeatureFlags();
-    std::vector<uint32_t> words;
-    for (uint32_t word : {uint32_t{NoxCpuSSE2}, uint32_t{NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41},
-                          uint32_t{NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41 | NoxCpuAVX | NoxCpuAVX2}})
-        if ((real & word) == word)
-            words.push_back(word);
-    return words;
-}
-
 TEST(Rows420ToRGB32, SelectionFollowsTheFeatureWord)
 {
     EXPECT_STREQ(GetRows420ToRGB32VariantName(0), "Reference");
@@ -232,7 +221,7 @@ TEST(Rows420ToRGB32, EveryVariantEqualsTheReferenceAtEveryWidth)
     std::vector<uint8_t> source(4 * (kMaxWidth + kSlack));
     for (uint8_t& byte : source)
         byte = static_cast<uint8_t>(random());
-    for (uint32_t word : RunnableVariantWords())
+    for (uint32_t word : GetRunnableKernelWords())
         for (int shape = 0; shape < kQV420ShapeCount; ++shape)
             for (int order = 0; order < kQVOrderCount; ++order) {
                 const Rows420ToRGB32Function rows =
@@ -275,7 +264,7 @@ TEST(Rows420ToRGB32, EveryVariantEqualsTheReferenceOverAllInputs)
         top[y] = static_cast<uint8_t>(y);
         bottom[y] = static_cast<uint8_t>(255 - y);
     }
-    const std::vector<uint32_t> words = RunnableVariantWords();
+    const std::vector<uint32_t> words = GetRunnableKernelWords();
     std::vector<uint8_t> expected(2 * 4 * 256);
     std::vector<uint8_t> actual(2 * 4 * 256);
     for (QV420Shape shape : {kQV420Full, kQV420Deint, kQV420HalfWidth, kQV420OneFourth}) {

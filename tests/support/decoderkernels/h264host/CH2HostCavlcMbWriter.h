@@ -41,8 +41,6 @@ public:
                              bool longLevelPrefix = false);
     static void LevelCode(CH2HostSyntaxWriter& out, int levelCode, int suffixLength, bool longLevelPrefix);
 
-    uint32_t NextMbAddr() const { return mAddr; }
-
 private:
     struct MbState {
         int slice = -1;

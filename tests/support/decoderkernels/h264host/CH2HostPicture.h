@@ -59,12 +59,6 @@ public:
     // Every margin byte still holds the poison: nothing wrote outside the picture.
     bool MarginsIntact() const;
 
-    uint8_t* PlaneY() { return mPlane[0]; }
-    uint8_t* PlaneCb() { return mPlane[1]; }
-    uint8_t* PlaneCr() { return mPlane[2]; }
-    int StrideY() const { return mStride[0]; }
-    int StrideC() const { return mStride[1]; }
-
 private:
     int mWidthInMbs;
     int mFrameHeightInMbs;

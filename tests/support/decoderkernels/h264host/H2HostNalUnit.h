@@ -11,7 +11,5 @@ struct H2HostNalUnit {
     size_t streamOffset = 0;        // first byte after the start code
     size_t removedEscapes = 0;      // emulation_prevention_three_byte count
 
-    int ForbiddenZeroBit() const { return bytes.empty() ? 0 : bytes[0] >> 7; }
-    int NalRefIdc() const { return bytes.empty() ? 0 : (bytes[0] >> 5) & 3; }
     int NalUnitType() const { return bytes.empty() ? 0 : bytes[0] & 31; }
 };

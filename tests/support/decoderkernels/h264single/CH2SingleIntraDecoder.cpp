@@ -36,21 +36,21 @@ int32_t CH2SingleIntraDecoder::RunEntry(H2KernelKind kind, H2SliceContext* conte
 bool CH2SingleIntraDecoder::Decode(const CH2HostStream& stream, std::string& error)
 {
     mFrames.clear();
-    mStatuses.clear();
     std::unique_ptr<CH2HostPicture> picture;
     std::unique_ptr<CH2HostNeighbourArrays> arrays;
     auto sliceTables = std::make_unique<H2SliceTables>();
     int fieldsLeft = 0;
     int32_t reached = 0, pictureSize = 0;
+    size_t index = 0;  // of the slice, in decoding order
     for (const CH2HostStream::Slice& slice : stream.Slices()) {
         if (mOptions.intraSlicesOnly && !slice.header.IsI())
             break;
         CH2HostSliceSetup::Options setup;
         setup.byteShuffles = mOptions.byteShuffles;
-        setup.sliceTag = uint32_t(mStatuses.size() & 15);
+        setup.sliceTag = uint32_t(index & 15);
         H2HostPreparedSlice prepared;
         if (const H2HostResult result = CH2HostSliceSetup::Prepare(slice, setup, prepared); !result.IsOk()) {
-            error = "slice " + std::to_string(mStatuses.size()) + ": " + result.reason;
+            error = "slice " + std::to_string(index) + ": " + result.reason;
             return false;
         }
         const bool field = prepared.view != 0;
@@ -70,7 +70,7 @@ bool CH2SingleIntraDecoder::Decode(const CH2HostStream& stream, std::string& err
             fieldsLeft = field ? 2 : 0;
         }
         if (!newPicture && !(field && slice.header.first_mb_in_slice == 0) && prepared.mbAddr != reached) {
-            error = "slice " + std::to_string(mStatuses.size()) + " starts at " + std::to_string(prepared.mbAddr) +
+            error = "slice " + std::to_string(index) + " starts at " + std::to_string(prepared.mbAddr) +
                     " after a slice that ended at " + std::to_string(reached);
             return false;
         }
@@ -84,15 +84,15 @@ bool CH2SingleIntraDecoder::Decode(const CH2HostStream& stream, std::string& err
                                        context);
         const int32_t status =
             mOptions.kernel ? mOptions.kernel(prepared.kind, &context) : RunEntry(prepared.kind, &context);
-        mStatuses.push_back({status, prepared.endMbAddr, reader.mBitPos, reader.mBitLimit});
         reached = status;
         if (status <= prepared.mbAddr || status > prepared.endMbAddr) {
-            error = "slice " + std::to_string(mStatuses.size() - 1) + " (" +
+            error = "slice " + std::to_string(index) + " (" +
                     std::string(H2KernelKindName(prepared.kind)) + ", first macroblock " +
                     std::to_string(prepared.mbAddr) + "): status " + std::to_string(status) + ", end " +
                     std::to_string(prepared.endMbAddr);
             return false;
         }
+        ++index;
     }
     if (picture != nullptr) {
         if (reached != pictureSize) {

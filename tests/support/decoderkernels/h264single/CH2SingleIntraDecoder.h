@@ -34,12 +34,6 @@ public:
         // Runs the kernel; the entry point of the slice's kind when empty.
         std::function<int32_t(H2KernelKind, H2SliceContext*)> kernel;
     };
-    struct SliceStatus {
-        int32_t status = 0;
-        int32_t endMbAddr = 0;
-        int32_t bitPos = 0;
-        int32_t bitLimit = 0;
-    };
 
     CH2SingleIntraDecoder();
     explicit CH2SingleIntraDecoder(const Options& options);
@@ -49,7 +43,6 @@ public:
     // kernel answers an error, or the slices leave a gap in a picture.
     bool Decode(const CH2HostStream& stream, std::string& error);
     const std::vector<std::vector<uint8_t>>& Frames() const { return mFrames; }
-    const std::vector<SliceStatus>& Statuses() const { return mStatuses; }
 
     // The shared tables of every call.
     const CH2HostDecodeTables& DecodeTables() const
@@ -66,5 +59,4 @@ private:
     std::unique_ptr<CH2HostDecodeTables> mDecodeTables;
     std::unique_ptr<H2IntraShuffleTable> mShuffles;
     std::vector<std::vector<uint8_t>> mFrames;
-    std::vector<SliceStatus> mStatuses;
 };

@@ -66,7 +66,6 @@ public:
     const std::vector<Mpeg2SliceRecord>& Records() const { return mRecords; }
     // One map per picture, in call order.
     const std::vector<std::vector<uint8_t>>& LumaOverflowMaps() const { return mMaps; }
-    int32_t MacroblockCounter() const { return mContext.macroblockCounter; }
     // Results that are none of the forms a slice kernel may return.
     int MalformedResults() const { return mMalformed; }
     Mpeg2SliceWork* WorkBuffer() const { return reinterpret_cast<Mpeg2SliceWork*>(mWork.Data()); }

@@ -62,7 +62,6 @@ CMpegAudioHost::Outcome CMpegAudioHost::DecodeFrame(std::span<const uint8_t> fra
     KernelBitCursor cursor{copy, int32_t(CMpegAudioFrameHeader::HeaderBytes(header) * 8)};
     MpegAudioFrameParams params{&mContext, &cursor, output, nullptr};
     const bool decoded = KernelFor(header).entry(&params) != nullptr;
-    mLastBitOffset = cursor.bitOffset;
 
     Outcome outcome = Outcome::Decoded;
     if (!decoded)

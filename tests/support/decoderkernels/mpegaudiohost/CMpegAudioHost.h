@@ -54,8 +54,6 @@ public:
     void ResetSynthesis();
     MpegAudioFrameContext& Context() { return mContext; }
     MpegAudioWork& Work() { return *mWork; }
-    // The bit offset the last decoded frame's kernel wrote back.
-    int32_t LastBitOffset() const { return mLastBitOffset; }
 
 private:
     struct alignas(16) OutputBlock {
@@ -67,5 +65,4 @@ private:
     std::unique_ptr<MpegAudioWork> mWork;
     std::unique_ptr<OutputBlock> mOutput;
     MpegAudioFrameContext mContext{};
-    int32_t mLastBitOffset = 0;
 };
