@@ -52,6 +52,15 @@ SInt32 CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean re
     return CFRunLoopObject::Current()->Run(CFStringObject::UTF8Of(mode), SecondsToNanoseconds(seconds), returnAfterSourceHandled);
 }
 
+void CFRunLoopRun()
+{
+    for (;;) {
+        const SInt32 result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0e10, false);
+        if (result == kCFRunLoopRunStopped || result == kCFRunLoopRunFinished)
+            return;
+    }
+}
+
 void CFRunLoopStop(CFRunLoopRef loop)
 {
     if (loop != nullptr)

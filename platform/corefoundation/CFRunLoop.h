@@ -45,6 +45,9 @@ CFRunLoopRef CFRunLoopGetMain();
 // (one pass for 0), the loop is stopped, or, with returnAfterSourceHandled,
 // a source was served. Finished when the mode has nothing to serve.
 SInt32 CFRunLoopRunInMode(CFRunLoopMode mode, CFTimeInterval seconds, Boolean returnAfterSourceHandled);
+// Runs the current thread's loop in the default mode until it is stopped or
+// has nothing left to serve.
+void CFRunLoopRun();
 void CFRunLoopStop(CFRunLoopRef loop);
 void CFRunLoopWakeUp(CFRunLoopRef loop);
 

@@ -259,8 +259,11 @@ SInt32 CFRunLoopObject::Run(const std::string& mode, uint64_t durationNanosecond
             // Only a wake (a signal, a stop, a clock move) can end the wait.
             mWake.wait(lock, [this] { return mWoken || mStopped; });
         } else {
+            // Waits of at most an hour: the steady clock's time point would
+            // overflow for a far deadline, and the loop re-checks it anyway.
+            constexpr uint64_t kLongestWait = 3600ull * 1000000000ull;
             const uint64_t until = std::min(nextFire, deadline);
-            const auto wait = std::chrono::nanoseconds(until > current ? until - current : 0);
+            const auto wait = std::chrono::nanoseconds(until > current ? std::min(until - current, kLongestWait) : 0);
             mWake.wait_for(lock, wait, [this] { return mWoken || mStopped; });
         }
     }

@@ -30,6 +30,22 @@ inline constexpr const char* kUSBDevicePropertyLocationID = "locationID";
 
 inline constexpr UInt16 kIOUSBFindInterfaceDontCare = 0xFFFF;
 inline constexpr IOReturn kIOUSBPipeStalled = static_cast<IOReturn>(0xE000404F);
+inline constexpr IOReturn kIOReturnAborted = static_cast<IOReturn>(0xE00002EB);
+inline constexpr IOReturn kIOReturnUnderrun = static_cast<IOReturn>(0xE00002E7);
+inline constexpr IOReturn kIOReturnIsoTooOld = static_cast<IOReturn>(0xE00002EE);
+inline constexpr IOReturn kIOUSBNotSent2Err = static_cast<IOReturn>(0xE000400E);
+inline constexpr IOReturn kIOUSBTransactionTimeout = static_cast<IOReturn>(0xE0004051);
+
+// Completion of an asynchronous transfer: the reference given at submission,
+// the status and one argument (bytes moved, or the isochronous frame list).
+using IOAsyncCallback1 = void (*)(void* refcon, IOReturn result, void* arg0);
+
+// One frame of an isochronous transfer.
+struct IOUSBIsocFrame {
+    IOReturn frStatus = 0;
+    UInt16 frReqCount = 0;
+    UInt16 frActCount = 0;
+};
 
 enum : UInt8 {
     kUSBDeviceSpeedLow = 0,
@@ -78,6 +94,19 @@ struct IOUSBDevRequest {
     UInt16 wLength = 0;
     void* pData = nullptr;
     UInt32 wLenDone = 0;
+};
+
+// A control request with its two timeouts in milliseconds.
+struct IOUSBDevRequestTO {
+    UInt8 bmRequestType = 0;
+    UInt8 bRequest = 0;
+    UInt16 wValue = 0;
+    UInt16 wIndex = 0;
+    UInt16 wLength = 0;
+    void* pData = nullptr;
+    UInt32 wLenDone = 0;
+    UInt32 noDataTimeout = 0;
+    UInt32 completionTimeout = 0;
 };
 
 enum : UInt8 {

@@ -28,9 +28,11 @@ public:
     // Takes every device off the bus without telling anyone.
     void Reset();
 
+    // The device state of a plugged entry; null when none.
+    std::shared_ptr<IOUSBSimulatedDevice> Find(uint64_t entryID);
+
 private:
     IOUSBSimulatedBus() = default;
-    std::shared_ptr<IOUSBSimulatedDevice> Find(uint64_t entryID);
 
     std::mutex mMutex;
     std::map<uint64_t, std::shared_ptr<IOUSBSimulatedDevice>> mDevices;

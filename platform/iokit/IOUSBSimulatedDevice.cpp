@@ -186,5 +186,6 @@ IOReturn IOUSBSimulatedDevice::SetAlternate(int index, UInt8 setting)
         static_cast<size_t>(index) >= mProfile.configurations[0].interfaces.size())
         return kIOReturnBadArgument;
     mProfile.configurations[0].interfaces[static_cast<size_t>(index)].alternateSetting = setting;
+    mTransfers.SetAlternate(index, setting);
     return kIOReturnSuccess;
 }

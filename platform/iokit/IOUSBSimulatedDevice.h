@@ -2,6 +2,7 @@
 
 #include "platform/iokit/IOUSBLib.h"
 #include "platform/iokit/IOUSBSimulatedDeviceProfile.h"
+#include "platform/iokit/IOUSBSimulatedTransfers.h"
 
 #include <mutex>
 #include <vector>
@@ -32,6 +33,7 @@ public:
     IOReturn SetAlternate(int index, UInt8 setting);
 
     const IOUSBSimulatedDeviceProfile& GetProfile() const { return mProfile; }
+    IOUSBSimulatedTransfers& GetTransfers() { return mTransfers; }
     // The registry entry IDs of its interfaces, by position in configuration 0.
     std::vector<uint64_t> mInterfaceEntryIDs;
 
@@ -42,4 +44,5 @@ private:
     std::vector<bool> mInterfaceOpen;
     bool mOpen = false;
     bool mUnplugged = false;
+    IOUSBSimulatedTransfers mTransfers;
 };

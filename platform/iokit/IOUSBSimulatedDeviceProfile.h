@@ -35,6 +35,11 @@ enum class IOUSBSimulatedCall {
     SetAlternateInterface,
     GetInterfaceNumber,
     GetNumEndpoints,
+    ControlRequest,
+    ReadPipe,
+    ReadIsochPipe,
+    CreateInterfaceAsyncEventSource,
+    GetBusFrameNumber,
 };
 
 struct IOUSBSimulatedInterfaceProfile {

@@ -1,0 +1,3 @@
+#include "engine/usb/CReadDataClient.h"
+
+CReadDataClient::~CReadDataClient() = default;

@@ -1,0 +1,3 @@
+#include "engine/usb/SorrelRTMultireaderMixin.h"
+
+SorrelRTMultireaderMixin::~SorrelRTMultireaderMixin() = default;

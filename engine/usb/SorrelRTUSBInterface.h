@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/usb/KX200_Transport.h"
+#include "platform/iokit/IOUSBInterfaceInterface.h"
+#include "portable-core/threads/CNoxThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The transport of the Sorrel devices over their two opened USB interfaces:
+// control transfers on pipe 0 of the streaming interface, the interrupt read
+// on pipe 1 of the second one. The interfaces belong to the device object,
+// which keeps them open while this lives.
+//
+// Control transfers are logged, one line each, only when the environment
+// variable PONTARO_USB_IO_LOG names a folder; the log never follows a
+// symbolic link and stops with a closing line at 64 MiB.
+class SorrelRTUSBInterface : public KX200_Transport {
+public:
+    static constexpr const char* kLogFolderVariable = "PONTARO_USB_IO_LOG";
+    static constexpr const char* kLogFileName = "verbosesorrelrtio.log";
+    static constexpr uint64_t kLogLimitBytes = 64ull * 1024 * 1024;
+    static constexpr const char* kLogClosingLine = "log stopped: size limit reached\n";
+    static constexpr uint32_t kNoDataTimeoutMs = 3000;
+    static constexpr uint32_t kCompletionTimeoutMs = 2000;
+    static constexpr uint8_t kControlPipe = 0;
+    static constexpr uint8_t kInterruptPipe = 1;
+
+    SorrelRTUSBInterface(IOUSBInterfaceInterface* controlInterface, IOUSBInterfaceInterface* interruptInterface);
+    ~SorrelRTUSBInterface() override;
+
+    int32_t ControlTransfer(uint8_t request, uint16_t index, uint16_t value, uint8_t* data, uint16_t length,
+                            bool hostToDevice, uint32_t* transferred) override;
+    void StopInterruptRead() override;
+    void StartInterruptRead() override;
+    bool IsInterruptReadPending() override;
+    bool IsInterruptReadArmed() override;
+    bool StartInterruptThread() override;
+    bool StopInterruptThread() override;
+    virtual void InterruptThreadLoop();
+
+    uint16_t GetVendorID();
+    uint16_t GetProductID();
+
+    // The log line of one transfer, byte for byte as written.
+    static std::string FormatLogLine(bool hostToDevice, int32_t status, uint16_t index, uint16_t value,
+                                     uint16_t length, const uint8_t* data, uint32_t transferred);
+
+private:
+    static int64_t ThreadEntry(void* user);
+    static void InterruptCompleted(void* refcon, IOReturn result, void* arg0);
+    void OpenLog();
+    void WriteLog(const std::string& line);
+
+    IOUSBInterfaceInterface* const mControlInterface;
+    IOUSBInterfaceInterface* const mInterruptInterface;
+    uint8_t mInterruptBuffer[64] = {};
+    std::atomic<bool> mInterruptReceived{false};
+    std::atomic<bool> mInterruptArmed{false};
+    CNoxThread mInterruptThread{false};
+    FILE* mLogFile = nullptr;
+    std::atomic<uint64_t> mLogBytes{0};
+    std::atomic<bool> mLogStopped{false};
+};
