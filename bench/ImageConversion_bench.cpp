@@ -17,6 +17,7 @@
 #include "portable-core/imageconversion/converter/QVBasicConverterRegistry.h"
 #include "portable-core/imageconversion/kernels/Convert420PlanarToRGB32.h"
 #include "portable-core/imageconversion/kernels/MatrixRows.h"
+#include "portable-core/imageconversion/kernels/RepackRows.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
 
@@ -372,9 +373,8 @@ const std::vector<MatrixCase>& MatrixCases()
 // One kernel beside its libyuv peer (where libyuv has one) and memcpy of the
 // larger of the two frames, in the same iteration, ours and the peer taking
 // turns at going first.
-void BM_MatrixKernels(benchmark::State& state)
+void RunBesidePeers(benchmark::State& state, const MatrixCase& c, const std::string& variant)
 {
-    const MatrixCase& c = MatrixCases()[static_cast<size_t>(state.range(1))];
     const int32_t height = static_cast<int32_t>(state.range(0));
     const int32_t width = height * 16 / 9;
     AnyPictures pictures(width, height, c.source, c.destination, c.sourceSpec, c.destinationSpec);
@@ -406,10 +406,98 @@ void BM_MatrixKernels(benchmark::State& state)
     }
     state.counters["memcpy_ms"] = copyMs;
     state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
-    state.SetLabel(std::string(c.name) + " (" + SelectMatrixRows(NoxCpuInfo.featureFlags).name + ")" +
+    state.SetLabel(std::string(c.name) + " (" + variant + ")" +
                    (c.peer ? std::string(" vs libyuv ") + c.peerName : std::string(" vs memcpy")));
 }
+
+void BM_MatrixKernels(benchmark::State& state)
+{
+    RunBesidePeers(state, MatrixCases()[static_cast<size_t>(state.range(1))],
+                   SelectMatrixRows(NoxCpuInfo.featureFlags).name);
+}
 BENCHMARK(BM_MatrixKernels)
+    ->ArgNames({"height", "case"})
+    ->ArgsProduct({{1080, 720}, benchmark::CreateDenseRange(0, 12, 1)})
+    ->Unit(benchmark::kMillisecond);
+
+// The repacks, channel swaps, RGB 5-6-5 and fixed BT.601 4:2:2 kernels, one
+// case per family, beside libyuv's same conversion. Our ARGB, BGRA and RGBA
+// are libyuv's "BGRA", "ARGB" and "ABGR".
+const std::vector<MatrixCase>& RepackAndFixedRGBCases()
+{
+    using Spec = const CImageBufferSpec&;
+    static const std::vector<MatrixCase> cases = {
+        {"YUYV to I420", k422YUYV, k420Planar, 0, 0, &VU_422YUYV_420Planar, false, "YUY2ToI420",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::YUY2ToI420(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1),
+                                d.mPlanes[2], Stride(d, 2), w, h);
+         }},
+        {"UYVY to NV12", k422UYVY, k420SemiPlanarUV, 0, 0, &VU_422UYVY_420SemiPlanarUV, false, "UYVYToNV12",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::UYVYToNV12(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), w,
+                                h);
+         }},
+        {"I420 to UYVY", k420Planar, k422UYVY, 0, 0, &VU_420Planar_422UYVY, false, "I420ToUYVY",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToUYVY(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"I422 to UYVY", k422Planar, k422UYVY, 0, 0, &VU_422Planar_422UYVY, false, "I422ToUYVY",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I422ToUYVY(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"BGRA to RGBA", kBGRA, kRGBA, 0, 0, &VU_RGBA_BGRA, false, "ARGBToABGR",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::ARGBToABGR(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"ARGB to BGRA", kARGB, kBGRA, 0, 0, &VU_ARGB_BGRA, false, "BGRAToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::BGRAToARGB(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"ARGB to RGBA", kARGB, kRGBA, 0, 0, &VU_ARGB_RGBA, false, "ARGBShuffle",
+         [](Spec s, Spec d, int w, int h) {
+             static const uint8_t kShuffle[16] = {1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12};
+             libyuv::ARGBShuffle(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), kShuffle, w, h);
+         }},
+        {"I422 to BGRA", k422Planar, kBGRA, 0, 0, &VU_422Planar_BGRA, false, "I422ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I422ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"I420 to RGB565", k420Planar, kRGB565, 0, 0, &VU_420Planar_RGB565, false, "I420ToRGB565",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToRGB565(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                  d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"I422 to RGB565", k422Planar, kRGB565, 0, 0, &VU_422Planar_RGB565, false, "I422ToRGB565",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I422ToRGB565(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                  d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"RGB565 to BGRA", kRGB565, kBGRA, 0, 0, &VU_RGB565_BGRA, false, "RGB565ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::RGB565ToARGB(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"YUYV to BGRA", k422YUYV, kBGRA, 0, 0, &VU_422YUYV_BGRA, false, "YUY2ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::YUY2ToARGB(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+        {"UYVY to BGRA", k422UYVY, kBGRA, 0, 0, &VU_422UYVY_BGRA, false, "UYVYToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::UYVYToARGB(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+    };
+    return cases;
+}
+
+void BM_RepackAndFixedRGBKernels(benchmark::State& state)
+{
+    const MatrixCase& c = RepackAndFixedRGBCases()[static_cast<size_t>(state.range(1))];
+    // Both row families offer every kind at every level: one name serves.
+    RunBesidePeers(state, c, GetRepackRowsVariantName(NoxCpuInfo.featureFlags, kRepackSwap3210));
+}
+BENCHMARK(BM_RepackAndFixedRGBKernels)
     ->ArgNames({"height", "case"})
     ->ArgsProduct({{1080, 720}, benchmark::CreateDenseRange(0, 12, 1)})
     ->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 #include "engine/manager/KTAVPipelineInterface.h"
 #include "engine/pipelines/KTAVPipelineEncoderState.h"
 #include "engine/pipelines/KTAVPipelineType.h"
-#include "engine/recording/KTAVRecordingMetaData.h"
+#include "engine/recording/metadata/KTAVRecordingMetaData.h"
 #include "engine/settings/KTAVEngineSettings.h"
 #include "engine/settings/KTAVSettingsNotificationInterface.h"
 #include "engine/units/KTAVUnit.h"

@@ -2,14 +2,16 @@
 
 namespace KTAV_Recording {
 
-KTAVRecordingHelper& KTAVRecordingHelper::GetInstance()
-{
-    static KTAVRecordingHelper* const sHelper = new KTAVRecordingHelper();
-    return *sHelper;
+KTAVRecordingHelper& KTAVRecordingHelper::GetInstance() {
+    static KTAVRecordingHelper sHelper;
+    return sHelper;
 }
 
-KTAVResult KTAVRecordingHelper::StartFileMonitor(const std::string& folder)
-{
+KTAVRecordingHelper::KTAVRecordingHelper() { KTAVRecordingLibraryInterface::Install(this); }
+
+KTAVRecordingHelper::~KTAVRecordingHelper() { KTAVRecordingLibraryInterface::Install(nullptr); }
+
+KTAVResult KTAVRecordingHelper::StartFileMonitor(const std::string& folder) {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mMonitoredFolder == folder)
         return KTAVResult::OkNoDataChanged;
@@ -17,8 +19,7 @@ KTAVResult KTAVRecordingHelper::StartFileMonitor(const std::string& folder)
     return KTAVResult::Ok;
 }
 
-KTAVResult KTAVRecordingHelper::StopFileMonitor()
-{
+KTAVResult KTAVRecordingHelper::StopFileMonitor() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mMonitoredFolder.empty())
         return KTAVResult::OkNoDataChanged;
@@ -26,10 +27,21 @@ KTAVResult KTAVRecordingHelper::StopFileMonitor()
     return KTAVResult::Ok;
 }
 
-std::string KTAVRecordingHelper::GetMonitoredFolder() const
-{
+std::string KTAVRecordingHelper::GetMonitoredFolder() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mMonitoredFolder;
 }
 
-} // namespace KTAV_Recording
+void KTAVRecordingHelper::SetLibraryDirtyDelayed(bool dirty, int32_t delayMs) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRequests.push_back({dirty, delayMs});
+}
+
+std::vector<KTAVRecordingHelper::LibraryDirtyRequest> KTAVRecordingHelper::TakeLibraryDirtyRequests() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<LibraryDirtyRequest> taken;
+    taken.swap(mRequests);
+    return taken;
+}
+
+}  // namespace KTAV_Recording

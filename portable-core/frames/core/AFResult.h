@@ -21,3 +21,11 @@ constexpr AFResult kAFResultNotMappable = static_cast<AFResult>(0x8BF5000C);
 constexpr AFResult kAFResultPixelFormatNotSupported = static_cast<AFResult>(0x8BF5000D);
 constexpr AFResult kAFResultLibraryNotInstalled = static_cast<AFResult>(0x8BF5000E);
 constexpr AFResult kAFResultIncongruentParameters = static_cast<AFResult>(0x8BF5000F);
+
+// Frame alias and map holds.
+// Busy: held in the other direction, or a write request meets a held frame.
+constexpr AFResult kAFResultFrameLockBusy = static_cast<AFResult>(0x8BFB0001);
+// An exclusive shared request meets a frame that others hold shared.
+constexpr AFResult kAFResultFrameLockShared = static_cast<AFResult>(0x8BFB0002);
+constexpr AFResult kAFResultFrameLockNoFrame = static_cast<AFResult>(0x8BFB0003);
+constexpr AFResult kAFResultFrameLockTimedOut = static_cast<AFResult>(0x8BFB0004);

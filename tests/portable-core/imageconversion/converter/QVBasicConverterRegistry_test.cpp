@@ -111,7 +111,7 @@ TEST(QVBasicConverterRegistry, SetIndexOfEachScalingMode)
 TEST(QVBasicConverterRegistry, PlaceholdersReportUnavailable)
 {
     for (ConverterFunction kernel :
-         {&NEON_420Planar_RGBA, &VU_422Planar_BGRA, &Scalar_420Planar_BGRA, &Scalar_Identity, kQVChecksumKernels[3]}) {
+         {&NEON_420Planar_RGBA, &VU_AnyPlanar_AnyPlanar, &Scalar_420Planar_BGRA, &Scalar_Identity, kQVChecksumKernels[3]}) {
         QVKernelContext context;
         kernel(&context);
         EXPECT_EQ(context.mStatus, kQVStatusUnavailable);

@@ -192,13 +192,13 @@ TEST_F(QVBasicConverterTest, StatusAndAspectRatio)
 TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
 {
     CGuardPagedImage source(MakeTraits(k422Planar, 64, 32));
-    CGuardPagedImage destination(MakeTraits(kBGRA, 64, 32));
+    CGuardPagedImage destination(MakeTraits(k420Planar, 64, 32));
     CImageConversionOptions options;
     options.mBorderFill = 1;
     EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
     EXPECT_EQ(destination.DescribeLostPoison(), "");
-    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_422Planar_BGRA_3(normal->normal) for the first "
-                                      "time."),
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_AnyPlanar_AnyPlanar_3(normal->normal) for the "
+                                      "first time."),
               1u);
 }
 

@@ -1,0 +1,26 @@
+#include "portable-core/frames/core/CAbstractFrameCompletionMarker.h"
+
+CAbstractFrameCompletionMarker::CAbstractFrameCompletionMarker(const CRecycledCountedObjectStorePtr& store)
+    : CRecycledCountedObject(store)
+{
+}
+
+bool CAbstractFrameCompletionMarker::NeedsContextLock()
+{
+    return false;
+}
+
+bool CAbstractFrameCompletionMarker::IsQueryThrottled()
+{
+    return false;
+}
+
+bool CAbstractFrameCompletionMarker::IsComplete(CAbstractFrameDevice*)
+{
+    return false;
+}
+
+bool CAbstractFrameCompletionMarker::IsCompleteWithContext(CAbstractFrameDeviceContextHolder&)
+{
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "portable-core/frames/core/CRemoteVideoFrameStore.h"
+
+CRemoteVideoFrameStore::~CRemoteVideoFrameStore()
+{
+    Flush();
+}

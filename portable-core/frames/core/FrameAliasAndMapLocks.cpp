@@ -1,0 +1,328 @@
+#include "portable-core/frames/core/FrameAliasAndMapLocks.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+
+#include "portable-core/base/NoxSleep.h"
+#include "portable-core/frames/core/CAbstractFrame.h"
+#include "portable-core/threads/NoxSpinBackoff.h"
+#include "portable-core/time/NoxMonotonicClock.h"
+
+namespace {
+
+constexpr int kSharedSign = 1;
+constexpr int kExclusiveSign = -1;
+constexpr int kTransitionSpins = 8;
+
+// Takes one hold of sign c off the counter; the last one runs the hook while
+// the counter shows the transition value.
+template <class Hook>
+bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
+{
+    // The read-modify-write is a full fence before the hook; the final store
+    // is ordered before the caller's read of the waiter count.
+    const int32_t before = holds.mCounter.fetch_sub(c);
+    if (before != 2 * c)
+        return false;
+    try {
+        hook();
+    } catch (...) {
+        holds.mCounter.store(0);
+        throw;
+    }
+    holds.mCounter.store(0);
+    return true;
+}
+
+// c: +1 for a shared request, -1 for a write request. Adds one hold of sign c unless the frame is held the other way; waits out
+// a transition of the same direction. The first holder runs the hook; a hook
+// that fails or throws frees the counter and wakes a waiter of the other
+// direction, which would otherwise wait for a release that never comes.
+// onHeld hands the new hold to the caller's out; releaseHook is the last
+// release's hook, for a hold that is taken back.
+template <class Hook, class ReleaseHook, class OnHeld>
+AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, Hook&& hook,
+                    ReleaseHook&& releaseHook, OnHeld&& onHeld)
+{
+    int32_t d = holds.mCounter.load();
+    int transitionWaits = 0;
+    for (;;) {
+        if (static_cast<int64_t>(d) * c < 0)
+            return kAFResultFrameLockBusy;
+        if (d == c) {
+            // Hooks are mostly short: spin and yield a little before the
+            // 10-microsecond sleeps.
+            if (transitionWaits < kTransitionSpins)
+                SpinBackoff(transitionWaits++);
+            else
+                SleepMicroseconds(10);
+            d = holds.mCounter.load();
+            continue;
+        }
+        if (holds.mCounter.compare_exchange_weak(d, d + c))
+            break;
+    }
+    if (d == 0) {
+        // The compare-and-swap was a full fence before the hook.
+        AFResult result = 0;
+        auto freeCounter = [&] {
+            holds.mCounter.store(0);
+            if (holds.mWaiters.load() > 0)
+                holds.mSemaphore.Signal();
+        };
+        try {
+            result = hook();
+        } catch (...) {
+            freeCounter();
+            throw;
+        }
+        if (result < 0) {
+            freeCounter();
+            return result;
+        }
+        try {
+            onHeld();
+        } catch (...) {
+            freeCounter();
+            throw;
+        }
+        holds.mCounter.store(2 * c, std::memory_order_release);
+        return 0;
+    }
+    if (exclusive || write) {
+        // The added hold goes again, out stays empty. The other holders may
+        // have gone meanwhile, making it the last hold: then it is released
+        // as any last hold is, or the counter would stay in transition.
+        if (ReleaseCounter(holds, c, releaseHook) && holds.mWaiters.load() > 0)
+            holds.mSemaphore.Signal();
+        return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
+    }
+    onHeld();
+    return 0;
+}
+
+// Retries while busy, with one deadline for the whole wait.
+template <class Try>
+AFResult WaitCounter(CAbstractFrameHoldCounter& holds, const NoxRelativeTimeout& timeout, Try&& attempt)
+{
+    // An uncontended request never counts as a waiter. A busy one counts
+    // itself before trying again, so a release that frees the frame after
+    // that attempt sees it and signals.
+    const AFResult first = attempt();
+    if (first != kAFResultFrameLockBusy || timeout == 0)
+        return first;
+    holds.mWaiters.fetch_add(1);
+    struct LeaveWaiters {
+        CAbstractFrameHoldCounter& holds;
+        ~LeaveWaiters() { holds.mWaiters.fetch_sub(1); }
+    } leave{holds};
+    int64_t deadline = 0;
+    if (timeout > 0) {
+        const int64_t now = GetMonotonicTimeNs();
+        deadline = timeout > std::numeric_limits<int64_t>::max() - now ? std::numeric_limits<int64_t>::max()
+                                                                        : now + timeout;
+    }
+    for (;;) {
+        const AFResult result = attempt();
+        if (result != kAFResultFrameLockBusy)
+            return result;
+        // A time-out of 0 does not wait; a spent deadline ends the wait even
+        // while signals keep coming.
+        if (timeout == 0)
+            return kAFResultFrameLockBusy;
+        NoxRelativeTimeout remaining = timeout;
+        if (timeout > 0) {
+            remaining = deadline - GetMonotonicTimeNs();
+            if (remaining <= 0)
+                return kAFResultFrameLockTimedOut;
+        }
+        if (!holds.mSemaphore.Wait(remaining))
+            return kAFResultFrameLockTimedOut;
+    }
+}
+
+int SignOf(bool exclusiveHold)
+{
+    return exclusiveHold ? kExclusiveSign : kSharedSign;
+}
+
+}  // namespace
+
+namespace {
+
+AFResult TryAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* frame,
+                     const CAbstractAliasingPars& pars, bool exclusive)
+{
+    out.Reset();
+    if (!frame)
+        return kAFResultFrameLockNoFrame;
+    return TryCounter(
+        frame->GetAliasHolds(), SignOf(write), write, exclusive,
+        [&] { return frame->SetCompletionMarker(write, pars); },
+        [&] {
+            CAbstractAliasingPars releasePars;
+            frame->WaitForCompletion(write, releasePars);
+        },
+        [&] { out.Adopt(CCountedPtr<CAbstractFrame>(frame), write); });
+}
+
+AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* frame,
+                             const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout)
+{
+    if (!frame) {
+        out.Reset();
+        return kAFResultFrameLockNoFrame;
+    }
+    return WaitCounter(frame->GetAliasHolds(), timeout,
+                       [&] { return TryAliasing(out, write, frame, pars, exclusive); });
+}
+
+}  // namespace
+
+AFResult TryLockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, const CAbstractFrameAliasRequest& request,
+                                 bool exclusive)
+{
+    return TryAliasing(out, write, request.mFrame.get(), request.mPars, exclusive);
+}
+
+AFResult WaitAndLockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write,
+                                     const CAbstractFrameAliasRequest& request, bool exclusive,
+                                     const NoxRelativeTimeout& timeout)
+{
+    return WaitAndLockAliasing(out, write, request.mFrame.get(), request.mPars, exclusive, timeout);
+}
+
+void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code,
+                          const CAbstractFrameAliasRequest& request, bool exclusive,
+                          const NoxRelativeTimeout& timeout)
+{
+    LockFrameForAliasing(out, write, code, request.mFrame.get(), request.mPars, exclusive, timeout);
+}
+
+void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code, CAbstractFrame* frame,
+                          const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout)
+{
+    out.Reset();
+    const AFResult result = WaitAndLockAliasing(out, write, frame, pars, exclusive, timeout);
+    if (code)
+        *code = result;
+}
+
+AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbstractFrameMapRequest& request,
+                                bool exclusive)
+{
+    ReleaseMappedFrameHolds(out);
+    CAbstractFrame* frame = request.mLocked.GetFrame().get();
+    if (!frame)
+        return kAFResultFrameLockNoFrame;
+    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive,
+                      [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [&] { frame->DoUnmap(); },
+                      [&] {
+                          out.mLocked = request.mLocked;
+                          out.mMapWrite = write;
+                          out.mHoldsMap = true;
+                      });
+}
+
+AFResult WaitAndLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbstractFrameMapRequest& request,
+                                    bool exclusive, const NoxRelativeTimeout& timeout)
+{
+    if (!request.mLocked.GetFrame()) {
+        ReleaseMappedFrameHolds(out);
+        return kAFResultFrameLockNoFrame;
+    }
+    // The request's alias hold keeps the frame alive meanwhile.
+    CAbstractFrame* frame = request.mLocked.GetFrame().get();
+    return WaitCounter(frame->GetMapHolds(), timeout,
+                       [&] { return TryLockFrameForMapping(out, write, request, exclusive); });
+}
+
+void LockFrameForMapping(CAbstractFrameMappedLock& out, bool write, int32_t* code, CAbstractFrameMapRequest& request,
+                         bool exclusive, const NoxRelativeTimeout& timeout)
+{
+    ReleaseMappedFrameHolds(out);
+    const AFResult result = WaitAndLockFrameForMapping(out, write, request, exclusive, timeout);
+    if (code)
+        *code = result;
+}
+
+bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+{
+    if (!frame)
+        return false;
+    return ReleaseCounter(frame->GetAliasHolds(), SignOf(write), [&] { frame->WaitForCompletion(write, pars); });
+}
+
+bool ReleaseFrameAliasHold(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
+{
+    return ReleaseFrameAliasHold(locked.GetFrame().get(), write, pars);
+}
+
+bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
+{
+    CAbstractFrame* frame = locked.GetFrame().get();
+    if (!frame)
+        return false;
+    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [&] { frame->DoUnmap(); });
+}
+
+void ReleaseFrameAliasHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
+{
+    CAbstractFrame* frame = locked.GetFrame().get();
+    if (ReleaseFrameAliasHold(frame, write, pars) && frame->GetAliasHolds().mWaiters.load() > 0)
+        frame->GetAliasHolds().mSemaphore.Signal();
+}
+
+void ReleaseFrameMapHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write)
+{
+    CAbstractFrame* frame = locked.GetFrame().get();
+    if (ReleaseFrameMapHold(locked, write) && frame->GetMapHolds().mWaiters.load() > 0)
+        frame->GetMapHolds().mSemaphore.Signal();
+}
+
+void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
+{
+    if (lock.mHoldsMap) {
+        lock.mHoldsMap = false;
+        try {
+            ReleaseFrameMapHoldAndWake(lock.mLocked, lock.mMapWrite);
+        } catch (...) {
+            // Runs where destructors run: the remaining holds still go.
+        }
+    }
+    lock.mMapWrite = false;
+    try {
+        lock.mLocked.Reset();
+    } catch (...) {
+    }
+}
+
+void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
+{
+    try {
+        locked.Reset();
+    } catch (...) {
+        std::abort();
+    }
+}
+
+void AppendRelativeTimeout(CLogText& text, const NoxRelativeTimeout& timeout)
+{
+    if (timeout < 0) {
+        text.Append("<Infinite>");
+        return;
+    }
+    if (timeout == 0) {
+        text.Append("<Instantaneous>");
+        return;
+    }
+    if (timeout > std::numeric_limits<int64_t>::max() - 999999) {
+        text.Append("<Expired>");
+        return;
+    }
+    int64_t ms = (timeout + 999999) / 1000000;
+    if (ms > std::numeric_limits<int32_t>::max())
+        ms = std::numeric_limits<int32_t>::max();
+    text.AppendFormat(16, "%dms", static_cast<int>(ms));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "portable-core/frames/core/CAbstractAliasingPars.h"
+#include "portable-core/objects/CCountedPtr.h"
+
+class CAbstractFrame;
+
+template <class Ptr, class Pars, int Kind>
+class TLockedPtr;
+
+// A frame pointer that owns one alias hold of its frame, in the direction
+// its write flag gives. A copy takes one more hold of the same kind while
+// the frame shows one (else the copy is empty); destruction releases the
+// hold with wake-up.
+template <>
+class TLockedPtr<CCountedPtr<CAbstractFrame>, CAbstractAliasingPars, 0> {
+public:
+    TLockedPtr() = default;
+    TLockedPtr(const TLockedPtr& other);
+    TLockedPtr(TLockedPtr&& other) noexcept;
+    TLockedPtr& operator=(const TLockedPtr& other);
+    TLockedPtr& operator=(TLockedPtr&& other) noexcept;
+    ~TLockedPtr();
+
+    // Releases the hold and drops the frame.
+    void Reset();
+    // Takes over a hold the caller has already added to the frame's counter.
+    void Adopt(const CCountedPtr<CAbstractFrame>& frame, bool write);
+
+    const CCountedPtr<CAbstractFrame>& GetFrame() const { return mFrame; }
+    bool IsWrite() const { return mWrite; }
+    void SetWrite(bool write) { mWrite = write; }
+    explicit operator bool() const { return mFrame != nullptr; }
+
+private:
+    void CopyHold(const TLockedPtr& other);
+
+    CCountedPtr<CAbstractFrame> mFrame;
+    bool mWrite = false;
+};
+
+using CAbstractFrameLockedPtr = TLockedPtr<CCountedPtr<CAbstractFrame>, CAbstractAliasingPars, 0>;

@@ -1,0 +1,225 @@
+#include "portable-core/frames/core/FrameAliasAndMapLocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "portable-core/frames/core/CAbstractFrame.h"
+#include "tests/support/frames/CTestFrame.h"
+#include "tests/support/frames/CTestFrameDevice.h"
+#include "tests/support/frames/FrameTestSpecs.h"
+
+namespace {
+
+constexpr AFResult kHookFailure = static_cast<AFResult>(0x80001234);
+constexpr NoxRelativeTimeout kOneMs = 1000000;
+
+class FrameLocksTest : public testing::Test {
+protected:
+    CCountedPtr<CTestFrameDevice> mDevice{new CTestFrameDevice};
+    CCountedPtr<CTestFrame> mFrame{static_cast<CTestFrame*>(mDevice->MakeFrame(MakeTestSpec()).get())};
+
+    CAbstractFrameLockedPtr Alias(bool write, bool exclusive, NoxRelativeTimeout timeout, AFResult* code)
+    {
+        return mFrame->LockForAliasing(write, timeout, CAbstractAliasingPars(), exclusive, code);
+    }
+};
+
+enum class Holds { kNone, kOneShared, kTwoShared, kOneWrite };
+enum class Request { kShared, kExclusiveShared, kWrite };
+
+struct ProtocolCase {
+    const char* name;
+    Holds before;
+    Request request;
+    NoxRelativeTimeout timeout;
+    AFResult firstHookFailure;
+    AFResult code;
+    int32_t counterAfter;
+    int firstHookCalls;  // by the request
+    int lastHookCalls;   // once every hold is gone
+};
+
+const ProtocolCase kProtocolCases[] = {
+    {"free_shared", Holds::kNone, Request::kShared, 0, 0, 0, 2, 1, 1},
+    {"free_exclusive_shared", Holds::kNone, Request::kExclusiveShared, 0, 0, 0, 2, 1, 1},
+    {"free_write", Holds::kNone, Request::kWrite, 0, 0, 0, -2, 1, 1},
+    {"shared_joins_shared", Holds::kOneShared, Request::kShared, 0, 0, 0, 3, 0, 1},
+    {"two_shared_join_unlimited", Holds::kTwoShared, Request::kShared, -1, 0, 0, 4, 0, 1},
+    {"exclusive_shared_on_shared", Holds::kOneShared, Request::kExclusiveShared, kOneMs, 0, kAFResultFrameLockShared,
+     2, 0, 1},
+    {"write_on_shared_no_wait", Holds::kOneShared, Request::kWrite, 0, 0, kAFResultFrameLockBusy, 2, 0, 1},
+    {"write_on_shared_times_out", Holds::kOneShared, Request::kWrite, kOneMs, 0, kAFResultFrameLockTimedOut, 2, 0,
+     1},
+    {"shared_on_write_no_wait", Holds::kOneWrite, Request::kShared, 0, 0, kAFResultFrameLockBusy, -2, 0, 1},
+    {"shared_on_write_times_out", Holds::kOneWrite, Request::kShared, kOneMs, 0, kAFResultFrameLockTimedOut, -2, 0,
+     1},
+    {"write_on_write_no_wait", Holds::kOneWrite, Request::kWrite, 0, 0, kAFResultFrameLockBusy, -2, 0, 1},
+    {"exclusive_shared_on_write", Holds::kOneWrite, Request::kExclusiveShared, 0, 0, kAFResultFrameLockBusy, -2, 0,
+     1},
+    {"failing_hook", Holds::kNone, Request::kShared, -1, kHookFailure, kHookFailure, 0, 1, 0},
+    {"failing_hook_write", Holds::kNone, Request::kWrite, kOneMs, kHookFailure, kHookFailure, 0, 1, 0},
+};
+
+class FrameLockProtocolTest : public FrameLocksTest, public testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(FrameLockProtocolTest, CodeCounterAndHooks)
+{
+    const ProtocolCase& c = GetParam();
+    std::vector<CAbstractFrameLockedPtr> held;
+    AFResult code = 0;
+    const int sharedHolds = c.before == Holds::kOneShared ? 1 : c.before == Holds::kTwoShared ? 2 : 0;
+    for (int i = 0; i < sharedHolds; ++i)
+        held.push_back(Alias(false, false, 0, &code));
+    if (c.before == Holds::kOneWrite)
+        held.push_back(Alias(true, false, 0, &code));
+    const int firstBefore = mFrame->mFirstAliasCalls.load();
+
+    mFrame->mFirstAliasFailure = c.firstHookFailure;
+    code = 12345;
+    CAbstractFrameLockedPtr locked = Alias(c.request == Request::kWrite, c.request == Request::kExclusiveShared,
+                                           c.timeout, &code);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(locked.GetFrame() != nullptr, c.code == 0);
+    EXPECT_EQ(mFrame->GetAliasCounter(), c.counterAfter);
+    EXPECT_EQ(mFrame->mFirstAliasCalls.load() - firstBefore, c.firstHookCalls);
+
+    locked.Reset();
+    held.clear();
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    EXPECT_EQ(mFrame->mLastAliasCalls.load(), c.lastHookCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameLockProtocolTest, testing::ValuesIn(kProtocolCases),
+                         [](const testing::TestParamInfo<ProtocolCase>& info) { return info.param.name; });
+
+TEST_F(FrameLocksTest, RequestWithoutFrameAnswersNoFrameAtOnce)
+{
+    CAbstractFrameLockedPtr out;
+    EXPECT_EQ(WaitAndLockFrameForAliasing(out, false, CAbstractFrameAliasRequest(), false, -1),
+              kAFResultFrameLockNoFrame);
+    CAbstractFrameMappedLock mapped;
+    CAbstractFrameMapRequest request;
+    EXPECT_EQ(WaitAndLockFrameForMapping(mapped, true, request, true, -1), kAFResultFrameLockNoFrame);
+    EXPECT_FALSE(out);
+    EXPECT_FALSE(mapped);
+}
+
+TEST_F(FrameLocksTest, SharedHoldsReleaseThroughTransitionToFree)
+{
+    AFResult code = 0;
+    CAbstractFrameLockedPtr a = Alias(false, false, 0, &code);
+    CAbstractFrameLockedPtr b = Alias(false, false, 0, &code);
+    CAbstractFrameLockedPtr c = Alias(false, false, 0, &code);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 4);
+    CAbstractAliasingPars pars;
+    EXPECT_FALSE(ReleaseFrameAliasHold(a, false, pars));
+    EXPECT_EQ(mFrame->GetAliasCounter(), 3);
+    EXPECT_FALSE(ReleaseFrameAliasHold(b, false, pars));
+    EXPECT_EQ(mFrame->GetAliasCounter(), 2);
+    EXPECT_EQ(mFrame->mLastAliasCalls.load(), 0);
+    EXPECT_TRUE(ReleaseFrameAliasHold(c, false, pars));
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    EXPECT_EQ(mFrame->mLastAliasCalls.load(), 1);
+    EXPECT_FALSE(mFrame->mLastReleaseWrite.load());
+    // The holds are gone already; the pointers drop only their frames.
+    a.Adopt(nullptr, false);
+    b.Adopt(nullptr, false);
+    c.Adopt(nullptr, false);
+}
+
+TEST_F(FrameLocksTest, CopiesOfLockedPointersOwnTheirOwnHolds)
+{
+    AFResult code = 0;
+    CAbstractFrameLockedPtr write = Alias(true, false, 0, &code);
+    {
+        CAbstractFrameLockedPtr copy = write;
+        EXPECT_TRUE(copy.IsWrite());
+        EXPECT_EQ(mFrame->GetAliasCounter(), -3);
+    }
+    EXPECT_EQ(mFrame->GetAliasCounter(), -2);
+    CAbstractFrameLockedPtr moved = std::move(write);
+    EXPECT_FALSE(write);
+    EXPECT_EQ(mFrame->GetAliasCounter(), -2);
+    moved.Reset();
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    EXPECT_TRUE(mFrame->mLastReleaseWrite.load());
+}
+
+TEST_F(FrameLocksTest, MappedFrameHoldsBothAndReleasesMapFirst)
+{
+    AFResult code = 1;
+    CAbstractFrameMappedLock mapped = mFrame->Map(kFrameMapModeRead, 0, &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(mapped);
+    EXPECT_NE(mapped.mBuffer.mPlanes[0], nullptr);
+    EXPECT_TRUE(mapped.IsAliasWrite());
+    EXPECT_TRUE(mapped.IsMapWrite());
+    EXPECT_EQ(mFrame->GetAliasCounter(), -2);
+    EXPECT_EQ(mFrame->GetMapCounter(), -2);
+    EXPECT_EQ(mFrame->mMapCalls.load(), 1);
+
+    // Mapped means exclusively held: nobody else may alias or map.
+    EXPECT_EQ(Alias(false, false, 0, &code).GetFrame(), nullptr);
+    EXPECT_EQ(code, kAFResultFrameLockBusy);
+    EXPECT_FALSE(mFrame->Map(kFrameMapModeRead, 0, &code));
+    EXPECT_EQ(code, kAFResultFrameLockBusy);
+
+    ReleaseMappedFrameHolds(mapped);
+    EXPECT_FALSE(mapped);
+    // Unmapped while still alias-held.
+    EXPECT_EQ(mFrame->HookLog(), "alias+ map unmap alias-");
+    EXPECT_EQ(mFrame->mUnmapCalls.load(), 1);
+    EXPECT_EQ(mFrame->GetMapCounter(), 0);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+
+    // A second mapping maps again.
+    CAbstractFrameMappedLock again = mFrame->Map(kFrameMapModeRead, 0, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(mFrame->mMapCalls.load(), 2);
+}
+
+TEST_F(FrameLocksTest, FailingMapLeavesBothCountersFree)
+{
+    mFrame->mMapFailure = kHookFailure;
+    AFResult code = 0;
+    CAbstractFrameMappedLock mapped = mFrame->Map(kFrameMapModeRead, -1, &code);
+    EXPECT_EQ(code, kHookFailure);
+    EXPECT_FALSE(mapped);
+    EXPECT_EQ(mapped.mBuffer.mPlanes[0], nullptr);
+    EXPECT_EQ(mFrame->GetMapCounter(), 0);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    EXPECT_EQ(mFrame->mUnmapCalls.load(), 0);
+}
+
+TEST_F(FrameLocksTest, ReleaseWithoutWaitersGivesNoSignal)
+{
+    AFResult code = 0;
+    CAbstractFrameLockedPtr locked = Alias(true, false, 0, &code);
+    locked.Reset();
+    EXPECT_EQ(mFrame->GetAliasHolds().mSemaphore.GetCount(), 0);
+}
+
+struct TimeoutText {
+    NoxRelativeTimeout timeout;
+    const char* text;
+};
+
+class AppendRelativeTimeoutTest : public testing::TestWithParam<TimeoutText> {};
+
+TEST_P(AppendRelativeTimeoutTest, Text)
+{
+    CLogText text;
+    AppendRelativeTimeout(text, GetParam().timeout);
+    EXPECT_STREQ(text.GetText(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AppendRelativeTimeoutTest,
+                         testing::Values(TimeoutText{-1, "<Infinite>"}, TimeoutText{0, "<Instantaneous>"},
+                                         TimeoutText{1, "1ms"}, TimeoutText{1000000, "1ms"},
+                                         TimeoutText{1000001, "2ms"},
+                                         TimeoutText{int64_t{1} << 62, "2147483647ms"},
+                                         TimeoutText{INT64_MAX, "<Expired>"}));
+
+}  // namespace

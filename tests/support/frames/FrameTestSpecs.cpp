@@ -1,0 +1,16 @@
+#include "tests/support/frames/FrameTestSpecs.h"
+
+CImageTraits MakeTestTraits(int32_t pixelFormat, int32_t width, int32_t height)
+{
+    CImageTraits traits;
+    traits.mFormat.mPixelFormat = pixelFormat;
+    traits.mWidth = width;
+    traits.mHeight = height;
+    return traits;
+}
+
+CAbstractFrameSpec MakeTestSpec(CAbstractFrameType type, int32_t pixelFormat, int32_t width, int32_t height,
+                                CAbstractFrameMapMode mode)
+{
+    return CAbstractFrameSpec(type, nullptr, MakeTestTraits(pixelFormat, width, height), mode, kFrameSubtypeDefault);
+}
