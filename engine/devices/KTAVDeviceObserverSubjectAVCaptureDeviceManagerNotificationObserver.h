@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSNotification.h"
-#include "platform/foundation/NSObject.h"
+#include "platform/objc/NSObject.h"
 
 class KTAVDeviceObserverSubject;
 

@@ -4,7 +4,7 @@
 #include "platform/avfoundation/AVCaptureDeviceProfile.h"
 #include "platform/avfoundation/AVMediaType.h"
 #include "platform/foundation/NSNotification.h"
-#include "platform/foundation/NSObject.h"
+#include "platform/objc/NSObject.h"
 
 #include <memory>
 #include <string>

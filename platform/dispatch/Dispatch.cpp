@@ -2,6 +2,7 @@
 
 #include "platform/corefoundation/CFPlatformClock.h"
 #include "platform/dispatch/DispatchQueueObject.h"
+#include "platform/dispatch/DispatchSourceObject.h"
 
 dispatch_queue_t dispatch_get_main_queue()
 {
@@ -32,4 +33,40 @@ void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block
     if (queue == nullptr)
         return;
     queue->Submit(when == DISPATCH_TIME_NOW ? CFPlatformClock::NowNanoseconds() : when, std::move(block));
+}
+
+dispatch_source_t dispatch_source_create(dispatch_source_type_t, uintptr_t, unsigned long, dispatch_queue_t queue)
+{
+    if (queue == nullptr)
+        return nullptr;
+    return std::make_shared<DispatchSourceObject>(queue);
+}
+
+void dispatch_source_set_timer(const dispatch_source_t& source, dispatch_time_t start, uint64_t interval, uint64_t)
+{
+    if (source)
+        source->SetTimer(start, interval);
+}
+
+void dispatch_source_set_event_handler(const dispatch_source_t& source, dispatch_block_t handler)
+{
+    if (source)
+        source->SetEventHandler(std::move(handler));
+}
+
+void dispatch_resume(const dispatch_source_t& source)
+{
+    if (source)
+        source->Resume();
+}
+
+void dispatch_source_cancel(const dispatch_source_t& source)
+{
+    if (source)
+        source->Cancel();
+}
+
+long dispatch_source_testcancel(const dispatch_source_t& source)
+{
+    return source && source->IsCancelled() ? 1 : 0;
 }

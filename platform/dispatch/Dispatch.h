@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class DispatchQueueObject;
 using dispatch_queue_t = DispatchQueueObject*;
@@ -28,3 +29,24 @@ void dispatch_async(dispatch_queue_t queue, dispatch_block_t block);
 // Runs block on the queue once when has passed; blocks due at the same time
 // run in the order submitted. DISPATCH_TIME_FOREVER never runs.
 void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block);
+
+// Dispatch sources: only timer sources, whose handler runs on the source's
+// queue when the timer is due. A source is made suspended; dispatch_resume
+// starts it. After dispatch_source_cancel the handler never runs again and
+// is released.
+class DispatchSourceObject;
+using dispatch_source_t = std::shared_ptr<DispatchSourceObject>;
+
+enum class dispatch_source_type_t { timer };
+inline constexpr dispatch_source_type_t DISPATCH_SOURCE_TYPE_TIMER = dispatch_source_type_t::timer;
+
+dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t handle, unsigned long mask,
+                                         dispatch_queue_t queue);
+// First due at start, then every interval nanoseconds; DISPATCH_TIME_FOREVER
+// as interval makes a one-shot timer. Leeway is accepted and not used.
+void dispatch_source_set_timer(const dispatch_source_t& source, dispatch_time_t start, uint64_t interval,
+                               uint64_t leeway);
+void dispatch_source_set_event_handler(const dispatch_source_t& source, dispatch_block_t handler);
+void dispatch_resume(const dispatch_source_t& source);
+void dispatch_source_cancel(const dispatch_source_t& source);
+long dispatch_source_testcancel(const dispatch_source_t& source);

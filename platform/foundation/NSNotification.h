@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/NSObject.h"
+#include "platform/objc/NSObject.h"
 
 #include <string>
 #include <utility>
