@@ -31,6 +31,30 @@ KTAVUnit* AsUnit(const KTAVUnitPtr& unit)
     return static_cast<KTAVUnit*>(unit.get());
 }
 
+// The descriptors of the units of one list that keep() accepts, made under
+// the unit list's lock: the common part, then what fill() adds for the kind.
+template <class Descriptor, class Units, class Keep, class Fill>
+std::vector<Descriptor> DescribeUnits(CNoxThreadMutex& mutex, const Units& units, Keep keep, Fill fill)
+{
+    std::vector<Descriptor> descriptors;
+    CNoxThreadMutexLocker locker(mutex);
+    for (const KTAVUnitPtr& unit : units) {
+        if (!keep(unit))
+            continue;
+        Descriptor descriptor;
+        static_cast<KTAVUnitDescriptor&>(descriptor) = KTAVManager::MakeUnitDescriptor(unit);
+        fill(unit, descriptor);
+        descriptors.push_back(std::move(descriptor));
+    }
+    return descriptors;
+}
+
+// Every unit of the list when owner is null, else those it owns.
+auto OwnedBy(const KTAVUnitPtr& owner)
+{
+    return [&owner](const KTAVUnitPtr& unit) { return !owner || AsUnit(unit)->IsOwnedBy(owner); };
+}
+
 // The two lines of one pin's statistics.
 void AppendPinLines(std::string& table, const std::string& prefix, const KTAVPinStatistics& pin)
 {
@@ -217,17 +241,10 @@ std::vector<KTAVUnitDescriptor> KTAVManager::GetChildUnitDescriptorsOf(const std
 
 std::vector<KTAVFilterUnitDescriptor> KTAVManager::GetFilterDescriptors(const KTAVUnitPtr& pipeline)
 {
-    std::vector<KTAVFilterUnitDescriptor> descriptors;
-    CNoxThreadMutexLocker locker(mUnitListMutex);
-    for (const KTAVUnitPtr& unit : mFilters) {
-        if (pipeline && !AsUnit(unit)->IsOwnedBy(pipeline))
-            continue;
-        KTAVFilterUnitDescriptor descriptor;
-        static_cast<KTAVUnitDescriptor&>(descriptor) = MakeUnitDescriptor(unit);
-        descriptor.mFilterType = static_cast<KTAVFilter*>(unit.get())->GetFilterType();
-        descriptors.push_back(std::move(descriptor));
-    }
-    return descriptors;
+    return DescribeUnits<KTAVFilterUnitDescriptor>(
+        mUnitListMutex, mFilters, OwnedBy(pipeline), [](const KTAVUnitPtr& unit, KTAVFilterUnitDescriptor& descriptor) {
+            descriptor.mFilterType = static_cast<KTAVFilter*>(unit.get())->GetFilterType();
+        });
 }
 
 std::vector<KTAVFilterUnitDescriptor> KTAVManager::GetFilterDescriptors(const std::string& pipelineID)
@@ -237,19 +254,12 @@ std::vector<KTAVFilterUnitDescriptor> KTAVManager::GetFilterDescriptors(const st
 
 std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetSinkDescriptors(const KTAVUnitPtr& pipeline)
 {
-    std::vector<KTAVSinkUnitDescriptor> descriptors;
-    CNoxThreadMutexLocker locker(mUnitListMutex);
-    for (const KTAVUnitPtr& unit : mSinks) {
-        if (pipeline && !AsUnit(unit)->IsOwnedBy(pipeline))
-            continue;
-        auto* sink = static_cast<KTAVSink*>(unit.get());
-        KTAVSinkUnitDescriptor descriptor;
-        static_cast<KTAVUnitDescriptor&>(descriptor) = MakeUnitDescriptor(unit);
-        descriptor.mSinkType = sink->GetSinkType();
-        descriptor.mOutputFlag = sink->GetOutputFlag();
-        descriptors.push_back(std::move(descriptor));
-    }
-    return descriptors;
+    return DescribeUnits<KTAVSinkUnitDescriptor>(
+        mUnitListMutex, mSinks, OwnedBy(pipeline), [](const KTAVUnitPtr& unit, KTAVSinkUnitDescriptor& descriptor) {
+            auto* sink = static_cast<KTAVSink*>(unit.get());
+            descriptor.mSinkType = sink->GetSinkType();
+            descriptor.mOutputFlag = sink->GetOutputFlag();
+        });
 }
 
 std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetSinkDescriptors(const std::string& pipelineID)
@@ -259,19 +269,15 @@ std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetSinkDescriptors(const std::s
 
 std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetRecorderSinkDescriptors(const KTAVUnitPtr& pipeline)
 {
-    std::vector<KTAVSinkUnitDescriptor> descriptors;
-    CNoxThreadMutexLocker locker(mUnitListMutex);
-    for (const KTAVUnitPtr& unit : mSinks) {
-        auto* sink = static_cast<KTAVSink*>(unit.get());
-        if (sink->GetSinkType() != kRecorderSinkType || (pipeline && !sink->IsOwnedBy(pipeline)))
-            continue;
-        KTAVSinkUnitDescriptor descriptor;
-        static_cast<KTAVUnitDescriptor&>(descriptor) = MakeUnitDescriptor(unit);
-        descriptor.mSinkType = kRecorderSinkType;
-        descriptor.mRecordingPath = sink->GetStringProperty(kKTAVPropRecordingFullPath);
-        descriptors.push_back(std::move(descriptor));
-    }
-    return descriptors;
+    auto recorders = [&pipeline](const KTAVUnitPtr& unit) {
+        return static_cast<KTAVSink*>(unit.get())->GetSinkType() == kRecorderSinkType && OwnedBy(pipeline)(unit);
+    };
+    return DescribeUnits<KTAVSinkUnitDescriptor>(
+        mUnitListMutex, mSinks, recorders, [](const KTAVUnitPtr& unit, KTAVSinkUnitDescriptor& descriptor) {
+            descriptor.mSinkType = kRecorderSinkType;
+            descriptor.mRecordingPath =
+                static_cast<KTAVSink*>(unit.get())->GetStringProperty(kKTAVPropRecordingFullPath);
+        });
 }
 
 std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetRecorderSinkDescriptors(const std::string& pipelineID)
@@ -281,14 +287,8 @@ std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetRecorderSinkDescriptors(cons
 
 std::vector<KTAVUnitDescriptor> KTAVManager::GetPipelineDescriptors(const KTAVUnitPtr& owner)
 {
-    std::vector<KTAVUnitDescriptor> descriptors;
-    CNoxThreadMutexLocker locker(mUnitListMutex);
-    for (const KTAVUnitPtr& pipeline : mPipelines) {
-        if (owner && !AsUnit(pipeline)->IsOwnedBy(owner))
-            continue;
-        descriptors.push_back(MakeUnitDescriptor(pipeline));
-    }
-    return descriptors;
+    return DescribeUnits<KTAVUnitDescriptor>(mUnitListMutex, mPipelines, OwnedBy(owner),
+                                             [](const KTAVUnitPtr&, KTAVUnitDescriptor&) {});
 }
 
 std::vector<KTAVUnitDescriptor> KTAVManager::GetPipelineDescriptors(const std::string& ownerID)
