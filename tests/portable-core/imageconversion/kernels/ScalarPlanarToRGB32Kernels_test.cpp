@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 #include "tests/support/imageconversion/CTestColorModel.h"
 
 namespace {
