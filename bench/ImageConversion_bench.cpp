@@ -507,8 +507,9 @@ BENCHMARK(BM_RepackAndFixedRGBKernels)
     ->Unit(benchmark::kMillisecond);
 
 // The semi-planar to 32-bit RGB kernels beside libyuv's NV12/NV21 to 32-bit
-// RGB (our BGRA and RGBA are libyuv's "ARGB" and "ABGR"), and the
-// double-precision planar kernel beside libyuv's planar conversion.
+// RGB (our BGRA and RGBA are libyuv's "ARGB" and "ABGR"), and the planar
+// kernel whose rows they share beside libyuv's planar conversion in the same
+// run.
 const std::vector<MatrixCase>& SemiPlanarCases()
 {
     using Spec = const CImageBufferSpec&;
@@ -533,7 +534,7 @@ const std::vector<MatrixCase>& SemiPlanarCases()
              libyuv::NV21ToABGR(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
                                 h);
          }},
-        {"I420 to BGRA, double precision", k420Planar, kBGRA, 0, 0, &Scalar_420Planar_BGRA, false, "I420ToARGB",
+        {"I420 to BGRA", k420Planar, kBGRA, 0, 0, &VU_420Planar_BGRA, false, "I420ToARGB",
          [](Spec s, Spec d, int w, int h) {
              libyuv::I420ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
                                 d.mPlanes[0], Stride(d, 0), w, h);
@@ -551,6 +552,43 @@ BENCHMARK(BM_SemiPlanarKernels)
     ->ArgNames({"height", "case"})
     ->ArgsProduct({{1080, 2160}, benchmark::CreateDenseRange(0, 4, 1)})
     ->Unit(benchmark::kMillisecond);
+
+// The double-precision planar kernel, the portable fallback, beside the
+// fixed-point planar kernel it stands in for, on the same picture, and
+// memcpy of the larger frame.
+void BM_ScalarPlanarBesideFixed(benchmark::State& state)
+{
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const int32_t width = height * 16 / 9;
+    AnyPictures pictures(width, height, k420Planar, kBGRA, 0, 0);
+    const size_t copyBytes = std::max(pictures.source.GetAdjacentAllocationSize(6),
+                                      pictures.destination.GetAdjacentAllocationSize(6));
+    QVKernelContext ours;
+    ours.mSource = &pictures.source;
+    ours.mDest = &pictures.destination;
+    QVKernelContext fixed = ours;
+    auto runOurs = [&] {
+        ours.mStatus = -1;
+        Scalar_420Planar_BGRA(&ours);
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        fixed.mStatus = -1;
+        VU_420Planar_BGRA(&fixed);
+        benchmark::ClobberMemory();
+    };
+    const auto [oursMs, fixedMs, copyMs] = TimeInTurns(state, runOurs, runPeer, copyBytes);
+    if (ours.mStatus != 0 || fixed.mStatus != 0)
+        state.SkipWithError("a kernel refused the pictures");
+    state.counters["ours_ms"] = oursMs;
+    state.counters["fixed_ms"] = fixedMs;
+    state.counters["ours_per_fixed"] = fixedMs > 0 ? oursMs / fixedMs : 0;
+    state.counters["memcpy_ms"] = copyMs;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    state.SetLabel(std::string("Scalar_420Planar_BGRA vs VU_420Planar_BGRA (") +
+                   GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags) + ")");
+}
+BENCHMARK(BM_ScalarPlanarBesideFixed)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
 
 // NV12 to packed 4:2:2 beside swscale's point-sampled NV12 to packed 4:2:2 of
 // the same picture (libyuv has none) and memcpy of the larger frame. The

@@ -1,8 +1,9 @@
 // 4:2:0 semi-planar (UV and VU pairs) to packed 4:2:2 at full size,
 // deinterlaced and at one fourth of the size: samples moved, interleaved and
 // averaged exactly as the planar 4:2:0 repacks do. Each chroma row is split
-// into its two samples a chunk at a time on the stack and handed to the rows
-// the processor feature word selects, the reference finishing each chunk.
+// into its two samples once, kept for the rows that read it again, and
+// handed to the rows the processor feature word selects, the reference
+// finishing each row.
 // Every column and row of the region is converted, an odd last row of a
 // full-size or one-fourth picture paired with itself. The full-size UV
 // kernels read a slow source through its staging area, one row pair at a
@@ -16,29 +17,12 @@
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 #include "portable-core/imageconversion/kernels/RepackRows.h"
+#include "portable-core/imageconversion/kernels/SemiPlanarChromaRows.h"
 
 namespace {
 
 enum class Pairs { kUV, kVU };
 enum class Shape { kNone, kDeint, kOneFourth };
-
-constexpr int32_t kChunk = MatrixRowRunner::kChunk;
-
-// The Cb and Cr samples of up to one chunk of chroma pairs.
-struct SplitChroma {
-    alignas(32) uint8_t cb[kChunk / 2];
-    alignas(32) uint8_t cr[kChunk / 2];
-
-    void Split(const MatrixRowRunner& runner, const uint8_t* pairs, int32_t count, Pairs order)
-    {
-        QVByteRowArgs split;
-        split.a = pairs;
-        split.out0 = order == Pairs::kUV ? cb : cr;
-        split.out1 = order == Pairs::kUV ? cr : cb;
-        split.width = count;
-        runner.Deinterleave(split);
-    }
-};
 
 void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv, Pairs pairs, bool mayStage)
 {
@@ -56,12 +40,12 @@ void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv,
     const int32_t height = width > 0 ? source.mHeight : 0;
     const int32_t chromaRows = (height + 1) / 2;
     const int64_t chromaBytes = 2 * int64_t{QVKernelFrame::GetPlaneElements(spec.mFormat.mPixelFormat, 1, width)};
-    // Destination bytes per source column.
-    const int32_t outBytes = shape == Shape::kOneFourth ? 1 : 2;
     auto luma = [&](int32_t r) -> const uint8_t* { return source.mPlanes[0] + r * source.mStrides[0]; };
     auto chroma = [&](int32_t k) -> const uint8_t* { return source.mPlanes[1] + k * source.mStrides[1]; };
 
-    SplitChroma split[3];
+    // A deinterlaced row reads three chroma rows, the next row two of them
+    // again.
+    SemiPlanarChromaRows split(shape == Shape::kDeint ? 4 : 1, (width + 1) / 2, pairs == Pairs::kVU);
     RepackRowArgs args;
     args.stream = true;
     const int32_t outRows = shape == Shape::kOneFourth ? chromaRows : height;
@@ -70,11 +54,13 @@ void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv,
         // Luma rows and chroma rows of this output row.
         const uint8_t* l[3] = {};
         const uint8_t* c[3] = {};
+        int32_t ck[3] = {};
         int lumaCount = 1;
         int chromaCount = 1;
         if (shape == Shape::kOneFourth) {
             l[0] = luma(2 * r);
             l[1] = luma(std::min(2 * r + 1, height - 1));
+            ck[0] = r;
             c[0] = chroma(r);
             lumaCount = 2;
         } else if (shape == Shape::kDeint) {
@@ -83,14 +69,17 @@ void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv,
             l[1] = luma(r);
             l[2] = luma(std::min(r + 1, height - 1));
             const int32_t k = r >> 1;
-            c[0] = chroma(std::max(k - 1, 0));
-            c[1] = chroma(k);
-            c[2] = chroma(std::min(k + 1, chromaRows - 1));
+            ck[0] = std::max(k - 1, 0);
+            ck[1] = k;
+            ck[2] = std::min(k + 1, chromaRows - 1);
+            for (int i = 0; i < 3; ++i)
+                c[i] = chroma(ck[i]);
             lumaCount = 3;
             chromaCount = 3;
         } else {
             l[0] = luma(r);
-            c[0] = chroma(r >> 1);
+            ck[0] = r >> 1;
+            c[0] = chroma(ck[0]);
             if (staging && (r & 1) == 0) {
                 // Read the slow source once per row pair, copying only the
                 // region's bytes; the odd row of the pair reads the copy too.
@@ -107,30 +96,27 @@ void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv,
                 c[0] = staging + 2 * lumaSlot;
             }
         }
-        for (int32_t x = 0; x < width; x += kChunk) {
-            const int32_t columns = std::min(kChunk, width - x);
-            const int32_t chromaPairs = (columns + 1) / 2;
-            for (int i = 0; i < chromaCount; ++i)
-                split[i].Split(runner, c[i] + x, chromaPairs, pairs);
-            for (int i = 0; i < lumaCount; ++i)
-                args.s[i] = l[i] + x;
-            if (shape == Shape::kOneFourth) {
-                // The one chroma row serves both luma rows.
-                args.s[2] = args.s[3] = split[0].cb;
-                args.s[4] = args.s[5] = split[0].cr;
-            } else if (shape == Shape::kDeint) {
-                for (int i = 0; i < 3; ++i) {
-                    args.s[3 + i] = split[i].cb;
-                    args.s[6 + i] = split[i].cr;
-                }
-            } else {
-                args.s[1] = split[0].cb;
-                args.s[2] = split[0].cr;
+        SemiPlanarChromaRows::Split samples[3] = {};
+        for (int i = 0; i < chromaCount; ++i)
+            samples[i] = split.Get(runner, ck[i], c[i]);
+        for (int i = 0; i < lumaCount; ++i)
+            args.s[i] = l[i];
+        if (shape == Shape::kOneFourth) {
+            // The one chroma row serves both luma rows.
+            args.s[2] = args.s[3] = samples[0].cb;
+            args.s[4] = args.s[5] = samples[0].cr;
+        } else if (shape == Shape::kDeint) {
+            for (int i = 0; i < 3; ++i) {
+                args.s[3 + i] = samples[i].cb;
+                args.s[6 + i] = samples[i].cr;
             }
-            args.d[0] = out + int64_t{x} * outBytes;
-            args.width = columns;
-            RunRepackRow(rows, kind, args);
+        } else {
+            args.s[1] = samples[0].cb;
+            args.s[2] = samples[0].cr;
         }
+        args.d[0] = out;
+        args.width = width;
+        RunRepackRow(rows, kind, args);
     }
     // Non-temporal stores are weakly ordered: make them visible before the
     // status.

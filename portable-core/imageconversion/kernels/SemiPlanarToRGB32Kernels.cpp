@@ -1,8 +1,8 @@
 // 4:2:0 semi-planar (UV and VU pairs) to 32-bit RGB at full size,
 // deinterlaced and at one fourth of the size. The arithmetic, shapes and byte
 // orders are those of the 4:2:0 planar rows: each chroma row is split into
-// its two samples a chunk at a time on the stack and handed to the rows the
-// processor feature word selects, the reference finishing each chunk's last
+// its two samples once and handed with its luma rows to the rows the
+// processor feature word selects, the reference finishing each row's last
 // columns. Every column and row of the region is converted, an odd last row
 // paired with itself. The full-size UV to BGRA kernel reads a slow source
 // through its staging area, one row pair at a time.
@@ -16,6 +16,7 @@
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 #include "portable-core/imageconversion/kernels/Rows420ToRGB32.h"
+#include "portable-core/imageconversion/kernels/SemiPlanarChromaRows.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ void ConvertSemiPlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB3
     const int32_t width = source.mHeight > 0 ? source.mWidth : 0;
     const int64_t chromaBytes = 2 * int64_t{QVKernelFrame::GetPlaneElements(spec.mFormat.mPixelFormat, 1, width)};
 
-    constexpr int32_t kChunk = MatrixRowRunner::kChunk;
-    alignas(32) uint8_t u[kChunk / 2];
-    alignas(32) uint8_t v[kChunk / 2];
+    SemiPlanarChromaRows split(1, (width + 1) / 2, pairs == Pairs::kVU);
     Rows420ToRGB32Args args;
     args.alpha = GetRGB32AlphaByte(spec);
     args.stream = true;
@@ -77,25 +76,15 @@ void ConvertSemiPlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB3
             chroma = MatrixRowRunner::StageRow(slot, chroma, chromaBytes);
             MatrixRowRunner::Fence();
         }
-        uint8_t* const out0 = dest.mPlanes[0] + (oneRowPerPair ? k : top) * dest.mStrides[0];
-        uint8_t* const out1 = dest.mPlanes[0] + (oneRowPerPair ? k : bottom) * dest.mStrides[0];
-        for (int32_t x = 0; x < width; x += kChunk) {
-            const int32_t columns = std::min(kChunk, width - x);
-            QVByteRowArgs split;
-            split.a = chroma + x;  // two bytes per pair of columns
-            split.out0 = pairs == Pairs::kUV ? u : v;
-            split.out1 = pairs == Pairs::kUV ? v : u;
-            split.width = (columns + 1) / 2;
-            runner.Deinterleave(split);
-            args.y0 = luma0 + x;
-            args.y1 = luma1 + x;
-            args.u = u;
-            args.v = v;
-            args.d0 = out0 + int64_t{x} * pixelBytes;
-            args.d1 = out1 + int64_t{x} * pixelBytes;
-            args.width = columns;
-            RunRows(rows, tail, args, pixelBytes);
-        }
+        const SemiPlanarChromaRows::Split samples = split.Get(runner, k, chroma);
+        args.y0 = luma0;
+        args.y1 = luma1;
+        args.u = samples.cb;
+        args.v = samples.cr;
+        args.d0 = dest.mPlanes[0] + (oneRowPerPair ? k : top) * dest.mStrides[0];
+        args.d1 = dest.mPlanes[0] + (oneRowPerPair ? k : bottom) * dest.mStrides[0];
+        args.width = width;
+        RunRows(rows, tail, args, pixelBytes);
     }
     // Non-temporal stores are weakly ordered: make them visible before the
     // status.
