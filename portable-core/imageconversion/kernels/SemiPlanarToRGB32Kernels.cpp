@@ -1,9 +1,10 @@
 // 4:2:0 semi-planar (UV and VU pairs) to 32-bit RGB at full size,
 // deinterlaced and at one fourth of the size. The arithmetic, shapes and byte
-// orders are those of the 4:2:0 planar rows: each chroma row is split into
-// its two samples once and handed with its luma rows to the rows the
-// processor feature word selects, the reference finishing each row's last
-// columns. Every column and row of the region is converted, an odd last row
+// orders are those of the 4:2:0 planar rows. Where the processor has
+// full-size rows that read the chroma pairs in place, those run; otherwise
+// each chroma row is split into its two samples once and handed with its luma
+// rows to the rows the processor feature word selects. The reference
+// finishes each row's last columns. Every column and row of the region is converted, an odd last row
 // paired with itself. The full-size UV to BGRA kernel reads a slow source
 // through its staging area, one row pair at a time.
 #include <immintrin.h>
@@ -41,6 +42,34 @@ void RunRows(Rows420ToRGB32Function rows, Rows420ToRGB32Function tail, const Row
     tail(rest);
 }
 
+// Runs the interleaved full-size rows and the reference over the columns
+// they leave (fewer than a block), those few pairs split on the stack.
+void RunInterleavedRows(const MatrixRowRunner& runner, Rows420ToRGB32Function rows, Rows420ToRGB32Function tail,
+                        const Rows420ToRGB32Args& args)
+{
+    constexpr int32_t kStep = 64;  // columns split at a time; more than any block
+    alignas(16) uint8_t first[kStep / 2];
+    alignas(16) uint8_t second[kStep / 2];
+    for (int32_t done = rows(args); done < args.width; done += kStep) {
+        Rows420ToRGB32Args rest = args;
+        rest.width = std::min(args.width - done, kStep);
+        QVByteRowArgs split;
+        split.a = args.uv + done;  // done is even: two bytes per pair of columns
+        split.out0 = first;
+        split.out1 = second;
+        split.width = (rest.width + 1) / 2;
+        runner.Deinterleave(split);
+        rest.uv = nullptr;
+        rest.u = args.crFirst ? second : first;
+        rest.v = args.crFirst ? first : second;
+        rest.y0 += done;
+        rest.y1 += done;
+        rest.d0 += done * 4;
+        rest.d1 += done * 4;
+        tail(rest);
+    }
+}
+
 void ConvertSemiPlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB32Order order, Pairs pairs,
                               bool mayStage)
 {
@@ -56,7 +85,10 @@ void ConvertSemiPlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB3
     const int32_t width = source.mHeight > 0 ? source.mWidth : 0;
     const int64_t chromaBytes = 2 * int64_t{QVKernelFrame::GetPlaneElements(spec.mFormat.mPixelFormat, 1, width)};
 
-    SemiPlanarChromaRows split(1, (width + 1) / 2, pairs == Pairs::kVU);
+    // Full-size rows may read the pairs in place; the others take split rows.
+    const Rows420ToRGB32Function interleaved =
+        shape == kQV420Full ? SelectInterleavedRows420ToRGB32(NoxCpuInfo.featureFlags, order) : nullptr;
+    SemiPlanarChromaRows split(1, interleaved ? 0 : (width + 1) / 2, pairs == Pairs::kVU);
     Rows420ToRGB32Args args;
     args.alpha = GetRGB32AlphaByte(spec);
     args.stream = true;
@@ -76,14 +108,20 @@ void ConvertSemiPlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB3
             chroma = MatrixRowRunner::StageRow(slot, chroma, chromaBytes);
             MatrixRowRunner::Fence();
         }
-        const SemiPlanarChromaRows::Split samples = split.Get(runner, k, chroma);
         args.y0 = luma0;
         args.y1 = luma1;
-        args.u = samples.cb;
-        args.v = samples.cr;
         args.d0 = dest.mPlanes[0] + (oneRowPerPair ? k : top) * dest.mStrides[0];
         args.d1 = dest.mPlanes[0] + (oneRowPerPair ? k : bottom) * dest.mStrides[0];
         args.width = width;
+        if (interleaved) {
+            args.uv = chroma;
+            args.crFirst = pairs == Pairs::kVU;
+            RunInterleavedRows(runner, interleaved, tail, args);
+            continue;
+        }
+        const SemiPlanarChromaRows::Split samples = split.Get(runner, k, chroma);
+        args.u = samples.cb;
+        args.v = samples.cr;
         RunRows(rows, tail, args, pixelBytes);
     }
     // Non-temporal stores are weakly ordered: make them visible before the
