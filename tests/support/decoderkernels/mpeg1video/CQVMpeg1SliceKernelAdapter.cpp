@@ -2,6 +2,9 @@
 
 #include "tests/support/decoderkernels/mpegvideohost/MpegDecodeTableSet.h"
 
+#include <algorithm>
+#include <cstring>
+
 CQVMpeg1SliceKernelAdapter::CQVMpeg1SliceKernelAdapter(QVMpeg1Entry intra, QVMpeg1Entry predicted,
                                                        QVMpeg1Entry bidirectional)
     : mEntries{intra, predicted, bidirectional},
@@ -83,11 +86,78 @@ bool CQVMpeg1SliceKernelAdapter::WellFormedResult(uint32_t result, int32_t mbLim
     return (result & ~QVMPEG1_RESULT_START_CODE) <= uint32_t(mbLimit);
 }
 
+void CQVMpeg1SliceKernelAdapter::SetOutput(bool packed, bool half, int32_t cropX, int32_t cropY, bool flushStart)
+{
+    mOutput = true;
+    mFlushStart = flushStart;
+    mPacked = packed;
+    mHalf = half;
+    mCropX = cropX;
+    mCropY = cropY;
+    mOutputMbWidth = mOutputMbHeight = 0;
+}
+
+void CQVMpeg1SliceKernelAdapter::PrepareOutput(const MpegPictureSetup& setup)
+{
+    if (!mOutput)
+        return;
+    if (setup.mbWidth != mOutputMbWidth || setup.mbHeight != mOutputMbHeight) {
+        mOutputMbWidth = setup.mbWidth;
+        mOutputMbHeight = setup.mbHeight;
+        const int32_t columns = std::max(setup.mbWidth - 2 * (mCropX >> 4), 1);
+        const int32_t rows = std::max(setup.mbHeight - 2 * (mCropY >> 4), 1);
+        const int32_t mbLines = mHalf ? 8 : 16;
+        const bool shifted = !mPacked && !mHalf && (mCropX & 8);
+        if (mPacked) {
+            mPicture.outputStride = columns * (mHalf ? 16 : 32);
+            mPicture.outputChromaStride = 0;
+            mOutputLines[0] = rows * mbLines;
+            mOutputLines[1] = mOutputLines[2] = 0;
+        } else {
+            mPicture.outputStride = columns * (mHalf ? 8 : 16);
+            mPicture.outputChromaStride = mPicture.outputStride / 2;
+            mOutputLines[0] = rows * mbLines;
+            mOutputLines[1] = mOutputLines[2] = rows * mbLines / 2;
+        }
+        for (int p = 0; p < 3; ++p) {
+            mOutputBuffers[p].reset();
+            const int32_t stride = OutputStride(p);
+            if (stride <= 0)
+                continue;
+            mLead[p] = shifted ? (p == 0 ? 16 : 8) : 0;
+            const size_t size = mLead[p] + size_t(stride) * size_t(mOutputLines[p] + 1);
+            mOutputBuffers[p] = std::make_unique<CKernelGuardedBuffer>(
+                size, mFlushStart ? CKernelGuardedBuffer::Flush::Start : CKernelGuardedBuffer::Flush::End,
+                size % 16 == 0 ? 16 : 1);
+            std::memset(mOutputBuffers[p]->Data(), CKernelGuardedBuffer::kPoison, size);
+        }
+    }
+    for (int p = 0; p < 3; ++p)
+        mPicture.outputPlanes[p] = mOutputBuffers[p] ? mOutputBuffers[p]->Data() + mLead[p] : nullptr;
+    mPicture.outputCropX = mCropX;
+    mPicture.outputCropY = mCropY;
+}
+
+void CQVMpeg1SliceKernelAdapter::FinishPicture()
+{
+    if (mPictureIndex < 0 || !mOutput)
+        return;
+    for (int p = 0; p < 3; ++p) {
+        mOutputs[p].resize(size_t(mPictureIndex) + 1);
+        if (mOutputBuffers[p]) {
+            const uint8_t* origin = mOutputBuffers[p]->Data();
+            mOutputs[p][size_t(mPictureIndex)].assign(origin,
+                                                      origin + size_t(OutputStride(p)) * size_t(mOutputLines[p]));
+        }
+    }
+}
+
 uint32_t CQVMpeg1SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, const MpegSliceCall& slice)
 {
     const bool newPicture = mPictureIndex < 0 || slice.sliceVerticalPosition <= mLastRow ||
                             picture.picturePlanes[0] != mLastPlane || picture.pictureStructure != mLastStructure;
     if (newPicture) {
+        FinishPicture();
         ++mPictureIndex;
         mMaps.emplace_back(size_t(picture.macroblockLimit + 7) / 8, uint8_t(0));
     }
@@ -97,6 +167,7 @@ uint32_t CQVMpeg1SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture
 
     mModes = {9, picture.qvMpeg1MacroblockModes};
     FillPicture(picture, &mModes, mPicture);
+    PrepareOutput(picture);
 
     QVMpeg1BitReader reader{slice.data, slice.bitOffset};
     QVMpeg1SliceJob job{};

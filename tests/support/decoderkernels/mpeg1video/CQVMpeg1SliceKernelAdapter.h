@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // What one slice call did.
@@ -43,6 +44,22 @@ public:
     uint32_t DecodeSlice(const MpegPictureSetup& picture, const MpegSliceCall& slice) override;
 
     void SetAdjust(Adjust adjust) { mAdjust = std::move(adjust); }
+
+    // The secondary output of the entry functions' group: packed (GB, GD) or
+    // planar (GE, GF, GG), half size (GD, GG) or not, and its crop. Each plane
+    // ends flush against a guard page one spare line below the window; a
+    // planar window under the half-macroblock crop starts 16 luma (8 chroma)
+    // bytes after its buffer, the first column landing there.
+    // The windows start filled with CKernelGuardedBuffer::kPoison. With flushStart
+    // each plane's buffer starts flush against a guard page instead.
+    void SetOutput(bool packed, bool half, int32_t cropX, int32_t cropY, bool flushStart = false);
+    int32_t OutputStride(int plane) const { return plane == 0 ? mPicture.outputStride : mPicture.outputChromaStride; }
+    int32_t OutputLines(int plane) const { return mOutputLines[plane]; }
+    // The window of each picture in call order, OutputLines lines of OutputStride bytes from the start
+    // of its buffer (the origin, or the 16 luma bytes before it that the half-macroblock crop writes first).
+    const std::vector<std::vector<uint8_t>>& OutputsByPicture(int plane) const { return mOutputs[plane]; }
+    // Takes the window of the last picture.
+    void FinishPicture();
     const std::vector<QVMpeg1SliceRecord>& Records() const { return mRecords; }
     const std::vector<std::vector<uint8_t>>& LumaMaps() const { return mMaps; }
     // Results that are none of the forms a slice kernel may return.
@@ -56,7 +73,16 @@ public:
     static bool WellFormedResult(uint32_t result, int32_t mbLimit);
 
 private:
+    void PrepareOutput(const MpegPictureSetup& setup);
+
     QVMpeg1Entry mEntries[3];
+    bool mOutput = false, mPacked = false, mHalf = false, mFlushStart = false;
+    int32_t mCropX = 0, mCropY = 0;
+    int32_t mOutputMbWidth = 0, mOutputMbHeight = 0;
+    std::unique_ptr<CKernelGuardedBuffer> mOutputBuffers[3];
+    size_t mLead[3] = {};
+    int32_t mOutputLines[3] = {};
+    std::vector<std::vector<uint8_t>> mOutputs[3];
     Adjust mAdjust;
     CKernelGuardedBuffer mBuffer;
     QVMpeg1PictureParams mPicture{};
