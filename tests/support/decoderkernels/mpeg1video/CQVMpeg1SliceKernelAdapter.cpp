@@ -152,6 +152,47 @@ void CQVMpeg1SliceKernelAdapter::FinishPicture()
     }
 }
 
+namespace {
+int32_t PlaneLines(const MpegPictureSetup& setup, int plane)
+{
+    return plane == 0 || setup.chromaFormat != 1 ? 16 * setup.mbHeight : 8 * setup.mbHeight;
+}
+int32_t PlaneWidth(const MpegPictureSetup& setup, int plane)
+{
+    return plane == 0 || setup.chromaFormat == 3 ? 16 * setup.mbWidth : 8 * setup.mbWidth;
+}
+}  // namespace
+
+void CQVMpeg1SliceKernelAdapter::PreparePlanes(const MpegPictureSetup& setup)
+{
+    for (int p = 0; p < 3; ++p) {
+        const int32_t pitch = p == 0 ? setup.lumaPitch : setup.chromaPitch;
+        // Pitch and width are multiples of 16 for luma, so its plane starts 16-byte aligned.
+        const size_t size = size_t(pitch) * size_t(PlaneLines(setup, p)) + size_t(PlaneWidth(setup, p));
+        if (!mPlanes[p] || mPlaneSize[p] != size) {
+            mPlanes[p] = std::make_unique<CKernelGuardedBuffer>(size, CKernelGuardedBuffer::Flush::End, 1);
+            mPlaneSize[p] = size;
+        }
+        mPicture.planes[p] = mPlanes[p]->Data();
+    }
+}
+
+void CQVMpeg1SliceKernelAdapter::CopyPlanes(const MpegPictureSetup& setup, bool intoGuarded)
+{
+    for (int p = 0; p < 3; ++p) {
+        const int32_t pitch = p == 0 ? setup.lumaPitch : setup.chromaPitch;
+        const size_t width = size_t(PlaneWidth(setup, p));
+        for (int32_t line = 0; line < PlaneLines(setup, p); ++line) {
+            uint8_t* host = setup.picturePlanes[p] + size_t(line) * size_t(pitch);
+            uint8_t* own = mPlanes[p]->Data() + size_t(line) * size_t(pitch);
+            if (intoGuarded)
+                std::memcpy(own, host, width);
+            else
+                std::memcpy(host, own, width);
+        }
+    }
+}
+
 uint32_t CQVMpeg1SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, const MpegSliceCall& slice)
 {
     const bool newPicture = mPictureIndex < 0 || slice.sliceVerticalPosition <= mLastRow ||
@@ -168,6 +209,10 @@ uint32_t CQVMpeg1SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture
     mModes = {9, picture.qvMpeg1MacroblockModes};
     FillPicture(picture, &mModes, mPicture);
     PrepareOutput(picture);
+    if (mGuardedPlanes) {
+        PreparePlanes(picture);
+        CopyPlanes(picture, true);
+    }
 
     QVMpeg1BitReader reader{slice.data, slice.bitOffset};
     QVMpeg1SliceJob job{};
@@ -191,6 +236,8 @@ uint32_t CQVMpeg1SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture
     const int32_t counter = mPicture.decodedMbCount;
 
     mEntries[int(picture.kind)](&job);
+    if (mGuardedPlanes)
+        CopyPlanes(picture, false);
 
     record.result = job.result;
     record.firstMbAddress = job.firstMbAddress;

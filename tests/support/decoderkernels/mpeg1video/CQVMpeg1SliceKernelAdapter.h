@@ -60,6 +60,10 @@ public:
     const std::vector<std::vector<uint8_t>>& OutputsByPicture(int plane) const { return mOutputs[plane]; }
     // Takes the window of the last picture.
     void FinishPicture();
+    // Decodes each slice into planes of the adapter's own whose last sample is
+    // the last sample of one spare line below the picture, flush against a
+    // guard page (the host's picture is copied in before and out after each call).
+    void SetGuardedPlanes(bool guarded) { mGuardedPlanes = guarded; }
     const std::vector<QVMpeg1SliceRecord>& Records() const { return mRecords; }
     const std::vector<std::vector<uint8_t>>& LumaMaps() const { return mMaps; }
     // Results that are none of the forms a slice kernel may return.
@@ -74,6 +78,8 @@ public:
 
 private:
     void PrepareOutput(const MpegPictureSetup& setup);
+    void PreparePlanes(const MpegPictureSetup& setup);
+    void CopyPlanes(const MpegPictureSetup& setup, bool intoGuarded);
 
     QVMpeg1Entry mEntries[3];
     bool mOutput = false, mPacked = false, mHalf = false, mFlushStart = false;
@@ -82,6 +88,9 @@ private:
     std::unique_ptr<CKernelGuardedBuffer> mOutputBuffers[3];
     size_t mLead[3] = {};
     int32_t mOutputLines[3] = {};
+    bool mGuardedPlanes = false;
+    std::unique_ptr<CKernelGuardedBuffer> mPlanes[3];
+    size_t mPlaneSize[3] = {};
     std::vector<std::vector<uint8_t>> mOutputs[3];
     Adjust mAdjust;
     CKernelGuardedBuffer mBuffer;
