@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as an MPEG video elementary stream to the MPEG video
 // host with the QV_MPEG1 I-slice kernels behind it: the host's parsers check
 // the headers, every slice copy ends at a guard page after its zero padding,
-// and every kernel result must be one of the kernels' result words. Each
+// the picture planes and windows end at one a spare line below the picture
+// and window, and every kernel result must be one of the kernels' result words. Each
 // input is decoded in the form the processor has and again in the scalar
 // form; the two must give the same pictures and windows. The input's last
 // three bytes choose the kernel (the 13 I-slice kernels that decode), the
@@ -89,6 +90,7 @@ struct Output {
 Output Decode(std::span<const uint8_t> stream, const Setup& setup)
 {
     CQVMpeg1SliceKernelAdapter kernel(setup.kernel->entry);
+    kernel.SetGuardedPlanes(true);
     if (setup.kernel->output)
         kernel.SetOutput(setup.kernel->packed, setup.kernel->half, setup.cropX, setup.cropY, setup.flushStart);
     CMpegVideoHost host(kernel);
