@@ -2,6 +2,8 @@
 // common case: macroblock_type entries of no length, the largest line
 // stride, field pictures' rows, the alternate scan, and a run past the
 // block's last position, on writer-made slices through the host.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
 #include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpeg2video/CMpeg2TestStream.h"
@@ -109,7 +111,16 @@ TEST(QVMpeg1Macroblocks, TheLargestSixteenBitStrideKeepsEveryBlockRowOnItsLine)
     ASSERT_EQ(reference.frames.size(), 1u);
     const MpegDecodedFrame& f = reference.frames[0];
     constexpr int32_t kStride = 32767;
-    for (QVMpeg1Entry entry : {VU_QVMpeg1_DecodeISliceEntry, VU_QVMpeg1_DecodeISliceMapEntry}) {
+    struct Form {
+        QVMpeg1Entry entry;
+        bool scalar;
+    };
+    for (const Form& form : {Form{VU_QVMpeg1_DecodeISliceEntry, false}, Form{VU_QVMpeg1_DecodeISliceMapEntry, false},
+                             Form{VU_QVMpeg1_DecodeISliceEntry, true}, Form{VU_QVMpeg1_DecodeISliceMapEntry, true}}) {
+        // The form the processor has, or the scalar one.
+        CNoxCpuFeatureOverride features(form.scalar ? NoxCpuInfo.featureFlags & ~NoxCpuSSE41
+                                                    : NoxCpuInfo.featureFlags);
+        const QVMpeg1Entry entry = form.entry;
         std::vector<uint8_t> planes[3];
         planes[0].assign(size_t(kStride) * 48, 0);
         planes[1].assign(size_t(kStride) * 24, 0);
