@@ -10,6 +10,7 @@
 // mismatch control on element 63.
 struct MpegCoefficientRulesMpeg2 {
     static constexpr bool kMismatchControl = true;
+    static constexpr bool kIntraSliceVectors = true;  // concealment and coded vectors are read and dropped
 
     // After the six escape bits: a 6-bit run and a 12-bit two's-complement level.
     [[gnu::always_inline]] static inline void ReadEscape(const uint8_t* data, int32_t& position, uint32_t& run,

@@ -427,8 +427,10 @@ public:
                             vectors.pmv[k] = 0;
                     vectors.fieldSelectBits = 0;
                 }
-                if (!DecodeMacroblockVectors<kComponents>(v, position, mode, vectors))
-                    return uint32_t(current);
+                if constexpr (Kind != MpegSliceKind::S || Rules::kIntraSliceVectors) {
+                    if (!DecodeMacroblockVectors<kComponents>(v, position, mode, vectors))
+                        return uint32_t(current);
+                }
                 if (intra) {
                     pattern = 0xFFFu;
                 } else if (mode & MpegModeBits::kPattern) {

@@ -65,8 +65,10 @@ struct TMpegWindowStage {
         const bool crop8 = !kHalfSize && (v.windowCropX & 8);
         const int32_t rowsBelow = std::min(v.mbHeight - cy, MpegSliceRowCount(flags, v.mbHeight));
         place.noLineBelow = !frame && row == rowsBelow - 1;
-        place.first = crop8 && column == cx;
-        place.last = crop8 && column == v.mbWidth - cx - 1;
+        // Planar windows of some units keep their first and last columns whole under the crop.
+        const bool cutEnds = crop8 && (kPacked || WindowRules::kPlanarCropCutsEnds);
+        place.first = cutEnds && column == cx;
+        place.last = cutEnds && column == v.mbWidth - cx - 1;
         const ptrdiff_t step = ptrdiff_t(v.windowPitch) * (frame ? 1 : 2);
         const ptrdiff_t chromaStep = ptrdiff_t(v.windowChromaPitch) * (frame ? 1 : 2);
         const ptrdiff_t r = row - cy, c = column - cx;

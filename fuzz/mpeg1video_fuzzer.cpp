@@ -1,0 +1,130 @@
+// Feeds arbitrary bytes as an MPEG video elementary stream to the MPEG video
+// host with the QV_MPEG1 I-slice kernels behind it: the host's parsers check
+// the headers, every slice copy ends at a guard page after its zero padding,
+// the picture planes and windows end at one a spare line below the picture
+// and window, and every kernel result must be one of the kernels' result words. Each
+// input is decoded in the form the processor has and again in the scalar
+// form; the two must give the same pictures and windows. The input's last
+// three bytes choose the kernel (the 13 I-slice kernels that decode), the
+// window crop, and whether the windows start or end flush against a guard
+// page. Inputs whose sequence header asks for more than 1920 x 1152 samples
+// are skipped, to keep each run short.
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
+#include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
+#include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
+
+namespace {
+
+bool Oversized(const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i + 7 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        const uint8_t* u = data + i + 4;
+        if (data[i + 3] == 0xB3) {
+            const int width = (u[0] << 4) | (u[1] >> 4), height = ((u[1] & 15) << 8) | u[2];
+            if (width > 1920 || height > 1152)
+                return true;
+        } else if (data[i + 3] == 0xB5 && (u[0] >> 4) == 1) {
+            const int horizontal = ((u[1] & 1) << 1) | (u[2] >> 7), vertical = (u[2] >> 5) & 3;
+            if (horizontal != 0 || vertical != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+struct Kernel {
+    QVMpeg1Entry entry;
+    bool output, packed, half;
+};
+
+const Kernel kKernels[] = {
+    {VU_QVMpeg1_DecodeISliceEntry, false, false, false},
+    {VU_QVMpeg1_DecodeISliceMapEntry, false, false, false},
+    {VU_QVMpeg1_DecodeISlice_Mpeg2Entry, false, false, false},
+    {VU_QVMpeg1_DecodeISlice_Packed422Entry, true, true, false},
+    {VU_QVMpeg1_DecodeISliceMap_Packed422Entry, true, true, false},
+    {VU_QVMpeg1_DecodeISlice_Packed422HalfEntry, true, true, true},
+    {VU_QVMpeg1_DecodeISliceMap_Packed422HalfEntry, true, true, true},
+    {VU_QVMpeg1_DecodeISlice_Planar420Entry, true, false, false},
+    {VU_QVMpeg1_DecodeISliceMap_Planar420Entry, true, false, false},
+    {VU_QVMpeg1_DecodeISlice_Planar420FilteredEntry, true, false, false},
+    {VU_QVMpeg1_DecodeISliceMap_Planar420FilteredEntry, true, false, false},
+    {VU_QVMpeg1_DecodeISlice_Planar420HalfEntry, true, false, true},
+    {VU_QVMpeg1_DecodeISliceMap_Planar420HalfEntry, true, false, true},
+};
+
+struct Setup {
+    const Kernel* kernel = &kKernels[0];
+    int32_t cropX = 0, cropY = 0;
+    bool flushStart = false;
+};
+
+Setup SetupFrom(const uint8_t* data, size_t size)
+{
+    Setup s;
+    if (size < 3)
+        return s;
+    const uint8_t* t = data + size - 3;
+    s.kernel = &kKernels[t[0] % (sizeof(kKernels) / sizeof(kKernels[0]))];
+    s.cropX = t[1] & 0x3F;
+    s.cropY = 16 * (t[2] & 3);
+    s.flushStart = (t[2] & 4) != 0;
+    return s;
+}
+
+struct Output {
+    std::vector<MpegDecodedFrame> frames;
+    std::vector<std::vector<uint8_t>> windows[3];
+};
+
+Output Decode(std::span<const uint8_t> stream, const Setup& setup)
+{
+    CQVMpeg1SliceKernelAdapter kernel(setup.kernel->entry);
+    kernel.SetGuardedPlanes(true);
+    if (setup.kernel->output)
+        kernel.SetOutput(setup.kernel->packed, setup.kernel->half, setup.cropX, setup.cropY, setup.flushStart);
+    CMpegVideoHost host(kernel);
+    host.Decode(stream);
+    kernel.FinishPicture();
+    if (kernel.MalformedResults() != 0)
+        abort();
+    Output out{host.Frames(), {}};
+    for (int p = 0; p < 3; ++p)
+        out.windows[p] = kernel.OutputsByPicture(p);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (Oversized(data, size))
+        return 0;
+    const std::span<const uint8_t> stream(data, size);
+    const Setup setup = SetupFrom(data, size);
+    const Output simd = Decode(stream, setup);
+    if ((NoxCpuInfo.featureFlags & NoxCpuSSE41) == 0)
+        return 0;
+    CNoxCpuFeatureOverride scalar(NoxCpuInfo.featureFlags & ~NoxCpuSSE41);
+    const Output plain = Decode(stream, setup);
+    if (plain.frames.size() != simd.frames.size())
+        abort();
+    for (size_t i = 0; i < simd.frames.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (plain.frames[i].planes[c] != simd.frames[i].planes[c])
+                abort();
+    for (int p = 0; p < 3; ++p)
+        if (plain.windows[p] != simd.windows[p])
+            abort();
+    return 0;
+}

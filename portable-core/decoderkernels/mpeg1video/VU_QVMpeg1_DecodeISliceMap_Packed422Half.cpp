@@ -1,0 +1,12 @@
+// VU_QVMpeg1_DecodeISliceMap_Packed422Half: I slices recording the luma threshold map, half-size packed 4:2:2 output.
+#include "portable-core/decoderkernels/mpeg1video/QVMpeg1SliceKernel.h"
+
+void VU_QVMpeg1_DecodeISliceMap_Packed422HalfEntry(QVMpeg1SliceJob* job)
+{
+    job->result = VU_QVMpeg1_DecodeISliceMap_Packed422Half(job->picture, job->reader, job);
+}
+
+uint32_t VU_QVMpeg1_DecodeISliceMap_Packed422Half(QVMpeg1PictureParams* picture, QVMpeg1BitReader* reader, QVMpeg1SliceJob* job)
+{
+    return QVMpeg1RunSlice<MpegSliceKind::S, 4, true, false>(picture, reader, job);
+}

@@ -1,0 +1,12 @@
+// VU_QVMpeg1_DecodeISliceMap_Planar420Filtered: I slices recording the luma threshold map, filtered planar 4:2:0 output.
+#include "portable-core/decoderkernels/mpeg1video/QVMpeg1SliceKernel.h"
+
+void VU_QVMpeg1_DecodeISliceMap_Planar420FilteredEntry(QVMpeg1SliceJob* job)
+{
+    job->result = VU_QVMpeg1_DecodeISliceMap_Planar420Filtered(job->picture, job->reader, job);
+}
+
+uint32_t VU_QVMpeg1_DecodeISliceMap_Planar420Filtered(QVMpeg1PictureParams* picture, QVMpeg1BitReader* reader, QVMpeg1SliceJob* job)
+{
+    return QVMpeg1RunSlice<MpegSliceKind::S, 6, true, false>(picture, reader, job);
+}

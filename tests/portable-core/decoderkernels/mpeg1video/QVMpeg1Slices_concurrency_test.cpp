@@ -1,0 +1,127 @@
+// Slices of different macroblock rows decoded at the same time, each call
+// with its own job, bit reader, block buffer, picture parameters and map,
+// give the picture that decoding them one after another gives.
+#include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
+#include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
+#include "tests/support/decoderkernels/mpeg2video/CMpeg2TestStream.h"
+#include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The slices the host hands over, copied with the picture's tables.
+struct Captured {
+    struct Slice {
+        std::vector<uint8_t> bytes;
+        int32_t bitOffset, row, quantiserScale;
+    };
+    MpegPictureSetup setup;
+    std::vector<uint16_t> modes;
+    std::array<std::array<uint16_t, 13>, 2> lists{};
+    std::array<uint8_t, 256> weights{};
+    std::vector<Slice> slices;
+};
+
+class CCapturingKernel : public IMpegSliceKernel {
+public:
+    explicit CCapturingKernel(Captured& out) : mOut(out) {}
+    uint32_t DecodeSlice(const MpegPictureSetup& s, const MpegSliceCall& call) override
+    {
+        if (mOut.slices.empty()) {
+            mOut.setup = s;
+            mOut.modes.assign(s.qvMpeg1MacroblockModes, s.qvMpeg1MacroblockModes + 512);
+            for (int l = 0; l < 2; ++l)
+                std::memcpy(mOut.lists[size_t(l)].data(), s.qvMpeg1BlockLists[l], sizeof mOut.lists[0]);
+            std::memcpy(mOut.weights.data(), s.weightingMatrices, 256);
+        }
+        size_t end = 4;
+        while (!(call.data[end] == 0 && call.data[end + 1] == 0 && call.data[end + 2] == 1))
+            ++end;
+        std::vector<uint8_t> bytes(call.data, call.data + end + 4);
+        bytes.resize(bytes.size() + 64, 0);
+        mOut.slices.push_back({std::move(bytes), call.bitOffset, call.sliceVerticalPosition, call.quantiserScale});
+        return QVMPEG1_RESULT_NOTHING_DECODED;
+    }
+
+private:
+    Captured& mOut;
+};
+
+TEST(QVMpeg1SlicesConcurrency, SlicesOfDifferentRowsDecodeAtTheSameTime)
+{
+    constexpr int kRows = 6;
+    MpegSyntheticSequence sequence;
+    sequence.mpeg1 = true;
+    sequence.width = 128;
+    sequence.height = 16 * kRows;
+    CMpeg2TestStream stream(sequence, MpegSyntheticPicture{});
+    for (int row = 1; row <= kRows; ++row) {
+        stream.Slice(row, 3 + row);
+        for (int m = 0; m < 8; ++m) {
+            MpegSyntheticMacroblock mb = stream.Intra(1, (m * 7 + row * 3) % 11 - 5);
+            mb.blocks[1].coefficients = {{0, 3 + m}, {2, -2}, {5, row}};
+            mb.blocks[5].dcDifferential = row - m;
+            stream.Macroblock(mb);
+        }
+    }
+    Captured c;
+    CCapturingKernel capture(c);
+    CMpegVideoHost host(capture);
+    host.Decode(stream.Bytes());
+    ASSERT_EQ(c.slices.size(), size_t(kRows));
+
+    QVMpeg1VlcTable modes{9, c.modes.data()};
+    auto decode = [&](std::vector<uint8_t> (&planes)[3], bool concurrently) {
+        const int32_t pitches[3] = {128, 64, 64};
+        const int lines[3] = {16 * kRows, 8 * kRows, 8 * kRows};
+        for (int p = 0; p < 3; ++p)
+            planes[p].assign(size_t(pitches[p]) * size_t(lines[p]), 0);
+        std::vector<QVMpeg1PictureParams> pictures(kRows);
+        std::vector<std::array<uint8_t, 8>> maps(kRows);
+        std::vector<QVMpeg1BlockBuffer> buffers(kRows);
+        std::vector<uint32_t> results(kRows);
+        auto run = [&](int i) {
+            MpegPictureSetup setup = c.setup;
+            for (int p = 0; p < 3; ++p)
+                setup.picturePlanes[p] = planes[p].data();
+            setup.lumaPitch = 128;
+            setup.chromaPitch = 64;
+            setup.qvMpeg1BlockLists[0] = c.lists[0].data();
+            setup.qvMpeg1BlockLists[1] = c.lists[1].data();
+            setup.weightingMatrices = c.weights.data();
+            pictures[size_t(i)] = {};
+            CQVMpeg1SliceKernelAdapter::FillPicture(setup, &modes, pictures[size_t(i)]);
+            const Captured::Slice& s = c.slices[size_t(i)];
+            QVMpeg1BitReader reader{s.bytes.data(), s.bitOffset};
+            QVMpeg1SliceJob job{&pictures[size_t(i)], &reader, maps[size_t(i)].data(), &buffers[size_t(i)], s.row,
+                                s.quantiserScale, 0, 0};
+            VU_QVMpeg1_DecodeISliceMapEntry(&job);
+            results[size_t(i)] = job.result;
+        };
+        if (concurrently) {
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kRows; ++i)
+                threads.emplace_back(run, i);
+            for (std::thread& t : threads)
+                t.join();
+        } else {
+            for (int i = 0; i < kRows; ++i)
+                run(i);
+        }
+        for (int i = 0; i < kRows; ++i)
+            EXPECT_EQ(results[size_t(i)], QVMPEG1_RESULT_START_CODE | uint32_t(8 * (i + 1))) << i;
+    };
+    std::vector<uint8_t> sequential[3], parallel[3];
+    decode(sequential, false);
+    decode(parallel, true);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(sequential[p], parallel[p]) << p;
+}
+
+}  // namespace
