@@ -1,14 +1,41 @@
 #include "engine/core/KTAVLogThrottle.h"
 
+#include "engine/core/testing/KTAVLogThrottleTesting.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace {
 
 // Intervals below this pass only the first message.
 constexpr int64_t kShortestIntervalUs = 101000;
 
+// The tests' capture sink; the flag spares Print the lock when none is set.
+std::atomic<bool> sCaptureInstalled{false};
+std::mutex sCaptureMutex;
+std::shared_ptr<KTAVLogThrottleTesting::CaptureSink> sCaptureSink;
+
+void Capture(const char* function, const char* text)
+{
+    std::shared_ptr<KTAVLogThrottleTesting::CaptureSink> sink;
+    {
+        std::lock_guard<std::mutex> lock(sCaptureMutex);
+        sink = sCaptureSink;
+    }
+    if (sink)
+        (*sink)(function != nullptr ? function : "", text);
+}
+
 } // namespace
+
+void KTAVLogThrottleTesting::SetCaptureSink(CaptureSink sink)
+{
+    std::lock_guard<std::mutex> lock(sCaptureMutex);
+    sCaptureSink = sink ? std::make_shared<CaptureSink>(std::move(sink)) : nullptr;
+    sCaptureInstalled.store(sCaptureSink != nullptr);
+}
 
 KTAVLogThrottle::KTAVLogThrottle(int32_t everyN, int32_t level, Clock clock)
     : mEveryN(everyN),
@@ -60,7 +87,7 @@ KTAVTimestamp KTAVLogThrottle::Now() const
     return mClock ? mClock() : KTAVTimestamp::Now();
 }
 
-bool KTAVLogThrottle::Print(const char*, const char* format, ...)
+bool KTAVLogThrottle::Print(const char* function, const char* format, ...)
 {
     const int32_t count = mCount.load(std::memory_order_relaxed);
     const bool first = mForced.load(std::memory_order_relaxed) || count == 0;
@@ -83,6 +110,8 @@ bool KTAVLogThrottle::Print(const char*, const char* format, ...)
             vsnprintf(text, sizeof(text), format, arguments);
             va_end(arguments);
         }
+        if (sCaptureInstalled.load(std::memory_order_acquire))
+            Capture(function, text);
         mLastPass.store(Now().GetMicroseconds(), std::memory_order_relaxed);
         mSuppressed.store(0, std::memory_order_relaxed);
     } else {

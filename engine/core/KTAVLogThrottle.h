@@ -27,7 +27,8 @@ public:
     KTAVLogThrottle(const KTAVLogThrottle& other);
     KTAVLogThrottle& operator=(const KTAVLogThrottle& other);
 
-    // True when the message passed. function names the caller; it is not used.
+    // True when the message passed. function names the caller (kept only by
+    // a test capture sink).
     bool Print(const char* function, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     // While forced, every message passes.

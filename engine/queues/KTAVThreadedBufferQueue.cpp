@@ -1,5 +1,7 @@
 #include "engine/queues/KTAVThreadedBufferQueue.h"
 
+#include "engine/queues/testing/KTAVThreadedBufferQueueTesting.h"
+
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
@@ -16,13 +18,42 @@
 #include "portable-core/time/NoxMonotonicClock.h"
 
 #include <ctime>
+#include <mutex>
 
 namespace {
 
 constexpr int64_t kBlockingWaitNs = 5000000000;  // a blocking writer's longest wait
 constexpr int kWorkerStopTimeoutMs = 10000;
+// With a test clock installed a worker waits at most this long between checks.
+constexpr int64_t kTestClockSliceUs = 1000;
+
+std::atomic<bool> sTestClockInstalled{false};
+std::mutex sTestClockMutex;
+std::shared_ptr<KTAVThreadedBufferQueueTesting::EngineClock> sTestClock;
+
+// The time the hold-back measures ages against.
+KTAVTimestamp HoldBackNow()
+{
+    if (sTestClockInstalled.load(std::memory_order_acquire)) {
+        std::shared_ptr<KTAVThreadedBufferQueueTesting::EngineClock> clock;
+        {
+            std::lock_guard<std::mutex> lock(sTestClockMutex);
+            clock = sTestClock;
+        }
+        if (clock)
+            return (*clock)();
+    }
+    return KTAVTimestamp::Now();
+}
 
 } // namespace
+
+void KTAVThreadedBufferQueueTesting::SetEngineClock(EngineClock clock)
+{
+    std::lock_guard<std::mutex> lock(sTestClockMutex);
+    sTestClock = clock ? std::make_shared<EngineClock>(std::move(clock)) : nullptr;
+    sTestClockInstalled.store(sTestClock != nullptr);
+}
 
 struct KTAVThreadedBufferQueue::Shared {
     explicit Shared(const std::string& queueName) : name(queueName) {}
@@ -103,10 +134,12 @@ void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
         }
         const int32_t delay = delayMsec.load();
         if (delay > 0) {
-            const int64_t age = (KTAVTimestamp::Now() - buffers.front()->GetTimestamp()).GetMicroseconds();
+            const int64_t age = (HoldBackNow() - buffers.front()->GetTimestamp()).GetMicroseconds();
             if (age / 1000 < delay) {
                 // Sleep until the oldest buffer is due, or something changes.
-                const int64_t waitUs = int64_t(delay) * 1000 - age;
+                int64_t waitUs = int64_t(delay) * 1000 - age;
+                if (sTestClockInstalled.load(std::memory_order_acquire) && waitUs > kTestClockSliceUs)
+                    waitUs = kTestClockSliceUs;
                 workerWaiting = true;
                 wake.Wait(&mutex.mMutex, (waitUs > 0 ? waitUs : 1) * 1000);
                 workerWaiting = false;

@@ -5,12 +5,18 @@
 #include "engine/devices/KTAVSourceTest.h"
 #include "engine/devices/KTAVSourceVideoTest.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "engine/processing/KTAVAudioLevelmeter.h"
+#include "engine/processing/KTAVAudioMixerPCM.h"
+#include "engine/processing/KTAVFilterDelay.h"
 #include "engine/recording/KTAVRecordingServices.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
 
 constexpr int32_t kProcessorFilterType = 1;
+constexpr int32_t kAudioMixerFilterType = 8;
+constexpr int32_t kDelayFilterType = 9;
+constexpr int32_t kAudioLevelmeterFilterType = 10;
 constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
@@ -21,6 +27,9 @@ void KTAVRegisterEngineUnits()
 {
     KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
     registry.RegisterFilter<KTAVProcessor>(kProcessorFilterType);
+    registry.RegisterFilter<KTAVAudioMixerPCM>(kAudioMixerFilterType);
+    registry.RegisterFilter<KTAVFilterDelay>(kDelayFilterType);
+    registry.RegisterFilter<KTAVAudioLevelmeter>(kAudioLevelmeterFilterType);
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);

@@ -1,13 +1,20 @@
 #include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/devices/KTAVSourceTest.h"
+#include "engine/processing/KTAVAudioLevelmeter.h"
+#include "engine/processing/KTAVAudioMixerPCM.h"
 #include "tests/engine/pipelines/KTAVProcessorThreadTest.h"
 #include "tests/support/KTAVWavFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -29,12 +36,36 @@ std::string FirstLineOf(const std::string& command)
     return text;
 }
 
+template <class Unit>
+KTAVScopedUnitType RealFilter(int32_t type)
+{
+    return KTAVScopedUnitType::Filter(type, [](const KTAVFilterCreationDescriptor& descriptor) {
+        return std::shared_ptr<KTAVFilter>(std::make_shared<Unit>(descriptor));
+    });
+}
+
+float PeakOf(const KTAVAudioBufferPtr& block)
+{
+    std::shared_ptr<KTAVBufferRAM> storage;
+    KTAVMediaBufferReadLock lock(block, &storage);
+    if (!lock.IsLocked() || !storage)
+        return 0.0f;
+    const auto* samples = reinterpret_cast<const float*>(storage->GetData());
+    float peak = 0.0f;
+    for (int64_t i = 0; i < storage->GetSize() / int64_t(sizeof(float)); ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
 using KTAVTestGeneratorPipelineTest = KTAVProcessorThreadTest;
 
-// The real A/V test generator and a real processor, with only the mixers
-// and the level meter standing in, deliver to a recording sink.
+// The real A/V test generator, a real processor, the real PCM audio mixer
+// and level meter, with only the video mixer standing in, deliver to a
+// recording sink.
 TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBlockPerTwentyMilliseconds)
 {
+    const KTAVScopedUnitType audioMixer = RealFilter<KTAVAudioMixerPCM>(8);
+    const KTAVScopedUnitType levelmeter = RealFilter<KTAVAudioLevelmeter>(10);
     mPipeline = MakePipeline();
     std::shared_ptr<KTAVPushLogSink> sink;
     mPipeline->SetUnitsHook([this, &sink](KTAVTestPipeline& pipeline) {
@@ -51,6 +82,15 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
     Run();
     ASSERT_TRUE(sink->WaitForVideo(kVideoTicks + 2));
     ASSERT_TRUE(sink->WaitForAudio(kAudioTicks + 2));
+    ASSERT_TRUE(std::dynamic_pointer_cast<KTAVAudioMixerPCM>(mProcessor->GetAudioMixer()));
+    // The source's own meter has measured the tone.
+    std::shared_ptr<KTAVAudioLevelmeter> meter;
+    for (const auto& unit : mManager->GetAllUnits()) {
+        if (auto found = std::dynamic_pointer_cast<KTAVAudioLevelmeter>(unit))
+            meter = found;
+    }
+    ASSERT_TRUE(meter);
+    EXPECT_GT(meter->GetVULevelChannel1(), -144.0);
     mPipeline->Deinit();
 
     const auto pictures = sink->VideoPushes();
@@ -70,15 +110,21 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
 
     const auto blocks = sink->AudioPushes();
     std::vector<KTAVAudioBufferPtr> audio;
+    std::set<KTAVAudioBuffer*> distinct;
     for (size_t i = 0; i < kAudioTicks; ++i) {
         SCOPED_TRACE(i);
         auto block = std::dynamic_pointer_cast<KTAVAudioBuffer>(blocks[i].buffer);
         ASSERT_TRUE(block);
         EXPECT_NE(block->GetName(), "_GetSilentBuffer");
         EXPECT_EQ(block->GetSampleCount(), 960 * 2);
+        EXPECT_EQ(block->GetAudioFormat()->GetChannelCount(), 2u);
         EXPECT_EQ(block->GetAudioFormat()->GetSampleType(), KTAVAudioSampleTypeFloat);
+        // The tone (0.2, beeps 0.8) comes through the mix.
+        EXPECT_GT(PeakOf(block), 0.1f);
+        EXPECT_TRUE(distinct.insert(block.get()).second) << "the same block twice";
         if (i > 0) {
             EXPECT_EQ(blocks[i].dueUs - blocks[i - 1].dueUs, 20000);
+            EXPECT_EQ(blocks[i].timestampUs - blocks[i - 1].timestampUs, 20000);
         }
         audio.push_back(block);
     }
