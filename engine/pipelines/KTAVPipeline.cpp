@@ -279,24 +279,6 @@ void KTAVPipeline::UpdateConfigurationRecordingDispatched(KTAVEngineSettings set
     });
 }
 
-void KTAVPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)
-{
-    CNoxThreadMutexLocker locker(mConfigurationMutex);
-    if (mSettings != settings)
-        mSettings = settings;
-}
-
 void KTAVPipeline::ConfigureVideoRenderer(const KTAVEngineSettings& /*settings*/) {}
 
 void KTAVPipeline::ApplyConfigurationRecording(const KTAVEngineSettings& /*settings*/, bool /*flag*/) {}
-
-KTAVResult KTAVPipeline::AddPreviewSink(uintptr_t /*previewTarget*/, bool /*flag*/)
-{
-    return KTAVResult::ErrNotImplemented;
-}
-
-KTAVResult KTAVPipeline::UpdateVideoRendererSettings(const KTAVEngineSettings& /*settings*/,
-                                                     bool /*enableRendering*/)
-{
-    return KTAVResult::ErrNotImplemented;
-}
