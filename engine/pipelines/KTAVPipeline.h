@@ -67,7 +67,9 @@ public:
     virtual KTAVResult InitPipelineUnits() = 0;
     virtual KTAVResult SelectDefaultAudio() = 0;
     // Posts the application of a copy of the settings to the configuration
-    // queue and returns at once; nothing is posted once Shutdown began.
+    // queue and returns at once; nothing is posted once Shutdown began. A
+    // running task keeps the pipeline alive; one that has not started when
+    // the pipeline's destruction begins never runs.
     virtual void UpdateConfigurationDispatched(KTAVEngineSettings settings);
     // Under the configuration mutex: pauses a running pipeline around a
     // change that needs it, hands a change of the recording settings to
@@ -204,6 +206,9 @@ private:
     void RegisterOutputSink(const KTAVUnitPtr& sink);
     // Posts a task unless the queue is stopped.
     void Dispatch(std::function<void()> task);
+    // The work wrapped so that it holds the pipeline while it runs and is
+    // skipped once the pipeline's destruction has begun.
+    std::function<void()> MakeConfigurationTask(std::function<void()> work);
     std::shared_ptr<KTAVPipeline> GetSelfPipeline();
 
     const int32_t mPipelineType;

@@ -192,21 +192,23 @@ TEST_F(KTAVPipelineConcurrencyTest, LifecycleWhileTasksQueueAndUnitsComeAndGo)
     }
     EXPECT_EQ(KTAVCountThreadsNamed("config.KTAVPipe"), 1);
 
-    std::atomic<pid_t> destroyerThread{0};
-    std::thread destroyer([&destroyerThread, last = std::move(pipeline)]() mutable {
-        destroyerThread = static_cast<pid_t>(syscall(SYS_gettid));
-        last.reset();
-    });
-    // The pipeline stops its queue first and then waits for the running task.
-    ASSERT_TRUE(TestWaitUntil(
-        [&] { return watch->destroying && destroyerThread != 0 && KTAVThreadState(destroyerThread) == 'S'; }));
+    // The last outside reference goes on another thread while the task runs:
+    // the running task keeps the pipeline, which is destroyed once the task's
+    // calls have returned.
+    std::weak_ptr<KTAVTestPipeline> weak = pipeline;
+    std::thread destroyer([last = std::move(pipeline)]() mutable { last.reset(); });
+    destroyer.join();
+    EXPECT_FALSE(watch->destroying);
+    EXPECT_FALSE(weak.expired());
     {
         std::lock_guard<std::mutex> lock(watch->mutex);
         EXPECT_FALSE(watch->gateDone);
         watch->gateOpen = true;
     }
     watch->changed.notify_all();
-    destroyer.join();
+    // The queue's worker, which ran the destruction, leaves last.
+    ASSERT_TRUE(TestWaitUntil([&] { return weak.expired() && KTAVCountThreadsNamed("config.KTAVPipe") == 0; }));
+    EXPECT_TRUE(watch->destroying);
 
     EXPECT_TRUE(watch->gateDone);
     EXPECT_EQ(watch->lateRan, 0);
