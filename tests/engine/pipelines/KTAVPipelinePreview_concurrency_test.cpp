@@ -154,35 +154,23 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     ASSERT_TRUE(ndi->WaitForAudio(audioBefore + 50));
     pipeline->Deinit();
 
-    // A repeated picture carries its due time; fresh pictures come one
-    // canvas frame after the previous fresh one, or whole frames later when
-    // the processor dropped a late one.
+    // One picture per canvas tick, ticks one canvas frame apart within a run;
+    // the pictures' stamps rise and, but for the ones the processor dropped
+    // as late or sent again, lie one canvas frame apart too.
     const auto pictures = ndi->VideoPushes();
     ASSERT_GE(pictures.size(), 120u);
-    size_t freshPairs = 0;
     size_t oneFrameApart = 0;
-    const KTAVPushLogSink::Push* lastFresh = nullptr;
-    for (size_t i = 0; i < pictures.size(); ++i) {
+    for (size_t i = 1; i < pictures.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(std::dynamic_pointer_cast<KTAVVideoBuffer>(pictures[i].buffer));
-        if (i > 0) {
-            EXPECT_GT(pictures[i].timestampUs, pictures[i - 1].timestampUs);
-            EXPECT_GT(pictures[i].dueUs, pictures[i - 1].dueUs);
+        EXPECT_GT(pictures[i].timestampUs, pictures[i - 1].timestampUs);
+        EXPECT_GT(pictures[i].dueUs, pictures[i - 1].dueUs);
+        if (i < videoBefore) {
+            EXPECT_EQ(pictures[i].dueUs - pictures[i - 1].dueUs, kCanvasFrameUs);
+            oneFrameApart += pictures[i].timestampUs - pictures[i - 1].timestampUs == kCanvasFrameUs ? 1 : 0;
         }
-        if (pictures[i].repeated) {
-            EXPECT_EQ(pictures[i].timestampUs, pictures[i].dueUs);
-            continue;
-        }
-        if (lastFresh != nullptr && i < videoBefore) {
-            const int64_t gap = pictures[i].timestampUs - lastFresh->timestampUs;
-            EXPECT_EQ(gap % kCanvasFrameUs, 0) << gap;
-            ++freshPairs;
-            oneFrameApart += gap == kCanvasFrameUs ? 1 : 0;
-        }
-        lastFresh = &pictures[i];
     }
-    EXPECT_GE(oneFrameApart * 2, freshPairs) << oneFrameApart << " of " << freshPairs;
-    EXPECT_GT(freshPairs, 0u);
+    EXPECT_GE(oneFrameApart * 2, videoBefore) << oneFrameApart << " of " << videoBefore;
 
     const auto blocks = ndi->AudioPushes();
     ASSERT_GE(blocks.size(), 100u);
