@@ -204,6 +204,11 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
     // The reference goes after the mutex, should it be the unit's last.
     released.splice(released.end(), *list, it);
     locker.Unlock();
+    // A unit a pipeline owns directly leaves the pipeline's children too
+    // (the child mutex comes before the list mutex).
+    KTAVUnitPtr owner = unit->GetOwner();
+    if (dynamic_cast<KTAVPipelineInterface*>(owner.get()) != nullptr)
+        owner->RemoveChildUnit(unit);
     return KTAVResult::Ok;
 }
 

@@ -35,6 +35,7 @@ class KTAVMemoryPoolGPU;
 class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
 class KTAVVideoEncoderSelector;
+class KTAVVideoFormat;
 
 // The engine's top object: one per process, never destroyed. It owns the
 // engine settings and their file, the RAM memory pool and one GPU memory
@@ -256,6 +257,29 @@ public:
     KTAVResult FindPipelineForUnit(const KTAVUnitPtr& unit, KTAVUnitPtr& pipeline);
     // The FourCC of the canvas pictures: 'NV12'.
     KTAVFourCC GetCanvasFourCC() const { return mCanvasFourCC; }
+    // The canvas picture format of the unit's pipeline: GetCanvasSize, the
+    // canvas FourCC, BT.709 and GetCanvasFramerate without the recording flag.
+    std::shared_ptr<KTAVVideoFormat> GetCanvasVideoFormat(const KTAVUnitPtr& unit);
+
+    // Pipeline control as far as it is built. The timeshift state: 0 idle,
+    // 2 timeshift buffer, 1 or 3 while a recording runs.
+    int64_t GetTimeshiftState() const;
+    // Whether the preview pipeline holds a recorder sink (type 2).
+    bool IsPreviewPipelineRecording();
+    // Set while the picture is handed to a played-back recording.
+    bool GetPlaybackStandby() const { return mPlaybackStandby.load(); }
+    // A standby request for the main capture source; only kept (as the
+    // last request) until the capture devices take standby requests.
+    void UpdateDeviceStandby(bool standby, bool remember);
+    // No playback context is made yet: false, and ErrNullPointer.
+    bool IsPlaybackContextActive() const { return false; }
+    KTAVResult SetPlaybackAudioMute(bool mute);
+    // The preview pipeline's live-commentary source, added or removed; ErrNotFound
+    // without a preview pipeline.
+    KTAVResult AddPreviewLiveCommentarySource();
+    KTAVResult RemovePreviewLiveCommentarySource();
+    // Sets the preview pipeline's "Preview Is Live"; ErrNotFound without one.
+    KTAVResult SetPlaybackLive(bool live);
 
 private:
     friend class KTAVManagerTesting;
@@ -271,6 +295,9 @@ private:
     // the settings file.
     void Teardown();
 
+    // The pipeline GetPreviewPipelineName names, else the first registered
+    // pipeline of type 1; empty when none.
+    KTAVUnitPtr FindPreviewPipeline();
     KTAVResult RegisterIfMade(const KTAVResult& result, const KTAVUnitPtr& made, KTAVUnitPtr& unit);
     std::string GetSettingsFilePath() const;
     void AppendUnitBlock(std::string& table, const KTAVUnitPtr& unit, const std::vector<KTAVUnitPtr>& units,
@@ -311,7 +338,13 @@ private:
     // Set only by the manager's test controls.
     mutable std::mutex mTestingMutex;
     std::optional<KTAVVideoFrameRateFps_t> mCanvasFramerateForTesting;
+    std::optional<KTCSizeInteger> mCanvasSizeForTesting;
     std::string mPreviewPipelineName;
 
     const KTAVFourCC mCanvasFourCC = KTAVMakeFourCC("NV12");
+
+    std::atomic<bool> mPlaybackStandby{false};
+    // The last device standby request (standby, remember), for the test controls.
+    mutable std::mutex mStandbyMutex;
+    std::vector<std::pair<bool, bool>> mDeviceStandbyRequests;
 };

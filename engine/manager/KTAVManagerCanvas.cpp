@@ -19,6 +19,11 @@ KTAVVideoFrameRateFps_t KTAVManager::GetCanvasFramerate(const KTAVUnitPtr& /*uni
 
 KTCSizeInteger KTAVManager::GetCanvasSize(const KTAVUnitPtr& /*unit*/)
 {
+    {
+        std::lock_guard<std::mutex> lock(mTestingMutex);
+        if (mCanvasSizeForTesting)
+            return *mCanvasSizeForTesting;
+    }
     return GetEngineSettings().maxPreviewResolution;
 }
 

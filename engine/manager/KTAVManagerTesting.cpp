@@ -20,6 +20,30 @@ void KTAVManagerTesting::SetCanvasFramerate(std::optional<double> framesPerSecon
     manager->mCanvasFramerateForTesting = framesPerSecond;
 }
 
+void KTAVManagerTesting::SetCanvasSize(std::optional<KTCSizeInteger> size)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mTestingMutex);
+    manager->mCanvasSizeForTesting = size;
+}
+
+void KTAVManagerTesting::SetPlaybackStandby(bool standby)
+{
+    KTAVManager::GetInstance()->mPlaybackStandby.store(standby);
+}
+
+std::vector<std::pair<bool, bool>> KTAVManagerTesting::GetDeviceStandbyRequests()
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mStandbyMutex);
+    return manager->mDeviceStandbyRequests;
+}
+
+void KTAVManagerTesting::SetTimeshiftState(int64_t state)
+{
+    KTAVManager::GetInstance()->mTimeshiftInformation->SetTimeshiftState(state, true);
+}
+
 void KTAVManagerTesting::SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderDescriptor> encoders)
 {
     KTAVManager* manager = KTAVManager::GetInstance();
@@ -40,6 +64,12 @@ void KTAVManagerTesting::Reset()
     SetCanvasFramerate(std::nullopt);
     SetAvailableVideoEncoders({});
     SetPreviewPipelineName(std::string());
+    SetCanvasSize(std::nullopt);
+    SetPlaybackStandby(false);
+    SetTimeshiftState(0);
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mStandbyMutex);
+    manager->mDeviceStandbyRequests.clear();
 }
 
 void KTAVManagerTesting::TearDownAndReset()

@@ -9,7 +9,7 @@ class KTAVGPUInterface;
 
 // What the engine manager sees of a pipeline (which lives above it): the
 // unit that ends an owner chain, its pipeline type (1 preview, 2 playback)
-// and the GPU it works on.
+// the GPU it works on and the preview pipeline's extra source.
 class KTAVPipelineInterface {
 public:
     virtual ~KTAVPipelineInterface() = default;
@@ -19,4 +19,9 @@ public:
     virtual KTAVResult GetGPU(std::shared_ptr<KTAVGPUInterface>* gpu) const = 0;
     // ErrNullPointer for an empty pointer.
     virtual KTAVResult SetGPU(const std::shared_ptr<KTAVGPUInterface>& gpu) = 0;
+
+    // The preview pipeline's live-commentary source; ErrNotImplemented for
+    // other pipelines.
+    virtual KTAVResult AddExtraSource() { return KTAVResult::ErrNotImplemented; }
+    virtual KTAVResult RemoveExtraSource() { return KTAVResult::ErrNotImplemented; }
 };

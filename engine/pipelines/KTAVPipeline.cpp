@@ -261,42 +261,38 @@ void KTAVPipeline::Dispatch(std::function<void()> task)
         mConfigurationQueue->dispatch_async(std::move(task));
 }
 
+std::function<void()> KTAVPipeline::MakeConfigurationTask(std::function<void()> work)
+{
+    // The task keeps the pipeline alive while it runs, so that a pipeline
+    // whose last other reference goes meanwhile is destroyed after the task's
+    // calls have returned (on the worker, which the queue then lets go),
+    // never under them. Once destruction has begun, a task does nothing.
+    std::weak_ptr<KTAVObject> weak = weak_from_this();
+    const bool shared = !weak.expired();
+    return [weak = std::move(weak), shared, work = std::move(work)] {
+        std::shared_ptr<KTAVObject> keep = weak.lock();
+        if (shared && !keep)
+            return;
+        work();
+    };
+}
+
 void KTAVPipeline::UpdateConfigurationDispatched(KTAVEngineSettings settings)
 {
-    // The task holds the pipeline by plain pointer: the queue is stopped
-    // before any part of the pipeline goes.
-    Dispatch([this, settings = std::move(settings)] {
+    Dispatch(MakeConfigurationTask([this, settings = std::move(settings)] {
         const KTAVEngineSettings copy(settings);
         ApplyConfiguration(copy);
-    });
+    }));
 }
 
 void KTAVPipeline::UpdateConfigurationRecordingDispatched(KTAVEngineSettings settings, bool flag)
 {
-    Dispatch([this, settings = std::move(settings), flag] {
+    Dispatch(MakeConfigurationTask([this, settings = std::move(settings), flag] {
         const KTAVEngineSettings copy(settings);
         ApplyConfigurationRecording(copy, flag);
-    });
-}
-
-void KTAVPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)
-{
-    CNoxThreadMutexLocker locker(mConfigurationMutex);
-    if (mSettings != settings)
-        mSettings = settings;
+    }));
 }
 
 void KTAVPipeline::ConfigureVideoRenderer(const KTAVEngineSettings& /*settings*/) {}
 
 void KTAVPipeline::ApplyConfigurationRecording(const KTAVEngineSettings& /*settings*/, bool /*flag*/) {}
-
-KTAVResult KTAVPipeline::AddPreviewSink(uintptr_t /*previewTarget*/, bool /*flag*/)
-{
-    return KTAVResult::ErrNotImplemented;
-}
-
-KTAVResult KTAVPipeline::UpdateVideoRendererSettings(const KTAVEngineSettings& /*settings*/,
-                                                     bool /*enableRendering*/)
-{
-    return KTAVResult::ErrNotImplemented;
-}

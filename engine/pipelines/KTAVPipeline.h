@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/manager/KTAVPipelineInterface.h"
+#include "engine/manager/KTAVSourceDescriptor.h"
 #include "engine/pipelines/KTAVPipelineEncoderState.h"
 #include "engine/pipelines/KTAVPipelineType.h"
 #include "engine/recording/metadata/KTAVRecordingMetaData.h"
 #include "engine/settings/KTAVEngineSettings.h"
 #include "engine/settings/KTAVSettingsNotificationInterface.h"
 #include "engine/units/KTAVUnit.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <atomic>
@@ -19,6 +21,8 @@
 
 class KTAVGPUInterface;
 class KTAVProcessor;
+class KTAVSink;
+class KTAVSource;
 class NoxDispatchQueue;
 
 // One output configuration of the engine: the live preview (type 1) or the
@@ -63,19 +67,84 @@ public:
     virtual KTAVResult InitPipelineUnits() = 0;
     virtual KTAVResult SelectDefaultAudio() = 0;
     // Posts the application of a copy of the settings to the configuration
-    // queue and returns at once; nothing is posted once Shutdown began.
+    // queue and returns at once; nothing is posted once Shutdown began. A
+    // running task keeps the pipeline alive; one that has not started when
+    // the pipeline's destruction begins never runs.
     virtual void UpdateConfigurationDispatched(KTAVEngineSettings settings);
-    // Takes the settings as the pipeline's own, under the configuration mutex.
+    // Under the configuration mutex: pauses a running pipeline around a
+    // change that needs it, hands a change of the recording settings to
+    // ApplyConfigurationRecording, takes the settings as the pipeline's own
+    // (with the capture device's own encoder for the maker's devices that
+    // have one) and, unless only the recording settings changed, runs
+    // ConfigureVideoRenderer. Equal settings change nothing.
     virtual void ApplyConfiguration(const KTAVEngineSettings& settings);
+    // Whether applying the settings must pause the pipeline: only while it
+    // is Running, when one of the compared entries differs from mSettings.
+    bool ConfigurationNeedsPause(const KTAVEngineSettings& settings) const;
     // Hook: does nothing here.
     virtual void ConfigureVideoRenderer(const KTAVEngineSettings& settings);
     // Posts ApplyConfigurationRecording with a copy of the settings.
     virtual void UpdateConfigurationRecordingDispatched(KTAVEngineSettings settings, bool flag);
     // Hook: does nothing here.
     virtual void ApplyConfigurationRecording(const KTAVEngineSettings& settings, bool flag);
-    // Not built in this pipeline: ErrNotImplemented.
-    virtual KTAVResult AddPreviewSink(uintptr_t previewTarget, bool flag);
+
+    // Sources. AddSource makes the source (owned by this pipeline, not
+    // initialised), gives it Pull output pins and registers it with the
+    // processor; empty on failure. RemoveSource deinitialises, unregisters
+    // and releases the pipeline's source of the descriptor's source and
+    // usage type. Both bring "Has Working Source" up to date.
+    std::shared_ptr<KTAVSource> AddSource(const KTAVSourceDescriptor& descriptor);
+    void RemoveSource(const KTAVSourceDescriptor& descriptor);
+    // Deinitialises the pipeline's source of that kind; it stays registered.
+    void DeinitSource(const KTAVSourceDescriptor& descriptor);
+    // Ok with the pipeline's first main source (usage type 1), else ErrNotFound.
+    KTAVResult GetMainSource(std::shared_ptr<KTAVSource>& source);
+    // 0 x 0 and 0.0 without a processor.
+    KTCSizeInteger GetMaxSourceResolution() const;
+    double GetMaxSourceFramerate() const;
+
+    // Routes the sources (the main source alone for an empty list) to the
+    // sink: ErrNullPointer without a processor, ErrNotFound without a main
+    // source, else the processor's routing result.
+    KTAVResult ConfigureAudioMixerRouting(const std::vector<KTAVSourceDescriptor>& sources,
+                                          const std::string& sinkID);
+    KTAVResult ConfigureAudioMixerRoutingForSink(const std::string& sinkID);
+    std::vector<KTAVSourceDescriptor> GetAudioMixerRouting(const std::string& sinkID) const;
+
+    // Asks the processor to save its next picture to the file, no wider than
+    // maxWidth (0: full size). ErrInvalidPath unless the directory part is an
+    // existing directory, ErrNotInitialized without a processor.
+    KTAVResult SetSnapshotPath(const std::string& path, int32_t maxWidth);
+    KTAVResult SetSnapshotPath(const std::string& path, int32_t unused, int32_t maxWidth);
+
+    // The output sinks: the NDI sink (type 8) and the second Corvane output
+    // sink (type 9), made initialised, registered and set Running at once;
+    // the default audio is selected again whatever the result.
+    KTAVResult AddNDISink();
+    KTAVResult RemoveNDISink();
+    bool HasNDISink();
+    KTAVResult AddCorvaneSink();
+    KTAVResult RemoveCorvaneSink();
+    bool HasCorvaneSink();
+    // ErrNotFound without the Corvane output sink.
+    KTAVResult SetCorvaneBitmapPaths(const std::string& noSignalPath, const std::string& noSourcePath);
+    // Detaches the output sink (type 9 when corvane, else 8) from the
+    // processor without stopping it, to move it to another pipeline.
+    std::shared_ptr<KTAVSink> RemoveOutputSink(bool corvane);
+    // Feeds a detached output sink from this pipeline: Ok, or ErrNullPointer.
+    KTAVResult AttachOutputSink(const std::shared_ptr<KTAVSink>& sink);
+    // Makes the preview sink (type 1) for the target, initialised; with
+    // disableAutoGPU its Metal video renderer (type 3, made by the preview
+    // sink) must exist and gets "Auto-select GPU" false. Registered with the
+    // processor on success; it follows the pipeline's state.
+    virtual KTAVResult AddPreviewSink(uintptr_t previewTarget, bool disableAutoGPU);
+    // The renderer's limits from the settings and the canvas, and "Enable
+    // Rendering" (always told). ErrUnknown without a Metal video renderer.
     virtual KTAVResult UpdateVideoRendererSettings(const KTAVEngineSettings& settings, bool enableRendering);
+    // Whether the pipeline holds the recorder of its main recording (or any
+    // recorder without a main recording), and that recorder's file. No
+    // recorder is made yet: false.
+    bool GetMainRecordingFullPath(std::string* path = nullptr) const;
 
     // Sets the recording's video encoder, AAC encoder and recorder sink
     // Paused or Running. ErrEncoder without either encoder, ErrNotFound
@@ -126,8 +195,20 @@ protected:
     std::atomic<bool> mHasWorkingSource{false};
 
 private:
+    // Under mUnitMutex with a processor: takes the processor's answer and
+    // tells the observers when it changed.
+    void UpdateHasWorkingSource();
+    KTAVResult RemoveOutputSinkOfType(int32_t sinkType);
+    bool HasSinkOfType(int32_t sinkType);
+    // Registers an output sink: the weak observer entry on the Corvane
+    // device's "Device Signal State" and on "Has Working Source", then the
+    // processor and "Corvane Has Source".
+    void RegisterOutputSink(const KTAVUnitPtr& sink);
     // Posts a task unless the queue is stopped.
     void Dispatch(std::function<void()> task);
+    // The work wrapped so that it holds the pipeline while it runs and is
+    // skipped once the pipeline's destruction has begun.
+    std::function<void()> MakeConfigurationTask(std::function<void()> work);
     std::shared_ptr<KTAVPipeline> GetSelfPipeline();
 
     const int32_t mPipelineType;

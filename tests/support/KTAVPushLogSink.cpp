@@ -7,6 +7,12 @@ KTAVPushLogSink::KTAVPushLogSink(const std::string& name, bool acceptsVideo, boo
 {
 }
 
+KTAVPushLogSink::KTAVPushLogSink(const std::string& name, bool acceptsVideo, bool acceptsAudio,
+                                 const KVCMap* properties, const KTAVSinkCreationDescriptor& descriptor)
+    : KTAVTestSink(name, properties, descriptor, 2), mAcceptsVideo(acceptsVideo), mAcceptsAudio(acceptsAudio)
+{
+}
+
 KTAVPushLogSink::Push KTAVPushLogSink::MakePush(const KTAVMediaBufferPtr& buffer,
                                                 const std::function<int64_t()>& probe)
 {

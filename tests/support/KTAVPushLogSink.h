@@ -25,6 +25,9 @@ public:
     };
 
     KTAVPushLogSink(const std::string& name, bool acceptsVideo, bool acceptsAudio);
+    // A sink of that creation descriptor with its own property map.
+    KTAVPushLogSink(const std::string& name, bool acceptsVideo, bool acceptsAudio, const KVCMap* properties,
+                    const KTAVSinkCreationDescriptor& descriptor);
 
     bool AcceptsVideo() override { return mAcceptsVideo; }
     bool AcceptsAudio() override { return mAcceptsAudio; }

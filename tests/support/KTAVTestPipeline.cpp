@@ -19,7 +19,51 @@ KTAVResult KTAVTestPipeline::InitPipelineUnits()
 
 KTAVResult KTAVTestPipeline::SelectDefaultAudio()
 {
+    ++mSelectDefaultAudioCount;
     return KTAVResult::Ok;
+}
+
+KTAVResult KTAVTestPipeline::SetUnitState(KTAVUnitState state)
+{
+    {
+        std::lock_guard<std::mutex> lock(mLogMutex);
+        mCallLog.push_back(std::string("SetUnitState:") + GetUnitStateName(state));
+    }
+    return KTAVPipeline::SetUnitState(state);
+}
+
+void KTAVTestPipeline::ConfigureVideoRenderer(const KTAVEngineSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    mCallLog.push_back("ConfigureVideoRenderer");
+    mHookCalls.push_back(HookCall{"ConfigureVideoRenderer", settings, mSettings});
+}
+
+void KTAVTestPipeline::ApplyConfigurationRecording(const KTAVEngineSettings& settings, bool flag)
+{
+    const std::string name = std::string("ApplyConfigurationRecording:") + (flag ? "true" : "false");
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    mCallLog.push_back(name);
+    mHookCalls.push_back(HookCall{name, settings, mSettings});
+}
+
+std::vector<std::string> KTAVTestPipeline::GetCallLog() const
+{
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    return mCallLog;
+}
+
+std::vector<KTAVTestPipeline::HookCall> KTAVTestPipeline::GetHookCalls() const
+{
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    return mHookCalls;
+}
+
+void KTAVTestPipeline::ClearCallLog()
+{
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    mCallLog.clear();
+    mHookCalls.clear();
 }
 
 void KTAVTestPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 // A pipeline for tests: its units are whatever the test's hook makes, its
-// audio routing does nothing, and it counts and hooks the calls a test
-// wants to watch. Its destructor runs the destruction hook first, then the
+// audio routing does nothing but count, and it counts and hooks the calls a
+// test wants to watch, logging the state changes and the configuration
+// hooks in the order they came. Its destructor runs the destruction hook first, then the
 // pipeline's shutdown.
 class KTAVTestPipeline : public KTAVPipeline {
 public:
@@ -23,6 +26,22 @@ public:
     KTAVResult SelectDefaultAudio() override;
     // The hook first, on the applying thread, then the pipeline's own.
     void ApplyConfiguration(const KTAVEngineSettings& settings) override;
+    // Logged as "SetUnitState:<state name>", then the pipeline's own.
+    KTAVResult SetUnitState(KTAVUnitState state) override;
+    // Logged as "ConfigureVideoRenderer" and "ApplyConfigurationRecording:<flag>",
+    // keeping the settings given and the pipeline's settings at the call.
+    void ConfigureVideoRenderer(const KTAVEngineSettings& settings) override;
+    void ApplyConfigurationRecording(const KTAVEngineSettings& settings, bool flag) override;
+
+    struct HookCall {
+        std::string name;
+        KTAVEngineSettings given;
+        KTAVEngineSettings held;
+    };
+    std::vector<std::string> GetCallLog() const;
+    std::vector<HookCall> GetHookCalls() const;
+    void ClearCallLog();
+    int GetSelectDefaultAudioCount() const { return mSelectDefaultAudioCount; }
 
     // Set before the pipeline is used from other threads.
     void SetUnitsHook(UnitsHook hook) { mUnitsHook = std::move(hook); }
@@ -44,4 +63,8 @@ private:
     std::function<void()> mDestructionHook;
     std::atomic<int> mInitPipelineUnitsCount{0};
     std::atomic<int> mApplyCount{0};
+    std::atomic<int> mSelectDefaultAudioCount{0};
+    mutable std::mutex mLogMutex;
+    std::vector<std::string> mCallLog;
+    std::vector<HookCall> mHookCalls;
 };

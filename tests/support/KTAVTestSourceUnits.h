@@ -50,6 +50,11 @@ public:
         Record(name, std::to_string(value));
         Base::SetIntProperty(name, value, forceNotify);
     }
+    void SetDoubleProperty(const std::string& name, double value, bool forceNotify = false) override
+    {
+        Record(name, std::to_string(value));
+        Base::SetDoubleProperty(name, value, forceNotify);
+    }
     void SetStringProperty(const std::string& name, const std::string& value, bool forceNotify = false) override
     {
         Record(name, value);

@@ -44,6 +44,12 @@ KTAVTestSink::KTAVTestSink(const std::string& name, int numInputPins, int32_t si
 {
 }
 
+KTAVTestSink::KTAVTestSink(const std::string& name, const KVCMap* properties,
+                           const KTAVSinkCreationDescriptor& descriptor, int numInputPins)
+    : KTAVTestUnitBase<KTAVSink>(name, properties, descriptor, numInputPins)
+{
+}
+
 KTAVTestSource::KTAVTestSource(const std::string& name, int numOutputPins, int32_t sourceType, int32_t usageType)
     : KTAVTestUnitBase<KTAVSource>(name, nullptr, KTAVSourceCreationDescriptor{sourceType, usageType},
                                    numOutputPins),

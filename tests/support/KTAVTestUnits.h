@@ -117,6 +117,9 @@ class KTAVTestSink : public KTAVTestUnitBase<KTAVSink> {
 public:
     KTAVTestSink(const std::string& name, int numInputPins = 1, int32_t sinkType = 1, bool blockingInput = false,
                  bool outputFlag = false);
+    // With the unit's own property map (null: the sink's).
+    KTAVTestSink(const std::string& name, const KVCMap* properties, const KTAVSinkCreationDescriptor& descriptor,
+                 int numInputPins = 1);
     KTAVResult Init() override { return InitPins(); }
     bool AcceptsVideo() override { return true; }
     bool AcceptsAudio() override { return true; }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "engine/manager/KTAVVideoEncoderDescriptor.h"
+#include "portable-core/geometry/KTCSizeInteger.h"
+
+#include <cstdint>
+#include <utility>
 
 #include <optional>
 #include <string>
@@ -15,9 +19,17 @@ public:
     static void SetSettingsFilePath(const std::string& path);
     // The rate GetCanvasFramerate answers; nullopt gives the settings' again.
     static void SetCanvasFramerate(std::optional<double> framesPerSecond);
+    // The size GetCanvasSize answers; nullopt gives the settings' again.
+    static void SetCanvasSize(std::optional<KTCSizeInteger> size);
+    // The playback-standby flag.
+    static void SetPlaybackStandby(bool standby);
+    // Every UpdateDeviceStandby call since the last Reset: (standby, remember).
+    static std::vector<std::pair<bool, bool>> GetDeviceStandbyRequests();
+    // The timeshift state, without telling its observers.
+    static void SetTimeshiftState(int64_t state);
     static void SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderDescriptor> encoders);
     static void SetPreviewPipelineName(const std::string& objectID);
-    // Back to none of the above.
+    // Back to none of the above (timeshift state 0).
     static void Reset();
     // A fresh manager: runs the teardown (units deinitialised and released,
     // pools cleared, GPU manager shut, temporary files deleted, the settings

@@ -1,10 +1,10 @@
 #include "engine/pipelines/KTAVProcessor.h"
 #include "tests/engine/pipelines/KTAVPipelineTest.h"
+#include "tests/support/KTAVThreadInspection.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -42,34 +42,6 @@ bool IsSleeping(int tid)
     return call == SYS_clock_nanosleep || call == SYS_nanosleep;
 }
 
-char ThreadState(pid_t tid)
-{
-    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
-}
-
-// Threads of this process whose system name (15 bytes at most) is name.
-int CountThreadsNamed(const std::string& name)
-{
-    int count = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
-        return -1;
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string line;
-        std::getline(comm, line);
-        if (line == name)
-            ++count;
-    }
-    closedir(tasks);
-    return count;
-}
-
 class KTAVPipelineConcurrencyTest : public KTAVPipelineTest {
 protected:
     void SetUp() override
@@ -99,7 +71,7 @@ TEST_F(KTAVPipelineConcurrencyTest, ProcessorThreadsWaitWhilePausedAndEndWithDei
         [&] { return processor->GetVideoThread().GetThreadID() > 0 && processor->GetAudioThread().GetThreadID() > 0; }));
     const int video = processor->GetVideoThread().GetThreadID();
     const int audio = processor->GetAudioThread().GetThreadID();
-    if (CurrentSyscall(video) == -1 && CurrentSyscall(audio) == -1 && ThreadState(video) != 'R')
+    if (CurrentSyscall(video) == -1 && CurrentSyscall(audio) == -1 && KTAVThreadState(video) != 'R')
         GTEST_SKIP() << "the threads' system calls cannot be read here";
 
     EXPECT_TRUE(TestWaitUntil([&] { return IsWaitingOnACondition(video) && IsWaitingOnACondition(audio); }));
@@ -118,8 +90,8 @@ TEST_F(KTAVPipelineConcurrencyTest, ProcessorThreadsWaitWhilePausedAndEndWithDei
     pipeline->Deinit();
     EXPECT_FALSE(processor->GetVideoThread().IsRunning());
     EXPECT_FALSE(processor->GetAudioThread().IsRunning());
-    EXPECT_EQ(ThreadState(video), '?');
-    EXPECT_EQ(ThreadState(audio), '?');
+    EXPECT_EQ(KTAVThreadState(video), '?');
+    EXPECT_EQ(KTAVThreadState(audio), '?');
 }
 
 // The whole life of a pipeline while other threads queue configuration
@@ -218,28 +190,30 @@ TEST_F(KTAVPipelineConcurrencyTest, LifecycleWhileTasksQueueAndUnitsComeAndGo)
         std::unique_lock<std::mutex> lock(watch->mutex);
         ASSERT_TRUE(watch->changed.wait_for(lock, std::chrono::seconds(60), [&] { return watch->gateReached; }));
     }
-    EXPECT_EQ(CountThreadsNamed("config.KTAVPipe"), 1);
+    EXPECT_EQ(KTAVCountThreadsNamed("config.KTAVPipe"), 1);
 
-    std::atomic<pid_t> destroyerThread{0};
-    std::thread destroyer([&destroyerThread, last = std::move(pipeline)]() mutable {
-        destroyerThread = static_cast<pid_t>(syscall(SYS_gettid));
-        last.reset();
-    });
-    // The pipeline stops its queue first and then waits for the running task.
-    ASSERT_TRUE(TestWaitUntil(
-        [&] { return watch->destroying && destroyerThread != 0 && ThreadState(destroyerThread) == 'S'; }));
+    // The last outside reference goes on another thread while the task runs:
+    // the running task keeps the pipeline, which is destroyed once the task's
+    // calls have returned.
+    std::weak_ptr<KTAVTestPipeline> weak = pipeline;
+    std::thread destroyer([last = std::move(pipeline)]() mutable { last.reset(); });
+    destroyer.join();
+    EXPECT_FALSE(watch->destroying);
+    EXPECT_FALSE(weak.expired());
     {
         std::lock_guard<std::mutex> lock(watch->mutex);
         EXPECT_FALSE(watch->gateDone);
         watch->gateOpen = true;
     }
     watch->changed.notify_all();
-    destroyer.join();
+    // The queue's worker, which ran the destruction, leaves last.
+    ASSERT_TRUE(TestWaitUntil([&] { return weak.expired() && KTAVCountThreadsNamed("config.KTAVPipe") == 0; }));
+    EXPECT_TRUE(watch->destroying);
 
     EXPECT_TRUE(watch->gateDone);
     EXPECT_EQ(watch->lateRan, 0);
     EXPECT_EQ(watch->ranWhileDestroying, 0);
-    EXPECT_EQ(CountThreadsNamed("config.KTAVPipe"), 0);
+    EXPECT_EQ(KTAVCountThreadsNamed("config.KTAVPipe"), 0);
     EXPECT_FALSE(lastProcessor->IsInitialized());
     EXPECT_FALSE(lastProcessor->GetVideoThread().IsRunning());
     EXPECT_FALSE(lastProcessor->GetAudioThread().IsRunning());

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/pipelines/KTAVPipeline.h"
+#include "engine/pipelines/KTAVPipelinePreviewParams.h"
+#include "engine/recording/metadata/KTAVRecordingMetaData.h"
+
+#include <cstdint>
+#include <vector>
+
+// The live pipeline (type 1): the selected capture device through the
+// processor to the preview sink, the NDI sink and, while the engine records,
+// the recording chains. It builds its units from its record, routes the main
+// source (and a monitored live-commentary source) to the preview sink and the
+// main source alone to the output sinks, brings its renderers, sinks and the
+// live-commentary source in line with every settings change, and links its
+// MP4 multiplexers for track sync.
+class KTAVPipelinePreview : public KTAVPipeline {
+public:
+    explicit KTAVPipelinePreview(const KTAVPipelinePreviewParams& params);
+    // Shuts the pipeline down first: a running configuration task completes,
+    // waiting ones never run.
+    ~KTAVPipelinePreview() override;
+
+    // The property-change handler does nothing.
+    void UpdateObserver(const std::string& key, KTAVPropertyKVPair pair, KVCProperty* property) override;
+    // Uninitialized, the audio renderer deinitialised, the NDI sink removed,
+    // then the pipeline's Deinit.
+    void Deinit() override;
+    // The main source (unless its type is 0), the preview sink, then the
+    // output sinks of the record's bits (whose failures are not reported).
+    KTAVResult InitPipelineUnits() override;
+    // The preview sink hears the main source and, while live commentary is
+    // activated and monitored, the live-commentary source; every output sink
+    // hears the main source alone. OkButIncomplete when a part failed.
+    KTAVResult SelectDefaultAudio() override;
+    // Under the configuration mutex: source frame rates, renderer settings,
+    // device standby, mute, recorders, NDI limits and live commentary.
+    void ConfigureVideoRenderer(const KTAVEngineSettings& settings) override;
+
+    // The live-commentary audio source (type 2, usage 2): OkNoDataChanged
+    // when already added (or not added), else the default audio's result.
+    KTAVResult AddExtraSource() override;
+    KTAVResult RemoveExtraSource() override;
+
+    void SetIsLibraryDirty(bool dirty) { mIsLibraryDirty = dirty; }
+    bool GetIsLibraryDirty() const { return mIsLibraryDirty; }
+    void SetPreviewIsLive(bool live) { mPreviewIsLive = live; }
+    bool GetPreviewIsLive() const { return mPreviewIsLive; }
+    // Hands every secondary MP4 multiplexer of the pipeline to the primary
+    // one as a track-sync partner. Ok.
+    KTAVResult UpdateTracksync();
+
+    // A copy of the record, with the live-commentary values last applied.
+    KTAVPipelinePreviewParams GetParams() const;
+    bool GetExtraSourceAdded() const;
+
+    // The pipeline's properties plus "Is Library Dirty" and "Preview Is Live".
+    static const KVCMap* GetPropertyList();
+
+private:
+    // Written by the property setters on the caller's thread.
+    std::atomic<bool> mIsLibraryDirty{false};
+    std::atomic<bool> mPreviewIsLive{false};
+    // Read and written under mConfigurationMutex.
+    bool mExtraSourceAdded = false;
+    KTAVPipelinePreviewParams mParams;
+    int32_t mSubtrackClipCounter = 0;
+    std::vector<KTAV_Recording::KTAVRecordingMetaData> mFinishedSubRecordings;
+};
