@@ -3,10 +3,10 @@
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/manager/KTAVDevicePlatformInterface.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSRegularExpression.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <algorithm>
-#include <regex>
 
 namespace {
 
@@ -98,13 +98,19 @@ bool MatchNameInList(const std::string& text, const std::vector<std::string>& na
     // groups; empty otherwise (no match, no group, or a pattern that does not
     // compile, which counts as no match).
     std::string key;
-    try {
-        const std::regex expression(pattern, std::regex::ECMAScript);
-        std::smatch match;
-        if (std::regex_match(text, match, expression) && expression.mark_count() > 0)
-            key = group >= 0 && static_cast<size_t>(group) < match.size() ? match[group].str() : std::string();
-    } catch (const std::regex_error&) {
-        key.clear();
+    // Whole-text match: the pattern is anchored at both ends inside a
+    // non-capturing group, once it is known to compile on its own (so its
+    // parentheses cannot pair with the wrapper's).
+    if (NSRegularExpression::regularExpressionWithPattern(NSStringFromUTF8(pattern), 0)) {
+        const auto expression = NSRegularExpression::regularExpressionWithPattern(
+            NSStringFromUTF8("\\A(?:" + pattern + ")\\z"), 0);
+        const NSString subject = NSStringFromUTF8(text);
+        const auto match = expression ? expression->firstMatchInString(subject) : std::nullopt;
+        if (match && expression->numberOfCaptureGroups() > 0 && group >= 0) {
+            const NSRange range = match->rangeAtIndex(static_cast<NSUInteger>(group));
+            if (range.location != NSNotFound)
+                key = NSStringToUTF8(subject.substr(range.location, range.length));
+        }
     }
     if (!key.empty())
         return std::find(names.begin(), names.end(), key) != names.end();

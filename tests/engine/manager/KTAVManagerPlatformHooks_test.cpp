@@ -116,6 +116,7 @@ TEST(KTAVManagerPlatformHooksSmallTest, MatchNameInList)
         {"without groups no name in the text", "my Falcon", names, "my .*", 0, false},
         {"no match falls back to a name in the text", "Heron 4K!", names, "nothing", 1, true},
         {"a partial match is no match, and the name in the text counts", "Osprey plus", names, "(Osprey)", 1, true},
+        {"the whole text picks the alternative", "Osprey X", names, "(Osprey)|(Osprey X)", 2, false},
         {"an empty name occurs in every text", "anything", {"", "x"}, "(a)nything", 3, true},
         {"an empty list matches nothing", "Osprey", {}, ".*", 0, false},
         {"a broken pattern counts as no match", "Osprey", names, "(", 1, true},
