@@ -3,6 +3,7 @@
 #include "portable-core/decoderkernels/h264common/H2BitReader.h"
 #include "portable-core/decoderkernels/h264common/H2DecodeTables.h"
 #include "portable-core/decoderkernels/h264common/H2MacroblockQueue.h"
+#include "portable-core/decoderkernels/h264common/H2MbWork.h"
 #include "portable-core/decoderkernels/h264common/H2PictureRecord.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ struct H2KernelContext {
     uint8_t* topAbsMvd;       // CABAC P and B
     uint8_t* topIntraModes;   // 4 bytes per column, index column + 1
     uint16_t* topMbSummary;   // one word per column, index column + 1
-    uint8_t* leftCache;
+    H2MbWork* leftCache;  // left edge data, the current 8x8 scale factors, scratch
     H2BitReader* bitReader;
     const void* dequantTables;
     const H2DecodeTables* tables;  // the front end's own block, in the shared layout

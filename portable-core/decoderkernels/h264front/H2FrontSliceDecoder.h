@@ -7,6 +7,7 @@
 #include "portable-core/decoderkernels/h264front/H2FrontRing.h"
 
 #include <cstdint>
+#include <cstring>
 
 // One call of a front-end kernel: the macroblock loop with its room test,
 // row tracking, end tests and ring advance, around the macroblock layer of
@@ -85,6 +86,12 @@ private:
     {
         for (uint16_t& summary : c.neighbourSummaries)
             summary = kH2SummaryUnavailable;
+        H2MbWork& left = *c.leftCache;
+        std::memset(left.mLeftCoeffCounts, Config::kCabac ? kH2CodedBlockMarksNotAvailable : kH2EntryNotAvailable,
+                    sizeof(left.mLeftCoeffCounts));
+        std::memset(left.mLeftIntraModes, kH2EntryNotAvailable, sizeof(left.mLeftIntraModes));
+        if constexpr (Config::kCabac && Config::kSliceKind != 0)
+            std::memset(left.mLeftAbsMvd, 0, sizeof(left.mLeftAbsMvd));
     }
 
     // The macroblock layer of this configuration; until it is built every

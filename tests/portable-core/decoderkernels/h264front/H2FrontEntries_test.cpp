@@ -35,7 +35,7 @@ protected:
         context.topCoeffCounts = topCounts.data();
         context.topIntraModes = topModes.data();
         context.topMbSummary = topSummaries.data();
-        context.leftCache = leftCache;
+        context.leftCache = &leftCache;
         context.bitReader = &reader;
         context.queue = &queue;
         context.picture = &picture;
@@ -66,7 +66,7 @@ protected:
     H2MacroblockQueue queue{};
     H2PictureRecord picture{};
     H2PlaneSet planes[3]{};
-    uint8_t leftCache[512]{};
+    H2MbWork leftCache{};
 };
 
 // Kernels whose macroblock layers come later answer ~mbAddr and read nothing.
@@ -104,6 +104,27 @@ TEST_F(H2FrontEntries, StopsForRoomBeforeTheFirstMacroblock)
             EXPECT_EQ(reader.mBitPos, 0);
             EXPECT_EQ(picture.mbCount, 0);
         }
+    }
+}
+
+// The first macroblock of a call starts a row when lastMbColumn lies above
+// every column: its left neighbours read as not available, whatever the
+// left cache held.
+TEST_F(H2FrontEntries, ARowStartMarksTheLeftNeighboursNotAvailable)
+{
+    for (int32_t last : {kWidth + 1, 1}) {
+        SetUp();
+        std::memset(&leftCache, 0x11, sizeof(leftCache));
+        for (uint16_t& summary : context.neighbourSummaries)
+            summary = 0x0102;
+        context.lastMbColumn = last;
+        H2FrontRunCavlcI(&context);
+        const bool reset = last > 2;  // address 5 is column 1
+        EXPECT_EQ(context.lastMbColumn, 2);
+        EXPECT_EQ(leftCache.mLeftCoeffCounts[0], reset ? 0x40 : 0x11) << last;
+        EXPECT_EQ(leftCache.mLeftCoeffCounts[13], reset ? 0x40 : 0x11);
+        EXPECT_EQ(leftCache.mLeftIntraModes[7], reset ? 0x40 : 0x11);
+        EXPECT_EQ(context.neighbourSummaries[2], reset ? 4 : 0x0102);
     }
 }
 

@@ -71,7 +71,7 @@ void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
     mContext.topAbsMvd = mArrays->TopAbsMvd();
     mContext.topIntraModes = mArrays->TopIntraModes();
     mContext.topMbSummary = mArrays->TopSummaries();
-    mContext.leftCache = reinterpret_cast<uint8_t*>(mArrays->MbWork());
+    mContext.leftCache = mArrays->MbWork();
     mContext.bitReader = &mBitReader;
     mContext.dequantTables = mSliceTables.get();
     mContext.tables = &SharedDecodeTables().Tables();
