@@ -1,7 +1,7 @@
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 
 #include "portable-core/decoderkernels/h264front/H2_FRONT.h"
-#include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 
 #include <cstring>
@@ -9,9 +9,9 @@
 
 namespace {
 
-const CH2HostDecodeTables& SharedDecodeTables()
+const CH2HostFrontTables& SharedFrontTables()
 {
-    static const CH2HostDecodeTables tables;
+    static const CH2HostFrontTables tables;
     return tables;
 }
 
@@ -74,7 +74,7 @@ void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
     mContext.leftCache = mArrays->MbWork();
     mContext.bitReader = &mBitReader;
     mContext.dequantTables = mSliceTables.get();
-    mContext.tables = &SharedDecodeTables().Tables();
+    mContext.tables = &SharedFrontTables().Tables();
     mContext.queue = &mQueue;
     mContext.picture = &mPictureRecord;
     mContext.sliceTag = mSlice.sliceTag;
