@@ -117,6 +117,48 @@ TEST_P(H2FrontFixture, SlicesLeaveWhatTheSinglePassKernelsLeave)
     EXPECT_GT(checked, 0);
 }
 
+// Stops between the two macroblocks of MBAFF pairs: the stop keeps the
+// pair's field flag, and the bottom macroblock decoded by the next call has
+// the same one.
+TEST(H2FrontMbaffPairs, AStopInsideAPairKeepsItsFieldFlag)
+{
+    const CH2HostStream stream = CH2HostStream::Load(Fixture("cavlc-i-mbaff.264"));
+    ASSERT_FALSE(stream.Slices().empty());
+    H2HostPreparedSlice prepared;
+    ASSERT_TRUE(CH2HostSliceSetup::Prepare(stream.Slices()[0], {}, prepared).IsOk());
+    ASSERT_TRUE(prepared.mbaff);
+    CH2FrontSliceRig rig(prepared.picWidthInMbs, int(stream.Slices()[0].sps.FrameHeightInMbs()),
+                         kH2RecordLongSlots + 1);
+    rig.Start(prepared);
+    H2KernelContext& c = rig.Context();
+    int fieldPairs = 0, framePairs = 0;
+    uint32_t topField = 0;
+    for (int32_t addr = prepared.mbAddr;;) {
+        const int32_t result = rig.Resume();
+        const H2MacroblockRecord* record = rig.Reader().Peek();
+        ASSERT_NE(record, nullptr);
+        const uint32_t field = (record->flags >> 25) & 1;
+        if (addr & 1) {
+            EXPECT_EQ(field, topField) << "macroblock " << addr;
+            (field ? fieldPairs : framePairs) += 1;
+        } else {
+            topField = field;
+        }
+        ASSERT_TRUE(rig.Reader().Release());
+        if (c.queueFull == 0) {
+            ASSERT_EQ(result, prepared.endMbAddr);
+            break;
+        }
+        if (result & 1) {
+            EXPECT_EQ(uint32_t(c.pairFieldFlag), topField) << "stop before " << result;
+        }
+        c.queueFull = 0;
+        c.mbAddr = addr = result;
+    }
+    EXPECT_GT(fieldPairs, 0);
+    EXPECT_GT(framePairs, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, H2FrontFixture, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
