@@ -77,11 +77,8 @@ bool CH2FrontIntraDecoder::Decode(const CH2HostStream& stream, std::string& erro
             int consumed = 0;
             while (const H2MacroblockRecord* record = rig->Reader().Peek()) {
                 reconstructor->Apply(*record, prepared.view, prepared.mbaff, addr);
-                if (mOptions.keepRecords) {
-                    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
-                    mRecords.emplace_back(bytes, bytes + H2MacroblockRecord::SlotsFor(record->flags) *
-                                                             kH2RecordSlotBytes);
-                }
+                if (mOptions.keepRecords)
+                    mRecords.push_back(CH2HostRingReader::RecordBytes(*record));
                 addr = prepared.nextMbAddr[size_t(addr)];
                 rig->Reader().Release();
                 ++consumed;

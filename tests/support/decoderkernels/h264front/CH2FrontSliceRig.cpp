@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr size_t kRingGuardBytes = 256;
+constexpr uint8_t kRingGuard = 0xA5;
+
 const CH2HostFrontTables& SharedFrontTables()
 {
     static const CH2HostFrontTables tables;
@@ -31,7 +34,8 @@ constexpr Entry kEntries[kH2KernelKindCount] = {
 CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity)
     : mSliceTables(std::make_unique<H2SliceTables>()),
       mPicture(std::make_unique<CH2HostPicture>(widthInMbs, frameHeightInMbs)),
-      mSlots(size_t(capacity + kH2RecordLongSlots) * kH2RecordSlotBytes), mReader(mQueue.mbRing)
+      mSlots(size_t(capacity + kH2RecordLongSlots) * kH2RecordSlotBytes + kRingGuardBytes, kRingGuard),
+      mReader(mQueue.mbRing)
 {
     mArrays = std::make_unique<CH2HostNeighbourArrays>(widthInMbs, mPicture->MbStride());
     mQueue.mbRing = {mSlots.data(), kH2RecordSlotBytes, capacity, kH2RecordLongSlots, 0, 0, capacity};
@@ -100,6 +104,40 @@ void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
 int32_t CH2FrontSliceRig::Resume()
 {
     return kEntries[int(mSlice.kind)](&mContext);
+}
+
+int32_t CH2FrontSliceRig::Resume(int32_t (*kernel)(H2KernelContext*))
+{
+    return kernel(&mContext);
+}
+
+bool CH2FrontSliceRig::RingGuardIntact() const
+{
+    for (size_t i = mSlots.size() - kRingGuardBytes; i < mSlots.size(); ++i)
+        if (mSlots[i] != kRingGuard)
+            return false;
+    return true;
+}
+
+int32_t CH2FrontSliceRig::RunThrough(const H2HostPreparedSlice& slice, int32_t (*kernel)(H2KernelContext*),
+                                     std::vector<std::vector<uint8_t>>* records)
+{
+    Start(slice);
+    for (;;) {
+        const int32_t result = kernel(&mContext);
+        int consumed = 0;
+        while (const H2MacroblockRecord* record = mReader.Peek()) {
+            if (records != nullptr)
+                records->push_back(CH2HostRingReader::RecordBytes(*record));
+            if (!mReader.Release())
+                return result;
+            ++consumed;
+        }
+        if (result < 0 || mContext.queueFull == 0 || consumed == 0)
+            return result;
+        mContext.queueFull = 0;
+        mContext.mbAddr = result;
+    }
 }
 
 int32_t CH2FrontSliceRig::Run(const H2HostPreparedSlice& slice)

@@ -29,8 +29,18 @@ public:
     // One call of the kind's entry point with the context as it stands.
     int32_t Resume();
 
+    // As Resume, with a kernel of the caller's choosing.
+    int32_t Resume(int32_t (*kernel)(H2KernelContext*));
+
     // Start and one call.
     int32_t Run(const H2HostPreparedSlice& slice);
+
+    // Start, then calls until the kernel stops for another reason than a
+    // full ring, consuming the records after every call (each appended to
+    // records when given, as many bytes as its slots). A stop for a full ring
+    // that hands on nothing ends the loop too.
+    int32_t RunThrough(const H2HostPreparedSlice& slice, int32_t (*kernel)(H2KernelContext*),
+                       std::vector<std::vector<uint8_t>>* records);
 
     H2KernelContext& Context() { return mContext; }
     H2SlotRing& Ring() { return mQueue.mbRing; }
@@ -38,6 +48,9 @@ public:
     const H2BitReader& BitReader() const { return mBitReader; }
     CH2HostPicture& Picture() { return *mPicture; }
     CH2HostNeighbourArrays& Arrays() { return *mArrays; }
+    const CKernelGuardedBuffer& Data() const { return *mData; }
+    // Nothing was written behind the ring's margin.
+    bool RingGuardIntact() const;
 
 private:
     H2HostPreparedSlice mSlice;

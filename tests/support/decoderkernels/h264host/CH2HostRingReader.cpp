@@ -1,6 +1,9 @@
 #include "tests/support/decoderkernels/h264host/CH2HostRingReader.h"
 
+
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 const H2MacroblockRecord* CH2HostRingReader::Peek() const
 {
@@ -27,4 +30,13 @@ bool CH2HostRingReader::Release()
     read.store(next, std::memory_order_release);
     ++mCount;
     return true;
+}
+
+std::vector<uint8_t> CH2HostRingReader::RecordBytes(const H2MacroblockRecord& record)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    std::vector<uint8_t> out(bytes, bytes + H2MacroblockRecord::SlotsFor(record.flags) * kH2RecordSlotBytes);
+    const size_t gap = offsetof(H2MacroblockRecord, intraModes) + sizeof(record.intraModes);
+    std::fill(out.begin() + gap, out.begin() + offsetof(H2MacroblockRecord, mcList1Luma), 0);
+    return out;
 }
