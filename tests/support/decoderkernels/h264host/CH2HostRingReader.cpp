@@ -1,6 +1,5 @@
 #include "tests/support/decoderkernels/h264host/CH2HostRingReader.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
