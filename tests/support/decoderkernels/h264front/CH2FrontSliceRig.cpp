@@ -45,9 +45,14 @@ void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
 {
     mSlice = slice;
     CH2HostSliceSetup::FillSliceTables(mSlice, *mSliceTables);
-    mArrays->ResetForSlice(mSlice.cabac);
     mData = std::make_unique<CKernelGuardedBuffer>(std::span<const uint8_t>(mSlice.data),
                                                    CKernelGuardedBuffer::Flush::End, 1);
+    Restart();
+}
+
+void CH2FrontSliceRig::Restart()
+{
+    mArrays->ResetForSlice(mSlice.cabac);
     mBitReader = {mData->Data(), mSlice.bitPos, mSlice.bitLimit};
 
     for (int k = 0; k < 3; ++k) {

@@ -25,6 +25,9 @@ public:
     // Fills the context for the slice (arrays and ring reset first) without
     // running anything; Resume then calls the kind's entry point.
     void Start(const H2HostPreparedSlice& slice);
+    // The state Start leaves, for the slice Start took, without copying its
+    // data or filling its tables again.
+    void Restart();
 
     // One call of the kind's entry point with the context as it stands.
     int32_t Resume();
