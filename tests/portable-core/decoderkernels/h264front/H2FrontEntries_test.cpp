@@ -1,5 +1,6 @@
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "portable-core/decoderkernels/h264front/H2_FRONT.h"
+#include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ protected:
         context.topIntraModes = topModes.data();
         context.topMbSummary = topSummaries.data();
         context.leftCache = &leftCache;
+        static const CH2HostFrontTables tables;
+        context.tables = &tables.Tables();
         context.bitReader = &reader;
         context.queue = &queue;
         context.picture = &picture;
