@@ -37,6 +37,31 @@ public:
         return 0;
     }
 
+    // The left pair's entries rearranged for a pair of the other field mode.
+    static void ConvertLeftContext(H2MbWork& work, uint32_t field, uint32_t leftField)
+    {
+        if ((field != 0) == (leftField != 0))
+            return;
+        uint8_t* modes = work.mLeftIntraModes;
+        uint8_t* counts = work.mLeftCoeffCounts;
+        uint8_t m[8], n[16];
+        std::memcpy(m, modes, 8);
+        std::memcpy(n, counts, 16);
+        static constexpr int kToField[8] = {0, 2, 4, 6, 0, 2, 4, 6};
+        static constexpr int kToFrame[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+        const int* luma = field ? kToField : kToFrame;
+        for (int i = 0; i < 8; ++i) {
+            modes[i] = m[luma[i]];
+            counts[i] = n[luma[i]];
+        }
+        for (int base : {8, 12}) {
+            const int from[4] = {field ? base : base, field ? base + 2 : base, field ? base : base + 1,
+                                 field ? base + 2 : base + 1};
+            for (int i = 0; i < 4; ++i)
+                counts[base + i] = n[from[i]];
+        }
+    }
+
     // Macroblocks without their own prediction modes: mode 2 when intra, or
     // for every macroblock when mFlags bit 1 is set; I_NxN ones wrote theirs.
     static void UpdateIntraModeEntries(uint32_t word, uint32_t flags, uint8_t* top, uint8_t* left)

@@ -106,7 +106,7 @@ private:
                 uint32_t field;
                 if (bottom == 0) {
                     field = bits.Bit();
-                    ConvertLeftContext(work, field, c.mLeftSummary[0] & kH2SummaryField);
+                    Records::ConvertLeftContext(work, field, c.mLeftSummary[0] & kH2SummaryField);
                 } else {
                     field = c.mTopSummaries[x1] & kH2SummaryField;
                 }
@@ -140,31 +140,6 @@ private:
             if (next >= c.mEndMbAddr)
                 return next;
             addr = next;
-        }
-    }
-
-    // The left pair's entries rearranged for a pair of the other field mode.
-    static void ConvertLeftContext(H2MbWork& work, uint32_t field, uint32_t leftField)
-    {
-        if ((field != 0) == (leftField != 0))
-            return;
-        uint8_t* modes = work.mLeftIntraModes;
-        uint8_t* counts = work.mLeftCoeffCounts;
-        uint8_t m[8], n[16];
-        std::memcpy(m, modes, 8);
-        std::memcpy(n, counts, 16);
-        static constexpr int kToField[8] = {0, 2, 4, 6, 0, 2, 4, 6};
-        static constexpr int kToFrame[8] = {0, 0, 1, 1, 2, 2, 3, 3};
-        const int* luma = field ? kToField : kToFrame;
-        for (int i = 0; i < 8; ++i) {
-            modes[i] = m[luma[i]];
-            counts[i] = n[luma[i]];
-        }
-        for (int base : {8, 12}) {
-            const int from[4] = {field ? base : base, field ? base + 2 : base, field ? base : base + 1,
-                                 field ? base + 2 : base + 1};
-            for (int i = 0; i < 4; ++i)
-                counts[base + i] = n[from[i]];
         }
     }
 

@@ -1,0 +1,129 @@
+// Feeds damaged slice data to the front-end H.264 kernels. An input that
+// starts with a start code is a stream: the host parses it and every slice it
+// prepares runs through its kind's kernel. Any other input is raw slice data:
+// byte 0 picks the kernel kind, byte 1 one of the slice setups made from the
+// fixtures' parameter sets, byte 2 the first bit (low 3 bits) and the first
+// macroblock, byte 3 the size of the macroblock ring (from room for one
+// record up); the rest is the RBSP. The data lies in a buffer whose padding
+// ends at a PROT_NONE page. The kernel is called again after every stop for
+// a full ring once its records are consumed; the result must be a normal
+// stop at or after the first macroblock or the complement of an address
+// inside the slice, one record per decoded macroblock, and nothing may be
+// written outside the ring memory and the picture. The scalar and vector
+// forms must hand on the same records.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
+#include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
+#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Setup {
+    H2HostPreparedSlice slice;
+    int frameHeightInMbs = 0;
+};
+
+std::vector<Setup>& Setups()
+{
+    static std::vector<Setup> setups = [] {
+        std::vector<Setup> out;
+        for (const char* name : {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6",
+                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"}) {
+            const CH2HostStream stream =
+                CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");
+            for (const CH2HostStream::Slice& s : stream.Slices()) {
+                Setup setup;
+                if (CH2HostSliceSetup::Prepare(s, {}, setup.slice).IsOk()) {
+                    setup.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
+                    out.push_back(std::move(setup));
+                    break;
+                }
+            }
+        }
+        if (out.empty())
+            std::abort();
+        return out;
+    }();
+    return setups;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+struct Outcome {
+    int32_t result;
+    int32_t bitPos;
+    std::vector<std::vector<uint8_t>> records;
+};
+
+Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t capacity,
+            int32_t (*kernel)(H2KernelContext*))
+{
+    CH2FrontSliceRig rig(slice.picWidthInMbs, frameHeightInMbs, capacity);
+    Outcome out;
+    out.result = rig.RunThrough(slice, kernel, &out.records);
+    out.bitPos = rig.BitReader().mBitPos;
+    if (out.result >= 0)
+        Check(out.result >= slice.mbAddr);
+    else
+        Check(~out.result >= slice.mbAddr && ~out.result < slice.endMbAddr);
+    Check(int64_t(rig.Context().picture->mbCount) == int64_t(out.records.size()));
+    Check(rig.Picture().MarginsIntact());
+    Check(rig.Data().SpareBytesIntact());
+    Check(rig.RingGuardIntact());
+    return out;
+}
+
+void RunSlice(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t capacity)
+{
+    const int kind = int(slice.kind);
+    const Outcome scalar = Run(slice, frameHeightInMbs, capacity, H2FrontScalar::kKernels[kind]);
+    if ((NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+        return;
+    const Outcome vector = Run(slice, frameHeightInMbs, capacity, H2FrontSse41::kKernels[kind]);
+    Check(scalar.result == vector.result && scalar.bitPos == vector.bitPos && scalar.records == vector.records);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::span<const uint8_t> input(data, size);
+    if (size >= 4 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1))) {
+        const CH2HostStream stream = CH2HostStream::Parse(input);
+        int slices = 0;
+        for (const CH2HostStream::Slice& s : stream.Slices()) {
+            H2HostPreparedSlice slice;
+            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() || slice.picSizeInMbs > 2048)
+                continue;
+            RunSlice(slice, int(s.sps.FrameHeightInMbs()), 4096);
+            if (++slices == 2)
+                break;
+        }
+        return 0;
+    }
+    if (size < 5)
+        return 0;
+    const Setup& setup = Setups()[data[1] % Setups().size()];
+    H2HostPreparedSlice slice = setup.slice;
+    // The setup fixes the structure; byte 0 picks the entropy coder and slice kind.
+    slice.kind = static_cast<H2KernelKind>((data[0] & 7) | (slice.mbaff ? 8 : 0));
+    slice.mbAddr = (int32_t(data[2] >> 3) * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
+    slice.bitPos = data[2] & 7;
+    const int32_t capacity = kH2RecordLongSlots + 1 + int32_t(data[3]) * 4;
+    slice.data.assign(data + 4, data + size);
+    slice.bitLimit = int32_t(slice.data.size() * 8);
+    slice.data.resize(slice.data.size() + 8, 0);
+    RunSlice(slice, setup.frameHeightInMbs, capacity);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2KernelContext.h"
+#include "portable-core/decoderkernels/h264common/H2SliceTables.h"
+#include "tests/support/decoderkernels/CKernelGuardedBuffer.h"
+#include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
+#include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
+#include "tests/support/decoderkernels/h264host/CH2HostRingReader.h"
+#include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One picture, its neighbour arrays and a macroblock ring for running slices
+// through the front-end kernels: the context filled from a prepared slice as
+// a host fills it at slice start, the slice data in a guarded copy, and the
+// ring read back as a consumer reads it.
+class CH2FrontSliceRig {
+public:
+    // capacity: slots of the macroblock ring (the margin a record running past
+    // it needs comes on top).
+    CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity = 4096);
+
+    // Fills the context for the slice (arrays and ring reset first) without
+    // running anything; Resume then calls the kind's entry point.
+    void Start(const H2HostPreparedSlice& slice);
+    // The state Start leaves, for the slice Start took, without copying its
+    // data or filling its tables again.
+    void Restart();
+
+    // One call of the kind's entry point with the context as it stands.
+    int32_t Resume();
+
+    // As Resume, with a kernel of the caller's choosing.
+    int32_t Resume(int32_t (*kernel)(H2KernelContext*));
+
+    // Start and one call.
+    int32_t Run(const H2HostPreparedSlice& slice);
+
+    // Start, then calls until the kernel stops for another reason than a
+    // full ring, consuming the records after every call (each appended to
+    // records when given, as many bytes as its slots). A stop for a full ring
+    // that hands on nothing ends the loop too.
+    int32_t RunThrough(const H2HostPreparedSlice& slice, int32_t (*kernel)(H2KernelContext*),
+                       std::vector<std::vector<uint8_t>>* records);
+
+    H2KernelContext& Context() { return mContext; }
+    H2SlotRing& Ring() { return mQueue.mbRing; }
+    CH2HostRingReader& Reader() { return mReader; }
+    const H2BitReader& BitReader() const { return mBitReader; }
+    CH2HostPicture& Picture() { return *mPicture; }
+    CH2HostNeighbourArrays& Arrays() { return *mArrays; }
+    const CKernelGuardedBuffer& Data() const { return *mData; }
+    // Nothing was written behind the ring's margin.
+    bool RingGuardIntact() const;
+
+private:
+    H2HostPreparedSlice mSlice;
+    std::unique_ptr<H2SliceTables> mSliceTables;
+    std::unique_ptr<CH2HostPicture> mPicture;
+    std::unique_ptr<CH2HostNeighbourArrays> mArrays;
+    std::unique_ptr<CKernelGuardedBuffer> mData;
+    std::vector<uint8_t> mSlots;
+    H2PlaneSet mPlaneSets[3] = {};
+    H2PictureRecord mPictureRecord = {};
+    H2MacroblockQueue mQueue = {};
+    H2BitReader mBitReader = {};
+    H2KernelContext mContext = {};
+    CH2HostRingReader mReader;
+};
