@@ -102,7 +102,56 @@ public:
         return true;
     }
 
+    // coded_block_pattern of an I_NxN or inter macroblock: the four luma
+    // prefix bins, then the chroma suffix; returns luma | chroma << 4.
+    // outsideA holds condTermFlagA of b8 0 (bit 0) and b8 2 (bit 1), from
+    // LumaCond of the neighbouring blocks (in MBAFF frames the caller picks
+    // them); outsideB condTermFlagB of b8 0 and b8 1. chromaA, chromaB:
+    // ChromaCond of bin 0 (bit 0) and bin 1 (bit 1).
+    static uint32_t CodedBlockPattern(Engine& engine, uint32_t outsideA, uint32_t outsideB, uint32_t chromaA,
+                                      uint32_t chromaB)
+    {
+        const uint32_t b0 = engine.DecodeDecision(int(73 + (outsideA & 1) + 2 * (outsideB & 1)));
+        const uint32_t b1 = engine.DecodeDecision(int(73 + (b0 ^ 1) + 2 * ((outsideB >> 1) & 1)));
+        const uint32_t b2 = engine.DecodeDecision(int(73 + ((outsideA >> 1) & 1) + 2 * (b0 ^ 1)));
+        const uint32_t b3 = engine.DecodeDecision(int(73 + (b2 ^ 1) + 2 * (b1 ^ 1)));
+        const uint32_t luma = b0 | b1 << 1 | b2 << 2 | b3 << 3;
+        if (!engine.DecodeDecision(int(77 + (chromaA & 1) + 2 * (chromaB & 1))))
+            return luma;
+        const uint32_t chroma = 1 + engine.DecodeDecision(int(81 + ((chromaA >> 1) & 1) + 2 * ((chromaB >> 1) & 1)));
+        return luma | chroma << 4;
+    }
+
+    // condTermFlag of a luma prefix bin from block b8 of a neighbour outside
+    // the macroblock: 1 when it is available, not I_PCM and that block has
+    // no coded residual.
+    static uint32_t LumaCond(uint32_t info, uint32_t pattern, int b8)
+    {
+        if ((info & kH2SummaryNotAvailable) || IsPcm(info))
+            return 0;
+        return ((pattern >> b8) & 1) ^ 1;
+    }
+
+    // Both chroma conditions of a neighbour: bin 0 (bit 0) when it has
+    // chroma residual, bin 1 (bit 1) when its CodedBlockPatternChroma is 2;
+    // an I_PCM neighbour counts for both, a skipped one for neither.
+    static uint32_t ChromaCond(uint32_t info, uint32_t pattern)
+    {
+        if (info & kH2SummaryNotAvailable)
+            return 0;
+        if (IsPcm(info))
+            return 3;
+        if (info & kH2SummarySkipped)
+            return 0;
+        const uint32_t chroma = (pattern >> 4) & 3;
+        return (chroma != 0 ? 1u : 0u) | (chroma == 2 ? 2u : 0u);
+    }
+
 private:
+    static bool IsPcm(uint32_t info)
+    {
+        return (info & (kH2SummaryClassNxN | kH2SummaryClassPcm)) == kH2SummaryClassPcm;
+    }
     static uint32_t FieldPair(uint32_t info) { return !(info & kH2SummaryNotAvailable) && (info & kH2SummaryField); }
     static uint32_t NotNxN(uint32_t info)
     {

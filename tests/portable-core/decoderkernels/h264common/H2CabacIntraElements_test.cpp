@@ -184,4 +184,45 @@ TEST(H2CabacIntraElements, PredModeAndChromaMode)
     }
 }
 
+// coded_block_pattern: prefix bins see the blocks already decoded in the
+// macroblock and the neighbours' blocks outside it; the suffix the
+// neighbours' chroma (I_PCM counts as coded, skipped as not).
+TEST(H2CabacIntraElements, CodedBlockPattern)
+{
+    const uint32_t none = kH2SummaryNotAvailable;
+    const uint32_t pcm = kH2SummaryIntraChroma | kH2SummaryClassPcm;
+    const uint32_t coded = kH2SummaryIntraChroma | kH2SummaryClassNxN;
+    struct Case {
+        const char* name;
+        uint32_t infoA, patternA, infoB, patternB;
+        uint32_t pattern;
+        std::vector<int> contexts;
+    } cases[] = {
+        {"no neighbours", none, 0, none, 0, 0x25, {73, 73, 73, 75, 77, 81}},
+        {"I_PCM neighbours", pcm, 0, pcm, 0, 0x2F, {73, 73, 73, 73, 80, 84}},
+        {"uncoded neighbours", coded, 0x00, coded, 0x00, 0x00, {76, 76, 76, 76, 77}},
+        {"skipped left", kH2SummarySkipped, 0x20, coded, 0x1F, 0x1A, {74, 74, 76, 74, 79, 81}},
+        {"right blocks coded", coded, 0x2A, coded, 0x2C, 0x0F, {73, 73, 73, 73, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t outsideA = Elements::LumaCond(c.infoA, c.patternA, 1) |
+                                  Elements::LumaCond(c.infoA, c.patternA, 3) << 1;
+        const uint32_t outsideB = Elements::LumaCond(c.infoB, c.patternB, 2) |
+                                  Elements::LumaCond(c.infoB, c.patternB, 3) << 1;
+        const uint32_t chromaA = Elements::ChromaCond(c.infoA, c.patternA);
+        const uint32_t chromaB = Elements::ChromaCond(c.infoB, c.patternB);
+        Round round;
+        Engine engine = round.Encode([&](CH2HostCabacEncoder& e) {
+            const uint32_t bins[6] = {c.pattern & 1, (c.pattern >> 1) & 1, (c.pattern >> 2) & 1,
+                                      (c.pattern >> 3) & 1, uint32_t((c.pattern >> 4) != 0),
+                                      uint32_t((c.pattern >> 4) == 2)};
+            for (size_t i = 0; i < c.contexts.size(); ++i)
+                e.EncodeDecision(c.contexts[i], bins[i]);
+        });
+        EXPECT_EQ(Elements::CodedBlockPattern(engine, outsideA, outsideB, chromaA, chromaB), c.pattern);
+        EXPECT_EQ(round.decContexts, round.encContexts);
+    }
+}
+
 }  // namespace
