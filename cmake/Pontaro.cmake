@@ -75,15 +75,25 @@ function(pontaro_bench target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# pontaro_add_bundle_resources(<folder>)
+# Adds a folder whose contents belong in the main bundle's resources.
+function(pontaro_add_bundle_resources folder)
+  set_property(GLOBAL APPEND PROPERTY PONTARO_BUNDLE_RESOURCE_FOLDERS ${folder})
+endfunction()
+
 # pontaro_bundle_resources(<target>)
-# Copies the main bundle's resources (the GPU object's shader library) into
-# "Resources" beside the target's executable, where the main bundle finds them.
+# Copies the main bundle's resources (the GPU object's shader library, the
+# engine's resource bundle) into "Resources" beside the target's executable,
+# where the main bundle finds them.
 function(pontaro_bundle_resources target)
   if(NOT TARGET ${target})
     return()
   endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PONTARO_BUNDLE_RESOURCES}
-                             $<TARGET_FILE_DIR:${target}>/Resources
-                     VERBATIM)
+  get_property(folders GLOBAL PROPERTY PONTARO_BUNDLE_RESOURCE_FOLDERS)
+  foreach(folder IN LISTS folders)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy_directory ${folder}
+                               $<TARGET_FILE_DIR:${target}>/Resources
+                       VERBATIM)
+  endforeach()
 endfunction()

@@ -16,43 +16,18 @@
 
 #include "engine/containers/MP4Helper.h"
 #include "engine/core/KTAVFile.h"
+#include "FuzzFiles.h"
 
 using KTAV_MP4::MP4Helper;
 
 namespace {
 
-std::string Folder() {
-    static std::string folder = [] {
-        char name[] = "/tmp/mp4_file_fuzzer-XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made) abort();
-        return std::string(made);
-    }();
-    return folder;
-}
+constexpr char kTarget[] = "mp4_file_fuzzer";
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "mp4_file_fuzzer: %s\n", what);
-    abort();
-}
+const std::string& Folder() { return FuzzFiles::Folder(kTarget); }
+[[noreturn]] void Fail(const char* what) { FuzzFiles::Fail(kTarget, what); }
+using FuzzFiles::ReadFile;
+using FuzzFiles::WriteFile;
 
 void Walk(KTAV_MP4::MP4TrackMux& track, int64_t fileSize) {
     uint64_t offset = 0, size = 0;

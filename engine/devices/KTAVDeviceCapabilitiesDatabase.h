@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,9 @@ public:
     static void ParseDatabase(const nlohmann::json& root, bool& allowAllDevices,
                               std::vector<KTAVDeviceCapabilitiesVideoCapture>& entries);
 
-    bool GetAllowAllDevices() const { return mAllowAllDevices; }
+    bool GetAllowAllDevices() const { return mAllowAllDevices.load(std::memory_order_relaxed); }
+    // May change while devices are being checked on other threads.
+    void SetAllowAllDevices(bool allow) { mAllowAllDevices.store(allow, std::memory_order_relaxed); }
     const std::vector<KTAVDeviceCapabilitiesVideoCapture>& GetEntries() const { return mEntries; }
     const std::string& GetFolder() const { return mFolder; }
     // Back to empty (tests).
@@ -56,7 +59,7 @@ private:
     // ErrUnknown (both left) for one nlohmann cannot read.
     KTAVResult Adopt(const TJSON& value);
 
-    bool mAllowAllDevices = false;
+    std::atomic<bool> mAllowAllDevices{false};
     std::vector<KTAVDeviceCapabilitiesVideoCapture> mEntries;
     std::string mFolder;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/devices/KTAVDeviceObserverSubjectInterface.h"
+#include "engine/manager/KTAVDeviceObserverSubjectInterface.h"
 #include "engine/units/KTAVUnit.h"
 
 #include <string>

@@ -1,10 +1,15 @@
 #include "engine/manager/KTAVManager.h"
 
+#include "engine/buffers/KTAVGPUManager.h"
 #include "engine/buffers/KTAVGPUPlatformInterface.h"
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/core/KTAVFileLogger.h"
+#include "engine/manager/KTAVDevicePlatformInterface.h"
+#include "engine/manager/KTAVManagerPlatformHooks.h"
+#include "engine/manager/KTAVPipelineInterface.h"
+#include "engine/manager/KTAVRecordingServicesInterface.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVFilter.h"
@@ -12,6 +17,8 @@
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitRegistrationInterface.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
@@ -67,7 +74,11 @@ KTAVManager::KTAVManager()
 {
 }
 
-KTAVManager::~KTAVManager() = default;
+KTAVManager::~KTAVManager()
+{
+    Teardown();
+    DestroyManagerPlatformSpecific();
+}
 
 KTAVManager* KTAVManager::GetInstance()
 {
@@ -149,9 +160,12 @@ void KTAVManager::SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoo
 
 namespace {
 
-std::list<KTAVUnitPtr>* ListForKind(const KTAVUnitPtr& unit, std::list<KTAVUnitPtr>& sources,
-                                    std::list<KTAVUnitPtr>& sinks, std::list<KTAVUnitPtr>& filters)
+std::list<KTAVUnitPtr>* ListForKind(const KTAVUnitPtr& unit, std::list<KTAVUnitPtr>& pipelines,
+                                    std::list<KTAVUnitPtr>& sources, std::list<KTAVUnitPtr>& sinks,
+                                    std::list<KTAVUnitPtr>& filters)
 {
+    if (dynamic_cast<KTAVPipelineInterface*>(unit.get()))
+        return &pipelines;
     if (dynamic_cast<KTAVSource*>(unit.get()))
         return &sources;
     if (dynamic_cast<KTAVSink*>(unit.get()))
@@ -168,7 +182,7 @@ KTAVResult KTAVManager::RegisterUnit(const KTAVUnitPtr& unit)
     if (!unit)
         return KTAVResult::ErrInvalidParameter;
     CNoxThreadMutexLocker locker(mUnitListMutex);
-    std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
+    std::list<KTAVUnitPtr>* list = ListForKind(unit, mPipelines, mSources, mSinks, mFilters);
     if (list == nullptr)
         return KTAVResult::ErrInvalidParameter;
     list->push_back(unit);
@@ -181,7 +195,7 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
         return KTAVResult::ErrNotFound;
     std::list<KTAVUnitPtr> released;
     CNoxThreadMutexLocker locker(mUnitListMutex);
-    std::list<KTAVUnitPtr>* list = ListForKind(unit, mSources, mSinks, mFilters);
+    std::list<KTAVUnitPtr>* list = ListForKind(unit, mPipelines, mSources, mSinks, mFilters);
     if (list == nullptr)
         return KTAVResult::ErrNotFound;
     auto it = std::find(list->begin(), list->end(), unit);
@@ -197,7 +211,8 @@ std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
 {
     CNoxThreadMutexLocker locker(mUnitListMutex);
     std::vector<KTAVUnitPtr> units;
-    units.reserve(mSources.size() + mFilters.size() + mSinks.size());
+    units.reserve(mPipelines.size() + mSources.size() + mFilters.size() + mSinks.size());
+    units.insert(units.end(), mPipelines.begin(), mPipelines.end());
     units.insert(units.end(), mSources.begin(), mSources.end());
     units.insert(units.end(), mFilters.begin(), mFilters.end());
     units.insert(units.end(), mSinks.begin(), mSinks.end());
@@ -208,4 +223,140 @@ std::string KTAVManager::GetPreviewPipelineName() const
 {
     std::lock_guard<std::mutex> lock(mTestingMutex);
     return mPreviewPipelineName;
+}
+
+KTAVResult KTAVManager::Init()
+{
+    if (IsInitialized())
+        KTAVAssertionFailed();
+    KTAVResult result = KTAVResult::ErrUnknown;
+
+    // GPUs: a pool per listed GPU; without GPUs the engine works in RAM.
+    KTAVGPUManager* gpuManager = KTAVGPUManager::GetInstance();
+    result = gpuManager->IsInitialized() ? KTAVResult::Ok : KTAVResult::ErrNotInitialized;
+    if (!result.Succeeded())
+        result = gpuManager->Init();
+    std::vector<KTAVGPUInfo> gpus;
+    if (result.Succeeded()) {
+        gpus = gpuManager->GetGPUList();
+        if (gpus.empty())
+            result = KTAVResult::ErrNotFound;
+    }
+    for (const KTAVGPUInfo& gpu : gpus)
+        CreateMemoryPoolGPU(static_cast<uint64_t>(gpu.gpuID), gpu.name);
+    CreateMemoryPoolRAM();
+
+    const KTAVEngineSettings settings = GetEngineSettings();
+    if (!NoxFile_DirectoryExists(settings.dataFolder))
+        KTAVAssertionFailed();
+
+    mDeviceChangeHandler.Init();
+    mInitialized.store(true, std::memory_order_release);
+
+    const std::string& recordingFolder = settings.recording.mRecordingFolder;
+    if (!NoxFile_DirectoryExists(recordingFolder))
+        NoxFile_CreateDirectory(recordingFolder, true);
+    KTAVRecordingServicesInterface& recording = KTAVRecordingServicesInterface::Get();
+    recording.StartRecordingFileMonitor(recordingFolder);
+    recording.StartRecordingConversion(recordingFolder);
+
+    // The GPU step's code gives way to the platform hook's.
+    result = InitManagerPlatformSpecific();
+    return result;
+}
+
+void KTAVManager::Teardown()
+{
+    DumpActiveUnits();
+    if (!IsInitialized())
+        KTAVAssertionFailed();
+    mInitialized.store(false, std::memory_order_release);
+    mDeviceChangeHandler.Deinit();
+
+    std::list<KTAVUnitPtr> pipelines;
+    std::list<KTAVUnitPtr> sources;
+    std::list<KTAVUnitPtr> sinks;
+    std::list<KTAVUnitPtr> filters;
+    {
+        CNoxThreadMutexLocker locker(mUnitListMutex);
+        pipelines = mPipelines;
+    }
+    for (const KTAVUnitPtr& pipeline : pipelines)
+        pipeline->SetUnitState(KTAVUnitStatePaused);
+    pipelines.clear();
+    {
+        CNoxThreadMutexLocker locker(mUnitListMutex);
+        sinks.swap(mSinks);
+        pipelines.swap(mPipelines);
+        sources.swap(mSources);
+        filters.swap(mFilters);
+    }
+    for (std::list<KTAVUnitPtr>* list : {&sinks, &pipelines, &sources, &filters}) {
+        for (const KTAVUnitPtr& unit : *list)
+            unit->Deinit();
+    }
+    // The units, and the buffers they keep, go before their pools are cleared.
+    for (std::list<KTAVUnitPtr>* list : {&sinks, &pipelines, &sources, &filters})
+        list->clear();
+    ClearMemoryPools();
+    KTAVGPUManager::GetInstance()->Deinit();
+
+    KTAVRecordingServicesInterface& recording = KTAVRecordingServicesInterface::Get();
+    recording.StopRecordingFileMonitor();
+    recording.StopRecordingConversion();
+    DeleteTemporaryFiles();
+    const std::string path = GetSettingsFilePath();
+    if (!path.empty())
+        mEngineSettings.WriteToFile(path);
+    DeinitManagerPlatformSpecific();
+}
+
+KTAVResult KTAVManager::DeleteTemporaryFiles()
+{
+    KTAVResult result = KTAVResult::Ok;
+    const KTAVEngineSettings settings = GetEngineSettings();
+    const std::string& recordingFolder = settings.recording.mRecordingFolder;
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+    if (!settings.tmpFolder.empty() && NoxFile_ListDirectory(settings.tmpFolder, names, false)) {
+        for (const std::string& name : names)
+            paths.push_back(settings.tmpFolder + "/" + name);
+    }
+    if (!recordingFolder.empty()) {
+        names.clear();
+        NoxFile_ListDirectory(recordingFolder, names, false);
+        for (const std::string& name : names) {
+            if (name.find("_Tidebank") != std::string::npos)
+                paths.push_back(recordingFolder + "/" + name);
+        }
+        paths.push_back(recordingFolder + "/" + "_Timeshift" + ".mp4");
+    }
+    for (const std::string& path : paths) {
+        if (NoxFile_Exists(path) && !NoxFile_DirectoryExists(path) && !NoxFile_Delete(path))
+            result = KTAVResult::ErrCouldNotOpenFile;
+    }
+    return result;
+}
+
+void KTAVManager::DumpActiveUnits()
+{
+    // The log of this build drops the table; building it still walks every unit.
+    const std::string table = GetActiveUnitsTable(false);
+    (void)table;
+}
+
+void KTAVManager::SetAllowAllDevices(bool allow)
+{
+    KTAVDevicePlatformInterface& devices = KTAVDevicePlatformInterface::Get();
+    if (!devices.CapabilitiesDatabaseHasEntries() && !devices.LoadCapabilitiesDatabase(std::string()).Succeeded())
+        KTAVAssertionFailed();
+    if (!devices.CapabilitiesDatabaseHasEntries())
+        KTAVAssertionFailed();
+    devices.SetAllowAllDevices(allow);
+    mSourceListDirty.exchange(true);
+}
+
+void KTAVManager::RotateLogFolder(const std::string& folder, const std::string& name)
+{
+    KTAVFileLogger::RotateLogFolder(folder, name, 10);
 }

@@ -4,8 +4,14 @@
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"
+#include "engine/manager/KTAVFilterUnitDescriptor.h"
+#include "engine/manager/KTAVManagerDeviceChangeHandler.h"
+#include "engine/manager/KTAVSinkUnitDescriptor.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
+#include "engine/manager/KTAVUnitDescriptor.h"
 #include "engine/manager/KTAVVideoEncoderDescriptor.h"
+#include "engine/queues/KTAVQueueStatistics.h"
+#include "engine/units/KTAVUnitState.h"
 #include "engine/settings/KTAVEngineSettings.h"
 #include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
@@ -14,6 +20,7 @@
 #include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -23,16 +30,20 @@
 #include <vector>
 
 class KTAVFileLogger;
+class KTAVGPUInterface;
 class KTAVMemoryPoolGPU;
 class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
 class KTAVVideoEncoderSelector;
 
 // The engine's top object: one per process, never destroyed. It owns the
-// RAM memory pool and one GPU memory pool per GPU, through which every
-// media buffer's storage takes and gives back its bytes. It keeps every
-// registered unit in three lists in creation order (sources, sinks, filters;
-// video encoders are filters), guarded by one recursive mutex, the unit mutex.
+// engine settings and their file, the RAM memory pool and one GPU memory
+// pool per GPU, through which every media buffer's storage takes and gives
+// back its bytes, the device change handler and the list of sources the
+// engine could open now. It keeps every registered unit in four lists in
+// registration order (pipelines, sources, sinks, filters; video encoders are
+// filters), guarded by one recursive mutex, the unit mutex; listings and
+// look-ups work on copies taken under it.
 class KTAVManager {
 public:
     // The one manager, made on first use (thread-safe) and never deleted.
@@ -40,6 +51,34 @@ public:
 
     KTAVManager(const KTAVManager&) = delete;
     KTAVManager& operator=(const KTAVManager&) = delete;
+
+    // Start-up: a pool per GPU of the GPU manager ("MEMPOOL GPU <id> -
+    // <name>"), "MEMPOOL RAM", the device change handler, the recording
+    // folder and its monitor, then the platform hook, whose result this is.
+    // Neither a missing GPU nor a missing resource bundle stops it.
+    KTAVResult Init();
+    bool IsInitialized() const { return mInitialized.load(std::memory_order_acquire); }
+    // Reads "Settings.json" of the folder, writing the defaults when there is
+    // none: the read's result (3 after a first start, 1 after a load).
+    // Listeners are not told.
+    KTAVResult LoadEngineSettings(const std::string& folder);
+    KTAVResult SaveEngineSettings();
+    // The defaults, with the first usable encoder's choice when there is one
+    // and the current derived folders, taken as SetEngineSettings(notify, save).
+    KTAVResult ResetEngineSettings();
+    // Hands the "ACTIVE UNITS" table (without pin statistics) to the log.
+    void DumpActiveUnits();
+    // Deletes the files of the temporary folder, the timeshift files of the
+    // recording folder and its "_Timeshift.mp4". Ok, or ErrCouldNotOpenFile
+    // when an existing file could not be deleted (the others still are).
+    KTAVResult DeleteTemporaryFiles();
+    // Whether every device counts as supported; marks the source list for
+    // rebuilding.
+    void SetAllowAllDevices(bool allow);
+    // Keeps at most 10 files in the log folder.
+    void RotateLogFolder(const std::string& folder, const std::string& name);
+
+    KTAVManagerDeviceChangeHandler& GetDeviceChangeHandler() { return mDeviceChangeHandler; }
 
     // Makes "MEMPOOL RAM" (240 entries, size limit 4096), replacing any earlier RAM pool.
     void CreateMemoryPoolRAM();
@@ -57,19 +96,73 @@ public:
     // Stores (or with an empty pointer removes) the pool of one GPU.
     void SetMemoryPoolGPU(uint64_t gpuID, std::shared_ptr<KTAVMemoryPoolGPU> pool);
 
-    // The mutex of the three unit lists; a parent's child mutex is taken
+    // The mutex of the four unit lists; a parent's child mutex is taken
     // before it.
     CNoxThreadMutex& GetUnitListMutex() { return mUnitListMutex; }
-    // Appends a unit to the list of its kind: KTAVSource to the sources,
+    // Appends a unit to the list of its kind: a pipeline
+    // (KTAVPipelineInterface) to the pipelines, KTAVSource to the sources,
     // KTAVSink to the sinks, KTAVFilter to the filters. ErrInvalidParameter
     // for a null unit or one of another kind.
     KTAVResult RegisterUnit(const KTAVUnitPtr& unit);
     // Takes a unit out of the list of its kind: Ok when it was there,
     // ErrNotFound when it was in no list.
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit);
-    // A copy, taken under the unit mutex, of every registered unit: sources,
-    // filters, then sinks, each in creation order.
+    // A copy, taken under the unit mutex, of every registered unit:
+    // pipelines, sources, filters, then sinks, each in registration order.
     std::vector<KTAVUnitPtr> GetAllUnits();
+
+    // Look-ups by object ID on a copy of the lists: the first unit with that
+    // ID; empty, false, an empty descriptor or Uninitialized when none.
+    KTAVUnitPtr FindUnitByID(const std::string& objectID);
+    bool HasUnitWithID(const std::string& objectID);
+    KTAVUnitDescriptor GetUnitDescriptorByID(const std::string& objectID);
+    KTAVUnitState GetUnitStateByID(const std::string& objectID);
+    // The unit's SetUnitState; ErrNotFound when there is no such unit.
+    KTAVResult SetUnitStateByID(const std::string& objectID, KTAVUnitState state);
+    // The unit's names, kind (by class: pipeline, source, sink, filter),
+    // owner and lookup name.
+    static KTAVUnitDescriptor MakeUnitDescriptor(const KTAVUnitPtr& unit);
+    // Ok with the registered pipeline of that ID, ErrNotFound, or
+    // ErrNullPointer (reported) without an out pointer.
+    KTAVResult FindPipelineByID(const std::string& objectID, KTAVUnitPtr* pipeline);
+    // The GPU of the unit's pipeline; ErrNullPointer (reported) without a
+    // unit, out pointer or GPU, else the pipeline look-up's failure or the
+    // pipeline's answer.
+    KTAVResult GetGPUForUnit(const KTAVUnitPtr& unit, std::shared_ptr<KTAVGPUInterface>* gpu);
+    KTAVResult SetGPUForUnit(const KTAVUnitPtr& unit, const std::shared_ptr<KTAVGPUInterface>& gpu);
+    // The units of the snapshot whose owner ID is the root's object ID, each
+    // followed by its own children when recursive (depth first).
+    static std::vector<KTAVUnitPtr> GetChildUnits(const KTAVUnitPtr& root, const std::vector<KTAVUnitPtr>& units,
+                                                  bool recursive);
+    // Descriptors of the root's children (root excluded); without a root,
+    // of the units without owner, each followed by its descendants when
+    // recursive. An ID of no unit counts as no root.
+    std::vector<KTAVUnitDescriptor> GetUnitDescriptors(bool recursive, const KTAVUnitPtr& root);
+    std::vector<KTAVUnitDescriptor> GetUnitDescriptors(const std::string& rootID, bool recursive);
+    // The direct children of the unit with that object ID.
+    std::vector<KTAVUnitDescriptor> GetChildUnitDescriptors(const std::string& ownerID);
+    static std::vector<KTAVUnitDescriptor> GetChildUnitDescriptorsOf(const std::string& ownerID);
+    // Listings of one kind in registration order; with a pipeline (or unit)
+    // only what it owns, directly or further up.
+    std::vector<KTAVFilterUnitDescriptor> GetFilterDescriptors(const KTAVUnitPtr& pipeline);
+    std::vector<KTAVFilterUnitDescriptor> GetFilterDescriptors(const std::string& pipelineID);
+    std::vector<KTAVSinkUnitDescriptor> GetSinkDescriptors(const KTAVUnitPtr& pipeline);
+    std::vector<KTAVSinkUnitDescriptor> GetSinkDescriptors(const std::string& pipelineID);
+    // Recorder sinks (type 2) with their "Recording Full Path".
+    std::vector<KTAVSinkUnitDescriptor> GetRecorderSinkDescriptors(const KTAVUnitPtr& pipeline);
+    std::vector<KTAVSinkUnitDescriptor> GetRecorderSinkDescriptors(const std::string& pipelineID);
+    std::vector<KTAVUnitDescriptor> GetPipelineDescriptors(const KTAVUnitPtr& owner);
+    std::vector<KTAVUnitDescriptor> GetPipelineDescriptors(const std::string& ownerID);
+    // The "ACTIVE UNITS" text table: the count of registered units, then
+    // every unit without owner with its children indented below it.
+    std::string GetActiveUnitsTable(bool withPinStatistics);
+    // The table with pin statistics into the file (created or truncated,
+    // mode 0666); nothing happens when it cannot be opened.
+    void WriteActiveUnitsTable(const std::string& path);
+    // Statistics of the input pins and output pins of the first initialised
+    // unit with that ID; both empty while the manager is not initialised.
+    void GetPinStatistics(const std::string& objectID, std::vector<KTAVPinStatistics>& inputPins,
+                          std::vector<KTAVPinStatistics>& outputPins);
 
     // Make a unit by type code through its factory and, on success, append
     // it to its list (video encoders to the filters). The factory's result;
@@ -103,11 +196,26 @@ public:
     void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
     void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler);
     // Takes the settings when they differ from the current ones, else answers
-    // OkNoDataChanged and does nothing more. The listeners hear of the change
-    // on a thread of their own with notify, else on the calling thread before
-    // this returns. With save the settings file is written and the result is
-    // the write's (ErrInvalidPath while no settings file is known).
+    // OkNoDataChanged and does nothing more. A running timeshift whose
+    // recording settings change is stopped first and started again after
+    // (the old folder's timeshift file deleted when the folder changed; an
+    // encoder change then tells no listener); a new recording folder is
+    // created; an encoder change reassigns the preview pipeline's GPU. The
+    // listeners hear of the change on a thread of their own with notify,
+    // else on the calling thread before this returns. With save the settings
+    // file is written and the result is the write's. Reading, comparing and
+    // storing happen under the settings' mutex, so concurrent callers never
+    // lose a change.
     KTAVResult SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save);
+
+    // Timeshift control: stops the timeshift recording (state 0), or starts
+    // it (state 2). Ok.
+    KTAVResult StopTimeshift(const std::string& reason, bool restart);
+    KTAVResult StartTimeshift();
+    // Gives the pipeline (the preview pipeline when empty) the GPU of the
+    // settings' encoder choice, or the first GPU. ErrNotFound without such a
+    // pipeline, the GPU manager's failure without a GPU.
+    KTAVResult AssignPipelineGPU(const KTAVUnitPtr& pipeline);
 
     // The canvas of a unit's pipeline, or the manager's own with an empty
     // unit. While the manager keeps no pipelines both come from the
@@ -117,11 +225,29 @@ public:
     // A copy of the list of usable video encoders, empty while no encoder
     // class is registered.
     std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncoders();
-    // The first registered source that the pipeline with this object ID owns
-    // (directly or further up), whose usage type is 1 (main) and whose owner
-    // is not itself a source; an empty descriptor when there is none. Its
-    // device path is the source's "Device Path" property when it has one.
+
+    // The sources the engine could open now: the platform's devices, the
+    // test generators, the file player and what the device subjects list,
+    // plus the placeholder of a selected "Vantrel" source no contributor
+    // reports. Rebuilt when forced, on the first call and after a dirty
+    // mark, else copied; filtered by source and usage type (0 = any).
+    std::vector<KTAVSourceDescriptor> GetAvailableSources(int32_t sourceType, int32_t usageType, bool forceRebuild);
+    void RebuildSourceList();
+    // Descriptors of the registered sources (of those the pipeline owns,
+    // directly or further up, when given; an ID of no unit gives all).
+    std::vector<KTAVSourceDescriptor> GetSourceDescriptors(const KTAVUnitPtr& pipeline);
+    std::vector<KTAVSourceDescriptor> GetSourceDescriptors(const std::string& pipelineID);
+    // Descriptors of the sources the pipeline owns directly.
+    std::vector<KTAVSourceDescriptor> GetPipelineSourceDescriptors(const std::string& pipelineID);
+    // The pipeline's main source: one of usage 1 not owned by a source, or a
+    // composite source that owns sources. Ok, or ErrInvalidState with out
+    // unchanged; more than one candidate is reported and the first taken.
+    KTAVResult FindMainSourceDescriptor(const std::string& pipelineID, KTAVSourceDescriptor& out);
+    // The pipeline's live-commentary source (usage 2), the same way.
+    KTAVResult FindLiveCommentarySourceDescriptor(const std::string& pipelineID, KTAVSourceDescriptor& out);
+    // The found source, else an empty descriptor.
     KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID);
+    KTAVSourceDescriptor GetLiveCommentarySourceDescriptor(const std::string& pipelineID);
     // The object ID of the preview pipeline; empty when there is none.
     std::string GetPreviewPipelineName() const;
     // The pipeline (a KTAVPipelineInterface) that unit belongs to: unit
@@ -135,16 +261,31 @@ private:
     friend class KTAVManagerTesting;
 
     KTAVManager();
+    // Runs the teardown; never called in the product, which keeps the
+    // manager until the process ends.
     ~KTAVManager();
 
+    // Pauses the pipelines, deinitialises and releases every unit (sinks,
+    // pipelines, sources, filters), then clears the pools, shuts the GPUs,
+    // stops the recording monitor, deletes the temporary files and writes
+    // the settings file.
+    void Teardown();
+
     KTAVResult RegisterIfMade(const KTAVResult& result, const KTAVUnitPtr& made, KTAVUnitPtr& unit);
+    std::string GetSettingsFilePath() const;
+    void AppendUnitBlock(std::string& table, const KTAVUnitPtr& unit, const std::vector<KTAVUnitPtr>& units,
+                         int depth, bool withPinStatistics);
+    static KTAVSourceDescriptor DescribeSource(const KTAVUnitPtr& unit, bool withUsageType, bool anyDevicePath);
 
     // Guards the pool pointers, not the pools: each pool has its own mutex.
     mutable std::mutex mMemoryPoolMutex;
     std::shared_ptr<KTAVMemoryPoolRAM> mMemoryPoolRAM;
     std::map<int64_t, std::shared_ptr<KTAVMemoryPoolGPU>> mMemoryPoolsGPU;
 
+    std::atomic<bool> mInitialized{false};
+
     CNoxThreadMutex mUnitListMutex{true};
+    std::list<KTAVUnitPtr> mPipelines;
     std::list<KTAVUnitPtr> mSources;
     std::list<KTAVUnitPtr> mSinks;
     std::list<KTAVUnitPtr> mFilters;
@@ -157,8 +298,15 @@ private:
     mutable std::mutex mSettingsFilePathMutex;
     std::string mSettingsFilePath;
 
+    CNoxThreadMutex mSourceListMutex{true};
+    std::vector<KTAVSourceDescriptor> mSourceList;
+    std::vector<KTAVSourceDescriptor> mAvailableSources;
+    std::atomic<bool> mSourceListDirty{true};
+
     CNoxThreadMutex mVideoEncoderListMutex{true};
     std::vector<KTAVVideoEncoderDescriptor> mVideoEncoders;
+
+    KTAVManagerDeviceChangeHandler mDeviceChangeHandler{*this};
 
     // Set only by the manager's test controls.
     mutable std::mutex mTestingMutex;

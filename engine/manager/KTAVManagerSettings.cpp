@@ -1,10 +1,32 @@
-// The manager's engine settings and their listeners.
+// The manager's engine settings, their file and their listeners.
 
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace {
+
+constexpr int64_t kTimeshiftStateRunning = 2;
+constexpr int64_t kTimeshiftStateStopped = 0;
+
+bool EncoderChoiceDiffers(const KTAVVideoEncoderSelector& a, const KTAVVideoEncoderSelector& b)
+{
+    return a.mEncoderType != b.mEncoderType || a.mGPUID != b.mGPUID || a.mAutomatic != b.mAutomatic;
+}
+
+} // namespace
 
 KTAVEngineSettings KTAVManager::GetEngineSettings() const
 {
     return mEngineSettings;
+}
+
+std::string KTAVManager::GetSettingsFilePath() const
+{
+    std::lock_guard<std::mutex> lock(mSettingsFilePathMutex);
+    return mSettingsFilePath;
 }
 
 void KTAVManager::AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler)
@@ -17,16 +39,91 @@ void KTAVManager::RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSe
     mEngineSettings.RemoveListener(handler);
 }
 
-KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save)
+KTAVResult KTAVManager::LoadEngineSettings(const std::string& folder)
 {
-    if (!mEngineSettings.Apply(settings, notify))
-        return KTAVResult::OkNoDataChanged;
-    if (!save)
-        return KTAVResult::Ok;
-    std::string path;
+    if (!NoxFile_DirectoryExists(folder))
+        KTAVAssertionFailed();
+    const std::string path = NoxFile_CombinePath(folder, "Settings.json");
     {
         std::lock_guard<std::mutex> lock(mSettingsFilePathMutex);
-        path = mSettingsFilePath;
+        mSettingsFilePath = path;
     }
-    return mEngineSettings.WriteToFile(path);
+    const KTAVResult result = mEngineSettings.ReadFromFile(path);
+    if (result.GetCode() == KTAVResult::OkFileNotFound)
+        mEngineSettings.WriteToFile(path);
+    return result;
+}
+
+KTAVResult KTAVManager::SaveEngineSettings()
+{
+    return mEngineSettings.WriteToFile(GetSettingsFilePath());
+}
+
+KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save)
+{
+    bool timeshiftStopped = false;
+    bool encoderChanged = false;
+    {
+        // One caller at a time reads, compares and stores, so a change made
+        // meanwhile is never compared against stale values or lost.
+        CNoxThreadMutexLocker locker(mEngineSettings.GetMutex());
+        const KTAVEngineSettings old = mEngineSettings;
+        const int64_t timeshiftState = mTimeshiftInformation->GetTimeshiftState();
+        encoderChanged = EncoderChoiceDiffers(old.videoEncoder, settings.videoEncoder);
+        const bool recordingDiffers = old.RecordingSettingsDiffer(settings);
+        const std::string& oldFolder = old.recording.mRecordingFolder;
+        const std::string& newFolder = settings.recording.mRecordingFolder;
+        const bool folderChanged = oldFolder != newFolder;
+
+        if (timeshiftState == kTimeshiftStateRunning && recordingDiffers) {
+            StopTimeshift("SetEngineSettings", false);
+            timeshiftStopped = true;
+            if (folderChanged)
+                NoxFile_Delete(NoxFile_CombinePath(oldFolder, std::string("_Tidebank") + ".mp4"));
+        }
+        if (folderChanged && !NoxFile_DirectoryExists(newFolder))
+            NoxFile_CreateDirectory(newFolder, true);
+        // An encoder change under a running timeshift is told at once, on this thread.
+        const bool notifyOnOwnThread = notify && !(encoderChanged && timeshiftStopped);
+        if (!mEngineSettings.Apply(settings, notifyOnOwnThread))
+            return KTAVResult::OkNoDataChanged;
+    }
+    if (timeshiftStopped)
+        StartTimeshift();
+    if (encoderChanged)
+        AssignPipelineGPU(KTAVUnitPtr());
+    if (!save)
+        return KTAVResult::Ok;
+    return mEngineSettings.WriteToFile(GetSettingsFilePath());
+}
+
+KTAVResult KTAVManager::ResetEngineSettings()
+{
+    KTAVEngineSettings defaults;
+    const std::vector<KTAVVideoEncoderDescriptor> encoders = GetAvailableVideoEncoders();
+    // Without a usable encoder the default choice stays.
+    if (!encoders.empty()) {
+        defaults.videoEncoder.mEncoderType = encoders.front().mEncoderType;
+        defaults.videoEncoder.mAutomatic = encoders.front().mAutomatic;
+        defaults.videoEncoder.mGPUID = static_cast<uint64_t>(encoders.front().mGPUID);
+    }
+    const KTAVEngineSettings current = GetEngineSettings();
+    defaults.overridesFolder = current.overridesFolder;
+    defaults.logFolder = current.logFolder;
+    defaults.logRecordingsFolder = current.logRecordingsFolder;
+    defaults.edidFolder = current.edidFolder;
+    defaults.tmpFolder = current.tmpFolder;
+    return SetEngineSettings(defaults, true, true);
+}
+
+KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool /*restart*/)
+{
+    mTimeshiftInformation->SetTimeshiftState(kTimeshiftStateStopped, false);
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVManager::StartTimeshift()
+{
+    mTimeshiftInformation->SetTimeshiftState(kTimeshiftStateRunning, false);
+    return KTAVResult::Ok;
 }

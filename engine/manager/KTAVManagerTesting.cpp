@@ -1,6 +1,7 @@
 #include "engine/manager/testing/KTAVManagerTesting.h"
 
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <utility>
@@ -39,4 +40,19 @@ void KTAVManagerTesting::Reset()
     SetCanvasFramerate(std::nullopt);
     SetAvailableVideoEncoders({});
     SetPreviewPipelineName(std::string());
+}
+
+void KTAVManagerTesting::TearDownAndReset()
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    manager->Teardown();
+    manager->mEngineSettings = KTAVEngineSettings();
+    {
+        CNoxThreadMutexLocker locker(manager->mSourceListMutex);
+        manager->mSourceList.clear();
+        manager->mAvailableSources.clear();
+        manager->mSourceListDirty.store(true);
+    }
+    manager->mTimeshiftInformation->SetTimeshiftState(0, true);
+    Reset();
 }

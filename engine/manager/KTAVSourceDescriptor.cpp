@@ -1,5 +1,6 @@
 #include "engine/manager/KTAVSourceDescriptor.h"
 
+#include "engine/buffers/KTAVNameTables.h"
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVStringHash.h"
 
@@ -61,4 +62,12 @@ std::string KTAVSourceDescriptor::GetNormalizedDeviceID() const
 bool KTAVSourceDescriptor::HasUSBID(int32_t vendorID, int32_t productID) const
 {
     return mDevicePath.find(USBIDFragment(vendorID, productID)) != std::string::npos;
+}
+
+std::string KTAVSourceDescriptor::ToString() const
+{
+    char text[128];
+    snprintf(text, sizeof(text), "%s: %s <%s>", KTAVGetSourceTypeName(mSourceType), mName.c_str(),
+             mDevicePath.c_str());
+    return text;
 }

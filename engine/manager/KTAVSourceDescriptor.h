@@ -30,6 +30,8 @@ public:
     // Whether the device path contains "usb#vid_VVVV&pid_PPPP" of these IDs
     // in lower-case hexadecimal (case-sensitive).
     bool HasUSBID(int32_t vendorID, int32_t productID) const;
+    // "<source type name>: <name> <<device path>>", cut to 127 characters.
+    std::string ToString() const;
 
     bool operator==(const KTAVSourceDescriptor& other) const = default;
 

@@ -87,9 +87,9 @@ public:
     std::string GetGPUName() const;
     bool GetHasWorkingSource() const;
     // ErrNullPointer (reported) without an out pointer or without GPU.
-    KTAVResult GetGPU(std::shared_ptr<KTAVGPUInterface>* gpu) const;
+    KTAVResult GetGPU(std::shared_ptr<KTAVGPUInterface>* gpu) const override;
     // ErrNullPointer (reported) for an empty pointer, the GPU unchanged.
-    KTAVResult SetGPU(const std::shared_ptr<KTAVGPUInterface>& gpu);
+    KTAVResult SetGPU(const std::shared_ptr<KTAVGPUInterface>& gpu) override;
 
     int32_t GetPipelineType() const override { return mPipelineType; }
     // Taken under the unit mutex; empty outside InitPipeline to Deinit.

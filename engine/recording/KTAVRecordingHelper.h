@@ -2,15 +2,19 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/containers/KTAVRecordingLibraryInterface.h"
+#include "engine/core/KTAVResult.h"
 
 namespace KTAV_Recording {
 
-// The process-wide recording helper. For now it only takes the requests to
-// mark the recording library dirty after a delay; it keeps them until the
-// library it marks exists.
+// The process-wide recording helper. So far it remembers which folder its
+// file monitor watches and takes the requests to mark the recording library
+// dirty after a delay, keeping them until the library it marks exists; the
+// watch itself, the companion files and the conversion worker come with the
+// recording library.
 class KTAVRecordingHelper : public KTAVRecordingLibraryInterface {
 public:
     struct LibraryDirtyRequest {
@@ -22,6 +26,13 @@ public:
     // of the MP4 metadata writers; destroyed at process exit.
     static KTAVRecordingHelper& GetInstance();
 
+    // Ok; OkNoDataChanged when it already watches that folder.
+    KTAVResult StartFileMonitor(const std::string& folder);
+    // Ok; OkNoDataChanged when it watched nothing.
+    KTAVResult StopFileMonitor();
+    // The watched folder, empty when none.
+    std::string GetMonitoredFolder() const;
+
     void SetLibraryDirtyDelayed(bool dirty, int32_t delayMs) override;
 
     // The requests since the last call, oldest first.
@@ -31,7 +42,8 @@ private:
     KTAVRecordingHelper();
     ~KTAVRecordingHelper() override;
 
-    std::mutex mMutex;
+    mutable std::mutex mMutex;
+    std::string mMonitoredFolder;
     std::vector<LibraryDirtyRequest> mRequests;
 };
 

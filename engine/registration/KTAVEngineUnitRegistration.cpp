@@ -1,9 +1,11 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 
+#include "engine/devices/KTAVDevicePlatformServices.h"
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
 #include "engine/devices/KTAVSourceTest.h"
 #include "engine/devices/KTAVSourceVideoTest.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "engine/recording/KTAVRecordingServices.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
@@ -22,4 +24,7 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
+    // The device and recording layers the engine manager reaches.
+    KTAVDevicePlatformServices::Install();
+    KTAVRecordingServices::Install();
 }

@@ -74,6 +74,9 @@ public:
     // queued changes); called from inside a listener, the change is told on
     // that thread right after the one being told.
     bool Apply(const KTAVEngineSettings& newSettings, bool onOwnThread);
+    // The recursive mutex under which the values change, for a caller that
+    // reads, compares and applies as one step.
+    CNoxThreadMutex& GetMutex() const { return mMutex; }
 
     struct Notifier;
 

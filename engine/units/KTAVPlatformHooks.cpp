@@ -8,6 +8,7 @@
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 #include "engine/units/KTAVVideoFrameGeneratorInterface.h"
+#include "platform/videotoolbox/VTCompressionProperties.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
@@ -51,13 +52,24 @@ std::shared_ptr<KTAVFilter> CreateVideoEncoderPlatformSpecific(const KTAVVideoEn
 int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& /*requestedDecoderType*/,
                                     const std::shared_ptr<KTAVGPUInterface>& /*gpu*/, int32_t /*sourceType*/)
 {
-    if (fourCC != KTAVMakeFourCC("H264") && fourCC != KTAVMakeFourCC("H265") && fourCC != KTAVMakeFourCC("HEVC"))
+    CMVideoCodecType codecType = 0;
+    if (fourCC == KTAVMakeFourCC("H264"))
+        codecType = kCMVideoCodecType_H264;
+    else if (fourCC == KTAVMakeFourCC("H265") || fourCC == KTAVMakeFourCC("HEVC"))
+        codecType = kCMVideoCodecType_HEVC;
+    else
         return kPortableVideoDecoderFilterType;
-    // The hardware decoder exists when the platform registered one.
-    if (KTAVUnitTypeRegistry::GetInstance().HasFilter(KTAVUnitTypeRegistry::Tier::Platform,
-                                                      kHardwareVideoDecoderFilterType))
-        return kHardwareVideoDecoderFilterType;
-    return kPortableVideoDecoderFilterType;
+    // The hardware decoder is used when the platform has a hardware encoder
+    // of the codec for a 4K picture.
+    CFStringRef encoderID = nullptr;
+    CFDictionaryRef properties = nullptr;
+    const OSStatus status =
+        VTCopySupportedPropertyDictionaryForEncoder(3840, 2160, codecType, nullptr, &encoderID, &properties);
+    if (encoderID != nullptr)
+        CFRelease(encoderID);
+    if (properties != nullptr)
+        CFRelease(properties);
+    return status == 0 ? kHardwareVideoDecoderFilterType : kPortableVideoDecoderFilterType;
 }
 
 std::vector<KTAVGPUInfo> GetGPUListPlatformSpecific()

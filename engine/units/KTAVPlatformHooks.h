@@ -38,8 +38,9 @@ std::shared_ptr<KTAVFilter> CreateVideoDecoderPlatformSpecific(const KTAVFilterC
 std::shared_ptr<KTAVFilter> CreateVideoEncoderPlatformSpecific(const KTAVVideoEncoderSelector& selector,
                                                                uint8_t encoderFlag);
 // The filter type of the decoder for a codec: 20 (the platform's hardware
-// decoder) for 'H264', 'H265' and 'HEVC' when the platform has one, else
-// 13 (the portable H.264 decoder). Only the FourCC is used.
+// decoder) for 'H264', 'H265' and 'HEVC' when VideoToolbox has an encoder of
+// the codec for a 3840 x 2160 picture, else 13 (the portable H.264
+// decoder), also for every other FourCC. Only the FourCC is used.
 int32_t GetVideoDecoderTypeForCodec(uint32_t fourCC, const int32_t& requestedDecoderType,
                                     const std::shared_ptr<KTAVGPUInterface>& gpu, int32_t sourceType);
 

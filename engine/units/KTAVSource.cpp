@@ -289,56 +289,6 @@ bool KTAVSource::GetSupportsInterlacedFormats() const
     return mSupportsInterlacedFormats.load(std::memory_order_relaxed);
 }
 
-bool KTAVSource::GetSupportsPictureSettings() const
-{
-    return false;
-}
-
-bool KTAVSource::GetSupportsHDRAsInput() const
-{
-    return false;
-}
-
-bool KTAVSource::GetSupportsHDRRecording() const
-{
-    return false;
-}
-
-bool KTAVSource::GetSupportsHDRTonemapping() const
-{
-    return false;
-}
-
-bool KTAVSource::GetAllowHDRModeChange() const
-{
-    return false;
-}
-
-bool KTAVSource::GetRequiresFirmwareUpdateForHDR() const
-{
-    return false;
-}
-
-bool KTAVSource::GetIsFirmwareUpdatePossible() const
-{
-    return false;
-}
-
-bool KTAVSource::GetExistsHiddenFirmwareUpdate() const
-{
-    return false;
-}
-
-bool KTAVSource::GetIsHDR() const
-{
-    return false;
-}
-
-int64_t KTAVSource::GetHDRHysteresisIntervalMsec() const
-{
-    return -1;
-}
-
 int64_t KTAVSource::GetVideoDecoderH264() const
 {
     return mVideoDecoderH264.load(std::memory_order_relaxed);

@@ -93,17 +93,18 @@ public:
     virtual KTCSizeInteger GetVideoSize() const;
     virtual void SetSupportsInterlacedFormats(bool supported);
     virtual bool GetSupportsInterlacedFormats() const;
-    virtual bool GetSupportsPictureSettings() const;
-    virtual bool GetSupportsHDRAsInput() const;
-    virtual bool GetSupportsHDRRecording() const;
-    virtual bool GetSupportsHDRTonemapping() const;
-    virtual bool GetAllowHDRModeChange() const;
-    virtual bool GetRequiresFirmwareUpdateForHDR() const;
-    virtual bool GetIsFirmwareUpdatePossible() const;
-    virtual bool GetExistsHiddenFirmwareUpdate() const;
-    virtual bool GetIsHDR() const;
+    // The base offers none of these: false.
+    virtual bool GetSupportsPictureSettings() const { return false; }
+    virtual bool GetSupportsHDRAsInput() const { return false; }
+    virtual bool GetSupportsHDRRecording() const { return false; }
+    virtual bool GetSupportsHDRTonemapping() const { return false; }
+    virtual bool GetAllowHDRModeChange() const { return false; }
+    virtual bool GetRequiresFirmwareUpdateForHDR() const { return false; }
+    virtual bool GetIsFirmwareUpdatePossible() const { return false; }
+    virtual bool GetExistsHiddenFirmwareUpdate() const { return false; }
+    virtual bool GetIsHDR() const { return false; }
     // -1: none.
-    virtual int64_t GetHDRHysteresisIntervalMsec() const;
+    virtual int64_t GetHDRHysteresisIntervalMsec() const { return -1; }
     // KTAVVideoDecoderType values; setting one configures the decoder.
     virtual int64_t GetVideoDecoderH264() const;
     virtual void SetVideoDecoderH264(int64_t decoderType);

@@ -102,6 +102,8 @@ public:
     std::string GetOwnerName() const;
     std::string GetOwnerID() const;
     KTAVUnitPtr GetOwner() const { return mOwner.lock(); }
+    // The owner reference is set and the owner still exists.
+    bool HasOwner() const { return !mOwner.expired(); }
     // Searches the whole chain of owners upwards.
     bool IsOwnedBy(const KTAVUnitPtr& unit) const;
     bool IsOwnedByID(const std::string& id) const;

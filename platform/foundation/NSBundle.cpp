@@ -72,5 +72,7 @@ std::string NSBundle::pathForResource(const std::string& name, const std::string
     std::string path = folder + "/" + name;
     if (!type.empty())
         path += "." + type;
-    return IsFile(path) ? path : std::string();
+    // A bundle is a folder; every other resource is a file.
+    const bool found = type == "bundle" ? IsFolder(path) : IsFile(path);
+    return found ? path : std::string();
 }

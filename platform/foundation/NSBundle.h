@@ -15,7 +15,8 @@ public:
     static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path);
 
     // The path of "<name>.<type>" (just name when type is empty) in the
-    // resource folder; empty when no such file exists.
+    // resource folder; empty when no such file exists. A resource of type
+    // "bundle" is a folder.
     std::string pathForResource(const std::string& name, const std::string& type) const;
     std::string resourcePath() const;
     std::string bundlePath() const;

@@ -234,33 +234,24 @@ void NSObject::addObserver(const id& observer, const std::string& keyPath, NSKey
 
 bool NSObject::removeObserver(const NSObject* observer, const std::string& keyPath)
 {
-    std::shared_ptr<Observation> removed;
-    {
-        std::lock_guard<std::mutex> lock(mState->kvoMutex);
-        auto& list = mState->observations;
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if ((*it)->observerKey == observer && (*it)->keyPath == keyPath) {
-                removed = *it;
-                list.erase(std::next(it).base());
-                break;
-            }
-        }
-    }
-    if (!removed)
-        return false;
-    removed->live.store(false);
-    detachRelay(*removed);
-    return true;
+    return removeLastObservation(observer, keyPath, true, nullptr);
 }
 
 bool NSObject::removeObserver(const NSObject* observer, const std::string& keyPath, const void* context)
+{
+    return removeLastObservation(observer, keyPath, false, context);
+}
+
+bool NSObject::removeLastObservation(const NSObject* observer, const std::string& keyPath, bool anyContext,
+                                     const void* context)
 {
     std::shared_ptr<Observation> removed;
     {
         std::lock_guard<std::mutex> lock(mState->kvoMutex);
         auto& list = mState->observations;
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if ((*it)->observerKey == observer && (*it)->keyPath == keyPath && (*it)->context == context) {
+            if ((*it)->observerKey == observer && (*it)->keyPath == keyPath &&
+                (anyContext || (*it)->context == context)) {
                 removed = *it;
                 list.erase(std::next(it).base());
                 break;

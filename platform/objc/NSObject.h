@@ -85,6 +85,10 @@ private:
 
     bool affects(const std::string& key, const std::string& keyPath) const;
     std::vector<std::shared_ptr<Observation>> affectedObservations(const std::string& key) const;
+    // Removes the newest observation of the key path by the observer (with
+    // that context unless anyContext); false when there is none.
+    bool removeLastObservation(const NSObject* observer, const std::string& keyPath, bool anyContext,
+                               const void* context);
     void attachRelay(const std::shared_ptr<Observation>& observation);
     static void detachRelay(Observation& observation);
 

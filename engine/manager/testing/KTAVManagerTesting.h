@@ -19,4 +19,10 @@ public:
     static void SetPreviewPipelineName(const std::string& objectID);
     // Back to none of the above.
     static void Reset();
+    // A fresh manager: runs the teardown (units deinitialised and released,
+    // pools cleared, GPU manager shut, temporary files deleted, the settings
+    // file written when one is known), then brings every member back to its
+    // value after construction: default settings without file, no source
+    // list (marked for rebuilding), timeshift state 0, none of the above.
+    static void TearDownAndReset();
 };

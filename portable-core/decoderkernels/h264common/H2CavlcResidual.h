@@ -38,7 +38,7 @@ public:
     static int LumaColumn(int b) { return (b & 1) | ((b >> 1) & 2); }
 
     // The blocks of the 27 slots the pattern byte selects. False on a
-    // malformed code (the reader left where the Part's table says).
+    // malformed code, with the reader left where that code was read.
     static bool ParseMacroblock(Reader& bits, const H2DecodeTables& tables, uint32_t pattern, int fieldScan,
                                 uint32_t flags, H2MbResidual& residual, const Counts& counts, uint32_t& codedMask)
     {

@@ -80,7 +80,7 @@ CAbstractFrame::~CAbstractFrame()
     CAbstractFrameGlobalCounts::CountFrameGone(mSpec.GetType());
     mLastUserDevice.reset();
     // The members go in reverse order: semaphores, the hold on the aliasing
-    // parent (with wake-up), the device and the spec.
+    // parent (with wake-up), the device and the frame's buffer layout.
 }
 
 void CAbstractFrame::Validate()

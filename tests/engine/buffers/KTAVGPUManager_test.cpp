@@ -68,7 +68,7 @@ class KTAVGPUManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mPlatform.list = {{0, "Intel Part", KTAVGPUKindIntel, 11}, {22, "AMD Part", KTAVGPUKindAMD, 22}};
+        mPlatform.list = {{0, "Intel Card", KTAVGPUKindIntel, 11}, {22, "AMD Card", KTAVGPUKindAMD, 22}};
         mPrevious = KTAVGPUPlatformInterface::Install(&mPlatform);
     }
     void TearDown() override
@@ -138,7 +138,7 @@ TEST_F(KTAVGPUManagerTest, LookupsByKindIndexAndName)
     EXPECT_EQ(gpu->GetID(), 0);
     EXPECT_EQ(mManager->GetGPUByIndex(KTAVGPUKindNVIDIA, 0, &gpu).GetCode(), KTAVResult::ErrNotFound);
     EXPECT_EQ(mManager->GetGPUByIndex(-1, 2, &gpu).GetCode(), KTAVResult::ErrNotFound);
-    ASSERT_TRUE(mManager->GetGPUByName("AMD Part", 0, &gpu).Succeeded());
+    ASSERT_TRUE(mManager->GetGPUByName("AMD Card", 0, &gpu).Succeeded());
     EXPECT_EQ(gpu->GetID(), 22);
     EXPECT_EQ(mManager->GetGPUByName("amd part", 0, &gpu).GetCode(), KTAVResult::ErrNotFound);
     EXPECT_TRUE(mManager->HasGPUOfKind(KTAVGPUKindAMD));
@@ -146,7 +146,7 @@ TEST_F(KTAVGPUManagerTest, LookupsByKindIndexAndName)
 
     KTAVGPUInfo info;
     ASSERT_TRUE(mManager->GetGPUInfo(22, &info).Succeeded());
-    EXPECT_EQ(info.name, "AMD Part");
+    EXPECT_EQ(info.name, "AMD Card");
     EXPECT_EQ(info.registryID, 22u);
     EXPECT_EQ(mManager->GetGPUInfo(7, &info).GetCode(), KTAVResult::ErrNotFound);
 }

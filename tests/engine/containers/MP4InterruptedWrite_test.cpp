@@ -3,43 +3,21 @@
 // or the new file, never a torn one.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <set>
 
 #include "engine/containers/MP4Helper.h"
-#include "engine/containers/testing/MP4FileFactoryTesting.h"
 #include "engine/core/KTAVFile.h"
 #include "tests/engine/containers/AtomTestBytes.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/containers/CTestCutOffWriter.h"
 #include "tests/support/containers/CTestMP4Assembler.h"
 
 using KTAV_MP4::MP4Helper;
 
 namespace {
-
-// Bytes the process may still write, shared by every file it opens.
-int64_t gBudget = -1;
-int64_t gWritten = 0;
-
-// Writes until the budget is spent, pushes what it wrote to the file and
-// ends the process there, as a crash would.
-class CCrashingFile : public KTAVFile {
-public:
-    KTAVResult Write(const void* data, size_t length, size_t* written) override {
-        if (gBudget >= 0 && gWritten + static_cast<int64_t>(length) > gBudget) {
-            size_t part = static_cast<size_t>(gBudget - gWritten);
-            KTAVFile::Write(data, part, nullptr);
-            Seek(0, 1);
-            _exit(3);
-        }
-        gWritten += static_cast<int64_t>(length);
-        return KTAVFile::Write(data, length, written);
-    }
-};
 
 enum class Job { Trim, Udta };
 
@@ -49,7 +27,7 @@ KTAVResult RunJob(Job job, const std::string& path) {
         KTAVDuration unused;
         return MP4Helper::TrimMP4(path, true, false, cut, unused);
     }
-    auto file = std::make_shared<CCrashingFile>();
+    auto file = CTestCutOffWriter::MakeFile();
     file->Open(path, true);
     return MP4Helper::UpdateUdtaAtom(file, "", true, true);
 }
@@ -57,27 +35,7 @@ KTAVResult RunJob(Job job, const std::string& path) {
 // Runs the job in a child with the budget; the child's exit status (3 when
 // it was cut off).
 int RunCutOff(Job job, const std::string& path, int64_t budget, int64_t* written = nullptr) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        gBudget = budget;
-        gWritten = 0;
-        MP4FileFactorySetForTesting([] { return std::make_shared<CCrashingFile>(); });
-        bool ok = RunJob(job, path).Succeeded();
-        ssize_t n = ::write(pipeFds[1], &gWritten, sizeof(gWritten));
-        (void)n;
-        _exit(ok ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    int64_t count = -1;
-    if (::read(pipeFds[0], &count, sizeof(count)) != sizeof(count)) count = -1;
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (written) *written = count;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return CTestCutOffWriter::Run([&] { return RunJob(job, path); }, budget, written);
 }
 
 class MP4InterruptedWriteTest : public ::testing::TestWithParam<Job> {};

@@ -4,40 +4,23 @@
 // newer than the file.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 
 #include "engine/containers/KTAVRecordingLibraryInterface.h"
 #include "engine/containers/MP4MetaData.h"
-#include "engine/containers/testing/MP4FileFactoryTesting.h"
 #include "engine/recording/metadata/KTAVRecordingMetaDataJSON.h"
 #include "portable-core/JSON/TJSON.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/engine/containers/MP4MetaDataTestFiles.h"
+#include "tests/support/containers/CTestCutOffWriter.h"
 
 using namespace MP4MetaDataTestFiles;
 using KTAV_MP4::MP4Helper;
 using KTAV_Recording::KTAVRecordingMetaData;
 
 namespace {
-
-int64_t gBudget = -1;
-int64_t gWritten = 0;
-
-class CCrashingFile : public KTAVFile {
-public:
-    KTAVResult Write(const void* data, size_t length, size_t* written) override {
-        if (gBudget >= 0 && gWritten + static_cast<int64_t>(length) > gBudget) {
-            KTAVFile::Write(data, static_cast<size_t>(gBudget - gWritten), nullptr);
-            Seek(0, 1);
-            _exit(3);
-        }
-        gWritten += static_cast<int64_t>(length);
-        return KTAVFile::Write(data, length, written);
-    }
-};
 
 // Ends the process once the file took the record, before the side file.
 class CCrashAfterEmbed : public KTAVRecordingLibraryInterface {
@@ -64,37 +47,18 @@ KTAVRecordingMetaData Record(const std::string& path, const char* title, size_t 
 // off between the file and the side file) and how many bytes it wrote.
 int RunCutOff(Job job, const std::string& path, const KTAVRecordingMetaData& record, int64_t budget,
               bool crashAfterEmbed, int64_t* written = nullptr) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
-        gBudget = budget;
-        gWritten = 0;
-        MP4FileFactorySetForTesting([] { return std::make_shared<CCrashingFile>(); });
+    auto run = [&] {
         static CCrashAfterEmbed library;
         library.armed = crashAfterEmbed;
         KTAVRecordingLibraryInterface::Install(&library);
-        KTAVResult result(KTAVResult::Ok);
         if (job == Job::Embed) {
-            auto file = std::make_shared<CCrashingFile>();
+            auto file = CTestCutOffWriter::MakeFile();
             file->Open(path, true);
-            result = KTAV_MP4::EmbedMetaDataMP4(file, record);
-        } else {
-            result = KTAV_MP4::WriteMetaDataMP4(path, record, true);
+            return KTAV_MP4::EmbedMetaDataMP4(file, record);
         }
-        ssize_t n = ::write(pipeFds[1], &gWritten, sizeof(gWritten));
-        (void)n;
-        _exit(result.Succeeded() ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    int64_t count = -1;
-    if (::read(pipeFds[0], &count, sizeof(count)) != sizeof(count)) count = -1;
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (written) *written = count;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return KTAV_MP4::WriteMetaDataMP4(path, record, true);
+    };
+    return CTestCutOffWriter::Run(run, budget, written);
 }
 
 std::string FileRecordText(const std::string& path) {

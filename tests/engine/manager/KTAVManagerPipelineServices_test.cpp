@@ -7,6 +7,7 @@
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "portable-core/JSON/TJSON.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/KTAVTestPipeline.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 #include "tests/support/TestWaitUntil.h"
 
@@ -151,8 +152,11 @@ TEST(KTAVGPUVendorEncoderTypes, MapVendorEncodersAndGPUKindsBothWays)
 
 TEST_F(KTAVManagerPipelineServicesTest, MainSourceIsTheOwnedMainUsageSourceThatNoSourceOwns)
 {
-    auto owner = std::make_shared<KTAVTestUnit>("pipeline", 0, 0);
-    auto other = std::make_shared<KTAVTestUnit>("other pipeline", 0, 0);
+    auto owner = std::make_shared<KTAVTestPipeline>();
+    owner->SetFriendlyName("pipeline");
+    auto other = std::make_shared<KTAVTestPipeline>();
+    ASSERT_TRUE(mManager->RegisterUnit(owner).Succeeded());
+    ASSERT_TRUE(mManager->RegisterUnit(other).Succeeded());
     EXPECT_EQ(mManager->GetMainSourceDescriptor(owner->GetObjectID()).mSourceType, 0);
 
     auto create = [&](int32_t type, int32_t usage, const KTAVUnitPtr& by) {

@@ -11,6 +11,8 @@
 #include "engine/units/KTAVUnitFactories.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "engine/units/KTAVUnitRegistrationInterface.h"
+#include "platform/videotoolbox/VTCompressionProperties.h"
+#include "platform/videotoolbox/testing/VideoToolboxTesting.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +63,15 @@ protected:
             return std::make_shared<KTAVTestAudioConverter>(descriptor);
         }));
         mTypes.push_back(KTAVScopedUnitType::RecordingSink(2));
+        // A machine without hardware encoders, so the portable decoder (13) decodes.
+        VTTestingSetEncoderSupported(kCMVideoCodecType_H264, false);
         mSource->SetEventLog(mLog);
         ASSERT_TRUE(mSource->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
     }
     void TearDown() override
     {
         mSource->Deinit();
+        VTTestingReset();
         KTAVManagerUnitsTest::TearDown();
     }
 
@@ -245,6 +250,8 @@ TEST_F(KTAVSourceAuxiliaryTest, UncompressedFormatGetsNoDecoder)
 TEST_F(KTAVSourceAuxiliaryTest, PlatformDecoderIsChosenWhenThePlatformHasOne)
 {
     auto hardware = KTAVScopedUnitType::RecordingFilter(20, KTAVUnitTypeRegistry::Tier::Platform);
+    // The hardware decoder serves a codec that VideoToolbox can encode.
+    VTTestingSetEncoderSupported(kCMVideoCodecType_HEVC, true);
     MakeConverter();
     mSource->SetVideoDecoderHEVC(1);
     ASSERT_NE(As(Aux(Slot::VideoDecoder)), nullptr);

@@ -3,6 +3,8 @@
 #include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVUnitFactories.h"
 #include "engine/units/KTAVUnitOutputPin.h"
+#include "platform/videotoolbox/VTCompressionProperties.h"
+#include "platform/videotoolbox/testing/VideoToolboxTesting.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
@@ -194,17 +196,32 @@ TEST_F(KTAVUnitFactoryTest, PlatformDecoderWinsOverAPortableOne)
         Tier::Platform);
     ASSERT_TRUE(Manager()->CreateFilter(KTAVFilterCreationDescriptor{20, false}, unit, nullptr, true).Succeeded());
     EXPECT_EQ(unit->GetFriendlyName(), "hardware decoder");
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H264"), 1, nullptr, 12), 20);
 }
 
-TEST(KTAVPlatformHooksTest, DecoderTypeForCodec)
+// The decoder follows VideoToolbox's encoders: 'avc1' exists on this
+// machine, 'hvc1' does not until a test adds it.
+TEST(KTAVPlatformHooksTest, DecoderTypeForCodecAsksVideoToolboxOnlyForH264AndHEVC)
 {
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H264"), 1, nullptr, 12), 13);
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), 1, nullptr, 12), 13);
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("avc1"), 1, nullptr, 12), 13);
-    auto platform = KTAVScopedUnitType::RecordingFilter(20, KTAVUnitTypeRegistry::Tier::Platform);
+    VTTestingReset();
+    struct Case {
+        KTAVFourCC fourCC;
+        int32_t expected;
+        int queries;
+    };
+    for (const Case& c : {Case{KTAVMakeFourCC("H264"), 20, 1}, Case{KTAVMakeFourCC("HEVC"), 13, 1},
+                          Case{KTAVMakeFourCC("H265"), 13, 1}, Case{KTAVMakeFourCC("avc1"), 13, 0},
+                          Case{KTAVMakeFourCC("hvc1"), 13, 0}, Case{KTAVMakeFourCC("MPG2"), 13, 0}}) {
+        SCOPED_TRACE(c.fourCC);
+        const int before = VTTestingQueryCount();
+        EXPECT_EQ(GetVideoDecoderTypeForCodec(c.fourCC, 1, nullptr, 12), c.expected);
+        EXPECT_EQ(VTTestingQueryCount() - before, c.queries);
+    }
+    VTTestingSetEncoderSupported(kCMVideoCodecType_HEVC, true);
+    VTTestingSetEncoderSupported(kCMVideoCodecType_H264, false);
+    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), 0, nullptr, 0), 20);
     EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H265"), 0, nullptr, 0), 20);
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("avc1"), 0, nullptr, 0), 13);
+    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H264"), 0, nullptr, 0), 13);
+    VTTestingReset();
     EXPECT_EQ(CreateVideoDecoderPlatformSpecific(KTAVFilterCreationDescriptor{5, false}), nullptr);
 }
 

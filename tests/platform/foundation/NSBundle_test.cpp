@@ -38,8 +38,12 @@ TEST(NSBundleTest, BundleWithPathPrefersItsContentsResourcesFolder)
     std::ofstream(folder.Path("Contents/Resources/a.json")) << "{}";
     auto nested = NSBundle::bundleWithPath(folder.GetPath());
     EXPECT_EQ(nested->pathForResource("a", "json"), folder.Path("Contents/Resources/a.json"));
-    // A folder of that name is no resource.
+    // A folder of that name is no resource, unless it is a bundle.
     EXPECT_EQ(nested->pathForResource("Contents", ""), "");
+    mkdir(folder.Path("Contents/Resources/Inner.bundle").c_str(), 0755);
+    std::ofstream(folder.Path("Contents/Resources/File.bundle")) << "x";
+    EXPECT_EQ(nested->pathForResource("Inner", "bundle"), folder.Path("Contents/Resources/Inner.bundle"));
+    EXPECT_EQ(nested->pathForResource("File", "bundle"), "");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using KernelLevelTable::Kernel;
 using KernelLevelTable::MakeTraits;
 using KernelLevelTable::RunKernel;
 
-constexpr int32_t kNoPadding[3] = {};
+using KernelLevelTable::kNoPadding;
 constexpr uint32_t kAlphaFF00 = 0xFF00u << kImageFlagAlphaShift;
 
 const Kernel kKernels[] = {
@@ -53,8 +53,7 @@ enum { k422ARGB, k422BGRA, k422RGBA, k422ARGBDeint, k422BGRADeint, k422RGBADeint
 
 TEST(FixedRGBKernels, EveryVariantEqualsTheReference)
 {
-    for (const Kernel& kernel : kKernels)
-        KernelLevelTable::CheckEveryVariant(kernel);
+    KernelLevelTable::CheckEveryVariant(kKernels);
 }
 
 struct YUV {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using KernelLevelTable::Kernel;
 using KernelLevelTable::MakeTraits;
 using KernelLevelTable::RunKernel;
 
-constexpr int32_t kNoPadding[3] = {};
+using KernelLevelTable::kNoPadding;
 
 const Kernel kKernels[] = {
     {"VU_422YUYV_420Planar", &VU_422YUYV_420Planar, k422YUYV, k420Planar, false, false, kQVStatusDone},
@@ -26,8 +26,7 @@ const Kernel kKernels[] = {
 
 TEST(PackedTo420Kernels, EveryVariantEqualsTheReference)
 {
-    for (const Kernel& kernel : kKernels)
-        KernelLevelTable::CheckEveryVariant(kernel);
+    KernelLevelTable::CheckEveryVariant(kKernels);
 }
 
 // A packed picture whose pixel (x, y) has luma, Cb and Cr from functions.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using KernelLevelTable::Kernel;
 using KernelLevelTable::MakeTraits;
 using KernelLevelTable::RunKernel;
 
-constexpr int32_t kNoPadding[3] = {};
+using KernelLevelTable::kNoPadding;
 
 const Kernel kKernels[] = {
     {"VU_420Planar_422YUYV", &VU_420Planar_422YUYV, k420Planar, k422YUYV, false, false, kQVStatusDone},
@@ -37,8 +37,7 @@ enum { kYUYV, kUYVY, kUYVYDeint, kUYVYHalfWidth, kUYVYOneFourth, k422, k422Deint
 
 TEST(PlanarToPackedKernels, EveryVariantEqualsTheReference)
 {
-    for (const Kernel& kernel : kKernels)
-        KernelLevelTable::CheckEveryVariant(kernel);
+    KernelLevelTable::CheckEveryVariant(kKernels);
 }
 
 // A planar picture whose samples come from value(plane, x, y).

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using KernelLevelTable::Kernel;
 using KernelLevelTable::MakeTraits;
 using KernelLevelTable::RunKernel;
 
-constexpr int32_t kNoPadding[3] = {};
+using KernelLevelTable::kNoPadding;
 
 const Kernel kKernels[] = {
     {"VU_RGBA_BGRA", &VU_RGBA_BGRA, kRGBA, kBGRA, false, false, kQVStatusDone},
@@ -26,8 +26,7 @@ const Kernel kKernels[] = {
 
 TEST(RGB32RowKernels, EveryVariantEqualsTheReference)
 {
-    for (const Kernel& kernel : kKernels)
-        KernelLevelTable::CheckEveryVariant(kernel);
+    KernelLevelTable::CheckEveryVariant(kKernels);
 }
 
 std::vector<uint8_t> Pixel(const CGuardPagedImage& image, int x, int y)

@@ -16,13 +16,13 @@ extern "C" {
 #include <vector>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "tests/portable-core/imageconversion/kernels/KernelLevelTable.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 
 namespace {
 
 using KernelLevelTable::MakeTraits;
 
-constexpr int32_t kNoPadding[3] = {};
+using KernelLevelTable::kNoPadding;
 constexpr uint32_t kOpaque = 0xFFFFu << kImageFlagAlphaShift;
 
 struct Size {

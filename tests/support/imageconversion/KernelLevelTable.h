@@ -18,6 +18,9 @@
 
 namespace KernelLevelTable {
 
+// Row padding of none in every plane.
+inline constexpr int32_t kNoPadding[3] = {};
+
 struct Kernel {
     const char* name;
     ConverterFunction function;
@@ -141,6 +144,14 @@ inline void CheckEveryVariant(const Kernel& kernel)
             }
         }
     }
+}
+
+// Every kernel of a table, each as above.
+template <size_t N>
+void CheckEveryVariant(const Kernel (&kernels)[N])
+{
+    for (const Kernel& kernel : kernels)
+        CheckEveryVariant(kernel);
 }
 
 }  // namespace KernelLevelTable

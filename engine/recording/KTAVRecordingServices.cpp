@@ -1,0 +1,35 @@
+#include "engine/recording/KTAVRecordingServices.h"
+
+#include "engine/recording/KTAVRecordingHelper.h"
+#include "engine/recording/KTAVSourceFilePlayer.h"
+
+std::vector<KTAVSourceDescriptor> KTAVRecordingServices::GetFilePlayerSourceDescriptors()
+{
+    return KTAVSourceFilePlayer::GetAvailableSources();
+}
+
+KTAVResult KTAVRecordingServices::StartRecordingFileMonitor(const std::string& folder)
+{
+    return KTAV_Recording::KTAVRecordingHelper::GetInstance().StartFileMonitor(folder);
+}
+
+KTAVResult KTAVRecordingServices::StopRecordingFileMonitor()
+{
+    return KTAV_Recording::KTAVRecordingHelper::GetInstance().StopFileMonitor();
+}
+
+KTAVResult KTAVRecordingServices::StartRecordingConversion(const std::string& /*folder*/)
+{
+    return KTAVResult::OkNoDataChanged;
+}
+
+KTAVResult KTAVRecordingServices::StopRecordingConversion()
+{
+    return KTAVResult::OkNoDataChanged;
+}
+
+void KTAVRecordingServices::Install()
+{
+    static KTAVRecordingServices* const sServices = new KTAVRecordingServices();
+    KTAVRecordingServicesInterface::Install(sServices);
+}
