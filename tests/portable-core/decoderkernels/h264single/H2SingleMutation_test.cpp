@@ -1,8 +1,10 @@
 // Damaged slices: the intra fixtures' slices truncated, and with seeded bit
 // flips, each with its padding ending right before a guard page. No read or
 // write leaves the data, the pictures or the arrays; the status is a normal
-// end or the complement of an address inside the slice; the scalar and the
-// vector form agree on every status, position and sample.
+// end or the complement of an address inside the slice (CABAC: or of the end
+// address, which the data-end check names), CABAC positions are whole bytes
+// inside the data; the scalar and the vector form agree on every status,
+// position and sample.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
