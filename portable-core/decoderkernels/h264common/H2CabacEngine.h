@@ -107,8 +107,6 @@ public:
         return int32_t(8 * ((at < end ? at : end) - reinterpret_cast<uintptr_t>(mData)));
     }
 
-    // The byte where I_PCM samples start: the engine's look-ahead is undone
-    // down to the standard's position after the flushing terminate bin.
     // The bit position the standard's decoder has reached: every loaded bit
     // but the mShift below codIOffset. I_PCM samples follow it after the
     // alignment bits.
