@@ -112,10 +112,11 @@ TEST(H2SingleCabacKernel, StartChecksAlignmentAndTheFirstOffset)
         CH2SingleSliceRig rig(kWidth, kHeight);
         H2HostPreparedSlice slice = CabacSlice(data, c.bitPos);
         EXPECT_EQ(rig.Run(slice), c.status);
-        if (c.bitPosAfter >= 0)
+        if (c.bitPosAfter >= 0) {
             EXPECT_EQ(rig.Reader().mBitPos, c.bitPosAfter);
-        else
+        } else {
             EXPECT_EQ(rig.Reader().mBitPos % 8, 0);
+        }
     }
 }
 

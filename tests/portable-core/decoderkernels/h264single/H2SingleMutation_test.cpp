@@ -43,17 +43,19 @@ Outcome RunChecked(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32
     } else {
         EXPECT_GE(~out.status, slice.mbAddr);
         // CABAC: the data-end check names the macroblock after the last one.
-        if (slice.cabac)
+        if (slice.cabac) {
             EXPECT_LE(~out.status, slice.endMbAddr);
-        else
+        } else {
             EXPECT_LT(~out.status, slice.endMbAddr);
+        }
     }
     if (slice.cabac) {
         // Byte-granular and inside the data; MBAFF slices end after pairs.
         EXPECT_EQ(out.bitPos % 8, 0);
         EXPECT_LE(out.bitPos, slice.bitLimit);
-        if (slice.mbaff && out.status >= 0 && out.status < slice.endMbAddr)
+        if (slice.mbaff && out.status >= 0 && out.status < slice.endMbAddr) {
             EXPECT_EQ(out.status % 2, 0);
+        }
     }
     EXPECT_TRUE(rig.Picture().MarginsIntact());
     EXPECT_TRUE(rig.Data().SpareBytesIntact());
