@@ -1,18 +1,21 @@
-// CAVLC I macroblocks per second of the single-pass kernels on a 1080p x264
-// stream made at start-up (intra only, CAVLC, 8x8 transform), beside
+// CAVLC and CABAC I macroblocks per second of the single-pass kernels on
+// 1080p x264 streams made at start-up (intra only, 8x8 transform), beside
 // libavcodec's h264 decoder on the same file in the same process (one
 // thread, loop filter skipped). Our side times the kernel calls with their
 // context set-up, the pictures and slices being prepared once; theirs times
 // avcodec_send_packet/avcodec_receive_frame of the same access units. Forms:
-// scalar, and the SSE4.1 one with byte shuffles on and off. Prints each form's
-// ratio to libavcodec.
+// scalar, and the SSE4.1 one with byte shuffles on and off. Also the CABAC
+// engine's bins per second on encoder-made bins beside a plain loop of the
+// standard's bit-at-a-time decoder. Prints each ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,11 @@ extern "C" {
 }
 
 #include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
+#include "portable-core/decoderkernels/h264common/H2CabacSingleForm.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCabacEncoder.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraShuffleTable.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
@@ -34,17 +41,18 @@ namespace {
 
 constexpr int kFrames = 8;
 
-// The stream: testsrc2 through x264, made once in a temporary folder.
-const std::vector<uint8_t>& Stream()
+// A stream: testsrc2 through x264, made once in a temporary folder.
+std::vector<uint8_t> MakeStream(bool cabac)
 {
-    static const std::vector<uint8_t> stream = [] {
+    {
         char folder[] = "/tmp/h264-single-bench-XXXXXX";
         if (mkdtemp(folder) == nullptr)
             std::abort();
         const std::string path = std::string(folder) + "/intra.264";
         const std::string command = "ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
                                     std::to_string(kFrames) +
-                                    " -pix_fmt yuv420p -f rawvideo - | x264 --quiet --no-cabac --keyint 1 --bitrate "
+                                    " -pix_fmt yuv420p -f rawvideo - | x264 --quiet " + (cabac ? "" : "--no-cabac ") +
+                                    "--keyint 1 --bitrate "
                                     "20000 --input-res 1920x1080 --fps 25 --threads 1 -o " +
                                     path + " - 2>/dev/null";
         if (std::system(command.c_str()) != 0)
@@ -60,8 +68,13 @@ const std::vector<uint8_t>& Stream()
         if (bytes.empty())
             std::abort();
         return bytes;
-    }();
-    return stream;
+    }
+}
+
+const std::vector<uint8_t>& Stream(bool cabac)
+{
+    static const std::vector<uint8_t> streams[2] = {MakeStream(false), MakeStream(true)};
+    return streams[cabac ? 1 : 0];
 }
 
 // Everything a caller prepares before the kernel calls.
@@ -74,13 +87,14 @@ struct Prepared {
     std::unique_ptr<CH2HostNeighbourArrays> arrays;
     int64_t macroblocks = 0;
 
-    Prepared()
+    explicit Prepared(bool cabac)
     {
         CH2HostIntraShuffleTable::Fill(*shuffles);
-        const CH2HostStream stream = CH2HostStream::Parse(Stream());
+        const CH2HostStream stream = CH2HostStream::Parse(Stream(cabac));
         for (const CH2HostStream::Slice& s : stream.Slices()) {
             H2HostPreparedSlice slice;
-            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() || slice.kind != H2KernelKind::CavlcI)
+            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() ||
+                slice.kind != (cabac ? H2KernelKind::CabacI : H2KernelKind::CavlcI))
                 std::abort();
             if (picture == nullptr) {
                 picture = std::make_unique<CH2HostPicture>(slice.picWidthInMbs, int(s.sps.FrameHeightInMbs()));
@@ -94,15 +108,15 @@ struct Prepared {
     }
 };
 
-Prepared& Shared()
+Prepared& Shared(bool cabac)
 {
-    static Prepared prepared;
-    return prepared;
+    static Prepared prepared[2] = {Prepared(false), Prepared(true)};
+    return prepared[cabac ? 1 : 0];
 }
 
-void Ours(benchmark::State& state, int32_t (*kernel)(H2SliceContext*), bool shuffles)
+void Ours(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*), bool shuffles)
 {
-    Prepared& p = Shared();
+    Prepared& p = Shared(cabac);
     H2BitReader reader{};
     H2SliceContext context{};
     for (auto _ : state) {
@@ -121,9 +135,9 @@ void Ours(benchmark::State& state, int32_t (*kernel)(H2SliceContext*), bool shuf
         benchmark::Counter(double(p.macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Libavcodec(benchmark::State& state)
+void Libavcodec(benchmark::State& state, bool cabac)
 {
-    const std::vector<uint8_t>& stream = Stream();
+    const std::vector<uint8_t>& stream = Stream(cabac);
     // The access units, split once by the parser.
     std::vector<std::vector<uint8_t>> units;
     AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
@@ -169,43 +183,187 @@ void Libavcodec(benchmark::State& state)
     av_frame_free(&frame);
     av_packet_free(&packet);
     state.counters["mb_per_second"] =
-        benchmark::Counter(double(Shared().macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Scalar(benchmark::State& state) { Ours(state, H2SingleScalar::H2Single_CavlcI, false); }
-void BM_Sse41_Shuffles(benchmark::State& state) { Ours(state, H2SingleSse41::H2Single_CavlcI, true); }
-void BM_Sse41_ByteSelection(benchmark::State& state) { Ours(state, H2SingleSse41::H2Single_CavlcI, false); }
-void BM_Libavcodec(benchmark::State& state) { Libavcodec(state); }
+void BM_Scalar(benchmark::State& state) { Ours(state, false, H2SingleScalar::H2Single_CavlcI, false); }
+void BM_Sse41_Shuffles(benchmark::State& state) { Ours(state, false, H2SingleSse41::H2Single_CavlcI, true); }
+void BM_Sse41_ByteSelection(benchmark::State& state) { Ours(state, false, H2SingleSse41::H2Single_CavlcI, false); }
+void BM_Libavcodec(benchmark::State& state) { Libavcodec(state, false); }
+void BM_Cabac_Scalar(benchmark::State& state) { Ours(state, true, H2SingleScalar::H2Single_CabacI, false); }
+void BM_Cabac_Sse41_Shuffles(benchmark::State& state) { Ours(state, true, H2SingleSse41::H2Single_CabacI, true); }
+void BM_Cabac_Sse41_ByteSelection(benchmark::State& state)
+{
+    Ours(state, true, H2SingleSse41::H2Single_CabacI, false);
+}
+void BM_Cabac_Libavcodec(benchmark::State& state) { Libavcodec(state, true); }
 
 BENCHMARK(BM_Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sse41_Shuffles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sse41_ByteSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libavcodec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Scalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Sse41_Shuffles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Sse41_ByteSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Libavcodec)->Unit(benchmark::kMillisecond);
+
+// Encoder-made bins: decisions over 24 contexts with skewed probabilities,
+// runs of bypass bins, a terminate bin now and then.
+struct Bins {
+    static constexpr int kCount = 1 << 20;
+    std::array<H2CabacStateRow, kH2CabacStateCount> rows{};
+    std::array<uint8_t, kH2CabacContextCount> initial{};
+    std::vector<uint8_t> ops;  // 0 decision, 1 bypass, 2 terminate; the context in ctx
+    std::vector<uint16_t> ctx;
+    std::vector<uint8_t> bytes;
+    Bins()
+    {
+        CH2HostCabacTables::FillStateRows(rows);
+        CH2HostCabacTables::InitContexts(true, 0, 26, initial);
+        std::array<uint8_t, kH2CabacContextCount> contexts = initial;
+        CH2HostCabacEncoder e(rows, contexts);
+        std::mt19937 random(9);
+        for (int i = 0; i < kCount; ++i) {
+            const uint32_t r = random();
+            if (r % 64 == 0) {
+                ops.push_back(2);
+                ctx.push_back(0);
+                e.EncodeTerminate(0);
+            } else if (r % 8 == 0) {
+                ops.push_back(1);
+                ctx.push_back(0);
+                e.EncodeBypass(random() & 1);
+            } else {
+                const int c = 60 + int(r >> 8) % 24;
+                ops.push_back(0);
+                ctx.push_back(uint16_t(c));
+                e.EncodeDecision(c, (random() % 100) < uint32_t(c % 3 == 0 ? 50 : 90));
+            }
+        }
+        e.EncodeTerminate(1);
+        bytes = e.Bytes();
+        bytes.resize(bytes.size() + 8, 0);
+    }
+};
+
+const Bins& SharedBins()
+{
+    static const Bins bins;
+    return bins;
+}
+
+void BM_CabacEngine(benchmark::State& state)
+{
+    const Bins& b = SharedBins();
+    std::array<uint8_t, kH2CabacContextCount> contexts;
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        contexts = b.initial;
+        H2CabacEngine<H2CabacSingleForm> engine(b.rows.data(), contexts.data());
+        if (!engine.Start(b.bytes.data(), 0, int32_t(b.bytes.size() * 8)))
+            state.SkipWithError("start");
+        for (int i = 0; i < Bins::kCount; ++i)
+            sum += b.ops[size_t(i)] == 0   ? engine.DecodeDecision(b.ctx[size_t(i)])
+                   : b.ops[size_t(i)] == 1 ? engine.DecodeBypass()
+                                           : engine.DecodeTerminate();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["bins_per_second"] = benchmark::Counter(double(Bins::kCount), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The peer: the standard's decoder as a plain loop, one bit per
+// renormalisation step.
+void BM_CabacBitLoop(benchmark::State& state)
+{
+    const Bins& b = SharedBins();
+    std::array<uint8_t, kH2CabacContextCount> contexts;
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        contexts = b.initial;
+        size_t bit = 0;
+        auto read = [&]() { const uint32_t v = (b.bytes[bit >> 3] >> (7 - (bit & 7))) & 1; ++bit; return v; };
+        uint32_t range = 510, offset = 0;
+        for (int i = 0; i < 9; ++i)
+            offset = (offset << 1) | read();
+        for (int i = 0; i < Bins::kCount; ++i) {
+            uint32_t bin;
+            if (b.ops[size_t(i)] == 0) {
+                uint8_t& s = contexts[b.ctx[size_t(i)]];
+                const H2CabacStateRow& row = b.rows[s >> 1];
+                const uint32_t lps = row.mRangeLps[(range >> 6) & 3];
+                range -= lps;
+                if (offset >= range) {
+                    bin = (s & 1) ^ 1u;
+                    offset -= range;
+                    range = lps;
+                    s = uint8_t(row.mNextStateLps | ((s >> 1) == 0 ? bin : (s & 1)));
+                } else {
+                    bin = s & 1;
+                    s = uint8_t(row.mNextStateMps | (s & 1));
+                }
+                while (range < 256) {
+                    range <<= 1;
+                    offset = (offset << 1) | read();
+                }
+            } else if (b.ops[size_t(i)] == 1) {
+                offset = (offset << 1) | read();
+                bin = offset >= range;
+                if (bin)
+                    offset -= range;
+            } else {
+                range -= 2;
+                bin = offset >= range;
+                if (!bin)
+                    while (range < 256) {
+                        range <<= 1;
+                        offset = (offset << 1) | read();
+                    }
+            }
+            sum += bin;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["bins_per_second"] = benchmark::Counter(double(Bins::kCount), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_CabacEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CabacBitLoop)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.counters.count("mb_per_second"))
-                mRates[run.benchmark_name()] = run.counters.at("mb_per_second");
+            for (const char* counter : {"mb_per_second", "bins_per_second"})
+                if (run.counters.count(counter))
+                    mRates[run.benchmark_name()] = run.counters.at(counter);
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const
     {
-        const auto peer = mRates.find("BM_Libavcodec");
-        if (peer == mRates.end() || peer->second <= 0)
-            return;
-        for (const char* ours : {"BM_Scalar", "BM_Sse41_Shuffles", "BM_Sse41_ByteSelection"}) {
-            const auto a = mRates.find(ours);
-            if (a == mRates.end())
-                continue;
-            std::printf("%-24s %8.0f kMB/s   libavcodec %8.0f kMB/s   ratio %.2f\n", ours, a->second / 1e3,
-                        peer->second / 1e3, a->second / peer->second);
-        }
+        Print("BM_Libavcodec", {"BM_Scalar", "BM_Sse41_Shuffles", "BM_Sse41_ByteSelection"}, "kMB/s", "libavcodec");
+        Print("BM_Cabac_Libavcodec", {"BM_Cabac_Scalar", "BM_Cabac_Sse41_Shuffles", "BM_Cabac_Sse41_ByteSelection"},
+              "kMB/s", "libavcodec");
+        Print("BM_CabacBitLoop", {"BM_CabacEngine"}, "kbins/s", "plain loop");
     }
 
 private:
+    void Print(const char* peerName, std::initializer_list<const char*> ours, const char* unit,
+               const char* peerLabel) const
+    {
+        const auto peer = mRates.find(peerName);
+        if (peer == mRates.end() || peer->second <= 0)
+            return;
+        for (const char* name : ours) {
+            const auto a = mRates.find(name);
+            if (a == mRates.end())
+                continue;
+            std::printf("%-30s %8.0f %s   %s %8.0f %s   ratio %.2f\n", name, a->second / 1e3, unit, peerLabel,
+                        peer->second / 1e3, unit, a->second / peer->second);
+        }
+    }
+
+
     std::map<std::string, double> mRates;
 };
 

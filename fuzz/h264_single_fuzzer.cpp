@@ -4,12 +4,15 @@
 // byte 0 picks the kernel kind, byte 1 one of the slice setups made from the
 // fixtures' parameter sets, byte 2 the first bit (low 3 bits) and the first
 // macroblock; the rest is the RBSP. The data lies in a buffer whose padding
-// ends at a PROT_NONE page; the status must be a normal end at or after the
-// first macroblock or the complement of an address inside the slice, and
-// nothing may be written outside the picture. The scalar and vector forms of
-// every kernel must agree.
+// ends at a PROT_NONE page (for CABAC kinds, by byte 2's high bit, with no
+// padding at all); the status must be a normal end at or after the first
+// macroblock or the complement of an address inside the slice (CABAC: up to
+// the end address, which the data-end check may name), CABAC positions are
+// whole bytes inside the data, and nothing may be written outside the
+// picture. The scalar and vector forms of every kernel must agree.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
@@ -32,7 +35,8 @@ std::vector<Setup>& Setups()
     static std::vector<Setup> setups = [] {
         std::vector<Setup> out;
         for (const char* name : {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6",
-                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"}) {
+                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51",
+                                 "cabac-i-qp26", "cabac-i-8x8dct", "cabac-i-mbaff", "cabac-i-720x64"}) {
             const CH2HostStream stream =
                 CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");
             for (const CH2HostStream::Slice& s : stream.Slices()) {
@@ -70,7 +74,9 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t (*ke
     if (status >= 0)
         Check(status >= slice.mbAddr);
     else
-        Check(~status >= slice.mbAddr && ~status < slice.endMbAddr);
+        Check(~status >= slice.mbAddr && (slice.cabac ? ~status <= slice.endMbAddr : ~status < slice.endMbAddr));
+    if (slice.cabac)
+        Check(rig.Reader().mBitPos % 8 == 0 && rig.Reader().mBitPos <= slice.bitLimit);
     Check(rig.Picture().MarginsIntact());
     Check(rig.Data().SpareBytesIntact());
     return {status, rig.Reader().mBitPos, rig.Picture().FrameBytes()};
@@ -110,11 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     H2HostPreparedSlice slice = setup.slice;
     // The setup fixes the structure; byte 0 picks the entropy coder and slice kind.
     slice.kind = static_cast<H2KernelKind>((data[0] & 7) | (slice.mbaff ? 8 : 0));
-    slice.mbAddr = (int32_t(data[2] >> 3) * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
+    slice.cabac = H2KernelKindIsCabac(slice.kind);
+    // Byte 2's high bit is the CABAC kinds' padding choice.
+    const int32_t first = slice.cabac ? (data[2] >> 3) & 15 : data[2] >> 3;
+    slice.mbAddr = (first * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
     slice.bitPos = data[2] & 7;
     slice.data.assign(data + 3, data + size);
     slice.bitLimit = int32_t(slice.data.size() * 8);
-    slice.data.resize(slice.data.size() + 8, 0);
+    if (slice.cabac)
+        CH2HostCabacTables::InitContexts((data[0] & 3) == 0, data[0] >> 6 == 3 ? 0 : data[0] >> 6, slice.qpY,
+                                         slice.cabacContexts);
+    // CABAC engines read nothing past the data: no spare bytes at all.
+    if (!slice.cabac || !(data[2] & 0x80))
+        slice.data.resize(slice.data.size() + 8, 0);
     RunSlice(slice, setup.frameHeightInMbs);
     return 0;
 }

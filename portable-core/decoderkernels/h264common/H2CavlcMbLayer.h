@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portable-core/decoderkernels/h264common/H2DecodeTables.h"
+#include "portable-core/decoderkernels/h264common/H2IntraModeParser.h"
 #include "portable-core/decoderkernels/h264common/H2MotionWords.h"
 #include "portable-core/decoderkernels/h264common/H2MbSummary.h"
 #include "portable-core/decoderkernels/h264common/H2MbTypeInfo.h"
@@ -55,9 +56,9 @@ public:
             if (flags & kH2FlagTransform8x8)
                 mb.pattern |= uint32_t(bits.Bit()) << 7;
             if (mb.pattern & 0x80)
-                Modes8x8(bits, topLeftFlags, topModes, leftModes, mb.blockBytes, bottomFrame);
+                H2IntraModeParser::Modes8x8(ModeReader(bits), topLeftFlags, topModes, leftModes, mb.blockBytes, bottomFrame);
             else
-                Modes4x4(bits, topModes, leftModes, mb.blockBytes, bottomFrame);
+                H2IntraModeParser::Modes4x4(ModeReader(bits), topModes, leftModes, mb.blockBytes, bottomFrame);
         } else {
             mb.pattern = 0x40 | ((mb.word & kH2MbIntra16x16LumaCoded) ? 15u : 0u) |
                          (((mb.word >> kH2MbIntra16x16ChromaShift) & 3u) << 4);
@@ -241,56 +242,14 @@ public:
     }
 
 private:
-    static uint8_t Predicted(uint8_t left, uint8_t top)
-    {
-        if ((left | top) & kH2EntryNotAvailable)
-            return 2;
-        return left < top ? left : top;
-    }
     // prev_intra_pred_mode_flag, rem_intra_pred_mode: the mode.
-    static uint8_t ReadMode(Reader& bits, uint8_t predicted)
+    static auto ModeReader(Reader& bits)
     {
-        if (bits.Bit())
-            return predicted;
-        const uint8_t rem = uint8_t(bits.Bits(3));
-        return rem < predicted ? rem : uint8_t(rem + 1);
-    }
-
-    static void Modes4x4(Reader& bits, uint8_t* top, uint8_t* left, uint8_t* blockBytes, bool bottomFrame)
-    {
-        for (int k = 0; k < 16; ++k) {
-            const int bx = (k & 1) + 2 * ((k >> 2) & 1), by = ((k >> 1) & 1) + 2 * (k >> 3);
-            const uint8_t mode = ReadMode(bits, Predicted(left[by], top[bx]));
-            uint8_t byte = uint8_t(mode | ((left[by] & 0x40) ? 0x10 : 0) | ((top[bx] & 0x40) ? 0x20 : 0));
-            if (mode > 2) {
-                const bool missing = k == 3 || k == 7 || k == 11 || k == 13 || k == 15 || (k == 5 && bottomFrame) ||
-                                     (top[bx + 1] & 0x40);
-                byte |= missing ? 0x40 : 0;
-            }
-            blockBytes[k] = byte;
-            left[by] = mode;
-            top[bx] = mode;
-        }
-    }
-
-    static void Modes8x8(Reader& bits, uint8_t topLeftFlags, uint8_t* top, uint8_t* left, uint8_t* blockBytes,
-                         bool bottomFrame)
-    {
-        for (int b = 0; b < 4; ++b) {
-            uint8_t* l = left + 2 * (b >> 1);
-            uint8_t* t = top + 2 * (b & 1);
-            const uint8_t mode = ReadMode(bits, Predicted(l[0], t[0]));
-            uint8_t byte = uint8_t(mode | ((l[0] & 0x40) ? 0x10 : 0) | ((t[0] & 0x40) ? 0x20 : 0));
-            if (b == 3 || (b == 1 && bottomFrame) || (top[2 * (b & 1) + 2] & 0x40))
-                byte |= 0x40;
-            const bool topLeftMissing = b == 0   ? (topLeftFlags & 0x40) != 0
-                                        : b == 1 ? (top[2] & 0x40) != 0
-                                        : b == 2 ? (left[2] & 0x40) != 0
-                                                 : false;
-            byte |= topLeftMissing ? 0x80 : 0;
-            blockBytes[b] = byte;
-            l[0] = l[1] = mode;
-            t[0] = t[1] = mode;
-        }
+        return [&bits](uint8_t predicted) {
+            if (bits.Bit())
+                return predicted;
+            const uint8_t rem = uint8_t(bits.Bits(3));
+            return rem < predicted ? rem : uint8_t(rem + 1);
+        };
     }
 };

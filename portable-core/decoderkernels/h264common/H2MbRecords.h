@@ -38,7 +38,9 @@ public:
     }
 
     // The left pair's entries rearranged for a pair of the other field mode.
-    static void ConvertLeftContext(H2MbWork& work, uint32_t field, uint32_t leftField)
+    // Under CABAC a bottom frame macroblock's coded-block DC marks are those
+    // of the left top field macroblock.
+    static void ConvertLeftContext(H2MbWork& work, uint32_t field, uint32_t leftField, bool cabac = false)
     {
         if ((field != 0) == (leftField != 0))
             return;
@@ -60,6 +62,11 @@ public:
             for (int i = 0; i < 4; ++i)
                 counts[base + i] = n[from[i]];
         }
+        if (cabac && !field)
+            for (int i : {0, 8, 12}) {
+                const int at = i == 0 ? 4 : i + 2;
+                counts[at] = uint8_t((counts[at] & 0xF0) | (n[i] & 0x0F));
+            }
     }
 
     // Macroblocks without their own prediction modes: mode 2 when intra, or

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
+#include "portable-core/decoderkernels/h264common/H2CabacIntraElements.h"
+#include "portable-core/decoderkernels/h264common/H2CabacMbLayer.h"
+#include "portable-core/decoderkernels/h264common/H2CabacResidual.h"
+#include "portable-core/decoderkernels/h264common/H2CabacSingleForm.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
 #include "portable-core/decoderkernels/h264common/H2IntraPrediction.h"
@@ -12,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // One H.264 slice in a single pass: the macroblock loop over the layers, for
 // one kernel configuration. Kinds whose layers are not built yet answer
@@ -26,13 +32,28 @@ public:
     using Recon = H2Reconstruction<Config>;
     using Intra = H2IntraPrediction<Config>;
     using Ops = typename Config::Ops;
+    using Engine = H2CabacEngine<H2CabacSingleForm>;
+    using CabacLayer = H2CabacMbLayer<Config, Engine>;
+    using CabacElements = H2CabacIntraElements<Engine>;
+    using CabacResidual = H2CabacResidual<Engine>;
+    // The entropy decoder the macroblock loop reads from.
+    using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
-    static constexpr bool kBuilt = !Config::kCabac && Config::kSliceKind == 0;
+    static constexpr bool kBuilt = Config::kSliceKind == 0;
 
     static int32_t Decode(H2SliceContext* context)
     {
         if constexpr (!kBuilt) {
             return ~context->mMbAddr;
+        } else if constexpr (Config::kCabac) {
+            H2BitReader& record = *context->mBitReader;
+            Engine engine(*context);
+            int32_t status = ~context->mMbAddr;
+            if (engine.Start(record.mData, record.mBitPos, record.mBitLimit))
+                status = Run(*context, engine);
+            // Byte-granular, never past the data.
+            record.mBitPos = engine.Position();
+            return status;
         } else {
             H2BitReader& record = *context->mBitReader;
             Reader bits(record.mData, record.mBitPos, record.mBitLimit);
@@ -54,9 +75,10 @@ private:
         uint8_t* leftModes;
         typename Residual::Counts counts;
         uint32_t field;  // mb_field_decoding_flag
+        typename CabacLayer::Neighbours neighbours;  // CABAC kernels
     };
 
-    static int32_t Run(H2SliceContext& c, Reader& bits)
+    static int32_t Run(H2SliceContext& c, Input& in)
     {
         H2MbWork& work = *c.mMbWork;
         const int viewIndex = int((c.mFlags >> 5) & 1) + int((c.mFlags >> 6) & 1);
@@ -94,24 +116,31 @@ private:
                 place.leftModes = work.mLeftIntraModes;
                 place.counts = Residual::MakeCounts(c.mTopCoeffCounts + 8 * mbX, work.mLeftCoeffCounts, 0, true);
                 place.field = 0;
+                place.neighbours.a = c.mLeftSummary[0];
+                place.neighbours.b = c.mTopSummaries[x1];
             }
-            if (!bits.MoreRbspData())
-                return addr;
-            // A macroblock that starts at or past the limit reads beyond the slice.
-            if (bits.mPos >= bits.mLimit)
-                return ~addr;
+            if constexpr (!Config::kCabac) {
+                if (!in.MoreRbspData())
+                    return addr;
+                // A macroblock that starts at or past the limit reads beyond the slice.
+                if (in.mPos >= in.mLimit)
+                    return ~addr;
+            }
             c.mPrevColumn = x1;
             if constexpr (Config::kMbaff) {
                 const uint32_t bottom = uint32_t(addr & 1);
                 uint32_t field;
+                const uint16_t abovePairBottom = c.mTopSummaries[x1 + stride];
+                const bool aboveField = (abovePairBottom & kH2SummaryField) != 0;
                 if (bottom == 0) {
-                    field = bits.Bit();
-                    Records::ConvertLeftContext(work, field, c.mLeftSummary[0] & kH2SummaryField);
+                    if constexpr (Config::kCabac)
+                        field = CabacElements::FieldFlag(in, c.mLeftSummary[0], abovePairBottom);
+                    else
+                        field = in.Bit();
+                    Records::ConvertLeftContext(work, field, c.mLeftSummary[0] & kH2SummaryField, Config::kCabac);
                 } else {
                     field = c.mTopSummaries[x1] & kH2SummaryField;
                 }
-                const uint16_t abovePairBottom = c.mTopSummaries[x1 + stride];
-                const bool aboveField = (abovePairBottom & kH2SummaryField) != 0;
                 uint16_t d;
                 if (bottom == 0)
                     d = field && aboveField ? c.mTopLeftSummary[0] : c.mTopLeftSummary[1];
@@ -133,17 +162,57 @@ private:
                                                     work.mLeftCoeffCounts, int(bottom), false);
                 place.leftModes = work.mLeftIntraModes + 4 * bottom;
                 place.field = field;
+                if constexpr (Config::kCabac)
+                    place.neighbours = MbaffNeighbours(c, x1, bottom, field, aboveField);
             }
-            if (!DecodeMacroblock(c, bits, place, residual, addr))
+            if (!DecodeMacroblock(c, in, place, residual, addr))
                 return ~addr;
             const int32_t next = c.mNextMbAddr[addr];
+            if constexpr (Config::kCabac) {
+                // end_of_slice_flag; MBAFF frames code it after bottom macroblocks only.
+                if (!Config::kMbaff || (addr & 1)) {
+                    if (in.DecodeTerminate())
+                        return next;
+                    if (in.PastData())
+                        return ~next;
+                }
+            }
             if (next >= c.mEndMbAddr)
                 return next;
             addr = next;
         }
     }
 
-    static bool DecodeMacroblock(H2SliceContext& c, Reader& bits, const Place& at, H2MbResidual& residual, int32_t addr)
+    // A, B and A2 of a macroblock of an MBAFF pair, and which blocks of the
+    // left pair its coded_block_pattern reads.
+    static typename CabacLayer::Neighbours MbaffNeighbours(const H2SliceContext& c, int32_t x1, uint32_t bottom,
+                                                           uint32_t field, bool aboveField)
+    {
+        using LeftBlocks = typename CabacLayer::LeftBlocks;
+        const uint16_t l0 = c.mLeftSummary[0], l1 = c.mLeftSummary[1];
+        const bool sameMode = ((l0 & kH2SummaryField) != 0) == (field != 0);
+        const bool leftAvailable = !(l0 & kH2SummaryNotAvailable);
+        typename CabacLayer::Neighbours n;
+        const uint16_t* top = c.mTopSummaries;
+        if (bottom == 0) {
+            n.a = l0;
+            n.b = field && aboveField ? top[x1] : top[x1 + c.mMbStride];
+        } else {
+            n.a = sameMode ? l1 : l0;
+            n.b = field ? top[x1 + c.mMbStride] : top[x1];
+        }
+        if (field && !(bottom && sameMode))
+            n.a2 = l1;
+        if (!leftAvailable || sameMode)
+            n.leftBlocks = LeftBlocks::Normal;
+        else if (field)
+            n.leftBlocks = LeftBlocks::Field;
+        else
+            n.leftBlocks = bottom ? LeftBlocks::FrameBottom : LeftBlocks::FrameTop;
+        return n;
+    }
+
+    static bool DecodeMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual, int32_t addr)
     {
         const H2DecodeTables& tables = *c.mDecodeTables;
         const H2StructureView& view = *at.view;
@@ -151,9 +220,16 @@ private:
         const int32_t bottom = Config::kMbaff ? (addr & 1) : 0;
         const typename Residual::Counts& counts = at.counts;
         typename MbLayer::Macroblock mb;
-        if (!MbLayer::ParseIntra(bits, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes, mb,
-                                 bottom != 0 && at.field == 0))
+        const bool bottomFrame = bottom != 0 && at.field == 0;
+        if constexpr (Config::kCabac) {
+            c.mQpDeltaHistory = uint8_t((c.mQpDeltaHistory >> 1) | 2);
+            if (!CabacLayer::ParseIntra(in, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes,
+                                        at.neighbours, mb, bottomFrame))
+                return false;
+        } else if (!MbLayer::ParseIntra(in, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes, mb,
+                                        bottomFrame)) {
             return false;
+        }
         mb.word |= at.field << 25;
         mb.info |= at.field;
 
@@ -163,11 +239,26 @@ private:
         uint32_t codedMask = 0;
         uint32_t qpField = 0;
         bool ok = true;
+        const typename CabacResidual::Marks marks{counts.top, counts.leftLuma, counts.leftCb, counts.leftCr};
         if (mb.pcm) {
-            const uint8_t* samples = bits.mData + (bits.mPos >> 3);
-            bits.Skip(3072);
+            const uint8_t* samples;
+            if constexpr (Config::kCabac) {
+                samples = CabacPcmSamples(*c.mBitReader, in);
+                if (!samples)
+                    return false;
+            } else {
+                samples = in.mData + (in.mPos >> 3);
+                in.Skip(3072);
+            }
             Intra::CopyPcmSamples(samples, lumaOrigin, view.mStrideY, cbOrigin, crOrigin, view.mStrideCb);
-            Residual::SetCounts(counts, 16);
+            if constexpr (Config::kCabac) {
+                // The samples stay stored when the engine cannot start behind them.
+                if (!in.Restart(samples + 384))
+                    return false;
+                CabacResidual::SetMarks(marks, kH2CodedBlockMarksPcm);
+            } else {
+                Residual::SetCounts(counts, 16);
+            }
             // Deblocking takes QP 0 for I_PCM; mQpY carries on.
             qpField = 0;
             Records::UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
@@ -176,14 +267,22 @@ private:
             if (hasResidual) {
                 Recon::ClearResidual(residual);
                 mb.word |= kH2MbResidual;
-                int32_t delta;
-                ok = bits.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
-                     Residual::ParseMacroblock(bits, tables, mb.pattern, view.mFieldView, c.mFlags, residual, counts,
-                                               codedMask);
+                if constexpr (Config::kCabac) {
+                    ok = CabacElements::QpDelta(in, c.mQpDeltaHistory, c.mQpY) &&
+                         CabacResidual::ParseMacroblock(in, tables, mb.pattern, view.mFieldView, view.mFieldView != 0,
+                                                        true, residual, marks, codedMask);
+                } else {
+                    int32_t delta;
+                    ok = in.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
+                         Residual::ParseMacroblock(in, tables, mb.pattern, view.mFieldView, c.mFlags, residual,
+                                                   counts, codedMask);
+                }
+            } else if constexpr (Config::kCabac) {
+                CabacResidual::SetMarks(marks, 0);
             } else {
                 Residual::SetCounts(counts, 0);
             }
-            if (ok && bits.mPos <= bits.mLimit) {
+            if (ok && WithinData(in)) {
                 if (hasResidual)
                     Recon::ReconstructResidual(residual, mb.pattern, true, c.mQpY, c.mChromaQpIndexOffset,
                                                c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork);
@@ -200,7 +299,7 @@ private:
                 qpField = uint32_t(c.mQpY);
             }
         }
-        if (!ok || bits.mPos > bits.mLimit)
+        if (!ok || !WithinData(in))
             return false;
         WriteIntraMotion(Config::kMbaff ? c.mPicture->mStructures[0] : view, at.mbX,
                          Config::kMbaff ? at.infoRow : at.sampleRow, H2RefWord((c.mSliceTag & 15) | (at.field << 5)));
@@ -218,6 +317,33 @@ private:
                 std::memcpy(c.mTopIntraModes + 4 * (at.mbX + 1), at.topModes, 4);
         }
         return true;
+    }
+
+    // CAVLC: the macroblock read no bit beyond the slice data. The CABAC
+    // engine reads zero bits there and is tested at end_of_slice_flag.
+    static bool WithinData(const Input& in)
+    {
+        if constexpr (Config::kCabac)
+            return true;
+        else
+            return in.mPos <= in.mLimit;
+    }
+
+    // Where the samples of a CABAC I_PCM macroblock begin: behind the bits
+    // the engine has used and the pcm_alignment_zero_bits, with 3072 bits
+    // left in the data. Null when the alignment bits or the data fail.
+    static const uint8_t* CabacPcmSamples(const H2BitReader& record, const Engine& engine)
+    {
+        const int64_t pos = engine.ReadBitPos();
+        const int64_t aligned = (pos + 7) & ~int64_t(7);
+        if (pos < 0 || int64_t(record.mBitLimit) - aligned < 3072)
+            return nullptr;
+        if (pos != aligned) {
+            const uint32_t mask = (1u << (aligned - pos)) - 1;
+            if (record.mData[pos >> 3] & mask)
+                return nullptr;
+        }
+        return record.mData + (aligned >> 3);
     }
 
     // An intra macroblock's motion: both lists' words the tag alone, zero

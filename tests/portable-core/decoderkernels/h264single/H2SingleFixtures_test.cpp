@@ -1,4 +1,4 @@
-// Every CAVLC intra fixture decodes through the entry points to ffmpeg's
+// Every CAVLC and CABAC intra fixture decodes through the entry points to ffmpeg's
 // pictures, in the scalar and the vector form, with byte shuffles allowed and
 // not.
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -69,10 +69,28 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcIntraFixture,
                              return name;
                          });
 
+class H2SingleCabacIntraFixture : public testing::TestWithParam<const char*> {};
+
+TEST_P(H2SingleCabacIntraFixture, DecodesToFfmpegsPictures) { ExpectFixture(GetParam(), false); }
+
+INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCabacIntraFixture,
+                         testing::Values("cabac-i-qp1", "cabac-i-qp26", "cabac-i-qp51", "cabac-i-8x8dct",
+                                         "cabac-i-cqmjvt", "cabac-i-chromaqp-m6", "cabac-i-chromaqp-p6",
+                                         "cabac-i-slices3", "cabac-i-slicemaxmbs7", "cabac-i-16x16",
+                                         "cabac-i-720x64", "cabac-i-mbaff"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
 // Custom matrices of 255 at QP 51 shift scales beyond int16: the 32-bit path.
 TEST(H2SingleCavlcIntraFixture, CustomMatrices255AtQp51TakeTheWidePath)
 {
     ExpectFixture("cavlc-pb-cqm255-qp51", true);
+    ExpectFixture("cabac-pb-cqm255-qp51", true);
 }
 
 }  // namespace

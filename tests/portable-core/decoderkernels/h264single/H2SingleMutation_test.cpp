@@ -1,8 +1,10 @@
 // Damaged slices: the intra fixtures' slices truncated, and with seeded bit
 // flips, each with its padding ending right before a guard page. No read or
 // write leaves the data, the pictures or the arrays; the status is a normal
-// end or the complement of an address inside the slice; the scalar and the
-// vector form agree on every status, position and sample.
+// end or the complement of an address inside the slice (CABAC: or of the end
+// address, which the data-end check names), CABAC positions are whole bytes
+// inside the data; the scalar and the vector form agree on every status,
+// position and sample.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
@@ -40,7 +42,20 @@ Outcome RunChecked(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32
         EXPECT_GE(out.status, slice.mbAddr);
     } else {
         EXPECT_GE(~out.status, slice.mbAddr);
-        EXPECT_LT(~out.status, slice.endMbAddr);
+        // CABAC: the data-end check names the macroblock after the last one.
+        if (slice.cabac) {
+            EXPECT_LE(~out.status, slice.endMbAddr);
+        } else {
+            EXPECT_LT(~out.status, slice.endMbAddr);
+        }
+    }
+    if (slice.cabac) {
+        // Byte-granular and inside the data; MBAFF slices end after pairs.
+        EXPECT_EQ(out.bitPos % 8, 0);
+        EXPECT_LE(out.bitPos, slice.bitLimit);
+        if (slice.mbaff && out.status >= 0 && out.status < slice.endMbAddr) {
+            EXPECT_EQ(out.status % 2, 0);
+        }
     }
     EXPECT_TRUE(rig.Picture().MarginsIntact());
     EXPECT_TRUE(rig.Data().SpareBytesIntact());
@@ -60,7 +75,8 @@ protected:
         for (const CH2HostStream::Slice& s : stream.Slices()) {
             Sample sample;
             if (CH2HostSliceSetup::Prepare(s, {}, sample.slice).IsOk() &&
-                (sample.slice.kind == H2KernelKind::CavlcI || sample.slice.kind == H2KernelKind::CavlcIMbaff)) {
+                (sample.slice.kind == H2KernelKind::CavlcI || sample.slice.kind == H2KernelKind::CavlcIMbaff ||
+                 sample.slice.kind == H2KernelKind::CabacI || sample.slice.kind == H2KernelKind::CabacIMbaff)) {
                 sample.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
                 out.push_back(std::move(sample));
             }
@@ -82,8 +98,11 @@ protected:
         EXPECT_EQ(scalar.mbCount, vector.mbCount);
         EXPECT_TRUE(scalar.frame == vector.frame);
     }
-    static constexpr const char* kFixtures[] = {"cavlc-i-qp1", "cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt",
-                                                "cavlc-i-slicemaxmbs7", "cavlc-i-720x64", "cavlc-i-mbaff"};
+    static constexpr const char* kFixtures[] = {"cavlc-i-qp1",     "cavlc-i-qp26",        "cavlc-i-8x8dct",
+                                                "cavlc-i-cqmjvt",  "cavlc-i-slicemaxmbs7", "cavlc-i-720x64",
+                                                "cavlc-i-mbaff",   "cabac-i-qp26",        "cabac-i-8x8dct",
+                                                "cabac-i-cqmjvt",  "cabac-i-slicemaxmbs7", "cabac-i-720x64",
+                                                "cabac-i-mbaff"};
 };
 
 // The data cut short: its limit at the cut, eight zero bytes after it, then

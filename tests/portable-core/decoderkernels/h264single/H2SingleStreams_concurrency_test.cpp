@@ -19,7 +19,8 @@ std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_F
 
 TEST(H2SingleStreams, ThreadsShareTheConstantTables)
 {
-    const char* names[] = {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-mbaff", "cavlc-i-720x64"};
+    const char* names[] = {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-mbaff", "cavlc-i-720x64", "cabac-i-qp26",
+                           "cabac-i-mbaff"};
     const CH2HostDecodeTables tables;
     auto shuffles = std::make_unique<H2IntraShuffleTable>();
     CH2HostIntraShuffleTable::Fill(*shuffles);

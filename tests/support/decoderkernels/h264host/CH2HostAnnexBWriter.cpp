@@ -6,8 +6,6 @@
 
 CH2HostAnnexBWriter::CH2HostAnnexBWriter(const H2HostSps& sps, const H2HostPps& pps) : mSps(sps), mPps(pps)
 {
-    if (pps.entropy_coding_mode_flag)
-        throw std::invalid_argument("the writer makes CAVLC slices");
     AppendNal(CH2HostSyntaxWriter::SpsNal(sps));
     AppendNal(CH2HostSyntaxWriter::PpsNal(pps, sps));
 }
@@ -27,6 +25,8 @@ CH2HostCavlcMbWriter& CH2HostAnnexBWriter::StartSlice(const H2HostSliceHeader& h
 {
     if (!mPicture || mInSlice)
         throw std::logic_error("a slice starts inside a picture, after the previous slice");
+    if (mPps.entropy_coding_mode_flag)
+        throw std::invalid_argument("the macroblock writer makes CAVLC slices");
     if (mSps.mb_adaptive_frame_field_flag && !header.field_pic_flag)
         throw std::invalid_argument("the writer makes no MBAFF slices");
     mSlice = CKernelBitWriter();

@@ -10,9 +10,10 @@
 #include <memory>
 #include <vector>
 
-// Builds a CAVLC Annex B stream from the host's records: the parameter sets,
-// then per picture its slices, each a header and the macroblocks written
-// through CH2HostCavlcMbWriter.
+// Builds an Annex B stream from the host's records: the parameter sets, then
+// per picture its slices, each a header and the macroblocks written through
+// CH2HostCavlcMbWriter. CABAC slices (CH2HostCabacIntraWriter) come whole
+// through AppendNal.
 class CH2HostAnnexBWriter {
 public:
     CH2HostAnnexBWriter(const H2HostSps& sps, const H2HostPps& pps);
