@@ -591,6 +591,10 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
                 r = TrimAtoms(mMdatPayload);
                 r.LogIfFailed("%s Couldn't trim atoms during finalization", kFinalizeSignature);
             }
+            if (r.Succeeded() && mHasBFrames && mTrackSelection != 3) {
+                r = WriteCompositionOffsets();
+                r.LogIfFailed("%s Couldn't write composition offsets during finalization", kFinalizeSignature);
+            }
             if (r.Succeeded()) {
                 WriteSummary();
                 result = r;
@@ -606,6 +610,60 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
             result = KTAV_MP4::MP4Helper::UpdateUdtaAtom(file, thumbnailPath, mTrackSelection != 3, mTrackSelection != 2);
             result.LogIfFailed("Couldn't write 'moov' atom during finalization");
         }
+    }
+    return result;
+}
+
+KTAVResult KTAVMultiplexerMP4::WriteCompositionOffsets() {
+    KTAVFileInterfacePtr file = mFile.lock();
+    if (!file) return KTAVResult(KTAVResult::ErrNullPointer);
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    mCompositionOffsets.GetOffsetRange(minimum, maximum);
+    if (minimum > maximum) return KTAVResult(KTAVResult::Ok);
+    // Players take only offsets of zero or more: the whole table moves up.
+    if (minimum < 0) mCompositionOffsets.ShiftOffsets(-minimum);
+    uint8_t* ctts = nullptr;
+    uint32_t cttsSize = 0;
+    KTAVResult result = mCompositionOffsets.Serialize(&ctts, &cttsSize);
+    if (!result.Succeeded()) return result;
+    int64_t position = -1;
+    uint64_t size = 0;
+    uint8_t* moov = KTAV_MP4::MP4Helper::ReadMoovAtom(file, &position, &size);
+    if (!moov || size >= 0xFFFFFFFFu - cttsSize) {
+        std::free(moov);
+        mCompositionOffsets.FreeBuffer(ctts);
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    // The table goes behind 'stts' and its room; every atom on the way down
+    // grows by its size.
+    MP4_ATOM_POINTER trak = KTAV_MP4::MP4Helper::FindTrakAtom(moov, true);
+    MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(trak, "mdia");
+    MP4_ATOM_POINTER minf = KTAV_MP4::MP4Helper::FindChildAtom(mdia, "minf");
+    MP4_ATOM_POINTER stbl = KTAV_MP4::MP4Helper::FindChildAtom(minf, "stbl");
+    MP4_ATOM_POINTER stts = KTAV_MP4::MP4Helper::FindChildAtom(stbl, "stts");
+    if (!stts) {
+        std::free(moov);
+        mCompositionOffsets.FreeBuffer(ctts);
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
+    uint64_t behind = KTAV_MP4::MP4Helper::GetAtomSizeWithFree(stts, stbl + KTAV_MP4::MP4Helper::GetAtomSize(stbl));
+    if (behind == 0) behind = KTAV_MP4::MP4Helper::GetAtomSize(stts);
+    const size_t insert = static_cast<size_t>(stts - moov) + static_cast<size_t>(behind);
+    std::vector<uint8_t> grown(moov, moov + insert);
+    grown.insert(grown.end(), ctts, ctts + cttsSize);
+    grown.insert(grown.end(), moov + insert, moov + size);
+    for (MP4_ATOM_POINTER atom : {moov, trak, mdia, minf, stbl}) {
+        uint8_t* at = grown.data() + (atom - moov);
+        CQtAtom::WriteUInt32(at, CQtAtom::ReadUInt32(at) + cttsSize);
+    }
+    std::free(moov);
+    mCompositionOffsets.FreeBuffer(ctts);
+    result = file->Seek(position, 0);
+    if (result.Succeeded()) {
+        size_t written = 0;
+        result = file->Write(grown.data(), grown.size(), &written);
+        if (result.Succeeded() && written != grown.size()) result = KTAVResult(KTAVResult::ErrUnknown);
     }
     return result;
 }

@@ -44,6 +44,9 @@ public:
     KTAVResult WriteMoovPlaceHolder(KTAVDuration endTime);
     KTAVResult TrimAtoms(uint64_t mdatPayload);
     KTAVResult WriteMdatHeader();
+    // Adds the video track's composition offsets to the written 'moov' (a
+    // stream with B pictures presents in another order than it decodes).
+    KTAVResult WriteCompositionOffsets();
     KTAVResult WriteAtom(CQtAtom& atom, bool keepPosition);
     KTAVResult WriteBytes(const void* data, uint64_t size, bool keepPosition);
     bool EnsureFileOpen();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -45,8 +46,40 @@ std::string Shell(const std::string& command) {
     return CTestMediaTools::Run(command + " 2>&1", status, true);
 }
 
+// The presentation times of a fixture's pictures in decoding order, as an
+// encoder stamps them: the pictures of each IDR period ranked by picture
+// order count.
+std::vector<int64_t> PresentationTimes(const std::string& stream, bool hevc) {
+    const std::string path = CTestMediaTools::FixturePath(stream);
+    const int64_t frameDuration = CTestMP4Writer::VideoUnits(path, hevc).frameDuration;
+    std::vector<std::vector<int64_t>> periods;
+    for (const auto& unit : CTestMediaTools::TraceHeaders(path)) {
+        if (unit.kind.find("Slice") == std::string::npos) continue;
+        const int64_t type = unit.Get("nal_unit_type");
+        if (hevc ? unit.Get("first_slice_segment_in_pic_flag") != 1 : unit.Get("first_mb_in_slice") != 0) continue;
+        const bool idr = hevc ? (type == 19 || type == 20) : type == 5;
+        if (idr || periods.empty()) periods.emplace_back();
+        // Without an order count (type 2) pictures present as they decode.
+        const int64_t position = static_cast<int64_t>(periods.back().size()) * 2;
+        periods.back().push_back(idr ? 0 : unit.Get(hevc ? "slice_pic_order_cnt_lsb" : "pic_order_cnt_lsb", position));
+    }
+    std::vector<int64_t> times;
+    int64_t base = 0;
+    for (const auto& pocs : periods) {
+        std::vector<int64_t> sorted = pocs;
+        std::sort(sorted.begin(), sorted.end());
+        for (int64_t poc : pocs) {
+            const auto rank = std::lower_bound(sorted.begin(), sorted.end(), poc) - sorted.begin();
+            times.push_back((base + rank) * frameDuration);
+        }
+        base += static_cast<int64_t>(pocs.size());
+    }
+    return times;
+}
+
 CTestMP4Writer::Recording RecordingOf(const Layout& l, int repeat) {
     CTestMP4Writer::Recording r;
+    if (l.video) r.videoTimes = PresentationTimes(l.video, l.hevc);
     r.video = l.video ? CTestMediaTools::FixturePath(l.video) : "";
     r.hevc = l.hevc;
     r.audio = l.audio ? CTestMediaTools::FixturePath(l.audio) : "";
@@ -63,7 +96,8 @@ protected:
 TEST_P(MP4WriterFiles, PlaysCleanInThePeersWithTheFramesWritten) {
     const Layout& l = GetParam();
     const std::string path = mFolder.Path(l.file);
-    const auto w = CTestMP4Writer::WriteRecording(path, RecordingOf(l, 4));
+    const CTestMP4Writer::Recording recording = RecordingOf(l, 4);
+    const auto w = CTestMP4Writer::WriteRecording(path, recording);
     ASSERT_EQ(w.refused, 0);
 
     const auto bytes = CTestMediaTools::ReadFile(path);
@@ -96,6 +130,17 @@ TEST_P(MP4WriterFiles, PlaysCleanInThePeersWithTheFramesWritten) {
     if (l.video) {
         EXPECT_NEAR(videoDuration, static_cast<double>(w.videoFrames * w.frameDuration) / 1e6,
                     static_cast<double>(w.frameDuration) / 1e6);
+    }
+
+    if (l.video) {
+        // Pictures present in the order they were encoded for.
+        const auto packets = CTestMediaTools::Probe("-show_packets -select_streams v", path);
+        ASSERT_EQ(packets["packets"].size(), w.videoFrames);
+        const double first = std::stod(packets["packets"][0]["pts_time"].get<std::string>());
+        for (size_t i = 0; i < recording.videoTimes.size(); ++i) {
+            const double pts = std::stod(packets["packets"][i]["pts_time"].get<std::string>()) - first;
+            EXPECT_NEAR(pts * 1e6, static_cast<double>(recording.videoTimes[i] - recording.videoTimes[0]), 1000.0) << i;
+        }
     }
 
     const std::string tree = Shell("AtomicParsley '" + path + "' -T");

@@ -82,7 +82,12 @@ CTestMP4Writer::Written CTestMP4Writer::WriteRecording(const std::string& path, 
         const bool takeVideo = iv < v.size() && (ia >= a.size() || tv <= ta);
         if (takeVideo) {
             const KTAVDuration projected(tv);
-            if (!mux.WriteVideoBuffer(MakeBuffer(v[iv], tv, videoType), &projected).Succeeded()) ++w.refused;
+            int64_t stamp = tv;
+            if (!r.videoTimes.empty()) {
+                const size_t n = video.units.size();
+                stamp = r.videoTimes[iv % n] + static_cast<int64_t>(iv / n * n) * video.frameDuration;
+            }
+            if (!mux.WriteVideoBuffer(MakeBuffer(v[iv], stamp, videoType), &projected).Succeeded()) ++w.refused;
             w.videoUnits.push_back(v[iv]);
             ++iv;
         } else {

@@ -26,6 +26,9 @@ public:
         int32_t trackSelection = 1;
         // Audio frames left out at the end (a recording short of audio).
         size_t audioDropped = 0;
+        // Presentation times (microseconds) of the access units in decoding
+        // order, as an encoder stamps them; empty: the decoding times.
+        std::vector<int64_t> videoTimes;
     };
 
     struct Written {
