@@ -26,7 +26,13 @@ constexpr uint32_t T(const char (&s)[5]) {
 // Largest configuration record taken from an 'avcC' or 'hvcC'.
 constexpr uint64_t kMaxConfigPayload = 10232;
 
-MP4_ATOM_POINTER FirstEntry(MP4_ATOM_POINTER stsd) { return KTAV_MP4::MP4Helper::GetChildAtom(stsd, 0); }
+// The first sample entry of an 'stsd' (only that one counts).
+MP4_ATOM_POINTER FirstEntry(MP4_ATOM_POINTER stsd) {
+    for (uint32_t type : {T("avc1"), T("hvc1"), T("hev1"), T("mp4a")}) {
+        if (MP4_ATOM_POINTER entry = KTAV_MP4::MP4Helper::FindChildAtom(stsd, type)) return entry;
+    }
+    return nullptr;
+}
 
 int32_t ColorValueFromPrimaries(int code) {
     if (code == 5 || code == 6) return 601;
@@ -275,7 +281,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
 KTAVResult KTAVDemultiplexerMP4::DumpTrack(KTAV_MP4::MP4Track& track, const std::string& outputPath) {
     if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
     const std::string directory = NoxFile_GetDirectory(outputPath);
-    if (!directory.empty() && !NoxFile_Exists(directory)) return KTAVResult(KTAVResult::ErrInvalidPath);
+    if (!directory.empty() && !NoxFile_DirectoryExists(directory)) return KTAVResult(KTAVResult::ErrInvalidPath);
     FILE* out = std::fopen(outputPath.c_str(), "w");
     if (!out) return KTAVResult(KTAVResult::ErrCouldNotOpenFile);
     track.ResetPosition();

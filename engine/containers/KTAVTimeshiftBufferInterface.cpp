@@ -8,6 +8,7 @@
 #include "engine/buffers/KTAVCompressedData.h"
 #include "engine/codecs/bitstream/AdtsHeader.h"
 #include "engine/codecs/bitstream/H264NalConversion.h"
+#include "engine/codecs/bitstream/H264StreamQueries.h"
 #include "engine/codecs/bitstream/HEVCStreamInfo.h"
 #include "portable-core/base/NoxSyncFrame.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -27,6 +28,10 @@ int64_t AudioFrameDuration(uint32_t sampleRate) {
 }
 
 }  // namespace
+
+KTAVTimeshiftBufferInterface::KTAVTimeshiftBufferInterface() {
+    InstallBitstreamSyncFrameTests();
+}
 
 KTAVTimeshiftBufferInterface::~KTAVTimeshiftBufferInterface() {
     std::free(mReadBuffer);
@@ -152,7 +157,8 @@ KTAVResult KTAVTimeshiftBufferInterface::ReadAudio(KTAVMediaBufferPtr& buffer) {
         !WriteAdtsHeader(header, mReadBuffer, h, static_cast<int32_t>(size), 1).Succeeded()) {
         h = 0;
     }
-    if (size == 0 || size > mReadBufferSize - h) {
+    // A payload that no ADTS header can describe is not handed on headerless.
+    if (size == 0 || h == 0 || size > mReadBufferSize - h) {
         return KTAVResult(KTAVResult::ErrUnknown);
     }
     result = ReadData(offset, mReadBuffer + h, size);

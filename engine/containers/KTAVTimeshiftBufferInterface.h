@@ -18,7 +18,8 @@ class KTAVTimeshiftBufferInterface : public KTAVTimeshiftBufferInterfacePureVirt
 public:
     static constexpr size_t kReadBufferSize = 10485760;
 
-    KTAVTimeshiftBufferInterface() = default;
+    // Makes sure the key-frame test knows H.264 and HEVC.
+    KTAVTimeshiftBufferInterface();
     KTAVTimeshiftBufferInterface(const KTAVTimeshiftBufferInterface&) = delete;
     KTAVTimeshiftBufferInterface& operator=(const KTAVTimeshiftBufferInterface&) = delete;
 
