@@ -270,6 +270,15 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
         }
         KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track);
         if (r.Succeeded()) r = l.track->ValidateTables(fileSize);
+        // Sample times come from the tables in the track's own time scale.
+        MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(l.trak, T("mdia"));
+        MP4_ATOM_POINTER mdhd = KTAV_MP4::MP4Helper::FindChildAtom(mdia, T("mdhd"));
+        const uint64_t mdhdSize = KTAV_MP4::MP4Helper::GetAtomSize(mdhd);
+        if (mdhd && mdhdSize >= 32) {
+            const bool wide = mdhd[8] == 1;
+            l.track->fTables.fMediaTimeScale =
+                wide ? (mdhdSize >= 44 ? CQtAtom::ReadUInt32(mdhd + 28) : 0) : CQtAtom::ReadUInt32(mdhd + 20);
+        }
         if (!r.Succeeded()) {
             r.LogIfFailed("Couldn't read tables from 'stbl' atom");
             return r;

@@ -120,7 +120,11 @@ KTAVResult KTAVTimeshiftBufferInterface::ReadVideo(KTAVMediaBufferPtr& buffer) {
     data->SetMediaFormat(std::make_shared<KTAVVideoFormat>(format));
     const int64_t duration = VideoFrameDuration(format.mFrameRate.GetRate());
     data->SetDuration(KTAVDuration(duration));
-    data->SetTimestamp(KTAVTimestamp(duration * index));
+    // The tables' times keep B pictures in their presentation order; without
+    // them the time follows from the index.
+    int64_t time = duration * index;
+    GetVideoTrack().GetSampleTime(index, time);
+    data->SetTimestamp(KTAVTimestamp(time));
     const bool h264 = format.mFourCC == KTAVMakeFourCC("H264");
     if (!h264) {
         // Decoders take the parameter sets as an hvcC record.
@@ -175,7 +179,9 @@ KTAVResult KTAVTimeshiftBufferInterface::ReadAudio(KTAVMediaBufferPtr& buffer) {
     data->SetMediaFormat(std::make_shared<KTAVAudioFormat>(format));
     const int64_t d = AudioFrameDuration(format.GetSampleRate());
     data->SetDuration(KTAVDuration(d));
-    data->SetTimestamp(KTAVTimestamp(d * index));
+    int64_t time = d * index;
+    GetAudioTrack().GetSampleTime(index, time);
+    data->SetTimestamp(KTAVTimestamp(time));
     buffer = data;
     return KTAVResult(KTAVResult::Ok);
 }

@@ -14,7 +14,6 @@
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVTimestamp.h"
 
-class KTAVFile;
 class KTAVMultiplexerMP4;
 
 namespace KTAV_MP4 {
@@ -109,7 +108,7 @@ public:
     // Copies every sample of the source into a new MP4 written through the
     // destination file; the source's cover image goes along.
     static KTAVResult RemuxMP4(const std::string& sourcePath, const std::string& destinationPath,
-                               const std::shared_ptr<KTAVFile>& destination);
+                               const KTAVFileInterfacePtr& destination);
     // True when the engine manager is not initialised or the recording
     // helper's worker has been asked to stop.
     static bool ShouldCancelRecordingFileWork();

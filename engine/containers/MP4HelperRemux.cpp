@@ -3,13 +3,16 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/buffers/KTAVCompressedData.h"
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/KTAVMultiplexerMP4.h"
+#include "engine/containers/MP4FileFactory.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/MP4MetaData.h"
+#include "engine/containers/testing/MP4RemuxTesting.h"
 #include "engine/core/KTAVFile.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/recording/metadata/KTAVRecordingMetaData.h"
@@ -25,13 +28,14 @@ namespace {
 
 std::mutex sStopQueryMutex;
 std::function<bool()> sStopQuery;
+std::atomic<bool> sIgnoreEngineState{false};
 
-// Writes one sample read from the source with the clock as its time; the
-// clock moves on by the sample's duration.
+// Writes one sample read from the source at the clock (the sample keeps its
+// presentation time, so reordered pictures keep their order); the clock
+// moves on by the sample's duration.
 KTAVResult CopySample(KTAVMultiplexerMP4& mux, const KTAVMediaBufferPtr& buffer, KTAVDuration& clock, bool video) {
     auto data = std::dynamic_pointer_cast<KTAVCompressedData>(buffer);
     if (!data) return KTAVResult(KTAVResult::ErrInvalidCast);
-    data->SetTimestamp(KTAVTimestamp(clock));
     const KTAVDuration projected = clock;
     clock += data->GetDuration();
     return video ? mux.WriteVideoBuffer(data, &projected) : mux.WriteAudioBuffer(data, &projected);
@@ -45,7 +49,7 @@ void MP4Helper::SetRecordingWorkerStopQuery(std::function<bool()> query) {
 }
 
 bool MP4Helper::ShouldCancelRecordingFileWork() {
-    if (!KTAVManager::GetInstance()->IsInitialized()) return true;
+    if (!sIgnoreEngineState.load() && !KTAVManager::GetInstance()->IsInitialized()) return true;
     std::function<bool()> query;
     {
         std::lock_guard<std::mutex> lock(sStopQueryMutex);
@@ -57,7 +61,7 @@ bool MP4Helper::ShouldCancelRecordingFileWork() {
 void MP4Helper::SetMuxVideoFourCC(KTAVMultiplexerMP4& mux, const std::string& text) { mux.SetVideoCodec(text); }
 
 KTAVResult MP4Helper::RemuxMP4(const std::string& sourcePath, const std::string& destinationPath,
-                               const std::shared_ptr<KTAVFile>& destination) {
+                               const KTAVFileInterfacePtr& destination) {
     std::shared_ptr<KTAVDemultiplexerMP4> demux = KTAVDemultiplexerMP4::Create();
     KTAVResult result = demux->InitTimeshiftBufferInterface(sourcePath);
     if (!result.Succeeded()) {
@@ -157,7 +161,7 @@ KTAVResult MP4Helper::TrimByRemux(const std::string& path) {
     if (FILE* f = std::fopen(temporary.c_str(), "w")) {
         std::fclose(f);
     }
-    auto file = std::make_shared<KTAVFile>();
+    KTAVFileInterfacePtr file = MP4FileFactory::Create();
     KTAVResult result = file->Open(temporary, true);
     if (!result.Succeeded()) {
         result.LogIfFailed("#### TRIM: Could not open file for writing <%s>", temporary.c_str());
@@ -193,3 +197,5 @@ KTAVResult MP4Helper::TrimByRemux(const std::string& path) {
 }
 
 }  // namespace KTAV_MP4
+
+void MP4RemuxIgnoreEngineStateForTesting(bool ignore) { KTAV_MP4::sIgnoreEngineState.store(ignore); }
