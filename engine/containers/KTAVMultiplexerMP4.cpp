@@ -197,6 +197,9 @@ KTAVResult KTAVMultiplexerMP4::Open(const KTAVFileInterfacePtr& file, const std:
 }
 
 KTAVResult KTAVMultiplexerMP4::WriteVideoBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected) {
+    // The format and sample bookkeeping change together with the bytes, so a
+    // reader of the file being written never sees one without the other.
+    CNoxThreadMutexLocker lock(mWriterMutex);
     if (!buffer) return KTAVResult(KTAVResult::ErrNullPointer);
     const bool hevcCodec = mVideoCodec == KTAVMakeFourCC("H265") || mVideoCodec == KTAVMakeFourCC("HEVC");
     const int32_t expected = hevcCodec ? KTAVCompressedData::CodecTypeHEVC : KTAVCompressedData::CodecTypeH264;
@@ -219,6 +222,7 @@ KTAVResult KTAVMultiplexerMP4::WriteVideoBuffer(const KTAVCompressedDataPtr& buf
 }
 
 KTAVResult KTAVMultiplexerMP4::WriteAudioBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected) {
+    CNoxThreadMutexLocker lock(mWriterMutex);
     KTAVResult result = WriteAACBuffer(buffer, projected);
     if (mTrackSelection == 3 && result.Succeeded()) {
         UpdateTimeshiftOffset();

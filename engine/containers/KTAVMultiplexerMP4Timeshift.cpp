@@ -141,6 +141,7 @@ KTAVAudioFormat KTAVMultiplexerMP4::GetAudioFormat() const {
 }
 
 const void* KTAVMultiplexerMP4::GetCodecInfo() const {
+    // The record the writer keeps parsing into; readers copy it at once.
     if (mVideoCodec == KTAVMakeFourCC("HEVC")) return &mHEVCInfo;
     if (mVideoCodec == KTAVMakeFourCC("H264")) return &mCurrentH264;
     return nullptr;
@@ -157,6 +158,7 @@ KTAVDuration KTAVMultiplexerMP4::GetTimeshiftOffset() const {
 }
 
 KTAVDuration KTAVMultiplexerMP4::GetRecordedDuration() const {
+    CNoxThreadMutexLocker lock(mWriterMutex);
     // An audio-only recording is as long as its audio.
     const KTAV_MP4::MP4TrackMux& track = mTrackSelection == 3 ? mAudioTrack : mVideoTrack;
     return KTAVDuration(track.fLastSampleTime - track.fFirstSampleTime);
