@@ -193,6 +193,9 @@ KTAVResult KTAVMultiplexerMP4::Open(const KTAVFileInterfacePtr& file, const std:
         result = WriteBytes(freeAtom.data(), freeAtom.size(), false);
         mMediaStart = mWritePosition;
     }
+    if (result.Succeeded() && path.find("_Tidebank") == std::string::npos) {
+        mSampleLog.Open(path, mTrackSelection, mVideoCodec, mMediaStart).LogIfFailed("sample log of %s", path.c_str());
+    }
     return result;
 }
 
@@ -232,11 +235,16 @@ KTAVResult KTAVMultiplexerMP4::WriteAudioBuffer(const KTAVCompressedDataPtr& buf
 }
 
 KTAVResult KTAVMultiplexerMP4::WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size) {
+    const uint64_t offset = mWritePosition;
     KTAVResult result = WriteBytes(data, size, false);
     if (result.Succeeded()) {
         mMdatPayload += size;
-        CNoxThreadMutexLocker lock(track.fMutex);
-        track.fTables.fSampleSizes.push_back(static_cast<uint32_t>(size));
+        {
+            CNoxThreadMutexLocker lock(track.fMutex);
+            track.fTables.fSampleSizes.push_back(static_cast<uint32_t>(size));
+        }
+        const bool video = &track == &mVideoTrack;
+        mSampleLog.AddSample(video ? 1 : 2, offset, static_cast<uint32_t>(size), video && mPictureIsSync);
     }
     return result;
 }
@@ -251,6 +259,7 @@ KTAVResult KTAVMultiplexerMP4::AddVideoPicture(int sliceType, bool sync, KTAVTim
     if (picturesInBuffer == 2) mDoubleRate = true;
     if (picturesInBuffer > 2) KTAVAssertionFailed();
     int64_t expected = 0;
+    mPictureIsSync = sync;
     if (sync) {
         mVideoTrack.AddSyncSample();
         mLastITimestamp = time;
@@ -503,7 +512,10 @@ KTAVResult KTAVMultiplexerMP4::WriteAACBuffer(const KTAVCompressedDataPtr& buffe
             // A frame that does not fit the buffer cannot be stored.
             return KTAVResult(KTAVResult::ErrInvalidFormat);
         }
-        if (!mAudioConfiguration.fValid) mAudioConfiguration = header;
+        if (!mAudioConfiguration.fValid) {
+            mAudioConfiguration = header;
+            mSampleLog.AddAudioConfiguration(header);
+        }
         if (mTrackSelection == 3) {
             mAudioTrack.CloseChunk();
             CheckRing(projected);
@@ -553,7 +565,15 @@ void KTAVMultiplexerMP4::Close(const std::string& thumbnailPath) {
     if (mTrackSelection != 3) mVideoTrack.CloseChunk();
     if (mTrackSelection != 2) mAudioTrack.CloseChunk();
     if (mVideoBuffersWritten > 0 || mAudioBuffersWritten > 0) {
-        if (!FinalizeAtoms(thumbnailPath).Succeeded()) KTAVAssertionFailed();
+        if (FinalizeAtoms(thumbnailPath).Succeeded()) {
+            mSampleLog.Remove();
+        } else {
+            KTAVAssertionFailed();
+            mSampleLog.Close();
+        }
+    } else {
+        // Nothing to finish later.
+        mSampleLog.Remove();
     }
     std::free(mScratch);
     Reset();

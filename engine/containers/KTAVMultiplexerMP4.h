@@ -13,6 +13,7 @@
 #include "engine/containers/CQtAtom.h"
 #include "engine/containers/CStssAtom.h"
 #include "engine/containers/KTAVTimeshiftBufferInterfaceRecorder.h"
+#include "engine/containers/MP4SampleLog.h"
 #include "engine/containers/MP4TrackMux.h"
 #include "engine/core/KTAVFileInterface.h"
 #include "engine/settings/KTAVTimeshiftSettings.h"
@@ -154,4 +155,8 @@ protected:
     uint32_t mAudioTimeScale = 0;
     std::weak_ptr<KTAVFileInterface> mFile;
     std::string mPath;
+    // Every sample written, for finishing a recording whose process died;
+    // not kept for a timeshift ring.
+    KTAV_MP4::MP4SampleLog mSampleLog;
+    bool mPictureIsSync = false;
 };

@@ -38,7 +38,8 @@ std::string Warnings(const std::string& path) {
 std::pair<int64_t, int64_t> FrameCounts(const std::string& path) {
     int64_t video = -1;
     int64_t audio = -1;
-    for (const auto& s : CTestMediaTools::Probe("-show_streams", path)["streams"]) {
+    const auto probe = CTestMediaTools::Probe("-show_streams", path);
+    for (const auto& s : probe["streams"]) {
         (s["codec_type"] == "video" ? video : audio) = std::stoll(s["nb_frames"].get<std::string>());
     }
     return {video, audio};

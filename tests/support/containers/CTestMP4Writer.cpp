@@ -67,7 +67,7 @@ CTestMP4Writer::Written CTestMP4Writer::WriteRecording(const std::string& path, 
     a.resize(a.size() > r.audioDropped ? a.size() - r.audioDropped : 0);
     w.frameDuration = video.frameDuration;
     std::remove(path.c_str());
-    auto file = std::make_shared<KTAVFile>();
+    std::shared_ptr<KTAVFile> file = r.makeFile ? r.makeFile() : std::make_shared<KTAVFile>();
     file->Open(path, true);
     KTAVMultiplexerMP4 mux;
     mux.SetTrackSelection(r.trackSelection);

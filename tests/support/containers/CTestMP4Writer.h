@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/buffers/KTAVCompressedData.h"
+#include "engine/core/KTAVFile.h"
 
 // Drives the MP4 writer as the multiplexer does: the fixture streams cut into
 // what an encoder delivers (H.264 or HEVC access units with 4-byte start
@@ -29,6 +32,8 @@ public:
         // Presentation times (microseconds) of the access units in decoding
         // order, as an encoder stamps them; empty: the decoding times.
         std::vector<int64_t> videoTimes;
+        // The file the writer writes through; a plain KTAVFile when empty.
+        std::function<std::shared_ptr<KTAVFile>()> makeFile;
     };
 
     struct Written {
