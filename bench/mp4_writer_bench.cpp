@@ -16,7 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "bench/BenchPeers.h"
+#include "BenchPeers.h"
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/KTAVMultiplexerMP4.h"
 #include "engine/core/KTAVFile.h"
