@@ -2,6 +2,10 @@
 
 #include <libyuv.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -500,6 +504,149 @@ void BM_RepackAndFixedRGBKernels(benchmark::State& state)
 BENCHMARK(BM_RepackAndFixedRGBKernels)
     ->ArgNames({"height", "case"})
     ->ArgsProduct({{1080, 720}, benchmark::CreateDenseRange(0, 12, 1)})
+    ->Unit(benchmark::kMillisecond);
+
+// The semi-planar to 32-bit RGB kernels beside libyuv's NV12/NV21 to 32-bit
+// RGB (our BGRA and RGBA are libyuv's "ARGB" and "ABGR"), and the planar
+// kernel whose rows they share beside libyuv's planar conversion in the same
+// run.
+const std::vector<MatrixCase>& SemiPlanarCases()
+{
+    using Spec = const CImageBufferSpec&;
+    static const std::vector<MatrixCase> cases = {
+        {"NV12 to BGRA", k420SemiPlanarUV, kBGRA, 0, 0, &VU_420SemiPlanarUV_BGRA, false, "NV12ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV12ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"NV12 to RGBA", k420SemiPlanarUV, kRGBA, 0, 0, &VU_420SemiPlanarUV_RGBA, false, "NV12ToABGR",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV12ToABGR(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"NV21 to BGRA", k420SemiPlanarVU, kBGRA, 0, 0, &VU_420SemiPlanarVU_BGRA, false, "NV21ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV21ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"NV21 to RGBA", k420SemiPlanarVU, kRGBA, 0, 0, &VU_420SemiPlanarVU_RGBA, false, "NV21ToABGR",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV21ToABGR(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0), w,
+                                h);
+         }},
+        {"I420 to BGRA", k420Planar, kBGRA, 0, 0, &VU_420Planar_BGRA, false, "I420ToARGB",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToARGB(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), w, h);
+         }},
+    };
+    return cases;
+}
+
+void BM_SemiPlanarKernels(benchmark::State& state)
+{
+    const MatrixCase& c = SemiPlanarCases()[static_cast<size_t>(state.range(1))];
+    RunBesidePeers(state, c, GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags));
+}
+BENCHMARK(BM_SemiPlanarKernels)
+    ->ArgNames({"height", "case"})
+    ->ArgsProduct({{1080, 2160}, benchmark::CreateDenseRange(0, 4, 1)})
+    ->Unit(benchmark::kMillisecond);
+
+// The double-precision planar kernel, the portable fallback, beside the
+// fixed-point planar kernel it stands in for, on the same picture, and
+// memcpy of the larger frame.
+void BM_ScalarPlanarBesideFixed(benchmark::State& state)
+{
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const int32_t width = height * 16 / 9;
+    AnyPictures pictures(width, height, k420Planar, kBGRA, 0, 0);
+    const size_t copyBytes = std::max(pictures.source.GetAdjacentAllocationSize(6),
+                                      pictures.destination.GetAdjacentAllocationSize(6));
+    QVKernelContext ours;
+    ours.mSource = &pictures.source;
+    ours.mDest = &pictures.destination;
+    QVKernelContext fixed = ours;
+    auto runOurs = [&] {
+        ours.mStatus = -1;
+        Scalar_420Planar_BGRA(&ours);
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        fixed.mStatus = -1;
+        VU_420Planar_BGRA(&fixed);
+        benchmark::ClobberMemory();
+    };
+    const auto [oursMs, fixedMs, copyMs] = TimeInTurns(state, runOurs, runPeer, copyBytes);
+    if (ours.mStatus != 0 || fixed.mStatus != 0)
+        state.SkipWithError("a kernel refused the pictures");
+    state.counters["ours_ms"] = oursMs;
+    state.counters["fixed_ms"] = fixedMs;
+    state.counters["ours_per_fixed"] = fixedMs > 0 ? oursMs / fixedMs : 0;
+    state.counters["memcpy_ms"] = copyMs;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    state.SetLabel(std::string("Scalar_420Planar_BGRA vs VU_420Planar_BGRA (") +
+                   GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags) + ")");
+}
+BENCHMARK(BM_ScalarPlanarBesideFixed)->ArgName("height")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
+
+// NV12 to packed 4:2:2 beside swscale's point-sampled NV12 to packed 4:2:2 of
+// the same picture (libyuv has none) and memcpy of the larger frame. The
+// deinterlacing and one-fourth kernels are set beside the same full-size
+// swscale conversion.
+void BM_SemiPlanarToPacked(benchmark::State& state)
+{
+    struct Case {
+        const char* name;
+        ConverterFunction kernel;
+        int32_t destination;
+        AVPixelFormat theirs;
+    };
+    static const Case cases[] = {
+        {"NV12 to UYVY", &VU_420SemiPlanarUV_422UYVY, k422UYVY, AV_PIX_FMT_UYVY422},
+        {"NV12 to YUYV", &VU_420SemiPlanarUV_422YUYV, k422YUYV, AV_PIX_FMT_YUYV422},
+        {"NV12 to UYVY, deinterlaced", &VU_420SemiPlanarUV_422UYVY_Deint, k422UYVY, AV_PIX_FMT_UYVY422},
+        {"NV12 to UYVY, one fourth", &VU_420SemiPlanarUV_422UYVY_OneFourth, k422UYVY, AV_PIX_FMT_UYVY422},
+    };
+    const Case& c = cases[state.range(1)];
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const int32_t width = height * 16 / 9;
+    AnyPictures pictures(width, height, k420SemiPlanarUV, c.destination, 0, 0);
+    const size_t copyBytes = std::max(pictures.source.GetAdjacentAllocationSize(6),
+                                      pictures.destination.GetAdjacentAllocationSize(6));
+    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_NV12, width, height, c.theirs, SWS_POINT, nullptr,
+                                     nullptr, nullptr);
+    const uint8_t* in[4] = {pictures.source.mPlanes[0], pictures.source.mPlanes[1]};
+    const int inStrides[4] = {Stride(pictures.source, 0), Stride(pictures.source, 1)};
+    uint8_t* out[4] = {pictures.destination.mPlanes[0]};
+    const int outStrides[4] = {Stride(pictures.destination, 0)};
+    QVKernelContext context;
+    context.mSource = &pictures.source;
+    context.mDest = &pictures.destination;
+    auto runOurs = [&] {
+        context.mStatus = -1;
+        c.kernel(&context);
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        sws_scale(sws, in, inStrides, 0, height, out, outStrides);
+        benchmark::ClobberMemory();
+    };
+    const auto [oursMs, peerMs, copyMs] = TimeInTurns(state, runOurs, runPeer, copyBytes);
+    sws_freeContext(sws);
+    if (context.mStatus != 0)
+        state.SkipWithError("the kernel refused the pictures");
+    state.counters["ours_ms"] = oursMs;
+    state.counters["swscale_ms"] = peerMs;
+    state.counters["ours_per_swscale"] = peerMs > 0 ? oursMs / peerMs : 0;
+    state.counters["memcpy_ms"] = copyMs;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    state.SetLabel(std::string(c.name) + " (" + GetRepackRowsVariantName(NoxCpuInfo.featureFlags, kRepackPlanarToUYVY) +
+                   ") vs swscale");
+}
+BENCHMARK(BM_SemiPlanarToPacked)
+    ->ArgNames({"height", "case"})
+    ->ArgsProduct({{1080, 2160}, benchmark::CreateDenseRange(0, 3, 1)})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,9 +6,10 @@
 // ConverterFunction that the converter registry reaches through its level-3
 // pointer. Names give source, destination and geometry variant.
 //
-// Built: the 4:2:0 planar to 32-bit RGB family (Convert420PlanarToRGB32.cpp)
-// and the Arm entries, which report kQVStatusUnavailable on this processor
-// family (NEONKernels.cpp). Every other kernel is a placeholder that reports
+// Built: the 4:2:0 planar to 32-bit RGB family (Convert420PlanarToRGB32.cpp),
+// the double-precision planar to 32-bit RGB kernels
+// (ScalarPlanarToRGB32Kernels.cpp) and the Arm entries, which report
+// kQVStatusUnavailable on this processor family (NEONKernels.cpp). Every other kernel is a placeholder that reports
 // kQVStatusUnavailable and touches no pixel until its family is built
 // (QVPendingKernels.cpp); a family's file then takes over its names.
 

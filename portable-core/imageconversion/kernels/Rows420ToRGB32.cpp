@@ -18,6 +18,11 @@ Rows420ToRGB32Function SelectRows420ToRGB32(uint32_t featureFlags, QV420Shape sh
     return nullptr;
 }
 
+Rows420ToRGB32Function SelectInterleavedRows420ToRGB32(uint32_t featureFlags, QVRGB32Order order)
+{
+    return GetKernelLevel(featureFlags) >= kQVLevelAVX2 ? kInterleavedRows420ToRGB32AVX2[order] : nullptr;
+}
+
 const char* GetRows420ToRGB32VariantName(uint32_t featureFlags)
 {
     return kVariants[GetKernelLevel(featureFlags)]->name;

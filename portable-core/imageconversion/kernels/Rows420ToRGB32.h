@@ -39,6 +39,10 @@ struct Rows420ToRGB32Args {
     uint8_t alpha = 255;
     // Non-temporal stores where a destination row is aligned for them.
     bool stream = false;
+    // Interleaved chroma pairs (Cb Cr, or Cr Cb with crFirst), read in place
+    // of u and v by the interleaved rows only.
+    const uint8_t* uv = nullptr;
+    bool crFirst = false;
 };
 
 // Converts the first columns of the row pair and answers how many source
@@ -62,5 +66,11 @@ extern const Rows420ToRGB32Set kRows420ToRGB32AVX2;
 // saving of the AVX registers) allows, falling back level by level; the
 // reference when the word offers none.
 Rows420ToRGB32Function SelectRows420ToRGB32(uint32_t featureFlags, QV420Shape shape, QVRGB32Order order);
+// Full-size rows that read the chroma pairs of a semi-planar row in place
+// (uv) and give the bytes of the planar rows on the split samples; null
+// where the feature word allows no such variant (the caller splits the row
+// and runs the planar rows).
+extern const Rows420ToRGB32Function kInterleavedRows420ToRGB32AVX2[kQVOrderCount];
+Rows420ToRGB32Function SelectInterleavedRows420ToRGB32(uint32_t featureFlags, QVRGB32Order order);
 // The name of the highest variant the feature word allows.
 const char* GetRows420ToRGB32VariantName(uint32_t featureFlags);

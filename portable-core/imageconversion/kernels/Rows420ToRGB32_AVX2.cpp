@@ -48,6 +48,21 @@ Chroma MakeChroma(const uint8_t* u, const uint8_t* v)
             _mm256_add_epi16(Twice(MulHigh(u7, kCbToB)), _mm256_set1_epi16(kOffsetB))};
 }
 
+// The terms of 16 interleaved chroma pairs, 32 bytes: the same words as
+// MakeChroma of the split samples.
+Chroma MakeChromaFromPairs(const uint8_t* pairs, bool crFirst)
+{
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
+    const __m256i first = _mm256_slli_epi16(_mm256_and_si256(words, _mm256_set1_epi16(0xFF)), 7);
+    const __m256i second = _mm256_slli_epi16(_mm256_srli_epi16(words, 8), 7);
+    const __m256i u7 = crFirst ? second : first;
+    const __m256i v7 = crFirst ? first : second;
+    return {_mm256_add_epi16(Twice(MulHigh(v7, kCrToR)), _mm256_set1_epi16(kOffsetR)),
+            _mm256_add_epi16(_mm256_add_epi16(Twice(MulHigh(u7, kCbToG)), Twice(MulHigh(v7, kCrToG))),
+                             _mm256_set1_epi16(kOffsetG)),
+            _mm256_add_epi16(Twice(MulHigh(u7, kCbToB)), _mm256_set1_epi16(kOffsetB))};
+}
+
 // Each term serving two neighbouring pixels. The unpacks stay in their lane:
 // the low form serves pixels 0-7 and 16-23, the high form 8-15 and 24-31,
 // the order in which the luma unpacks hand out the samples.
@@ -134,10 +149,12 @@ constexpr int32_t kChunkColumns = 4096;
 struct ChromaRow {
     Chroma blocks[kChunkColumns / 32];
 
+    template <bool Interleaved>
     void Fill(const Rows420ToRGB32Args& a, int32_t start, int32_t columns)
     {
         for (int32_t i = 0; i < columns; i += 32)
-            blocks[i / 32] = MakeChroma(a.u + (start + i) / 2, a.v + (start + i) / 2);
+            blocks[i / 32] = Interleaved ? MakeChromaFromPairs(a.uv + start + i, a.crFirst)
+                                         : MakeChroma(a.u + (start + i) / 2, a.v + (start + i) / 2);
     }
 };
 
@@ -145,7 +162,7 @@ struct ChromaRow {
 // written one after the other, since two interleaved store streams run much
 // slower than one when the destination is not in the cache. Answers the
 // columns converted.
-template <class WriteRow>
+template <bool Interleaved = false, class WriteRow>
 int32_t ForEachChunkAndRow(const Rows420ToRGB32Args& a, WriteRow writeRow)
 {
     const int32_t whole = a.width & ~31;
@@ -153,20 +170,20 @@ int32_t ForEachChunkAndRow(const Rows420ToRGB32Args& a, WriteRow writeRow)
     ChromaRow chroma;
     for (int32_t start = 0; start < whole; start += kChunkColumns) {
         const int32_t columns = whole - start < kChunkColumns ? whole - start : kChunkColumns;
-        chroma.Fill(a, start, columns);
+        chroma.Fill<Interleaved>(a, start, columns);
         for (int row = 0; row < rows; ++row)
             writeRow(row, start, columns, chroma);
     }
     return whole;
 }
 
-template <int Order>
+template <int Order, bool Interleaved = false>
 int32_t Full(const Rows420ToRGB32Args& a)
 {
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
     const __m256i zero = _mm256_setzero_si256();
-    return ForEachChunkAndRow(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
+    return ForEachChunkAndRow<Interleaved>(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
         const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
         uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
         for (int32_t i = 0; i < columns; i += 32) {
@@ -281,3 +298,6 @@ const Rows420ToRGB32Set kRows420ToRGB32AVX2 = {
      {&HalfWidth<kQVOrderARGB>, &HalfWidth<kQVOrderBGRA>, &HalfWidth<kQVOrderRGBA>},
      {&OneFourth<kQVOrderARGB>, &OneFourth<kQVOrderBGRA>, &OneFourth<kQVOrderRGBA>}},
 };
+
+const Rows420ToRGB32Function kInterleavedRows420ToRGB32AVX2[kQVOrderCount] = {
+    &Full<kQVOrderARGB, true>, &Full<kQVOrderBGRA, true>, &Full<kQVOrderRGBA, true>};

@@ -111,7 +111,8 @@ TEST(QVBasicConverterRegistry, SetIndexOfEachScalingMode)
 TEST(QVBasicConverterRegistry, PlaceholdersReportUnavailable)
 {
     for (ConverterFunction kernel :
-         {&NEON_420Planar_RGBA, &VU_AnyPlanar_AnyPlanar, &Scalar_420Planar_BGRA, &Scalar_Identity, kQVChecksumKernels[3]}) {
+         {&NEON_420Planar_RGBA, &VU_AnyPlanar_AnyPlanar, &VU_420SemiPlanarUVTiled64x32Swizzled_420Planar,
+          &Scalar_Identity, kQVChecksumKernels[3]}) {
         QVKernelContext context;
         kernel(&context);
         EXPECT_EQ(context.mStatus, kQVStatusUnavailable);

@@ -42,6 +42,10 @@ TEST(QVKernelFrame, SourceRegionOriginAndStrides)
          8, 4, 0, 32, 16},
         {"drop-field geometry halves the height", k420Planar, 64, 16, {0, 4, 0, 2}, 0, 0, kDropTopField, 0, 0, 64, 5,
          0, 2, 64, 32},
+        // Interleaved chroma: one chroma row as long as a luma row; the
+        // margins of 8 stay in the allocation.
+        {"semi-planar with decoder margins of 8", k420SemiPlanarUV, 64, 8, {8, 0, 8, 0}, kImageFlagDecoderOverscan, 0,
+         0, 0, 0, 48, 8, 8, 0, 64, 64},
         {"fractional insets truncate", kBGRA, 20, 10, {1.5, 0.5, 0.25, 0.75}, 0, 0, 0, 0, 0, 18, 8, 1, 0, 80, 0},
     };
     for (const FrameCase& c : cases) {

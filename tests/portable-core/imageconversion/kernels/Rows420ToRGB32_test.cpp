@@ -253,6 +253,64 @@ TEST(Rows420ToRGB32, EveryVariantEqualsTheReferenceAtEveryWidth)
             }
 }
 
+// The rows reading semi-planar chroma pairs in place give the planar
+// reference's bytes on the split samples, in both pair orders, for every
+// whole block they convert, and write nothing past it.
+TEST(Rows420ToRGB32, InterleavedRowsEqualTheReferenceOnSplitSamples)
+{
+    std::mt19937 random(9);
+    constexpr int kMaxWidth = 8200;
+    constexpr int kSlack = 64;
+    std::vector<uint8_t> luma(2 * (kMaxWidth + kSlack));
+    std::vector<uint8_t> pairs(kMaxWidth + kSlack);
+    for (uint8_t& byte : luma)
+        byte = static_cast<uint8_t>(random());
+    for (uint8_t& byte : pairs)
+        byte = static_cast<uint8_t>(random());
+    int tried = 0;
+    for (uint32_t word : GetRunnableKernelWords())
+        for (int order = 0; order < kQVOrderCount; ++order) {
+            const Rows420ToRGB32Function rows = SelectInterleavedRows420ToRGB32(word, QVRGB32Order(order));
+            if (!rows)
+                continue;
+            ++tried;
+            for (int width : {0, 1, 31, 32, 33, 63, 64, 100, 1920, 4095, 4096, 4128, 8200})
+                for (int offset : {0, 3})
+                    for (bool crFirst : {false, true}) {
+                        std::vector<uint8_t> first(kMaxWidth / 2 + 1), second(first);
+                        for (int k = 0; k < (width + 1) / 2; ++k) {
+                            first[k] = pairs[offset + 2 * k];
+                            second[k] = pairs[offset + 2 * k + 1];
+                        }
+                        std::vector<uint8_t> expected(2 * (4 * kMaxWidth + kSlack), 0xA5);
+                        std::vector<uint8_t> actual(expected);
+                        Rows420ToRGB32Args args;
+                        args.y0 = luma.data() + offset;
+                        args.y1 = luma.data() + kMaxWidth + kSlack + offset;
+                        args.u = crFirst ? second.data() : first.data();
+                        args.v = crFirst ? first.data() : second.data();
+                        args.alpha = static_cast<uint8_t>(width);
+                        args.d0 = actual.data();
+                        args.d1 = actual.data() + 4 * kMaxWidth + kSlack;
+                        Rows420ToRGB32Args in = args;
+                        in.u = in.v = nullptr;
+                        in.uv = pairs.data() + offset;
+                        in.crFirst = crFirst;
+                        in.width = width;
+                        const int32_t done = rows(in);
+                        EXPECT_EQ(done, width & ~31);
+                        args.width = done;
+                        args.d0 = expected.data();
+                        args.d1 = expected.data() + 4 * kMaxWidth + kSlack;
+                        kRows420ToRGB32Reference.rows[kQV420Full][order](args);
+                        ASSERT_EQ(actual, expected) << "word " << word << " order " << order << " width " << width
+                                                    << " offset " << offset << " Cr first " << crFirst;
+                    }
+        }
+    if (tried == 0)
+        GTEST_SKIP() << "no interleaved rows run on this machine";
+}
+
 // Exhaustively over every (Y, U, V) for each shape of each variant: chroma
 // held constant over a row, luma running 0 to 255 (and backwards in the
 // second row).
