@@ -18,6 +18,7 @@ targets=(
   "hevc_fuzzer|30|tests/fixtures/media/*.265 tests/fixtures/media/hevc_*.mp4|-max_len=65536"
   "mp4_atoms_fuzzer|30|tests/fixtures/media/atoms/*.atom|-max_len=16384"
   "mp4_file_fuzzer|30|tests/fixtures/media/*.mp4|-max_len=262144"
+  "mp4_demux_fuzzer|30|tests/fixtures/media/fuzz/mp4_demux/*|-max_len=262144"
   "mp4_metadata_fuzzer|30|tests/fixtures/media/metadata/*|-max_len=262144"
   "mpeg2video_fuzzer|30|tests/fixtures/decoderkernels/mpeg2-*.m2v|-max_len=4096"
   "mpeg1video_fuzzer|30|tests/fixtures/decoderkernels/mpeg1-*.m1v|-max_len=4096"

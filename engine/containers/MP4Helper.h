@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/containers/CQtAtom.h"
@@ -12,6 +13,8 @@
 #include "engine/core/KTAVFileInterface.h"
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVTimestamp.h"
+
+class KTAVMultiplexerMP4;
 
 namespace KTAV_MP4 {
 
@@ -92,10 +95,28 @@ public:
     static KTAVResult ReadUdtaAtom(MP4_ATOM_POINTER udta, MP4UserData& userData, bool wantCover, bool coverOnly);
 
     // Cuts the front of a recording at a time. In place, the tables and
-    // durations inside its 'moov' are rewritten; not in place (remux) is not
-    // available yet (ErrNotImplemented).
+    // durations inside its 'moov' are rewritten; not in place, the recording
+    // is rewritten whole by a remux (TrimByRemux).
     static KTAVResult TrimMP4(const std::string& path, bool inPlace, bool durationsOnly, KTAVDuration& cutTime,
                               KTAVDuration& unused);
+
+    // Rewrites a recording sample by sample into "<path>.tmp", gives it the
+    // recording's metadata and then puts it in the recording's place by
+    // rename; the original stays untouched until then. ErrInvalidState when
+    // the work was cancelled.
+    static KTAVResult TrimByRemux(const std::string& path);
+    // Copies every sample of the source into a new MP4 written through the
+    // destination file; the source's cover image goes along.
+    static KTAVResult RemuxMP4(const std::string& sourcePath, const std::string& destinationPath,
+                               const KTAVFileInterfacePtr& destination);
+    // True when the engine manager is not initialised or the recording
+    // helper's worker has been asked to stop.
+    static bool ShouldCancelRecordingFileWork();
+    // Installed by the recording helper: whether its worker has been asked to
+    // stop. Null removes it.
+    static void SetRecordingWorkerStopQuery(std::function<bool()> query);
+    // Four characters become the writer's video codec; other lengths give 0.
+    static void SetMuxVideoFourCC(KTAVMultiplexerMP4& mux, const std::string& text);
 };
 
 }  // namespace KTAV_MP4

@@ -1,5 +1,6 @@
 // MP4Helper: atoms in memory, track tables and movie properties.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/containers/CMvhdAtom.h"
@@ -291,6 +292,19 @@ KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& tra
         t.fConstantSampleSize = 0;
     } else {
         t.fSampleSizes = CStszAtom::ReadEntries(stsz);
+    }
+    // Composition offsets, one per sample (bounded by the samples there are).
+    t.fCompositionOffsets.clear();
+    if (MP4_ATOM_POINTER ctts = FindChildAtom(stbl, T("ctts"))) {
+        const uint64_t size = GetAtomSize(ctts);
+        const uint64_t stored = size >= 16 ? std::min<uint64_t>(CQtAtom::ReadUInt32(ctts + 12), (size - 16) / 8) : 0;
+        for (uint64_t i = 0; i < stored && t.fCompositionOffsets.size() < t.fSampleSizes.size(); ++i) {
+            const uint32_t count = CQtAtom::ReadUInt32(ctts + 16 + 8 * i);
+            const int32_t offset = static_cast<int32_t>(CQtAtom::ReadUInt32(ctts + 20 + 8 * i));
+            const uint64_t room = t.fSampleSizes.size() - t.fCompositionOffsets.size();
+            t.fCompositionOffsets.insert(t.fCompositionOffsets.end(), std::min<uint64_t>(count, room), offset);
+        }
+        if (t.fCompositionOffsets.size() != t.fSampleSizes.size()) t.fCompositionOffsets.clear();
     }
     return track.ValidateTables(-1);
 }

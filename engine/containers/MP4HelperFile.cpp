@@ -10,6 +10,7 @@
 #include "engine/containers/CUdtaAtom.h"
 #include "engine/containers/FilePositionGuard.h"
 #include "engine/containers/MP4Helper.h"
+#include "engine/containers/MP4RecordingRecovery.h"
 #include "engine/containers/MP4PendingWrite.h"
 #include "engine/containers/MP4FileFactory.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
@@ -194,7 +195,14 @@ KTAVResult MP4Helper::WriteAtomAt(const KTAVFileInterfacePtr& file, CQtAtom& ato
     return result;
 }
 
-KTAVResult MP4Helper::RecoverMP4(const std::string& path) { return MP4PendingWrite::Recover(path); }
+KTAVResult MP4Helper::RecoverMP4(const std::string& path) {
+    KTAVResult result = MP4PendingWrite::Recover(path);
+    if (!result.Succeeded()) return result;
+    // A recording cut off before its 'moov' is finished from its sample log.
+    KTAVResult finished = MP4RecordingRecovery::Recover(path);
+    if (finished.GetCode() == KTAVResult::OkNoDataChanged) return result;
+    return finished;
+}
 
 bool MP4Helper::HasPendingWrite(const std::string& path) { return MP4PendingWrite::Exists(path); }
 

@@ -17,9 +17,11 @@ KTAVResult MP4Helper::TrimMP4(const std::string& path, bool inPlace, bool durati
         return KTAVResult(KTAVResult::ErrUnknown, "no file at %s", path.c_str());
     }
     if (!inPlace) {
-        KTAVResult result(KTAVResult::ErrNotImplemented, "trimming by remux is not available");
-        result.LogIfFailed("#### TRIM: Remux FAILED <%s>", path.c_str());
-        KTAVAssertionFailed();
+        KTAVResult result = TrimByRemux(path);
+        if (!result.Succeeded()) {
+            result.LogIfFailed("#### TRIM: Remux FAILED <%s>", path.c_str());
+            KTAVAssertionFailed();
+        }
         return result;
     }
     // An earlier rewrite cut off is finished (or dropped) before the file is

@@ -19,4 +19,9 @@ struct MP4SampleTables {
     int32_t fConstantSampleSize = 0;    // reader: 'stsz' constant while loading
     std::deque<uint32_t> fSampleSizes;
     std::deque<MP4ChunkEntry> fChunks;
+    // Reader: one composition offset per sample (media units), empty when
+    // the track has no 'ctts'.
+    std::deque<int32_t> fCompositionOffsets;
+    // Reader: the 'mdhd' time scale; 0 when unknown.
+    uint32_t fMediaTimeScale = 0;
 };

@@ -18,7 +18,40 @@ KTAVResult MP4Track::ResetPosition() {
     fReadSampleIndex = 0;
     fReadIndexInChunk = 0;
     fReadOffsetInChunk = 0;
+    fTimeCursorIndex = 0;
+    fTimeCursorEntry = 0;
+    fTimeCursorInEntry = 0;
+    fTimeCursorTicks = 0;
     return HasTables() ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrUnknown);
+}
+
+bool MP4Track::GetSampleTime(int64_t index, int64_t& time) const {
+    CNoxThreadMutexLocker lock(fMutex);
+    const MP4SampleTables& t = fTables;
+    if (t.fMediaTimeScale == 0 || t.fTimeToSample.empty() || index < 0) return false;
+    // Sequential reads walk on from the last answer.
+    if (index < fTimeCursorIndex) {
+        fTimeCursorIndex = 0;
+        fTimeCursorEntry = 0;
+        fTimeCursorInEntry = 0;
+        fTimeCursorTicks = 0;
+    }
+    while (fTimeCursorIndex < index) {
+        if (fTimeCursorEntry >= t.fTimeToSample.size()) return false;
+        const MP4SttsEntry& e = t.fTimeToSample[fTimeCursorEntry];
+        const int64_t step = std::min<int64_t>(index - fTimeCursorIndex, static_cast<int64_t>(e.fSampleCount) - fTimeCursorInEntry);
+        fTimeCursorTicks += step * e.fSampleDelta;
+        fTimeCursorIndex += step;
+        fTimeCursorInEntry += step;
+        if (fTimeCursorInEntry >= static_cast<int64_t>(e.fSampleCount)) {
+            ++fTimeCursorEntry;
+            fTimeCursorInEntry = 0;
+        }
+    }
+    int64_t ticks = fTimeCursorTicks;
+    if (static_cast<uint64_t>(index) < t.fCompositionOffsets.size()) ticks += t.fCompositionOffsets[static_cast<size_t>(index)];
+    time = static_cast<int64_t>(static_cast<double>(ticks) * 1000000.0 / t.fMediaTimeScale);
+    return true;
 }
 
 bool MP4Track::HasTables() const {
@@ -264,6 +297,10 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     }
     const size_t droppedSamples = fReadSampleSize;
     fTables.fSampleSizes.erase(fTables.fSampleSizes.begin(), fTables.fSampleSizes.begin() + droppedSamples);
+    if (fTables.fCompositionOffsets.size() >= droppedSamples) {
+        fTables.fCompositionOffsets.erase(fTables.fCompositionOffsets.begin(),
+                                          fTables.fCompositionOffsets.begin() + droppedSamples);
+    }
     const int64_t indexInChunk = fReadIndexInChunk;
 
     if (fTables.fTimeToSample.size() != 1) {

@@ -27,6 +27,10 @@ public:
     virtual KTAVResult ResetPosition();
 
     bool HasTables() const;
+    // Presentation time (microseconds) of a sample from the time-to-sample
+    // and composition-offset tables; false without a media time scale or
+    // for a sample past the tables.
+    bool GetSampleTime(int64_t index, int64_t& time) const;
     bool HasNextSample() const;
     // Puts the cursor on a sample; with toChunkEnd (video only) on the last
     // sample of that sample's chunk, whose index is written back.
@@ -68,6 +72,11 @@ protected:
     // Set by ComputeChunkStartTimes; dates a cut inside a chunk.
     KTAVDuration fSampleDuration;
     std::unique_ptr<KTAVLogThrottle> fLogThrottle;
+    // Where GetSampleTime stopped.
+    mutable int64_t fTimeCursorIndex = 0;
+    mutable size_t fTimeCursorEntry = 0;
+    mutable int64_t fTimeCursorInEntry = 0;
+    mutable int64_t fTimeCursorTicks = 0;
 };
 
 }  // namespace KTAV_MP4

@@ -188,6 +188,10 @@ public:
                                 const std::string& lookupName);
 
     std::shared_ptr<KTAVTimeshiftInformation> GetTimeshiftInformation() const { return mTimeshiftInformation; }
+    // 0 no recording, 1 recording, 2 timeshift buffering, 3 recording from
+    // the timeshift buffer. Recording control sets it through the timeshift
+    // information (tests do the same).
+    int64_t GetTimeshiftState() const;
     // The recording log, made with the manager.
     std::shared_ptr<KTAVFileLogger> GetFileLogger() const { return mFileLogger; }
 

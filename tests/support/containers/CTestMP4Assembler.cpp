@@ -141,6 +141,39 @@ void WriteAtom(KTAVFile& file, CQtAtom& atom) {
 
 }  // namespace
 
+std::vector<std::vector<Bytes>> CTestMP4Assembler::AccessUnits(const std::string& path, bool hevc,
+                                                                 double* frameDuration90k) {
+    Bytes stream = ReadFile(path);
+    if (frameDuration90k) {
+        if (hevc) {
+            HEVCStreamInfo info;
+            info.ParseAnnexB(stream.data(), static_cast<int32_t>(std::min<size_t>(stream.size(), 1 << 20)));
+            *frameDuration90k = info.GetFrameDuration90kHz();
+        } else {
+            H264StreamInfo info;
+            H264ParseAnnexB(stream.data(), static_cast<int32_t>(stream.size()), info);
+            *frameDuration90k = info.frameDuration;
+        }
+    }
+    return hevc ? HevcAccessUnits(stream) : H264AccessUnits(stream);
+}
+
+std::vector<Bytes> CTestMP4Assembler::AdtsFrames(const std::string& path) {
+    Bytes stream = ReadFile(path);
+    std::vector<Bytes> frames;
+    size_t at = 0;
+    while (at + 7 <= stream.size()) {
+        AdtsHeader h;
+        if (!ParseAdtsHeader(h, stream.data() + at, static_cast<uint32_t>(stream.size() - at)).Succeeded() ||
+            h.fFrameLength < h.fHeaderLength || at + h.fFrameLength > stream.size()) {
+            break;
+        }
+        frames.emplace_back(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + h.fFrameLength));
+        at += h.fFrameLength;
+    }
+    return frames;
+}
+
 CTestMP4Assembler::Written CTestMP4Assembler::Assemble(const std::string& path, const Options& o) {
     using namespace KTAV_MP4;
     Written w;

@@ -38,4 +38,11 @@ public:
 
     // Throws std::runtime_error when a fixture cannot be read or a step fails.
     static Written Assemble(const std::string& path, const Options& options);
+
+    // The access units of an Annex B fixture (H.264 or HEVC), each as its
+    // NAL units without start codes, and the frame duration in 90 kHz ticks.
+    static std::vector<std::vector<std::vector<uint8_t>>> AccessUnits(const std::string& path, bool hevc,
+                                                                       double* frameDuration90k = nullptr);
+    // The whole ADTS frames (headers included) of an AAC fixture.
+    static std::vector<std::vector<uint8_t>> AdtsFrames(const std::string& path);
 };

@@ -1,0 +1,313 @@
+#include "engine/containers/KTAVDemultiplexerMP4.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVMediaBuffer.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/codecs/bitstream/H264AvcC.h"
+#include "engine/containers/CEsdsAtom.h"
+#include "engine/containers/CMvhdAtom.h"
+#include "engine/containers/MP4Helper.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace {
+
+constexpr uint32_t T(const char (&s)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
+}
+
+// Largest configuration record taken from an 'avcC' or 'hvcC'.
+constexpr uint64_t kMaxConfigPayload = 10232;
+
+// The first sample entry of an 'stsd' (only that one counts).
+MP4_ATOM_POINTER FirstEntry(MP4_ATOM_POINTER stsd) {
+    for (uint32_t type : {T("avc1"), T("hvc1"), T("hev1"), T("mp4a")}) {
+        if (MP4_ATOM_POINTER entry = KTAV_MP4::MP4Helper::FindChildAtom(stsd, type)) return entry;
+    }
+    return nullptr;
+}
+
+int32_t ColorValueFromPrimaries(int code) {
+    if (code == 5 || code == 6) return 601;
+    if (code == 9) return 2020;
+    if (code == 1) return 709;
+    return 0;
+}
+
+}  // namespace
+
+KTAVDemultiplexerMP4::KTAVDemultiplexerMP4() {
+    mVideoTrack.SetTrackKind(1);
+    mAudioTrack.SetTrackKind(2);
+}
+
+std::shared_ptr<KTAVDemultiplexerMP4> KTAVDemultiplexerMP4::Create() {
+    return std::shared_ptr<KTAVDemultiplexerMP4>(new KTAVDemultiplexerMP4());
+}
+
+KTAVDemultiplexerMP4::~KTAVDemultiplexerMP4() {
+    KTAVDemultiplexerMP4::Close();
+    KTAVTimeshiftBufferInterface::DeinitTimeshiftBufferInterface();
+}
+
+KTAVResult KTAVDemultiplexerMP4::Open(const std::string& path, bool readWrite) {
+    CNoxThreadMutexLocker lock(mMutex);
+    KTAVResult result = KTAVFile::Open(path, readWrite);
+    if (result.Succeeded()) result = ReadTables();
+    if (result.Succeeded()) {
+        if (mVideoTrack.GetTrackKind() == 1) mVideoTrack.ResetPosition();
+        if (mAudioTrack.GetTrackKind() == 2) mAudioTrack.ResetPosition();
+    }
+    return result;
+}
+
+KTAVResult KTAVDemultiplexerMP4::Close() {
+    CNoxThreadMutexLocker lock(mMutex);
+    if (!IsOpen()) return KTAVResult(KTAVResult::OkNoDataChanged);
+    std::free(mMoov);
+    mMoov = nullptr;
+    return KTAVFile::Close();
+}
+
+KTAVResult KTAVDemultiplexerMP4::InitTimeshiftBufferInterface(const std::string& path) {
+    CNoxThreadMutexLocker lock(mMutex);
+    KTAVResult result = KTAVTimeshiftBufferInterface::InitTimeshiftBufferInterface(path);
+    if (result.Succeeded()) {
+        result = Open(path, false);
+        result.LogIfFailed("Open(%s)", NoxFile_GetFileName(path).c_str());
+    }
+    SetOpen(result.Succeeded());
+    if (!result.Succeeded()) DeinitTimeshiftBufferInterface();
+    return result;
+}
+
+void KTAVDemultiplexerMP4::DeinitTimeshiftBufferInterface() {
+    CNoxThreadMutexLocker lock(mMutex);
+    SetOpen(false);
+    Close().LogIfFailed("CloseFile()");
+    KTAVTimeshiftBufferInterface::DeinitTimeshiftBufferInterface();
+}
+
+const void* KTAVDemultiplexerMP4::GetCodecInfo() const {
+    if (mVideoFormat.mFourCC == KTAVMakeFourCC("H264")) return &mH264Info;
+    if (mVideoFormat.mFourCC == KTAVMakeFourCC("HEVC")) return &mHEVCInfo;
+    return nullptr;
+}
+
+size_t KTAVDemultiplexerMP4::GetCodecInfoSize() const {
+    if (mVideoFormat.mFourCC == KTAVMakeFourCC("H264")) return sizeof(mH264Info);
+    if (mVideoFormat.mFourCC == KTAVMakeFourCC("HEVC")) return sizeof(mHEVCInfo);
+    return 0;
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadData(uint64_t offset, uint8_t* destination, uint64_t size) {
+    CNoxThreadMutexLocker lock(mMutex);
+    KTAVResult result = Seek(static_cast<int64_t>(offset), 0);
+    if (!result.Succeeded()) return result;
+    size_t read = 0;
+    return Read(destination, static_cast<size_t>(size), &read);
+}
+
+KTAVResult KTAVDemultiplexerMP4::DetectVideoCodec(MP4_ATOM_POINTER stsd, uint32_t& fourCC) {
+    const MP4_ATOM_POINTER entry = FirstEntry(stsd);
+    const uint32_t type = entry ? KTAV_MP4::MP4Helper::GetAtomType(entry) : 0;
+    if (type == T("avc1")) {
+        fourCC = KTAVMakeFourCC("H264");
+    } else if (type == T("hvc1") || type == T("hev1")) {
+        fourCC = KTAVMakeFourCC("HEVC");
+    } else {
+        return KTAVResult(KTAVResult::ErrInvalidFormat);
+    }
+    return KTAVResult(KTAVResult::Ok);
+}
+
+namespace {
+
+// The payload of the entry's configuration child, or null (also when it is
+// larger than a record may be).
+const uint8_t* ConfigPayload(MP4_ATOM_POINTER stsd, std::initializer_list<uint32_t> entries, uint32_t child,
+                             uint64_t& size) {
+    const MP4_ATOM_POINTER entry = FirstEntry(stsd);
+    if (!entry) return nullptr;
+    const uint32_t type = KTAV_MP4::MP4Helper::GetAtomType(entry);
+    bool known = false;
+    for (uint32_t e : entries) known = known || e == type;
+    if (!known) return nullptr;
+    const MP4_ATOM_POINTER config = KTAV_MP4::MP4Helper::FindChildAtom(entry, child);
+    if (!config) return nullptr;
+    const uint64_t atomSize = KTAV_MP4::MP4Helper::GetAtomSize(config);
+    if (atomSize < 8 || atomSize - 8 > kMaxConfigPayload) return nullptr;
+    size = atomSize - 8;
+    return config + 8;
+}
+
+}  // namespace
+
+KTAVResult KTAVDemultiplexerMP4::ReadVideoFormatAVC(MP4_ATOM_POINTER stsd, H264StreamInfo& outAVCInfo) {
+    uint64_t size = 0;
+    const uint8_t* payload = ConfigPayload(stsd, {T("avc1")}, T("avcC"), size);
+    if (!payload) {
+        // An oversized record counts as none, and then the file is not ours to read.
+        const MP4_ATOM_POINTER entry = FirstEntry(stsd);
+        if (entry && KTAV_MP4::MP4Helper::FindChildAtom(entry, T("avcC"))) return KTAVResult(KTAVResult::ErrInvalidFormat);
+        return KTAVResult(KTAVResult::ErrNotFound);
+    }
+    outAVCInfo = H264StreamInfo();
+    H264ParseAvcC(payload, static_cast<int32_t>(size), outAVCInfo);
+    KTAVResult result = (outAVCInfo.nalTypesSeen & kH264SeenSPS) && (outAVCInfo.nalTypesSeen & kH264SeenPPS)
+                            ? KTAVResult(KTAVResult::Ok)
+                            : KTAVResult(KTAVResult::ErrInvalidFormat);
+    result.LogIfFailed("outAVCInfo.IsValid()");
+    return result;
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadVideoFormatHEVC(MP4_ATOM_POINTER stsd, HEVCStreamInfo& outHEVCInfo) {
+    uint64_t size = 0;
+    const uint8_t* payload = ConfigPayload(stsd, {T("hvc1"), T("hev1")}, T("hvcC"), size);
+    if (!payload) {
+        const MP4_ATOM_POINTER entry = FirstEntry(stsd);
+        if (entry && KTAV_MP4::MP4Helper::FindChildAtom(entry, T("hvcC"))) return KTAVResult(KTAVResult::ErrInvalidFormat);
+        return KTAVResult(KTAVResult::ErrNotFound);
+    }
+    outHEVCInfo.LoadHvcC(payload, static_cast<int32_t>(size));
+    KTAVResult result = outHEVCInfo.HasCompleteFormat() ? KTAVResult(KTAVResult::Ok)
+                                                        : KTAVResult(KTAVResult::ErrInvalidFormat);
+    result.LogIfFailed("outHEVCInfo.IsValid()");
+    return result;
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadAudioFormatAAC(MP4_ATOM_POINTER stsd, AdtsHeader& outAACInfo) {
+    outAACInfo = AdtsHeader();
+    const MP4_ATOM_POINTER entry = FirstEntry(stsd);
+    if (entry && KTAV_MP4::MP4Helper::GetAtomType(entry) == T("mp4a")) {
+        const MP4_ATOM_POINTER esds = KTAV_MP4::MP4Helper::FindChildAtom(entry, T("esds"));
+        if (esds) outAACInfo = CEsdsAtom::ReadAACInfo(esds);
+    }
+    KTAVResult result = outAACInfo.fValid ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrInvalidFormat);
+    result.LogIfFailed("outAACInfo.fValid");
+    return result;
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadTables() {
+    CNoxThreadMutexLocker lock(mMutex);
+    if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
+    std::free(mMoov);
+    mMoov = KTAV_MP4::MP4Helper::ReadMoovAtom(shared_from_this());
+    if (!mMoov) return KTAVResult(KTAVResult::ErrUnknown);
+    mDuration = KTAVDuration(0);
+    if (MP4_ATOM_POINTER mvhd = KTAV_MP4::MP4Helper::FindChildAtom(mMoov, T("mvhd"))) {
+        if (KTAV_MP4::MP4Helper::GetAtomSize(mvhd) >= 28 && CMvhdAtom::GetTimeScale(mvhd) > 0) {
+            mDuration = KTAVDuration(static_cast<int64_t>(CMvhdAtom::GetDurationSeconds(mvhd) * 1000000.0));
+        }
+    }
+    int64_t fileSize = -1;
+    GetSize(&fileSize);
+    const MP4_ATOM_POINTER videoTrak = KTAV_MP4::MP4Helper::FindTrakAtom(mMoov, true);
+    const MP4_ATOM_POINTER audioTrak = KTAV_MP4::MP4Helper::FindTrakAtom(mMoov, false);
+    mVideoTrack.SetTrackKind(videoTrak ? 1 : 0);
+    mAudioTrack.SetTrackKind(audioTrak ? 2 : 0);
+    struct Listed {
+        MP4_ATOM_POINTER trak;
+        KTAV_MP4::MP4TrackMux* track;
+        bool video;
+    };
+    const Listed listed[] = {{videoTrak, &mVideoTrack, true}, {audioTrak, &mAudioTrack, false}};
+    for (const Listed& l : listed) {
+        if (!l.trak) continue;
+        MP4_ATOM_POINTER stbl = KTAV_MP4::MP4Helper::FindStblAtom(l.trak);
+        if (!stbl) continue;
+        if (MP4_ATOM_POINTER stsd = KTAV_MP4::MP4Helper::FindChildAtom(stbl, T("stsd"))) {
+            if (l.video) {
+                uint32_t fourCC = 0;
+                KTAVResult r = DetectVideoCodec(stsd, fourCC);
+                if (!r.Succeeded()) return r;
+                double rate = 0;
+                int colorCode = 0;
+                int width = 0;
+                int height = 0;
+                if (fourCC == KTAVMakeFourCC("H264")) {
+                    r = ReadVideoFormatAVC(stsd, mH264Info);
+                    if (!r.Succeeded()) return r;
+                    width = mH264Info.width;
+                    height = mH264Info.height;
+                    rate = mH264Info.frameDuration > 0 ? 90000.0 / mH264Info.frameDuration : 0;
+                    colorCode = mH264Info.sps.vui.colour_primaries;
+                } else {
+                    r = ReadVideoFormatHEVC(stsd, mHEVCInfo);
+                    if (!r.Succeeded()) return r;
+                    mHEVCInfo.GetResolution(width, height);
+                    mHEVCInfo.GetFrameRate(rate);
+                    mHEVCInfo.GetColorPrimaries(colorCode);
+                }
+                if (rate <= 0) {
+                    // A stream without timing information: the track's own rate.
+                    KTAV_MP4::MP4Helper::GetSampleRate(mMoov, rate, true);
+                }
+                mVideoFormat = KTAVVideoFormat();
+                mVideoFormat.mFourCC = fourCC;
+                mVideoFormat.mBitsPerPixel = 24;
+                mVideoFormat.mStride = 0;
+                mVideoFormat.mWidth = width;
+                mVideoFormat.mHeight = height;
+                mVideoFormat.mFrameRate = rate;
+                mVideoFormat.mColorValue = ColorValueFromPrimaries(colorCode);
+                mVideoFormat.mFullRange = false;
+            } else {
+                AdtsHeader aac;
+                KTAVResult r = ReadAudioFormatAAC(stsd, aac);
+                if (!r.Succeeded()) return r;
+                mAudioFormat = KTAVAudioFormat(static_cast<uint32_t>(AacSampleRateFromIndex(aac.fSamplingFrequencyIndex)),
+                                               AacChannelCountFromConfig(aac.fChannelConfiguration),
+                                               KTAVAudioSampleTypeFloat, 0, false);
+            }
+        }
+        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track);
+        if (r.Succeeded()) r = l.track->ValidateTables(fileSize);
+        // Sample times come from the tables in the track's own time scale.
+        MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(l.trak, T("mdia"));
+        MP4_ATOM_POINTER mdhd = KTAV_MP4::MP4Helper::FindChildAtom(mdia, T("mdhd"));
+        const uint64_t mdhdSize = KTAV_MP4::MP4Helper::GetAtomSize(mdhd);
+        if (mdhd && mdhdSize >= 32) {
+            const bool wide = mdhd[8] == 1;
+            l.track->fTables.fMediaTimeScale =
+                wide ? (mdhdSize >= 44 ? CQtAtom::ReadUInt32(mdhd + 28) : 0) : CQtAtom::ReadUInt32(mdhd + 20);
+        }
+        if (!r.Succeeded()) {
+            r.LogIfFailed("Couldn't read tables from 'stbl' atom");
+            return r;
+        }
+    }
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult KTAVDemultiplexerMP4::DumpTrack(KTAV_MP4::MP4Track& track, const std::string& outputPath) {
+    if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
+    const std::string directory = NoxFile_GetDirectory(outputPath);
+    if (!directory.empty() && !NoxFile_DirectoryExists(directory)) return KTAVResult(KTAVResult::ErrInvalidPath);
+    FILE* out = std::fopen(outputPath.c_str(), "w");
+    if (!out) return KTAVResult(KTAVResult::ErrCouldNotOpenFile);
+    track.ResetPosition();
+    const bool video = track.GetTrackKind() == 1;
+    KTAVResult result(KTAVResult::Ok);
+    while (true) {
+        KTAVMediaBufferPtr buffer;
+        result = video ? ReadVideo(buffer) : ReadAudio(buffer);
+        if (!result.Succeeded()) break;
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVResult lockResult(KTAVResult::Ok);
+        KTAVMediaBufferReadLock lock(buffer, &ram, &lockResult);
+        if (lockResult.Succeeded() && ram) {
+            std::fwrite(ram->GetData(), 1, static_cast<size_t>(buffer->GetDataSize()), out);
+        }
+    }
+    std::fclose(out);
+    track.ResetPosition();
+    return result;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/buffers/KTAVCompressedData.h"
+#include "engine/codecs/bitstream/AdtsHeader.h"
+#include "engine/codecs/bitstream/H264StreamInfo.h"
+#include "engine/codecs/bitstream/HEVCStreamInfo.h"
+#include "engine/containers/CCttsAtom.h"
+#include "engine/containers/CQtAtom.h"
+#include "engine/containers/CStssAtom.h"
+#include "engine/containers/KTAVTimeshiftBufferInterfaceRecorder.h"
+#include "engine/containers/MP4SampleLog.h"
+#include "engine/containers/MP4TrackMux.h"
+#include "engine/core/KTAVFileInterface.h"
+#include "engine/settings/KTAVTimeshiftSettings.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
+
+// Writes one MP4 file from H.264 or HEVC access units and ADTS AAC frames,
+// buffer by buffer: 'ftyp' and a 16-byte 'free' at once, the samples as the
+// media data, and at Close the 'mdat' header over the 'free' and the 'moov'
+// behind the media. The media data can be used as a timeshift ring, and the
+// file being written can be read back. Every step of interest goes to the
+// recording's log.
+class KTAVMultiplexerMP4 : public KTAVTimeshiftBufferInterfaceRecorder {
+public:
+    KTAVMultiplexerMP4();
+    virtual ~KTAVMultiplexerMP4();
+
+    KTAVResult Open(const KTAVFileInterfacePtr& file, const std::string& path, const KTAVTimeshiftSettings& settings);
+    void Close(const std::string& thumbnailPath);
+
+    // The projected total is the multiplexer's duration of the track so far,
+    // the ring's time axis.
+    virtual KTAVResult WriteH264Buffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected);
+    virtual KTAVResult WriteHEVCBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected);
+    virtual KTAVResult WriteAACBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected);
+    virtual KTAVResult WriteVideoBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected);
+    virtual KTAVResult WriteAudioBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected);
+
+    KTAVResult FinalizeAtoms(const std::string& thumbnailPath);
+    KTAVResult WriteMoovPlaceHolder(KTAVDuration endTime);
+    KTAVResult TrimAtoms(uint64_t mdatPayload);
+    KTAVResult WriteMdatHeader();
+    // Adds the video track's composition offsets to the written 'moov' (a
+    // stream with B pictures presents in another order than it decodes).
+    KTAVResult WriteCompositionOffsets();
+    KTAVResult WriteAtom(CQtAtom& atom, bool keepPosition);
+    KTAVResult WriteBytes(const void* data, uint64_t size, bool keepPosition);
+    bool EnsureFileOpen();
+
+    // 1 video and audio, 2 video only, 3 audio only.
+    int32_t GetTrackSelection() const { return mTrackSelection; }
+    void SetTrackSelection(int32_t selection) { mTrackSelection = selection; }
+    uint32_t GetVideoCodec() const { return mVideoCodec; }
+    // Four characters, first in the lowest byte; other lengths give 0.
+    void SetVideoCodec(const std::string& fourCharacters);
+    void SetVideoCodec(uint32_t fourCC) { mVideoCodec = fourCC; }
+    std::string GetVideoCodecText() const;
+    int32_t GetAudioCodec() const { return mAudioCodec; }
+    void SetAudioCodec(int32_t codec) { mAudioCodec = codec; }
+
+    // Every NAL unit of a buffer behind a 4-byte start code; the length
+    // written comes back through capacity. False for null arguments or a
+    // capacity below the source's length.
+    static bool NormalizeStartCodes(const uint8_t* source, uint32_t length, uint8_t* destination, uint32_t& capacity);
+
+    // The export log (the recording's file log of the engine manager).
+    void WriteExportLogHeader();
+    void WriteSummary();
+    static const char* GetVideoCodecName(uint32_t fourCC);
+    static const char* GetAudioCodecName(int32_t codec);
+
+    // Timeshift read-back.
+    KTAVResult InitTimeshiftBufferInterface(const std::string& path) override;
+    void DeinitTimeshiftBufferInterface() override;
+    KTAVVideoFormat GetVideoFormat() const override;
+    KTAVAudioFormat GetAudioFormat() const override;
+    const void* GetCodecInfo() const override;
+    size_t GetCodecInfoSize() const override;
+    KTAVDuration GetTimeshiftOffset() const override;
+    KTAVDuration GetRecordedDuration() const override;
+    KTAV_MP4::MP4Track& GetVideoTrack() override { return mVideoTrack; }
+    KTAV_MP4::MP4Track& GetAudioTrack() override { return mAudioTrack; }
+    KTAVResult ReadData(uint64_t offset, uint8_t* destination, uint64_t size) override;
+    KTAVResult SetReadPosition(const KTAVTimestamp& time) override;
+
+    // Ring state, for the multiplexer's owner and tests.
+    uint64_t GetWritePosition() const { return mWritePosition; }
+    uint64_t GetMdatPayload() const { return mMdatPayload; }
+    uint64_t GetMediaStart() const { return mMediaStart; }
+    uint64_t GetWrapCount() const { return mWrapCount; }
+    uint64_t GetReadMark() const { return mReadMark.load(std::memory_order_acquire); }
+    uint64_t GetRingEnd() const { return mRingEnd; }
+    bool IsMoovWritten() const { return mMoovWritten; }
+    KTAV_MP4::MP4TrackMux& GetVideoTrackMux() { return mVideoTrack; }
+    KTAV_MP4::MP4TrackMux& GetAudioTrackMux() { return mAudioTrack; }
+
+protected:
+    void Reset();
+    void UpdateTimeScales();
+    void UpdateTimeshiftOffset();
+    void UpdateFilePosition(uint64_t offset);
+    // Ring check before a chunk opens.
+    void CheckRing(const KTAVDuration* projected);
+    bool IsWrapPending() const;
+    bool ShouldWrap(const KTAVDuration* projected) const;
+    bool IsRecordingState() const;
+    // Frame duration of the video format in 90 kHz ticks (0 when unknown).
+    double VideoFrameDuration90k() const;
+    bool HasVideoFormat() const;
+    KTAVResult WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size);
+    KTAVResult AddVideoPicture(int sliceType, bool sync, KTAVTimestamp time, const KTAVDuration* projected,
+                               int64_t frameDuration90k, int& picturesInBuffer);
+
+    int32_t mTrackSelection = 1;
+    uint32_t mVideoCodec;
+    int32_t mAudioCodec = 255;
+    mutable CNoxThreadMutex mWriterMutex{true};
+    uint32_t mCreationTime = 0;
+    uint64_t mWritePosition = 0;
+    uint64_t mMdatPayload = 0;
+    uint64_t mMediaStart = 0;
+    std::atomic<uint64_t> mReadMark{0};
+    uint64_t mRingEnd = 0;
+    int32_t mHeaderReserve = 8;
+    H264StreamInfo mInitialH264;
+    H264StreamInfo mCurrentH264;
+    HEVCStreamInfo mHEVCInfo;
+    int32_t mVideoBuffersWritten = 0;
+    bool mDoubleRate = false;
+    CStssAtom mSyncSamples;
+    uint8_t* mScratch = nullptr;
+    uint32_t mScratchCapacity = 0;
+    bool mHasBFrames = false;
+    CCttsAtom mCompositionOffsets;
+    int32_t mFramesSinceI = 0;
+    KTAVTimestamp mLastITimestamp{0};
+    AdtsHeader mAudioConfiguration;
+    uint64_t mAudioPayloadBytes = 0;
+    uint64_t mAudioAdtsBytes = 0;
+    int32_t mAudioBuffersWritten = 0;
+    KTAV_MP4::MP4TrackMux mVideoTrack;
+    KTAV_MP4::MP4TrackMux mAudioTrack;
+    KTAVTimeshiftSettings mTimeshiftSettings;
+    uint64_t mWrapCount = 1;
+    bool mMoovWritten = false;
+    KTAVTimestamp mLastAtomUpdate{-1};
+    std::atomic<int64_t> mTimeshiftOffset{0};
+    int32_t mMovieTimeScale = 0;
+    int32_t mVideoTimeScale = 0;
+    uint32_t mAudioTimeScale = 0;
+    std::weak_ptr<KTAVFileInterface> mFile;
+    std::string mPath;
+    // Every sample written, for finishing a recording whose process died;
+    // not kept for a timeshift ring.
+    KTAV_MP4::MP4SampleLog mSampleLog;
+    bool mPictureIsSync = false;
+};

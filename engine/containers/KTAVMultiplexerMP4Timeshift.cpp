@@ -1,0 +1,172 @@
+// KTAVMultiplexerMP4: the media data as a timeshift ring, and reading the
+// file back while it is written.
+
+#include <cstring>
+
+#include "engine/buffers/KTAVFourCC.h"
+#include "engine/containers/KTAVMultiplexerMP4.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace {
+
+// Ahead of the write position by less than this, the reader's mark is in the
+// way of the next chunk.
+constexpr uint64_t kWrapGuard = 10485760;
+
+int32_t ColorValueFromMatrix(int matrix) {
+    static const int32_t kValues[] = {0, 709, 0, 0, 0, 601, 601, 0, 0, 2020};
+    return matrix >= 1 && matrix <= 9 ? kValues[matrix] : 0;
+}
+
+}  // namespace
+
+bool KTAVMultiplexerMP4::IsRecordingState() const {
+    const int64_t state = KTAVManager::GetInstance()->GetTimeshiftState();
+    return state == 1 || state == 3;
+}
+
+bool KTAVMultiplexerMP4::IsWrapPending() const {
+    const uint64_t mark = mReadMark.load(std::memory_order_acquire);
+    return IsRecordingState() && mWritePosition < mark && mark < mWritePosition + kWrapGuard;
+}
+
+bool KTAVMultiplexerMP4::ShouldWrap(const KTAVDuration* projected) const {
+    if (!projected || IsRecordingState()) return false;
+    const int64_t length = mTimeshiftSettings.mSize.GetMicroseconds();
+    return length > 0 && static_cast<int64_t>(mWrapCount) * length < projected->GetMicroseconds();
+}
+
+void KTAVMultiplexerMP4::CheckRing(const KTAVDuration* projected) {
+    if (IsWrapPending()) {
+        UpdateFilePosition(mRingEnd);
+    } else if (ShouldWrap(projected)) {
+        mRingEnd = std::max(mWritePosition, mRingEnd);
+        ++mWrapCount;
+        UpdateFilePosition(mMediaStart);
+    }
+}
+
+void KTAVMultiplexerMP4::UpdateFilePosition(uint64_t offset) {
+    KTAVFileInterfacePtr file = mFile.lock();
+    if (!file) {
+        KTAVAssertionFailed();
+        return;
+    }
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    KTAVResult result = file->Seek(static_cast<int64_t>(offset), 0);
+    if (!result.Succeeded()) {
+        result.LogIfFailed("#### TB-RB: KTAVMultiplexerMP4::UpdateFilePosition() - ptr->SeekTo()");
+        return;
+    }
+    mWritePosition = offset;
+}
+
+void KTAVMultiplexerMP4::UpdateTimeshiftOffset() {
+    const int64_t offset = mWrapCount >= 2
+                               ? (GetRecordedDuration() - mTimeshiftSettings.mSize).GetMicroseconds()
+                               : 0;
+    mTimeshiftOffset.store(offset, std::memory_order_release);
+}
+
+KTAVResult KTAVMultiplexerMP4::SetReadPosition(const KTAVTimestamp& time) {
+    mReadMark.store(0, std::memory_order_release);
+    uint64_t video = 0;
+    uint64_t audio = 0;
+    const bool hasVideo = mVideoTrack.FindChunkOffset(time, video).Succeeded();
+    const bool hasAudio = mAudioTrack.FindChunkOffset(time, audio).Succeeded();
+    if (!hasVideo && !hasAudio) return KTAVResult(KTAVResult::ErrNotFound);
+    const uint64_t mark = hasVideo && hasAudio ? std::min(video, audio) : (hasVideo ? video : audio);
+    mReadMark.store(mark, std::memory_order_release);
+    return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult KTAVMultiplexerMP4::InitTimeshiftBufferInterface(const std::string& path) {
+    if (path.find("_Tidebank") == std::string::npos) KTAVAssertionFailed();
+    KTAVResult result = KTAVTimeshiftBufferInterface::InitTimeshiftBufferInterface(path);
+    if (result.Succeeded() && GetRecordedDuration() < KTAVTimeshiftMinimumReadableDuration) {
+        result = KTAVResult(KTAVResult::ErrNoData);
+    }
+    SetOpen(result.Succeeded());
+    if (!result.Succeeded()) DeinitTimeshiftBufferInterface();
+    return result;
+}
+
+void KTAVMultiplexerMP4::DeinitTimeshiftBufferInterface() {
+    SetOpen(false);
+    KTAVTimeshiftBufferInterface::DeinitTimeshiftBufferInterface();
+}
+
+KTAVVideoFormat KTAVMultiplexerMP4::GetVideoFormat() const {
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    KTAVVideoFormat format;
+    double frameDuration = 0;
+    int matrix = 0;
+    if (mVideoCodec == KTAVMakeFourCC("H264")) {
+        format.mFourCC = KTAVMakeFourCC("H264");
+        format.mWidth = mCurrentH264.width;
+        format.mHeight = mCurrentH264.height;
+        frameDuration = mCurrentH264.frameDuration;
+        matrix = mCurrentH264.sps.vui.matrix_coefficients;
+    } else if (mVideoCodec == KTAVMakeFourCC("HEVC") || mVideoCodec == KTAVMakeFourCC("H265")) {
+        if (mVideoCodec == KTAVMakeFourCC("H265")) KTAVAssertionFailed();
+        format.mFourCC = KTAVMakeFourCC("HEVC");
+        int w = 0;
+        int h = 0;
+        mHEVCInfo.GetResolution(w, h);
+        format.mWidth = w;
+        format.mHeight = h;
+        frameDuration = mHEVCInfo.GetFrameDuration90kHz();
+        mHEVCInfo.GetMatrixCoefficients(matrix);
+    } else {
+        return format;
+    }
+    format.mBitsPerPixel = 24;
+    if (frameDuration > 0) {
+        format.mFrameRate = 90000.0 / frameDuration;
+    } else {
+        KTAVAssertionFailed();
+    }
+    format.mColorValue = ColorValueFromMatrix(matrix);
+    return format;
+}
+
+KTAVAudioFormat KTAVMultiplexerMP4::GetAudioFormat() const {
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    return KTAVAudioFormat(static_cast<uint32_t>(AacSampleRateFromIndex(mAudioConfiguration.fSamplingFrequencyIndex)),
+                           AacChannelCountFromConfig(mAudioConfiguration.fChannelConfiguration),
+                           KTAVAudioSampleTypeFloat, 0, false);
+}
+
+const void* KTAVMultiplexerMP4::GetCodecInfo() const {
+    // The record the writer keeps parsing into; readers copy it at once.
+    if (mVideoCodec == KTAVMakeFourCC("HEVC")) return &mHEVCInfo;
+    if (mVideoCodec == KTAVMakeFourCC("H264")) return &mCurrentH264;
+    return nullptr;
+}
+
+size_t KTAVMultiplexerMP4::GetCodecInfoSize() const {
+    if (mVideoCodec == KTAVMakeFourCC("HEVC")) return sizeof(HEVCStreamInfo);
+    if (mVideoCodec == KTAVMakeFourCC("H264")) return sizeof(H264StreamInfo);
+    return 0;
+}
+
+KTAVDuration KTAVMultiplexerMP4::GetTimeshiftOffset() const {
+    return KTAVDuration(mTimeshiftOffset.load(std::memory_order_acquire));
+}
+
+KTAVDuration KTAVMultiplexerMP4::GetRecordedDuration() const {
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    // An audio-only recording is as long as its audio.
+    const KTAV_MP4::MP4TrackMux& track = mTrackSelection == 3 ? mAudioTrack : mVideoTrack;
+    return KTAVDuration(track.fLastSampleTime - track.fFirstSampleTime);
+}
+
+KTAVResult KTAVMultiplexerMP4::ReadData(uint64_t offset, uint8_t* destination, uint64_t size) {
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    KTAVFileInterfacePtr file = mFile.lock();
+    if (!file) return KTAVResult(KTAVResult::ErrNotImplemented);
+    return file->ReadAt(static_cast<int64_t>(offset), destination, static_cast<size_t>(size), true);
+}

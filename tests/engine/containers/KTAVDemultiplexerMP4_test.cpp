@@ -1,0 +1,201 @@
+// Reading MP4 files back: files of this system's writer and ffmpeg's, sample
+// by sample against ffprobe's packets and the fixtures' access units.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVCompressedData.h"
+#include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/codecs/bitstream/HEVCStreamInfo.h"
+#include "engine/containers/KTAVDemultiplexerMP4.h"
+#include "engine/manager/KTAVManager.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/containers/CTestMP4Writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Media buffers come from the engine's RAM pool.
+void EnsurePool() {
+    KTAVManager* manager = KTAVManager::GetInstance();
+    if (!manager->GetMemoryPoolRAM()) manager->CreateMemoryPoolRAM();
+}
+
+Bytes BytesOf(const KTAVMediaBufferPtr& buffer) {
+    std::shared_ptr<KTAVBufferRAM> ram;
+    KTAVMediaBufferReadLock lock(buffer, &ram);
+    const uint8_t* data = ram->GetData();
+    return Bytes(data, data + buffer->GetDataSize());
+}
+
+std::vector<int64_t> PacketSizes(const std::string& path, const char* stream) {
+    std::vector<int64_t> sizes;
+    const auto probe = CTestMediaTools::Probe(std::string("-show_packets -select_streams ") + stream, path);
+    for (const auto& p : probe["packets"]) sizes.push_back(std::stoll(p["size"].get<std::string>()));
+    return sizes;
+}
+
+struct Read {
+    std::vector<Bytes> video;
+    std::vector<Bytes> audio;
+    KTAVResult videoEnd{KTAVResult::Ok};
+    KTAVResult audioEnd{KTAVResult::Ok};
+};
+
+Read ReadAll(KTAVDemultiplexerMP4& demux) {
+    Read r;
+    EnsurePool();
+    KTAVMediaBufferPtr buffer;
+    while ((r.videoEnd = demux.ReadVideo(buffer)).Succeeded()) r.video.push_back(BytesOf(buffer));
+    while ((r.audioEnd = demux.ReadAudio(buffer)).Succeeded()) r.audio.push_back(BytesOf(buffer));
+    return r;
+}
+
+void ExpectSizesMatch(const std::vector<Bytes>& samples, const std::vector<int64_t>& packets, size_t header) {
+    ASSERT_EQ(samples.size(), packets.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(static_cast<int64_t>(samples[i].size()), packets[i] + static_cast<int64_t>(header)) << i;
+    }
+}
+
+std::string Decode(const std::string& path, const std::vector<Bytes>& frames, const char* format) {
+    Bytes all;
+    for (const Bytes& f : frames) all.insert(all.end(), f.begin(), f.end());
+    CTestMediaTools::WriteFile(path, all);
+    return CTestMediaTools::DecodeErrors(path, format);
+}
+
+struct OurFile {
+    const char* name;
+    const char* video;
+    bool hevc;
+    const char* audio;
+    int32_t trackSelection;
+};
+
+void PrintTo(const OurFile& f, std::ostream* os) { *os << f.name; }
+
+class DemuxOurFiles : public ::testing::TestWithParam<OurFile> {
+protected:
+    CTestTemporaryFolder mFolder{"mp4demux"};
+};
+
+TEST_P(DemuxOurFiles, GivesBackWhatTheWriterWrote) {
+    const OurFile& f = GetParam();
+    const std::string path = mFolder.Path(std::string(f.name) + ".mp4");
+    CTestMP4Writer::Recording r;
+    r.video = f.video ? CTestMediaTools::FixturePath(f.video) : "";
+    r.hevc = f.hevc;
+    r.audio = f.audio ? CTestMediaTools::FixturePath(f.audio) : "";
+    r.trackSelection = f.trackSelection;
+    r.repeat = 3;
+    const auto written = CTestMP4Writer::WriteRecording(path, r);
+
+    auto demux = KTAVDemultiplexerMP4::Create();
+    { const KTAVResult opened = demux->InitTimeshiftBufferInterface(path);
+      ASSERT_TRUE(opened.Succeeded()) << opened.GetCode() << " " << opened.GetMessage(); }
+    EXPECT_EQ(demux->HasVideoTrack(), f.video != nullptr);
+    EXPECT_EQ(demux->HasAudioTrack(), f.audio != nullptr);
+    const Read read = ReadAll(*demux);
+    EXPECT_EQ(read.videoEnd.GetCode(), f.video ? KTAVResult::ErrNoData : KTAVResult::ErrUnknown);
+    EXPECT_EQ(read.audioEnd.GetCode(), f.audio ? KTAVResult::ErrNoData : KTAVResult::ErrUnknown);
+    // Every access unit comes back as it was handed in (4-byte start codes).
+    ASSERT_EQ(read.video.size(), written.videoUnits.size());
+    for (size_t i = 0; i < read.video.size(); ++i) EXPECT_EQ(read.video[i], written.videoUnits[i]) << i;
+    EXPECT_EQ(read.audio.size(), written.audioFrames);
+    ExpectSizesMatch(read.video, PacketSizes(path, "v"), 0);
+    ExpectSizesMatch(read.audio, PacketSizes(path, "a"), 7);
+    if (f.audio) {
+        EXPECT_EQ(Decode(mFolder.Path("audio.aac"), read.audio, "aac"), "");
+    }
+    if (f.video) {
+        EXPECT_EQ(demux->GetVideoFormat().mFourCC, KTAVMakeFourCC(f.hevc ? "HEVC" : "H264"));
+    }
+    demux->DeinitTimeshiftBufferInterface();
+    EXPECT_FALSE(demux->IsTimeshiftBufferOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DemuxOurFiles,
+                         ::testing::Values(OurFile{"av", "h264_720p50_baseline.264", false, "aac_48k_stereo.aac", 1},
+                                           OurFile{"hevc", "hevc_1080p5994_main.265", true, "aac_44k1_mono.aac", 1},
+                                           OurFile{"video", "h264_1080p5994_high.264", false, nullptr, 2},
+                                           OurFile{"audio", nullptr, false, "aac_44k1_mono.aac", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class DemuxFfmpegFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemuxFfmpegFiles, SamplesMatchFfprobesPackets) {
+    const std::string path = CTestMediaTools::FixturePath(GetParam());
+    auto demux = KTAVDemultiplexerMP4::Create();
+    { const KTAVResult opened = demux->InitTimeshiftBufferInterface(path);
+      ASSERT_TRUE(opened.Succeeded()) << opened.GetCode() << " " << opened.GetMessage(); }
+    const Read read = ReadAll(*demux);
+    ExpectSizesMatch(read.video, PacketSizes(path, "v"), 0);
+    if (demux->HasAudioTrack()) ExpectSizesMatch(read.audio, PacketSizes(path, "a"), 7);
+    for (const Bytes& sample : read.video) {
+        ASSERT_GE(sample.size(), 4u);
+        EXPECT_EQ(Bytes(sample.begin(), sample.begin() + 4), (Bytes{0, 0, 0, 1}));
+    }
+    EXPECT_GT(demux->GetRecordedDuration().GetMicroseconds(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DemuxFfmpegFiles,
+                         ::testing::Values("h264_1080p5994_high.mp4", "h264_576i25_tff.mp4", "h264_720p50_baseline.mp4",
+                                           "h264_aac_576i25.mp4", "h264_aac_720p50.mp4", "hevc_1080p5994_main.mp4",
+                                           "hevc_1080p5994_main10_pq.mp4", "hevc_360p50_422.mp4",
+                                           "hevc_480p2997_window.mp4"));
+
+TEST(Demux, HevcSamplesCarryAnHvcCRecord) {
+    EnsurePool();
+    const std::string path = CTestMediaTools::FixturePath("hevc_1080p5994_main.mp4");
+    auto demux = KTAVDemultiplexerMP4::Create();
+    { const KTAVResult opened = demux->InitTimeshiftBufferInterface(path);
+      ASSERT_TRUE(opened.Succeeded()) << opened.GetCode() << " " << opened.GetMessage(); }
+    EXPECT_NE(demux->GetCodecInfo(), nullptr);
+    KTAVMediaBufferPtr buffer;
+    const KTAVResult read = demux->ReadVideo(buffer);
+    ASSERT_TRUE(read.Succeeded()) << read.GetCode();
+    auto data = std::dynamic_pointer_cast<KTAVCompressedData>(buffer);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->GetCodecType(), KTAVCompressedData::CodecTypeHEVC);
+    ASSERT_NE(data->GetCodecConfigData(), nullptr);
+    HEVCStreamInfo loaded;
+    EXPECT_EQ(loaded.LoadHvcC(data->GetCodecConfigData(), static_cast<int32_t>(data->GetCodecConfigSize())), 0);
+    EXPECT_TRUE(loaded.HasCompleteFormat());
+    EXPECT_TRUE(buffer->IsKeyFrame());
+}
+
+TEST(Demux, RefusesWhatItCannotRead) {
+    CTestTemporaryFolder folder("mp4demuxbad");
+    auto demux = KTAVDemultiplexerMP4::Create();
+    EXPECT_EQ(demux->InitTimeshiftBufferInterface(folder.Path("missing.mp4")).GetCode(), KTAVResult::ErrCouldNotOpenFile);
+    EXPECT_FALSE(demux->IsTimeshiftBufferOpen());
+    CTestMediaTools::WriteFile(folder.Path("raw.mp4"),
+                               CTestMediaTools::ReadFile(CTestMediaTools::FixturePath("aac_48k_stereo.aac")));
+    EXPECT_EQ(demux->InitTimeshiftBufferInterface(folder.Path("raw.mp4")).GetCode(), KTAVResult::ErrUnknown);
+    EXPECT_EQ(demux->Close().GetCode(), KTAVResult::OkNoDataChanged);
+}
+
+TEST(Demux, DumpTrackWritesTheRawStreams) {
+    EnsurePool();
+    CTestTemporaryFolder folder("mp4dump");
+    const std::string path = CTestMediaTools::FixturePath("h264_aac_720p50.mp4");
+    auto demux = KTAVDemultiplexerMP4::Create();
+    { const KTAVResult opened = demux->InitTimeshiftBufferInterface(path);
+      ASSERT_TRUE(opened.Succeeded()) << opened.GetCode() << " " << opened.GetMessage(); }
+    EXPECT_EQ(demux->DumpTrack(demux->GetVideoTrack(), folder.Path("none/v.h264")).GetCode(), KTAVResult::ErrInvalidPath);
+    EXPECT_EQ(demux->DumpTrack(demux->GetVideoTrack(), folder.Path("v.h264")).GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(demux->DumpTrack(demux->GetAudioTrack(), folder.Path("a.aac")).GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(CTestMediaTools::DecodeErrors(folder.Path("v.h264"), "h264"), "");
+    EXPECT_EQ(CTestMediaTools::DecodeErrors(folder.Path("a.aac"), "aac"), "");
+    const auto frames = CTestMediaTools::Probe("-count_frames -show_streams", folder.Path("v.h264"));
+    EXPECT_EQ(frames["streams"][0]["nb_read_frames"], "6");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// A timeshift reader on its own thread while the writer writes and the ring
+// turns: read positions, positioning and sample reads never tear.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "engine/containers/KTAVMultiplexerMP4.h"
+#include "engine/core/KTAVFile.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/TestWaitUntil.h"
+#include "tests/support/containers/CTestMP4Writer.h"
+
+namespace {
+
+TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
+    KTAVManager::GetInstance()->GetTimeshiftInformation()->SetTimeshiftState(2, true);
+    CTestTemporaryFolder folder("mp4readback");
+    const std::string path = folder.Path("Live_Tidebank.mp4");
+    const auto video = CTestMP4Writer::VideoUnits(CTestMediaTools::FixturePath("h264_720p50_baseline.264"), false);
+    const auto audio = CTestMP4Writer::AudioFrames(CTestMediaTools::FixturePath("aac_48k_stereo.aac"));
+    auto file = std::make_shared<KTAVFile>();
+    file->Open(path, true);
+    KTAVMultiplexerMP4 mux;
+    KTAVTimeshiftSettings settings;
+    settings.mSize = KTAVDuration::OneSecond();
+    ASSERT_TRUE(mux.Open(file, path, settings).Succeeded());
+
+    std::atomic<int64_t> written{0};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        int64_t tv = 0;
+        int64_t ta = 0;
+        size_t ia = 0;
+        for (size_t i = 0; tv < 3000000; ++i, tv += video.frameDuration) {
+            const KTAVDuration pv(tv);
+            mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(video.units[i % video.units.size()], tv, 0), &pv);
+            for (; ta <= tv; ta += audio.frameDuration, ++ia) {
+                const KTAVDuration pa(ta);
+                mux.WriteAudioBuffer(CTestMP4Writer::MakeBuffer(audio.units[ia % audio.units.size()], ta, -1), &pa);
+            }
+            written.store(tv, std::memory_order_release);
+        }
+        done.store(true, std::memory_order_release);
+    });
+
+    ASSERT_TRUE(TestWaitUntil([&] { return written.load(std::memory_order_acquire) >= 400000; }));
+    ASSERT_TRUE(mux.InitTimeshiftBufferInterface(path).Succeeded());
+    int64_t videoRead = 0;
+    int64_t audioRead = 0;
+    int rounds = 0;
+    while (!done.load(std::memory_order_acquire) || rounds < 3) {
+        ++rounds;
+        const KTAVTimestamp mark(mux.GetTimeshiftOffset().GetMicroseconds());
+        mux.SetReadPosition(mark);
+        KTAVTimestamp position(mark);
+        if (!mux.SetPosition(position).Succeeded()) continue;
+        // A sample the ring has just overwritten may read as damaged; the
+        // reader moves on past it.
+        KTAVMediaBufferPtr buffer;
+        for (int i = 0; i < 10; ++i) {
+            if (mux.ReadVideo(buffer).Succeeded()) {
+                EXPECT_GT(buffer->GetDataSize(), 4);
+                ++videoRead;
+            }
+            if (mux.ReadAudio(buffer).Succeeded()) {
+                EXPECT_GT(buffer->GetDataSize(), 7);
+                ++audioRead;
+            }
+        }
+    }
+    writer.join();
+    EXPECT_GT(videoRead, 0);
+    EXPECT_GT(audioRead, 0);
+    EXPECT_GE(mux.GetWrapCount(), 2u);
+    mux.DeinitTimeshiftBufferInterface();
+    mux.Close("");
+    file->Close();
+    KTAVManager::GetInstance()->GetTimeshiftInformation()->SetTimeshiftState(0, true);
+}
+
+}  // namespace
