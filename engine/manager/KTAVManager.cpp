@@ -80,11 +80,6 @@ KTAVManager::~KTAVManager()
     DestroyManagerPlatformSpecific();
 }
 
-int64_t KTAVManager::GetTimeshiftState() const
-{
-    return mTimeshiftInformation ? mTimeshiftInformation->GetTimeshiftState() : 0;
-}
-
 KTAVManager* KTAVManager::GetInstance()
 {
     // Made once and never deleted, like the manager; installed before anyone

@@ -188,10 +188,6 @@ public:
                                 const std::string& lookupName);
 
     std::shared_ptr<KTAVTimeshiftInformation> GetTimeshiftInformation() const { return mTimeshiftInformation; }
-    // 0 no recording, 1 recording, 2 timeshift buffering, 3 recording from
-    // the timeshift buffer. Recording control sets it through the timeshift
-    // information (tests do the same).
-    int64_t GetTimeshiftState() const;
     // The recording log, made with the manager.
     std::shared_ptr<KTAVFileLogger> GetFileLogger() const { return mFileLogger; }
 
@@ -266,7 +262,8 @@ public:
     std::shared_ptr<KTAVVideoFormat> GetCanvasVideoFormat(const KTAVUnitPtr& unit);
 
     // Pipeline control as far as it is built. The timeshift state: 0 idle,
-    // 2 timeshift buffer, 1 or 3 while a recording runs.
+    // 2 timeshift buffer, 1 or 3 while a recording runs. Recording control
+    // sets it through the timeshift information (tests do the same).
     int64_t GetTimeshiftState() const;
     // Whether the preview pipeline holds a recorder sink (type 2).
     bool IsPreviewPipelineRecording();

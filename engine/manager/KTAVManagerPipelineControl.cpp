@@ -28,7 +28,7 @@ std::shared_ptr<KTAVVideoFormat> KTAVManager::GetCanvasVideoFormat(const KTAVUni
 
 int64_t KTAVManager::GetTimeshiftState() const
 {
-    return mTimeshiftInformation->GetTimeshiftState();
+    return mTimeshiftInformation ? mTimeshiftInformation->GetTimeshiftState() : 0;
 }
 
 KTAVUnitPtr KTAVManager::FindPreviewPipeline()
