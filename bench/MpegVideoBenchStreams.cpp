@@ -72,16 +72,6 @@ std::vector<uint8_t> EncodeMpegBenchStream(const MpegBenchEncoding& e)
     return out;
 }
 
-std::vector<uint8_t> CopyOfMpegBenchSlice(const uint8_t* data)
-{
-    size_t end = 4;
-    while (!(data[end] == 0 && data[end + 1] == 0 && data[end + 2] == 1))
-        ++end;
-    std::vector<uint8_t> bytes(data, data + end + 4);
-    bytes.resize(bytes.size() + 1024, 0);
-    return bytes;
-}
-
 void DecodeMpegBenchStreamWithLibavcodec(benchmark::State& state, AVCodecID id, const std::vector<uint8_t>& stream,
                                          bool perMacroblock)
 {

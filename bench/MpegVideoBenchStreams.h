@@ -1,8 +1,8 @@
 #pragma once
 
 // The MPEG video benchmarks' streams and their libavcodec peer: a moving,
-// textured 4:2:0 sequence made by libavcodec's encoder, the slice copies the
-// kernels read, and libavcodec's decoder with one thread on the same bytes.
+// textured 4:2:0 sequence made by libavcodec's encoder, and libavcodec's
+// decoder with one thread on the same bytes.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,10 +27,6 @@ struct MpegBenchEncoding {
 
 // The encoded stream; empty when libavcodec has no such encoder.
 std::vector<uint8_t> EncodeMpegBenchStream(const MpegBenchEncoding& encoding);
-
-// A slice copy as the kernels read it: the slice up to the next start code,
-// that start code, then zero padding.
-std::vector<uint8_t> CopyOfMpegBenchSlice(const uint8_t* data);
 
 // libavcodec's decoder with one thread on a stream, its pictures split into
 // padded packets once, before timing. Items: pictures, or macroblocks when

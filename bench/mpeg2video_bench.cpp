@@ -225,7 +225,7 @@ public:
         mLastPlane = s.picturePlanes[0];
         mLastStructure = s.pictureStructure;
         mLastRow = call.sliceVerticalPosition;
-        mOut.slices.push_back({mOut.pictures.size() - 1, CopyOfMpegBenchSlice(call.data), call});
+        mOut.slices.push_back({mOut.pictures.size() - 1, CMpegSliceCapture::CopyOfSlice(call.data, 1024), call});
         return kMpeg2ResultNoMacroblock;
     }
 
