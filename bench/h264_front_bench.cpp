@@ -20,9 +20,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "bench/BenchRateReporter.h"
-#include "bench/H264BenchSlices.h"
-#include "bench/H264BenchStreams.h"
+#include "BenchRateReporter.h"
+#include "H264BenchSlices.h"
+#include "H264BenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"

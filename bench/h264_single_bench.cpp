@@ -21,9 +21,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "bench/BenchRateReporter.h"
-#include "bench/H264BenchSlices.h"
-#include "bench/H264BenchStreams.h"
+#include "BenchRateReporter.h"
+#include "H264BenchSlices.h"
+#include "H264BenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
 #include "portable-core/decoderkernels/h264common/H2CabacSingleForm.h"

@@ -6,9 +6,9 @@
 // mpeg1video decoder with one thread on the same bytes. The kernels' slices
 // and picture setup are taken from the host once, before timing; libavcodec
 // gets the stream's pictures as packets, parsed once. Prints the ratios.
-#include "bench/BenchRateReporter.h"
-#include "bench/MpegBenchSlices.h"
-#include "bench/MpegVideoBenchStreams.h"
+#include "BenchRateReporter.h"
+#include "MpegBenchSlices.h"
+#include "MpegVideoBenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
