@@ -96,8 +96,11 @@ std::string NSBundleLocalization::hx_localizedStringForKey(NSBundle& bundle, con
         cache = std::make_shared<NSMutableDictionary>();
         HXAssociatedObjects::setAssociatedObject(bundle, cache, kStringsDictionaryKey);
     }
+    // The cache holds each table once; lookups share it without copying.
     std::any cached = cache->objectForKey(tableName);
-    const StringsTable* entries = std::any_cast<StringsTable>(&cached);
+    std::shared_ptr<const StringsTable> entries;
+    if (const auto* held = std::any_cast<std::shared_ptr<const StringsTable>>(&cached))
+        entries = *held;
     if (!entries) {
         for (const std::string& localization : *preferred) {
             const std::string path = bundle.pathForResource(tableName, "strings", std::string(), localization);
@@ -106,9 +109,8 @@ std::string NSBundleLocalization::hx_localizedStringForKey(NSBundle& bundle, con
             // An unreadable file leaves the cache empty, so the next lookup
             // reads it again.
             if (std::optional<StringsTable> read = NSStringsFile::dictionaryWithContentsOfFile(path)) {
-                cache->setObject(*read, tableName);
-                cached = cache->objectForKey(tableName);
-                entries = std::any_cast<StringsTable>(&cached);
+                entries = std::make_shared<const StringsTable>(std::move(*read));
+                cache->setObject(entries, tableName);
             }
             break;
         }
