@@ -7,8 +7,8 @@
 // ends at a PROT_NONE page (for CABAC kinds, by byte 2's high bit, with no
 // padding at all); the status must be a normal end at or after the first
 // macroblock or the complement of an address inside the slice (CABAC: up to
-// the end address, which the data-end check may name), CABAC positions are
-// whole bytes inside the data, and nothing may be written outside the
+// the end address, which the data-end check may name), the CABAC I kernels'
+// positions are whole bytes inside the data, and nothing may be written outside the
 // picture. The scalar and vector forms of every kernel must agree.
 #include "H264FuzzSetups.h"
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -50,7 +50,9 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t (*ke
         Check(status >= slice.mbAddr);
     else
         Check(~status >= slice.mbAddr && (slice.cabac ? ~status <= slice.endMbAddr : ~status < slice.endMbAddr));
-    if (slice.cabac)
+    // Only the CABAC I kernels decode yet; the P and B ones answer at once
+    // and leave the position where it was.
+    if (slice.kind == H2KernelKind::CabacI || slice.kind == H2KernelKind::CabacIMbaff)
         Check(rig.Reader().mBitPos % 8 == 0 && rig.Reader().mBitPos <= slice.bitLimit);
     Check(rig.Picture().MarginsIntact());
     Check(rig.Data().SpareBytesIntact());
