@@ -28,6 +28,15 @@ enum QVPlaneRowKind : int {
     // group's two, each luma byte the mean of a luma pair.
     kPlaneHalveUYVY,  // avg(U0, U1), avg(Y0, Y1), avg(V0, V1), avg(Y2, Y3)
     kPlaneHalveYUYV,  // avg(Y0, Y1), avg(U0, U1), avg(Y2, Y3), avg(V0, V1)
+    // Tiled rows, moved in pieces of 64 bytes (one tile row each). Into 64x16
+    // tiles: piece i of s0 to d0 + 1024 i. From 64x32 swizzled tiles, s0 the
+    // row's piece in tile column 0: columns 4g + c of an upper tile row at
+    // 16384 g + {0, 2048, 12288, 14336}[c], of a lower one at 16384 g + 2048
+    // c; of an unpaired tile row at 2048 j.
+    kPlaneToTiles64x16,
+    kPlaneFromSwizzledUpper,
+    kPlaneFromSwizzledLower,
+    kPlaneFromTileRow,
     kPlaneRowKindCount,
 };
 
@@ -81,3 +90,16 @@ struct PlaneRowRunner {
     PlaneRow mRows[kPlaneRowKindCount] = {};
     ChecksumRow mChecksum = nullptr;
 };
+
+// Where piece i (64 bytes) of a tiled row lies, for the tiled kinds.
+inline int64_t Tiles64x16Piece(int32_t piece) { return 1024 * static_cast<int64_t>(piece); }
+inline int64_t SwizzledUpperPiece(int32_t piece)
+{
+    const int c = piece & 3;
+    return 16384 * static_cast<int64_t>(piece / 4) + 2048 * c + 4096 * (c & 2);
+}
+inline int64_t SwizzledLowerPiece(int32_t piece)
+{
+    return 16384 * static_cast<int64_t>(piece / 4) + 2048 * (piece & 3);
+}
+inline int64_t TileRowPiece(int32_t piece) { return 2048 * static_cast<int64_t>(piece); }

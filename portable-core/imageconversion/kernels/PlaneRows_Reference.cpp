@@ -67,6 +67,21 @@ void HalvePacked(const PlaneRowArgs& a, int32_t begin)
     }
 }
 
+// Byte x of a tiled row: the offset of its 64-byte piece, then x mod 64.
+template <int64_t (*PieceOffset)(int32_t piece)>
+void ToTiles(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t x = begin; x < a.width; ++x)
+        a.d[0][PieceOffset(x / 64) + x % 64] = a.s[0][x];
+}
+
+template <int64_t (*PieceOffset)(int32_t piece)>
+void FromTiles(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t x = begin; x < a.width; ++x)
+        a.d[0][x] = a.s[0][PieceOffset(x / 64) + x % 64];
+}
+
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
 {
     for (int32_t x = 0; x < bytes; x += 16) {
@@ -85,6 +100,10 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &Copy,     &Interleave, &Split,     &Average, &Blend, &Double, &Halve<1>, &Halve<2>, &Halve<4>,
     &HalvePacked<0, 4, 1, 3, 2, 6, 5, 7>,  // UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3
     &HalvePacked<0, 2, 1, 5, 4, 6, 3, 7>,  // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1
+    &ToTiles<&Tiles64x16Piece>,
+    &FromTiles<&SwizzledUpperPiece>,
+    &FromTiles<&SwizzledLowerPiece>,
+    &FromTiles<&TileRowPiece>,
 };
 
 const ChecksumRow kChecksumReferenceRow = &Checksum;

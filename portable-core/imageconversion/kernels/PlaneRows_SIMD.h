@@ -172,6 +172,38 @@ int32_t HalvePacked(const PlaneRowArgs& a)
     return x;
 }
 
+// Whole 64-byte pieces of a tiled row, from or into their tiles.
+inline void MovePiece(uint8_t* out, const uint8_t* in, bool stream)
+{
+#ifdef __AVX2__
+    Store32(out, Load32(in), stream);
+    Store32(out + 32, Load32(in + 32), stream);
+#else
+    for (int i = 0; i < 64; i += 16)
+        Store(out + i, Load(in + i), stream);
+#endif
+}
+
+template <int64_t (*PieceOffset)(int32_t piece)>
+int32_t ToTiles(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 64 <= a.width; x += 64)
+        MovePiece(a.d[0] + PieceOffset(x / 64), a.s[0] + x, stream);
+    return x;
+}
+
+template <int64_t (*PieceOffset)(int32_t piece)>
+int32_t FromTiles(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 64 <= a.width; x += 64)
+        MovePiece(a.d[0] + x, a.s[0] + PieceOffset(x / 64), stream);
+    return x;
+}
+
 // Whole 16-byte blocks by sums of absolute differences against zero, the
 // last block (1 to 16 bytes) byte by byte.
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
@@ -198,5 +230,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
 #define QV_PLANE_ROW_SET(symbol, label)                                                                             \
     const PlaneRowSet symbol = {label,                                                                              \
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
-                                 &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>},    \
+                                 &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
+                                 &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
+                                 &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>},                       \
                                 &Checksum}

@@ -29,15 +29,12 @@ struct Job {
     QVKernelFrame dest;
     int32_t lumaBytes = 0, lumaRows = 0, chromaBytes = 0, chromaRows = 0;
 
-    // Writes bytes of a linear row y of plane p, from byte x on, into its tiles.
+    // Writes bytes of a linear row y of plane p, from byte x (a multiple of
+    // 64) on, into its tiles.
     void PutRow(int plane, int32_t y, int32_t x, const uint8_t* row, int32_t bytes) const
     {
-        for (int32_t i = 0; i < bytes;) {
-            const int32_t n = std::min(64 - (x + i) % 64, bytes - i);
-            uint8_t* tile = dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(x + i, y, dest.mStrides[plane]);
-            rows.Run(kPlaneCopy, tile, row + i, n, true);
-            i += n;
-        }
+        uint8_t* tile = dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(x, y, dest.mStrides[plane]);
+        rows.Run(kPlaneToTiles64x16, tile, row, bytes, true);
     }
     const uint8_t* In(int plane, int32_t y) const { return source.mPlanes[plane] + y * source.mStrides[plane]; }
     void FromSemiPlanar() const;

@@ -19,15 +19,26 @@ namespace {
 
 enum class Mode { kPlain, kDeinterlace, kOneFourth };
 
+// Bytes of a row gathered per step through the stack buffers: whole groups
+// of four tile columns.
+constexpr int32_t kChunk = 4096;
+
 // One swizzled source plane.
 struct TiledPlane {
     const uint8_t* base = nullptr;
     int64_t pitch = 0;
     int32_t tileRows = 0;
-    // The 64-byte piece of tile column j in row y.
-    const uint8_t* Piece(int32_t y, int32_t j) const
+
+    // Bytes x to x + n - 1 of row y (x a multiple of kChunk) into out.
+    void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out) const
     {
-        return base + TiledLayout::GetSwizzledOffset(y, j, pitch, tileRows);
+        const uint8_t* first = base + TiledLayout::GetSwizzledOffset(y, 0, pitch, tileRows);
+        const bool unpaired = (tileRows & 1) && y / 32 == tileRows - 1;
+        const QVPlaneRowKind kind = unpaired           ? kPlaneFromTileRow
+                                    : (y / 32) & 1     ? kPlaneFromSwizzledLower
+                                                       : kPlaneFromSwizzledUpper;
+        const int64_t skip = unpaired ? TileRowPiece(x / 64) : SwizzledUpperPiece(x / 64);
+        rows.Run(kind, out, first + skip, n, false);
     }
 };
 
@@ -44,21 +55,29 @@ struct Job {
     void Plain() const;
     void Deinterlace() const;
     void OneFourth() const;
+    // Chroma pairs of a row into the U and V planes.
+    void SplitChroma(int32_t y, int32_t k, const uint8_t* pairs, int32_t n) const
+    {
+        PlaneRowArgs args;
+        args.s[0] = pairs;
+        args.d[0] = Out(1, y) + k;
+        args.d[1] = Out(2, y) + k;
+        args.width = n;
+        rows.Run(kPlaneSplit, args);
+    }
 };
 
 void Job::Plain() const
 {
     for (int32_t y = 0; y < outLumaRows; ++y)
-        for (int32_t j = 0; 64 * j < outLumaBytes; ++j)
-            rows.Run(kPlaneCopy, Out(0, y) + 64 * j, luma.Piece(y, j), std::min(64, outLumaBytes - 64 * j), false);
+        for (int32_t x = 0; x < outLumaBytes; x += kChunk)
+            luma.Gather(rows, y, x, std::min(kChunk, outLumaBytes - x), Out(0, y) + x);
+    alignas(16) uint8_t row[kChunk];
     for (int32_t y = 0; y < outChromaRows; ++y)
-        for (int32_t j = 0; 32 * j < outPairs; ++j) {
-            PlaneRowArgs args;
-            args.s[0] = chroma.Piece(y, j);
-            args.d[0] = Out(1, y) + 32 * j;
-            args.d[1] = Out(2, y) + 32 * j;
-            args.width = std::min(32, outPairs - 32 * j);
-            rows.Run(kPlaneSplit, args);
+        for (int32_t x = 0; x < 2 * outPairs; x += kChunk) {
+            const int32_t n = std::min(kChunk, 2 * outPairs - x);
+            chroma.Gather(rows, y, x, n, row);
+            SplitChroma(y, x / 2, row, n / 2);
         }
 }
 
@@ -66,70 +85,64 @@ void Job::Plain() const
 // tiles and pairs; the first and last rows stand in for the missing ones.
 void Job::Deinterlace() const
 {
-    for (int32_t y = 0; y < outLumaRows; ++y)
-        for (int32_t j = 0; 64 * j < outLumaBytes; ++j) {
-            PlaneRowArgs args;
-            args.s[0] = luma.Piece(std::max(y - 1, 0), j);
-            args.s[1] = luma.Piece(y, j);
-            args.s[2] = luma.Piece(std::min(y + 1, outLumaRows - 1), j);
-            args.d[0] = Out(0, y) + 64 * j;
-            args.width = std::min(64, outLumaBytes - 64 * j);
-            rows.Run(kPlaneBlend, args);
+    alignas(16) uint8_t rowsBuffer[3][kChunk];
+    alignas(16) uint8_t blended[kChunk];
+    for (int plane = 0; plane < 2; ++plane) {
+        const TiledPlane& source = plane ? chroma : luma;
+        const int32_t rowCount = plane ? outChromaRows : outLumaRows;
+        const int32_t bytes = plane ? 2 * outPairs : outLumaBytes;
+        for (int32_t x = 0; x < bytes; x += kChunk) {
+            const int32_t n = std::min(kChunk, bytes - x);
+            // A window of three gathered rows, each row gathered once.
+            for (int32_t y = 0; y < rowCount; ++y) {
+                if (y == 0)
+                    source.Gather(rows, 0, x, n, rowsBuffer[0]);
+                const int32_t below = std::min(y + 1, rowCount - 1);
+                if (below != y)
+                    source.Gather(rows, below, x, n, rowsBuffer[below % 3]);
+                PlaneRowArgs args;
+                args.s[0] = rowsBuffer[std::max(y - 1, 0) % 3];
+                args.s[1] = rowsBuffer[y % 3];
+                args.s[2] = rowsBuffer[below % 3];
+                args.d[0] = plane ? blended : Out(0, y) + x;
+                args.width = n;
+                rows.Run(kPlaneBlend, args);
+                if (plane)
+                    SplitChroma(y, x / 2, blended, n / 2);
+            }
         }
-    alignas(16) uint8_t blended[64];
-    for (int32_t y = 0; y < outChromaRows; ++y)
-        for (int32_t j = 0; 32 * j < outPairs; ++j) {
-            const int32_t n = std::min(32, outPairs - 32 * j);
-            PlaneRowArgs args;
-            args.s[0] = chroma.Piece(std::max(y - 1, 0), j);
-            args.s[1] = chroma.Piece(y, j);
-            args.s[2] = chroma.Piece(std::min(y + 1, outChromaRows - 1), j);
-            args.d[0] = blended;
-            args.width = 2 * n;
-            rows.Run(kPlaneBlend, args);
-            PlaneRowArgs split;
-            split.s[0] = blended;
-            split.d[0] = Out(1, y) + 32 * j;
-            split.d[1] = Out(2, y) + 32 * j;
-            split.width = n;
-            rows.Run(kPlaneSplit, split);
-        }
+    }
 }
 
 // 2 x 2 means: the two rows first, then the two columns (the two pairs for
 // chroma, each component apart).
 void Job::OneFourth() const
 {
-    alignas(16) uint8_t averaged[64];
-    alignas(16) uint8_t halved[32];
-    for (int32_t y = 0; y < outLumaRows; ++y)
-        for (int32_t j = 0; 32 * j < outLumaBytes; ++j) {
-            const int32_t n = std::min(32, outLumaBytes - 32 * j);
-            PlaneRowArgs args;
-            args.s[0] = luma.Piece(2 * y, j);
-            args.s[1] = luma.Piece(2 * y + 1, j);
-            args.d[0] = averaged;
-            args.width = 2 * n;
-            rows.Run(kPlaneAverage, args);
-            rows.Run(kPlaneHalve1, Out(0, y) + 32 * j, averaged, n, false);
-        }
-    for (int32_t y = 0; y < outChromaRows; ++y)
-        for (int32_t j = 0; 16 * j < outPairs; ++j) {
-            const int32_t n = std::min(16, outPairs - 16 * j);
-            PlaneRowArgs args;
-            args.s[0] = chroma.Piece(2 * y, j);
-            args.s[1] = chroma.Piece(2 * y + 1, j);
-            args.d[0] = averaged;
-            args.width = 4 * n;
-            rows.Run(kPlaneAverage, args);
-            rows.Run(kPlaneHalve2, halved, averaged, 2 * n, false);
-            PlaneRowArgs split;
-            split.s[0] = halved;
-            split.d[0] = Out(1, y) + 16 * j;
-            split.d[1] = Out(2, y) + 16 * j;
-            split.width = n;
-            rows.Run(kPlaneSplit, split);
-        }
+    alignas(16) uint8_t upper[kChunk], lower[kChunk], averaged[kChunk], halved[kChunk / 2];
+    for (int plane = 0; plane < 2; ++plane) {
+        const TiledPlane& source = plane ? chroma : luma;
+        const int32_t rowCount = plane ? outChromaRows : outLumaRows;
+        // Source bytes behind the written ones.
+        const int32_t bytes = plane ? 4 * outPairs : 2 * outLumaBytes;
+        for (int32_t y = 0; y < rowCount; ++y)
+            for (int32_t x = 0; x < bytes; x += kChunk) {
+                const int32_t n = std::min(kChunk, bytes - x);
+                source.Gather(rows, 2 * y, x, n, upper);
+                source.Gather(rows, 2 * y + 1, x, n, lower);
+                PlaneRowArgs args;
+                args.s[0] = upper;
+                args.s[1] = lower;
+                args.d[0] = averaged;
+                args.width = n;
+                rows.Run(kPlaneAverage, args);
+                if (plane) {
+                    rows.Run(kPlaneHalve2, halved, averaged, n / 2, false);
+                    SplitChroma(y, x / 4, halved, n / 4);
+                } else {
+                    rows.Run(kPlaneHalve1, Out(0, y) + x / 2, averaged, n / 2, false);
+                }
+            }
+    }
 }
 
 // Rows a destination plane holds below its (moved) first pixel.

@@ -25,8 +25,49 @@ TEST(PlaneRows, SelectionFollowsTheFeatureWord)
 
 TEST(PlaneRows, EveryVariantEqualsTheReferenceAtEveryWidth)
 {
-    CheckRowVariantsAgainstTheReference(kPlaneRowKindCount, SelectPlaneRow, kPlaneReferenceRows, RunPlaneRow,
+    // The tiled kinds reach far past their row; they have their own check.
+    CheckRowVariantsAgainstTheReference(kPlaneToTiles64x16, SelectPlaneRow, kPlaneReferenceRows, RunPlaneRow,
                                         GetPlaneRowsVariantName);
+}
+
+// Tiled rows of every width up to four groups of tile columns, from
+// misaligned rows, in both directions.
+TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
+{
+    constexpr int32_t kMaxWidth = 1100;
+    const size_t tiledBytes = 16384 * 5 + 64;
+    std::vector<uint8_t> linear(kMaxWidth + 64), tiled(tiledBytes);
+    std::mt19937 random(11);
+    for (uint8_t& byte : linear)
+        byte = static_cast<uint8_t>(random());
+    for (uint8_t& byte : tiled)
+        byte = static_cast<uint8_t>(random());
+    for (uint32_t word : GetRunnableKernelWords())
+        for (int kind = kPlaneToTiles64x16; kind < kPlaneRowKindCount; ++kind)
+            for (int32_t width = 0; width <= kMaxWidth; width += width < 200 ? 1 : 37)
+                for (int offset : {0, 5}) {
+                    const bool into = kind == kPlaneToTiles64x16;
+                    std::vector<uint8_t> expected(into ? tiledBytes : kMaxWidth + 64, 0xA5), actual(expected);
+                    PlaneRowArgs args;
+                    args.s[0] = (into ? linear.data() : tiled.data()) + offset;
+                    args.width = width;
+                    args.d[0] = expected.data() + offset;
+                    kPlaneReferenceRows[kind](args, 0);
+                    args.d[0] = actual.data() + offset;
+                    args.stream = true;
+                    RunPlaneRow(SelectPlaneRow(word, QVPlaneRowKind(kind)), QVPlaneRowKind(kind), args);
+                    ASSERT_EQ(actual, expected) << word << " kind " << kind << " width " << width;
+                }
+    // A lower tile row's third column lies 4096 bytes on; an upper one's 12288.
+    PlaneRowArgs args;
+    std::vector<uint8_t> out(192);
+    args.d[0] = out.data();
+    args.width = 192;
+    args.s[0] = tiled.data();
+    kPlaneReferenceRows[kPlaneFromSwizzledLower](args, 0);
+    EXPECT_EQ(out[128], tiled[4096]);
+    kPlaneReferenceRows[kPlaneFromSwizzledUpper](args, 0);
+    EXPECT_EQ(out[128], tiled[12288]);
 }
 
 // The reference against the rule written out, on a few rows.
