@@ -166,7 +166,8 @@ void Convert(QVKernelContext* context, Mode mode)
     context->mStatus = kQVStatusFailed;
     // The tile grid: whole tiles, and an even count of tile columns (an odd
     // one puts the last column's lower tiles outside their pair).
-    if (allocWidth <= 0 || allocWidth % 128 != 0 || allocRows <= 0 || allocRows % 32 != 0)
+    if (allocWidth <= 0 || allocWidth % 128 != 0 || allocRows <= 0 || allocRows % 32 != 0 || !source.mPlanes[0] ||
+        !source.mPlanes[1])
         return;
     Job job;
     job.dest = QVKernelFrame::ForDestination(destination);
