@@ -21,6 +21,7 @@ extern "C" {
 #include "portable-core/imageconversion/converter/QVBasicConverterRegistry.h"
 #include "portable-core/imageconversion/kernels/Convert420PlanarToRGB32.h"
 #include "portable-core/imageconversion/kernels/MatrixRows.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
 #include "portable-core/imageconversion/kernels/RepackRows.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
@@ -278,6 +279,8 @@ struct AnyPictures {
             spec.mGeometry.mColorSpec = CColorSpec(colorSpecs[i]);
             if (formats[i] == k420SemiPlanarUVTiled64x16)
                 spec.mAlignmentBits = 6 | (5 << 16);  // whole chroma tile rows
+            if (formats[i] == k420SemiPlanarUVTiled64x32Swizzled)
+                spec.mAlignmentBits = 7 | (6 << 16);  // tile-row pairs of an even count of tile columns
             const uint32_t size = spec.GetAdjacentAllocationSize(6);
             blocks[i] = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64));
             CImageBufferSpec::AssignAdjacentPlanes(spec, blocks[i], 6);
@@ -647,6 +650,110 @@ void BM_SemiPlanarToPacked(benchmark::State& state)
 BENCHMARK(BM_SemiPlanarToPacked)
     ->ArgNames({"height", "case"})
     ->ArgsProduct({{1080, 2160}, benchmark::CreateDenseRange(0, 3, 1)})
+    ->Unit(benchmark::kMillisecond);
+
+
+// The tiled, any-planar, rearrangement and identity kernels beside libyuv's
+// same conversion where it has one, and memcpy of the larger frame.
+const std::vector<MatrixCase>& PlaneCases()
+{
+    using Spec = const CImageBufferSpec&;
+    static const std::vector<MatrixCase> cases = {
+        {"I420 to NV12", k420Planar, k420SemiPlanarUV, 0, 0, &VU_Planar_SemiPlanar, false, "I420ToNV12",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToNV12(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), w, h);
+         }},
+        {"NV12 to I420", k420SemiPlanarUV, k420Planar, 0, 0, &VU_SemiPlanar_Planar, false, "NV12ToI420",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::NV12ToI420(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), d.mPlanes[0], Stride(d, 0),
+                                d.mPlanes[1], Stride(d, 1), d.mPlanes[2], Stride(d, 2), w, h);
+         }},
+        {"I420 to I422", k420Planar, k422Planar, 0, 0, &VU_AnyPlanar_AnyPlanar, false, "I420ToI422",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToI422(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), d.mPlanes[2], Stride(d, 2), w,
+                                h);
+         }},
+        {"I420 to I444", k420Planar, k444Planar, 0, 0, &VU_AnyPlanar_AnyPlanar, false, "I420ToI444",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I420ToI444(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), d.mPlanes[2], Stride(d, 2), w,
+                                h);
+         }},
+        {"I422 to I420", k422Planar, k420Planar, 0, 0, &VU_AnyPlanar_AnyPlanar, false, "I422ToI420",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::I422ToI420(s.mPlanes[0], Stride(s, 0), s.mPlanes[1], Stride(s, 1), s.mPlanes[2], Stride(s, 2),
+                                d.mPlanes[0], Stride(d, 0), d.mPlanes[1], Stride(d, 1), d.mPlanes[2], Stride(d, 2), w,
+                                h);
+         }},
+        {"NV12 copy", k420SemiPlanarUV, k420SemiPlanarUV, 0, 0, &Scalar_Identity, false, "CopyPlane",
+         [](Spec s, Spec d, int w, int h) {
+             libyuv::CopyPlane(s.mPlanes[0], Stride(s, 0), d.mPlanes[0], Stride(d, 0), w, h);
+             libyuv::CopyPlane(s.mPlanes[1], Stride(s, 1), d.mPlanes[1], Stride(d, 1), w, (h + 1) / 2);
+         }},
+        {"NV12 to I420, one fourth", k420SemiPlanarUV, k420Planar, 0, 0, &VU_SemiPlanar_Planar_OneFourth, false,
+         nullptr, nullptr},
+        {"NV12 copy, deinterlaced", k420SemiPlanarUV, k420SemiPlanarUV, 0, 0, &VU_Identity8_Deint, false, nullptr,
+         nullptr},
+        {"NV12 copy, half height", k420SemiPlanarUV, k420SemiPlanarUV, 0, 0, &Scalar_Identity8_HalfHeight, false,
+         nullptr, nullptr},
+        {"UYVY copy, half width", k422UYVY, k422UYVY, 0, 0, &Scalar_Identity8_HalfWidth, false, nullptr, nullptr},
+        {"NV12 copy, one fourth", k420SemiPlanarUV, k420SemiPlanarUV, 0, 0, &Scalar_Identity8_OneFourth, false,
+         nullptr, nullptr},
+        {"tiled 64x32 to I420", k420SemiPlanarUVTiled64x32Swizzled, k420Planar, 0, 0,
+         &VU_420SemiPlanarUVTiled64x32Swizzled_420Planar, false, nullptr, nullptr},
+        {"tiled 64x32 to I420, deinterlaced", k420SemiPlanarUVTiled64x32Swizzled, k420Planar, 0, 0,
+         &VU_420SemiPlanarUVTiled64x32Swizzled_420Planar_Deinterlace, false, nullptr, nullptr},
+        {"NV12 to tiled 64x16", k420SemiPlanarUV, k420SemiPlanarUVTiled64x16, 0, 0, &VU_Planar_Tiled64x16, false,
+         nullptr, nullptr},
+        {"UYVY to tiled 64x16", k422UYVY, k420SemiPlanarUVTiled64x16, 0, 0, &VU_422UYVY_420SemiPlanarUVTiled64x16,
+         false, nullptr, nullptr},
+        {"I420 to tiled 64x16", k420Planar, k420SemiPlanarUVTiled64x16, 0, 0, &VU_420Planar_420SemiPlanarUVTiled64x16,
+         false, nullptr, nullptr},
+    };
+    return cases;
+}
+
+void BM_PlaneKernels(benchmark::State& state)
+{
+    const MatrixCase& c = PlaneCases()[static_cast<size_t>(state.range(1))];
+    RunBesidePeers(state, c, GetPlaneRowsVariantName(NoxCpuInfo.featureFlags, kPlaneCopy));
+}
+BENCHMARK(BM_PlaneKernels)
+    ->ArgNames({"height", "case"})
+    ->ArgsProduct({{1080, 2160}, benchmark::CreateDenseRange(0, 15, 1)})
+    ->Unit(benchmark::kMillisecond);
+
+// The checksum and the histogram of an NV12 picture in bytes per second,
+// beside memcpy of the same bytes in the same iteration.
+void BM_PictureAnalysis(benchmark::State& state)
+{
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const bool histogram = state.range(1) != 0;
+    AnyPictures pictures(height * 16 / 9, height, k420SemiPlanarUV, k420SemiPlanarUV, 0, 0);
+    const size_t bytes = pictures.source.GetAdjacentAllocationSize(6);
+    static uint64_t counts[4][256];
+    QVKernelContext context;
+    context.mSource = &pictures.source;
+    context.mWorkArea = counts;
+    const ConverterFunction kernel = histogram ? kQVHistogramKernels[3] : kQVChecksumKernels[3];
+    auto runOurs = [&] {
+        kernel(&context);
+        benchmark::DoNotOptimize(context.mStatus);
+    };
+    const auto [oursMs, unused, copyMs] = TimeInTurns(state, runOurs, [] {}, bytes);
+    (void)unused;
+    const double gigabytes = static_cast<double>(bytes) / 1e9;
+    state.counters["ours_GBps"] = oursMs > 0 ? gigabytes / (oursMs / 1000) : 0;
+    state.counters["memcpy_GBps"] = copyMs > 0 ? gigabytes / (copyMs / 1000) : 0;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    state.SetLabel(std::string(histogram ? "PictureHistogram" : "PictureChecksum") + " (" +
+                   GetPlaneRowsVariantName(NoxCpuInfo.featureFlags, kPlaneCopy) + ") vs memcpy");
+}
+BENCHMARK(BM_PictureAnalysis)
+    ->ArgNames({"height", "histogram"})
+    ->ArgsProduct({{1080, 2160}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

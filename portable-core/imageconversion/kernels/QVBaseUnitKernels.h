@@ -6,12 +6,8 @@
 // ConverterFunction that the converter registry reaches through its level-3
 // pointer. Names give source, destination and geometry variant.
 //
-// Built: the 4:2:0 planar to 32-bit RGB family (Convert420PlanarToRGB32.cpp),
-// the double-precision planar to 32-bit RGB kernels
-// (ScalarPlanarToRGB32Kernels.cpp) and the Arm entries, which report
-// kQVStatusUnavailable on this processor family (NEONKernels.cpp). Every other kernel is a placeholder that reports
-// kQVStatusUnavailable and touches no pixel until its family is built
-// (QVPendingKernels.cpp); a family's file then takes over its names.
+// Each family has its own file; the Arm entries report kQVStatusUnavailable
+// on this processor family (NEONKernels.cpp).
 
 // 4:2:0 planar to 32-bit RGB.
 void VU_420Planar_ARGB(QVKernelContext* context);
@@ -185,7 +181,7 @@ void Scalar_Identity(QVKernelContext* context);
 
 // Picture checksum and histogram, each reached through four CPU-level
 // pointers of its own (only level 3 set).
-void QVChecksumKernel(QVKernelContext* context);
-void QVHistogramKernel(QVKernelContext* context);
+void PictureChecksum(QVKernelContext* context);
+void PictureHistogram(QVKernelContext* context);
 extern const ConverterFunction kQVChecksumKernels[4];
 extern const ConverterFunction kQVHistogramKernels[4];

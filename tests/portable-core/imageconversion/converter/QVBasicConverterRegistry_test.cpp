@@ -5,6 +5,8 @@
 #include <string>
 
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+#include "portable-core/imageconversion/kernels/QVResampleUnitKernels.h"
+#include "portable-core/imageconversion/kernels/QVRotateUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVUnitTag.h"
 
 namespace {
@@ -106,13 +108,11 @@ TEST(QVBasicConverterRegistry, SetIndexOfEachScalingMode)
         EXPECT_EQ(QVBasicConverterSetEntry::GetSetIndex(mode), 5);
 }
 
-// Kernels of families not built yet report that they cannot run and leave
-// the picture alone; so do the Arm entries.
+// Kernels of units not built yet (resampling, rotation) report that they
+// cannot run and leave the picture alone; so do the Arm entries.
 TEST(QVBasicConverterRegistry, PlaceholdersReportUnavailable)
 {
-    for (ConverterFunction kernel :
-         {&NEON_420Planar_RGBA, &VU_AnyPlanar_AnyPlanar, &VU_420SemiPlanarUVTiled64x32Swizzled_420Planar,
-          &Scalar_Identity, kQVChecksumKernels[3]}) {
+    for (ConverterFunction kernel : {&NEON_420Planar_RGBA, &VU_Identity8_Resample, &VU_Identity8_Rotate}) {
         QVKernelContext context;
         kernel(&context);
         EXPECT_EQ(context.mStatus, kQVStatusUnavailable);

@@ -191,15 +191,17 @@ TEST_F(QVBasicConverterTest, StatusAndAspectRatio)
 
 TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
 {
-    CGuardPagedImage source(MakeTraits(k422Planar, 64, 32));
-    CGuardPagedImage destination(MakeTraits(k420Planar, 64, 32));
-    CImageConversionOptions options;
+    CGuardPagedImage source(MakeTraits(k420Planar, 64, 32));
+    CGuardPagedImage destination(MakeTraits(k420Planar, 48, 24));
+    CImageConversionOptions options = Scaling(kResampleHigh);
+    options.mApproximation = 6;
     options.mBorderFill = 1;
     EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
     EXPECT_EQ(destination.DescribeLostPoison(), "");
-    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_AnyPlanar_AnyPlanar_3(normal->normal) for the "
+    EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_Identity8_Resample_3(normal->normal) for the "
                                       "first time."),
               1u);
+
 }
 
 // A quarter turn writes the transposed size; the check knows it, so the

@@ -1,0 +1,248 @@
+// Copies into a buffer of the same pixel format, one per geometry mode: at
+// full size (any format, staging slow sources row by row), deinterlaced, at
+// half height, half width and one fourth (8-bit components). Planes are
+// handled one by one and never mix; every component is filtered alike. The
+// halving copies drop an odd last row or element, which has no partner.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/PlaneWorkItem.h"
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+
+namespace {
+
+// Source bytes handled per step through the stack buffer.
+constexpr int32_t kChunk = 4096;
+
+inline bool Multiple(int64_t value, int64_t of) { return value % of == 0; }
+inline bool Multiple(const void* p, int64_t of) { return Multiple(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)), of); }
+
+struct Planes {
+    QVKernelFrame source;
+    QVKernelFrame dest;
+    int32_t format = 0;
+
+    explicit Planes(const QVKernelContext& context)
+        : source(QVKernelFrame::ForSource(*context.mSource)),
+          dest(QVKernelFrame::ForDestination(*context.mDest)),
+          format(context.mSource->mFormat.mPixelFormat)
+    {
+    }
+    PlaneWorkItem Item(int plane) const
+    {
+        return PlaneWorkItem::Make(source, dest, format, plane, source.mWidth, source.mHeight);
+    }
+};
+
+// The halving row kind and group size (source bytes) of a plane; false for
+// an element size without one.
+bool GetHalving(int32_t format, int plane, QVPlaneRowKind& kind, int32_t& group)
+{
+    switch (GetBytesPerElement(format, plane)) {
+    case 1:
+        kind = kPlaneHalve1;
+        group = 2;
+        return true;
+    case 2:
+        kind = kPlaneHalve2;
+        group = 4;
+        return true;
+    case 4:
+        kind = format == k422UYVY ? kPlaneHalveUYVY : format == k422YUYV ? kPlaneHalveYUYV : kPlaneHalve4;
+        group = 8;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The two source positions in a group of each destination byte of the group.
+struct GroupPositions {
+    int first[4];
+    int second[4];
+};
+
+GroupPositions GetPositions(QVPlaneRowKind kind)
+{
+    switch (kind) {
+    case kPlaneHalve1:
+        return {{0}, {1}};
+    case kPlaneHalve2:
+        return {{0, 1}, {2, 3}};
+    case kPlaneHalveUYVY:
+        return {{0, 1, 2, 5}, {4, 3, 6, 7}};
+    case kPlaneHalveYUYV:
+        return {{0, 1, 4, 3}, {2, 5, 6, 7}};
+    default:
+        return {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    }
+}
+
+// How many source bytes of a row the one-fourth copy's vector body covers,
+// by the element size and the alignment of the rows and pitches; the rest
+// is the scalar tail, which rounds the four samples together.
+int32_t GetOneFourthBody(const PlaneWorkItem& plane, int bytesPerElement)
+{
+    const int32_t n = plane.mRowBytes;
+    const bool destAligned16 = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+    switch (bytesPerElement) {
+    case 1:
+        if (destAligned16 && Multiple(plane.mSource, 16) && Multiple(plane.mSourceStride, 16))
+            return n / 16 * 16;
+        if (Multiple(plane.mDest, 4) && Multiple(plane.mDestStride, 4))
+            return n / 8 * 8;
+        return 0;
+    case 2:
+        return destAligned16 ? n / 32 * 32 : 0;
+    default:
+        return n >= 128 && destAligned16 ? n / 128 * 128 : 0;
+    }
+}
+
+}  // namespace
+
+void Scalar_Identity(QVKernelContext* context)
+{
+    const Planes planes(*context);
+    const CImageBufferSpec& spec = *context->mSource;
+    // A slow source lends its fourth plane as a scratch row: each aligned
+    // row is read once, in order, into it between two full fences.
+    uint8_t* scratch = (spec.mFlags & kImageFlagSlowMemory) ? spec.mPlanes[3] : nullptr;
+    for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
+        const PlaneWorkItem plane = planes.Item(p);
+        if (!plane.mSource || !plane.mDest)
+            continue;
+        for (int32_t y = 0; y < plane.mRows; ++y) {
+            const uint8_t* row = plane.SourceRow(y);
+            if (scratch && Multiple(row, 16)) {
+                _mm_mfence();
+                std::memcpy(scratch, row, plane.mRowBytes);
+                _mm_mfence();
+                row = scratch;
+            }
+            std::memcpy(plane.DestRow(y), row, plane.mRowBytes);
+        }
+    }
+    context->mStatus = kQVStatusDone;
+}
+
+void VU_Identity8_Deint(QVKernelContext* context)
+{
+    const Planes planes(*context);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
+        const PlaneWorkItem plane = planes.Item(p);
+        if (!plane.mSource || !plane.mDest)
+            continue;
+        // Each row keeps half of itself and a quarter of each neighbour (of
+        // the other field); the edges stand in for the missing neighbours.
+        for (int32_t y = 0; y < plane.mRows; ++y) {
+            PlaneRowArgs args;
+            args.s[0] = plane.SourceRow(std::max(y - 1, 0));
+            args.s[1] = plane.SourceRow(y);
+            args.s[2] = plane.SourceRow(std::min(y + 1, plane.mRows - 1));
+            args.d[0] = plane.DestRow(y);
+            args.width = plane.mRowBytes;
+            rows.Run(kPlaneBlend, args);
+        }
+    }
+    context->mStatus = kQVStatusDone;
+}
+
+void Scalar_Identity8_HalfHeight(QVKernelContext* context)
+{
+    const Planes planes(*context);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    context->mStatus = kQVStatusDone;
+    for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
+        const PlaneWorkItem plane = planes.Item(p);
+        if (!plane.mSource || !plane.mDest)
+            continue;
+        const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+        for (int32_t k = 0; k < plane.mRows / 2; ++k) {
+            PlaneRowArgs args;
+            args.s[0] = plane.SourceRow(2 * k);
+            args.s[1] = plane.SourceRow(2 * k + 1);
+            args.d[0] = plane.DestRow(k);
+            args.width = plane.mRowBytes;
+            args.stream = stream;
+            rows.Run(kPlaneAverage, args);
+        }
+    }
+    _mm_sfence();
+}
+
+void Scalar_Identity8_HalfWidth(QVKernelContext* context)
+{
+    const Planes planes(*context);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    context->mStatus = kQVStatusDone;
+    for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
+        QVPlaneRowKind kind;
+        int32_t group;
+        if (!GetHalving(planes.format, p, kind, group)) {
+            context->mStatus = kQVStatusFailed;
+            continue;
+        }
+        const PlaneWorkItem plane = planes.Item(p);
+        if (!plane.mSource || !plane.mDest)
+            continue;
+        const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+        const int32_t outBytes = plane.mRowBytes / group * (group / 2);
+        for (int32_t y = 0; y < plane.mRows; ++y)
+            rows.Run(kind, plane.DestRow(y), plane.SourceRow(y), outBytes, stream);
+    }
+    _mm_sfence();
+}
+
+void Scalar_Identity8_OneFourth(QVKernelContext* context)
+{
+    const Planes planes(*context);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    context->mStatus = kQVStatusDone;
+    alignas(16) uint8_t averaged[kChunk];
+    for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
+        QVPlaneRowKind kind;
+        int32_t group;
+        if (!GetHalving(planes.format, p, kind, group)) {
+            context->mStatus = kQVStatusFailed;
+            continue;
+        }
+        const PlaneWorkItem plane = planes.Item(p);
+        if (!plane.mSource || !plane.mDest)
+            continue;
+        const int32_t body = GetOneFourthBody(plane, GetBytesPerElement(planes.format, p));
+        const int32_t whole = plane.mRowBytes / group * group;
+        const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+        const GroupPositions at = GetPositions(kind);
+        for (int32_t k = 0; k < plane.mRows / 2; ++k) {
+            const uint8_t* t = plane.SourceRow(2 * k);
+            const uint8_t* b = plane.SourceRow(2 * k + 1);
+            uint8_t* out = plane.DestRow(k);
+            // Body: the two rows first, then the two columns, each rounded.
+            for (int32_t x = 0; x < body; x += kChunk) {
+                const int32_t n = std::min(kChunk, body - x);
+                PlaneRowArgs args;
+                args.s[0] = t + x;
+                args.s[1] = b + x;
+                args.d[0] = averaged;
+                args.width = n;
+                rows.Run(kPlaneAverage, args);
+                rows.Run(kind, out + x / 2, averaged, n / 2, stream);
+            }
+            // Tail: the four samples rounded together.
+            for (int32_t x = body; x < whole; x += group)
+                for (int i = 0; i < group / 2; ++i) {
+                    const int first = x + at.first[i];
+                    const int second = x + at.second[i];
+                    out[x / 2 + i] = static_cast<uint8_t>((t[first] + t[second] + b[first] + b[second] + 2) >> 2);
+                }
+        }
+    }
+    _mm_sfence();
+}

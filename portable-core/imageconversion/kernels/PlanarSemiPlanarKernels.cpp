@@ -1,0 +1,130 @@
+// 4:2:0 planar to semi-planar and back: luma copied, the chroma planes
+// interleaved into pairs or the pairs split, and the split at one fourth of
+// the size. Every byte of the region is converted; each plane steps by its
+// own stride. The one-fourth split halves each plane on its own and drops an
+// odd last row or column, which the halved plane has no room for.
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/PlaneWorkItem.h"
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+
+namespace {
+
+// Columns of a halved row handled per step through the stack buffers.
+constexpr int32_t kChunk = 2048;
+
+void CopyPlane(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
+{
+    for (int32_t y = 0; y < plane.mRows; ++y)
+        rows.Run(kPlaneCopy, plane.DestRow(y), plane.SourceRow(y), plane.mRowBytes, false);
+}
+
+// The plane of the pair's first component and of its second, for the
+// semi-planar format's chroma order.
+void ChromaOrder(int32_t semiPlanarFormat, int& first, int& second)
+{
+    first = semiPlanarFormat == k420SemiPlanarVU ? 2 : 1;
+    second = 3 - first;
+}
+
+}  // namespace
+
+void VU_Planar_SemiPlanar(QVKernelContext* context)
+{
+    const QVKernelFrame source = QVKernelFrame::ForSource(*context->mSource);
+    const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    CopyPlane(rows, PlaneWorkItem::Make(source, dest, k420Planar, 0, source.mWidth, source.mHeight));
+    int first, second;
+    ChromaOrder(context->mDest->mFormat.mPixelFormat, first, second);
+    const PlaneWorkItem a = PlaneWorkItem::Make(source, dest, k420Planar, first, source.mWidth, source.mHeight);
+    const PlaneWorkItem b = PlaneWorkItem::Make(source, dest, k420Planar, second, source.mWidth, source.mHeight);
+    for (int32_t y = 0; y < a.mRows; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = a.SourceRow(y);
+        args.s[1] = b.SourceRow(y);
+        args.d[0] = dest.mPlanes[1] + y * dest.mStrides[1];
+        args.width = a.mRowBytes;
+        args.stream = true;
+        rows.Run(kPlaneInterleave, args);
+    }
+    _mm_sfence();
+    context->mStatus = kQVStatusDone;
+}
+
+void VU_SemiPlanar_Planar(QVKernelContext* context)
+{
+    const QVKernelFrame source = QVKernelFrame::ForSource(*context->mSource);
+    const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    const int32_t format = context->mSource->mFormat.mPixelFormat;
+    CopyPlane(rows, PlaneWorkItem::Make(source, dest, format, 0, source.mWidth, source.mHeight));
+    int first, second;
+    ChromaOrder(format, first, second);
+    const PlaneWorkItem pairs = PlaneWorkItem::Make(source, dest, format, 1, source.mWidth, source.mHeight);
+    for (int32_t y = 0; y < pairs.mRows; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = pairs.SourceRow(y);
+        args.d[0] = dest.mPlanes[first] + y * dest.mStrides[first];
+        args.d[1] = dest.mPlanes[second] + y * dest.mStrides[second];
+        args.width = pairs.mRowBytes / 2;
+        args.stream = true;
+        rows.Run(kPlaneSplit, args);
+    }
+    _mm_sfence();
+    context->mStatus = kQVStatusDone;
+}
+
+void VU_SemiPlanar_Planar_OneFourth(QVKernelContext* context)
+{
+    const QVKernelFrame source = QVKernelFrame::ForSource(*context->mSource);
+    const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    const int32_t format = context->mSource->mFormat.mPixelFormat;
+    alignas(16) uint8_t averaged[2 * kChunk];
+    alignas(16) uint8_t halved[kChunk];
+    // Luma: the two rows averaged, then neighbouring columns.
+    const PlaneWorkItem luma = PlaneWorkItem::Make(source, dest, format, 0, source.mWidth, source.mHeight);
+    for (int32_t y = 0; y < luma.mRows / 2; ++y)
+        for (int32_t x = 0; x < luma.mRowBytes / 2; x += kChunk) {
+            const int32_t n = std::min(kChunk, luma.mRowBytes / 2 - x);
+            PlaneRowArgs args;
+            args.s[0] = luma.SourceRow(2 * y) + 2 * x;
+            args.s[1] = luma.SourceRow(2 * y + 1) + 2 * x;
+            args.d[0] = averaged;
+            args.width = 2 * n;
+            rows.Run(kPlaneAverage, args);
+            rows.Run(kPlaneHalve1, luma.DestRow(y) + x, averaged, n, true);
+        }
+    // Chroma: the pairs of two rows averaged, then neighbouring pairs, then
+    // split into the two planes.
+    int first, second;
+    ChromaOrder(format, first, second);
+    const PlaneWorkItem chroma = PlaneWorkItem::Make(source, dest, format, 1, source.mWidth, source.mHeight);
+    const int32_t pairs = chroma.mRowBytes / 2 / 2;
+    for (int32_t y = 0; y < chroma.mRows / 2; ++y)
+        for (int32_t k = 0; k < pairs; k += kChunk / 2) {
+            const int32_t n = std::min(kChunk / 2, pairs - k);
+            PlaneRowArgs args;
+            args.s[0] = chroma.SourceRow(2 * y) + 4 * k;
+            args.s[1] = chroma.SourceRow(2 * y + 1) + 4 * k;
+            args.d[0] = averaged;
+            args.width = 4 * n;
+            rows.Run(kPlaneAverage, args);
+            rows.Run(kPlaneHalve2, halved, averaged, 2 * n, false);
+            PlaneRowArgs split;
+            split.s[0] = halved;
+            split.d[0] = dest.mPlanes[first] + y * dest.mStrides[first] + k;
+            split.d[1] = dest.mPlanes[second] + y * dest.mStrides[second] + k;
+            split.width = n;
+            split.stream = true;
+            rows.Run(kPlaneSplit, split);
+        }
+    _mm_sfence();
+    context->mStatus = kQVStatusDone;
+}

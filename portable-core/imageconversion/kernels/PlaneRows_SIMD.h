@@ -1,0 +1,236 @@
+#pragma once
+
+// The 128-bit plane rows, shared by the SSE2, SSSE3 and AVX2 files: each
+// builds this body for its own instruction set (256-bit blocks for the
+// copies and averages under AVX2) and names its set. Everything has internal
+// linkage, so no copy can stand in for another. Include it only from those
+// files.
+//
+// Loads are unaligned; stores non-temporal only where asked and aligned.
+#include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
+#include <cstdint>
+
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/RowLoadStore_SIMD.h"
+
+namespace {
+
+inline bool Streams(const PlaneRowArgs& a, int destination) { return a.stream && Aligned16(a.d[destination]); }
+
+inline __m128i Even(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0x00FF)); }
+inline __m128i Odd(__m128i v) { return _mm_srli_epi16(v, 8); }
+// The means of neighbouring bytes of 32 bytes, as 16 bytes.
+inline __m128i MeansOf1(__m128i a, __m128i b)
+{
+    return _mm_packus_epi16(_mm_avg_epu16(Even(a), Odd(a)), _mm_avg_epu16(Even(b), Odd(b)));
+}
+// The means of neighbouring 2-byte elements of 32 bytes, as 16 bytes.
+inline __m128i MeansOf2(__m128i a, __m128i b)
+{
+    const __m128i first = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                          _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    const __m128i second = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    return _mm_avg_epu8(first, second);
+}
+// The means of neighbouring 4-byte elements of 32 bytes, as 16 bytes.
+inline __m128i MeansOf4(__m128i a, __m128i b)
+{
+    const __m128i sa = _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i sb = _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_avg_epu8(_mm_unpacklo_epi64(sa, sb), _mm_unpackhi_epi64(sa, sb));
+}
+
+#ifdef __AVX2__
+inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void Store32(uint8_t* out, __m256i value, bool stream)
+{
+    if (stream && (reinterpret_cast<uintptr_t>(out) & 31) == 0)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), value);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+}
+#endif
+
+int32_t Copy(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+#ifdef __AVX2__
+    for (; x + 64 <= a.width; x += 64) {
+        const __m256i v0 = Load32(a.s[0] + x);
+        const __m256i v1 = Load32(a.s[0] + x + 32);
+        Store32(a.d[0] + x, v0, stream);
+        Store32(a.d[0] + x + 32, v1, stream);
+    }
+#endif
+    for (; x + 16 <= a.width; x += 16)
+        Store(a.d[0] + x, Load(a.s[0] + x), stream);
+    return x;
+}
+
+int32_t Interleave(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t k = 0;
+    for (; k + 16 <= a.width; k += 16) {
+        const __m128i first = Load(a.s[0] + k);
+        const __m128i second = Load(a.s[1] + k);
+        Store(a.d[0] + 2 * k, _mm_unpacklo_epi8(first, second), stream);
+        Store(a.d[0] + 2 * k + 16, _mm_unpackhi_epi8(first, second), stream);
+    }
+    return k;
+}
+
+int32_t Split(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0) && Streams(a, 1);
+    int32_t k = 0;
+    for (; k + 16 <= a.width; k += 16) {
+        const __m128i lo = Load(a.s[0] + 2 * k);
+        const __m128i hi = Load(a.s[0] + 2 * k + 16);
+        Store(a.d[0] + k, _mm_packus_epi16(Even(lo), Even(hi)), stream);
+        Store(a.d[1] + k, _mm_packus_epi16(Odd(lo), Odd(hi)), stream);
+    }
+    return k;
+}
+
+int32_t Average(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+#ifdef __AVX2__
+    for (; x + 32 <= a.width; x += 32)
+        Store32(a.d[0] + x, _mm256_avg_epu8(Load32(a.s[0] + x), Load32(a.s[1] + x)), stream);
+#endif
+    for (; x + 16 <= a.width; x += 16)
+        Store(a.d[0] + x, _mm_avg_epu8(Load(a.s[0] + x), Load(a.s[1] + x)), stream);
+    return x;
+}
+
+int32_t Blend(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+#ifdef __AVX2__
+    for (; x + 32 <= a.width; x += 32) {
+        const __m256i outer = _mm256_avg_epu8(Load32(a.s[0] + x), Load32(a.s[2] + x));
+        Store32(a.d[0] + x, _mm256_avg_epu8(outer, Load32(a.s[1] + x)), stream);
+    }
+#endif
+    for (; x + 16 <= a.width; x += 16) {
+        const __m128i outer = _mm_avg_epu8(Load(a.s[0] + x), Load(a.s[2] + x));
+        Store(a.d[0] + x, _mm_avg_epu8(outer, Load(a.s[1] + x)), stream);
+    }
+    return x;
+}
+
+int32_t Double(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 32 <= a.width; x += 32) {
+        const __m128i v = Load(a.s[0] + x / 2);
+        Store(a.d[0] + x, _mm_unpacklo_epi8(v, v), stream);
+        Store(a.d[0] + x + 16, _mm_unpackhi_epi8(v, v), stream);
+    }
+    return x;
+}
+
+template <__m128i (*Means)(__m128i, __m128i)>
+int32_t Halve(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 16 <= a.width; x += 16)
+        Store(a.d[0] + x, Means(Load(a.s[0] + 2 * x), Load(a.s[0] + 2 * x + 16)), stream);
+    return x;
+}
+
+// Four packed groups of 32 bytes: luma pairs and chroma of the two elements
+// averaged apart, then put back in the packed order.
+template <bool LumaFirst>
+int32_t HalvePacked(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 16 <= a.width; x += 16) {
+        const __m128i p0 = Load(a.s[0] + 2 * x);
+        const __m128i p1 = Load(a.s[0] + 2 * x + 16);
+        const __m128i luma = LumaFirst ? _mm_packus_epi16(Even(p0), Even(p1)) : _mm_packus_epi16(Odd(p0), Odd(p1));
+        const __m128i chroma =
+            LumaFirst ? _mm_packus_epi16(Odd(p0), Odd(p1)) : _mm_packus_epi16(Even(p0), Even(p1));
+        const __m128i lumaMeans = MeansOf1(luma, luma);
+        const __m128i chromaMeans = MeansOf2(chroma, chroma);
+        Store(a.d[0] + x,
+              LumaFirst ? _mm_unpacklo_epi8(lumaMeans, chromaMeans) : _mm_unpacklo_epi8(chromaMeans, lumaMeans),
+              stream);
+    }
+    return x;
+}
+
+// Whole 64-byte pieces of a tiled row, from or into their tiles.
+inline void MovePiece(uint8_t* out, const uint8_t* in, bool stream)
+{
+#ifdef __AVX2__
+    Store32(out, Load32(in), stream);
+    Store32(out + 32, Load32(in + 32), stream);
+#else
+    for (int i = 0; i < 64; i += 16)
+        Store(out + i, Load(in + i), stream);
+#endif
+}
+
+template <int64_t (*PieceOffset)(int32_t piece)>
+int32_t ToTiles(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 64 <= a.width; x += 64)
+        MovePiece(a.d[0] + PieceOffset(x / 64), a.s[0] + x, stream);
+    return x;
+}
+
+template <int64_t (*PieceOffset)(int32_t piece)>
+int32_t FromTiles(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+    for (; x + 64 <= a.width; x += 64)
+        MovePiece(a.d[0] + x, a.s[0] + PieceOffset(x / 64), stream);
+    return x;
+}
+
+// Whole 16-byte blocks by sums of absolute differences against zero, the
+// last block (1 to 16 bytes) byte by byte.
+uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 16 <= bytes; x += 16) {
+        const __m128i sums = _mm_sad_epu8(Load(row + x), zero);
+        h += static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+        h = (h << 2) | (h >> 30);
+    }
+    if (x < bytes) {
+        uint32_t sum = 0;
+        for (; x < bytes; ++x)
+            sum += row[x];
+        h += sum;
+        h = (h << 2) | (h >> 30);
+    }
+    return h;
+}
+
+}  // namespace
+
+#define QV_PLANE_ROW_SET(symbol, label)                                                                             \
+    const PlaneRowSet symbol = {label,                                                                              \
+                                {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
+                                 &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
+                                 &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
+                                 &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>},                       \
+                                &Checksum}

@@ -1,0 +1,154 @@
+// Into tiled 64x16 4:2:0 semi-planar, from semi-planar, packed 4:2:2 and
+// planar 4:2:0 pictures. Every row and column of the region is written, the
+// last columns into the next tile column; planes that are not 16-byte
+// aligned are written with unaligned stores. A destination whose allocation
+// is off the tile grid, that does not start at its first tile or does not
+// hold the region's tiles is refused with nothing written.
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+#include "portable-core/imageconversion/kernels/QVKernelFrame.h"
+#include "portable-core/imageconversion/kernels/RepackRows.h"
+#include "portable-core/imageconversion/kernels/TiledLayout.h"
+
+namespace {
+
+// Pixels of a packed row converted per step through the stack buffers.
+constexpr int32_t kChunk = 2048;
+
+enum class Source { kSemiPlanar, kUYVY, kYUYV, kPlanar };
+
+struct Job {
+    PlaneRowRunner rows{NoxCpuInfo.featureFlags};
+    QVKernelFrame source;
+    QVKernelFrame dest;
+    int32_t lumaBytes = 0, lumaRows = 0, chromaBytes = 0, chromaRows = 0;
+
+    // Writes bytes of a linear row y of plane p, from byte x (a multiple of
+    // 64) on, into its tiles.
+    void PutRow(int plane, int32_t y, int32_t x, const uint8_t* row, int32_t bytes) const
+    {
+        uint8_t* tile = dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(x, y, dest.mStrides[plane]);
+        rows.Run(kPlaneToTiles64x16, tile, row, bytes, true);
+    }
+    const uint8_t* In(int plane, int32_t y) const { return source.mPlanes[plane] + y * source.mStrides[plane]; }
+    void FromSemiPlanar() const;
+    void FromPacked(QVRepackKind kind) const;
+    void FromPlanar() const;
+};
+
+void Job::FromSemiPlanar() const
+{
+    for (int32_t y = 0; y < lumaRows; ++y)
+        PutRow(0, y, 0, In(0, y), lumaBytes);
+    for (int32_t y = 0; y < chromaRows; ++y)
+        PutRow(1, y, 0, In(1, y), chromaBytes);
+}
+
+// Each row pair's luma rows and its chroma row, the chroma of the two rows
+// averaged; an odd last row pairs with itself.
+void Job::FromPacked(QVRepackKind kind) const
+{
+    const RepackRow repack = SelectRepackRow(NoxCpuInfo.featureFlags, kind);
+    alignas(16) uint8_t upper[kChunk], lower[kChunk], chroma[kChunk];
+    for (int32_t k = 0; k < chromaRows; ++k) {
+        const int32_t top = 2 * k;
+        const int32_t bottom = std::min(top + 1, lumaRows - 1);
+        for (int32_t x = 0; x < lumaBytes; x += kChunk) {
+            const int32_t n = std::min(kChunk, lumaBytes - x);
+            RepackRowArgs args;
+            args.s[0] = In(0, top) + 2 * x;
+            args.s[1] = In(0, bottom) + 2 * x;
+            args.d[0] = upper;
+            args.d[1] = lower;
+            args.d[2] = chroma;
+            args.width = n;
+            RunRepackRow(repack, kind, args);
+            PutRow(0, top, x, upper, n);
+            if (bottom != top)
+                PutRow(0, bottom, x, lower, n);
+            PutRow(1, k, x, chroma, 2 * ((n + 1) / 2));
+        }
+    }
+}
+
+void Job::FromPlanar() const
+{
+    for (int32_t y = 0; y < lumaRows; ++y)
+        PutRow(0, y, 0, In(0, y), lumaBytes);
+    alignas(16) uint8_t pairs[2 * kChunk];
+    const int32_t samples = chromaBytes / 2;
+    for (int32_t y = 0; y < chromaRows; ++y)
+        for (int32_t k = 0; k < samples; k += kChunk) {
+            PlaneRowArgs args;
+            args.s[0] = In(1, y) + k;
+            args.s[1] = In(2, y) + k;
+            args.d[0] = pairs;
+            args.width = std::min(kChunk, samples - k);
+            rows.Run(kPlaneInterleave, args);
+            PutRow(1, y, 2 * k, pairs, 2 * args.width);
+        }
+}
+
+// The tile grid of the destination (as for every tiled destination): it
+// starts at its first tile, its rows are whole tiles, and each plane holds
+// every tile row and tile column the region touches.
+bool CanTile(const QVKernelContext& context, const Job& job)
+{
+    const CImageBufferSpec& spec = *context.mDest;
+    const int32_t rowLength = spec.GetPlaneAllocWidth(0);
+    const int32_t rowCount = TiledLayout::GetAllocatedRows(spec);
+    auto holds = [&](int plane, int32_t bytes, int32_t rows) {
+        const int64_t tileRows = (static_cast<int64_t>(rows) + 15) / 16;
+        return job.dest.mStrides[plane] >= ((static_cast<int64_t>(bytes) + 63) & ~int64_t{63}) &&
+               job.dest.mStrides[plane] % 64 == 0 && spec.GetPlaneRowCount(plane) >= 16 * tileRows &&
+               job.dest.mPlanes[plane];
+    };
+    return context.mDestOriginX == 0 && context.mDestOriginY == 0 && rowLength > 0 && rowLength % 64 == 0 &&
+           rowCount > 0 && rowCount % 16 == 0 && holds(0, job.lumaBytes, job.lumaRows) &&
+           holds(1, job.chromaBytes, job.chromaRows);
+}
+
+void Convert(QVKernelContext* context, Source from)
+{
+    Job job;
+    job.source = QVKernelFrame::ForSource(*context->mSource);
+    job.dest = QVKernelFrame::ForDestination(*context->mDest);
+    const int32_t width = std::max(job.source.mWidth, 0);
+    const int32_t height = std::max(job.source.mHeight, 0);
+    job.lumaBytes = height > 0 ? width : 0;
+    job.lumaRows = width > 0 ? height : 0;
+    job.chromaBytes = 2 * ((job.lumaBytes + 1) / 2);
+    job.chromaRows = (job.lumaRows + 1) / 2;
+    context->mStatus = kQVStatusFailed;
+    if (!CanTile(*context, job))
+        return;
+    switch (from) {
+    case Source::kSemiPlanar:
+        job.FromSemiPlanar();
+        break;
+    case Source::kUYVY:
+        job.FromPacked(kRepackUYVYTo420SemiPlanar);
+        break;
+    case Source::kYUYV:
+        job.FromPacked(kRepackYUYVTo420SemiPlanar);
+        break;
+    case Source::kPlanar:
+        job.FromPlanar();
+        break;
+    }
+    _mm_sfence();
+    context->mStatus = kQVStatusDone;
+}
+
+}  // namespace
+
+void VU_Planar_Tiled64x16(QVKernelContext* c) { Convert(c, Source::kSemiPlanar); }
+void VU_422UYVY_420SemiPlanarUVTiled64x16(QVKernelContext* c) { Convert(c, Source::kUYVY); }
+void VU_422YUYV_420SemiPlanarUVTiled64x16(QVKernelContext* c) { Convert(c, Source::kYUYV); }
+void VU_420Planar_420SemiPlanarUVTiled64x16(QVKernelContext* c) { Convert(c, Source::kPlanar); }

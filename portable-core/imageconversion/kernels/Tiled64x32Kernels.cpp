@@ -1,0 +1,225 @@
+// Tiled 64x32 swizzled 4:2:0 semi-planar to 4:2:0 planar: at full size,
+// deinterlaced and at one fourth. The tiled planes are read from their
+// first byte; every picture row and column the destination holds is
+// converted (whole tiles are not needed); a source whose allocation does not
+// fit the tile grid, has an odd count of tile columns or whose planes do not
+// hold the tile rows read is refused with nothing written.
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+#include "portable-core/imageconversion/kernels/QVKernelFrame.h"
+#include "portable-core/imageconversion/kernels/TiledLayout.h"
+
+namespace {
+
+enum class Mode { kPlain, kDeinterlace, kOneFourth };
+
+// Bytes of a row gathered per step through the stack buffers: whole groups
+// of four tile columns.
+constexpr int32_t kChunk = 4096;
+
+// One swizzled source plane.
+struct TiledPlane {
+    const uint8_t* base = nullptr;
+    int64_t pitch = 0;
+    int32_t tileRows = 0;
+
+    // Bytes x to x + n - 1 of row y (x a multiple of kChunk) into out.
+    void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out) const
+    {
+        const uint8_t* first = base + TiledLayout::GetSwizzledOffset(y, 0, pitch, tileRows);
+        const bool unpaired = (tileRows & 1) && y / 32 == tileRows - 1;
+        const QVPlaneRowKind kind = unpaired           ? kPlaneFromTileRow
+                                    : (y / 32) & 1     ? kPlaneFromSwizzledLower
+                                                       : kPlaneFromSwizzledUpper;
+        const int64_t skip = unpaired ? TileRowPiece(x / 64) : SwizzledUpperPiece(x / 64);
+        rows.Run(kind, out, first + skip, n, false);
+    }
+};
+
+struct Job {
+    PlaneRowRunner rows{NoxCpuInfo.featureFlags};
+    TiledPlane luma, chroma;
+    QVKernelFrame dest;
+    // Rows and bytes (pairs for chroma) of the source read, and of the
+    // destination written.
+    int32_t lumaRows = 0, lumaBytes = 0, chromaRows = 0, pairs = 0;
+    int32_t outLumaRows = 0, outLumaBytes = 0, outChromaRows = 0, outPairs = 0;
+
+    uint8_t* Out(int plane, int32_t y) const { return dest.mPlanes[plane] + y * dest.mStrides[plane]; }
+    void Plain() const;
+    void Deinterlace() const;
+    void OneFourth() const;
+    // Chroma pairs of a row into the U and V planes.
+    void SplitChroma(int32_t y, int32_t k, const uint8_t* pairs, int32_t n) const
+    {
+        PlaneRowArgs args;
+        args.s[0] = pairs;
+        args.d[0] = Out(1, y) + k;
+        args.d[1] = Out(2, y) + k;
+        args.width = n;
+        rows.Run(kPlaneSplit, args);
+    }
+};
+
+void Job::Plain() const
+{
+    for (int32_t y = 0; y < outLumaRows; ++y)
+        for (int32_t x = 0; x < outLumaBytes; x += kChunk)
+            luma.Gather(rows, y, x, std::min(kChunk, outLumaBytes - x), Out(0, y) + x);
+    alignas(16) uint8_t row[kChunk];
+    for (int32_t y = 0; y < outChromaRows; ++y)
+        for (int32_t x = 0; x < 2 * outPairs; x += kChunk) {
+            const int32_t n = std::min(kChunk, 2 * outPairs - x);
+            chroma.Gather(rows, y, x, n, row);
+            SplitChroma(y, x / 2, row, n / 2);
+        }
+}
+
+// Each row blended with the rows above and below in picture order, across
+// tiles and pairs; the first and last rows stand in for the missing ones.
+void Job::Deinterlace() const
+{
+    alignas(16) uint8_t rowsBuffer[3][kChunk];
+    alignas(16) uint8_t blended[kChunk];
+    for (int plane = 0; plane < 2; ++plane) {
+        const TiledPlane& source = plane ? chroma : luma;
+        const int32_t rowCount = plane ? outChromaRows : outLumaRows;
+        const int32_t bytes = plane ? 2 * outPairs : outLumaBytes;
+        for (int32_t x = 0; x < bytes; x += kChunk) {
+            const int32_t n = std::min(kChunk, bytes - x);
+            // A window of three gathered rows, each row gathered once.
+            for (int32_t y = 0; y < rowCount; ++y) {
+                if (y == 0)
+                    source.Gather(rows, 0, x, n, rowsBuffer[0]);
+                const int32_t below = std::min(y + 1, rowCount - 1);
+                if (below != y)
+                    source.Gather(rows, below, x, n, rowsBuffer[below % 3]);
+                PlaneRowArgs args;
+                args.s[0] = rowsBuffer[std::max(y - 1, 0) % 3];
+                args.s[1] = rowsBuffer[y % 3];
+                args.s[2] = rowsBuffer[below % 3];
+                args.d[0] = plane ? blended : Out(0, y) + x;
+                args.width = n;
+                rows.Run(kPlaneBlend, args);
+                if (plane)
+                    SplitChroma(y, x / 2, blended, n / 2);
+            }
+        }
+    }
+}
+
+// 2 x 2 means: the two rows first, then the two columns (the two pairs for
+// chroma, each component apart).
+void Job::OneFourth() const
+{
+    alignas(16) uint8_t upper[kChunk], lower[kChunk], averaged[kChunk], halved[kChunk / 2];
+    for (int plane = 0; plane < 2; ++plane) {
+        const TiledPlane& source = plane ? chroma : luma;
+        const int32_t rowCount = plane ? outChromaRows : outLumaRows;
+        // Source bytes behind the written ones.
+        const int32_t bytes = plane ? 4 * outPairs : 2 * outLumaBytes;
+        for (int32_t y = 0; y < rowCount; ++y)
+            for (int32_t x = 0; x < bytes; x += kChunk) {
+                const int32_t n = std::min(kChunk, bytes - x);
+                source.Gather(rows, 2 * y, x, n, upper);
+                source.Gather(rows, 2 * y + 1, x, n, lower);
+                PlaneRowArgs args;
+                args.s[0] = upper;
+                args.s[1] = lower;
+                args.d[0] = averaged;
+                args.width = n;
+                rows.Run(kPlaneAverage, args);
+                if (plane) {
+                    rows.Run(kPlaneHalve2, halved, averaged, n / 2, false);
+                    SplitChroma(y, x / 4, halved, n / 4);
+                } else {
+                    rows.Run(kPlaneHalve1, Out(0, y) + x / 2, averaged, n / 2, false);
+                }
+            }
+    }
+}
+
+// Rows a destination plane holds below its (moved) first pixel.
+int64_t RowsHeld(const CImageBufferSpec& spec, const QVKernelContext& context, int plane)
+{
+    return spec.GetPlaneRowCount(plane) - (context.mDestOriginY >> GetVerticalShift(spec.mFormat.mPixelFormat, plane));
+}
+
+int64_t BytesHeld(const CImageBufferSpec& spec, const QVKernelContext& context, int plane)
+{
+    return spec.GetPlaneRowBytes(plane) - (context.mDestOriginX >> GetHorizontalShift(spec.mFormat.mPixelFormat, plane));
+}
+
+void Convert(QVKernelContext* context, Mode mode)
+{
+    const CImageBufferSpec& source = *context->mSource;
+    const CImageBufferSpec& destination = *context->mDest;
+    const QVKernelFrame frame = QVKernelFrame::ForSource(source);
+    const int32_t allocWidth = source.GetPlaneAllocWidth(0);
+    const int32_t allocRows = TiledLayout::GetAllocatedRows(source);
+    context->mStatus = kQVStatusFailed;
+    // The tile grid: whole tiles, and an even count of tile columns (an odd
+    // one puts the last column's lower tiles outside their pair).
+    if (allocWidth <= 0 || allocWidth % 128 != 0 || allocRows <= 0 || allocRows % 32 != 0 || !source.mPlanes[0] ||
+        !source.mPlanes[1])
+        return;
+    Job job;
+    job.dest = QVKernelFrame::ForDestination(destination);
+    job.luma = {source.mPlanes[0], source.GetPlaneRowBytes(0), allocRows / 32};
+    job.chroma = {source.mPlanes[1], source.GetPlaneRowBytes(1), (allocRows / 32 + 1) / 2};
+    if (job.luma.pitch != allocWidth || job.chroma.pitch != allocWidth)
+        return;
+    const int32_t columns = std::clamp(frame.mWidth, 0, allocWidth);
+    const int32_t rows = std::clamp(frame.mHeight, 0, allocRows);
+    job.lumaRows = rows;
+    job.lumaBytes = columns;
+    job.chromaRows = (rows + 1) / 2;
+    job.pairs = (columns + 1) / 2;
+    // What is written: what the source holds, halved for one fourth (an odd
+    // last row or column dropped), as far as the destination holds it.
+    const bool quarter = mode == Mode::kOneFourth;
+    const int64_t outLumaRows = quarter ? job.lumaRows / 2 : job.lumaRows;
+    const int64_t outLumaBytes = quarter ? job.lumaBytes / 2 : job.lumaBytes;
+    const int64_t outChromaRows = quarter ? job.chromaRows / 2 : job.chromaRows;
+    const int64_t outPairs = quarter ? job.pairs / 2 : job.pairs;
+    job.outLumaRows = static_cast<int32_t>(std::clamp<int64_t>(RowsHeld(destination, *context, 0), 0, outLumaRows));
+    job.outLumaBytes = static_cast<int32_t>(std::clamp<int64_t>(BytesHeld(destination, *context, 0), 0, outLumaBytes));
+    job.outChromaRows = static_cast<int32_t>(std::clamp<int64_t>(
+        std::min(RowsHeld(destination, *context, 1), RowsHeld(destination, *context, 2)), 0, outChromaRows));
+    job.outPairs = static_cast<int32_t>(std::clamp<int64_t>(
+        std::min(BytesHeld(destination, *context, 1), BytesHeld(destination, *context, 2)), 0, outPairs));
+    // The source rows read must lie in the planes.
+    const int32_t lumaRead = quarter ? 2 * job.outLumaRows : job.outLumaRows;
+    const int32_t chromaRead = quarter ? 2 * job.outChromaRows : job.outChromaRows;
+    if (TiledLayout::GetSwizzledExtent(lumaRead, job.luma.pitch, job.luma.tileRows) > source.GetPlaneByteSize(0) ||
+        TiledLayout::GetSwizzledExtent(chromaRead, job.chroma.pitch, job.chroma.tileRows) >
+            source.GetPlaneByteSize(1))
+        return;
+    switch (mode) {
+    case Mode::kPlain:
+        job.Plain();
+        break;
+    case Mode::kDeinterlace:
+        job.Deinterlace();
+        break;
+    case Mode::kOneFourth:
+        job.OneFourth();
+        break;
+    }
+    context->mStatus = kQVStatusDone;
+}
+
+}  // namespace
+
+void VU_420SemiPlanarUVTiled64x32Swizzled_420Planar(QVKernelContext* c) { Convert(c, Mode::kPlain); }
+void VU_420SemiPlanarUVTiled64x32Swizzled_420Planar_Deinterlace(QVKernelContext* c)
+{
+    Convert(c, Mode::kDeinterlace);
+}
+void VU_420SemiPlanarUVTiled64x32Swizzled_420Planar_OneFourth(QVKernelContext* c) { Convert(c, Mode::kOneFourth); }

@@ -1,0 +1,132 @@
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "tests/support/imageconversion/RowVariantsCheck.h"
+
+namespace {
+
+constexpr uint32_t kSSSE3Word = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSSE41;
+
+TEST(PlaneRows, SelectionFollowsTheFeatureWord)
+{
+    EXPECT_EQ(SelectPlaneRow(0, kPlaneCopy), nullptr);
+    EXPECT_EQ(SelectChecksumRow(0), kChecksumReferenceRow);
+    EXPECT_STREQ(GetPlaneRowsVariantName(0, kPlaneSplit), "Reference");
+    EXPECT_EQ(SelectPlaneRow(NoxCpuSSE2, kPlaneSplit), kPlaneRowsSSE2.rows[kPlaneSplit]);
+    EXPECT_EQ(SelectPlaneRow(kSSSE3Word, kPlaneHalveUYVY), kPlaneRowsSSSE3.rows[kPlaneHalveUYVY]);
+    // AVX2 without AVX is not offered.
+    EXPECT_STREQ(GetPlaneRowsVariantName(kSSSE3Word | NoxCpuAVX2, kPlaneBlend), "SSSE3");
+}
+
+TEST(PlaneRows, EveryVariantEqualsTheReferenceAtEveryWidth)
+{
+    // The tiled kinds reach far past their row; they have their own check.
+    CheckRowVariantsAgainstTheReference(kPlaneToTiles64x16, SelectPlaneRow, kPlaneReferenceRows, RunPlaneRow,
+                                        GetPlaneRowsVariantName);
+}
+
+// Tiled rows of every width up to four groups of tile columns, from
+// misaligned rows, in both directions.
+TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
+{
+    constexpr int32_t kMaxWidth = 1100;
+    const size_t tiledBytes = 16384 * 5 + 64;
+    std::vector<uint8_t> linear(kMaxWidth + 64), tiled(tiledBytes);
+    std::mt19937 random(11);
+    for (uint8_t& byte : linear)
+        byte = static_cast<uint8_t>(random());
+    for (uint8_t& byte : tiled)
+        byte = static_cast<uint8_t>(random());
+    for (uint32_t word : GetRunnableKernelWords())
+        for (int kind = kPlaneToTiles64x16; kind < kPlaneRowKindCount; ++kind)
+            for (int32_t width = 0; width <= kMaxWidth; width += width < 200 ? 1 : 37)
+                for (int offset : {0, 5}) {
+                    const bool into = kind == kPlaneToTiles64x16;
+                    std::vector<uint8_t> expected(into ? tiledBytes : kMaxWidth + 64, 0xA5), actual(expected);
+                    PlaneRowArgs args;
+                    args.s[0] = (into ? linear.data() : tiled.data()) + offset;
+                    args.width = width;
+                    args.d[0] = expected.data() + offset;
+                    kPlaneReferenceRows[kind](args, 0);
+                    args.d[0] = actual.data() + offset;
+                    args.stream = true;
+                    RunPlaneRow(SelectPlaneRow(word, QVPlaneRowKind(kind)), QVPlaneRowKind(kind), args);
+                    ASSERT_EQ(actual, expected) << word << " kind " << kind << " width " << width;
+                }
+    // A lower tile row's third column lies 4096 bytes on; an upper one's 12288.
+    PlaneRowArgs args;
+    std::vector<uint8_t> out(192);
+    args.d[0] = out.data();
+    args.width = 192;
+    args.s[0] = tiled.data();
+    kPlaneReferenceRows[kPlaneFromSwizzledLower](args, 0);
+    EXPECT_EQ(out[128], tiled[4096]);
+    kPlaneReferenceRows[kPlaneFromSwizzledUpper](args, 0);
+    EXPECT_EQ(out[128], tiled[12288]);
+}
+
+// The reference against the rule written out, on a few rows.
+TEST(PlaneRows, ReferenceRowsFollowTheirRules)
+{
+    const uint8_t s0[8] = {10, 20, 30, 41, 50, 60, 70, 81};
+    const uint8_t s1[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const uint8_t s2[8] = {255, 255, 255, 255, 0, 0, 0, 0};
+    struct Case {
+        QVPlaneRowKind kind;
+        int32_t width;
+        std::vector<uint8_t> d0, d1;
+    };
+    const Case cases[] = {
+        {kPlaneCopy, 3, {10, 20, 30}, {}},
+        {kPlaneInterleave, 2, {10, 0, 20, 1}, {}},
+        {kPlaneSplit, 3, {10, 30, 50}, {20, 41, 60}},
+        {kPlaneAverage, 2, {5, 11}, {}},
+        {kPlaneBlend, 2, {67, 70}, {}},  // avg(avg(10, 255), 0) = 67
+        {kPlaneDouble, 5, {10, 10, 20, 20, 30}, {}},
+        {kPlaneHalve1, 2, {15, 36}, {}},
+        {kPlaneHalve2, 2, {20, 31}, {}},
+        {kPlaneHalve4, 4, {30, 40, 50, 61}, {}},
+        {kPlaneHalveUYVY, 4, {30, 31, 50, 71}, {}},
+        {kPlaneHalveYUYV, 4, {20, 40, 60, 61}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d0(8, 0xEE), d1(8, 0xEE);
+        PlaneRowArgs args;
+        args.s[0] = s0;
+        args.s[1] = s1;
+        args.s[2] = s2;
+        args.d[0] = d0.data();
+        args.d[1] = d1.data();
+        args.width = c.width;
+        kPlaneReferenceRows[c.kind](args, 0);
+        d0.resize(c.d0.size());
+        EXPECT_EQ(d0, c.d0) << c.kind;
+        if (!c.d1.empty()) {
+            d1.resize(c.d1.size());
+            EXPECT_EQ(d1, c.d1) << c.kind;
+        }
+    }
+}
+
+TEST(PlaneRows, ChecksumVariantsEqualTheReference)
+{
+    std::vector<uint8_t> row(4200);
+    std::mt19937 random(3);
+    for (uint8_t& byte : row)
+        byte = static_cast<uint8_t>(random());
+    EXPECT_EQ(kChecksumReferenceRow(std::vector<uint8_t>(16, 1).data(), 16, 0), 64u);
+    for (uint32_t word : GetRunnableKernelWords())
+        for (int32_t bytes : {0, 1, 15, 16, 17, 31, 32, 33, 1000, 4096, 4100})
+            for (int offset : {0, 3})
+                for (uint32_t h : {0u, 0x80000001u})
+                    ASSERT_EQ(SelectChecksumRow(word)(row.data() + offset, bytes, h),
+                              kChecksumReferenceRow(row.data() + offset, bytes, h))
+                        << word << " " << bytes;
+}
+
+}  // namespace
