@@ -225,38 +225,10 @@ private:
                                              left.mLeftCoeffCounts, int(bottom), false);
             at.leftModes = left.mLeftIntraModes + 4 * bottom;
             if constexpr (Config::kCabac)
-                at.neighbours = MbaffNeighbours(c, x1, bottom, field, abovePairField);
+                at.neighbours = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3],
+                                                            c.topMbSummary, x1, stride, bottom, field,
+                                                            abovePairField);
         }
-    }
-
-    // A, B and A2 of a macroblock of an MBAFF pair, and which blocks of the
-    // left pair its coded_block_pattern reads.
-    static typename CabacLayer::Neighbours MbaffNeighbours(const H2KernelContext& c, int32_t x1, uint32_t bottom,
-                                                           uint32_t field, bool aboveField)
-    {
-        using LeftBlocks = typename CabacLayer::LeftBlocks;
-        const uint16_t l0 = c.neighbourSummaries[2], l1 = c.neighbourSummaries[3];
-        const bool sameMode = ((l0 & kH2SummaryField) != 0) == (field != 0);
-        const bool leftAvailable = !(l0 & kH2SummaryNotAvailable);
-        const uint16_t* top = c.topMbSummary;
-        const int32_t stride = c.mbInfoStride;
-        typename CabacLayer::Neighbours n;
-        if (bottom == 0) {
-            n.a = l0;
-            n.b = field && aboveField ? top[x1] : top[x1 + stride];
-        } else {
-            n.a = sameMode ? l1 : l0;
-            n.b = field ? top[x1 + stride] : top[x1];
-        }
-        if (field && !(bottom && sameMode))
-            n.a2 = l1;
-        if (!leftAvailable || sameMode)
-            n.leftBlocks = LeftBlocks::Normal;
-        else if (field)
-            n.leftBlocks = LeftBlocks::Field;
-        else
-            n.leftBlocks = bottom ? LeftBlocks::FrameBottom : LeftBlocks::FrameTop;
-        return n;
     }
 
     // The intra macroblock layer: mb_type to the residual samples, then the
@@ -296,7 +268,7 @@ private:
             // macroblock without neighbours: 128 + (sample - 128).
             const uint8_t* samples;
             if constexpr (Config::kCabac) {
-                samples = CabacPcmSamples(*c.bitReader, bits);
+                samples = CabacLayer::PcmSamples(*c.bitReader, bits);
                 if (samples == nullptr)
                     return false;
             } else {
@@ -383,23 +355,6 @@ private:
                     std::memcpy(c.topIntraModes + 4 * x1, at.topModes, 4);
             }
         }
-    }
-
-    // Where the samples of a CABAC I_PCM macroblock begin: behind the bits
-    // the engine has used and the pcm_alignment_zero_bits, with 3072 bits
-    // left in the data. Null when the alignment bits or the data fail.
-    static const uint8_t* CabacPcmSamples(const H2BitReader& record, const Engine& engine)
-    {
-        const int64_t pos = engine.ReadBitPos();
-        const int64_t aligned = (pos + 7) & ~int64_t(7);
-        if (pos < 0 || int64_t(record.mBitLimit) - aligned < 3072)
-            return nullptr;
-        if (pos != aligned) {
-            const uint32_t mask = (1u << (aligned - pos)) - 1;
-            if (record.mData[pos >> 3] & mask)
-                return nullptr;
-        }
-        return record.mData + (aligned >> 3);
     }
 
     // The 384 I_PCM bytes (16 luma rows of 16, then 8 Cb and 8 Cr rows of 8)
