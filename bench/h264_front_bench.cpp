@@ -1,19 +1,21 @@
-// CAVLC I macroblocks per second of the front-end kernels on a 1080p x264
-// stream made at start-up (intra only, CAVLC, 8x8 transform), beside the
-// single-pass kernels and libavcodec's h264 decoder on the same file in the
-// same process (one thread, loop filter skipped). The front end writes its
-// records into a ring large enough for a whole picture; the stop cases give
-// it a ring that holds 1, 16 or 256 records, so that the kernel stops and is
-// called again after every 1, 16 or 256 macroblocks (the records consumed at
-// once). Our side times the kernel calls with their context set-up, the
-// slices being prepared once; libavcodec's side avcodec_send_packet and
-// avcodec_receive_frame. Prints each case's ratio to libavcodec and the stop
-// cases' ratio to the large ring.
+// CAVLC and CABAC I macroblocks per second of the front-end kernels on
+// 1080p x264 streams made at start-up (intra only, 8x8 transform, one per
+// entropy coder), beside the single-pass kernels and libavcodec's h264
+// decoder on the same file in the same process (one thread, loop filter
+// skipped). The front end writes its records into a ring large enough for a
+// whole picture; the stop cases give it a ring that holds 1, 16 or 256
+// records, so that the kernel stops and is called again after every 1, 16
+// or 256 macroblocks (the records consumed at once; CABAC saves and takes up
+// its engine each time). Our side times the kernel calls with their context
+// set-up, the slices being prepared once; libavcodec's side
+// avcodec_send_packet and avcodec_receive_frame. Prints each case's ratio to
+// libavcodec on the same stream and the stop cases' ratio to the large ring.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -33,32 +35,34 @@ namespace {
 
 constexpr int kFrames = 8;
 
-// The stream: testsrc2 through x264, made once in a temporary folder.
-const std::vector<uint8_t>& Stream()
+// The streams: testsrc2 through x264, made once in a temporary folder.
+const std::vector<uint8_t>& Stream(bool cabac)
 {
-    static const std::vector<uint8_t> stream = MakeX264IntraStream("h264-front-bench", kFrames, false);
-    return stream;
+    static const std::vector<uint8_t> streams[2] = {MakeX264IntraStream("h264-front-bench", kFrames, false),
+                                                    MakeX264IntraStream("h264-front-bench-cabac", kFrames, true)};
+    return streams[cabac ? 1 : 0];
 }
 
 // The slices, prepared once, and the single-pass kernels' shared blocks.
 using Prepared = H264BenchSlices;
 
-Prepared& Shared()
+Prepared& Shared(bool cabac)
 {
-    static Prepared prepared(Stream(), H2KernelKind::CavlcI, kFrames);
-    return prepared;
+    static Prepared prepared[2] = {Prepared(Stream(false), H2KernelKind::CavlcI, kFrames),
+                                   Prepared(Stream(true), H2KernelKind::CabacI, kFrames)};
+    return prepared[cabac ? 1 : 0];
 }
 
-void SetRate(benchmark::State& state)
+void SetRate(benchmark::State& state, bool cabac)
 {
     state.counters["mb_per_second"] =
-        benchmark::Counter(double(Shared().macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // One rig per slice; records records a ring holds (0: a whole picture).
-void Front(benchmark::State& state, int32_t (*kernel)(H2KernelContext*), int32_t records)
+void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*), int32_t records)
 {
-    Prepared& p = Shared();
+    Prepared& p = Shared(cabac);
     std::vector<std::unique_ptr<CH2FrontSliceRig>> rigs;
     for (const H2HostPreparedSlice& slice : p.slices) {
         const int32_t held = records > 0 ? records : slice.picSizeInMbs;
@@ -87,12 +91,12 @@ void Front(benchmark::State& state, int32_t (*kernel)(H2KernelContext*), int32_t
             }
         }
     }
-    SetRate(state);
+    SetRate(state, cabac);
 }
 
-void Single(benchmark::State& state, int32_t (*kernel)(H2SliceContext*))
+void Single(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*))
 {
-    Prepared& p = Shared();
+    Prepared& p = Shared(cabac);
     H2BitReader reader{};
     H2SliceContext context{};
     for (auto _ : state) {
@@ -104,22 +108,42 @@ void Single(benchmark::State& state, int32_t (*kernel)(H2SliceContext*))
                 state.SkipWithError("a kernel failed");
         }
     }
-    SetRate(state);
+    SetRate(state, cabac);
 }
 
-void Libavcodec(benchmark::State& state)
+void Libavcodec(benchmark::State& state, bool cabac)
 {
-    DecodeH264BenchStreamWithLibavcodec(state, Stream());
-    SetRate(state);
+    DecodeH264BenchStreamWithLibavcodec(state, Stream(cabac));
+    SetRate(state, cabac);
 }
 
-void BM_Front_Scalar(benchmark::State& state) { Front(state, H2FrontScalar::H2FrontDecodeCavlcI, 0); }
-void BM_Front_Sse41(benchmark::State& state) { Front(state, H2FrontSse41::H2FrontDecodeCavlcI, 0); }
-void BM_Front_Sse41_StopEvery1(benchmark::State& state) { Front(state, H2FrontSse41::H2FrontDecodeCavlcI, 1); }
-void BM_Front_Sse41_StopEvery16(benchmark::State& state) { Front(state, H2FrontSse41::H2FrontDecodeCavlcI, 16); }
-void BM_Front_Sse41_StopEvery256(benchmark::State& state) { Front(state, H2FrontSse41::H2FrontDecodeCavlcI, 256); }
-void BM_Single_Sse41(benchmark::State& state) { Single(state, H2SingleSse41::H2Single_CavlcI); }
-void BM_Libavcodec(benchmark::State& state) { Libavcodec(state); }
+void BM_Front_Scalar(benchmark::State& state) { Front(state, false, H2FrontScalar::H2FrontDecodeCavlcI, 0); }
+void BM_Front_Sse41(benchmark::State& state) { Front(state, false, H2FrontSse41::H2FrontDecodeCavlcI, 0); }
+void BM_Front_Sse41_StopEvery1(benchmark::State& state) { Front(state, false, H2FrontSse41::H2FrontDecodeCavlcI, 1); }
+void BM_Front_Sse41_StopEvery16(benchmark::State& state) { Front(state, false, H2FrontSse41::H2FrontDecodeCavlcI, 16); }
+void BM_Front_Sse41_StopEvery256(benchmark::State& state)
+{
+    Front(state, false, H2FrontSse41::H2FrontDecodeCavlcI, 256);
+}
+void BM_Single_Sse41(benchmark::State& state) { Single(state, false, H2SingleSse41::H2Single_CavlcI); }
+void BM_Libavcodec(benchmark::State& state) { Libavcodec(state, false); }
+
+void BM_Cabac_Front_Scalar(benchmark::State& state) { Front(state, true, H2FrontScalar::H2FrontDecodeCabacI, 0); }
+void BM_Cabac_Front_Sse41(benchmark::State& state) { Front(state, true, H2FrontSse41::H2FrontDecodeCabacI, 0); }
+void BM_Cabac_Front_Sse41_StopEvery1(benchmark::State& state)
+{
+    Front(state, true, H2FrontSse41::H2FrontDecodeCabacI, 1);
+}
+void BM_Cabac_Front_Sse41_StopEvery16(benchmark::State& state)
+{
+    Front(state, true, H2FrontSse41::H2FrontDecodeCabacI, 16);
+}
+void BM_Cabac_Front_Sse41_StopEvery256(benchmark::State& state)
+{
+    Front(state, true, H2FrontSse41::H2FrontDecodeCabacI, 256);
+}
+void BM_Cabac_Single_Sse41(benchmark::State& state) { Single(state, true, H2SingleSse41::H2Single_CabacI); }
+void BM_Cabac_Libavcodec(benchmark::State& state) { Libavcodec(state, true); }
 
 BENCHMARK(BM_Front_Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Front_Sse41)->Unit(benchmark::kMillisecond);
@@ -128,24 +152,34 @@ BENCHMARK(BM_Front_Sse41_StopEvery16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Front_Sse41_StopEvery256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Single_Sse41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libavcodec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Front_Scalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Front_Sse41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Front_Sse41_StopEvery1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Front_Sse41_StopEvery16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Front_Sse41_StopEvery256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Single_Sse41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Libavcodec)->Unit(benchmark::kMillisecond);
 
-void PrintRatios(const CBenchRateReporter& reporter)
+// The ratios of one coder's cases (names starting with prefix) to its
+// libavcodec run, and of its stop cases to its large ring.
+void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
 {
-    const double* peer = reporter.Rate("BM_Libavcodec");
+    const double* peer = reporter.Rate(prefix + "Libavcodec");
     if (peer == nullptr || *peer <= 0)
         return;
     for (const auto& [name, rate] : reporter.Rates()) {
-        if (name == "BM_Libavcodec")
+        if (name.rfind(prefix, 0) != 0 || name == prefix + "Libavcodec" ||
+            (prefix == "BM_" && name.rfind("BM_Cabac_", 0) == 0))
             continue;
-        std::printf("%-28s %8.0f kMB/s   libavcodec %8.0f kMB/s   ratio %.2f\n", name.c_str(), rate / 1e3, *peer / 1e3,
-                    rate / *peer);
+        std::printf("%-34s %8.0f kMB/s   libavcodec %8.0f kMB/s   ratio %.2f\n", name.c_str(), rate / 1e3,
+                    *peer / 1e3, rate / *peer);
     }
-    const double* large = reporter.Rate("BM_Front_Sse41");
+    const double* large = reporter.Rate(prefix + "Front_Sse41");
     if (large == nullptr || *large <= 0)
         return;
-    for (const char* stops : {"BM_Front_Sse41_StopEvery1", "BM_Front_Sse41_StopEvery16", "BM_Front_Sse41_StopEvery256"}) {
-        if (const double* a = reporter.Rate(stops))
-            std::printf("%-28s vs large ring: ratio %.2f\n", stops, *a / *large);
+    for (const char* stops : {"Front_Sse41_StopEvery1", "Front_Sse41_StopEvery16", "Front_Sse41_StopEvery256"}) {
+        if (const double* a = reporter.Rate(prefix + stops))
+            std::printf("%-34s vs large ring: ratio %.2f\n", (prefix + stops).c_str(), *a / *large);
     }
 }
 
@@ -158,7 +192,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     CBenchRateReporter reporter({"mb_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
+    PrintRatios(reporter, "BM_");
+    PrintRatios(reporter, "BM_Cabac_");
     benchmark::Shutdown();
     return 0;
 }

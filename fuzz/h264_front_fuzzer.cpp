@@ -4,17 +4,22 @@
 // byte 0 picks the kernel kind, byte 1 one of the slice setups made from the
 // fixtures' parameter sets, byte 2 the first bit (low 3 bits) and the first
 // macroblock, byte 3 the size of the macroblock ring (from room for one
-// record up); the rest is the RBSP. The data lies in a buffer whose padding
+// record up); the rest is the RBSP. CABAC kinds get the contexts of the
+// slice QP (byte 0's top bits pick cabac_init_idc), and byte 2's high bit
+// takes their spare bytes away. The data lies in a buffer whose padding
 // ends at a PROT_NONE page. The kernel is called again after every stop for
 // a full ring once its records are consumed; the result must be a normal
 // stop at or after the first macroblock or the complement of an address
-// inside the slice, one record per decoded macroblock, and nothing may be
-// written outside the ring memory and the picture. The scalar and vector
-// forms must hand on the same records.
+// inside the slice (CABAC: or of the end address), one record per decoded
+// macroblock, a whole-byte position inside the data for the CABAC I
+// kernels, and nothing may be written outside the ring memory and the
+// picture. The scalar and vector forms and a ring that never fills must
+// hand on the same records.
 #include "H264FuzzSetups.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +36,8 @@ std::vector<Setup>& Setups()
     static std::vector<Setup> setups = H264Fuzz::LoadSetups(
         PONTARO_H264_FIXTURES,
         {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
-         "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"});
+         "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51", "cabac-i-qp26", "cabac-i-8x8dct",
+         "cabac-i-mbaff", "cabac-i-720x64"});
     return setups;
 }
 
@@ -51,7 +57,11 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t capa
     if (out.result >= 0)
         Check(out.result >= slice.mbAddr);
     else
-        Check(~out.result >= slice.mbAddr && ~out.result < slice.endMbAddr);
+        Check(~out.result >= slice.mbAddr &&
+              (slice.cabac ? ~out.result <= slice.endMbAddr : ~out.result < slice.endMbAddr));
+    // Only the CABAC I kernels decode yet; the P and B ones answer at once.
+    if (slice.kind == H2KernelKind::CabacI || slice.kind == H2KernelKind::CabacIMbaff)
+        Check(out.bitPos % 8 == 0 && out.bitPos <= slice.bitLimit);
     Check(int64_t(rig.Context().picture->mbCount) == int64_t(out.records.size()));
     Check(rig.Picture().MarginsIntact());
     Check(rig.Data().SpareBytesIntact());
@@ -63,6 +73,11 @@ void RunSlice(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t ca
 {
     const int kind = int(slice.kind);
     const Outcome scalar = Run(slice, frameHeightInMbs, capacity, H2FrontScalar::kKernels[kind]);
+    const int32_t whole = slice.picSizeInMbs * kH2RecordLongSlots + 1;
+    if (capacity < whole) {
+        const Outcome once = Run(slice, frameHeightInMbs, whole, H2FrontScalar::kKernels[kind]);
+        Check(scalar.result == once.result && scalar.bitPos == once.bitPos && scalar.records == once.records);
+    }
     if ((NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
         return;
     const Outcome vector = Run(slice, frameHeightInMbs, capacity, H2FrontSse41::kKernels[kind]);
@@ -86,12 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     H2HostPreparedSlice slice = setup.slice;
     // The setup fixes the structure; byte 0 picks the entropy coder and slice kind.
     slice.kind = static_cast<H2KernelKind>((data[0] & 7) | (slice.mbaff ? 8 : 0));
-    slice.mbAddr = (int32_t(data[2] >> 3) * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
+    slice.cabac = H2KernelKindIsCabac(slice.kind);
+    const int32_t first = slice.cabac ? (data[2] >> 3) & 15 : data[2] >> 3;
+    slice.mbAddr = (first * (slice.mbaff ? 2 : 1)) % slice.picSizeInMbs;
     slice.bitPos = data[2] & 7;
     const int32_t capacity = kH2RecordLongSlots + 1 + int32_t(data[3]) * 4;
     slice.data.assign(data + 4, data + size);
     slice.bitLimit = int32_t(slice.data.size() * 8);
-    slice.data.resize(slice.data.size() + 8, 0);
+    if (slice.cabac)
+        CH2HostCabacTables::InitContexts((data[0] & 3) == 0, data[0] >> 6 == 3 ? 0 : data[0] >> 6, slice.qpY,
+                                         slice.cabacContexts);
+    // CABAC engines read nothing past the data: no spare bytes at all.
+    if (!slice.cabac || !(data[2] & 0x80))
+        slice.data.resize(slice.data.size() + 8, 0);
     RunSlice(slice, setup.frameHeightInMbs, capacity);
     return 0;
 }

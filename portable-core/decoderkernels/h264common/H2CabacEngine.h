@@ -46,6 +46,20 @@ public:
         return Restart(p);
     }
 
+    // Takes up a state saved at a stop: the window, range and shift, with
+    // the fetch pointer at the byte bitPos names (which may lie past the
+    // data end; nothing is loaded from there). Reads nothing.
+    void Resume(const uint8_t* data, int32_t bitPos, int32_t bitLimit, int64_t window, uint32_t range, int32_t shift)
+    {
+        mData = data;
+        mEnd = data + (bitLimit >> 3);
+        mNext = data + (bitPos >> 3);
+        mGuard = Advance(mEnd, 4);
+        mWindow = window;
+        mRange = range;
+        mShift = shift;
+    }
+
     // Takes up the data at p as at the start, without the alignment step;
     // used behind I_PCM samples. The context variables keep their states.
     bool Restart(const uint8_t* p)
@@ -105,6 +119,13 @@ public:
         const uintptr_t at = reinterpret_cast<uintptr_t>(mNext);
         const uintptr_t end = reinterpret_cast<uintptr_t>(mEnd);
         return int32_t(8 * ((at < end ? at : end) - reinterpret_cast<uintptr_t>(mData)));
+    }
+
+    // The byte-granular bit position of the fetch pointer, past the data end
+    // when the last refill ran beyond it.
+    int64_t FetchBitPos() const
+    {
+        return int64_t(8 * (reinterpret_cast<uintptr_t>(mNext) - reinterpret_cast<uintptr_t>(mData)));
     }
 
     // The bit position the standard's decoder has reached: every loaded bit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2BitReader.h"
 #include "portable-core/decoderkernels/h264common/H2CabacIntraElements.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2DecodeTables.h"
@@ -74,6 +75,51 @@ public:
         if (mb.word & kH2MbIntraNxN)
             mb.pattern |= CodedBlockPattern(engine, n);
         return true;
+    }
+
+    // A, B and A2 of a macroblock of an MBAFF pair, and which blocks of the
+    // left pair its coded_block_pattern reads: l0 and l1 the left pair's top
+    // and bottom summaries, top[x1] and top[x1 + stride] the two rows of the
+    // column's summaries above.
+    static Neighbours MbaffNeighbours(uint16_t l0, uint16_t l1, const uint16_t* top, int32_t x1, int32_t stride,
+                                      uint32_t bottom, uint32_t field, bool aboveField)
+    {
+        const bool sameMode = ((l0 & kH2SummaryField) != 0) == (field != 0);
+        const bool leftAvailable = !(l0 & kH2SummaryNotAvailable);
+        Neighbours n;
+        if (bottom == 0) {
+            n.a = l0;
+            n.b = field && aboveField ? top[x1] : top[x1 + stride];
+        } else {
+            n.a = sameMode ? l1 : l0;
+            n.b = field ? top[x1 + stride] : top[x1];
+        }
+        if (field && !(bottom && sameMode))
+            n.a2 = l1;
+        if (!leftAvailable || sameMode)
+            n.leftBlocks = LeftBlocks::Normal;
+        else if (field)
+            n.leftBlocks = LeftBlocks::Field;
+        else
+            n.leftBlocks = bottom ? LeftBlocks::FrameBottom : LeftBlocks::FrameTop;
+        return n;
+    }
+
+    // Where the samples of an I_PCM macroblock begin: behind the bits the
+    // engine has used and the pcm_alignment_zero_bits, with 3072 bits left
+    // in the data. Null when the alignment bits or the data fail.
+    static const uint8_t* PcmSamples(const H2BitReader& record, const Engine& engine)
+    {
+        const int64_t pos = engine.ReadBitPos();
+        const int64_t aligned = (pos + 7) & ~int64_t(7);
+        if (pos < 0 || int64_t(record.mBitLimit) - aligned < 3072)
+            return nullptr;
+        if (pos != aligned) {
+            const uint32_t mask = (1u << (aligned - pos)) - 1;
+            if (record.mData[pos >> 3] & mask)
+                return nullptr;
+        }
+        return record.mData + (aligned >> 3);
     }
 
     // coded_block_pattern against A (or A and A2) and B; luma | chroma << 4.

@@ -163,7 +163,9 @@ private:
                 place.leftModes = work.mLeftIntraModes + 4 * bottom;
                 place.field = field;
                 if constexpr (Config::kCabac)
-                    place.neighbours = MbaffNeighbours(c, x1, bottom, field, aboveField);
+                    place.neighbours = CabacLayer::MbaffNeighbours(c.mLeftSummary[0], c.mLeftSummary[1],
+                                                                   c.mTopSummaries, x1, stride, bottom, field,
+                                                                   aboveField);
             }
             if (!DecodeMacroblock(c, in, place, residual, addr))
                 return ~addr;
@@ -181,35 +183,6 @@ private:
                 return next;
             addr = next;
         }
-    }
-
-    // A, B and A2 of a macroblock of an MBAFF pair, and which blocks of the
-    // left pair its coded_block_pattern reads.
-    static typename CabacLayer::Neighbours MbaffNeighbours(const H2SliceContext& c, int32_t x1, uint32_t bottom,
-                                                           uint32_t field, bool aboveField)
-    {
-        using LeftBlocks = typename CabacLayer::LeftBlocks;
-        const uint16_t l0 = c.mLeftSummary[0], l1 = c.mLeftSummary[1];
-        const bool sameMode = ((l0 & kH2SummaryField) != 0) == (field != 0);
-        const bool leftAvailable = !(l0 & kH2SummaryNotAvailable);
-        typename CabacLayer::Neighbours n;
-        const uint16_t* top = c.mTopSummaries;
-        if (bottom == 0) {
-            n.a = l0;
-            n.b = field && aboveField ? top[x1] : top[x1 + c.mMbStride];
-        } else {
-            n.a = sameMode ? l1 : l0;
-            n.b = field ? top[x1 + c.mMbStride] : top[x1];
-        }
-        if (field && !(bottom && sameMode))
-            n.a2 = l1;
-        if (!leftAvailable || sameMode)
-            n.leftBlocks = LeftBlocks::Normal;
-        else if (field)
-            n.leftBlocks = LeftBlocks::Field;
-        else
-            n.leftBlocks = bottom ? LeftBlocks::FrameBottom : LeftBlocks::FrameTop;
-        return n;
     }
 
     static bool DecodeMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual, int32_t addr)
@@ -243,7 +216,7 @@ private:
         if (mb.pcm) {
             const uint8_t* samples;
             if constexpr (Config::kCabac) {
-                samples = CabacPcmSamples(*c.mBitReader, in);
+                samples = CabacLayer::PcmSamples(*c.mBitReader, in);
                 if (!samples)
                     return false;
             } else {
@@ -327,23 +300,6 @@ private:
             return true;
         else
             return in.mPos <= in.mLimit;
-    }
-
-    // Where the samples of a CABAC I_PCM macroblock begin: behind the bits
-    // the engine has used and the pcm_alignment_zero_bits, with 3072 bits
-    // left in the data. Null when the alignment bits or the data fail.
-    static const uint8_t* CabacPcmSamples(const H2BitReader& record, const Engine& engine)
-    {
-        const int64_t pos = engine.ReadBitPos();
-        const int64_t aligned = (pos + 7) & ~int64_t(7);
-        if (pos < 0 || int64_t(record.mBitLimit) - aligned < 3072)
-            return nullptr;
-        if (pos != aligned) {
-            const uint32_t mask = (1u << (aligned - pos)) - 1;
-            if (record.mData[pos >> 3] & mask)
-                return nullptr;
-        }
-        return record.mData + (aligned >> 3);
     }
 
     // An intra macroblock's motion: both lists' words the tag alone, zero

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
+#include "portable-core/decoderkernels/h264common/H2CabacIntraElements.h"
+#include "portable-core/decoderkernels/h264common/H2CabacMbLayer.h"
+#include "portable-core/decoderkernels/h264common/H2CabacResidual.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
 #include "portable-core/decoderkernels/h264common/H2KernelContext.h"
@@ -9,10 +13,12 @@
 #include "portable-core/decoderkernels/h264common/H2Reconstruction.h"
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "portable-core/decoderkernels/h264common/H2SliceReader.h"
+#include "portable-core/decoderkernels/h264front/H2CabacFrontForm.h"
 #include "portable-core/decoderkernels/h264front/H2FrontRing.h"
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // One call of a front-end kernel: the macroblock loop with its room test,
 // row tracking, end tests and ring advance, around the macroblock layer of
@@ -26,13 +32,38 @@ public:
     using Residual = H2CavlcResidual<Config>;
     using Records = H2MbRecords<Config>;
     using Recon = H2Reconstruction<Config>;
+    using Engine = H2CabacEngine<H2CabacFrontForm>;
+    using CabacLayer = H2CabacMbLayer<Config, Engine>;
+    using CabacElements = H2CabacIntraElements<Engine>;
+    using CabacResidual = H2CabacResidual<Engine>;
+    // The entropy decoder the macroblock loop reads from.
+    using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
-    static constexpr bool kBuilt = !Config::kCabac && Config::kSliceKind == 0;
+    static constexpr bool kBuilt = Config::kSliceKind == 0;
 
     static int32_t Decode(H2KernelContext* context)
     {
         if constexpr (!kBuilt) {
             return ~context->mbAddr;
+        } else if constexpr (Config::kCabac) {
+            // The engine lives here for the call; only a stop for room saves it.
+            H2BitReader& record = *context->bitReader;
+            Engine engine(*context);
+            int32_t result = ~context->mbAddr;
+            if (context->cabacResume != 0) {
+                engine.Resume(record.mData, record.mBitPos, record.mBitLimit, context->cabacWindow,
+                              context->cabacRange, int32_t(context->cabacShift));
+                context->cabacResume = 0;
+                result = Run(*context, engine);
+            } else if (engine.Start(record.mData, record.mBitPos, record.mBitLimit)) {
+                result = Run(*context, engine);
+            }
+            // The next byte to fetch, never past the data end; after a stop
+            // for room the fetch pointer itself, past the end when the bins
+            // ran there, so that the resumed call meets the data-end test
+            // where one uninterrupted call would.
+            record.mBitPos = context->cabacResume != 0 ? int32_t(engine.FetchBitPos()) : engine.Position();
+            return result;
         } else {
             H2BitReader& record = *context->bitReader;
             Reader bits(record.mData, record.mBitPos, record.mBitLimit);
@@ -43,7 +74,7 @@ public:
     }
 
 private:
-    static int32_t Run(H2KernelContext& c, Reader& bits)
+    static int32_t Run(H2KernelContext& c, Input& bits)
     {
         H2MacroblockQueue& queue = *c.queue;
         H2SlotRing& ring = queue.mbRing;
@@ -59,6 +90,12 @@ private:
                 // The field flag of the pair decoded last goes with the stop.
                 if constexpr (Config::kMbaff)
                     c.pairFieldFlag = int32_t(field);
+                if constexpr (Config::kCabac) {
+                    c.cabacWindow = bits.mWindow;
+                    c.cabacRange = bits.mRange;
+                    c.cabacShift = uint32_t(bits.mShift);
+                    c.cabacResume = 1;
+                }
                 c.queueFull = 1;
                 return addr;
             }
@@ -79,11 +116,13 @@ private:
                 ResetLeft(c);
             c.lastMbColumn = column + 1;
 
-            if (!bits.MoreRbspData())
-                return addr;
-            // A macroblock that starts at or past the end reads beyond the slice.
-            if (bits.mPos >= bits.mLimit)
-                return ~addr;
+            if constexpr (!Config::kCabac) {
+                if (!bits.MoreRbspData())
+                    return addr;
+                // A macroblock that starts at or past the end reads beyond the slice.
+                if (bits.mPos >= bits.mLimit)
+                    return ~addr;
+            }
             mb->flags = 0;
             if (!DecodeMacroblock(c, bits, *mb, addr, row, column, field))
                 return ~addr;
@@ -91,6 +130,15 @@ private:
             H2FrontRing::Advance(ring, H2MacroblockRecord::SlotsFor(mb->flags));
 
             const int32_t next = queue.nextMbAddr[addr];
+            if constexpr (Config::kCabac) {
+                // end_of_slice_flag; MBAFF frames code it after bottom macroblocks only.
+                if (!Config::kMbaff || (addr & 1)) {
+                    if (bits.DecodeTerminate())
+                        return next;
+                    if (bits.PastData())
+                        return ~next;
+                }
+            }
             if (next >= c.endMbAddr)
                 return next;
             addr = next;
@@ -121,12 +169,13 @@ private:
         uint8_t* topModes;  // 4 bytes, [4] the next column's first
         uint8_t* leftModes;
         typename Residual::Counts counts;
+        typename CabacLayer::Neighbours neighbours;  // CABAC kernels
     };
 
     // The neighbour entries and outputs of the macroblock at addr; MBAFF
     // top macroblocks read mb_field_decoding_flag and convert the left cache
     // here.
-    static void Locate(H2KernelContext& c, Reader& bits, int32_t addr, int32_t row, int32_t column, uint32_t& field,
+    static void Locate(H2KernelContext& c, Input& bits, int32_t addr, int32_t row, int32_t column, uint32_t& field,
                        Place& at)
     {
         H2MbWork& left = *c.leftCache;
@@ -143,13 +192,18 @@ private:
             at.topModes = c.topIntraModes + 4 * x1;
             at.leftModes = left.mLeftIntraModes;
             at.counts = Residual::MakeCounts(c.topCoeffCounts + 8 * column, left.mLeftCoeffCounts, 0, true);
+            at.neighbours.a = c.neighbourSummaries[2];
+            at.neighbours.b = c.topMbSummary[x1];
             field = 0;
         } else {
             const int32_t stride = c.mbInfoStride;
             const uint32_t bottom = uint32_t(addr & 1);
             if (bottom == 0) {
-                field = bits.Bit();
-                Records::ConvertLeftContext(left, field, c.neighbourSummaries[2] & kH2SummaryField);
+                if constexpr (Config::kCabac)
+                    field = CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
+                else
+                    field = bits.Bit();
+                Records::ConvertLeftContext(left, field, c.neighbourSummaries[2] & kH2SummaryField, Config::kCabac);
             } else {
                 field = c.topMbSummary[x1] & kH2SummaryField;
             }
@@ -170,13 +224,17 @@ private:
             at.counts = Residual::MakeCounts(firstRow ? topCounts : topCounts + 8 * c.picWidthInMbs,
                                              left.mLeftCoeffCounts, int(bottom), false);
             at.leftModes = left.mLeftIntraModes + 4 * bottom;
+            if constexpr (Config::kCabac)
+                at.neighbours = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3],
+                                                            c.topMbSummary, x1, stride, bottom, field,
+                                                            abovePairField);
         }
     }
 
     // The intra macroblock layer: mb_type to the residual samples, then the
     // planes, the info entry, the summaries and the mode entries. False on
     // damaged data (nothing handed on).
-    static bool DecodeMacroblock(H2KernelContext& c, Reader& bits, H2MacroblockRecord& record, int32_t addr,
+    static bool DecodeMacroblock(H2KernelContext& c, Input& bits, H2MacroblockRecord& record, int32_t addr,
                                  int32_t row, int32_t column, uint32_t& field)
     {
         const H2DecodeTables& tables = *c.tables;
@@ -184,9 +242,16 @@ private:
         Locate(c, bits, addr, row, column, field, at);
         const H2PlaneSet& planes = c.picture->planeSets[at.planeSet];
         typename MbLayer::Macroblock mb;
-        if (!MbLayer::ParseIntra(bits, tables, c.sliceFlags, c.topLeftUnavailable, at.topModes, at.leftModes, mb,
-                                 at.bottom != 0 && field == 0))
+        const bool bottomFrame = at.bottom != 0 && field == 0;
+        if constexpr (Config::kCabac) {
+            c.qpDeltaZeroBits = uint8_t((c.qpDeltaZeroBits >> 1) | 2);
+            if (!CabacLayer::ParseIntra(bits, tables, c.sliceFlags, c.topLeftUnavailable, at.topModes, at.leftModes,
+                                        at.neighbours, mb, bottomFrame))
+                return false;
+        } else if (!MbLayer::ParseIntra(bits, tables, c.sliceFlags, c.topLeftUnavailable, at.topModes, at.leftModes,
+                                        mb, bottomFrame)) {
             return false;
+        }
         mb.word |= field << 25;
         mb.info |= field;
 
@@ -196,36 +261,65 @@ private:
         std::memcpy(record.intraModes, mb.blockBytes, sizeof(record.intraModes));
         uint32_t codedMask = 0;
         uint32_t qpField = 0;
+        const typename CabacResidual::Marks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
+                                                  at.counts.leftCr};
         if (mb.pcm) {
             // The samples travel as the residual of an Intra16x16 DC
             // macroblock without neighbours: 128 + (sample - 128).
-            const uint8_t* samples = bits.mData + (bits.mPos >> 3);
-            bits.Skip(3072);
+            const uint8_t* samples;
+            if constexpr (Config::kCabac) {
+                samples = CabacLayer::PcmSamples(*c.bitReader, bits);
+                if (samples == nullptr)
+                    return false;
+            } else {
+                samples = bits.mData + (bits.mPos >> 3);
+                bits.Skip(3072);
+            }
             mb.word |= kH2MbResidual;
             StorePcmSamples(samples, record.residual);
             record.chromaMode = 0x30;
-            Residual::SetCounts(at.counts, 16);
+            if constexpr (Config::kCabac) {
+                // The engine starts afresh behind the samples.
+                if (!bits.Restart(samples + 384))
+                    return false;
+                CabacResidual::SetMarks(marks, kH2CodedBlockMarksPcm);
+            } else {
+                Residual::SetCounts(at.counts, 16);
+            }
         } else {
             record.chromaMode = mb.mbByte;
             if ((mb.pattern & 0x7F) != 0) {
                 Recon::ClearResidual(record.residual);
                 mb.word |= kH2MbResidual;
-                int32_t delta;
-                if (!bits.Se(delta) || !Recon::ApplyQpDelta(c.qpY, delta) ||
-                    !Residual::ParseMacroblock(bits, tables, mb.pattern, planes.fieldFlag, c.sliceFlags,
-                                               record.residual, at.counts, codedMask) ||
-                    bits.mPos > bits.mLimit)
+                bool ok;
+                if constexpr (Config::kCabac) {
+                    ok = CabacElements::QpDelta(bits, c.qpDeltaZeroBits, c.qpY) &&
+                         CabacResidual::ParseMacroblock(bits, tables, mb.pattern, planes.fieldFlag,
+                                                        planes.fieldFlag != 0, true, record.residual, marks,
+                                                        codedMask);
+                } else {
+                    int32_t delta;
+                    ok = bits.Se(delta) && Recon::ApplyQpDelta(c.qpY, delta) &&
+                         Residual::ParseMacroblock(bits, tables, mb.pattern, planes.fieldFlag, c.sliceFlags,
+                                                   record.residual, at.counts, codedMask) &&
+                         bits.mPos <= bits.mLimit;
+                }
+                if (!ok)
                     return false;
                 Recon::ReconstructResidual(record.residual, mb.pattern, true, c.qpY, c.chromaQpIndexOffset,
                                            c.secondChromaQpIndexOffset, tables,
                                            *static_cast<const H2SliceTables*>(c.dequantTables), *c.leftCache);
+            } else if constexpr (Config::kCabac) {
+                CabacResidual::SetMarks(marks, 0);
             } else {
                 Residual::SetCounts(at.counts, 0);
             }
             qpField = uint32_t(c.qpY);
         }
-        if (bits.mPos > bits.mLimit)
-            return false;
+        if constexpr (!Config::kCabac) {
+            if (bits.mPos > bits.mLimit)
+                return false;
+        }
         record.flags = mb.word;
         record.cbpSummary = uint8_t(mb.pattern);
 

@@ -1,4 +1,4 @@
-// The CAVLC intra fixtures through the front end: the records rebuild
+// The CAVLC and CABAC intra fixtures through the front end: the records rebuild
 // ffmpeg's pictures in the scalar and the vector form, a ring with room for
 // one record at a time gives the same records byte for byte, and each slice
 // leaves the info entries, planes and per-column arrays of the single-pass
@@ -24,7 +24,11 @@ std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_F
 constexpr const char* kFixtures[] = {"cavlc-i-qp1",        "cavlc-i-qp26",        "cavlc-i-qp51",
                                      "cavlc-i-8x8dct",     "cavlc-i-cqmjvt",      "cavlc-i-chromaqp-m6",
                                      "cavlc-i-chromaqp-p6", "cavlc-i-slices3",    "cavlc-i-slicemaxmbs7",
-                                     "cavlc-i-16x16",      "cavlc-i-720x64",      "cavlc-i-mbaff"};
+                                     "cavlc-i-16x16",      "cavlc-i-720x64",      "cavlc-i-mbaff",
+                                     "cabac-i-qp1",        "cabac-i-qp26",        "cabac-i-qp51",
+                                     "cabac-i-8x8dct",     "cabac-i-cqmjvt",      "cabac-i-chromaqp-m6",
+                                     "cabac-i-chromaqp-p6", "cabac-i-slices3",    "cabac-i-slicemaxmbs7",
+                                     "cabac-i-16x16",      "cabac-i-720x64",      "cabac-i-mbaff"};
 
 class H2FrontFixture : public testing::TestWithParam<const char*> {};
 
@@ -121,9 +125,11 @@ TEST_P(H2FrontFixture, SlicesLeaveWhatTheSinglePassKernelsLeave)
 // Stops between the two macroblocks of MBAFF pairs: the stop keeps the
 // pair's field flag, and the bottom macroblock decoded by the next call has
 // the same one.
-TEST(H2FrontMbaffPairs, AStopInsideAPairKeepsItsFieldFlag)
+class H2FrontMbaffPairs : public testing::TestWithParam<const char*> {};
+
+TEST_P(H2FrontMbaffPairs, AStopInsideAPairKeepsItsFieldFlag)
 {
-    const CH2HostStream stream = CH2HostStream::Load(Fixture("cavlc-i-mbaff.264"));
+    const CH2HostStream stream = CH2HostStream::Load(Fixture(std::string(GetParam()) + ".264"));
     ASSERT_FALSE(stream.Slices().empty());
     H2HostPreparedSlice prepared;
     ASSERT_TRUE(CH2HostSliceSetup::Prepare(stream.Slices()[0], {}, prepared).IsOk());
@@ -161,5 +167,7 @@ TEST(H2FrontMbaffPairs, AStopInsideAPairKeepsItsFieldFlag)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, H2FrontFixture, testing::ValuesIn(kFixtures), CTestFixtureName());
+INSTANTIATE_TEST_SUITE_P(Streams, H2FrontMbaffPairs, testing::Values("cavlc-i-mbaff", "cabac-i-mbaff"),
+                         CTestFixtureName());
 
 }  // namespace

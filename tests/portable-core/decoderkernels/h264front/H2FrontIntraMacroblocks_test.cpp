@@ -1,12 +1,14 @@
-// Intra macroblocks that the syntax writer makes, through the front end: the
+// Intra macroblocks that the syntax writers make, through the front end: the
 // records of single macroblocks (lengths, mode and availability bytes, I_PCM
 // as a DC residual), the one-slot margin of a full ring before a 55-slot
-// record, and random streams with I_PCM rebuilt equal to ffmpeg's pictures.
+// record, and random CAVLC and CABAC streams with I_PCM rebuilt equal to
+// ffmpeg's pictures.
 #include "portable-core/decoderkernels/h264common/H2MbTypeInfo.h"
 #include "tests/support/CTestFfmpegDecode.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontIntraDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCabacIntraStreams.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
@@ -246,6 +248,20 @@ TEST(H2FrontIntraMacroblocks, IntraFieldPairsEqualFfmpeg)
             writer.EndSlice();
         }
     ExpectSameAsFfmpeg(writer.Bytes());
+}
+
+// The CABAC writer's I_PCM and Intra_16x16 frames (two slices each, the
+// engine restarted behind every I_PCM macroblock) and field pairs.
+TEST(H2FrontIntraMacroblocks, CabacPcmAndIntra16x16FramesEqualFfmpeg)
+{
+    std::mt19937 random(613);
+    ExpectSameAsFfmpeg(CH2HostCabacIntraStreams::Frames(random, 5, 4));
+}
+
+TEST(H2FrontIntraMacroblocks, CabacIntraFieldPairsEqualFfmpeg)
+{
+    std::mt19937 random(614);
+    ExpectSameAsFfmpeg(CH2HostCabacIntraStreams::FieldPairs(random, 3, 2));
 }
 
 }  // namespace

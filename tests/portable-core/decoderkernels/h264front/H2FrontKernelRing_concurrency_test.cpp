@@ -1,4 +1,4 @@
-// The CAVLC I kernel on one thread filling a small ring that a consumer on
+// The CAVLC and CABAC I kernels on one thread filling a small ring that a consumer on
 // another thread empties: the consumer receives the records of an
 // uninterrupted run, byte for byte.
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
@@ -18,7 +18,7 @@ namespace {
 
 TEST(H2FrontKernelRingConcurrency, AConsumerThreadReceivesEveryRecordWhole)
 {
-    for (const char* name : {"cavlc-i-qp26", "cavlc-i-mbaff"}) {
+    for (const char* name : {"cavlc-i-qp26", "cavlc-i-mbaff", "cabac-i-qp26", "cabac-i-mbaff"}) {
         SCOPED_TRACE(name);
         const CH2HostStream stream =
             CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");

@@ -1,4 +1,4 @@
-// Damaged slices through the front-end CAVLC I kernels: the intra fixtures'
+// Damaged slices through the front-end CAVLC and CABAC I kernels: the intra fixtures'
 // slices truncated, and with seeded bit flips, their padding ending right
 // before a guard page, on a large ring and on one that stops before every
 // macroblock. Nothing is read or written outside the data, the ring memory,
@@ -41,7 +41,16 @@ Outcome RunChecked(const Sample& sample, int32_t capacity, int32_t (*kernel)(H2K
         EXPECT_GE(out.result, slice.mbAddr);
     } else {
         EXPECT_GE(~out.result, slice.mbAddr);
-        EXPECT_LT(~out.result, slice.endMbAddr);
+        // CABAC: the data-end check names the macroblock after the last one.
+        EXPECT_LE(~out.result, slice.endMbAddr - (slice.cabac ? 0 : 1));
+    }
+    if (slice.cabac) {
+        // Byte-granular and inside the data; MBAFF slices end after pairs.
+        EXPECT_EQ(out.bitPos % 8, 0);
+        EXPECT_LE(out.bitPos, slice.bitLimit);
+        if (slice.mbaff && out.result >= 0 && out.result < slice.endMbAddr) {
+            EXPECT_EQ(out.result % 2, 0);
+        }
     }
     EXPECT_EQ(int64_t(out.mbCount), int64_t(out.records.size()));
     EXPECT_TRUE(rig.Picture().MarginsIntact());
@@ -79,11 +88,15 @@ void RunAll(const Sample& sample)
 
 std::vector<Sample> Slices(const char* name)
 {
-    return CH2HostSliceMutation::Samples(Fixture(name), {H2KernelKind::CavlcI, H2KernelKind::CavlcIMbaff}, 2);
+    return CH2HostSliceMutation::Samples(Fixture(name),
+                                         {H2KernelKind::CavlcI, H2KernelKind::CavlcIMbaff, H2KernelKind::CabacI,
+                                          H2KernelKind::CabacIMbaff},
+                                         2);
 }
 
-constexpr const char* kFixtures[] = {"cavlc-i-qp1", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-slicemaxmbs7",
-                                     "cavlc-i-720x64", "cavlc-i-mbaff"};
+constexpr const char* kFixtures[] = {"cavlc-i-qp1",    "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-slicemaxmbs7",
+                                     "cavlc-i-720x64", "cavlc-i-mbaff",  "cabac-i-qp1",    "cabac-i-8x8dct",
+                                     "cabac-i-cqmjvt", "cabac-i-slicemaxmbs7", "cabac-i-720x64", "cabac-i-mbaff"};
 
 TEST(H2FrontMutation, TruncatedSlicesStayInsideTheirData)
 {

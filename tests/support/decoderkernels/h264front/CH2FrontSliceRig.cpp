@@ -1,6 +1,7 @@
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 
 #include "portable-core/decoderkernels/h264front/H2_FRONT.h"
+#include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 
@@ -101,6 +102,9 @@ void CH2FrontSliceRig::Restart()
     mContext.qpDeltaZeroBits = 2;
     for (uint16_t& summary : mContext.neighbourSummaries)
         summary = 4;
+    CH2HostCabacTables::FillStateRows(
+        std::span<H2CabacStateRow, kH2CabacStateCount>(reinterpret_cast<H2CabacStateRow*>(mContext.cabacTransitions),
+                                                       kH2CabacStateCount));
     std::memcpy(mContext.cabacStates, mSlice.cabacContexts, sizeof(mSlice.cabacContexts));
     mContext.mbAddr = mSlice.mbAddr;
     mContext.pendingSkipRun = -1;
