@@ -6,6 +6,8 @@
 #include "engine/core/KTAVUnitPtr.h"
 #include "engine/manager/KTAVFilterUnitDescriptor.h"
 #include "engine/manager/KTAVManagerDeviceChangeHandler.h"
+#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelineRestartInfo.h"
 #include "engine/manager/KTAVSinkUnitDescriptor.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
 #include "engine/manager/KTAVUnitDescriptor.h"
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -32,8 +35,10 @@
 class KTAVFileLogger;
 class KTAVGPUInterface;
 class KTAVMemoryPoolGPU;
+class KTAVPipelineInterface;
 class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
+class KTAVSourceSelector;
 class KTAVVideoEncoderSelector;
 class KTAVVideoFormat;
 
@@ -105,8 +110,10 @@ public:
     // KTAVSink to the sinks, KTAVFilter to the filters. ErrInvalidParameter
     // for a null unit or one of another kind.
     KTAVResult RegisterUnit(const KTAVUnitPtr& unit);
-    // Takes a unit out of the list of its kind: Ok when it was there,
-    // ErrNotFound when it was in no list.
+    // Takes a source, sink or filter out of its list: Ok when it was there,
+    // ErrNotFound when it was in none (pipelines leave through
+    // RemovePipeline). The owner's child list loses it either way; the unit
+    // is neither paused nor deinitialised here.
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit);
     // A copy, taken under the unit mutex, of every registered unit:
     // pipelines, sources, filters, then sinks, each in registration order.
@@ -261,6 +268,70 @@ public:
     // canvas FourCC, BT.709 and GetCanvasFramerate without the recording flag.
     std::shared_ptr<KTAVVideoFormat> GetCanvasVideoFormat(const KTAVUnitPtr& unit);
 
+    // Makes the preview pipeline the manager starts (installed by the layer
+    // that holds the pipeline classes); empty until installed.
+    using PreviewPipelineFactory = std::function<KTAVUnitPtr(const KTAVPipelinePreviewParameters&)>;
+    void SetPreviewPipelineFactory(PreviewPipelineFactory factory);
+
+    // Creates, initialises, registers, configures and starts the preview
+    // pipeline: preview target, caller flag, outputs bit mask (bit 0 NDI
+    // sink, bit 1 type-9 sink) and main source type. The pipeline's
+    // initialisation result; on failure nothing is registered. A second call
+    // (reported) makes a second preview pipeline.
+    KTAVResult InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs, int32_t mainSourceType);
+    // Registration of pipelines: appended (twice when added twice), removed
+    // (every entry of it), the first of a type in registration order.
+    void AddPipeline(const KTAVUnitPtr& pipeline);
+    void RemovePipeline(const KTAVUnitPtr& pipeline);
+    KTAVUnitPtr GetPipeline(int32_t pipelineType);
+    KTAVUnitPtr GetPreviewPipeline() { return GetPipeline(1); }
+    std::string GetPreviewPipelineID();
+    // Settings listener off, unregistered, Paused, deinitialised; the
+    // caller's pointer is empty afterwards.
+    void StopAndRemovePipeline(KTAVUnitPtr& pipeline);
+    void StopPreviewPipeline();
+    // Stops every pipeline, remembering the preview pipeline's record and
+    // whether the timeshift ran, and starts the same set again.
+    void StopCurrentPipelines();
+    void RestartCurrentPipelines();
+    // What the last StopCurrentPipelines remembered.
+    const KTAVPipelineRestartInfo& GetRestartInfo() const { return mRestartInfo; }
+
+    // The output sinks of the preview pipeline (type 8, NDI) and of the
+    // preview or timeshift pipeline (type 9).
+    void StartNDIOutput();
+    void StopNDIOutput();
+    void StartCorvaneOutput(const std::string& noSignalPath, const std::string& noSourcePath, bool onPreview);
+    void StopCorvaneOutput();
+    // On the first pipeline that takes them: preview, timeshift, then every
+    // registered one.
+    void SetCorvaneBitmapPaths(const std::string& noSignalPath, const std::string& noSourcePath);
+    // Moves the NDI sink (or the type-9 sink) between the preview and the
+    // timeshift pipeline without stopping it.
+    void MoveOutputSink(bool toTimeshift, bool corvane);
+    void MoveOutputSinkToTimeshift(bool corvane) { MoveOutputSink(true, corvane); }
+    void MoveOutputSinkToPreview(bool corvane) { MoveOutputSink(false, corvane); }
+    bool IsNDIOutputActive();
+    bool IsCorvaneOutputActive();
+    // Whether a sink of type 8 (9) can be made now; none stays behind.
+    bool IsNDISinkAvailable();
+    bool IsCorvaneSinkAvailable();
+
+    // Sources of a pipeline by the selector's type, usage and path.
+    void AddSourceToPipeline(const KTAVUnitPtr& pipeline, const KTAVSourceSelector& selector);
+    void RemoveSourceFromPipeline(const KTAVUnitPtr& pipeline, const KTAVSourceSelector& selector,
+                                  bool deinitialiseOnly);
+    void AddSourceToPipelineByID(const std::string& pipelineID, const KTAVSourceSelector& selector);
+    void RemoveSourceFromPipelineByID(const std::string& pipelineID, const KTAVSourceSelector& selector);
+    void SelectDefaultAudioByID(const std::string& pipelineID);
+
+    // The main capture device's own unit made again.
+    void RecreateDeviceUnit();
+    // The standby request remembered by UpdateDeviceStandby.
+    bool GetDeviceStandbyRequested() const { return mDeviceStandbyRequested.load(); }
+    // (entries, MiB) of the RAM pool; (0, 0) otherwise.
+    std::pair<int64_t, int64_t> GetMemoryPoolUsage(bool ramPool) const;
+
     // Pipeline control as far as it is built. The timeshift state: 0 idle,
     // 2 timeshift buffer, 1 or 3 while a recording runs. Recording control
     // sets it through the timeshift information (tests do the same).
@@ -269,8 +340,9 @@ public:
     bool IsPreviewPipelineRecording();
     // Set while the picture is handed to a played-back recording.
     bool GetPlaybackStandby() const { return mPlaybackStandby.load(); }
-    // A standby request for the main capture source; only kept (as the
-    // last request) until the capture devices take standby requests.
+    // Pauses the main capture device's own unit (source type 9, usage 1,
+    // a device named "Osprey S+") when standby is wanted and no output sink
+    // is attached, else lets it run; remember keeps the request.
     void UpdateDeviceStandby(bool standby, bool remember);
     // No playback context is made yet: false, and ErrNullPointer.
     bool IsPlaybackContextActive() const { return false; }
@@ -299,6 +371,13 @@ private:
     // The pipeline GetPreviewPipelineName names, else the first registered
     // pipeline of type 1; empty when none.
     KTAVUnitPtr FindPreviewPipeline();
+    // The pipeline of the timeshift playback; empty while no timeshift plays.
+    KTAVUnitPtr GetTimeshiftPipeline() const;
+    static KTAVPipelineInterface* AsPipeline(const KTAVUnitPtr& unit);
+    static bool IsPreviewPipeline(const KTAVUnitPtr& unit);
+    // The main capture device UpdateDeviceStandby and RecreateDeviceUnit act on.
+    KTAVUnitPtr FindStandbyDevice();
+
     KTAVResult RegisterIfMade(const KTAVResult& result, const KTAVUnitPtr& made, KTAVUnitPtr& unit);
     std::string GetSettingsFilePath() const;
     void AppendUnitBlock(std::string& table, const KTAVUnitPtr& unit, const std::vector<KTAVUnitPtr>& units,
@@ -345,6 +424,15 @@ private:
     const KTAVFourCC mCanvasFourCC = KTAVMakeFourCC("NV12");
 
     std::atomic<bool> mPlaybackStandby{false};
+
+    mutable std::mutex mPipelineFactoryMutex;
+    PreviewPipelineFactory mPreviewPipelineFactory;
+    // Written by StopCurrentPipelines, read by RestartCurrentPipelines, on
+    // the application's thread.
+    KTAVPipelineRestartInfo mRestartInfo;
+    std::atomic<bool> mDeviceStandbyRequested{false};
+    // Set by the timeshift playback (and by tests) under mTestingMutex.
+    KTAVUnitPtr mTimeshiftPipeline;
     // The last device standby request (standby, remember), for the test controls.
     mutable std::mutex mStandbyMutex;
     std::vector<std::pair<bool, bool>> mDeviceStandbyRequests;

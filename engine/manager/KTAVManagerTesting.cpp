@@ -68,8 +68,18 @@ void KTAVManagerTesting::Reset()
     SetPlaybackStandby(false);
     SetTimeshiftState(0);
     KTAVManager* manager = KTAVManager::GetInstance();
+    SetTimeshiftPipeline(nullptr);
+    manager->mRestartInfo.Reset();
+    manager->mDeviceStandbyRequested.store(false);
     std::lock_guard<std::mutex> lock(manager->mStandbyMutex);
     manager->mDeviceStandbyRequests.clear();
+}
+
+void KTAVManagerTesting::SetTimeshiftPipeline(const KTAVUnitPtr& pipeline)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mTestingMutex);
+    manager->mTimeshiftPipeline = pipeline;
 }
 
 void KTAVManagerTesting::TearDownAndReset()
