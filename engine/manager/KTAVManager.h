@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
+#include "engine/core/KTAVLogThrottle.h"
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"
 #include "engine/manager/KTAVFilterUnitDescriptor.h"
@@ -40,7 +42,6 @@ class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
 class KTAVSourceSelector;
 class KTAVVideoEncoderSelector;
-class KTAVVideoFormat;
 
 // The engine's top object: one per process, never destroyed. It owns the
 // engine settings and their file, the RAM memory pool and one GPU memory
@@ -220,18 +221,33 @@ public:
     // it (state 2). Ok.
     KTAVResult StopTimeshift(const std::string& reason, bool restart);
     KTAVResult StartTimeshift();
-    // Gives the pipeline (the preview pipeline when empty) the GPU of the
-    // settings' encoder choice, or the first GPU. ErrNotFound without such a
-    // pipeline, the GPU manager's failure without a GPU.
+    // The GPU for the settings' encoder type: the first GPU of the type's
+    // preferred kind, else of kind 2, 3, then 1. ErrNotFound without one
+    // (out untouched).
+    KTAVResult ChooseGPU(std::shared_ptr<KTAVGPUInterface>* gpu);
+    // Gives the pipeline (the preview pipeline when empty) the chosen GPU;
+    // the choice's result (a missing pipeline is no failure).
     KTAVResult AssignPipelineGPU(const KTAVUnitPtr& pipeline);
 
-    // The canvas of a unit's pipeline, or the manager's own with an empty
-    // unit. While the manager keeps no pipelines both come from the
-    // settings: "maxPreviewFramerateFps" and "maxPreviewResolution".
-    KTAVVideoFrameRateFps_t GetCanvasFramerate(const KTAVUnitPtr& unit, bool recording);
+    // The canvas: the size of a playback pipeline's file player, else the
+    // preview limit of the settings (the recording size while recording,
+    // when wider), or the preview pipeline's largest source when narrower.
+    // The rate: a playback pipeline's source rate, else the valid source
+    // rate under the limit, or the limit (raised to the recording rates in
+    // recording mode). Outside recording a change is kept in the canvas
+    // format and marks the encoder list stale. Called on every canvas tick;
+    // it reads the settings values under the settings mutex.
+    KTAVVideoFrameRateFps_t GetCanvasFramerate(const KTAVUnitPtr& unit, bool useRecordingRate);
     KTCSizeInteger GetCanvasSize(const KTAVUnitPtr& unit);
-    // A copy of the list of usable video encoders, empty while no encoder
-    // class is registered.
+    // The canvas format as last stored (NV12, 0 x 0 at rate 0 at first).
+    KTAVVideoFormat GetCanvasFormat() const;
+    bool AreVideoEncodersDirty() const { return mVideoEncodersDirty.load(); }
+    // The line stride of a canvas row for the FourCC (an unknown one is
+    // reported and gives 0).
+    static int32_t GetCanvasStride(KTAVFourCC fourCC, int32_t width);
+    // A copy of the list of usable video encoders, rebuilt from the platform
+    // when stale and the GPU manager lists a GPU; else the old list, still
+    // stale.
     std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncoders();
 
     // The sources the engine could open now: the platform's devices, the
@@ -424,6 +440,15 @@ private:
     const KTAVFourCC mCanvasFourCC = KTAVMakeFourCC("NV12");
 
     std::atomic<bool> mPlaybackStandby{false};
+
+    // Size, stride and rate change under mCanvasMutex.
+    mutable std::mutex mCanvasMutex;
+    KTAVVideoFormat mCanvasFormat{0, KTAVMakeFourCC("NV12"), 709, 0.0};
+    std::atomic<bool> mVideoEncodersDirty{true};
+    std::atomic<bool> mFrameRateWarningShown{false};
+    KTAVLogThrottle mLogThrottle{1, 1};
+    // Spares the canvas tick the test mutex while no test rate is set.
+    std::atomic<bool> mCanvasFramerateOverridden{false};
 
     mutable std::mutex mPipelineFactoryMutex;
     PreviewPipelineFactory mPreviewPipelineFactory;

@@ -28,7 +28,6 @@ constexpr int32_t kNDISinkType = 8;
 constexpr int32_t kCorvaneSinkType = 9;
 constexpr int32_t kStandbyDeviceSourceType = 9;
 constexpr int32_t kMainSourceUsageType = 1;
-constexpr int32_t kCanvasColorValue = 709;
 constexpr int32_t kTooManyPipelines = 4;
 // The device model whose own unit can stand by.
 const char* const kStandbyDeviceModel = "Osprey S+";
@@ -468,8 +467,15 @@ std::pair<int64_t, int64_t> KTAVManager::GetMemoryPoolUsage(bool ramPool) const
 std::shared_ptr<KTAVVideoFormat> KTAVManager::GetCanvasVideoFormat(const KTAVUnitPtr& unit)
 {
     const KTCSizeInteger size = GetCanvasSize(unit);
-    return std::make_shared<KTAVVideoFormat>(KTAVVideoFormat::MakeSize(size.width, size.height), mCanvasFourCC,
-                                             kCanvasColorValue, GetCanvasFramerate(unit, false));
+    KTAVFourCC fourCC;
+    int32_t colorValue;
+    {
+        std::lock_guard<std::mutex> lock(mCanvasMutex);
+        fourCC = mCanvasFormat.mFourCC;
+        colorValue = mCanvasFormat.mColorValue;
+    }
+    return std::make_shared<KTAVVideoFormat>(KTAVVideoFormat::MakeSize(size.width, size.height), fourCC, colorValue,
+                                             GetCanvasFramerate(unit, false));
 }
 
 int64_t KTAVManager::GetTimeshiftState() const

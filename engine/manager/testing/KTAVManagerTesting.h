@@ -28,6 +28,7 @@ public:
     static std::vector<std::pair<bool, bool>> GetDeviceStandbyRequests();
     // The timeshift state, without telling its observers.
     static void SetTimeshiftState(int64_t state);
+    // The encoder list, taken as fresh (not stale).
     static void SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderDescriptor> encoders);
     static void SetPreviewPipelineName(const std::string& objectID);
     // The timeshift playback's pipeline (empty: no timeshift plays).
