@@ -4,11 +4,11 @@
 // stored canvas under its own), beside a plain loop that takes one
 // uncontended mutex and picks the smaller of two rates.
 
+#include "BenchPeers.h"
+
 #include "engine/manager/KTAVManager.h"
 #include "tests/support/KTAVTestPipeline.h"
 #include "tests/support/KTAVTestUnits.h"
-
-#include "bench/BenchPeers.h"
 
 #include <benchmark/benchmark.h>
 
