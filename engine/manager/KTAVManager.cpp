@@ -193,23 +193,33 @@ KTAVResult KTAVManager::ReleaseUnit(const KTAVUnitPtr& unit)
 {
     if (!unit)
         return KTAVResult::ErrNotFound;
+    // The owner's child list first (its child mutex comes before the list
+    // mutex), whether or not the unit is still listed.
+    const std::string ownerID = unit->GetOwnerID();
+    if (!ownerID.empty()) {
+        KTAVUnitPtr owner = FindUnitByID(ownerID);
+        // An owner not (or no longer) registered still lets its child go.
+        if (!owner)
+            owner = unit->GetOwner();
+        if (owner)
+            owner->RemoveChildUnit(unit);
+    }
     std::list<KTAVUnitPtr> released;
     CNoxThreadMutexLocker locker(mUnitListMutex);
-    std::list<KTAVUnitPtr>* list = ListForKind(unit, mPipelines, mSources, mSinks, mFilters);
-    if (list == nullptr)
-        return KTAVResult::ErrNotFound;
-    auto it = std::find(list->begin(), list->end(), unit);
-    if (it == list->end())
-        return KTAVResult::ErrNotFound;
-    // The reference goes after the mutex, should it be the unit's last.
-    released.splice(released.end(), *list, it);
+    for (std::list<KTAVUnitPtr>* list : {&mSources, &mSinks, &mFilters}) {
+        if (std::find(list->begin(), list->end(), unit) == list->end())
+            continue;
+        for (auto it = list->begin(); it != list->end();) {
+            auto next = std::next(it);
+            if (*it == unit)
+                released.splice(released.end(), *list, it);
+            it = next;
+        }
+        break;
+    }
     locker.Unlock();
-    // A unit a pipeline owns directly leaves the pipeline's children too
-    // (the child mutex comes before the list mutex).
-    KTAVUnitPtr owner = unit->GetOwner();
-    if (dynamic_cast<KTAVPipelineInterface*>(owner.get()) != nullptr)
-        owner->RemoveChildUnit(unit);
-    return KTAVResult::Ok;
+    // The references go after the mutex, should one be the unit's last.
+    return released.empty() ? KTAVResult::ErrNotFound : KTAVResult::Ok;
 }
 
 std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
@@ -295,6 +305,11 @@ void KTAVManager::Teardown()
         pipelines.swap(mPipelines);
         sources.swap(mSources);
         filters.swap(mFilters);
+    }
+    // Pipelines hear no more settings changes.
+    for (const KTAVUnitPtr& pipeline : pipelines) {
+        if (auto* listener = dynamic_cast<KTAVSettingsNotificationInterface*>(pipeline.get()))
+            mEngineSettings.RemoveListener(std::shared_ptr<KTAVSettingsNotificationInterface>(pipeline, listener));
     }
     for (std::list<KTAVUnitPtr>* list : {&sinks, &pipelines, &sources, &filters}) {
         for (const KTAVUnitPtr& unit : *list)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
+#include "engine/core/KTAVLogThrottle.h"
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"
 #include "engine/manager/KTAVFilterUnitDescriptor.h"
 #include "engine/manager/KTAVManagerDeviceChangeHandler.h"
+#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelineRestartInfo.h"
 #include "engine/manager/KTAVSinkUnitDescriptor.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
 #include "engine/manager/KTAVUnitDescriptor.h"
@@ -21,6 +25,7 @@
 
 #include <cstdint>
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -32,10 +37,11 @@
 class KTAVFileLogger;
 class KTAVGPUInterface;
 class KTAVMemoryPoolGPU;
+class KTAVPipelineInterface;
 class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
+class KTAVSourceSelector;
 class KTAVVideoEncoderSelector;
-class KTAVVideoFormat;
 
 // The engine's top object: one per process, never destroyed. It owns the
 // engine settings and their file, the RAM memory pool and one GPU memory
@@ -105,8 +111,10 @@ public:
     // KTAVSink to the sinks, KTAVFilter to the filters. ErrInvalidParameter
     // for a null unit or one of another kind.
     KTAVResult RegisterUnit(const KTAVUnitPtr& unit);
-    // Takes a unit out of the list of its kind: Ok when it was there,
-    // ErrNotFound when it was in no list.
+    // Takes a source, sink or filter out of its list: Ok when it was there,
+    // ErrNotFound when it was in none (pipelines leave through
+    // RemovePipeline). The owner's child list loses it either way; the unit
+    // is neither paused nor deinitialised here.
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit);
     // A copy, taken under the unit mutex, of every registered unit:
     // pipelines, sources, filters, then sinks, each in registration order.
@@ -213,18 +221,33 @@ public:
     // it (state 2). Ok.
     KTAVResult StopTimeshift(const std::string& reason, bool restart);
     KTAVResult StartTimeshift();
-    // Gives the pipeline (the preview pipeline when empty) the GPU of the
-    // settings' encoder choice, or the first GPU. ErrNotFound without such a
-    // pipeline, the GPU manager's failure without a GPU.
+    // The GPU for the settings' encoder type: the first GPU of the type's
+    // preferred kind, else of kind 2, 3, then 1. ErrNotFound without one
+    // (out untouched).
+    KTAVResult ChooseGPU(std::shared_ptr<KTAVGPUInterface>* gpu);
+    // Gives the pipeline (the preview pipeline when empty) the chosen GPU;
+    // the choice's result (a missing pipeline is no failure).
     KTAVResult AssignPipelineGPU(const KTAVUnitPtr& pipeline);
 
-    // The canvas of a unit's pipeline, or the manager's own with an empty
-    // unit. While the manager keeps no pipelines both come from the
-    // settings: "maxPreviewFramerateFps" and "maxPreviewResolution".
-    KTAVVideoFrameRateFps_t GetCanvasFramerate(const KTAVUnitPtr& unit, bool recording);
+    // The canvas: the size of a playback pipeline's file player, else the
+    // preview limit of the settings (the recording size while recording,
+    // when wider), or the preview pipeline's largest source when narrower.
+    // The rate: a playback pipeline's source rate, else the valid source
+    // rate under the limit, or the limit (raised to the recording rates in
+    // recording mode). Outside recording a change is kept in the canvas
+    // format and marks the encoder list stale. Called on every canvas tick;
+    // it reads the settings values under the settings mutex.
+    KTAVVideoFrameRateFps_t GetCanvasFramerate(const KTAVUnitPtr& unit, bool useRecordingRate);
     KTCSizeInteger GetCanvasSize(const KTAVUnitPtr& unit);
-    // A copy of the list of usable video encoders, empty while no encoder
-    // class is registered.
+    // The canvas format as last stored (NV12, 0 x 0 at rate 0 at first).
+    KTAVVideoFormat GetCanvasFormat() const;
+    bool AreVideoEncodersDirty() const { return mVideoEncodersDirty.load(); }
+    // The line stride of a canvas row for the FourCC (an unknown one is
+    // reported and gives 0).
+    static int32_t GetCanvasStride(KTAVFourCC fourCC, int32_t width);
+    // A copy of the list of usable video encoders, rebuilt from the platform
+    // when stale and the GPU manager lists a GPU; else the old list, still
+    // stale.
     std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncoders();
 
     // The sources the engine could open now: the platform's devices, the
@@ -261,6 +284,70 @@ public:
     // canvas FourCC, BT.709 and GetCanvasFramerate without the recording flag.
     std::shared_ptr<KTAVVideoFormat> GetCanvasVideoFormat(const KTAVUnitPtr& unit);
 
+    // Makes the preview pipeline the manager starts (installed by the layer
+    // that holds the pipeline classes); empty until installed.
+    using PreviewPipelineFactory = std::function<KTAVUnitPtr(const KTAVPipelinePreviewParameters&)>;
+    void SetPreviewPipelineFactory(PreviewPipelineFactory factory);
+
+    // Creates, initialises, registers, configures and starts the preview
+    // pipeline: preview target, caller flag, outputs bit mask (bit 0 NDI
+    // sink, bit 1 type-9 sink) and main source type. The pipeline's
+    // initialisation result; on failure nothing is registered. A second call
+    // (reported) makes a second preview pipeline.
+    KTAVResult InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs, int32_t mainSourceType);
+    // Registration of pipelines: appended (twice when added twice), removed
+    // (every entry of it), the first of a type in registration order.
+    void AddPipeline(const KTAVUnitPtr& pipeline);
+    void RemovePipeline(const KTAVUnitPtr& pipeline);
+    KTAVUnitPtr GetPipeline(int32_t pipelineType);
+    KTAVUnitPtr GetPreviewPipeline() { return GetPipeline(1); }
+    std::string GetPreviewPipelineID();
+    // Settings listener off, unregistered, Paused, deinitialised; the
+    // caller's pointer is empty afterwards.
+    void StopAndRemovePipeline(KTAVUnitPtr& pipeline);
+    void StopPreviewPipeline();
+    // Stops every pipeline, remembering the preview pipeline's record and
+    // whether the timeshift ran, and starts the same set again.
+    void StopCurrentPipelines();
+    void RestartCurrentPipelines();
+    // What the last StopCurrentPipelines remembered.
+    const KTAVPipelineRestartInfo& GetRestartInfo() const { return mRestartInfo; }
+
+    // The output sinks of the preview pipeline (type 8, NDI) and of the
+    // preview or timeshift pipeline (type 9).
+    void StartNDIOutput();
+    void StopNDIOutput();
+    void StartCorvaneOutput(const std::string& noSignalPath, const std::string& noSourcePath, bool onPreview);
+    void StopCorvaneOutput();
+    // On the first pipeline that takes them: preview, timeshift, then every
+    // registered one.
+    void SetCorvaneBitmapPaths(const std::string& noSignalPath, const std::string& noSourcePath);
+    // Moves the NDI sink (or the type-9 sink) between the preview and the
+    // timeshift pipeline without stopping it.
+    void MoveOutputSink(bool toTimeshift, bool corvane);
+    void MoveOutputSinkToTimeshift(bool corvane) { MoveOutputSink(true, corvane); }
+    void MoveOutputSinkToPreview(bool corvane) { MoveOutputSink(false, corvane); }
+    bool IsNDIOutputActive();
+    bool IsCorvaneOutputActive();
+    // Whether a sink of type 8 (9) can be made now; none stays behind.
+    bool IsNDISinkAvailable();
+    bool IsCorvaneSinkAvailable();
+
+    // Sources of a pipeline by the selector's type, usage and path.
+    void AddSourceToPipeline(const KTAVUnitPtr& pipeline, const KTAVSourceSelector& selector);
+    void RemoveSourceFromPipeline(const KTAVUnitPtr& pipeline, const KTAVSourceSelector& selector,
+                                  bool deinitialiseOnly);
+    void AddSourceToPipelineByID(const std::string& pipelineID, const KTAVSourceSelector& selector);
+    void RemoveSourceFromPipelineByID(const std::string& pipelineID, const KTAVSourceSelector& selector);
+    void SelectDefaultAudioByID(const std::string& pipelineID);
+
+    // The main capture device's own unit made again.
+    void RecreateDeviceUnit();
+    // The standby request remembered by UpdateDeviceStandby.
+    bool GetDeviceStandbyRequested() const { return mDeviceStandbyRequested.load(); }
+    // (entries, MiB) of the RAM pool; (0, 0) otherwise.
+    std::pair<int64_t, int64_t> GetMemoryPoolUsage(bool ramPool) const;
+
     // Pipeline control as far as it is built. The timeshift state: 0 idle,
     // 2 timeshift buffer, 1 or 3 while a recording runs. Recording control
     // sets it through the timeshift information (tests do the same).
@@ -269,8 +356,9 @@ public:
     bool IsPreviewPipelineRecording();
     // Set while the picture is handed to a played-back recording.
     bool GetPlaybackStandby() const { return mPlaybackStandby.load(); }
-    // A standby request for the main capture source; only kept (as the
-    // last request) until the capture devices take standby requests.
+    // Pauses the main capture device's own unit (source type 9, usage 1,
+    // a device named "Osprey S+") when standby is wanted and no output sink
+    // is attached, else lets it run; remember keeps the request.
     void UpdateDeviceStandby(bool standby, bool remember);
     // No playback context is made yet: false, and ErrNullPointer.
     bool IsPlaybackContextActive() const { return false; }
@@ -299,6 +387,13 @@ private:
     // The pipeline GetPreviewPipelineName names, else the first registered
     // pipeline of type 1; empty when none.
     KTAVUnitPtr FindPreviewPipeline();
+    // The pipeline of the timeshift playback; empty while no timeshift plays.
+    KTAVUnitPtr GetTimeshiftPipeline() const;
+    static KTAVPipelineInterface* AsPipeline(const KTAVUnitPtr& unit);
+    static bool IsPreviewPipeline(const KTAVUnitPtr& unit);
+    // The main capture device UpdateDeviceStandby and RecreateDeviceUnit act on.
+    KTAVUnitPtr FindStandbyDevice();
+
     KTAVResult RegisterIfMade(const KTAVResult& result, const KTAVUnitPtr& made, KTAVUnitPtr& unit);
     std::string GetSettingsFilePath() const;
     void AppendUnitBlock(std::string& table, const KTAVUnitPtr& unit, const std::vector<KTAVUnitPtr>& units,
@@ -345,6 +440,24 @@ private:
     const KTAVFourCC mCanvasFourCC = KTAVMakeFourCC("NV12");
 
     std::atomic<bool> mPlaybackStandby{false};
+
+    // Size, stride and rate change under mCanvasMutex.
+    mutable std::mutex mCanvasMutex;
+    KTAVVideoFormat mCanvasFormat{0, KTAVMakeFourCC("NV12"), 709, 0.0};
+    std::atomic<bool> mVideoEncodersDirty{true};
+    std::atomic<bool> mFrameRateWarningShown{false};
+    KTAVLogThrottle mLogThrottle{1, 1};
+    // Spares the canvas tick the test mutex while no test rate is set.
+    std::atomic<bool> mCanvasFramerateOverridden{false};
+
+    mutable std::mutex mPipelineFactoryMutex;
+    PreviewPipelineFactory mPreviewPipelineFactory;
+    // Written by StopCurrentPipelines, read by RestartCurrentPipelines, on
+    // the application's thread.
+    KTAVPipelineRestartInfo mRestartInfo;
+    std::atomic<bool> mDeviceStandbyRequested{false};
+    // Set by the timeshift playback (and by tests) under mTestingMutex.
+    KTAVUnitPtr mTimeshiftPipeline;
     // The last device standby request (standby, remember), for the test controls.
     mutable std::mutex mStandbyMutex;
     std::vector<std::pair<bool, bool>> mDeviceStandbyRequests;

@@ -18,6 +18,7 @@ void KTAVManagerTesting::SetCanvasFramerate(std::optional<double> framesPerSecon
     KTAVManager* manager = KTAVManager::GetInstance();
     std::lock_guard<std::mutex> lock(manager->mTestingMutex);
     manager->mCanvasFramerateForTesting = framesPerSecond;
+    manager->mCanvasFramerateOverridden.store(framesPerSecond.has_value(), std::memory_order_release);
 }
 
 void KTAVManagerTesting::SetCanvasSize(std::optional<KTCSizeInteger> size)
@@ -49,6 +50,7 @@ void KTAVManagerTesting::SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderD
     KTAVManager* manager = KTAVManager::GetInstance();
     CNoxThreadMutexLocker locker(manager->mVideoEncoderListMutex);
     manager->mVideoEncoders = std::move(encoders);
+    manager->mVideoEncodersDirty.store(false);
 }
 
 void KTAVManagerTesting::SetPreviewPipelineName(const std::string& objectID)
@@ -63,13 +65,24 @@ void KTAVManagerTesting::Reset()
     SetSettingsFilePath(std::string());
     SetCanvasFramerate(std::nullopt);
     SetAvailableVideoEncoders({});
+    KTAVManager::GetInstance()->mVideoEncodersDirty.store(true);
     SetPreviewPipelineName(std::string());
     SetCanvasSize(std::nullopt);
     SetPlaybackStandby(false);
     SetTimeshiftState(0);
     KTAVManager* manager = KTAVManager::GetInstance();
+    SetTimeshiftPipeline(nullptr);
+    manager->mRestartInfo.Reset();
+    manager->mDeviceStandbyRequested.store(false);
     std::lock_guard<std::mutex> lock(manager->mStandbyMutex);
     manager->mDeviceStandbyRequests.clear();
+}
+
+void KTAVManagerTesting::SetTimeshiftPipeline(const KTAVUnitPtr& pipeline)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    std::lock_guard<std::mutex> lock(manager->mTestingMutex);
+    manager->mTimeshiftPipeline = pipeline;
 }
 
 void KTAVManagerTesting::TearDownAndReset()
@@ -84,5 +97,11 @@ void KTAVManagerTesting::TearDownAndReset()
         manager->mSourceListDirty.store(true);
     }
     manager->mTimeshiftInformation->SetTimeshiftState(0, true);
+    {
+        std::lock_guard<std::mutex> lock(manager->mCanvasMutex);
+        manager->mCanvasFormat = KTAVVideoFormat(0, KTAVMakeFourCC("NV12"), 709, 0.0);
+    }
+    manager->mVideoEncodersDirty.store(true);
+    manager->mFrameRateWarningShown.store(false);
     Reset();
 }

@@ -63,9 +63,9 @@ public:
     // (preview only) and starts the processor's threads, all under the
     // configuration mutex; Paused, then Running unless stayPaused. A failure
     // leaves the pipeline deinitialised and is the result.
-    virtual KTAVResult InitPipeline(bool stayPaused);
+    KTAVResult InitPipeline(bool stayPaused) override;
     virtual KTAVResult InitPipelineUnits() = 0;
-    virtual KTAVResult SelectDefaultAudio() = 0;
+    KTAVResult SelectDefaultAudio() override = 0;
     // Posts the application of a copy of the settings to the configuration
     // queue and returns at once; nothing is posted once Shutdown began. A
     // running task keeps the pipeline alive; one that has not started when
@@ -77,7 +77,7 @@ public:
     // (with the capture device's own encoder for the maker's devices that
     // have one) and, unless only the recording settings changed, runs
     // ConfigureVideoRenderer. Equal settings change nothing.
-    virtual void ApplyConfiguration(const KTAVEngineSettings& settings);
+    void ApplyConfiguration(const KTAVEngineSettings& settings) override;
     // Whether applying the settings must pause the pipeline: only while it
     // is Running, when one of the compared entries differs from mSettings.
     bool ConfigurationNeedsPause(const KTAVEngineSettings& settings) const;
@@ -93,15 +93,15 @@ public:
     // processor; empty on failure. RemoveSource deinitialises, unregisters
     // and releases the pipeline's source of the descriptor's source and
     // usage type. Both bring "Has Working Source" up to date.
-    std::shared_ptr<KTAVSource> AddSource(const KTAVSourceDescriptor& descriptor);
-    void RemoveSource(const KTAVSourceDescriptor& descriptor);
+    std::shared_ptr<KTAVSource> AddSource(const KTAVSourceDescriptor& descriptor) override;
+    void RemoveSource(const KTAVSourceDescriptor& descriptor) override;
     // Deinitialises the pipeline's source of that kind; it stays registered.
-    void DeinitSource(const KTAVSourceDescriptor& descriptor);
+    void DeinitSource(const KTAVSourceDescriptor& descriptor) override;
     // Ok with the pipeline's first main source (usage type 1), else ErrNotFound.
     KTAVResult GetMainSource(std::shared_ptr<KTAVSource>& source);
     // 0 x 0 and 0.0 without a processor.
-    KTCSizeInteger GetMaxSourceResolution() const;
-    double GetMaxSourceFramerate() const;
+    KTCSizeInteger GetMaxSourceResolution() const override;
+    double GetMaxSourceFramerate() const override;
 
     // Routes the sources (the main source alone for an empty list) to the
     // sink: ErrNullPointer without a processor, ErrNotFound without a main
@@ -120,19 +120,19 @@ public:
     // The output sinks: the NDI sink (type 8) and the second Corvane output
     // sink (type 9), made initialised, registered and set Running at once;
     // the default audio is selected again whatever the result.
-    KTAVResult AddNDISink();
-    KTAVResult RemoveNDISink();
-    bool HasNDISink();
-    KTAVResult AddCorvaneSink();
-    KTAVResult RemoveCorvaneSink();
-    bool HasCorvaneSink();
+    KTAVResult AddNDISink() override;
+    KTAVResult RemoveNDISink() override;
+    bool HasNDISink() override;
+    KTAVResult AddCorvaneSink() override;
+    KTAVResult RemoveCorvaneSink() override;
+    bool HasCorvaneSink() override;
     // ErrNotFound without the Corvane output sink.
-    KTAVResult SetCorvaneBitmapPaths(const std::string& noSignalPath, const std::string& noSourcePath);
+    KTAVResult SetCorvaneBitmapPaths(const std::string& noSignalPath, const std::string& noSourcePath) override;
     // Detaches the output sink (type 9 when corvane, else 8) from the
     // processor without stopping it, to move it to another pipeline.
-    std::shared_ptr<KTAVSink> RemoveOutputSink(bool corvane);
+    std::shared_ptr<KTAVSink> RemoveOutputSink(bool corvane) override;
     // Feeds a detached output sink from this pipeline: Ok, or ErrNullPointer.
-    KTAVResult AttachOutputSink(const std::shared_ptr<KTAVSink>& sink);
+    KTAVResult AttachOutputSink(const std::shared_ptr<KTAVSink>& sink) override;
     // Makes the preview sink (type 1) for the target, initialised; with
     // disableAutoGPU its Metal video renderer (type 3, made by the preview
     // sink) must exist and gets "Auto-select GPU" false. Registered with the

@@ -47,7 +47,7 @@ const KVCMap* KTAVPipelinePreview::GetPropertyList()
     return map;
 }
 
-KTAVPipelinePreview::KTAVPipelinePreview(const KTAVPipelinePreviewParams& params)
+KTAVPipelinePreview::KTAVPipelinePreview(const KTAVPipelinePreviewParameters& params)
     : KTAVPipeline(KTAVPipelineTypePreview, KTAVPipelinePreview::GetPropertyList()),
       mParams(params)
 {
@@ -64,10 +64,17 @@ void KTAVPipelinePreview::UpdateObserver(const std::string& /*key*/, KTAVPropert
 {
 }
 
-KTAVPipelinePreviewParams KTAVPipelinePreview::GetParams() const
+KTAVPipelinePreviewParameters KTAVPipelinePreview::GetParams() const
 {
     CNoxThreadMutexLocker locker(mConfigurationMutex);
     return mParams;
+}
+
+bool KTAVPipelinePreview::GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const
+{
+    if (parameters != nullptr)
+        *parameters = GetParams();
+    return true;
 }
 
 bool KTAVPipelinePreview::GetExtraSourceAdded() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/pipelines/KTAVPipeline.h"
-#include "engine/pipelines/KTAVPipelinePreviewParams.h"
+#include "engine/manager/KTAVPipelinePreviewParameters.h"
 #include "engine/recording/metadata/KTAVRecordingMetaData.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 // MP4 multiplexers for track sync.
 class KTAVPipelinePreview : public KTAVPipeline {
 public:
-    explicit KTAVPipelinePreview(const KTAVPipelinePreviewParams& params);
+    explicit KTAVPipelinePreview(const KTAVPipelinePreviewParameters& params);
     // Shuts the pipeline down first: a running configuration task completes,
     // waiting ones never run.
     ~KTAVPipelinePreview() override;
@@ -51,7 +51,9 @@ public:
     KTAVResult UpdateTracksync();
 
     // A copy of the record, with the live-commentary values last applied.
-    KTAVPipelinePreviewParams GetParams() const;
+    KTAVPipelinePreviewParameters GetParams() const;
+    // The record, as a preview pipeline tells the engine manager.
+    bool GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const override;
     bool GetExtraSourceAdded() const;
 
     // The pipeline's properties plus "Is Library Dirty" and "Preview Is Live".
@@ -63,7 +65,7 @@ private:
     std::atomic<bool> mPreviewIsLive{false};
     // Read and written under mConfigurationMutex.
     bool mExtraSourceAdded = false;
-    KTAVPipelinePreviewParams mParams;
+    KTAVPipelinePreviewParameters mParams;
     int32_t mSubtrackClipCounter = 0;
     std::vector<KTAV_Recording::KTAVRecordingMetaData> mFinishedSubRecordings;
 };

@@ -4,6 +4,8 @@
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
 #include "engine/devices/KTAVSourceTest.h"
 #include "engine/devices/KTAVSourceVideoTest.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/pipelines/KTAVPipelinePreview.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/KTAVAudioLevelmeter.h"
 #include "engine/processing/KTAVAudioMixerPCM.h"
@@ -36,4 +38,9 @@ void KTAVRegisterEngineUnits()
     // The device and recording layers the engine manager reaches.
     KTAVDevicePlatformServices::Install();
     KTAVRecordingServices::Install();
+    // The preview pipeline the manager starts.
+    KTAVManager::GetInstance()->SetPreviewPipelineFactory(
+        [](const KTAVPipelinePreviewParameters& parameters) -> KTAVUnitPtr {
+            return std::make_shared<KTAVPipelinePreview>(parameters);
+        });
 }

@@ -148,6 +148,11 @@ public:
     std::string GetDelegateName() override;
 
     // Auxiliary units.
+    // The device's own unit paused while in standby, Running otherwise, or
+    // made again; nothing for a source without one (as here: the capture
+    // device sources that own one override these).
+    virtual void SetAuxiliaryUnitStandby(bool /*standby*/) {}
+    virtual void RecreateAuxiliaryUnit() {}
     // Makes the decoder for an H.264 or HEVC format (ErrInvalidParameter for
     // another FourCC), pausing the source around it; OkNoDataChanged when a
     // decoder of the same unit type exists and force is false. The decoder

@@ -3,6 +3,7 @@
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVPipelineInterface.h"
 
 #include <algorithm>
 #include <utility>
@@ -215,8 +216,17 @@ bool KTAVManagerUnitsTest::IsRegistered(const KTAVUnitPtr& unit)
 
 void KTAVManagerUnitsTest::ReleaseAllUnits()
 {
-    for (const KTAVUnitPtr& unit : KTAVManager::GetInstance()->GetAllUnits()) {
-        KTAVManager::GetInstance()->ReleaseUnit(unit);
+    KTAVManager* manager = KTAVManager::GetInstance();
+    for (const KTAVUnitPtr& unit : manager->GetAllUnits()) {
+        // Pipelines are not released but removed, and hear no more settings.
+        if (dynamic_cast<KTAVPipelineInterface*>(unit.get()) != nullptr) {
+            if (auto* listener = dynamic_cast<KTAVSettingsNotificationInterface*>(unit.get()))
+                manager->RemoveSettingsNotificationHandler(
+                    std::shared_ptr<KTAVSettingsNotificationInterface>(unit, listener));
+            manager->RemovePipeline(unit);
+        } else {
+            manager->ReleaseUnit(unit);
+        }
         unit->Deinit();
     }
 }

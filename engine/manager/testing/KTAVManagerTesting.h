@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/KTAVUnitPtr.h"
 #include "engine/manager/KTAVVideoEncoderDescriptor.h"
 #include "portable-core/geometry/KTCSizeInteger.h"
 
@@ -27,8 +28,11 @@ public:
     static std::vector<std::pair<bool, bool>> GetDeviceStandbyRequests();
     // The timeshift state, without telling its observers.
     static void SetTimeshiftState(int64_t state);
+    // The encoder list, taken as fresh (not stale).
     static void SetAvailableVideoEncoders(std::vector<KTAVVideoEncoderDescriptor> encoders);
     static void SetPreviewPipelineName(const std::string& objectID);
+    // The timeshift playback's pipeline (empty: no timeshift plays).
+    static void SetTimeshiftPipeline(const KTAVUnitPtr& pipeline);
     // Back to none of the above (timeshift state 0).
     static void Reset();
     // A fresh manager: runs the teardown (units deinitialised and released,

@@ -122,7 +122,7 @@ TEST_F(KTAVPipelineConfigurationTest, ConfigurationNeedsPauseKeyTable)
         EXPECT_FALSE(mPipeline->ConfigurationNeedsPause(settings));
         mPipeline->Deinit();
         EXPECT_FALSE(mPipeline->ConfigurationNeedsPause(settings));
-        mManager->ReleaseUnit(mPipeline);
+        mManager->RemovePipeline(mPipeline);
         mPipeline.reset();
     }
 }
@@ -165,7 +165,7 @@ TEST_F(KTAVPipelineConfigurationTest, EncoderSettingsGoToTheRecordingHookAndPaus
         EXPECT_EQ(mPipeline->GetSettings().videoEncoderSettings.mBitrateBps, 1234567);
         EXPECT_EQ(mPipeline->GetUnitState(), KTAVUnitStateRunning);
         mPipeline->Deinit();
-        mManager->ReleaseUnit(mPipeline);
+        mManager->RemovePipeline(mPipeline);
         mPipeline.reset();
     }
 }
@@ -243,7 +243,7 @@ TEST_F(KTAVPipelineConfigurationTest, MakersEncoderDevicesForceTheirOwnEncoder)
         EXPECT_EQ(calls.back().name, "ConfigureVideoRenderer");
         EXPECT_EQ(calls.back().given.videoEncoder, settings.videoEncoder);
         mPipeline->Deinit();
-        mManager->ReleaseUnit(mPipeline);
+        mManager->RemovePipeline(mPipeline);
         mPipeline.reset();
     }
 }

@@ -31,16 +31,16 @@ protected:
         KTAVPipelineTest::TearDown();
     }
 
-    static KTAVPipelinePreviewParams Params(int32_t mainSourceType, int32_t outputSinks)
+    static KTAVPipelinePreviewParameters Params(int32_t mainSourceType, int32_t outputSinks)
     {
-        KTAVPipelinePreviewParams params;
+        KTAVPipelinePreviewParameters params;
         params.mainSourceType = mainSourceType;
         params.outputSinks = outputSinks;
         return params;
     }
 
     // Constructed with the GPU and registered; initialised Paused unless asked not to.
-    std::shared_ptr<KTAVPipelinePreview> MakePreview(const KTAVPipelinePreviewParams& params,
+    std::shared_ptr<KTAVPipelinePreview> MakePreview(const KTAVPipelinePreviewParameters& params,
                                                      KTAVResult* initResult = nullptr)
     {
         auto pipeline = std::make_shared<KTAVPipelinePreview>(params);

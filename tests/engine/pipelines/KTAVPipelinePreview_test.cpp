@@ -56,7 +56,7 @@ protected:
 
 TEST_F(KTAVPipelinePreviewUnitsTest, NewPipelineKeepsItsRecordAndTwoWritableProperties)
 {
-    KTAVPipelinePreviewParams params = Params(kCaptureSourceType, kNDIBit);
+    KTAVPipelinePreviewParameters params = Params(kCaptureSourceType, kNDIBit);
     params.previewTarget = 0x77;
     params.callerFlag = true;
     params.liveCommentaryActivated = true;
@@ -64,7 +64,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, NewPipelineKeepsItsRecordAndTwoWritableProp
     EXPECT_EQ(pipeline->GetFriendlyName(), "KTAVPipelinePreview");
     EXPECT_EQ(pipeline->GetPipelineType(), KTAVPipelineTypePreview);
     EXPECT_EQ(pipeline->GetConfigurationQueueName(), "config.KTAVPipeline(type=1)");
-    const KTAVPipelinePreviewParams kept = pipeline->GetParams();
+    const KTAVPipelinePreviewParameters kept = pipeline->GetParams();
     EXPECT_EQ(kept.previewTarget, 0x77u);
     EXPECT_TRUE(kept.callerFlag);
     EXPECT_TRUE(kept.liveCommentaryActivated);
@@ -98,7 +98,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, ManagerSetsPreviewIsLiveOnThePreviewPipelin
 
 TEST_F(KTAVPipelinePreviewUnitsTest, RecordWithoutSourceOrOutputsBuildsThePreviewSinkAlone)
 {
-    KTAVPipelinePreviewParams params = Params(0, 0);
+    KTAVPipelinePreviewParameters params = Params(0, 0);
     params.previewTarget = 0x77;
     auto pipeline = MakePreview(params);
     EXPECT_EQ(pipeline->GetUnitState(), KTAVUnitStatePaused);
@@ -174,7 +174,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, MonitoredLiveCommentaryReachesThePreviewSin
         EXPECT_EQ(IDsOf(pipeline->GetAudioMixerRouting(FindSink<KTAVSink>(8, pipeline)->GetObjectID())),
                   std::vector<std::string>{main->GetObjectID()});
         pipeline->Deinit();
-        mManager->ReleaseUnit(pipeline);
+        mManager->RemovePipeline(pipeline);
     }
 }
 
@@ -182,15 +182,15 @@ TEST_F(KTAVPipelinePreviewUnitsTest, DefaultAudioFailures)
 {
     // No main source.
     EXPECT_EQ(MakePreview(Params(0, 0))->SelectDefaultAudio().GetCode(), KTAVResult::ErrInvalidState);
-    mManager->ReleaseUnit(mPipelines.back());
+    mManager->RemovePipeline(mPipelines.back());
 
     // No preview sink: the NDI sink is not routed either.
-    KTAVPipelinePreviewParams params = Params(kCaptureSourceType, kNDIBit);
+    KTAVPipelinePreviewParameters params = Params(kCaptureSourceType, kNDIBit);
     params.createPreviewSink = false;
     auto withoutPreview = MakePreview(params);
     EXPECT_EQ(withoutPreview->SelectDefaultAudio().GetCode(), KTAVResult::ErrNotFound);
     EXPECT_TRUE(withoutPreview->GetAudioMixerRouting(FindSink<KTAVSink>(8, withoutPreview)->GetObjectID()).empty());
-    mManager->ReleaseUnit(withoutPreview);
+    mManager->RemovePipeline(withoutPreview);
 
     // Monitored live commentary without its source: incomplete, routing unchanged.
     auto pipeline = MakePreview(Params(kCaptureSourceType, 0));

@@ -431,7 +431,7 @@ TEST_F(KTAVPipelineSourcesAndSinksTest, RendererLimitsFollowTheSettingsAndTheCan
         EXPECT_TRUE(renderer->GetShowFrameRateOverlay());
         EXPECT_FALSE(renderer->GetEnableRendering());
         pipeline->Deinit();
-        mManager->ReleaseUnit(pipeline);
+        mManager->RemovePipeline(pipeline);
     }
 }
 

@@ -4,11 +4,11 @@
 
 // How a preview pipeline is to be built. The engine manager keeps a copy
 // when it stops the preview, to start an equal one later.
-struct KTAVPipelinePreviewParams {
+struct KTAVPipelinePreviewParameters {
     // Add a preview sink when the units are built.
     bool createPreviewSink = true;
     // Handed unchanged to the preview sink.
-    uintptr_t previewTarget = 0;
+    uint64_t previewTarget = 0;
     // The caller's flag, kept for a restart; the pipeline does not read it.
     bool callerFlag = false;
     // The recording's encoders stay when its recorder is removed.
