@@ -131,6 +131,19 @@ struct H2ScalarOpsForm {
         }
     }
 
+    // Per component of three packed vectors (horizontal in bits 16-31,
+    // vertical in bits 0-15), the signed 16-bit median
+    // max(max(min(a, b), min(a, c)), min(b, c)).
+    static uint32_t MedianMv(uint32_t a, uint32_t b, uint32_t c)
+    {
+        auto median = [](int16_t x, int16_t y, int16_t z) {
+            return int16_t(std::max(std::max(std::min(x, y), std::min(x, z)), std::min(y, z)));
+        };
+        const int16_t h = median(int16_t(a >> 16), int16_t(b >> 16), int16_t(c >> 16));
+        const int16_t v = median(int16_t(a), int16_t(b), int16_t(c));
+        return (uint32_t(uint16_t(h)) << 16) | uint16_t(v);
+    }
+
     // Byte selection: mask byte i picks ref[mask & 15], or 0 when bit 7 is set.
     static void Select(const uint8_t* ref, const uint8_t* mask, uint8_t* out)
     {

@@ -252,4 +252,15 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
             t[tap] = _mm_or_si128(SelectVector(v1, masks[tap], shuffles), SelectVector(v2, masks[3 + tap], shuffles));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ThreeTapVector(t[0], t[1], t[2]));
     }
+
+    // Both components of the three vectors in one pass of two minimum and
+    // two maximum operations on 16-bit lanes.
+    static uint32_t MedianMv(uint32_t a, uint32_t b, uint32_t c)
+    {
+        const __m128i va = _mm_cvtsi32_si128(int32_t(a)), vb = _mm_cvtsi32_si128(int32_t(b)),
+                      vc = _mm_cvtsi32_si128(int32_t(c));
+        const __m128i m = _mm_max_epi16(_mm_max_epi16(_mm_min_epi16(va, vb), _mm_min_epi16(va, vc)),
+                                        _mm_min_epi16(vb, vc));
+        return uint32_t(_mm_cvtsi128_si32(m));
+    }
 };

@@ -145,4 +145,17 @@ TEST_F(H2SingleVectorOps, WholeResidualsMatchAtEveryQp)
         }
 }
 
+TEST_F(H2SingleVectorOps, MotionVectorMediansMatch)
+{
+    // Full-range components, and some with equal or extreme values.
+    const uint32_t extremes[] = {0x7FFF8000u, 0x80007FFFu, 0u, 0xFFFFFFFFu, 0x00010001u};
+    for (int round = 0; round < 20000; ++round) {
+        uint32_t v[3];
+        for (uint32_t& x : v)
+            x = round % 3 == 0 ? extremes[mRandom() % 5] : uint32_t(mRandom());
+        ASSERT_EQ(H2ScalarOps::MedianMv(v[0], v[1], v[2]), H2Sse41Ops::MedianMv(v[0], v[1], v[2]))
+            << std::hex << v[0] << " " << v[1] << " " << v[2];
+    }
+}
+
 }  // namespace

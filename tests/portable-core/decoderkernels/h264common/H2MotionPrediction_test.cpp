@@ -1,0 +1,236 @@
+// Luma motion vector prediction over hand-built motion maps: availability by
+// sign and slice tag, the substitutions for C and B, the predictor rules,
+// 16-bit wrap-around, P_Skip, and the direct-mode pieces.
+#include "portable-core/decoderkernels/h264common/H2KernelConfig.h"
+#include "portable-core/decoderkernels/h264common/H2MotionPrediction.h"
+#include "portable-core/decoderkernels/h264common/H2PixelSink.h"
+#include "portable-core/decoderkernels/h264common/H2ScalarOps.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Motion = H2MotionPrediction<H2KernelConfig<H2KernelKind::CavlcP, H2PixelSink, H2ScalarOps>>;
+
+// Maps of a picture of 3 x 3 macroblocks with a one-macroblock border, every
+// word negative as a fresh picture's.
+class H2MotionPredictionTest : public testing::Test {
+protected:
+    static constexpr int kW = 5;
+    H2MotionPredictionTest()
+    {
+        for (int list = 0; list < 2; ++list) {
+            mWords[list].assign(size_t(4 * kW * kW), kH2RefWordOutside);
+            mMvs[list].assign(size_t(16 * kW * kW), 0x7FFF7FFFu);  // stale vectors
+            mView.mRefWords[list] = mWords[list].data();
+            mView.mMvs[list] = mMvs[list].data();
+        }
+        mView.mMotionWidth = kW;
+    }
+    // A decoded macroblock: every word refIdx (-1: intra) with the tag, every
+    // vector mv.
+    void Fill(int list, int mbX, int mbY, int tag, int refIdx, H2PackedMv mv)
+    {
+        const Motion::Place p = Motion::At(mView, mbX, mbY, tag);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                Motion::WordAt(p, list, x, y) = H2RefWord(((refIdx + 1) << 6) | tag);
+                Motion::MvAt(p, list, x, y) = mv;
+            }
+    }
+    // The current macroblock after its ref_idx parse and clearing.
+    Motion::Place Current(int mbX, int mbY, int tag, int refIdx)
+    {
+        Fill(0, mbX, mbY, tag, refIdx, 0);
+        Fill(1, mbX, mbY, tag, -1, 0);
+        return Motion::At(mView, mbX, mbY, tag);
+    }
+
+    std::vector<H2RefWord> mWords[2];
+    std::vector<H2PackedMv> mMvs[2];
+    H2StructureView mView{};
+};
+
+TEST_F(H2MotionPredictionTest, BlockCoordinatesFollowTheBlockOrder)
+{
+    const int x[16] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3};
+    const int y[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+    for (int blk = 0; blk < 16; ++blk) {
+        EXPECT_EQ(x[blk], Motion::BlockX(blk)) << blk;
+        EXPECT_EQ(y[blk], Motion::BlockY(blk)) << blk;
+    }
+}
+
+TEST_F(H2MotionPredictionTest, PredictorPlusMvdWrapsToSixteenBits)
+{
+    Fill(0, 0, 1, 3, 0, H2PackMv(32767, -32768));
+    const Motion::Place p = Current(1, 1, 3, 0);
+    // A alone is available: B, C and D take its vector.
+    const H2PackedMv predictor = Motion::Predict(p, 0, 0, 2, 2, 0);
+    EXPECT_EQ(H2PackMv(32767, -32768), predictor);
+    const H2PackedMv mv = Motion::AddMvd(predictor, 1, -1);
+    EXPECT_EQ(-32768, H2MvX(mv));
+    EXPECT_EQ(32767, H2MvY(mv));
+    Motion::Store(p, 0, 0, 2, 2, mv);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(mv, Motion::MvAt(p, 0, x, y));
+    EXPECT_EQ(0u, Motion::MvAt(p, 1, 0, 0));
+}
+
+TEST_F(H2MotionPredictionTest, SliceStartingMidRowSeesNoNeighbour)
+{
+    // Row 0 and the left macroblock belong to the previous slice (tag 1).
+    for (int x = 0; x < 3; ++x)
+        Fill(0, x, 0, 1, 0, H2PackMv(12, -8));
+    Fill(0, 0, 1, 1, 0, H2PackMv(20, 4));
+    const Motion::Place p = Current(1, 1, 2, 0);
+    EXPECT_EQ(0u, Motion::Predict(p, 0, 0, 2, 2, 0));
+    // With the same tag the left macroblock's vector would be taken.
+    const Motion::Place same = Current(1, 1, 1, 0);
+    EXPECT_NE(0u, Motion::Predict(same, 0, 0, 2, 2, 0));
+}
+
+struct NeighbourCase {
+    const char* name;
+    int aRef, bRef, cRef, dRef;  // -2: not available (another slice), -1: intra
+    int blkIdx, widthCode, heightCode, refIdx;
+    H2PackedMv expected;
+};
+
+// Left (A, D for blocks of column 0) is macroblock (0, 1), above (B) (1, 0),
+// above-right (C) (2, 0), above-left (D for the top row) (0, 0).
+TEST_F(H2MotionPredictionTest, NeighbourRulesPickTheRightVector)
+{
+    const H2PackedMv va = H2PackMv(4, 1), vb = H2PackMv(-8, 2), vc = H2PackMv(16, 3), vd = H2PackMv(40, 40);
+    const NeighbourCase cases[] = {
+        {"only A available, other refIdx", 1, -2, -2, -2, 0, 2, 2, 0, va},
+        {"B intra, A other refIdx: median of A, 0, 0", 1, -1, -2, -2, 0, 2, 2, 0, 0},
+        {"single match on C", 1, 1, 0, 0, 0, 2, 2, 0, vc},
+        {"C unavailable: D takes its place", 0, 0, -2, 1, 0, 2, 2, 1, vd},
+        {"median of three matches", 0, 0, 0, 0, 0, 2, 2, 0, H2PackMv(4, 2)},
+        {"16x8 first takes B of two matches", 0, 0, 1, 1, 0, 2, 1, 0, vb},
+        {"8x16 first takes A of two matches", 0, 0, 1, 1, 0, 1, 2, 0, va},
+        {"8x16 second takes C", 1, 0, 0, 1, 4, 1, 2, 0, vc},
+        {"no match: median", 1, 1, 1, 1, 0, 2, 2, 0, H2PackMv(4, 2)},
+    };
+    for (const NeighbourCase& k : cases) {
+        auto fill = [&](int mbX, int mbY, int ref, H2PackedMv mv) {
+            Fill(0, mbX, mbY, ref == -2 ? 5 : 1, ref == -2 ? 0 : ref, ref == -1 ? 0 : mv);
+        };
+        fill(0, 1, k.aRef, va);
+        fill(1, 0, k.bRef, vb);
+        fill(2, 0, k.cRef, vc);
+        fill(0, 0, k.dRef, vd);
+        const Motion::Place p = Current(1, 1, 1, k.refIdx);
+        EXPECT_EQ(k.expected, Motion::Predict(p, 0, k.blkIdx, k.widthCode, k.heightCode, k.refIdx)) << k.name;
+    }
+}
+
+TEST_F(H2MotionPredictionTest, CInsideOrRightOfTheMacroblockIsNeverUsed)
+{
+    // The right macroblock (2, 1) is not decoded yet: its words are negative.
+    Fill(0, 0, 1, 1, 1, H2PackMv(6, 6));  // left, refIdx 1: A and D of the second 16x8
+    Motion::Place p = Current(1, 1, 1, 0);
+    // Second 16x8 (blkIdx 8): B is the first partition's block, C lies right
+    // and D (refIdx 1) stands in, so B is the single match.
+    Motion::Store(p, 0, 0, 2, 1, H2PackMv(-4, 10));
+    EXPECT_EQ(H2PackMv(-4, 10), Motion::Predict(p, 0, 8, 2, 1, 0));
+    // blkIdx 3 of 4x4 partitions: C is blkIdx 4 (quadrant 1), written and with
+    // the tag, yet decoded later; D (blkIdx 0) takes its place.
+    Motion::Store(p, 0, 4, 0, 0, H2PackMv(100, 100));
+    Motion::Store(p, 0, 0, 0, 0, H2PackMv(1, 1));
+    Motion::Store(p, 0, 1, 0, 0, H2PackMv(2, 2));
+    Motion::Store(p, 0, 2, 0, 0, H2PackMv(3, 3));
+    EXPECT_EQ(H2PackMv(2, 2), Motion::Predict(p, 0, 3, 0, 0, 0));  // median of blk 2, 1, 0
+}
+
+TEST_F(H2MotionPredictionTest, PSkipZeroCases)
+{
+    // Top row: B lies in the border.
+    Fill(0, 0, 0, 1, 0, H2PackMv(9, 9));
+    EXPECT_EQ(0u, Motion::PSkip(Current(1, 0, 1, 0)));
+    // A at refIdx 0 with (0, 0): zero whatever B holds.
+    Fill(0, 0, 1, 1, 0, 0);
+    Fill(0, 1, 0, 1, 0, H2PackMv(7, 7));
+    EXPECT_EQ(0u, Motion::PSkip(Current(1, 1, 1, 0)));
+    // B at refIdx 0 with (0, 0), A moving.
+    Fill(0, 0, 1, 1, 0, H2PackMv(5, 5));
+    Fill(0, 1, 0, 1, 0, 0);
+    EXPECT_EQ(0u, Motion::PSkip(Current(1, 1, 1, 0)));
+    // Neither: the 16x16 predictor (A, B, C all refIdx 0: median).
+    Fill(0, 1, 0, 1, 0, H2PackMv(-3, 8));
+    Fill(0, 2, 0, 1, 0, H2PackMv(1, 1));
+    EXPECT_EQ(H2PackMv(1, 5), Motion::PSkip(Current(1, 1, 1, 0)));
+    // A written by another slice: zero.
+    Fill(0, 0, 1, 2, 0, H2PackMv(5, 5));
+    EXPECT_EQ(0u, Motion::PSkip(Current(1, 1, 1, 0)));
+}
+
+TEST(H2MotionDirect, MinPositiveSortsNegativeLast)
+{
+    struct Case {
+        int a, b, c, expected;
+    } const cases[] = {{-1, -1, -1, -1}, {-1, 2, 1, 1}, {0, 3, -1, 0}, {5, -1, -1, 5}, {2, 2, 2, 2}};
+    for (const Case& k : cases)
+        EXPECT_EQ(k.expected, Motion::MinPositive(k.a, k.b, k.c)) << k.a << " " << k.b << " " << k.c;
+}
+
+TEST(H2MotionDirect, ColZeroNeedsRefIdxZeroAndSmallVector)
+{
+    EXPECT_TRUE(Motion::ColZero(1, H2PackMv(-1, 1)));
+    EXPECT_TRUE(Motion::ColZero(1, 0));
+    EXPECT_FALSE(Motion::ColZero(1, H2PackMv(2, 0)));
+    EXPECT_FALSE(Motion::ColZero(1, H2PackMv(0, -2)));
+    EXPECT_FALSE(Motion::ColZero(2, 0));
+    EXPECT_FALSE(Motion::ColZero(0, 0));
+}
+
+TEST(H2MotionDirect, TemporalScalingAndVerticalConversion)
+{
+    const H2PackedMv mvCol = H2PackMv(-37, 21);
+    H2PackedMv l0, l1;
+    Motion::TemporalVectors(mvCol, 8192, l0, l1);  // DistScaleFactor 256
+    EXPECT_EQ(mvCol, l0);
+    EXPECT_EQ(0u, l1);
+    Motion::TemporalVectors(mvCol, 0, l0, l1);
+    EXPECT_EQ(0u, l0);
+    EXPECT_EQ(H2PackMv(37, -21), l1);
+    Motion::TemporalVectors(mvCol, 32 * 128, l0, l1);  // half: (128 x -37 + 128) >> 8 = -18
+    EXPECT_EQ(H2PackMv(-18, 11), l0);
+    EXPECT_EQ(H2PackMv(19, -10), l1);
+
+    // Frame co-located, field current: halved toward zero.
+    EXPECT_EQ(H2PackMv(7, -1), Motion::ScaleColVertical(H2PackMv(7, -3), 3, 1));
+    EXPECT_EQ(H2PackMv(7, 2), Motion::ScaleColVertical(H2PackMv(7, 5), 3, 1));
+    // Field co-located, frame current: doubled; like structures: unchanged.
+    EXPECT_EQ(H2PackMv(7, -6), Motion::ScaleColVertical(H2PackMv(7, -3), 2, 0));
+    EXPECT_EQ(H2PackMv(7, -3), Motion::ScaleColVertical(H2PackMv(7, -3), 1, 1));
+    EXPECT_EQ(H2PackMv(7, -3), Motion::ScaleColVertical(H2PackMv(7, -3), 3, 0));
+}
+
+TEST(H2MotionDirect, QuadrantsMergeIntoTheLargestEqualBlocks)
+{
+    const H2PackedMv a = H2PackMv(1, 0), b = H2PackMv(2, 0);
+    struct Case {
+        H2PackedMv mv[2][4];
+        uint32_t starts;
+        int widthCode, heightCode;
+    } const cases[] = {
+        {{{a, a, a, a}, {b, b, b, b}}, 0x1, 1, 1},
+        {{{a, a, b, b}, {0, 0, 0, 0}}, 0x5, 1, 0},
+        {{{a, b, a, b}, {0, 0, 0, 0}}, 0x3, 0, 1},
+        {{{a, a, a, a}, {a, b, a, b}}, 0x3, 0, 1},  // list 1 decides
+        {{{a, a, a, b}, {0, 0, 0, 0}}, 0xF, 0, 0},
+    };
+    for (const Case& k : cases) {
+        const Motion::Merge m = Motion::MergeQuadrant(k.mv, 2);
+        EXPECT_EQ(k.starts, m.starts);
+        EXPECT_EQ(k.widthCode, m.widthCode);
+        EXPECT_EQ(k.heightCode, m.heightCode);
+    }
+}
+
+}  // namespace
