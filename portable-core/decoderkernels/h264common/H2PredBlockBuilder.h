@@ -115,6 +115,16 @@ public:
             }
         }
 
+        // A plane lower than 22 rows: a block starting near the top may reach
+        // below the last row too, so the bottom test applies as well; a
+        // 16-row block then decides its second group on its own.
+        const bool tiny = height < 22 && r <= 3;
+        if (tiny && chromaCode >= 16 && rl + h + 2 >= height) {
+            const int32_t rc = std::min(rl, height + 1);
+            chromaCode = -8 - ((height - 1 - rc) >> 1);
+            chromaRow = std::min(rc, height - 1) >> 1;
+        }
+
         // Luma: row groups of up to 8 rows, columns of up to 8 samples.
         const uint8_t* lumaBase = pic->mRefPlaneY + fieldRow + ptrdiff_t(lumaRow) * g.mStrideY;
         const int32_t xFrac = mvx & 3;
@@ -124,8 +134,13 @@ public:
         for (int group = 0; group < groups; ++group) {
             // The second group's code keeps the meaning for its own first row;
             // a free code stays the canonical one.
-            const int32_t code = group == 0 || lumaCode >= 34 ? lumaCode : lumaCode + 8;
+            int32_t code = group == 0 || lumaCode >= 34 ? lumaCode : lumaCode + 8;
             const uint8_t* row = lumaBase + ptrdiff_t(group == 0 ? 0 : GroupStep(lumaCode)) * g.mStrideY;
+            if (tiny && group == 1) {
+                int32_t start;
+                TinyGroupCode(r + 8, height, code, start);
+                row = pic->mRefPlaneY + fieldRow + ptrdiff_t(start) * g.mStrideY;
+            }
             for (int c = 0; c < columns; ++c) {
                 const int32_t col = x + 8 * c - lT;
                 uint32_t clamp = 0;
@@ -226,6 +241,24 @@ public:
     }
 
 private:
+    // The code and start row of an 8-row group at row r2 of a plane lower
+    // than 22 rows, tested against both edges.
+    static void TinyGroupCode(int32_t r2, int32_t height, int32_t& code, int32_t& start)
+    {
+        if (r2 < 2) {
+            const int32_t rc = std::max(r2, -19);
+            code = rc + 32;
+            start = std::max(rc, 0);
+        } else if (r2 + 8 + 2 >= height) {
+            const int32_t rc = std::min(r2, height + 1);
+            code = rc - height - 15;
+            start = std::min(rc, height - 1);
+        } else {
+            code = kLumaFree;
+            start = r2;
+        }
+    }
+
     void BeginList(int list)
     {
         if (list == 1 && mLumaEnd0 < 0) {
