@@ -50,6 +50,7 @@ public:
     // Bit m + 12 x list: a block of the list covers 8x4 piece m.
     uint32_t mPieceMask = 0;
     bool mMixedChroma = false;
+    bool mDropped = false;  // a block had a reference index but no usable reference
 
     // A partition (or a merged direct block) of list, starting at blkIdx;
     // refWord is its quadrant's word, mv its stored vector.
@@ -62,12 +63,16 @@ public:
             return;
         const int32_t index = g.mMbaffField ? refIdx >> 1 : refIdx;
         const H2RefList& refs = g.mRefLists[list];
-        if (refs.mRefEntries == nullptr || index >= refs.mRefCount)
+        if (refs.mRefEntries == nullptr || index >= refs.mRefCount) {
+            mDropped = true;
             return;
+        }
         const H2RefEntry& entry = refs.mRefEntries[index];
         const H2RefPicture* pic = entry.mRefPicture;
-        if (pic == nullptr || pic->mRefPlaneY == nullptr || pic->mRefPlaneCb == nullptr || pic->mRefPlaneCr == nullptr)
+        if (pic == nullptr || pic->mRefPlaneY == nullptr || pic->mRefPlaneCb == nullptr || pic->mRefPlaneCr == nullptr) {
+            mDropped = true;
             return;
+        }
 
         // Field rows and the chroma offset.
         int32_t refField;  // 1 top, 2 bottom, 0 frame

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2PieceWeights.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +144,24 @@ struct H2ScalarOpsForm {
         const int16_t h = median(int16_t(a >> 16), int16_t(b >> 16), int16_t(c >> 16));
         const int16_t v = median(int16_t(a), int16_t(b), int16_t(c));
         return (uint32_t(uint16_t(h)) << 16) | uint16_t(v);
+    }
+
+    // The default bi-prediction of an 8x4 piece: (s0 + s1 + 1) >> 1.
+    static void AveragePiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out)
+    {
+        for (int i = 0; i < 32; ++i)
+            out[i] = uint8_t((s0[i] + s1[i] + 1) >> 1);
+    }
+    // The weighted prediction of an 8x4 piece: t = (w0 s0 + w1 s1) >> shift,
+    // (t + 1) >> 1, plus the offset, saturated. In 32-bit arithmetic, which
+    // the 16-bit lanes of the vector form equal whenever no pair is wide.
+    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2PieceWeights& w)
+    {
+        for (int i = 0; i < 32; ++i) {
+            const int half = (i & 7) >> 2;
+            const int32_t t = (w.mWeight0[half] * s0[i] + w.mWeight1[half] * s1[i]) >> w.mShift;
+            out[i] = Clip255(((t + 1) >> 1) + w.mOffset[half]);
+        }
     }
 
     // Byte selection: mask byte i picks ref[mask & 15], or 0 when bit 7 is set.

@@ -263,4 +263,46 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
                                         _mm_min_epi16(vb, vc));
         return uint32_t(_mm_cvtsi128_si32(m));
     }
+
+    static void AveragePiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out)
+    {
+        for (int i = 0; i < 32; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i))));
+    }
+
+    // One row of eight samples per step: 16-bit lanes, or 32-bit lanes for a
+    // wide pair.
+    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2PieceWeights& w)
+    {
+        const __m128i shift = _mm_cvtsi32_si128(w.mShift), one16 = _mm_set1_epi16(1);
+        const __m128i w0 = _mm_set_epi16(w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[0],
+                                         w.mWeight0[0], w.mWeight0[0], w.mWeight0[0]);
+        const __m128i w1 = _mm_set_epi16(w.mWeight1[1], w.mWeight1[1], w.mWeight1[1], w.mWeight1[1], w.mWeight1[0],
+                                         w.mWeight1[0], w.mWeight1[0], w.mWeight1[0]);
+        const __m128i o = _mm_set_epi16(w.mOffset[1], w.mOffset[1], w.mOffset[1], w.mOffset[1], w.mOffset[0],
+                                        w.mOffset[0], w.mOffset[0], w.mOffset[0]);
+        for (int row = 0; row < 4; ++row) {
+            const __m128i a = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0 + 8 * row)));
+            const __m128i b = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1 + 8 * row)));
+            __m128i t;
+            if (!w.mWide) {
+                t = _mm_sra_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1)), shift);
+                t = _mm_srai_epi16(_mm_add_epi16(t, one16), 1);
+            } else {
+                const __m128i one32 = _mm_set1_epi32(1);
+                __m128i lo = _mm_add_epi32(_mm_mullo_epi32(_mm_cvtepi16_epi32(a), _mm_cvtepi16_epi32(w0)),
+                                           _mm_mullo_epi32(_mm_cvtepi16_epi32(b), _mm_cvtepi16_epi32(w1)));
+                __m128i hi = _mm_add_epi32(
+                    _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(a, 8)), _mm_cvtepi16_epi32(_mm_srli_si128(w0, 8))),
+                    _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(b, 8)), _mm_cvtepi16_epi32(_mm_srli_si128(w1, 8))));
+                lo = _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(lo, shift), one32), 1);
+                hi = _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(hi, shift), one32), 1);
+                t = _mm_packs_epi32(lo, hi);
+            }
+            const __m128i p = _mm_adds_epi16(t, o);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * row), _mm_packus_epi16(p, p));
+        }
+    }
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -156,6 +157,50 @@ TEST_F(H2SingleVectorOps, MotionVectorMediansMatch)
         ASSERT_EQ(H2ScalarOps::MedianMv(v[0], v[1], v[2]), H2Sse41Ops::MedianMv(v[0], v[1], v[2]))
             << std::hex << v[0] << " " << v[1] << " " << v[2];
     }
+}
+
+TEST_F(H2SingleVectorOps, PredictionPiecesMatchOnBothWeightPaths)
+{
+    for (int round = 0; round < 5000; ++round) {
+        alignas(16) uint8_t s0[32], s1[32], a[32], b[32];
+        for (int i = 0; i < 32; ++i) {
+            s0[i] = uint8_t(mRandom());
+            s1[i] = uint8_t(mRandom());
+        }
+        H2ScalarOps::AveragePiece(s0, s1, a);
+        H2Sse41Ops::AveragePiece(s0, s1, b);
+        ASSERT_EQ(0, std::memcmp(a, b, 32)) << "average, round " << round;
+
+        H2PieceWeights w{};
+        const int limit = round % 2 ? 128 : 64;
+        for (int half = 0; half < 2; ++half) {
+            w.mWeight0[half] = int16_t(int(mRandom() % (2 * limit)) - limit);
+            w.mWeight1[half] = int16_t(int(mRandom() % (2 * limit)) - limit);
+            w.mOffset[half] = int16_t(int(mRandom() % 1024) - 512);
+            w.mWide |= 255 * (std::abs(w.mWeight0[half]) + std::abs(w.mWeight1[half])) > 32767;
+        }
+        w.mShift = int(mRandom() % 8);
+        H2ScalarOps::WeightPiece(s0, s1, a, w);
+        H2Sse41Ops::WeightPiece(s0, s1, b, w);
+        ASSERT_EQ(0, std::memcmp(a, b, 32)) << "weights, round " << round << " wide " << w.mWide;
+    }
+}
+
+TEST_F(H2SingleVectorOps, WeightsOfOneHundredNeedThe32BitPath)
+{
+    // Bi-predictive weights 100 and 100 on bright samples: 255 x 200 leaves
+    // int16. In 16-bit lanes alone the sums wrap.
+    alignas(16) uint8_t s0[32], s1[32], a[32], b[32];
+    std::memset(s0, 250, 32);
+    std::memset(s1, 240, 32);
+    H2PieceWeights w{{100, 100}, {100, 100}, {0, 0}, 7, true};
+    H2ScalarOps::WeightPiece(s0, s1, a, w);
+    H2Sse41Ops::WeightPiece(s0, s1, b, w);
+    EXPECT_EQ(0, std::memcmp(a, b, 32));
+    EXPECT_EQ((((100 * 250 + 100 * 240) >> 7) + 1) >> 1, a[0]);
+    w.mWide = false;
+    H2Sse41Ops::WeightPiece(s0, s1, b, w);
+    EXPECT_NE(0, std::memcmp(a, b, 32));
 }
 
 }  // namespace
