@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2Colocated.h"
 #include "portable-core/decoderkernels/h264common/H2MotionWords.h"
 #include "portable-core/decoderkernels/h264common/H2StructureView.h"
 
@@ -221,5 +222,158 @@ public:
         if (columns)
             return {0x3, 0, 1};
         return {0xF, 0, 0};
+    }
+
+    // The co-located macroblock's data in the maps of mColMaps: its first
+    // word and vector per list, the current view's pitches and the row step
+    // s (0 when a field is co-located with the frame view).
+    struct ColPlace {
+        const H2RefWord* words[2];
+        const H2PackedMv* mvs[2];
+        ptrdiff_t wordRow;
+        ptrdiff_t mvRow;
+        int s;
+    };
+
+    // False when there is no co-located picture.
+    static bool ColAt(const H2Colocated& col, const H2StructureView& view, int32_t mbStride, int32_t mbX, int32_t mbY,
+                      ColPlace& out)
+    {
+        if (col.mColMaps == nullptr)
+            return false;
+        const ptrdiff_t w = view.mMotionWidth;
+        const bool bottom = col.mColStructure == 2;
+        const ptrdiff_t word = 4 * w * (mbY + 1) + 2 * (mbX + 1) + 4 * ptrdiff_t(view.mColRowOffset) +
+                               (bottom ? 2 * ptrdiff_t(mbStride) : 0);
+        const ptrdiff_t mv = 16 * w * (mbY + 1) + 4 * (mbX + 1) + 16 * ptrdiff_t(view.mColRowOffset) +
+                             (bottom ? 4 * ptrdiff_t(mbStride) : 0);
+        for (int list = 0; list < 2; ++list) {
+            out.words[list] = static_cast<const H2RefWord*>(col.mColMaps[list]) + word;
+            out.mvs[list] = static_cast<const H2PackedMv*>(col.mColMaps[2 + list]) + mv;
+        }
+        out.wordRow = 2 * w;
+        out.mvRow = 4 * w;
+        out.s = col.mColStructure != 3 && view.mFieldView == 0 ? 0 : 1;
+        return true;
+    }
+
+    // The co-located block under 4x4 block (x, y) of the macroblock: the
+    // list-0 word and vector, or the list-1 ones where list 0 was unused (a
+    // vector counts as 0 when neither list was used). Returns refIdxCol + 1.
+    static int32_t ColBlock(const ColPlace& c, int x, int y, H2PackedMv& mv, int& list)
+    {
+        const int rows[4] = {0, c.s, 2, 2 + c.s};
+        const ptrdiff_t word = (y >> 1 ? c.s : 0) * c.wordRow + (x >> 1);
+        const ptrdiff_t vector = rows[y] * c.mvRow + x;
+        list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
+        const int32_t refPlusOne = c.words[list][word] >> 6;
+        mv = refPlusOne != 0 ? c.mvs[list][vector] : 0;
+        return refPlusOne;
+    }
+
+    // The co-located position a block of quadrant q reads: itself, or with
+    // direct_8x8_inference_flag the quadrant's outer corner.
+    static void ColPosition(int q, int x, int y, bool inference, int& cx, int& cy)
+    {
+        cx = inference ? 3 * (q & 1) : x;
+        cy = inference ? 3 * (q >> 1) : y;
+    }
+
+    static void WriteDirectWords(const Place& p, int q, int32_t refIdxL0, int32_t refIdxL1)
+    {
+        const int32_t refIdx[2] = {refIdxL0, refIdxL1};
+        for (int list = 0; list < 2; ++list)
+            p.words[list][(q >> 1) * p.wordRow + (q & 1)] =
+                H2RefWord((((refIdx[list] < 0 ? -1 : refIdx[list]) + 1) << 6) | p.tag | 0x10);
+    }
+
+    // Temporal direct of quadrant q: words, vectors and its merged blocks
+    // (both lists use them).
+    static Merge TemporalQuadrant(const Place& p, const ColPlace& c, const H2Colocated& col, int32_t fieldView,
+                                  bool inference, int q)
+    {
+        H2PackedMv scaled[1][4];
+        int32_t refIdxL0 = 0, s = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
+            int cx, cy, list;
+            ColPosition(q, x, y, inference, cx, cy);
+            H2PackedMv mvCol;
+            const int32_t refPlusOne = ColBlock(c, cx, cy, mvCol, list);
+            scaled[0][k] = ScaleColVertical(mvCol, col.mColStructure, fieldView);
+            if (k == 0) {
+                // One co-located word per quadrant.
+                if (refPlusOne > 0 && refPlusOne <= col.mColToL0Count[list]) {
+                    const int32_t m = col.mColToL0[list][refPlusOne - 1];
+                    if (m >= 0) {
+                        refIdxL0 = m;
+                        s = col.mDistScale[m];
+                    }
+                }
+            }
+        }
+        WriteDirectWords(p, q, refIdxL0, 0);
+        for (int k = 0; k < 4; ++k) {
+            H2PackedMv l0, l1;
+            TemporalVectors(scaled[0][k], s, l0, l1);
+            const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
+            MvAt(p, 0, x, y) = l0;
+            MvAt(p, 1, x, y) = l1;
+        }
+        return MergeQuadrant(scaled, 1);
+    }
+
+    // Spatial direct of a macroblock: the reference indices and vectors for
+    // the direct quadrants (bit q of quadrants), their words and merged
+    // blocks. uses[list]: the direct quadrants use the list.
+    struct Spatial {
+        int32_t refIdx[2];
+        bool uses[2];
+        Merge merge[4];
+    };
+    static Spatial SpatialDirect(const Place& p, const ColPlace& c, const H2Colocated& col, bool inference,
+                                 uint32_t quadrants)
+    {
+        Spatial out{};
+        H2PackedMv predictor[2] = {0, 0};
+        for (int list = 0; list < 2; ++list) {
+            Neighbour a, b, cc;
+            Neighbours(p, list, 0, 4, a, b, cc);
+            out.refIdx[list] = MinPositive(a.refIdx, b.refIdx, cc.refIdx);
+            if (out.refIdx[list] >= 0)
+                predictor[list] = Choose(a, b, cc, 0, 2, 2, out.refIdx[list], false);
+        }
+        const bool none = out.refIdx[0] < 0 && out.refIdx[1] < 0;
+        if (none)
+            out.refIdx[0] = out.refIdx[1] = 0;
+        out.uses[0] = out.refIdx[0] >= 0;
+        out.uses[1] = out.refIdx[1] >= 0;
+        const bool colZeroUsed = !none && (out.refIdx[0] == 0 || out.refIdx[1] == 0) && col.mColRefKind != 3;
+        for (int q = 0; q < 4; ++q) {
+            if (!((quadrants >> q) & 1))
+                continue;
+            H2PackedMv mv[2][4];
+            for (int k = 0; k < 4; ++k) {
+                const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
+                bool zero = false;
+                if (colZeroUsed) {
+                    int cx, cy, list;
+                    ColPosition(q, x, y, inference, cx, cy);
+                    H2PackedMv mvCol;
+                    const int32_t refPlusOne = ColBlock(c, cx, cy, mvCol, list);
+                    zero = ColZero(refPlusOne, mvCol);
+                }
+                for (int list = 0; list < 2; ++list) {
+                    H2PackedMv v = none || !out.uses[list] ? 0 : predictor[list];
+                    if (zero && out.refIdx[list] == 0)
+                        v = 0;
+                    mv[list][k] = v;
+                    MvAt(p, list, x, y) = v;
+                }
+            }
+            WriteDirectWords(p, q, out.uses[0] ? out.refIdx[0] : -1, out.uses[1] ? out.refIdx[1] : -1);
+            out.merge[q] = MergeQuadrant(mv, 2);
+        }
+        return out;
     }
 };

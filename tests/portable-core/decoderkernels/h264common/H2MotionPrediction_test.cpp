@@ -233,4 +233,152 @@ TEST(H2MotionDirect, QuadrantsMergeIntoTheLargestEqualBlocks)
     }
 }
 
+// Direct prediction over a co-located frame with the same layout.
+class H2MotionDirectTest : public H2MotionPredictionTest {
+protected:
+    H2MotionDirectTest()
+    {
+        for (int list = 0; list < 2; ++list) {
+            mColWords[list].assign(size_t(4 * kW * kW), H2RefWord(0));  // intra: neither list
+            mColMvs[list].assign(size_t(16 * kW * kW), 0);
+        }
+        mColMapPointers[0] = mColWords[0].data();
+        mColMapPointers[1] = mColWords[1].data();
+        mColMapPointers[2] = mColMvs[0].data();
+        mColMapPointers[3] = mColMvs[1].data();
+        mCol.mColMaps = mColMapPointers;
+        mCol.mColStructure = 3;
+        mCol.mColRefKind = 0;
+        for (int list = 0; list < 2; ++list) {
+            mCol.mColToL0[list] = mColToL0;
+            mCol.mColToL0Count[list] = 2;
+        }
+        mCol.mDistScale = mDistScale;
+    }
+    // Co-located block (x, y) of macroblock (mbX, mbY) in list: refIdx and vector.
+    void SetCol(int list, int mbX, int mbY, int x, int y, int refIdx, H2PackedMv mv)
+    {
+        const ptrdiff_t wordRow = 2 * kW, mvRow = 4 * kW;
+        mColWords[list][size_t(4 * kW * (mbY + 1) + 2 * (mbX + 1) + (y >> 1) * wordRow + (x >> 1))] =
+            H2RefWord((refIdx + 1) << 6);
+        mColMvs[list][size_t(16 * kW * (mbY + 1) + 4 * (mbX + 1) + y * mvRow + x)] = mv;
+    }
+    Motion::ColPlace Col(int mbX, int mbY)
+    {
+        Motion::ColPlace c{};
+        EXPECT_TRUE(Motion::ColAt(mCol, mView, kW - 2, mbX, mbY, c));
+        return c;
+    }
+
+    std::vector<H2RefWord> mColWords[2];
+    std::vector<H2PackedMv> mColMvs[2];
+    const void* mColMapPointers[4]{};
+    int16_t mColToL0[2] = {1, 0};
+    int16_t mDistScale[2] = {8192, 32 * 128};
+    H2Colocated mCol{};
+};
+
+TEST_F(H2MotionDirectTest, SpatialWithoutNeighboursUsesRefIdxZeroAndZeroVectors)
+{
+    const Motion::Place p = Current(1, 1, 1, -1);
+    const Motion::Spatial d = Motion::SpatialDirect(p, Col(1, 1), mCol, false, 0xF);
+    EXPECT_EQ(0, d.refIdx[0]);
+    EXPECT_EQ(0, d.refIdx[1]);
+    EXPECT_TRUE(d.uses[0] && d.uses[1]);
+    for (int list = 0; list < 2; ++list) {
+        EXPECT_EQ(H2RefWord(0x40 | 1 | 0x10), Motion::WordAt(p, list, 3, 3));
+        EXPECT_EQ(0u, Motion::MvAt(p, list, 2, 1));
+    }
+    EXPECT_EQ(0x1u, d.merge[3].starts);
+}
+
+TEST_F(H2MotionDirectTest, SpatialColZeroZeroesOnlyStaticBlocks)
+{
+    // Neighbours in list 0 at refIdx 0 with (8, 8); list 1 unused by them.
+    Fill(0, 0, 1, 1, 0, H2PackMv(8, 8));
+    Fill(0, 1, 0, 1, 0, H2PackMv(8, 8));
+    Fill(1, 0, 1, 1, -1, 0);
+    Fill(1, 1, 0, 1, -1, 0);
+    // A static co-located block at (1, 0), moving ones at (0, 0) and (2, 0);
+    // the rest of quadrant 0 is static (refIdxCol 0, vector 0).
+    SetCol(0, 1, 1, 0, 0, 0, H2PackMv(0, 2));
+    SetCol(0, 1, 1, 1, 0, 0, H2PackMv(1, -1));
+    SetCol(0, 1, 1, 2, 0, 0, H2PackMv(2, 0));
+    const Motion::Place p = Current(1, 1, 1, -1);
+    const Motion::Spatial d = Motion::SpatialDirect(p, Col(1, 1), mCol, false, 0xF);
+    EXPECT_EQ(0, d.refIdx[0]);
+    EXPECT_EQ(-1, d.refIdx[1]);
+    EXPECT_FALSE(d.uses[1]);
+    EXPECT_EQ(0u, Motion::MvAt(p, 0, 1, 0));
+    EXPECT_EQ(H2PackMv(8, 8), Motion::MvAt(p, 0, 2, 0));
+    EXPECT_EQ(H2PackMv(8, 8), Motion::MvAt(p, 0, 0, 0));
+    EXPECT_EQ(H2RefWord(0x40 | 1 | 0x10), Motion::WordAt(p, 0, 0, 0));
+    EXPECT_EQ(H2RefWord(1 | 0x10), Motion::WordAt(p, 1, 0, 0));
+    EXPECT_EQ(0u, Motion::MvAt(p, 0, 0, 1));
+    EXPECT_EQ(0xFu, d.merge[0].starts);  // (8, 8) and three zeros: four 4x4 blocks
+    // A long-term co-located reference keeps the predictor.
+    mCol.mColRefKind = 3;
+    const Motion::Place q = Current(1, 1, 1, -1);
+    Motion::SpatialDirect(q, Col(1, 1), mCol, false, 0xF);
+    EXPECT_EQ(H2PackMv(8, 8), Motion::MvAt(q, 0, 1, 0));
+}
+
+TEST_F(H2MotionDirectTest, TemporalOverIntraAndWithFullScale)
+{
+    const Motion::Place p = Current(1, 1, 1, -1);
+    const Motion::ColPlace c = Col(1, 1);
+    // Intra co-located quadrant 0: refIdxL0 0, both vectors 0.
+    Motion::Merge m = Motion::TemporalQuadrant(p, c, mCol, 0, false, 0);
+    EXPECT_EQ(H2RefWord(0x40 | 1 | 0x10), Motion::WordAt(p, 0, 0, 0));
+    EXPECT_EQ(H2RefWord(0x40 | 1 | 0x10), Motion::WordAt(p, 1, 0, 0));
+    EXPECT_EQ(0u, Motion::MvAt(p, 0, 1, 1));
+    EXPECT_EQ(0u, Motion::MvAt(p, 1, 1, 1));
+    EXPECT_EQ(0x1u, m.starts);
+    // Quadrant 1 co-located with refIdxCol 0 (maps to refIdxL0 1, S = 32 x 128)
+    // and quadrant 2 with refIdxCol 1 (refIdxL0 0, S = 8192).
+    for (int y = 0; y < 2; ++y)
+        for (int x = 2; x < 4; ++x)
+            SetCol(0, 1, 1, x, y, 0, H2PackMv(-40, 20));
+    for (int y = 2; y < 4; ++y)
+        for (int x = 0; x < 2; ++x)
+            SetCol(0, 1, 1, x, y, 1, H2PackMv(-40 + x, 20));
+    m = Motion::TemporalQuadrant(p, c, mCol, 0, false, 1);
+    EXPECT_EQ(H2RefWord(0x80 | 1 | 0x10), Motion::WordAt(p, 0, 2, 0));
+    EXPECT_EQ(H2PackMv(-20, 10), Motion::MvAt(p, 0, 3, 1));
+    EXPECT_EQ(H2PackMv(20, -10), Motion::MvAt(p, 1, 3, 1));
+    EXPECT_EQ(0x1u, m.starts);
+    m = Motion::TemporalQuadrant(p, c, mCol, 0, false, 2);
+    EXPECT_EQ(H2PackMv(-39, 20), Motion::MvAt(p, 0, 1, 2));
+    EXPECT_EQ(0u, Motion::MvAt(p, 1, 1, 2));
+    EXPECT_EQ(0x3u, m.starts);  // columns differ: two 4x8 blocks
+    // With direct_8x8_inference_flag quadrant 2 takes the corner (0, 3).
+    m = Motion::TemporalQuadrant(p, c, mCol, 0, true, 2);
+    EXPECT_EQ(H2PackMv(-40, 20), Motion::MvAt(p, 0, 1, 2));
+    EXPECT_EQ(0x1u, m.starts);
+    // A refIdxCol without a list-0 counterpart: refIdxL0 0, S 0.
+    mColToL0[1] = -1;
+    Motion::TemporalQuadrant(p, c, mCol, 0, false, 2);
+    EXPECT_EQ(0u, Motion::MvAt(p, 0, 0, 2));
+    EXPECT_EQ(H2PackMv(40, -20), Motion::MvAt(p, 1, 0, 2));
+}
+
+TEST_F(H2MotionDirectTest, ColocatedAddressingOfFieldsAndNoPicture)
+{
+    // A bottom co-located field read from a field view: rows follow the top
+    // field's by mMbStride words.
+    mCol.mColStructure = 2;
+    mView.mFieldView = 1;
+    Motion::ColPlace c{};
+    ASSERT_TRUE(Motion::ColAt(mCol, mView, 3, 0, 0, c));
+    EXPECT_EQ(mColWords[0].data() + 4 * kW + 2 + 2 * 3, c.words[0]);
+    EXPECT_EQ(mColMvs[1].data() + 16 * kW + 4 + 4 * 3, c.mvs[1]);
+    EXPECT_EQ(1, c.s);
+    // A field co-located with the frame view steps no row.
+    mView.mFieldView = 0;
+    ASSERT_TRUE(Motion::ColAt(mCol, mView, 3, 0, 0, c));
+    EXPECT_EQ(0, c.s);
+    mCol.mColMaps = nullptr;
+    EXPECT_FALSE(Motion::ColAt(mCol, mView, 3, 0, 0, c));
+}
+
 }  // namespace
