@@ -376,4 +376,21 @@ public:
         }
         return out;
     }
+
+    // MBAFF: a neighbour of the other kind as the current macroblock sees
+    // it. Into a field macroblock a frame neighbour's refIdx doubles and its
+    // vertical component halves toward zero; into a frame macroblock a field
+    // neighbour's refIdx halves and its vertical component doubles (16 bits).
+    static Neighbour ConvertKind(Neighbour n, bool currentField)
+    {
+        const int32_t y = H2MvY(n.mv);
+        if (currentField) {
+            n.refIdx = n.refIdx < 0 ? -1 : 2 * n.refIdx;
+            n.mv = H2PackMv(H2MvX(n.mv), y / 2);
+        } else {
+            n.refIdx = n.refIdx < 0 ? -1 : n.refIdx >> 1;
+            n.mv = H2PackMv(H2MvX(n.mv), y * 2);
+        }
+        return n;
+    }
 };

@@ -233,6 +233,28 @@ TEST(H2MotionDirect, QuadrantsMergeIntoTheLargestEqualBlocks)
     }
 }
 
+TEST(H2MotionMbaff, NeighboursOfTheOtherKindAreConverted)
+{
+    struct Case {
+        bool currentField;
+        int refIdx, y;
+        int expectedRefIdx, expectedY;
+    } const cases[] = {
+        {false, 3, 5, 1, 10},         // field neighbour into a frame macroblock
+        {true, 1, -3, 2, -1},         // frame neighbour into a field macroblock
+        {true, 0, 1, 0, 0},           // P_Skip's zero test sees vertical 0
+        {false, 1, -1, 0, -2},        // refIdx 1 of a field counts as 0
+        {true, -1, 0, -1, 0},         // unused stays unused
+        {false, 2, 20000, 1, -25536}, // doubled in 16 bits
+    };
+    for (const Case& k : cases) {
+        const Motion::Neighbour n =
+            Motion::ConvertKind({k.refIdx, H2PackMv(7, k.y), true}, k.currentField);
+        EXPECT_EQ(k.expectedRefIdx, n.refIdx) << k.refIdx << " " << k.y;
+        EXPECT_EQ(H2PackMv(7, k.expectedY), n.mv) << k.refIdx << " " << k.y;
+    }
+}
+
 // Direct prediction over a co-located frame with the same layout.
 class H2MotionDirectTest : public H2MotionPredictionTest {
 protected:
