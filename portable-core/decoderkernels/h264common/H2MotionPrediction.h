@@ -331,8 +331,9 @@ public:
         bool uses[2];
         Merge merge[4];
     };
+    // ones: the eight lanes of 1 that bound colZeroFlag's vectors.
     static Spatial SpatialDirect(const Place& p, const ColPlace& c, const H2Colocated& col, bool inference,
-                                 uint32_t quadrants)
+                                 uint32_t quadrants, const int16_t* ones)
     {
         Spatial out{};
         H2PackedMv predictor[2] = {0, 0};
@@ -349,6 +350,15 @@ public:
         out.uses[0] = out.refIdx[0] >= 0;
         out.uses[1] = out.refIdx[1] >= 0;
         const bool colZeroUsed = !none && (out.refIdx[0] == 0 || out.refIdx[1] == 0) && col.mColRefKind != 3;
+        // The small-vector test of the co-located rows, a row of four per
+        // operation and list.
+        uint32_t small[2][4] = {};
+        if (colZeroUsed) {
+            const int rows[4] = {0, c.s, 2, 2 + c.s};
+            for (int list = 0; list < 2; ++list)
+                for (int y = 0; y < 4; ++y)
+                    small[list][y] = Ops::SmallVectors4(c.mvs[list] + rows[y] * c.mvRow, ones);
+        }
         for (int q = 0; q < 4; ++q) {
             if (!((quadrants >> q) & 1))
                 continue;
@@ -357,11 +367,11 @@ public:
                 const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
                 bool zero = false;
                 if (colZeroUsed) {
-                    int cx, cy, list;
+                    int cx, cy;
                     ColPosition(q, x, y, inference, cx, cy);
-                    H2PackedMv mvCol;
-                    const int32_t refPlusOne = ColBlock(c, cx, cy, mvCol, list);
-                    zero = ColZero(refPlusOne, mvCol);
+                    const ptrdiff_t word = (cy >> 1 ? c.s : 0) * c.wordRow + (cx >> 1);
+                    const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
+                    zero = (c.words[list][word] >> 6) == 1 && ((small[list][cy] >> cx) & 1);
                 }
                 for (int list = 0; list < 2; ++list) {
                     H2PackedMv v = none || !out.uses[list] ? 0 : predictor[list];

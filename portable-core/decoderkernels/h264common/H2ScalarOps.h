@@ -146,6 +146,19 @@ struct H2ScalarOpsForm {
         return (uint32_t(uint16_t(h)) << 16) | uint16_t(v);
     }
 
+    // Of a row of four packed vectors, bit k set when both components of
+    // vector k lie within -ones..ones (the colZeroFlag bound).
+    static uint32_t SmallVectors4(const uint32_t* mv, const int16_t* ones)
+    {
+        uint32_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int16_t x = int16_t(mv[k] >> 16), y = int16_t(mv[k]);
+            if (x >= -ones[0] && x <= ones[0] && y >= -ones[0] && y <= ones[0])
+                mask |= 1u << k;
+        }
+        return mask;
+    }
+
     // The default bi-prediction of an 8x4 piece: (s0 + s1 + 1) >> 1.
     static void AveragePiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out)
     {

@@ -305,4 +305,16 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * row), _mm_packus_epi16(p, p));
         }
     }
+
+    // All eight components at once against mOnes: v + 1 as an unsigned
+    // value at most 2 (no wrap-around at -32768), two lanes per vector.
+    static uint32_t SmallVectors4(const uint32_t* mv, const int16_t* ones)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mv));
+        const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones));
+        const __m128i t = _mm_add_epi16(v, one);
+        const __m128i small = _mm_cmpeq_epi16(_mm_min_epu16(t, _mm_add_epi16(one, one)), t);
+        const __m128i smallVector = _mm_cmpeq_epi32(small, _mm_set1_epi32(-1));
+        return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(smallVector)));
+    }
 };

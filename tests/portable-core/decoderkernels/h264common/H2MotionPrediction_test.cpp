@@ -255,6 +255,8 @@ TEST(H2MotionMbaff, NeighboursOfTheOtherKindAreConverted)
     }
 }
 
+alignas(16) constexpr int16_t kOnes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+
 // Direct prediction over a co-located frame with the same layout.
 class H2MotionDirectTest : public H2MotionPredictionTest {
 protected:
@@ -303,7 +305,7 @@ protected:
 TEST_F(H2MotionDirectTest, SpatialWithoutNeighboursUsesRefIdxZeroAndZeroVectors)
 {
     const Motion::Place p = Current(1, 1, 1, -1);
-    const Motion::Spatial d = Motion::SpatialDirect(p, Col(1, 1), mCol, false, 0xF);
+    const Motion::Spatial d = Motion::SpatialDirect(p, Col(1, 1), mCol, false, 0xF, kOnes);
     EXPECT_EQ(0, d.refIdx[0]);
     EXPECT_EQ(0, d.refIdx[1]);
     EXPECT_TRUE(d.uses[0] && d.uses[1]);
@@ -327,7 +329,7 @@ TEST_F(H2MotionDirectTest, SpatialColZeroZeroesOnlyStaticBlocks)
     SetCol(0, 1, 1, 1, 0, 0, H2PackMv(1, -1));
     SetCol(0, 1, 1, 2, 0, 0, H2PackMv(2, 0));
     const Motion::Place p = Current(1, 1, 1, -1);
-    const Motion::Spatial d = Motion::SpatialDirect(p, Col(1, 1), mCol, false, 0xF);
+    const Motion::Spatial d = Motion::SpatialDirect(p, Col(1, 1), mCol, false, 0xF, kOnes);
     EXPECT_EQ(0, d.refIdx[0]);
     EXPECT_EQ(-1, d.refIdx[1]);
     EXPECT_FALSE(d.uses[1]);
@@ -338,10 +340,16 @@ TEST_F(H2MotionDirectTest, SpatialColZeroZeroesOnlyStaticBlocks)
     EXPECT_EQ(H2RefWord(1 | 0x10), Motion::WordAt(p, 1, 0, 0));
     EXPECT_EQ(0u, Motion::MvAt(p, 0, 0, 1));
     EXPECT_EQ(0xFu, d.merge[0].starts);  // (8, 8) and three zeros: four 4x4 blocks
+    // With direct_8x8_inference_flag quadrant 0 takes the moving corner
+    // (0, 0) for all its blocks.
+    const Motion::Place r = Current(1, 1, 1, -1);
+    Motion::SpatialDirect(r, Col(1, 1), mCol, true, 0x1, kOnes);
+    EXPECT_EQ(H2PackMv(8, 8), Motion::MvAt(r, 0, 1, 0));
+    EXPECT_EQ(H2PackMv(8, 8), Motion::MvAt(r, 0, 1, 1));
     // A long-term co-located reference keeps the predictor.
     mCol.mColRefKind = 3;
     const Motion::Place q = Current(1, 1, 1, -1);
-    Motion::SpatialDirect(q, Col(1, 1), mCol, false, 0xF);
+    Motion::SpatialDirect(q, Col(1, 1), mCol, false, 0xF, kOnes);
     EXPECT_EQ(H2PackMv(8, 8), Motion::MvAt(q, 0, 1, 0));
 }
 

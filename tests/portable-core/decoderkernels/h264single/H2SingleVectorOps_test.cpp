@@ -203,4 +203,18 @@ TEST_F(H2SingleVectorOps, WeightsOfOneHundredNeedThe32BitPath)
     EXPECT_NE(0, std::memcmp(a, b, 32));
 }
 
+TEST_F(H2SingleVectorOps, ColZeroBoundsMatch)
+{
+    alignas(16) const int16_t ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const int16_t values[] = {-32768, -2, -1, 0, 1, 2, 32767};
+    for (int round = 0; round < 20000; ++round) {
+        uint32_t mv[4];
+        for (uint32_t& v : mv)
+            v = (uint32_t(uint16_t(values[mRandom() % 7])) << 16) | uint16_t(values[mRandom() % 7]);
+        ASSERT_EQ(H2ScalarOps::SmallVectors4(mv, ones), H2Sse41Ops::SmallVectors4(mv, ones)) << round;
+    }
+    const uint32_t mv[4] = {0x0001FFFFu, 0x00020000u, 0xFFFF0001u, 0x0000FFFEu};
+    EXPECT_EQ(0x5u, H2Sse41Ops::SmallVectors4(mv, ones));
+}
+
 }  // namespace
