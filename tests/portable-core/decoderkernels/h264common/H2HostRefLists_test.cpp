@@ -65,4 +65,19 @@ TEST(H2HostRefLists, ModificationsMoveFramesToTheFront)
     EXPECT_FALSE(CH2HostRefLists::Modify(list, {{0, 0, 0}, {0, 0, 0}, {3, 0, 0}}, refs, 5, 16));
 }
 
+TEST(H2HostRefLists, FieldListsAlternateParities)
+{
+    using F = CH2HostRefLists::FieldRef;
+    // Frame 1 has only its bottom field as a reference, frame 3 only its top.
+    const std::vector<CH2HostRefLists::FieldFrame> ordered = {
+        {0, true, true}, {1, false, true}, {2, true, true}, {3, true, false}};
+    EXPECT_EQ((std::vector<F>{{0, 1}, {0, 2}, {2, 1}, {1, 2}, {3, 1}, {2, 2}}),
+              CH2HostRefLists::AlternateFields(ordered, 1));
+    EXPECT_EQ((std::vector<F>{{0, 2}, {0, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}}),
+              CH2HostRefLists::AlternateFields(ordered, 2));
+    // Only top fields: after the first, the rest follow in order.
+    const std::vector<CH2HostRefLists::FieldFrame> tops = {{5, true, false}, {6, true, false}};
+    EXPECT_EQ((std::vector<F>{{5, 1}, {6, 1}}), CH2HostRefLists::AlternateFields(tops, 2));
+}
+
 }  // namespace

@@ -121,3 +121,32 @@ bool CH2HostRefLists::Modify(std::vector<int>& list, const std::vector<H2HostSli
     }
     return true;
 }
+
+std::vector<CH2HostRefLists::FieldRef> CH2HostRefLists::AlternateFields(const std::vector<FieldFrame>& ordered,
+                                                                        int currentParity)
+{
+    std::vector<FieldRef> out;
+    size_t next[3] = {0, 0, 0};  // per parity, the next frame to look at
+    auto take = [&](int parity) {
+        for (size_t& i = next[parity]; i < ordered.size(); ++i) {
+            const FieldFrame& f = ordered[i];
+            if (parity == 1 ? f.topRef : f.bottomRef) {
+                out.push_back({f.id, parity});
+                ++i;
+                return true;
+            }
+        }
+        return false;
+    };
+    int parity = currentParity;
+    while (true) {
+        if (!take(parity)) {
+            // This parity is used up: the other one's fields in order.
+            while (take(3 - parity)) {
+            }
+            break;
+        }
+        parity = 3 - parity;
+    }
+    return out;
+}

@@ -34,6 +34,24 @@ public:
     static void InitB(const std::vector<Frame>& refs, int32_t currPoc, size_t numActive0, size_t numActive1,
                       std::vector<int>& list0, std::vector<int>& list1);
 
+    // Field slices: a frame of the ordered frame list with the fields of it
+    // that are references, and one entry of a field list (parity 1 top, 2
+    // bottom).
+    struct FieldFrame {
+        int id;
+        bool topRef;
+        bool bottomRef;
+    };
+    struct FieldRef {
+        int id;
+        int parity;
+        bool operator==(const FieldRef&) const = default;
+    };
+    // The fields of the ordered frames taken alternately, starting with the
+    // current field's parity; when one parity runs out, the rest of the other
+    // follows in order.
+    static std::vector<FieldRef> AlternateFields(const std::vector<FieldFrame>& ordered, int currentParity);
+
     // ref_pic_list_modification of one list; false when a command names a
     // frame that is not a reference of the kind it asks for.
     static bool Modify(std::vector<int>& list, const std::vector<H2HostSliceHeader::Modification>& commands,
