@@ -39,6 +39,7 @@ public:
         int32_t refIdx;
         H2PackedMv mv;
         bool available;
+        int field = 0;  // MBAFF: bit 5 of the word, written by a field macroblock
     };
 
     static Place At(const H2StructureView& view, int32_t mbX, int32_t mbY, int32_t sliceTag)
@@ -402,5 +403,43 @@ public:
             n.mv = H2PackMv(H2MvX(n.mv), y * 2);
         }
         return n;
+    }
+
+    // MBAFF: the current macroblock in its view k (0 frame, 1 top field, 2
+    // bottom field) of the three views over one frame-organised store.
+    struct MbaffPlace {
+        const H2StructureView* views;
+        int k;
+        int32_t mbX;
+        int32_t row;  // in view k
+        int32_t tag;
+        bool Field() const { return k != 0; }
+    };
+
+    // A neighbour at sample offset (px, py) from the macroblock's top-left
+    // sample: read in the current view; a word of the other kind is read
+    // again in a view of that kind (the frame view for a field macroblock;
+    // for a frame macroblock the top field for A, the bottom field for B, C
+    // and D) and converted.
+    static Neighbour ReadMbaff(const MbaffPlace& m, int list, int px, int py, bool isA)
+    {
+        auto read = [&](const H2StructureView& view, int32_t xs, int32_t ys) -> Neighbour {
+            const ptrdiff_t w = view.mMotionWidth;
+            const H2RefWord word = view.mRefWords[list][(ys >> 3) * 2 * w + (xs >> 3)];
+            if (word < 0 || (word & 15) != m.tag)
+                return {-1, 0, false};
+            return {(word >> 6) - 1, view.mMvs[list][(ys >> 2) * 4 * w + (xs >> 2)], true, (word >> 5) & 1};
+        };
+        const int32_t xs = 16 * (m.mbX + 1) + px, ys = 16 * (m.row + 1) + py;
+        Neighbour n = read(m.views[m.k], xs, ys);
+        if (!n.available || n.field == int(m.Field()))
+            return n;
+        if (m.Field())
+            n = read(m.views[0], xs, 2 * ys - 16);
+        else
+            n = read(m.views[isA ? 1 : 2], xs, ((ys - 16) >> 1) + 16);
+        if (!n.available)
+            return n;
+        return ConvertKind(n, m.Field());
     }
 };

@@ -257,6 +257,87 @@ TEST(H2MotionMbaff, NeighboursOfTheOtherKindAreConverted)
 
 alignas(16) constexpr int16_t kOnes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
+// Three views over one frame-organised store of a picture two pairs wide and
+// one pair high: the field views present every other row, with twice the
+// width and their own border.
+class H2MotionMbaffViews : public testing::Test {
+protected:
+    static constexpr int kW = 4;  // frame map width in macroblocks
+    H2MotionMbaffViews()
+    {
+        // One extra macroblock row on top for the field views' borders.
+        for (int list = 0; list < 2; ++list) {
+            mWords[list].assign(size_t(4 * kW * 5), kH2RefWordOutside);
+            mMvs[list].assign(size_t(16 * kW * 5), 0);
+            H2RefWord* words = mWords[list].data() + 4 * kW;
+            H2PackedMv* mvs = mMvs[list].data() + 16 * kW;
+            mViews[0].mRefWords[list] = words;
+            mViews[0].mMvs[list] = mvs;
+            for (int p = 1; p <= 2; ++p) {
+                mViews[p].mRefWords[list] = words - 4 * kW + 2 * kW * (p - 1);
+                mViews[p].mMvs[list] = mvs - 16 * kW + 4 * kW * (p - 1);
+            }
+        }
+        mViews[0].mMotionWidth = kW;
+        mViews[1].mMotionWidth = mViews[2].mMotionWidth = 2 * kW;
+        mViews[1].mFieldView = mViews[2].mFieldView = 1;
+    }
+    // Every word and vector of a macroblock in view k, as an MBAFF kernel
+    // writes them (bit 5 for field macroblocks).
+    void Fill(int k, int mbX, int row, int refIdx, H2PackedMv mv)
+    {
+        const Motion::Place p = Motion::At(mViews[k], mbX, row, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                Motion::WordAt(p, 0, x, y) = H2RefWord(((refIdx + 1) << 6) | ((k != 0) << 5) | 1);
+                Motion::MvAt(p, 0, x, y) = mv;
+            }
+    }
+
+    std::vector<H2RefWord> mWords[2];
+    std::vector<H2PackedMv> mMvs[2];
+    H2StructureView mViews[3]{};
+};
+
+TEST_F(H2MotionMbaffViews, FrameMacroblockSeesItsFieldCodedLeftPairConverted)
+{
+    // Pair 0 field-coded: top field refIdx 3, vertical 5; bottom field other.
+    Fill(1, 0, 0, 3, H2PackMv(6, 5));
+    Fill(2, 0, 0, 0, H2PackMv(-9, -9));
+    // The frame macroblocks of pair 1 read A from the top field macroblock.
+    for (int b = 0; b < 2; ++b) {
+        const Motion::MbaffPlace m{mViews, 0, 1, b, 1};
+        const Motion::Neighbour a = Motion::ReadMbaff(m, 0, -1, 0, true);
+        ASSERT_TRUE(a.available) << b;
+        EXPECT_EQ(1, a.refIdx) << b;
+        EXPECT_EQ(H2PackMv(6, 10), a.mv) << b;
+    }
+}
+
+TEST_F(H2MotionMbaffViews, FieldMacroblockSeesItsFrameCodedLeftPairConverted)
+{
+    Fill(0, 0, 0, 1, H2PackMv(2, -3));  // top frame macroblock
+    Fill(0, 0, 1, 0, H2PackMv(8, 8));   // bottom frame macroblock
+    // Both field macroblocks of pair 1 take A at row 0 from the top frame
+    // macroblock, at row 8 from the bottom one.
+    for (int k = 1; k <= 2; ++k) {
+        const Motion::MbaffPlace m{mViews, k, 1, 0, 1};
+        const Motion::Neighbour a = Motion::ReadMbaff(m, 0, -1, 0, true);
+        ASSERT_TRUE(a.available) << k;
+        EXPECT_EQ(2, a.refIdx) << k;
+        EXPECT_EQ(H2PackMv(2, -1), a.mv) << k;
+        const Motion::Neighbour lower = Motion::ReadMbaff(m, 0, -1, 8, true);
+        EXPECT_EQ(0, lower.refIdx) << k;
+        EXPECT_EQ(H2PackMv(8, 4), lower.mv) << k;
+    }
+    // The same kind is read as it is: a frame macroblock above its pair's
+    // bottom one.
+    const Motion::MbaffPlace bottom{mViews, 0, 0, 1, 1};
+    const Motion::Neighbour b = Motion::ReadMbaff(bottom, 0, 0, -1, false);
+    EXPECT_EQ(1, b.refIdx);
+    EXPECT_EQ(H2PackMv(2, -3), b.mv);
+}
+
 // Direct prediction over a co-located frame with the same layout.
 class H2MotionDirectTest : public H2MotionPredictionTest {
 protected:
