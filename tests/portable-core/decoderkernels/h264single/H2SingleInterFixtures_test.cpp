@@ -49,4 +49,24 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcInterFixture,
                                          "cavlc-pb-slicemaxmbs1", "cavlc-pb-cqm255-qp51"),
                          CTestFixtureName());
 
+// One-macroblock slices 16 macroblocks wide: with tags by slice index the
+// slice above carries the current slice's tag, its motion reads as
+// available and the pictures go wrong.
+TEST(H2SingleCavlcInterFixture, SliceTagsByIndexBreakOneMacroblockSlices)
+{
+    const auto md5 = CFrameMd5File::Load(Fixture("cavlc-pb-slicemaxmbs1.framemd5"));
+    ASSERT_TRUE(md5.has_value());
+    const CH2HostStream stream = CH2HostStream::Load(Fixture("cavlc-pb-slicemaxmbs1.264"));
+    CH2SingleDecoder::Options options;
+    options.tagsByIndex = true;
+    CH2SingleDecoder decoder(options);
+    std::string error;
+    ASSERT_TRUE(decoder.Decode(stream, error)) << error;
+    ASSERT_EQ(decoder.Frames().size(), md5->Frames().size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < decoder.Frames().size(); ++i)
+        wrong += CFrameMd5File::Md5Hex(decoder.Frames()[i]) != md5->Frames()[i].md5;
+    EXPECT_GT(wrong, 0u);
+}
+
 }  // namespace

@@ -130,7 +130,9 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                                               int32_t(addresses.size()) < pictureSize;
                  a = prepared.nextMbAddr[size_t(a)])
                 addresses.push_back(a);
-            const CH2HostSliceTags::Choice choice = tags.Choose(addresses);
+            CH2HostSliceTags::Choice choice = tags.Choose(addresses);
+            if (mOptions.tagsByIndex)
+                choice = {uint32_t((index - first) & 15), {}};
             if (!choice.rewrite.empty())
                 tags.RewriteWords(current.picture->View(0), choice);
             tags.Commit(addresses, choice.tag, &choice);

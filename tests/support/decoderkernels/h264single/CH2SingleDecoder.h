@@ -22,6 +22,9 @@ class CH2SingleDecoder {
 public:
     struct Options {
         bool byteShuffles = false;  // mFlags bit 14
+        // Slice tags by slice index & 15 instead of tags that no bordering
+        // earlier slice carries (shows what the plain rule breaks).
+        bool tagsByIndex = false;
         // Tables shared with other decoders (read only); its own when null.
         const CH2HostDecodeTables* sharedTables = nullptr;
         const H2IntraShuffleTable* sharedShuffles = nullptr;
