@@ -28,7 +28,9 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool 
     std::string errors;
     const std::vector<uint8_t> expected =
         CTestFfmpegDecode::H264ToYuv420(stream, "h264-single-inter-writer", errors, plainCode);
-    EXPECT_EQ(errors, "");
+    // Nothing from the decoder (the null muxer's timestamp notes of field
+    // pairs do not count).
+    EXPECT_EQ(errors.find("[h264"), std::string::npos) << errors;
     ASSERT_EQ(expected.size(), frames * kWidth * kHeight * 384);
     for (const bool vector : {false, true}) {
         SCOPED_TRACE(vector ? "vector" : "scalar");
@@ -108,9 +110,9 @@ bool SubUses(uint32_t sub, int list)
 
 void WriteIntraFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header)
 {
-    writer.StartPicture(false);
+    writer.StartPicture(header.field_pic_flag);
     CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
-    for (int a = 0; a < kWidth * kHeight; ++a)
+    for (int a = 0; a < kWidth * kHeight / (header.field_pic_flag ? 2 : 1); ++a)
         mbs.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 4));
     writer.EndSlice();
 }
@@ -119,9 +121,9 @@ void WriteIntraFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2
 // now and then an intra macroblock, with references 0..refs - 1.
 void WritePFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header, uint32_t refs)
 {
-    writer.StartPicture(false);
+    writer.StartPicture(header.field_pic_flag);
     CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
-    for (int a = 0; a < kWidth * kHeight; ++a) {
+    for (int a = 0; a < kWidth * kHeight / (header.field_pic_flag ? 2 : 1); ++a) {
         const uint32_t pick = random() % 7;
         if (pick == 0) {
             mbs.Skip();
@@ -158,10 +160,10 @@ void WritePFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2Host
 // other macroblock types.
 void WriteBFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header)
 {
-    writer.StartPicture(false);
+    writer.StartPicture(header.field_pic_flag);
     CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
     const uint32_t refs[2] = {header.num_ref_idx_l0_active_minus1 + 1, header.num_ref_idx_l1_active_minus1 + 1};
-    for (int a = 0; a < kWidth * kHeight; ++a) {
+    for (int a = 0; a < kWidth * kHeight / (header.field_pic_flag ? 2 : 1); ++a) {
         const uint32_t pick = random() % 8;
         if (pick == 0) {
             mbs.Skip();
@@ -274,6 +276,49 @@ TEST(H2SingleInterWriterStreams, SubPartitionsDirectModesAndWeightsOf100EqualFfm
             WriteBFrame(writer, random, b);
         }
         ExpectSameAsFfmpeg(writer.Bytes(), 5, true);
+    }
+}
+
+// Field pairs: an intra top field with a P bottom field, a pair of P fields
+// from up to three fields, then a non-reference pair of B fields in both
+// direct modes (field lists alternate parities; co-located fields).
+TEST(H2SingleInterWriterStreams, FieldPairsOfPAndBEqualFfmpeg)
+{
+    for (const bool spatial : {true, false}) {
+        SCOPED_TRACE(spatial ? "spatial" : "temporal");
+        std::mt19937 random(spatial ? 62 : 63);
+        H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+        sps.pic_order_cnt_type = 0;
+        sps.max_num_ref_frames = 2;
+        CH2HostAnnexBWriter writer(sps, Pps());
+        auto fieldHeader = [](uint32_t type, uint32_t frameNum, uint32_t poc, uint32_t ref, bool bottom) {
+            H2HostSliceHeader h = Header(type, frameNum, poc, ref);
+            h.field_pic_flag = true;
+            h.bottom_field_flag = bottom;
+            return h;
+        };
+        H2HostSliceHeader idr = fieldHeader(7, 0, 0, 1, false);
+        idr.nal_unit_type = 5;
+        WriteIntraFrame(writer, random, idr);
+        WritePFrame(writer, random, fieldHeader(5, 0, 1, 1, true), 1);
+        for (bool bottom : {false, true}) {
+            H2HostSliceHeader p = fieldHeader(5, 1, bottom ? 9 : 8, 1, bottom);
+            p.num_ref_idx_active_override_flag = true;
+            // The top field sees frame 0's two fields, the bottom one also the top field.
+            p.num_ref_idx_l0_active_minus1 = bottom ? 2 : 1;
+            WritePFrame(writer, random, p, bottom ? 3 : 2);
+        }
+        for (bool bottom : {false, true}) {
+            H2HostSliceHeader b = fieldHeader(6, 2, bottom ? 5 : 4, 0, bottom);
+            b.direct_spatial_mv_pred_flag = spatial;
+            b.num_ref_idx_active_override_flag = true;
+            // All four fields in list 0, so that every reference of a
+            // co-located field has its counterpart there.
+            b.num_ref_idx_l0_active_minus1 = 3;
+            b.num_ref_idx_l1_active_minus1 = 1;
+            WriteBFrame(writer, random, b);
+        }
+        ExpectSameAsFfmpeg(writer.Bytes(), 3);
     }
 }
 
