@@ -268,8 +268,13 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                 std::vector<int> ids[2];
                 if (h.IsP())
                     ids[0] = CH2HostRefLists::InitP(refs, h.frame_num, maxFrameNum, n0);
-                else
-                    CH2HostRefLists::InitB(refs, currPoc, n0, n1, ids[0], ids[1]);
+                else {
+                    // A field pair's order count is the smaller of its fields'.
+                    std::vector<CH2HostRefLists::Frame> counted = refs;
+                    for (CH2HostRefLists::Frame& f : counted)
+                        f.poc = state.frames.at(f.id).poc;
+                    CH2HostRefLists::InitB(counted, currPoc, n0, n1, ids[0], ids[1]);
+                }
                 for (int list = 0; list < 2; ++list) {
                     if (!ids[list].empty() && h.ref_pic_list_modification_flag[list] &&
                         !CH2HostRefLists::Modify(ids[list], h.modifications[list], refs, h.frame_num, maxFrameNum))
