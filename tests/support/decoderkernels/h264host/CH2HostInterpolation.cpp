@@ -104,29 +104,33 @@ int LumaSample(const Reader& s, int x, int y, int xFrac, int yFrac)
     auto b1 = [&](int dy) { return Tap6(G(-2, dy), G(-1, dy), G(0, dy), G(1, dy), G(2, dy), G(3, dy)); };
     auto h1 = [&](int dx) { return Tap6(G(dx, -2), G(dx, -1), G(dx, 0), G(dx, 1), G(dx, 2), G(dx, 3)); };
     auto half = [](int v) { return int(Clip((v + 16) >> 5)); };
-    const int g = G(0, 0);
-    const int b = half(b1(0)), h = half(h1(0));
+    // Each position reads only the samples its formula needs: the block
+    // words guarantee no more.
+    auto g = [&]() { return G(0, 0); };
+    auto b = [&]() { return half(b1(0)); };
+    auto h = [&]() { return half(h1(0)); };
     auto j = [&]() {
         return int(Clip((Tap6(b1(-2), b1(-1), b1(0), b1(1), b1(2), b1(3)) + 512) >> 10));
     };
-    const int m = half(h1(1)), sHalf = half(b1(1));
+    auto m = [&]() { return half(h1(1)); };
+    auto sHalf = [&]() { return half(b1(1)); };
     switch (xFrac + 4 * yFrac) {
-    case 0: return g;
-    case 1: return Avg(g, b);
-    case 2: return b;
-    case 3: return Avg(G(1, 0), b);
-    case 4: return Avg(g, h);
-    case 5: return Avg(b, h);
-    case 6: return Avg(b, j());
-    case 7: return Avg(b, m);
-    case 8: return h;
-    case 9: return Avg(h, j());
+    case 0: return g();
+    case 1: return Avg(g(), b());
+    case 2: return b();
+    case 3: return Avg(G(1, 0), b());
+    case 4: return Avg(g(), h());
+    case 5: return Avg(b(), h());
+    case 6: return Avg(b(), j());
+    case 7: return Avg(b(), m());
+    case 8: return h();
+    case 9: return Avg(h(), j());
     case 10: return j();
-    case 11: return Avg(j(), m);
-    case 12: return Avg(G(0, 1), h);
-    case 13: return Avg(h, sHalf);
-    case 14: return Avg(j(), sHalf);
-    default: return Avg(m, sHalf);
+    case 11: return Avg(j(), m());
+    case 12: return Avg(G(0, 1), h());
+    case 13: return Avg(h(), sHalf());
+    case 14: return Avg(j(), sHalf());
+    default: return Avg(m(), sHalf());
     }
 }
 
@@ -204,11 +208,12 @@ uint8_t* CH2HostInterpolation::Chroma(uint8_t* dst, const H2PredBlock* block, in
     for (int plane = 0; plane < 2; ++plane) {
         const EdgeReader& s = plane == 0 ? cb : cr;
         uint8_t* out = dst + 256 * plane;
+        // Samples whose weight is 0 are not read.
+        auto tap = [&](int weight, int x, int y) { return weight != 0 ? weight * s.At(x, y) : 0; };
         for (int y = 0; y < rows; ++y)
             for (int x = 0; x < width; ++x)
-                out[8 * y + x] = uint8_t(((8 - xFrac) * (8 - yFrac) * s.At(x, y) + xFrac * (8 - yFrac) * s.At(x + 1, y) +
-                                          (8 - xFrac) * yFrac * s.At(x, y + 1) + xFrac * yFrac * s.At(x + 1, y + 1) +
-                                          32) >>
+                out[8 * y + x] = uint8_t((tap((8 - xFrac) * (8 - yFrac), x, y) + tap(xFrac * (8 - yFrac), x + 1, y) +
+                                          tap((8 - xFrac) * yFrac, x, y + 1) + tap(xFrac * yFrac, x + 1, y + 1) + 32) >>
                                          6);
     }
     return dst + 8 * rows;
