@@ -11,16 +11,21 @@ extern "C" {
 
 std::vector<uint8_t> MakeX264IntraStream(const char* prefix, int frames, bool cabac)
 {
+    return MakeX264Stream(prefix, frames, cabac, "--keyint 1");
+}
+
+std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, const std::string& options)
+{
     std::string folderName = std::string("/tmp/") + prefix + "-XXXXXX";
     std::vector<char> folder(folderName.begin(), folderName.end());
     folder.push_back('\0');
     if (mkdtemp(folder.data()) == nullptr)
         std::abort();
-    const std::string path = std::string(folder.data()) + "/intra.264";
+    const std::string path = std::string(folder.data()) + "/stream.264";
     const std::string command = "ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
                                 std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo - | x264 --quiet " +
                                 (cabac ? "" : "--no-cabac ") +
-                                "--keyint 1 --bitrate 20000 --input-res 1920x1080 --fps 25 --threads 1 -o " + path +
+                                options + " --bitrate 20000 --input-res 1920x1080 --fps 25 --threads 1 -o " + path +
                                 " - 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         std::abort();

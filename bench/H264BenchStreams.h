@@ -5,12 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A 1920x1080 intra-only stream: frames of testsrc2 through x264 (one
 // thread, 8x8 transform, CAVLC unless cabac), made in a temporary folder
 // named after prefix ("/tmp/<prefix>-XXXXXX"). Aborts when the tools fail.
 std::vector<uint8_t> MakeX264IntraStream(const char* prefix, int frames, bool cabac);
+// The same with the x264 options given instead of --keyint 1 (P and B
+// streams).
+std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, const std::string& options);
 
 // libavcodec's h264 decoder on the stream's access units (split once by the
 // parser), one thread, loop filter skipped, opened afresh for each iteration.

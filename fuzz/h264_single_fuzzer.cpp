@@ -50,8 +50,10 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t (*ke
         Check(status >= slice.mbAddr);
     else
         Check(~status >= slice.mbAddr && (slice.cabac ? ~status <= slice.endMbAddr : ~status < slice.endMbAddr));
-    // Only the CABAC I kernels decode yet; the P and B ones answer at once
-    // and leave the position where it was.
+    // CABAC positions are whole bytes inside the data for the CABAC I
+    // kernels; the CABAC P and B ones answer at once and leave the position
+    // where it was. CAVLC P and B slices run over the rig's fixed reference
+    // set.
     if (slice.kind == H2KernelKind::CabacI || slice.kind == H2KernelKind::CabacIMbaff)
         Check(rig.Reader().mBitPos % 8 == 0 && rig.Reader().mBitPos <= slice.bitLimit);
     Check(rig.Picture().MarginsIntact());

@@ -22,7 +22,7 @@ targets=(
   "mp4_metadata_fuzzer|30|tests/fixtures/media/metadata/*|-max_len=262144"
   "mpeg2video_fuzzer|30|tests/fixtures/decoderkernels/mpeg2-*.m2v|-max_len=4096"
   "mpeg1video_fuzzer|30|tests/fixtures/decoderkernels/mpeg1-*.m1v|-max_len=4096"
-  "h264_single_fuzzer|30|tests/fixtures/decoderkernels/h264/cavlc-i-*.264|-max_len=65536"
+  "h264_single_fuzzer|30|tests/fixtures/decoderkernels/h264/cavlc-*.264|-max_len=65536"
   "h264_front_fuzzer|30|tests/fixtures/decoderkernels/h264/cavlc-i-*.264 tests/fixtures/decoderkernels/h264/cabac-i-*.264|-max_len=65536"
   "usb_discovery_fuzzer|20|tests/engine/devices/corpus/*|-max_len=4096"
 )

@@ -6,14 +6,16 @@
 #include <gtest/gtest.h>
 
 std::vector<uint8_t> CTestFfmpegDecode::H264ToYuv420(const std::vector<uint8_t>& stream,
-                                                     const std::string& folderPrefix, std::string& errors)
+                                                     const std::string& folderPrefix, std::string& errors,
+                                                     bool plainCode)
 {
     CTestTemporaryFolder folder(folderPrefix);
     const std::string path = folder.Path("stream.264");
     CTestMediaTools::WriteFile(path, stream);
     errors = CTestMediaTools::DecodeErrors(path, "h264");
     int status = 0;
-    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
+    const std::string frames = CTestMediaTools::Run(std::string("ffmpeg -v error -nostdin ") +
+                                                        (plainCode ? "-cpuflags 0 " : "") + "-threads 1 -f h264 -i '" + path +
                                                         "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
                                                     status);
     EXPECT_EQ(status, 0);

@@ -12,6 +12,8 @@ public:
     // thread, every frame passed through; errors gets what ffmpeg reported
     // while decoding. The stream is written to a temporary folder named after
     // folderPrefix. Fails the test when ffmpeg does not finish cleanly.
+    // plainCode: ffmpeg's plain C code only (no vector code), whose sums
+    // never saturate.
     static std::vector<uint8_t> H264ToYuv420(const std::vector<uint8_t>& stream, const std::string& folderPrefix,
-                                             std::string& errors);
+                                             std::string& errors, bool plainCode = false);
 };

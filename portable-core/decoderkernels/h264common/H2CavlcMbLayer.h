@@ -41,7 +41,16 @@ public:
         uint32_t codeNum;
         if (!bits.Ue(codeNum) || codeNum > 25)
             return false;
-        const int k = kH2InfoIndexIntra + int(codeNum);
+        return ParseIntraType(bits, tables, kH2InfoIndexIntra + int(codeNum), flags, topLeftFlags, topModes, leftModes,
+                              mb, bottomFrame);
+    }
+
+    // The same after mb_type: k is the info index of an intra type (an I
+    // slice's, or one of a P or B slice past its inter types).
+    static bool ParseIntraType(Reader& bits, const H2DecodeTables& tables, int k, uint32_t flags,
+                               uint8_t topLeftFlags, uint8_t* topModes, uint8_t* leftModes, Macroblock& mb,
+                               bool bottomFrame = false)
+    {
         mb.word = tables.mMbTypeInfo[k];
         mb.info = ((mb.word & kH2MbIntra) ? kH2SummaryIntraChroma : 0u) | (((mb.word >> kH2MbClassShift) & 3u) << 5);
         mb.pattern = 0;

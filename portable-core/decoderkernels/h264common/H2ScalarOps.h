@@ -1,5 +1,7 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2PieceWeights.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -128,6 +130,50 @@ struct H2ScalarOpsForm {
             const int16_t* r = res + y * resStride;
             for (int x = 0; x < w; ++x)
                 row[x] = Clip255(Wrap16(p[x] + r[x]));
+        }
+    }
+
+    // Per component of three packed vectors (horizontal in bits 16-31,
+    // vertical in bits 0-15), the signed 16-bit median
+    // max(max(min(a, b), min(a, c)), min(b, c)).
+    static uint32_t MedianMv(uint32_t a, uint32_t b, uint32_t c)
+    {
+        auto median = [](int16_t x, int16_t y, int16_t z) {
+            return int16_t(std::max(std::max(std::min(x, y), std::min(x, z)), std::min(y, z)));
+        };
+        const int16_t h = median(int16_t(a >> 16), int16_t(b >> 16), int16_t(c >> 16));
+        const int16_t v = median(int16_t(a), int16_t(b), int16_t(c));
+        return (uint32_t(uint16_t(h)) << 16) | uint16_t(v);
+    }
+
+    // Of a row of four packed vectors, bit k set when both components of
+    // vector k lie within -ones..ones (the colZeroFlag bound).
+    static uint32_t SmallVectors4(const uint32_t* mv, const int16_t* ones)
+    {
+        uint32_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int16_t x = int16_t(mv[k] >> 16), y = int16_t(mv[k]);
+            if (x >= -ones[0] && x <= ones[0] && y >= -ones[0] && y <= ones[0])
+                mask |= 1u << k;
+        }
+        return mask;
+    }
+
+    // The default bi-prediction of an 8x4 piece: (s0 + s1 + 1) >> 1.
+    static void AveragePiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out)
+    {
+        for (int i = 0; i < 32; ++i)
+            out[i] = uint8_t((s0[i] + s1[i] + 1) >> 1);
+    }
+    // The weighted prediction of an 8x4 piece: t = (w0 s0 + w1 s1) >> shift,
+    // (t + 1) >> 1, plus the offset, saturated. In 32-bit arithmetic, which
+    // the 16-bit lanes of the vector form equal whenever no pair is wide.
+    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2PieceWeights& w)
+    {
+        for (int i = 0; i < 32; ++i) {
+            const int half = (i & 7) >> 2;
+            const int32_t t = (w.mWeight0[half] * s0[i] + w.mWeight1[half] * s1[i]) >> w.mShift;
+            out[i] = Clip255(((t + 1) >> 1) + w.mOffset[half]);
         }
     }
 

@@ -7,9 +7,12 @@
 #include "portable-core/decoderkernels/h264common/H2CabacSingleForm.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
+#include "portable-core/decoderkernels/h264common/H2InterSamples.h"
 #include "portable-core/decoderkernels/h264common/H2IntraPrediction.h"
 #include "portable-core/decoderkernels/h264common/H2MbRecords.h"
 #include "portable-core/decoderkernels/h264common/H2MbResidual.h"
+#include "portable-core/decoderkernels/h264common/H2MotionPrediction.h"
+#include "portable-core/decoderkernels/h264common/H2PredBlockBuilder.h"
 #include "portable-core/decoderkernels/h264common/H2Reconstruction.h"
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "portable-core/decoderkernels/h264common/H2SliceReader.h"
@@ -39,7 +42,13 @@ public:
     // The entropy decoder the macroblock loop reads from.
     using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
-    static constexpr bool kBuilt = Config::kSliceKind == 0;
+    using Motion = H2MotionPrediction<Config>;
+    using Builder = H2PredBlockBuilder<Config>;
+    using Samples = H2InterSamples<Config>;
+
+    // I kernels, and the CAVLC P and B kernels of frames and fields.
+    static constexpr bool kBuilt = Config::kSliceKind == 0 || (!Config::kCabac && !Config::kMbaff);
+    static constexpr bool kInter = Config::kSliceKind != 0;
 
     static int32_t Decode(H2SliceContext* context)
     {
@@ -88,6 +97,7 @@ private:
         const int32_t stride = c.mMbStride;
         const int32_t rows = Config::kMbaff ? c.mPicHeightInMbs / 2 : c.mPicHeightInMbs;
         alignas(16) H2MbResidual residual;
+        typename MbLayer::SkipRun skipRun;
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mMbAddr;
         if (width <= 0)
@@ -119,7 +129,18 @@ private:
                 place.neighbours.a = c.mLeftSummary[0];
                 place.neighbours.b = c.mTopSummaries[x1];
             }
-            if constexpr (!Config::kCabac) {
+            bool skipped = false;
+            if constexpr (!Config::kCabac && kInter) {
+                const auto step = skipRun.Next(in, c.mEndMbAddr, addr);
+                if (step == MbLayer::SkipRun::Step::End)
+                    return addr;
+                if (step == MbLayer::SkipRun::Step::Error)
+                    return ~addr;
+                skipped = step == MbLayer::SkipRun::Step::Skipped;
+                skipRun.Advance();
+                if (!skipped && in.mPos >= in.mLimit)
+                    return ~addr;
+            } else if constexpr (!Config::kCabac) {
                 if (!in.MoreRbspData())
                     return addr;
                 // A macroblock that starts at or past the limit reads beyond the slice.
@@ -167,7 +188,12 @@ private:
                                                                    c.mTopSummaries, x1, stride, bottom, field,
                                                                    aboveField);
             }
-            if (!DecodeMacroblock(c, in, place, residual, addr))
+            bool decoded;
+            if constexpr (kInter && !Config::kCabac && !Config::kMbaff)
+                decoded = DecodeInterMacroblock(c, in, place, residual, addr, skipped, viewIndex);
+            else
+                decoded = DecodeMacroblock(c, in, place, residual, addr);
+            if (!decoded)
                 return ~addr;
             const int32_t next = c.mNextMbAddr[addr];
             if constexpr (Config::kCabac) {
@@ -185,7 +211,10 @@ private:
         }
     }
 
-    static bool DecodeMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual, int32_t addr)
+    // intraIndex: the info index of an intra macroblock of a P or B slice,
+    // whose mb_type has been read; -1 reads an I slice's mb_type.
+    static bool DecodeMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual, int32_t addr,
+                                 int intraIndex = -1)
     {
         const H2DecodeTables& tables = *c.mDecodeTables;
         const H2StructureView& view = *at.view;
@@ -198,6 +227,10 @@ private:
             c.mQpDeltaHistory = uint8_t((c.mQpDeltaHistory >> 1) | 2);
             if (!CabacLayer::ParseIntra(in, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes,
                                         at.neighbours, mb, bottomFrame))
+                return false;
+        } else if (intraIndex >= 0) {
+            if (!MbLayer::ParseIntraType(in, tables, intraIndex, c.mFlags, c.mTopLeftFlags, at.topModes,
+                                         at.leftModes, mb, bottomFrame))
                 return false;
         } else if (!MbLayer::ParseIntra(in, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes, mb,
                                         bottomFrame)) {
@@ -289,6 +322,200 @@ private:
             if (bottom && !at.field)
                 std::memcpy(c.mTopIntraModes + 4 * (at.mbX + 1), at.topModes, 4);
         }
+        return true;
+    }
+
+    // The width and height codes (0, 1, 2: 4, 8, 16 samples) of the
+    // partitions of the macroblock's non-direct quadrants, by blkIdx.
+    static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&wc)[16],
+                               uint8_t (&hc)[16])
+    {
+        for (int q = 0; q < 4; ++q) {
+            uint8_t w, h;
+            if (word & kH2MbSubMbTypes) {
+                const uint32_t sub = inter.subWords[q];
+                w = (sub & kH2MbFullWidth) ? 1 : 0;
+                h = (sub & kH2MbFullHeight) ? 1 : 0;
+            } else {
+                w = (word & kH2MbFullWidth) ? 2 : 1;
+                h = (word & kH2MbFullHeight) ? 2 : 1;
+            }
+            for (int k = 0; k < 4; ++k) {
+                wc[4 * q + k] = w;
+                hc[4 * q + k] = h;
+            }
+        }
+    }
+
+    // A macroblock of a P or B slice: skipped, inter or intra. The motion
+    // of its partitions, their prediction blocks, the residual, then the
+    // samples and the records.
+    static bool DecodeInterMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual,
+                                      int32_t addr, bool skipped, int viewIndex)
+    {
+        constexpr int kind = Config::kSliceKind;
+        const H2DecodeTables& tables = *c.mDecodeTables;
+        const H2StructureView& view = *at.view;
+        const H2RefWord tag = H2RefWord(c.mSliceTag & 15);
+        const typename Motion::Place mp = Motion::At(view, at.mbX, at.sampleRow, int32_t(c.mSliceTag));
+        H2RefWord* const words[2] = {mp.words[0], mp.words[1]};
+        typename MbLayer::Inter inter;
+        uint32_t word;
+        if (skipped) {
+            word = tables.mMbTypeInfo[kind == 1 ? kH2InfoIndexPSkip : kH2InfoIndexBSkip];
+            MbLayer::SkipWords(kind == 1, tag, words, mp.wordRow);
+            inter.direct = kind != 1;
+        } else {
+            const int k = MbLayer::ReadInterMbType(in, kind == 1 ? 1 : 2);
+            if (k < 0)
+                return false;
+            if (k >= kH2InfoIndexIntra && k <= kH2InfoIndexIPcm)
+                return DecodeMacroblock(c, in, at, residual, addr, k);
+            word = tables.mMbTypeInfo[k];
+            if (!MbLayer::ParseInter(in, tables, kind == 1 ? 1 : 2, word, at.field, c.mNumRefIdxL0ActiveMinus1,
+                                     c.mNumRefIdxL1ActiveMinus1, tag, words, mp.wordRow, inter))
+                return false;
+        }
+        Motion::Clear(mp);
+
+        uint8_t wc[16], hc[16];
+        PartitionCodes(word, inter, wc, hc);
+        uint32_t starts = skipped && kind == 1 ? 0x80000000u : inter.startMask;
+        if (skipped && kind == 1)
+            wc[0] = hc[0] = 2;
+        uint32_t directQuadrants = 0;
+        if constexpr (kind >= 2) {
+            uint32_t quadrants = 0;
+            if (word & kH2MbDirect)
+                quadrants = 0xF;
+            else if (word & kH2MbSubMbTypes)
+                for (int q = 0; q < 4; ++q)
+                    if (inter.subWords[q] & kH2MbDirect)
+                        quadrants |= 1u << q;
+            const H2Colocated& col = c.mSliceTables->mColocated[viewIndex];
+            typename Motion::ColPlace cp;
+            if (quadrants != 0 && Motion::ColAt(col, view, c.mMbStride, at.mbX, at.sampleRow, cp)) {
+                const bool inference = (c.mFlags & kH2FlagDirect8x8Inference) != 0;
+                typename Motion::Merge merge[4] = {};
+                bool uses[2] = {true, true};
+                if constexpr (kind == 2) {
+                    const typename Motion::Spatial spatial =
+                        Motion::SpatialDirect(mp, cp, col, inference, quadrants, c.mMbWork->mOnes);
+                    for (int q = 0; q < 4; ++q)
+                        merge[q] = spatial.merge[q];
+                    uses[0] = spatial.uses[0];
+                    uses[1] = spatial.uses[1];
+                } else {
+                    for (int q = 0; q < 4; ++q)
+                        if ((quadrants >> q) & 1)
+                            merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
+                }
+                for (int q = 0; q < 4; ++q) {
+                    if (!((quadrants >> q) & 1))
+                        continue;
+                    for (int k = 0; k < 4; ++k) {
+                        wc[4 * q + k] = uint8_t(merge[q].widthCode);
+                        hc[4 * q + k] = uint8_t(merge[q].heightCode);
+                        if (!((merge[q].starts >> k) & 1))
+                            continue;
+                        for (int list = 0; list < 2; ++list)
+                            if (uses[list])
+                                starts |= 1u << (31 - (16 * list + 4 * q + k));
+                    }
+                }
+                directQuadrants = quadrants;
+            }
+        }
+
+        // Prediction blocks, list 0 then list 1, with the placeholders that
+        // keep the chroma of a one-list quadrant beside a quadrant of the
+        // other list joinable.
+        const bool eightBySixteen = !(word & (kH2MbSubMbTypes | kH2MbDirect)) && !(word & kH2MbFullWidth) &&
+                                    (word & kH2MbFullHeight);
+        const uint32_t pairMask = (word & (kH2MbSubMbTypes | kH2MbDirect)) ? 0x80808080u
+                                  : eightBySixteen                          ? 0x80008000u
+                                                                            : 0u;
+        const uint32_t placeholders = Builder::PlaceholderMask(starts, pairMask);
+        const int32_t parity =
+            (c.mFlags & kH2FlagFieldPicture) ? ((c.mFlags & kH2FlagBottomField) ? 2 : 1) : 0;
+        const H2PredGeometry geometry{c.mSliceTables->mRefLists, view.mStrideY, view.mFieldView,
+                                      16 * c.mPicWidthInMbs,     16 * c.mPicHeightInMbs, at.mbX,
+                                      at.sampleRow,              parity,                 false};
+        Builder builder;
+        for (uint32_t visit = starts | placeholders; visit != 0;) {
+            const int bit = 31 - __builtin_clz(visit);
+            visit &= ~(1u << bit);
+            const int list = (31 - bit) >> 4, blkIdx = (31 - bit) & 15;
+            if ((placeholders >> bit) & 1) {
+                builder.AddPlaceholder(list, eightBySixteen ? 2 : 1);
+                continue;
+            }
+            const int q = blkIdx >> 2;
+            const H2RefWord refWord = mp.words[list][(q >> 1) * mp.wordRow + (q & 1)];
+            const int x = Motion::BlockX(blkIdx), y = Motion::BlockY(blkIdx);
+            H2PackedMv mv;
+            if ((directQuadrants >> q) & 1) {
+                mv = Motion::MvAt(mp, list, x, y);
+            } else {
+                if (skipped) {
+                    mv = Motion::PSkip(mp);
+                } else {
+                    int32_t mvdX, mvdY;
+                    if (!MbLayer::ReadMvd(in, mvdX, mvdY))
+                        return false;
+                    mv = Motion::AddMvd(Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], (refWord >> 6) - 1),
+                                        mvdX, mvdY);
+                }
+                Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
+            }
+            builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+        }
+        builder.Finish(starts);
+        if (builder.mMixedChroma)
+            word |= kH2MbHalfRowList;
+
+        // coded_block_pattern and the residual.
+        const typename Residual::Counts& counts = at.counts;
+        uint32_t pattern = 0, codedMask = 0;
+        if (!skipped && !MbLayer::ReadInterPattern(in, tables, c.mFlags, inter, pattern))
+            return false;
+        const bool hasResidual = (pattern & 0x3F) != 0;
+        if (hasResidual) {
+            Recon::ClearResidual(residual);
+            word |= kH2MbResidual;
+            int32_t delta;
+            if (!in.Se(delta) || !Recon::ApplyQpDelta(c.mQpY, delta) ||
+                !Residual::ParseMacroblock(in, tables, pattern, view.mFieldView, c.mFlags, residual, counts,
+                                           codedMask))
+                return false;
+        } else {
+            Residual::SetCounts(counts, 0);
+        }
+        if (!WithinData(in))
+            return false;
+        if (hasResidual)
+            Recon::ReconstructResidual(residual, pattern, false, c.mQpY, c.mChromaQpIndexOffset,
+                                       c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork);
+
+        uint8_t* lumaOrigin = view.mPlaneY + (ptrdiff_t(at.sampleRow) * view.mStrideY + at.mbX) * 16;
+        uint8_t* cbOrigin = view.mPlaneCb + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
+        uint8_t* crOrigin = view.mPlaneCr + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
+        const typename Samples::Starts areas =
+            Samples::Fetch(builder.mRecords, builder.mLumaEnd0, builder.mLumaCursor, builder.mChromaEnd0,
+                           builder.mChromaCursor, c.mScratch, c.mLumaInterp, c.mChromaInterp, view.mStrideY,
+                           view.mStrideCb, builder.mDropped);
+        const H2RefWord* const readWords[2] = {mp.words[0], mp.words[1]};
+        Samples::Combine(areas, builder.mPieceMask, builder.mMixedChroma, c.mWeightEntries[viewIndex],
+                         c.mWeightL0Count, readWords, mp.wordRow, hasResidual ? residual.mCoefficients.mValues : nullptr,
+                         lumaOrigin, cbOrigin, crOrigin, view.mStrideY, view.mStrideCb);
+
+        Records::UpdateIntraModeEntries(word, c.mFlags, at.topModes, at.leftModes);
+        const uint32_t info = (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u) | at.field;
+        const uint16_t summary = uint16_t((pattern << 8) | info);
+        const uint32_t qpAndFlags = uint32_t(c.mQpY) | (at.field << 6);
+        H2MbInfo& mbInfo = c.mPicture->mMbInfo[ptrdiff_t(at.infoRow + 1) * c.mMbStride + at.mbX + 1];
+        Records::StoreMbRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary,
+                                c.mTopSummaries + at.mbX + 1);
         return true;
     }
 

@@ -252,4 +252,69 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
             t[tap] = _mm_or_si128(SelectVector(v1, masks[tap], shuffles), SelectVector(v2, masks[3 + tap], shuffles));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ThreeTapVector(t[0], t[1], t[2]));
     }
+
+    // Both components of the three vectors in one pass of two minimum and
+    // two maximum operations on 16-bit lanes.
+    static uint32_t MedianMv(uint32_t a, uint32_t b, uint32_t c)
+    {
+        const __m128i va = _mm_cvtsi32_si128(int32_t(a)), vb = _mm_cvtsi32_si128(int32_t(b)),
+                      vc = _mm_cvtsi32_si128(int32_t(c));
+        const __m128i m = _mm_max_epi16(_mm_max_epi16(_mm_min_epi16(va, vb), _mm_min_epi16(va, vc)),
+                                        _mm_min_epi16(vb, vc));
+        return uint32_t(_mm_cvtsi128_si32(m));
+    }
+
+    static void AveragePiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out)
+    {
+        for (int i = 0; i < 32; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i))));
+    }
+
+    // One row of eight samples per step: 16-bit lanes, or 32-bit lanes for a
+    // wide pair.
+    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2PieceWeights& w)
+    {
+        const __m128i shift = _mm_cvtsi32_si128(w.mShift), one16 = _mm_set1_epi16(1);
+        const __m128i w0 = _mm_set_epi16(w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[0],
+                                         w.mWeight0[0], w.mWeight0[0], w.mWeight0[0]);
+        const __m128i w1 = _mm_set_epi16(w.mWeight1[1], w.mWeight1[1], w.mWeight1[1], w.mWeight1[1], w.mWeight1[0],
+                                         w.mWeight1[0], w.mWeight1[0], w.mWeight1[0]);
+        const __m128i o = _mm_set_epi16(w.mOffset[1], w.mOffset[1], w.mOffset[1], w.mOffset[1], w.mOffset[0],
+                                        w.mOffset[0], w.mOffset[0], w.mOffset[0]);
+        for (int row = 0; row < 4; ++row) {
+            const __m128i a = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0 + 8 * row)));
+            const __m128i b = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1 + 8 * row)));
+            __m128i t;
+            if (!w.mWide) {
+                t = _mm_sra_epi16(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1)), shift);
+                t = _mm_srai_epi16(_mm_add_epi16(t, one16), 1);
+            } else {
+                const __m128i one32 = _mm_set1_epi32(1);
+                __m128i lo = _mm_add_epi32(_mm_mullo_epi32(_mm_cvtepi16_epi32(a), _mm_cvtepi16_epi32(w0)),
+                                           _mm_mullo_epi32(_mm_cvtepi16_epi32(b), _mm_cvtepi16_epi32(w1)));
+                __m128i hi = _mm_add_epi32(
+                    _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(a, 8)), _mm_cvtepi16_epi32(_mm_srli_si128(w0, 8))),
+                    _mm_mullo_epi32(_mm_cvtepi16_epi32(_mm_srli_si128(b, 8)), _mm_cvtepi16_epi32(_mm_srli_si128(w1, 8))));
+                lo = _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(lo, shift), one32), 1);
+                hi = _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(hi, shift), one32), 1);
+                t = _mm_packs_epi32(lo, hi);
+            }
+            const __m128i p = _mm_adds_epi16(t, o);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * row), _mm_packus_epi16(p, p));
+        }
+    }
+
+    // All eight components at once against mOnes: v + 1 as an unsigned
+    // value at most 2 (no wrap-around at -32768), two lanes per vector.
+    static uint32_t SmallVectors4(const uint32_t* mv, const int16_t* ones)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mv));
+        const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ones));
+        const __m128i t = _mm_add_epi16(v, one);
+        const __m128i small = _mm_cmpeq_epi16(_mm_min_epu16(t, _mm_add_epi16(one, one)), t);
+        const __m128i smallVector = _mm_cmpeq_epi32(small, _mm_set1_epi32(-1));
+        return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(smallVector)));
+    }
 };

@@ -2,6 +2,7 @@
 // geometry and margins, the three views, fresh motion maps and records, and
 // the "not available" borders.
 #include "portable-core/decoderkernels/h264common/H2MbSummary.h"
+#include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
 #include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
 
@@ -141,6 +142,12 @@ TEST(H2HostNeighbourArrays, EveryEntryReadsNotAvailableBeforeASlice)
         EXPECT_TRUE(std::all_of(std::begin(work.mLeftIntraModes), std::end(work.mLeftIntraModes),
                                 [](uint8_t v) { return v == 0x40; }));
         EXPECT_TRUE(std::all_of(std::begin(work.mOnes), std::end(work.mOnes), [](int16_t v) { return v == 1; }));
+        // The temporal scaling vector for a factor f: 2 for every horizontal
+        // component, f for every vertical one.
+        const CH2HostDecodeTables tables;
+        for (int lane = 0; lane < 8; ++lane)
+            EXPECT_EQ(lane & 1 ? 2 : 4, work.mTemporalXFactor[lane] | (tables.Tables().mTemporalYMask[lane] & 4))
+                << lane;
     }
     // Two rows: summaries and intra modes a stride apart, the others a width apart.
     EXPECT_EQ(arrays.SummaryCount(), 20u);

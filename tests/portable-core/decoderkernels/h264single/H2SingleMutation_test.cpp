@@ -1,4 +1,5 @@
-// Damaged slices: the intra fixtures' slices truncated, and with seeded bit
+// Damaged slices: the intra and CAVLC inter fixtures' slices (inter ones over
+// a fixed reference set) truncated, and with seeded bit
 // flips, each with its padding ending right before a guard page. No read or
 // write leaves the data, the pictures or the arrays; the status is a normal
 // end or the complement of an address inside the slice (CABAC: or of the end
@@ -64,8 +65,13 @@ Outcome RunChecked(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32
 class H2SingleMutation : public testing::Test {
 protected:
     using Sample = CH2HostSliceMutation::Sample;
+    // The first intra slices of an intra fixture, the first inter ones of
+    // an inter fixture.
     static std::vector<Sample> Slices(const char* name)
     {
+        if (std::string(name).find("-i-") == std::string::npos)
+            return CH2HostSliceMutation::Samples(
+                Fixture(name), {H2KernelKind::CavlcP, H2KernelKind::CavlcBSpatial, H2KernelKind::CavlcBTemporal}, 3);
         return CH2HostSliceMutation::Samples(Fixture(name),
                                              {H2KernelKind::CavlcI, H2KernelKind::CavlcIMbaff, H2KernelKind::CabacI,
                                               H2KernelKind::CabacIMbaff},
@@ -88,7 +94,8 @@ protected:
                                                 "cavlc-i-cqmjvt",  "cavlc-i-slicemaxmbs7", "cavlc-i-720x64",
                                                 "cavlc-i-mbaff",   "cabac-i-qp26",        "cabac-i-8x8dct",
                                                 "cabac-i-cqmjvt",  "cabac-i-slicemaxmbs7", "cabac-i-720x64",
-                                                "cabac-i-mbaff"};
+                                                "cabac-i-mbaff",   "cavlc-p-ref4-partitions", "cavlc-p-scroll",
+                                                "cavlc-b-spatial", "cavlc-b-temporal",    "cavlc-pb-slicemaxmbs1"};
 };
 
 // The data cut short: its limit at the cut, eight zero bytes after it, then

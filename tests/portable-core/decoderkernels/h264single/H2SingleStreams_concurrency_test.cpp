@@ -1,8 +1,10 @@
 // Kernel calls on several threads at once, each on its own pictures and
-// contexts, sharing the constant decoding tables and the intra masks: every
-// thread's pictures equal ffmpeg's.
+// contexts, sharing the constant decoding tables and the intra masks (P and
+// B streams: also the host's interpolation functions): every thread's
+// pictures equal ffmpeg's.
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraShuffleTable.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,55 @@ TEST(H2SingleStreams, ThreadsShareTheConstantTables)
                 std::string error;
                 if (!decoder.Decode(streams[s], error)) {
                     failures[size_t(t)] = error;
+                    return;
+                }
+                for (size_t f = 0; f < decoder.Frames().size(); ++f)
+                    if (CFrameMd5File::Md5Hex(decoder.Frames()[f]) != expected[s].Frames()[f].md5) {
+                        failures[size_t(t)] = std::string(names[s]) + " frame " + std::to_string(f);
+                        return;
+                    }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(failures[size_t(t)], "") << "thread " << t;
+}
+
+TEST(H2SingleStreams, InterStreamsOnSeveralThreads)
+{
+    const char* names[] = {"cavlc-p-ref4-partitions", "cavlc-b-spatial", "cavlc-b-temporal", "cavlc-p-weightp"};
+    const CH2HostDecodeTables tables;
+    auto shuffles = std::make_unique<H2IntraShuffleTable>();
+    CH2HostIntraShuffleTable::Fill(*shuffles);
+    std::vector<CH2HostStream> streams;
+    std::vector<CFrameMd5File> expected;
+    for (const char* name : names) {
+        streams.push_back(CH2HostStream::Load(Fixture(std::string(name) + ".264")));
+        auto md5 = CFrameMd5File::Load(Fixture(std::string(name) + ".framemd5"));
+        ASSERT_TRUE(md5.has_value());
+        expected.push_back(*md5);
+    }
+    constexpr int kThreads = 4;
+    std::latch start(kThreads);
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 2; ++round) {
+                const size_t s = size_t(t + round) % streams.size();
+                CH2SingleDecoder::Options options;
+                options.sharedTables = &tables;
+                options.sharedShuffles = shuffles.get();
+                CH2SingleDecoder decoder(options);
+                std::string error;
+                if (!decoder.Decode(streams[s], error)) {
+                    failures[size_t(t)] = error;
+                    return;
+                }
+                if (decoder.Frames().size() != expected[s].Frames().size()) {
+                    failures[size_t(t)] = std::string(names[s]) + ": frame count";
                     return;
                 }
                 for (size_t f = 0; f < decoder.Frames().size(); ++f)

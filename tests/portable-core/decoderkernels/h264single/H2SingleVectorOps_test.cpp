@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -143,6 +144,77 @@ TEST_F(H2SingleVectorOps, WholeResidualsMatchAtEveryQp)
             Vector::ReconstructResidual(b, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workB);
             ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "qp " << qp << " pattern " << pattern;
         }
+}
+
+TEST_F(H2SingleVectorOps, MotionVectorMediansMatch)
+{
+    // Full-range components, and some with equal or extreme values.
+    const uint32_t extremes[] = {0x7FFF8000u, 0x80007FFFu, 0u, 0xFFFFFFFFu, 0x00010001u};
+    for (int round = 0; round < 20000; ++round) {
+        uint32_t v[3];
+        for (uint32_t& x : v)
+            x = round % 3 == 0 ? extremes[mRandom() % 5] : uint32_t(mRandom());
+        ASSERT_EQ(H2ScalarOps::MedianMv(v[0], v[1], v[2]), H2Sse41Ops::MedianMv(v[0], v[1], v[2]))
+            << std::hex << v[0] << " " << v[1] << " " << v[2];
+    }
+}
+
+TEST_F(H2SingleVectorOps, PredictionPiecesMatchOnBothWeightPaths)
+{
+    for (int round = 0; round < 5000; ++round) {
+        alignas(16) uint8_t s0[32], s1[32], a[32], b[32];
+        for (int i = 0; i < 32; ++i) {
+            s0[i] = uint8_t(mRandom());
+            s1[i] = uint8_t(mRandom());
+        }
+        H2ScalarOps::AveragePiece(s0, s1, a);
+        H2Sse41Ops::AveragePiece(s0, s1, b);
+        ASSERT_EQ(0, std::memcmp(a, b, 32)) << "average, round " << round;
+
+        H2PieceWeights w{};
+        const int limit = round % 2 ? 128 : 64;
+        for (int half = 0; half < 2; ++half) {
+            w.mWeight0[half] = int16_t(int(mRandom() % (2 * limit)) - limit);
+            w.mWeight1[half] = int16_t(int(mRandom() % (2 * limit)) - limit);
+            w.mOffset[half] = int16_t(int(mRandom() % 1024) - 512);
+            w.mWide |= 255 * (std::abs(w.mWeight0[half]) + std::abs(w.mWeight1[half])) > 32767;
+        }
+        w.mShift = int(mRandom() % 8);
+        H2ScalarOps::WeightPiece(s0, s1, a, w);
+        H2Sse41Ops::WeightPiece(s0, s1, b, w);
+        ASSERT_EQ(0, std::memcmp(a, b, 32)) << "weights, round " << round << " wide " << w.mWide;
+    }
+}
+
+TEST_F(H2SingleVectorOps, WeightsOfOneHundredNeedThe32BitPath)
+{
+    // Bi-predictive weights 100 and 100 on bright samples: 255 x 200 leaves
+    // int16. In 16-bit lanes alone the sums wrap.
+    alignas(16) uint8_t s0[32], s1[32], a[32], b[32];
+    std::memset(s0, 250, 32);
+    std::memset(s1, 240, 32);
+    H2PieceWeights w{{100, 100}, {100, 100}, {0, 0}, 7, true};
+    H2ScalarOps::WeightPiece(s0, s1, a, w);
+    H2Sse41Ops::WeightPiece(s0, s1, b, w);
+    EXPECT_EQ(0, std::memcmp(a, b, 32));
+    EXPECT_EQ((((100 * 250 + 100 * 240) >> 7) + 1) >> 1, a[0]);
+    w.mWide = false;
+    H2Sse41Ops::WeightPiece(s0, s1, b, w);
+    EXPECT_NE(0, std::memcmp(a, b, 32));
+}
+
+TEST_F(H2SingleVectorOps, ColZeroBoundsMatch)
+{
+    alignas(16) const int16_t ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const int16_t values[] = {-32768, -2, -1, 0, 1, 2, 32767};
+    for (int round = 0; round < 20000; ++round) {
+        uint32_t mv[4];
+        for (uint32_t& v : mv)
+            v = (uint32_t(uint16_t(values[mRandom() % 7])) << 16) | uint16_t(values[mRandom() % 7]);
+        ASSERT_EQ(H2ScalarOps::SmallVectors4(mv, ones), H2Sse41Ops::SmallVectors4(mv, ones)) << round;
+    }
+    const uint32_t mv[4] = {0x0001FFFFu, 0x00020000u, 0xFFFF0001u, 0x0000FFFEu};
+    EXPECT_EQ(0x5u, H2Sse41Ops::SmallVectors4(mv, ones));
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ void CH2HostNeighbourArrays::ResetForSlice(bool cabac)
     H2MbWork& work = *mMbWork;
     std::memset(&work, 0, sizeof work);
     std::fill(std::begin(work.mOnes), std::end(work.mOnes), int16_t(1));
+    // Temporal direct's scaling vector: 2 in the horizontal lanes (the high
+    // 16 bits of every packed vector); the vertical lanes come from the
+    // factor through mTemporalYMask.
+    for (int lane = 1; lane < 8; lane += 2)
+        work.mTemporalXFactor[lane] = 2;
     std::fill(std::begin(work.mLeftCoeffCounts), std::end(work.mLeftCoeffCounts), counts);
     std::fill(std::begin(work.mLeftIntraModes), std::end(work.mLeftIntraModes), kH2EntryNotAvailable);
     std::memset(mScratch, 0, kScratchBytes);

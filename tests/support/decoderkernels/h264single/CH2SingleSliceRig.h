@@ -3,12 +3,15 @@
 #include "portable-core/decoderkernels/h264common/H2BitReader.h"
 #include "portable-core/decoderkernels/h264common/H2IntraShuffleTable.h"
 #include "portable-core/decoderkernels/h264common/H2KernelKind.h"
+#include "portable-core/decoderkernels/h264common/H2RefEntry.h"
+#include "portable-core/decoderkernels/h264common/H2RefPicture.h"
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "tests/support/decoderkernels/CKernelGuardedBuffer.h"
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
 #include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
+#include "tests/support/decoderkernels/h264host/CH2HostWeightTables.h"
 #include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
 
 #include <cstdint>
@@ -19,7 +22,10 @@
 // One picture and its neighbour arrays for running single slices through a
 // kernel: slices made by the syntax writer or taken from a fixture, the
 // slice data copied so that its padding ends right before a guard page. The
-// constant tables are built once and shared by every rig.
+// constant tables are built once and shared by every rig. P and B slices
+// see a fixed reference set: every list entry one patterned frame, whose
+// motion maps (with varied reference indices and vectors) are also the
+// co-located data, default weights and the host's interpolation.
 class CH2SingleSliceRig {
 public:
     CH2SingleSliceRig(int widthInMbs, int frameHeightInMbs);
@@ -49,6 +55,14 @@ private:
     std::unique_ptr<CH2HostPicture> mPicture;
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
     std::unique_ptr<CKernelGuardedBuffer> mData;
+    void InstallReferences(const H2HostPreparedSlice& slice);
+    std::unique_ptr<CH2HostPicture> mReference;
+    H2RefPicture mReferencePlanes{};
+    std::vector<H2RefEntry> mEntries[2];
+    const void* mColMaps[4] = {};
+    std::vector<int16_t> mColToL0[2];
+    std::vector<int16_t> mDistScale;
+    CH2HostWeightTables::Table mWeights;
     H2BitReader mReader{};
     H2SliceContext mContext{};
 };

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2MotionPrediction.h"
+#include "portable-core/decoderkernels/h264common/H2MotionWords.h"
+#include "portable-core/decoderkernels/h264common/H2PredBlock.h"
+#include "portable-core/decoderkernels/h264common/H2RefEntry.h"
+#include "portable-core/decoderkernels/h264common/H2RefList.h"
+#include "portable-core/decoderkernels/h264common/H2RefPicture.h"
+
+#include <algorithm>
+#include <cstdint>
+
+// Where the prediction blocks of one macroblock are placed: its reference
+// lists, the current view's geometry and the macroblock's position.
+struct H2PredGeometry {
+    const H2RefList* mRefLists;  // the two lists of the slice tables
+    int32_t mStrideY;            // of the current view
+    int32_t mFieldView;          // 1 in the field views
+    int32_t mWidth;              // W, luma samples
+    int32_t mHeight;             // H, luma rows of the plane the macroblock sees
+    int32_t mMbX;
+    int32_t mMbY;  // in its structure (MBAFF: as the frame or field macroblock sees it)
+    // 1 top, 2 bottom when the current picture or MBAFF field macroblock is
+    // a field; 0 otherwise.
+    int32_t mCurrentParity;
+    bool mMbaffField;  // an MBAFF field macroblock: refIdx selects a field
+};
+
+// The first stage of inter prediction: every prediction block of a
+// macroblock, list 0 first, becomes records for the interpolation functions
+// (reference lookup, field rows, chroma offset, vertical codes and
+// horizontal clamps), with the piece mask that the combination reads.
+template <class Config>
+class H2PredBlockBuilder {
+public:
+    using Motion = H2MotionPrediction<Config>;
+
+    static constexpr int kRecords = 32;
+    // The luma and chroma vertical codes of a block without clamping.
+    static constexpr int32_t kLumaFree = 39;
+    static constexpr int32_t kChromaFree = 19;
+    // A placeholder's chroma word, before its height code.
+    static constexpr uint32_t kPlaceholderWord = 0xf0040;
+
+    H2PredBlock mRecords[kRecords];
+    int mLumaCursor = 0;
+    int mChromaCursor = 0;
+    int mLumaEnd0 = -1;    // end of list 0's luma records (-1 until list 1 begins)
+    int mChromaEnd0 = -1;  // and of its chroma records
+    // Bit m + 12 x list: a block of the list covers 8x4 piece m.
+    uint32_t mPieceMask = 0;
+    bool mMixedChroma = false;
+    bool mDropped = false;  // a block had a reference index but no usable reference
+
+    // A partition (or a merged direct block) of list, starting at blkIdx;
+    // refWord is its quadrant's word, mv its stored vector.
+    void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode, H2RefWord refWord,
+                  H2PackedMv mv)
+    {
+        BeginList(list);
+        const int32_t refIdx = (refWord >> 6) - 1;
+        if (refIdx < 0)
+            return;
+        const int32_t index = g.mMbaffField ? refIdx >> 1 : refIdx;
+        const H2RefList& refs = g.mRefLists[list];
+        if (refs.mRefEntries == nullptr || index >= refs.mRefCount) {
+            mDropped = true;
+            return;
+        }
+        const H2RefEntry& entry = refs.mRefEntries[index];
+        const H2RefPicture* pic = entry.mRefPicture;
+        if (pic == nullptr || pic->mRefPlaneY == nullptr || pic->mRefPlaneCb == nullptr || pic->mRefPlaneCr == nullptr) {
+            mDropped = true;
+            return;
+        }
+
+        // Field rows and the chroma offset.
+        int32_t refField;  // 1 top, 2 bottom, 0 frame
+        if (g.mMbaffField)
+            refField = (refIdx & 1) ? 3 - g.mCurrentParity : g.mCurrentParity;
+        else
+            refField = entry.mRefParity == 1 || entry.mRefParity == 2 ? entry.mRefParity : 0;
+        const int32_t fy = g.mStrideY >> g.mFieldView;
+        const int32_t fieldRow = refField == 2 ? fy : 0;
+        const int32_t dy = refField == 2 && g.mCurrentParity == 1 ? -2 : refField == 1 && g.mCurrentParity == 2 ? 2 : 0;
+
+        const int bx = Motion::BlockX(blkIdx), by = Motion::BlockY(blkIdx);
+        const int32_t mvx = H2MvX(mv), mvy = H2MvY(mv);
+        const int32_t x = 16 * g.mMbX + 4 * bx + (mvx >> 2);
+        const int32_t r = 16 * g.mMbY + 4 * by + (mvy >> 2);
+        const int32_t rl = 16 * g.mMbY + 4 * by + ((mvy + dy) >> 2);
+        const int32_t xc = x >> 1;
+        const int32_t h = 4 << heightCode, wPart = 4 << widthCode;
+        const int32_t height = g.mHeight, width = g.mWidth;
+
+        int32_t lumaCode = kLumaFree, lumaRow = r, chromaCode = kChromaFree, chromaRow = rl >> 1;
+        if (r >= 4) {
+            if (r + 21 >= height) {
+                if (r + h + 2 >= height) {
+                    const int32_t rc = std::min(r, height + 1);
+                    lumaCode = rc - height - 15;
+                    lumaRow = std::min(rc, height - 1);
+                }
+                if (rl + h + 2 >= height) {
+                    const int32_t rc = std::min(rl, height + 1);
+                    chromaCode = -8 - ((height - 1 - rc) >> 1);
+                    chromaRow = std::min(rc, height - 1) >> 1;
+                }
+            }
+        } else {
+            if (r < 2) {
+                const int32_t rc = std::max(r, -19);
+                lumaCode = rc + 32;
+                lumaRow = std::max(rc, 0);
+            }
+            if (rl < 2) {
+                const int32_t rc = std::max(rl, -19);
+                chromaCode = (rc >> 1) + 16;
+                chromaRow = std::max(rc, 0) >> 1;
+            }
+        }
+
+        // A plane lower than 22 rows: a block starting near the top may reach
+        // below the last row too, so the bottom test applies as well; a
+        // 16-row block then decides its second group on its own.
+        const bool tiny = height < 22 && r <= 3;
+        if (tiny && chromaCode >= 16 && rl + h + 2 >= height) {
+            const int32_t rc = std::min(rl, height + 1);
+            chromaCode = -8 - ((height - 1 - rc) >> 1);
+            chromaRow = std::min(rc, height - 1) >> 1;
+        }
+
+        // Luma: row groups of up to 8 rows, columns of up to 8 samples.
+        const uint8_t* lumaBase = pic->mRefPlaneY + fieldRow + ptrdiff_t(lumaRow) * g.mStrideY;
+        const int32_t xFrac = mvx & 3;
+        const int32_t lT = xFrac != 0 ? 2 : 0;
+        const int32_t w = wPart >= 8 ? 8 : 4;
+        const int groups = h == 16 ? 2 : 1, columns = wPart == 16 ? 2 : 1;
+        for (int group = 0; group < groups; ++group) {
+            // The second group's code keeps the meaning for its own first row;
+            // a free code stays the canonical one.
+            int32_t code = group == 0 || lumaCode >= 34 ? lumaCode : lumaCode + 8;
+            const uint8_t* row = lumaBase + ptrdiff_t(group == 0 ? 0 : GroupStep(lumaCode)) * g.mStrideY;
+            if (tiny && group == 1) {
+                int32_t start;
+                TinyGroupCode(r + 8, height, code, start);
+                row = pic->mRefPlaneY + fieldRow + ptrdiff_t(start) * g.mStrideY;
+            }
+            for (int c = 0; c < columns; ++c) {
+                const int32_t col = x + 8 * c - lT;
+                uint32_t clamp = 0;
+                int32_t start = col;
+                if (col < 0) {
+                    start = std::max(col, xFrac == 0 ? -7 : -12);
+                    clamp = 0x400 | (uint32_t(-start) << 12);
+                } else if (col + w + 2 * lT >= width) {
+                    start = col < width ? col : width - 1;
+                    clamp = 0xC00 | (uint32_t(width - 1 - start) << 12);
+                }
+                H2PredBlock& record = mRecords[mLumaCursor++];
+                record.mLumaSrc = row + start;
+                record.mLumaWord = uint32_t(mvx & 7) | (uint32_t(mvy & 7) << 3) | (w == 8 ? 0x40u : 0u) |
+                                   (h >= 8 ? 0x100u : 0u) | clamp | (uint32_t(code) << 16);
+                // The pieces of the 8x8 block under the record.
+                const int qx = (bx + 2 * c) >> 1, qy = (by + 2 * group) >> 1;
+                const int b = qx + 2 * qy;
+                const uint32_t pieces = h >= 8 ? 3u << (2 * b) : 1u << (2 * b + (by & 1));
+                mPieceMask |= pieces << (12 * list);
+            }
+        }
+
+        // Chroma: one record of the partition's width and height codes.
+        const int32_t chromaStride = g.mStrideY >> 1;
+        const int32_t widthC = width / 2, wC = 2 << widthCode;
+        const int32_t xFracC = mvx & 7, yFracC = (mvy + dy) & 7;
+        const int32_t lTc = xFracC != 0 ? 1 : 0;
+        uint32_t clamp = 0;
+        int32_t start = xc;
+        if (xc < 0) {
+            start = std::max(xc, -7 - lTc);
+            clamp = 0x400 | (uint32_t(-start) << 12);
+        } else if (xc + wC + lTc >= widthC) {
+            start = xc < widthC ? xc : widthC - 1;
+            clamp = 0xC00 | (uint32_t(widthC - 1 - start) << 12);
+        }
+        const ptrdiff_t chromaOffset = (fieldRow >> 1) + ptrdiff_t(chromaRow) * chromaStride + start;
+        H2PredBlock& record = mRecords[mChromaCursor++];
+        record.mCbSrc = pic->mRefPlaneCb + chromaOffset;
+        record.mCrSrc = pic->mRefPlaneCr + chromaOffset;
+        record.mChromaWord = uint32_t(xFracC) | (uint32_t(yFracC) << 3) | (uint32_t(widthCode) << 6) |
+                             (uint32_t(heightCode) << 8) | clamp | (uint32_t(chromaCode) << 16);
+        const uint32_t chromaPieces = heightCode == 2 ? 0xF00u : by < 2 ? 0x500u : 0xA00u;
+        mPieceMask |= chromaPieces << (12 * list);
+    }
+
+    // A 4-wide chroma block without samples, so that the partner quadrant's
+    // chroma still joins into 8-wide rows.
+    void AddPlaceholder(int list, int heightCode)
+    {
+        BeginList(list);
+        H2PredBlock& record = mRecords[mChromaCursor++];
+        record.mCbSrc = nullptr;
+        record.mCrSrc = nullptr;
+        record.mChromaWord = (uint32_t(heightCode) << 8) | kPlaceholderWord;
+        mMixedChroma = true;
+    }
+
+    // After the last block: the list-0 ends, and the raster order of an 8x16
+    // macroblock's luma records. unionMask: both lists' start masks.
+    void Finish(uint32_t unionMask)
+    {
+        if (mLumaEnd0 < 0) {
+            mLumaEnd0 = mLumaCursor;
+            mChromaEnd0 = mChromaCursor;
+        }
+        const uint32_t folded = (unionMask | (unionMask << 16)) & 0xFFFF0000u;
+        if (folded != 0x88000000u)  // exactly blocks 0 and 4
+            return;
+        const int begin[2] = {0, mLumaEnd0}, end[2] = {mLumaEnd0, mLumaCursor};
+        for (int list = 0; list < 2; ++list)
+            if (end[list] - begin[list] == 4) {
+                H2PredBlock& a = mRecords[begin[list] + 1];
+                H2PredBlock& b = mRecords[begin[list] + 2];
+                std::swap(a.mLumaSrc, b.mLumaSrc);
+                std::swap(a.mLumaWord, b.mLumaWord);
+            }
+    }
+
+    // The placeholder mask of a macroblock's partition-start mask: for each
+    // list and pair of horizontal quadrants, the first block of the quadrant
+    // without a start when exactly one of the two has one. pairMask:
+    // 0x80808080 for B_8x8 and direct macroblocks, 0x80008000 for 8x16, 0
+    // for 16x16 and 16x8.
+    static uint32_t PlaceholderMask(uint32_t startMask, uint32_t pairMask)
+    {
+        const uint32_t d = (startMask ^ (startMask << 4)) & pairMask;
+        return ~startMask & (d | d >> 4);
+    }
+
+    // Rows between the clamped start rows of a 16-row block's two groups.
+    static int32_t GroupStep(int32_t code)
+    {
+        if (code < 0)
+            return code >= -16 ? 0 : code >= -23 ? -16 - code : 8;
+        return code <= 24 ? 0 : code <= 31 ? code - 24 : 8;
+    }
+
+private:
+    // The code and start row of an 8-row group at row r2 of a plane lower
+    // than 22 rows, tested against both edges.
+    static void TinyGroupCode(int32_t r2, int32_t height, int32_t& code, int32_t& start)
+    {
+        if (r2 < 2) {
+            const int32_t rc = std::max(r2, -19);
+            code = rc + 32;
+            start = std::max(rc, 0);
+        } else if (r2 + 8 + 2 >= height) {
+            const int32_t rc = std::min(r2, height + 1);
+            code = rc - height - 15;
+            start = std::min(rc, height - 1);
+        } else {
+            code = kLumaFree;
+            start = r2;
+        }
+    }
+
+    void BeginList(int list)
+    {
+        if (list == 1 && mLumaEnd0 < 0) {
+            mLumaEnd0 = mLumaCursor;
+            mChromaEnd0 = mChromaCursor;
+        }
+    }
+};

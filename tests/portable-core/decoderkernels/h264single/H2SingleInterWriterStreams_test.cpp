@@ -1,0 +1,325 @@
+// Inter streams that no encoder makes, from the CAVLC syntax writer: P_8x8ref0
+// and sub-partitions of every kind, a long-term reference made by memory
+// management operations, B_8x8 with sub-8x8 partitions and direct quadrants
+// in both direct modes, and explicit bi-predictive weights of 100 (whose
+// products leave 16 bits). The kernels' pictures equal ffmpeg's, in the
+// scalar and the vector form.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "tests/support/CTestFfmpegDecode.h"
+#include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
+#include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 5, kHeight = 4;
+
+// plainCode: against ffmpeg's plain C code, whose weighted sums do not
+// saturate as its vector code's do when weights leave 16 bits.
+void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool plainCode = false)
+{
+    std::string errors;
+    const std::vector<uint8_t> expected =
+        CTestFfmpegDecode::H264ToYuv420(stream, "h264-single-inter-writer", errors, plainCode);
+    // Nothing from the decoder (the null muxer's timestamp notes of field
+    // pairs do not count).
+    EXPECT_EQ(errors.find("[h264"), std::string::npos) << errors;
+    ASSERT_EQ(expected.size(), frames * kWidth * kHeight * 384);
+    for (const bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector" : "scalar");
+        CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
+        CH2SingleDecoder decoder;
+        std::string error;
+        ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
+        std::vector<uint8_t> ours;
+        for (const auto& frame : decoder.Frames())
+            ours.insert(ours.end(), frame.begin(), frame.end());
+        ASSERT_EQ(ours.size(), expected.size());
+        for (size_t i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(int(ours[i]), int(expected[i])) << "byte " << i;
+    }
+}
+
+H2HostSps Sps()
+{
+    H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight, true);
+    sps.pic_order_cnt_type = 0;
+    sps.max_num_ref_frames = 3;
+    return sps;
+}
+
+// The loop filter stays off: the header carries its control.
+H2HostPps Pps()
+{
+    H2HostPps pps;
+    pps.deblocking_filter_control_present_flag = true;
+    return pps;
+}
+
+H2HostSliceHeader Header(uint32_t sliceType, uint32_t frameNum, uint32_t poc, uint32_t nalRefIdc)
+{
+    H2HostSliceHeader h = CH2HostIntraSyntax::IntraHeader(frameNum, 0, false);
+    h.slice_type = sliceType;
+    h.nal_ref_idc = nalRefIdc;
+    h.pic_order_cnt_lsb = poc;
+    return h;
+}
+
+// A few small levels in the coded quadrants and chroma, as the pattern says.
+void Residual(std::mt19937& random, H2HostMacroblock& mb)
+{
+    mb.codedBlockPattern = random() % 3 == 0 ? uint32_t(random() % 48) : 0;
+    mb.mbQpDelta = int32_t(random() % 5) - 2;
+    for (auto& block : mb.luma)
+        if (random() % 3 == 0)
+            block[random() % 16] = int16_t(int(random() % 9) - 4);
+    for (int c = 0; c < 2; ++c) {
+        mb.chromaDc[c][random() % 4] = int16_t(int(random() % 7) - 3);
+        mb.chromaAc[c][random() % 4][1 + random() % 15] = int16_t(int(random() % 5) - 2);
+    }
+}
+
+std::array<int32_t, 2> Mvd(std::mt19937& random)
+{
+    // Now and then far enough to reach past the picture's edges.
+    const int range = random() % 6 == 0 ? 160 : 12;
+    return {int32_t(random() % uint32_t(2 * range + 1)) - range, int32_t(random() % uint32_t(2 * range + 1)) - range};
+}
+
+// Sub-partitions per sub_mb_type (P: 0..3, B: 0..12) and the lists they use.
+int SubParts(bool b, uint32_t sub)
+{
+    if (!b)
+        return sub == 0 ? 1 : sub == 3 ? 4 : 2;
+    if (sub <= 3)
+        return 1;
+    return sub >= 10 ? 4 : 2;
+}
+bool SubUses(uint32_t sub, int list)
+{
+    static constexpr int kLists[13] = {0, 1, 2, 3, 1, 1, 2, 2, 3, 3, 1, 2, 3};  // bit 0 list 0, bit 1 list 1
+    return (kLists[sub] >> list) & 1;
+}
+
+void WriteIntraFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header)
+{
+    writer.StartPicture(header.field_pic_flag);
+    CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
+    for (int a = 0; a < kWidth * kHeight / (header.field_pic_flag ? 2 : 1); ++a)
+        mbs.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 4));
+    writer.EndSlice();
+}
+
+// A P frame of P_8x8ref0, P_8x8, the 16x16 / 16x8 / 8x16 types, skips and
+// now and then an intra macroblock, with references 0..refs - 1.
+void WritePFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header, uint32_t refs)
+{
+    writer.StartPicture(header.field_pic_flag);
+    CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
+    for (int a = 0; a < kWidth * kHeight / (header.field_pic_flag ? 2 : 1); ++a) {
+        const uint32_t pick = random() % 7;
+        if (pick == 0) {
+            mbs.Skip();
+            continue;
+        }
+        H2HostMacroblock mb;
+        if (pick == 1) {
+            mb = CH2HostIntraSyntax::RandomMacroblock(random, false, 4);
+            mb.mbType += 5;
+            mbs.Macroblock(mb);
+            continue;
+        }
+        mb.mbType = pick == 2 ? 4 : pick == 3 ? 3 : pick - 4;  // P_8x8ref0, P_8x8, then 0..2
+        if (mb.mbType >= 3) {
+            for (int q = 0; q < 4; ++q) {
+                mb.subMbType[q] = random() % 4;
+                mb.refIdx[0][q] = mb.mbType == 4 ? 0 : random() % refs;
+                for (int p = 0; p < SubParts(false, mb.subMbType[q]); ++p)
+                    mb.mvd[0].push_back(Mvd(random));
+            }
+        } else {
+            for (int p = 0; p < (mb.mbType == 0 ? 1 : 2); ++p) {
+                mb.refIdx[0][p] = random() % refs;
+                mb.mvd[0].push_back(Mvd(random));
+            }
+        }
+        Residual(random, mb);
+        mbs.Macroblock(mb);
+    }
+    writer.EndSlice();
+}
+
+// A B frame of B_8x8 with every sub_mb_type, B_Direct_16x16, B_Skip and the
+// other macroblock types.
+void WriteBFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header)
+{
+    writer.StartPicture(header.field_pic_flag);
+    CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
+    const uint32_t refs[2] = {header.num_ref_idx_l0_active_minus1 + 1, header.num_ref_idx_l1_active_minus1 + 1};
+    for (int a = 0; a < kWidth * kHeight / (header.field_pic_flag ? 2 : 1); ++a) {
+        const uint32_t pick = random() % 8;
+        if (pick == 0) {
+            mbs.Skip();
+            continue;
+        }
+        H2HostMacroblock mb;
+        if (pick == 1) {
+            mb = CH2HostIntraSyntax::RandomMacroblock(random, false, 4);
+            mb.mbType += 23;
+            mbs.Macroblock(mb);
+            continue;
+        }
+        // B_8x8 half the time, else any type 0..21.
+        mb.mbType = pick < 6 ? 22 : random() % 22;
+        if (mb.mbType == 22) {
+            for (int q = 0; q < 4; ++q)
+                mb.subMbType[q] = random() % 13;
+            for (int list = 0; list < 2; ++list)
+                for (int q = 0; q < 4; ++q) {
+                    if (!SubUses(mb.subMbType[q], list))
+                        continue;
+                    mb.refIdx[list][q] = random() % refs[list];
+                    for (int p = 0; p < SubParts(true, mb.subMbType[q]); ++p)
+                        mb.mvd[list].push_back(Mvd(random));
+                }
+        } else if (mb.mbType != 0) {
+            // B_L0_16x16.. B_Bi_8x16: the lists of the one or two partitions.
+            static constexpr int kParts[22][2] = {
+                {0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1}, {1, 1}, {2, 2}, {2, 2}, {1, 2}, {1, 2}, {2, 1},
+                {2, 1}, {1, 3}, {1, 3}, {2, 3}, {2, 3}, {3, 1}, {3, 1}, {3, 2}, {3, 2}, {3, 3}, {3, 3}};
+            const int parts = mb.mbType <= 3 ? 1 : 2;
+            for (int list = 0; list < 2; ++list)
+                for (int p = 0; p < parts; ++p)
+                    if ((kParts[mb.mbType][p] >> list) & 1) {
+                        mb.refIdx[list][p] = random() % refs[list];
+                        mb.mvd[list].push_back(Mvd(random));
+                    }
+        }
+        Residual(random, mb);
+        mbs.Macroblock(mb);
+    }
+    writer.EndSlice();
+}
+
+TEST(H2SingleInterWriterStreams, PartitionsAndALongTermReferenceEqualFfmpeg)
+{
+    std::mt19937 random(59);
+    CH2HostAnnexBWriter writer(Sps(), Pps());
+    H2HostSliceHeader idr = Header(7, 0, 0, 1);
+    idr.nal_unit_type = 5;
+    WriteIntraFrame(writer, random, idr);
+    // Frame 1 from frame 0; afterwards frame 0 becomes long-term frame 0.
+    H2HostSliceHeader p1 = Header(5, 1, 2, 1);
+    p1.adaptive_ref_pic_marking_mode_flag = true;
+    p1.markings = {{4, 0, 0, 0, 1}, {3, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    WritePFrame(writer, random, p1, 1);
+    // Frames 2 and 3 from frame 1 (short-term) and frame 0 (long-term).
+    for (uint32_t frame = 2; frame < 4; ++frame) {
+        H2HostSliceHeader p = Header(5, frame, 2 * frame, 1);
+        p.num_ref_idx_active_override_flag = true;
+        p.num_ref_idx_l0_active_minus1 = 1;
+        if (frame == 3) {
+            // The long-term frame first.
+            p.ref_pic_list_modification_flag[0] = true;
+            p.modifications[0] = {{2, 0, 0}, {3, 0, 0}};
+        }
+        WritePFrame(writer, random, p, 2);
+    }
+    ExpectSameAsFfmpeg(writer.Bytes(), 4);
+}
+
+TEST(H2SingleInterWriterStreams, SubPartitionsDirectModesAndWeightsOf100EqualFfmpeg)
+{
+    for (const bool spatial : {true, false}) {
+        SCOPED_TRACE(spatial ? "spatial" : "temporal");
+        std::mt19937 random(spatial ? 60 : 61);
+        H2HostPps pps = Pps();
+        pps.weighted_bipred_idc = 1;
+        CH2HostAnnexBWriter writer(Sps(), pps);
+        H2HostSliceHeader idr = Header(7, 0, 0, 1);
+        idr.nal_unit_type = 5;
+        WriteIntraFrame(writer, random, idr);
+        WritePFrame(writer, random, Header(5, 1, 12, 1), 1);
+        H2HostSliceHeader p2 = Header(5, 2, 16, 1);
+        p2.num_ref_idx_active_override_flag = true;
+        p2.num_ref_idx_l0_active_minus1 = 1;
+        WritePFrame(writer, random, p2, 2);
+        // Two B frames between frames 0 and 1 (POC 4 and 8), two references a list.
+        for (uint32_t poc : {4u, 8u}) {
+            H2HostSliceHeader b = Header(6, 3, poc, 0);
+            b.direct_spatial_mv_pred_flag = spatial;
+            b.num_ref_idx_active_override_flag = true;
+            b.num_ref_idx_l0_active_minus1 = 1;
+            b.num_ref_idx_l1_active_minus1 = 1;
+            b.luma_log2_weight_denom = 7;
+            b.chroma_log2_weight_denom = 6;
+            for (int list = 0; list < 2; ++list)
+                for (int r = 0; r < 2; ++r) {
+                    H2HostSliceHeader::Weight w;
+                    w.luma_weight_flag = true;
+                    w.luma_weight = r == 0 ? 100 : 90 - 30 * list;
+                    w.luma_offset = r == 0 ? -3 : 5;
+                    w.chroma_weight_flag = true;
+                    w.chroma_weight[0] = r == 0 ? 100 : 40;
+                    w.chroma_weight[1] = r == 0 ? 100 : 70;
+                    w.chroma_offset[0] = 2;
+                    w.chroma_offset[1] = -2;
+                    b.weights[list].push_back(w);
+                }
+            WriteBFrame(writer, random, b);
+        }
+        ExpectSameAsFfmpeg(writer.Bytes(), 5, true);
+    }
+}
+
+// Field pairs: an intra top field with a P bottom field, a pair of P fields
+// from up to three fields, then a non-reference pair of B fields in both
+// direct modes (field lists alternate parities; co-located fields).
+TEST(H2SingleInterWriterStreams, FieldPairsOfPAndBEqualFfmpeg)
+{
+    for (const bool spatial : {true, false}) {
+        SCOPED_TRACE(spatial ? "spatial" : "temporal");
+        std::mt19937 random(spatial ? 62 : 63);
+        H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+        sps.pic_order_cnt_type = 0;
+        sps.max_num_ref_frames = 2;
+        CH2HostAnnexBWriter writer(sps, Pps());
+        auto fieldHeader = [](uint32_t type, uint32_t frameNum, uint32_t poc, uint32_t ref, bool bottom) {
+            H2HostSliceHeader h = Header(type, frameNum, poc, ref);
+            h.field_pic_flag = true;
+            h.bottom_field_flag = bottom;
+            return h;
+        };
+        H2HostSliceHeader idr = fieldHeader(7, 0, 0, 1, false);
+        idr.nal_unit_type = 5;
+        WriteIntraFrame(writer, random, idr);
+        WritePFrame(writer, random, fieldHeader(5, 0, 1, 1, true), 1);
+        for (bool bottom : {false, true}) {
+            H2HostSliceHeader p = fieldHeader(5, 1, bottom ? 9 : 8, 1, bottom);
+            p.num_ref_idx_active_override_flag = true;
+            // The top field sees frame 0's two fields, the bottom one also the top field.
+            p.num_ref_idx_l0_active_minus1 = bottom ? 2 : 1;
+            WritePFrame(writer, random, p, bottom ? 3 : 2);
+        }
+        for (bool bottom : {false, true}) {
+            H2HostSliceHeader b = fieldHeader(6, 2, bottom ? 5 : 4, 0, bottom);
+            b.direct_spatial_mv_pred_flag = spatial;
+            b.num_ref_idx_active_override_flag = true;
+            // All four fields in list 0, so that every reference of a
+            // co-located field has its counterpart there.
+            b.num_ref_idx_l0_active_minus1 = 3;
+            b.num_ref_idx_l1_active_minus1 = 1;
+            WriteBFrame(writer, random, b);
+        }
+        ExpectSameAsFfmpeg(writer.Bytes(), 3);
+    }
+}
+
+}  // namespace

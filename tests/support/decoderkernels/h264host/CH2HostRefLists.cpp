@@ -1,0 +1,152 @@
+#include "tests/support/decoderkernels/h264host/CH2HostRefLists.h"
+
+#include <algorithm>
+
+namespace {
+
+using Frame = CH2HostRefLists::Frame;
+
+void Fit(std::vector<int>& list, size_t numActive) { list.resize(numActive, -1); }
+
+std::vector<const Frame*> LongTerm(const std::vector<Frame>& refs)
+{
+    std::vector<const Frame*> out;
+    for (const Frame& f : refs)
+        if (f.longTerm)
+            out.push_back(&f);
+    std::sort(out.begin(), out.end(),
+              [](const Frame* a, const Frame* b) { return a->longTermFrameIdx < b->longTermFrameIdx; });
+    return out;
+}
+
+}  // namespace
+
+int32_t CH2HostRefLists::PicNum(const Frame& f, uint32_t currFrameNum, uint32_t maxFrameNum)
+{
+    return f.frameNum > currFrameNum ? int32_t(f.frameNum) - int32_t(maxFrameNum) : int32_t(f.frameNum);
+}
+
+std::vector<int> CH2HostRefLists::InitP(const std::vector<Frame>& refs, uint32_t currFrameNum, uint32_t maxFrameNum,
+                                        size_t numActive)
+{
+    std::vector<const Frame*> shortTerm;
+    for (const Frame& f : refs)
+        if (!f.longTerm)
+            shortTerm.push_back(&f);
+    std::sort(shortTerm.begin(), shortTerm.end(), [&](const Frame* a, const Frame* b) {
+        return PicNum(*a, currFrameNum, maxFrameNum) > PicNum(*b, currFrameNum, maxFrameNum);
+    });
+    std::vector<int> list;
+    for (const Frame* f : shortTerm)
+        list.push_back(f->id);
+    for (const Frame* f : LongTerm(refs))
+        list.push_back(f->id);
+    Fit(list, numActive);
+    return list;
+}
+
+void CH2HostRefLists::InitB(const std::vector<Frame>& refs, int32_t currPoc, size_t numActive0, size_t numActive1,
+                            std::vector<int>& list0, std::vector<int>& list1)
+{
+    std::vector<const Frame*> before, after;
+    for (const Frame& f : refs)
+        if (!f.longTerm)
+            (f.poc < currPoc ? before : after).push_back(&f);
+    std::sort(before.begin(), before.end(), [](const Frame* a, const Frame* b) { return a->poc > b->poc; });
+    std::sort(after.begin(), after.end(), [](const Frame* a, const Frame* b) { return a->poc < b->poc; });
+    const std::vector<const Frame*> longTerm = LongTerm(refs);
+    list0.clear();
+    list1.clear();
+    for (const Frame* f : before)
+        list0.push_back(f->id);
+    for (const Frame* f : after)
+        list0.push_back(f->id);
+    for (const Frame* f : after)
+        list1.push_back(f->id);
+    for (const Frame* f : before)
+        list1.push_back(f->id);
+    for (const Frame* f : longTerm) {
+        list0.push_back(f->id);
+        list1.push_back(f->id);
+    }
+    if (list1.size() > 1 && list1 == list0)
+        std::swap(list1[0], list1[1]);
+    Fit(list0, numActive0);
+    Fit(list1, numActive1);
+}
+
+bool CH2HostRefLists::Modify(std::vector<int>& list, const std::vector<H2HostSliceHeader::Modification>& commands,
+                             const std::vector<Frame>& refs, uint32_t currFrameNum, uint32_t maxFrameNum)
+{
+    const size_t numActive = list.size();
+    const int32_t maxPicNum = int32_t(maxFrameNum), currPicNum = int32_t(currFrameNum);
+    int32_t picNumPred = currPicNum;
+    size_t refIdx = 0;
+    for (const H2HostSliceHeader::Modification& m : commands) {
+        if (m.modification_of_pic_nums_idc == 3)
+            break;
+        if (m.modification_of_pic_nums_idc > 3 || refIdx >= numActive)
+            return false;
+        const Frame* pick = nullptr;
+        if (m.modification_of_pic_nums_idc < 2) {
+            const int32_t diff = int32_t(m.abs_diff_pic_num_minus1) + 1;
+            if (diff > maxPicNum)
+                return false;
+            int32_t noWrap = m.modification_of_pic_nums_idc == 0 ? picNumPred - diff : picNumPred + diff;
+            if (noWrap < 0)
+                noWrap += maxPicNum;
+            else if (noWrap >= maxPicNum)
+                noWrap -= maxPicNum;
+            picNumPred = noWrap;
+            const int32_t picNum = noWrap > currPicNum ? noWrap - maxPicNum : noWrap;
+            for (const Frame& f : refs)
+                if (!f.longTerm && PicNum(f, currFrameNum, maxFrameNum) == picNum)
+                    pick = &f;
+        } else {
+            for (const Frame& f : refs)
+                if (f.longTerm && f.longTermFrameIdx == int32_t(m.long_term_pic_num))
+                    pick = &f;
+        }
+        if (pick == nullptr)
+            return false;
+        // Insert at refIdx, then drop the later copy of the same frame.
+        list.insert(list.begin() + std::ptrdiff_t(refIdx), pick->id);
+        ++refIdx;
+        for (size_t i = refIdx; i < list.size(); ++i)
+            if (list[i] == pick->id) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        list.resize(numActive, -1);
+    }
+    return true;
+}
+
+std::vector<CH2HostRefLists::FieldRef> CH2HostRefLists::AlternateFields(const std::vector<FieldFrame>& ordered,
+                                                                        int currentParity)
+{
+    std::vector<FieldRef> out;
+    size_t next[3] = {0, 0, 0};  // per parity, the next frame to look at
+    auto take = [&](int parity) {
+        for (size_t& i = next[parity]; i < ordered.size(); ++i) {
+            const FieldFrame& f = ordered[i];
+            if (parity == 1 ? f.topRef : f.bottomRef) {
+                out.push_back({f.id, parity});
+                ++i;
+                return true;
+            }
+        }
+        return false;
+    };
+    int parity = currentParity;
+    while (true) {
+        if (!take(parity)) {
+            // This parity is used up: the other one's fields in order.
+            while (take(3 - parity)) {
+            }
+            break;
+        }
+        parity = 3 - parity;
+    }
+    return out;
+}

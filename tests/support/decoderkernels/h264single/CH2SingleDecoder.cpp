@@ -1,0 +1,419 @@
+#include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+
+#include "portable-core/decoderkernels/h264common/H2Colocated.h"
+#include "portable-core/decoderkernels/h264common/H2RefEntry.h"
+#include "portable-core/decoderkernels/h264common/H2RefPicture.h"
+#include "portable-core/decoderkernels/h264common/H2SliceTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostFrameMarking.h"
+#include "tests/support/decoderkernels/h264host/CH2HostIntraShuffleTable.h"
+#include "tests/support/decoderkernels/h264host/CH2HostInterpolation.h"
+#include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
+#include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
+#include "tests/support/decoderkernels/h264host/CH2HostPoc.h"
+#include "tests/support/decoderkernels/h264host/CH2HostRefLists.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSliceTags.h"
+#include "tests/support/decoderkernels/h264host/CH2HostWeightTables.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// A decoded frame while it may still be referenced or co-located.
+struct Decoded {
+    std::unique_ptr<CH2HostPicture> picture;
+    H2RefPicture planes{};
+    int32_t poc = 0;  // of the frame: the smaller of the two
+    int32_t fieldPoc[3] = {};  // [1] top, [2] bottom
+    bool fieldCoded = false;   // decoded as two field pictures
+    // The lists of the last slice of each structure (0 frame, 1 top, 2
+    // bottom), which direct prediction of later pictures reads through its
+    // motion words.
+    std::vector<CH2HostRefLists::FieldRef> lists[3][2];
+};
+
+using Ref = CH2HostRefLists::FieldRef;  // parity 0: a frame
+
+struct Output {
+    int run;  // pictures between IDR pictures or resets
+    int32_t poc;
+    size_t order;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+struct CH2SingleDecoder::State {
+    std::map<int, Decoded> frames;  // by id
+    std::unique_ptr<CH2HostFrameMarking> marking;
+    CH2HostPoc poc;
+    std::unique_ptr<CH2HostNeighbourArrays> arrays;
+    int arraysWidth = 0;
+    std::vector<Output> outputs;
+    int run = 0;
+    int nextId = 0;
+    int pendingField = -1;  // id of a frame whose second field may follow
+    int pendingParity = 0;
+    uint32_t pendingFrameNum = 0;
+};
+
+CH2SingleDecoder::CH2SingleDecoder() : CH2SingleDecoder(Options()) {}
+
+CH2SingleDecoder::CH2SingleDecoder(const Options& options)
+    : mOptions(options)
+{
+    if (options.sharedTables == nullptr)
+        mDecodeTables = std::make_unique<CH2HostDecodeTables>();
+    if (options.sharedShuffles == nullptr) {
+        mShuffles = std::make_unique<H2IntraShuffleTable>();
+        CH2HostIntraShuffleTable::Fill(*mShuffles);
+    }
+}
+
+CH2SingleDecoder::~CH2SingleDecoder() = default;
+
+namespace {
+
+// The fields of an ordered frame list, alternating from the current parity.
+std::vector<Ref> Alternate(const std::vector<CH2HostRefLists::Frame>& ordered, int parity, int currentId,
+                           int currentFirstParity)
+{
+    std::vector<CH2HostRefLists::FieldFrame> frames;
+    for (const CH2HostRefLists::Frame& f : ordered) {
+        // Of the frame being decoded only its first field is a reference.
+        const bool own = f.id == currentId;
+        frames.push_back({f.id, !own || currentFirstParity == 1, !own || currentFirstParity == 2});
+    }
+    return CH2HostRefLists::AlternateFields(frames, parity);
+}
+
+// The initial lists of a field slice: frames ordered as the standard orders
+// them for fields, then their fields alternated, short-term before long-term.
+void FieldLists(const std::vector<CH2HostRefLists::Frame>& refs, const std::map<int, Decoded>& decoded,
+                const H2HostSliceHeader& h, uint32_t maxFrameNum, int32_t currPoc, int currentId,
+                int currentFirstParity, size_t n0, size_t n1, std::vector<Ref> (&lists)[2])
+{
+    const int parity = h.bottom_field_flag ? 2 : 1;
+    std::vector<CH2HostRefLists::Frame> shortTerm, longTerm;
+    for (const CH2HostRefLists::Frame& f : refs)
+        (f.longTerm ? longTerm : shortTerm).push_back(f);
+    std::sort(longTerm.begin(), longTerm.end(),
+              [](const auto& a, const auto& b) { return a.longTermFrameIdx < b.longTermFrameIdx; });
+    // The order count of a frame as its reference fields give it.
+    auto poc = [&](const CH2HostRefLists::Frame& f) {
+        const Decoded& d = decoded.at(f.id);
+        if (f.id == currentId)
+            return d.fieldPoc[currentFirstParity];
+        return std::min(d.fieldPoc[1], d.fieldPoc[2]);
+    };
+    std::vector<CH2HostRefLists::Frame> ordered[2];
+    if (h.IsP()) {
+        ordered[0] = shortTerm;
+        std::sort(ordered[0].begin(), ordered[0].end(), [&](const auto& a, const auto& b) {
+            return CH2HostRefLists::PicNum(a, h.frame_num, maxFrameNum) >
+                   CH2HostRefLists::PicNum(b, h.frame_num, maxFrameNum);
+        });
+    } else {
+        std::vector<CH2HostRefLists::Frame> before, after;
+        for (const auto& f : shortTerm)
+            (poc(f) <= currPoc ? before : after).push_back(f);
+        std::sort(before.begin(), before.end(), [&](const auto& a, const auto& b) { return poc(a) > poc(b); });
+        std::sort(after.begin(), after.end(), [&](const auto& a, const auto& b) { return poc(a) < poc(b); });
+        ordered[0] = before;
+        ordered[0].insert(ordered[0].end(), after.begin(), after.end());
+        ordered[1] = after;
+        ordered[1].insert(ordered[1].end(), before.begin(), before.end());
+    }
+    const size_t counts[2] = {n0, n1};
+    for (int list = 0; list < (h.IsB() ? 2 : 1); ++list) {
+        lists[list] = Alternate(ordered[list], parity, currentId, currentFirstParity);
+        const std::vector<Ref> longFields = Alternate(longTerm, parity, currentId, currentFirstParity);
+        lists[list].insert(lists[list].end(), longFields.begin(), longFields.end());
+    }
+    if (h.IsB() && lists[1].size() > 1 && lists[0] == lists[1])
+        std::swap(lists[1][0], lists[1][1]);
+    for (int list = 0; list < 2; ++list)
+        lists[list].resize(counts[list], Ref{-1, 0});
+}
+
+}  // namespace
+
+bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
+{
+    mFrames.clear();
+    State state;
+    const CH2HostDecodeTables& decodeTables = mOptions.sharedTables ? *mOptions.sharedTables : *mDecodeTables;
+    const H2IntraShuffleTable& shuffles = mOptions.sharedShuffles ? *mOptions.sharedShuffles : *mShuffles;
+    const std::vector<CH2HostStream::Slice>& slices = stream.Slices();
+    auto sliceError = [&](size_t index, const std::string& what) {
+        error = "slice " + std::to_string(index) + ": " + what;
+        return false;
+    };
+    // A frame is output once complete; frames no longer referenced leave.
+    auto output = [&](int id) {
+        Decoded& d = state.frames.at(id);
+        state.outputs.push_back({state.run, d.poc, state.outputs.size(), d.picture->FrameBytes()});
+    };
+    auto dropUnused = [&]() {
+        for (auto it = state.frames.begin(); it != state.frames.end();) {
+            const auto& refs = state.marking->References();
+            const bool kept = it->first == state.pendingField ||
+                              std::any_of(refs.begin(), refs.end(),
+                                          [&](const CH2HostRefLists::Frame& f) { return f.id == it->first; });
+            it = kept ? std::next(it) : state.frames.erase(it);
+        }
+    };
+
+    for (size_t first = 0; first < slices.size();) {
+        // The picture: its slices up to the next first_mb_in_slice 0.
+        size_t end = first + 1;
+        while (end < slices.size() && slices[end].header.first_mb_in_slice != 0)
+            ++end;
+        const CH2HostStream::Slice& lead = slices[first];
+        const H2HostSps& sps = lead.sps;
+        const H2HostSliceHeader& leadHeader = lead.header;
+        const bool field = leadHeader.field_pic_flag;
+        const int parity = field ? (leadHeader.bottom_field_flag ? 2 : 1) : 0;
+        if (sps.mb_adaptive_frame_field_flag && !field)
+            return sliceError(first, "MBAFF frames are not decoded by this host");
+        if (field && leadHeader.adaptive_ref_pic_marking_mode_flag)
+            return sliceError(first, "marking operations in field pictures are not decoded by this host");
+        // The second field of a pair, or a new frame.
+        const bool second = field && state.pendingField >= 0 && parity != state.pendingParity &&
+                            leadHeader.frame_num == state.pendingFrameNum && !leadHeader.IsIdr();
+        if (state.pendingField >= 0 && !second) {
+            output(state.pendingField);
+            state.pendingField = -1;
+            dropUnused();
+        }
+        if (!second && (state.marking == nullptr || leadHeader.IsIdr()))
+            state.marking = std::make_unique<CH2HostFrameMarking>(sps.max_num_ref_frames, sps.MaxFrameNum());
+        if (!second && leadHeader.IsIdr())
+            ++state.run;
+        const CH2HostPoc::Counts counts = state.poc.Compute(sps, leadHeader);
+        const int32_t currPoc = counts.Picture(leadHeader);
+
+        const int width = sps.PicWidthInMbs(), frameHeight = sps.FrameHeightInMbs();
+        const int height = field ? frameHeight / 2 : frameHeight;
+        const int id = second ? state.pendingField : state.nextId++;
+        Decoded& current = state.frames[id];
+        if (!second) {
+            current.picture = std::make_unique<CH2HostPicture>(width, frameHeight);
+            const H2StructureView& frameView = current.picture->View(0);
+            current.planes = {frameView.mPlaneY, frameView.mPlaneCb, frameView.mPlaneCr};
+            current.fieldCoded = field;
+            current.fieldPoc[1] = current.fieldPoc[2] = currPoc;
+            // Field views find co-located rows one frame map row up (see ColAt).
+            for (int view : {1, 2})
+                current.picture->View(view).mColRowOffset = -current.picture->MbStride();
+        }
+        if (field)
+            current.fieldPoc[parity] = currPoc;
+        else {
+            current.fieldPoc[1] = counts.top;
+            current.fieldPoc[2] = counts.bottom;
+        }
+        current.poc = std::min(current.fieldPoc[1], current.fieldPoc[2]);
+        const int firstParity = second ? state.pendingParity : parity;
+        if (state.arrays == nullptr || state.arraysWidth != width) {
+            state.arrays = std::make_unique<CH2HostNeighbourArrays>(width, current.picture->MbStride());
+            state.arraysWidth = width;
+        }
+        CH2HostSliceTags tags(width, height, false);
+        tags.StartPicture();
+        const int32_t pictureSize = width * height;
+        int32_t reached = 0;
+
+        for (size_t index = first; index < end; ++index) {
+            const CH2HostStream::Slice& slice = slices[index];
+            const H2HostSliceHeader& h = slice.header;
+            H2HostPreparedSlice prepared;
+            CH2HostSliceSetup::Options setup;
+            setup.byteShuffles = mOptions.byteShuffles;
+            if (const H2HostResult result = CH2HostSliceSetup::Prepare(slice, setup, prepared); !result.IsOk())
+                return sliceError(index, result.reason);
+            if (prepared.mbAddr != reached)
+                return sliceError(index, "starts at " + std::to_string(prepared.mbAddr) +
+                                             " after a slice that ended at " + std::to_string(reached));
+            const int view = prepared.view;
+
+            // The tag: none of the earlier slices bordering this one has it.
+            const int32_t nextFirst = index + 1 < end ? int32_t(slices[index + 1].header.first_mb_in_slice) : -1;
+            std::vector<int> addresses;
+            for (int32_t a = prepared.mbAddr; a >= 0 && a < pictureSize && a != nextFirst &&
+                                              int32_t(addresses.size()) < pictureSize;
+                 a = prepared.nextMbAddr[size_t(a)])
+                addresses.push_back(a);
+            CH2HostSliceTags::Choice choice = tags.Choose(addresses);
+            if (mOptions.tagsByIndex)
+                choice = {uint32_t((index - first) & 15), {}};
+            if (!choice.rewrite.empty())
+                tags.RewriteWords(current.picture->View(view), choice);
+            tags.Commit(addresses, choice.tag, &choice);
+            prepared.sliceTag = choice.tag;
+
+            // Reference lists of frames or fields, then their entries.
+            const std::vector<CH2HostRefLists::Frame>& refs = state.marking->References();
+            const uint32_t maxFrameNum = sps.MaxFrameNum();
+            std::vector<Ref> lists[2];
+            const size_t n0 = h.IsI() ? 0 : size_t(h.num_ref_idx_l0_active_minus1) + 1;
+            const size_t n1 = h.IsB() ? size_t(h.num_ref_idx_l1_active_minus1) + 1 : 0;
+            if (field && !h.IsI()) {
+                if (h.ref_pic_list_modification_flag[0] || h.ref_pic_list_modification_flag[1])
+                    return sliceError(index, "list modifications of field slices are not decoded by this host");
+                FieldLists(refs, state.frames, h, maxFrameNum, currPoc, id, firstParity, n0, n1, lists);
+            } else if (!h.IsI()) {
+                std::vector<int> ids[2];
+                if (h.IsP())
+                    ids[0] = CH2HostRefLists::InitP(refs, h.frame_num, maxFrameNum, n0);
+                else {
+                    // A field pair's order count is the smaller of its fields'.
+                    std::vector<CH2HostRefLists::Frame> counted = refs;
+                    for (CH2HostRefLists::Frame& f : counted)
+                        f.poc = state.frames.at(f.id).poc;
+                    CH2HostRefLists::InitB(counted, currPoc, n0, n1, ids[0], ids[1]);
+                }
+                for (int list = 0; list < 2; ++list) {
+                    if (!ids[list].empty() && h.ref_pic_list_modification_flag[list] &&
+                        !CH2HostRefLists::Modify(ids[list], h.modifications[list], refs, h.frame_num, maxFrameNum))
+                        return sliceError(index, "a list modification names no reference");
+                    for (int refId : ids[list])
+                        lists[list].push_back({refId, 0});
+                }
+            }
+            auto findRef = [&](int refId) -> const CH2HostRefLists::Frame* {
+                for (const CH2HostRefLists::Frame& f : refs)
+                    if (f.id == refId)
+                        return &f;
+                return nullptr;
+            };
+            std::vector<H2RefEntry> entries[2];
+            std::vector<CH2HostWeightTables::RefPoc> pocs[2];
+            for (int list = 0; list < 2; ++list)
+                for (const Ref& r : lists[list]) {
+                    const auto it = state.frames.find(r.id);
+                    if (r.id < 0 || it == state.frames.end())
+                        return sliceError(index, "a reference list entry has no frame");
+                    entries[list].push_back({&it->second.planes, r.parity});
+                    const CH2HostRefLists::Frame* f = findRef(r.id);
+                    pocs[list].push_back({r.parity ? it->second.fieldPoc[r.parity] : it->second.poc,
+                                          f != nullptr && f->longTerm});
+                }
+
+            auto sliceTables = std::make_unique<H2SliceTables>();
+            CH2HostSliceSetup::FillSliceTables(prepared, *sliceTables);
+            for (int list = 0; list < 2; ++list)
+                sliceTables->mRefLists[list] = {entries[list].empty() ? nullptr : entries[list].data(),
+                                                int32_t(entries[list].size())};
+
+            // The co-located picture of B slices: RefPicList1[0], or for a
+            // frame over a field pair the field nearer in order.
+            std::vector<int16_t> colToL0[2], distScale;
+            const void* colMaps[4] = {};
+            if (h.IsB() && !lists[1].empty()) {
+                const Ref colRef = lists[1][0];
+                const Decoded& col = state.frames.at(colRef.id);
+                int colStructure = col.fieldCoded ? colRef.parity : 3;
+                if (!field && col.fieldCoded)
+                    colStructure = std::abs(col.fieldPoc[1] - currPoc) < std::abs(col.fieldPoc[2] - currPoc) ? 1 : 2;
+                const std::vector<Ref>* colLists = col.lists[colStructure == 3 ? 0 : colStructure];
+                const H2StructureView& colView = col.picture->View(0);
+                colMaps[0] = colView.mRefWords[0];
+                colMaps[1] = colView.mRefWords[1];
+                colMaps[2] = colView.mMvs[0];
+                colMaps[3] = colView.mMvs[1];
+                H2Colocated& colocated = sliceTables->mColocated[view];
+                colocated.mColMaps = colMaps;
+                colocated.mColStructure = colStructure;
+                colocated.mColRefKind = pocs[1][0].longTerm ? 3 : 0;
+                for (int list = 0; list < 2; ++list) {
+                    for (const Ref& c : colLists[list]) {
+                        // The same frame (frame current), the field of the
+                        // current parity (a frame's reference, field current)
+                        // or the same field.
+                        const Ref wanted = !field ? Ref{c.id, 0} : c.parity == 0 ? Ref{c.id, parity} : c;
+                        const auto at = std::find_if(lists[0].begin(), lists[0].end(), [&](const Ref& r) {
+                            return r.id == wanted.id && (field ? r.parity == wanted.parity : true);
+                        });
+                        colToL0[list].push_back(at == lists[0].end() ? int16_t(-1)
+                                                                     : int16_t(at - lists[0].begin()));
+                    }
+                    colocated.mColToL0[list] = colToL0[list].data();
+                    colocated.mColToL0Count[list] = int32_t(colToL0[list].size());
+                }
+                for (size_t i = 0; i < lists[0].size(); ++i)
+                    distScale.push_back(CH2HostWeightTables::TemporalDistScale(currPoc, pocs[0][i], pocs[1][0]));
+                colocated.mDistScale = distScale.data();
+            }
+
+            // Weights.
+            CH2HostWeightTables::Table weights;
+            const H2HostPps& pps = slice.pps;
+            if ((h.IsP() && pps.weighted_pred_flag) || (h.IsB() && pps.weighted_bipred_idc == 1))
+                weights = CH2HostWeightTables::Explicit(h, h.IsB(), int(n0), int(n1));
+            else if (h.IsB() && pps.weighted_bipred_idc == 2)
+                weights = CH2HostWeightTables::Implicit(currPoc, pocs[0], pocs[1]);
+            else
+                weights = CH2HostWeightTables::Default(int(n0), int(n1));
+
+            H2BitReader reader;
+            H2SliceContext context;
+            CH2HostSliceSetup::FillContext(prepared, decodeTables, *sliceTables, shuffles, *current.picture,
+                                           *state.arrays, reader, context);
+            context.mWeightEntries[view] = weights.Entry();
+            context.mWeightL0Count = int32_t(n0);
+            CH2HostInterpolation::Install(context.mLumaInterp, context.mChromaInterp);
+            const int32_t status = mOptions.kernel ? mOptions.kernel(prepared.kind, &context)
+                                                   : CH2SingleIntraDecoder::RunEntry(prepared.kind, &context);
+            if (status <= prepared.mbAddr || status > prepared.endMbAddr)
+                return sliceError(index, std::string(H2KernelKindName(prepared.kind)) + ", first macroblock " +
+                                             std::to_string(prepared.mbAddr) + ": status " + std::to_string(status));
+            reached = status;
+            current.lists[parity][0] = lists[0];
+            current.lists[parity][1] = lists[1];
+        }
+        if (reached != pictureSize) {
+            error = "a picture ended at macroblock " + std::to_string(reached);
+            return false;
+        }
+
+        // Marking (a field pair's at its first field), the order count as
+        // later pictures see it, output.
+        bool mmco5 = false;
+        if (leadHeader.nal_ref_idc != 0 && !second) {
+            if (!state.marking->MarkReference(id, leadHeader, currPoc))
+                return sliceError(first, "a marking operation names no frame");
+            mmco5 = state.marking->HadOperation5();
+        }
+        const CH2HostPoc::Counts later = state.poc.Finish(leadHeader, mmco5);
+        if (mmco5) {
+            // The frame after a reset follows every earlier one.
+            output(id);
+            ++state.run;
+            state.outputs.back().run = state.run;
+            state.outputs.back().poc = 0;
+            current.fieldPoc[1] = later.top;
+            current.fieldPoc[2] = later.bottom;
+            current.poc = later.Picture(leadHeader);
+        } else if (field && !second) {
+            state.pendingField = id;
+            state.pendingParity = parity;
+            state.pendingFrameNum = leadHeader.frame_num;
+        } else {
+            output(id);
+            state.pendingField = -1;
+        }
+        dropUnused();
+        first = end;
+    }
+    if (state.pendingField >= 0)
+        output(state.pendingField);
+    std::stable_sort(state.outputs.begin(), state.outputs.end(), [](const Output& a, const Output& b) {
+        return a.run != b.run ? a.run < b.run : a.poc != b.poc ? a.poc < b.poc : a.order < b.order;
+    });
+    for (Output& out : state.outputs)
+        mFrames.push_back(std::move(out.bytes));
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2IntraShuffleTable.h"
+#include "portable-core/decoderkernels/h264common/H2KernelKind.h"
+#include "portable-core/decoderkernels/h264common/H2SliceContext.h"
+#include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Decodes the I, P and B frame pictures of a stream through the single-pass
+// kernels as a caller would: per picture its order count, slice tags and
+// reference marking; per slice the host's preparation, the reference lists,
+// the co-located picture, the weight tables and the interpolation functions
+// in a filled context, and the entry point of its kind. Frames come out in
+// output order (order count within each run from an IDR picture or a reset).
+class CH2SingleDecoder {
+public:
+    struct Options {
+        bool byteShuffles = false;  // mFlags bit 14
+        // Slice tags by slice index & 15 instead of tags that no bordering
+        // earlier slice carries (shows what the plain rule breaks).
+        bool tagsByIndex = false;
+        // Tables shared with other decoders (read only); its own when null.
+        const CH2HostDecodeTables* sharedTables = nullptr;
+        const H2IntraShuffleTable* sharedShuffles = nullptr;
+        // Runs the kernel; the entry point of the slice's kind when empty.
+        std::function<int32_t(H2KernelKind, H2SliceContext*)> kernel;
+    };
+
+    CH2SingleDecoder();
+    explicit CH2SingleDecoder(const Options& options);
+    ~CH2SingleDecoder();
+
+    // Decodes every picture; false with the reason when a slice is refused
+    // or damaged, a kernel answers an error, a reference is missing or the
+    // slices leave a gap in a picture.
+    bool Decode(const CH2HostStream& stream, std::string& error);
+    const std::vector<std::vector<uint8_t>>& Frames() const { return mFrames; }
+
+private:
+    struct State;
+
+    Options mOptions;
+    std::unique_ptr<CH2HostDecodeTables> mDecodeTables;
+    std::unique_ptr<H2IntraShuffleTable> mShuffles;
+    std::vector<std::vector<uint8_t>> mFrames;
+};
