@@ -194,6 +194,19 @@ TEST_F(KTAVSourceAuxiliaryTest, ReceiverIsConnectedToOutputPinZero)
     mSource->ReleaseAuxiliaryUnit(&slot, mSource);
 }
 
+TEST_F(KTAVSourceAuxiliaryTest, WithoutAConverterTypeNeitherDecoderNorScalerIsMade)
+{
+    // Type 3 is the second registered type: dropping it leaves none.
+    mTypes.erase(mTypes.begin() + 1);
+    EXPECT_FALSE(mSource->CreateVideoBufferConverter(nullptr).Succeeded());
+    EXPECT_EQ(Aux(Slot::VideoBufferConverter), nullptr);
+    EXPECT_EQ(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).GetCode(),
+              KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mSource->EnableVideoScaler(KTCSizeInteger{1280, 720}, false, 0).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(Aux(Slot::VideoDecoder), nullptr);
+    EXPECT_EQ(Aux(Slot::VideoScaler), nullptr);
+}
+
 TEST_F(KTAVSourceAuxiliaryTest, DecoderDeliversToTheConverterAndRecordsTheChoice)
 {
     EXPECT_EQ(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).GetCode(),
