@@ -6,6 +6,7 @@
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/testing/HDRHandlerTesting.h"
 #include "tests/support/KTAVTestSourceUnits.h"
+#include "tests/support/KTAVThreadInspection.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,8 @@ TEST_F(HDRHandlerConcurrencyTest, ASourceInHDRFromTheStartIsDecidedAtTheFirstPas
     Start();
     EXPECT_EQ(mHandler->GetThreadName(), "HDRHandler Detection Thread <HDR Source>");
     EXPECT_EQ(Passes("1"), "1");
+    // The system keeps the first 15 bytes of the name.
+    EXPECT_EQ(KTAVCountThreadsNamed("HDRHandler Dete"), 1);
     EXPECT_EQ(mSource->Reports(), std::vector<bool>{true});
 }
 
@@ -249,6 +252,7 @@ TEST_F(HDRHandlerConcurrencyTest, DeinitStopsAWaitingThreadAtOnce)
     // The wait is an hour long: Deinit returns because the stop ends it.
     mSource->Deinit();
     EXPECT_EQ(mSource->GetHDRHandler(), nullptr);
+    EXPECT_TRUE(TestWaitUntil([] { return KTAVCountThreadsNamed("HDRHandler Dete") == 0; }));
 }
 
 TEST_F(HDRHandlerConcurrencyTest, OtherModesOnlyReportAndTheThreadEndsWithItsSource)
