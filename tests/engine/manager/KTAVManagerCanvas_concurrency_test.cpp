@@ -43,8 +43,12 @@ TEST_F(KTAVManagerCanvasConcurrencyTest, CanvasTicksReadCleanlyWhileTheSettingsC
             ++ticks;
         }
     });
-    // The limits swing between below and above the source.
+    // The limits swing between below and above the source; each change waits
+    // for a tick of the video thread, so ticks and changes interleave.
     for (int i = 0; i < kChanges; ++i) {
+        const int seen = ticks.load();
+        while (ticks.load() == seen)
+            std::this_thread::yield();
         KTAVEngineSettings settings = mManager->GetEngineSettings();
         settings.maxPreviewFramerateFps = i % 2 == 0 ? 30.0 : 60.0;
         settings.maxPreviewResolution = i % 2 == 0 ? KTCSizeInteger{1280, 720} : KTCSizeInteger{3840, 2160};
@@ -55,7 +59,7 @@ TEST_F(KTAVManagerCanvasConcurrencyTest, CanvasTicksReadCleanlyWhileTheSettingsC
     video.join();
 
     EXPECT_EQ(unexpected.load(), 0);
-    EXPECT_GT(ticks.load(), 0);
+    EXPECT_GE(ticks.load(), kChanges);
     // Once the settings rest, the stored canvas follows them.
     EXPECT_DOUBLE_EQ(mManager->GetCanvasFramerate(preview, false), 50.0);
     mManager->GetCanvasSize(preview);
