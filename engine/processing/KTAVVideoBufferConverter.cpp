@@ -1,6 +1,5 @@
 #include "engine/processing/KTAVVideoBufferConverter.h"
 
-#include "engine/buffers/KTAVBufferGPU.h"
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/buffers/KTAVGPUManager.h"
 #include "engine/buffers/KTAVVideoBuffer.h"

@@ -196,8 +196,11 @@ TEST_F(KTAVSourceAuxiliaryTest, ReceiverIsConnectedToOutputPinZero)
 
 TEST_F(KTAVSourceAuxiliaryTest, WithoutAConverterTypeNeitherDecoderNorScalerIsMade)
 {
-    // Type 3 is the second registered type: dropping it leaves none.
-    mTypes.erase(mTypes.begin() + 1);
+    // Back to type 2 alone, then the others again but 3: no converter type.
+    while (mTypes.size() > 1)
+        mTypes.pop_back();
+    for (int32_t type : {7, 9, 10, 13})
+        mTypes.push_back(KTAVScopedUnitType::RecordingFilter(type));
     EXPECT_FALSE(mSource->CreateVideoBufferConverter(nullptr).Succeeded());
     EXPECT_EQ(Aux(Slot::VideoBufferConverter), nullptr);
     EXPECT_EQ(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).GetCode(),
