@@ -50,11 +50,12 @@ KTAVResult KTAVVideoMixer::Init()
 {
     KTAVResult result = InitFilter(KTAVPinQueueModePassthrough, KTAVPinQueueModePull);
     if (result.Succeeded()) {
-        {
-            CNoxThreadMutexLocker locker(mMutex);
-            mLastFrame.reset();
-        }
-        ResetLastFrame();
+        // The starting picture is made at the first pull that needs it: the
+        // canvas format comes from the pipeline, whose locks the creator of
+        // the mixer (the processor) may hold while it initialises it.
+        CNoxThreadMutexLocker locker(mMutex);
+        mLastFrame.reset();
+        mLastFrameDue.store(true);
     }
     if (result.Succeeded())
         StoreUnitState(KTAVUnitStatePaused);
@@ -88,6 +89,7 @@ void KTAVVideoMixer::ResetLastFrame()
         frame->FillWithCyan();
 
     CNoxThreadMutexLocker locker(mMutex);
+    mLastFrameDue.store(false);
     mLastFrame = frame;
     if (!mLastFrame || !mGPU)
         return;
@@ -144,11 +146,14 @@ KTAVResult KTAVVideoMixer::PullVideoFrame(const KTAVTimestamp& time, std::shared
 
     std::shared_ptr<KTAVVideoBuffer> picture;
     KTAVResult result = pin->PullVideoBuffer(time, &picture);
+    if (!result.Succeeded() && mLastFrameDue.load())
+        ResetLastFrame();
     CNoxThreadMutexLocker locker(mMutex);
     if (result.Succeeded() && picture) {
         if (!mShowColoredFrame.load()) {
             picture->SetRepeated(false);
             mLastFrame = picture;
+            mLastFrameDue.store(false);
         }
         *buffer = std::move(picture);
         return result;

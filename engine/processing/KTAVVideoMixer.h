@@ -28,7 +28,7 @@ public:
     ~KTAVVideoMixer() override;
 
     // Passthrough inputs and a Pull output whatever the blocking flag says,
-    // the starting picture, then Paused.
+    // then Paused; the starting picture follows at the first empty pull.
     KTAVResult Init() override;
     void Deinit() override;
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
@@ -75,6 +75,8 @@ private:
     // Guards mGPU, mCopyResourcesHandle and mLastFrame.
     mutable CNoxThreadMutex mMutex{true};
     std::atomic<int64_t> mConfiguredGPUID{-1};
+    // Set by Init until the starting picture is made.
+    std::atomic<bool> mLastFrameDue{false};
     std::shared_ptr<KTAVVideoBuffer> mLastFrame;
     int64_t mCopyResourcesHandle = -1;
 };
