@@ -27,9 +27,9 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     EXPECT_TRUE(IsRegistered(unit));
 
     // The real video buffer converter and video mixer.
-    ASSERT_EQ(KTAVManager::GetInstance()->CreateFilter({3, false}, unit, nullptr, true).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({3, false}, unit, nullptr, true).Succeeded());
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoBufferConverter>(unit));
-    ASSERT_EQ(KTAVManager::GetInstance()->CreateFilter({4, false}, unit, nullptr, true).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({4, false}, unit, nullptr, true).Succeeded());
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoMixer>(unit));
 }
 
