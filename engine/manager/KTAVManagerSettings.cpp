@@ -63,6 +63,10 @@ KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bo
 {
     bool timeshiftStopped = false;
     bool encoderChanged = false;
+    // A change told on this thread is told after the settings mutex is let
+    // go: listeners take their pipelines' mutexes, under which the canvas
+    // reads the settings.
+    std::shared_ptr<const KTAVEngineSettings> changeToTell;
     {
         // One caller at a time reads, compares and stores, so a change made
         // meanwhile is never compared against stale values or lost.
@@ -85,9 +89,16 @@ KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bo
             NoxFile_CreateDirectory(newFolder, true);
         // An encoder change under a running timeshift is told at once, on this thread.
         const bool notifyOnOwnThread = notify && !(encoderChanged && timeshiftStopped);
-        if (!mEngineSettings.Apply(settings, notifyOnOwnThread))
-            return KTAVResult::OkNoDataChanged;
+        if (notifyOnOwnThread) {
+            if (!mEngineSettings.Apply(settings, true))
+                return KTAVResult::OkNoDataChanged;
+        } else {
+            changeToTell = mEngineSettings.Store(settings);
+            if (!changeToTell)
+                return KTAVResult::OkNoDataChanged;
+        }
     }
+    mEngineSettings.TellChange(std::move(changeToTell));
     if (timeshiftStopped)
         StartTimeshift();
     if (encoderChanged)

@@ -277,6 +277,22 @@ void KTAVEngineSettings::NotifyListeners()
     mNotifier->Tell(std::move(snapshot));
 }
 
+std::shared_ptr<const KTAVEngineSettings> KTAVEngineSettings::Store(const KTAVEngineSettings& newSettings)
+{
+    const KTAVEngineSettingsValues values = newSettings.GetValues();
+    CNoxThreadMutexLocker lock(mMutex);
+    if (values == static_cast<const KTAVEngineSettingsValues&>(*this))
+        return nullptr;
+    static_cast<KTAVEngineSettingsValues&>(*this) = values;
+    return std::make_shared<const KTAVEngineSettings>(*this);
+}
+
+void KTAVEngineSettings::TellChange(std::shared_ptr<const KTAVEngineSettings> change)
+{
+    if (change)
+        mNotifier->Tell(std::move(change));
+}
+
 bool KTAVEngineSettings::Apply(const KTAVEngineSettings& newSettings, bool onOwnThread)
 {
     const KTAVEngineSettingsValues values = newSettings.GetValues();

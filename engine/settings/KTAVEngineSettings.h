@@ -74,6 +74,14 @@ public:
     // queued changes); called from inside a listener, the change is told on
     // that thread right after the one being told.
     bool Apply(const KTAVEngineSettings& newSettings, bool onOwnThread);
+    // Apply's first half for a caller that holds GetMutex() over a longer
+    // step: takes the values and hands back the change (empty when equal)
+    // without telling anybody, so that the caller can tell it through
+    // TellChange once it no longer holds the mutex (listeners take their own
+    // locks, which other threads hold while they read the settings).
+    std::shared_ptr<const KTAVEngineSettings> Store(const KTAVEngineSettings& newSettings);
+    // Tells every listener of a change from Store, on the calling thread.
+    void TellChange(std::shared_ptr<const KTAVEngineSettings> change);
     // The recursive mutex under which the values change, for a caller that
     // reads, compares and applies as one step.
     CNoxThreadMutex& GetMutex() const { return mMutex; }
