@@ -4,6 +4,7 @@
 #include "engine/buffers/KTAVGPUMetalObjects.h"
 #include "engine/buffers/KTAVMetalShaders.h"
 #include "engine/buffers/KTAVStringFromCFString.h"
+#include "engine/buffers/testing/KTAVGPUMetalTesting.h"
 #include "engine/buffers/Metal_GPUBuffer.h"
 #include "engine/core/KTAVLogThrottle.h"
 #include "engine/sinks/metallayer/KTAVMetalLayer.h"
@@ -15,6 +16,7 @@
 #include "platform/metal/MTLCommandQueue.h"
 #include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLFunction.h"
+#include "platform/metal/MTLHeap.h"
 #include "platform/metal/MTLLibrary.h"
 #include "platform/metal/MTLRenderPipelineDescriptor.h"
 #include "platform/metal/MTLRenderPipelineState.h"
@@ -25,6 +27,9 @@
 #include <cctype>
 
 namespace {
+
+// The staging memory of one set of copy resources (a 1080p NV12 picture).
+constexpr NSUInteger kStagingHeapSize = 1920 * 1088 * 3 / 2;
 
 // Four vertices {x, y, u, v} of the quad over the whole target.
 const float kQuad[16] = {-1, -1, 0, 1, 1, -1, 1, 1, -1, 1, 0, 0, 1, 1, 1, 0};
@@ -114,7 +119,22 @@ std::vector<KTAVGPUInfo> KTAVGPUMetal::EnumerateGPUs()
 KTAVResult KTAVGPUMetal::Init()
 {
     CNoxThreadMutexLocker locker(mDrawingMutex);
-    return InitLocked();
+    const KTAVResult result = InitLocked();
+    CNoxThreadMutexLocker resources(mResourcesMutex);
+    mCopyDevice = result.Succeeded() ? mObjects->device : nullptr;
+    return result;
+}
+
+std::shared_ptr<MTLDevice> KTAVGPUMetal::GetCopyDevice() const
+{
+    CNoxThreadMutexLocker locker(mResourcesMutex);
+    return mCopyDevice;
+}
+
+std::optional<KTAVToneMappingParameters> KTAVGPUMetalTesting::GetLastToneMappingParameters(const KTAVGPUMetal& gpu)
+{
+    CNoxThreadMutexLocker locker(gpu.mResourcesMutex);
+    return gpu.mLastToneMapping;
 }
 
 KTAVResult KTAVGPUMetal::InitLocked()
@@ -236,6 +256,7 @@ void KTAVGPUMetal::Deinit()
     CNoxThreadMutexLocker resources(mResourcesMutex);
     mHandles.clear();
     mHandleCounter = 0;
+    mCopyDevice.reset();
 }
 
 Metal_GPUBuffer* KTAVGPUMetal::NewBuffer(int32_t, KTAVBufferGPUConfig)
@@ -265,8 +286,17 @@ KTAVResult KTAVGPUMetal::AllocateCopyResources(int64_t* handle)
         return KTAVResult::ErrNullPointer;
     }
     CNoxThreadMutexLocker locker(mResourcesMutex);
+    // Before Init there is no device: the handle then carries no staging memory.
+    auto resources = std::make_shared<KTAVGPUMetalCopyBufferResources>();
+    if (mCopyDevice) {
+        MTLHeapDescriptor descriptor;
+        descriptor.size = kStagingHeapSize;
+        resources->stagingHeap = mCopyDevice->newHeapWithDescriptor(descriptor);
+        if (!resources->stagingHeap)
+            return KTAVResult::ErrInsufficientMemory;
+    }
     ++mHandleCounter;
-    mHandles[mHandleCounter] = std::make_shared<KTAVGPUMetalCopyBufferResources>();
+    mHandles[mHandleCounter] = std::move(resources);
     *handle = mHandleCounter;
     return KTAVResult::Ok;
 }

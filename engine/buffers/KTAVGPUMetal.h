@@ -3,11 +3,13 @@
 #include "engine/buffers/KTAVGPUInfo.h"
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/buffers/KTAVMediaBufferPtr.h"
+#include "engine/buffers/KTAVToneMappingParameters.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct KTAVGPUMetalCopyBufferResources;
@@ -23,7 +25,8 @@ struct KTAVGPUMetalObjects;
 // copy-resource handles; and draws frames into its Metal layer.
 //
 // Locks: the drawing mutex guards Init, Deinit and RenderFrame; the
-// resources mutex (taken inside it) the handle map. Copies and buffer
+// resources mutex (taken inside it) the handle map, the copies' device and
+// the last tone-mapping parameters. Copies and buffer
 // calls take no lock of their own: their callers hold the media buffers'
 // locks or own the buffers.
 class KTAVGPUMetal : public KTAVGPUInterface {
@@ -56,7 +59,10 @@ public:
     KTAVResult CopyGPUToGPU(Metal_GPUBuffer* source, Metal_GPUBuffer* destination) override;
     KTAVResult Reserved1() override { return KTAVResult::Ok; }
     KTAVResult Reserved2() override { return KTAVResult::Ok; }
-    // No conversion yet: destination shows source's picture as it is.
+    // The HDR-to-SDR copy: parameters point at a KTAVToneMappingParameters
+    // record. Destination shows source's picture with a tone curve on each
+    // luma (or colour) sample; chroma and alpha are copied. ErrNullPointer
+    // without parameters.
     KTAVResult ConvertGPUToGPU(int64_t handle, Metal_GPUBuffer* source, Metal_GPUBuffer* destination,
                                const void* parameters) override;
 
@@ -82,7 +88,11 @@ public:
     static KTAVLogThrottle& GetDeviceNotificationLog();
 
 private:
+    friend class KTAVGPUMetalTesting;
+
     KTAVResult InitLocked();
+    // The opened device, for the copies (under the resources mutex).
+    std::shared_ptr<MTLDevice> GetCopyDevice() const;
     KTAVResult UploadPlane(Metal_GPUBuffer* destination, int plane, uint32_t pixelFormat, int32_t width,
                            int32_t height, const uint8_t* bytes, int32_t bytesPerRow);
 
@@ -92,4 +102,8 @@ private:
     mutable CNoxThreadMutex mResourcesMutex{true};
     std::map<int64_t, std::shared_ptr<KTAVGPUMetalCopyBufferResources>> mHandles;
     int64_t mHandleCounter = 0;
+    // Set by Init, cleared by Deinit; read by copies, which must not take
+    // the drawing mutex while they hold frame locks.
+    std::shared_ptr<MTLDevice> mCopyDevice;
+    std::optional<KTAVToneMappingParameters> mLastToneMapping;
 };

@@ -2,13 +2,17 @@
 
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/buffers/KTAVGPUMetalObjects.h"
+#include "engine/buffers/KTAVToneMappingParameters.h"
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/buffers/Metal_GPUBuffer.h"
 #include "platform/corevideo/CVPixelBuffer.h"
 #include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLTexture.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -67,6 +71,52 @@ CVPixelBufferRef CopyPixelBuffer(CVPixelBufferRef source)
     return copy;
 }
 
+// The tone curve as a table over 8-bit samples: the sample is scaled by the
+// exposure (16 neutral) and by 100 / luminance ratio, then compressed with
+// y = 2x / (1 + x) and clipped, so that with the default parameters black
+// and white stay where they are and the mid-tones rise.
+std::array<uint8_t, 256> ToneCurve(const KTAVToneMappingParameters& parameters)
+{
+    double gain = parameters.exposure / 16.0;
+    if (parameters.luminanceRatio > 0.0)
+        gain *= 100.0 / parameters.luminanceRatio;
+    if (!std::isfinite(gain) || gain < 0.0)
+        gain = 1.0;
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const double x = gain * i / 255.0;
+        const double y = std::min(1.0, 2.0 * x / (1.0 + x));
+        table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::lround(y * 255.0));
+    }
+    return table;
+}
+
+// Which bytes of a plane of this pixel format carry luma or colour (the
+// rest, chroma and alpha, stays): every byte of a one-channel plane, the
+// even bytes of 4:2:2, the colour bytes of 32-bit RGB; none for chroma.
+bool IsToneSample(MTLPixelFormat format, size_t byteIndex)
+{
+    switch (format) {
+    case MTLPixelFormatR8Unorm:
+        return true;
+    case MTLPixelFormatGBGR422:
+        return byteIndex % 2 == 0;
+    case MTLPixelFormatRGBA8Unorm:
+    case MTLPixelFormatBGRA8Unorm:
+        return byteIndex % 4 != 3;
+    default:
+        return false;
+    }
+}
+
+void ApplyToneCurve(const std::array<uint8_t, 256>& curve, MTLPixelFormat format, uint8_t* row, size_t rowBytes)
+{
+    for (size_t i = 0; i < rowBytes; ++i) {
+        if (IsToneSample(format, i))
+            row[i] = curve[row[i]];
+    }
+}
+
 } // namespace
 
 KTAVResult KTAVGPUMetal::CopyToRAM(int64_t, Metal_GPUBuffer* source, uint8_t* destination, int64_t* size)
@@ -75,6 +125,8 @@ KTAVResult KTAVGPUMetal::CopyToRAM(int64_t, Metal_GPUBuffer* source, uint8_t* de
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
+    if (const auto device = GetCopyDevice(); device && !device->canRun(MTLSoftwareGPUOperation::CopyToRAM))
+        return KTAVResult::ErrUnknown;
     const int64_t capacity = *size;
     int64_t written = 0;
     // Whole planes, one after the other, as far as the capacity reaches.
@@ -119,6 +171,8 @@ KTAVResult KTAVGPUMetal::CopyFromRAM(int64_t, const uint8_t* source, const KTAVV
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
+    if (const auto device = GetCopyDevice(); device && !device->canRun(MTLSoftwareGPUOperation::CopyFromRAM))
+        return KTAVResult::ErrUnknown;
     if (format.mWidth <= 0 || format.mHeight <= 0)
         return KTAVResult::OkNoDataChanged;
     const std::vector<PlaneLayout> planes = UploadPlanes(format);
@@ -183,7 +237,49 @@ KTAVResult KTAVGPUMetal::CopyGPUToGPU(Metal_GPUBuffer* source, Metal_GPUBuffer* 
     return KTAVResult::Ok;
 }
 
-KTAVResult KTAVGPUMetal::ConvertGPUToGPU(int64_t, Metal_GPUBuffer* source, Metal_GPUBuffer* destination, const void*)
+KTAVResult KTAVGPUMetal::ConvertGPUToGPU(int64_t, Metal_GPUBuffer* source, Metal_GPUBuffer* destination,
+                                         const void* parameters)
 {
-    return CopyGPUToGPU(source, destination);
+    if (!source || !destination || !parameters) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    const KTAVToneMappingParameters toneMapping = *static_cast<const KTAVToneMappingParameters*>(parameters);
+    {
+        CNoxThreadMutexLocker locker(mResourcesMutex);
+        mLastToneMapping = toneMapping;
+        if (mCopyDevice && !mCopyDevice->canRun(MTLSoftwareGPUOperation::ConvertHDRToSDR))
+            return KTAVResult::ErrUnknown;
+    }
+    if (source == destination)
+        return KTAVResult::ErrInvalidParameter;
+    const KTAVResult copied = CopyGPUToGPU(source, destination);
+    if (!copied.Succeeded())
+        return copied;
+    const std::array<uint8_t, 256> curve = ToneCurve(toneMapping);
+
+    if (CVPixelBufferRef pixels = destination->pixelBuffer) {
+        // A camera's buffer: luma of the two-plane layouts, colour of BGRA.
+        CVPixelBufferLockBaseAddress(pixels, 0);
+        const size_t planes = CVPixelBufferGetPlaneCount(pixels);
+        const MTLPixelFormat format = planes >= 2 ? MTLPixelFormatR8Unorm : MTLPixelFormatBGRA8Unorm;
+        if (auto* base = static_cast<uint8_t*>(CVPixelBufferGetBaseAddressOfPlane(pixels, 0))) {
+            const size_t rowBytes = CVPixelBufferGetBytesPerRowOfPlane(pixels, 0);
+            const size_t rows = CVPixelBufferGetHeightOfPlane(pixels, 0);
+            for (size_t r = 0; r < rows; ++r)
+                ApplyToneCurve(curve, format, base + r * rowBytes, rowBytes);
+        }
+        CVPixelBufferUnlockBaseAddress(pixels, 0);
+        return KTAVResult::Ok;
+    }
+    const int64_t planes = std::min<int64_t>(destination->planeCount.load(std::memory_order_acquire), 3);
+    for (int64_t p = 0; p < planes; ++p) {
+        const std::shared_ptr<MTLTexture>& texture = destination->planeTexture[p];
+        if (!texture)
+            continue;
+        const size_t rowBytes = static_cast<size_t>(texture->width()) * MTLPixelFormatBytesPerPixel(texture->pixelFormat());
+        for (NSUInteger row = 0; row < texture->height(); ++row)
+            ApplyToneCurve(curve, texture->pixelFormat(), texture->GetBytes() + row * texture->GetBytesPerRow(), rowBytes);
+    }
+    return KTAVResult::Ok;
 }

@@ -1,5 +1,11 @@
 #pragma once
 
-// Marks that a caller holds copy resources on a GPU object; it carries
-// nothing on this platform.
-struct KTAVGPUMetalCopyBufferResources {};
+#include <memory>
+
+class MTLHeap;
+
+// One caller's copy resources on a GPU object: the device heap its staging
+// memory comes from.
+struct KTAVGPUMetalCopyBufferResources {
+    std::shared_ptr<MTLHeap> stagingHeap;
+};

@@ -169,6 +169,22 @@ std::shared_ptr<KTAVVideoBuffer> KTAVVideoBuffer::GetVideoBuffer_GPU(const std::
     return buffer;
 }
 
+std::shared_ptr<KTAVVideoBuffer> KTAVVideoBuffer::ShareStorage(const std::shared_ptr<KTAVVideoBuffer>& source)
+{
+    if (!source)
+        return nullptr;
+    const KTAVVideoFormatPtr format = source->GetVideoFormat();
+    if (!format || !source->mStorage)
+        return nullptr;
+    auto shared = std::make_shared<KTAVMadeVideoBuffer>(source->mName, *format);
+    shared->mStorage = source->mStorage;
+    shared->SetTimestamp(source->GetTimestamp());
+    shared->SetDuration(source->GetDuration());
+    shared->SetKeyFrame(source->IsKeyFrame());
+    shared->SetRepeated(source->IsRepeated());
+    return shared;
+}
+
 // The copies reach the GPU and make the new buffer before they lock this
 // one, so no frame lock is ever held while the GPU manager's guard or a pool
 // is taken: the GPU manager opens GPUs under its guard, and a draw holds a

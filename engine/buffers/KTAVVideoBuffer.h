@@ -37,6 +37,13 @@ public:
         return std::dynamic_pointer_cast<KTAVVideoFormat>(GetMediaFormat());
     }
 
+    // A new buffer object over the same picture storage, with a copy of the
+    // format, the same name, time stamp, duration and flags, so that the
+    // copy can be re-stamped while holders of this one read theirs. The
+    // storage is shared for reading: neither buffer's picture may be written
+    // afterwards. Null for a buffer without format or storage.
+    static std::shared_ptr<KTAVVideoBuffer> ShareStorage(const std::shared_ptr<KTAVVideoBuffer>& source);
+
     // A new RAM buffer with this picture (downloaded from the GPU when it
     // lies there). The output is set only on success.
     virtual KTAVResult CopyToRAM(int64_t handle, KTAVMediaBufferPtr* output);

@@ -238,8 +238,14 @@ static const std::string kKTAVPropCacheInterleavedBuffer = "Cache Interleaved Bu
 static const std::string kKTAVPropAudioFormatConfiguration = "Audio Format Configuration";
 static const std::string kKTAVPropAudioConverterMonoMix = "Audio Converter Mono Mix";
 
-// The video buffer converter: GPU output and HDR-to-SDR tone mapping.
+// The video mixer.
+static const std::string kKTAVPropDbgShowColoredFrameForFailure = "(Dbg) Show Colored Frame for Failure";
+
+// The video buffer converter: GPU output, colour and HDR-to-SDR tone mapping.
 static const std::string kKTAVPropOutputGPUBuffers = "Output GPU Buffers";
+static const std::string kKTAVPropVideoColorPrimaries = "Video: Color Primaries";
+static const std::string kKTAVPropVideoBrightness = "Video: Brightness";
+static const std::string kKTAVPropVideoSaturation = "Video: Saturation";
 static const std::string kKTAVPropHDRToSDREnable = "HDR to SDR (Enable)";
 static const std::string kKTAVPropHDRToSDRSourceOETF = "HDR to SDR (Source OETF)";
 static const std::string kKTAVPropHDRToSDRAlgorithm = "HDR to SDR (Algorithm)";

@@ -7,15 +7,20 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVPipelinePreview.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "engine/processing/HDRHandlerFactory.h"
 #include "engine/processing/KTAVAudioLevelmeter.h"
 #include "engine/processing/KTAVAudioMixerPCM.h"
 #include "engine/processing/KTAVFilterDelay.h"
+#include "engine/processing/KTAVVideoBufferConverter.h"
+#include "engine/processing/KTAVVideoMixer.h"
 #include "engine/recording/KTAVRecordingServices.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
 
 constexpr int32_t kProcessorFilterType = 1;
+constexpr int32_t kVideoBufferConverterFilterType = 3;
+constexpr int32_t kVideoMixerFilterType = 4;
 constexpr int32_t kAudioMixerFilterType = 8;
 constexpr int32_t kDelayFilterType = 9;
 constexpr int32_t kAudioLevelmeterFilterType = 10;
@@ -29,12 +34,16 @@ void KTAVRegisterEngineUnits()
 {
     KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
     registry.RegisterFilter<KTAVProcessor>(kProcessorFilterType);
+    registry.RegisterFilter<KTAVVideoBufferConverter>(kVideoBufferConverterFilterType);
+    registry.RegisterFilter<KTAVVideoMixer>(kVideoMixerFilterType);
     registry.RegisterFilter<KTAVAudioMixerPCM>(kAudioMixerFilterType);
     registry.RegisterFilter<KTAVFilterDelay>(kDelayFilterType);
     registry.RegisterFilter<KTAVAudioLevelmeter>(kAudioLevelmeterFilterType);
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
+    // The sources' HDR detection.
+    HDRHandlerFactory::Install();
     // The device and recording layers the engine manager reaches.
     KTAVDevicePlatformServices::Install();
     KTAVRecordingServices::Install();

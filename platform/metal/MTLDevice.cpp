@@ -2,6 +2,7 @@
 
 #include "platform/metal/MTLBuffer.h"
 #include "platform/metal/MTLCommandQueue.h"
+#include "platform/metal/MTLHeap.h"
 #include "platform/metal/MTLLibrary.h"
 #include "platform/metal/MTLRenderPipelineState.h"
 #include "platform/metal/MTLSoftwareGPU.h"
@@ -20,6 +21,22 @@ std::shared_ptr<MTLBuffer> MTLDevice::newBufferWithBytes(const void* bytes, NSUI
 std::shared_ptr<MTLBuffer> MTLDevice::newBufferWithLength(NSUInteger length, MTLResourceOptions)
 {
     return std::make_shared<MTLBuffer>(nullptr, length);
+}
+
+std::shared_ptr<MTLHeap> MTLDevice::newHeapWithDescriptor(const MTLHeapDescriptor& descriptor)
+{
+    return std::make_shared<MTLHeap>(descriptor.size, mLiveHeaps);
+}
+
+bool MTLDevice::canRun(MTLSoftwareGPUOperation operation)
+{
+    std::atomic<int>& failures = mFailures[static_cast<size_t>(operation)];
+    int left = failures.load(std::memory_order_relaxed);
+    while (left > 0) {
+        if (failures.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+            return false;
+    }
+    return true;
 }
 
 std::shared_ptr<MTLTexture> MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor& descriptor)

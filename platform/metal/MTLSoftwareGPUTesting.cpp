@@ -1,6 +1,7 @@
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 
 #include "platform/metal/MTLCommandQueue.h"
+#include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLSoftwareGPU.h"
 
 void MTLSoftwareGPUTesting::SetDevices(const std::vector<MTLSoftwareGPUDeviceSpec>& specs)
@@ -27,4 +28,26 @@ void MTLSoftwareGPUTesting::WaitUntilIdle()
 {
     for (const auto& state : MTLCommandQueue::GetLiveStates())
         state->WaitUntilIdle();
+}
+
+namespace {
+
+std::shared_ptr<MTLDevice> DeviceAt(size_t deviceIndex)
+{
+    const auto devices = MTLSoftwareGPU::GetInstance().GetDevices();
+    return deviceIndex < devices.size() ? devices[deviceIndex] : nullptr;
+}
+
+} // namespace
+
+int64_t MTLSoftwareGPUTesting::GetCopyResourceCount(size_t deviceIndex)
+{
+    const auto device = DeviceAt(deviceIndex);
+    return device ? device->mLiveHeaps->load(std::memory_order_relaxed) : 0;
+}
+
+void MTLSoftwareGPUTesting::FailOperation(size_t deviceIndex, MTLSoftwareGPUOperation operation, int count)
+{
+    if (const auto device = DeviceAt(deviceIndex))
+        device->mFailures[static_cast<size_t>(operation)].store(count < 0 ? 0 : count, std::memory_order_relaxed);
 }

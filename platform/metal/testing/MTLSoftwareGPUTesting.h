@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/metal/MTLSoftwareGPUDeviceSpec.h"
+#include "platform/metal/MTLSoftwareGPUOperation.h"
 #include "platform/metal/MTLTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Test controls of the software GPU.
@@ -22,4 +24,11 @@ public:
     // Returns once every command queue has run what was committed to it and
     // called its completion handlers.
     static void WaitUntilIdle();
+
+    // The heaps of the device at deviceIndex that are still alive: one per
+    // set of copy resources a GPU object holds on it (0 for no such device).
+    static int64_t GetCopyResourceCount(size_t deviceIndex);
+    // The next count runs of the operation on the device at deviceIndex
+    // fail; 0 clears what is left.
+    static void FailOperation(size_t deviceIndex, MTLSoftwareGPUOperation operation, int count = 1);
 };

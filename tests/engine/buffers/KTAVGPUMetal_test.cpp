@@ -1,5 +1,6 @@
 #include "engine/buffers/KTAVGPUManager.h"
 #include "engine/buffers/KTAVGPUMetal.h"
+#include "engine/buffers/KTAVToneMappingParameters.h"
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/buffers/Metal_GPUBuffer.h"
 #include "engine/core/KTAVLogThrottle.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
@@ -274,8 +276,16 @@ TEST_F(KTAVGPUMetalBufferTest, GPUCopiesShowTheSourcesPictureInTheirOwnMemory)
     Metal_GPUBuffer* converted = mGPU->NewBuffer(0, {});
     ASSERT_TRUE(mGPU->CopyFromRAM(-1, picture.data(), Format(16, 8, "BGRA"), source).Succeeded());
     ASSERT_TRUE(mGPU->CopyGPUToGPU(source, copy).Succeeded());
-    ASSERT_TRUE(mGPU->ConvertGPUToGPU(-1, source, converted, nullptr).Succeeded());
-    source->GetPlaneTexture(0)->GetBytes()[0] = 0;
+    // The tone curve leaves white and black alone, and alpha.
+    std::fill(picture.begin(), picture.end(), uint8_t{255});
+    for (size_t i = 0; i < picture.size(); i += 8)
+        picture[i] = 0;
+    ASSERT_TRUE(mGPU->CopyFromRAM(-1, picture.data(), Format(16, 8, "BGRA"), source).Succeeded());
+    ASSERT_TRUE(mGPU->CopyGPUToGPU(source, copy).Succeeded());
+    EXPECT_EQ(mGPU->ConvertGPUToGPU(-1, source, converted, nullptr).GetCode(), KTAVResult::ErrNullPointer);
+    const KTAVToneMappingParameters parameters;
+    ASSERT_TRUE(mGPU->ConvertGPUToGPU(-1, source, converted, &parameters).Succeeded());
+    source->GetPlaneTexture(0)->GetBytes()[0] = 1;
     for (Metal_GPUBuffer* target : {copy, converted}) {
         std::vector<uint8_t> out(picture.size());
         int64_t size = static_cast<int64_t>(out.size());

@@ -7,13 +7,16 @@
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/buffers/KTAVToneMappingParameters.h"
 #include "engine/buffers/Metal_GPUBuffer.h"
+#include "engine/buffers/testing/KTAVGPUMetalTesting.h"
 #include "engine/manager/KTAVManager.h"
 #include "platform/metal/MTLTexture.h"
 #include "tests/support/KTAVSoftwareGPUEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -100,14 +103,34 @@ TEST_F(KTAVVideoBufferGPUTest, CopiesOnTheGPUShowTheSourcesPicture)
     ASSERT_TRUE(picture->CopyToGPU(-1, 0, KTAVBufferGPUConfig::GPUBufferTypeDefault, &onGPU).Succeeded());
     KTAVMediaBufferPtr copy;
     ASSERT_TRUE(Video(onGPU)->CopyToGPU(-1, 0, KTAVBufferGPUConfig::GPUBufferTypeDefault, &copy).Succeeded());
+    ASSERT_TRUE(copy->IsGPUBuffer());
+    KTAVMediaBufferPtr back;
+    ASSERT_TRUE(Video(copy)->CopyToRAM(-1, &back).Succeeded());
+    EXPECT_EQ(Bytes(back), Bytes(picture));
+}
+
+TEST_F(KTAVVideoBufferGPUTest, TheToneMappedCopyBendsLumaAndKeepsChroma)
+{
+    auto picture = RandomPicture(Format(64, 32, KTAVMakeFourCC("YUY2")));
+    KTAVMediaBufferPtr onGPU;
+    ASSERT_TRUE(picture->CopyToGPU(-1, 0, KTAVBufferGPUConfig::GPUBufferTypeDefault, &onGPU).Succeeded());
     KTAVMediaBufferPtr converted;
-    ASSERT_TRUE(Video(onGPU)->CopyToGPUConverted(-1, &converted, nullptr).Succeeded());
-    for (const auto& result : {copy, converted}) {
-        ASSERT_TRUE(result->IsGPUBuffer());
-        KTAVMediaBufferPtr back;
-        ASSERT_TRUE(Video(result)->CopyToRAM(-1, &back).Succeeded());
-        EXPECT_EQ(Bytes(back), Bytes(picture));
+    EXPECT_EQ(Video(onGPU)->CopyToGPUConverted(-1, &converted, nullptr).GetCode(), KTAVResult::ErrNullPointer);
+    const KTAVToneMappingParameters parameters;
+    ASSERT_TRUE(Video(onGPU)->CopyToGPUConverted(-1, &converted, &parameters).Succeeded());
+    ASSERT_TRUE(converted->IsGPUBuffer());
+    KTAVMediaBufferPtr back;
+    ASSERT_TRUE(Video(converted)->CopyToRAM(-1, &back).Succeeded());
+    const std::vector<uint8_t> in = Bytes(picture);
+    const std::vector<uint8_t> out = Bytes(back);
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        // Default parameters: y = 2x / (1 + x) on luma; chroma unchanged.
+        const double x = in[i] / 255.0;
+        const int expected = i % 2 == 0 ? static_cast<int>(std::lround(255.0 * 2.0 * x / (1.0 + x))) : in[i];
+        ASSERT_EQ(out[i], expected) << i;
     }
+    EXPECT_EQ(KTAVGPUMetalTesting::GetLastToneMappingParameters(*mEnvironment.GetGPU()), parameters);
 }
 
 TEST_F(KTAVVideoBufferGPUTest, UploadsTheGPUCannotHoldAreRefusedWithTheOutputUntouched)

@@ -2,6 +2,7 @@
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "engine/processing/KTAVVideoMixer.h"
 #include "tests/engine/pipelines/KTAVPipelinePreviewTest.h"
 #include "tests/support/KTAVTestNDISink.h"
 #include "tests/support/KTAVTestPreviewSink.h"
@@ -110,11 +111,17 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, DestroyedWhileAConfigurationTaskRunsA
 }
 
 // The road on test signals: the real A/V test generator as main source, the
-// real processor, and the NDI sink stand-in as output. A frame-rate change
-// meanwhile pauses and resumes the pipeline.
+// real processor and video mixer, and the NDI sink stand-in as output. A
+// frame-rate change meanwhile pauses and resumes the pipeline; then the
+// test picture is muted for a while, and the mixer repeats its last frame.
 TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossASettingsChange)
 {
+    const KTAVScopedUnitType videoMixer =
+        KTAVScopedUnitType::Filter(4, [](const KTAVFilterCreationDescriptor& descriptor) {
+            return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVVideoMixer>(descriptor));
+        });
     auto pipeline = MakePreview(Params(1, kNDIBit));
+    ASSERT_TRUE(std::dynamic_pointer_cast<KTAVVideoMixer>(pipeline->GetProcessor()->GetVideoMixer()));
     auto ndi = FindSink<KTAVTestNDISink>(8, pipeline);
     auto previewSink = FindSink<KTAVTestPreviewSink>(1, pipeline);
     ASSERT_TRUE(ndi && previewSink);
@@ -152,7 +159,36 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     EXPECT_EQ(pipeline->GetUnitState(), KTAVUnitStateRunning);
     ASSERT_TRUE(ndi->WaitForVideo(videoBefore + 60));
     ASSERT_TRUE(ndi->WaitForAudio(audioBefore + 50));
+
+    // Half a second without pictures, then pictures again.
+    KTAVUnitPtr generator;
+    ASSERT_TRUE(mManager->FindSource(1, 0, generator, pipeline).Succeeded());
+    const size_t videoUnmuted = ndi->VideoPushes().size();
+    generator->SetBoolProperty(kKTAVPropSourceMuteVideo, true);
+    ASSERT_TRUE(ndi->WaitForVideo(videoUnmuted + 30));
+    const size_t videoMuted = ndi->VideoPushes().size();
+    generator->SetBoolProperty(kKTAVPropSourceMuteVideo, false);
+    ASSERT_TRUE(TestWaitUntil([&] {
+        const auto pushes = ndi->VideoPushes();
+        return pushes.size() > videoMuted && !pushes.back().buffer->IsRepeated();
+    }));
     pipeline->Deinit();
+
+    // While muted: repeats of the last picture, each stamped with its tick,
+    // so one canvas frame apart (but where the processor skipped a tick).
+    const auto all = ndi->VideoPushes();
+    size_t repeats = 0;
+    size_t repeatsOneFrameApart = 0;
+    for (size_t i = videoUnmuted + 4; i < videoMuted; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(all[i].buffer->IsRepeated());
+        EXPECT_EQ(all[i].timestampUs, all[i].dueUs);
+        ++repeats;
+        if (all[i - 1].buffer->IsRepeated() && all[i].dueUs - all[i - 1].dueUs == kCanvasFrameUs)
+            repeatsOneFrameApart += all[i].timestampUs - all[i - 1].timestampUs == kCanvasFrameUs ? 1 : 0;
+    }
+    EXPECT_GE(repeats, 20u);
+    EXPECT_GE(repeatsOneFrameApart * 2, repeats) << repeatsOneFrameApart << " of " << repeats;
 
     // One picture per canvas tick, ticks one canvas frame apart within a run;
     // the pictures' stamps rise and, but for the ones the processor dropped
@@ -160,7 +196,7 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     const auto pictures = ndi->VideoPushes();
     ASSERT_GE(pictures.size(), 120u);
     size_t oneFrameApart = 0;
-    for (size_t i = 1; i < pictures.size(); ++i) {
+    for (size_t i = 1; i < videoUnmuted; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(std::dynamic_pointer_cast<KTAVVideoBuffer>(pictures[i].buffer));
         EXPECT_GT(pictures[i].timestampUs, pictures[i - 1].timestampUs);

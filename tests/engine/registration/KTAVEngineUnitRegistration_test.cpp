@@ -1,5 +1,7 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "engine/processing/KTAVVideoBufferConverter.h"
+#include "engine/processing/KTAVVideoMixer.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 #include "tests/support/KTAVTestSourceUnits.h"
@@ -23,6 +25,12 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     ASSERT_TRUE(processor);
     EXPECT_EQ(processor->GetFilterType(), 1);
     EXPECT_TRUE(IsRegistered(unit));
+
+    // The real video buffer converter and video mixer.
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({3, false}, unit, nullptr, true).Succeeded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoBufferConverter>(unit));
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({4, false}, unit, nullptr, true).Succeeded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoMixer>(unit));
 }
 
 } // namespace

@@ -194,6 +194,22 @@ TEST_F(KTAVSourceAuxiliaryTest, ReceiverIsConnectedToOutputPinZero)
     mSource->ReleaseAuxiliaryUnit(&slot, mSource);
 }
 
+TEST_F(KTAVSourceAuxiliaryTest, WithoutAConverterTypeNeitherDecoderNorScalerIsMade)
+{
+    // Back to type 2 alone, then the others again but 3: no converter type.
+    while (mTypes.size() > 1)
+        mTypes.pop_back();
+    for (int32_t type : {7, 9, 10, 13})
+        mTypes.push_back(KTAVScopedUnitType::RecordingFilter(type));
+    EXPECT_FALSE(mSource->CreateVideoBufferConverter(nullptr).Succeeded());
+    EXPECT_EQ(Aux(Slot::VideoBufferConverter), nullptr);
+    EXPECT_EQ(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).GetCode(),
+              KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mSource->EnableVideoScaler(KTCSizeInteger{1280, 720}, false, 0).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(Aux(Slot::VideoDecoder), nullptr);
+    EXPECT_EQ(Aux(Slot::VideoScaler), nullptr);
+}
+
 TEST_F(KTAVSourceAuxiliaryTest, DecoderDeliversToTheConverterAndRecordsTheChoice)
 {
     EXPECT_EQ(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).GetCode(),

@@ -1,0 +1,400 @@
+#include "engine/processing/KTAVVideoBufferConverter.h"
+
+#include "engine/buffers/KTAVGPUInterface.h"
+#include "engine/buffers/KTAVGPUManager.h"
+#include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/buffers/KTAVVideoFormat.h"
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVCMapBuilder.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVManagerPlatformHooks.h"
+#include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVUnitInputPin.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+namespace {
+
+constexpr int kInputQueueLimit = 5;
+constexpr int32_t kColorValueBT709 = 709;
+constexpr int32_t kColorValueBT2020 = 2020;
+
+} // namespace
+
+KTAVVideoBufferConverter::KTAVVideoBufferConverter(const KTAVFilterCreationDescriptor& descriptor)
+    : KTAVFilter("KTAVVideoBufferConverter", KTAVVideoBufferConverter::GetPropertyList(), descriptor, 1, 1)
+{
+}
+
+KTAVVideoBufferConverter::~KTAVVideoBufferConverter()
+{
+    if (GetUnitState() != KTAVUnitStateUninitialized)
+        KTAVAssertionFailed();
+    if (IsInitialized()) {
+        try {
+            KTAVVideoBufferConverter::Deinit();
+        } catch (...) {
+        }
+    }
+}
+
+const KVCMap* KTAVVideoBufferConverter::GetPropertyList()
+{
+    using C = KTAVVideoBufferConverter;
+    static const KVCMap* map =
+        KVCMapBuilder<C>(KTAVFilter::GetPropertyList())
+            .String(kKTAVPropGPUName, KVCPropertyAccessReadOnly, nullptr, &C::GetGPUName)
+            .Int(kKTAVPropGPUID, KVCPropertyAccessReadWrite, &C::SetGPUID, &C::GetGPUID)
+            .Bool(kKTAVPropOutputGPUBuffers, KVCPropertyAccessReadWrite, &C::SetOutputGPUBuffers,
+                  &C::GetOutputGPUBuffers)
+            .Int(kKTAVPropVideoColorPrimaries, KVCPropertyAccessReadWrite, &C::SetVideoColorPrimaries,
+                 &C::GetVideoColorPrimaries)
+            .Double(kKTAVPropVideoBrightness, KVCPropertyAccessReadWrite, &C::SetVideoBrightness,
+                    &C::GetVideoBrightness)
+            .Double(kKTAVPropVideoSaturation, KVCPropertyAccessReadWrite, &C::SetVideoSaturation,
+                    &C::GetVideoSaturation)
+            .Bool(kKTAVPropHDRToSDREnable, KVCPropertyAccessReadWrite, &C::SetConvertHDRToSDR,
+                  &C::GetConvertHDRToSDR)
+            .Int(kKTAVPropHDRToSDRSourceOETF, KVCPropertyAccessReadWrite, &C::SetHDRToSDRSourceGamma,
+                 &C::GetHDRToSDRSourceGamma)
+            .Int(kKTAVPropHDRToSDRAlgorithm, KVCPropertyAccessReadWrite, &C::SetHDRToSDRAlgorithm,
+                 &C::GetHDRToSDRAlgorithm)
+            .Int(kKTAVPropHDRToSDRDisplayEOTF, KVCPropertyAccessReadWrite, &C::SetHDRToSDRDisplayGamma,
+                 &C::GetHDRToSDRDisplayGamma)
+            .Double(kKTAVPropHDRToneMappingLuminanceRatio, KVCPropertyAccessReadWrite,
+                    &C::SetToneMappingLuminanceRatio, &C::GetToneMappingLuminanceRatio)
+            .Double(kKTAVPropHDRToneMappingExposure, KVCPropertyAccessReadWrite, &C::SetToneMappingExposure,
+                    &C::GetToneMappingExposure)
+            .Build();
+    return map;
+}
+
+KTAVResult KTAVVideoBufferConverter::InitFilter(KTAVPinQueueMode inputMode, KTAVPinQueueMode outputMode)
+{
+    KTAVResult result = KTAVFilter::InitFilter(inputMode, outputMode);
+    if (result.Succeeded()) {
+        const auto pin = GetInputPin(0);
+        const auto queue = pin ? pin->GetQueue() : nullptr;
+        if (queue)
+            queue->SetMaxBufferCount(kInputQueueLimit);
+        else
+            KTAVAssertionFailed();
+    }
+    if (result.Succeeded())
+        result = UpdateGPUFromPipeline();
+    if (result.Succeeded())
+        StoreUnitState(KTAVUnitStatePaused);
+    else
+        Deinit();
+    return result;
+}
+
+void KTAVVideoBufferConverter::Deinit()
+{
+    StoreUnitState(KTAVUnitStateUninitialized);
+    {
+        CNoxThreadMutexLocker locker(mMutex);
+        ReleaseCopyResources(mGPU, &mCopyResourcesHandle);
+        ReleaseCopyResources(mGPU, &mToneMappingResourcesHandle);
+        ReleaseCopyResources(mSourceGPU, &mSourceCopyResourcesHandle);
+        mGPU.reset();
+        mSourceGPU.reset();
+    }
+    KTAVFilter::Deinit();
+}
+
+void KTAVVideoBufferConverter::ReleaseCopyResources(const std::shared_ptr<KTAVGPUInterface>& gpu, int64_t* handle)
+{
+    if (handle == nullptr || *handle < 0)
+        return;
+    if (gpu)
+        gpu->ReleaseCopyResources(*handle);
+    *handle = -1;
+}
+
+KTAVResult KTAVVideoBufferConverter::UpdateGPUFromPipeline()
+{
+    // A unit outside a pipeline, or in one without GPU, keeps what it has.
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    KTAVResult result = KTAVManager::GetInstance()->GetGPUForUnit(GetSelf(), &gpu);
+    if (!result.Succeeded() || !gpu)
+        return KTAVResult::OkNoDataChanged;
+    {
+        CNoxThreadMutexLocker locker(mMutex);
+        if (mGPU && mGPU->GetID() == gpu->GetID())
+            return result;
+    }
+    return SetGPU(gpu->GetID());
+}
+
+KTAVResult KTAVVideoBufferConverter::SetGPU(int64_t gpuID)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    KTAVResult result = KTAVGPUManager::GetInstance()->GetGPU(gpuID, &gpu);
+    if (!result.Succeeded())
+        return result;
+    if (!gpu)
+        return KTAVResult::ErrNullPointer;
+    if (mGPU && mGPU->GetID() == gpu->GetID())
+        return result;
+    // The source GPU's handle belongs to that GPU and stays.
+    ReleaseCopyResources(mGPU, &mCopyResourcesHandle);
+    ReleaseCopyResources(mGPU, &mToneMappingResourcesHandle);
+    mGPU = std::move(gpu);
+    result = mGPU->AllocateCopyResources(&mCopyResourcesHandle);
+    if (!result.Succeeded())
+        mCopyResourcesHandle = -1;
+    return result;
+}
+
+KTAVResult KTAVVideoBufferConverter::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin>, int,
+                                                              KTAVMediaBufferPtr buffer)
+{
+    if (!IsInitialized())
+        return KTAVResult::ErrNotInitialized;
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult::ErrInvalidState;
+    const auto frame = std::dynamic_pointer_cast<KTAVVideoBuffer>(buffer);
+    if (!frame || !frame->GetVideoFormat()) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
+    KTAVMediaBufferPtr output;
+    const bool toGPU = mOutputGPUBuffers.load() || mConvertHDRToSDR.load();
+    KTAVResult result = toGPU ? ConvertToGPU(frame, &output) : ConvertToRAM(frame, &output);
+    if (!result.Succeeded())
+        return result;
+    if (!output)
+        return KTAVResult::ErrNullPointer;
+    return WriteBufferToOutputPin(0, std::move(output));
+}
+
+KTAVResult KTAVVideoBufferConverter::ConvertToRAM(const std::shared_ptr<KTAVVideoBuffer>& frame,
+                                                  KTAVMediaBufferPtr* output)
+{
+    if (!frame->IsGPUBuffer()) {
+        *output = frame;
+        return KTAVResult::Ok;
+    }
+    CNoxThreadMutexLocker locker(mMutex);
+    return frame->CopyToRAM(mCopyResourcesHandle, output);
+}
+
+KTAVResult KTAVVideoBufferConverter::ConvertToGPU(const std::shared_ptr<KTAVVideoBuffer>& frame,
+                                                  KTAVMediaBufferPtr* output)
+{
+    if (mConfiguredGPUID.load() == -1)
+        UpdateGPUFromPipeline();
+    CNoxThreadMutexLocker locker(mMutex);
+    // Without any GPU there is nowhere to put the frame.
+    if (!mGPU)
+        return KTAVResult::ErrNullPointer;
+
+    KTAVMediaBufferPtr gpuFrame;
+    std::shared_ptr<KTAVVideoBuffer> ramFrame = frame;
+    KTAVResult result = KTAVResult::Ok;
+    if (frame->IsGPUBuffer()) {
+        uint64_t storageGPUID = 0;
+        result = frame->GetGPUStorageID(&storageGPUID);
+        if (!result.Succeeded())
+            return result;
+        if (static_cast<int64_t>(storageGPUID) == mGPU->GetID()) {
+            gpuFrame = frame;
+            ramFrame.reset();
+        } else {
+            if (mSourceCopyResourcesHandle < 0) {
+                std::shared_ptr<KTAVGPUInterface> sourceGPU;
+                result = KTAVGPUManager::GetInstance()->GetGPU(static_cast<int64_t>(storageGPUID), &sourceGPU);
+                if (result.Succeeded() && sourceGPU) {
+                    // A handle of an earlier source GPU goes back to it.
+                    ReleaseCopyResources(mSourceGPU, &mSourceCopyResourcesHandle);
+                    mSourceGPU = std::move(sourceGPU);
+                    if (!mSourceGPU->AllocateCopyResources(&mSourceCopyResourcesHandle).Succeeded())
+                        mSourceCopyResourcesHandle = -1;
+                }
+            }
+            KTAVMediaBufferPtr downloaded;
+            result = frame->CopyToRAM(mSourceCopyResourcesHandle, &downloaded);
+            // No download, nothing to upload: the frame is refused.
+            if (!result.Succeeded())
+                return result;
+            ramFrame = std::dynamic_pointer_cast<KTAVVideoBuffer>(downloaded);
+            if (!ramFrame)
+                return KTAVResult::ErrNullPointer;
+        }
+    }
+
+    if (ramFrame) {
+        // The colour goes on the uploaded copy: the arriving frame's format
+        // is shared with its producer and other receivers.
+        const int32_t arriving = ramFrame->GetVideoFormat() ? ramFrame->GetVideoFormat()->mColorValue : 0;
+        int32_t colorValue = arriving;
+        if (mVideoColorPrimaries != 0)
+            colorValue = mVideoColorPrimaries;
+        else if (arriving == 0)
+            colorValue = mConvertHDRToSDR.load() ? kColorValueBT2020 : kColorValueBT709;
+        const auto type = static_cast<KTAVBufferGPUConfig::GPUBufferType>(GetDefaultGPUBufferType());
+        result = ramFrame->CopyToGPU(mCopyResourcesHandle, static_cast<uint64_t>(mGPU->GetID()), type, &gpuFrame);
+        if (!result.Succeeded())
+            return result;
+        if (const auto uploaded = std::dynamic_pointer_cast<KTAVVideoBuffer>(gpuFrame)) {
+            if (const KTAVVideoFormatPtr format = uploaded->GetVideoFormat())
+                format->mColorValue = colorValue;
+        }
+    }
+
+    if (!mConvertHDRToSDR.load()) {
+        *output = std::move(gpuFrame);
+        return result;
+    }
+    if (mToneMappingResourcesHandle < 0) {
+        if (!mGPU->AllocateCopyResources(&mToneMappingResourcesHandle).Succeeded())
+            mToneMappingResourcesHandle = -1;
+    }
+    const auto source = std::dynamic_pointer_cast<KTAVVideoBuffer>(gpuFrame);
+    if (!source)
+        return KTAVResult::ErrNullPointer;
+    return source->CopyToGPUConverted(mToneMappingResourcesHandle, output, &mToneMapping);
+}
+
+std::string KTAVVideoBufferConverter::GetGPUName() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mGPU ? mGPU->GetName() : std::string();
+}
+
+void KTAVVideoBufferConverter::SetGPUID(int64_t gpuID)
+{
+    if (mConfiguredGPUID.exchange(gpuID) == gpuID)
+        return;
+    SetGPU(gpuID);
+}
+
+int64_t KTAVVideoBufferConverter::GetGPUID() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mGPU ? mGPU->GetID() : -1;
+}
+
+void KTAVVideoBufferConverter::SetOutputGPUBuffers(bool output)
+{
+    mOutputGPUBuffers.store(output);
+}
+
+bool KTAVVideoBufferConverter::GetOutputGPUBuffers() const
+{
+    return mOutputGPUBuffers.load();
+}
+
+void KTAVVideoBufferConverter::SetVideoColorPrimaries(int64_t colorValue)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mVideoColorPrimaries = static_cast<int32_t>(colorValue);
+}
+
+int64_t KTAVVideoBufferConverter::GetVideoColorPrimaries() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mVideoColorPrimaries;
+}
+
+void KTAVVideoBufferConverter::SetVideoBrightness(double brightness)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mVideoBrightness = brightness;
+}
+
+double KTAVVideoBufferConverter::GetVideoBrightness() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mVideoBrightness;
+}
+
+void KTAVVideoBufferConverter::SetVideoSaturation(double saturation)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mVideoSaturation = saturation;
+}
+
+double KTAVVideoBufferConverter::GetVideoSaturation() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mVideoSaturation;
+}
+
+void KTAVVideoBufferConverter::SetConvertHDRToSDR(bool convert)
+{
+    if (mConvertHDRToSDR.load() == convert)
+        return;
+    CNoxThreadMutexLocker locker(mMutex);
+    mConvertHDRToSDR.store(convert);
+    // No handle goes while a conversion uses it: that holds the mutex.
+    if (!convert)
+        ReleaseCopyResources(mGPU, &mToneMappingResourcesHandle);
+}
+
+bool KTAVVideoBufferConverter::GetConvertHDRToSDR() const
+{
+    return mConvertHDRToSDR.load();
+}
+
+void KTAVVideoBufferConverter::SetHDRToSDRSourceGamma(int64_t code)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mToneMapping.sourceGamma = code;
+}
+
+int64_t KTAVVideoBufferConverter::GetHDRToSDRSourceGamma() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mToneMapping.sourceGamma;
+}
+
+void KTAVVideoBufferConverter::SetHDRToSDRAlgorithm(int64_t code)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mToneMapping.algorithm = code;
+}
+
+int64_t KTAVVideoBufferConverter::GetHDRToSDRAlgorithm() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mToneMapping.algorithm;
+}
+
+void KTAVVideoBufferConverter::SetHDRToSDRDisplayGamma(int64_t code)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mToneMapping.displayGamma = code;
+}
+
+int64_t KTAVVideoBufferConverter::GetHDRToSDRDisplayGamma() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mToneMapping.displayGamma;
+}
+
+void KTAVVideoBufferConverter::SetToneMappingLuminanceRatio(double ratio)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mToneMapping.luminanceRatio = ratio;
+}
+
+double KTAVVideoBufferConverter::GetToneMappingLuminanceRatio() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mToneMapping.luminanceRatio;
+}
+
+void KTAVVideoBufferConverter::SetToneMappingExposure(double exposure)
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    mToneMapping.exposure = exposure;
+}
+
+double KTAVVideoBufferConverter::GetToneMappingExposure() const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    return mToneMapping.exposure;
+}
