@@ -86,7 +86,7 @@ void BM_KTAVMultiplexerMpegTs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * in.bytes);
 }
 
-int NullWrite(void*, const uint8_t*, int size) { return size; }
+int NullWrite(void*, uint8_t*, int size) { return size; }
 
 void BM_LibavformatMpegTs(benchmark::State& state) {
     const Input& in = GetInput();

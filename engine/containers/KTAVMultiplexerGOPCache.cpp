@@ -277,22 +277,26 @@ KTAVResult KTAVMultiplexer::WriteGOP(const KTAVMediaBufferPtr& keyFrame, KTAVDur
     // get silence inserted until the audio covers a whole GOP, so no video
     // is taken back for audio that never was.
     const bool catchUp = mVideoAlone && mAudioSeen;
+    // The stop's GOP is the last: it ends within one audio frame, and keeps
+    // its pictures.
+    const int64_t videoLimit = tail ? da : 2 * dv;
+    const int64_t audioLimit = tail ? da : 2 * da;
     if (da >= 1 && mAudioSeen) {
-        if (!catchUp && lead() > 2 * dv) {
+        if (!catchUp && !tail && lead() > 2 * dv) {
             while (lead() > dv && !video.empty()) {
                 video.pop_back();
                 --a.videoFrames;
                 a.videoDuration -= KTAVDuration(dv);
             }
         }
-        if (-lead() > 2 * da) {
+        if (-lead() > audioLimit) {
             while (-lead() > da && !audio.empty()) {
                 audio.pop_back();
                 --a.audioFrames;
                 a.audioDuration -= KTAVDuration(da);
             }
         }
-        if (lead() > 2 * dv) {
+        if (lead() > videoLimit) {
             KTAVMediaBufferPtr silent;
             result = CreateSilentAudioBuffer(KTAVDuration(da), &silent);
             if (result.Succeeded()) {

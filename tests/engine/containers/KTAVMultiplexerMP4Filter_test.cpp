@@ -10,6 +10,7 @@
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/codecs/bitstream/AdtsHeader.h"
+#include "engine/codecs/bitstream/H264StreamQueries.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/containers/KTAVMultiplexerStrategyMP4.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -72,6 +73,7 @@ TEST(MP4Filter, PropertiesStartAndTheSilentFrame) {
 }
 
 TEST(MP4Filter, KeyFrameTestReadsTheBitstream) {
+    InstallBitstreamSyncFrameTests();  // as the MP4 unit does when it is made
     const auto units = CTestMP4Writer::VideoUnits(CTestMediaTools::FixturePath("h264_360p30_ip.264"), false).units;
     ASSERT_GE(units.size(), 13u);
     auto idr = CTestMP4Writer::MakeBuffer(units[0], 0, KTAVCompressedData::CodecTypeH264);
