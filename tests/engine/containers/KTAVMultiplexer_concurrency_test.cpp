@@ -28,6 +28,7 @@ public:
     ~CountingContainer() override { Deinit(); }
     int GetTrackSelection() const override { return 1; }
     KTAVResult MultiplexVideoBuffer(std::shared_ptr<KTAVCompressedData> buffer) override {
+        int64_t unset = -1;
         if (buffer) firstVideo.compare_exchange_strong(unset, buffer->GetTimestamp().GetMicroseconds());
         ++video;
         return KTAVResult(KTAVResult::Ok);
@@ -55,7 +56,6 @@ public:
     }
     std::atomic<int> video{0};
     std::atomic<int> audio{0};
-    int64_t unset = -1;
     std::atomic<int64_t> firstVideo{-1};
 };
 
