@@ -80,6 +80,7 @@ KTAVResult KTAVMultiplexer::Init()
     const int limits[2] = {kVideoQueueLimit, kAudioQueueLimit};
     for (int index = 0; index < 2; ++index) {
         auto pin = GetInputPin(index);
+        mPins[index] = pin;
         if (!pin)
             return KTAVResult(KTAVResult::ErrNullPointer);
         if (auto queue = pin->GetQueue())
@@ -109,6 +110,8 @@ void KTAVMultiplexer::Deinit()
     // The queues go with the pins; what they threw out stays counted.
     mDroppedVideo.fetch_add(EvictedFromPin(kVideoPin));
     mDroppedAudio.fetch_add(EvictedFromPin(kAudioPin));
+    mPins[kVideoPin].reset();
+    mPins[kAudioPin].reset();
     KTAVFilter::Deinit();
 }
 
@@ -197,8 +200,8 @@ void KTAVMultiplexer::DropBuffersBefore(const KTAVTimestamp& time)
         return;
     }
     for (int index : pins) {
-        if (auto pin = GetInputPin(index))
-            pin->DropBuffersBefore(time);
+        if (mPins[index])
+            mPins[index]->DropBuffersBefore(time);
     }
 }
 
@@ -267,7 +270,7 @@ void KTAVMultiplexer::SetMultiplexMode(int mode, std::shared_ptr<KTAVMultiplexer
         return;
     }
     mQueueStrategy = std::move(strategy);
-    if (auto pin = GetInputPin(kVideoPin)) {
+    if (auto pin = mPins[kVideoPin]) {
         if (auto queue = pin->GetQueue())
             queue->SetQueueStrategy(mQueueStrategy);
     }
@@ -276,7 +279,7 @@ void KTAVMultiplexer::SetMultiplexMode(int mode, std::shared_ptr<KTAVMultiplexer
 
 KTAVResult KTAVMultiplexer::PullFromInputPin(int index, KTAVMediaBufferPtr* out, bool remove)
 {
-    auto pin = GetInputPin(index);
+    const std::shared_ptr<KTAVUnitInputPin> pin = index == kVideoPin || index == kAudioPin ? mPins[index] : nullptr;
     if (!pin || !IsPullQueueMode(pin->GetQueueMode()))
         return KTAVResult(KTAVResult::ErrNoData);
     return pin->PullBuffer(KTAVTimestamp(-1), out, remove);

@@ -159,4 +159,7 @@ private:
     bool mAudioSeen = false;
     bool mVideoAlone = false;
     std::atomic<int32_t> mDeliveriesInside{0};
+    // The two input pins, kept from Init to Deinit: a flush runs under the
+    // video queue's mutex and must not take the unit's pin-list lock.
+    std::shared_ptr<KTAVUnitInputPin> mPins[2];
 };

@@ -169,7 +169,7 @@ KTAVResult KTAVMultiplexer::FlushGOPBuffers(const KTAVMediaBufferPtr& keyFrame, 
     const bool tail = tailVideo != nullptr;
     if (mMultiplexMode != 1)
         KTAVAssertionFailed();
-    if (!GetInputPin(kVideoPin) || !GetInputPin(kAudioPin))
+    if (!mPins[kVideoPin] || !mPins[kAudioPin])
         return KTAVResult(KTAVResult::ErrNullPointer);
     if (!keyFrame) {
         KTAVAssertionFailed();
