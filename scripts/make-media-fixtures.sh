@@ -27,6 +27,10 @@ h264 h264_1080p5994_high 1920x1080 60000/1001 8 --profile high
 h264 h264_720p50_baseline 1280x720 50 6 --profile baseline --slices 4
 # 576 lines at 25, interlaced top field first, 16:15 samples.
 h264 h264_576i25_tff 720x576 25 6 --profile high --tff --sar 16:15
+# 360 lines at 30 and at 60 (60000/1001), I and P pictures only, a key frame
+# every 12: the GOP-cache recordings stamp them at their own rates.
+h264 h264_360p30_ip 640x360 30 24 --profile main --bframes 0 --keyint 12 --min-keyint 12
+h264 h264_360p60_ip 640x360 60000/1001 24 --profile main --bframes 0 --keyint 12 --min-keyint 12
 
 # AAC in ADTS: one second of a tone each.
 ffmpeg -v error -nostdin -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" \

@@ -345,7 +345,7 @@ KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buff
         return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
     }
     const uint8_t* data = static_cast<const uint8_t*>(ram->GetData());
-    const uint32_t dataSize = static_cast<uint32_t>(buffer->GetDataSize());
+    const uint32_t dataSize = static_cast<uint32_t>(ram->GetSize());
     const H264StreamInfo old = mCurrentH264;
     if (!data || dataSize < 5 || H264ParseAnnexB(data, static_cast<int32_t>(dataSize), mCurrentH264) != 0 ||
         !(mCurrentH264.nalTypesSeen & kH264SeenSlice)) {
@@ -445,7 +445,7 @@ KTAVResult KTAVMultiplexerMP4::WriteHEVCBuffer(const KTAVCompressedDataPtr& buff
         return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
     }
     const uint8_t* data = static_cast<const uint8_t*>(ram->GetData());
-    const uint32_t dataSize = static_cast<uint32_t>(buffer->GetDataSize());
+    const uint32_t dataSize = static_cast<uint32_t>(ram->GetSize());
     if (!data || dataSize < 5 || mHEVCInfo.ParseAnnexB(data, static_cast<int32_t>(dataSize)) != 0 ||
         !mHEVCInfo.HasCompleteFormat()) {
         mHEVCInfo.Reset();
@@ -498,7 +498,7 @@ KTAVResult KTAVMultiplexerMP4::WriteAACBuffer(const KTAVCompressedDataPtr& buffe
         return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
     }
     const uint8_t* data = static_cast<const uint8_t*>(ram->GetData());
-    const uint64_t dataSize = static_cast<uint64_t>(buffer->GetDataSize());
+    const uint64_t dataSize = static_cast<uint64_t>(ram->GetSize());
     const KTAVTimestamp time = buffer->GetTimestamp();
     mAudioTrack.fLastSampleTime = time.GetMicroseconds();
     if (mAudioTrack.fFirstSampleTime < 0) mAudioTrack.fFirstSampleTime = time.GetMicroseconds();

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "engine/core/KTAVTimestamp.h"
+
+#include <cstdint>
 #include <memory>
 
-// What an MP4 multiplexer offers to line up the tracks of several
-// multiplexers that record one event: the primary multiplexer keeps its
-// partners, the secondaries mark themselves as such. Only the two operations
-// the pipelines use are declared.
+// How multiplexers that record one event start in step: the one GOP-cache
+// multiplexer (the master) keeps the others (its followers) and, when it
+// writes its first GOP, drops their older buffers and starts them at one
+// time stamp.
 class KTAVTracksyncInterface {
 public:
     virtual ~KTAVTracksyncInterface() = default;
 
-    // Keeps a weak reference to another multiplexer as a track-sync partner.
+    // Keeps a weak reference to a follower and marks it taken.
     virtual void AddTracksyncPartner(const std::shared_ptr<KTAVTracksyncInterface>& partner) = 0;
-    // The secondary-track flag: false until the strategy setting makes the
-    // multiplexer a secondary (every strategy mode but 1).
+    virtual void DropBuffersBefore(const KTAVTimestamp& time) = 0;
+    // Does nothing.
+    virtual void ReservedTrackOperation(const KTAVTimestamp& time, int64_t value) = 0;
+    // Enables the follower from time on.
+    virtual void StartAtTimestamp(const KTAVTimestamp& time) = 0;
+    // True in continuous mode once initialised.
     virtual bool IsTracksyncFollower() const = 0;
+    virtual bool IsMultiplexerEnabled() const = 0;
+    // A master has taken this follower: from now on only the master's start
+    // enables it.
+    virtual void SetTracksyncTaken() = 0;
 };

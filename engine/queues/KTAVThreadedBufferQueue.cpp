@@ -482,6 +482,7 @@ KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(KTAVMediaBufferPtr& buffer)
         // Full: one queued buffer, chosen at random, makes room for the new one.
         const auto index = static_cast<size_t>(mRandom() % buffers.size());
         evicted = buffers.TakeAt(index);
+        mEvicted.fetch_add(1, std::memory_order_relaxed);
         buffers.push_back(std::move(buffer));
         mQueueFullLog.Print(__func__, "Queue is full (max. %d) <%s>", GetMaxBufferCount(), mShared->name.c_str());
     }

@@ -45,6 +45,8 @@ public:
     void Flush() override;
     void SetMaxBufferCount(int count) override;
     int GetMaxBufferCount() override;
+    // Buffers a full non-blocking queue has thrown out to make room.
+    int64_t GetEvictedCount() const { return mEvicted.load(std::memory_order_relaxed); }
     int GetBufferCount() override;
     void SetBufferSize(int bytes) override;
     int GetBufferSize() override;
@@ -100,6 +102,7 @@ private:
     const bool mPull;
     std::atomic<bool> mPreserveBuffer{false};
     KTAVLogThrottle mQueueFullLog;
+    std::atomic<int64_t> mEvicted{0};
     KTAVLogThrottle mNotYetAvailableLog;
     KTAVLogThrottle mPreservedLog;
     KTAVLogThrottle mDroppedLog;

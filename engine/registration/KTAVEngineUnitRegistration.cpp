@@ -1,5 +1,7 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 
+#include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/devices/KTAVDevicePlatformServices.h"
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
 #include "engine/devices/KTAVSourceTest.h"
@@ -24,6 +26,8 @@ constexpr int32_t kVideoMixerFilterType = 4;
 constexpr int32_t kAudioMixerFilterType = 8;
 constexpr int32_t kDelayFilterType = 9;
 constexpr int32_t kAudioLevelmeterFilterType = 10;
+constexpr int32_t kMpegTsMultiplexerFilterType = 11;
+constexpr int32_t kMP4MultiplexerFilterType = 12;
 constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
@@ -39,6 +43,8 @@ void KTAVRegisterEngineUnits()
     registry.RegisterFilter<KTAVAudioMixerPCM>(kAudioMixerFilterType);
     registry.RegisterFilter<KTAVFilterDelay>(kDelayFilterType);
     registry.RegisterFilter<KTAVAudioLevelmeter>(kAudioLevelmeterFilterType);
+    registry.RegisterFilter<KTAVMultiplexerMpegTs>(kMpegTsMultiplexerFilterType);
+    registry.RegisterFilter<KTAVMultiplexerMP4Filter>(kMP4MultiplexerFilterType);
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);

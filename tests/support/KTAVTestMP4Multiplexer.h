@@ -16,6 +16,11 @@ public:
 
     void AddTracksyncPartner(const std::shared_ptr<KTAVTracksyncInterface>& partner) override;
     bool IsTracksyncFollower() const override;
+    void DropBuffersBefore(const KTAVTimestamp&) override {}
+    void ReservedTrackOperation(const KTAVTimestamp&, int64_t) override {}
+    void StartAtTimestamp(const KTAVTimestamp&) override {}
+    bool IsMultiplexerEnabled() const override { return false; }
+    void SetTracksyncTaken() override {}
 
     void SetTracksyncFollower(bool follower);
     // The partners still alive, in the order they were handed over.

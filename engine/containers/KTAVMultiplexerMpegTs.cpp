@@ -1,0 +1,256 @@
+#include "engine/containers/KTAVMultiplexerMpegTs.h"
+
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVCompressedData.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUnitName = "KTAVMultiplexerMpegTs";
+constexpr int32_t kPesHeaderRoom = 14;
+constexpr int32_t kVideoPesCapacity = 819200;
+constexpr int32_t kAudioPesCapacity = 204800;
+constexpr int32_t kPesGrowth = 102400;
+constexpr int32_t kOutputCapacity = 819200;
+constexpr int32_t kVideoStreamId = 0xE0;
+constexpr int32_t kAudioStreamId = 0xC1;
+constexpr int64_t kPcrLead = 100000;
+constexpr int64_t kPcrMinimumStep = 20;
+constexpr int64_t kTableInterval = 500000;
+constexpr int32_t kVideoKindH264 = 13;
+constexpr int32_t kAudioKindAacAdts = 12;
+constexpr int32_t kLanguageEnglish = 0x656E67;
+
+int64_t To90kHz(int64_t microseconds) { return microseconds * 9 / 100; }
+
+// Room for the packets of a full PES buffer: one packet per 184 bytes, one
+// more for the PCR's adaptation field and the rounding.
+int32_t TsCapacityFor(int32_t pesCapacity) { return NoxTSPacketizer::GetPacketizedSize(pesCapacity) + 188; }
+
+} // namespace
+
+void KTAVMultiplexerMpegTs::Track::Init(int16_t pid, bool isAudio, const std::weak_ptr<KTAVMultiplexerMpegTs>& owner)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mPid = pid;
+    mIsAudio = isAudio;
+    mOwner = owner;
+    mPacketizer = std::make_unique<NoxTSPacketizer>(pid, false);
+    mPesCapacity = isAudio ? kAudioPesCapacity : kVideoPesCapacity;
+    mTsCapacity = TsCapacityFor(mPesCapacity);
+    mPes.assign(static_cast<size_t>(mPesCapacity), 0);
+    mTs.assign(static_cast<size_t>(mTsCapacity), 0);
+    mPesFill = kPesHeaderRoom;
+    mPendingPts = -1;
+    mPcrTime = -1;
+}
+
+void KTAVMultiplexerMpegTs::Track::AddBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    FlushPES(isPcrTrack);
+    const int64_t time = buffer->GetTimestamp().GetMicroseconds();
+    mPendingPts = time;
+    if (isPcrTrack) {
+        // The PCR runs 100 ms ahead of the PTS and never stands still.
+        const int64_t candidate = time - kPcrLead;
+        if (mPcrTime < candidate)
+            mPcrTime = candidate;
+        else
+            mPcrTime += kPcrMinimumStep;
+    }
+    AppendBuffer(buffer);
+}
+
+void KTAVMultiplexerMpegTs::Track::AppendBuffer(const KTAVMediaBufferPtr& buffer)
+{
+    std::shared_ptr<KTAVBufferRAM> ram;
+    KTAVResult lockResult(KTAVResult::Ok);
+    KTAVMediaBufferReadLock lock(buffer, &ram, &lockResult);
+    if (!lockResult.Succeeded() || !ram || !ram->GetData())
+        return;
+    if (mPesFill < kPesHeaderRoom)
+        KTAVAssertionFailed();
+    const int64_t length = ram->GetSize();
+    if (length <= 0)
+        return;
+    if (mPesFill + length > mPesCapacity) {
+        const int64_t wanted = std::max<int64_t>(mPesFill + length + kPesGrowth, mIsAudio ? kAudioPesCapacity
+                                                                                          : kVideoPesCapacity);
+        // Beyond what a signed packet count can describe, the data is dropped.
+        if (wanted > 11422703) {
+            KTAVAssertionFailed();
+            return;
+        }
+        mPesCapacity = static_cast<int32_t>(wanted);
+        mTsCapacity = TsCapacityFor(mPesCapacity);
+        mPes.resize(static_cast<size_t>(mPesCapacity));
+        mTs.resize(static_cast<size_t>(mTsCapacity));
+    }
+    std::memcpy(mPes.data() + mPesFill, ram->GetData(), static_cast<size_t>(length));
+    mPesFill += static_cast<int32_t>(length);
+}
+
+void KTAVMultiplexerMpegTs::Track::FlushPES(bool isPcrTrack)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mPendingPts == -1)
+        return;
+    const int32_t payload = mPesFill - kPesHeaderRoom;
+    const int64_t pts = To90kHz(mPendingPts);
+    // The header ends where the payload starts; without a PTS it is shorter.
+    uint8_t header[19];
+    const int32_t headerLength = NoxTSPacketizer::WritePesHeader(header, mIsAudio ? kAudioStreamId : kVideoStreamId,
+                                                                 payload, pts, 0, 0);
+    if (headerLength != kPesHeaderRoom)
+        KTAVAssertionFailed();
+    const int32_t start = kPesHeaderRoom - std::min(headerLength, kPesHeaderRoom);
+    std::memcpy(mPes.data() + start, header, static_cast<size_t>(kPesHeaderRoom - start));
+    if (isPcrTrack) {
+        const int64_t base = std::max<int64_t>(0, To90kHz(mPcrTime));
+        mPacketizer->SetPcr(&base, 0);
+    }
+    const int32_t length = mPesFill - start;
+    const int32_t written = mPacketizer->Packetize(mPes.data() + start, mTs.data(), length, true, nullptr);
+    if (auto owner = mOwner.lock())
+        owner->WritePackets(mTs.data(), written, !mIsAudio, mPendingPts);
+    else
+        KTAVAssertionFailed();
+    mPendingPts = -1;
+    mPesFill = kPesHeaderRoom;
+}
+
+KTAVMultiplexerMpegTs::KTAVMultiplexerMpegTs(const KTAVFilterCreationDescriptor& descriptor)
+    : KTAVFilter(kUnitName, KTAVFilter::GetPropertyList(), descriptor, 2, 1)
+{
+}
+
+KTAVMultiplexerMpegTs::~KTAVMultiplexerMpegTs()
+{
+    if (IsInitialized()) {
+        try {
+            KTAVMultiplexerMpegTs::Deinit();
+        } catch (...) {
+        }
+    }
+}
+
+KTAVMultiplexerMpegTs::Track* KTAVMultiplexerMpegTs::GetTrack(int16_t pid)
+{
+    auto found = mTracks.find(static_cast<uint16_t>(pid));
+    return found == mTracks.end() ? nullptr : found->second.get();
+}
+
+KTAVResult KTAVMultiplexerMpegTs::Init()
+{
+    auto self = std::dynamic_pointer_cast<KTAVMultiplexerMpegTs>(GetSelf());
+    for (const auto& [pid, isAudio] : {std::pair<int16_t, bool>{kAudioPid, true}, {kVideoPid, false}}) {
+        auto& track = mTracks[static_cast<uint16_t>(pid)];
+        if (!track)
+            track = std::make_unique<Track>();
+        track->Init(pid, isAudio, self);
+    }
+    KTAVResult result = KTAVFilter::Init();
+    if (result.Succeeded())
+        StoreUnitState(KTAVUnitStatePaused);
+    else
+        Deinit();
+    return result;
+}
+
+void KTAVMultiplexerMpegTs::Deinit()
+{
+    // The last buffer of each stream still waits in its PES: written while
+    // the output still takes buffers, after new ones are refused.
+    if (IsInitialized()) {
+        StoreUnitState(KTAVUnitStatePaused);
+        if (Track* video = GetTrack(kVideoPid))
+            video->FlushPES(true);
+        if (Track* audio = GetTrack(kAudioPid))
+            audio->FlushPES(false);
+    }
+    StoreUnitState(KTAVUnitStateUninitialized);
+    KTAVFilter::Deinit();
+}
+
+KTAVResult KTAVMultiplexerMpegTs::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin>, int pinIndex,
+                                                           KTAVMediaBufferPtr buffer)
+{
+    if (!IsInitialized())
+        return KTAVResult(KTAVResult::ErrNotInitialized);
+    if (GetUnitState() != KTAVUnitStateRunning)
+        return KTAVResult(KTAVResult::ErrInvalidState);
+    const int16_t key = pinIndex == 1 ? kAudioPid : (pinIndex == 0 ? kVideoPid : -1);
+    Track* track = GetTrack(key);
+    if (track && buffer)
+        track->AddBuffer(buffer, key == kVideoPid);
+    return KTAVResult(KTAVResult::Ok);
+}
+
+void KTAVMultiplexerMpegTs::BuildTables()
+{
+    std::memset(mPatPacket, 0, sizeof mPatPacket);
+    std::memset(mPmtPacket, 0, sizeof mPmtPacket);
+    const uint8_t patHeader[4] = {0x47, 0x40, 0x00, 0x10};
+    const uint8_t pmtHeader[4] = {0x47, 0x40, static_cast<uint8_t>(kPmtPid), 0x10};
+    std::memcpy(mPatPacket, patHeader, 4);
+    std::memcpy(mPmtPacket, pmtHeader, 4);
+    NoxTSPacketizer::WritePat(mPatPacket + 4, kProgramNumber, kPmtPid, 0, nullptr);
+    const NoxTSPacketizer::AudioStream audio{kAudioPid, kAudioKindAacAdts, kLanguageEnglish};
+    NoxTSPacketizer::WritePmtOneVideo(mPmtPacket + 4, kProgramNumber, kVideoPid, kVideoPid, kVideoKindH264, 1, &audio,
+                                      false, 0, nullptr);
+    mTablesBuilt = true;
+}
+
+void KTAVMultiplexerMpegTs::EmitTablesIfDue(int64_t pts)
+{
+    if (!mTablesBuilt)
+        BuildTables();
+    if (mNextTableTime != -1 && pts <= mNextTableTime)
+        return;
+    // A buffer of its own per emission: a receiver may still hold the last.
+    uint8_t tables[2 * NoxTSPacketizer::kPacketSize];
+    std::memcpy(tables, mPatPacket, NoxTSPacketizer::kPacketSize);
+    std::memcpy(tables + NoxTSPacketizer::kPacketSize, mPmtPacket, NoxTSPacketizer::kPacketSize);
+    Output(tables, sizeof tables);
+    for (uint8_t* packet : {mPatPacket, mPmtPacket})
+        packet[3] = static_cast<uint8_t>(0x10 | ((packet[3] + 1) & 0x0F));
+    if (mNextTableTime == -1)
+        mNextTableTime = pts;
+    mNextTableTime += kTableInterval;
+}
+
+void KTAVMultiplexerMpegTs::WritePackets(const uint8_t* packets, int32_t length, bool isVideo, int64_t pts)
+{
+    CNoxThreadMutexLocker lock(mUnitMutex);
+    if (isVideo)
+        EmitTablesIfDue(pts);
+    Output(packets, length);
+}
+
+void KTAVMultiplexerMpegTs::Output(const uint8_t* bytes, int32_t length)
+{
+    if (length <= 0)
+        return;
+    auto buffer =
+        KTAVCompressedData::GetDataBuffer(GetFriendlyName(), static_cast<uint32_t>(std::max(kOutputCapacity, length)),
+                                          nullptr);
+    if (!buffer) {
+        KTAVAssertionFailed();
+        return;
+    }
+    std::shared_ptr<KTAVBufferRAM> ram;
+    if (!buffer->LockWrite(&ram).Succeeded() || !ram) {
+        KTAVAssertionFailed();
+        return;
+    }
+    std::memcpy(ram->GetData(), bytes, static_cast<size_t>(length));
+    ram->SetSize(length);
+    buffer->UnlockWrite();
+    WriteBufferToOutputPin(0, buffer);
+}

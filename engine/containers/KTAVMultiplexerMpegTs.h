@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/containers/NoxTSPacketizer.h"
+#include "engine/units/KTAVFilter.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The MPEG-TS multiplexer unit (filter type 11): H.264 access units on
+// input pin 0 and ADTS frames on pin 1 become one PES packet each, cut into
+// transport packets (video PID 100 carrying the PCR, audio PID 101), with a
+// PAT and a PMT (program 2, PMT PID 50) every 500 ms of video time. The
+// packets leave on output pin 0 as compressed buffers.
+class KTAVMultiplexerMpegTs : public KTAVFilter {
+public:
+    // One elementary stream; a buffer's PES is written when the next buffer
+    // of the stream arrives (or at Deinit).
+    class Track {
+    public:
+        void Init(int16_t pid, bool isAudio, const std::weak_ptr<KTAVMultiplexerMpegTs>& owner);
+        void AddBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack);
+        void FlushPES(bool isPcrTrack);
+        void AppendBuffer(const KTAVMediaBufferPtr& buffer);
+
+        int16_t GetPid() const { return mPid; }
+        int64_t GetPcrTime() const { return mPcrTime; }
+
+    private:
+        int16_t mPid = -1;
+        bool mIsAudio = false;
+        int32_t mPesCapacity = 0;
+        int32_t mTsCapacity = 0;
+        int32_t mPesFill = 0;
+        std::vector<uint8_t> mPes;
+        std::vector<uint8_t> mTs;
+        int64_t mPendingPts = -1;
+        int64_t mPcrTime = -1;
+        std::unique_ptr<NoxTSPacketizer> mPacketizer;
+        CNoxThreadMutex mMutex{true};
+        std::weak_ptr<KTAVMultiplexerMpegTs> mOwner;
+    };
+
+    static constexpr int16_t kVideoPid = 100;
+    static constexpr int16_t kAudioPid = 101;
+    static constexpr int32_t kPmtPid = 50;
+    static constexpr uint16_t kProgramNumber = 2;
+
+    explicit KTAVMultiplexerMpegTs(const KTAVFilterCreationDescriptor& descriptor);
+    ~KTAVMultiplexerMpegTs() override;
+
+    // Sets up both tracks, then the pins; Paused on success.
+    KTAVResult Init() override;
+    // Writes both tracks' pending PES, then releases the pins.
+    void Deinit() override;
+    KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
+                                        KTAVMediaBufferPtr buffer) override;
+
+    // Called by the tracks: a video PES first passes the table check.
+    void WritePackets(const uint8_t* packets, int32_t length, bool isVideo, int64_t pts);
+    Track* GetTrack(int16_t pid);
+
+private:
+    void BuildTables();
+    void EmitTablesIfDue(int64_t pts);
+    void Output(const uint8_t* bytes, int32_t length);
+
+    CNoxThreadMutex mUnitMutex{true};
+    bool mTablesBuilt = false;
+    int64_t mNextTableTime = -1;
+    uint8_t mPatPacket[NoxTSPacketizer::kPacketSize] = {};
+    uint8_t mPmtPacket[NoxTSPacketizer::kPacketSize] = {};
+    std::map<uint16_t, std::unique_ptr<Track>> mTracks;
+};
