@@ -83,12 +83,6 @@ void KTAVSorrelRTReaderClient::ResetTiming()
     ResetTimingLocked();
 }
 
-int32_t KTAVSorrelRTReaderClient::GetEstimatedAudioRate()
-{
-    CNoxThreadMutexLocker lock(mMutex);
-    return mEstimatedAudioRate;
-}
-
 void KTAVSorrelRTReaderClient::ResetTimingLocked()
 {
     mVideoFrames = 0;

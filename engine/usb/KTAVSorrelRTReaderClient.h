@@ -41,8 +41,6 @@ public:
     void SetFormat(const KTAVUSBDeviceInterface::SignalInfo& signal, int32_t audioRate);
     void ResetTiming();
 
-    int32_t GetEstimatedAudioRate();
-
     KTAVUSBDeviceInterface::VideoBufferProvider mVideoBufferProvider;
     KTAVUSBDeviceInterface::AudioBufferProvider mAudioBufferProvider;
     KTAVUSBDeviceInterface::MediaBufferDeliverer mDeliverer;

@@ -2,6 +2,8 @@
 
 #include "engine/usb/KTAVSorrelRTReaderClient.h"
 
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
 #include <future>
 
 void KTAVSorrelRTReaderClientTesting::DrainParserQueue(KTAVSorrelRTReaderClient& client)
@@ -10,4 +12,16 @@ void KTAVSorrelRTReaderClientTesting::DrainParserQueue(KTAVSorrelRTReaderClient&
     std::future<void> ran = done->get_future();
     client.mParserQueue->dispatch_async([done] { done->set_value(); });
     ran.wait();
+}
+
+int32_t KTAVSorrelRTReaderClientTesting::GetEstimatedAudioRate(KTAVSorrelRTReaderClient& client)
+{
+    CNoxThreadMutexLocker lock(client.mMutex);
+    return client.mEstimatedAudioRate;
+}
+
+void KTAVSorrelRTReaderClientTesting::SetEstimatedAudioRate(KTAVSorrelRTReaderClient& client, int32_t rate)
+{
+    CNoxThreadMutexLocker lock(client.mMutex);
+    client.mEstimatedAudioRate = rate;
 }

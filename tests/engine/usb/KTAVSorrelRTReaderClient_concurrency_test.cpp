@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -254,5 +255,86 @@ TEST_P(ReaderClientAudioTest, BlocksAreFloatSamplesStampedAtTheInputRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ReaderClientAudioTest, ::testing::Values(48000, 44100));
+
+TEST_F(ReaderClientTest, ADriftEstimateResamplesByNearestSample)
+{
+    struct Case {
+        int32_t estimate;
+        size_t outputFrames;
+    };
+    // 48000 / 47900 x 1024 = 1026.1; an estimate below half the rate is
+    // not believed: plain conversion.
+    for (const Case c : {Case{47900, 1026}, Case{48100, 1022}, Case{23999, 1024}}) {
+        SCOPED_TRACE(c.estimate);
+        delivered.clear();
+        Start(64, 16, 60.0, 48000);
+        KTAVSorrelRTReaderClientTesting::SetEstimatedAudioRate(*client, c.estimate);
+        std::vector<int16_t> samples;
+        std::vector<uint8_t> stream;
+        for (int p = 0; p < 5; ++p) {
+            stream.insert(stream.end(), {0xFF, 0x00, 0xFF, 255});
+            for (int i = 0; i < 510; ++i) {
+                const int16_t s = SorrelStreamGenerator::SafeSample(static_cast<uint32_t>(p * 1000 + i + 1));
+                samples.push_back(s);
+                stream.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+                stream.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+            }
+        }
+        context.audioParse.blockFill = 0;
+        context.audioParse.stagedBytes = 0;
+        Feed(stream, 512);
+        const std::vector<Delivered> blocks = Take(false);
+        ASSERT_GE(blocks.size(), 1u);
+        ASSERT_EQ(blocks[0].bytes.size(), c.outputFrames * 8);
+        const float* f = reinterpret_cast<const float*>(blocks[0].bytes.data());
+        const double step = c.estimate < 24000 ? 1.0 : c.estimate / 48000.0;
+        for (size_t i = 0; i < c.outputFrames; ++i) {
+            const size_t source = static_cast<size_t>(std::floor(static_cast<double>(i) * step));
+            ASSERT_EQ(f[2 * i], static_cast<float>(samples[2 * source]) / 32767.0f) << i;
+            ASSERT_EQ(f[2 * i + 1], static_cast<float>(samples[2 * source + 1]) / 32767.0f) << i;
+        }
+        client.reset();
+    }
+}
+
+TEST_F(ReaderClientTest, APieceThatCompletesAFrameAndABlockDeliversBoth)
+{
+    SorrelStreamGenerator::Format format = SmallFormat();
+    format.audio = true;
+    SorrelStreamGenerator generator(format);
+    for (int i = 0; i < 40; ++i)
+        generator.AppendFrame();
+    generator.AppendBlankingHeader();
+    const std::vector<uint8_t>& stream = generator.GetStream();
+    const size_t chunk = 1024;
+
+    // The same pieces through a parser of its own: some complete both.
+    KX200_ChipContext probe(std::make_shared<NullTransport>());
+    KX200_ResetParseState(probe);
+    SorrelRTDataParser parser(64, 16, 64);
+    std::vector<uint8_t> frame(64 * 16 * 2);
+    std::vector<int16_t> block(2048);
+    SorrelRTParseResult result;
+    int both = 0;
+    int frames = 0;
+    int blocks = 0;
+    for (size_t at = 0; at < stream.size(); at += chunk) {
+        parser.SetVideoBuffer(frame.data(), static_cast<int32_t>(frame.size()));
+        parser.SetAudioBuffer(block.data(), 4096);
+        parser.Parse(&probe, stream.data() + at, std::min(chunk, stream.size() - at), result);
+        const bool good = result.video.completed && !result.video.damaged;
+        both += good && result.audio.completed;
+        frames += good;
+        blocks += result.audio.completed;
+        result.ClearVideo();
+        result.ClearAudio();
+    }
+    ASSERT_GT(both, 0);
+
+    Start(64, 16, 60.0, 48000);
+    Feed(stream, chunk);
+    EXPECT_EQ(Take(true).size(), static_cast<size_t>(frames));
+    EXPECT_EQ(Take(false).size(), static_cast<size_t>(blocks));
+}
 
 } // namespace
