@@ -45,6 +45,8 @@ struct KX200_ChipContext {
     uint8_t hue = 0x80;
     uint8_t sharpness = 32;
     uint64_t inputSelection = 0;
+    // The selected input's type, 0-6 (HDMI/DVI, analog, serial decoder, SD).
+    int32_t inputType = 0;
     // The input's audio rate in Hz; 0 counts as 48000.
     int32_t audioSampleRate = 48000;
     int32_t interlaced = 0;

@@ -1,0 +1,223 @@
+#include "engine/usb/chip/KX200_RegisterAccess.h"
+
+#include "engine/usb/chip/KX200_ChipContext.h"
+#include "engine/usb/chip/KX200_ControllerLink.h"
+#include "engine/usb/chip/KX200_Delay.h"
+
+#include <vector>
+
+namespace {
+
+bool Succeeded(int32_t status)
+{
+    return status >= 0;
+}
+
+bool IsSerialBoard(const KX200_ChipContext& context)
+{
+    return context.identity && (context.identity->productID & 0xFFF) == 1328;
+}
+
+uint8_t Capabilities(const KX200_ChipContext& context)
+{
+    return context.receiver ? context.receiver->capabilityFlags : 0;
+}
+
+void Pin(KX200_ChipContext& context, uint8_t pin, int level, int64_t delayNs)
+{
+    KX200_SetGPIOWord(context, static_cast<uint16_t>((level ? 0x100 : 0) + pin));
+    KX200_Delay(delayNs);
+}
+
+// Clocks out 16 bits, bit 15 first.
+void ShiftOut(KX200_ChipContext& context, uint16_t word, int64_t delayNs)
+{
+    for (int bit = 15; bit >= 0; --bit) {
+        Pin(context, kKX200PinData, (word >> bit) & 1, delayNs);
+        Pin(context, kKX200PinClock, 1, delayNs);
+        Pin(context, kKX200PinClock, 0, delayNs);
+    }
+}
+
+} // namespace
+
+void KX200_WaitWhilePaused(KX200_ChipContext& context)
+{
+    while (context.pauseFlag != 0)
+        KX200_DelayMs(1);
+}
+
+bool KX200_WriteI2C(KX200_ChipContext& context, uint8_t address, const uint8_t* bytes, uint32_t count)
+{
+    KX200_WaitWhilePaused(context);
+    return Succeeded(context.ControlTransfer(kKX200RequestI2C, static_cast<uint16_t>(kKX200RawI2CBase + address), 0,
+                                             const_cast<uint8_t*>(bytes), count, false));
+}
+
+bool KX200_ReadI2C(KX200_ChipContext& context, uint8_t address, uint8_t* buffer, uint32_t count)
+{
+    KX200_WaitWhilePaused(context);
+    return Succeeded(context.ControlTransfer(kKX200RequestI2C, static_cast<uint16_t>(kKX200RawI2CBase + address), 0,
+                                             buffer, count, true));
+}
+
+bool KX200_WriteRegister(KX200_ChipContext& context, uint8_t address, uint8_t reg, const uint8_t* bytes,
+                         uint32_t count)
+{
+    if (!context.windowFlag)
+        return Succeeded(context.ControlTransfer(kKX200RequestI2C, address, reg, const_cast<uint8_t*>(bytes), count,
+                                                 false));
+    if (count > 64)
+        return false;
+    std::vector<uint8_t> data{reg};
+    data.insert(data.end(), bytes, bytes + count);
+    return Controller_Transfer(context, address, static_cast<uint32_t>(data.size()), data.data(), 0, nullptr);
+}
+
+bool KX200_ReadRegister(KX200_ChipContext& context, uint8_t address, uint8_t reg, uint8_t* buffer, uint32_t count)
+{
+    if (!context.windowFlag)
+        return Succeeded(context.ControlTransfer(kKX200RequestI2C, address, reg, buffer, count, true));
+    return Controller_Transfer(context, address, 1, &reg, count, buffer);
+}
+
+bool KX200_WriteRegister8(KX200_ChipContext& context, uint8_t address, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRegister(context, address, reg, &value, 1);
+}
+
+uint8_t KX200_ReadRegister8(KX200_ChipContext& context, uint8_t address, uint8_t reg, bool* success)
+{
+    uint8_t value = 0;
+    const bool ok = KX200_ReadRegister(context, address, reg, &value, 1);
+    if (success)
+        *success = ok;
+    return ok ? value : 255;
+}
+
+uint8_t KX200_ReadSysReg(KX200_ChipContext& context, uint8_t reg)
+{
+    return KX200_ReadRegister8(context, kKX200SystemRegisters, reg);
+}
+
+bool KX200_WriteSysReg(KX200_ChipContext& context, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRegister8(context, kKX200SystemRegisters, reg, value);
+}
+
+bool KX200_WriteRxReg(KX200_ChipContext& context, uint8_t bank, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRegister8(context, kKX200Receiver, 0, bank) &&
+           KX200_WriteRegister8(context, kKX200Receiver, reg, value);
+}
+
+uint8_t KX200_ReadRxReg(KX200_ChipContext& context, uint8_t bank, uint8_t reg)
+{
+    if (!KX200_WriteRegister8(context, kKX200Receiver, 0, bank))
+        return 0;
+    return KX200_ReadRegister8(context, kKX200Receiver, reg);
+}
+
+bool KX200_WriteTxReg(KX200_ChipContext& context, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRegister8(context, kKX200Transmitter, reg, value);
+}
+
+uint8_t KX200_ReadTxReg(KX200_ChipContext& context, uint8_t reg)
+{
+    return KX200_ReadRegister8(context, kKX200Transmitter, reg);
+}
+
+bool KX200_WriteTxBlock(KX200_ChipContext& context, uint8_t reg, const uint8_t* bytes, uint32_t count)
+{
+    return KX200_WriteRegister(context, kKX200Transmitter, reg, bytes, count);
+}
+
+bool KX200_ReadTxBlock(KX200_ChipContext& context, uint8_t reg, uint8_t* buffer, uint32_t count)
+{
+    return KX200_ReadRegister(context, kKX200Transmitter, reg, buffer, count);
+}
+
+bool KX200_SetGPIOWord(KX200_ChipContext& context, uint16_t word)
+{
+    return Succeeded(context.ControlTransfer(kKX200RequestGPIO, word, 0, nullptr, 0, false));
+}
+
+uint8_t KX200_GetGPIO(KX200_ChipContext& context, uint8_t pin)
+{
+    uint8_t level = 0;
+    if (!Succeeded(context.ControlTransfer(kKX200RequestGPIO, pin, 0, &level, 1, true)))
+        return 255;
+    return level;
+}
+
+void KX200_Delay(int64_t nanoseconds)
+{
+    KX200_DelayNs(nanoseconds);
+}
+
+int KX200_ReadSerialDataPin(KX200_ChipContext& context)
+{
+    uint8_t level = 0;
+    if (!Succeeded(context.ControlTransfer(kKX200RequestGPIO, kKX200PinInput, 0, &level, 1, true)))
+        return 1;
+    return level != 0 ? 1 : 0;
+}
+
+bool KX200_SerialWrite(KX200_ChipContext& context, uint16_t reg, uint16_t value, int64_t delayNs)
+{
+    if (!IsSerialBoard(context))
+        return false;
+    if ((Capabilities(context) & kKX200CapSerialRequest) &&
+        Succeeded(context.ControlTransfer(kKX200RequestSerial, value, reg, nullptr, 0, false))) {
+        KX200_Delay(delayNs);
+        return true;
+    }
+    return KX200_BitBangWrite(context, reg, value, delayNs);
+}
+
+uint16_t KX200_SerialRead(KX200_ChipContext& context, uint16_t reg, int64_t delayNs)
+{
+    if (!IsSerialBoard(context))
+        return 0xFFFF;
+    if (Capabilities(context) & kKX200CapSerialRequest) {
+        uint8_t bytes[2] = {};
+        if (Succeeded(context.ControlTransfer(kKX200RequestSerial, 0, reg, bytes, 2, true))) {
+            KX200_Delay(delayNs);
+            return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+        }
+    }
+    return KX200_BitBangRead(context, reg, delayNs);
+}
+
+bool KX200_BitBangWrite(KX200_ChipContext& context, uint16_t reg, uint16_t value, int64_t delayNs)
+{
+    Pin(context, kKX200PinClock, 0, delayNs);
+    Pin(context, kKX200PinSelect, 1, delayNs);
+    Pin(context, kKX200PinSelect, 0, delayNs);
+    ShiftOut(context, static_cast<uint16_t>(reg & 0xFFF), delayNs);
+    KX200_Delay(100);
+    ShiftOut(context, value, delayNs);
+    Pin(context, kKX200PinClock, 0, delayNs);
+    Pin(context, kKX200PinSelect, 1, delayNs);
+    return true;
+}
+
+uint16_t KX200_BitBangRead(KX200_ChipContext& context, uint16_t reg, int64_t delayNs)
+{
+    Pin(context, kKX200PinClock, 0, delayNs);
+    Pin(context, kKX200PinSelect, 1, delayNs);
+    Pin(context, kKX200PinSelect, 0, delayNs);
+    ShiftOut(context, static_cast<uint16_t>((reg & 0xFFF) + 0x8000), delayNs);
+    KX200_Delay(200);
+    uint16_t value = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        Pin(context, kKX200PinClock, 1, delayNs);
+        value = static_cast<uint16_t>(value | KX200_ReadSerialDataPin(context) << bit);
+        KX200_Delay(delayNs);
+        Pin(context, kKX200PinClock, 0, delayNs);
+    }
+    Pin(context, kKX200PinClock, 0, delayNs);
+    Pin(context, kKX200PinSelect, 1, delayNs);
+    return value;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+struct KX200_ChipContext;
+
+// The host's road to every chip of a Sorrel board: vendor requests on the
+// default pipe, with the capture chip as I2C master, GPIO port and serial
+// bus master. Transfers succeed when their status is not negative.
+
+// Vendor requests.
+inline constexpr uint8_t kKX200RequestI2C = 0xC0;
+inline constexpr uint8_t kKX200RequestGPIO = 0xC1;
+inline constexpr uint8_t kKX200RequestMode = 0xC2;
+inline constexpr uint8_t kKX200RequestSerial = 0xC3;
+inline constexpr uint8_t kKX200RequestScriptConverted = 0xC5;
+inline constexpr uint8_t kKX200RequestScript = 0xC6;
+inline constexpr uint8_t kKX200RequestTiming = 0xC7;
+inline constexpr uint8_t kKX200RequestConfiguration = 0xEC;
+inline constexpr uint8_t kKX200RequestMemory = 0xA0;
+// Raw I2C transfers carry 0x5000 + the 8-bit address as their value.
+inline constexpr uint16_t kKX200RawI2CBase = 0x5000;
+
+// 8-bit bus addresses.
+inline constexpr uint8_t kKX200BusyByte = 0x60;
+inline constexpr uint8_t kKX200CommandPort = 0x64;
+inline constexpr uint8_t kKX200Window = 0x66;
+inline constexpr uint8_t kKX200Loader = 0x6C;
+inline constexpr uint8_t kKX200SDDecoder = 0x88;
+inline constexpr uint8_t kKX200Codec = 0x94;
+inline constexpr uint8_t kKX200SystemRegisters = 0x98;
+inline constexpr uint8_t kKX200Transmitter = 0x9A;
+inline constexpr uint8_t kKX200Receiver = 0x9C;
+inline constexpr uint8_t kKX200EDIDMemory = 0xA0;
+inline constexpr uint8_t kKX200LEDController = 0xA4;
+inline constexpr uint8_t kKX200SystemController = 0xAA;
+inline constexpr uint8_t kKX200ClockGenerator = 0xD4;
+
+// GPIO pins.
+inline constexpr uint8_t kKX200PinReset = 0x2D;
+inline constexpr uint8_t kKX200PinSelect = 0x32;
+inline constexpr uint8_t kKX200PinClock = 0x33;
+inline constexpr uint8_t kKX200PinData = 0x34;
+inline constexpr uint8_t kKX200PinInput = 0x39;
+
+// Capability flags in the receiver state.
+inline constexpr uint8_t kKX200CapSerialRequest = 1 << 0;
+inline constexpr uint8_t kKX200CapScriptConverted = 1 << 1;
+inline constexpr uint8_t kKX200CapScript = 1 << 2;
+inline constexpr uint8_t kKX200CapTiming = 1 << 3;
+
+void KX200_WaitWhilePaused(KX200_ChipContext& context);
+bool KX200_WriteI2C(KX200_ChipContext& context, uint8_t address, const uint8_t* bytes, uint32_t count);
+bool KX200_ReadI2C(KX200_ChipContext& context, uint8_t address, uint8_t* buffer, uint32_t count);
+
+// Register access by bus address: a vendor request, or through the system
+// controller's window while the context's window flag is set (at most 64
+// bytes).
+bool KX200_WriteRegister(KX200_ChipContext& context, uint8_t address, uint8_t reg, const uint8_t* bytes,
+                         uint32_t count);
+bool KX200_ReadRegister(KX200_ChipContext& context, uint8_t address, uint8_t reg, uint8_t* buffer, uint32_t count);
+bool KX200_WriteRegister8(KX200_ChipContext& context, uint8_t address, uint8_t reg, uint8_t value);
+// 255 when the read fails; success receives the outcome when given.
+uint8_t KX200_ReadRegister8(KX200_ChipContext& context, uint8_t address, uint8_t reg, bool* success = nullptr);
+uint8_t KX200_ReadSysReg(KX200_ChipContext& context, uint8_t reg);
+bool KX200_WriteSysReg(KX200_ChipContext& context, uint8_t reg, uint8_t value);
+// The banked receiver: register 0 of 0x9C selects the bank.
+bool KX200_WriteRxReg(KX200_ChipContext& context, uint8_t bank, uint8_t reg, uint8_t value);
+// 0 when the bank write fails, 255 when the read fails.
+uint8_t KX200_ReadRxReg(KX200_ChipContext& context, uint8_t bank, uint8_t reg);
+bool KX200_WriteTxReg(KX200_ChipContext& context, uint8_t reg, uint8_t value);
+uint8_t KX200_ReadTxReg(KX200_ChipContext& context, uint8_t reg);
+bool KX200_WriteTxBlock(KX200_ChipContext& context, uint8_t reg, const uint8_t* bytes, uint32_t count);
+bool KX200_ReadTxBlock(KX200_ChipContext& context, uint8_t reg, uint8_t* buffer, uint32_t count);
+
+// GPIO: control word bits 0-7 pin, bit 8 level, bits 14-15 flags.
+bool KX200_SetGPIOWord(KX200_ChipContext& context, uint16_t word);
+// 255 when the read fails.
+uint8_t KX200_GetGPIO(KX200_ChipContext& context, uint8_t pin);
+
+// The 16-bit serial bus of product 1328 boards: request 0xC3 when the device
+// answers it, else bit-banged over the GPIO pins.
+bool KX200_SerialWrite(KX200_ChipContext& context, uint16_t reg, uint16_t value, int64_t delayNs);
+uint16_t KX200_SerialRead(KX200_ChipContext& context, uint16_t reg, int64_t delayNs);
+bool KX200_BitBangWrite(KX200_ChipContext& context, uint16_t reg, uint16_t value, int64_t delayNs);
+uint16_t KX200_BitBangRead(KX200_ChipContext& context, uint16_t reg, int64_t delayNs);
+// 1 when pin 0x39 reads non-zero or the read fails.
+int KX200_ReadSerialDataPin(KX200_ChipContext& context);
+void KX200_Delay(int64_t nanoseconds);
