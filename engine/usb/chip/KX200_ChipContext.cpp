@@ -1,6 +1,7 @@
 #include "engine/usb/chip/KX200_ChipContext.h"
 
 #include "engine/usb/chip/KX200_Delay.h"
+#include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 
 KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
     : receiver(std::make_unique<HdmiRxState>())
@@ -13,6 +14,14 @@ KX200_ChipContext::~KX200_ChipContext()
 {
     if (receiver)
         HdmiTx_Release(receiver->tx);
+    i2c.reset();
+}
+
+KX200_Mac_I2C_IO& KX200_ChipContext::EnsureI2C()
+{
+    if (!i2c)
+        i2c = std::make_unique<KX200_Mac_I2C_IO>(this);
+    return *i2c;
 }
 
 int32_t KX200_ChipContext::ControlTransfer(uint8_t request, uint16_t value, uint16_t index, uint8_t* data,

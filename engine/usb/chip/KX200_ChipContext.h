@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class KX200_Mac_I2C_IO;
+
 // The shared state of all code that drives one board: register access,
 // receiver and transmitter drivers, the stream parser's state and the
 // board's transport. One per chip implementation, which owns it. It has no
@@ -32,6 +34,9 @@ struct KX200_ChipContext {
     void StartInterruptRead();
     bool StartInterruptThread();
     bool StopInterruptThread();
+
+    // The context's I2C object, made on first use and kept.
+    KX200_Mac_I2C_IO& EnsureI2C();
 
     // Streaming hooks, reached only when streamHookFlag is set (never).
     int32_t NotifyStreamStart();
@@ -69,6 +74,7 @@ struct KX200_ChipContext {
     // context.
     const KX200_BoardIdentity* identity = nullptr;
     std::string animationsFolder;
+    std::unique_ptr<KX200_Mac_I2C_IO> i2c;
 
 private:
     std::shared_ptr<KX200_Transport> mTransport;
