@@ -21,7 +21,7 @@ std::vector<uint8_t> ReadAll(const std::string& path)
 
 TEST(KX200_StreamDumpTest, WritesIntoTheNamedFolderForTheUserOnly)
 {
-    CTestTemporaryFolder folder;
+    CTestTemporaryFolder folder("stream-dump");
     const std::vector<uint8_t> bytes = {0xFF, 0x00, 0x00, 0x20, 1, 2, 3, 4};
     ASSERT_TRUE(KX200_DumpStreamBytes(folder.GetPath(), 3, bytes.data(), bytes.size()));
     const std::string path = folder.GetPath() + "/sorrelrtvideo-A3.yuv";
@@ -36,7 +36,7 @@ TEST(KX200_StreamDumpTest, WritesIntoTheNamedFolderForTheUserOnly)
 
 TEST(KX200_StreamDumpTest, NeverFollowsASymbolicLinkNorWritesWithoutAFolder)
 {
-    CTestTemporaryFolder folder;
+    CTestTemporaryFolder folder("stream-dump");
     const std::string target = folder.GetPath() + "/target";
     std::ofstream(target) << "keep";
     ASSERT_EQ(::symlink(target.c_str(), (folder.GetPath() + "/sorrelrtvideo-A1.yuv").c_str()), 0);
