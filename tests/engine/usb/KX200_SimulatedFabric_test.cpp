@@ -1,0 +1,119 @@
+#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/usb/SorrelRTUSBInterface.h"
+#include "engine/usb/chip/KX200_ChipContext.h"
+#include "engine/usb/chip/KX200_Mac_I2C_IO.h"
+#include "engine/usb/chip/KX200_RegisterAccess.h"
+#include "engine/usb/chip/testing/KX200_DelayTesting.h"
+#include "platform/iokit/IOUSBSimulatedSorrelFabric.h"
+#include "platform/iokit/SorrelSystemControllerValues.h"
+
+#include "SimulatedSorrelPipes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The chip code over the real transport and the simulated board's fabric.
+class SimulatedFabricTest : public ::testing::Test {
+protected:
+    SimulatedFabricTest()
+    {
+        KX200_DelayTesting::SetRecorder([](KX200_DelayTesting::SleepKind, int64_t) {});
+        context.identity = &identity;
+    }
+    ~SimulatedFabricTest() override { KX200_DelayTesting::SetRecorder({}); }
+
+    using T = IOUSBSimulatedSorrelFabric::Transfer;
+
+    SimulatedSorrelPipes pipes;
+    IOUSBSimulatedSorrelFabric fabric{pipes.Pipes()};
+    std::shared_ptr<SorrelRTUSBInterface> transport =
+        std::make_shared<SorrelRTUSBInterface>(pipes.streaming.get(), pipes.interrupt.get());
+    KX200_ChipContext context{transport};
+    KX200_BoardIdentity identity{0, 0, 94, kKTAVMakerUSBVendorID};
+};
+
+TEST_F(SimulatedFabricTest, AWindowRegisterWriteIsOneRawWriteToTheWindow)
+{
+    const uint8_t bytes[3] = {0x11, 0x22, 0x33};
+    context.windowFlag = 1;
+    ASSERT_TRUE(KX200_WriteRegister(context, 0x94, 0x07, bytes, 3));
+    EXPECT_EQ(fabric.GetTransfers(), (std::vector<T>{{0xC0, 0x5066, 0, false, {0x94, 0x07, 0x11, 0x22, 0x33}}}));
+    EXPECT_EQ(fabric.GetRegister(0x94, 0x08), 0x22);
+
+    fabric.ClearTransfers();
+    context.windowFlag = 0;
+    ASSERT_TRUE(KX200_WriteRegister(context, 0x94, 0x10, bytes, 3));
+    EXPECT_EQ(fabric.GetTransfers(), (std::vector<T>{{0xC0, 0x94, 0x10, false, {0x11, 0x22, 0x33}}}));
+    EXPECT_EQ(KX200_ReadRegister8(context, 0x94, 0x12), 0x33);
+}
+
+TEST_F(SimulatedFabricTest, BankedReadsSelectTheBankAndFailuresReadAsThePartSays)
+{
+    fabric.SetReceiverRegister(2, 0x4A, 0x77);
+    for (int window : {0, 1}) {
+        context.windowFlag = window;
+        EXPECT_EQ(KX200_ReadRxReg(context, 2, 0x4A), 0x77) << window;
+        EXPECT_EQ(fabric.GetRegister(0x9C, 0), 2);
+    }
+    fabric.failAt = {fabric.GetTransfers().size()};
+    EXPECT_EQ(KX200_ReadRxReg(context, 2, 0x4A), 0);
+    fabric.failAt = {fabric.GetTransfers().size() + 1};
+    EXPECT_EQ(KX200_ReadRxReg(context, 2, 0x4A), 255);
+}
+
+TEST_F(SimulatedFabricTest, EDIDMemoryAlreadyHoldingTheDataSeesOnlyOpenAndClose)
+{
+    std::array<uint8_t, 256> data;
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(255 - i);
+    fabric.edid = data;
+    KX200_Mac_I2C_IO& io = context.EnsureI2C();
+    EXPECT_TRUE(io.WriteEDIDMemory(data.data()));
+    EXPECT_EQ(fabric.GetEDIDAccessCommands(), (std::vector<uint8_t>{0x66, 0x77}));
+    for (const T& t : fabric.GetTransfers())
+        ASSERT_FALSE(!t.read && t.bytes.size() == 10) << "a block was written";
+
+    data[100] ^= 0xFF;
+    EXPECT_TRUE(io.WriteEDIDMemory(data.data()));
+    EXPECT_EQ(fabric.edid, data);
+}
+
+TEST_F(SimulatedFabricTest, WaitForControllerEndsOnceTheControllerStopsWaiting)
+{
+    fabric.SetWaitingAnswers(3);
+    context.EnsureI2C().WaitForController();
+    int queries = 0;
+    for (const T& t : fabric.GetTransfers())
+        queries += !t.read && t.bytes.size() == 5 && t.bytes[0] == 0xAB && t.bytes[4] == 0x57;
+    EXPECT_EQ(queries, 4);
+}
+
+TEST_F(SimulatedFabricTest, GenerationFourPowerUpWaitsForPin0x39)
+{
+    identity.productID = 118;
+    KX200_Mac_I2C_IO io(&context);
+    EXPECT_EQ(KX200_GetGPIO(context, 0x39), 0);
+    io.PowerUpV4();
+    EXPECT_EQ(KX200_GetGPIO(context, 0x39), 1);
+    const std::vector<T> transfers = fabric.GetTransfers();
+    ASSERT_GE(transfers.size(), 5u);
+    EXPECT_EQ(transfers[1].request, 0xC2);
+    EXPECT_EQ(transfers[2].request, 0xC7);
+    EXPECT_EQ(transfers[3].value, 0xC039);
+    EXPECT_EQ(transfers[4].value, 0x4134);
+    EXPECT_EQ(context.receiver->capabilityFlags & kKX200CapTiming, kKX200CapTiming);
+}
+
+TEST_F(SimulatedFabricTest, AWindowReadOfMoreThan64BytesFailsWithoutBusTraffic)
+{
+    uint8_t buffer[65];
+    const uint8_t reg = 0;
+    EXPECT_EQ(context.EnsureI2C().Transfer(0x4C, 1, &reg, 65, buffer), 0);
+    EXPECT_TRUE(fabric.GetTransfers().empty());
+}
+
+} // namespace
