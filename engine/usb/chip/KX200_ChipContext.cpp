@@ -2,6 +2,7 @@
 
 #include "engine/usb/chip/KX200_Delay.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
+#include "engine/usb/chip/Mac_Firmware.h"
 
 KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
     : receiver(std::make_unique<HdmiRxState>())
@@ -14,7 +15,33 @@ KX200_ChipContext::~KX200_ChipContext()
 {
     if (receiver)
         HdmiTx_Release(receiver->tx);
+    firmware.reset();
     i2c.reset();
+}
+
+void KX200_ChipContext::EnsureFirmware()
+{
+    EnsureI2C();
+    if (!firmware)
+        firmware = std::make_unique<Mac_Firmware>(i2c.get());
+}
+
+std::string KX200_ChipContext::GetFirmwareVersionText()
+{
+    EnsureFirmware();
+    return std::to_string(firmware->GetVersion());
+}
+
+bool KX200_ChipContext::WriteEDID(const uint8_t* data)
+{
+    EnsureFirmware();
+    return i2c->WriteEDIDMemory(data);
+}
+
+bool KX200_ChipContext::ReadEDID(uint8_t* buffer)
+{
+    EnsureFirmware();
+    return i2c->ReadEDIDMemory(buffer);
 }
 
 KX200_Mac_I2C_IO& KX200_ChipContext::EnsureI2C()

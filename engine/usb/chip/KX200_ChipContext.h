@@ -11,6 +11,7 @@
 #include <string>
 
 class KX200_Mac_I2C_IO;
+class Mac_Firmware;
 
 // The shared state of all code that drives one board: register access,
 // receiver and transmitter drivers, the stream parser's state and the
@@ -37,6 +38,13 @@ struct KX200_ChipContext {
 
     // The context's I2C object, made on first use and kept.
     KX200_Mac_I2C_IO& EnsureI2C();
+    // Makes the I2C object and the firmware object when missing.
+    void EnsureFirmware();
+    // The controller's version as decimal text (1.2.3 gives "10203").
+    std::string GetFirmwareVersionText();
+    // The 256 bytes of the HDMI input's EDID memory.
+    bool WriteEDID(const uint8_t* data);
+    bool ReadEDID(uint8_t* buffer);
 
     // Streaming hooks, reached only when streamHookFlag is set (never).
     int32_t NotifyStreamStart();
@@ -75,6 +83,7 @@ struct KX200_ChipContext {
     const KX200_BoardIdentity* identity = nullptr;
     std::string animationsFolder;
     std::unique_ptr<KX200_Mac_I2C_IO> i2c;
+    std::unique_ptr<Mac_Firmware> firmware;
 
 private:
     std::shared_ptr<KX200_Transport> mTransport;

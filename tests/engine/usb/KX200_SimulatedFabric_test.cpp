@@ -3,6 +3,7 @@
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "engine/usb/chip/KX200_RegisterAccess.h"
+#include "engine/usb/chip/Mac_Firmware.h"
 #include "engine/usb/chip/testing/KX200_DelayTesting.h"
 #include "platform/iokit/IOUSBSimulatedSorrelFabric.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
@@ -114,6 +115,27 @@ TEST_F(SimulatedFabricTest, AWindowReadOfMoreThan64BytesFailsWithoutBusTraffic)
     const uint8_t reg = 0;
     EXPECT_EQ(context.EnsureI2C().Transfer(0x4C, 1, &reg, 65, buffer), 0);
     EXPECT_TRUE(fabric.GetTransfers().empty());
+}
+
+TEST_F(SimulatedFabricTest, TheFirstEDIDReadMakesTheI2CAndFirmwareObjects)
+{
+    EXPECT_EQ(context.i2c, nullptr);
+    EXPECT_EQ(context.firmware, nullptr);
+    std::array<uint8_t, 256> buffer{};
+    fabric.edid[5] = 0x99;
+    EXPECT_TRUE(context.ReadEDID(buffer.data()));
+    EXPECT_EQ(buffer, fabric.edid);
+    EXPECT_NE(context.i2c, nullptr);
+    ASSERT_NE(context.firmware, nullptr);
+    EXPECT_EQ(context.firmware->GetMode(), 2);
+
+    fabric.SetVersion(1, 2, 3);
+    EXPECT_EQ(context.GetFirmwareVersionText(), "10203");
+    std::array<uint8_t, 256> data{};
+    data[0] = 0x00;
+    data[1] = 0xFF;
+    EXPECT_TRUE(context.WriteEDID(data.data()));
+    EXPECT_EQ(fabric.edid, data);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/usb/chip/KX200_Delay.h"
 #include "engine/usb/chip/KX200_IsBoardListed.h"
+#include "engine/usb/chip/KX200_Mac_I2C_IO.h"
+#include "engine/usb/chip/Mac_Firmware.h"
 #include "engine/usb/chip/testing/KX200_DelayTesting.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,9 @@ TEST(KX200_ChipContextTest, ConstructionSetsTheStartValues)
     EXPECT_EQ(context.identity, nullptr);
     EXPECT_TRUE(context.animationsFolder.empty());
     EXPECT_EQ(context.videoParse.packetLength, 0);
+    // No I2C or firmware object until one is used.
+    EXPECT_EQ(context.i2c, nullptr);
+    EXPECT_EQ(context.firmware, nullptr);
     EXPECT_EQ(context.audioParse.stagedBytes, 0);
 
     ASSERT_NE(context.receiver, nullptr);
