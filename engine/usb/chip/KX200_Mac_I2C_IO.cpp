@@ -202,3 +202,21 @@ void KX200_Mac_I2C_IO::EndHostAccess()
 {
     KX200_EndHostAccess(*mContext);
 }
+
+bool KX200_Mac_I2C_IO::IsControllerBusy()
+{
+    uint8_t busy = 0;
+    return KX200_ReadI2C(*mContext, kKX200BusyByte, &busy, 1) && busy != 0;
+}
+
+void KX200_Mac_I2C_IO::SetControllerPinHigh()
+{
+    if (!mGeneration4)
+        SetGPIO(kControllerPin, 1);
+}
+
+void KX200_Mac_I2C_IO::SetControllerPinLow()
+{
+    if (!mGeneration4)
+        SetGPIO(kControllerPin, 0);
+}

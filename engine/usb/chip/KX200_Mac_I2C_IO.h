@@ -46,6 +46,13 @@ public:
 
     bool IsGeneration4() const { return mGeneration4; }
 
+    // Nothing in the system calls these: the generation-4 busy byte (true
+    // when non-zero) and the controller pin 52 driven high or low (nothing on
+    // a generation-4 device).
+    bool IsControllerBusy();
+    void SetControllerPinHigh();
+    void SetControllerPinLow();
+
 private:
     bool SendControllerCommand(uint8_t command, uint32_t readCount, uint8_t* answer);
 

@@ -4,6 +4,7 @@
 #include "engine/usb/chip/KX200_ControllerLink.h"
 #include "engine/usb/chip/KX200_Delay.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -220,4 +221,137 @@ uint16_t KX200_BitBangRead(KX200_ChipContext& context, uint16_t reg, int64_t del
     Pin(context, kKX200PinClock, 0, delayNs);
     Pin(context, kKX200PinSelect, 1, delayNs);
     return value;
+}
+
+bool KX200_WriteDecoderReg(KX200_ChipContext& context, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRegister8(context, kKX200SDDecoder, reg, value);
+}
+
+uint8_t KX200_ReadDecoderReg(KX200_ChipContext& context, uint8_t reg)
+{
+    return KX200_ReadRegister8(context, kKX200SDDecoder, reg);
+}
+
+bool KX200_WriteCodecReg(KX200_ChipContext& context, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRegister8(context, kKX200Codec, reg, value);
+}
+
+uint8_t KX200_ReadCodecReg(KX200_ChipContext& context, uint8_t reg)
+{
+    return KX200_ReadRegister8(context, kKX200Codec, reg);
+}
+
+bool KX200_WriteMemory(KX200_ChipContext& context, uint32_t address, const uint8_t* bytes, uint32_t count)
+{
+    return Succeeded(context.ControlTransfer(kKX200RequestMemory, static_cast<uint16_t>(address & 0xFFFF),
+                                             static_cast<uint16_t>(address >> 16), const_cast<uint8_t*>(bytes), count,
+                                             false));
+}
+
+bool KX200_ReadMemory(KX200_ChipContext& context, uint32_t address, uint8_t* buffer, uint32_t count)
+{
+    return Succeeded(context.ControlTransfer(kKX200RequestMemory, static_cast<uint16_t>(address & 0xFFFF),
+                                             static_cast<uint16_t>(address >> 16), buffer, count, true));
+}
+
+bool KX200_WriteRequestC0(KX200_ChipContext& context, uint16_t value, uint16_t index, const uint8_t* bytes,
+                          uint32_t count)
+{
+    return Succeeded(context.ControlTransfer(kKX200RequestI2C, value, index, const_cast<uint8_t*>(bytes), count, false));
+}
+
+bool KX200_ReadRequestC0(KX200_ChipContext& context, uint16_t value, uint16_t index, uint8_t* buffer, uint32_t count)
+{
+    return Succeeded(context.ControlTransfer(kKX200RequestI2C, value, index, buffer, count, true));
+}
+
+bool KX200_WriteRequestC0Byte(KX200_ChipContext& context, uint16_t value, uint16_t index, uint8_t byte)
+{
+    return KX200_WriteRequestC0(context, value, index, &byte, 1);
+}
+
+uint8_t KX200_ReadRequestC0Byte(KX200_ChipContext& context, uint16_t value, uint16_t index)
+{
+    uint8_t byte = 0;
+    return KX200_ReadRequestC0(context, value, index, &byte, 1) ? byte : 255;
+}
+
+uint32_t KX200_ReadSysRegWord(KX200_ChipContext& context)
+{
+    static constexpr uint8_t kRegisters[4] = {0, 1, 16, 17};
+    uint32_t word = 0;
+    for (int i = 0; i < 4; ++i)
+        word |= static_cast<uint32_t>(KX200_ReadSysReg(context, kRegisters[i])) << (8 * i);
+    return word;
+}
+
+bool KX200_WriteSysRegWord(KX200_ChipContext& context, uint32_t word)
+{
+    static constexpr uint8_t kRegisters[4] = {0, 1, 16, 17};
+    bool ok = true;
+    for (int i = 0; i < 4; ++i)
+        ok = KX200_WriteSysReg(context, kRegisters[i], static_cast<uint8_t>(word >> (8 * i))) && ok;
+    return ok;
+}
+
+bool KX200_SetSysRegBit(KX200_ChipContext& context, uint16_t control)
+{
+    const uint8_t low = (control & 0x8) ? 1 : 0;
+    const uint8_t high = static_cast<uint8_t>(low + 16);
+    const uint8_t mask = static_cast<uint8_t>(1u << (control & 0x7));
+    bool ok = true;
+    for (const auto& [reg, levelBit] : {std::pair<uint8_t, int>{low, 8}, std::pair<uint8_t, int>{high, 15}}) {
+        bool read = false;
+        uint8_t value = KX200_ReadRegister8(context, kKX200SystemRegisters, reg, &read);
+        if (!read) {
+            ok = false;
+            continue;
+        }
+        value = (control >> levelBit) & 1 ? static_cast<uint8_t>(value | mask) : static_cast<uint8_t>(value & ~mask);
+        ok = KX200_WriteSysReg(context, reg, value) && ok;
+    }
+    return ok;
+}
+
+uint8_t KX200_ReadModeByte(KX200_ChipContext& context)
+{
+    uint8_t byte = 0;
+    return Succeeded(context.ControlTransfer(kKX200RequestMode, 0, 0, &byte, 1, true)) ? byte : 255;
+}
+
+bool KX200_SendRequest(KX200_ChipContext& context, uint8_t request, uint16_t value, uint8_t index,
+                       const uint8_t* bytes, uint32_t count)
+{
+    const uint16_t fullIndex = static_cast<uint16_t>((context.windowFlag & 0xFF) << 8 | index);
+    return Succeeded(context.ControlTransfer(request, value, fullIndex, const_cast<uint8_t*>(bytes), count, false));
+}
+
+uint16_t KX200_ReadRequestC3(KX200_ChipContext& context, uint16_t index)
+{
+    uint8_t bytes[2] = {};
+    if (!Succeeded(context.ControlTransfer(kKX200RequestSerial, 0, index, bytes, 2, true)))
+        return 0xFFFF;
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+bool KX200_WriteRequestC3(KX200_ChipContext& context, uint16_t value, uint16_t index)
+{
+    return Succeeded(context.ControlTransfer(kKX200RequestSerial, value, index, nullptr, 0, false));
+}
+
+void KX200_StepClock(KX200_ChipContext& context, int level, int64_t delayNs)
+{
+    Pin(context, kKX200PinClock, level, delayNs);
+}
+
+void KX200_StepSelect(KX200_ChipContext& context, int level, int64_t delayNs)
+{
+    Pin(context, kKX200PinSelect, level, delayNs);
+}
+
+void KX200_StepData(KX200_ChipContext& context, int level, int64_t delayNs)
+{
+    Pin(context, kKX200PinData, level, delayNs);
 }

@@ -87,3 +87,38 @@ uint16_t KX200_BitBangRead(KX200_ChipContext& context, uint16_t reg, int64_t del
 // 1 when pin 0x39 reads non-zero or the read fails.
 int KX200_ReadSerialDataPin(KX200_ChipContext& context);
 void KX200_Delay(int64_t nanoseconds);
+
+// Forms nothing in the system calls yet, kept with the rest of the access
+// layer.
+bool KX200_WriteDecoderReg(KX200_ChipContext& context, uint8_t reg, uint8_t value);
+uint8_t KX200_ReadDecoderReg(KX200_ChipContext& context, uint8_t reg);
+bool KX200_WriteCodecReg(KX200_ChipContext& context, uint8_t reg, uint8_t value);
+uint8_t KX200_ReadCodecReg(KX200_ChipContext& context, uint8_t reg);
+// The memory window: request 0xA0, address bits 0-15 in the value, 16-31
+// in the index.
+bool KX200_WriteMemory(KX200_ChipContext& context, uint32_t address, const uint8_t* bytes, uint32_t count);
+bool KX200_ReadMemory(KX200_ChipContext& context, uint32_t address, uint8_t* buffer, uint32_t count);
+// Request 0xC0 with free value and index.
+bool KX200_WriteRequestC0(KX200_ChipContext& context, uint16_t value, uint16_t index, const uint8_t* bytes,
+                          uint32_t count);
+bool KX200_ReadRequestC0(KX200_ChipContext& context, uint16_t value, uint16_t index, uint8_t* buffer, uint32_t count);
+bool KX200_WriteRequestC0Byte(KX200_ChipContext& context, uint16_t value, uint16_t index, uint8_t byte);
+uint8_t KX200_ReadRequestC0Byte(KX200_ChipContext& context, uint16_t value, uint16_t index);
+// System registers 0, 1, 16, 17 as one word, byte 0 from register 0; a
+// failed byte reads 0xFF.
+uint32_t KX200_ReadSysRegWord(KX200_ChipContext& context);
+bool KX200_WriteSysRegWord(KX200_ChipContext& context, uint32_t word);
+// Sets or clears one bit in registers 0/16 (bit 3 of control clear) or 1/17
+// (set): bit number in bits 0-2, the new levels in bits 8 and 15.
+bool KX200_SetSysRegBit(KX200_ChipContext& context, uint16_t control);
+uint8_t KX200_ReadModeByte(KX200_ChipContext& context);
+// A request with free code, value and index; the index carries the window
+// flag in its high byte.
+bool KX200_SendRequest(KX200_ChipContext& context, uint8_t request, uint16_t value, uint8_t index,
+                       const uint8_t* bytes, uint32_t count);
+uint16_t KX200_ReadRequestC3(KX200_ChipContext& context, uint16_t index);
+bool KX200_WriteRequestC3(KX200_ChipContext& context, uint16_t value, uint16_t index);
+// One-step writers of the bit-banged bus pins, each followed by a delay.
+void KX200_StepClock(KX200_ChipContext& context, int level, int64_t delayNs);
+void KX200_StepSelect(KX200_ChipContext& context, int level, int64_t delayNs);
+void KX200_StepData(KX200_ChipContext& context, int level, int64_t delayNs);

@@ -185,3 +185,8 @@ void KX200_StopDeviceScript(KX200_ChipContext& context)
     context.StopInterruptRead();
     context.StopInterruptThread();
 }
+
+bool KX200_ClearRegisterScript(KX200_ChipContext& context)
+{
+    return SendEmptyScript(context);
+}

@@ -30,3 +30,5 @@ void KX200_EndHostAccess(KX200_ChipContext& context);
 // unstable signal stopped the script, 0 nothing to do.
 int32_t KX200_RefreshRegisterScript(KX200_ChipContext& context, uint16_t value, bool stable);
 void KX200_StopDeviceScript(KX200_ChipContext& context);
+// Sends an empty script with value 0 (nothing calls it).
+bool KX200_ClearRegisterScript(KX200_ChipContext& context);

@@ -138,4 +138,30 @@ TEST_F(SimulatedFabricTest, TheFirstEDIDReadMakesTheI2CAndFirmwareObjects)
     EXPECT_EQ(fabric.edid, data);
 }
 
+TEST_F(SimulatedFabricTest, SystemRegisterWordAndBitForms)
+{
+    ASSERT_TRUE(KX200_WriteSysRegWord(context, 0x44332211));
+    EXPECT_EQ(fabric.GetRegister(0x98, 0), 0x11);
+    EXPECT_EQ(fabric.GetRegister(0x98, 17), 0x44);
+    EXPECT_EQ(KX200_ReadSysRegWord(context), 0x44332211u);
+
+    // Bit 2 of registers 1 and 17 (bit 3 of the control set): set in 1, cleared in 17.
+    fabric.SetRegister(0x98, 1, 0x00);
+    fabric.SetRegister(0x98, 17, 0xFF);
+    ASSERT_TRUE(KX200_SetSysRegBit(context, 0x0100 | 0x8 | 2));
+    EXPECT_EQ(fabric.GetRegister(0x98, 1), 0x04);
+    EXPECT_EQ(fabric.GetRegister(0x98, 17), 0xFB);
+
+    // The memory window and request 0xC3 stall on this board; failed reads give all ones.
+    uint8_t byte = 0;
+    EXPECT_FALSE(KX200_ReadMemory(context, 0x12345678, &byte, 1));
+    EXPECT_EQ(fabric.GetTransfers().back().value, 0x5678);
+    EXPECT_EQ(fabric.GetTransfers().back().index, 0x1234);
+    EXPECT_EQ(KX200_ReadRequestC3(context, 6), 0xFFFF);
+    fabric.stalledRequests = {0xC0, 0xC2};
+    EXPECT_EQ(KX200_ReadRequestC0Byte(context, 0x98, 1), 255);
+    EXPECT_EQ(KX200_ReadDecoderReg(context, 1), 255);
+    EXPECT_EQ(KX200_ReadModeByte(context), 255);
+}
+
 } // namespace
