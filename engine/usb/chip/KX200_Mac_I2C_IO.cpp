@@ -220,3 +220,62 @@ void KX200_Mac_I2C_IO::SetControllerPinLow()
     if (!mGeneration4)
         SetGPIO(kControllerPin, 0);
 }
+
+void KX200_Mac_I2C_IO::SetupSystemRegistersV4()
+{
+    KX200_ChipContext& c = *mContext;
+    if (KX200_ReadSysReg(c, 0x3B) != 0)
+        KX200_WriteSysReg(c, 0x3B, 2);
+    KX200_WriteSysReg(c, 0x20, 5);
+    KX200_WriteSysReg(c, 0x00, 0);
+    KX200_WriteSysReg(c, 0x10, 0xFE);
+    for (int i = 0; i < 3; ++i) {
+        KX200_ReadSysReg(c, 0x01);
+        KX200_WriteSysReg(c, 0x01, i < 2 ? 3 : 2);
+        KX200_WriteSysReg(c, 0x11, 0xFC);
+    }
+    for (uint8_t value : {0x15, 0x05, 0x05}) {
+        KX200_ReadSysReg(c, 0x20);
+        KX200_WriteSysReg(c, 0x20, value);
+    }
+}
+
+uint8_t KX200_Mac_I2C_IO::ReadRxReg(uint8_t bank, uint8_t reg)
+{
+    return KX200_ReadRxReg(*mContext, bank, reg);
+}
+
+bool KX200_Mac_I2C_IO::WriteRxReg(uint8_t bank, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRxReg(*mContext, bank, reg, value);
+}
+
+uint8_t KX200_Mac_I2C_IO::ReadDecoderReg(uint8_t reg)
+{
+    return KX200_ReadRegister8(*mContext, kKX200SDDecoder, reg);
+}
+
+bool KX200_Mac_I2C_IO::ReadTxBlock(uint8_t reg, uint8_t* buffer, uint32_t count)
+{
+    return KX200_ReadTxBlock(*mContext, reg, buffer, count);
+}
+
+bool KX200_Mac_I2C_IO::WriteTxBlock(uint8_t reg, const uint8_t* bytes, uint32_t count)
+{
+    return KX200_WriteTxBlock(*mContext, reg, bytes, count);
+}
+
+uint8_t KX200_Mac_I2C_IO::ReadTxReg(uint8_t reg)
+{
+    return KX200_ReadTxReg(*mContext, reg);
+}
+
+bool KX200_Mac_I2C_IO::WriteTxReg(uint8_t reg, uint8_t value)
+{
+    return KX200_WriteTxReg(*mContext, reg, value);
+}
+
+int32_t KX200_Mac_I2C_IO::AlwaysOne()
+{
+    return 1;
+}

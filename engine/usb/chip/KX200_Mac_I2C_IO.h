@@ -37,6 +37,8 @@ public:
     void NoOperation() override;
 
     void PowerUpV4();
+    // The generation-4 system-register programme at 0x98.
+    void SetupSystemRegistersV4();
     // Writes only the 8-byte blocks that differ, each read back; true when
     // all 32 blocks match.
     bool WriteEDIDMemory(const uint8_t* data);
@@ -50,6 +52,14 @@ public:
     // when non-zero) and the controller pin 52 driven high or low (nothing on
     // a generation-4 device).
     bool IsControllerBusy();
+    uint8_t ReadRxReg(uint8_t bank, uint8_t reg);
+    bool WriteRxReg(uint8_t bank, uint8_t reg, uint8_t value);
+    uint8_t ReadDecoderReg(uint8_t reg);
+    bool ReadTxBlock(uint8_t reg, uint8_t* buffer, uint32_t count);
+    bool WriteTxBlock(uint8_t reg, const uint8_t* bytes, uint32_t count);
+    uint8_t ReadTxReg(uint8_t reg);
+    bool WriteTxReg(uint8_t reg, uint8_t value);
+    int32_t AlwaysOne();
     void SetControllerPinHigh();
     void SetControllerPinLow();
 

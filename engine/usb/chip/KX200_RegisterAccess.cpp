@@ -355,3 +355,21 @@ void KX200_StepData(KX200_ChipContext& context, int level, int64_t delayNs)
 {
     Pin(context, kKX200PinData, level, delayNs);
 }
+
+void KX200_BuildConfigurationBlock(uint8_t block[10], uint8_t byte5, uint8_t byte7)
+{
+    for (int i = 0; i < 10; ++i)
+        block[i] = 0;
+    block[0] = kKX200ConfigurationMarker[0];
+    block[1] = kKX200ConfigurationMarker[1];
+    block[5] = byte5;
+    block[7] = byte7;
+    block[9] = kKX200ConfigurationEndMarker;
+}
+
+bool KX200_SendConfigurationBlock(KX200_ChipContext& context, uint8_t byte5, uint8_t byte7)
+{
+    uint8_t block[10];
+    KX200_BuildConfigurationBlock(block, byte5, byte7);
+    return Succeeded(context.ControlTransfer(kKX200RequestConfiguration, 0, 0, block, sizeof block, false));
+}

@@ -122,3 +122,11 @@ bool KX200_WriteRequestC3(KX200_ChipContext& context, uint16_t value, uint16_t i
 void KX200_StepClock(KX200_ChipContext& context, int level, int64_t delayNs);
 void KX200_StepSelect(KX200_ChipContext& context, int level, int64_t delayNs);
 void KX200_StepData(KX200_ChipContext& context, int level, int64_t delayNs);
+
+// The 10-byte device configuration block of request 0xEC: the firmware's
+// markers in bytes 0-1 and 9, the two caller bytes at 5 and 7 (0xC0 and
+// 0x00 at bring-up), zeros elsewhere.
+inline constexpr uint8_t kKX200ConfigurationMarker[2] = {0x5A, 0xA5};
+inline constexpr uint8_t kKX200ConfigurationEndMarker = 0x3C;
+void KX200_BuildConfigurationBlock(uint8_t block[10], uint8_t byte5, uint8_t byte7);
+bool KX200_SendConfigurationBlock(KX200_ChipContext& context, uint8_t byte5 = 0xC0, uint8_t byte7 = 0x00);

@@ -164,4 +164,28 @@ TEST_F(SimulatedFabricTest, SystemRegisterWordAndBitForms)
     EXPECT_EQ(KX200_ReadModeByte(context), 255);
 }
 
+TEST_F(SimulatedFabricTest, GenerationFourSystemRegisterProgrammeAndTheConfigurationBlock)
+{
+    identity.productID = 118;
+    fabric.SetRegister(0x98, 0x3B, 7);
+    KX200_Mac_I2C_IO io(&context);
+    io.SetupSystemRegistersV4();
+    std::vector<std::pair<uint8_t, uint8_t>> writes;
+    for (const T& t : fabric.GetTransfers())
+        if (!t.read && t.value == 0x98)
+            writes.emplace_back(static_cast<uint8_t>(t.index), t.bytes[0]);
+    EXPECT_EQ(writes, (std::vector<std::pair<uint8_t, uint8_t>>{{0x3B, 2}, {0x20, 5}, {0x00, 0}, {0x10, 0xFE},
+                                                                {0x01, 3}, {0x11, 0xFC}, {0x01, 3}, {0x11, 0xFC},
+                                                                {0x01, 2}, {0x11, 0xFC}, {0x20, 0x15}, {0x20, 5},
+                                                                {0x20, 5}}));
+
+    fabric.ClearTransfers();
+    ASSERT_TRUE(KX200_SendConfigurationBlock(context));
+    const std::vector<T> sent = fabric.GetTransfers();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].request, 0xEC);
+    EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{kKX200ConfigurationMarker[0], kKX200ConfigurationMarker[1], 0, 0, 0,
+                                                   0xC0, 0, 0x00, 0, kKX200ConfigurationEndMarker}));
+}
+
 } // namespace
