@@ -1,6 +1,7 @@
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
+#include "engine/usb/chip/KX200_ControllerLink.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "engine/usb/chip/KX200_RegisterAccess.h"
 #include "engine/usb/chip/Mac_Firmware.h"
@@ -186,6 +187,39 @@ TEST_F(SimulatedFabricTest, GenerationFourSystemRegisterProgrammeAndTheConfigura
     EXPECT_EQ(sent[0].request, 0xEC);
     EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{kKX200ConfigurationMarker[0], kKX200ConfigurationMarker[1], 0, 0, 0,
                                                    0xC0, 0, 0x00, 0, kKX200ConfigurationEndMarker}));
+}
+
+TEST_F(SimulatedFabricTest, ControllerStartLearnsWhetherTheWindowCanBeUsed)
+{
+    struct Case {
+        const char* name;
+        IOUSBSimulatedSorrelFabric::ControllerMode mode;
+        int busy;
+        int32_t windowFlag;
+        int32_t version;
+    };
+    using Mode = IOUSBSimulatedSorrelFabric::ControllerMode;
+    const Case cases[] = {
+        {"present", Mode::Present, 0, 1, 10203},
+        {"busy three times", Mode::Present, 3, 1, 10203},
+        {"busy 200 times", Mode::Present, 200, 0, 0},
+        {"silent", Mode::Silent, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fabric.SetControllerMode(c.mode);
+        fabric.SetBusyAnswers(c.busy);
+        fabric.SetVersion(1, 2, 3);
+        context.controllerVersion = 0;
+        context.windowFlag = 1;
+        EXPECT_EQ(Controller_Start(context), 0) << c.name;
+        EXPECT_EQ(context.windowFlag, c.windowFlag) << c.name;
+        EXPECT_EQ(context.controllerVersion, c.version) << c.name;
+        // Pin 57 reads 1 once pin 52 was driven high.
+        EXPECT_EQ(KX200_GetGPIO(context, 0x39), 1) << c.name;
+        EXPECT_EQ(fabric.GetReceiverRegister(0, 7), 0xA5) << c.name;
+    }
+    EXPECT_TRUE(Controller_Stop(context));
+    EXPECT_EQ(KX200_GetGPIO(context, 0x39), 0);
 }
 
 } // namespace
