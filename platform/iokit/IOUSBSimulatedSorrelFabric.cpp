@@ -174,6 +174,9 @@ IOReturn IOUSBSimulatedSorrelFabric::RawWrite(uint8_t address, const uint8_t* da
         return kIOReturnSuccess;
     if (address == kWindow) {
         const uint8_t target = data[0];
+        // A silent controller does not acknowledge its address.
+        if ((target & ~1) == kController && mControllerMode == ControllerMode::Silent)
+            return kIOUSBPipeStalled;
         if (target & 1) {
             // [T | 1, R, data...]: write the data, latch R bytes for the next read.
             if (length < 2 || data[1] > 64 || length - 2 > 29)

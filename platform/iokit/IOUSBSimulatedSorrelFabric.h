@@ -17,6 +17,7 @@
 // tests drive it through its public members.
 class IOUSBSimulatedSorrelFabric {
 public:
+    // Silent: the controller does not acknowledge its address.
     enum class ControllerMode { Present, Silent };
 
     struct Transfer {

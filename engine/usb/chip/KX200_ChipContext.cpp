@@ -19,6 +19,11 @@ KX200_ChipContext::~KX200_ChipContext()
     i2c.reset();
 }
 
+bool KX200_ChipContext::RestartController()
+{
+    return EnsureI2C().RestartController();
+}
+
 void KX200_ChipContext::EnsureFirmware()
 {
     EnsureI2C();

@@ -38,6 +38,8 @@ struct KX200_ChipContext {
 
     // The context's I2C object, made on first use and kept.
     KX200_Mac_I2C_IO& EnsureI2C();
+    // Restarts the on-board system controller; true when it went quiet.
+    bool RestartController();
     // Makes the I2C object and the firmware object when missing.
     void EnsureFirmware();
     // The controller's version as decimal text (1.2.3 gives "10203").
@@ -72,6 +74,8 @@ struct KX200_ChipContext {
     // does nothing.
     int32_t hostAccessMark = 0;
     int32_t streamHookFlag = 0;
+    // Bit 0 selects system register 0x00 = 1 at set-up.
+    uint8_t outputFlags = 0;
     uint64_t detectedSize = 0;
     uint64_t detectedRate = 0;
 

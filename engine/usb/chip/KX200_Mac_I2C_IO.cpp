@@ -2,6 +2,7 @@
 
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
+#include "engine/usb/chip/KX200_ChipSetup.h"
 #include "engine/usb/chip/KX200_Delay.h"
 #include "engine/usb/chip/KX200_RegisterAccess.h"
 #include "engine/usb/chip/KX200_RegisterScript.h"
@@ -278,4 +279,24 @@ bool KX200_Mac_I2C_IO::WriteTxReg(uint8_t reg, uint8_t value)
 int32_t KX200_Mac_I2C_IO::AlwaysOne()
 {
     return 1;
+}
+
+bool KX200_Mac_I2C_IO::RestartController()
+{
+    KX200_BeginHostAccess(*mContext);
+    KX200_SetupSystemRegisters(*mContext);
+    bool restarted = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        uint8_t answer[3] = {};
+        if (!SendControllerCommand(kSorrelControllerStatus, 3, answer)) {
+            restarted = true;
+            break;
+        }
+        SetControllerPinHigh();
+        KX200_DelayMs(100);
+        WaitForController();
+        KX200_DelayMs(1000);
+    }
+    KX200_EndHostAccess(*mContext);
+    return restarted;
 }

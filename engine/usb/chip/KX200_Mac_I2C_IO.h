@@ -37,6 +37,10 @@ public:
     void NoOperation() override;
 
     void PowerUpV4();
+    // Sets the system registers up again and nudges the system controller
+    // until it no longer answers the status command (3 tries); true when it
+    // went quiet.
+    bool RestartController();
     // The generation-4 system-register programme at 0x98.
     void SetupSystemRegistersV4();
     // Writes only the 8-byte blocks that differ, each read back; true when

@@ -222,4 +222,21 @@ TEST_F(SimulatedFabricTest, ControllerStartLearnsWhetherTheWindowCanBeUsed)
     EXPECT_EQ(KX200_GetGPIO(context, 0x39), 0);
 }
 
+TEST_F(SimulatedFabricTest, RestartControllerSucceedsOnceTheControllerGoesQuiet)
+{
+    // A controller that keeps answering the status command: three tries, failure.
+    EXPECT_FALSE(context.RestartController());
+    int statusQueries = 0;
+    for (const T& t : fabric.GetTransfers())
+        statusQueries += !t.read && t.bytes.size() == 5 && t.bytes[0] == 0xAB && t.bytes[4] == 0x60;
+    EXPECT_EQ(statusQueries, 3);
+    EXPECT_EQ(context.hostAccessMark, 0);
+    // The set-up ran: register 0x20 = 5, 0x10 = 0xFE on this board.
+    EXPECT_EQ(fabric.GetRegister(0x98, 0x20), 5);
+    EXPECT_EQ(fabric.GetRegister(0x98, 0x10), 0xFE);
+
+    fabric.SetControllerMode(IOUSBSimulatedSorrelFabric::ControllerMode::Silent);
+    EXPECT_TRUE(context.RestartController());
+}
+
 } // namespace
