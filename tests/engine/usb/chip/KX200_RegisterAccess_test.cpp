@@ -303,4 +303,22 @@ TEST_F(RegisterAccessTest, HostAccessBracketStopsAndReloadsTheScriptWhileArmed)
     EXPECT_EQ(transport->log.size(), 2u);
 }
 
+TEST_F(RegisterAccessTest, RawTransfersWaitWhileThePauseFlagIsSet)
+{
+    int sleeps = 0;
+    context.pauseFlag = 1;
+    KX200_DelayTesting::SetRecorder([&](KX200_DelayTesting::SleepKind kind, int64_t amount) {
+        EXPECT_EQ(kind, KX200_DelayTesting::SleepKind::Nanoseconds);
+        EXPECT_EQ(amount, 1'000'000);
+        // The transfer must not have gone out yet.
+        EXPECT_TRUE(transport->log.empty());
+        if (++sleeps == 3)
+            context.pauseFlag = 0;
+    });
+    const uint8_t byte = 1;
+    EXPECT_TRUE(KX200_WriteI2C(context, 0x66, &byte, 1));
+    EXPECT_EQ(sleeps, 3);
+    EXPECT_EQ(transport->log.size(), 1u);
+}
+
 } // namespace
