@@ -109,7 +109,9 @@ struct ChunkParser {
         case 0x00:
         case 0xFF:
         case 0x55: {
-            int64_t size = std::max<int64_t>(v.writePosition, 0);
+            // Skipped line remainders can carry the write position past
+            // the frame; the frame never holds more than F bytes.
+            int64_t size = std::clamp<int64_t>(v.writePosition, 0, F);
             ++v.frameCounter;
             out.sizes[0] = static_cast<uint64_t>(size);
             out.counters[0] = static_cast<uint64_t>(static_cast<uint32_t>(v.frameCounter));

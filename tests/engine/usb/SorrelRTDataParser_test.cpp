@@ -350,6 +350,28 @@ TEST(SorrelRTDataParserTest, AudioPatternCountsVideoThenTwoAudioPackets)
     EXPECT_EQ(rig.context.videoParse.audioPatternCounter, 0);
 }
 
+TEST(SorrelRTDataParserTest, PacketsShorterThanALineNeverReportMoreThanAFrame)
+{
+    // 60-byte lines against 64-byte rows, and twice the rows the frame has:
+    // the skipped remainders would carry the write position past the frame.
+    SorrelStreamGenerator::Format format;
+    format.width = 30;
+    format.height = 16;
+    format.audio = false;
+    SorrelStreamGenerator generator(format);
+    for (int i = 0; i < 8; ++i)
+        generator.AppendFrame();
+    generator.AppendBlankingHeader();
+
+    ParserRig rig(32, 8);
+    rig.Feed(generator.GetStream(), 64);
+    ASSERT_GE(rig.frames.size(), 2u);
+    for (const DeliveredFrame& frame : rig.frames) {
+        EXPECT_EQ(frame.size, 32u * 8 * 2);
+        EXPECT_FALSE(frame.damaged);
+    }
+}
+
 TEST(SorrelRTDataParserTest, ABufferSmallerThanAFrameIsNotWrittenInto)
 {
     SorrelStreamGenerator::Format format;
