@@ -1,7 +1,9 @@
 #include "engine/core/KTAVTimestamp.h"
 
+#include "engine/core/testing/KTAVTimestampTesting.h"
 #include "portable-core/time/NoxMonotonicClock.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -15,6 +17,10 @@ int64_t EngineTimeOrigin()
 }
 
 const int64_t sEngineTimeOriginAtStart = EngineTimeOrigin();
+
+// The manual clock of tests; off in the product.
+std::atomic<bool> sManualClockOn{false};
+std::atomic<int64_t> sManualClock{0};
 
 struct ClockFields {
     const char* sign;
@@ -39,7 +45,25 @@ int64_t KTAVTimestamp::MonotonicMicroseconds()
 KTAVTimestamp KTAVTimestamp::Now()
 {
     (void)sEngineTimeOriginAtStart;
+    if (sManualClockOn.load(std::memory_order_acquire))
+        return KTAVTimestamp(sManualClock.load(std::memory_order_acquire));
     return KTAVTimestamp(MonotonicMicroseconds() - EngineTimeOrigin());
+}
+
+void KTAVTimestampTesting::SetManualClock(int64_t microseconds)
+{
+    sManualClock.store(microseconds, std::memory_order_release);
+    sManualClockOn.store(true, std::memory_order_release);
+}
+
+void KTAVTimestampTesting::AdvanceManualClock(int64_t microseconds)
+{
+    sManualClock.fetch_add(microseconds, std::memory_order_acq_rel);
+}
+
+void KTAVTimestampTesting::UseRealClock()
+{
+    sManualClockOn.store(false, std::memory_order_release);
 }
 
 std::string KTAVTimestamp::ToString() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/usb/KX200_Transport.h"
+#include "engine/usb/transport/KX200_Transport.h"
 #include "platform/iokit/IOUSBInterfaceInterface.h"
 #include "portable-core/threads/CNoxThread.h"
 

@@ -32,4 +32,30 @@ TEST(vDSPTest, ZeroCountAndNullPointersTouchNothing)
     EXPECT_EQ(data, (std::vector<float>{1.0f, 2.0f}));
 }
 
+TEST(vDSPTest, ConvertsInt16AndDividesByAScalar)
+{
+    const std::vector<short> source = {0, 32767, -32768, 1, -1, 99};
+    std::vector<float> converted(6, -5.0f);
+    vDSP_vflt16(source.data(), 1, converted.data(), 1, source.size());
+    EXPECT_EQ(converted, (std::vector<float>{0.0f, 32767.0f, -32768.0f, 1.0f, -1.0f, 99.0f}));
+
+    const float divisor = 32767.0f;
+    vDSP_vsdiv(converted.data(), 1, &divisor, converted.data(), 1, converted.size());
+    EXPECT_EQ(converted[1], 1.0f);
+    EXPECT_EQ(converted[2], -32768.0f / 32767.0f);
+    EXPECT_EQ(converted[3], 1.0f / 32767.0f);
+
+    // Strided: every other element in, every third out.
+    std::vector<float> strided(9, 7.0f);
+    vDSP_vflt16(source.data(), 2, strided.data(), 3, 3);
+    EXPECT_EQ(strided, (std::vector<float>{0.0f, 7.0f, 7.0f, -32768.0f, 7.0f, 7.0f, -1.0f, 7.0f, 7.0f}));
+    const float two = 2.0f;
+    vDSP_vsdiv(strided.data(), 3, &two, strided.data(), 3, 3);
+    EXPECT_EQ(strided[3], -16384.0f);
+    EXPECT_EQ(strided[1], 7.0f);
+    vDSP_vflt16(nullptr, 1, strided.data(), 1, 3);
+    vDSP_vsdiv(strided.data(), 1, nullptr, strided.data(), 1, 3);
+    EXPECT_EQ(strided[0], 0.0f);
+}
+
 } // namespace

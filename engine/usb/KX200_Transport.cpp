@@ -1,3 +1,0 @@
-#include "engine/usb/KX200_Transport.h"
-
-KX200_Transport::~KX200_Transport() = default;

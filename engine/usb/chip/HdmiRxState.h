@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/usb/chip/HdmiTxState.h"
+
+#include <cstdint>
+
+// The receiver state of one board: the detected format, the conversion
+// blocks last written, the polling's stability fields and the transmitter's
+// record. Zeroed when its context is made.
+struct HdmiRxState {
+    int16_t workingConversion[12] = {};
+    int16_t baseConversion[12] = {};
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t frameRate = 0;
+    int32_t fractional = 0;
+    int32_t interlaced = 0;
+    int32_t inputColourSpace = 0;
+    int32_t formatApplied = 0;
+    uint8_t samplingPhase = 0;
+    int32_t audioSampleRate = 0;
+    uint16_t matchedRow = 0;
+    HdmiTxState tx;
+    uint8_t passThroughMode = 0;
+    // Bit 0: request 0xC3 answered; bits 1-3: requests 0xC5, 0xC6, 0xC7 accepted.
+    uint8_t capabilityFlags = 0;
+    int32_t sdDecoderFlag = 0;
+    int32_t lastWidth = 0;
+    int32_t lastHeight = 0;
+    int32_t lastRate = 0;
+    int32_t lastFractional = 0;
+    int32_t stabilityCountdown = 0;
+    // 0 none, 1 change pending (set by the stream parser), 2 handled.
+    uint8_t formatChangeState = 0;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/usb/chip/HdmiRxState.h"
+#include "engine/usb/chip/KX200_AudioParseState.h"
+#include "engine/usb/chip/KX200_BoardIdentity.h"
+#include "engine/usb/chip/KX200_VideoParseState.h"
+#include "engine/usb/transport/KX200_Transport.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KX200_Mac_I2C_IO;
+class Mac_Firmware;
+
+// The shared state of all code that drives one board: register access,
+// receiver and transmitter drivers, the stream parser's state and the
+// board's transport. One per chip implementation, which owns it. It has no
+// lock of its own; its users serialise their calls.
+struct KX200_ChipContext {
+    explicit KX200_ChipContext(std::shared_ptr<KX200_Transport> transport);
+    ~KX200_ChipContext();
+
+    KX200_ChipContext(const KX200_ChipContext&) = delete;
+    KX200_ChipContext& operator=(const KX200_ChipContext&) = delete;
+
+    // Forwarded to the transport as they are; the status is the transport's
+    // (negative on failure). read selects the device-to-host direction.
+    int32_t ControlTransfer(uint8_t request, uint16_t value, uint16_t index, uint8_t* data, uint32_t length,
+                            bool read);
+    bool IsInterruptReadArmed();
+    bool IsInterruptReadPending();
+    void StopInterruptRead();
+    // Arms the read, then gives the device 10 ms.
+    void StartInterruptRead();
+    bool StartInterruptThread();
+    bool StopInterruptThread();
+
+    // The context's I2C object, made on first use and kept.
+    KX200_Mac_I2C_IO& EnsureI2C();
+    // Restarts the on-board system controller; true when it went quiet.
+    bool RestartController();
+    // Makes the I2C object and the firmware object when missing.
+    void EnsureFirmware();
+    // The controller's version as decimal text (1.2.3 gives "10203").
+    std::string GetFirmwareVersionText();
+    // The 256 bytes of the HDMI input's EDID memory.
+    bool WriteEDID(const uint8_t* data);
+    bool ReadEDID(uint8_t* buffer);
+
+    // Streaming hooks, reached only when streamHookFlag is set (never).
+    int32_t NotifyStreamStart();
+    int32_t NotifyStreamIdle();
+
+    // While non-zero every raw I2C transfer waits before it is sent.
+    uint8_t pauseFlag = 0;
+    uint8_t brightness = 0x81;
+    uint8_t contrast = 0x80;
+    uint8_t saturation = 0x80;
+    uint8_t hue = 0x80;
+    uint8_t sharpness = 32;
+    uint64_t inputSelection = 0;
+    // The selected input's type, 0-6 (HDMI/DVI, analog, serial decoder, SD).
+    int32_t inputType = 0;
+    // The input's audio rate in Hz; 0 counts as 48000.
+    int32_t audioSampleRate = 48000;
+    int32_t interlaced = 0;
+    uint32_t colourRange = 0;
+    // 1 when register accesses go through the system controller's window.
+    int32_t windowFlag = 0;
+    int32_t audioGain = 0;
+    int32_t controllerVersion = 0;
+    // Set between the begin and end of host access; the polling pass then
+    // does nothing.
+    int32_t hostAccessMark = 0;
+    int32_t streamHookFlag = 0;
+    // Bit 0 selects system register 0x00 = 1 at set-up.
+    uint8_t outputFlags = 0;
+    uint64_t detectedSize = 0;
+    uint64_t detectedRate = 0;
+
+    KX200_VideoParseState videoParse;
+    KX200_AudioParseState audioParse;
+    std::unique_ptr<HdmiRxState> receiver;
+    // Owned by the chip implementation, which sets it right after making the
+    // context.
+    const KX200_BoardIdentity* identity = nullptr;
+    std::string animationsFolder;
+    std::unique_ptr<KX200_Mac_I2C_IO> i2c;
+    std::unique_ptr<Mac_Firmware> firmware;
+
+private:
+    std::shared_ptr<KX200_Transport> mTransport;
+};

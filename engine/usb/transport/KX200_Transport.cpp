@@ -1,0 +1,3 @@
+#include "engine/usb/transport/KX200_Transport.h"
+
+KX200_Transport::~KX200_Transport() = default;

@@ -1,0 +1,278 @@
+#include "platform/iokit/IOUSBSimulatedSorrelFabric.h"
+
+#include "platform/iokit/SorrelSystemControllerValues.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kWindow = 0x66;
+constexpr uint8_t kBusyByte = 0x60;
+constexpr uint8_t kReceiver = 0x9C;
+constexpr uint8_t kEDID = 0xA0;
+constexpr uint8_t kLED = 0xA4;
+constexpr uint8_t kController = 0xAA;
+constexpr uint8_t kPinData = 0x34;
+constexpr uint8_t kPinInput = 0x39;
+
+bool IsRegisterDevice(uint8_t address)
+{
+    return address == 0x88 || address == 0x94 || address == 0x98 || address == 0x9A || address == kReceiver;
+}
+
+} // namespace
+
+IOUSBSimulatedSorrelFabric::IOUSBSimulatedSorrelFabric(IOUSBSimulatedTransfers& pipes)
+{
+    // The controller's heartbeat in system register 0xF0.
+    Register(0x98, 0xF0) = 0x54;
+    for (UInt8 request : {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xEC, 0xA0})
+        pipes.SetVendorHandler(request, [this](IOUSBDevRequest& r) { return Handle(r); });
+}
+
+std::vector<IOUSBSimulatedSorrelFabric::Transfer> IOUSBSimulatedSorrelFabric::GetTransfers()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTransfers;
+}
+
+void IOUSBSimulatedSorrelFabric::ClearTransfers()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTransfers.clear();
+}
+
+uint8_t& IOUSBSimulatedSorrelFabric::Register(uint8_t address, uint8_t reg)
+{
+    uint32_t key = static_cast<uint32_t>(address) << 16 | reg;
+    if (address == kReceiver && reg != 0)
+        key |= static_cast<uint32_t>(mRegisters[static_cast<uint32_t>(kReceiver) << 16]) << 8;
+    return mRegisters[key];
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::GetRegister(uint8_t address, uint8_t reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return Register(address, reg);
+}
+
+void IOUSBSimulatedSorrelFabric::SetRegister(uint8_t address, uint8_t reg, uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    Register(address, reg) = value;
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::GetReceiverRegister(uint8_t bank, uint8_t reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRegisters[static_cast<uint32_t>(kReceiver) << 16 | static_cast<uint32_t>(bank) << 8 | reg];
+}
+
+void IOUSBSimulatedSorrelFabric::SetReceiverRegister(uint8_t bank, uint8_t reg, uint8_t value)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRegisters[static_cast<uint32_t>(kReceiver) << 16 | static_cast<uint32_t>(bank) << 8 | reg] = value;
+}
+
+void IOUSBSimulatedSorrelFabric::SetControllerMode(ControllerMode mode)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mControllerMode = mode;
+}
+
+void IOUSBSimulatedSorrelFabric::SetBusyAnswers(int count)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBusyAnswers = count;
+}
+
+void IOUSBSimulatedSorrelFabric::SetWaitingAnswers(int count)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mWaitingAnswers = count;
+}
+
+void IOUSBSimulatedSorrelFabric::SetVersion(uint8_t major, uint8_t minor, uint8_t patch)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mVersion[0] = major;
+    mVersion[1] = minor;
+    mVersion[2] = patch;
+}
+
+std::vector<uint8_t> IOUSBSimulatedSorrelFabric::GetEDIDAccessCommands()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mEDIDAccess;
+}
+
+IOReturn IOUSBSimulatedSorrelFabric::Handle(IOUSBDevRequest& request)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const bool read = (request.bmRequestType & 0x80) != 0;
+    auto* data = static_cast<uint8_t*>(request.pData);
+    const uint32_t length = data ? request.wLength : 0;
+    Transfer record{request.bRequest, request.wValue, request.wIndex, read, {}};
+    if (!read && data)
+        record.bytes.assign(data, data + length);
+    const size_t position = mTransfers.size();
+    request.wLenDone = 0;
+
+    IOReturn status = kIOReturnSuccess;
+    if (std::find(stalledRequests.begin(), stalledRequests.end(), request.bRequest) != stalledRequests.end() ||
+        std::find(failAt.begin(), failAt.end(), position) != failAt.end()) {
+        status = kIOUSBPipeStalled;
+    } else if (request.bRequest == 0xC0 && request.wValue >= 0x5000 && request.wValue < 0x5100) {
+        const uint8_t address = static_cast<uint8_t>(request.wValue - 0x5000);
+        status = read ? RawRead(address, data, length) : RawWrite(address, data, length);
+    } else if (request.bRequest == 0xC0 && request.wValue < 0x100) {
+        const uint8_t address = static_cast<uint8_t>(request.wValue);
+        std::vector<uint8_t> frame{static_cast<uint8_t>(request.wIndex)};
+        if (read) {
+            DeviceWrite(address, frame.data(), 1);
+            const std::vector<uint8_t> answer = DeviceRead(address, length);
+            std::copy(answer.begin(), answer.end(), data);
+        } else {
+            frame.insert(frame.end(), data, data + length);
+            DeviceWrite(address, frame.data(), static_cast<uint32_t>(frame.size()));
+        }
+    } else if (request.bRequest == 0xC1) {
+        if (read) {
+            const uint8_t pin = static_cast<uint8_t>(request.wValue);
+            uint8_t level = mPins[pin];
+            if (pin == kPinInput)
+                level = mPins[kPinData] ? 1 : 0;
+            if (length >= 1)
+                data[0] = level;
+        } else {
+            const uint16_t word = request.wValue;
+            const uint8_t pin = static_cast<uint8_t>(word & 0xFF);
+            const uint16_t flags = word & 0xC000;
+            if (flags == 0x4000 || flags == 0)
+                mPins[pin] = (word >> 8) & 1;
+            else if (flags == 0x8000)
+                mPins[pin] = 0;
+        }
+    } else if (request.bRequest == 0xC2) {
+        if (read && length >= 1)
+            data[0] = 0;
+    } else if (request.bRequest == 0xC3 || request.bRequest == 0xA0) {
+        status = kIOUSBPipeStalled;
+    }
+    if (status == kIOReturnSuccess)
+        request.wLenDone = length;
+    if (read && data)
+        record.bytes.assign(data, data + length);
+    mTransfers.push_back(std::move(record));
+    return status;
+}
+
+IOReturn IOUSBSimulatedSorrelFabric::RawWrite(uint8_t address, const uint8_t* data, uint32_t length)
+{
+    if (length == 0)
+        return kIOReturnSuccess;
+    if (address == kWindow) {
+        const uint8_t target = data[0];
+        // A silent controller does not acknowledge its address.
+        if ((target & ~1) == kController && mControllerMode == ControllerMode::Silent)
+            return kIOUSBPipeStalled;
+        if (target & 1) {
+            // [T | 1, R, data...]: write the data, latch R bytes for the next read.
+            if (length < 2 || data[1] > 64 || length - 2 > 29)
+                return kIOUSBPipeStalled;
+            const uint8_t device = static_cast<uint8_t>(target & ~1);
+            DeviceWrite(device, data + 2, length - 2);
+            mWindowLatch = DeviceRead(device, data[1]);
+        } else {
+            if (length - 1 > 30)
+                return kIOUSBPipeStalled;
+            DeviceWrite(target, data + 1, length - 1);
+        }
+        return kIOReturnSuccess;
+    }
+    DeviceWrite(address, data, length);
+    return kIOReturnSuccess;
+}
+
+IOReturn IOUSBSimulatedSorrelFabric::RawRead(uint8_t address, uint8_t* data, uint32_t length)
+{
+    std::vector<uint8_t> answer;
+    if (address == kWindow)
+        answer = mWindowLatch;
+    else if (address == kBusyByte)
+        answer = {0};
+    else
+        answer = DeviceRead(address, length);
+    answer.resize(length, 0);
+    std::copy(answer.begin(), answer.end(), data);
+    return kIOReturnSuccess;
+}
+
+void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* data, uint32_t length)
+{
+    if (length == 0)
+        return;
+    if (IsRegisterDevice(address)) {
+        mRegisterPointer[address] = data[0];
+        for (uint32_t i = 1; i < length; ++i)
+            Register(address, static_cast<uint8_t>(data[0] + i - 1)) = data[i];
+    } else if (address == kEDID) {
+        mEDIDOffset = data[0];
+        for (uint32_t i = 1; i < length; ++i)
+            edid[static_cast<uint8_t>(data[0] + i - 1)] = data[i];
+    } else if (address == kLED) {
+        ledCommands.emplace_back(data, data + length);
+    } else if (address == kController) {
+        ControllerCommand(data, length);
+    }
+}
+
+std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uint32_t length)
+{
+    std::vector<uint8_t> answer(length, 0);
+    if (IsRegisterDevice(address)) {
+        const uint8_t start = mRegisterPointer[address];
+        for (uint32_t i = 0; i < length; ++i)
+            answer[i] = Register(address, static_cast<uint8_t>(start + i));
+    } else if (address == kEDID) {
+        for (uint32_t i = 0; i < length; ++i)
+            answer[i] = edid[static_cast<uint8_t>(mEDIDOffset + i)];
+    } else if (address == kController) {
+        std::copy_n(mControllerAnswer.begin(), std::min<size_t>(length, mControllerAnswer.size()), answer.begin());
+    }
+    return answer;
+}
+
+void IOUSBSimulatedSorrelFabric::ControllerCommand(const uint8_t* data, uint32_t length)
+{
+    mControllerAnswer.clear();
+    if (mControllerMode == ControllerMode::Silent || length < 3 || data[0] != kSorrelControllerPrefix[0] ||
+        data[1] != kSorrelControllerPrefix[1])
+        return;
+    switch (data[2]) {
+    case kSorrelControllerPresence:
+        if (mBusyAnswers > 0) {
+            --mBusyAnswers;
+            mControllerAnswer.assign(kSorrelControllerBusy, kSorrelControllerBusy + 3);
+        } else {
+            const uint8_t third = mWaitingAnswers > 0 ? kSorrelControllerWaiting : kSorrelControllerAccepted;
+            if (mWaitingAnswers > 0)
+                --mWaitingAnswers;
+            mControllerAnswer = {kSorrelControllerPresent[0], kSorrelControllerPresent[1], third};
+        }
+        break;
+    case kSorrelControllerVersion:
+        mControllerAnswer.assign(mVersion, mVersion + 3);
+        break;
+    case kSorrelControllerStatus:
+        mControllerAnswer = {0, 0, 0};
+        break;
+    case kSorrelControllerOpenEDID:
+    case kSorrelControllerCloseEDID:
+        mEDIDAccess.push_back(data[2]);
+        break;
+    default:
+        break;
+    }
+}

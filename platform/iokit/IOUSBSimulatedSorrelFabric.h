@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/iokit/IOUSBSimulatedTransfers.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// The I2C fabric of a simulated Sorrel board behind its vendor requests:
+// raw I2C (request 0xC0, value 0x5000 + address), register blocks by bus
+// address, the system controller's window 0x66 with its framings and
+// limits, the EDID memory at 0xA0, the LED controller at 0xA4, the system
+// controller at 0xAA, GPIO pins (0xC1) and the script, mode and timing
+// requests. Every transfer is recorded. Installed on a device's pipes;
+// tests drive it through its public members.
+class IOUSBSimulatedSorrelFabric {
+public:
+    // Silent: the controller does not acknowledge its address.
+    enum class ControllerMode { Present, Silent };
+
+    struct Transfer {
+        uint8_t request;
+        uint16_t value;
+        uint16_t index;
+        bool read;
+        std::vector<uint8_t> bytes;
+        bool operator==(const Transfer&) const = default;
+    };
+
+    explicit IOUSBSimulatedSorrelFabric(IOUSBSimulatedTransfers& pipes);
+
+    std::vector<Transfer> GetTransfers();
+    void ClearTransfers();
+
+    // Register files, by 8-bit bus address; the receiver (0x9C) by bank.
+    uint8_t GetRegister(uint8_t address, uint8_t reg);
+    void SetRegister(uint8_t address, uint8_t reg, uint8_t value);
+    uint8_t GetReceiverRegister(uint8_t bank, uint8_t reg);
+    void SetReceiverRegister(uint8_t bank, uint8_t reg, uint8_t value);
+
+    // System controller.
+    void SetControllerMode(ControllerMode mode);
+    // The next count presence queries answer busy.
+    void SetBusyAnswers(int count);
+    // The next count presence queries answer present but waiting.
+    void SetWaitingAnswers(int count);
+    void SetVersion(uint8_t major, uint8_t minor, uint8_t patch);
+    // Open/close commands seen, in order (0x66 / 0x77).
+    std::vector<uint8_t> GetEDIDAccessCommands();
+
+    std::array<uint8_t, 256> edid{};
+    // Commands received by the LED controller, in order.
+    std::vector<std::vector<uint8_t>> ledCommands;
+    // Requests that answer a stall.
+    std::vector<uint8_t> stalledRequests;
+    // Transfers (by position in the record) that fail.
+    std::vector<size_t> failAt;
+
+private:
+    IOReturn Handle(IOUSBDevRequest& request);
+    IOReturn RawWrite(uint8_t address, const uint8_t* data, uint32_t length);
+    IOReturn RawRead(uint8_t address, uint8_t* data, uint32_t length);
+    void DeviceWrite(uint8_t address, const uint8_t* data, uint32_t length);
+    std::vector<uint8_t> DeviceRead(uint8_t address, uint32_t length);
+    void ControllerCommand(const uint8_t* data, uint32_t length);
+    uint8_t& Register(uint8_t address, uint8_t reg);
+    std::vector<uint8_t> mControllerAnswer;
+
+    std::mutex mMutex;
+    std::vector<Transfer> mTransfers;
+    std::map<uint32_t, uint8_t> mRegisters;
+    std::map<uint8_t, uint8_t> mRegisterPointer;
+    std::map<uint8_t, uint8_t> mPins;
+    std::vector<uint8_t> mWindowLatch;
+    uint8_t mEDIDOffset = 0;
+    ControllerMode mControllerMode = ControllerMode::Present;
+    int mBusyAnswers = 0;
+    int mWaitingAnswers = 0;
+    uint8_t mVersion[3] = {1, 2, 3};
+    std::vector<uint8_t> mEDIDAccess;
+};

@@ -1,0 +1,139 @@
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/core/testing/KTAVTimestampTesting.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/usb/KTAVSorrelRTReaderClient.h"
+#include "engine/usb/KX200_Parser.h"
+#include "engine/usb/chip/KX200_ChipContext.h"
+#include "tests/support/SorrelStreamGenerator.h"
+
+#include "SimulatedSorrelPipes.h"
+#include "StreamingTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class NullTransport : public KX200_Transport {
+public:
+    int32_t ControlTransfer(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, bool, uint32_t*) override { return 0; }
+    void StopInterruptRead() override {}
+    void StartInterruptRead() override {}
+    bool IsInterruptReadPending() override { return false; }
+    bool IsInterruptReadArmed() override { return false; }
+    bool StartInterruptThread() override { return true; }
+    bool StopInterruptThread() override { return true; }
+};
+
+struct Received {
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<int64_t> frameStamps;
+    std::vector<float> audio;
+    std::vector<int64_t> blockStamps;
+};
+
+// The whole read path over the real units: the generated 1080p60 stream
+// behind the simulated isochronous pipe (0x8000 bytes per interval, paced in
+// real time), the Sorrel multireader on a device's streaming thread and the
+// reader client on its parser queue, on a manual engine clock.
+TEST(SorrelReaderChainConcurrency, DeliversThePicturesAndSamplesWithSteadyStamps)
+{
+    constexpr int kFrames = 12;
+    constexpr int kWanted = 6;
+    constexpr int64_t kStart = 10'000'000;
+    KTAVManager::GetInstance()->CreateMemoryPoolRAM();
+    KTAVTimestampTesting::SetManualClock(kStart);
+
+    SorrelStreamGenerator generator(SorrelStreamGenerator::Format{});
+    for (int i = 0; i < kFrames; ++i)
+        generator.AppendFrame();
+    const std::vector<uint8_t>& stream = generator.GetStream();
+
+    SimulatedSorrelPipes pipes(3, 2);
+    std::mutex sourceMutex;
+    size_t sent = 0;
+    pipes.Pipes().SetByteSource([&](uint8_t* data, uint32_t length) {
+        std::lock_guard<std::mutex> lock(sourceMutex);
+        const size_t n = std::min<size_t>(length, stream.size() - std::min(sent, stream.size()));
+        std::memcpy(data, stream.data() + sent, n);
+        std::memset(data + n, 0x01, length - n);
+        sent += n;
+    });
+
+    KX200_ChipContext context(std::make_shared<NullTransport>());
+    KX200_ResetParseState(context);
+    auto client = std::make_shared<KTAVSorrelRTReaderClient>(&context, 160 * 0x8000);
+    KTAVUSBDeviceInterface::SignalInfo signal;
+    signal.mPresent = true;
+    signal.mWidth = 1920;
+    signal.mHeight = 1080;
+    signal.mFrameRate = 60.0;
+    signal.mInterlacedMode = 0;
+    client->SetFormat(signal, 48000);
+    const KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("YUY2"), 709, 60.0);
+    client->mVideoBufferProvider = [format] { return KTAVVideoBuffer::GetVideoBuffer_RAM("chain", format, 0, false); };
+    const KTAVAudioFormat audioFormat(48000, 2, KTAVAudioSampleTypeFloat, 0);
+    client->mAudioBufferProvider = [audioFormat](int64_t bytes) {
+        return KTAVAudioBuffer::GetAudioBuffer("chain", bytes, audioFormat, nullptr, 0);
+    };
+    std::mutex mutex;
+    std::condition_variable wake;
+    Received received;
+    client->mDeliverer = [&](const KTAVMediaBufferPtr& buffer) {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferReadLock lock(buffer, &ram);
+        ASSERT_TRUE(ram);
+        std::lock_guard<std::mutex> guard(mutex);
+        if (buffer->GetMediaType() == KTAVMediaTypeVideo) {
+            received.pictures.emplace_back(ram->GetData(), ram->GetData() + ram->GetSize());
+            received.frameStamps.push_back(buffer->GetTimestamp().GetMicroseconds());
+        } else {
+            const float* f = reinterpret_cast<const float*>(ram->GetData());
+            received.audio.insert(received.audio.end(), f, f + ram->GetSize() / 4);
+            received.blockStamps.push_back(buffer->GetTimestamp().GetMicroseconds());
+        }
+        wake.notify_all();
+    };
+
+    auto device = std::make_shared<StreamingTestDevice>(pipes, client, 0x8000);
+    ASSERT_EQ(device->StartStreaming(nullptr, nullptr, nullptr).GetCode(), KTAVResult::Ok);
+    while (pipes.Pipes().GetPendingReadCount() < 4)
+        std::this_thread::yield();
+    pipes.Pipes().StartPacing();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return received.pictures.size() >= kWanted; });
+    }
+    device->StopStreaming();
+    pipes.Pipes().StopPacing();
+    client.reset();
+    KTAVTimestampTesting::UseRealClock();
+
+    std::lock_guard<std::mutex> guard(mutex);
+    // After a reset the parser learns the field order over six fields.
+    ASSERT_GE(received.pictures.size(), static_cast<size_t>(kWanted));
+    for (size_t n = 0; n < received.pictures.size(); ++n) {
+        ASSERT_EQ(received.pictures[n], generator.GetPictures()[5 + n]) << n;
+        EXPECT_EQ(received.frameStamps[n], kStart + static_cast<int64_t>(n) * 16667 + 200000) << n;
+    }
+    const std::vector<int16_t>& samples = generator.GetSamples();
+    ASSERT_GE(received.audio.size(), 2048u * 4);
+    // Once the stream has run out the parser fills the missing audio with
+    // silence.
+    for (size_t i = 0; i < received.audio.size(); ++i) {
+        const float expected = i < samples.size() ? static_cast<float>(samples[i]) / 32767.0f : 0.0f;
+        ASSERT_EQ(received.audio[i], expected) << i;
+    }
+    for (size_t b = 0; b < received.blockStamps.size(); ++b)
+        EXPECT_EQ(received.blockStamps[b], kStart + static_cast<int64_t>(b) * 1024 * 1000000 / 48000 + 200000) << b;
+}
+
+} // namespace
