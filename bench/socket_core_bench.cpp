@@ -98,6 +98,7 @@ void PumpChain(benchmark::State& state, bool tags)
     const Int64 block = state.range(0);
     const Int64 frames = kTotalBytes / kFrameSize;
     long long allocations = 0;
+    SourceBytes();  // made before the clock runs
     for (auto _ : state) {
         CCountedPtr<CDataPullSocket> chain(new MemorySource(SourceBytes(), tags));
         for (int i = 0; i < 5; ++i)
@@ -149,14 +150,14 @@ void BM_Memcpy(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
 }
 
-BENCHMARK(BM_SocketPump)->Arg(64)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SocketPumpTagged)->Arg(64)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Arg(64)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketPump)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketPumpTagged)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
 
-PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 64-frame blocks vs memcpy", "BM_SocketPump/64/iterations:2",
-                   "BM_Memcpy/64/iterations:2");
-PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/iterations:2",
-                   "BM_Memcpy/4096/iterations:2");
+PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 64-frame blocks vs memcpy", "BM_SocketPump/64/iterations:8",
+                   "BM_Memcpy/64/iterations:8");
+PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/iterations:8",
+                   "BM_Memcpy/4096/iterations:8");
 
 } // namespace
 
