@@ -119,146 +119,144 @@ Int64 CDataPumpSocket::DoPump(const CSocketRequest& R, Int64* sinkPosition, CDat
         }
     };
 
-    {
-        for (;;) {
-            if (mBufferStart >= mBufferEnd) {
-                if (mProgress)
-                    mProgress->BeginBlock();
-                const Int64 remaining = want - done;
-                Int64 n = want <= 0 ? mBlockFrames : chunk;
-                if (want > 0 && remaining < chunk) {
-                    if (remaining <= 0)
-                        break;
-                    n = remaining;
-                }
-                mBlockSidebands.Clear();
-
-                if (H) {
-                    CSocketReadRequest begin(R, R.mPosition, &mBlockSidebands, n, mBlock);
-                    guarded(begin, [&] { H->ForwardBegin(begin); });
-                    if (begin.mResult < 0) {
-                        Int64 none = 0;
-                        if (R.MergeResultFrom(begin, none, false) != 0)
-                            break;
-                    }
-                }
-
-                mBufferStart = 0;
-                mBufferEnd = 0;
-                if (firstRead) {
-                    mPosition = *sinkPosition;
-                    firstRead = false;
-                }
-                CSocketReadRequest Q(R, R.mPosition, &mBlockSidebands, n, mBlock);
-                const Int64 m = guarded(Q, [&] {
-                    const Int64 read = std::clamp<Int64>(mSource->Read(Q), 0, n);
-                    if (H)
-                        H->ForwardAcquired(Q);
-                    return read;
-                });
-
-                // A dry source ends the call, so it cannot spin it forever.
-                if (m == 0) {
-                    Int64 none = 0;
-                    R.MergeResultFrom(Q, none, false);
-                    break;
-                }
-
-                if (mSink) {
-                    const int rc = guarded(Q, [&] { return ProcessBlock(context, mBlock, m); });
-                    if (R.SetResult(rc, 0, false) < 0)
-                        break;
-                }
-
-                // Entries into the sink's numbering.
-                const Int64 shift = OrZero(mPosition) - OrZero(R.mPosition);
-                if (shift != 0)
-                    mBlockSidebands.Rescale(shift, 1.0);
-                mBlockBase = OrZero(mPosition);
-                if (R.mPosition != kSequential)
-                    R.mPosition += m;
-
-                Int64 end = m;
-                if (H) {
-                    const Int64 peekPosition = mPosition == kInherit ? Q.mPosition : mPosition;
-                    CSocketWriteRequest W(Q, peekPosition, nullptr, m, mBlock);
-                    const Int64 k = guarded(W, [&] { return H->ForwardPeek(W); });
-                    if (W.mResult < 0) {
-                        Int64 none = 0;
-                        if (R.MergeResultFrom(W, none, false) != 0)
-                            break;
-                    } else {
-                        end = std::clamp<Int64>(k, 0, m);
-                    }
-                }
-                mBufferEnd = end;
-            }
-
-            const Int64 count = mBufferEnd - mBufferStart;
-            if (count <= 0)
-                continue;
-
-            // The write carries the entries of exactly the frames it offers.
-            const CFramePointer D = Advanced(mBlock, mBufferStart);
-            const Int64 from = mBlockBase + mBufferStart;
-            const Int64 to = from + count;
-            CSidebandList picked;
-            CSidebandList* entries = &mBlockSidebands;
-            const bool wholeList = mBlockSidebands.IsEmpty() ||
-                                   (mBlockSidebands.GetHead()->mEntry.mPosition >= from &&
-                                    mBlockSidebands.GetTail()->mEntry.mPosition < to);
-            if (!wholeList) {
-                picked.AppendRange(mBlockSidebands, from, to);
-                entries = &picked;
-            }
-            Int64 writePosition = mPosition == kInherit ? R.mPosition : mPosition;
-            if (writePosition == kInherit)
-                writePosition = kSequential;
-            CSocketWriteRequest Wr(writePosition, count, D, 0, R.mDeadline, entries);
-            Wr.mControlAgent = R.mControlAgent;
-            if (R.mAuxParType == 3) {
-                Wr.mAuxParType = 3;
-                Wr.mAuxPar = reinterpret_cast<intptr_t>(mSource.get());
-            }
-
-            const Int64 w =
-                mSink ? guarded(Wr, [&] { return std::clamp<Int64>(mSink->Write(Wr), 0, count); }) : count;
-            if (w > 0 && mZeroAfterWrite)
-                D.mOps->Zero(D, w);
-
-            mBufferStart += w;
-            if (mPosition != kSequential)
-                mPosition += w;
-            const Int64 counted = firstRead ? 0 : w;
-
-            if (mBufferStart < mBufferEnd)
-                mBlockSidebands.DropBefore(mBlockBase + mBufferStart);
-            else
-                mBlockSidebands.Clear();
-
+    for (;;) {
+        if (mBufferStart >= mBufferEnd) {
             if (mProgress)
-                mProgress->BlockDone(w);
-            if (H)
-                guarded(Wr, [&] { H->ForwardEnd(Wr, Wr.mTransferred); });
+                mProgress->BeginBlock();
+            const Int64 remaining = want - done;
+            Int64 n = want <= 0 ? mBlockFrames : chunk;
+            if (want > 0 && remaining < chunk) {
+                if (remaining <= 0)
+                    break;
+                n = remaining;
+            }
+            mBlockSidebands.Clear();
 
-            // A sink that took part of the block and reported only the short
-            // write is not failing: the rest waits for the next call.
-            const bool partial = w > 0 && mBufferStart < mBufferEnd && Wr.mResult == kSocketIOError;
-            Int64 none = 0;
-            if (!partial)
-                R.MergeResultFrom(Wr, none, false);
-            done += counted;
-            if (!partial && R.mResult < 0) {
-                sinkFailed = true;
-                break;
+            if (H) {
+                CSocketReadRequest begin(R, R.mPosition, &mBlockSidebands, n, mBlock);
+                guarded(begin, [&] { H->ForwardBegin(begin); });
+                if (begin.mResult < 0) {
+                    Int64 none = 0;
+                    if (R.MergeResultFrom(begin, none, false) != 0)
+                        break;
+                }
             }
-            if (mBufferStart < mBufferEnd) {
-                R.SetResult(kSocketStateError, -1, true);
-                break;
-            }
+
             mBufferStart = 0;
             mBufferEnd = 0;
+            if (firstRead) {
+                mPosition = *sinkPosition;
+                firstRead = false;
+            }
+            CSocketReadRequest Q(R, R.mPosition, &mBlockSidebands, n, mBlock);
+            const Int64 m = guarded(Q, [&] {
+                const Int64 read = std::clamp<Int64>(mSource->Read(Q), 0, n);
+                if (H)
+                    H->ForwardAcquired(Q);
+                return read;
+            });
+
+            // A dry source ends the call, so it cannot spin it forever.
+            if (m == 0) {
+                Int64 none = 0;
+                R.MergeResultFrom(Q, none, false);
+                break;
+            }
+
+            if (mSink) {
+                const int rc = guarded(Q, [&] { return ProcessBlock(context, mBlock, m); });
+                if (R.SetResult(rc, 0, false) < 0)
+                    break;
+            }
+
+            // Entries into the sink's numbering.
+            const Int64 shift = OrZero(mPosition) - OrZero(R.mPosition);
+            if (shift != 0)
+                mBlockSidebands.Rescale(shift, 1.0);
+            mBlockBase = OrZero(mPosition);
+            if (R.mPosition != kSequential)
+                R.mPosition += m;
+
+            Int64 end = m;
+            if (H) {
+                const Int64 peekPosition = mPosition == kInherit ? Q.mPosition : mPosition;
+                CSocketWriteRequest W(Q, peekPosition, nullptr, m, mBlock);
+                const Int64 k = guarded(W, [&] { return H->ForwardPeek(W); });
+                if (W.mResult < 0) {
+                    Int64 none = 0;
+                    if (R.MergeResultFrom(W, none, false) != 0)
+                        break;
+                } else {
+                    end = std::clamp<Int64>(k, 0, m);
+                }
+            }
+            mBufferEnd = end;
         }
+
+        const Int64 count = mBufferEnd - mBufferStart;
+        if (count <= 0)
+            continue;
+
+        // The write carries the entries of exactly the frames it offers.
+        const CFramePointer D = Advanced(mBlock, mBufferStart);
+        const Int64 from = mBlockBase + mBufferStart;
+        const Int64 to = from + count;
+        CSidebandList picked;
+        CSidebandList* entries = &mBlockSidebands;
+        const bool wholeList = mBlockSidebands.IsEmpty() ||
+                               (mBlockSidebands.GetHead()->mEntry.mPosition >= from &&
+                                mBlockSidebands.GetTail()->mEntry.mPosition < to);
+        if (!wholeList) {
+            picked.AppendRange(mBlockSidebands, from, to);
+            entries = &picked;
+        }
+        Int64 writePosition = mPosition == kInherit ? R.mPosition : mPosition;
+        if (writePosition == kInherit)
+            writePosition = kSequential;
+        CSocketWriteRequest Wr(writePosition, count, D, 0, R.mDeadline, entries);
+        Wr.mControlAgent = R.mControlAgent;
+        if (R.mAuxParType == 3) {
+            Wr.mAuxParType = 3;
+            Wr.mAuxPar = reinterpret_cast<intptr_t>(mSource.get());
+        }
+
+        const Int64 w =
+            mSink ? guarded(Wr, [&] { return std::clamp<Int64>(mSink->Write(Wr), 0, count); }) : count;
+        if (w > 0 && mZeroAfterWrite)
+            D.mOps->Zero(D, w);
+
+        mBufferStart += w;
+        if (mPosition != kSequential)
+            mPosition += w;
+        const Int64 counted = firstRead ? 0 : w;
+
+        if (mBufferStart < mBufferEnd)
+            mBlockSidebands.DropBefore(mBlockBase + mBufferStart);
+        else
+            mBlockSidebands.Clear();
+
+        if (mProgress)
+            mProgress->BlockDone(w);
+        if (H)
+            guarded(Wr, [&] { H->ForwardEnd(Wr, Wr.mTransferred); });
+
+        // A sink that took part of the block and reported only the short
+        // write is not failing: the rest waits for the next call.
+        const bool partial = w > 0 && mBufferStart < mBufferEnd && Wr.mResult == kSocketIOError;
+        Int64 none = 0;
+        if (!partial)
+            R.MergeResultFrom(Wr, none, false);
+        done += counted;
+        if (!partial && R.mResult < 0) {
+            sinkFailed = true;
+            break;
+        }
+        if (mBufferStart < mBufferEnd) {
+            R.SetResult(kSocketStateError, -1, true);
+            break;
+        }
+        mBufferStart = 0;
+        mBufferEnd = 0;
     }
 
     if (!sinkFailed && mSink)
