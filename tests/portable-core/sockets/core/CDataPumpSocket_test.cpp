@@ -191,4 +191,36 @@ TEST_F(PumpTest, ProgressSeesEveryBlock)
     EXPECT_EQ(progress.done, (std::vector<Int64>{4, 4, 2}));
 }
 
+TEST_F(PumpTest, InheritedPositionsAndThePumpMarkOnWrites)
+{
+    struct AuxSink : CTestSink {
+        Int64 DoWrite(const CSocketWriteRequest& request) override
+        {
+            auxTypes.push_back(request.mAuxParType);
+            auxPars.push_back(request.mAuxPar);
+            flags.push_back(request.mFlags);
+            return CTestSink::DoWrite(request);
+        }
+        std::vector<int32_t> auxTypes, flags;
+        std::vector<intptr_t> auxPars;
+    };
+    CCountedPtr<AuxSink> marked(new AuxSink);
+    CCountedPtr<CDataPumpSocket> pump = source->CreatePump(marked, 8, nullptr, false, "aux");
+    CSocketRequest request(false, kInherit, -1, CFramePointer{}, 0x3F);
+    request.mAuxParType = 3;
+    EXPECT_EQ(pump->Pump(request, kInherit), 10);
+    EXPECT_EQ(request.mPosition, 10);  // inherited: 0 for a source of known length
+    EXPECT_EQ(marked->mCalls[0].position, 0);
+    EXPECT_EQ(marked->auxTypes, (std::vector<int32_t>{3, 3}));
+    EXPECT_EQ(marked->auxPars[0], reinterpret_cast<intptr_t>(source.get()));
+    EXPECT_EQ(marked->flags, (std::vector<int32_t>{0x8000, 0x8000}));  // no raise bits reach the sink
+
+    CCountedPtr<CTestSource> endless(new CTestSource(3, false));
+    CCountedPtr<CDataPumpSocket> sequential = endless->CreatePump(sink, 8, nullptr, false, "seq");
+    CSocketRequest open(false, kInherit, -1, CFramePointer{});
+    EXPECT_EQ(sequential->Pump(open, kInherit), 3);
+    EXPECT_EQ(open.mPosition, kSequential);
+    EXPECT_EQ(sink->mCalls[0].position, kSequential);
+}
+
 } // namespace
