@@ -37,6 +37,7 @@ Int64 CDataForwardPullSocket::DoRead(const CSocketReadRequest& request)
 
 Int64 CDataForwardPullSocket::DoGetFrameCount() const
 {
+    // GetInner is the one way to the inner socket, also for this const query.
     const CCountedPtr<CDataPullSocket>& inner = const_cast<CDataForwardPullSocket*>(this)->GetInner();
     return inner ? inner->GetFrameCount() : kSequential;
 }

@@ -49,6 +49,7 @@ Int64 CSoundForwardPullSocket::DoRead(const CSocketReadRequest& request)
 
 Int64 CSoundForwardPullSocket::DoGetFrameCount() const
 {
+    // GetInner is the one way to the inner socket, also for this const query.
     const CCountedPtr<CSoundPullSocket>& inner = const_cast<CSoundForwardPullSocket*>(this)->GetInner();
     return inner ? inner->GetFrameCount() : kSequential;
 }
