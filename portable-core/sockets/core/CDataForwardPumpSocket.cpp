@@ -5,6 +5,7 @@
 
 namespace {
 
+// Checked in every argument of the base's constructor, whichever runs first.
 const CDataPumpSocket& InnerPump(const CCountedPtr<CDataPumpSocket>& inner)
 {
     if (!inner)
@@ -15,8 +16,8 @@ const CDataPumpSocket& InnerPump(const CCountedPtr<CDataPumpSocket>& inner)
 } // namespace
 
 CDataForwardPumpSocket::CDataForwardPumpSocket(const CCountedPtr<CDataPumpSocket>& inner)
-    : CDataPumpSocket(InnerPump(inner).GetSource(), inner->GetSink(), inner->GetBlockFrames(), inner->GetProgress(),
-                      inner->GetZeroAfterWrite(), nullptr),
+    : CDataPumpSocket(InnerPump(inner).GetSource(), InnerPump(inner).GetSink(), InnerPump(inner).GetBlockFrames(),
+                      InnerPump(inner).GetProgress(), InnerPump(inner).GetZeroAfterWrite(), nullptr),
       mInner(inner)
 {
 }

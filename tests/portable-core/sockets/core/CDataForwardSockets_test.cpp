@@ -187,3 +187,17 @@ TEST_F(ForwardPumpTest, NestedForwardPumpsRunTheOuterHooksOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CDataForwardPumpSocket, NullInnerPumpThrows)
+{
+    try {
+        socket_fixtures::THookRecorder<CDataForwardPumpSocket> none{CCountedPtr<CDataPumpSocket>()};
+        ADD_FAILURE() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, kNoxResultInvalidPointer);
+    }
+}
+
+} // namespace
