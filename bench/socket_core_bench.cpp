@@ -96,12 +96,13 @@ const std::vector<unsigned char>& SourceBytes()
 void PumpChain(benchmark::State& state, bool tags)
 {
     const Int64 block = state.range(0);
+    const int64_t layers = state.range(1);
     const Int64 frames = kTotalBytes / kFrameSize;
     long long allocations = 0;
     SourceBytes();  // made before the clock runs
     for (auto _ : state) {
         CCountedPtr<CDataPullSocket> chain(new MemorySource(SourceBytes(), tags));
-        for (int i = 0; i < 5; ++i)
+        for (int64_t i = 0; i < layers; ++i)
             chain = CCountedPtr<CDataPullSocket>(new CDataForwardPullSocket(chain));
         CCountedPtr<CDataPumpSocket> pump = chain->CreatePump(CCountedPtr<CDataPushSocket>(new Sink), block, nullptr,
                                                               false, "bench");
@@ -150,13 +151,16 @@ void BM_Memcpy(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
 }
 
-BENCHMARK(BM_SocketPump)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SocketPumpTagged)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
+// Arguments: block frames, forward sockets (the bare pump shows the chain's share).
+BENCHMARK(BM_SocketPump)->Args({64, 5})->Args({4096, 5})->Args({4096, 0})->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketPumpTagged)->Args({64, 5})->Args({4096, 5})->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
 
-PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 64-frame blocks vs memcpy", "BM_SocketPump/64/iterations:8",
+PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 64-frame blocks vs memcpy", "BM_SocketPump/64/5/iterations:8",
                    "BM_Memcpy/64/iterations:8");
-PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/iterations:8",
+PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/5/iterations:8",
+                   "BM_Memcpy/4096/iterations:8");
+PONTARO_BENCH_PEER("socket pump, no forward socket, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/0/iterations:8",
                    "BM_Memcpy/4096/iterations:8");
 
 } // namespace
