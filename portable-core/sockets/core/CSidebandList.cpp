@@ -31,13 +31,18 @@ CSidebandList& CSidebandList::operator=(const CSidebandList& other)
         return *this;
     // Copy first, so a failed allocation leaves this list as it was.
     CSidebandList copy(other);
-    Clear();
-    mHead = std::move(copy.mHead);
-    mTail = copy.mTail;
-    mCount = copy.mCount;
-    copy.mTail = nullptr;
-    copy.mCount = 0;
+    TakeItemsOf(copy);
     return *this;
+}
+
+void CSidebandList::TakeItemsOf(CSidebandList& other)
+{
+    Clear();
+    mHead = std::move(other.mHead);
+    mTail = other.mTail;
+    mCount = other.mCount;
+    other.mTail = nullptr;
+    other.mCount = 0;
 }
 
 void CSidebandList::Clear()
@@ -232,28 +237,24 @@ Int64 CSidebandList::TakeNext(CSidebandList& destination, const Int64& n)
 {
     mCursor += n;
     CSidebandList taken = SplitBefore(mCursor);
-    if (&destination != this) {
-        destination.Clear();
-        destination.mHead = std::move(taken.mHead);
-        destination.mTail = taken.mTail;
-        destination.mCount = taken.mCount;
-        taken.mTail = nullptr;
-        taken.mCount = 0;
-    }
+    if (&destination != this)
+        destination.TakeItemsOf(taken);
     return n;
 }
 
 Int64 CSidebandList::TakeRangeAtCursor(CSidebandList& destination, const Int64& n, const Int64& position)
 {
     const Int64 p = position == kSequential ? mCursor : position;
-    destination = CSidebandList(*this, p, p + n);
+    CSidebandList range(*this, p, p + n);
+    destination.TakeItemsOf(range);
     mCursor = p + n;
     return n;
 }
 
 Int64 CSidebandList::CopyRangeAtCursor(CSidebandList& destination, const Int64& n)
 {
-    destination = CSidebandList(*this, mCursor, mCursor + n);
+    CSidebandList range(*this, mCursor, mCursor + n);
+    destination.TakeItemsOf(range);
     mCursor += n;
     return n;
 }

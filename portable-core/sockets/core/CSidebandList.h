@@ -72,6 +72,9 @@ public:
     CSidebandListItem* GetTail() const { return mTail; }
 
 private:
+    // Replaces this list's items with the other's, which is left empty; the
+    // cursors stay.
+    void TakeItemsOf(CSidebandList& other);
     CSidebandListItem* ItemAt(int index) const;
     // Removes the head item.
     void PopHead();
