@@ -11,19 +11,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <array>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
 
+#include "BenchRateReporter.h"
+#include "H264BenchSlices.h"
+#include "H264BenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
 #include "portable-core/decoderkernels/h264common/H2CabacSingleForm.h"
@@ -41,76 +41,21 @@ namespace {
 
 constexpr int kFrames = 8;
 
-// A stream: testsrc2 through x264, made once in a temporary folder.
-std::vector<uint8_t> MakeStream(bool cabac)
-{
-    {
-        char folder[] = "/tmp/h264-single-bench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            std::abort();
-        const std::string path = std::string(folder) + "/intra.264";
-        const std::string command = "ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
-                                    std::to_string(kFrames) +
-                                    " -pix_fmt yuv420p -f rawvideo - | x264 --quiet " + (cabac ? "" : "--no-cabac ") +
-                                    "--keyint 1 --bitrate "
-                                    "20000 --input-res 1920x1080 --fps 25 --threads 1 -o " +
-                                    path + " - 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            std::abort();
-        FILE* file = std::fopen(path.c_str(), "rb");
-        std::vector<uint8_t> bytes;
-        for (int c; file != nullptr && (c = std::fgetc(file)) != EOF;)
-            bytes.push_back(uint8_t(c));
-        if (file != nullptr)
-            std::fclose(file);
-        std::remove(path.c_str());
-        std::remove(folder);
-        if (bytes.empty())
-            std::abort();
-        return bytes;
-    }
-}
-
+// The streams: testsrc2 through x264, made once in a temporary folder.
 const std::vector<uint8_t>& Stream(bool cabac)
 {
-    static const std::vector<uint8_t> streams[2] = {MakeStream(false), MakeStream(true)};
+    static const std::vector<uint8_t> streams[2] = {MakeX264IntraStream("h264-single-bench", kFrames, false),
+                                                    MakeX264IntraStream("h264-single-bench", kFrames, true)};
     return streams[cabac ? 1 : 0];
 }
 
 // Everything a caller prepares before the kernel calls.
-struct Prepared {
-    std::unique_ptr<CH2HostDecodeTables> tables = std::make_unique<CH2HostDecodeTables>();
-    std::unique_ptr<H2IntraShuffleTable> shuffles = std::make_unique<H2IntraShuffleTable>();
-    std::vector<H2HostPreparedSlice> slices;
-    std::vector<std::unique_ptr<H2SliceTables>> sliceTables;
-    std::unique_ptr<CH2HostPicture> picture;
-    std::unique_ptr<CH2HostNeighbourArrays> arrays;
-    int64_t macroblocks = 0;
-
-    explicit Prepared(bool cabac)
-    {
-        CH2HostIntraShuffleTable::Fill(*shuffles);
-        const CH2HostStream stream = CH2HostStream::Parse(Stream(cabac));
-        for (const CH2HostStream::Slice& s : stream.Slices()) {
-            H2HostPreparedSlice slice;
-            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() ||
-                slice.kind != (cabac ? H2KernelKind::CabacI : H2KernelKind::CavlcI))
-                std::abort();
-            if (picture == nullptr) {
-                picture = std::make_unique<CH2HostPicture>(slice.picWidthInMbs, int(s.sps.FrameHeightInMbs()));
-                arrays = std::make_unique<CH2HostNeighbourArrays>(slice.picWidthInMbs, picture->MbStride());
-            }
-            sliceTables.push_back(std::make_unique<H2SliceTables>());
-            CH2HostSliceSetup::FillSliceTables(slice, *sliceTables.back());
-            slices.push_back(std::move(slice));
-        }
-        macroblocks = int64_t(slices.size() == 0 ? 0 : slices[0].picSizeInMbs) * kFrames;
-    }
-};
+using Prepared = H264BenchSlices;
 
 Prepared& Shared(bool cabac)
 {
-    static Prepared prepared[2] = {Prepared(false), Prepared(true)};
+    static Prepared prepared[2] = {Prepared(Stream(false), H2KernelKind::CavlcI, kFrames),
+                                   Prepared(Stream(true), H2KernelKind::CabacI, kFrames)};
     return prepared[cabac ? 1 : 0];
 }
 
@@ -137,51 +82,7 @@ void Ours(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*
 
 void Libavcodec(benchmark::State& state, bool cabac)
 {
-    const std::vector<uint8_t>& stream = Stream(cabac);
-    // The access units, split once by the parser.
-    std::vector<std::vector<uint8_t>> units;
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* split = avcodec_alloc_context3(codec);
-    const uint8_t* in = stream.data();
-    int left = int(stream.size());
-    while (left > 0 || in != nullptr) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(parser, split, &out, &outSize, left > 0 ? in : nullptr, left, AV_NOPTS_VALUE,
-                                          AV_NOPTS_VALUE, 0);
-        if (outSize > 0)
-            units.emplace_back(out, out + outSize);
-        if (left == 0)
-            break;
-        in += used;
-        left -= used;
-    }
-    av_parser_close(parser);
-    avcodec_free_context(&split);
-
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    for (auto _ : state) {
-        AVCodecContext* context = avcodec_alloc_context3(codec);
-        context->thread_count = 1;
-        context->skip_loop_filter = AVDISCARD_ALL;
-        if (avcodec_open2(context, codec, nullptr) < 0)
-            state.SkipWithError("avcodec_open2");
-        for (auto& unit : units) {
-            packet->data = unit.data();
-            packet->size = int(unit.size());
-            avcodec_send_packet(context, packet);
-            while (avcodec_receive_frame(context, frame) == 0)
-                av_frame_unref(frame);
-        }
-        avcodec_send_packet(context, nullptr);
-        while (avcodec_receive_frame(context, frame) == 0)
-            av_frame_unref(frame);
-        avcodec_free_context(&context);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    DecodeH264BenchStreamWithLibavcodec(state, Stream(cabac));
     state.counters["mb_per_second"] =
         benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -329,43 +230,30 @@ void BM_CabacBitLoop(benchmark::State& state)
 BENCHMARK(BM_CabacEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CabacBitLoop)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            for (const char* counter : {"mb_per_second", "bins_per_second"})
-                if (run.counters.count(counter))
-                    mRates[run.benchmark_name()] = run.counters.at(counter);
-        ConsoleReporter::ReportRuns(runs);
+// Each of ours beside its peer.
+void Print(const CBenchRateReporter& reporter, const char* peerName, std::initializer_list<const char*> ours,
+           const char* unit, const char* peerLabel)
+{
+    const double* peer = reporter.Rate(peerName);
+    if (peer == nullptr || *peer <= 0)
+        return;
+    for (const char* name : ours) {
+        const double* a = reporter.Rate(name);
+        if (a == nullptr)
+            continue;
+        std::printf("%-30s %8.0f %s   %s %8.0f %s   ratio %.2f\n", name, *a / 1e3, unit, peerLabel, *peer / 1e3, unit,
+                    *a / *peer);
     }
-    void PrintRatios() const
-    {
-        Print("BM_Libavcodec", {"BM_Scalar", "BM_Sse41_Shuffles", "BM_Sse41_ByteSelection"}, "kMB/s", "libavcodec");
-        Print("BM_Cabac_Libavcodec", {"BM_Cabac_Scalar", "BM_Cabac_Sse41_Shuffles", "BM_Cabac_Sse41_ByteSelection"},
-              "kMB/s", "libavcodec");
-        Print("BM_CabacBitLoop", {"BM_CabacEngine"}, "kbins/s", "plain loop");
-    }
+}
 
-private:
-    void Print(const char* peerName, std::initializer_list<const char*> ours, const char* unit,
-               const char* peerLabel) const
-    {
-        const auto peer = mRates.find(peerName);
-        if (peer == mRates.end() || peer->second <= 0)
-            return;
-        for (const char* name : ours) {
-            const auto a = mRates.find(name);
-            if (a == mRates.end())
-                continue;
-            std::printf("%-30s %8.0f %s   %s %8.0f %s   ratio %.2f\n", name, a->second / 1e3, unit, peerLabel,
-                        peer->second / 1e3, unit, a->second / peer->second);
-        }
-    }
-
-
-    std::map<std::string, double> mRates;
-};
+void PrintRatios(const CBenchRateReporter& reporter)
+{
+    Print(reporter, "BM_Libavcodec", {"BM_Scalar", "BM_Sse41_Shuffles", "BM_Sse41_ByteSelection"}, "kMB/s",
+          "libavcodec");
+    Print(reporter, "BM_Cabac_Libavcodec",
+          {"BM_Cabac_Scalar", "BM_Cabac_Sse41_Shuffles", "BM_Cabac_Sse41_ByteSelection"}, "kMB/s", "libavcodec");
+    Print(reporter, "BM_CabacBitLoop", {"BM_CabacEngine"}, "kbins/s", "plain loop");
+}
 
 }  // namespace
 
@@ -374,9 +262,9 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_QUIET);
     NoxDetectCpuFeatures();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    CBenchRateReporter reporter({"mb_per_second", "bins_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

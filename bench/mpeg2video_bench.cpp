@@ -9,6 +9,9 @@
 // kernels' slices and picture setups are taken from the host once, before
 // timing; libavcodec gets the stream's pictures as packets, parsed once.
 // Prints the ratios.
+#include "BenchRateReporter.h"
+#include "MpegBenchSlices.h"
+#include "MpegVideoBenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
@@ -110,72 +113,12 @@ void BM_InverseDct_Scalar(benchmark::State& state) { RunIdct(state, MpegInverseD
 
 // ---- Intra-slice decoding ----
 
-// A slice copy the host hands over, as the kernels read it: the slice up to
-// the next start code, that start code, then zero padding.
-std::vector<uint8_t> CopyOfSlice(const uint8_t* data)
-{
-    size_t end = 4;
-    while (!(data[end] == 0 && data[end + 1] == 0 && data[end + 2] == 1))
-        ++end;
-    std::vector<uint8_t> bytes(data, data + end + 4);
-    bytes.resize(bytes.size() + 1024, 0);
-    return bytes;
-}
+using Slices = MpegBenchSlices;
 
 // The fixture's slices as the host hands them over, with the picture's tables copied out.
-struct Slices {
-    struct Slice {
-        std::vector<uint8_t> bytes;  // the host's slice copy: slice, next start code, zeros
-        int32_t bitOffset;
-        int32_t row;
-        int32_t quantiserScale;
-        bool firstOfPicture;
-    };
-    MpegPictureSetup setup;
-    std::vector<uint16_t> modes;
-    std::array<std::array<uint16_t, 13>, 2> lists{};
-    std::array<uint8_t, 256> weights{};
-    std::vector<Slice> slices;
-    int macroblocks = 0;
-    std::unique_ptr<CMpegFrameBuffer> frame;
-};
-
-class CCapturingKernel : public IMpegSliceKernel {
-public:
-    explicit CCapturingKernel(Slices& out) : mOut(out) {}
-    uint32_t DecodeSlice(const MpegPictureSetup& s, const MpegSliceCall& call) override
-    {
-        if (mOut.slices.empty()) {
-            mOut.setup = s;
-            mOut.modes.assign(s.macroblockModes, s.macroblockModes + 512);
-            for (int l = 0; l < 2; ++l)
-                std::memcpy(mOut.lists[size_t(l)].data(), s.blockLists[l], sizeof mOut.lists[0]);
-            std::memcpy(mOut.weights.data(), s.weightingMatrices, 256);
-        }
-        std::vector<uint8_t> bytes = CopyOfSlice(call.data);
-        const bool first = call.sliceVerticalPosition <= mLastRow || mOut.slices.empty();
-        mLastRow = call.sliceVerticalPosition;
-        mOut.slices.push_back({std::move(bytes), call.bitOffset, call.sliceVerticalPosition, call.quantiserScale, first});
-        return kMpeg2ResultNoMacroblock;
-    }
-
-private:
-    Slices& mOut;
-    int32_t mLastRow = 0;
-};
-
 const Slices& TheSlices()
 {
-    static const Slices* const slices = [] {
-        auto* s = new Slices();
-        CCapturingKernel kernel(*s);
-        CMpegVideoHost host(kernel);
-        host.Decode(ReadFile(kStream));
-        s->frame = std::make_unique<CMpegFrameBuffer>(s->setup.mbWidth, s->setup.mbHeight, 1, 0);
-        for (const auto& slice : s->slices)
-            s->macroblocks += slice.firstOfPicture ? s->setup.macroblockLimit : 0;
-        return s;
-    }();
+    static const std::unique_ptr<Slices> slices = Slices::Capture(ReadFile(kStream), false, kMpeg2ResultNoMacroblock);
     return *slices;
 }
 
@@ -219,125 +162,12 @@ void BM_IntraSlices_Mpeg2SliceIMap(benchmark::State& state, bool simd)
 void BM_IntraSlices_Mpeg2SliceIMap_Sse41(benchmark::State& state) { BM_IntraSlices_Mpeg2SliceIMap(state, true); }
 void BM_IntraSlices_Mpeg2SliceIMap_Scalar(benchmark::State& state) { BM_IntraSlices_Mpeg2SliceIMap(state, false); }
 
-// libavcodec's mpeg2video decoder with one thread on a stream, its pictures
-// split into padded packets once, before timing. Items: pictures, or
-// macroblocks when perMacroblock.
-void LibavcodecDecode(benchmark::State& state, const std::vector<uint8_t>& stream, bool perMacroblock)
+void BM_IntraSlices_Libavcodec(benchmark::State& state)
 {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->thread_count = 1;
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-    if (!codec || !context || !parser || avcodec_open2(context, codec, nullptr) < 0 || stream.empty()) {
-        state.SkipWithError("libavcodec has no mpeg2video decoder");
-        return;
-    }
-    std::vector<std::vector<uint8_t>> packets;
-    std::vector<uint8_t> padded(stream);
-    padded.resize(stream.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    for (size_t at = 0; at <= stream.size();) {
-        uint8_t* out = nullptr;
-        int outSize = 0;
-        const int used = av_parser_parse2(parser, context, &out, &outSize, padded.data() + at,
-                                          int(stream.size() - at), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (outSize > 0) {
-            packets.emplace_back(out, out + outSize);
-            packets.back().resize(size_t(outSize) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        }
-        if (at == stream.size())
-            break;
-        at += size_t(used);
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    int64_t pictures = 0;
-    for (auto _ : state) {
-        for (const auto& p : packets) {
-            packet->data = const_cast<uint8_t*>(p.data());
-            packet->size = int(p.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-            avcodec_send_packet(context, packet);
-            while (avcodec_receive_frame(context, frame) == 0)
-                ++pictures;
-        }
-        avcodec_send_packet(context, nullptr);
-        while (avcodec_receive_frame(context, frame) == 0)
-            ++pictures;
-        avcodec_flush_buffers(context);
-    }
-    const int64_t macroblocks = int64_t((context->width + 15) / 16) * ((context->height + 15) / 16);
-    state.SetItemsProcessed(perMacroblock ? pictures * macroblocks : pictures);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    av_parser_close(parser);
-    avcodec_free_context(&context);
+    DecodeMpegBenchStreamWithLibavcodec(state, AV_CODEC_ID_MPEG2VIDEO, ReadFile(kStream), true);
 }
-
-void BM_IntraSlices_Libavcodec(benchmark::State& state) { LibavcodecDecode(state, ReadFile(kStream), true); }
 
 // ---- P/B decoding ----
-
-// A moving, textured 4:2:0 sequence encoded by libavcodec: 25 frames, GOP 12 with two B frames.
-std::vector<uint8_t> EncodeStream(int width, int height)
-{
-    std::vector<uint8_t> out;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    if (!codec)
-        return out;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = {1, 25};
-    c->framerate = {25, 1};
-    c->gop_size = 12;
-    c->max_b_frames = 2;
-    c->bit_rate = int64_t(width) * height * 12;
-    c->thread_count = 1;
-    if (avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return out;
-    }
-    AVFrame* frame = av_frame_alloc();
-    frame->format = c->pix_fmt;
-    frame->width = width;
-    frame->height = height;
-    av_frame_get_buffer(frame, 0);
-    AVPacket* packet = av_packet_alloc();
-    std::mt19937 random(2);
-    std::vector<uint8_t> noise(size_t(width + 64) * size_t(height + 64));
-    for (uint8_t& n : noise)
-        n = uint8_t(random() % 48);
-    auto drain = [&] {
-        while (avcodec_receive_packet(c, packet) == 0) {
-            out.insert(out.end(), packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-    };
-    for (int i = 0; i <= 25; ++i) {
-        if (i < 25) {
-            av_frame_make_writable(frame);
-            for (int plane = 0; plane < 3; ++plane) {
-                const int w = plane ? width / 2 : width, h = plane ? height / 2 : height;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        const int sx = x + i * 3 / (plane ? 2 : 1), sy = y + i / (plane ? 2 : 1);
-                        const int v = plane ? 128 + ((sx / 8 + sy / 8) % 2 ? 20 : -20)
-                                            : ((sx * 2 + sy) & 255) / 2 + noise[size_t(sy % height) * size_t(width) + size_t(sx % width)];
-                        frame->data[plane][y * frame->linesize[plane] + x] = uint8_t(v);
-                    }
-            }
-            frame->pts = i;
-            avcodec_send_frame(c, frame);
-        } else {
-            avcodec_send_frame(c, nullptr);
-        }
-        drain();
-    }
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&c);
-    return out;
-}
 
 // Every slice call of a stream with its picture's setup, the tables copied
 // out of the host and the frame buffers replaced by the recording's own.
@@ -395,7 +225,7 @@ public:
         mLastPlane = s.picturePlanes[0];
         mLastStructure = s.pictureStructure;
         mLastRow = call.sliceVerticalPosition;
-        mOut.slices.push_back({mOut.pictures.size() - 1, CopyOfSlice(call.data), call});
+        mOut.slices.push_back({mOut.pictures.size() - 1, CMpegSliceCapture::CopyOfSlice(call.data, 1024), call});
         return kMpeg2ResultNoMacroblock;
     }
 
@@ -422,7 +252,8 @@ const Recording& RecordingOf(int width, int height)
     std::unique_ptr<Recording>& r = recordings[width];
     if (!r) {
         r = std::make_unique<Recording>();
-        r->stream = EncodeStream(width, height);
+        // 25 frames, GOP 12 with two B frames.
+        r->stream = EncodeMpegBenchStream({.width = width, .height = height});
         CRecordingKernel kernel(*r);
         CMpegVideoHost host(kernel);
         host.Decode(r->stream);
@@ -480,7 +311,7 @@ void PredictedDecode(benchmark::State& state, int width, int height, int group)
 
 void PredictedLibavcodec(benchmark::State& state, int width, int height)
 {
-    LibavcodecDecode(state, RecordingOf(width, height).stream, false);
+    DecodeMpegBenchStreamWithLibavcodec(state, AV_CODEC_ID_MPEG2VIDEO, RecordingOf(width, height).stream, false);
 }
 
 void BM_PB720x576_Group1(benchmark::State& state) { PredictedDecode(state, 720, 576, 1); }
@@ -506,43 +337,26 @@ BENCHMARK(BM_PB1920x1080_Uyvy);
 BENCHMARK(BM_PB1920x1080_PlanarFiltered);
 BENCHMARK(BM_PB1920x1080_Libavcodec);
 
-// Keeps each run's rate so that the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Single runs, or the median of repeated ones.
-        for (const Run& run : runs)
-            if (run.counters.count("items_per_second") &&
-                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
-                mRates[run.run_name.function_name] = run.counters.at("items_per_second");
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const CBenchRateReporter& reporter)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"BM_InverseDct_Sse41", "BM_InverseDct_Scalar"},
+        {"BM_IntraSlices_Mpeg2SliceIMap_Sse41", "BM_IntraSlices_Libavcodec"},
+        {"BM_IntraSlices_Mpeg2SliceIMap_Scalar", "BM_IntraSlices_Libavcodec"},
+        {"BM_PB720x576_Group1", "BM_PB720x576_Libavcodec"},
+        {"BM_PB720x576_Uyvy", "BM_PB720x576_Libavcodec"},
+        {"BM_PB720x576_PlanarFiltered", "BM_PB720x576_Libavcodec"},
+        {"BM_PB1920x1080_Group1", "BM_PB1920x1080_Libavcodec"},
+        {"BM_PB1920x1080_Uyvy", "BM_PB1920x1080_Libavcodec"},
+        {"BM_PB1920x1080_PlanarFiltered", "BM_PB1920x1080_Libavcodec"}};
+    for (const auto& [ours, peer] : pairs) {
+        const double* a = reporter.Rate(ours);
+        const double* b = reporter.Rate(peer);
+        if (a == nullptr || b == nullptr || *b <= 0)
+            continue;
+        std::printf("%-38s %12.4g/s   %-28s %12.4g/s   ratio %.2f\n", ours, *a, peer, *b, *a / *b);
     }
-    void PrintRatios() const
-    {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_InverseDct_Sse41", "BM_InverseDct_Scalar"},
-            {"BM_IntraSlices_Mpeg2SliceIMap_Sse41", "BM_IntraSlices_Libavcodec"},
-            {"BM_IntraSlices_Mpeg2SliceIMap_Scalar", "BM_IntraSlices_Libavcodec"},
-            {"BM_PB720x576_Group1", "BM_PB720x576_Libavcodec"},
-            {"BM_PB720x576_Uyvy", "BM_PB720x576_Libavcodec"},
-            {"BM_PB720x576_PlanarFiltered", "BM_PB720x576_Libavcodec"},
-            {"BM_PB1920x1080_Group1", "BM_PB1920x1080_Libavcodec"},
-            {"BM_PB1920x1080_Uyvy", "BM_PB1920x1080_Libavcodec"},
-            {"BM_PB1920x1080_PlanarFiltered", "BM_PB1920x1080_Libavcodec"}};
-        for (const auto& [ours, peer] : pairs) {
-            const auto a = mRates.find(ours);
-            const auto b = mRates.find(peer);
-            if (a == mRates.end() || b == mRates.end() || b->second <= 0)
-                continue;
-            std::printf("%-38s %12.4g/s   %-28s %12.4g/s   ratio %.2f\n", ours, a->second, peer, b->second,
-                        a->second / b->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> mRates;
-};
+}
 
 }  // namespace
 
@@ -550,9 +364,9 @@ int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_QUIET);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    CBenchRateReporter reporter({"items_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

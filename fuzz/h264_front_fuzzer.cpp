@@ -11,53 +11,28 @@
 // inside the slice, one record per decoded macroblock, and nothing may be
 // written outside the ring memory and the picture. The scalar and vector
 // forms must hand on the same records.
+#include "H264FuzzSetups.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
-#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
-#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace {
 
-struct Setup {
-    H2HostPreparedSlice slice;
-    int frameHeightInMbs = 0;
-};
+using H264Fuzz::Check;
+using H264Fuzz::Setup;
 
 std::vector<Setup>& Setups()
 {
-    static std::vector<Setup> setups = [] {
-        std::vector<Setup> out;
-        for (const char* name : {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6",
-                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"}) {
-            const CH2HostStream stream =
-                CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");
-            for (const CH2HostStream::Slice& s : stream.Slices()) {
-                Setup setup;
-                if (CH2HostSliceSetup::Prepare(s, {}, setup.slice).IsOk()) {
-                    setup.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
-                    out.push_back(std::move(setup));
-                    break;
-                }
-            }
-        }
-        if (out.empty())
-            std::abort();
-        return out;
-    }();
+    static std::vector<Setup> setups = H264Fuzz::LoadSetups(
+        PONTARO_H264_FIXTURES,
+        {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
+         "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51"});
     return setups;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 struct Outcome {
@@ -99,17 +74,10 @@ void RunSlice(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t ca
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> input(data, size);
-    if (size >= 4 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1))) {
-        const CH2HostStream stream = CH2HostStream::Parse(input);
-        int slices = 0;
-        for (const CH2HostStream::Slice& s : stream.Slices()) {
-            H2HostPreparedSlice slice;
-            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() || slice.picSizeInMbs > 2048)
-                continue;
-            RunSlice(slice, int(s.sps.FrameHeightInMbs()), 4096);
-            if (++slices == 2)
-                break;
-        }
+    if (H264Fuzz::IsStream(data, size)) {
+        H264Fuzz::RunStreamSlices(input, [](const H2HostPreparedSlice& slice, int frameHeightInMbs) {
+            RunSlice(slice, frameHeightInMbs, 4096);
+        });
         return 0;
     }
     if (size < 5)

@@ -7,58 +7,33 @@
 // ends at a PROT_NONE page (for CABAC kinds, by byte 2's high bit, with no
 // padding at all); the status must be a normal end at or after the first
 // macroblock or the complement of an address inside the slice (CABAC: up to
-// the end address, which the data-end check may name), CABAC positions are
-// whole bytes inside the data, and nothing may be written outside the
+// the end address, which the data-end check may name), the CABAC I kernels'
+// positions are whole bytes inside the data, and nothing may be written outside the
 // picture. The scalar and vector forms of every kernel must agree.
+#include "H264FuzzSetups.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
-#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
-#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace {
 
-struct Setup {
-    H2HostPreparedSlice slice;
-    int frameHeightInMbs = 0;
-};
+using H264Fuzz::Check;
+using H264Fuzz::Setup;
 
 std::vector<Setup>& Setups()
 {
-    static std::vector<Setup> setups = [] {
-        std::vector<Setup> out;
-        for (const char* name : {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6",
-                                 "cavlc-i-720x64", "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51",
-                                 "cabac-i-qp26", "cabac-i-8x8dct", "cabac-i-mbaff", "cabac-i-720x64"}) {
-            const CH2HostStream stream =
-                CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264");
-            for (const CH2HostStream::Slice& s : stream.Slices()) {
-                Setup setup;
-                if (CH2HostSliceSetup::Prepare(s, {}, setup.slice).IsOk()) {
-                    setup.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
-                    out.push_back(std::move(setup));
-                    break;
-                }
-            }
-        }
-        if (out.empty())
-            std::abort();
-        return out;
-    }();
+    static std::vector<Setup> setups = H264Fuzz::LoadSetups(
+        PONTARO_H264_FIXTURES,
+        {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
+         "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51", "cabac-i-qp26", "cabac-i-8x8dct",
+         "cabac-i-mbaff", "cabac-i-720x64"});
     return setups;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 struct Outcome {
@@ -75,7 +50,9 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t (*ke
         Check(status >= slice.mbAddr);
     else
         Check(~status >= slice.mbAddr && (slice.cabac ? ~status <= slice.endMbAddr : ~status < slice.endMbAddr));
-    if (slice.cabac)
+    // Only the CABAC I kernels decode yet; the P and B ones answer at once
+    // and leave the position where it was.
+    if (slice.kind == H2KernelKind::CabacI || slice.kind == H2KernelKind::CabacIMbaff)
         Check(rig.Reader().mBitPos % 8 == 0 && rig.Reader().mBitPos <= slice.bitLimit);
     Check(rig.Picture().MarginsIntact());
     Check(rig.Data().SpareBytesIntact());
@@ -97,17 +74,10 @@ void RunSlice(const H2HostPreparedSlice& slice, int frameHeightInMbs)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> input(data, size);
-    if (size >= 4 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || (data[2] == 0 && data[3] == 1))) {
-        const CH2HostStream stream = CH2HostStream::Parse(input);
-        int slices = 0;
-        for (const CH2HostStream::Slice& s : stream.Slices()) {
-            H2HostPreparedSlice slice;
-            if (!CH2HostSliceSetup::Prepare(s, {}, slice).IsOk() || slice.picSizeInMbs > 2048)
-                continue;
-            RunSlice(slice, int(s.sps.FrameHeightInMbs()));
-            if (++slices == 2)
-                break;
-        }
+    if (H264Fuzz::IsStream(data, size)) {
+        H264Fuzz::RunStreamSlices(input, [](const H2HostPreparedSlice& slice, int frameHeightInMbs) {
+            RunSlice(slice, frameHeightInMbs);
+        });
         return 0;
     }
     if (size < 4)

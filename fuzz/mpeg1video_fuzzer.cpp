@@ -15,32 +15,14 @@
 #include <span>
 #include <vector>
 
-#include "portable-core/base/NoxCpuFeatures.h"
-#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "MpegVideoFuzzing.h"
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
 #include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
 
 namespace {
 
-bool Oversized(const uint8_t* data, size_t size)
-{
-    for (size_t i = 0; i + 7 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        const uint8_t* u = data + i + 4;
-        if (data[i + 3] == 0xB3) {
-            const int width = (u[0] << 4) | (u[1] >> 4), height = ((u[1] & 15) << 8) | u[2];
-            if (width > 1920 || height > 1152)
-                return true;
-        } else if (data[i + 3] == 0xB5 && (u[0] >> 4) == 1) {
-            const int horizontal = ((u[1] & 1) << 1) | (u[2] >> 7), vertical = (u[2] >> 5) & 3;
-            if (horizontal != 0 || vertical != 0)
-                return true;
-        }
-    }
-    return false;
-}
+using MpegVideoFuzz::Output;
 
 struct Kernel {
     QVMpeg1Entry entry;
@@ -82,11 +64,6 @@ Setup SetupFrom(const uint8_t* data, size_t size)
     return s;
 }
 
-struct Output {
-    std::vector<MpegDecodedFrame> frames;
-    std::vector<std::vector<uint8_t>> windows[3];
-};
-
 Output Decode(std::span<const uint8_t> stream, const Setup& setup)
 {
     CQVMpeg1SliceKernelAdapter kernel(setup.kernel->entry);
@@ -108,23 +85,10 @@ Output Decode(std::span<const uint8_t> stream, const Setup& setup)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (Oversized(data, size))
+    if (MpegVideoFuzz::Oversized(data, size))
         return 0;
     const std::span<const uint8_t> stream(data, size);
     const Setup setup = SetupFrom(data, size);
-    const Output simd = Decode(stream, setup);
-    if ((NoxCpuInfo.featureFlags & NoxCpuSSE41) == 0)
-        return 0;
-    CNoxCpuFeatureOverride scalar(NoxCpuInfo.featureFlags & ~NoxCpuSSE41);
-    const Output plain = Decode(stream, setup);
-    if (plain.frames.size() != simd.frames.size())
-        abort();
-    for (size_t i = 0; i < simd.frames.size(); ++i)
-        for (int c = 0; c < 3; ++c)
-            if (plain.frames[i].planes[c] != simd.frames[i].planes[c])
-                abort();
-    for (int p = 0; p < 3; ++p)
-        if (plain.windows[p] != simd.windows[p])
-            abort();
+    MpegVideoFuzz::CompareWithScalar([&] { return Decode(stream, setup); });
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "application/localization/NSStringHXFoundation.h"
 
+#include "application/localization/NSBundleLocalization.h"
 #include "platform/foundation/NSRegularExpression.h"
 #include "portable-core/base/NoxUUID.h"
 
@@ -118,4 +119,27 @@ bool NSStringHXFoundation::caseInsensitiveEquals(const NSString& text, const NSS
 bool NSStringHXFoundation::containsString(const NSString& text, const NSString& other)
 {
     return NSStringRangeOfString(text, other).location != NSNotFound;
+}
+
+std::string NSStringHXFoundation::localizedString(const std::string& text, const std::shared_ptr<NSBundle>& bundle)
+{
+    const std::shared_ptr<NSBundle> from = bundle ? bundle : NSBundle::mainBundle();
+    std::string key = text;
+    const std::optional<std::string> token = NSBundleLocalization::preflightTokenOfLocalizationKey(&key);
+    return NSBundleLocalization::localizedStringForKey(*from, key, text, token);
+}
+
+NSString NSStringHXFoundation::localizedString(const NSString& text, const std::shared_ptr<NSBundle>& bundle)
+{
+    return NSStringFromUTF8(localizedString(NSStringToUTF8(text), bundle));
+}
+
+std::string NSStringHXFoundation::ls(const std::string& text)
+{
+    return localizedString(text, nullptr);
+}
+
+NSString NSStringHXFoundation::ls(const NSString& text)
+{
+    return localizedString(text, nullptr);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSString.h"
+
+#include <memory>
+#include <string>
 
 #include <optional>
 
@@ -38,4 +42,14 @@ public:
     static bool caseInsensitiveEquals(const NSString& text, const NSString& other);
     // False for an empty other text.
     static bool containsString(const NSString& text, const NSString& other);
+
+    // The translation of the text in the bundle's "Localizable" table, with
+    // a trailing "…" or ":" cut off for the lookup and put back after it; a
+    // missing entry leaves the text. A null bundle is the main bundle. The
+    // UTF-8 forms are the same lookup.
+    static NSString localizedString(const NSString& text, const std::shared_ptr<NSBundle>& bundle);
+    static std::string localizedString(const std::string& text, const std::shared_ptr<NSBundle>& bundle);
+    // localizedString with the application's main bundle.
+    static NSString ls(const NSString& text);
+    static std::string ls(const std::string& text);
 };

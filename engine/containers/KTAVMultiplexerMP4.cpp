@@ -317,6 +317,24 @@ bool KTAVMultiplexerMP4::NormalizeStartCodes(const uint8_t* source, uint32_t len
     return true;
 }
 
+// The buffer's NAL units copied into the scratch memory (grown to fit), each
+// behind a four-byte start code whose place the caller later fills with the
+// unit's length; starts gets where each start code begins.
+KTAVResult KTAVMultiplexerMP4::CopyToScratch(const uint8_t* data, uint32_t dataSize, uint32_t& length,
+                                             std::vector<uint32_t>& starts) {
+    if (!mScratch || mScratchCapacity < dataSize + 100) {
+        uint8_t* grown = static_cast<uint8_t*>(std::realloc(mScratch, dataSize + 1124));
+        if (!grown) return KTAVResult(KTAVResult::ErrInsufficientMemory);
+        mScratch = grown;
+        mScratchCapacity = dataSize + 1124;
+    }
+    length = mScratchCapacity;
+    if (!NormalizeStartCodes(data, dataSize, mScratch, length)) return KTAVResult(KTAVResult::ErrInvalidFormat);
+    FindStartCodes(mScratch, length, starts);
+    if (starts.empty() || starts[0] != 0) return KTAVResult(KTAVResult::ErrInvalidFormat);
+    return KTAVResult(KTAVResult::Ok);
+}
+
 KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected) {
     if (mTrackSelection == 3) return KTAVResult(KTAVResult::Ok);
     std::shared_ptr<KTAVBufferRAM> ram;
@@ -369,17 +387,10 @@ KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buff
     if (H264GetFrameStructure(mCurrentH264) == 1) mDoubleRate = true;
     UpdateTimeScales();
 
-    if (!mScratch || mScratchCapacity < dataSize + 100) {
-        uint8_t* grown = static_cast<uint8_t*>(std::realloc(mScratch, dataSize + 1124));
-        if (!grown) return KTAVResult(KTAVResult::ErrInsufficientMemory);
-        mScratch = grown;
-        mScratchCapacity = dataSize + 1124;
-    }
-    uint32_t length = mScratchCapacity;
-    if (!NormalizeStartCodes(data, dataSize, mScratch, length)) return KTAVResult(KTAVResult::ErrInvalidFormat);
+    uint32_t length = 0;
     std::vector<uint32_t> starts;
-    FindStartCodes(mScratch, length, starts);
-    if (starts.empty() || starts[0] != 0) return KTAVResult(KTAVResult::ErrInvalidFormat);
+    const KTAVResult copied = CopyToScratch(data, dataSize, length, starts);
+    if (!copied.Succeeded()) return copied;
 
     // Every NAL unit gets its own length; a picture (or each field of a
     // field pair) is one sample.
@@ -445,17 +456,10 @@ KTAVResult KTAVMultiplexerMP4::WriteHEVCBuffer(const KTAVCompressedDataPtr& buff
     if (mVideoTrack.fFirstSampleTime < 0) mVideoTrack.fFirstSampleTime = time.GetMicroseconds();
     mDoubleRate = mHEVCInfo.GetScanType() == 0;
     UpdateTimeScales();
-    if (!mScratch || mScratchCapacity < dataSize + 100) {
-        uint8_t* grown = static_cast<uint8_t*>(std::realloc(mScratch, dataSize + 1124));
-        if (!grown) return KTAVResult(KTAVResult::ErrInsufficientMemory);
-        mScratch = grown;
-        mScratchCapacity = dataSize + 1124;
-    }
-    uint32_t length = mScratchCapacity;
-    if (!NormalizeStartCodes(data, dataSize, mScratch, length)) return KTAVResult(KTAVResult::ErrInvalidFormat);
+    uint32_t length = 0;
     std::vector<uint32_t> starts;
-    FindStartCodes(mScratch, length, starts);
-    if (starts.empty() || starts[0] != 0) return KTAVResult(KTAVResult::ErrInvalidFormat);
+    const KTAVResult copied = CopyToScratch(data, dataSize, length, starts);
+    if (!copied.Succeeded()) return copied;
     const int64_t frameDuration90k = mHEVCInfo.GetFrameDuration90kHz();
     int pictures = 0;
     for (size_t n = 0; n < starts.size(); ++n) {

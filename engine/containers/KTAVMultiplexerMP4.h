@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/buffers/KTAVCompressedData.h"
 #include "engine/codecs/bitstream/AdtsHeader.h"
@@ -113,6 +114,9 @@ protected:
     double VideoFrameDuration90k() const;
     bool HasVideoFormat() const;
     KTAVResult WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size);
+    // A video buffer's NAL units into the scratch memory, behind start codes
+    // at starts, length bytes in all.
+    KTAVResult CopyToScratch(const uint8_t* data, uint32_t dataSize, uint32_t& length, std::vector<uint32_t>& starts);
     KTAVResult AddVideoPicture(int sliceType, bool sync, KTAVTimestamp time, const KTAVDuration* projected,
                                int64_t frameDuration90k, int& picturesInBuffer);
 

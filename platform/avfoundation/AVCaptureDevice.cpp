@@ -44,6 +44,16 @@ AVCaptureDevicePtr AVCaptureDevice::defaultDeviceWithMediaType(const AVMediaType
     return nullptr;
 }
 
+AVAuthorizationStatus AVCaptureDevice::authorizationStatusForMediaType(const AVMediaType& mediaType)
+{
+    return AVCaptureAuthorization::GetInstance().StatusForMediaType(mediaType);
+}
+
+void AVCaptureDevice::requestAccessForMediaType(const AVMediaType& mediaType, std::function<void(bool granted)> handler)
+{
+    AVCaptureAuthorization::GetInstance().RequestAccess(mediaType, std::move(handler));
+}
+
 bool AVCaptureDevice::hasMediaType(const AVMediaType& mediaType) const
 {
     const auto& types = mProfile.mediaTypes;
@@ -58,7 +68,8 @@ std::vector<AVCaptureDevicePtr> AVCaptureDevice::linkedDevices() const
     std::vector<AVCaptureDevicePtr> linked;
     const std::vector<AVCaptureDevicePtr> list = devices();
     for (const std::string& id : mProfile.linkedDeviceIDs) {
-        auto it = std::find_if(list.begin(), list.end(), [&id](const auto& device) { return device->uniqueID() == id; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&id](const auto& device) { return device->uniqueID() == id; });
         if (it != list.end())
             linked.push_back(*it);
     }

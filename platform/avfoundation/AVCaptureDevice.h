@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/avfoundation/AVCaptureAuthorization.h"
 #include "platform/avfoundation/AVCaptureDeviceFormat.h"
 #include "platform/avfoundation/AVCaptureDeviceProfile.h"
 #include "platform/avfoundation/AVMediaType.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/objc/NSObject.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,11 @@ public:
     // present, else the first device with audio; for other types the first
     // device with the type; null when there is none.
     static AVCaptureDevicePtr defaultDeviceWithMediaType(const AVMediaType& mediaType);
+
+    // The user's capture permission for the media type (3, authorised, on
+    // Linux) and a request for it, whose handler may run on any thread.
+    static AVAuthorizationStatus authorizationStatusForMediaType(const AVMediaType& mediaType);
+    static void requestAccessForMediaType(const AVMediaType& mediaType, std::function<void(bool granted)> handler);
 
     const std::string& uniqueID() const { return mProfile.uniqueID; }
     const std::string& localizedName() const { return mProfile.localizedName; }

@@ -209,7 +209,7 @@ SInt32 CFRunLoopObject::Run(const std::string& mode, uint64_t durationNanosecond
         {
             std::lock_guard<std::mutex> lock(mMutex);
             for (const auto& entry : mTimers) {
-                if (!ModeMatches(entry.mode, mode) || !entry.object->IsValid())
+                if (!ModeMatches(entry.mode, mode) || !entry.object->IsValid() || entry.object->IsFiring())
                     continue;
                 if (entry.object->GetFireTime() <= now) {
                     entry.object->Retain();
@@ -230,8 +230,15 @@ SInt32 CFRunLoopObject::Run(const std::string& mode, uint64_t durationNanosecond
         std::stable_sort(signalled.begin(), signalled.end(),
                          [](auto* a, auto* b) { return a->GetOrder() < b->GetOrder(); });
         for (CFRunLoopTimerObject* timer : dueTimers) {
+            // A run nested in an earlier callout of this pass may have fired it.
+            if (!timer->IsValid() || timer->GetFireTime() > now) {
+                timer->Release();
+                continue;
+            }
+            timer->SetFiring(true);
             timer->Fire();
             timer->Reschedule(now);
+            timer->SetFiring(false);
             timer->Release();
         }
         for (CFRunLoopSourceObject* source : signalled) {
@@ -249,7 +256,7 @@ SInt32 CFRunLoopObject::Run(const std::string& mode, uint64_t durationNanosecond
         {
             std::lock_guard<std::mutex> lock(mMutex);
             for (const auto& entry : mTimers)
-                if (ModeMatches(entry.mode, mode) && entry.object->IsValid())
+                if (ModeMatches(entry.mode, mode) && entry.object->IsValid() && !entry.object->IsFiring())
                     nextFire = std::min(nextFire, entry.object->GetFireTime());
         }
         std::unique_lock<std::mutex> lock(mMutex);

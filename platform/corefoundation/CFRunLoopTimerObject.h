@@ -24,6 +24,10 @@ public:
     void Fire();
     void Invalidate() { mValid.store(false, std::memory_order_release); }
     bool IsValid() const { return mValid.load(std::memory_order_acquire); }
+    // Set while the callout runs, so that a run loop run nested inside the
+    // callout does not fire the same timer again.
+    void SetFiring(bool firing) { mFiring.store(firing, std::memory_order_release); }
+    bool IsFiring() const { return mFiring.load(std::memory_order_acquire); }
     CFIndex GetOrder() const { return mOrder; }
     // Creation order, for timers due at the same time.
     uint64_t GetSequence() const { return mSequence; }
@@ -36,4 +40,5 @@ private:
     CFRunLoopTimerCallBack mCallout;
     CFRunLoopTimerContext mContext;
     std::atomic<bool> mValid{true};
+    std::atomic<bool> mFiring{false};
 };

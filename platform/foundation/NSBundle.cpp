@@ -1,10 +1,16 @@
 #include "platform/foundation/NSBundle.h"
 
+#include "platform/foundation/NSLocale.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSStringsFile.h"
+
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <vector>
+#include <fstream>
 
 namespace {
 
@@ -20,6 +26,17 @@ bool IsFile(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsPNGFile(const std::string& path)
+{
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::ifstream file(path, std::ios::binary);
+    char head[8] = {};
+    if (!file.read(head, sizeof head))
+        return false;
+    return std::equal(std::begin(head), std::end(head), std::begin(kSignature),
+                      [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
+
 // The folder of the running executable; empty when it cannot be read.
 std::string ExecutableFolder()
 {
@@ -31,6 +48,8 @@ std::string ExecutableFolder()
     const size_t slash = exe.rfind('/');
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
+
+const std::string kLprojSuffix = ".lproj";
 
 } // namespace
 
@@ -45,6 +64,12 @@ std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const std::string& path)
     if (!IsFolder(path))
         return nullptr;
     return std::shared_ptr<NSBundle>(new NSBundle(false, path));
+}
+
+ObjCClass* NSBundle::objcClass() const
+{
+    static ObjCClass* const sClass = ObjCClass::Register("NSBundle", nullptr);
+    return sClass;
 }
 
 std::string NSBundle::bundlePath() const
@@ -64,15 +89,126 @@ std::string NSBundle::resourcePath() const
     return IsFolder(contents) ? contents : mPath;
 }
 
-std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const
+std::string NSBundle::pathForResource(const std::string& name, const std::string& type, const std::string& directory,
+                                      const std::string& localization) const
 {
-    const std::string folder = resourcePath();
+    std::string folder = resourcePath();
     if (folder.empty() || name.empty())
         return std::string();
+    if (!directory.empty())
+        folder += "/" + directory;
+    if (!localization.empty())
+        folder += "/" + localization + kLprojSuffix;
     std::string path = folder + "/" + name;
     if (!type.empty())
         path += "." + type;
     // A bundle is a folder; every other resource is a file.
     const bool found = type == "bundle" ? IsFolder(path) : IsFile(path);
     return found ? path : std::string();
+}
+
+std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const
+{
+    std::string path = pathForResource(name, type, std::string(), std::string());
+    if (path.empty() && !name.empty())
+        path = pathForResource(name, type, std::string(), preferredLocalization());
+    return path;
+}
+
+std::string NSBundle::pathForImageResource(const std::string& name) const
+{
+    const std::string path = pathForResource(name, "png");
+    return !path.empty() && IsPNGFile(path) ? path : std::string();
+}
+
+std::vector<std::string> NSBundle::localizations() const
+{
+    std::vector<std::string> names;
+    const std::string folder = resourcePath();
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > kLprojSuffix.size() &&
+            name.compare(name.size() - kLprojSuffix.size(), kLprojSuffix.size(), kLprojSuffix) == 0 &&
+            IsFolder(folder + "/" + name))
+            names.push_back(name.substr(0, name.size() - kLprojSuffix.size()));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string NSBundle::preferredLocalization() const
+{
+    const std::vector<std::string> available = localizations();
+    const auto has = [&](const std::string& name) {
+        return std::find(available.begin(), available.end(), name) != available.end();
+    };
+    for (const std::string& identifier : NSLocale::environmentLocaleIdentifiers()) {
+        if (has(identifier))
+            return identifier;
+        std::string dashed = identifier;
+        std::replace(dashed.begin(), dashed.end(), '_', '-');
+        if (has(dashed))
+            return dashed;
+        const std::string language = NSLocale(identifier).languageCode();
+        if (has(language))
+            return language;
+    }
+    return "en";
+}
+
+nlohmann::json NSBundle::infoDictionary() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mInfoDictionary) {
+        const std::string resources = resourcePath();
+        std::vector<std::string> candidates;
+        const std::string suffix = "/Resources";
+        if (resources.size() > suffix.size() &&
+            resources.compare(resources.size() - suffix.size(), suffix.size(), suffix) == 0)
+            candidates.push_back(resources.substr(0, resources.size() - suffix.size()) + "/Info.plist");
+        candidates.push_back(resources + "/Info.plist");
+        mInfoDictionary = nlohmann::json::object();
+        for (const std::string& candidate : candidates) {
+            if (!IsFile(candidate))
+                continue;
+            std::optional<nlohmann::json> plist =
+                NSPropertyListSerialization::propertyListWithContentsOfFile(candidate);
+            if (plist && plist->is_object())
+                mInfoDictionary = std::move(*plist);
+            break;
+        }
+    }
+    return *mInfoDictionary;
+}
+
+std::shared_ptr<const NSBundle::Table> NSBundle::tableAtPath(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto found = mTables.find(path);
+    if (found != mTables.end())
+        return found->second;
+    std::shared_ptr<const Table> table;
+    if (std::optional<Table> read = NSStringsFile::dictionaryWithContentsOfFile(path))
+        table = std::make_shared<const Table>(std::move(*read));
+    mTables.emplace(path, table);
+    return table;
+}
+
+std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,
+                                            const std::string& table) const
+{
+    const std::string name = table.empty() ? "Localizable" : table;
+    const std::string path = pathForResource(name, "strings", std::string(), preferredLocalization());
+    if (!path.empty()) {
+        if (std::shared_ptr<const Table> entries = tableAtPath(path)) {
+            auto entry = entries->find(key);
+            if (entry != entries->end())
+                return entry->second;
+        }
+    }
+    return value.empty() ? key : value;
 }

@@ -4,6 +4,7 @@
 // choose the default audio device, and connect or disconnect a device, which
 // changes the list and posts the matching notification on the calling thread.
 
+#include "platform/avfoundation/AVCaptureAuthorization.h"
 #include "platform/avfoundation/AVCaptureDevice.h"
 #include "platform/avfoundation/AVCaptureDeviceSimulation.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -40,7 +41,36 @@ inline void AVFoundationTestingDisconnectDevice(const std::string& uniqueID)
         NSNotificationCenter::defaultCenter().postNotificationName(AVCaptureDeviceWasDisconnectedNotification, device);
 }
 
+// Capture permissions: a scripted status per media type, and requests held
+// until a test answers them (from any thread).
+inline void AVFoundationTestingSetAuthorizationStatus(const AVMediaType& mediaType, AVAuthorizationStatus status)
+{
+    AVCaptureAuthorization::GetInstance().SetStatus(mediaType, status);
+}
+
+inline void AVFoundationTestingHoldAccessRequests(bool holds)
+{
+    AVCaptureAuthorization::GetInstance().SetHoldsRequests(holds);
+}
+
+inline size_t AVFoundationTestingPendingAccessRequests(const AVMediaType& mediaType)
+{
+    return AVCaptureAuthorization::GetInstance().PendingRequestCount(mediaType);
+}
+
+inline void AVFoundationTestingWaitForAccessRequests(const AVMediaType& mediaType, size_t count)
+{
+    AVCaptureAuthorization::GetInstance().WaitForPendingRequests(mediaType, count);
+}
+
+inline bool AVFoundationTestingAnswerAccessRequest(const AVMediaType& mediaType, AVAuthorizationStatus status,
+                                                   bool granted)
+{
+    return AVCaptureAuthorization::GetInstance().AnswerRequest(mediaType, status, granted);
+}
+
 inline void AVFoundationTestingReset()
 {
     AVCaptureDeviceSimulation::GetInstance().Reset();
+    AVCaptureAuthorization::GetInstance().Reset();
 }

@@ -99,6 +99,30 @@ TEST_F(CFRunLoopTest, ASignalledSourcePerformsOnceAndNotAfterInvalidation)
     CFRelease(source);
 }
 
+TEST_F(CFRunLoopTest, ARunNestedInACalloutFiresEachDueTimerOnce)
+{
+    // The first timer runs the loop again from its callout; neither it nor
+    // the second, fired by the nested run, fires a second time.
+    struct Nesting {
+        std::vector<int>* fired;
+    };
+    Nesting nesting{&mFired};
+    CFRunLoopTimerContext context;
+    context.info = &nesting;
+    CFRunLoopTimerRef outer = CFRunLoopTimerCreate(
+        kCFAllocatorDefault, CFAbsoluteTimeGetCurrent(), 0, 0, 0,
+        [](CFRunLoopTimerRef, void* info) {
+            static_cast<Nesting*>(info)->fired->push_back(0);
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+        },
+        &context);
+    CFRunLoopAddTimer(CFRunLoopGetCurrent(), outer, kCFRunLoopDefaultMode);
+    CFRelease(outer);
+    AddTimer(0, 1);
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+    EXPECT_EQ(mFired, (std::vector<int>{0, 1}));
+}
+
 TEST_F(CFRunLoopTest, StopEndsTheNextRun)
 {
     AddTimer(1000, 1);

@@ -5,6 +5,7 @@
 // kernels.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "tests/support/CTestFixtureName.h"
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontIntraDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
@@ -159,13 +160,6 @@ TEST(H2FrontMbaffPairs, AStopInsideAPairKeepsItsFieldFlag)
     EXPECT_GT(framePairs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, H2FrontFixture, testing::ValuesIn(kFixtures),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Streams, H2FrontFixture, testing::ValuesIn(kFixtures), CTestFixtureName());
 
 }  // namespace

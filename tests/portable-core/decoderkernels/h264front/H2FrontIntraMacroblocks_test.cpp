@@ -3,12 +3,12 @@
 // as a DC residual), the one-slot margin of a full ring before a 55-slot
 // record, and random streams with I_PCM rebuilt equal to ffmpeg's pictures.
 #include "portable-core/decoderkernels/h264common/H2MbTypeInfo.h"
-#include "tests/support/CTestMediaTools.h"
-#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestFfmpegDecode.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontIntraDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 
 #include <gtest/gtest.h>
@@ -18,34 +18,6 @@
 #include <vector>
 
 namespace {
-
-H2HostSps Sps(int widthInMbs, int heightInMapUnits, bool frames)
-{
-    H2HostSps sps;
-    sps.profile_idc = 100;
-    sps.level_idc = 40;
-    sps.pic_order_cnt_type = 2;
-    sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
-    sps.max_num_ref_frames = 1;
-    sps.pic_width_in_mbs_minus1 = uint32_t(widthInMbs - 1);
-    sps.pic_height_in_map_units_minus1 = uint32_t(heightInMapUnits - 1);
-    sps.frame_mbs_only_flag = frames;
-    sps.direct_8x8_inference_flag = true;
-    return sps;
-}
-
-H2HostSliceHeader IntraHeader(uint32_t frameNum, uint32_t firstMb, bool idr)
-{
-    H2HostSliceHeader h;
-    h.nal_ref_idc = 1;
-    h.nal_unit_type = idr ? 5 : 1;
-    h.slice_type = 7;
-    h.frame_num = frameNum;
-    h.first_mb_in_slice = firstMb;
-    h.slice_qp_delta = 2;
-    h.disable_deblocking_filter_idc = 1;
-    return h;
-}
 
 H2HostPps Pps(bool transform8x8)
 {
@@ -59,9 +31,9 @@ H2HostPps Pps(bool transform8x8)
 // One IDR slice of the given macroblocks over a w x h frame, prepared.
 H2HostPreparedSlice OneSlice(int w, int h, const std::vector<H2HostMacroblock>& mbs, bool transform8x8 = false)
 {
-    CH2HostAnnexBWriter writer(Sps(w, h, true), Pps(transform8x8));
+    CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, h, true), Pps(transform8x8));
     writer.StartPicture(false);
-    CH2HostCavlcMbWriter& out = writer.StartSlice(IntraHeader(0, 0, true));
+    CH2HostCavlcMbWriter& out = writer.StartSlice(CH2HostIntraSyntax::IntraHeader(0, 0, true));
     for (const H2HostMacroblock& mb : mbs)
         out.Macroblock(mb);
     writer.EndSlice();
@@ -211,69 +183,10 @@ TEST(H2FrontIntraMacroblocks, FiftyFiveFreeSlotsStopBeforeAnIntra16x16Record)
     }
 }
 
-std::vector<uint8_t> DecodeWithFfmpeg(const std::vector<uint8_t>& stream, std::string& errors)
-{
-    CTestTemporaryFolder folder("h264-front-writer");
-    const std::string path = folder.Path("stream.264");
-    CTestMediaTools::WriteFile(path, stream);
-    errors = CTestMediaTools::DecodeErrors(path, "h264");
-    int status = 0;
-    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
-                                                        "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
-                                                    status);
-    EXPECT_EQ(status, 0);
-    return std::vector<uint8_t>(frames.begin(), frames.end());
-}
-
-// A macroblock that is valid whatever its neighbours: I_PCM, or DC
-// prediction (Intra_16x16 or every I_NxN block) with sparse random levels.
-H2HostMacroblock RandomMacroblock(std::mt19937& random, bool transform8x8)
-{
-    H2HostMacroblock mb;
-    auto level = [&]() { return int16_t(int(random() % 17) - 8); };
-    auto sprinkle = [&](int16_t* values, int count, int first) {
-        for (int n = int(random() % 4); n > 0; --n)
-            values[first + int(random() % uint32_t(count - first))] = level();
-    };
-    mb.mbQpDelta = int32_t(random() % 9) - 4;
-    switch (random() % 3) {
-    case 0:
-        mb.mbType = 25;
-        for (uint8_t& s : mb.pcm)
-            s = uint8_t(random());
-        return mb;
-    case 1: {
-        const uint32_t chroma = random() % 3, luma = random() % 2;
-        mb.mbType = 3 + 4 * chroma + 12 * luma;
-        sprinkle(mb.lumaDc, 16, 0);
-        if (luma)
-            for (auto& block : mb.luma)
-                sprinkle(block, 16, 1);
-        mb.codedBlockPattern = chroma << 4;
-        break;
-    }
-    default:
-        mb.mbType = 0;
-        mb.transformSize8x8 = transform8x8 && (random() % 2) != 0;
-        mb.codedBlockPattern = random() % 48;
-        for (auto& block : mb.luma)
-            sprinkle(block, 16, 0);
-        for (auto& block : mb.luma8x8)
-            sprinkle(block, 64, 0);
-        break;
-    }
-    for (int k = 0; k < 2; ++k) {
-        sprinkle(mb.chromaDc[k], 4, 0);
-        for (auto& block : mb.chromaAc[k])
-            sprinkle(block, 16, 1);
-    }
-    return mb;
-}
-
 void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream)
 {
     std::string errors;
-    const std::vector<uint8_t> expected = DecodeWithFfmpeg(stream, errors);
+    const std::vector<uint8_t> expected = CTestFfmpegDecode::H264ToYuv420(stream, "h264-front-writer", errors);
     EXPECT_EQ(errors, "");
     for (int32_t capacity : {4096, kH2RecordLongSlots + 1}) {
         CH2FrontIntraDecoder::Options options;
@@ -298,13 +211,14 @@ TEST(H2FrontIntraMacroblocks, PcmAndRandomIntraFramesEqualFfmpeg)
         SCOPED_TRACE(transform8x8);
         std::mt19937 random(transform8x8 ? 611 : 610);
         const int w = 5, h = 4;
-        CH2HostAnnexBWriter writer(Sps(w, h, true), Pps(transform8x8));
+        CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, h, true), Pps(transform8x8));
         for (uint32_t frame = 0; frame < 3; ++frame) {
             writer.StartPicture(false);
             for (uint32_t first : {0u, 7u}) {
-                CH2HostCavlcMbWriter& mbs = writer.StartSlice(IntraHeader(frame, first, frame == 0));
+                CH2HostCavlcMbWriter& mbs =
+                    writer.StartSlice(CH2HostIntraSyntax::IntraHeader(frame, first, frame == 0));
                 for (uint32_t a = first; a < (first == 0 ? 7u : uint32_t(w * h)); ++a)
-                    mbs.Macroblock(RandomMacroblock(random, transform8x8));
+                    mbs.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, transform8x8, 3));
                 writer.EndSlice();
             }
         }
@@ -317,18 +231,18 @@ TEST(H2FrontIntraMacroblocks, IntraFieldPairsEqualFfmpeg)
 {
     std::mt19937 random(612);
     const int w = 3, fieldHeight = 2;
-    CH2HostAnnexBWriter writer(Sps(w, fieldHeight, false), Pps(false));
+    CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, fieldHeight, false), Pps(false));
     for (uint32_t frame = 0; frame < 2; ++frame)
         for (bool bottom : {false, true}) {
             writer.StartPicture(true);
-            H2HostSliceHeader header = IntraHeader(frame, 0, frame == 0 && !bottom);
+            H2HostSliceHeader header = CH2HostIntraSyntax::IntraHeader(frame, 0, frame == 0 && !bottom);
             header.field_pic_flag = true;
             header.bottom_field_flag = bottom;
             if (frame == 0 && bottom)
                 header.nal_unit_type = 1;
             CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
             for (int a = 0; a < w * fieldHeight; ++a)
-                mbs.Macroblock(RandomMacroblock(random, false));
+                mbs.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 3));
             writer.EndSlice();
         }
     ExpectSameAsFfmpeg(writer.Bytes());

@@ -8,8 +8,7 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
-#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
-#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSliceMutation.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +20,7 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_FIXTURES) + "/" + name + ".264"; }
 
-struct Sample {
-    H2HostPreparedSlice slice;
-    int frameHeightInMbs = 0;
-};
+using Sample = CH2HostSliceMutation::Sample;
 
 struct Outcome {
     int32_t result;
@@ -83,19 +79,7 @@ void RunAll(const Sample& sample)
 
 std::vector<Sample> Slices(const char* name)
 {
-    std::vector<Sample> out;
-    const CH2HostStream stream = CH2HostStream::Load(Fixture(name));
-    for (const CH2HostStream::Slice& s : stream.Slices()) {
-        Sample sample;
-        if (CH2HostSliceSetup::Prepare(s, {}, sample.slice).IsOk() &&
-            (sample.slice.kind == H2KernelKind::CavlcI || sample.slice.kind == H2KernelKind::CavlcIMbaff)) {
-            sample.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
-            out.push_back(std::move(sample));
-        }
-        if (out.size() >= 2)
-            break;
-    }
-    return out;
+    return CH2HostSliceMutation::Samples(Fixture(name), {H2KernelKind::CavlcI, H2KernelKind::CavlcIMbaff}, 2);
 }
 
 constexpr const char* kFixtures[] = {"cavlc-i-qp1", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-slicemaxmbs7",
@@ -109,9 +93,7 @@ TEST(H2FrontMutation, TruncatedSlicesStayInsideTheirData)
             const size_t bytes = size_t(original.slice.bitLimit / 8);
             for (size_t cut = 1; cut < bytes; cut += 1 + bytes / 17) {
                 Sample cutShort = original;
-                cutShort.slice.data.assign(original.slice.data.begin(), original.slice.data.begin() + cut);
-                cutShort.slice.data.resize(cut + 8, 0);
-                cutShort.slice.bitLimit = int32_t(cut * 8);
+                CH2HostSliceMutation::CutShort(cutShort.slice, cut);
                 SCOPED_TRACE(cut);
                 RunAll(cutShort);
                 if (testing::Test::HasFailure())
@@ -127,20 +109,9 @@ TEST(H2FrontMutation, BitFlipsKeepTheResultInvariants)
     for (const char* name : kFixtures) {
         SCOPED_TRACE(name);
         for (const Sample& original : Slices(name)) {
-            const uint32_t bits = uint32_t(original.slice.bitLimit - original.slice.bitPos);
             for (int round = 0; round < 40; ++round) {
                 Sample mutated = original;
-                const int flips = 1 + int(random() % 8);
-                for (int i = 0; i < flips; ++i) {
-                    const uint32_t bit = uint32_t(original.slice.bitPos) + random() % bits;
-                    mutated.slice.data[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
-                }
-                if (round % 3 == 0) {
-                    const size_t cut = 1 + random() % size_t(original.slice.bitLimit / 8);
-                    mutated.slice.data.resize(cut);
-                    mutated.slice.data.resize(cut + 8, 0);
-                    mutated.slice.bitLimit = int32_t(cut * 8);
-                }
+                CH2HostSliceMutation::FlipBits(mutated.slice, random, round);
                 SCOPED_TRACE(round);
                 RunAll(mutated);
                 if (testing::Test::HasFailure())

@@ -3,6 +3,7 @@
 // not.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "tests/support/CTestFixtureName.h"
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 
@@ -61,13 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcIntraFixture,
                                          "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-chromaqp-p6",
                                          "cavlc-i-slices3", "cavlc-i-slicemaxmbs7", "cavlc-i-16x16",
                                          "cavlc-i-720x64", "cavlc-i-mbaff"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+                         CTestFixtureName());
 
 class H2SingleCabacIntraFixture : public testing::TestWithParam<const char*> {};
 
@@ -78,13 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCabacIntraFixture,
                                          "cabac-i-cqmjvt", "cabac-i-chromaqp-m6", "cabac-i-chromaqp-p6",
                                          "cabac-i-slices3", "cabac-i-slicemaxmbs7", "cabac-i-16x16",
                                          "cabac-i-720x64", "cabac-i-mbaff"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+                         CTestFixtureName());
 
 // Custom matrices of 255 at QP 51 shift scales beyond int16: the 32-bit path.
 TEST(H2SingleCavlcIntraFixture, CustomMatrices255AtQp51TakeTheWidePath)

@@ -7,8 +7,7 @@
 // position and sample.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
-#include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
-#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSliceMutation.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <gtest/gtest.h>
@@ -64,26 +63,13 @@ Outcome RunChecked(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32
 
 class H2SingleMutation : public testing::Test {
 protected:
-    struct Sample {
-        H2HostPreparedSlice slice;
-        int frameHeightInMbs;
-    };
+    using Sample = CH2HostSliceMutation::Sample;
     static std::vector<Sample> Slices(const char* name)
     {
-        std::vector<Sample> out;
-        const CH2HostStream stream = CH2HostStream::Load(Fixture(name));
-        for (const CH2HostStream::Slice& s : stream.Slices()) {
-            Sample sample;
-            if (CH2HostSliceSetup::Prepare(s, {}, sample.slice).IsOk() &&
-                (sample.slice.kind == H2KernelKind::CavlcI || sample.slice.kind == H2KernelKind::CavlcIMbaff ||
-                 sample.slice.kind == H2KernelKind::CabacI || sample.slice.kind == H2KernelKind::CabacIMbaff)) {
-                sample.frameHeightInMbs = int(s.sps.FrameHeightInMbs());
-                out.push_back(std::move(sample));
-            }
-            if (out.size() >= 3)
-                break;
-        }
-        return out;
+        return CH2HostSliceMutation::Samples(Fixture(name),
+                                             {H2KernelKind::CavlcI, H2KernelKind::CavlcIMbaff, H2KernelKind::CabacI,
+                                              H2KernelKind::CabacIMbaff},
+                                             3);
     }
     // Both forms (the vector one when the processor has it) on one slice.
     static void RunBoth(const Sample& sample)
@@ -115,9 +101,7 @@ TEST_F(H2SingleMutation, TruncatedSlicesStayInsideTheirData)
             const size_t bytes = size_t(original.slice.bitLimit / 8);
             for (size_t cut = 1; cut < bytes; cut += 1 + bytes / 23) {
                 Sample cutShort = original;
-                cutShort.slice.data.assign(original.slice.data.begin(), original.slice.data.begin() + cut);
-                cutShort.slice.data.resize(cut + 8, 0);
-                cutShort.slice.bitLimit = int32_t(cut * 8);
+                CH2HostSliceMutation::CutShort(cutShort.slice, cut);
                 SCOPED_TRACE(cut);
                 RunBoth(cutShort);
                 if (HasFailure())
@@ -133,21 +117,9 @@ TEST_F(H2SingleMutation, BitFlipsKeepTheStatusInvariants)
     for (const char* name : kFixtures) {
         SCOPED_TRACE(name);
         for (const Sample& original : Slices(name)) {
-            const uint32_t bits = uint32_t(original.slice.bitLimit - original.slice.bitPos);
             for (int round = 0; round < 100; ++round) {
                 Sample mutated = original;
-                const int flips = 1 + int(random() % 8);
-                for (int i = 0; i < flips; ++i) {
-                    const uint32_t bit = uint32_t(original.slice.bitPos) + random() % bits;
-                    mutated.slice.data[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
-                }
-                if (round % 3 == 0) {
-                    // Also cut short at a random byte.
-                    const size_t cut = 1 + random() % size_t(original.slice.bitLimit / 8);
-                    mutated.slice.data.resize(cut);
-                    mutated.slice.data.resize(cut + 8, 0);
-                    mutated.slice.bitLimit = int32_t(cut * 8);
-                }
+                CH2HostSliceMutation::FlipBits(mutated.slice, random, round);
                 SCOPED_TRACE(round);
                 RunBoth(mutated);
                 if (HasFailure())

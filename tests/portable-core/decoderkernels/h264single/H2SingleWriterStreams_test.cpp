@@ -5,9 +5,9 @@
 // The kernels' pictures equal ffmpeg's.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
-#include "tests/support/CTestMediaTools.h"
-#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestFfmpegDecode.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
+#include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacIntraWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSyntaxWriter.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
@@ -20,97 +20,10 @@
 
 namespace {
 
-std::vector<uint8_t> DecodeWithFfmpeg(const std::vector<uint8_t>& stream, std::string& errors)
-{
-    CTestTemporaryFolder folder("h264-single-writer");
-    const std::string path = folder.Path("stream.264");
-    CTestMediaTools::WriteFile(path, stream);
-    errors = CTestMediaTools::DecodeErrors(path, "h264");
-    int status = 0;
-    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
-                                                        "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
-                                                    status);
-    EXPECT_EQ(status, 0);
-    return std::vector<uint8_t>(frames.begin(), frames.end());
-}
-
-// A macroblock that is valid whatever its neighbours: I_PCM, or DC
-// prediction (Intra_16x16 or every I_NxN block) with sparse random levels.
-H2HostMacroblock RandomMacroblock(std::mt19937& random, bool transform8x8)
-{
-    H2HostMacroblock mb;
-    auto level = [&]() { return int16_t(int(random() % 17) - 8); };
-    auto sprinkle = [&](int16_t* values, int count, int first) {
-        for (int n = int(random() % 4); n > 0; --n)
-            values[first + int(random() % uint32_t(count - first))] = level();
-    };
-    mb.mbQpDelta = int32_t(random() % 9) - 4;
-    switch (random() % 4) {
-    case 0:
-        mb.mbType = 25;
-        for (uint8_t& s : mb.pcm)
-            s = uint8_t(random());
-        return mb;
-    case 1: {
-        const uint32_t chroma = random() % 3, luma = random() % 2;
-        mb.mbType = 3 + 4 * chroma + 12 * luma;  // Intra16x16PredMode 2 (DC)
-        sprinkle(mb.lumaDc, 16, 0);
-        if (luma)
-            for (auto& block : mb.luma)
-                sprinkle(block, 16, 1);
-        mb.codedBlockPattern = chroma << 4;
-        break;
-    }
-    default:
-        mb.mbType = 0;
-        mb.transformSize8x8 = transform8x8 && (random() % 2) != 0;
-        mb.codedBlockPattern = random() % 48;
-        for (auto& block : mb.luma)
-            sprinkle(block, 16, 0);
-        for (auto& block : mb.luma8x8)
-            sprinkle(block, 64, 0);
-        break;
-    }
-    for (int k = 0; k < 2; ++k) {
-        sprinkle(mb.chromaDc[k], 4, 0);
-        for (auto& block : mb.chromaAc[k])
-            sprinkle(block, 16, 1);
-    }
-    return mb;
-}
-
-H2HostSps Sps(int widthInMbs, int heightInMapUnits, bool frames)
-{
-    H2HostSps sps;
-    sps.profile_idc = 100;
-    sps.level_idc = 40;
-    sps.pic_order_cnt_type = 2;
-    sps.log2_max_pic_order_cnt_lsb_minus4 = 4;
-    sps.max_num_ref_frames = 1;
-    sps.pic_width_in_mbs_minus1 = uint32_t(widthInMbs - 1);
-    sps.pic_height_in_map_units_minus1 = uint32_t(heightInMapUnits - 1);
-    sps.frame_mbs_only_flag = frames;
-    sps.direct_8x8_inference_flag = true;
-    return sps;
-}
-
-H2HostSliceHeader IntraHeader(uint32_t frameNum, uint32_t firstMb, bool idr)
-{
-    H2HostSliceHeader h;
-    h.nal_ref_idc = 1;
-    h.nal_unit_type = idr ? 5 : 1;
-    h.slice_type = 7;
-    h.frame_num = frameNum;
-    h.first_mb_in_slice = firstMb;
-    h.slice_qp_delta = 2;
-    h.disable_deblocking_filter_idc = 1;
-    return h;
-}
-
 void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream)
 {
     std::string errors;
-    const std::vector<uint8_t> expected = DecodeWithFfmpeg(stream, errors);
+    const std::vector<uint8_t> expected = CTestFfmpegDecode::H264ToYuv420(stream, "h264-single-writer", errors);
     EXPECT_EQ(errors, "");
     for (int form = 0; form < 3; ++form) {
         // The scalar form, then the vector form with and without shuffles.
@@ -141,14 +54,15 @@ TEST(H2SingleWriterStreams, PcmAndRandomIntraFramesEqualFfmpeg)
         pps.deblocking_filter_control_present_flag = true;
         pps.has_extension = transform8x8;
         pps.transform_8x8_mode_flag = transform8x8;
-        CH2HostAnnexBWriter writer(Sps(w, h, true), pps);
+        CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, h, true), pps);
         for (uint32_t frame = 0; frame < 3; ++frame) {
             writer.StartPicture(false);
             // Two slices, the second starting mid-row.
             for (uint32_t first : {0u, 7u}) {
-                CH2HostCavlcMbWriter& mbs = writer.StartSlice(IntraHeader(frame, first, frame == 0));
+                CH2HostCavlcMbWriter& mbs =
+                    writer.StartSlice(CH2HostIntraSyntax::IntraHeader(frame, first, frame == 0));
                 for (uint32_t a = first; a < (first == 0 ? 7u : uint32_t(w * h)); ++a)
-                    mbs.Macroblock(RandomMacroblock(random, transform8x8));
+                    mbs.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, transform8x8, 4));
                 writer.EndSlice();
             }
         }
@@ -162,18 +76,18 @@ TEST(H2SingleWriterStreams, IntraFieldPairsEqualFfmpeg)
     const int w = 3, fieldHeight = 2;
     H2HostPps pps;
     pps.deblocking_filter_control_present_flag = true;
-    CH2HostAnnexBWriter writer(Sps(w, fieldHeight, false), pps);
+    CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, fieldHeight, false), pps);
     for (uint32_t frame = 0; frame < 2; ++frame)
         for (bool bottom : {false, true}) {
             writer.StartPicture(true);
-            H2HostSliceHeader header = IntraHeader(frame, 0, frame == 0 && !bottom);
+            H2HostSliceHeader header = CH2HostIntraSyntax::IntraHeader(frame, 0, frame == 0 && !bottom);
             header.field_pic_flag = true;
             header.bottom_field_flag = bottom;
             if (frame == 0 && bottom)
                 header.nal_unit_type = 1;
             CH2HostCavlcMbWriter& mbs = writer.StartSlice(header);
             for (int a = 0; a < w * fieldHeight; ++a)
-                mbs.Macroblock(RandomMacroblock(random, false));
+                mbs.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 4));
             writer.EndSlice();
         }
     ExpectSameAsFfmpeg(writer.Bytes());
@@ -244,12 +158,12 @@ TEST(H2SingleWriterStreams, CabacPcmAndIntra16x16FramesEqualFfmpeg)
     H2HostPps pps;
     pps.entropy_coding_mode_flag = true;
     pps.deblocking_filter_control_present_flag = true;
-    CH2HostAnnexBWriter writer(Sps(w, h, true), pps);
+    CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, h, true), pps);
     for (uint32_t frame = 0; frame < 3; ++frame) {
         CH2HostCabacIntraWriter mbs(w, h);
         // Two slices, the second starting mid-row.
-        WriteCabacSlice(writer, mbs, IntraHeader(frame, 0, frame == 0), w, 7, random);
-        WriteCabacSlice(writer, mbs, IntraHeader(frame, 7, frame == 0), w, uint32_t(w * h), random);
+        WriteCabacSlice(writer, mbs, CH2HostIntraSyntax::IntraHeader(frame, 0, frame == 0), w, 7, random);
+        WriteCabacSlice(writer, mbs, CH2HostIntraSyntax::IntraHeader(frame, 7, frame == 0), w, uint32_t(w * h), random);
     }
     ExpectSameAsFfmpeg(writer.Bytes());
 }
@@ -261,10 +175,10 @@ TEST(H2SingleWriterStreams, CabacIntraFieldPairsEqualFfmpeg)
     H2HostPps pps;
     pps.entropy_coding_mode_flag = true;
     pps.deblocking_filter_control_present_flag = true;
-    CH2HostAnnexBWriter writer(Sps(w, fieldHeight, false), pps);
+    CH2HostAnnexBWriter writer(CH2HostIntraSyntax::Sps(w, fieldHeight, false), pps);
     for (uint32_t frame = 0; frame < 2; ++frame)
         for (bool bottom : {false, true}) {
-            H2HostSliceHeader header = IntraHeader(frame, 0, frame == 0 && !bottom);
+            H2HostSliceHeader header = CH2HostIntraSyntax::IntraHeader(frame, 0, frame == 0 && !bottom);
             header.field_pic_flag = true;
             header.bottom_field_flag = bottom;
             if (frame == 0 && bottom)

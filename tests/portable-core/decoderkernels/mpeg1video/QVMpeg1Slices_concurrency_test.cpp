@@ -4,54 +4,18 @@
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
 #include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpeg2video/CMpeg2TestStream.h"
+#include "tests/support/decoderkernels/mpegvideohost/CMpegSliceCapture.h"
 #include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The slices the host hands over, copied with the picture's tables.
-struct Captured {
-    struct Slice {
-        std::vector<uint8_t> bytes;
-        int32_t bitOffset, row, quantiserScale;
-    };
-    MpegPictureSetup setup;
-    std::vector<uint16_t> modes;
-    std::array<std::array<uint16_t, 13>, 2> lists{};
-    std::array<uint8_t, 256> weights{};
-    std::vector<Slice> slices;
-};
-
-class CCapturingKernel : public IMpegSliceKernel {
-public:
-    explicit CCapturingKernel(Captured& out) : mOut(out) {}
-    uint32_t DecodeSlice(const MpegPictureSetup& s, const MpegSliceCall& call) override
-    {
-        if (mOut.slices.empty()) {
-            mOut.setup = s;
-            mOut.modes.assign(s.qvMpeg1MacroblockModes, s.qvMpeg1MacroblockModes + 512);
-            for (int l = 0; l < 2; ++l)
-                std::memcpy(mOut.lists[size_t(l)].data(), s.qvMpeg1BlockLists[l], sizeof mOut.lists[0]);
-            std::memcpy(mOut.weights.data(), s.weightingMatrices, 256);
-        }
-        size_t end = 4;
-        while (!(call.data[end] == 0 && call.data[end + 1] == 0 && call.data[end + 2] == 1))
-            ++end;
-        std::vector<uint8_t> bytes(call.data, call.data + end + 4);
-        bytes.resize(bytes.size() + 64, 0);
-        mOut.slices.push_back({std::move(bytes), call.bitOffset, call.sliceVerticalPosition, call.quantiserScale});
-        return QVMPEG1_RESULT_NOTHING_DECODED;
-    }
-
-private:
-    Captured& mOut;
-};
+using Captured = CMpegSliceCapture::Captured;
 
 TEST(QVMpeg1SlicesConcurrency, SlicesOfDifferentRowsDecodeAtTheSameTime)
 {
@@ -70,8 +34,9 @@ TEST(QVMpeg1SlicesConcurrency, SlicesOfDifferentRowsDecodeAtTheSameTime)
             stream.Macroblock(mb);
         }
     }
+    // The slices the host hands over, copied with the picture's tables.
     Captured c;
-    CCapturingKernel capture(c);
+    CMpegSliceCapture capture(c, true, QVMPEG1_RESULT_NOTHING_DECODED, 64);
     CMpegVideoHost host(capture);
     host.Decode(stream.Bytes());
     ASSERT_EQ(c.slices.size(), size_t(kRows));
@@ -97,7 +62,7 @@ TEST(QVMpeg1SlicesConcurrency, SlicesOfDifferentRowsDecodeAtTheSameTime)
             setup.weightingMatrices = c.weights.data();
             pictures[size_t(i)] = {};
             CQVMpeg1SliceKernelAdapter::FillPicture(setup, &modes, pictures[size_t(i)]);
-            const Captured::Slice& s = c.slices[size_t(i)];
+            const CMpegSliceCapture::Slice& s = c.slices[size_t(i)];
             QVMpeg1BitReader reader{s.bytes.data(), s.bitOffset};
             QVMpeg1SliceJob job{&pictures[size_t(i)], &reader, maps[size_t(i)].data(), &buffers[size_t(i)], s.row,
                                 s.quantiserScale, 0, 0};

@@ -1,0 +1,86 @@
+#include "H264BenchStreams.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+std::vector<uint8_t> MakeX264IntraStream(const char* prefix, int frames, bool cabac)
+{
+    std::string folderName = std::string("/tmp/") + prefix + "-XXXXXX";
+    std::vector<char> folder(folderName.begin(), folderName.end());
+    folder.push_back('\0');
+    if (mkdtemp(folder.data()) == nullptr)
+        std::abort();
+    const std::string path = std::string(folder.data()) + "/intra.264";
+    const std::string command = "ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
+                                std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo - | x264 --quiet " +
+                                (cabac ? "" : "--no-cabac ") +
+                                "--keyint 1 --bitrate 20000 --input-res 1920x1080 --fps 25 --threads 1 -o " + path +
+                                " - 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::abort();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    for (int c; file != nullptr && (c = std::fgetc(file)) != EOF;)
+        bytes.push_back(uint8_t(c));
+    if (file != nullptr)
+        std::fclose(file);
+    std::remove(path.c_str());
+    std::remove(folder.data());
+    if (bytes.empty())
+        std::abort();
+    return bytes;
+}
+
+void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream)
+{
+    // The access units, split once by the parser.
+    std::vector<std::vector<uint8_t>> units;
+    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* split = avcodec_alloc_context3(codec);
+    const uint8_t* in = stream.data();
+    int left = int(stream.size());
+    while (left > 0 || in != nullptr) {
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        const int used = av_parser_parse2(parser, split, &out, &outSize, left > 0 ? in : nullptr, left, AV_NOPTS_VALUE,
+                                          AV_NOPTS_VALUE, 0);
+        if (outSize > 0)
+            units.emplace_back(out, out + outSize);
+        if (left == 0)
+            break;
+        in += used;
+        left -= used;
+    }
+    av_parser_close(parser);
+    avcodec_free_context(&split);
+
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    for (auto _ : state) {
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        context->thread_count = 1;
+        context->skip_loop_filter = AVDISCARD_ALL;
+        if (avcodec_open2(context, codec, nullptr) < 0)
+            state.SkipWithError("avcodec_open2");
+        for (auto& unit : units) {
+            packet->data = unit.data();
+            packet->size = int(unit.size());
+            avcodec_send_packet(context, packet);
+            while (avcodec_receive_frame(context, frame) == 0)
+                av_frame_unref(frame);
+        }
+        avcodec_send_packet(context, nullptr);
+        while (avcodec_receive_frame(context, frame) == 0)
+            av_frame_unref(frame);
+        avcodec_free_context(&context);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The H.264 kernel benchmarks' streams and their libavcodec peer.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+// A 1920x1080 intra-only stream: frames of testsrc2 through x264 (one
+// thread, 8x8 transform, CAVLC unless cabac), made in a temporary folder
+// named after prefix ("/tmp/<prefix>-XXXXXX"). Aborts when the tools fail.
+std::vector<uint8_t> MakeX264IntraStream(const char* prefix, int frames, bool cabac);
+
+// libavcodec's h264 decoder on the stream's access units (split once by the
+// parser), one thread, loop filter skipped, opened afresh for each iteration.
+// Sets no counters.
+void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream);

@@ -1,0 +1,7 @@
+#include "platform/appkit/NSCell.h"
+
+ObjCClass* NSCell::Class()
+{
+    static ObjCClass* const sClass = ObjCClass::Register("NSCell", nullptr);
+    return sClass;
+}

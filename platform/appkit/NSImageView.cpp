@@ -1,0 +1,7 @@
+#include "platform/appkit/NSImageView.h"
+
+ObjCClass* NSImageView::Class()
+{
+    static ObjCClass* const sClass = ObjCClass::Register("NSImageView", NSControl::Class());
+    return sClass;
+}
