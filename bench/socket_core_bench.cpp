@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "portable-core/sockets/core/CDataForwardPullSocket.h"
 #include "portable-core/sockets/core/CDataPumpSocket.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 #include "portable-core/sockets/core/CSocketWriteRequest.h"
+#include "portable-core/sound/CFrameBlock.h"
 #include "portable-core/sound/CFrameOps.h"
 
 namespace {
@@ -39,7 +39,7 @@ CDataTraits Traits()
 // optionally one tag at the first frame of every read.
 class MemorySource : public CDataPullSocket {
 public:
-    MemorySource(const std::vector<unsigned char>& data, bool tags) : mData(data), mTags(tags)
+    MemorySource(const CFrameBlock& data, bool tags) : mData(data), mTags(tags)
     {
         static_cast<CDataTraits&>(*this) = Traits();
         mTag = CCountedPtr<CBitstreamTag>(new CBitstreamTag);
@@ -51,9 +51,9 @@ protected:
     {
         const Int64 frames = request.mRequested;
         const size_t bytes = static_cast<size_t>(frames * kFrameSize);
-        if (mOffset + bytes > mData.size())
+        if (mOffset + bytes > kSourceBytes)
             mOffset = 0;
-        std::memcpy(request.mBuffer.mData, mData.data() + mOffset, bytes);
+        std::memcpy(request.mBuffer.mData, static_cast<const unsigned char*>(mData.mData) + mOffset, bytes);
         mOffset += bytes;
         if (mTags)
             request.mSidebandList->Append({mTag, request.mPosition, 0});
@@ -62,7 +62,7 @@ protected:
     }
 
 private:
-    const std::vector<unsigned char>& mData;
+    const CFrameBlock& mData;
     bool mTags;
     size_t mOffset = 0;
     CCountedPtr<CBitstreamTag> mTag;
@@ -82,14 +82,18 @@ protected:
     int DoFlush(bool) override { return 0; }
 };
 
-const std::vector<unsigned char>& SourceBytes()
+// The source's frames, in a frame block like the pump's own block, so the
+// copies of the pump and of the peer start on the same alignment.
+const CFrameBlock& SourceBytes()
 {
-    static const std::vector<unsigned char> data = [] {
-        std::vector<unsigned char> bytes(kSourceBytes);
-        for (size_t i = 0; i < bytes.size(); ++i)
+    static const CFrameBlock data(Traits(), static_cast<Int64>(kSourceBytes / kFrameSize), false);
+    static const bool filled = [] {
+        auto* bytes = static_cast<unsigned char*>(data.mData);
+        for (size_t i = 0; i < kSourceBytes; ++i)
             bytes[i] = static_cast<unsigned char>(i * 131 + 7);
-        return bytes;
+        return true;
     }();
+    (void)filled;
     return data;
 }
 
@@ -130,20 +134,21 @@ void BM_SocketPumpTagged(benchmark::State& state)
     PumpChain(state, true);
 }
 
-// The same bytes copied from the same buffer into one block, block by block.
+// The same bytes copied from the same buffer into one frame block (allocated
+// as the pump allocates its own), block by block.
 void BM_Memcpy(benchmark::State& state)
 {
     const size_t blockBytes = static_cast<size_t>(state.range(0) * kFrameSize);
-    std::vector<unsigned char> block(blockBytes);
-    const std::vector<unsigned char>& data = SourceBytes();
+    CFrameBlock block(Traits(), state.range(0), false);
+    const auto* data = static_cast<const unsigned char*>(SourceBytes().mData);
     for (auto _ : state) {
         size_t offset = 0;
         for (Int64 done = 0; done < kTotalBytes; done += static_cast<Int64>(blockBytes)) {
-            if (offset + blockBytes > data.size())
+            if (offset + blockBytes > kSourceBytes)
                 offset = 0;
-            std::memcpy(block.data(), data.data() + offset, blockBytes);
+            std::memcpy(block.mData, data + offset, blockBytes);
             offset += blockBytes;
-            benchmark::DoNotOptimize(block.data());
+            benchmark::DoNotOptimize(block.mData);
             benchmark::ClobberMemory();
         }
     }
