@@ -11,8 +11,15 @@ using Int64 = std::int64_t;
 struct CDataTraits {
   // Bytes of one frame.
   int32_t mFrameSize = 0;
-  // Not 0 when frames are ordinary bytes in memory.
-  int32_t mPlainMemory = 1;
+  // Not 0 when frames are plain memory that any plain-memory operations can handle.
+  int32_t mOpsInterchangeable = 1;
   // The operations that allocate, copy and release frames of these traits.
-  const CFrameOps* mOperations = nullptr;
+  const CFrameOps* mOps = nullptr;
+
+  // Equal frame sizes and, unless both are plain memory, the same operations.
+  bool IsCompatible(const CDataTraits& other) const {
+    if (mFrameSize != other.mFrameSize) return false;
+    if (mOpsInterchangeable != 0 && other.mOpsInterchangeable != 0) return true;
+    return mOps == other.mOps;
+  }
 };

@@ -61,7 +61,7 @@ Int64 CFrameOps::SizeOf(const CDataTraits& traits, const Int64& count, int unit)
 }
 
 void CFrameOps::Free(const CFramePointer& frames) const {
-  if (frames.mPlainMemory == 0 || !frames.mData) return;
+  if (frames.mOpsInterchangeable == 0 || !frames.mData) return;
   auto* data = static_cast<unsigned char*>(frames.mData);
   std::free(data - data[-1]);
 }
@@ -91,8 +91,8 @@ CFramePointer CFrameOps::CopyThroughObjects(const CFramePointer& destination,
   CFramePointer to = destination;
   CFramePointer from = source;
   for (Int64 i = 0; i < count; ++i) {
-    CCountedPtr<CCountedObject> object = from.mOperations->GetFrameObject(from);
-    const bool taken = to.mOperations->SetFrameObject(to, object);
+    CCountedPtr<CCountedObject> object = from.mOps->GetFrameObject(from);
+    const bool taken = to.mOps->SetFrameObject(to, object);
     object.reset();
     if (!taken) break;
     to = Advanced(to, 1);

@@ -14,8 +14,8 @@ namespace {
 CDataTraits Traits(int32_t frameSize) {
   CDataTraits traits;
   traits.mFrameSize = frameSize;
-  traits.mPlainMemory = 1;
-  traits.mOperations = CFrameOps::GetDefault();
+  traits.mOpsInterchangeable = 1;
+  traits.mOps = CFrameOps::GetDefault();
   return traits;
 }
 
@@ -146,14 +146,14 @@ TEST(CFrameBlock, ResizeKeepsWhatFits) {
 TEST(CFrameBlock, ResizeWithoutMemoryLeavesTheBlockAsItWas) {
   FailingOps ops;
   CDataTraits traits = Traits(8);
-  traits.mOperations = &ops;
+  traits.mOps = &ops;
   CFrameBlock block(traits, 4, true);
   void* data = block.mData;
   ops.mFail = true;
   EXPECT_EQ(block.Resize(8, true, nullptr, false), kNoxResultOutOfMemory);
   EXPECT_EQ(block.mData, data);
   EXPECT_EQ(block.mCount, 4);
-  EXPECT_EQ(block.mOperations, &ops);
+  EXPECT_EQ(block.mOps, &ops);
   // A size that does not fit in 64 bits fails the same way.
   ops.mFail = false;
   EXPECT_EQ(block.Resize(std::numeric_limits<Int64>::max() / 2, false, nullptr, false),

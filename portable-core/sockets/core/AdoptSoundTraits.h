@@ -1,0 +1,7 @@
+#pragma once
+
+#include "portable-core/sound/CSoundTraits.h"
+
+// Gives the socket the other's format through its own setters, calling each
+// only for a value that differs.
+void AdoptSoundTraits(CSoundTraits& socket, const CSoundTraits& other);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "portable-core/sockets/core/CSocketRequest.h"
+
+// A request whose frames are read into its buffer.
+class CSocketReadRequest : public CSocketRequest {
+public:
+    CSocketReadRequest(const Int64& position, const Int64& requested, const CFramePointer& buffer,
+                       int32_t flags = 0, const LXTimeStamp& deadline = kLXTimeStampUnlimited,
+                       CSidebandList* list = nullptr)
+        : CSocketRequest(false, position, requested, buffer, flags, deadline, list)
+    {
+    }
+    // Derived from outer; see CSocketRequest.
+    CSocketReadRequest(const CSocketRequest& outer, const Int64& position, CSidebandList* list,
+                       const Int64& requested, const CFramePointer& buffer, AuxParType auxType = 0,
+                       intptr_t auxPar = 0)
+        : CSocketRequest(outer, false, position, list, requested, buffer, auxType, auxPar)
+    {
+    }
+};
