@@ -83,6 +83,7 @@ void CDataCachingBuffer::Compact()
     const Int64 available = GetAvailable();
     if (mReadIndex > 0 && available > 0) {
         mBlock.mOps->Copy(DataAt(0), DataAt(mReadIndex), available);
+        mMovedFrames += available;
         ZeroFrames(available, mOpsInterchangeable == 0 ? std::max(mTail, mReadIndex) : mTail);
         mWriteIndex -= mReadIndex;
         mReadIndex = 0;

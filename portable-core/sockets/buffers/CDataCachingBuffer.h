@@ -56,6 +56,8 @@ public:
     virtual Int64 SetCapacity(const Int64& capacity);
 
     const CSidebandList& GetSidebands() const { return mSidebands; }
+    // Frames moved to the front of the data area so far.
+    Int64 GetMovedFrames() const { return mMovedFrames; }
 
 private:
     CFramePointer DataAt(const Int64& index) const;
@@ -77,4 +79,5 @@ private:
     CCountedPtr<CDataPullSocket> mSource;
     CSidebandList mSidebands;
     int32_t mMinimumGranules = 0;
+    Int64 mMovedFrames = 0;
 };
