@@ -217,3 +217,70 @@ TEST(SoundConverterSockets, BadFormatsAndStepsAreRefused)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetSampleType().GetID(), 6);
 }
+
+namespace {
+
+// A sound sink of mono float frames that logs each write and its entries.
+class CLoggingSoundSink : public CSoundPushSocket {
+public:
+    CLoggingSoundSink() : CSoundPushSocket(CSoundTraits(6, 1, 44100)) {}
+    std::vector<Call> mCalls;
+    Int64 mLimit = -1;
+
+protected:
+    Int64 DoWrite(const CSocketWriteRequest& request) override
+    {
+        Call call{request.mPosition, request.mRequested, {}};
+        for (int i = 0; i < request.mSidebandList->GetCount(); ++i)
+            call.sidebands.push_back(request.mSidebandList->GetItem(i).mPosition);
+        mCalls.push_back(call);
+        const Int64 n = mLimit >= 0 ? std::min(mLimit, request.mRequested) : request.mRequested;
+        request.SetResult(0, n, false);
+        return request.Finish();
+    }
+};
+
+}  // namespace
+
+TEST(SoundConverterSockets, WritesCarryEachEntryOnItsStep)
+{
+    CCountedPtr<CLoggingSoundSink> sink(new CLoggingSoundSink());
+    CSoundConverterOutputSocket socket(CCountedPtr<CSoundPushSocket>(sink.get()), 5, nullptr, 4096);
+    std::vector<int32_t> in(10000, 0);
+    CSidebandList entries = ListOf({{0, 1}, {5000, 2}, {9000, 3}});
+    CSocketWriteRequest write(0, 10000, SoundFramesAt(in.data(), socket), 0, kLXTimeStampUnlimited, &entries);
+    EXPECT_EQ(socket.Write(write), 10000);
+    ASSERT_EQ(sink->mCalls.size(), 3u);
+    const Int64 positions[] = {0, 4096, 8192};
+    const Int64 counts[] = {4096, 4096, 1808};
+    const Int64 items[] = {0, 5000, 9000};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(sink->mCalls[k].position, positions[k]);
+        EXPECT_EQ(sink->mCalls[k].requested, counts[k]);
+        EXPECT_EQ(sink->mCalls[k].sidebands, std::vector<Int64>{items[k]});
+    }
+
+    // A downstream that takes less ends the write short.
+    sink->mCalls.clear();
+    sink->mLimit = 1000;
+    CSocketWriteRequest shortWrite(0, 10000, SoundFramesAt(in.data(), socket));
+    EXPECT_EQ(socket.Write(shortWrite), 1000);
+    EXPECT_EQ(shortWrite.mResult, kSocketIOError);
+    EXPECT_EQ(sink->mCalls.size(), 1u);
+}
+
+TEST(SoundConverterSockets, FullScale16BitReadsAsFloat)
+{
+    std::vector<unsigned char> in(4);
+    const int16_t samples[] = {32767, -32768};
+    std::memcpy(in.data(), samples, 4);
+    CCountedPtr<CSoundBuffer> source(new CSoundBuffer(CSoundTraits(2, 1, 48000), 2));
+    CSocketWriteRequest write(0, 2, SoundFramesAt(in.data(), static_cast<CSoundPushSocket&>(*source)));
+    static_cast<CSoundPushSocket&>(*source).Write(write);
+    CSoundConverterInputSocket socket(CCountedPtr<CSoundPullSocket>(source.get()), 6, nullptr, 4096);
+    float out[2] = {};
+    CSocketReadRequest read(0, 2, SoundFramesAt(out, socket));
+    EXPECT_EQ(socket.Read(read), 2);
+    EXPECT_EQ(out[0], 0.999969482421875f);
+    EXPECT_EQ(out[1], -1.0f);
+}
