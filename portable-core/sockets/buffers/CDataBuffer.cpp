@@ -34,6 +34,11 @@ const CDataTraits& SourceTraits(const CCountedPtr<CDataPullSocket>& source)
 
 }  // namespace
 
+bool IsUsableBuffer(const CFramePointer& buffer, const CDataTraits& traits)
+{
+    return buffer.mData && buffer.mOps && buffer.mFrameSize == traits.mFrameSize;
+}
+
 CDataBuffer::CDataBuffer(const CDataTraits& format, const Int64& frameCount, int flags,
                          const CSidebandList& sidebands, const Int64& headFrames, const Int64& tailFrames)
     : mBlock(format, CheckedCount(headFrames) + CheckedCount(frameCount) + CheckedCount(tailFrames),
@@ -153,6 +158,10 @@ Int64 CDataBuffer::DoGetFrameCount() const
 Int64 CDataBuffer::DoRead(const CSocketReadRequest& request)
 {
     const Int64 n = std::max<Int64>(request.mRequested, 0);
+    if (n > 0 && !IsUsableBuffer(request.mBuffer, static_cast<const CDataPullSocket&>(*this))) {
+        request.SetResult(kSocketParameterError, 0, false);
+        return request.Finish();
+    }
     if (request.mPosition != kSequential)
         mCursor = request.mPosition;
     CFramePointer destination = request.mBuffer;
@@ -179,6 +188,10 @@ Int64 CDataBuffer::DoWrite(const CSocketWriteRequest& request)
         mCursor = request.mPosition;
     if (n < 1 || mCursor < 0) {
         request.SetResult(0, 0, false);
+        return request.Finish();
+    }
+    if (!IsUsableBuffer(request.mBuffer, static_cast<const CDataPushSocket&>(*this))) {
+        request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();
     }
     const Int64 count = ContentCount();

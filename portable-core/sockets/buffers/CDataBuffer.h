@@ -6,6 +6,9 @@
 #include "portable-core/sockets/core/CSidebandList.h"
 #include "portable-core/sound/CFrameBlock.h"
 
+// True when a request's frames can be copied to or from frames of the traits.
+bool IsUsableBuffer(const CFramePointer& buffer, const CDataTraits& traits);
+
 // Frames in memory with a pull face and a push face: what is written can be
 // read back at any position, with its sideband entries. Optional zero margins
 // lie before and after the content; a growable buffer grows with its writes.

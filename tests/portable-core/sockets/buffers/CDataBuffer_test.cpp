@@ -188,8 +188,20 @@ TEST(CDataBuffer, ReportsItsMemoryAndResizes)
     EXPECT_EQ(buffer->SetCapacity(-1), kSocketParameterError);
 }
 
-TEST(CDataBuffer, BadSizesAreRefused)
+TEST(CDataBuffer, BadSizesAndBuffersAreRefused)
 {
+    auto buffer = Counting(10);
+    CDataTraits wide = Int32Traits();
+    wide.mFrameSize = 8;
+    std::vector<int64_t> frames(4);
+    for (const CFramePointer& bad : {FramesAt(nullptr), FramesAt(frames.data(), wide)}) {
+        CSocketReadRequest read(0, 4, bad);
+        EXPECT_EQ(static_cast<CDataPullSocket&>(*buffer).Read(read), 0);
+        EXPECT_EQ(read.mResult, kSocketParameterError);
+        CSocketWriteRequest write(0, 4, bad);
+        EXPECT_EQ(static_cast<CDataPushSocket&>(*buffer).Write(write), 0);
+        EXPECT_EQ(write.mResult, kSocketParameterError);
+    }
     EXPECT_THROW(CDataBuffer(Int32Traits(), -1, 0, CSidebandList(), 0, 0), int);
     EXPECT_THROW(CDataBuffer(Int32Traits(), 10, 0, CSidebandList(), -1, 0), int);
 }
