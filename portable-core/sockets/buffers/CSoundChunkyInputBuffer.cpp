@@ -15,8 +15,7 @@ const CSoundPullSocket& Upstream(const CCountedPtr<CSoundPullSocket>& upstream, 
 {
     if (!upstream)
         NoxThrowIfFailed(kNoxResultInvalidPointer);
-    // A window of one chunk cannot hold a chunk beside its neighbour.
-    if (windowChunks < 2 || chunkFrames < 1 || (windowChunks + 6) > INT64_MAX / chunkFrames)
+    if (windowChunks < 1 || chunkFrames < 1 || (windowChunks + 6) > INT64_MAX / chunkFrames)
         NoxThrowIfFailed(kSocketParameterError);
     return *upstream;
 }
@@ -129,6 +128,9 @@ CFramePointer CSoundChunkyInputBuffer::ReadChunks(const CSocketRequest& request,
         first = std::min(i + 2, c) <= e + f ? e : i - 1;
     else
         first = i + 2 - f;
+    // A window of one chunk would otherwise start beside the chunk asked for.
+    if (f == 1)
+        first = i;
     first = std::max<Int64>(std::min(first, c - f), 0);
 
     const Int64 s = first - e;

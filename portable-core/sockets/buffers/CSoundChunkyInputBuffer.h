@@ -10,8 +10,9 @@
 // consumer can look at a chunk together with its neighbours.
 class CSoundChunkyInputBuffer : public CSoundPullSocket {
 public:
-    // Throws kSocketParameterError for fewer than 2 window chunks or a chunk
-    // below 1 frame; with primeNow a failing first fill throws its code.
+    // Throws kSocketParameterError for an empty window or a chunk below 1
+    // frame; with primeNow a failing first fill throws its code. A window of
+    // one chunk holds the chunk asked for, without its neighbours.
     CSoundChunkyInputBuffer(const CCountedPtr<CSoundPullSocket>& upstream, int windowChunks,
                             const Int64& chunkFrames, bool primeNow);
     ~CSoundChunkyInputBuffer() override;

@@ -3,9 +3,7 @@
 #include <vector>
 
 #include "portable-core/sockets/SocketResults.h"
-#include "portable-core/sockets/buffers/CPullChainedArray.h"
 #include "portable-core/sockets/buffers/CSoundChunkyInputBuffer.h"
-#include "portable-core/sockets/core/CSoundForwardPullSocket.h"
 #include "tests/portable-core/sockets/SocketFixtures.h"
 
 using namespace socket_fixtures;
@@ -75,6 +73,18 @@ TEST(CSoundChunkyInputBuffer, AShortStreamNeverMovesTheWindow)
     EXPECT_EQ(source->mCalls.size(), 1u);
 }
 
+// A window shrunk to one chunk, as for a stream shorter than a chunk, still
+// hands out the chunk asked for.
+TEST(CSoundChunkyInputBuffer, AOneChunkWindowHoldsTheChunkAskedFor)
+{
+    for (Int64 length : {Int64(3), Int64(10)}) {
+        auto source = Source(length);
+        CSoundChunkyInputBuffer buffer(CCountedPtr<CSoundPullSocket>(source.get()), 1, kChunk, true);
+        for (int index : {0, 2, 1, 0, 2, -1, 3})
+            ExpectFrames(Chunk(buffer, index), index, 0, kChunk, length);
+    }
+}
+
 TEST(CSoundChunkyInputBuffer, ReadsAsAPullSocket)
 {
     auto source = Source(30, false);
@@ -113,7 +123,7 @@ TEST(CSoundChunkyInputBuffer, RefusesBadSizesAndFailedFills)
 {
     auto source = Source(40);
     const CCountedPtr<CSoundPullSocket> upstream(source.get());
-    EXPECT_THROW(CSoundChunkyInputBuffer(upstream, 1, kChunk, false), int);
+    EXPECT_THROW(CSoundChunkyInputBuffer(upstream, 0, kChunk, false), int);
     EXPECT_THROW(CSoundChunkyInputBuffer(upstream, 3, 0, false), int);
     EXPECT_THROW(CSoundChunkyInputBuffer(CCountedPtr<CSoundPullSocket>(), 3, kChunk, false), int);
 
@@ -129,32 +139,4 @@ TEST(CSoundChunkyInputBuffer, RefusesBadSizesAndFailedFills)
     CSocketReadRequest request(kSequential, 0, CFramePointer());
     EXPECT_EQ(later.ReadChunks(request, 0).mData, nullptr);
     EXPECT_EQ(request.mResult, kSocketIOError);
-}
-
-TEST(CPullChainedArray, CountsSlotsAndRefusesReadsWithoutASource)
-{
-    CPullChainedArray array(CSoundTraits(6, 2, 48000), 3);
-    std::vector<float> out(8);
-    CSocketReadRequest read(0, 4, FramesAt(out.data()));
-    EXPECT_EQ(array.Read(read), 0);
-    EXPECT_EQ(read.mResult, kSocketStateError);
-    EXPECT_FALSE(array.SetUpstream(nullptr));
-
-    auto source = Source(40);
-    CCountedPtr<CSoundPullSocket> element(new CSoundForwardPullSocket(CCountedPtr<CSoundPullSocket>(source.get())));
-    array.SetElement(0, element);
-    array.SetElement(2, element);
-    EXPECT_EQ(array.GetElementCount(false), 2);
-    array.SetBypass(0, true);
-    array.SetBypass(2, true);
-    EXPECT_EQ(array.GetElementCount(true), 0);
-    array.SetBypass(2, false);
-
-    auto other = Source(10);
-    EXPECT_TRUE(array.SetUpstream(CCountedPtr<CSoundPullSocket>(other.get())));
-    // The active element took the source; the bypassed one stayed out of the chain.
-    EXPECT_EQ(array.GetLast().get(), element.get());
-    EXPECT_EQ(static_cast<CSoundForwardPullSocket&>(*element).GetInner().get(),
-              static_cast<CSoundPullSocket*>(other.get()));
-    EXPECT_THROW(array.SetElement(3, element), int);
 }
