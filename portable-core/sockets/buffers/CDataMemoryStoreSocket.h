@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/sockets/buffers/CDataBuffer.h"
+#include "portable-core/sockets/core/CDataPullSocket.h"
+#include "portable-core/sockets/core/CDataPushSocket.h"
+
+// An unbounded store with a pull face and a push face, built from equal
+// chunks added as writes (and reads) reach past what is held.
+class CDataMemoryStoreSocket : public CDataPullSocket, public CDataPushSocket {
+public:
+    // Throws kSocketParameterError for chunks of fewer than 1 frame.
+    CDataMemoryStoreSocket(const CDataTraits& format, const Int64& chunkFrames);
+    ~CDataMemoryStoreSocket() override;
+
+    // Adds zeroed chunks until at least that many frames are held.
+    void EnsureCapacity(const Int64& frames);
+    int GetChunkCount() const { return static_cast<int>(mChunks.size()); }
+
+protected:
+    Int64 DoRead(const CSocketReadRequest& request) override;
+    Int64 DoGetFrameCount() const override;
+    Int64 DoWrite(const CSocketWriteRequest& request) override;
+    int DoFlush(bool final) override;
+
+private:
+    Int64 mReadPosition = 0;
+    Int64 mWritePosition = 0;
+    Int64 mChunkFrames = 0;
+    Int64 mCapacity = 0;
+    std::vector<CCountedPtr<CDataBuffer>> mChunks;
+};
