@@ -27,6 +27,8 @@ struct UCCTransformHandle {
 std::atomic<bool> gCreateFails{false};
 std::atomic<int> gForcedResult{-1};
 std::atomic<int> gTransformCount{0};
+std::atomic<int> gLastInterlaced{-1};
+std::atomic<int> gLastFilter{-1};
 
 int32_t ReadInt32(const void* record, size_t offset)
 {
@@ -88,6 +90,10 @@ int UCC_InitFrameBuffer(void* frameBuffer, uint8_t* data, const UCCFrameLayout* 
 int UCC_Transform(UCCHandle handle, void* destination, const void* source, const void* parameters)
 {
     gTransformCount.fetch_add(1);
+    if (parameters) {
+        gLastInterlaced.store(ReadInt32(parameters, kInterlacedOffset));
+        gLastFilter.store(ReadInt32(parameters, kFilterOffset));
+    }
     const int forced = gForcedResult.load();
     if (forced != -1)
         return forced;
@@ -131,4 +137,14 @@ void UCCTesting_SetTransformResult(int result)
 int UCCTesting_GetTransformCount()
 {
     return gTransformCount.load();
+}
+
+int UCCTesting_GetLastInterlacedParameter()
+{
+    return gLastInterlaced.load();
+}
+
+int UCCTesting_GetLastFilterParameter()
+{
+    return gLastFilter.load();
 }

@@ -9,3 +9,7 @@ void UCCTesting_SetCreateFails(bool fails);
 void UCCTesting_SetTransformResult(int result);
 // Transforms run since the start of the program (forced results included).
 int UCCTesting_GetTransformCount();
+// The 32-bit fields at offsets 8 (interlaced) and 20 (filter) of the last
+// parameters UCC_Transform was given.
+int UCCTesting_GetLastInterlacedParameter();
+int UCCTesting_GetLastFilterParameter();

@@ -250,6 +250,12 @@ TEST(FillUCCFrameLayoutTest, SizesTheChecksAllowAreLaidOut)
     EXPECT_EQ(layout.planeCount, 1u);
     FillUCCFrameLayout(&layout, 1280, 720, UCCFourCC('v', '2', '1', '0'));
     EXPECT_EQ(layout.stride[0], 3456u);
+    FillUCCFrameLayout(&layout, 1920, 1080, UCCFourCC('N', 'V', '1', '2'));
+    EXPECT_EQ(layout.planeCount, 2u);
+    EXPECT_EQ(layout.stride[0], 1920u);
+    EXPECT_EQ(layout.stride[1], 1920u);
+    EXPECT_EQ(layout.offset[1], 2073600u);
+    EXPECT_EQ(layout.totalSize, 3110400u);
     FillUCCFrameLayout(&layout, 1922, 1080, UCCFourCC('N', 'V', '1', '2'));
     EXPECT_EQ(layout.offset[1], 1922u * 1080);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/manager/KTAVManager.h"
+#include "platform/mainconcept/testing/SRScalerTesting.h"
 #include "tests/engine/processing/KTAVScalerReference.h"
 #include "tests/support/KTAVTestColorBars.h"
 
@@ -90,12 +91,29 @@ TEST_F(KTAVVideoScalerStrategySRScalerTest, ScalesP010WithItsOwnStride)
     }
     auto out = Picture(KTAVMakeFourCC("P010"), 32, 16);
     ASSERT_EQ(mStrategy.Scale(source, out, 2).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(SRScalerTesting_GetLastSourceStride(), 128);
     std::shared_ptr<KTAVBufferRAM> ram;
     KTAVMediaBufferReadLock lock(out, &ram);
     const auto* samples = reinterpret_cast<const uint16_t*>(ram->GetData());
     EXPECT_NEAR(samples[5 * 32 + 7], 0x4000, 0x100);
     EXPECT_NEAR(samples[32 * 16 + 4 * 32 + 10], 0x2000, 0x100);
     EXPECT_NEAR(samples[32 * 16 + 4 * 32 + 11], 0xC000, 0x100);
+}
+
+TEST_F(KTAVVideoScalerStrategySRScalerTest, PassesQualityAndInterlaceAsFlags)
+{
+    auto bars = KTAVTestColorBars(KTAVMakeFourCC("YUY2"), 64, 32);
+    auto out = Picture(KTAVMakeFourCC("YUY2"), 32, 16);
+    const std::pair<int32_t, uint32_t> flags[] = {
+        {2, 0x22000001u}, {1, 0x22000002u}, {0, 0x22000000u}, {5, 0x22000000u}, {-3, 0x22000000u}};
+    for (const auto& [quality, expected] : flags) {
+        ASSERT_EQ(mStrategy.Scale(bars, out, quality).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(SRScalerTesting_GetLastFlags(), expected) << quality;
+    }
+    bars->GetVideoFormat()->mInterlaced = 1;
+    ASSERT_EQ(mStrategy.Scale(bars, out, 2).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(SRScalerTesting_GetLastFlags(), 0x22000101u);
+    EXPECT_EQ(SRScalerTesting_GetLastSourceStride(), 128);
 }
 
 TEST_F(KTAVVideoScalerStrategySRScalerTest, RefusesWhatItCannotScale)

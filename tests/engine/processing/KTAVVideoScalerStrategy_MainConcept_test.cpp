@@ -99,6 +99,23 @@ TEST_F(KTAVVideoScalerStrategyMainConceptTest, ScalesAnInterlacedSourceFieldByFi
         EXPECT_NEAR(ram->GetData()[row * 64 + 17], row % 2 == 0 ? 200 : 40, 2) << "row " << row;
 }
 
+// Qualities 0, 1 and 2 become filter parameters 2, 1 and 0; any other
+// quality becomes 0; an interlaced source sets the interlaced parameter.
+TEST_F(KTAVVideoScalerStrategyMainConceptTest, PassesQualityAndInterlaceAsParameters)
+{
+    auto bars = KTAVTestColorBars(KTAVMakeFourCC("NV12"), 64, 32);
+    auto out = Destination(KTAVMakeFourCC("UYVY"), 32, 16);
+    const std::pair<int32_t, int> filters[] = {{0, 2}, {1, 1}, {2, 0}, {5, 0}, {-1, 0}};
+    for (const auto& [quality, filter] : filters) {
+        ASSERT_EQ(mStrategy.Scale(bars, out, quality).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(UCCTesting_GetLastFilterParameter(), filter) << quality;
+        EXPECT_EQ(UCCTesting_GetLastInterlacedParameter(), 0);
+    }
+    bars->GetVideoFormat()->mInterlaced = 1;
+    ASSERT_EQ(mStrategy.Scale(bars, out, 1).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(UCCTesting_GetLastInterlacedParameter(), 1);
+}
+
 TEST_F(KTAVVideoScalerStrategyMainConceptTest, RefusesMissingBuffersAndMissingHandle)
 {
     auto bars = KTAVTestColorBars(KTAVMakeFourCC("NV12"), 64, 32);

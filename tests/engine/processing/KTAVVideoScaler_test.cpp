@@ -78,6 +78,7 @@ TEST_F(KTAVVideoScalerTest, DestinationFourCCTextAndTheCanvasCheck)
     mScaler->SetDestinationFourCC("UYVY");
     EXPECT_EQ(mScaler->GetDestinationFourCC(), "UYVY");
     EXPECT_EQ(mScaler->GetAlgorithm(), 0);
+    EXPECT_EQ(mScaler->GetAlgorithmName(), "MainConcept UCC");
     for (const char* text : {"NV1", "NV12x", ""}) {
         mScaler->SetDestinationFourCC(text);
         EXPECT_EQ(mScaler->GetDestinationFourCC(), "    ") << text;
@@ -89,9 +90,13 @@ TEST_F(KTAVVideoScalerTest, DestinationFourCCTextAndTheCanvasCheck)
 
 // The NDI sink's road: 2160-line NV12 and 1080-line YUY2 into UYVY at
 // quality 1, matching libswscale's own scale of the same bars.
-TEST_F(KTAVVideoScalerTest, ScalesForTheNDISinkLikeLibswscale)
+class KTAVVideoScalerNDISinkTest : public KTAVVideoScalerTest, public ::testing::WithParamInterface<KTCSizeInteger> {};
+
+TEST_P(KTAVVideoScalerNDISinkTest, ScalesLikeLibswscale)
 {
-    StartLikeTheNDISink(1280, 720);
+    const int32_t toWidth = GetParam().width;
+    const int32_t toHeight = GetParam().height;
+    StartLikeTheNDISink(toWidth, toHeight);
     for (KTAVFourCC fourCC : {KTAVMakeFourCC("NV12"), KTAVMakeFourCC("YUY2")}) {
         mScaler.Collect(0).Clear();
         const int32_t width = fourCC == KTAVMakeFourCC("NV12") ? 3840 : 1920;
@@ -103,16 +108,19 @@ TEST_F(KTAVVideoScalerTest, ScalesForTheNDISinkLikeLibswscale)
         auto out = std::dynamic_pointer_cast<KTAVVideoBuffer>(mScaler.Collect(0).Deliveries()[0].buffer);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->GetVideoFormat()->mFourCC, KTAVMakeFourCC("UYVY"));
-        EXPECT_EQ(out->GetVideoFormat()->mWidth, 1280);
-        EXPECT_EQ(out->GetVideoFormat()->mHeight, 720);
+        EXPECT_EQ(out->GetVideoFormat()->mWidth, toWidth);
+        EXPECT_EQ(out->GetVideoFormat()->mHeight, toHeight);
         EXPECT_EQ(out->GetTimestamp().GetMicroseconds(), 1000);
         EXPECT_EQ(out->GetDuration().GetMicroseconds(), 16667);
-        const auto expected = KTAVScalerReference(bars, KTAVMakeFourCC("UYVY"), 1280, 720, SWS_BILINEAR);
+        const auto expected = KTAVScalerReference(bars, KTAVMakeFourCC("UYVY"), toWidth, toHeight, SWS_BILINEAR);
         std::shared_ptr<KTAVBufferRAM> ram;
         KTAVMediaBufferReadLock lock(out, &ram);
         EXPECT_EQ(KTAVCompareSamples(ram->GetData(), expected, 2).beyond, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KTAVVideoScalerNDISinkTest,
+                         ::testing::Values(KTCSizeInteger{1920, 1080}, KTCSizeInteger{1280, 720}));
 
 // A progressive picture that already has the destination size passes the
 // SR scaler untouched, whatever the destination FourCC says.
@@ -122,11 +130,14 @@ TEST_F(KTAVVideoScalerTest, PassesAPictureOfTheDestinationSizeOn)
     ASSERT_TRUE(mScaler.Init().Succeeded());
     mScaler.Collect(0);
     ASSERT_TRUE(mScaler.Run().Succeeded());
-    auto bars = KTAVTestColorBars(KTAVMakeFourCC("YUY2"), 64, 32);
-    ASSERT_EQ(Receive(bars).GetCode(), KTAVResult::Ok);
-    ASSERT_EQ(mScaler.Collect(0).Count(), 1u);
-    EXPECT_EQ(mScaler.Collect(0).Deliveries()[0].buffer, bars);
-    EXPECT_EQ(mScaler->GetAlgorithm(), 1);
+    for (KTAVFourCC fourCC : {KTAVMakeFourCC("YUY2"), KTAVMakeFourCC("BGRA")}) {
+        mScaler.Collect(0).Clear();
+        auto bars = KTAVTestColorBars(fourCC, 64, 32);
+        ASSERT_EQ(Receive(bars).GetCode(), KTAVResult::Ok);
+        ASSERT_EQ(mScaler.Collect(0).Count(), 1u);
+        EXPECT_EQ(mScaler.Collect(0).Deliveries()[0].buffer, bars);
+        EXPECT_EQ(mScaler->GetAlgorithm(), 1);
+    }
 }
 
 TEST_F(KTAVVideoScalerTest, RefusesWhatItCannotProcess)
@@ -177,6 +188,25 @@ TEST_F(KTAVVideoScalerTest, WeavesSingleFieldsIntoFrames)
     KTAVMediaBufferReadLock lock(frame, &ram);
     for (int row = 0; row < 32; ++row)
         EXPECT_NEAR(ram->GetData()[row * 128 + 20], row % 2 == 0 ? 200 : 41, 2) << "row " << row;
+}
+
+// Under the colour-space transform an interlaced 720x288 picture comes out
+// progressive at twice the height.
+TEST_F(KTAVVideoScalerTest, DoublesSingleFieldSizesOfInterlacedPictures)
+{
+    mScaler->SetDestinationFourCC("UYVY");
+    mScaler->SetDestinationSize(KTCSizeInteger{720, 288});
+    ASSERT_TRUE(mScaler.Init().Succeeded());
+    mScaler.Collect(0);
+    ASSERT_TRUE(mScaler.Run().Succeeded());
+    auto picture = KTAVTestColorBars(KTAVMakeFourCC("YUY2"), 720, 288);
+    picture->GetVideoFormat()->mInterlaced = 1;
+    ASSERT_EQ(Receive(picture).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(mScaler.Collect(0).Count(), 1u);
+    auto out = std::dynamic_pointer_cast<KTAVVideoBuffer>(mScaler.Collect(0).Deliveries()[0].buffer);
+    EXPECT_EQ(out->GetVideoFormat()->mWidth, 720);
+    EXPECT_EQ(out->GetVideoFormat()->mHeight, 576);
+    EXPECT_EQ(out->GetVideoFormat()->mInterlaced, 0);
 }
 
 } // namespace
