@@ -7,6 +7,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
+#include <new>
+#include <vector>
+
 namespace {
 
 constexpr uint32_t FourCC(const char (&code)[5])
@@ -76,6 +80,31 @@ bool PreparePlanes(const MCSwscalePicture& picture, const FormatMapping& mapping
     return true;
 }
 
+// The packed planes of one field: row bytes, rows and offset per plane.
+struct FieldPlanes {
+    FieldPlanes(const FormatMapping& mapping, int width, int height)
+    {
+        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(mapping.format);
+        if (!descriptor || av_image_fill_linesizes(rowBytes, mapping.format, width) < 0)
+            return;
+        const int planes = av_pix_fmt_count_planes(mapping.format);
+        for (int p = 0; p < planes; ++p) {
+            // Planes 1 and 2 of a planar format, and plane 1 of a semi-planar one, hold chroma.
+            const bool chroma = (descriptor->flags & AV_PIX_FMT_FLAG_PLANAR) && p > 0 && p < 3;
+            rows[p] = chroma ? -((-height) >> descriptor->log2_chroma_h) : height;
+            offset[p] = size;
+            size += static_cast<size_t>(rowBytes[p]) * static_cast<size_t>(rows[p]);
+        }
+        valid = true;
+    }
+
+    int rowBytes[4] = {};
+    int rows[4] = {};
+    size_t offset[4] = {};
+    size_t size = 0;
+    bool valid = false;
+};
+
 } // namespace
 
 int32_t MCSwscalePlaneCount(uint32_t fourCC)
@@ -136,20 +165,50 @@ MCSwscaleResult MCSwscaleScale(const MCSwscalePicture& source, const MCSwscalePi
                                          destinationHeight, to->format, flags, nullptr, nullptr, nullptr);
     if (!context)
         return MCSwscaleResult::OutOfMemory;
-    for (int field = 0; field < fields; ++field) {
-        const uint8_t* in[4];
-        int inStrides[4];
-        uint8_t* out[4];
-        int outStrides[4];
-        for (int p = 0; p < 4; ++p) {
-            in[p] = sourcePlanes[p] ? sourcePlanes[p] + static_cast<ptrdiff_t>(field) * sourceStrides[p] : nullptr;
-            inStrides[p] = sourceStrides[p] * fields;
-            out[p] = destinationPlanes[p]
-                ? destinationPlanes[p] + static_cast<ptrdiff_t>(field) * destinationStrides[p]
-                : nullptr;
-            outStrides[p] = destinationStrides[p] * fields;
-        }
-        sws_scale(context, in, inStrides, 0, sourceHeight, out, outStrides);
+    if (!byField) {
+        sws_scale(context, sourcePlanes, sourceStrides, 0, source.height, destinationPlanes, destinationStrides);
+        sws_freeContext(context);
+        return MCSwscaleResult::Ok;
+    }
+    // Each field is gathered into a packed picture of its own, scaled, and
+    // spread back over every other line. libswscale may copy whole strides,
+    // so a field is never handed over as a view with doubled strides: its
+    // last line's stride would reach past the picture.
+    const FieldPlanes sourceField(*from, source.width, sourceHeight);
+    const FieldPlanes destinationField(*to, destination.width, destinationHeight);
+    if (!sourceField.valid || !destinationField.valid) {
+        sws_freeContext(context);
+        return MCSwscaleResult::Unsupported;
+    }
+    std::vector<uint8_t> sourceBytes;
+    std::vector<uint8_t> destinationBytes;
+    try {
+        sourceBytes.resize(sourceField.size);
+        destinationBytes.resize(destinationField.size);
+    } catch (const std::bad_alloc&) {
+        sws_freeContext(context);
+        return MCSwscaleResult::OutOfMemory;
+    }
+    uint8_t* in[4] = {};
+    uint8_t* out[4] = {};
+    for (int p = 0; p < 4; ++p) {
+        if (sourceField.rowBytes[p] > 0)
+            in[p] = sourceBytes.data() + sourceField.offset[p];
+        if (destinationField.rowBytes[p] > 0)
+            out[p] = destinationBytes.data() + destinationField.offset[p];
+    }
+    for (int field = 0; field < 2; ++field) {
+        for (int p = 0; p < 4; ++p)
+            for (int row = 0; row < sourceField.rows[p]; ++row)
+                std::memcpy(in[p] + static_cast<ptrdiff_t>(row) * sourceField.rowBytes[p],
+                            sourcePlanes[p] + static_cast<ptrdiff_t>(2 * row + field) * sourceStrides[p],
+                            static_cast<size_t>(sourceField.rowBytes[p]));
+        sws_scale(context, in, sourceField.rowBytes, 0, sourceHeight, out, destinationField.rowBytes);
+        for (int p = 0; p < 4; ++p)
+            for (int row = 0; row < destinationField.rows[p]; ++row)
+                std::memcpy(destinationPlanes[p] + static_cast<ptrdiff_t>(2 * row + field) * destinationStrides[p],
+                            out[p] + static_cast<ptrdiff_t>(row) * destinationField.rowBytes[p],
+                            static_cast<size_t>(destinationField.rowBytes[p]));
     }
     sws_freeContext(context);
     return MCSwscaleResult::Ok;

@@ -190,6 +190,37 @@ TEST_F(KTAVVideoScalerTest, WeavesSingleFieldsIntoFrames)
         EXPECT_NEAR(ram->GetData()[row * 128 + 20], row % 2 == 0 ? 200 : 41, 2) << "row " << row;
 }
 
+// With the cache every field delivers: the even-lines field the woven frame
+// with the odd field's stamps, the next odd-lines field the cached copy of
+// that frame with the even field's stamps.
+TEST_F(KTAVVideoScalerTest, WithTheCacheEveryFieldDeliversAFrame)
+{
+    mScaler->SetAlgorithm(0);
+    mScaler->SetDestinationFourCC("YUY2");
+    mScaler->SetDestinationSize(KTCSizeInteger{64, 32});
+    mScaler->SetCacheInterleavedBuffer(true);
+    ASSERT_TRUE(mScaler.Init().Succeeded());
+    auto& out = mScaler.Collect(0);
+    ASSERT_TRUE(mScaler.Run().Succeeded());
+
+    EXPECT_EQ(Receive(Field(41, 5000)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(Receive(Field(200, 25000)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(Receive(Field(61, 45000)).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(out.Count(), 3u);
+    const auto deliveries = out.Deliveries();
+    // The first odd field goes out as the still cleared cached frame.
+    EXPECT_EQ(deliveries[1].buffer->GetTimestamp().GetMicroseconds(), 5000);
+    EXPECT_EQ(deliveries[1].buffer->GetDuration().GetMicroseconds(), 20000);
+    EXPECT_EQ(deliveries[2].buffer->GetTimestamp().GetMicroseconds(), 25000);
+    EXPECT_EQ(deliveries[2].buffer->GetDuration().GetMicroseconds(), 20000);
+    for (size_t i : {size_t{1}, size_t{2}}) {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferReadLock lock(deliveries[i].buffer, &ram);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_NEAR(ram->GetData()[row * 128 + 20], row % 2 == 0 ? 200 : 41, 2) << i << " row " << row;
+    }
+}
+
 // Under the colour-space transform an interlaced 720x288 picture comes out
 // progressive at twice the height.
 TEST_F(KTAVVideoScalerTest, DoublesSingleFieldSizesOfInterlacedPictures)
