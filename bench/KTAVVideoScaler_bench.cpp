@@ -6,10 +6,10 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/KTAVVideoScaler.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
-#include "tests/engine/processing/KTAVScalerReference.h"
+#include "tests/support/KTAVScalerReference.h"
 #include "tests/support/KTAVTestColorBars.h"
 #include "tests/support/KTAVUnitHarness.h"
-#include "bench/BenchPeers.h"
+#include "BenchPeers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
-#include "tests/engine/processing/KTAVScalerReference.h"
+#include "tests/support/KTAVScalerReference.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVTestColorBars.h"
 

@@ -3,7 +3,7 @@
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/manager/KTAVManager.h"
 #include "platform/mainconcept/testing/UCCColorspaceTesting.h"
-#include "tests/engine/processing/KTAVScalerReference.h"
+#include "tests/support/KTAVScalerReference.h"
 #include "tests/support/KTAVTestColorBars.h"
 
 #include <gtest/gtest.h>

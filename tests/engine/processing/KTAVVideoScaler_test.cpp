@@ -4,7 +4,7 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/GetVideoScalerAlgorithmName.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
-#include "tests/engine/processing/KTAVScalerReference.h"
+#include "tests/support/KTAVScalerReference.h"
 #include "tests/support/KTAVTestColorBars.h"
 #include "tests/support/KTAVUnitHarness.h"
 
