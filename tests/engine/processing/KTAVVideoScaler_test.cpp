@@ -221,6 +221,61 @@ TEST_F(KTAVVideoScalerTest, WithTheCacheEveryFieldDeliversAFrame)
     }
 }
 
+// A 'P010' source under algorithm 3 forces the destination FourCC to 'NV12'
+// and switches the unit to the colour-space transform.
+TEST_F(KTAVVideoScalerTest, AP010SourceTakesAlgorithm3ToTheColourSpaceTransform)
+{
+    mScaler->SetAlgorithm(3);
+    mScaler->SetDestinationSize(KTCSizeInteger{32, 16});
+    ASSERT_TRUE(mScaler.Init().Succeeded());
+    auto& out = mScaler.Collect(0);
+    ASSERT_TRUE(mScaler.Run().Succeeded());
+    KTAVVideoFormat format(KTAVVideoFormat::MakeSize(64, 32), KTAVMakeFourCC("P010"), 2020, 60.0);
+    auto picture = KTAVVideoBuffer::GetVideoBuffer_RAM("camera", format, 0, true);
+    ASSERT_EQ(Receive(picture).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(mScaler->GetAlgorithm(), 0);
+    EXPECT_EQ(mScaler->GetDestinationFourCC(), "NV12");
+    ASSERT_EQ(out.Count(), 1u);
+    auto frame = std::dynamic_pointer_cast<KTAVVideoBuffer>(out.Deliveries()[0].buffer);
+    EXPECT_EQ(frame->GetVideoFormat()->mFourCC, KTAVMakeFourCC("NV12"));
+    EXPECT_EQ(frame->GetVideoFormat()->mWidth, 32);
+}
+
+// An even-lines field right after the interleave buffer was made delivers
+// a frame whose odd lines are still cleared (black), with no time stamp.
+// Turning the cache on later makes no cached frame until the buffer is
+// made again, so an odd-lines field then goes out scaled on its own.
+TEST_F(KTAVVideoScalerTest, AFirstEvenFieldAndALateCacheFlag)
+{
+    mScaler->SetAlgorithm(0);
+    mScaler->SetDestinationFourCC("YUY2");
+    mScaler->SetDestinationSize(KTCSizeInteger{64, 32});
+    ASSERT_TRUE(mScaler.Init().Succeeded());
+    auto& out = mScaler.Collect(0);
+    ASSERT_TRUE(mScaler.Run().Succeeded());
+
+    EXPECT_EQ(Receive(Field(200, 25000)).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(out.Count(), 1u);
+    auto frame = out.Deliveries()[0].buffer;
+    EXPECT_EQ(frame->GetTimestamp().GetMicroseconds(), -1);
+    EXPECT_EQ(frame->GetDuration().GetMicroseconds(), 0);
+    {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferReadLock lock(frame, &ram);
+        EXPECT_NEAR(ram->GetData()[0 * 128 + 20], 200, 2);
+        EXPECT_EQ(ram->GetData()[1 * 128 + 20], 16);
+    }
+    mScaler->SetCacheInterleavedBuffer(true);
+    EXPECT_EQ(Receive(Field(41, 45000)).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(out.Count(), 2u);
+    auto alone = std::dynamic_pointer_cast<KTAVVideoBuffer>(out.Deliveries()[1].buffer);
+    EXPECT_EQ(alone->GetTimestamp().GetMicroseconds(), 45000);
+    std::shared_ptr<KTAVBufferRAM> ram;
+    KTAVMediaBufferReadLock lock(alone, &ram);
+    for (int row = 0; row < 32; row += 7)
+        EXPECT_NEAR(ram->GetData()[row * 128 + 20], 41, 2) << "row " << row;
+}
+
 // Under the colour-space transform an interlaced 720x288 picture comes out
 // progressive at twice the height.
 TEST_F(KTAVVideoScalerTest, DoublesSingleFieldSizesOfInterlacedPictures)
