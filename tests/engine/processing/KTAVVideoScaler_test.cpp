@@ -3,6 +3,7 @@
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/GetVideoScalerAlgorithmName.h"
+#include "engine/queues/KTAVQueueInterface.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "tests/support/KTAVScalerReference.h"
 #include "tests/support/KTAVTestColorBars.h"
@@ -145,6 +146,10 @@ TEST_F(KTAVVideoScalerTest, RefusesWhatItCannotProcess)
     auto bars = KTAVTestColorBars(KTAVMakeFourCC("YUY2"), 64, 32);
     EXPECT_EQ(Receive(bars).GetCode(), KTAVResult::ErrNotInitialized);
     ASSERT_TRUE(mScaler.Init().Succeeded());
+    // Init leaves the unit paused, with two pictures at most on either pin.
+    EXPECT_EQ(mScaler->GetUnitState(), KTAVUnitStatePaused);
+    EXPECT_EQ(mScaler.In(0)->GetQueue()->GetMaxBufferCount(), 2);
+    EXPECT_EQ(mScaler.Out(0)->GetQueue()->GetMaxBufferCount(), 2);
     mScaler.Collect(0);
     EXPECT_EQ(Receive(bars).GetCode(), KTAVResult::ErrInvalidState);
     ASSERT_TRUE(mScaler.Run().Succeeded());
