@@ -15,12 +15,15 @@
 #include "engine/processing/KTAVFilterDelay.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
+#include "engine/processing/KTAVVideoScaler.h"
+#include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
 
 constexpr int32_t kProcessorFilterType = 1;
+constexpr int32_t kVideoScalerFilterType = 2;
 constexpr int32_t kVideoBufferConverterFilterType = 3;
 constexpr int32_t kVideoMixerFilterType = 4;
 constexpr int32_t kAudioMixerFilterType = 8;
@@ -38,6 +41,7 @@ void KTAVRegisterEngineUnits()
 {
     KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
     registry.RegisterFilter<KTAVProcessor>(kProcessorFilterType);
+    registry.RegisterFilter<KTAVVideoScaler>(kVideoScalerFilterType);
     registry.RegisterFilter<KTAVVideoBufferConverter>(kVideoBufferConverterFilterType);
     registry.RegisterFilter<KTAVVideoMixer>(kVideoMixerFilterType);
     registry.RegisterFilter<KTAVAudioMixerPCM>(kAudioMixerFilterType);
@@ -48,8 +52,9 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
-    // The sources' HDR detection.
+    // The sources' HDR detection and the video scaler's strategies.
     HDRHandlerFactory::Install();
+    KTAVVideoScalerStrategyFactory::Install();
     // The device and recording layers the engine manager reaches.
     KTAVDevicePlatformServices::Install();
     KTAVRecordingServices::Install();
