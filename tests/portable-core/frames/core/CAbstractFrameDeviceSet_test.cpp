@@ -227,6 +227,33 @@ TEST(CAbstractFrameDeviceSetTest, StoreOverSetMakesDeviceOnceAndPoolsFrames)
     EXPECT_EQ(set->GetDeviceCount(), 1);
 }
 
+TEST(CAbstractFrameDeviceSetTest, StoreFromSetWrapsTheDeviceTheChainGives)
+{
+    CTestDeviceSetChain chain(true, true, {kServed});
+    const CAbstractFrameStorePtr store(new CAbstractFrameStore(MakeTestSpec(kServed), chain.mLeaf, "from set"));
+    EXPECT_EQ(store->GetDevice(), chain.mRoot->GetDevice(0));
+    EXPECT_EQ(store->GetLogger(), chain.mLeaf->GetLogger());
+    const CAbstractFramePtr frame = store->AcquireFrame(true);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetDevice(), store->GetDevice());
+
+    const auto thrown = [](auto body) {
+        try {
+            body();
+        } catch (int code) {
+            return code;
+        }
+        return 0;
+    };
+    EXPECT_EQ(thrown([&] { CAbstractFrameStorePtr(new CAbstractFrameStore(MakeTestSpec(kFrameTypeMetal), chain.mLeaf)); }),
+              static_cast<int>(0x80004003));
+    EXPECT_EQ(thrown([] {
+                  CAbstractFrameStorePtr(
+                      new CAbstractFrameStore(MakeTestSpec(kServed), CCountedPtr<CAbstractFrameDeviceSet>()));
+              }),
+              static_cast<int>(0x80004003));
+}
+
 TEST(CAbstractFrameDeviceSetTest, MakeNewDeviceMakesChildWithFlagAndLogger)
 {
     const CTestSpawningDeviceSetPtr set(new CTestSpawningDeviceSet(nullptr, false));

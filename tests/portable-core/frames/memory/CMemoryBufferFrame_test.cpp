@@ -8,6 +8,7 @@
 #include "FrameCodes.h"
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/AFResult.h"
+#include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
 #include "portable-core/frames/memory/CMappedFrameBlock.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
@@ -266,6 +267,14 @@ TEST(CMemoryBufferFrameTest, StoreFramesKeepTheirBlockInThePool)
     }
     const CAbstractFramePtr again = store->AcquireFrame(true);
     EXPECT_EQ(dynamic_cast<CMemoryBufferFrame&>(*again).GetBlock().get(), block);
+
+    // A store made from a device set holds frames of the set's CPU device.
+    const CAbstractFrameDeviceSetPtr set(new CAbstractFrameDeviceSet(nullptr, false, nullptr));
+    set->AddDevice(device);
+    const CAbstractFrameStorePtr fromSet(new CAbstractFrameStore(CPUSpec(12, 64, 32), set));
+    const CAbstractFramePtr setFrame = fromSet->AcquireFrame(true);
+    ASSERT_TRUE(dynamic_cast<CMemoryBufferFrame*>(setFrame.get()));
+    EXPECT_EQ(setFrame->GetDevice(), device);
 
     // A store whose device is no CPU device cannot hold CPU frames.
     const CAbstractFrameDevicePtr other(new CTestFrameDevice(kFrameTypeMemoryBuffer));
