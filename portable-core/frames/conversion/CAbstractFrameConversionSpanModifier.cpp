@@ -1,6 +1,6 @@
 #include "portable-core/frames/conversion/CAbstractFrameConversionSpanModifier.h"
 
-CAbstractFrameConversionSpanModifier::CAbstractFrameConversionSpanModifier()
+void CAbstractFrameConversionSpanModifier::Push()
 {
     // The link is written before the release that publishes this modifier.
     CAbstractFrameConversionSpanModifier* head = sHead.load(std::memory_order_relaxed);
@@ -9,7 +9,7 @@ CAbstractFrameConversionSpanModifier::CAbstractFrameConversionSpanModifier()
     } while (!sHead.compare_exchange_weak(head, this, std::memory_order_release, std::memory_order_relaxed));
 }
 
-CAbstractFrameConversionSpanModifier::~CAbstractFrameConversionSpanModifier()
+void CAbstractFrameConversionSpanModifier::Unlink()
 {
     CAbstractFrameConversionSpanModifier* expected = this;
     if (!sHead.compare_exchange_strong(expected, mNext, std::memory_order_release, std::memory_order_relaxed))

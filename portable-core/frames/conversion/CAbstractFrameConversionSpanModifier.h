@@ -4,17 +4,19 @@
 
 #include "portable-core/frames/conversion/CAbstractFrameConversionSpan.h"
 
-// A hook that widens conversion searches: each backend registers one, as a
-// static object, to add the intermediate kinds and formats it can offer.
-// Modifiers are pushed on a process-wide list, newest first; registration
-// may happen while searches walk the list.
+// A hook that widens conversion searches: each backend registers one to add
+// the intermediate kinds and formats it can offer. Registered modifiers form
+// a process-wide list, newest first, which searches walk without a lock
+// while modifiers may still be registered.
+//
+// A modifier is registered by making it as a TRegisteredSpanModifier, which
+// pushes it only once the whole object is built (a push from this base's
+// constructor would let a walker call a modifier whose derived part does not
+// exist yet).
 class CAbstractFrameConversionSpanModifier {
 public:
-    CAbstractFrameConversionSpanModifier();
-    // Modifiers go at process exit, newest first: the head moves on to the
-    // next one. One that is not the head empties the list rather than leave
-    // a link to itself.
-    virtual ~CAbstractFrameConversionSpanModifier();
+    CAbstractFrameConversionSpanModifier() = default;
+    virtual ~CAbstractFrameConversionSpanModifier() = default;
     CAbstractFrameConversionSpanModifier(const CAbstractFrameConversionSpanModifier&) = delete;
     CAbstractFrameConversionSpanModifier& operator=(const CAbstractFrameConversionSpanModifier&) = delete;
 
@@ -25,6 +27,14 @@ public:
     static void ModifySpan(CAbstractFrameConversionSpan& span);
     static CAbstractFrameConversionSpanModifier* GetHead() { return sHead.load(std::memory_order_acquire); }
     CAbstractFrameConversionSpanModifier* GetNext() const { return mNext; }
+
+protected:
+    // Publishes the modifier at the head (release).
+    void Push();
+    // Modifiers go at process exit, newest first: the head moves on to the
+    // next one. One that is not the head empties the list rather than leave
+    // a link to itself.
+    void Unlink();
 
 private:
     CAbstractFrameConversionSpanModifier* mNext = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "portable-core/frames/conversion/CAbstractFrameConversionSpanModifier.h"
+#include "portable-core/frames/conversion/TRegisteredSpanModifier.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(CAbstractFrameConversionSpanModifierConcurrencyTest, RegisteringWhileWalkin
     constexpr int kModifiers = 8;
     constexpr int kWalkers = 4;
     std::atomic<int> registered{0};
-    std::vector<std::unique_ptr<CountingModifier>> modifiers;
+    std::vector<std::unique_ptr<TRegisteredSpanModifier<CountingModifier>>> modifiers;
     std::vector<std::thread> walkers;
     std::vector<int> lastCounts(kWalkers);
     for (int w = 0; w < kWalkers; ++w)
@@ -47,7 +48,7 @@ TEST(CAbstractFrameConversionSpanModifierConcurrencyTest, RegisteringWhileWalkin
             lastCounts[w] = count;
         });
     for (int i = 0; i < kModifiers; ++i) {
-        modifiers.push_back(std::make_unique<CountingModifier>(i));
+        modifiers.push_back(std::make_unique<TRegisteredSpanModifier<CountingModifier>>(i));
         registered.store(i + 1, std::memory_order_release);
     }
     for (std::thread& walker : walkers)

@@ -2,6 +2,7 @@
 
 #include "portable-core/frames/conversion/CAbstractFrameConversionSpan.h"
 #include "portable-core/frames/conversion/CAbstractFrameConversionSpanModifier.h"
+#include "portable-core/frames/conversion/TRegisteredSpanModifier.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ private:
     CAbstractFrameType mType;
 };
 
-KindModifier sStaticModifier(kFrameTypeCuda);
+TRegisteredSpanModifier<KindModifier> sStaticModifier(kFrameTypeCuda);
 
 TEST(CAbstractFrameConversionSpanModifierTest, RunsNewestFirstAndLeavesTheListAsItWas)
 {
     CAbstractFrameConversionSpanModifier* const before = CAbstractFrameConversionSpanModifier::GetHead();
     {
-        KindModifier late(kFrameTypeMetal);
+        TRegisteredSpanModifier<KindModifier> late(kFrameTypeMetal);
         EXPECT_EQ(CAbstractFrameConversionSpanModifier::GetHead(), &late);
         EXPECT_EQ(late.GetNext(), before);
         CAbstractFrameConversionSpan span;
