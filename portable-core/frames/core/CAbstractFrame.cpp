@@ -83,6 +83,13 @@ CAbstractFrame::~CAbstractFrame()
     // parent (with wake-up), the device and the frame's buffer layout.
 }
 
+void CAbstractFrame::ReplaceSpec(const CAbstractFrameSpec& spec)
+{
+    CAbstractFrameGlobalCounts::CountFrameGone(mSpec.GetType());
+    mSpec = spec;
+    CAbstractFrameGlobalCounts::CountFrameMade(mSpec.GetType());
+}
+
 void CAbstractFrame::Validate()
 {
     if (!mSpec.HasTraits())

@@ -64,6 +64,11 @@ public:
     int32_t GetAliasCounter() const { return mAliasHolds.mCounter.load(); }
     int32_t GetMapCounter() const { return mMapHolds.mCounter.load(); }
 
+protected:
+    // Takes another spec (a frame assignment); the per-type live counts move
+    // with the type.
+    void ReplaceSpec(const CAbstractFrameSpec& spec);
+
 private:
     void Validate();
 

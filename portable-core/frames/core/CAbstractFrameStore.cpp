@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "portable-core/base/NoxResult.h"
+#include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
 #include "portable-core/logging/RelayLogging.h"
 
 namespace {
@@ -16,12 +17,35 @@ const CRelayLoggerPtr& LoggerOf(const CCountedPtr<CAbstractFrameDevice>& device)
     return device->GetLogger();
 }
 
+const CRelayLoggerPtr& LoggerOfSet(const CCountedPtr<CAbstractFrameDeviceSet>& deviceSet)
+{
+    if (!deviceSet)
+        NoxThrowIfFailed(kNoxResultInvalidPointer);
+    return deviceSet->GetLogger();
+}
+
+CCountedPtr<CAbstractFrameDevice> DeviceFromSet(const CCountedPtr<CAbstractFrameDeviceSet>& deviceSet,
+                                                const CAbstractFrameSpec& spec)
+{
+    CCountedPtr<CAbstractFrameDevice> device = deviceSet->GetDeviceForSpec(spec, true, true);
+    if (!device)
+        NoxThrowIfFailed(kNoxResultInvalidPointer);
+    return device;
+}
+
 }  // namespace
 
 CAbstractFrameStore::CAbstractFrameStore(const CCountedPtr<CAbstractFrameDevice>& device,
                                          const CAbstractFrameSpec& spec, const char* name)
     : CAbstractFrameDevice(LoggerOf(device), kStoreRetireIntervalNs), mDevice(device), mSpec(spec),
       mName(name ? name : "Unnamed FrameStore")
+{
+}
+
+CAbstractFrameStore::CAbstractFrameStore(const CAbstractFrameSpec& spec,
+                                         const CCountedPtr<CAbstractFrameDeviceSet>& deviceSet, const char* name)
+    : CAbstractFrameDevice(LoggerOfSet(deviceSet), kStoreRetireIntervalNs), mDevice(DeviceFromSet(deviceSet, spec)),
+      mSpec(spec), mName(name ? name : "Unnamed FrameStore")
 {
 }
 

@@ -14,12 +14,18 @@
 // a device too: it makes frames of its spec and reports its spec's type and
 // adapter, with device state (mutexes, modules, markers) of its own. A take
 // passes over frames still pending on the device while it may.
+class CAbstractFrameDeviceSet;
+
 class CAbstractFrameStore : public CRemoteVideoFrameStore, public CAbstractFrameDevice {
 public:
     static constexpr int32_t kDefaultBusySkipLimit = 16;
 
     // Throws 0x80004003 for a null device; a null name is "Unnamed FrameStore".
     CAbstractFrameStore(const CCountedPtr<CAbstractFrameDevice>& device, const CAbstractFrameSpec& spec,
+                        const char* name = nullptr);
+    // Over the device the set finds, takes from a parent set or makes for
+    // the spec; throws 0x80004003 for a null set or when the set has none.
+    CAbstractFrameStore(const CAbstractFrameSpec& spec, const CCountedPtr<CAbstractFrameDeviceSet>& deviceSet,
                         const char* name = nullptr);
     ~CAbstractFrameStore() override;
 

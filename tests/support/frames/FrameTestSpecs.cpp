@@ -9,6 +9,16 @@ CImageTraits MakeTestTraits(int32_t pixelFormat, int32_t width, int32_t height)
     return traits;
 }
 
+CImageTraits MakeExactTraits(int32_t pixelFormat, int32_t width, int32_t height)
+{
+    CImageTraits traits = MakeTestTraits(pixelFormat, width, height);
+    for (int plane = 0; plane < 4; ++plane) {
+        traits.mPlaneAllocWidth[plane] = width;
+        traits.mPlaneAllocHeight[plane] = height;
+    }
+    return traits;
+}
+
 CAbstractFrameSpec MakeTestSpec(CAbstractFrameType type, int32_t pixelFormat, int32_t width, int32_t height,
                                 CAbstractFrameMapMode mode)
 {

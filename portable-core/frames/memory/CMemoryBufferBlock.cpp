@@ -1,0 +1,55 @@
+#include "portable-core/frames/memory/CMemoryBufferBlock.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "portable-core/base/NoxResult.h"
+
+namespace {
+
+constexpr int kMaxAlignmentBits = 30;
+
+}  // namespace
+
+CMemoryBufferBlock::CMemoryBufferBlock(int size, int alignBits) : mSize(size), mAlignmentBits(alignBits)
+{
+    if (size < 0 || alignBits > kMaxAlignmentBits)
+        NoxThrowIfFailed(kNoxResultInvalidArgument);
+    const size_t alignment = alignBits < 5 ? 16 : size_t{1} << alignBits;
+    void* memory = nullptr;
+    // One byte at least, so that an empty block still has an address of its own.
+    if (posix_memalign(&memory, alignment, size > 0 ? static_cast<size_t>(size) : 1) != 0 || !memory)
+        throw std::bad_alloc();
+    mAddress = static_cast<uint8_t*>(memory);
+}
+
+CMemoryBufferBlock::~CMemoryBufferBlock()
+{
+    free(mAddress);
+}
+
+uint8_t* CMemoryBufferBlock::GetAddress()
+{
+    return mAddress;
+}
+
+int32_t CMemoryBufferBlock::GetSize()
+{
+    return mSize;
+}
+
+int32_t CMemoryBufferBlock::GetAlignmentBits()
+{
+    return mAlignmentBits;
+}
+
+bool CMemoryBufferBlock::IsSlowMemory()
+{
+    return mSlowMemory;
+}
+
+void CMemoryBufferBlock::Print(CLogText& text)
+{
+    text.AppendFormat(80, "[Block:%p Address:%p Size:%d]", static_cast<void*>(this), static_cast<void*>(GetAddress()),
+                      GetSize());
+}

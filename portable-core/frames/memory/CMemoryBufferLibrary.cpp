@@ -1,0 +1,14 @@
+#include "portable-core/frames/memory/CMemoryBufferLibrary.h"
+
+#include "portable-core/logging/RelayLogging.h"
+
+CMemoryBufferLibrary::CMemoryBufferLibrary(int)
+    : CAbstractFrameLibrary("<MemoryBufferLibrary>", nullptr, false, GetGlobalRelayLogger())
+{
+}
+
+bool CMemoryBufferLibrary::SupportsFrameType(const CAbstractFrameType& type, const CAbstractFrameSubtype& subtype)
+{
+    return type == kFrameTypeMemoryBuffer &&
+           (subtype == kFrameSubtypeDefault || subtype == kFrameSubtypeSlowMemory);
+}
