@@ -13,6 +13,8 @@ constexpr uint8_t kReceiver = 0x9C;
 constexpr uint8_t kEDID = 0xA0;
 constexpr uint8_t kLED = 0xA4;
 constexpr uint8_t kController = 0xAA;
+constexpr uint8_t kClock = 0xD4;
+constexpr uint8_t kAudioRouting = 0x90;
 constexpr uint8_t kPinData = 0x34;
 constexpr uint8_t kPinInput = 0x39;
 
@@ -99,6 +101,18 @@ void IOUSBSimulatedSorrelFabric::SetVersion(uint8_t major, uint8_t minor, uint8_
     mVersion[0] = major;
     mVersion[1] = minor;
     mVersion[2] = patch;
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::GetClockRegister(uint16_t reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mClockRegisters[reg];
+}
+
+void IOUSBSimulatedSorrelFabric::SetClockMismatchFrom(int reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mClockMismatchFrom = reg;
 }
 
 std::vector<uint8_t> IOUSBSimulatedSorrelFabric::GetEDIDAccessCommands()
@@ -225,6 +239,13 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
         ledCommands.emplace_back(data, data + length);
     } else if (address == kController) {
         ControllerCommand(data, length);
+    } else if (address == kClock && length >= 2) {
+        mClockPointer = static_cast<uint16_t>((data[0] << 8) | data[1]);
+        for (uint32_t i = 2; i < length; ++i) {
+            const auto reg = static_cast<uint16_t>(mClockPointer + i - 2);
+            mClockRegisters[reg] = data[i];
+            clockWrites.emplace_back(reg, data[i]);
+        }
     }
 }
 
@@ -238,6 +259,12 @@ std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uin
     } else if (address == kEDID) {
         for (uint32_t i = 0; i < length; ++i)
             answer[i] = edid[static_cast<uint8_t>(mEDIDOffset + i)];
+    } else if (address == kClock) {
+        uint8_t value = mClockRegisters[mClockPointer];
+        if (mClockMismatchFrom >= 0 && mClockPointer >= mClockMismatchFrom)
+            value = static_cast<uint8_t>(~value);
+        if (length >= 2)
+            answer[1] = value;
     } else if (address == kController) {
         std::copy_n(mControllerAnswer.begin(), std::min<size_t>(length, mControllerAnswer.size()), answer.begin());
     }
@@ -267,6 +294,10 @@ void IOUSBSimulatedSorrelFabric::ControllerCommand(const uint8_t* data, uint32_t
         break;
     case kSorrelControllerStatus:
         mControllerAnswer = {0, 0, 0};
+        break;
+    case kAudioRouting:
+        if (length >= 5)
+            audioRoutingCommands.push_back({data[3], data[4]});
         break;
     case kSorrelControllerOpenEDID:
     case kSorrelControllerCloseEDID:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The I2C fabric of a simulated Sorrel board behind its vendor requests:
@@ -50,6 +51,17 @@ public:
     // Open/close commands seen, in order (0x66 / 0x77).
     std::vector<uint8_t> GetEDIDAccessCommands();
 
+    // Clock generator at 0xD4: 16-bit register numbers, writes [hi, lo,
+    // value...], reads answer [0, value]. From mismatchFrom on, reads give
+    // the inverted value so that a load's read-back fails.
+    uint8_t GetClockRegister(uint16_t reg);
+    void SetClockMismatchFrom(int reg);
+    // Clock generator writes in order, as register and value.
+    std::vector<std::pair<uint16_t, uint8_t>> clockWrites;
+    // Audio routing commands (0x90) of the system controller, as their two
+    // argument bytes.
+    std::vector<std::array<uint8_t, 2>> audioRoutingCommands;
+
     std::array<uint8_t, 256> edid{};
     // Commands received by the LED controller, in order.
     std::vector<std::vector<uint8_t>> ledCommands;
@@ -80,4 +92,7 @@ private:
     int mWaitingAnswers = 0;
     uint8_t mVersion[3] = {1, 2, 3};
     std::vector<uint8_t> mEDIDAccess;
+    std::map<uint16_t, uint8_t> mClockRegisters;
+    uint16_t mClockPointer = 0;
+    int mClockMismatchFrom = -1;
 };
