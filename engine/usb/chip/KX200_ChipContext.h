@@ -11,6 +11,7 @@
 #include <string>
 
 class KX200_Mac_I2C_IO;
+class KX200_Mac_LEDHelper;
 class Mac_Firmware;
 
 // The shared state of all code that drives one board: register access,
@@ -47,6 +48,15 @@ struct KX200_ChipContext {
     // The 256 bytes of the HDMI input's EDID memory.
     bool WriteEDID(const uint8_t* data);
     bool ReadEDID(uint8_t* buffer);
+
+    // The folder of the board's LED animation files; read once, when the
+    // first pattern is selected.
+    void SetAnimationFolder(const std::string& folder);
+    // Makes the I2C object and the LED helper when missing; a new helper
+    // reads the animation files.
+    void EnsureLEDHelper();
+    // Shows an LED pattern (1-26); false without an LED helper.
+    bool SetLEDPattern(int pattern);
 
     // Streaming hooks, reached only when streamHookFlag is set (never).
     int32_t NotifyStreamStart();
@@ -88,6 +98,8 @@ struct KX200_ChipContext {
     std::string animationsFolder;
     std::unique_ptr<KX200_Mac_I2C_IO> i2c;
     std::unique_ptr<Mac_Firmware> firmware;
+    // Borrows i2c, so it goes first.
+    std::unique_ptr<KX200_Mac_LEDHelper> ledHelper;
 
 private:
     std::shared_ptr<KX200_Transport> mTransport;
