@@ -4,6 +4,25 @@
 
 struct KX200_ChipContext;
 
+// The receiver and digitiser of input types 0-3 (0, 1 digital; 2 component;
+// 3 PC). Every access is banked at 0x9C; none of these checks its writes.
+
+// Output path flags.
+inline constexpr uint8_t kHdmiRxPathBridgeBit0 = 0x01;
+inline constexpr uint8_t kHdmiRxPathOutputBit1 = 0x02;
+inline constexpr uint8_t kHdmiRxPathBridgeBit1 = 0x10;
+inline constexpr uint8_t kHdmiRxPathOutputBit1Alt = 0x20;
+
+// Brings the chip up for the context's input type; clears the detected
+// format. Returns 1.
+int32_t HdmiRx_Init(KX200_ChipContext& context);
+int32_t HdmiRx_SetOutputPath(KX200_ChipContext& context, uint8_t flags);
+int32_t HdmiRx_SetupDigitalOutput(KX200_ChipContext& context);
+int32_t HdmiRx_SetupAnalogFrontEnd(KX200_ChipContext& context);
+
+// The identity vendor 0x05CA product 0x0901.
+bool KX200_IsAltIdentity(const KX200_ChipContext& context);
+
 // The receiver's answer when no audio rate is recognised.
 inline constexpr int32_t kHdmiRxNoAudioRate = 0xFFFF;
 

@@ -75,6 +75,8 @@ struct KX200_ChipContext {
     // The input's audio rate in Hz; 0 counts as 48000.
     int32_t audioSampleRate = 48000;
     int32_t interlaced = 0;
+    // 1 when the audio comes from the analog line input.
+    int32_t analogAudioFlag = 0;
     uint32_t colourRange = 0;
     // 1 when register accesses go through the system controller's window.
     int32_t windowFlag = 0;

@@ -19,8 +19,8 @@ struct SimulatedChipBoard {
     explicit SimulatedChipBoard(KX200_BoardIdentity boardIdentity = {0, 0, 94, kKTAVMakerUSBVendorID})
         : identity(boardIdentity)
     {
-        KX200_DelayTesting::SetRecorder([this](KX200_DelayTesting::SleepKind, int64_t nanoseconds) {
-            delays.push_back(nanoseconds);
+        KX200_DelayTesting::SetRecorder([this](KX200_DelayTesting::SleepKind kind, int64_t amount) {
+            delays.push_back(kind == KX200_DelayTesting::SleepKind::Microseconds ? amount * 1000 : amount);
         });
         context.identity = &identity;
         context.receiver->tx.chipContext = &context;
@@ -35,5 +35,6 @@ struct SimulatedChipBoard {
         std::make_shared<SorrelRTUSBInterface>(pipes.streaming.get(), pipes.interrupt.get());
     KX200_BoardIdentity identity;
     KX200_ChipContext context{transport};
+    // Every delay asked for, in nanoseconds.
     std::vector<int64_t> delays;
 };
