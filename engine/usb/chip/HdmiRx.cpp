@@ -6,6 +6,11 @@
 #include "engine/usb/chip/KX200_IsBoardListed.h"
 #include "engine/usb/chip/KX200_RegisterAccess.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 struct AudioRateRow {
@@ -221,4 +226,203 @@ int32_t HdmiRx_Init(KX200_ChipContext& context)
     }
     KX200_DelayMs(digital ? 100 : 1000);
     return 1;
+}
+
+namespace {
+
+using Block = std::array<int32_t, 12>;
+
+constexpr Block kPassThroughBlock = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 8192, 0, 8192};
+constexpr Block kRGBStandardBlock = {2050, 1221, -691, -1718, 2395, -1359, -332, 466, 2050, 8192, 0, 8192};
+constexpr Block kRGBHighBlock = {2050, 869, -472, -1863, 2917, -1578, -187, 295, 2050, 8192, 0, 8192};
+constexpr Block kNeutralBlock = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 8192, 1024, 8192};
+
+constexpr int32_t kSine[34] = {0,    348,  697,  1045, 1391, 1736, 2079, 2419, 2756, 3090, 3420, 3746,
+                               4067, 4383, 4694, 4999, 5299, 5591, 5877, 6156, 6427, 6691, 6946, 7009,
+                               7193, 7431, 7660, 7880, 8090, 8290, 8480, 8660, 8829, 8987};
+constexpr int32_t kCosine[34] = {10000, 9993, 9975, 9945, 9902, 9848, 9781, 9702, 9612, 9510, 9396, 9271,
+                                 9135,  8987, 8829, 8660, 8480, 8290, 8090, 7880, 7660, 7431, 7193, 7132,
+                                 6946,  6691, 6427, 6156, 5877, 5591, 5299, 5000, 4694, 4383};
+
+constexpr int kLumaRow[3] = {1, 4, 7};
+constexpr int kChroma[6] = {0, 2, 3, 5, 6, 8};
+constexpr int kLumaOffset = 10;
+
+// The 16-bit words of a block, high byte first, as the chip holds them.
+void ToBytes(const Block& block, uint8_t bytes[24])
+{
+    for (int i = 0; i < 12; ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(block[i] >> 8);
+        bytes[2 * i + 1] = static_cast<uint8_t>(block[i]);
+    }
+}
+
+uint16_t Word(const int16_t* block, int i)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block);
+    return static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+}
+
+void SetWord(int16_t* block, int i, uint16_t value)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(block);
+    bytes[2 * i] = static_cast<uint8_t>(value >> 8);
+    bytes[2 * i + 1] = static_cast<uint8_t>(value);
+}
+
+int32_t Signed15(uint16_t word)
+{
+    const int32_t value = word & 0x7FFF;
+    return (value & 0x4000) ? value - 0x8000 : value;
+}
+
+uint16_t Word15(int32_t value)
+{
+    return static_cast<uint16_t>(value & 0x7FFF);
+}
+
+// Scales a 15-bit coefficient by factor / 10000, kept within 15 bits.
+uint16_t Scale(uint16_t base, int32_t factor)
+{
+    const int32_t value = Signed15(base);
+    int32_t scaled = static_cast<int32_t>(static_cast<int64_t>(value) * factor / 10000);
+    if (value > 0)
+        scaled = std::min(scaled, 0x3FFF);
+    else if (value < 0)
+        scaled = std::max(scaled, -0x4000);
+    return Word15(scaled);
+}
+
+bool WriteRxBlock(KX200_ChipContext& context, uint8_t bank, uint8_t reg, const uint8_t* bytes, uint32_t count)
+{
+    return KX200_WriteRegister8(context, kKX200Receiver, 0, bank) &&
+           KX200_WriteRegister(context, kKX200Receiver, reg, bytes, count);
+}
+
+bool ReadRxBlock(KX200_ChipContext& context, uint8_t bank, uint8_t reg, uint8_t* buffer, uint32_t count)
+{
+    return KX200_WriteRegister8(context, kKX200Receiver, 0, bank) &&
+           KX200_ReadRegister(context, kKX200Receiver, reg, buffer, count);
+}
+
+bool IsAnalog(const KX200_ChipContext& context)
+{
+    return context.inputType == 2 || context.inputType == 3;
+}
+
+} // namespace
+
+bool HdmiRx_SetColorConversion(KX200_ChipContext& context)
+{
+    HdmiRxState& rx = *context.receiver;
+    bool rgb;
+    int shift;
+    if (IsAnalog(context)) {
+        rgb = context.inputType == 3;
+        shift = context.inputType == 3 ? 16 : 12;
+    } else {
+        rgb = rx.inputColourSpace == 0;
+        const int quantisation = (KX200_ReadRxReg(context, 2, 74) >> 2) & 0x03;
+        shift = quantisation == 2 ? 8 : quantisation == 1 ? 4 : 0;
+    }
+    const uint32_t flags = (context.colourRange >> shift) & 0x0F;
+
+    Block block = kPassThroughBlock;
+    uint8_t control = 0x62;
+    if (rgb) {
+        const bool standard = rx.width == 640 || rx.width == 720 || rx.width == 768;
+        block = standard ? kRGBStandardBlock : kRGBHighBlock;
+        control = 0x40;
+    }
+    if (flags & 0x02) {
+        for (int i = 0; i < 9; ++i)
+            block[i] = (block[i] * 4766) >> 12;
+        control |= (control & 0x22) ? 0x04 : 0x15;
+    } else if (flags & 0x01) {
+        block[kLumaOffset] = 1024;
+        for (int i = 0; i < 9; ++i)
+            block[i] = (block[i] * 55) >> 6;
+    }
+
+    const uint8_t held = KX200_ReadRxReg(context, 0, 171);
+    KX200_WriteRxReg(context, 0, 171, held | 0x80);
+    KX200_WriteRxReg(context, 0, 144, 0x15);
+    KX200_WriteRxReg(context, 0, 145, 0x15);
+    KX200_WriteRxReg(context, 0, 146, control);
+    uint8_t bytes[24];
+    ToBytes(block, bytes);
+    WriteRxBlock(context, 0, 147, bytes, 24);
+
+    HdmiRx_SetPictureAdjust(context, context.brightness, context.contrast, context.saturation, context.hue,
+                            static_cast<uint8_t>(context.sharpness >> 5));
+    Merge(context, 0, 176, 0xC2, 0x21);
+    return KX200_WriteRxReg(context, 0, 171, held & 0x7F);
+}
+
+bool HdmiRx_SetPictureAdjust(KX200_ChipContext& context, uint8_t brightness, uint8_t contrast, uint8_t saturation,
+                             uint8_t hue, uint8_t sharpnessLevel)
+{
+    HdmiRxState& rx = *context.receiver;
+    int16_t* base = rx.baseConversion;
+    int16_t* working = rx.workingConversion;
+    auto* baseBytes = reinterpret_cast<uint8_t*>(base);
+
+    bool switchOn = false;
+    if (KX200_ReadRxReg(context, 0, 146) & 0x40) {
+        if (!(KX200_ReadRxReg(context, 0, 170) & 0x01))
+            ReadRxBlock(context, 0, 147, baseBytes, 24);
+    } else {
+        ToBytes(kNeutralBlock, baseBytes);
+        switchOn = true;
+    }
+    if (!(baseBytes[23] & 0x01)) {
+        baseBytes[23] |= 0x01;
+        std::memcpy(working, base, 24);
+    }
+
+    int32_t luma = 80 * brightness - 10192;
+    if (brightness >= 128)
+        luma -= 48;
+    luma &= ~0x3F;
+    SetWord(working, kLumaOffset, static_cast<uint16_t>(((luma + Word(base, kLumaOffset)) & 0x7FC0) | 1));
+
+    Merge(context, 0, 171, 0x80, 0x15);
+    Merge(context, 0, 172, 0xC0, 0x15);
+
+    const int32_t contrastFactor = contrast * 10000 / 128;
+    for (int i : kLumaRow)
+        SetWord(working, i, Scale(Word(base, i), contrastFactor));
+    const int32_t saturationFactor = (saturation == 0 ? 1 : saturation) * 10000 / 128;
+    for (int i : kChroma)
+        SetWord(working, i, saturation == 128 ? Word(base, i) : Scale(Word(base, i), saturationFactor));
+    SetWord(working, 9, Word(base, 9));
+    SetWord(working, 11, Word(base, 11));
+
+    const int angle = std::min(std::abs(hue - 128), 127);
+    const int entry = angle / 4;
+    const int quarter = angle % 4;
+    const int32_t cosine = kCosine[entry] + (kCosine[entry + 1] - kCosine[entry]) * quarter / 4;
+    int32_t sine = kSine[entry] + (kSine[entry + 1] - kSine[entry]) * quarter / 4;
+    if (hue > 128)
+        sine = -sine;
+    for (int pair = 0; pair < 3; ++pair) {
+        const int32_t a = Signed15(Word(working, 3 * pair));
+        const int32_t b = Signed15(Word(working, 3 * pair + 2));
+        SetWord(working, 3 * pair, Word15((cosine * a - sine * b) / 10000));
+        SetWord(working, 3 * pair + 2, Word15((cosine * b + sine * a) / 10000));
+    }
+
+    if (IsAnalog(context)) {
+        KX200_WriteRxReg(context, 0, 173, 5);
+        KX200_WriteRxReg(context, 0, 30, static_cast<uint8_t>(sharpnessLevel * 17));
+        KX200_WriteRxReg(context, 0, 31, sharpnessLevel);
+    } else {
+        KX200_WriteRxReg(context, 0, 173, sharpnessLevel == 0 ? 7 : 5);
+        KX200_WriteRxReg(context, 0, 30, 0x11);
+        KX200_WriteRxReg(context, 0, 31, 1);
+    }
+    bool result = WriteRxBlock(context, 0, 147, reinterpret_cast<const uint8_t*>(working), 24);
+    if (switchOn)
+        result = KX200_WriteRxReg(context, 0, 146, 0x66);
+    return result;
 }

@@ -20,6 +20,14 @@ int32_t HdmiRx_SetOutputPath(KX200_ChipContext& context, uint8_t flags);
 int32_t HdmiRx_SetupDigitalOutput(KX200_ChipContext& context);
 int32_t HdmiRx_SetupAnalogFrontEnd(KX200_ChipContext& context);
 
+// Programs the colour conversion for the input (RGB to YCbCr, range
+// compression or expansion by the colour-range word), then the picture.
+bool HdmiRx_SetColorConversion(KX200_ChipContext& context);
+// Brightness, contrast, saturation and hue (128 neutral) and the sharpness
+// level (0-7) over the base conversion block.
+bool HdmiRx_SetPictureAdjust(KX200_ChipContext& context, uint8_t brightness, uint8_t contrast, uint8_t saturation,
+                             uint8_t hue, uint8_t sharpnessLevel);
+
 // The identity vendor 0x05CA product 0x0901.
 bool KX200_IsAltIdentity(const KX200_ChipContext& context);
 
