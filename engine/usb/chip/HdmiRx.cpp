@@ -71,14 +71,6 @@ bool IsCodecModel(const KX200_ChipContext& context)
     return context.identity && KX200_IsBoardListed(*context.identity);
 }
 
-void PulseResets(KX200_ChipContext& context)
-{
-    KX200_WriteRxReg(context, 0, 184, 0x10);
-    KX200_WriteRxReg(context, 0, 184, 0);
-    KX200_WriteRxReg(context, 2, 7, 0xF4);
-    KX200_WriteRxReg(context, 2, 7, 0x04);
-}
-
 } // namespace
 
 bool KX200_IsAltIdentity(const KX200_ChipContext& context)
@@ -201,7 +193,8 @@ int32_t HdmiRx_Init(KX200_ChipContext& context)
     const bool digital = context.inputType == 0 || context.inputType == 1;
     if (digital) {
         HdmiRx_SetOutputPath(context, 0);
-        PulseResets(context);
+        HdmiRx_PulseReset0(context);
+        HdmiRx_PulseReset2(context);
         if (IsCodecModel(context)) {
             KX200_WriteRxReg(context, 0, 81, 0x89);
             HdmiRx_SetOutputPath(context, 0x03);
@@ -219,7 +212,8 @@ int32_t HdmiRx_Init(KX200_ChipContext& context)
         HdmiRx_SetupDigitalOutput(context);
     } else {
         HdmiRx_SetOutputPath(context, KX200_IsAltIdentity(context) ? 17 : 0);
-        PulseResets(context);
+        HdmiRx_PulseReset0(context);
+        HdmiRx_PulseReset2(context);
         KX200_WriteRxReg(context, 0, 81, context.inputType == 2 ? 0x21 : 0x01);
         SetBridgeBit4(context, true);
         HdmiRx_SetupAnalogFrontEnd(context);
@@ -425,4 +419,62 @@ bool HdmiRx_SetPictureAdjust(KX200_ChipContext& context, uint8_t brightness, uin
     if (switchOn)
         result = KX200_WriteRxReg(context, 0, 146, 0x66);
     return result;
+}
+
+uint8_t HdmiRx_ReadBanked(KX200_ChipContext& context, uint8_t bank, uint8_t reg)
+{
+    return KX200_ReadRxReg(context, bank, reg);
+}
+
+bool HdmiRx_WriteBanked(KX200_ChipContext& context, uint8_t bank, uint8_t reg, uint8_t value)
+{
+    return KX200_WriteRxReg(context, bank, reg, value);
+}
+
+void HdmiRx_CopySwapped(const uint16_t* source, uint16_t* destination)
+{
+    for (int i = 0; i < 12; ++i)
+        destination[i] = static_cast<uint16_t>((source[i] << 8) | (source[i] >> 8));
+}
+
+void HdmiRx_ScaleCoefficients(int16_t* coefficients, int32_t factor)
+{
+    for (int i = 0; i < 9; ++i)
+        coefficients[i] = static_cast<int16_t>(coefficients[i] * factor / 4096);
+}
+
+void HdmiRx_PulseReset0(KX200_ChipContext& context)
+{
+    KX200_WriteRxReg(context, 0, 184, 16);
+    KX200_WriteRxReg(context, 0, 184, 0);
+}
+
+void HdmiRx_PulseReset2(KX200_ChipContext& context)
+{
+    KX200_WriteRxReg(context, 2, 7, 244);
+    KX200_WriteRxReg(context, 2, 7, 4);
+}
+
+void HdmiRx_SetBridgeAudioBit(KX200_ChipContext& context, int32_t on)
+{
+    SetBridgeBit4(context, on == 1);
+}
+
+void HdmiRx_Delay100ns(int64_t units)
+{
+    if (units > 1000000)
+        KX200_DelayUs(units / 10);
+    else
+        KX200_DelayNs(units * 100);
+}
+
+int32_t HdmiRx_ReadInputColourSpace(KX200_ChipContext& context)
+{
+    const uint8_t bits = KX200_ReadRxReg(context, 2, 72) & 0x60;
+    return bits == 0x40 ? 2 : bits == 0x20 ? 1 : 0;
+}
+
+int32_t HdmiRx_Nothing(KX200_ChipContext&)
+{
+    return 0;
 }

@@ -28,6 +28,23 @@ bool HdmiRx_SetColorConversion(KX200_ChipContext& context);
 bool HdmiRx_SetPictureAdjust(KX200_ChipContext& context, uint8_t brightness, uint8_t contrast, uint8_t saturation,
                              uint8_t hue, uint8_t sharpnessLevel);
 
+// Helpers nothing calls yet.
+uint8_t HdmiRx_ReadBanked(KX200_ChipContext& context, uint8_t bank, uint8_t reg);
+bool HdmiRx_WriteBanked(KX200_ChipContext& context, uint8_t bank, uint8_t reg, uint8_t value);
+// Copies 12 16-bit words with the two bytes of each swapped.
+void HdmiRx_CopySwapped(const uint16_t* source, uint16_t* destination);
+// Scales 9 coefficients by factor / 4096.
+void HdmiRx_ScaleCoefficients(int16_t* coefficients, int32_t factor);
+void HdmiRx_PulseReset0(KX200_ChipContext& context);
+void HdmiRx_PulseReset2(KX200_ChipContext& context);
+// Sets bit 4 of bridge:32 for 1, clears it otherwise.
+void HdmiRx_SetBridgeAudioBit(KX200_ChipContext& context, int32_t on);
+// Waits units of 100 ns (in 10 us steps above 1,000,000 units).
+void HdmiRx_Delay100ns(int64_t units);
+// The input colour space of 2:72: 2 for 4:4:4, 1 for 4:2:2, else 0.
+int32_t HdmiRx_ReadInputColourSpace(KX200_ChipContext& context);
+int32_t HdmiRx_Nothing(KX200_ChipContext& context);
+
 // The identity vendor 0x05CA product 0x0901.
 bool KX200_IsAltIdentity(const KX200_ChipContext& context);
 

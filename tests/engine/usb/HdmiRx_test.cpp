@@ -171,4 +171,25 @@ TEST(HdmiRxConversionTest, PictureAdjustOverTheNeutralBlock)
               (std::array<int32_t, 12>{1954, 0, 3598, 0, 2048, 0, -3598, 0, 1954, 8192, -9215, 8193}));
 }
 
+TEST(HdmiRxHelpersTest, ColourSpaceSwapAndScale)
+{
+    SimulatedChipBoard board;
+    const std::pair<uint8_t, int32_t> spaces[] = {{0x40, 2}, {0x20, 1}, {0x60, 0}, {0x00, 0}, {0x9F, 0}, {0xC0, 2}};
+    for (const auto& [value, space] : spaces) {
+        board.fabric.SetReceiverRegister(2, 72, value);
+        EXPECT_EQ(HdmiRx_ReadInputColourSpace(board.context), space) << int(value);
+    }
+    uint16_t words[12] = {0x1234, 0xFF00};
+    uint16_t swapped[12] = {};
+    HdmiRx_CopySwapped(words, swapped);
+    EXPECT_EQ(swapped[0], 0x3412);
+    EXPECT_EQ(swapped[1], 0x00FF);
+    int16_t coefficients[12] = {4096, -2048, 100, 0, 0, 0, 0, 0, 0, 77};
+    HdmiRx_ScaleCoefficients(coefficients, 2048);
+    EXPECT_EQ(coefficients[0], 2048);
+    EXPECT_EQ(coefficients[1], -1024);
+    EXPECT_EQ(coefficients[2], 50);
+    EXPECT_EQ(coefficients[9], 77) << "the offsets are not scaled";
+}
+
 } // namespace
