@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/usb/chip/HdmiRxTiming.h"
 #include "engine/usb/chip/HdmiTxState.h"
 
 #include <cstdint>
@@ -32,4 +33,8 @@ struct HdmiRxState {
     int32_t stabilityCountdown = 0;
     // 0 none, 1 change pending (set by the stream parser), 2 handled.
     uint8_t formatChangeState = 0;
+    // The spare rows of the TV and PC timing tables, filled with a custom
+    // timing; kept per board so that two devices never share one.
+    HdmiRxTiming tvSpareTiming = kHdmiRxSpareTiming;
+    HdmiRxTiming pcSpareTiming = kHdmiRxSpareTiming;
 };
