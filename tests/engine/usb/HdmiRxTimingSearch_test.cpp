@@ -1,0 +1,74 @@
+#include "engine/usb/chip/HdmiRxTimingSearch.h"
+
+#include "SimulatedChipBoard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SearchCase {
+    const char* name;
+    int32_t lines;
+    int32_t rate;
+    int32_t polarity;
+    int32_t syncWidth;
+    int32_t mode;
+    int32_t interlace;
+    uint32_t result;
+};
+
+TEST(HdmiRxTimingSearchTest, TvRowsByLinesRateSyncAndPolarity)
+{
+    const SearchCase cases[] = {
+        {"480p", 525, 60, 0, 6, kHdmiRxMatchExact, 0, 6},
+        {"1080p60 needs its polarity in the first pass", 1125, 60, 3, 5, kHdmiRxMatchExact, 0, 21},
+        {"a wrong polarity matches in the second pass", 1125, 60, 0, 5, kHdmiRxMatchExact, 0, 21},
+        {"a rate 1 Hz off matches in the second pass", 1125, 61, 3, 5, kHdmiRxMatchExact, 0, 21},
+        {"1080i60 within one line and sync width", 563, 60, 3, 4, kHdmiRxMatchExact, 1, 14},
+        // 1120 + 11 hits row 20 and 1120 + 5 row 21: the last wins, counted.
+        {"lines plus the row's sync width", 1120, 60, 3, 0, kHdmiRxMatchLinesPlusSync, 0,
+         kHdmiRxSeveralMatches | (2u << 16) | 21},
+        {"no row", 1000, 60, 3, 5, kHdmiRxMatchExact, 0, kHdmiRxNoTimingMatch},
+        {"720p60 rows 11 (756 - 11) and 12 (750 - 5)", 745, 60, 3, 0, kHdmiRxMatchLinesPlusSync, 0,
+         kHdmiRxSeveralMatches | (2u << 16) | 12},
+        {"720p at 29 finds only the 30 Hz row in the second pass", 750, 29, 3, 5, kHdmiRxMatchSyncMeasured, 0, 8},
+        {"720p at 24 exactly, before the tolerant pass", 750, 24, 0, 5, kHdmiRxMatchSyncMeasured, 0, 10},
+    };
+    for (const SearchCase& c : cases) {
+        EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, c.lines, c.rate, c.polarity,
+                                           c.syncWidth, c.mode, c.interlace),
+                  c.result)
+            << c.name;
+    }
+}
+
+TEST(HdmiRxTimingSearchTest, TheSpareRowIsSearchedOnlyWhenGiven)
+{
+    HdmiRxTiming spare = kHdmiRxSpareTiming;
+    spare.totalLines = 999;
+    spare.frameRate = 42;
+    spare.verticalSyncWidth = 3;
+    EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, 999, 42, 0, 3, 0, 0),
+              kHdmiRxNoTimingMatch);
+    EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, 999, 42, 0, 3, 0, 0, &spare),
+              uint32_t(kHdmiRxTvTimingCount));
+}
+
+TEST(HdmiRxTimingSearchTest, FractionalRatesByFramePeriod)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {2086, 1}, {2085, 0}, {2083, 0}, {1043, 1}, {1042, 0}, {4174, 1}, {4173, 0}, {5217, 1}, {5216, 0}, {2500, 0},
+        {0, 0},
+    };
+    SimulatedChipBoard board;
+    for (int32_t type : {0, 3}) {
+        board.context.inputType = type;
+        for (const auto& [period, fractional] : cases) {
+            board.fabric.SetReceiverRegister(0, 89, static_cast<uint8_t>(0xC0 | (period >> 8)));
+            board.fabric.SetReceiverRegister(0, 90, static_cast<uint8_t>(period));
+            EXPECT_EQ(HdmiRx_IsFractionalRate(board.context), type == 3 ? 0 : fractional) << period;
+        }
+    }
+}
+
+} // namespace
