@@ -3,6 +3,7 @@
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_RegisterAccess.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -59,4 +60,48 @@ int32_t HdmiRx_IsFractionalRate(KX200_ChipContext& context)
                    (rate >= 291 && rate <= 309 && period > 4173) || (rate >= 236 && rate <= 244 && period > 5216)
                ? 1
                : 0;
+}
+
+uint64_t HdmiRx_MeasureAnalogSync(KX200_ChipContext& context, HdmiRxAnalogMeasurement& measurement)
+{
+    measurement = {};
+    KX200_WriteRxReg(context, 0, 14, 0x40);
+    const uint8_t status = KX200_ReadRxReg(context, 0, 20);
+    KX200_ReadRxReg(context, 0, 21);
+    uint64_t syncType = 0;
+    if ((status & 0x02) && !(status & 0x90))
+        syncType = 3;
+    else if ((status & 0x80) && !(status & 0x10))
+        syncType = 2;
+    else if ((status & 0x90) == 0x90)
+        syncType = 1;
+    if (syncType == 0) {
+        KX200_WriteRxReg(context, 0, 17, 32);
+        return 0;
+    }
+
+    int32_t linePeriod = ((KX200_ReadRxReg(context, 0, 87) & 0x3F) << 8) | KX200_ReadRxReg(context, 0, 88);
+    if (syncType >= 2) {
+        linePeriod = std::max(linePeriod, 1024);
+        KX200_WriteRxReg(context, 0, 17, static_cast<uint8_t>(linePeriod >> 7));
+    }
+    const int32_t framePeriod = ((KX200_ReadRxReg(context, 0, 89) & 0x3F) << 8) | KX200_ReadRxReg(context, 0, 90);
+    const int32_t lines = ((KX200_ReadRxReg(context, 0, 91) & 0x07) << 8) | KX200_ReadRxReg(context, 0, 92);
+    measurement.linePeriod = linePeriod;
+    measurement.framePeriod = framePeriod;
+    measurement.totalLines = lines;
+    measurement.lineFrequency = linePeriod ? 1600000 / linePeriod : 0;
+    measurement.frameRate = framePeriod ? 1250000 / framePeriod : 0;
+    measurement.framePeriodMs = (2 * framePeriod + 126) / 125;
+    measurement.pixelsPerLine = measurement.lineFrequency ? (1650000 / measurement.lineFrequency) & ~0x07 : 0;
+
+    // The interlace bit must hold over up to three readings.
+    bool interlaced = KX200_ReadRxReg(context, 0, 95) & 0x02;
+    for (int reading = 1; interlaced && reading < 3; ++reading)
+        interlaced = KX200_ReadRxReg(context, 0, 95) & 0x02;
+
+    return (uint64_t(1) << 63) | (syncType << 52) | (uint64_t((status >> 5) & 1) << 50) |
+           (uint64_t((status >> 2) & 1) << 49) | (uint64_t(interlaced) << 48) |
+           (uint64_t(measurement.frameRate & 0xFFFF) << 32) | (uint64_t(measurement.lineFrequency & 0xFFFF) << 16) |
+           uint64_t(lines & 0x7FF);
 }

@@ -71,4 +71,51 @@ TEST(HdmiRxTimingSearchTest, FractionalRatesByFramePeriod)
     }
 }
 
+void SetCount(IOUSBSimulatedSorrelFabric& fabric, uint8_t high, int32_t value)
+{
+    fabric.SetReceiverRegister(0, high, static_cast<uint8_t>(0xC0 | (value >> 8)));
+    fabric.SetReceiverRegister(0, high + 1, static_cast<uint8_t>(value));
+}
+
+TEST(HdmiRxAnalogMeasureTest, CountsGiveLineFrequencyRateAndLines)
+{
+    SimulatedChipBoard board;
+    // 1080p60 with separate syncs, both positive.
+    board.fabric.SetReceiverRegister(0, 20, 0x90 | 0x20 | 0x04);
+    SetCount(board.fabric, 87, 2370);
+    SetCount(board.fabric, 89, 2083);
+    board.fabric.SetReceiverRegister(0, 91, 0xF8 | (1125 >> 8));
+    board.fabric.SetReceiverRegister(0, 92, 1125 & 0xFF);
+    HdmiRxAnalogMeasurement m;
+    const uint64_t word = HdmiRx_MeasureAnalogSync(board.context, m);
+    EXPECT_EQ(word >> 63, 1u);
+    EXPECT_EQ(HdmiRx_SyncType(word), 1);
+    EXPECT_EQ((word >> 49) & 3, 3u);
+    EXPECT_EQ((word >> 48) & 1, 0u);
+    EXPECT_EQ((word >> 32) & 0xFFFF, 600u);
+    EXPECT_EQ((word >> 16) & 0xFFFF, 675u);
+    EXPECT_EQ(word & 0x7FF, 1125u);
+    EXPECT_EQ(m.framePeriodMs, 34);
+    EXPECT_EQ(m.pixelsPerLine, 2440);
+    EXPECT_EQ(board.fabric.GetReceiverRegister(0, 14), 0x40);
+
+    // Composite sync: a short line period is raised to 1024 and sets 0:17.
+    board.fabric.SetReceiverRegister(0, 20, 0x80);
+    SetCount(board.fabric, 87, 500);
+    board.fabric.SetReceiverRegister(0, 95, 0x02);
+    const uint64_t composite = HdmiRx_MeasureAnalogSync(board.context, m);
+    EXPECT_EQ(HdmiRx_SyncType(composite), 2);
+    EXPECT_EQ(m.linePeriod, 1024);
+    EXPECT_EQ(board.fabric.GetReceiverRegister(0, 17), 8);
+    EXPECT_EQ((composite >> 48) & 1, 1u);
+
+    board.fabric.SetReceiverRegister(0, 20, 0x02);
+    EXPECT_EQ(HdmiRx_SyncType(HdmiRx_MeasureAnalogSync(board.context, m)), 3) << "sync on green";
+
+    board.fabric.SetReceiverRegister(0, 20, 0x10);
+    EXPECT_EQ(HdmiRx_MeasureAnalogSync(board.context, m), 0u);
+    EXPECT_EQ(m.totalLines, 0);
+    EXPECT_EQ(board.fabric.GetReceiverRegister(0, 17), 32);
+}
+
 } // namespace
