@@ -31,6 +31,11 @@ bool Controller_SendCommand(KX200_ChipContext& context, uint8_t command, uint8_t
     return KX200_WriteRegister(context, kKX200SystemController, kSorrelControllerPrefix[0], data, 4);
 }
 
+bool Controller_SendOffsetCommand(KX200_ChipContext& context, int32_t command, uint8_t argument1, uint8_t argument2)
+{
+    return Controller_SendCommand(context, static_cast<uint8_t>(command - 0x70), argument1, argument2);
+}
+
 int32_t AudioCodec_SetInput(KX200_ChipContext& context, uint8_t selection)
 {
     if (context.receiver)

@@ -19,3 +19,5 @@ void AudioCodec_SetVolume(KX200_ChipContext& context, int32_t gain);
 // Sends a system controller command with two argument bytes behind the
 // command prefix.
 bool Controller_SendCommand(KX200_ChipContext& context, uint8_t command, uint8_t argument1, uint8_t argument2);
+// The same with the command carried as its value minus 0x70 (nothing calls it).
+bool Controller_SendOffsetCommand(KX200_ChipContext& context, int32_t command, uint8_t argument1, uint8_t argument2);

@@ -95,6 +95,13 @@ TEST_F(AudioCodecTest, RoutingGoesThroughTheWindowWhenTheControllerAnswered)
         EXPECT_NE(transfer.value, kCodec) << "a codec access bypassed the window";
 }
 
+TEST_F(AudioCodecTest, TheOffsetCommandWriterCarriesTheCommandMinus0x70)
+{
+    board.fabric.ClearTransfers();
+    EXPECT_TRUE(Controller_SendOffsetCommand(board.context, 0x100, 0x05, 0x01));
+    EXPECT_EQ(board.fabric.audioRoutingCommands, (std::vector<std::array<uint8_t, 2>>{{0x05, 0x01}}));
+}
+
 TEST_F(AudioCodecTest, BoardsWithoutTheCodecAreLeftAlone)
 {
     SimulatedChipBoard plain({0, 0, 1328, 0x1234});
