@@ -1,5 +1,11 @@
 #include "engine/usb/chip/HdmiTx.h"
 
+#include "engine/usb/chip/HdmiTxState.h"
+#include "engine/usb/chip/HdmiTxVicTable.h"
+#include "engine/usb/chip/KX200_ChipContext.h"
+#include "engine/usb/chip/KX200_Delay.h"
+#include "engine/usb/chip/KX200_RegisterAccess.h"
+
 namespace {
 
 struct ModeRow {
@@ -36,4 +42,48 @@ uint8_t HdmiTx_ModeFromFormat(int32_t inputType, int32_t width, int32_t height, 
         if (row.width == width && row.height == height && row.rate == rate)
             return row.mode;
     return (width != 0 && height != 0 && rate != 0) ? kHdmiTxModeOtherFormat : kHdmiTxModeNoVideo;
+}
+
+void HdmiTx_Detect(HdmiTxState& tx)
+{
+    tx.state = 0;
+    tx.chipVariant = 0;
+    if (!tx.chipContext)
+        return;
+    KX200_ChipContext& context = *tx.chipContext;
+    const uint8_t id1 = KX200_ReadTxReg(context, 1);
+    const uint8_t id2 = KX200_ReadTxReg(context, 2);
+    const uint8_t id3 = KX200_ReadTxReg(context, 3);
+    const uint8_t reg5 = KX200_ReadTxReg(context, 5);
+    if (id1 == 0x49 && id2 == 0x12 && id3 == 0x16)
+        tx.chipVariant = 2;
+    else if (id1 == 0xCA && id2 == 0x11 && id3 == 0x16 && (reg5 & 0x20))
+        tx.chipVariant = 1;
+    else
+        return;
+    KX200_WriteTxReg(context, 5, 0);
+    tx.audioRegisterValues[0] = 1;
+    KX200_WriteTxReg(context, 4, 0x3D);
+    KX200_DelayMs(5);
+    KX200_WriteTxReg(context, 4, 0x1D);
+    KX200_WriteTxReg(context, 97, 0x30);
+    KX200_WriteTxReg(context, 9, 0xB2);
+    KX200_WriteTxReg(context, 10, 0xF8);
+    KX200_WriteTxReg(context, 11, 0x37);
+    for (uint8_t reg = 201; reg <= 208; ++reg)
+        KX200_WriteTxReg(context, reg, 0);
+}
+
+int32_t HdmiTx_IsOutputSettled(HdmiTxState& tx)
+{
+    if (tx.state == 0)
+        return 1;
+    const int row = tx.modeRow;
+    const uint8_t vic = row >= 0 && row < kHdmiTxVicRowCount ? kHdmiTxVicTable[row].vic : 0;
+    if (tx.state == 6 && tx.currentMode != kHdmiTxModeNoVideo && tx.currentMode == tx.lastAppliedMode &&
+        vic == tx.lastAppliedVIC)
+        return 1;
+    if (!tx.chipContext)
+        return 0;
+    return (KX200_ReadTxReg(*tx.chipContext, 14) & 0x80) ? 0 : 1;
 }
