@@ -105,3 +105,49 @@ uint64_t HdmiRx_MeasureAnalogSync(KX200_ChipContext& context, HdmiRxAnalogMeasur
            (uint64_t(measurement.frameRate & 0xFFFF) << 32) | (uint64_t(measurement.lineFrequency & 0xFFFF) << 16) |
            uint64_t(lines & 0x7FF);
 }
+
+uint64_t HdmiRx_MeasureDigitalSync(KX200_ChipContext& context, HdmiRxDigitalMeasurement& measurement)
+{
+    measurement = {};
+    if ((KX200_ReadRxReg(context, 0, 85) & 0x3C) != 0x3C)
+        return 0;
+    int32_t pixels = ((KX200_ReadRxReg(context, 0, 106) & 0x0F) << 8) | KX200_ReadRxReg(context, 0, 107);
+    if (KX200_ReadRxReg(context, 1, 1) & 0x04) {
+        switch (KX200_ReadRxReg(context, 2, 71) & 0x0F) {
+        case 5:
+            pixels = pixels * 4 / 5;
+            break;
+        case 6:
+            pixels = pixels * 2 / 3;
+            break;
+        case 7:
+            pixels /= 2;
+            break;
+        default:
+            break;
+        }
+    }
+    const int32_t linePeriod = ((KX200_ReadRxReg(context, 0, 87) & 0x3F) << 8) | KX200_ReadRxReg(context, 0, 88);
+    const int32_t framePeriod = ((KX200_ReadRxReg(context, 0, 89) & 0x3F) << 8) | KX200_ReadRxReg(context, 0, 90);
+    const int32_t lines = ((KX200_ReadRxReg(context, 0, 91) & 0x07) << 8) | KX200_ReadRxReg(context, 0, 92);
+    const int32_t width = ((KX200_ReadRxReg(context, 2, 41) & 0x1F) << 8) | KX200_ReadRxReg(context, 2, 40);
+    const int32_t lineFrequency = linePeriod ? 1600000 / linePeriod : 0;
+    const int32_t rate = framePeriod ? 1250000 / framePeriod : 0;
+
+    // Stable: the line count reads the same twice (bit 0 aside) and agrees
+    // with line frequency and frame rate.
+    const bool sameLines = (lines & 0xFE) == (KX200_ReadRxReg(context, 0, 92) & 0xFE);
+    const int32_t computedRate = lineFrequency * 1000 / (lines + 1);
+    if (!sameLines || std::abs(computedRate - rate) > 5 || rate < 200 || rate > 1500 || lines <= 149)
+        return 0;
+
+    // The interlace status of 0:95 bit 1, as for analog inputs.
+    const bool interlaced = KX200_ReadRxReg(context, 0, 95) & 0x02;
+    measurement.pixelsPerLine = pixels;
+    measurement.totalLines = lines;
+    measurement.lineFrequency = lineFrequency;
+    measurement.frameRate = rate;
+    measurement.framePeriodMs = (2 * framePeriod + 126) / 125;
+    return (uint64_t(1) << 63) | (uint64_t(interlaced) << 62) | (uint64_t(rate & 0xFFF) << 48) |
+           (uint64_t(width & 0x1FFF) << 32) | (uint64_t(pixels & 0xFFFF) << 16) | uint64_t(lines & 0x7FF);
+}

@@ -37,6 +37,20 @@ struct HdmiRxAnalogMeasurement {
 // vertical polarity, bit 48 interlaced, bits 32-47 frame rate, bits 16-31
 // line frequency, bits 0-10 total lines. 0 without sync.
 uint64_t HdmiRx_MeasureAnalogSync(KX200_ChipContext& context, HdmiRxAnalogMeasurement& measurement);
+// The counts behind a digital measurement.
+struct HdmiRxDigitalMeasurement {
+    int32_t pixelsPerLine = 0;
+    int32_t totalLines = 0;
+    int32_t lineFrequency = 0;  // 100 Hz units
+    int32_t frameRate = 0;      // 0.1 Hz units
+    int32_t framePeriodMs = 0;
+};
+
+// Digital measurement word: bit 63 valid, bit 62 interlaced, bits 48-59
+// frame rate, bits 32-44 active width, bits 16-31 pixels per line, bits
+// 0-10 total lines. 0 when not locked or not stable.
+uint64_t HdmiRx_MeasureDigitalSync(KX200_ChipContext& context, HdmiRxDigitalMeasurement& measurement);
+
 inline int32_t HdmiRx_SyncType(uint64_t word)
 {
     return static_cast<int32_t>((word >> 52) & 0x03);

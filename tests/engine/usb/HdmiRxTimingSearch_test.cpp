@@ -118,4 +118,65 @@ TEST(HdmiRxAnalogMeasureTest, CountsGiveLineFrequencyRateAndLines)
     EXPECT_EQ(board.fabric.GetReceiverRegister(0, 17), 32);
 }
 
+class HdmiRxDigitalMeasureTest : public ::testing::Test {
+protected:
+    // 1080p60 as the receiver counts it.
+    HdmiRxDigitalMeasureTest()
+    {
+        board.fabric.SetReceiverRegister(0, 85, 0x3C);
+        board.fabric.SetReceiverRegister(0, 106, 0xF0 | (2200 >> 8));
+        board.fabric.SetReceiverRegister(0, 107, 2200 & 0xFF);
+        SetCount(board.fabric, 87, 2370);
+        SetCount(board.fabric, 89, 2083);
+        SetLines(1125);
+        board.fabric.SetReceiverRegister(2, 40, 1920 & 0xFF);
+        board.fabric.SetReceiverRegister(2, 41, 0xE0 | (1920 >> 8));
+    }
+    void SetLines(int32_t lines)
+    {
+        board.fabric.SetReceiverRegister(0, 91, static_cast<uint8_t>(0xF8 | (lines >> 8)));
+        board.fabric.SetReceiverRegister(0, 92, static_cast<uint8_t>(lines));
+    }
+
+    SimulatedChipBoard board;
+    HdmiRxDigitalMeasurement m;
+};
+
+TEST_F(HdmiRxDigitalMeasureTest, The1080p60CountsGiveTheFormat)
+{
+    const uint64_t word = HdmiRx_MeasureDigitalSync(board.context, m);
+    EXPECT_EQ(word >> 63, 1u);
+    EXPECT_EQ((word >> 62) & 1, 0u);
+    EXPECT_EQ((word >> 48) & 0xFFF, 600u);
+    EXPECT_EQ((word >> 32) & 0x1FFF, 1920u);
+    EXPECT_EQ((word >> 16) & 0xFFFF, 2200u);
+    EXPECT_EQ(word & 0x7FF, 1125u);
+    EXPECT_EQ(m.lineFrequency, 675);
+    EXPECT_EQ(m.frameRate, 600);
+
+    // Deep colour counts more pixels per line in HDMI mode only.
+    board.fabric.SetReceiverRegister(0, 106, 0xF0 | (3300 >> 8));
+    board.fabric.SetReceiverRegister(0, 107, 3300 & 0xFF);
+    board.fabric.SetReceiverRegister(2, 71, 0x06);
+    EXPECT_EQ(HdmiRx_MeasureDigitalSync(board.context, m) & 0x7FF, 1125u);
+    EXPECT_EQ(m.pixelsPerLine, 3300);
+    board.fabric.SetReceiverRegister(1, 1, 0x04);
+    HdmiRx_MeasureDigitalSync(board.context, m);
+    EXPECT_EQ(m.pixelsPerLine, 2200);
+}
+
+TEST_F(HdmiRxDigitalMeasureTest, UnlockedOrInconsistentCountsGiveNothing)
+{
+    board.fabric.SetReceiverRegister(0, 85, 0x1C);
+    EXPECT_EQ(HdmiRx_MeasureDigitalSync(board.context, m), 0u);
+    EXPECT_EQ(m.totalLines, 0);
+    board.fabric.SetReceiverRegister(0, 85, 0x3C);
+    SetLines(900);
+    EXPECT_EQ(HdmiRx_MeasureDigitalSync(board.context, m), 0u) << "lines disagree with the rates";
+    SetLines(1125);
+    SetCount(board.fabric, 89, 12500);
+    SetCount(board.fabric, 87, 14222);
+    EXPECT_EQ(HdmiRx_MeasureDigitalSync(board.context, m), 0u) << "10 Hz is below the range";
+}
+
 } // namespace
