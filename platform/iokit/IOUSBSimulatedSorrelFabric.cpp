@@ -53,6 +53,102 @@ uint8_t& IOUSBSimulatedSorrelFabric::Register(uint8_t address, uint8_t reg)
     return mRegisters[key];
 }
 
+uint8_t& IOUSBSimulatedSorrelFabric::ReceiverRegister(uint8_t bank, uint8_t reg)
+{
+    return mRegisters[static_cast<uint32_t>(kReceiver) << 16 | static_cast<uint32_t>(bank) << 8 | reg];
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::ReadRegister(uint8_t address, uint8_t reg)
+{
+    const uint8_t value = Register(address, reg);
+    if (address != kReceiver || !mHasInput || ReceiverRegister(0, 0) != 0 || (reg != 91 && reg != 92))
+        return value;
+    // The sync-width probe: the line count without the vertical sync.
+    const uint8_t probe = ReceiverRegister(0, 14);
+    if ((ReceiverRegister(0, 84) & 0x10) || !(probe & 0x08) || !(probe & 0x04))
+        return value;
+    const int32_t lines = mInput.totalLines - mInput.verticalSyncWidth;
+    return static_cast<uint8_t>(reg == 91 ? (lines >> 8) & 0x07 : lines);
+}
+
+void IOUSBSimulatedSorrelFabric::SetReceiverInput(const IOUSBSimulatedReceiverInput& input)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mInput = input;
+    mHasInput = true;
+    WriteReceiverMeasurements();
+}
+
+void IOUSBSimulatedSorrelFabric::RemoveReceiverInput()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHasInput = false;
+    WriteReceiverMeasurements();
+}
+
+void IOUSBSimulatedSorrelFabric::WriteReceiverMeasurements()
+{
+    const IOUSBSimulatedReceiverInput& in = mInput;
+    auto put = [this](uint8_t bank, uint8_t high, uint8_t highMask, int32_t value) {
+        ReceiverRegister(bank, high) = static_cast<uint8_t>((value >> 8) & highMask);
+        ReceiverRegister(bank, static_cast<uint8_t>(high + 1)) = static_cast<uint8_t>(value);
+    };
+    if (!mHasInput) {
+        for (uint8_t reg : {20, 21, 81, 85, 95})
+            ReceiverRegister(0, reg) = 0;
+        for (uint8_t reg = 87; reg <= 92; ++reg)
+            ReceiverRegister(0, reg) = 0;
+        ReceiverRegister(1, 1) = 0;
+        ReceiverRegister(2, 11) = 0;
+        return;
+    }
+    const bool analog = !in.digital;
+    // Sync status: bit 7 and 4 separate syncs, bit 7 composite, bit 1 sync
+    // on green; bit 5 and 2 the horizontal and vertical polarity.
+    uint8_t sync = 0;
+    if (analog)
+        sync = in.syncType == 1 ? 0x90 : in.syncType == 2 ? 0x80 : 0x02;
+    sync |= (in.horizontalSyncPositive ? 0x20 : 0) | (in.verticalSyncPositive ? 0x04 : 0);
+    ReceiverRegister(0, 20) = sync;
+    ReceiverRegister(0, 21) = analog ? 0x40 : 0;
+    ReceiverRegister(0, 81) = in.digital ? 0x80 : 0;
+    // Digital lock: bits 2-5.
+    ReceiverRegister(0, 85) = in.digital ? 0x3C : 0;
+    put(0, 87, 0x3F, IOUSBSimulatedLinePeriod(in));
+    put(0, 89, 0x3F, IOUSBSimulatedFramePeriod(in));
+    put(0, 91, 0x07, in.totalLines);
+    ReceiverRegister(0, 95) = in.interlaced ? 0x02 : 0;
+    // Pixels per line count at the deep colour clock.
+    int32_t pixels = in.totalPixels;
+    if (in.hdmi && in.deepColour == 5)
+        pixels = pixels * 5 / 4;
+    else if (in.hdmi && in.deepColour == 6)
+        pixels = pixels * 3 / 2;
+    else if (in.hdmi && in.deepColour == 7)
+        pixels *= 2;
+    put(0, 106, 0x0F, pixels);
+    ReceiverRegister(1, 1) = in.digital && in.hdmi ? 0x04 : 0;
+    ReceiverRegister(2, 71) = in.deepColour;
+    ReceiverRegister(2, 41) = static_cast<uint8_t>((in.activeWidth >> 8) & 0x1F);
+    ReceiverRegister(2, 40) = static_cast<uint8_t>(in.activeWidth);
+    ReceiverRegister(2, 11) = in.digital && in.hdmi && in.infoFrame ? 0x08 : 0;
+    ReceiverRegister(2, 72) = static_cast<uint8_t>(in.colourSpace << 5);
+    ReceiverRegister(2, 75) = in.vic;
+    ReceiverRegister(2, 155) = in.channelStatus;
+    // Active area: start and end, each with its high part in the upper
+    // register's low four bits.
+    const int32_t horizontalEnd = in.horizontalStart + in.activeWidth;
+    const int32_t verticalEnd = in.verticalStart + in.activeLines - 1;
+    auto area = [this](uint8_t low, int32_t value) {
+        ReceiverRegister(0, low) = static_cast<uint8_t>(value);
+        ReceiverRegister(0, static_cast<uint8_t>(low + 1)) = static_cast<uint8_t>((value >> 8) & 0x0F);
+    };
+    area(243, in.horizontalStart);
+    area(245, horizontalEnd);
+    area(247, in.verticalStart);
+    area(249, verticalEnd);
+}
+
 uint8_t IOUSBSimulatedSorrelFabric::GetRegister(uint8_t address, uint8_t reg)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -255,7 +351,7 @@ std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uin
     if (IsRegisterDevice(address)) {
         const uint8_t start = mRegisterPointer[address];
         for (uint32_t i = 0; i < length; ++i)
-            answer[i] = Register(address, static_cast<uint8_t>(start + i));
+            answer[i] = ReadRegister(address, static_cast<uint8_t>(start + i));
     } else if (address == kEDID) {
         for (uint32_t i = 0; i < length; ++i)
             answer[i] = edid[static_cast<uint8_t>(mEDIDOffset + i)];

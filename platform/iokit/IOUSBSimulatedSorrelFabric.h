@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/iokit/IOUSBSimulatedReceiverInput.h"
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
 
 #include <array>
@@ -41,6 +42,13 @@ public:
     uint8_t GetReceiverRegister(uint8_t bank, uint8_t reg);
     void SetReceiverRegister(uint8_t bank, uint8_t reg, uint8_t value);
 
+    // The receiver's measurement registers follow this input; without one
+    // it reports no lock and no sync. While 0:84 bit 4 is clear and 0:14
+    // bit 3 set, 0:14 bit 2 shows the line count short by the vertical sync
+    // width.
+    void SetReceiverInput(const IOUSBSimulatedReceiverInput& input);
+    void RemoveReceiverInput();
+
     // System controller.
     void SetControllerMode(ControllerMode mode);
     // The next count presence queries answer busy.
@@ -78,6 +86,9 @@ private:
     std::vector<uint8_t> DeviceRead(uint8_t address, uint32_t length);
     void ControllerCommand(const uint8_t* data, uint32_t length);
     uint8_t& Register(uint8_t address, uint8_t reg);
+    uint8_t& ReceiverRegister(uint8_t bank, uint8_t reg);
+    uint8_t ReadRegister(uint8_t address, uint8_t reg);
+    void WriteReceiverMeasurements();
     std::vector<uint8_t> mControllerAnswer;
 
     std::mutex mMutex;
@@ -95,4 +106,6 @@ private:
     std::map<uint16_t, uint8_t> mClockRegisters;
     uint16_t mClockPointer = 0;
     int mClockMismatchFrom = -1;
+    bool mHasInput = false;
+    IOUSBSimulatedReceiverInput mInput;
 };

@@ -142,6 +142,19 @@ int32_t HdmiRx_Init(KX200_ChipContext& context)
     rx.matchedRow = 0xFFFF;
     rx.formatApplied = 0;
     rx.audioSampleRate = 0;
+    rx.syncType = 0;
+    rx.matchMode = 0;
+    rx.interlaceBit = 0;
+    rx.matchedSyncWidth = 0;
+    rx.totalLines = 0;
+    rx.syncPolarity = 0;
+    rx.pixelsPerLine = 0;
+    rx.averagingCount = 0;
+    rx.averageLinePeriod = 0;
+    rx.averageFramePeriod = 0;
+    rx.linePeriodSum = 0;
+    rx.framePeriodSum = 0;
+    rx.activeWidth = 0;
 
     HdmiRx_SetOutputPath(context, 0);
     KX200_WriteRxReg(context, 0, 65, 0x6F);

@@ -33,3 +33,8 @@ extern const HdmiRxTiming kHdmiRxTvTimings[kHdmiRxTvTimingCount];
 // The start value of a context's spare rows.
 inline constexpr HdmiRxTiming kHdmiRxSpareTiming = {232, 56, 48, 96, 0, 0, 0, 0, 0, 0,
                                                     0,   0,  0,  0,  0, 0, 0, 0, 0};
+
+// The rows of the PC table; the context's spare row is searched after them
+// as index kHdmiRxPcTimingCount.
+inline constexpr int kHdmiRxPcTimingCount = 321;
+extern const HdmiRxTiming kHdmiRxPcTimings[kHdmiRxPcTimingCount];

@@ -75,6 +75,14 @@ struct KX200_ChipContext {
     // The input's audio rate in Hz; 0 counts as 48000.
     int32_t audioSampleRate = 48000;
     int32_t interlaced = 0;
+    // The reported signal, written together by the mode detection: width
+    // << 16 | height (0 without a signal), whole frames per second, rate
+    // family (1 for the 60 Hz family, 16 for the 50 Hz family) and presence.
+    // interlaced and audioSampleRate belong to it.
+    uint32_t signalWord = 0;
+    int32_t signalRate = 0;
+    int32_t rateFamily = 0;
+    int32_t signalPresent = 0;
     // 1 when the audio comes from the analog line input.
     int32_t analogAudioFlag = 0;
     uint32_t colourRange = 0;

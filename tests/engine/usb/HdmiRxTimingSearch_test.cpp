@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct SearchCase {
@@ -40,6 +42,36 @@ TEST(HdmiRxTimingSearchTest, TvRowsByLinesRateSyncAndPolarity)
                   c.result)
             << c.name;
     }
+}
+
+TEST(HdmiRxTimingSearchTest, PcTableTellingRowsAndSearches)
+{
+    struct RowCase {
+        int index;
+        HdmiRxTiming row;
+    };
+    const RowCase rows[] = {
+        {0, {40, 8, 8, 24, 51, 3, 832, 445, 163, 63, 640, 350, 85, 2, 3783, 3, 31470, 64, 0}},
+        {312, {88, 56, 32, 48, 17, 1, 3300, 750, 259, 25, 1280, 720, 30, 3, 2250, 5, 74250, 40, 0}},
+        {315, {88, 56, 32, 48, 17, 1, 2200, 562, 191, 20, 1920, 540, 60, 3, 3375, 5, 74250, 44, 1}},
+        {320, {232, 56, 48, 96, 0, 0, 2640, 1125, 191, 41, 1920, 1080, 50, 3, 5625, 5, 148500, 44, 0}},
+    };
+    for (const RowCase& c : rows) {
+        const HdmiRxTiming& row = kHdmiRxPcTimings[c.index];
+        EXPECT_EQ(std::memcmp(&row, &c.row, sizeof row), 0) << c.index;
+        EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxPcTimings, kHdmiRxPcTimingCount, row.totalLines, row.frameRate,
+                                           row.syncPolarity, row.verticalSyncWidth, kHdmiRxMatchExact,
+                                           row.interlaced),
+                  uint32_t(c.index))
+            << c.index;
+    }
+    int interlaced = 0;
+    for (const HdmiRxTiming& row : kHdmiRxPcTimings) {
+        interlaced += row.interlaced;
+        EXPECT_GT(row.totalPixels, row.activeWidth);
+        EXPECT_GT(row.totalLines, row.activeHeight / (row.interlaced ? 2 : 1));
+    }
+    EXPECT_EQ(interlaced, 11);
 }
 
 TEST(HdmiRxTimingSearchTest, TheSpareRowIsSearchedOnlyWhenGiven)
