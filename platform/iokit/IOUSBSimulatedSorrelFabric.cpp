@@ -10,6 +10,7 @@ namespace {
 constexpr uint8_t kWindow = 0x66;
 constexpr uint8_t kBusyByte = 0x60;
 constexpr uint8_t kReceiver = 0x9C;
+constexpr uint8_t kTransmitter = 0x9A;
 constexpr uint8_t kEDID = 0xA0;
 constexpr uint8_t kLED = 0xA4;
 constexpr uint8_t kController = 0xAA;
@@ -147,6 +148,108 @@ void IOUSBSimulatedSorrelFabric::WriteReceiverMeasurements()
     area(245, horizontalEnd);
     area(247, in.verticalStart);
     area(249, verticalEnd);
+}
+
+uint8_t& IOUSBSimulatedSorrelFabric::TransmitterRegister(uint8_t bank, uint8_t reg)
+{
+    const uint32_t key = static_cast<uint32_t>(kTransmitter) << 16 | (reg >= 48 ? (bank & 1u) << 8 : 0u) | reg;
+    return mRegisters[key];
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::GetTransmitterRegister(uint8_t bank, uint8_t reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return TransmitterRegister(bank, reg);
+}
+
+void IOUSBSimulatedSorrelFabric::SetTransmitter(TransmitterVariant variant)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const uint8_t ids[3][3] = {{0, 0, 0}, {0xCA, 0x11, 0x16}, {0x49, 0x12, 0x16}};
+    const auto index = static_cast<size_t>(variant);
+    for (uint8_t i = 0; i < 3; ++i)
+        TransmitterRegister(0, static_cast<uint8_t>(1 + i)) = ids[index][i];
+    TransmitterRegister(0, 5) = variant == TransmitterVariant::Variant1 ? 0x20 : 0;
+}
+
+void IOUSBSimulatedSorrelFabric::RaiseTransmitterInterrupt(uint8_t reg6Bits, uint8_t reg8Bits)
+{
+    TransmitterRegister(0, 6) |= reg6Bits;
+    TransmitterRegister(0, 8) |= reg8Bits;
+    TransmitterRegister(0, 14) |= 0x80;
+}
+
+void IOUSBSimulatedSorrelFabric::SetDisplay(std::vector<uint8_t> edidBlocks)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDisplayEDID = std::move(edidBlocks);
+    uint8_t& status = TransmitterRegister(0, 14);
+    status = mDisplayEDID.empty() ? (status & ~0x60) : (status | 0x60);
+    RaiseTransmitterInterrupt(0x01, 0);
+}
+
+void IOUSBSimulatedSorrelFabric::SetOutputStable(bool stable)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (stable == mTransmitterStable)
+        return;
+    mTransmitterStable = stable;
+    uint8_t& status = TransmitterRegister(0, 14);
+    status = stable ? (status | 0x10) : (status & ~0x10);
+    RaiseTransmitterInterrupt(0, 0x10);
+}
+
+void IOUSBSimulatedSorrelFabric::SetDDCFailure(bool fail)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDDCFailure = fail;
+}
+
+void IOUSBSimulatedSorrelFabric::TransmitterWrite(uint8_t reg, uint8_t value)
+{
+    const uint8_t bank = TransmitterRegister(0, 15) & 1;
+    if (reg == 14) {
+        // Status bits belong to the chip; bit 0 acknowledges.
+        uint8_t& status = TransmitterRegister(0, 14);
+        status = static_cast<uint8_t>((status & 0xF0) | (value & 0x0F));
+        if (value & 0x01) {
+            TransmitterRegister(0, 6) = 0;
+            TransmitterRegister(0, 7) = 0;
+            TransmitterRegister(0, 8) = 0;
+            status &= ~0x80;
+        }
+        return;
+    }
+    TransmitterRegister(bank, reg) = value;
+    if (reg != 21)
+        return;
+    if (value == 9 || value == 10) {
+        mDDCFifo.clear();
+        mDDCFifoPosition = 0;
+    } else if (value == 0x0F) {
+        TransmitterRegister(0, 22) = 0x80;
+    } else if (value == 3) {
+        const uint8_t segment = TransmitterRegister(0, 20);
+        const uint8_t offset = TransmitterRegister(0, 18);
+        const uint8_t length = TransmitterRegister(0, 19);
+        ddcReads.push_back({segment, offset, length});
+        const size_t start = static_cast<size_t>(segment) * 256 + offset;
+        if (mDDCFailure || mDisplayEDID.empty() || start + length > mDisplayEDID.size()) {
+            TransmitterRegister(0, 22) = 0x88;
+            return;
+        }
+        mDDCFifo.assign(mDisplayEDID.begin() + static_cast<std::ptrdiff_t>(start),
+                        mDisplayEDID.begin() + static_cast<std::ptrdiff_t>(start + length));
+        mDDCFifoPosition = 0;
+        TransmitterRegister(0, 22) = 0x80;
+    }
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::TransmitterRead(uint8_t reg)
+{
+    if (reg == 23)
+        return mDDCFifoPosition < mDDCFifo.size() ? mDDCFifo[mDDCFifoPosition++] : 0;
+    return TransmitterRegister(TransmitterRegister(0, 15) & 1, reg);
 }
 
 uint8_t IOUSBSimulatedSorrelFabric::GetRegister(uint8_t address, uint8_t reg)
@@ -323,7 +426,11 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
 {
     if (length == 0)
         return;
-    if (IsRegisterDevice(address)) {
+    if (address == kTransmitter) {
+        mRegisterPointer[address] = data[0];
+        for (uint32_t i = 1; i < length; ++i)
+            TransmitterWrite(static_cast<uint8_t>(data[0] + i - 1), data[i]);
+    } else if (IsRegisterDevice(address)) {
         mRegisterPointer[address] = data[0];
         for (uint32_t i = 1; i < length; ++i)
             Register(address, static_cast<uint8_t>(data[0] + i - 1)) = data[i];
@@ -348,7 +455,11 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
 std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uint32_t length)
 {
     std::vector<uint8_t> answer(length, 0);
-    if (IsRegisterDevice(address)) {
+    if (address == kTransmitter) {
+        const uint8_t start = mRegisterPointer[address];
+        for (uint32_t i = 0; i < length; ++i)
+            answer[i] = TransmitterRead(static_cast<uint8_t>(start + i));
+    } else if (IsRegisterDevice(address)) {
         const uint8_t start = mRegisterPointer[address];
         for (uint32_t i = 0; i < length; ++i)
             answer[i] = ReadRegister(address, static_cast<uint8_t>(start + i));

@@ -49,6 +49,26 @@ public:
     void SetReceiverInput(const IOUSBSimulatedReceiverInput& input);
     void RemoveReceiverInput();
 
+    // Pass-through transmitter at 0x9A: absent, or variant 1 or 2 by its id
+    // registers. Register 15 bit 0 selects bank 1 for registers from 48 on.
+    // Register 14 shows the interrupt pending (bit 7), hot plug (bit 6),
+    // receiver sense (bit 5) and stable video (bit 4); a write of 14 with
+    // bit 0 set acknowledges the interrupt causes in registers 6 and 8. The
+    // DDC (16-23) reads the display's EDID into a FIFO read at register 23.
+    enum class TransmitterVariant { Absent, Variant1, Variant2 };
+    void SetTransmitter(TransmitterVariant variant);
+    // Plugs a display with these EDID blocks (128 bytes each) in, or
+    // unplugs it (empty), raising the hot plug interrupt.
+    void SetDisplay(std::vector<uint8_t> edidBlocks);
+    // The transmitter's video stable status, raising its interrupt when it
+    // changes.
+    void SetOutputStable(bool stable);
+    // While set, DDC reads end with an error.
+    void SetDDCFailure(bool fail);
+    uint8_t GetTransmitterRegister(uint8_t bank, uint8_t reg);
+    // DDC reads, as segment, offset and length.
+    std::vector<std::array<uint8_t, 3>> ddcReads;
+
     // System controller.
     void SetControllerMode(ControllerMode mode);
     // The next count presence queries answer busy.
@@ -106,6 +126,15 @@ private:
     std::map<uint16_t, uint8_t> mClockRegisters;
     uint16_t mClockPointer = 0;
     int mClockMismatchFrom = -1;
+    void TransmitterWrite(uint8_t reg, uint8_t value);
+    uint8_t TransmitterRead(uint8_t reg);
+    void RaiseTransmitterInterrupt(uint8_t reg6Bits, uint8_t reg8Bits);
+    uint8_t& TransmitterRegister(uint8_t bank, uint8_t reg);
     bool mHasInput = false;
+    std::vector<uint8_t> mDisplayEDID;
+    bool mTransmitterStable = false;
+    bool mDDCFailure = false;
+    std::vector<uint8_t> mDDCFifo;
+    size_t mDDCFifoPosition = 0;
     IOUSBSimulatedReceiverInput mInput;
 };

@@ -39,6 +39,10 @@ struct HdmiTxState {
     int32_t inputAudioRateCode = 0;
     int32_t clockGeneratorPresent = 0;
     int32_t modeRow = 0;
+    // The input's pixel clock (kHz, 0 when not recognised) and audio rate
+    // (Hz) from the last clock measurement.
+    int32_t inputPixelClockKHz = 0;
+    int32_t inputAudioRateHz = 0;
     KX200_ChipContext* chipContext = nullptr;
 };
 

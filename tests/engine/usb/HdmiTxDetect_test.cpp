@@ -52,7 +52,7 @@ TEST(HdmiTxDetectTest, SettledWhenUnpluggedShowingTheAppliedModeOrWithNoInterrup
     tx.state = 6;
     tx.currentMode = 14;
     tx.lastAppliedMode = 14;
-    tx.modeRow = 15;
+    tx.outputVIC = 16;
     tx.lastAppliedVIC = 16;
     EXPECT_EQ(HdmiTx_IsOutputSettled(tx), 1);
     tx.lastAppliedVIC = 4;
