@@ -95,7 +95,7 @@ void IOUSBSimulatedSorrelFabric::WriteReceiverMeasurements()
         ReceiverRegister(bank, static_cast<uint8_t>(high + 1)) = static_cast<uint8_t>(value);
     };
     if (!mHasInput) {
-        for (uint8_t reg : {20, 21, 81, 85, 95})
+        for (uint8_t reg : {20, 21, 85, 95})
             ReceiverRegister(0, reg) = 0;
         for (uint8_t reg = 87; reg <= 92; ++reg)
             ReceiverRegister(0, reg) = 0;
@@ -112,7 +112,6 @@ void IOUSBSimulatedSorrelFabric::WriteReceiverMeasurements()
     sync |= (in.horizontalSyncPositive ? 0x20 : 0) | (in.verticalSyncPositive ? 0x04 : 0);
     ReceiverRegister(0, 20) = sync;
     ReceiverRegister(0, 21) = analog ? 0x40 : 0;
-    ReceiverRegister(0, 81) = in.digital ? 0x80 : 0;
     // Digital lock: bits 2-5.
     ReceiverRegister(0, 85) = in.digital ? 0x3C : 0;
     put(0, 87, 0x3F, IOUSBSimulatedLinePeriod(in));

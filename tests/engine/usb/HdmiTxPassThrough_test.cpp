@@ -22,6 +22,7 @@ protected:
     explicit HdmiTxPassThroughTest(Variant variant = Variant::Variant2)
     {
         board.fabric.SetTransmitter(variant);
+        HdmiRx_Init(board.context);
         IOUSBSimulatedReceiverInput input;
         board.fabric.SetReceiverInput(input);
         board.fabric.SetOutputStable(true);
@@ -170,6 +171,7 @@ TEST_F(HdmiTxPassThroughTest, BadEdidsKeepTheOutputUnplugged)
     for (const auto& edid : {damaged, noHeader, lying}) {
         SimulatedChipBoard other;
         other.fabric.SetTransmitter(Variant::Variant1);
+        HdmiRx_Init(other.context);
         other.fabric.SetReceiverInput({});
         other.fabric.SetDisplay(edid);
         HdmiTx_Open(other.context);
