@@ -265,7 +265,9 @@ int32_t HdmiTx_SetVideoMode(HdmiTxState& tx, uint8_t mode)
         HdmiTx_Mute(tx);
         tx.currentMode = mode;
         AdjustReceiverOutput(tx, mode);
-        ClockGen_SetFromInput(tx, &tx.inputPixelClockKHz, &tx.inputAudioRateHz);
+        int32_t clock = 0;
+        int32_t audioRate = 0;
+        ClockGen_SetFromInput(tx, &clock, &audioRate);
         AudioCodec_Apply(*tx.chipContext);
     }
 

@@ -2,6 +2,7 @@
 #include "engine/usb/chip/HdmiTxState.h"
 #include "engine/usb/chip/HdmiTxVicTable.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
+#include "engine/usb/chip/KX200_ClockGenerator.h"
 #include "engine/usb/chip/KX200_IsBoardListed.h"
 #include "engine/usb/chip/KX200_RegisterAccess.h"
 
@@ -42,10 +43,14 @@ void HdmiTx_SetAudioFromEdid(HdmiTxState& tx)
                                                                                         : 0;
         tx.audioChannels = static_cast<uint8_t>((tx.shortAudioDescriptors[index * 3] & 0x07) + 1);
     }
-    if (tx.hdmiModeInput)
-        tx.audioSampleRate = IsCodecModel(tx) && tx.clockGeneratorPresent ? 48000 : tx.inputAudioRateHz;
-    else
+    if (tx.hdmiModeInput) {
+        int32_t clock = 0;
+        int32_t rate = 0;
+        ClockGen_SetFromInput(tx, &clock, &rate);
+        tx.audioSampleRate = IsCodecModel(tx) && tx.clockGeneratorPresent ? 48000 : rate;
+    } else {
         tx.audioSampleRate = 48000;
+    }
     tx.audioBits = 24;
 }
 
@@ -67,8 +72,12 @@ int32_t HdmiTx_GetFrameRate(HdmiTxState& tx)
         return 5000;
     if (In(rate, 247, 254))
         return 2500;
-    const int32_t clock = tx.inputPixelClockKHz;
-    if (tx.hdmiModeInput && clock != 0) {
+    int32_t clock = 0;
+    if (tx.hdmiModeInput) {
+        int32_t audioRate = 0;
+        ClockGen_SetFromInput(tx, &clock, &audioRate);
+    }
+    if (clock != 0) {
         // The limits are in 100 Hz: each lies between a 1000/1001 clock and
         // its whole-rate clock.
         const int32_t k = clock * 10;

@@ -39,10 +39,6 @@ struct HdmiTxState {
     int32_t inputAudioRateCode = 0;
     int32_t clockGeneratorPresent = 0;
     int32_t modeRow = 0;
-    // The input's pixel clock (kHz, 0 when not recognised) and audio rate
-    // (Hz) from the last clock measurement.
-    int32_t inputPixelClockKHz = 0;
-    int32_t inputAudioRateHz = 0;
     KX200_ChipContext* chipContext = nullptr;
 };
 
@@ -53,5 +49,6 @@ inline constexpr int32_t kHdmiTxDefaultOutputFormat = 34;
 // The transmitter's start values: mode 69, 48 kHz 24-bit stereo audio,
 // output format 34, no EDID, and no sink, audio or timing flags.
 void HdmiTx_InitDefaults(HdmiTxState& state);
-// Called with the record when its context goes; there is nothing to free.
-void HdmiTx_Release(HdmiTxState& state);
+// Called with the record when its context is made and when it goes; it
+// does nothing.
+void HdmiTx_ContextHook(HdmiTxState& state);

@@ -10,12 +10,13 @@ KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
     , mTransport(std::move(transport))
 {
     HdmiTx_InitDefaults(receiver->tx);
+    HdmiTx_ContextHook(receiver->tx);
 }
 
 KX200_ChipContext::~KX200_ChipContext()
 {
     if (receiver)
-        HdmiTx_Release(receiver->tx);
+        HdmiTx_ContextHook(receiver->tx);
     ledHelper.reset();
     firmware.reset();
     i2c.reset();

@@ -257,7 +257,21 @@ TEST(HdmiTxAudioTest, NValuesByRateAndFrameRateClass)
         SimulatedChipBoard board;
         board.fabric.SetReceiverRegister(0, 89, static_cast<uint8_t>(c.framePeriod >> 8));
         board.fabric.SetReceiverRegister(0, 90, static_cast<uint8_t>(c.framePeriod));
-        board.Tx().inputPixelClockKHz = c.clockKHz;
+        if (c.clockKHz) {
+            // 48 kHz audio whose clock regeneration values (N 6144) show
+            // the TMDS clock as its CTS.
+            auto rx = [&board](uint8_t reg, int32_t value) {
+                board.fabric.SetReceiverRegister(2, reg, static_cast<uint8_t>(value));
+            };
+            rx(17, 4474 & 0xFF);
+            rx(18, 4474 >> 8);
+            rx(64, c.clockKHz);
+            rx(65, c.clockKHz >> 8);
+            rx(66, c.clockKHz >> 16);
+            rx(67, 6144 & 0xFF);
+            rx(68, 6144 >> 8);
+            rx(69, 0);
+        }
         board.Tx().hdmiModeInput = c.hdmi;
         EXPECT_EQ(HdmiTx_AudioN(board.Tx(), c.pixelClockHz, c.rate), c.n) << c.name;
     }
