@@ -1,7 +1,7 @@
 // Serves arbitrary bytes as a display's EDID through a transmitter whose
 // DDC FIFO answers from them, and reads them with the transmitter's EDID
 // reader: damaged base and extension blocks, lying extension counts,
-// data-block lengths and checksums. Each 128-byte piece also goes to the
+// data-block lengths and checksums. Each 128-byte block also goes to the
 // CEA parser and the base-block check directly. Byte 0: bit 0 repairs the
 // base block's header and checksum (so the extension path is reached), bit
 // 1 the receiver sense, bit 2 makes DDC reads fail from chunk byte 1 on.
