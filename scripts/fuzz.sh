@@ -26,6 +26,7 @@ targets=(
   "h264_front_fuzzer|30|tests/fixtures/decoderkernels/h264/cavlc-i-*.264 tests/fixtures/decoderkernels/h264/cabac-i-*.264|-max_len=65536"
   "usb_discovery_fuzzer|20|tests/engine/devices/corpus/*|-max_len=4096"
   "sorrel_stream_fuzzer|30|tests/engine/usb/corpus/*|-max_len=65536"
+  "edid_fuzzer|20|tests/engine/usb/edid-corpus/*|-max_len=642"
 )
 
 chosen=("$@")

@@ -10,9 +10,12 @@ namespace {
 constexpr uint8_t kWindow = 0x66;
 constexpr uint8_t kBusyByte = 0x60;
 constexpr uint8_t kReceiver = 0x9C;
+constexpr uint8_t kTransmitter = 0x9A;
 constexpr uint8_t kEDID = 0xA0;
 constexpr uint8_t kLED = 0xA4;
 constexpr uint8_t kController = 0xAA;
+constexpr uint8_t kClock = 0xD4;
+constexpr uint8_t kAudioRouting = 0x90;
 constexpr uint8_t kPinData = 0x34;
 constexpr uint8_t kPinInput = 0x39;
 
@@ -49,6 +52,203 @@ uint8_t& IOUSBSimulatedSorrelFabric::Register(uint8_t address, uint8_t reg)
     if (address == kReceiver && reg != 0)
         key |= static_cast<uint32_t>(mRegisters[static_cast<uint32_t>(kReceiver) << 16]) << 8;
     return mRegisters[key];
+}
+
+uint8_t& IOUSBSimulatedSorrelFabric::ReceiverRegister(uint8_t bank, uint8_t reg)
+{
+    return mRegisters[static_cast<uint32_t>(kReceiver) << 16 | static_cast<uint32_t>(bank) << 8 | reg];
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::ReadRegister(uint8_t address, uint8_t reg)
+{
+    const uint8_t value = Register(address, reg);
+    if (address != kReceiver || !mHasInput || ReceiverRegister(0, 0) != 0 || (reg != 91 && reg != 92))
+        return value;
+    // The sync-width probe: the line count without the vertical sync.
+    const uint8_t probe = ReceiverRegister(0, 14);
+    if ((ReceiverRegister(0, 84) & 0x10) || !(probe & 0x08) || !(probe & 0x04))
+        return value;
+    const int32_t lines = mInput.totalLines - mInput.verticalSyncWidth;
+    return static_cast<uint8_t>(reg == 91 ? (lines >> 8) & 0x07 : lines);
+}
+
+void IOUSBSimulatedSorrelFabric::SetReceiverInput(const IOUSBSimulatedReceiverInput& input)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mInput = input;
+    mHasInput = true;
+    WriteReceiverMeasurements();
+}
+
+void IOUSBSimulatedSorrelFabric::RemoveReceiverInput()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHasInput = false;
+    WriteReceiverMeasurements();
+}
+
+void IOUSBSimulatedSorrelFabric::WriteReceiverMeasurements()
+{
+    const IOUSBSimulatedReceiverInput& in = mInput;
+    auto put = [this](uint8_t bank, uint8_t high, uint8_t highMask, int32_t value) {
+        ReceiverRegister(bank, high) = static_cast<uint8_t>((value >> 8) & highMask);
+        ReceiverRegister(bank, static_cast<uint8_t>(high + 1)) = static_cast<uint8_t>(value);
+    };
+    if (!mHasInput) {
+        for (uint8_t reg : {20, 21, 85, 95})
+            ReceiverRegister(0, reg) = 0;
+        for (uint8_t reg = 87; reg <= 92; ++reg)
+            ReceiverRegister(0, reg) = 0;
+        ReceiverRegister(1, 1) = 0;
+        ReceiverRegister(2, 11) = 0;
+        return;
+    }
+    const bool analog = !in.digital;
+    // Sync status: bit 7 and 4 separate syncs, bit 7 composite, bit 1 sync
+    // on green; bit 5 and 2 the horizontal and vertical polarity.
+    uint8_t sync = 0;
+    if (analog)
+        sync = in.syncType == 1 ? 0x90 : in.syncType == 2 ? 0x80 : 0x02;
+    sync |= (in.horizontalSyncPositive ? 0x20 : 0) | (in.verticalSyncPositive ? 0x04 : 0);
+    ReceiverRegister(0, 20) = sync;
+    ReceiverRegister(0, 21) = analog ? 0x40 : 0;
+    // Digital lock: bits 2-5.
+    ReceiverRegister(0, 85) = in.digital ? 0x3C : 0;
+    put(0, 87, 0x3F, IOUSBSimulatedLinePeriod(in));
+    put(0, 89, 0x3F, IOUSBSimulatedFramePeriod(in));
+    put(0, 91, 0x07, in.totalLines);
+    ReceiverRegister(0, 95) = in.interlaced ? 0x02 : 0;
+    // Pixels per line count at the deep colour clock.
+    int32_t pixels = in.totalPixels;
+    if (in.hdmi && in.deepColour == 5)
+        pixels = pixels * 5 / 4;
+    else if (in.hdmi && in.deepColour == 6)
+        pixels = pixels * 3 / 2;
+    else if (in.hdmi && in.deepColour == 7)
+        pixels *= 2;
+    put(0, 106, 0x0F, pixels);
+    ReceiverRegister(1, 1) = in.digital && in.hdmi ? 0x04 : 0;
+    ReceiverRegister(2, 71) = in.deepColour;
+    ReceiverRegister(2, 41) = static_cast<uint8_t>((in.activeWidth >> 8) & 0x1F);
+    ReceiverRegister(2, 40) = static_cast<uint8_t>(in.activeWidth);
+    ReceiverRegister(2, 11) = in.digital && in.hdmi && in.infoFrame ? 0x08 : 0;
+    ReceiverRegister(2, 72) = static_cast<uint8_t>(in.colourSpace << 5);
+    ReceiverRegister(2, 75) = in.vic;
+    ReceiverRegister(2, 155) = in.channelStatus;
+    // Active area: start and end, each with its high part in the upper
+    // register's low four bits.
+    const int32_t horizontalEnd = in.horizontalStart + in.activeWidth;
+    const int32_t verticalEnd = in.verticalStart + in.activeLines - 1;
+    auto area = [this](uint8_t low, int32_t value) {
+        ReceiverRegister(0, low) = static_cast<uint8_t>(value);
+        ReceiverRegister(0, static_cast<uint8_t>(low + 1)) = static_cast<uint8_t>((value >> 8) & 0x0F);
+    };
+    area(243, in.horizontalStart);
+    area(245, horizontalEnd);
+    area(247, in.verticalStart);
+    area(249, verticalEnd);
+}
+
+uint8_t& IOUSBSimulatedSorrelFabric::TransmitterRegister(uint8_t bank, uint8_t reg)
+{
+    const uint32_t key = static_cast<uint32_t>(kTransmitter) << 16 | (reg >= 48 ? (bank & 1u) << 8 : 0u) | reg;
+    return mRegisters[key];
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::GetTransmitterRegister(uint8_t bank, uint8_t reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return TransmitterRegister(bank, reg);
+}
+
+void IOUSBSimulatedSorrelFabric::SetTransmitter(TransmitterVariant variant)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    const uint8_t ids[3][3] = {{0, 0, 0}, {0xCA, 0x11, 0x16}, {0x49, 0x12, 0x16}};
+    const auto index = static_cast<size_t>(variant);
+    for (uint8_t i = 0; i < 3; ++i)
+        TransmitterRegister(0, static_cast<uint8_t>(1 + i)) = ids[index][i];
+    TransmitterRegister(0, 5) = variant == TransmitterVariant::Variant1 ? 0x20 : 0;
+}
+
+void IOUSBSimulatedSorrelFabric::RaiseTransmitterInterrupt(uint8_t reg6Bits, uint8_t reg8Bits)
+{
+    TransmitterRegister(0, 6) |= reg6Bits;
+    TransmitterRegister(0, 8) |= reg8Bits;
+    TransmitterRegister(0, 14) |= 0x80;
+}
+
+void IOUSBSimulatedSorrelFabric::SetDisplay(std::vector<uint8_t> edidBlocks)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDisplayEDID = std::move(edidBlocks);
+    uint8_t& status = TransmitterRegister(0, 14);
+    status = mDisplayEDID.empty() ? (status & ~0x60) : (status | 0x60);
+    RaiseTransmitterInterrupt(0x01, 0);
+}
+
+void IOUSBSimulatedSorrelFabric::SetOutputStable(bool stable)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (stable == mTransmitterStable)
+        return;
+    mTransmitterStable = stable;
+    uint8_t& status = TransmitterRegister(0, 14);
+    status = stable ? (status | 0x10) : (status & ~0x10);
+    RaiseTransmitterInterrupt(0, 0x10);
+}
+
+void IOUSBSimulatedSorrelFabric::SetDDCFailure(bool fail)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mDDCFailure = fail;
+}
+
+void IOUSBSimulatedSorrelFabric::TransmitterWrite(uint8_t reg, uint8_t value)
+{
+    const uint8_t bank = TransmitterRegister(0, 15) & 1;
+    if (reg == 14) {
+        // Status bits belong to the chip; bit 0 acknowledges.
+        uint8_t& status = TransmitterRegister(0, 14);
+        status = static_cast<uint8_t>((status & 0xF0) | (value & 0x0F));
+        if (value & 0x01) {
+            TransmitterRegister(0, 6) = 0;
+            TransmitterRegister(0, 7) = 0;
+            TransmitterRegister(0, 8) = 0;
+            status &= ~0x80;
+        }
+        return;
+    }
+    TransmitterRegister(bank, reg) = value;
+    if (reg != 21)
+        return;
+    if (value == 9 || value == 10) {
+        mDDCFifo.clear();
+        mDDCFifoPosition = 0;
+    } else if (value == 0x0F) {
+        TransmitterRegister(0, 22) = 0x80;
+    } else if (value == 3) {
+        const uint8_t segment = TransmitterRegister(0, 20);
+        const uint8_t offset = TransmitterRegister(0, 18);
+        const uint8_t length = TransmitterRegister(0, 19);
+        ddcReads.push_back({segment, offset, length});
+        const size_t start = static_cast<size_t>(segment) * 256 + offset;
+        if (mDDCFailure || mDisplayEDID.empty() || start + length > mDisplayEDID.size()) {
+            TransmitterRegister(0, 22) = 0x88;
+            return;
+        }
+        mDDCFifo.assign(mDisplayEDID.begin() + static_cast<std::ptrdiff_t>(start),
+                        mDisplayEDID.begin() + static_cast<std::ptrdiff_t>(start + length));
+        mDDCFifoPosition = 0;
+        TransmitterRegister(0, 22) = 0x80;
+    }
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::TransmitterRead(uint8_t reg)
+{
+    if (reg == 23)
+        return mDDCFifoPosition < mDDCFifo.size() ? mDDCFifo[mDDCFifoPosition++] : 0;
+    return TransmitterRegister(TransmitterRegister(0, 15) & 1, reg);
 }
 
 uint8_t IOUSBSimulatedSorrelFabric::GetRegister(uint8_t address, uint8_t reg)
@@ -99,6 +299,18 @@ void IOUSBSimulatedSorrelFabric::SetVersion(uint8_t major, uint8_t minor, uint8_
     mVersion[0] = major;
     mVersion[1] = minor;
     mVersion[2] = patch;
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::GetClockRegister(uint16_t reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mClockRegisters[reg];
+}
+
+void IOUSBSimulatedSorrelFabric::SetClockMismatchFrom(int reg)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mClockMismatchFrom = reg;
 }
 
 std::vector<uint8_t> IOUSBSimulatedSorrelFabric::GetEDIDAccessCommands()
@@ -213,7 +425,11 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
 {
     if (length == 0)
         return;
-    if (IsRegisterDevice(address)) {
+    if (address == kTransmitter) {
+        mRegisterPointer[address] = data[0];
+        for (uint32_t i = 1; i < length; ++i)
+            TransmitterWrite(static_cast<uint8_t>(data[0] + i - 1), data[i]);
+    } else if (IsRegisterDevice(address)) {
         mRegisterPointer[address] = data[0];
         for (uint32_t i = 1; i < length; ++i)
             Register(address, static_cast<uint8_t>(data[0] + i - 1)) = data[i];
@@ -225,19 +441,36 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
         ledCommands.emplace_back(data, data + length);
     } else if (address == kController) {
         ControllerCommand(data, length);
+    } else if (address == kClock && length >= 2) {
+        mClockPointer = static_cast<uint16_t>((data[0] << 8) | data[1]);
+        for (uint32_t i = 2; i < length; ++i) {
+            const auto reg = static_cast<uint16_t>(mClockPointer + i - 2);
+            mClockRegisters[reg] = data[i];
+            clockWrites.emplace_back(reg, data[i]);
+        }
     }
 }
 
 std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uint32_t length)
 {
     std::vector<uint8_t> answer(length, 0);
-    if (IsRegisterDevice(address)) {
+    if (address == kTransmitter) {
         const uint8_t start = mRegisterPointer[address];
         for (uint32_t i = 0; i < length; ++i)
-            answer[i] = Register(address, static_cast<uint8_t>(start + i));
+            answer[i] = TransmitterRead(static_cast<uint8_t>(start + i));
+    } else if (IsRegisterDevice(address)) {
+        const uint8_t start = mRegisterPointer[address];
+        for (uint32_t i = 0; i < length; ++i)
+            answer[i] = ReadRegister(address, static_cast<uint8_t>(start + i));
     } else if (address == kEDID) {
         for (uint32_t i = 0; i < length; ++i)
             answer[i] = edid[static_cast<uint8_t>(mEDIDOffset + i)];
+    } else if (address == kClock) {
+        uint8_t value = mClockRegisters[mClockPointer];
+        if (mClockMismatchFrom >= 0 && mClockPointer >= mClockMismatchFrom)
+            value = static_cast<uint8_t>(~value);
+        if (length >= 2)
+            answer[1] = value;
     } else if (address == kController) {
         std::copy_n(mControllerAnswer.begin(), std::min<size_t>(length, mControllerAnswer.size()), answer.begin());
     }
@@ -267,6 +500,10 @@ void IOUSBSimulatedSorrelFabric::ControllerCommand(const uint8_t* data, uint32_t
         break;
     case kSorrelControllerStatus:
         mControllerAnswer = {0, 0, 0};
+        break;
+    case kAudioRouting:
+        if (length >= 5)
+            audioRoutingCommands.push_back({data[3], data[4]});
         break;
     case kSorrelControllerOpenEDID:
     case kSorrelControllerCloseEDID:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/iokit/IOUSBSimulatedReceiverInput.h"
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The I2C fabric of a simulated Sorrel board behind its vendor requests:
@@ -40,6 +42,33 @@ public:
     uint8_t GetReceiverRegister(uint8_t bank, uint8_t reg);
     void SetReceiverRegister(uint8_t bank, uint8_t reg, uint8_t value);
 
+    // The receiver's measurement registers follow this input; without one
+    // it reports no lock and no sync. While 0:84 bit 4 is clear and 0:14
+    // bit 3 set, 0:14 bit 2 shows the line count short by the vertical sync
+    // width.
+    void SetReceiverInput(const IOUSBSimulatedReceiverInput& input);
+    void RemoveReceiverInput();
+
+    // Pass-through transmitter at 0x9A: absent, or variant 1 or 2 by its id
+    // registers. Register 15 bit 0 selects bank 1 for registers from 48 on.
+    // Register 14 shows the interrupt pending (bit 7), hot plug (bit 6),
+    // receiver sense (bit 5) and stable video (bit 4); a write of 14 with
+    // bit 0 set acknowledges the interrupt causes in registers 6 and 8. The
+    // DDC (16-23) reads the display's EDID into a FIFO read at register 23.
+    enum class TransmitterVariant { Absent, Variant1, Variant2 };
+    void SetTransmitter(TransmitterVariant variant);
+    // Plugs a display with these EDID blocks (128 bytes each) in, or
+    // unplugs it (empty), raising the hot plug interrupt.
+    void SetDisplay(std::vector<uint8_t> edidBlocks);
+    // The transmitter's video stable status, raising its interrupt when it
+    // changes.
+    void SetOutputStable(bool stable);
+    // While set, DDC reads end with an error.
+    void SetDDCFailure(bool fail);
+    uint8_t GetTransmitterRegister(uint8_t bank, uint8_t reg);
+    // DDC reads, as segment, offset and length.
+    std::vector<std::array<uint8_t, 3>> ddcReads;
+
     // System controller.
     void SetControllerMode(ControllerMode mode);
     // The next count presence queries answer busy.
@@ -49,6 +78,17 @@ public:
     void SetVersion(uint8_t major, uint8_t minor, uint8_t patch);
     // Open/close commands seen, in order (0x66 / 0x77).
     std::vector<uint8_t> GetEDIDAccessCommands();
+
+    // Clock generator at 0xD4: 16-bit register numbers, writes [hi, lo,
+    // value...], reads answer [0, value]. From mismatchFrom on, reads give
+    // the inverted value so that a load's read-back fails.
+    uint8_t GetClockRegister(uint16_t reg);
+    void SetClockMismatchFrom(int reg);
+    // Clock generator writes in order, as register and value.
+    std::vector<std::pair<uint16_t, uint8_t>> clockWrites;
+    // Audio routing commands (0x90) of the system controller, as their two
+    // argument bytes.
+    std::vector<std::array<uint8_t, 2>> audioRoutingCommands;
 
     std::array<uint8_t, 256> edid{};
     // Commands received by the LED controller, in order.
@@ -66,6 +106,9 @@ private:
     std::vector<uint8_t> DeviceRead(uint8_t address, uint32_t length);
     void ControllerCommand(const uint8_t* data, uint32_t length);
     uint8_t& Register(uint8_t address, uint8_t reg);
+    uint8_t& ReceiverRegister(uint8_t bank, uint8_t reg);
+    uint8_t ReadRegister(uint8_t address, uint8_t reg);
+    void WriteReceiverMeasurements();
     std::vector<uint8_t> mControllerAnswer;
 
     std::mutex mMutex;
@@ -80,4 +123,18 @@ private:
     int mWaitingAnswers = 0;
     uint8_t mVersion[3] = {1, 2, 3};
     std::vector<uint8_t> mEDIDAccess;
+    std::map<uint16_t, uint8_t> mClockRegisters;
+    uint16_t mClockPointer = 0;
+    int mClockMismatchFrom = -1;
+    void TransmitterWrite(uint8_t reg, uint8_t value);
+    uint8_t TransmitterRead(uint8_t reg);
+    void RaiseTransmitterInterrupt(uint8_t reg6Bits, uint8_t reg8Bits);
+    uint8_t& TransmitterRegister(uint8_t bank, uint8_t reg);
+    bool mHasInput = false;
+    std::vector<uint8_t> mDisplayEDID;
+    bool mTransmitterStable = false;
+    bool mDDCFailure = false;
+    std::vector<uint8_t> mDDCFifo;
+    size_t mDDCFifoPosition = 0;
+    IOUSBSimulatedReceiverInput mInput;
 };

@@ -18,4 +18,4 @@ void HdmiTx_InitDefaults(HdmiTxState& state)
     state.timingGeneratorFlag = 0;
 }
 
-void HdmiTx_Release(HdmiTxState&) {}
+void HdmiTx_ContextHook(HdmiTxState&) {}

@@ -49,5 +49,6 @@ inline constexpr int32_t kHdmiTxDefaultOutputFormat = 34;
 // The transmitter's start values: mode 69, 48 kHz 24-bit stereo audio,
 // output format 34, no EDID, and no sink, audio or timing flags.
 void HdmiTx_InitDefaults(HdmiTxState& state);
-// Called with the record when its context goes; there is nothing to free.
-void HdmiTx_Release(HdmiTxState& state);
+// Called with the record when its context is made and when it goes; it
+// does nothing.
+void HdmiTx_ContextHook(HdmiTxState& state);

@@ -2,6 +2,7 @@
 
 #include "engine/usb/chip/KX200_Delay.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
+#include "engine/usb/chip/KX200_Mac_LEDHelper.h"
 #include "engine/usb/chip/Mac_Firmware.h"
 
 KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
@@ -9,14 +10,36 @@ KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
     , mTransport(std::move(transport))
 {
     HdmiTx_InitDefaults(receiver->tx);
+    HdmiTx_ContextHook(receiver->tx);
 }
 
 KX200_ChipContext::~KX200_ChipContext()
 {
     if (receiver)
-        HdmiTx_Release(receiver->tx);
+        HdmiTx_ContextHook(receiver->tx);
+    ledHelper.reset();
     firmware.reset();
     i2c.reset();
+}
+
+void KX200_ChipContext::SetAnimationFolder(const std::string& folder)
+{
+    animationsFolder = folder;
+}
+
+void KX200_ChipContext::EnsureLEDHelper()
+{
+    KX200_Mac_I2C_IO& io = EnsureI2C();
+    if (ledHelper)
+        return;
+    ledHelper = std::make_unique<KX200_Mac_LEDHelper>(&io);
+    ledHelper->LoadAnimations(animationsFolder);
+}
+
+bool KX200_ChipContext::SetLEDPattern(int pattern)
+{
+    EnsureLEDHelper();
+    return ledHelper ? ledHelper->SetPattern(pattern) : false;
 }
 
 bool KX200_ChipContext::RestartController()

@@ -11,6 +11,7 @@
 #include <string>
 
 class KX200_Mac_I2C_IO;
+class KX200_Mac_LEDHelper;
 class Mac_Firmware;
 
 // The shared state of all code that drives one board: register access,
@@ -48,6 +49,15 @@ struct KX200_ChipContext {
     bool WriteEDID(const uint8_t* data);
     bool ReadEDID(uint8_t* buffer);
 
+    // The folder of the board's LED animation files; read once, when the
+    // first pattern is selected.
+    void SetAnimationFolder(const std::string& folder);
+    // Makes the I2C object and the LED helper when missing; a new helper
+    // reads the animation files.
+    void EnsureLEDHelper();
+    // Shows an LED pattern (1-26); false without an LED helper.
+    bool SetLEDPattern(int pattern);
+
     // Streaming hooks, reached only when streamHookFlag is set (never).
     int32_t NotifyStreamStart();
     int32_t NotifyStreamIdle();
@@ -65,6 +75,16 @@ struct KX200_ChipContext {
     // The input's audio rate in Hz; 0 counts as 48000.
     int32_t audioSampleRate = 48000;
     int32_t interlaced = 0;
+    // The reported signal, written together by the mode detection: width
+    // << 16 | height (0 without a signal), whole frames per second, rate
+    // family (1 for the 60 Hz family, 16 for the 50 Hz family) and presence.
+    // interlaced and audioSampleRate belong to it.
+    uint32_t signalWord = 0;
+    int32_t signalRate = 0;
+    int32_t rateFamily = 0;
+    int32_t signalPresent = 0;
+    // 1 when the audio comes from the analog line input.
+    int32_t analogAudioFlag = 0;
     uint32_t colourRange = 0;
     // 1 when register accesses go through the system controller's window.
     int32_t windowFlag = 0;
@@ -88,6 +108,8 @@ struct KX200_ChipContext {
     std::string animationsFolder;
     std::unique_ptr<KX200_Mac_I2C_IO> i2c;
     std::unique_ptr<Mac_Firmware> firmware;
+    // Borrows i2c, so it goes first.
+    std::unique_ptr<KX200_Mac_LEDHelper> ledHelper;
 
 private:
     std::shared_ptr<KX200_Transport> mTransport;
