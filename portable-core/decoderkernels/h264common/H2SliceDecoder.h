@@ -416,9 +416,10 @@ private:
                 typename Motion::Merge merge[4] = {};
                 bool uses[2] = {true, true};
                 if constexpr (kind == 2) {
+                    const int16_t* ones = c.mMbWork->mOnes;
                     const typename Motion::Spatial spatial =
-                        Config::kMbaff ? Motion::SpatialDirect(mp, mbaff, cp, col, inference, quadrants, c.mMbWork->mOnes)
-                                       : Motion::SpatialDirect(mp, cp, col, inference, quadrants, c.mMbWork->mOnes);
+                        Config::kMbaff ? Motion::SpatialDirect(mp, mbaff, cp, col, inference, quadrants, ones)
+                                       : Motion::SpatialDirect(mp, cp, col, inference, quadrants, ones);
                     for (int q = 0; q < 4; ++q)
                         merge[q] = spatial.merge[q];
                     uses[0] = spatial.uses[0];

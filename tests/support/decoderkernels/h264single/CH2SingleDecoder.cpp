@@ -391,7 +391,8 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             CH2HostWeightTables::Table weights[3];
             const H2HostPps& pps = slice.pps;
             const int wn0 = mbaff ? 2 * int(n0) : int(n0), wn1 = mbaff ? 2 * int(n1) : int(n1);
-            const bool explicitWeights = (h.IsP() && pps.weighted_pred_flag) || (h.IsB() && pps.weighted_bipred_idc == 1);
+            const bool explicitWeights =
+                (h.IsP() && pps.weighted_pred_flag) || (h.IsB() && pps.weighted_bipred_idc == 1);
             const bool implicitWeights = h.IsB() && pps.weighted_bipred_idc == 2;
             for (int k = 0; k < 3; ++k) {
                 if (!mbaff && k != view)
