@@ -32,7 +32,7 @@ std::vector<Setup>& Setups()
         PONTARO_H264_FIXTURES,
         {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
          "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51", "cabac-i-qp26", "cabac-i-8x8dct",
-         "cabac-i-mbaff", "cabac-i-720x64"});
+         "cabac-i-mbaff", "cabac-i-720x64", "cavlc-pb-mbaff"});
     return setups;
 }
 

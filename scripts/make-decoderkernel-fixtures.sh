@@ -154,6 +154,8 @@ section_h264() {
         scroll) filter="testsrc2=size=$size:rate=25,scroll=horizontal=0.06:vertical=0.04" ;;
         fade) filter="testsrc2=size=$size:rate=25,fade=t=in:start_frame=0:nb_frames=$frames" ;;
         interlaced) filter="testsrc2=size=${w}x$((h / 2)):rate=50,tinterlace=mode=merge" ;;
+        # A moving 16x16 crop, interlaced: field pairs with downward vectors.
+        interlaced-scroll) filter="testsrc2=size=64x64:rate=50,scroll=vertical=0.1:horizontal=0.03,crop=16:16:8:8,tinterlace=mode=merge" ;;
       esac
       ff -f lavfi -i "$filter" -frames:v "$frames" -pix_fmt yuv420p -f rawvideo "$yuv"
     fi
@@ -193,11 +195,13 @@ section_h264() {
     clip b-weightb $coder fade 176x144 8 "${inter[@]}" --bframes 2 --weightb --direct spatial
     clip b-partitions $coder testsrc2 176x144 8 "${inter[@]}" --bframes 2 --partitions all --8x8dct
     clip pb-mbaff $coder interlaced 176x144 6 "${inter[@]}" --bframes 2 --ref 2 --tff
+    clip b-temporal-mbaff $coder interlaced 176x144 6 "${inter[@]}" --bframes 2 --ref 2 --tff --direct temporal
     clip pb-slices3 $coder testsrc2 176x144 6 "${inter[@]}" --bframes 2 --slices 3
     clip pb-slicemaxmbs1 $coder testsrc2 256x48 3 "${inter[@]}" --bframes 1 --slice-max-mbs 1
     clip pb-cqm255-qp51 $coder testsrc2 176x144 6 --profile high --qp 51 --bframes 1 --8x8dct \
          --cqm4 "$flat16" --cqm8 "$flat64"
   done
+  clip pb-mbaff-16x32 cavlc interlaced-scroll 16x32 8 --profile high --crf 24 --bframes 1 --ref 2 --interlaced --tff
   clip p-constrained-intra cavlc testsrc2 176x144 4 --profile high --crf 24 --bframes 0 --constrained-intra
 
   local total; total=$(cat "$dir"/* | wc -c)

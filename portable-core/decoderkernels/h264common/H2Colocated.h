@@ -16,4 +16,8 @@ struct H2Colocated {
     const int16_t* mColToL0[2];
     int32_t mColToL0Count[2];
     const int16_t* mDistScale;  // by refIdxL0: 32 x DistScaleFactor
+    // MBAFF frame macroblocks over a field-coded pair of a co-located frame:
+    // 1 when the bottom field is nearer in order (its field macroblock is
+    // co-located), 0 for the top one.
+    int32_t mColBottomPair;
 };

@@ -23,6 +23,15 @@ class H2MotionPrediction {
 public:
     using Ops = typename Config::Ops;
 
+    // A neighbour as prediction sees it: refIdx (-1 when not available, intra
+    // or not using the list) and vector ((0, 0) when not available).
+    struct Neighbour {
+        int32_t refIdx;
+        H2PackedMv mv;
+        bool available;
+        int field = 0;  // MBAFF: bit 5 of the word, written by a field macroblock
+    };
+
     // A macroblock's place in its view's maps: its top-left word and vector
     // per list, the map row pitches and the slice's tag.
     struct Place {
@@ -31,15 +40,9 @@ public:
         ptrdiff_t wordRow;  // 2W
         ptrdiff_t mvRow;    // 4W
         int32_t tag;        // mSliceTag & 15
-    };
-
-    // A neighbour as prediction sees it: refIdx (-1 when not available, intra
-    // or not using the list) and vector ((0, 0) when not available).
-    struct Neighbour {
-        int32_t refIdx;
-        H2PackedMv mv;
-        bool available;
-        int field = 0;  // MBAFF: bit 5 of the word, written by a field macroblock
+        H2RefWord kind = 0;  // MBAFF: 0x20 in the words a field macroblock writes
+        // The neighbour at sample offset (px, py) from the top-left sample.
+        Neighbour Sample(int list, int px, int py, bool) const { return Read(*this, list, px >> 2, py >> 2); }
     };
 
     static Place At(const H2StructureView& view, int32_t mbX, int32_t mbY, int32_t sliceTag)
@@ -77,17 +80,19 @@ public:
     }
 
     // A, B and C of a partition starting at blkIdx, w4 blocks wide, after the
-    // substitutions of D for C and of A for B and C.
-    static void Neighbours(const Place& p, int list, int blkIdx, int w4, Neighbour& a, Neighbour& b, Neighbour& c)
+    // substitutions of D for C and of A for B and C. S: a Place, or an
+    // MbaffPlace whose neighbours may be of the other kind.
+    template <class S>
+    static void Neighbours(const S& s, int list, int blkIdx, int w4, Neighbour& a, Neighbour& b, Neighbour& c)
     {
-        const int x = BlockX(blkIdx), y = BlockY(blkIdx);
-        a = Read(p, list, x - 1, y);
-        b = Read(p, list, x, y - 1);
+        const int x = 4 * BlockX(blkIdx), y = 4 * BlockY(blkIdx);
+        a = s.Sample(list, x - 1, y, true);
+        b = s.Sample(list, x, y - 1, false);
         // Positions inside the macroblock that are decoded later.
         const bool later = (blkIdx + w4) % 8 == 4 && blkIdx % 8 != 0;
-        c = later ? Neighbour{-1, 0, false} : Read(p, list, x + w4, y - 1);
+        c = later ? Neighbour{-1, 0, false} : s.Sample(list, x + 4 * w4, y - 1, false);
         if (!c.available)
-            c = Read(p, list, x - 1, y - 1);
+            c = s.Sample(list, x - 1, y - 1, false);
         if (!b.available && !c.available && a.available)
             b = c = a;
     }
@@ -95,11 +100,12 @@ public:
     // The predictor of a partition for refIdx; widthCode and heightCode 0, 1,
     // 2 for 4, 8, 16 samples. directional: the 16x8 and 8x16 rules apply
     // (false in spatial direct).
-    static H2PackedMv Predict(const Place& p, int list, int blkIdx, int widthCode, int heightCode, int32_t refIdx,
+    template <class S>
+    static H2PackedMv Predict(const S& s, int list, int blkIdx, int widthCode, int heightCode, int32_t refIdx,
                               bool directional = true)
     {
         Neighbour a, b, c;
-        Neighbours(p, list, blkIdx, 1 << widthCode, a, b, c);
+        Neighbours(s, list, blkIdx, 1 << widthCode, a, b, c);
         return Choose(a, b, c, blkIdx, widthCode, heightCode, refIdx, directional);
     }
 
@@ -150,16 +156,16 @@ public:
     }
 
     // P_Skip's list-0 vector (refIdx 0; the words are written by the parse).
-    static H2PackedMv PSkip(const Place& p)
+    // The zero tests see A and B as converted to the current kind.
+    template <class S>
+    static H2PackedMv PSkip(const S& s)
     {
-        const H2RefWord wa = WordAt(p, 0, -1, 0), wb = WordAt(p, 0, 0, -1);
-        if (wa < 0 || (wa & 15) != p.tag || wb < 0 || (wb & 15) != p.tag)
+        const Neighbour a = s.Sample(0, -1, 0, true), b = s.Sample(0, 0, -1, false);
+        if (!a.available || !b.available)
             return 0;
-        if ((wa >> 6) == 1 && MvAt(p, 0, -1, 0) == 0)
+        if ((a.refIdx == 0 && a.mv == 0) || (b.refIdx == 0 && b.mv == 0))
             return 0;
-        if ((wb >> 6) == 1 && MvAt(p, 0, 0, -1) == 0)
-            return 0;
-        return Predict(p, 0, 0, 2, 2, 0);
+        return Predict(s, 0, 0, 2, 2, 0);
     }
 
     // The smallest non-negative of the three, or -1: the unsigned 16-bit
@@ -187,7 +193,11 @@ public:
     // (factor f = (2 << colIsField) >> fieldView, applied as y x f / 2).
     static H2PackedMv ScaleColVertical(H2PackedMv mvCol, int32_t colStructure, int32_t fieldView)
     {
-        const int32_t f = (2 << int(colStructure != 3)) >> fieldView;
+        return ScaleColVertical(mvCol, colStructure != 3, fieldView != 0);
+    }
+    static H2PackedMv ScaleColVertical(H2PackedMv mvCol, bool colField, bool currentField)
+    {
+        const int32_t f = (2 << int(colField)) >> int(currentField);
         return H2PackMv(H2MvX(mvCol), H2MvY(mvCol) * f / 2);
     }
 
@@ -234,6 +244,10 @@ public:
         ptrdiff_t wordRow;
         ptrdiff_t mvRow;
         int s;
+        bool colField;  // the co-located data are a field's
+        // MBAFF: a field-coded pair of a co-located frame, whose refIdxCol
+        // counts fields while the tables count the frame's references.
+        bool pairField = false;
     };
 
     // False when there is no co-located picture.
@@ -255,6 +269,40 @@ public:
         out.wordRow = 2 * w;
         out.mvRow = 4 * w;
         out.s = col.mColStructure != 3 && view.mFieldView == 0 ? 0 : 1;
+        out.colField = col.mColStructure != 3;
+        return true;
+    }
+
+    // The same for a macroblock of an MBAFF frame in view k: a co-located
+    // frame's data count as a field's where its pair was field-coded (bit 5
+    // of the list-0 word); the bottom field macroblock of a field pair then
+    // reads the bottom field's rows, and so does a frame macroblock where
+    // the caller found the bottom field nearer (mColBottomPair).
+    static bool ColAtMbaff(const H2Colocated& col, const H2StructureView& view, int k, int32_t mbStride,
+                           int32_t mbX, int32_t row, ColPlace& out)
+    {
+        if (col.mColMaps == nullptr)
+            return false;
+        const ptrdiff_t w = view.mMotionWidth;
+        ptrdiff_t word = 4 * w * (row + 1) + 2 * (mbX + 1) + 4 * ptrdiff_t(view.mColRowOffset);
+        ptrdiff_t mv = 16 * w * (row + 1) + 4 * (mbX + 1) + 16 * ptrdiff_t(view.mColRowOffset);
+        const auto* words0 = static_cast<const H2RefWord*>(col.mColMaps[0]);
+        const bool pairField = col.mColStructure == 3 && ((words0[word] >> 5) & 1) != 0;
+        out.colField = col.mColStructure != 3 || pairField;
+        out.pairField = pairField;
+        const bool bottomRows =
+            col.mColStructure == 2 || (pairField && (k == 2 || (k == 0 && col.mColBottomPair != 0)));
+        if (bottomRows) {
+            word += 2 * ptrdiff_t(mbStride);
+            mv += 4 * ptrdiff_t(mbStride);
+        }
+        for (int list = 0; list < 2; ++list) {
+            out.words[list] = static_cast<const H2RefWord*>(col.mColMaps[list]) + word;
+            out.mvs[list] = static_cast<const H2PackedMv*>(col.mColMaps[2 + list]) + mv;
+        }
+        out.wordRow = 2 * w;
+        out.mvRow = 4 * w;
+        out.s = out.colField && k == 0 ? 0 : 1;
         return true;
     }
 
@@ -285,7 +333,7 @@ public:
         const int32_t refIdx[2] = {refIdxL0, refIdxL1};
         for (int list = 0; list < 2; ++list)
             p.words[list][(q >> 1) * p.wordRow + (q & 1)] =
-                H2RefWord((((refIdx[list] < 0 ? -1 : refIdx[list]) + 1) << 6) | p.tag | 0x10);
+                H2RefWord((((refIdx[list] < 0 ? -1 : refIdx[list]) + 1) << 6) | p.kind | p.tag | 0x10);
     }
 
     // Temporal direct of quadrant q: words, vectors and its merged blocks
@@ -301,14 +349,21 @@ public:
             ColPosition(q, x, y, inference, cx, cy);
             H2PackedMv mvCol;
             const int32_t refPlusOne = ColBlock(c, cx, cy, mvCol, list);
-            scaled[0][k] = ScaleColVertical(mvCol, col.mColStructure, fieldView);
-            if (k == 0) {
-                // One co-located word per quadrant.
-                if (refPlusOne > 0 && refPlusOne <= col.mColToL0Count[list]) {
-                    const int32_t m = col.mColToL0[list][refPlusOne - 1];
+            scaled[0][k] = ScaleColVertical(mvCol, c.colField, fieldView != 0);
+            if (k == 0 && refPlusOne > 0) {
+                // One co-located word per quadrant. A field-coded pair's field
+                // reference looks up its frame; a field macroblock then takes
+                // the field of the same parity step.
+                int32_t r = refPlusOne - 1, step = 0;
+                if (c.pairField) {
+                    step = fieldView != 0 ? (r & 1) : 0;
+                    r >>= 1;
+                }
+                if (r < col.mColToL0Count[list]) {
+                    const int32_t m = col.mColToL0[list][r];
                     if (m >= 0) {
-                        refIdxL0 = m;
-                        s = col.mDistScale[m];
+                        refIdxL0 = m + step;
+                        s = col.mDistScale[refIdxL0];
                     }
                 }
             }
@@ -333,14 +388,21 @@ public:
         Merge merge[4];
     };
     // ones: the eight lanes of 1 that bound colZeroFlag's vectors.
+    // Neighbours come from s (the place itself, or its MBAFF view).
     static Spatial SpatialDirect(const Place& p, const ColPlace& c, const H2Colocated& col, bool inference,
                                  uint32_t quadrants, const int16_t* ones)
+    {
+        return SpatialDirect(p, p, c, col, inference, quadrants, ones);
+    }
+    template <class S>
+    static Spatial SpatialDirect(const Place& p, const S& s, const ColPlace& c, const H2Colocated& col,
+                                 bool inference, uint32_t quadrants, const int16_t* ones)
     {
         Spatial out{};
         H2PackedMv predictor[2] = {0, 0};
         for (int list = 0; list < 2; ++list) {
             Neighbour a, b, cc;
-            Neighbours(p, list, 0, 4, a, b, cc);
+            Neighbours(s, list, 0, 4, a, b, cc);
             out.refIdx[list] = MinPositive(a.refIdx, b.refIdx, cc.refIdx);
             if (out.refIdx[list] >= 0)
                 predictor[list] = Choose(a, b, cc, 0, 2, 2, out.refIdx[list], false);
@@ -414,6 +476,7 @@ public:
         int32_t row;  // in view k
         int32_t tag;
         bool Field() const { return k != 0; }
+        Neighbour Sample(int list, int px, int py, bool isA) const { return ReadMbaff(*this, list, px, py, isA); }
     };
 
     // A neighbour at sample offset (px, py) from the macroblock's top-left

@@ -46,8 +46,8 @@ public:
     using Builder = H2PredBlockBuilder<Config>;
     using Samples = H2InterSamples<Config>;
 
-    // I kernels, and the CAVLC P and B kernels of frames and fields.
-    static constexpr bool kBuilt = Config::kSliceKind == 0 || (!Config::kCabac && !Config::kMbaff);
+    // I kernels, and the CAVLC P and B kernels.
+    static constexpr bool kBuilt = Config::kSliceKind == 0 || !Config::kCabac;
     static constexpr bool kInter = Config::kSliceKind != 0;
 
     static int32_t Decode(H2SliceContext* context)
@@ -130,6 +130,7 @@ private:
                 place.neighbours.b = c.mTopSummaries[x1];
             }
             bool skipped = false;
+            bool fieldFlagCoded = true;
             if constexpr (!Config::kCabac && kInter) {
                 const auto step = skipRun.Next(in, c.mEndMbAddr, addr);
                 if (step == MbLayer::SkipRun::Step::End)
@@ -137,6 +138,7 @@ private:
                 if (step == MbLayer::SkipRun::Step::Error)
                     return ~addr;
                 skipped = step == MbLayer::SkipRun::Step::Skipped;
+                fieldFlagCoded = skipRun.FieldFlagCoded();
                 skipRun.Advance();
                 if (!skipped && in.mPos >= in.mLimit)
                     return ~addr;
@@ -156,8 +158,10 @@ private:
                 if (bottom == 0) {
                     if constexpr (Config::kCabac)
                         field = CabacElements::FieldFlag(in, c.mLeftSummary[0], abovePairBottom);
-                    else
+                    else if (fieldFlagCoded && in.MoreRbspData())
                         field = in.Bit();
+                    else  // a pair skipped whole
+                        field = Records::InferFieldFlag(c.mLeftSummary[0], c.mTopSummaries[x1]);
                     Records::ConvertLeftContext(work, field, c.mLeftSummary[0] & kH2SummaryField, Config::kCabac);
                 } else {
                     field = c.mTopSummaries[x1] & kH2SummaryField;
@@ -189,8 +193,10 @@ private:
                                                                    aboveField);
             }
             bool decoded;
-            if constexpr (kInter && !Config::kCabac && !Config::kMbaff)
-                decoded = DecodeInterMacroblock(c, in, place, residual, addr, skipped, viewIndex);
+            if constexpr (kInter && !Config::kCabac)
+                decoded = DecodeInterMacroblock(c, in, place, residual, addr, skipped,
+                                                Config::kMbaff ? int(place.field + (place.field & (addr & 1)))
+                                                               : viewIndex);
             else
                 decoded = DecodeMacroblock(c, in, place, residual, addr);
             if (!decoded)
@@ -356,8 +362,15 @@ private:
         constexpr int kind = Config::kSliceKind;
         const H2DecodeTables& tables = *c.mDecodeTables;
         const H2StructureView& view = *at.view;
-        const H2RefWord tag = H2RefWord(c.mSliceTag & 15);
-        const typename Motion::Place mp = Motion::At(view, at.mbX, at.sampleRow, int32_t(c.mSliceTag));
+        // MBAFF words carry the writer's kind in bit 5.
+        const H2RefWord kindBit = H2RefWord(at.field << 5);
+        const H2RefWord tag = H2RefWord((c.mSliceTag & 15) | kindBit);
+        typename Motion::Place mp = Motion::At(view, at.mbX, at.sampleRow, int32_t(c.mSliceTag));
+        mp.kind = kindBit;
+        // Neighbours: in MBAFF frames through the three views (viewIndex is
+        // the macroblock's view there).
+        const typename Motion::MbaffPlace mbaff{c.mPicture->mStructures, viewIndex, at.mbX, at.sampleRow,
+                                                int32_t(c.mSliceTag & 15)};
         H2RefWord* const words[2] = {mp.words[0], mp.words[1]};
         typename MbLayer::Inter inter;
         uint32_t word;
@@ -394,13 +407,19 @@ private:
                         quadrants |= 1u << q;
             const H2Colocated& col = c.mSliceTables->mColocated[viewIndex];
             typename Motion::ColPlace cp;
-            if (quadrants != 0 && Motion::ColAt(col, view, c.mMbStride, at.mbX, at.sampleRow, cp)) {
+            const bool located =
+                quadrants != 0 &&
+                (Config::kMbaff ? Motion::ColAtMbaff(col, view, viewIndex, c.mMbStride, at.mbX, at.sampleRow, cp)
+                                : Motion::ColAt(col, view, c.mMbStride, at.mbX, at.sampleRow, cp));
+            if (located) {
                 const bool inference = (c.mFlags & kH2FlagDirect8x8Inference) != 0;
                 typename Motion::Merge merge[4] = {};
                 bool uses[2] = {true, true};
                 if constexpr (kind == 2) {
+                    const int16_t* ones = c.mMbWork->mOnes;
                     const typename Motion::Spatial spatial =
-                        Motion::SpatialDirect(mp, cp, col, inference, quadrants, c.mMbWork->mOnes);
+                        Config::kMbaff ? Motion::SpatialDirect(mp, mbaff, cp, col, inference, quadrants, ones)
+                                       : Motion::SpatialDirect(mp, cp, col, inference, quadrants, ones);
                     for (int q = 0; q < 4; ++q)
                         merge[q] = spatial.merge[q];
                     uses[0] = spatial.uses[0];
@@ -436,11 +455,18 @@ private:
                                   : eightBySixteen                          ? 0x80008000u
                                                                             : 0u;
         const uint32_t placeholders = Builder::PlaceholderMask(starts, pairMask);
-        const int32_t parity =
-            (c.mFlags & kH2FlagFieldPicture) ? ((c.mFlags & kH2FlagBottomField) ? 2 : 1) : 0;
-        const H2PredGeometry geometry{c.mSliceTables->mRefLists, view.mStrideY, view.mFieldView,
-                                      16 * c.mPicWidthInMbs,     16 * c.mPicHeightInMbs, at.mbX,
-                                      at.sampleRow,              parity,                 false};
+        const int32_t parity = Config::kMbaff                     ? viewIndex
+                               : (c.mFlags & kH2FlagFieldPicture) ? ((c.mFlags & kH2FlagBottomField) ? 2 : 1)
+                                                                  : 0;
+        const H2PredGeometry geometry{c.mSliceTables->mRefLists,
+                                      view.mStrideY,
+                                      view.mFieldView,
+                                      16 * c.mPicWidthInMbs,
+                                      (16 * c.mPicHeightInMbs) >> (Config::kMbaff ? at.field : 0),
+                                      at.mbX,
+                                      at.sampleRow,
+                                      parity,
+                                      Config::kMbaff && at.field != 0};
         Builder builder;
         for (uint32_t visit = starts | placeholders; visit != 0;) {
             const int bit = 31 - __builtin_clz(visit);
@@ -458,13 +484,16 @@ private:
                 mv = Motion::MvAt(mp, list, x, y);
             } else {
                 if (skipped) {
-                    mv = Motion::PSkip(mp);
+                    mv = Config::kMbaff ? Motion::PSkip(mbaff) : Motion::PSkip(mp);
                 } else {
                     int32_t mvdX, mvdY;
                     if (!MbLayer::ReadMvd(in, mvdX, mvdY))
                         return false;
-                    mv = Motion::AddMvd(Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], (refWord >> 6) - 1),
-                                        mvdX, mvdY);
+                    const int32_t refIdx = (refWord >> 6) - 1;
+                    const H2PackedMv predictor =
+                        Config::kMbaff ? Motion::Predict(mbaff, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx)
+                                       : Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx);
+                    mv = Motion::AddMvd(predictor, mvdX, mvdY);
                 }
                 Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
             }
@@ -514,8 +543,16 @@ private:
         const uint16_t summary = uint16_t((pattern << 8) | info);
         const uint32_t qpAndFlags = uint32_t(c.mQpY) | (at.field << 6);
         H2MbInfo& mbInfo = c.mPicture->mMbInfo[ptrdiff_t(at.infoRow + 1) * c.mMbStride + at.mbX + 1];
-        Records::StoreMbRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary,
-                                c.mTopSummaries + at.mbX + 1);
+        if constexpr (!Config::kMbaff) {
+            Records::StoreMbRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary,
+                                    c.mTopSummaries + at.mbX + 1);
+        } else {
+            const int32_t bottom = addr & 1;
+            Records::StoreMbaffRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary, at.mbX + 1,
+                                       bottom);
+            if (bottom && !at.field)
+                std::memcpy(c.mTopIntraModes + 4 * (at.mbX + 1), at.topModes, 4);
+        }
         return true;
     }
 

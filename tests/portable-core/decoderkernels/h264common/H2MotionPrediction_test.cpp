@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,7 +259,7 @@ TEST(H2MotionMbaff, NeighboursOfTheOtherKindAreConverted)
 alignas(16) constexpr int16_t kOnes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 // Three views over one frame-organised store of a picture two pairs wide and
-// one pair high: the field views present every other row, with twice the
+// two pairs high: the field views present every other row, with twice the
 // width and their own border.
 class H2MotionMbaffViews : public testing::Test {
 protected:
@@ -267,8 +268,8 @@ protected:
     {
         // One extra macroblock row on top for the field views' borders.
         for (int list = 0; list < 2; ++list) {
-            mWords[list].assign(size_t(4 * kW * 5), kH2RefWordOutside);
-            mMvs[list].assign(size_t(16 * kW * 5), 0);
+            mWords[list].assign(size_t(4 * kW * 7), kH2RefWordOutside);
+            mMvs[list].assign(size_t(16 * kW * 7), 0);
             H2RefWord* words = mWords[list].data() + 4 * kW;
             H2PackedMv* mvs = mMvs[list].data() + 16 * kW;
             mViews[0].mRefWords[list] = words;
@@ -336,6 +337,121 @@ TEST_F(H2MotionMbaffViews, FieldMacroblockSeesItsFrameCodedLeftPairConverted)
     const Motion::Neighbour b = Motion::ReadMbaff(bottom, 0, 0, -1, false);
     EXPECT_EQ(1, b.refIdx);
     EXPECT_EQ(H2PackMv(2, -3), b.mv);
+}
+
+// The positions of the neighbours in MBAFF pairs: B of bottom macroblocks,
+// D in place of a C not decoded yet, and P_Skip's zero test on converted
+// neighbours.
+TEST_F(H2MotionMbaffViews, BottomMacroblocksFindBAndD)
+{
+    // Pair (1, 0) field-coded above pair (1, 1).
+    Fill(1, 1, 0, 0, H2PackMv(1, 1));
+    Fill(2, 1, 0, 0, H2PackMv(2, 2));
+    // Frame pair (1, 1): its bottom macroblock takes B from its top one.
+    Fill(0, 1, 2, 0, H2PackMv(3, 3));
+    const Motion::MbaffPlace bottomFrame{mViews, 0, 1, 3, 1};
+    EXPECT_EQ(H2PackMv(3, 3), Motion::ReadMbaff(bottomFrame, 0, 0, -1, false).mv);
+    // Field pair (1, 1): its bottom macroblock takes B from the bottom field
+    // macroblock above.
+    const Motion::MbaffPlace bottomField{mViews, 2, 1, 1, 1};
+    EXPECT_EQ(H2PackMv(2, 2), Motion::ReadMbaff(bottomField, 0, 0, -1, false).mv);
+
+    // Its C, the top macroblock of the pair to the right, is not decoded
+    // (negative words), so D takes its place: the last row of the left
+    // pair's top macroblock.
+    Fill(0, 0, 2, 1, H2PackMv(4, 4));  // left pair (0, 1), frame-coded
+    Fill(0, 0, 3, 1, H2PackMv(5, 5));
+    Motion::Neighbour a, b, c;
+    Motion::Neighbours(bottomFrame, 0, 0, 4, a, b, c);
+    EXPECT_EQ(H2PackMv(5, 5), a.mv);  // the left bottom macroblock
+    EXPECT_EQ(H2PackMv(3, 3), b.mv);
+    ASSERT_TRUE(c.available);
+    EXPECT_EQ(H2PackMv(4, 4), c.mv) << "D: the left top macroblock's last row";
+}
+
+TEST_F(H2MotionMbaffViews, PSkipTestsConvertedNeighbours)
+{
+    // Pair (1, 0) frame-coded above pair (1, 1), which is field-coded.
+    Fill(0, 1, 0, 0, H2PackMv(5, 5));
+    Fill(0, 1, 1, 0, H2PackMv(5, 6));
+    for (const int16_t y : {int16_t(1), int16_t(2)}) {
+        // Left pair (0, 1) frame-coded: refIdx 0, vertical y.
+        Fill(0, 0, 2, 0, H2PackMv(0, y));
+        Fill(0, 0, 3, 0, H2PackMv(0, y));
+        const Motion::MbaffPlace top{mViews, 1, 1, 1, 1};
+        const H2PackedMv mv = Motion::PSkip(top);
+        if (y == 1)
+            EXPECT_EQ(0u, mv) << "vertical 1 halves to 0";
+        else
+            EXPECT_NE(0u, mv);
+    }
+    // A frame macroblock whose left pair is field-coded with refIdx 1 and a
+    // zero vector: refIdx 0 after conversion, so P_Skip is (0, 0).
+    Fill(0, 1, 2, 0, H2PackMv(9, 9));
+    Fill(1, 0, 1, 1, 0);
+    Fill(2, 0, 1, 1, 0);
+    const Motion::MbaffPlace frame{mViews, 0, 1, 3, 1};
+    EXPECT_EQ(0u, Motion::PSkip(frame));
+}
+
+// A frame co-located with MBAFF pairs: a field-coded pair is read as a field
+// (rows 0, 0, 2, 2 by frame macroblocks, bottom rows for bottom field
+// macroblocks or where the caller found the bottom field nearer); a frame
+// pair as a frame.
+TEST_F(H2MotionMbaffViews, ColocatedPairsOfAnMbaffFrame)
+{
+    for (int p = 1; p <= 2; ++p)
+        mViews[p].mColRowOffset = -kW;
+    // Pair (0, 0) field-coded: vector rows numbered per field macroblock.
+    for (int k = 1; k <= 2; ++k) {
+        const Motion::Place p = Motion::At(mViews[k], 0, 0, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                Motion::WordAt(p, 0, x, y) = H2RefWord((1 << 6) | (1 << 5) | 1);
+                Motion::MvAt(p, 0, x, y) = H2PackMv(10 * k, y);
+            }
+    }
+    // Pair (1, 0) frame-coded.
+    for (int b = 0; b < 2; ++b) {
+        const Motion::Place p = Motion::At(mViews[0], 1, b, 1);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                Motion::WordAt(p, 0, x, y) = H2RefWord((1 << 6) | 1);
+                Motion::MvAt(p, 0, x, y) = H2PackMv(30 + b, y);
+            }
+    }
+    const void* maps[4] = {mViews[0].mRefWords[0], mViews[0].mRefWords[1], mViews[0].mMvs[0], mViews[0].mMvs[1]};
+    H2Colocated col{};
+    col.mColMaps = maps;
+    col.mColStructure = 3;
+    auto rows = [&](int k, int mbX, int row, int bottomPair) {
+        col.mColBottomPair = bottomPair;
+        Motion::ColPlace c{};
+        EXPECT_TRUE(Motion::ColAtMbaff(col, mViews[k], k, kW, mbX, row, c));
+        std::vector<int> out;
+        for (int y = 0; y < 4; ++y) {
+            H2PackedMv mv;
+            int list;
+            Motion::ColBlock(c, 0, y, mv, list);
+            out.push_back(100 * H2MvX(mv) + H2MvY(mv));
+        }
+        return std::pair{c.colField, out};
+    };
+    using Rows = std::vector<int>;
+    // Frame macroblocks over the field-coded pair: the top field's rows 0, 0,
+    // 1, 1 (top macroblock) and 2, 2, 3, 3 (bottom one); the bottom field's
+    // when it is nearer.
+    EXPECT_EQ(rows(0, 0, 0, 0), std::pair(true, Rows{1000, 1000, 1001, 1001}));
+    EXPECT_EQ(rows(0, 0, 1, 0), std::pair(true, Rows{1002, 1002, 1003, 1003}));
+    EXPECT_EQ(rows(0, 0, 0, 1), std::pair(true, Rows{2000, 2000, 2001, 2001}));
+    // Field macroblocks over it: their own field.
+    EXPECT_EQ(rows(1, 0, 0, 0), std::pair(true, Rows{1000, 1001, 1002, 1003}));
+    EXPECT_EQ(rows(2, 0, 0, 1), std::pair(true, Rows{2000, 2001, 2002, 2003}));
+    // Field macroblocks over the frame pair: rows 0 and 2 of each frame
+    // macroblock, the same for both parities; frame macroblocks: their own.
+    EXPECT_EQ(rows(1, 1, 0, 0), std::pair(false, Rows{3000, 3002, 3100, 3102}));
+    EXPECT_EQ(rows(2, 1, 0, 0), std::pair(false, Rows{3000, 3002, 3100, 3102}));
+    EXPECT_EQ(rows(0, 1, 1, 1), std::pair(false, Rows{3100, 3101, 3102, 3103}));
 }
 
 // Direct prediction over a co-located frame with the same layout.

@@ -327,19 +327,23 @@ TEST(H2SingleCavlcInter, ElementBounds)
         EXPECT_EQ(words[1][3], 5);
         EXPECT_EQ(inter.startMask, (1u << 31) | (1u << 27));
     }
-    {
+    // Also in an MBAFF field macroblock, whose doubled bound would otherwise
+    // read one bit per quadrant (two frame references: bound 3).
+    for (const uint32_t field : {0u, 1u}) {
         CKernelBitWriter bits;
         for (int q = 0; q < 4; ++q)
             CH2HostSyntaxWriter(bits).Ue(0);  // P_L0_8x8
+        bits.PutBits(0, 8);
         Reader r = reader(bits);
         H2RefWord words[2][4];
         H2RefWord* lists[2] = {words[0], words[1]};
         MbLayer::Inter inter;
         const uint32_t word = tables.Tables().mMbTypeInfo[kH2InfoIndexP + 4];
-        ASSERT_TRUE(MbLayer::ParseInter(r, tables.Tables(), 1, word, 0, 3, 0, 1, lists, 2, inter));
-        EXPECT_EQ(r.mPos, 4) << "no ref_idx_l0";
+        const H2RefWord tag = H2RefWord(1 | (field << 5));
+        ASSERT_TRUE(MbLayer::ParseInter(r, tables.Tables(), 1, word, field, field ? 1 : 3, 0, tag, lists, 2, inter));
+        EXPECT_EQ(r.mPos, 4) << "no ref_idx_l0, field " << field;
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(words[0][i], (1 << 6) | 1);
+            EXPECT_EQ(words[0][i], (1 << 6) | tag) << field;
     }
 }
 

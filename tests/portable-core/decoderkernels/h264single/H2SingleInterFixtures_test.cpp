@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcInterFixture,
                          testing::Values("cavlc-p-ref1", "cavlc-p-ref4-partitions", "cavlc-p-weightp",
                                          "cavlc-p-scroll", "cavlc-p-16x16", "cavlc-b-spatial", "cavlc-b-temporal",
                                          "cavlc-b-weightb", "cavlc-b-partitions", "cavlc-pb-slices3",
-                                         "cavlc-pb-slicemaxmbs1", "cavlc-pb-cqm255-qp51"),
+                                         "cavlc-pb-slicemaxmbs1", "cavlc-pb-cqm255-qp51", "cavlc-pb-mbaff",
+                                         "cavlc-pb-mbaff-16x32", "cavlc-b-temporal-mbaff"),
                          CTestFixtureName());
 
 // One-macroblock slices 16 macroblocks wide: with tags by slice index the

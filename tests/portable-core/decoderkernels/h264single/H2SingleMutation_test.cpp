@@ -95,7 +95,8 @@ protected:
                                                 "cavlc-i-mbaff",   "cabac-i-qp26",        "cabac-i-8x8dct",
                                                 "cabac-i-cqmjvt",  "cabac-i-slicemaxmbs7", "cabac-i-720x64",
                                                 "cabac-i-mbaff",   "cavlc-p-ref4-partitions", "cavlc-p-scroll",
-                                                "cavlc-b-spatial", "cavlc-b-temporal",    "cavlc-pb-slicemaxmbs1"};
+                                                "cavlc-b-spatial", "cavlc-b-temporal",    "cavlc-pb-slicemaxmbs1",
+                                                "cavlc-pb-mbaff",  "cavlc-b-temporal-mbaff"};
 };
 
 // The data cut short: its limit at the cut, eight zero bytes after it, then

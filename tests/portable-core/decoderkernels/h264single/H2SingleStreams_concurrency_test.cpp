@@ -82,7 +82,8 @@ TEST(H2SingleStreams, ThreadsShareTheConstantTables)
 
 TEST(H2SingleStreams, InterStreamsOnSeveralThreads)
 {
-    const char* names[] = {"cavlc-p-ref4-partitions", "cavlc-b-spatial", "cavlc-b-temporal", "cavlc-p-weightp"};
+    const char* names[] = {"cavlc-p-ref4-partitions", "cavlc-b-spatial", "cavlc-b-temporal", "cavlc-p-weightp",
+                           "cavlc-pb-mbaff"};
     const CH2HostDecodeTables tables;
     auto shuffles = std::make_unique<H2IntraShuffleTable>();
     CH2HostIntraShuffleTable::Fill(*shuffles);

@@ -169,8 +169,7 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
         const H2HostSliceHeader& leadHeader = lead.header;
         const bool field = leadHeader.field_pic_flag;
         const int parity = field ? (leadHeader.bottom_field_flag ? 2 : 1) : 0;
-        if (sps.mb_adaptive_frame_field_flag && !field)
-            return sliceError(first, "MBAFF frames are not decoded by this host");
+        const bool mbaff = sps.mb_adaptive_frame_field_flag && !field;
         if (field && leadHeader.adaptive_ref_pic_marking_mode_flag)
             return sliceError(first, "marking operations in field pictures are not decoded by this host");
         // The second field of a pair, or a new frame.
@@ -214,7 +213,7 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             state.arrays = std::make_unique<CH2HostNeighbourArrays>(width, current.picture->MbStride());
             state.arraysWidth = width;
         }
-        CH2HostSliceTags tags(width, height, false);
+        CH2HostSliceTags tags(width, height, mbaff);
         tags.StartPicture();
         const int32_t pictureSize = width * height;
         int32_t reached = 0;
@@ -301,62 +300,125 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                 sliceTables->mRefLists[list] = {entries[list].empty() ? nullptr : entries[list].data(),
                                                 int32_t(entries[list].size())};
 
+            // MBAFF field macroblocks count fields: frame entry i gives field
+            // 2i of the macroblock's parity and 2i + 1 of the other.
+            std::vector<CH2HostWeightTables::RefPoc> fieldPocs[3][2];
+            if (mbaff)
+                for (int k : {1, 2})
+                    for (int list = 0; list < 2; ++list)
+                        for (size_t i = 0; i < lists[list].size(); ++i) {
+                            const Decoded& d = state.frames.at(lists[list][i].id);
+                            fieldPocs[k][list].push_back({d.fieldPoc[k], pocs[list][i].longTerm});
+                            fieldPocs[k][list].push_back({d.fieldPoc[3 - k], pocs[list][i].longTerm});
+                        }
+
             // The co-located picture of B slices: RefPicList1[0], or for a
-            // frame over a field pair the field nearer in order.
-            std::vector<int16_t> colToL0[2], distScale;
+            // frame over a field pair the field nearer in order; MBAFF field
+            // macroblocks take the field of their own parity.
+            std::vector<int16_t> colToL0[3][2], distScale[3];
             const void* colMaps[4] = {};
             if (h.IsB() && !lists[1].empty()) {
                 const Ref colRef = lists[1][0];
                 const Decoded& col = state.frames.at(colRef.id);
-                int colStructure = col.fieldCoded ? colRef.parity : 3;
-                if (!field && col.fieldCoded)
-                    colStructure = std::abs(col.fieldPoc[1] - currPoc) < std::abs(col.fieldPoc[2] - currPoc) ? 1 : 2;
-                const std::vector<Ref>* colLists = col.lists[colStructure == 3 ? 0 : colStructure];
                 const H2StructureView& colView = col.picture->View(0);
                 colMaps[0] = colView.mRefWords[0];
                 colMaps[1] = colView.mRefWords[1];
                 colMaps[2] = colView.mMvs[0];
                 colMaps[3] = colView.mMvs[1];
-                H2Colocated& colocated = sliceTables->mColocated[view];
-                colocated.mColMaps = colMaps;
-                colocated.mColStructure = colStructure;
-                colocated.mColRefKind = pocs[1][0].longTerm ? 3 : 0;
-                for (int list = 0; list < 2; ++list) {
-                    for (const Ref& c : colLists[list]) {
-                        // The same frame (frame current), the field of the
-                        // current parity (a frame's reference, field current)
-                        // or the same field.
-                        const Ref wanted = !field ? Ref{c.id, 0} : c.parity == 0 ? Ref{c.id, parity} : c;
-                        const auto at = std::find_if(lists[0].begin(), lists[0].end(), [&](const Ref& r) {
-                            return r.id == wanted.id && (field ? r.parity == wanted.parity : true);
-                        });
-                        colToL0[list].push_back(at == lists[0].end() ? int16_t(-1)
-                                                                     : int16_t(at - lists[0].begin()));
+                const bool bottomNearer =
+                    std::abs(col.fieldPoc[1] - currPoc) >= std::abs(col.fieldPoc[2] - currPoc);
+                auto frameIndex = [&](int refId) {
+                    const auto at = std::find_if(lists[0].begin(), lists[0].end(),
+                                                 [&](const Ref& r) { return r.id == refId; });
+                    return at == lists[0].end() ? -1 : int(at - lists[0].begin());
+                };
+                for (int k = 0; k < 3; ++k) {
+                    if (!mbaff && k != view)
+                        continue;
+                    const bool fieldMb = mbaff && k != 0;
+                    int colStructure = col.fieldCoded ? colRef.parity : 3;
+                    if (!field && col.fieldCoded)
+                        colStructure = fieldMb ? k : bottomNearer ? 2 : 1;
+                    const std::vector<Ref>* colLists = col.lists[colStructure == 3 ? 0 : colStructure];
+                    H2Colocated& colocated = sliceTables->mColocated[k];
+                    colocated.mColMaps = colMaps;
+                    colocated.mColStructure = colStructure;
+                    colocated.mColRefKind = pocs[1][0].longTerm ? 3 : 0;
+                    colocated.mColBottomPair = mbaff && k == 0 && !col.fieldCoded && bottomNearer ? 1 : 0;
+                    for (int list = 0; list < 2; ++list) {
+                        for (const Ref& c : colLists[list]) {
+                            int16_t m = -1;
+                            if (mbaff) {
+                                // A frame macroblock: the frame; a field one: the
+                                // field of its parity of a frame reference (the
+                                // kernel adds the parity step of field-coded
+                                // pairs), or the same field.
+                                const int i = frameIndex(c.id);
+                                if (i >= 0)
+                                    m = int16_t(!fieldMb ? i : 2 * i + (c.parity != 0 && c.parity != k ? 1 : 0));
+                            } else {
+                                // The same frame (frame current), the field of the
+                                // current parity (a frame's reference, field current)
+                                // or the same field.
+                                const Ref wanted = !field ? Ref{c.id, 0} : c.parity == 0 ? Ref{c.id, parity} : c;
+                                const auto at = std::find_if(lists[0].begin(), lists[0].end(), [&](const Ref& r) {
+                                    return r.id == wanted.id && (field ? r.parity == wanted.parity : true);
+                                });
+                                if (at != lists[0].end())
+                                    m = int16_t(at - lists[0].begin());
+                            }
+                            colToL0[k][list].push_back(m);
+                        }
+                        colocated.mColToL0[list] = colToL0[k][list].data();
+                        colocated.mColToL0Count[list] = int32_t(colToL0[k][list].size());
                     }
-                    colocated.mColToL0[list] = colToL0[list].data();
-                    colocated.mColToL0Count[list] = int32_t(colToL0[list].size());
+                    if (fieldMb) {
+                        const CH2HostWeightTables::RefPoc colField{col.fieldPoc[k], pocs[1][0].longTerm};
+                        for (const CH2HostWeightTables::RefPoc& r : fieldPocs[k][0])
+                            distScale[k].push_back(
+                                CH2HostWeightTables::TemporalDistScale(current.fieldPoc[k], r, colField));
+                    } else {
+                        for (size_t i = 0; i < lists[0].size(); ++i)
+                            distScale[k].push_back(
+                                CH2HostWeightTables::TemporalDistScale(currPoc, pocs[0][i], pocs[1][0]));
+                    }
+                    colocated.mDistScale = distScale[k].data();
                 }
-                for (size_t i = 0; i < lists[0].size(); ++i)
-                    distScale.push_back(CH2HostWeightTables::TemporalDistScale(currPoc, pocs[0][i], pocs[1][0]));
-                colocated.mDistScale = distScale.data();
             }
 
-            // Weights.
-            CH2HostWeightTables::Table weights;
+            // Weights; MBAFF slices lay all three views out for the field
+            // counts.
+            CH2HostWeightTables::Table weights[3];
             const H2HostPps& pps = slice.pps;
-            if ((h.IsP() && pps.weighted_pred_flag) || (h.IsB() && pps.weighted_bipred_idc == 1))
-                weights = CH2HostWeightTables::Explicit(h, h.IsB(), int(n0), int(n1));
-            else if (h.IsB() && pps.weighted_bipred_idc == 2)
-                weights = CH2HostWeightTables::Implicit(currPoc, pocs[0], pocs[1]);
-            else
-                weights = CH2HostWeightTables::Default(int(n0), int(n1));
+            const int wn0 = mbaff ? 2 * int(n0) : int(n0), wn1 = mbaff ? 2 * int(n1) : int(n1);
+            const bool explicitWeights =
+                (h.IsP() && pps.weighted_pred_flag) || (h.IsB() && pps.weighted_bipred_idc == 1);
+            const bool implicitWeights = h.IsB() && pps.weighted_bipred_idc == 2;
+            for (int k = 0; k < 3; ++k) {
+                if (!mbaff && k != view)
+                    continue;
+                const bool fieldMb = mbaff && k != 0;
+                CH2HostWeightTables::Table& w = weights[k];
+                if (explicitWeights)
+                    w = CH2HostWeightTables::Explicit(h, h.IsB(), int(n0), int(n1));
+                else if (implicitWeights && fieldMb)
+                    w = CH2HostWeightTables::Implicit(current.fieldPoc[k], fieldPocs[k][0], fieldPocs[k][1]);
+                else if (implicitWeights)
+                    w = CH2HostWeightTables::Implicit(currPoc, pocs[0], pocs[1]);
+                else
+                    w = CH2HostWeightTables::Default(wn0, wn1);
+                if (mbaff && (explicitWeights || (implicitWeights && !fieldMb)))
+                    w = CH2HostWeightTables::Reindexed(w, int(n0), int(n1), wn0, wn1, fieldMb);
+            }
 
             H2BitReader reader;
             H2SliceContext context;
             CH2HostSliceSetup::FillContext(prepared, decodeTables, *sliceTables, shuffles, *current.picture,
                                            *state.arrays, reader, context);
-            context.mWeightEntries[view] = weights.Entry();
-            context.mWeightL0Count = int32_t(n0);
+            for (int k = 0; k < 3; ++k)
+                if (mbaff || k == view)
+                    context.mWeightEntries[k] = weights[k].Entry();
+            context.mWeightL0Count = wn0;
             CH2HostInterpolation::Install(context.mLumaInterp, context.mChromaInterp);
             const int32_t status = mOptions.kernel ? mOptions.kernel(prepared.kind, &context)
                                                    : CH2SingleIntraDecoder::RunEntry(prepared.kind, &context);
