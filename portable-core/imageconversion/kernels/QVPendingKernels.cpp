@@ -2,7 +2,6 @@
 // reports that it cannot run (the converter then answers 0) and touches no
 // pixel. A family's own file replaces its names here when it is built.
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "portable-core/imageconversion/kernels/QVResampleUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVRotateUnitKernels.h"
 
 namespace {
@@ -11,6 +10,5 @@ void Unavailable(QVKernelContext* context) { context->mStatus = kQVStatusUnavail
 
 }  // namespace
 
-void VU_Identity8_Resample(QVKernelContext* context) { Unavailable(context); }
 void VU_Identity8_Rotate(QVKernelContext* context) { Unavailable(context); }
 
