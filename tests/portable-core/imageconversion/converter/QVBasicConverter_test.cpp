@@ -206,7 +206,7 @@ TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
 }
 
 // A quarter turn writes the transposed size; the check knows it, so the
-// conversion reaches its kernel (the rotate unit, not built yet).
+// conversion reaches the rotate unit.
 TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
 {
     CGuardPagedImage source(MakeTraits(k420Planar, 64, 32));
@@ -214,7 +214,7 @@ TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
     CImageConversionOptions options = Scaling(kScalingNone);
     options.mRotation = kRotation90CW;
     EXPECT_TRUE(mConverter.CanConvert(source.GetSpec(), destination.GetSpec(), options));
-    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 1.0);
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_Identity8_Rotate_3(rotation,normal->normal) "
                                       "for the first time."),
