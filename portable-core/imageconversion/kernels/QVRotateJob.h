@@ -20,10 +20,12 @@ struct QVRotateJob {
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     int32_t mElementSize = 1;
-    // Low zero bits of mDest (at most 5), lowered until width and height are
-    // multiples of 2 to that power: how wide a unit the routines may move.
+    // Low zero bits of mDest (at most 5), lowered until the width (and, for a
+    // transpose, the height) is a multiple of 2 to that power: how wide a unit
+    // the routines may move.
     int32_t mLevel = 0;
 };
 
-// The alignment level of a piece starting at dest.
+// The alignment level of a piece starting at dest; a height of 0 limits
+// nothing.
 int32_t GetRotateLevel(const uint8_t* dest, int32_t width, int32_t height);

@@ -24,27 +24,53 @@ inline void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// 8 x 8 bytes: eight 8-byte source rows interleaved into eight destination rows.
+// 8 x 8 bytes: eight 8-byte source rows interleaved into eight destination
+// rows; two blocks side by side go together, into 16-byte rows.
 void TransposeBlocks8x8Bytes(const QVRotateJob& job)
 {
-    for (int32_t r0 = 0; r0 + 8 <= job.mHeight; r0 += 8)
-        for (int32_t c0 = 0; c0 + 8 <= job.mWidth; c0 += 8) {
-            const uint8_t* in = job.mSource + int64_t{c0} * job.mSourcePitch + r0;
+    const int64_t sp = job.mSourcePitch, dp = job.mDestPitch;
+    for (int32_t r0 = 0; r0 + 8 <= job.mHeight; r0 += 8) {
+        int32_t c0 = 0;
+        for (; c0 + 16 <= job.mWidth; c0 += 16) {
+            const uint8_t* in = job.mSource + c0 * sp + r0;
+            __m128i a[8];
+            for (int i = 0; i < 8; ++i)
+                a[i] = _mm_unpacklo_epi8(Load8(in + 2 * i * sp), Load8(in + (2 * i + 1) * sp));
+            __m128i b[8];
+            for (int i = 0; i < 4; ++i) {
+                b[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+                b[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+            }
+            // b[0], b[1]: source rows 0-3, destination rows 0-3 and 4-7; b[2], b[3] rows 4-7 ...
+            uint8_t* out = job.mDest + r0 * dp + c0;
+            for (int h = 0; h < 2; ++h) {
+                const __m128i lo0 = _mm_unpacklo_epi32(b[h], b[2 + h]), hi0 = _mm_unpackhi_epi32(b[h], b[2 + h]);
+                const __m128i lo1 = _mm_unpacklo_epi32(b[4 + h], b[6 + h]), hi1 = _mm_unpackhi_epi32(b[4 + h], b[6 + h]);
+                uint8_t* rows = out + 4 * h * dp;
+                Store16(rows, _mm_unpacklo_epi64(lo0, lo1));
+                Store16(rows + dp, _mm_unpackhi_epi64(lo0, lo1));
+                Store16(rows + 2 * dp, _mm_unpacklo_epi64(hi0, hi1));
+                Store16(rows + 3 * dp, _mm_unpackhi_epi64(hi0, hi1));
+            }
+        }
+        for (; c0 + 8 <= job.mWidth; c0 += 8) {
+            const uint8_t* in = job.mSource + c0 * sp + r0;
             __m128i row[8];
             for (int i = 0; i < 8; ++i)
-                row[i] = Load8(in + int64_t{i} * job.mSourcePitch);
+                row[i] = Load8(in + i * sp);
             const __m128i a0 = _mm_unpacklo_epi8(row[0], row[1]), a1 = _mm_unpacklo_epi8(row[2], row[3]);
             const __m128i a2 = _mm_unpacklo_epi8(row[4], row[5]), a3 = _mm_unpacklo_epi8(row[6], row[7]);
             const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
             const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
             const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
                                   _mm_unpackhi_epi32(b1, b3)};
-            uint8_t* out = job.mDest + int64_t{r0} * job.mDestPitch + c0;
+            uint8_t* out = job.mDest + r0 * dp + c0;
             for (int i = 0; i < 4; ++i) {
-                Store8(out + int64_t{2 * i} * job.mDestPitch, c[i]);
-                Store8(out + int64_t{2 * i + 1} * job.mDestPitch, _mm_unpackhi_epi64(c[i], c[i]));
+                Store8(out + 2 * i * dp, c[i]);
+                Store8(out + (2 * i + 1) * dp, _mm_unpackhi_epi64(c[i], c[i]));
             }
         }
+    }
 }
 
 // 8 x 8 words of 16-byte rows.
@@ -142,7 +168,17 @@ void MirrorChunks16(const QVRotateJob& job)
     for (int32_t r = 0; r < job.mHeight; ++r) {
         uint8_t* out = job.mDest + int64_t{r} * job.mDestPitch;
         const uint8_t* in = job.mSource + int64_t{r} * job.mSourcePitch;
-        for (int64_t x = 0; x + 16 <= rowBytes; x += 16)
+        int64_t x = 0;
+#ifdef __AVX2__
+        // Two chunks at once: each 16-byte half rearranged, the halves swapped.
+        const __m256i wideMask = _mm256_broadcastsi128_si256(mask);
+        for (; x + 32 <= rowBytes; x += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + rowBytes - x - 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                                _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, wideMask), 0x4E));
+        }
+#endif
+        for (; x + 16 <= rowBytes; x += 16)
             Store16(out + x, Rearrange(Load16(in + rowBytes - x - 16), mask, job.mElementSize));
     }
 }

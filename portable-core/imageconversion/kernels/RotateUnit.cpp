@@ -44,7 +44,9 @@ QVRotateJob MakePiece(const QVRotateJob& job, PieceKind kind, int32_t c0, int32_
     }
     piece.mWidth = width;
     piece.mHeight = height;
-    piece.mLevel = GetRotateLevel(piece.mDest, width, height);
+    // Copies and mirrors move each row on its own, so only a transpose's
+    // blocks need the height to be a multiple of the unit.
+    piece.mLevel = GetRotateLevel(piece.mDest, width, kind == PieceKind::kTranspose ? height : 0);
     return piece;
 }
 
@@ -154,7 +156,7 @@ void VU_Identity8_Rotate(QVKernelContext* context)
         }
         if (job.mWidth <= 0 || job.mHeight <= 0)
             continue;
-        job.mLevel = GetRotateLevel(job.mDest, job.mWidth, job.mHeight);
+        job.mLevel = GetRotateLevel(job.mDest, job.mWidth, transpose ? job.mHeight : 0);
         if (e != 1 && e != 2 && e != 4) {
             // Refused by every family before anything of the plane is written.
             context->mStatus = kQVStatusFailed;
