@@ -11,6 +11,9 @@
 // Loads never reach past a source row; a part strip goes through a
 // temporary.
 #include <emmintrin.h>
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -60,6 +63,10 @@ struct Strip {
     static constexpr int kColumns = 64 / S;
     const uint8_t* mSources[kColumns] = {};
     __m128i mCoefficients[kColumns][2];
+#ifdef __AVX2__
+    // 1-byte elements, 8 taps: the coefficients of two columns per register.
+    __m256i mPairCoefficients[kColumns / 2];
+#endif
 
     void SetUp(const QVResamplePlaneJob& job, QVResamplePhase& phase)
     {
@@ -73,6 +80,10 @@ struct Strip {
             const int16_t* c = column.mCoefficients;
             if (S == 8) {
                 mCoefficients[e][0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+#ifdef __AVX2__
+                if (e % 2 == 1)
+                    mPairCoefficients[e / 2] = _mm256_set_m128i(mCoefficients[e][0], mCoefficients[e - 1][0]);
+#endif
             } else if (S == 16 && H == 8) {
                 // Lanes: (0, 4) of both bytes, (1, 5); then (2, 6), (3, 7).
                 mCoefficients[e][0] = _mm_unpacklo_epi64(Pair(c[0], c[4]), Pair(c[1], c[5]));
@@ -98,6 +109,19 @@ struct Strip {
 template <>
 inline __m128i Strip<8, 8>::Filter(int64_t offset) const
 {
+#ifdef __AVX2__
+    // Two columns per register, one in each 128-bit lane.
+    __m256i m[4];
+    for (int e = 0; e < 8; e += 2) {
+        const __m128i taps = _mm_unpacklo_epi64(Load8(mSources[e] + offset), Load8(mSources[e + 1] + offset));
+        m[e / 2] = _mm256_madd_epi16(_mm256_cvtepu8_epi16(taps), mPairCoefficients[e / 2]);
+    }
+    // Lane 0 holds columns 0, 2, 4, 6 and lane 1 columns 1, 3, 5, 7.
+    const __m256i sums = _mm256_hadd_epi32(_mm256_hadd_epi32(m[0], m[1]), _mm256_hadd_epi32(m[2], m[3]));
+    const __m256i values = _mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(512)), 10);
+    const __m128i even = _mm256_castsi256_si128(values), odd = _mm256_extracti128_si256(values, 1);
+    return _mm_packs_epi32(_mm_unpacklo_epi32(even, odd), _mm_unpackhi_epi32(even, odd));
+#else
     __m128i m[8];
     for (int e = 0; e < 8; ++e)
         m[e] = _mm_madd_epi16(_mm_unpacklo_epi8(Load8(mSources[e] + offset), _mm_setzero_si128()), mCoefficients[e][0]);
@@ -105,6 +129,7 @@ inline __m128i Strip<8, 8>::Filter(int64_t offset) const
     const __m128i low = _mm_srai_epi32(_mm_add_epi32(SumLanes(m[0], m[1], m[2], m[3]), rounding), 10);
     const __m128i high = _mm_srai_epi32(_mm_add_epi32(SumLanes(m[4], m[5], m[6], m[7]), rounding), 10);
     return _mm_packs_epi32(low, high);
+#endif
 }
 
 template <>
@@ -232,28 +257,50 @@ inline __m128i VerticalWords(const __m128i* w, const __m128i* d)
     return _mm_packs_epi32(_mm_srai_epi32(low, 20), _mm_srai_epi32(high, 20));
 }
 
-// The window of V rows of one strip: its registers and the (unclamped)
-// index of its newest row. Value(y, registers) fills the values of row y.
-template <int V, int Registers>
+// The window of V rows of one strip, kept twice over in a ring so that the
+// V newest rows always lie side by side: Rows() is the window, oldest first.
+// Value(y, registers) fills the values of row y.
+template <int Bits>
+struct VectorOf {
+    using Type = __m128i;
+};
+#ifdef __AVX2__
+template <>
+struct VectorOf<256> {
+    using Type = __m256i;
+};
+#endif
+
+template <int V, int Registers, int Bits = 128>
 struct Window {
-    __m128i mRows[V][Registers];
+    using Vector = typename VectorOf<Bits>::Type;
+    Vector mRing[2 * V][Registers];
+    int mStart = 0;
     int32_t mNewest = 0;
     bool mFilled = false;
+
+    const Vector (*Rows() const)[Registers] { return mRing + mStart; }
+
+    template <typename ValueOf>
+    void Push(int32_t y, const ValueOf& value)
+    {
+        value(y, mRing[mStart]);
+        for (int i = 0; i < Registers; ++i)
+            mRing[mStart + V][i] = mRing[mStart][i];
+        mStart = mStart + 1 == V ? 0 : mStart + 1;
+    }
 
     template <typename ValueOf>
     void AdvanceTo(int32_t end, int32_t height, const ValueOf& value)
     {
         if (!mFilled || end - mNewest >= V) {
+            mStart = 0;
             for (int k = 0; k < V; ++k)
-                value(std::clamp(end - V + 1 + k, 0, height - 1), mRows[k]);
+                Push(std::clamp(end - V + 1 + k, 0, height - 1), value);
             mFilled = true;
         } else {
-            for (int32_t y = mNewest + 1; y <= end; ++y) {
-                for (int k = 0; k + 1 < V; ++k)
-                    for (int i = 0; i < Registers; ++i)
-                        mRows[k][i] = mRows[k + 1][i];
-                value(std::clamp(y, 0, height - 1), mRows[V - 1]);
-            }
+            for (int32_t y = mNewest + 1; y <= end; ++y)
+                Push(std::clamp(y, 0, height - 1), value);
         }
         mNewest = end;
     }
@@ -267,6 +314,31 @@ inline void LoadVerticalCoefficients(const QVResamplePlaneJob& job, int32_t phas
         d[k] = Pair(row[2 * k], row[2 * k + 1]);
 }
 
+// The pairs of vertical coefficients of every phase, made once per plane
+// when the phases are few, else per row.
+template <int V>
+struct VerticalCoefficients {
+    static constexpr int kMaxPhases = 64;
+    const QVResamplePlaneJob& mJob;
+    bool mTabled;
+    __m128i mPairs[kMaxPhases][V / 2];
+
+    explicit VerticalCoefficients(const QVResamplePlaneJob& job)
+        : mJob(job), mTabled(job.mVertTable && job.mVertPhases <= kMaxPhases)
+    {
+        if (mTabled)
+            for (int32_t phase = 0; phase < job.mVertPhases; ++phase)
+                LoadVerticalCoefficients<V>(job, phase, mPairs[phase]);
+    }
+    const __m128i* Get(int32_t phase, __m128i* scratch) const
+    {
+        if (mTabled)
+            return mPairs[phase];
+        LoadVerticalCoefficients<V>(mJob, phase, scratch);
+        return scratch;
+    }
+};
+
 // Vertical-only: the window holds 32 times the source bytes of columns
 // mSrcX + c; bytes of columns outside the row read as 0.
 template <int V, int S, bool Wide>
@@ -276,6 +348,7 @@ void VerticalOnly(const QVResamplePlaneJob& job)
     constexpr int kStripBytes = Wide ? 16 : 8;
     constexpr int kColumns = kStripBytes / kBytes;
     constexpr int kRegisters = kStripBytes / 8;
+    const VerticalCoefficients<V> coefficients(job);
     for (int32_t x0 = 0; x0 < job.mDstWidth; x0 += kColumns) {
         const int n = static_cast<int>(std::min<int32_t>(kColumns, job.mDstWidth - x0)) * kBytes;
         const int32_t first = job.mSrcX + x0;
@@ -301,16 +374,17 @@ void VerticalOnly(const QVResamplePlaneJob& job)
         QVResamplePhase rows(job.mVertPhases, job.mVertStep, job.mSrcY);
         for (int32_t r = 0; r < job.mDstHeight; ++r, rows.Advance()) {
             window.AdvanceTo(rows.mBase + V / 2, job.mSrcHeight, value);
-            __m128i d[V / 2];
-            LoadVerticalCoefficients<V>(job, rows.mPhase, d);
+            __m128i scratch[V / 2];
+            const __m128i* d = coefficients.Get(rows.mPhase, scratch);
+            const auto rows = window.Rows();
             __m128i w[V];
             for (int k = 0; k < V; ++k)
-                w[k] = window.mRows[k][0];
+                w[k] = rows[k][0];
             const __m128i low = VerticalWords<V>(w, d);
             __m128i high = low;
             if (kRegisters == 2) {
                 for (int k = 0; k < V; ++k)
-                    w[k] = window.mRows[k][kRegisters - 1];
+                    w[k] = rows[k][kRegisters - 1];
                 high = VerticalWords<V>(w, d);
             }
             StoreStrip(job.mDstPlane + static_cast<int64_t>(r) * job.mDstRowBytes + static_cast<int64_t>(x0) * kBytes,
@@ -319,14 +393,77 @@ void VerticalOnly(const QVResamplePlaneJob& job)
     }
 }
 
+#ifdef __AVX2__
+// Two strips side by side (16 destination bytes): each source row's two
+// horizontal filterings share one register, the vertical pass runs over 16
+// lanes. The bytes are those of two single strips; a last odd strip takes
+// the single path.
+inline __m256i VerticalWords256(const __m256i* w, const __m128i* d, int pairs)
+{
+    __m256i low = _mm256_set1_epi32(524288);
+    __m256i high = low;
+    for (int k = 0; k < pairs; ++k) {
+        const __m256i coefficients = _mm256_broadcastsi128_si256(d[k]);
+        low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(w[2 * k], w[2 * k + 1]), coefficients));
+        high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(w[2 * k], w[2 * k + 1]), coefficients));
+    }
+    return _mm256_packs_epi32(_mm256_srai_epi32(low, 20), _mm256_srai_epi32(high, 20));
+}
+
+template <int H, int V, int S>
+int32_t TwoStrips(const QVResamplePlaneJob& job, QVResamplePhase& columns, const VerticalCoefficients<V>& coefficients)
+{
+    using StripType = Strip<H, S>;
+    constexpr int kColumns = StripType::kColumns;
+    constexpr int kPairs = 2;  // strip pairs per pass: 32 destination bytes
+    int32_t x0 = 0;
+    for (; x0 + 2 * kPairs * kColumns <= job.mDstWidth; x0 += 2 * kPairs * kColumns) {
+        StripType strips[2 * kPairs];
+        for (StripType& strip : strips)
+            strip.SetUp(job, columns);
+        uint8_t* out = job.mDstPlane + static_cast<int64_t>(x0) * (S / 8);
+        auto value = [&](int32_t y, __m256i* rowOut) {
+            const int64_t offset = static_cast<int64_t>(y) * job.mSrcRowBytes;
+            for (int i = 0; i < kPairs; ++i)
+                rowOut[i] = _mm256_set_m128i(strips[2 * i + 1].Filter(offset), strips[2 * i].Filter(offset));
+        };
+        Window<V, kPairs, 256> window;
+        QVResamplePhase rows(job.mVertPhases, job.mVertStep, job.mSrcY);
+        for (int32_t r = 0; r < job.mDstHeight; ++r, rows.Advance()) {
+            window.AdvanceTo(rows.mBase + V / 2, job.mSrcHeight, value);
+            __m128i scratch[V / 2];
+            const __m128i* d = coefficients.Get(rows.mPhase, scratch);
+            const auto windowRows = window.Rows();
+            uint8_t* row = out + static_cast<int64_t>(r) * job.mDstRowBytes;
+            for (int i = 0; i < kPairs; ++i) {
+                __m256i w[V];
+                for (int k = 0; k < V; ++k)
+                    w[k] = windowRows[k][i];
+                const __m256i words = VerticalWords256(w, d, V / 2);
+                const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 * i), _mm256_castsi256_si128(bytes));
+            }
+        }
+    }
+    return x0;
+}
+#endif
+
 // With a horizontal pass: alone (floored by 32) or feeding the window.
 template <int H, int V, int S>
 void WithHorizontal(const QVResamplePlaneJob& job)
 {
     using StripType = Strip<H, S>;
     constexpr int kColumns = StripType::kColumns;
+    constexpr int kVerticalTaps = V > 1 ? V : 2;
+    const VerticalCoefficients<kVerticalTaps> coefficients(job);
     QVResamplePhase columns(job.mHorzPhases, job.mHorzStep, job.mSrcX);
-    for (int32_t x0 = 0; x0 < job.mDstWidth; x0 += kColumns) {
+    int32_t start = 0;
+#ifdef __AVX2__
+    if constexpr (V > 1)
+        start = TwoStrips<H, V, S>(job, columns, coefficients);
+#endif
+    for (int32_t x0 = start; x0 < job.mDstWidth; x0 += kColumns) {
         const int n = static_cast<int>(std::min<int32_t>(kColumns, job.mDstWidth - x0)) * (S / 8);
         StripType strip;
         strip.SetUp(job, columns);
@@ -346,11 +483,12 @@ void WithHorizontal(const QVResamplePlaneJob& job)
             QVResamplePhase rows(job.mVertPhases, job.mVertStep, job.mSrcY);
             for (int32_t r = 0; r < job.mDstHeight; ++r, rows.Advance()) {
                 window.AdvanceTo(rows.mBase + V / 2, job.mSrcHeight, value);
-                __m128i d[V / 2];
-                LoadVerticalCoefficients<V>(job, rows.mPhase, d);
+                __m128i scratch[V / 2];
+                const __m128i* d = coefficients.Get(rows.mPhase, scratch);
+                const auto rows = window.Rows();
                 __m128i w[V];
                 for (int k = 0; k < V; ++k)
-                    w[k] = window.mRows[k][0];
+                    w[k] = rows[k][0];
                 const __m128i words = VerticalWords<V>(w, d);
                 StoreStrip(out + static_cast<int64_t>(r) * job.mDstRowBytes, _mm_packus_epi16(words, words), n, 8);
             }
