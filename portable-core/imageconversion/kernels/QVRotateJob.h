@@ -4,7 +4,7 @@
 
 #include "portable-core/imageconversion/kernels/QVKernelContext.h"
 
-// One piece of a plane for the rotate unit's row routines: a grid of
+// One segment of a plane for the rotate unit's row routines: a grid of
 // elements moved whole, rows stepping by signed pitches (negative when read
 // or written bottom-up).
 struct QVRotateJob {
@@ -16,7 +16,7 @@ struct QVRotateJob {
     QVKernelContext* mContext = nullptr;
     int32_t mSourcePitch = 0;
     int32_t mDestPitch = 0;
-    // Destination columns and rows of the piece, in elements.
+    // Destination columns and rows of the segment, in elements.
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     int32_t mElementSize = 1;
@@ -26,6 +26,6 @@ struct QVRotateJob {
     int32_t mLevel = 0;
 };
 
-// The alignment level of a piece starting at dest; a height of 0 limits
+// The alignment level of a segment starting at dest; a height of 0 limits
 // nothing.
 int32_t GetRotateLevel(const uint8_t* dest, int32_t width, int32_t height);

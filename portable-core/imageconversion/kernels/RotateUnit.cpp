@@ -1,5 +1,5 @@
 // The rotate unit's entry: per plane, the grid of elements read and written
-// in the order the rotation code asks, cut into pieces so that each piece's
+// in the order the rotation code asks, cut into segments so that each segment's
 // body is moved in the widest unit its destination alignment allows.
 #include <algorithm>
 
@@ -21,33 +21,33 @@ enum RotationCode : uint32_t {
     k90CCW = 7,
 };
 
-// The piece of job covering destination columns [c0, c0 + width) and rows
+// The segment of job covering destination columns [c0, c0 + width) and rows
 // [r0, r0 + height); source rows follow destination columns in a transpose,
 // source columns the reversed destination columns in a mirror.
-enum class PieceKind { kCopy, kMirror, kTranspose };
+enum class SegmentKind { kCopy, kMirror, kTranspose };
 
-QVRotateJob MakePiece(const QVRotateJob& job, PieceKind kind, int32_t c0, int32_t r0, int32_t width, int32_t height)
+QVRotateJob MakeSegment(const QVRotateJob& job, SegmentKind kind, int32_t c0, int32_t r0, int32_t width, int32_t height)
 {
-    QVRotateJob piece = job;
+    QVRotateJob segment = job;
     const int64_t e = job.mElementSize;
-    piece.mDest = job.mDest + int64_t{r0} * job.mDestPitch + c0 * e;
+    segment.mDest = job.mDest + int64_t{r0} * job.mDestPitch + c0 * e;
     switch (kind) {
-    case PieceKind::kCopy:
-        piece.mSource = job.mSource + int64_t{r0} * job.mSourcePitch + c0 * e;
+    case SegmentKind::kCopy:
+        segment.mSource = job.mSource + int64_t{r0} * job.mSourcePitch + c0 * e;
         break;
-    case PieceKind::kMirror:
-        piece.mSource = job.mSource + int64_t{r0} * job.mSourcePitch + (job.mWidth - c0 - width) * e;
+    case SegmentKind::kMirror:
+        segment.mSource = job.mSource + int64_t{r0} * job.mSourcePitch + (job.mWidth - c0 - width) * e;
         break;
-    case PieceKind::kTranspose:
-        piece.mSource = job.mSource + int64_t{c0} * job.mSourcePitch + r0 * e;
+    case SegmentKind::kTranspose:
+        segment.mSource = job.mSource + int64_t{c0} * job.mSourcePitch + r0 * e;
         break;
     }
-    piece.mWidth = width;
-    piece.mHeight = height;
+    segment.mWidth = width;
+    segment.mHeight = height;
     // Copies and mirrors move each row on its own, so only a transpose's
     // blocks need the height to be a multiple of the unit.
-    piece.mLevel = GetRotateLevel(piece.mDest, width, kind == PieceKind::kTranspose ? height : 0);
-    return piece;
+    segment.mLevel = GetRotateLevel(segment.mDest, width, kind == SegmentKind::kTranspose ? height : 0);
+    return segment;
 }
 
 // Elements before the first destination address on a multiple of align
@@ -61,22 +61,22 @@ int32_t HeadElements(const uint8_t* dest, int32_t width, int32_t elementSize, in
     return std::min(width, bytes / elementSize);
 }
 
-void RunPiece(void (*rows)(const QVRotateJob&), const QVRotateJob& piece)
+void RunSegment(void (*rows)(const QVRotateJob&), const QVRotateJob& segment)
 {
-    if (piece.mWidth > 0 && piece.mHeight > 0)
-        rows(piece);
+    if (segment.mWidth > 0 && segment.mHeight > 0)
+        rows(segment);
 }
 
 // Head, body and tail along each row, the body from a 32-byte-aligned
 // destination address.
-void SplitAlongRows(const QVRotateJob& job, PieceKind kind, void (*rows)(const QVRotateJob&))
+void SplitAlongRows(const QVRotateJob& job, SegmentKind kind, void (*rows)(const QVRotateJob&))
 {
     const int32_t head = HeadElements(job.mDest, job.mWidth, job.mElementSize, 32);
     const int32_t perUnit = 32 / job.mElementSize;
     const int32_t body = (job.mWidth - head) / perUnit * perUnit;
-    RunPiece(rows, MakePiece(job, kind, 0, 0, head, job.mHeight));
-    RunPiece(rows, MakePiece(job, kind, head, 0, body, job.mHeight));
-    RunPiece(rows, MakePiece(job, kind, head + body, 0, job.mWidth - head - body, job.mHeight));
+    RunSegment(rows, MakeSegment(job, kind, 0, 0, head, job.mHeight));
+    RunSegment(rows, MakeSegment(job, kind, head, 0, body, job.mHeight));
+    RunSegment(rows, MakeSegment(job, kind, head + body, 0, job.mWidth - head - body, job.mHeight));
 }
 
 // Head and tail columns off the aligned destination addresses, then of the
@@ -90,11 +90,11 @@ void SplitForTranspose(const QVRotateJob& job)
     const int32_t perUnit = std::max(align / e, 1);
     const int32_t columns = (job.mWidth - head) / perUnit * perUnit;
     const int32_t rows = job.mHeight / blockRows * blockRows;
-    RunPiece(&TransposeRows, MakePiece(job, PieceKind::kTranspose, 0, 0, head, job.mHeight));
-    RunPiece(&TransposeRows,
-             MakePiece(job, PieceKind::kTranspose, head + columns, 0, job.mWidth - head - columns, job.mHeight));
-    RunPiece(&TransposeRows, MakePiece(job, PieceKind::kTranspose, head, rows, columns, job.mHeight - rows));
-    RunPiece(&TransposeRows, MakePiece(job, PieceKind::kTranspose, head, 0, columns, rows));
+    RunSegment(&TransposeRows, MakeSegment(job, SegmentKind::kTranspose, 0, 0, head, job.mHeight));
+    RunSegment(&TransposeRows,
+             MakeSegment(job, SegmentKind::kTranspose, head + columns, 0, job.mWidth - head - columns, job.mHeight));
+    RunSegment(&TransposeRows, MakeSegment(job, SegmentKind::kTranspose, head, rows, columns, job.mHeight - rows));
+    RunSegment(&TransposeRows, MakeSegment(job, SegmentKind::kTranspose, head, 0, columns, rows));
 }
 
 }  // namespace
@@ -165,9 +165,9 @@ void VU_Identity8_Rotate(QVKernelContext* context)
         if (transpose)
             SplitForTranspose(job);
         else if (!mirror)
-            SplitAlongRows(job, PieceKind::kCopy, &CopyRows);
+            SplitAlongRows(job, SegmentKind::kCopy, &CopyRows);
         else if (context->mFlags & kQVContextFlagSSSE3)
-            SplitAlongRows(job, PieceKind::kMirror, &MirrorRows);
+            SplitAlongRows(job, SegmentKind::kMirror, &MirrorRows);
         else
             MirrorRows(job);
     }

@@ -146,7 +146,7 @@ TEST(RotateUnit, RefusalsLeaveWhatTheyRefuse)
         ASSERT_EQ(dest.GetPlane(2)[i], CGuardPagedImage::kPoison);
 }
 
-TEST(RotateUnit, AlignmentLevelsOfPieces)
+TEST(RotateUnit, AlignmentLevelsOfSegments)
 {
     alignas(64) uint8_t block[64] = {};
     EXPECT_EQ(GetRotateLevel(block, 64, 64), 5);
