@@ -23,6 +23,8 @@ extern "C" {
 #include "portable-core/imageconversion/kernels/MatrixRows.h"
 #include "portable-core/imageconversion/kernels/PlaneRows.h"
 #include "portable-core/imageconversion/kernels/RepackRows.h"
+#include "portable-core/imageconversion/kernels/ResampleRows.h"
+#include "portable-core/imageconversion/kernels/RotateRows.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
 
@@ -754,6 +756,154 @@ void BM_PictureAnalysis(benchmark::State& state)
 BENCHMARK(BM_PictureAnalysis)
     ->ArgNames({"height", "histogram"})
     ->ArgsProduct({{1080, 2160}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One tightly packed, 64-byte-aligned picture of a format with random bytes.
+struct Picture {
+    CImageBufferSpec spec;
+    uint8_t* block = nullptr;
+
+    Picture(int32_t format, int32_t width, int32_t height)
+    {
+        spec.mFormat = {format, kComponentOrderNormal};
+        spec.mWidth = width;
+        spec.mHeight = height;
+        spec.mPixelAspectRatio = 1;
+        const uint32_t size = spec.GetAdjacentAllocationSize(6);
+        block = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64));
+        CImageBufferSpec::AssignAdjacentPlanes(spec, block, 6);
+        std::mt19937 random(7);
+        for (uint32_t i = 0; i < size; ++i)
+            block[i] = static_cast<uint8_t>(random());
+    }
+    ~Picture() { std::free(block); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    const uint8_t* Plane(int p) const { return spec.mPlanes[p]; }
+    uint8_t* Plane(int p) { return spec.mPlanes[p]; }
+    int Stride(int p) const { return static_cast<int>(spec.GetPlaneRowBytes(p)); }
+};
+
+// "ResampleHigh" from 1080p to 720p through the converter, beside swscale's
+// Lanczos (the target peer) and libyuv's box scaler (a different filter,
+// reported without a target).
+void BM_ResampleHigh(benchmark::State& state)
+{
+    static constexpr int32_t kFormats[] = {k420Planar, k420SemiPlanarUV, kBGRA};
+    static constexpr AVPixelFormat kSwsFormats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_BGRA};
+    static constexpr const char* kNames[] = {"I420", "NV12", "BGRA"};
+    const int index = static_cast<int>(state.range(0));
+    const int32_t format = kFormats[index];
+    Picture source(format, 1920, 1080);
+    Picture ours(format, 1280, 720);
+    Picture peer(format, 1280, 720);
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    CImageConversionOptions options;
+    options.mScalingMode = kResampleHigh;
+    SwsContext* sws = sws_getContext(1920, 1080, kSwsFormats[index], 1280, 720, kSwsFormats[index], SWS_LANCZOS,
+                                     nullptr, nullptr, nullptr);
+    const int planes = GetPlaneCount(format);
+    const uint8_t* in[4] = {};
+    int inStrides[4] = {};
+    uint8_t* out[4] = {};
+    int outStrides[4] = {};
+    for (int p = 0; p < planes; ++p) {
+        in[p] = source.Plane(p);
+        inStrides[p] = source.Stride(p);
+        out[p] = peer.Plane(p);
+        outStrides[p] = peer.Stride(p);
+    }
+    auto runOurs = [&] {
+        benchmark::DoNotOptimize(converter.Convert(source.spec, ours.spec, options));
+        benchmark::ClobberMemory();
+    };
+    auto runSwscale = [&] {
+        sws_scale(sws, in, inStrides, 0, 1080, out, outStrides);
+        benchmark::ClobberMemory();
+    };
+    const auto [oursMs, swscaleMs, copyMs] = TimeInTurns(state, runOurs, runSwscale, size_t{1280} * 720 * 4);
+    sws_freeContext(sws);
+    // The box scaler, timed on its own afterwards.
+    const Clock::time_point start = Clock::now();
+    constexpr int kBoxRounds = 20;
+    for (int i = 0; i < kBoxRounds; ++i) {
+        if (format == k420Planar)
+            libyuv::I420Scale(in[0], inStrides[0], in[1], inStrides[1], in[2], inStrides[2], 1920, 1080, out[0],
+                              outStrides[0], out[1], outStrides[1], out[2], outStrides[2], 1280, 720,
+                              libyuv::kFilterBox);
+        else if (format == k420SemiPlanarUV)
+            libyuv::NV12Scale(in[0], inStrides[0], in[1], inStrides[1], 1920, 1080, out[0], outStrides[0], out[1],
+                              outStrides[1], 1280, 720, libyuv::kFilterBox);
+        else
+            libyuv::ARGBScale(in[0], inStrides[0], 1920, 1080, out[0], outStrides[0], 1280, 720, libyuv::kFilterBox);
+        benchmark::ClobberMemory();
+    }
+    const double boxMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kBoxRounds;
+    state.counters["ours_ms"] = oursMs;
+    state.counters["swscale_lanczos_ms"] = swscaleMs;
+    state.counters["ours_per_swscale"] = swscaleMs > 0 ? oursMs / swscaleMs : 0;
+    state.counters["libyuv_box_ms"] = boxMs;
+    state.counters["ours_per_libyuv_box"] = boxMs > 0 ? oursMs / boxMs : 0;
+    state.counters["memcpy720p_ms"] = copyMs;
+    state.SetLabel(std::string(kNames[index]) + " " + SelectResampleRows(NoxCpuInfo.featureFlags).name);
+}
+BENCHMARK(BM_ResampleHigh)->ArgName("format")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Rotations by 90, 180 and 270 degrees and the mirror of a 1080p picture
+// through the converter, beside libyuv's I420Rotate, I420Mirror, ARGBRotate
+// and ARGBMirror.
+void BM_Rotate(benchmark::State& state)
+{
+    const int32_t code = static_cast<int32_t>(state.range(0));
+    const bool rgb = state.range(1) != 0;
+    const int32_t format = rgb ? kBGRA : k420Planar;
+    const bool turns = code == kRotation90CW || code == kRotation90CCW;
+    Picture source(format, 1920, 1080);
+    Picture ours(format, turns ? 1080 : 1920, turns ? 1920 : 1080);
+    Picture peer(format, turns ? 1080 : 1920, turns ? 1920 : 1080);
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    CImageConversionOptions options;
+    options.mScalingMode = kScalingNone;
+    options.mRotation = code;
+    const libyuv::RotationMode mode = code == kRotation90CW   ? libyuv::kRotate90
+                                      : code == kRotation90CCW ? libyuv::kRotate270
+                                                               : libyuv::kRotate180;
+    auto runOurs = [&] {
+        benchmark::DoNotOptimize(converter.Convert(source.spec, ours.spec, options));
+        benchmark::ClobberMemory();
+    };
+    auto runPeer = [&] {
+        if (rgb && code == kRotationHorizontal)
+            libyuv::ARGBMirror(source.Plane(0), source.Stride(0), peer.Plane(0), peer.Stride(0), 1920, 1080);
+        else if (rgb)
+            libyuv::ARGBRotate(source.Plane(0), source.Stride(0), peer.Plane(0), peer.Stride(0), 1920, 1080, mode);
+        else if (code == kRotationHorizontal)
+            libyuv::I420Mirror(source.Plane(0), source.Stride(0), source.Plane(1), source.Stride(1), source.Plane(2),
+                               source.Stride(2), peer.Plane(0), peer.Stride(0), peer.Plane(1), peer.Stride(1),
+                               peer.Plane(2), peer.Stride(2), 1920, 1080);
+        else
+            libyuv::I420Rotate(source.Plane(0), source.Stride(0), source.Plane(1), source.Stride(1), source.Plane(2),
+                               source.Stride(2), peer.Plane(0), peer.Stride(0), peer.Plane(1), peer.Stride(1),
+                               peer.Plane(2), peer.Stride(2), 1920, 1080, mode);
+        benchmark::ClobberMemory();
+    };
+    const auto [oursMs, libraryMs, copyMs] =
+        TimeInTurns(state, runOurs, runPeer, size_t{1920} * 1080 * (rgb ? 4 : 1) * (rgb ? 1 : 3) / (rgb ? 1 : 2));
+    state.counters["ours_ms"] = oursMs;
+    state.counters["libyuv_ms"] = libraryMs;
+    state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
+    state.counters["memcpy_ms"] = copyMs;
+    state.SetLabel(std::string(rgb ? "BGRA" : "I420") + " code " + std::to_string(code) + " " +
+                   SelectRotateRows(NoxCpuInfo.featureFlags).name);
+}
+BENCHMARK(BM_Rotate)
+    ->ArgNames({"code", "rgb"})
+    ->ArgsProduct({{kRotation90CW, kRotation180, kRotation90CCW, kRotationHorizontal}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

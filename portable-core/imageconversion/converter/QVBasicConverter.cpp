@@ -1,21 +1,29 @@
 #include "portable-core/imageconversion/converter/QVBasicConverter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/ColorMatrixOperations.h"
+#include "portable-core/imageconversion/GetAlignedPlaneRect.h"
+#include "portable-core/imageconversion/ResamplingWindows.h"
 #include "portable-core/imageconversion/ImageValueNames.h"
 #include "portable-core/imageconversion/TSpeccedConstant.h"
 #include "portable-core/imageconversion/TResamplingFilterCoefficients.h"
 #include "portable-core/imageconversion/TruncateToInt32.h"
 #include "portable-core/imageconversion/converter/ConverterFillPixel.h"
+#include "portable-core/imageconversion/converter/ImageComparison.h"
+#include "portable-core/imageconversion/converter/QVBasicConverterSet.h"
 #include "portable-core/imageconversion/converter/QVBasicConverterSearch.h"
 #include "portable-core/imageconversion/converter/QVBufferBounds.h"
 #include "portable-core/imageconversion/converter/QVConverterFlags.h"
+#include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 #include "portable-core/logging/RelayLogging.h"
 
@@ -260,4 +268,279 @@ void QVBasicConverter::PaintBorder(const CImageBufferSpec& destination, const CI
         if (!band.IsEmpty())
             CImageBufferSpec::FillRect(spec, color, TruncateToInt32(band.mLeft), TruncateToInt32(band.mTop),
                                        TruncateToInt32(band.mRight), TruncateToInt32(band.mBottom));
+}
+
+namespace {
+
+// The picture inside the margins the traits give.
+CImageRect PictureRect(const CImageTraits& traits)
+{
+    const CImageRect m = GetAlignedPlaneRect(traits);
+    return {m.mLeft, m.mTop, traits.GetEffectiveWidth() - m.mRight, traits.GetEffectiveHeight() - m.mBottom};
+}
+
+bool HasEveryPlane(const CImageBufferSpec& spec)
+{
+    for (int p = 0; p < GetPlaneCount(spec.mFormat.mPixelFormat); ++p)
+        if (!spec.mPlanes[p])
+            return false;
+    return true;
+}
+
+// The base unit's kernel of a table of four level pointers, chosen like a
+// base-unit function set.
+ConverterFunction PickAnalysisKernel(const ConverterFunction (&kernels)[4], const char* name)
+{
+    QVBasicConverterSet set;
+    set.mDispatchKind = 0;
+    set.mRequirement = kQVRequiresUnitTag;
+    set.mName = name;
+    for (int level = 0; level < 4; ++level)
+        set.mFunctions[level] = kernels[level];
+    return set.PickBestFunction(CRelayLoggerPtr(), 0, 0);
+}
+
+// The four components of a pixel.
+void ReadComponents(const CImageBufferSpec& spec, int x, int y, double out[4])
+{
+    const int bits = GetBitsPerComponent(spec.mFormat.mPixelFormat, 0);
+    const uint64_t mask = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    const uint64_t pixel = CImageBufferSpec::GetPixel(spec, x, y);
+    for (int c = 0; c < 4; ++c)
+        out[c] = static_cast<double>((pixel >> (c * bits)) & mask);
+}
+
+bool SameFormats(const CImageBufferSpec& a, const CImageBufferSpec& b)
+{
+    return a.mFormat.mPixelFormat == b.mFormat.mPixelFormat && a.mFormat.mComponentOrder == b.mFormat.mComponentOrder &&
+           GetPlaneCount(a.mFormat.mPixelFormat) > 0;
+}
+
+// The picture corners as whole pixels; false when the picture is empty.
+bool WholeRect(const CImageRect& rect, int& left, int& top, int& right, int& bottom)
+{
+    left = static_cast<int>(std::ceil(rect.mLeft));
+    top = static_cast<int>(std::ceil(rect.mTop));
+    right = static_cast<int>(std::floor(rect.mRight));
+    bottom = static_cast<int>(std::floor(rect.mBottom));
+    return right > left && bottom > top;
+}
+
+// Writes the components, packed as their bits allow, to every plane.
+void WriteComponents(CImageBufferSpec& spec, int x, int y, const double values[4])
+{
+    const float packed[4] = {float(values[0]), float(values[1]), float(values[2]), float(values[3])};
+    CImageBufferSpec::PutPixel(spec, PackFillPattern(packed, GetBitsPerComponent(spec.mFormat.mPixelFormat, 0)), x, y);
+}
+
+// One direction's windowed-sinc taps around a place: source positions
+// (clamped into [first, last]) and their weights.
+struct Taps {
+    std::vector<int> positions;
+    std::vector<double> weights;
+};
+
+Taps MakeTaps(double place, double ratio, int64_t taps, double cutoff, double (*window)(double), int first, int last)
+{
+    const double scale = std::max(1.0, ratio) / (cutoff > 0 ? cutoff : 1.0);
+    const double half = static_cast<double>(std::max<int64_t>(taps, 2)) / 2 * scale;
+    Taps result;
+    for (int k = static_cast<int>(std::ceil(place - half)); k <= static_cast<int>(std::floor(place + half)); ++k) {
+        const double d = k - place;
+        if (std::fabs(d) >= half && d != 0)
+            continue;
+        result.positions.push_back(std::clamp(k, first, last));
+        result.weights.push_back(Sinc(M_PI * d / scale) * window(M_PI * d / half));
+    }
+    return result;
+}
+
+}  // namespace
+
+bool QVBasicConverter::RepeatField(const CImageBufferSpec& spec, bool fromOddLines)
+{
+    const int32_t format = spec.mFormat.mPixelFormat;
+    const QVKernelFrame frame = QVKernelFrame::ForSource(spec);
+    for (int p = 0; p < GetPlaneCount(format); ++p) {
+        uint8_t* start = frame.mPlanes[p];
+        const int32_t rows = QVKernelFrame::GetPlaneRows(format, p, frame.mHeight);
+        if (!start || rows <= 0)
+            continue;
+        const size_t bytes =
+            static_cast<size_t>(QVKernelFrame::GetPlaneElements(format, p, frame.mWidth)) * GetBytesPerElement(format, p);
+        for (int32_t k = 0; 2 * k + 1 < rows; ++k) {
+            uint8_t* even = start + int64_t{2 * k} * frame.mStrides[p];
+            uint8_t* odd = even + frame.mStrides[p];
+            if (fromOddLines)
+                std::memmove(even, odd, bytes);
+            else
+                std::memmove(odd, even, bytes);
+        }
+    }
+    return true;
+}
+
+uint32_t QVBasicConverter::GetChecksum(const CImageBufferSpec& spec, int marginRight, int marginBottom)
+{
+    if (!HasEveryPlane(spec))
+        return 0;
+    const ConverterFunction kernel = PickAnalysisKernel(kQVChecksumKernels, "QVChecksumKernel");
+    if (!kernel)
+        return 0;
+    QVKernelContext context;
+    context.mSource = &spec;
+    context.mStatus = 0;
+    context.mMarginRight = marginRight;
+    context.mMarginBottom = marginBottom;
+    kernel(&context);
+    return static_cast<uint32_t>(context.mStatus);
+}
+
+bool QVBasicConverter::ComputeHistogram(QVHistogramBlock& block, const CImageBufferSpec& spec, int marginRight,
+                                        int marginBottom)
+{
+    if (!HasEveryPlane(spec))
+        return false;
+    const ConverterFunction kernel = PickAnalysisKernel(kQVHistogramKernels, "QVHistogramKernel");
+    if (!kernel)
+        return false;
+    QVKernelContext context;
+    context.mSource = &spec;
+    context.mWorkArea = &block;
+    context.mStatus = -1;
+    context.mMarginRight = marginRight;
+    context.mMarginBottom = marginBottom;
+    kernel(&context);
+    return context.mStatus == 0;
+}
+
+std::array<float, 4> QVBasicConverter::CompareImages(const CImageBufferSpec& a, const QVColorAdjustment& adjustA,
+                                                     const CImageBufferSpec& b, const QVColorAdjustment& adjustB,
+                                                     std::array<float, 4>* correlations, double density)
+{
+    std::array<float, 4> deviations{};
+    if (correlations)
+        *correlations = {};
+    if (!HasEveryPlane(a) || !HasEveryPlane(b))
+        return deviations;
+    const CImageRect rects[2] = {PictureRect(a), PictureRect(b)};
+    const CImageBufferSpec* images[2] = {&a, &b};
+    const QVColorAdjustment* adjustments[2] = {&adjustA, &adjustB};
+    CColorSpec::Matrix matrices[2];
+    for (int i = 0; i < 2; ++i)
+        CColorSpec::ComputeConversionMatrix(
+            matrices[i], images[i]->mGeometry.mColorSpec, images[i]->mFormat, CImageFormat{kRGBA, kComponentOrderNormal},
+            images[i]->mGeometry.mColorSpec,
+            MakeColorAdjustmentMatrix(adjustments[i]->mBrightness, adjustments[i]->mContrast, adjustments[i]->mSaturation));
+    const double widthA = rects[0].mRight - rects[0].mLeft, heightA = rects[0].mBottom - rects[0].mTop;
+    if (widthA <= 0 || heightA <= 0 || rects[1].mRight <= rects[1].mLeft || rects[1].mBottom <= rects[1].mTop)
+        return deviations;
+    const double sx = (rects[1].mRight - rects[1].mLeft) / widthA;
+    const double sy = (rects[1].mBottom - rects[1].mTop) / heightA;
+    const double step = density > 0 ? 1 / density : 1;
+
+    QVComponentStats difference, statsA, statsB;
+    double cross[4] = {};
+    for (double y = rects[0].mTop; y <= rects[0].mBottom - 1; y += step)
+        for (double x = rects[0].mLeft; x <= rects[0].mRight - 1; x += step) {
+            const double place[2][2] = {{x, y},
+                                        {(x - rects[0].mLeft) * sx + rects[1].mLeft,
+                                         (y - rects[0].mTop) * sy + rects[1].mTop}};
+            double rgba[2][4];
+            for (int i = 0; i < 2; ++i) {
+                double sample[4];
+                SampleBilinear(*images[i], rects[i], place[i][0], place[i][1], sample);
+                const double top = std::ldexp(1.0, GetBitsPerComponent(images[i]->mFormat.mPixelFormat, 0)) - 1;
+                const double in[4] = {sample[0] / top, sample[1] / top, sample[2] / top, 1};
+                for (int c = 0; c < 4; ++c) {
+                    double sum = 0;
+                    for (int j = 0; j < 4; ++j)
+                        sum += in[j] * matrices[i].At(j, c);
+                    rgba[i][c] = 255 * sum;
+                }
+            }
+            double delta[4];
+            for (int c = 0; c < 4; ++c) {
+                delta[c] = std::fabs(rgba[0][c] - rgba[1][c]);
+                cross[c] += rgba[0][c] * rgba[1][c];
+            }
+            AccumulateComponentStats(difference, delta);
+            AccumulateComponentStats(statsA, rgba[0]);
+            AccumulateComponentStats(statsB, rgba[1]);
+        }
+    if (difference.mCount <= 1)
+        return deviations;
+    for (int c = 0; c < 4; ++c) {
+        deviations[c] = static_cast<float>(std::sqrt(GetComponentVariance(difference, c)));
+        if (correlations)
+            (*correlations)[c] = static_cast<float>(GetComponentCorrelation(statsA, statsB, cross[c], c));
+    }
+    return deviations;
+}
+
+int32_t QVBasicConverter::ReferenceScale(const CImageBufferSpec& source, const CImageBufferSpec& destination)
+{
+    int sl, st, sr, sb, dl, dt, dr, db;
+    if (!SameFormats(source, destination) || !HasEveryPlane(source) || !HasEveryPlane(destination) ||
+        !WholeRect(PictureRect(source), sl, st, sr, sb) || !WholeRect(PictureRect(destination), dl, dt, dr, db))
+        return 0;
+    CImageBufferSpec out = destination;
+    const double rx = double(sr - sl) / (dr - dl), ry = double(sb - st) / (db - dt);
+    int32_t written = 0;
+    for (int y = dt; y < db; ++y)
+        for (int x = dl; x < dr; ++x) {
+            const double px = (x - dl) * rx + sl, py = (y - dt) * ry + st;
+            const int x0 = static_cast<int>(std::floor(px)), y0 = static_cast<int>(std::floor(py));
+            double values[4] = {};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const double weight = (1 - std::fabs(px - (x0 + i))) * (1 - std::fabs(py - (y0 + j)));
+                    if (weight <= 0)
+                        continue;
+                    double c[4];
+                    ReadComponents(source, std::clamp(x0 + i, sl, sr - 1), std::clamp(y0 + j, st, sb - 1), c);
+                    for (int k = 0; k < 4; ++k)
+                        values[k] += weight * c[k];
+                }
+            WriteComponents(out, x, y, values);
+            ++written;
+        }
+    return written;
+}
+
+int32_t QVBasicConverter::ReferenceResample(const CImageBufferSpec& source, const CImageBufferSpec& destination,
+                                            int64_t horizontalTaps, int64_t verticalTaps, double (*window)(double),
+                                            double cutoff)
+{
+    int sl, st, sr, sb, dl, dt, dr, db;
+    if (!SameFormats(source, destination) || !HasEveryPlane(source) || !HasEveryPlane(destination) ||
+        !WholeRect(PictureRect(source), sl, st, sr, sb) || !WholeRect(PictureRect(destination), dl, dt, dr, db))
+        return 0;
+    if (!window)
+        window = &HannWindow;
+    CImageBufferSpec out = destination;
+    const double rx = double(sr - sl) / (dr - dl), ry = double(sb - st) / (db - dt);
+    int32_t written = 0;
+    for (int y = dt; y < db; ++y) {
+        const Taps rows = MakeTaps((y - dt) * ry + st, ry, verticalTaps, cutoff, window, st, sb - 1);
+        for (int x = dl; x < dr; ++x) {
+            const Taps columns = MakeTaps((x - dl) * rx + sl, rx, horizontalTaps, cutoff, window, sl, sr - 1);
+            double values[4] = {}, total = 0;
+            for (size_t j = 0; j < rows.positions.size(); ++j)
+                for (size_t i = 0; i < columns.positions.size(); ++i) {
+                    const double weight = rows.weights[j] * columns.weights[i];
+                    double c[4];
+                    ReadComponents(source, columns.positions[i], rows.positions[j], c);
+                    for (int k = 0; k < 4; ++k)
+                        values[k] += weight * c[k];
+                    total += weight;
+                }
+            if (total != 0)
+                for (double& v : values)
+                    v /= total;
+            WriteComponents(out, x, y, values);
+            ++written;
+        }
+    }
+    return written;
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "portable-core/imageconversion/CImageRect.h"
+#include "portable-core/imageconversion/converter/HistogramStatistics.h"
+#include "portable-core/imageconversion/converter/QVColorAdjustment.h"
 #include "portable-core/imageconversion/converter/QVConverter.h"
 #include "portable-core/logging/CRelayLogger.h"
 
@@ -26,6 +31,38 @@ public:
     using QVConverter::Convert;
     double Convert(const CImageBufferSpec& source, const CImageBufferSpec& destination,
                    const CImageConversionOptions& options) override;
+
+    // Diagnostics and slow, pixel-by-pixel reference operations, none on the
+    // conversion path.
+
+    // Copies each field's rows over the other field's (odd over even rows
+    // with fromOddLines); an odd last row stays. Always true.
+    virtual bool RepeatField(const CImageBufferSpec& spec, bool fromOddLines);
+    // The picture checksum less the right columns and bottom rows given;
+    // never 0 for a complete image, 0 for a missing plane or kernel.
+    virtual uint32_t GetChecksum(const CImageBufferSpec& spec, int marginRight, int marginBottom);
+    // Adds the picture's component counts to the block; false for a missing
+    // plane or kernel, or a failing kernel.
+    virtual bool ComputeHistogram(QVHistogramBlock& block, const CImageBufferSpec& spec, int marginRight,
+                                  int marginBottom);
+    // Samples A's picture density times per pixel in each direction and B's
+    // at the matching place, both as adjusted RGBA (8-bit levels): per
+    // component the deviation of |a - b|, and, when asked, the correlation
+    // of a and b. Every value 0 with one sample or none.
+    virtual std::array<float, 4> CompareImages(const CImageBufferSpec& a, const QVColorAdjustment& adjustA,
+                                               const CImageBufferSpec& b, const QVColorAdjustment& adjustB,
+                                               std::array<float, 4>* correlations, double density);
+    // Windowed-sinc resampling between equal formats: along each direction
+    // the source pixels within taps / 2 (widened by the ratio when
+    // shrinking, and divided by cutoff) of each destination pixel's place,
+    // weighted by sinc times the window and normalised. The number of
+    // destination pixels written; 0 for other formats or empty pictures.
+    virtual int32_t ReferenceResample(const CImageBufferSpec& source, const CImageBufferSpec& destination,
+                                      int64_t horizontalTaps, int64_t verticalTaps, double (*window)(double),
+                                      double cutoff);
+    // Bilinear scaling between equal formats; the number of destination
+    // pixels written, 0 for other formats or empty pictures.
+    virtual int32_t ReferenceScale(const CImageBufferSpec& source, const CImageBufferSpec& destination);
 
 private:
     // The checks before the search; logs what it refuses when logging.

@@ -108,11 +108,11 @@ TEST(QVBasicConverterRegistry, SetIndexOfEachScalingMode)
         EXPECT_EQ(QVBasicConverterSetEntry::GetSetIndex(mode), 5);
 }
 
-// Kernels of units not built yet (resampling, rotation) report that they
-// cannot run and leave the picture alone; so do the Arm entries.
+// The Arm entries report that they cannot run here and leave the picture
+// alone; so does the resample unit without its filter record.
 TEST(QVBasicConverterRegistry, PlaceholdersReportUnavailable)
 {
-    for (ConverterFunction kernel : {&NEON_420Planar_RGBA, &VU_Identity8_Resample, &VU_Identity8_Rotate}) {
+    for (ConverterFunction kernel : {&NEON_420Planar_RGBA, &NEON_420Planar_RGB565, &VU_Identity8_Resample}) {
         QVKernelContext context;
         kernel(&context);
         EXPECT_EQ(context.mStatus, kQVStatusUnavailable);

@@ -191,8 +191,9 @@ TEST_F(QVBasicConverterTest, StatusAndAspectRatio)
 
 TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
 {
-    CGuardPagedImage source(MakeTraits(k420Planar, 64, 32));
-    CGuardPagedImage destination(MakeTraits(k420Planar, 48, 24));
+    // The resample unit finds no row kernel for the 3-byte elements of RGB24.
+    CGuardPagedImage source(MakeTraits(kRGB24, 64, 32));
+    CGuardPagedImage destination(MakeTraits(kRGB24, 48, 24));
     CImageConversionOptions options = Scaling(kResampleHigh);
     options.mApproximation = 6;
     options.mBorderFill = 1;
@@ -205,7 +206,7 @@ TEST_F(QVBasicConverterTest, KernelsThatCannotRunAnswerZero)
 }
 
 // A quarter turn writes the transposed size; the check knows it, so the
-// conversion reaches its kernel (the rotate unit, not built yet).
+// conversion reaches the rotate unit.
 TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
 {
     CGuardPagedImage source(MakeTraits(k420Planar, 64, 32));
@@ -213,7 +214,7 @@ TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
     CImageConversionOptions options = Scaling(kScalingNone);
     options.mRotation = kRotation90CW;
     EXPECT_TRUE(mConverter.CanConvert(source.GetSpec(), destination.GetSpec(), options));
-    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0.0);
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 1.0);
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(mCapture->CountLines(3, "QVConverter using function VU_Identity8_Rotate_3(rotation,normal->normal) "
                                       "for the first time."),
@@ -273,16 +274,14 @@ TEST_F(QVBasicConverterTest, ResamplingBuildsTheFiltersOfItsSizes)
     using Filter = TSpeccedConstant<TResamplingFilterCoefficients<short>>;
     CGuardPagedImage source(MakeTraits(k420Planar, 1920, 1080));
     CGuardPagedImage narrower(MakeTraits(k420Planar, 1280, 1080));
-    // The resample unit is not built yet: the conversion answers 0, but the
-    // front end has prepared its filters.
-    EXPECT_EQ(mConverter.Convert(source.GetSpec(), narrower.GetSpec(), Scaling(kResampleHorizHigh)), 0.0);
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), narrower.GetSpec(), Scaling(kResampleHorizHigh)), 1.0);
     ASSERT_NE(Filter::GetCache(), nullptr);
     EXPECT_TRUE(Filter::GetCache()->Find({&HannWindow, 2, 3, 8}));
     CGuardPagedImage lower(MakeTraits(k420Planar, 1920, 720));
-    EXPECT_EQ(mConverter.Convert(source.GetSpec(), lower.GetSpec(), Scaling(kResampleVertLow)), 0.0);
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), lower.GetSpec(), Scaling(kResampleVertLow)), 1.0);
     EXPECT_TRUE(Filter::GetCache()->Find({&HannWindow, 2, 3, 2}));
     CGuardPagedImage smaller(MakeTraits(k420Planar, 1280, 720));
-    EXPECT_EQ(mConverter.Convert(source.GetSpec(), smaller.GetSpec(), Scaling(kResampleMedium)), 0.0);
+    EXPECT_EQ(mConverter.Convert(source.GetSpec(), smaller.GetSpec(), Scaling(kResampleMedium)), 1.0);
     EXPECT_TRUE(Filter::GetCache()->Find({&HannWindow, 2, 3, 4}));
     EXPECT_TRUE(Errors().empty());
 }

@@ -1,0 +1,4 @@
+// The AVX2 variant of the resample rows.
+#include "portable-core/imageconversion/kernels/ResampleRows_SIMD.h"
+
+QV_RESAMPLE_ROW_SET(kResampleRowsAVX2, "AVX2");
