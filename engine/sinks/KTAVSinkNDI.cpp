@@ -296,9 +296,15 @@ KTAVResult KTAVSinkNDI::Init()
     return result;
 }
 
-void KTAVSinkNDI::ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& unit)
+void KTAVSinkNDI::ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& slot)
 {
-    CNoxThreadMutexLocker locker(lock);
+    // Out of its slot under the lock, torn down outside it: the unit's
+    // Deinit waits for its pin worker, which may be about to take the lock.
+    KTAVUnitPtr unit;
+    {
+        CNoxThreadMutexLocker locker(lock);
+        unit.swap(slot);
+    }
     if (!unit)
         return;
     if (IsOwnerOf(*unit)) {
@@ -306,7 +312,6 @@ void KTAVSinkNDI::ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& unit)
         RemoveChildUnit(unit);
     }
     unit->Deinit();
-    unit.reset();
 }
 
 void KTAVSinkNDI::Deinit()

@@ -81,7 +81,7 @@ private:
     KTAVUnitPtr GetScaler();
     // Makes a filter of the type owned by this sink and initialised.
     KTAVResult CreateOwnedFilter(int32_t filterType, KTAVUnitPtr& unit);
-    void ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& unit);
+    void ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& slot);
     std::shared_ptr<KTAVMediaBufferDelegate> GetSelfAsDelegate();
     // A frame copy of the YUY2 picture with each pair swapped into UYVY, in
     // mUYVYBuffer; empty when it cannot be made. Under mLibLock.

@@ -1,6 +1,7 @@
 #include "tests/engine/sinks/KTAVSinkNDITest.h"
 
 #include "engine/core/KTAVConstantsProperties.h"
+#include "tests/support/KTAVSoftwareGPUEnvironment.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <atomic>
@@ -10,11 +11,13 @@ namespace {
 
 using KTAVSinkNDIConcurrencyTest = KTAVSinkNDITest;
 
-// Pictures through the video pin's worker and the scaler's, sound through
+// Pictures through the video pin's worker, the converter's and the
+// scaler's, sound through
 // the audio pin's worker and placeholders from a third thread: the runtime
 // never sees two calls at once, although each send lingers.
 TEST_F(KTAVSinkNDIConcurrencyTest, SendsFromEveryThreadNeverOverlap)
 {
+    KTAVSoftwareGPUEnvironment gpus;
     MakeSink();
     mSink->SetSizeProperty(kKTAVPropCorvaneMaximumResolution, KTCSizeInteger{64, 32});
     mSink->SetIntProperty(kKTAVPropCorvanePlaceholderBitmapWidth, 16);
@@ -24,9 +27,17 @@ TEST_F(KTAVSinkNDIConcurrencyTest, SendsFromEveryThreadNeverOverlap)
     std::atomic<bool> stop{false};
     std::thread video([&] {
         for (int64_t i = 0; !stop.load(); ++i) {
-            // Every third picture is too tall and goes through the scaler.
-            auto picture = i % 3 == 0 ? Picture("NV12", 128, 64, 60.0, i * 16683)
-                                      : Picture(i % 3 == 1 ? "YUY2" : "NV12", 64, 32, 60.0, i * 16683);
+            // Every third picture is too tall and goes through the scaler,
+            // every fourth lies on the GPU and comes down through the converter.
+            KTAVMediaBufferPtr picture = i % 3 == 0 ? Picture("NV12", 128, 64, 60.0, i * 16683)
+                                                    : Picture(i % 3 == 1 ? "YUY2" : "NV12", 64, 32, 60.0, i * 16683);
+            if (i % 4 == 0) {
+                KTAVMediaBufferPtr onGPU;
+                if (std::dynamic_pointer_cast<KTAVVideoBuffer>(picture)
+                        ->CopyToGPU(-1, 0, KTAVBufferGPUConfig::GPUBufferTypeDefault, &onGPU)
+                        .Succeeded())
+                    picture = onGPU;
+            }
             mSink->PushVideoBuffer(picture);
             std::this_thread::yield();
         }
