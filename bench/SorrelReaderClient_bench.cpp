@@ -10,6 +10,7 @@
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/testing/KTAVSorrelRTReaderClientTesting.h"
+#include "tests/support/SorrelNullTransport.h"
 #include "tests/support/SorrelStreamGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -25,23 +26,11 @@ namespace {
 constexpr int kFrames = 8;
 constexpr size_t kReadBytes = 0x8000 * 160;
 
-class NullTransport : public KX200_Transport {
-public:
-    int32_t ControlTransfer(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, bool, uint32_t*) override { return 0; }
-    void StopInterruptRead() override {}
-    void StartInterruptRead() override {}
-    bool IsInterruptReadPending() override { return false; }
-    bool IsInterruptReadArmed() override { return false; }
-    bool StartInterruptThread() override { return true; }
-    bool StopInterruptThread() override { return true; }
-};
-
 const std::vector<uint8_t>& Stream()
 {
     static const std::vector<uint8_t> stream = [] {
         SorrelStreamGenerator generator(SorrelStreamGenerator::Format{});
-        for (int i = 0; i < kFrames; ++i)
-            generator.AppendFrame();
+        generator.AppendFrames(kFrames);
         return generator.GetStream();
     }();
     return stream;
@@ -50,7 +39,7 @@ const std::vector<uint8_t>& Stream()
 void BM_SorrelReaderClient1080p60(benchmark::State& state)
 {
     KTAVManager::GetInstance()->CreateMemoryPoolRAM();
-    KX200_ChipContext context(std::make_shared<NullTransport>());
+    KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(context);
     KTAVSorrelRTReaderClient client(&context, static_cast<int32_t>(kReadBytes));
     KTAVUSBDeviceInterface::SignalInfo signal;

@@ -12,21 +12,7 @@
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/SorrelRTDataParser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
-
-namespace {
-
-class NullTransport : public KX200_Transport {
-public:
-    int32_t ControlTransfer(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, bool, uint32_t*) override { return 0; }
-    void StopInterruptRead() override {}
-    void StartInterruptRead() override {}
-    bool IsInterruptReadPending() override { return false; }
-    bool IsInterruptReadArmed() override { return false; }
-    bool StartInterruptThread() override { return true; }
-    bool StopInterruptThread() override { return true; }
-};
-
-} // namespace
+#include "tests/support/SorrelNullTransport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6)
@@ -41,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 6;
     size -= 6;
 
-    KX200_ChipContext context(std::make_shared<NullTransport>());
+    KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(context);
     if (otherRate)
         context.audioSampleRate = 44100;

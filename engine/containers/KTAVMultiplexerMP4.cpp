@@ -80,6 +80,14 @@ KTAVFileLogger* FileLogger() {
     return KTAVManager::GetInstance()->GetFileLogger().get();
 }
 
+// A read lock that failed or gave no RAM storage is reported and gives its
+// error (ErrNullPointer for a missing storage); a good one gives Ok.
+KTAVResult CheckReadLock(const KTAVResult& lockResult, const std::shared_ptr<KTAVBufferRAM>& ram) {
+    if (lockResult.Succeeded() && ram) return KTAVResult(KTAVResult::Ok);
+    KTAVAssertionFailed();
+    return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
+}
+
 }  // namespace
 
 KTAVMultiplexerMP4::KTAVMultiplexerMP4() : mVideoCodec(KTAVMakeFourCC("H264")) {
@@ -340,10 +348,7 @@ KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buff
     std::shared_ptr<KTAVBufferRAM> ram;
     KTAVResult lockResult(KTAVResult::Ok);
     KTAVMediaBufferReadLock readLock(buffer, &ram, &lockResult);
-    if (!lockResult.Succeeded() || !ram) {
-        KTAVAssertionFailed();
-        return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
-    }
+    if (const KTAVResult locked = CheckReadLock(lockResult, ram); !locked.Succeeded()) return locked;
     const uint8_t* data = static_cast<const uint8_t*>(ram->GetData());
     const uint32_t dataSize = static_cast<uint32_t>(ram->GetSize());
     const H264StreamInfo old = mCurrentH264;
@@ -440,10 +445,7 @@ KTAVResult KTAVMultiplexerMP4::WriteHEVCBuffer(const KTAVCompressedDataPtr& buff
     std::shared_ptr<KTAVBufferRAM> ram;
     KTAVResult lockResult(KTAVResult::Ok);
     KTAVMediaBufferReadLock readLock(buffer, &ram, &lockResult);
-    if (!lockResult.Succeeded() || !ram) {
-        KTAVAssertionFailed();
-        return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
-    }
+    if (const KTAVResult locked = CheckReadLock(lockResult, ram); !locked.Succeeded()) return locked;
     const uint8_t* data = static_cast<const uint8_t*>(ram->GetData());
     const uint32_t dataSize = static_cast<uint32_t>(ram->GetSize());
     if (!data || dataSize < 5 || mHEVCInfo.ParseAnnexB(data, static_cast<int32_t>(dataSize)) != 0 ||
@@ -493,10 +495,7 @@ KTAVResult KTAVMultiplexerMP4::WriteAACBuffer(const KTAVCompressedDataPtr& buffe
     std::shared_ptr<KTAVBufferRAM> ram;
     KTAVResult lockResult(KTAVResult::Ok);
     KTAVMediaBufferReadLock readLock(buffer, &ram, &lockResult);
-    if (!lockResult.Succeeded() || !ram) {
-        KTAVAssertionFailed();
-        return lockResult.Succeeded() ? KTAVResult(KTAVResult::ErrNullPointer) : lockResult;
-    }
+    if (const KTAVResult locked = CheckReadLock(lockResult, ram); !locked.Succeeded()) return locked;
     const uint8_t* data = static_cast<const uint8_t*>(ram->GetData());
     const uint64_t dataSize = static_cast<uint64_t>(ram->GetSize());
     const KTAVTimestamp time = buffer->GetTimestamp();

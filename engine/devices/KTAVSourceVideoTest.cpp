@@ -30,38 +30,6 @@ KTAVVideoFormat InitialFormat()
     return format;
 }
 
-// The line stride of a width for the FourCCs the test signal knows.
-int32_t StrideFor(KTAVFourCC fourCC, int32_t width)
-{
-    switch (fourCC) {
-    case KTAVMakeFourCC("P010"):
-    case KTAVMakeFourCC("YUY2"):
-    case KTAVMakeFourCC("UYVY"):
-        return 2 * width;
-    case KTAVMakeFourCC("I420"):
-    case KTAVMakeFourCC("NV12"):
-    case KTAVMakeFourCC("YV12"):
-    case KTAVMakeFourCC("IYUV"):
-        return width;
-    case KTAVMakeFourCC("RGB3"):
-    case KTAVMakeFourCC("BGR3"):
-        return 3 * width;
-    case KTAVMakeFourCC("RGB6"):
-        return 8 * width;
-    case KTAVMakeFourCC("RGBA"):
-    case KTAVMakeFourCC("BGRA"):
-        return 4 * width;
-    case 0:
-    case KTAVMakeFourCC("H264"):
-    case KTAVMakeFourCC("H265"):
-    case KTAVMakeFourCC("HEVC"):
-        return 0;
-    default:
-        KTAVAssertionFailed();
-        return 0;
-    }
-}
-
 } // namespace
 
 KTAVSourceVideoTest::KTAVSourceVideoTest(KTAVSourceCreationDescriptor descriptor)
@@ -118,7 +86,7 @@ void KTAVSourceVideoTest::SetTestSignalResolution(const KTCSizeInteger& size)
     CNoxThreadMutexLocker locker(mGeneratorMutex);
     mVideoFormat.mWidth = size.width;
     mVideoFormat.mHeight = size.height;
-    mVideoFormat.mStride = StrideFor(mVideoFormat.mFourCC, size.width);
+    mVideoFormat.mStride = KTAVManager::GetCanvasStride(mVideoFormat.mFourCC, size.width);
 }
 
 KTCSizeInteger KTAVSourceVideoTest::GetTestSignalResolution() const

@@ -391,6 +391,10 @@ private:
     KTAVUnitPtr GetTimeshiftPipeline() const;
     static KTAVPipelineInterface* AsPipeline(const KTAVUnitPtr& unit);
     static bool IsPreviewPipeline(const KTAVUnitPtr& unit);
+    // Wakes the devices and has `addSink` add an output sink to the pipeline
+    // `target`; `addSink` tells whether the pipeline now has it. A missing
+    // pipeline or sink is reported.
+    void StartOutputSink(const KTAVUnitPtr& target, const std::function<bool(KTAVPipelineInterface&)>& addSink);
     // The main capture device UpdateDeviceStandby and RecreateDeviceUnit act on.
     KTAVUnitPtr FindStandbyDevice();
 

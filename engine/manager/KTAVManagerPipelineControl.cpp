@@ -216,20 +216,27 @@ void KTAVManager::RestartCurrentPipelines()
         StartTimeshift();
 }
 
-void KTAVManager::StartNDIOutput()
+void KTAVManager::StartOutputSink(const KTAVUnitPtr& target,
+                                  const std::function<bool(KTAVPipelineInterface&)>& addSink)
 {
     if (!IsInitialized())
         KTAVAssertionFailed();
-    KTAVUnitPtr pipeline = GetPreviewPipeline();
-    if (KTAVPipelineInterface* preview = AsPipeline(pipeline)) {
+    if (KTAVPipelineInterface* pipeline = AsPipeline(target)) {
         UpdateDeviceStandby(false, false);
-        preview->AddNDISink();
-        if (!preview->HasNDISink())
+        if (!addSink(*pipeline))
             KTAVAssertionFailed();
     } else {
         KTAVAssertionFailed();
     }
     DumpActiveUnits();
+}
+
+void KTAVManager::StartNDIOutput()
+{
+    StartOutputSink(GetPreviewPipeline(), [](KTAVPipelineInterface& preview) {
+        preview.AddNDISink();
+        return preview.HasNDISink();
+    });
 }
 
 void KTAVManager::StopNDIOutput()
@@ -250,19 +257,11 @@ void KTAVManager::StopNDIOutput()
 void KTAVManager::StartCorvaneOutput(const std::string& noSignalPath, const std::string& noSourcePath,
                                      bool onPreview)
 {
-    if (!IsInitialized())
-        KTAVAssertionFailed();
-    KTAVUnitPtr target = onPreview ? GetPreviewPipeline() : GetTimeshiftPipeline();
-    if (KTAVPipelineInterface* pipeline = AsPipeline(target)) {
-        UpdateDeviceStandby(false, false);
-        pipeline->AddCorvaneSink();
-        pipeline->SetCorvaneBitmapPaths(noSignalPath, noSourcePath);
-        if (!pipeline->HasCorvaneSink())
-            KTAVAssertionFailed();
-    } else {
-        KTAVAssertionFailed();
-    }
-    DumpActiveUnits();
+    StartOutputSink(onPreview ? GetPreviewPipeline() : GetTimeshiftPipeline(), [&](KTAVPipelineInterface& pipeline) {
+        pipeline.AddCorvaneSink();
+        pipeline.SetCorvaneBitmapPaths(noSignalPath, noSourcePath);
+        return pipeline.HasCorvaneSink();
+    });
 }
 
 void KTAVManager::StopCorvaneOutput()

@@ -6,8 +6,8 @@
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
-#include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVManagerPlatformHooks.h"
+#include "engine/processing/KTAVPipelineGPUFollower.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
@@ -18,6 +18,22 @@ namespace {
 constexpr int kInputQueueLimit = 5;
 constexpr int32_t kColorValueBT709 = 709;
 constexpr int32_t kColorValueBT2020 = 2020;
+
+// The tone-mapping settings are written and read under the converter's mutex,
+// which a running conversion holds.
+template <typename T>
+void StoreLocked(CNoxThreadMutex& mutex, T& field, T value)
+{
+    CNoxThreadMutexLocker locker(mutex);
+    field = value;
+}
+
+template <typename T>
+T LoadLocked(CNoxThreadMutex& mutex, const T& field)
+{
+    CNoxThreadMutexLocker locker(mutex);
+    return field;
+}
 
 } // namespace
 
@@ -114,17 +130,7 @@ void KTAVVideoBufferConverter::ReleaseCopyResources(const std::shared_ptr<KTAVGP
 
 KTAVResult KTAVVideoBufferConverter::UpdateGPUFromPipeline()
 {
-    // A unit outside a pipeline, or in one without GPU, keeps what it has.
-    std::shared_ptr<KTAVGPUInterface> gpu;
-    KTAVResult result = KTAVManager::GetInstance()->GetGPUForUnit(GetSelf(), &gpu);
-    if (!result.Succeeded() || !gpu)
-        return KTAVResult::OkNoDataChanged;
-    {
-        CNoxThreadMutexLocker locker(mMutex);
-        if (mGPU && mGPU->GetID() == gpu->GetID())
-            return result;
-    }
-    return SetGPU(gpu->GetID());
+    return KTAVPipelineGPUFollower::Update(GetSelf(), mMutex, mGPU, [this](int64_t gpuID) { return SetGPU(gpuID); });
 }
 
 KTAVResult KTAVVideoBufferConverter::SetGPU(int64_t gpuID)
@@ -341,60 +347,50 @@ bool KTAVVideoBufferConverter::GetConvertHDRToSDR() const
 
 void KTAVVideoBufferConverter::SetHDRToSDRSourceGamma(int64_t code)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    mToneMapping.sourceGamma = code;
+    StoreLocked(mMutex, mToneMapping.sourceGamma, code);
 }
 
 int64_t KTAVVideoBufferConverter::GetHDRToSDRSourceGamma() const
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mToneMapping.sourceGamma;
+    return LoadLocked(mMutex, mToneMapping.sourceGamma);
 }
 
 void KTAVVideoBufferConverter::SetHDRToSDRAlgorithm(int64_t code)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    mToneMapping.algorithm = code;
+    StoreLocked(mMutex, mToneMapping.algorithm, code);
 }
 
 int64_t KTAVVideoBufferConverter::GetHDRToSDRAlgorithm() const
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mToneMapping.algorithm;
+    return LoadLocked(mMutex, mToneMapping.algorithm);
 }
 
 void KTAVVideoBufferConverter::SetHDRToSDRDisplayGamma(int64_t code)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    mToneMapping.displayGamma = code;
+    StoreLocked(mMutex, mToneMapping.displayGamma, code);
 }
 
 int64_t KTAVVideoBufferConverter::GetHDRToSDRDisplayGamma() const
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mToneMapping.displayGamma;
+    return LoadLocked(mMutex, mToneMapping.displayGamma);
 }
 
 void KTAVVideoBufferConverter::SetToneMappingLuminanceRatio(double ratio)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    mToneMapping.luminanceRatio = ratio;
+    StoreLocked(mMutex, mToneMapping.luminanceRatio, ratio);
 }
 
 double KTAVVideoBufferConverter::GetToneMappingLuminanceRatio() const
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mToneMapping.luminanceRatio;
+    return LoadLocked(mMutex, mToneMapping.luminanceRatio);
 }
 
 void KTAVVideoBufferConverter::SetToneMappingExposure(double exposure)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    mToneMapping.exposure = exposure;
+    StoreLocked(mMutex, mToneMapping.exposure, exposure);
 }
 
 double KTAVVideoBufferConverter::GetToneMappingExposure() const
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    return mToneMapping.exposure;
+    return LoadLocked(mMutex, mToneMapping.exposure);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVManagerPlatformHooks.h"
+#include "engine/processing/KTAVPipelineGPUFollower.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -224,17 +225,7 @@ KTAVResult KTAVVideoMixer::SetGPU(int64_t gpuID)
 
 KTAVResult KTAVVideoMixer::UpdateGPUFromPipeline()
 {
-    // A unit outside a pipeline, or in one without GPU, keeps what it has.
-    std::shared_ptr<KTAVGPUInterface> gpu;
-    KTAVResult result = KTAVManager::GetInstance()->GetGPUForUnit(GetSelf(), &gpu);
-    if (!result.Succeeded() || !gpu)
-        return KTAVResult::OkNoDataChanged;
-    {
-        CNoxThreadMutexLocker locker(mMutex);
-        if (mGPU && mGPU->GetID() == gpu->GetID())
-            return result;
-    }
-    return SetGPU(gpu->GetID());
+    return KTAVPipelineGPUFollower::Update(GetSelf(), mMutex, mGPU, [this](int64_t gpuID) { return SetGPU(gpuID); });
 }
 
 void KTAVVideoMixer::SetShowColoredFrame(bool show)

@@ -82,6 +82,12 @@ void SorrelStreamGenerator::AppendFrame()
     AppendFrame(Damage{});
 }
 
+void SorrelStreamGenerator::AppendFrames(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        AppendFrame();
+}
+
 void SorrelStreamGenerator::AppendFrame(const Damage& damage)
 {
     const uint32_t frameIndex = static_cast<uint32_t>(mPictures.size());

@@ -43,6 +43,8 @@ public:
     // for interlaced input). Its picture is recorded.
     void AppendFrame();
     void AppendFrame(const Damage& damage);
+    // `count` whole frames.
+    void AppendFrames(int32_t count);
     // The blanking header that ends the last frame, so it completes.
     void AppendBlankingHeader();
     // Audio only, for the time of `frames` frames.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "portable-core/decoderkernels/h264common/H2MotionWords.h"
-#include "portable-core/decoderkernels/h264common/H2PieceWeights.h"
+#include "portable-core/decoderkernels/h264common/H2BlockWeights.h"
 #include "portable-core/decoderkernels/h264common/H2PredBlock.h"
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "portable-core/decoderkernels/h264common/H2WeightEntry.h"
@@ -140,7 +140,7 @@ public:
                 // the area held.
                 std::memset(pred, 128, 32);
             } else if (((weights.mWeightedPieces >> m) & 1) || (m >= 8 && mixedChroma)) {
-                const H2PieceWeights w = PieceWeights(m, weights, weightL0Count, refWords, wordRow);
+                const H2BlockWeights w = BlockWeights(m, weights, weightL0Count, refWords, wordRow);
                 Ops::WeightPiece(s0, s1, pred, w);
             } else if (use0 && use1) {
                 Ops::AveragePiece(s0, s1, pred);
@@ -166,10 +166,10 @@ public:
 
     // The weights of piece m from the pairs of the reference indices under
     // its left and right halves.
-    static H2PieceWeights PieceWeights(int m, const H2WeightEntry& weights, int32_t weightL0Count,
+    static H2BlockWeights BlockWeights(int m, const H2WeightEntry& weights, int32_t weightL0Count,
                                        const H2RefWord* const* refWords, ptrdiff_t wordRow)
     {
-        H2PieceWeights w{};
+        H2BlockWeights w{};
         const int c = m < 8 ? 0 : m < 10 ? 1 : 2;
         w.mShift = c == 0 ? weights.mLumaWeightShift : weights.mChromaWeightShift;
         for (int half = 0; half < 2; ++half) {

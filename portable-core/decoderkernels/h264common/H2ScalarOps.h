@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/decoderkernels/h264common/H2PieceWeights.h"
+#include "portable-core/decoderkernels/h264common/H2BlockWeights.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -168,7 +168,7 @@ struct H2ScalarOpsForm {
     // The weighted prediction of an 8x4 piece: t = (w0 s0 + w1 s1) >> shift,
     // (t + 1) >> 1, plus the offset, saturated. In 32-bit arithmetic, which
     // the 16-bit lanes of the vector form equal whenever no pair is wide.
-    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2PieceWeights& w)
+    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2BlockWeights& w)
     {
         for (int i = 0; i < 32; ++i) {
             const int half = (i & 7) >> 2;

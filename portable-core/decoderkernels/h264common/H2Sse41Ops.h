@@ -274,7 +274,7 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
 
     // One row of eight samples per step: 16-bit lanes, or 32-bit lanes for a
     // wide pair.
-    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2PieceWeights& w)
+    static void WeightPiece(const uint8_t* s0, const uint8_t* s1, uint8_t* out, const H2BlockWeights& w)
     {
         const __m128i shift = _mm_cvtsi32_si128(w.mShift), one16 = _mm_set1_epi16(1);
         const __m128i w0 = _mm_set_epi16(w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[0],

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-Int64 ForwardRead(CDataSocket& self, CDataPullSocket* inner, const CSocketReadRequest& R)
+namespace {
+
+// Begin; a request that failed already ends there with nothing moved; else
+// the transfer, with ForwardAbort when an exception leaves it; end.
+template <typename Request, typename Transfer>
+Int64 Forward(CDataSocket& self, const Request& R, Transfer transfer)
 {
     self.ForwardBegin(R);
     if (R.mResult < 0) {
@@ -11,6 +16,21 @@ Int64 ForwardRead(CDataSocket& self, CDataPullSocket* inner, const CSocketReadRe
     }
     Int64 n = 0;
     try {
+        n = transfer();
+    } catch (...) {
+        self.ForwardAbort(R);
+        throw;
+    }
+    self.ForwardEnd(R, n);
+    return n;
+}
+
+} // namespace
+
+Int64 ForwardRead(CDataSocket& self, CDataPullSocket* inner, const CSocketReadRequest& R)
+{
+    return Forward(self, R, [&] {
+        Int64 n = 0;
         if (inner) {
             n = inner->Read(R);
         } else {
@@ -25,39 +45,23 @@ Int64 ForwardRead(CDataSocket& self, CDataPullSocket* inner, const CSocketReadRe
             R.MergeResultFrom(W, frames, false);
             n = R.Finish();
         }
-    } catch (...) {
-        self.ForwardAbort(R);
-        throw;
-    }
-    self.ForwardEnd(R, n);
-    return n;
+        return n;
+    });
 }
 
 Int64 ForwardWrite(CDataSocket& self, CDataPushSocket* inner, const CSocketWriteRequest& R)
 {
-    self.ForwardBegin(R);
-    if (R.mResult < 0) {
-        R.mTransferred = 0;
-        return R.Finish();
-    }
-    Int64 n = 0;
-    try {
+    return Forward(self, R, [&] {
         self.ForwardAcquired(R);
         CSocketWriteRequest W(R, R.mPosition, nullptr, R.mRequested, R.mBuffer);
         Int64 k = self.ForwardPeek(W);
         if (W.mResult < 0) {
             R.MergeResultFrom(W, k, false);
-            n = R.Finish();
-        } else if (inner) {
-            n = inner->Write(R);
-        } else {
-            R.SetResult(kSocketStateError, 0, false);
-            n = R.Finish();
+            return R.Finish();
         }
-    } catch (...) {
-        self.ForwardAbort(R);
-        throw;
-    }
-    self.ForwardEnd(R, n);
-    return n;
+        if (inner)
+            return inner->Write(R);
+        R.SetResult(kSocketStateError, 0, false);
+        return R.Finish();
+    });
 }

@@ -8,6 +8,7 @@
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/testing/KTAVSorrelRTReaderClientTesting.h"
+#include "tests/support/SorrelNullTransport.h"
 #include "tests/support/SorrelStreamGenerator.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace {
-
-class NullTransport : public KX200_Transport {
-public:
-    int32_t ControlTransfer(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, bool, uint32_t*) override { return 0; }
-    void StopInterruptRead() override {}
-    void StartInterruptRead() override {}
-    bool IsInterruptReadPending() override { return false; }
-    bool IsInterruptReadArmed() override { return false; }
-    bool StartInterruptThread() override { return true; }
-    bool StopInterruptThread() override { return true; }
-};
 
 struct Delivered {
     bool video;
@@ -106,7 +96,7 @@ protected:
         return out;
     }
 
-    KX200_ChipContext context{std::make_shared<NullTransport>()};
+    KX200_ChipContext context{std::make_shared<SorrelNullTransport>()};
     std::unique_ptr<KTAVSorrelRTReaderClient> client;
     std::mutex mutex;
     std::vector<Delivered> delivered;
@@ -126,8 +116,7 @@ TEST_F(ReaderClientTest, FramesAreStampedFromTheAnchorInFrameSteps)
 {
     Start(64, 16, 60.0, 48000);
     SorrelStreamGenerator generator(SmallFormat());
-    for (int i = 0; i < 15; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(15);
     generator.AppendBlankingHeader();
     Feed(generator.GetStream(), 256);
 
@@ -145,8 +134,7 @@ TEST_F(ReaderClientTest, ALateFrameKeepsItsSlotAndTheNextSkipsOne)
     Start(64, 16, 60.0, 48000);
     SorrelStreamGenerator generator(SmallFormat());
     // Frame 5 completes at the start time and sets the anchor.
-    for (int i = 0; i < 6; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(6);
     generator.AppendBlankingHeader();
     Feed(generator.GetStream(), 256);
 
@@ -172,8 +160,7 @@ TEST_F(ReaderClientTest, APauseOfASecondRestartsTheTiming)
 {
     Start(64, 16, 60.0, 48000);
     SorrelStreamGenerator generator(SmallFormat());
-    for (int i = 0; i < 7; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(7);
     generator.AppendBlankingHeader();
     Feed(generator.GetStream(), 256);
     KTAVTimestampTesting::AdvanceManualClock(1'000'000);
@@ -236,8 +223,7 @@ TEST_P(ReaderClientAudioTest, BlocksAreFloatSamplesStampedAtTheInputRate)
     format.audio = true;
     format.audioRate = rate;
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 30; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(30);
     Feed(generator.GetStream(), 512);
 
     const std::vector<Delivered> blocks = Take(false);
@@ -302,14 +288,13 @@ TEST_F(ReaderClientTest, APieceThatCompletesAFrameAndABlockDeliversBoth)
     SorrelStreamGenerator::Format format = SmallFormat();
     format.audio = true;
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 40; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(40);
     generator.AppendBlankingHeader();
     const std::vector<uint8_t>& stream = generator.GetStream();
     const size_t chunk = 1024;
 
     // The same pieces through a parser of its own: some complete both.
-    KX200_ChipContext probe(std::make_shared<NullTransport>());
+    KX200_ChipContext probe(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(probe);
     SorrelRTDataParser parser(64, 16, 64);
     std::vector<uint8_t> frame(64 * 16 * 2);

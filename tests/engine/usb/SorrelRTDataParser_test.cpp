@@ -1,5 +1,6 @@
 #include "engine/usb/SorrelRTDataParser.h"
 
+#include "tests/support/SorrelNullTransport.h"
 #include "tests/support/SorrelStreamGenerator.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,6 @@
 
 namespace {
 
-class NullTransport : public KX200_Transport {
-public:
-    int32_t ControlTransfer(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, bool, uint32_t*) override { return 0; }
-    void StopInterruptRead() override {}
-    void StartInterruptRead() override {}
-    bool IsInterruptReadPending() override { return false; }
-    bool IsInterruptReadArmed() override { return false; }
-    bool StartInterruptThread() override { return true; }
-    bool StopInterruptThread() override { return true; }
-};
-
 struct DeliveredFrame {
     uint64_t size;
     bool damaged;
@@ -34,7 +24,7 @@ struct DeliveredFrame {
 class ParserRig {
 public:
     ParserRig(int32_t width, int32_t height)
-        : context(std::make_shared<NullTransport>())
+        : context(std::make_shared<SorrelNullTransport>())
         , parser(width, height, width)
         , frame(static_cast<size_t>(width) * height * 2, 0)
         , block(2048, 0)
@@ -79,6 +69,16 @@ public:
     int firstFrameCall = 0;
 };
 
+// The format of a progressive stream of that size without audio.
+SorrelStreamGenerator::Format SilentFormat(int32_t width, int32_t height)
+{
+    SorrelStreamGenerator::Format format;
+    format.width = width;
+    format.height = height;
+    format.audio = false;
+    return format;
+}
+
 // Index of the generator's picture a delivered frame equals, or -1.
 int FindPicture(const SorrelStreamGenerator& generator, const std::vector<uint8_t>& bytes)
 {
@@ -115,8 +115,7 @@ TEST_P(SorrelRTDataParserReassembly, RebuildsEveryPictureOnceTheFieldOrderIsKnow
     format.blankingLines = c.blankingLines;
     format.audio = c.audio;
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < c.frames; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(c.frames);
     generator.AppendBlankingHeader();
 
     ParserRig rig(c.width, c.height);
@@ -154,14 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SorrelRTDataParserTest, InterlacedFieldsAreWovenRowByRow)
 {
-    SorrelStreamGenerator::Format format;
-    format.width = 8;
-    format.height = 8;
+    SorrelStreamGenerator::Format format = SilentFormat(8, 8);
     format.interlaced = true;
-    format.audio = false;
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 6; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(6);
     generator.AppendBlankingHeader();
     ParserRig rig(8, 8);
     rig.Feed(generator.GetStream(), 20);
@@ -179,13 +174,9 @@ TEST(SorrelRTDataParserTest, InterlacedFieldsAreWovenRowByRow)
 
 TEST(SorrelRTDataParserTest, RepeatedShortFramesCountAsGoodFromTheFifth)
 {
-    SorrelStreamGenerator::Format format;
-    format.width = 32;
-    format.height = 16;
-    format.audio = false;
+    const SorrelStreamGenerator::Format format = SilentFormat(32, 16);
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 6; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(6);
     SorrelStreamGenerator::Damage shortFrame;
     shortFrame.lines = 10;
     for (int i = 0; i < 5; ++i)
@@ -205,13 +196,9 @@ TEST(SorrelRTDataParserTest, RepeatedShortFramesCountAsGoodFromTheFifth)
 
 TEST(SorrelRTDataParserTest, LostSynchronisationDamagesTheFrameAndTheNextIsWhole)
 {
-    SorrelStreamGenerator::Format format;
-    format.width = 32;
-    format.height = 16;
-    format.audio = false;
+    const SorrelStreamGenerator::Format format = SilentFormat(32, 16);
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 6; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(6);
     SorrelStreamGenerator::Damage loss;
     loss.syncLossAtLine = 5;
     generator.AppendFrame(loss);
@@ -288,8 +275,7 @@ TEST(SorrelRTDataParserTest, OtherInputRatesStillDeliverTheSamplesThatArrived)
     format.height = 16;
     format.audioRate = 44100;
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 20; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(20);
 
     ParserRig rig(32, 16);
     rig.context.audioSampleRate = 44100;
@@ -354,13 +340,9 @@ TEST(SorrelRTDataParserTest, PacketsShorterThanALineNeverReportMoreThanAFrame)
 {
     // 60-byte lines against 64-byte rows, and twice the rows the frame has:
     // the skipped remainders would carry the write position past the frame.
-    SorrelStreamGenerator::Format format;
-    format.width = 30;
-    format.height = 16;
-    format.audio = false;
+    const SorrelStreamGenerator::Format format = SilentFormat(30, 16);
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 8; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(8);
     generator.AppendBlankingHeader();
 
     ParserRig rig(32, 8);
@@ -378,11 +360,10 @@ TEST(SorrelRTDataParserTest, ABufferSmallerThanAFrameIsNotWrittenInto)
     format.width = 32;
     format.height = 16;
     SorrelStreamGenerator generator(format);
-    for (int i = 0; i < 7; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(7);
     generator.AppendBlankingHeader();
 
-    KX200_ChipContext context(std::make_shared<NullTransport>());
+    KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(context);
     SorrelRTDataParser parser(32, 16, 32);
     std::vector<uint8_t> small(100, 0xEE);

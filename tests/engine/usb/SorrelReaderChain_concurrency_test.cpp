@@ -6,6 +6,7 @@
 #include "engine/usb/KTAVSorrelRTReaderClient.h"
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
+#include "tests/support/SorrelNullTransport.h"
 #include "tests/support/SorrelStreamGenerator.h"
 
 #include "SimulatedSorrelPipes.h"
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-class NullTransport : public KX200_Transport {
-public:
-    int32_t ControlTransfer(uint8_t, uint16_t, uint16_t, uint8_t*, uint16_t, bool, uint32_t*) override { return 0; }
-    void StopInterruptRead() override {}
-    void StartInterruptRead() override {}
-    bool IsInterruptReadPending() override { return false; }
-    bool IsInterruptReadArmed() override { return false; }
-    bool StartInterruptThread() override { return true; }
-    bool StopInterruptThread() override { return true; }
-};
 
 struct Received {
     std::vector<std::vector<uint8_t>> pictures;
@@ -53,8 +43,7 @@ TEST(SorrelReaderChainConcurrency, DeliversThePicturesAndSamplesWithSteadyStamps
     KTAVTimestampTesting::SetManualClock(kStart);
 
     SorrelStreamGenerator generator(SorrelStreamGenerator::Format{});
-    for (int i = 0; i < kFrames; ++i)
-        generator.AppendFrame();
+    generator.AppendFrames(kFrames);
     const std::vector<uint8_t>& stream = generator.GetStream();
 
     SimulatedSorrelPipes pipes(3, 2);
@@ -68,7 +57,7 @@ TEST(SorrelReaderChainConcurrency, DeliversThePicturesAndSamplesWithSteadyStamps
         sent += n;
     });
 
-    KX200_ChipContext context(std::make_shared<NullTransport>());
+    KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(context);
     auto client = std::make_shared<KTAVSorrelRTReaderClient>(&context, 160 * 0x8000);
     KTAVUSBDeviceInterface::SignalInfo signal;

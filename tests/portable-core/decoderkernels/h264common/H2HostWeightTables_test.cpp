@@ -24,7 +24,7 @@ int Kernel(const CH2HostWeightTables::Table& t, int n0, int r0, int r1, int piec
     const H2RefWord w1[4] = {H2RefWord((r1 + 1) << 6), H2RefWord((r1 + 1) << 6), 0, 0};
     const H2RefWord* words[2] = {w0, w1};
     const H2WeightEntry entry = t.Entry();
-    const H2PieceWeights w = Samples::PieceWeights(piece, entry, n0, words, 2);
+    const H2BlockWeights w = Samples::BlockWeights(piece, entry, n0, words, 2);
     uint8_t a[32], b[32], out[32];
     std::fill(a, a + 32, uint8_t(s0));
     std::fill(b, b + 32, uint8_t(s1));
@@ -89,8 +89,8 @@ TEST(H2HostWeightTables, PSlicesStayWithinSixteenBitsForEveryLegalWeight)
     const H2RefWord w0[4] = {0x40, 0x40, 0x40, 0x40}, w1[4] = {};
     const H2RefWord* words[2] = {w0, w1};
     const H2WeightEntry entry = t.Entry();
-    EXPECT_FALSE(Samples::PieceWeights(0, entry, 1, words, 2).mWide);
-    EXPECT_FALSE(Samples::PieceWeights(8, entry, 1, words, 2).mWide);
+    EXPECT_FALSE(Samples::BlockWeights(0, entry, 1, words, 2).mWide);
+    EXPECT_FALSE(Samples::BlockWeights(8, entry, 1, words, 2).mWide);
     EXPECT_EQ(0, t.lumaShift);
     EXPECT_EQ(6, t.chromaShift);
 }

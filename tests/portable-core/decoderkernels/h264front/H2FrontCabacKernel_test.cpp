@@ -12,6 +12,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostCabacIntraWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
+#include "tests/support/decoderkernels/h264host/H2HostMacroblock.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@
 namespace {
 
 constexpr int kWidth = 6, kHeight = 4, kQp = 28;
-
-H2HostMacroblock Pcm(uint8_t seed)
-{
-    H2HostMacroblock mb;
-    mb.mbType = 25;
-    for (int i = 0; i < 384; ++i)
-        mb.pcm[i] = uint8_t(seed + 7 * i);
-    return mb;
-}
 
 // Intra_16x16 DC with luma and chroma DC levels and a QP change: many bins
 // per macroblock.
@@ -76,7 +68,7 @@ std::vector<H2HostMacroblock> Mixed(size_t count, uint32_t seed)
     std::mt19937 random(seed);
     std::vector<H2HostMacroblock> mbs;
     for (size_t i = 0; i < count; ++i)
-        mbs.push_back(i % 5 == 2 ? Pcm(uint8_t(i)) : Busy(random));
+        mbs.push_back(i % 5 == 2 ? H2HostPcmMacroblock(uint8_t(i)) : Busy(random));
     return mbs;
 }
 
@@ -415,7 +407,7 @@ TEST(H2FrontCabacKernel, LevelSuffixTakesFifteenLeadingOnes)
 TEST(H2FrontCabacKernel, PcmTravelsAsADcResidualAndRestartsTheEngine)
 {
     std::mt19937 random(9);
-    const H2HostMacroblock pcm = Pcm(40);
+    const H2HostMacroblock pcm = H2HostPcmMacroblock(40);
     std::vector<uint8_t> bytes = Write({Busy(random), pcm, Busy(random), Busy(random)});
     CH2FrontSliceRig rig(kWidth, kHeight);
     ASSERT_EQ(rig.Run(CabacSlice(bytes)), 4);

@@ -5,6 +5,7 @@
 // ffmpeg's pictures.
 #include "portable-core/decoderkernels/h264common/H2MbTypeInfo.h"
 #include "tests/support/CTestFfmpegDecode.h"
+#include "tests/support/decoderkernels/TestExpectFramesEqual.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontIntraDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
@@ -12,6 +13,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
+#include "tests/support/decoderkernels/h264host/H2HostMacroblock.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +59,6 @@ H2HostMacroblock Intra16x16(uint32_t chromaPattern, bool lumaAc)
         mb.luma[3][1] = -2;
     if (chromaPattern)
         mb.chromaDc[0][0] = 3;
-    return mb;
-}
-
-H2HostMacroblock Pcm(uint8_t seed)
-{
-    H2HostMacroblock mb;
-    mb.mbType = 25;
-    for (int i = 0; i < 384; ++i)
-        mb.pcm[i] = uint8_t(seed + 7 * i);
     return mb;
 }
 
@@ -139,7 +132,7 @@ TEST(H2FrontIntraMacroblocks, ModeBytesCarryNeighbourAvailability)
 // neighbours; qpY goes on unchanged for the next macroblock.
 TEST(H2FrontIntraMacroblocks, PcmTravelsAsADcResidual)
 {
-    const H2HostMacroblock pcm = Pcm(11);
+    const H2HostMacroblock pcm = H2HostPcmMacroblock(11);
     const H2HostPreparedSlice slice = OneSlice(2, 1, {pcm, Intra16x16(2, true)});
     CH2FrontSliceRig rig(2, 1);
     ASSERT_EQ(rig.Run(slice), 2);
@@ -196,12 +189,7 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream)
         CH2FrontIntraDecoder decoder(options);
         std::string error;
         ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
-        std::vector<uint8_t> ours;
-        for (const auto& frame : decoder.Frames())
-            ours.insert(ours.end(), frame.begin(), frame.end());
-        ASSERT_EQ(ours.size(), expected.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            ASSERT_EQ(int(ours[i]), int(expected[i])) << "byte " << i;
+        ASSERT_NO_FATAL_FAILURE(TestExpectFramesEqual(decoder.Frames(), expected));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "portable-core/decoderkernels/h264single/H2_SINGLE.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacIntraWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
+#include "tests/support/decoderkernels/h264host/H2HostMacroblock.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,6 @@ H2HostMacroblock Flat16x16()
 {
     H2HostMacroblock mb;
     mb.mbType = 3;  // I_16x16_2_0_0
-    return mb;
-}
-
-H2HostMacroblock Pcm(uint8_t seed)
-{
-    H2HostMacroblock mb;
-    mb.mbType = 25;
-    for (int i = 0; i < 384; ++i)
-        mb.pcm[i] = uint8_t(seed + 7 * i);
     return mb;
 }
 
@@ -75,7 +67,7 @@ TEST(H2SingleCabacKernel, EndOfSliceFlagAndEndAddressEndNormallyAtAByte)
     for (size_t count : {size_t(1), size_t(10), size_t(kWidth * kHeight)}) {
         std::vector<H2HostMacroblock> mbs;
         for (size_t i = 0; i < count; ++i)
-            mbs.push_back(i % 3 == 1 ? Pcm(uint8_t(i)) : Busy(random));
+            mbs.push_back(i % 3 == 1 ? H2HostPcmMacroblock(uint8_t(i)) : Busy(random));
         const std::vector<uint8_t> bytes = Write(mbs);
         CH2SingleSliceRig rig(kWidth, kHeight);
         EXPECT_EQ(rig.Run(CabacSlice(bytes)), int32_t(count)) << count;
@@ -124,7 +116,7 @@ TEST(H2SingleCabacKernel, StartChecksAlignmentAndTheFirstOffset)
 // its samples already in the picture.
 TEST(H2SingleCabacKernel, RestartBehindPcmSamplesFailsOnOffset510)
 {
-    const H2HostMacroblock pcm = Pcm(40);
+    const H2HostMacroblock pcm = H2HostPcmMacroblock(40);
     std::vector<uint8_t> bytes = Write({Flat16x16(), pcm, Flat16x16()});
     const auto at = std::search(bytes.begin(), bytes.end(), pcm.pcm, pcm.pcm + 384);
     ASSERT_NE(at, bytes.end());

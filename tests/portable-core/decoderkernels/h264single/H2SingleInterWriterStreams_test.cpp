@@ -7,6 +7,7 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/CTestFfmpegDecode.h"
+#include "tests/support/decoderkernels/TestExpectFramesEqual.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
@@ -38,12 +39,7 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool 
         CH2SingleDecoder decoder;
         std::string error;
         ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
-        std::vector<uint8_t> ours;
-        for (const auto& frame : decoder.Frames())
-            ours.insert(ours.end(), frame.begin(), frame.end());
-        ASSERT_EQ(ours.size(), expected.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            ASSERT_EQ(int(ours[i]), int(expected[i])) << "byte " << i;
+        ASSERT_NO_FATAL_FAILURE(TestExpectFramesEqual(decoder.Frames(), expected));
     }
 }
 
@@ -117,6 +113,15 @@ void WriteIntraFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2
     writer.EndSlice();
 }
 
+// A random intra macroblock in a P or B slice, whose intra mb_type values
+// start at intraBase.
+void WriteIntraMacroblock(CH2HostCavlcMbWriter& mbs, std::mt19937& random, uint32_t intraBase)
+{
+    H2HostMacroblock mb = CH2HostIntraSyntax::RandomMacroblock(random, false, 4);
+    mb.mbType += intraBase;
+    mbs.Macroblock(mb);
+}
+
 // A P frame of P_8x8ref0, P_8x8, the 16x16 / 16x8 / 8x16 types, skips and
 // now and then an intra macroblock, with references 0..refs - 1.
 void WritePFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2HostSliceHeader& header, uint32_t refs)
@@ -129,13 +134,11 @@ void WritePFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2Host
             mbs.Skip();
             continue;
         }
-        H2HostMacroblock mb;
         if (pick == 1) {
-            mb = CH2HostIntraSyntax::RandomMacroblock(random, false, 4);
-            mb.mbType += 5;
-            mbs.Macroblock(mb);
+            WriteIntraMacroblock(mbs, random, 5);
             continue;
         }
+        H2HostMacroblock mb;
         mb.mbType = pick == 2 ? 4 : pick == 3 ? 3 : pick - 4;  // P_8x8ref0, P_8x8, then 0..2
         if (mb.mbType >= 3) {
             for (int q = 0; q < 4; ++q) {
@@ -169,13 +172,11 @@ void WriteBFrame(CH2HostAnnexBWriter& writer, std::mt19937& random, const H2Host
             mbs.Skip();
             continue;
         }
-        H2HostMacroblock mb;
         if (pick == 1) {
-            mb = CH2HostIntraSyntax::RandomMacroblock(random, false, 4);
-            mb.mbType += 23;
-            mbs.Macroblock(mb);
+            WriteIntraMacroblock(mbs, random, 23);
             continue;
         }
+        H2HostMacroblock mb;
         // B_8x8 half the time, else any type 0..21.
         mb.mbType = pick < 6 ? 22 : random() % 22;
         if (mb.mbType == 22) {

@@ -7,6 +7,7 @@
 #include "tests/support/decoderkernels/CKernelBitWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCavlcMbWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSyntaxWriter.h"
+#include "tests/support/decoderkernels/h264host/H2HostMacroblock.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,6 @@ H2HostMacroblock Flat16x16()
 {
     H2HostMacroblock mb;
     mb.mbType = 3;  // I_16x16_2_0_0
-    return mb;
-}
-
-H2HostMacroblock Pcm(uint8_t seed)
-{
-    H2HostMacroblock mb;
-    mb.mbType = 25;
-    for (int i = 0; i < 384; ++i)
-        mb.pcm[i] = uint8_t(seed + 7 * i);
     return mb;
 }
 
@@ -151,7 +143,7 @@ TEST(H2SingleKernel, PcmSamplesLandUnchangedAndRecordQpZero)
 {
     SliceWriter writer;
     writer.mbs.Macroblock(Flat16x16());
-    writer.mbs.Macroblock(Pcm(3));
+    writer.mbs.Macroblock(H2HostPcmMacroblock(3));
     H2HostMacroblock next = Flat16x16();
     next.mbQpDelta = 4;
     writer.mbs.Macroblock(next);
@@ -161,7 +153,7 @@ TEST(H2SingleKernel, PcmSamplesLandUnchangedAndRecordQpZero)
     slice.endMbAddr = 3;
     EXPECT_EQ(rig.Run(slice), 3);
     const H2StructureView& frame = rig.Picture().View(0);
-    const H2HostMacroblock pcm = Pcm(3);
+    const H2HostMacroblock pcm = H2HostPcmMacroblock(3);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(frame.mPlaneY[y * frame.mStrideY + 16 + x], pcm.pcm[16 * y + x]);
@@ -189,7 +181,7 @@ TEST(H2SingleKernel, PcmNeedsZeroAlignmentBitsAndRoom)
     // A one among the alignment bits.
     {
         SliceWriter writer;
-        writer.mbs.Macroblock(Pcm(1));
+        writer.mbs.Macroblock(H2HostPcmMacroblock(1));
         writer.End();
         std::vector<uint8_t> bytes = writer.bits.Bytes();
         // ue(25) is 9 bits: the alignment bits are bits 9..15.
@@ -203,7 +195,7 @@ TEST(H2SingleKernel, PcmNeedsZeroAlignmentBitsAndRoom)
     // Exactly 3072 bits left is enough; one byte fewer is not.
     for (int cut : {0, 1}) {
         SliceWriter writer;
-        writer.mbs.Macroblock(Pcm(1));
+        writer.mbs.Macroblock(H2HostPcmMacroblock(1));
         std::vector<uint8_t> bytes = writer.bits.Bytes();
         bytes.resize(bytes.size() - size_t(cut));
         H2HostPreparedSlice slice =

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,36 @@
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_FIXTURES) + "/" + name; }
+
+// Reads the named fixture streams and their frame digests.
+void LoadStreams(std::span<const char* const> names, std::vector<CH2HostStream>& streams,
+                 std::vector<CFrameMd5File>& expected)
+{
+    for (const char* name : names) {
+        streams.push_back(CH2HostStream::Load(Fixture(std::string(name) + ".264")));
+        auto md5 = CFrameMd5File::Load(Fixture(std::string(name) + ".framemd5"));
+        ASSERT_TRUE(md5.has_value());
+        expected.push_back(*md5);
+    }
+}
+
+// Starts `count` threads together on `body` (given the thread's index) and
+// expects each to come back with an empty failure text.
+void ExpectEveryThreadPasses(int count, const std::function<std::string(int)>& body)
+{
+    std::latch start(count);
+    std::vector<std::string> failures(static_cast<size_t>(count));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            failures[size_t(t)] = body(t);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < count; ++t)
+        EXPECT_EQ(failures[size_t(t)], "") << "thread " << t;
+}
 
 TEST(H2SingleStreams, ThreadsShareTheConstantTables)
 {
@@ -28,42 +60,24 @@ TEST(H2SingleStreams, ThreadsShareTheConstantTables)
     CH2HostIntraShuffleTable::Fill(*shuffles);
     std::vector<CH2HostStream> streams;
     std::vector<CFrameMd5File> expected;
-    for (const char* name : names) {
-        streams.push_back(CH2HostStream::Load(Fixture(std::string(name) + ".264")));
-        auto md5 = CFrameMd5File::Load(Fixture(std::string(name) + ".framemd5"));
-        ASSERT_TRUE(md5.has_value());
-        expected.push_back(*md5);
-    }
-    constexpr int kThreads = 4;
-    std::latch start(kThreads);
-    std::vector<std::string> failures(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            start.arrive_and_wait();
-            for (int round = 0; round < 3; ++round) {
-                const size_t s = size_t(t + round) % streams.size();
-                CH2SingleIntraDecoder::Options options;
-                options.sharedTables = &tables;
-                options.sharedShuffles = shuffles.get();
-                options.byteShuffles = (t & 1) != 0;
-                CH2SingleIntraDecoder decoder(options);
-                std::string error;
-                if (!decoder.Decode(streams[s], error)) {
-                    failures[size_t(t)] = error;
-                    return;
-                }
-                for (size_t f = 0; f < decoder.Frames().size(); ++f)
-                    if (CFrameMd5File::Md5Hex(decoder.Frames()[f]) != expected[s].Frames()[f].md5) {
-                        failures[size_t(t)] = std::string(names[s]) + " frame " + std::to_string(f);
-                        return;
-                    }
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(failures[size_t(t)], "") << "thread " << t;
+    ASSERT_NO_FATAL_FAILURE(LoadStreams(names, streams, expected));
+    ExpectEveryThreadPasses(4, [&](int t) -> std::string {
+        for (int round = 0; round < 3; ++round) {
+            const size_t s = size_t(t + round) % streams.size();
+            CH2SingleIntraDecoder::Options options;
+            options.sharedTables = &tables;
+            options.sharedShuffles = shuffles.get();
+            options.byteShuffles = (t & 1) != 0;
+            CH2SingleIntraDecoder decoder(options);
+            std::string error;
+            if (!decoder.Decode(streams[s], error))
+                return error;
+            for (size_t f = 0; f < decoder.Frames().size(); ++f)
+                if (CFrameMd5File::Md5Hex(decoder.Frames()[f]) != expected[s].Frames()[f].md5)
+                    return std::string(names[s]) + " frame " + std::to_string(f);
+        }
+        return "";
+    });
 }
 
 TEST(H2SingleStreams, InterStreamsOnSeveralThreads)
@@ -74,45 +88,25 @@ TEST(H2SingleStreams, InterStreamsOnSeveralThreads)
     CH2HostIntraShuffleTable::Fill(*shuffles);
     std::vector<CH2HostStream> streams;
     std::vector<CFrameMd5File> expected;
-    for (const char* name : names) {
-        streams.push_back(CH2HostStream::Load(Fixture(std::string(name) + ".264")));
-        auto md5 = CFrameMd5File::Load(Fixture(std::string(name) + ".framemd5"));
-        ASSERT_TRUE(md5.has_value());
-        expected.push_back(*md5);
-    }
-    constexpr int kThreads = 4;
-    std::latch start(kThreads);
-    std::vector<std::string> failures(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            start.arrive_and_wait();
-            for (int round = 0; round < 2; ++round) {
-                const size_t s = size_t(t + round) % streams.size();
-                CH2SingleDecoder::Options options;
-                options.sharedTables = &tables;
-                options.sharedShuffles = shuffles.get();
-                CH2SingleDecoder decoder(options);
-                std::string error;
-                if (!decoder.Decode(streams[s], error)) {
-                    failures[size_t(t)] = error;
-                    return;
-                }
-                if (decoder.Frames().size() != expected[s].Frames().size()) {
-                    failures[size_t(t)] = std::string(names[s]) + ": frame count";
-                    return;
-                }
-                for (size_t f = 0; f < decoder.Frames().size(); ++f)
-                    if (CFrameMd5File::Md5Hex(decoder.Frames()[f]) != expected[s].Frames()[f].md5) {
-                        failures[size_t(t)] = std::string(names[s]) + " frame " + std::to_string(f);
-                        return;
-                    }
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(failures[size_t(t)], "") << "thread " << t;
+    ASSERT_NO_FATAL_FAILURE(LoadStreams(names, streams, expected));
+    ExpectEveryThreadPasses(4, [&](int t) -> std::string {
+        for (int round = 0; round < 2; ++round) {
+            const size_t s = size_t(t + round) % streams.size();
+            CH2SingleDecoder::Options options;
+            options.sharedTables = &tables;
+            options.sharedShuffles = shuffles.get();
+            CH2SingleDecoder decoder(options);
+            std::string error;
+            if (!decoder.Decode(streams[s], error))
+                return error;
+            if (decoder.Frames().size() != expected[s].Frames().size())
+                return std::string(names[s]) + ": frame count";
+            for (size_t f = 0; f < decoder.Frames().size(); ++f)
+                if (CFrameMd5File::Md5Hex(decoder.Frames()[f]) != expected[s].Frames()[f].md5)
+                    return std::string(names[s]) + " frame " + std::to_string(f);
+        }
+        return "";
+    });
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(H2SingleVectorOps, PredictionPiecesMatchOnBothWeightPaths)
         H2Sse41Ops::AveragePiece(s0, s1, b);
         ASSERT_EQ(0, std::memcmp(a, b, 32)) << "average, round " << round;
 
-        H2PieceWeights w{};
+        H2BlockWeights w{};
         const int limit = round % 2 ? 128 : 64;
         for (int half = 0; half < 2; ++half) {
             w.mWeight0[half] = int16_t(int(mRandom() % (2 * limit)) - limit);
@@ -193,7 +193,7 @@ TEST_F(H2SingleVectorOps, WeightsOfOneHundredNeedThe32BitPath)
     alignas(16) uint8_t s0[32], s1[32], a[32], b[32];
     std::memset(s0, 250, 32);
     std::memset(s1, 240, 32);
-    H2PieceWeights w{{100, 100}, {100, 100}, {0, 0}, 7, true};
+    H2BlockWeights w{{100, 100}, {100, 100}, {0, 0}, 7, true};
     H2ScalarOps::WeightPiece(s0, s1, a, w);
     H2Sse41Ops::WeightPiece(s0, s1, b, w);
     EXPECT_EQ(0, std::memcmp(a, b, 32));

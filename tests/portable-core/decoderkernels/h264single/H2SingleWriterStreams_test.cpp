@@ -6,6 +6,7 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/CTestFfmpegDecode.h"
+#include "tests/support/decoderkernels/TestExpectFramesEqual.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacIntraStreams.h"
@@ -34,12 +35,7 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream)
         CH2SingleIntraDecoder decoder(options);
         std::string error;
         ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
-        std::vector<uint8_t> ours;
-        for (const auto& frame : decoder.Frames())
-            ours.insert(ours.end(), frame.begin(), frame.end());
-        ASSERT_EQ(ours.size(), expected.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            ASSERT_EQ(int(ours[i]), int(expected[i])) << "byte " << i;
+        ASSERT_NO_FATAL_FAILURE(TestExpectFramesEqual(decoder.Frames(), expected));
     }
 }
 

@@ -31,3 +31,14 @@ struct H2HostMacroblock {
     int16_t chromaAc[2][4][16] = {}; // scan positions 1..15
     uint8_t pcm[384] = {};           // I_PCM: 256 luma, 64 Cb, 64 Cr samples in raster order
 };
+
+// An I_PCM macroblock (mb_type 25 in an I slice) whose samples count up from
+// `seed` in steps of 7.
+inline H2HostMacroblock H2HostPcmMacroblock(uint8_t seed)
+{
+    H2HostMacroblock mb;
+    mb.mbType = 25;
+    for (int i = 0; i < 384; ++i)
+        mb.pcm[i] = uint8_t(seed + 7 * i);
+    return mb;
+}

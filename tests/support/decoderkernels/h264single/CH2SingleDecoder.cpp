@@ -5,7 +5,6 @@
 #include "portable-core/decoderkernels/h264common/H2RefPicture.h"
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrameMarking.h"
-#include "tests/support/decoderkernels/h264host/CH2HostIntraShuffleTable.h"
 #include "tests/support/decoderkernels/h264host/CH2HostInterpolation.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
 #include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
@@ -62,14 +61,8 @@ struct CH2SingleDecoder::State {
 CH2SingleDecoder::CH2SingleDecoder() : CH2SingleDecoder(Options()) {}
 
 CH2SingleDecoder::CH2SingleDecoder(const Options& options)
-    : mOptions(options)
+    : mOptions(options), mTables(options.sharedTables, options.sharedShuffles)
 {
-    if (options.sharedTables == nullptr)
-        mDecodeTables = std::make_unique<CH2HostDecodeTables>();
-    if (options.sharedShuffles == nullptr) {
-        mShuffles = std::make_unique<H2IntraShuffleTable>();
-        CH2HostIntraShuffleTable::Fill(*mShuffles);
-    }
 }
 
 CH2SingleDecoder::~CH2SingleDecoder() = default;
@@ -144,8 +137,8 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
 {
     mFrames.clear();
     State state;
-    const CH2HostDecodeTables& decodeTables = mOptions.sharedTables ? *mOptions.sharedTables : *mDecodeTables;
-    const H2IntraShuffleTable& shuffles = mOptions.sharedShuffles ? *mOptions.sharedShuffles : *mShuffles;
+    const CH2HostDecodeTables& decodeTables = mTables.DecodeTables();
+    const H2IntraShuffleTable& shuffles = mTables.Shuffles();
     const std::vector<CH2HostStream::Slice>& slices = stream.Slices();
     auto sliceError = [&](size_t index, const std::string& what) {
         error = "slice " + std::to_string(index) + ": " + what;

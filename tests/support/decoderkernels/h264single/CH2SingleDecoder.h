@@ -5,6 +5,7 @@
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleTableSet.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,7 +47,6 @@ private:
     struct State;
 
     Options mOptions;
-    std::unique_ptr<CH2HostDecodeTables> mDecodeTables;
-    std::unique_ptr<H2IntraShuffleTable> mShuffles;
+    CH2SingleTableSet mTables;
     std::vector<std::vector<uint8_t>> mFrames;
 };

@@ -1,20 +1,13 @@
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 
 #include "portable-core/decoderkernels/h264single/H2_SINGLE.h"
-#include "tests/support/decoderkernels/h264host/CH2HostIntraShuffleTable.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 
 CH2SingleIntraDecoder::CH2SingleIntraDecoder() : CH2SingleIntraDecoder(Options()) {}
 
 CH2SingleIntraDecoder::CH2SingleIntraDecoder(const Options& options)
-    : mOptions(options)
+    : mOptions(options), mTables(options.sharedTables, options.sharedShuffles)
 {
-    if (options.sharedTables == nullptr)
-        mDecodeTables = std::make_unique<CH2HostDecodeTables>();
-    if (options.sharedShuffles == nullptr) {
-        mShuffles = std::make_unique<H2IntraShuffleTable>();
-        CH2HostIntraShuffleTable::Fill(*mShuffles);
-    }
 }
 
 CH2SingleIntraDecoder::~CH2SingleIntraDecoder() = default;

@@ -10,6 +10,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 #include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
 #include "tests/support/decoderkernels/h264host/H2HostResult.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleTableSet.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,18 +46,14 @@ public:
     const std::vector<std::vector<uint8_t>>& Frames() const { return mFrames; }
 
     // The shared tables of every call.
-    const CH2HostDecodeTables& DecodeTables() const
-    {
-        return mOptions.sharedTables ? *mOptions.sharedTables : *mDecodeTables;
-    }
-    const H2IntraShuffleTable& Shuffles() const { return mOptions.sharedShuffles ? *mOptions.sharedShuffles : *mShuffles; }
+    const CH2HostDecodeTables& DecodeTables() const { return mTables.DecodeTables(); }
+    const H2IntraShuffleTable& Shuffles() const { return mTables.Shuffles(); }
 
     // The entry point of a kind.
     static int32_t RunEntry(H2KernelKind kind, H2SliceContext* context);
 
 private:
     Options mOptions;
-    std::unique_ptr<CH2HostDecodeTables> mDecodeTables;
-    std::unique_ptr<H2IntraShuffleTable> mShuffles;
+    CH2SingleTableSet mTables;
     std::vector<std::vector<uint8_t>> mFrames;
 };
