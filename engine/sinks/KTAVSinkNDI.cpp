@@ -252,31 +252,41 @@ KTAVResult KTAVSinkNDI::Init()
     if (!self)
         result = KTAVResult::ErrNullPointer;
 
+    // Each unit is made, wired and started before it is put in its slot,
+    // with no slot lock held: its workers take those locks while delivering.
+    KTAVUnitPtr converter;
     if (result.Succeeded()) {
+        result = CreateOwnedFilter(kVideoBufferConverterFilterType, converter);
+        if (result.Succeeded() && converter) {
+            converter->SetBoolProperty(kKTAVPropOutputGPUBuffers, false);
+            mConverterIdentity.store(converter.get());
+            result = converter->ConnectOutputPin(0, self);
+            if (result.Succeeded())
+                result = converter->SetUnitState(KTAVUnitStateRunning);
+        }
         CNoxThreadMutexLocker locker(mConverterLock);
-        result = CreateOwnedFilter(kVideoBufferConverterFilterType, mVideoBufferConverter);
-        if (result.Succeeded() && mVideoBufferConverter) {
-            mVideoBufferConverter->SetBoolProperty(kKTAVPropOutputGPUBuffers, false);
-            result = mVideoBufferConverter->ConnectOutputPin(0, self);
-            if (result.Succeeded())
-                result = mVideoBufferConverter->SetUnitState(KTAVUnitStateRunning);
-        }
+        mVideoBufferConverter = converter;
     }
+    KTAVUnitPtr scaler;
     if (result.Succeeded()) {
+        result = CreateOwnedFilter(kVideoScalerFilterType, scaler);
+        if (result.Succeeded() && scaler) {
+            scaler->SetIntProperty(kKTAVPropHighQuality, kScalerQuality);
+            scaler->SetStringProperty(kKTAVPropDestinationFourCC, "UYVY");
+            scaler->SetSizeProperty(kKTAVPropDestinationSize, GetMaxResolution());
+            mScalerIdentity.store(scaler.get());
+            result = scaler->ConnectOutputPin(0, self);
+            if (result.Succeeded())
+                result = scaler->SetUnitState(KTAVUnitStateRunning);
+        }
         CNoxThreadMutexLocker locker(mScalerLock);
-        result = CreateOwnedFilter(kVideoScalerFilterType, mVideoScaler);
-        if (result.Succeeded() && mVideoScaler) {
-            mVideoScaler->SetIntProperty(kKTAVPropHighQuality, kScalerQuality);
-            mVideoScaler->SetStringProperty(kKTAVPropDestinationFourCC, "UYVY");
-            mVideoScaler->SetSizeProperty(kKTAVPropDestinationSize, GetMaxResolution());
-            result = mVideoScaler->ConnectOutputPin(0, self);
-            if (result.Succeeded())
-                result = mVideoScaler->SetUnitState(KTAVUnitStateRunning);
-        }
+        mVideoScaler = scaler;
     }
     if (result.Succeeded()) {
+        KTAVUnitPtr mixer;
+        result = CreateOwnedFilter(kVideoMixerFilterType, mixer);
         CNoxThreadMutexLocker locker(mMixerLock);
-        result = CreateOwnedFilter(kVideoMixerFilterType, mVideoMixer);
+        mVideoMixer = mixer;
     }
     if (result.Succeeded()) {
         result = Load();
@@ -318,6 +328,8 @@ void KTAVSinkNDI::Deinit()
 {
     StoreUnitState(KTAVUnitStateUninitialized);
     Unload();
+    mScalerIdentity.store(nullptr);
+    mConverterIdentity.store(nullptr);
     ReleaseOwnedUnit(mScalerLock, mVideoScaler);
     ReleaseOwnedUnit(mConverterLock, mVideoBufferConverter);
     ReleaseOwnedUnit(mMixerLock, mVideoMixer);

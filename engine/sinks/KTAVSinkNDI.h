@@ -77,8 +77,6 @@ private:
     void ArmStartGate();
     // Reset under mLibLock; the receiver count is 0 when no sender came of it.
     void ResetSender();
-    KTAVUnitPtr GetConverter();
-    KTAVUnitPtr GetScaler();
     // Makes a filter of the type owned by this sink and initialised.
     KTAVResult CreateOwnedFilter(int32_t filterType, KTAVUnitPtr& unit);
     void ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& slot);
@@ -102,6 +100,10 @@ private:
     KTAVUnitPtr mVideoScaler;
     mutable CNoxThreadMutex mMixerLock{true};
     KTAVUnitPtr mVideoMixer;
+    // Who delivers to ReceiveMediaBuffer, read there without the unit locks
+    // (the delivering worker holds its pin's lock).
+    std::atomic<KTAVUnit*> mConverterIdentity{nullptr};
+    std::atomic<KTAVUnit*> mScalerIdentity{nullptr};
     // Touched on the video pin's worker only.
     bool mHalfRateToggle = false;
     // Guards the placeholder's format, bitmap and frame.

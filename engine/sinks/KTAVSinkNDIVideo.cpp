@@ -30,18 +30,6 @@ bool IsSendableFourCC(KTAVFourCC fourCC)
 
 } // namespace
 
-KTAVUnitPtr KTAVSinkNDI::GetConverter()
-{
-    CNoxThreadMutexLocker locker(mConverterLock);
-    return mVideoBufferConverter;
-}
-
-KTAVUnitPtr KTAVSinkNDI::GetScaler()
-{
-    CNoxThreadMutexLocker locker(mScalerLock);
-    return mVideoScaler;
-}
-
 KTAVResult KTAVSinkNDI::ProcessVideo(const KTAVMediaBufferPtr& buffer)
 {
     auto frame = std::dynamic_pointer_cast<KTAVVideoBuffer>(buffer);
@@ -103,7 +91,7 @@ KTAVResult KTAVSinkNDI::ReceiveMediaBuffer(const KTAVUnitPtr& sender, const KTAV
 {
     if (!IsInitialized())
         return KTAVResult::ErrNotInitialized;
-    if (sender && sender == GetConverter()) {
+    if (sender && sender.get() == mConverterIdentity.load()) {
         auto frame = std::dynamic_pointer_cast<KTAVVideoBuffer>(buffer);
         if (!frame) {
             KTAVAssertionFailed();
@@ -119,7 +107,7 @@ KTAVResult KTAVSinkNDI::ReceiveMediaBuffer(const KTAVUnitPtr& sender, const KTAV
         }
         return mVideoScaler->WriteBuffer(frame);
     }
-    if (sender && sender == GetScaler())
+    if (sender && sender.get() == mScalerIdentity.load())
         return SendVideoFrame(buffer, false);
     return KTAVResult::ErrUnknown;
 }
