@@ -18,6 +18,7 @@
 #include "engine/processing/KTAVVideoScaler.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
+#include "engine/sinks/KTAVSinkNDI.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr int32_t kMP4MultiplexerFilterType = 12;
 constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
+constexpr int32_t kSinkTypeNDI = 8;
 
 } // namespace
 
@@ -52,6 +54,8 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
+    // The NDI output is a unit the platform hook makes.
+    registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
     // The sources' HDR detection and the video scaler's strategies.
     HDRHandlerFactory::Install();
     KTAVVideoScalerStrategyFactory::Install();

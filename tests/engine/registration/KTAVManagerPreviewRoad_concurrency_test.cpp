@@ -21,6 +21,8 @@
 
 #include <stdlib.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int32_t kPreviewPipelineType = 1;
@@ -36,6 +38,8 @@ protected:
         setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
         MTLSoftwareGPUTesting::UseDefaultDevices();
         KTAVRegisterEngineUnits();
+        // After the engine's own units, which they stand in for.
+        mPreviewUnits.emplace();
         KTAVManagerTesting::TearDownAndReset();
     }
     void TearDown() override { KTAVManagerTesting::TearDownAndReset(); }
@@ -65,7 +69,7 @@ protected:
     KTAVManager* const mManager = KTAVManager::GetInstance();
     // The real processor with the stand-ins of the two mixers.
     KTAVScopedPipelineUnits mPipelineUnits;
-    KTAVScopedPreviewPipelineUnits mPreviewUnits;
+    std::optional<KTAVScopedPreviewPipelineUnits> mPreviewUnits;
 };
 
 TEST_F(KTAVManagerPreviewRoadTest, StartFeedStopAndRestartAsTheApplicationDoes)
