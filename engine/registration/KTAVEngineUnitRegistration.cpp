@@ -16,6 +16,9 @@
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "engine/recording/KTAVRecordingServices.h"
+#include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
+#include "engine/sinks/KTAVSinkPreview.h"
+#include "engine/sinks/KTAVSinkVideoRendererMetal.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
@@ -31,6 +34,9 @@ constexpr int32_t kMP4MultiplexerFilterType = 12;
 constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
+constexpr int32_t kSinkTypePreview = 1;
+constexpr int32_t kSinkTypeMetalVideoRenderer = 3;
+constexpr int32_t kSinkTypeAudioUnitRenderer = 5;
 
 } // namespace
 
@@ -48,6 +54,9 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
+    registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
+    registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
+    registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // The sources' HDR detection.
     HDRHandlerFactory::Install();
     // The device and recording layers the engine manager reaches.

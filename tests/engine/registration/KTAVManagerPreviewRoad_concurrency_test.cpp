@@ -1,7 +1,7 @@
 // The preview as the application starts and stops it, over the real engine
-// manager, preview pipeline, processor and A/V test generator; the preview
-// sink, its renderers, the NDI sink and the two mixers are the test's
-// stand-ins.
+// manager, preview pipeline, processor, preview sink with its renderers and
+// A/V test generator; the NDI sink, the MP4 multiplexer, the live-commentary
+// source and the two mixers are the test's stand-ins.
 
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
@@ -14,7 +14,8 @@
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVScopedPipelineUnits.h"
-#include "tests/support/KTAVScopedPreviewPipelineUnits.h"
+#include "tests/support/KTAVTestCaptureSource.h"
+#include "tests/support/KTAVTestMP4Multiplexer.h"
 #include "tests/support/KTAVTestNDISink.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,13 @@ protected:
     KTAVManager* const mManager = KTAVManager::GetInstance();
     // The real processor with the stand-ins of the two mixers.
     KTAVScopedPipelineUnits mPipelineUnits;
-    KTAVScopedPreviewPipelineUnits mPreviewUnits;
+    KTAVScopedUnitType mNDISink = KTAVScopedUnitType::Sink(kNDISinkType, [](const KTAVSinkCreationDescriptor& d) {
+        return std::shared_ptr<KTAVSink>(std::make_shared<KTAVTestNDISink>(d));
+    });
+    KTAVScopedUnitType mMultiplexer = KTAVScopedUnitType::Filter(12, [](const KTAVFilterCreationDescriptor& d) {
+        return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVTestMP4Multiplexer>(d));
+    });
+    KTAVScopedUnitType mLiveCommentarySource = KTAVTestCaptureSource::Register(2, false, true);
 };
 
 TEST_F(KTAVManagerPreviewRoadTest, StartFeedStopAndRestartAsTheApplicationDoes)
