@@ -56,56 +56,58 @@ protected:
     }
 
     // Smooth gradients, so both sides' chroma interpolation agree.
-    static uint8_t Luma(int x, int y) { return static_cast<uint8_t>(16 + (219 * (x + y)) / (kWidth + kHeight)); }
-    static uint8_t Cb(int x, int) { return static_cast<uint8_t>(48 + (160 * x) / kWidth); }
-    static uint8_t Cr(int, int y) { return static_cast<uint8_t>(208 - (160 * y) / kHeight); }
+    static uint8_t Luma(int x, int y, int w, int h) { return static_cast<uint8_t>(16 + (219 * (x + y)) / (w + h)); }
+    static uint8_t Cb(int x, int w) { return static_cast<uint8_t>(48 + (160 * x) / w); }
+    static uint8_t Cr(int y, int h) { return static_cast<uint8_t>(208 - (160 * y) / h); }
 
-    static std::shared_ptr<KTAVVideoBuffer> Gradient(KTAVFourCC fourCC)
+    static std::shared_ptr<KTAVVideoBuffer> Gradient(KTAVFourCC fourCC, int w, int h, int aspectX, int aspectY)
     {
-        auto picture = KTAVVideoBuffer::GetVideoBuffer_RAM("gradient", VideoFormat(fourCC, kWidth, kHeight), 0, false);
+        auto picture =
+            KTAVVideoBuffer::GetVideoBuffer_RAM("gradient", VideoFormat(fourCC, w, h, aspectX, aspectY), 0, false);
         std::shared_ptr<KTAVBufferRAM> ram;
         KTAVMediaBufferWriteLock lock(picture, &ram);
         uint8_t* bytes = ram->GetData();
         if (fourCC == KTAVMakeFourCC("NV12")) {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    bytes[y * kWidth + x] = Luma(x, y);
-            uint8_t* chroma = bytes + kWidth * kHeight;
-            for (int y = 0; y < kHeight / 2; ++y)
-                for (int x = 0; x < kWidth / 2; ++x) {
-                    chroma[y * kWidth + 2 * x] = Cb(2 * x, 2 * y);
-                    chroma[y * kWidth + 2 * x + 1] = Cr(2 * x, 2 * y);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    bytes[y * w + x] = Luma(x, y, w, h);
+            uint8_t* chroma = bytes + w * h;
+            for (int y = 0; y < h / 2; ++y)
+                for (int x = 0; x < w / 2; ++x) {
+                    chroma[y * w + 2 * x] = Cb(2 * x, w);
+                    chroma[y * w + 2 * x + 1] = Cr(2 * y, h);
                 }
         } else {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; x += 2) {
-                    uint8_t* p = bytes + y * kWidth * 2 + x * 2;
-                    p[0] = Luma(x, y);
-                    p[1] = Cb(x, y);
-                    p[2] = Luma(x + 1, y);
-                    p[3] = Cr(x, y);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; x += 2) {
+                    uint8_t* p = bytes + y * w * 2 + x * 2;
+                    p[0] = Luma(x, y, w, h);
+                    p[1] = Cb(x, w);
+                    p[2] = Luma(x + 1, y, w, h);
+                    p[3] = Cr(y, h);
                 }
         }
         return picture;
     }
 
     // libswscale's BT.709 limited-range conversion of the picture to BGRA.
-    static std::vector<uint8_t> Reference(const std::shared_ptr<KTAVVideoBuffer>& picture, KTAVFourCC fourCC)
+    static std::vector<uint8_t> Reference(const std::shared_ptr<KTAVVideoBuffer>& picture, KTAVFourCC fourCC, int w,
+                                          int h)
     {
         std::shared_ptr<KTAVBufferRAM> ram;
         KTAVMediaBufferReadLock lock(picture, &ram);
         const bool nv12 = fourCC == KTAVMakeFourCC("NV12");
-        SwsContext* context = sws_getContext(kWidth, kHeight, nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUYV422, kWidth,
-                                             kHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
-                                             nullptr, nullptr);
+        SwsContext* context = sws_getContext(w, h, nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUYV422, w, h,
+                                             AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
+                                             nullptr);
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(context, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-        const uint8_t* planes[2] = {ram->GetData(), ram->GetData() + kWidth * kHeight};
-        const int strides[2] = {nv12 ? kWidth : kWidth * 2, kWidth};
-        std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * 4);
+        const uint8_t* planes[2] = {ram->GetData(), ram->GetData() + w * h};
+        const int strides[2] = {nv12 ? w : w * 2, w};
+        std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
         uint8_t* destination[1] = {out.data()};
-        const int destinationStride[1] = {kWidth * 4};
-        sws_scale(context, planes, strides, 0, kHeight, destination, destinationStride);
+        const int destinationStride[1] = {w * 4};
+        sws_scale(context, planes, strides, 0, h, destination, destinationStride);
         sws_freeContext(context);
         return out;
     }
@@ -119,31 +121,48 @@ TEST_F(KTAVSinkVideoRendererMetalRAMTest, RAMPicturesMatchLibswscaleBT709Limited
     const struct {
         const char* name;
         KTAVFourCC fourCC;
-    } formats[] = {{"NV12", KTAVMakeFourCC("NV12")}, {"YUY2", KTAVMakeFourCC("YUY2")}};
-    for (const auto& [name, fourCC] : formats) {
-        SCOPED_TRACE(name);
-        const auto picture = Gradient(fourCC);
+        // The picture's size and aspect; where it lands in the drawable.
+        int width, height, aspectX, aspectY, left;
+    } cases[] = {
+        {"NV12 16:9", KTAVMakeFourCC("NV12"), kWidth, kHeight, 16, 9, 0},
+        {"YUY2 16:9", KTAVMakeFourCC("YUY2"), kWidth, kHeight, 16, 9, 0},
+        // 4:3 fills the height, 240 wide, with bars of 40 on either side.
+        {"NV12 4:3", KTAVMakeFourCC("NV12"), 240, kHeight, 4, 3, 40},
+        {"YUY2 4:3", KTAVMakeFourCC("YUY2"), 240, kHeight, 4, 3, 40},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto picture = Gradient(test.fourCC, test.width, test.height, test.aspectX, test.aspectY);
         PlaceLayer(picture);
         ASSERT_TRUE(Draw(picture));
         // Through the PNG writer and back.
-        const std::string path = folder.Path(std::string(name) + ".png");
+        const std::string path = folder.Path(std::string("drawable-") + std::to_string(test.left) + ".png");
         ASSERT_TRUE(KTAVTestDrawable::FromLayer(*MetalLayer()).WritePNG(path));
         KTAVTestDrawable drawn;
         ASSERT_TRUE(KTAVTestDrawable::ReadPNG(path, &drawn));
         ASSERT_EQ(drawn.width, kWidth);
         ASSERT_EQ(drawn.height, kHeight);
-        const std::vector<uint8_t> reference = Reference(picture, fourCC);
+        const std::vector<uint8_t> reference = Reference(picture, test.fourCC, test.width, test.height);
         int worst = 0;
         double total = 0;
-        for (size_t i = 0; i < reference.size(); ++i) {
-            if (i % 4 == 3)
-                continue;
-            const int difference = std::abs(int(drawn.bgra[i]) - int(reference[i]));
-            worst = std::max(worst, difference);
-            total += difference;
-        }
+        for (int y = 0; y < test.height; ++y)
+            for (int x = 0; x < test.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int difference =
+                        std::abs(int(drawn.Pixel(test.left + x, y)[c]) - int(reference[(y * test.width + x) * 4 + c]));
+                    worst = std::max(worst, difference);
+                    total += difference;
+                }
         EXPECT_LE(worst, 6);
-        EXPECT_LT(total / (reference.size() * 3 / 4), 1.5);
+        EXPECT_LT(total / (test.width * test.height * 3), 1.5);
+        // The bars are opaque black.
+        for (int x = 0; x < test.left; ++x) {
+            for (const int column : {x, kWidth - 1 - x}) {
+                const uint8_t* bar = drawn.Pixel(column, kHeight / 2);
+                ASSERT_EQ(bar[0] + bar[1] + bar[2], 0) << column;
+                ASSERT_EQ(bar[3], 255);
+            }
+        }
     }
     // Pictures that come in RAM never report a drawable size.
     EXPECT_EQ(mRenderer->GetRendererSize().width, 0);
