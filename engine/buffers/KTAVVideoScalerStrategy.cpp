@@ -18,6 +18,11 @@ KTAVVideoScalerStrategy::Factory& InstalledFactory()
 
 } // namespace
 
+KTAVVideoScalerStrategy::KTAVVideoScalerStrategy(int32_t algorithm)
+    : mAlgorithm(algorithm)
+{
+}
+
 std::shared_ptr<KTAVVideoScalerStrategy> KTAVVideoScalerStrategy::Create(int32_t algorithm)
 {
     Factory factory;

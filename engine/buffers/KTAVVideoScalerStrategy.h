@@ -2,6 +2,8 @@
 
 #include "engine/buffers/KTAVMediaBufferPtr.h"
 #include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVVideoScalerAlgorithm.h"
+#include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +16,20 @@ class KTAVVideoScalerStrategy {
 public:
     using Factory = std::function<std::shared_ptr<KTAVVideoScalerStrategy>(int32_t algorithm)>;
 
+    explicit KTAVVideoScalerStrategy(int32_t algorithm = KTAVVideoScalerAlgorithmUnknown);
     virtual ~KTAVVideoScalerStrategy() = default;
+
+    KTAVVideoScalerStrategy(const KTAVVideoScalerStrategy&) = delete;
+    KTAVVideoScalerStrategy& operator=(const KTAVVideoScalerStrategy&) = delete;
+
+    // The algorithm number of the concrete strategy.
+    int32_t GetAlgorithm() const { return mAlgorithm; }
+
+    // Whether the output takes the destination's FourCC, whether the size
+    // changes, whether interlaced pictures are accepted; the base says no.
+    virtual bool SupportsColorConversion() const { return false; }
+    virtual bool SupportsScaling() const { return false; }
+    virtual bool SupportsInterlaced() const { return false; }
 
     // Writes source's picture into destination's storage, scaled to the
     // destination format's width and height and converted to its FourCC;
@@ -29,4 +44,11 @@ public:
     static std::shared_ptr<KTAVVideoScalerStrategy> Create(int32_t algorithm);
     // Installs the factory (empty removes it); answers the one before.
     static Factory InstallFactory(Factory factory);
+
+protected:
+    // Guards what a strategy keeps between pictures.
+    CNoxThreadMutex mStrategyMutex{true};
+
+private:
+    const int32_t mAlgorithm;
 };

@@ -213,6 +213,10 @@ static const std::string kKTAVPropCorvaneHasSignal = "Corvane Has Signal";
 static const std::string kKTAVPropCorvaneHasSource = "Corvane Has Source";
 static const std::string kKTAVPropCorvaneUseTimestampCorrection = "Corvane Use Timestamp Correction";
 static const std::string kKTAVPropCorvaneDumpBuffersCMD = "Corvane DumpBuffers CMD";
+static const std::string kKTAVPropUseGPUScaling = "Use GPU Scaling";
+static const std::string kKTAVPropEnableUYVYConversion = "Enable UYVY conversion";
+static const std::string kKTAVPropUseGPUColorConversion = "Use GPU color conversion";
+static const std::string kKTAVPropNDIVersion = "NDI Version";
 
 // Encoders.
 static const std::string kKTAVPropAudioEncoderConfiguration = "Audio Encoder Configuration";

@@ -76,7 +76,8 @@ public:
     // ApplyConfigurationRecording, takes the settings as the pipeline's own
     // (with the capture device's own encoder for the maker's devices that
     // have one) and, unless only the recording settings changed, runs
-    // ConfigureVideoRenderer. Equal settings change nothing.
+    // ConfigureVideoRenderer. Equal settings change nothing, nor do settings
+    // of a change older than one already applied (overtaken on its way).
     void ApplyConfiguration(const KTAVEngineSettings& settings) override;
     // Whether applying the settings must pause the pipeline: only while it
     // is Running, when one of the compared entries differs from mSettings.
@@ -188,6 +189,8 @@ protected:
     mutable CNoxThreadMutex mUnitMutex{true};
     std::shared_ptr<KTAVProcessor> mProcessor;
     KTAVEngineSettings mSettings;
+    // The newest change number applied, under mConfigurationMutex.
+    uint64_t mAppliedChangeNumber = 0;
     mutable CNoxThreadMutex mRecordingsMutex{true};
     std::vector<KTAV_Recording::KTAVRecordingMetaData> mRecordings;
     KTAVPipelineEncoderState mEncoderState;

@@ -50,6 +50,12 @@ bool KTAVPipeline::ConfigurationNeedsPause(const KTAVEngineSettings& settings) c
 void KTAVPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)
 {
     CNoxThreadMutexLocker locker(mConfigurationMutex);
+    const uint64_t number = settings.GetChangeNumber();
+    if (number != 0) {
+        if (number < mAppliedChangeNumber)
+            return;
+        mAppliedChangeNumber = number;
+    }
     const KTAVUnitState previous = GetUnitState();
     const bool pause = ConfigurationNeedsPause(settings);
     if (pause)

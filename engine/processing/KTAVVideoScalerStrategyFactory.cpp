@@ -1,8 +1,23 @@
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 
-std::shared_ptr<KTAVVideoScalerStrategy> KTAVVideoScalerStrategyFactory::Create(int32_t)
+#include "engine/processing/KTAVVideoScalerStrategy_MainConcept.h"
+#include "engine/processing/KTAVVideoScalerStrategy_MainConceptSRScaler.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+
+std::shared_ptr<KTAVVideoScalerStrategy> KTAVVideoScalerStrategyFactory::Create(int32_t algorithm)
 {
-    return nullptr;
+    switch (algorithm) {
+    case KTAVVideoScalerAlgorithmMainConcept:
+        return std::make_shared<KTAVVideoScalerStrategy_MainConcept>();
+    case KTAVVideoScalerAlgorithmMainConceptSRScaler:
+        return std::make_shared<KTAVVideoScalerStrategy_MainConceptSRScaler>();
+    case KTAVVideoScalerAlgorithmVelmora:
+        // The frame-library strategy is not built yet.
+        return nullptr;
+    default:
+        KTAVAssertionFailed();
+        return nullptr;
+    }
 }
 
 void KTAVVideoScalerStrategyFactory::Install()

@@ -15,15 +15,19 @@
 #include "engine/processing/KTAVFilterDelay.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
+#include "engine/processing/KTAVVideoScaler.h"
+#include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
 #include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
 #include "engine/sinks/KTAVSinkPreview.h"
 #include "engine/sinks/KTAVSinkVideoRendererMetal.h"
+#include "engine/sinks/KTAVSinkNDI.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
 namespace {
 
 constexpr int32_t kProcessorFilterType = 1;
+constexpr int32_t kVideoScalerFilterType = 2;
 constexpr int32_t kVideoBufferConverterFilterType = 3;
 constexpr int32_t kVideoMixerFilterType = 4;
 constexpr int32_t kAudioMixerFilterType = 8;
@@ -34,6 +38,7 @@ constexpr int32_t kMP4MultiplexerFilterType = 12;
 constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
+constexpr int32_t kSinkTypeNDI = 8;
 constexpr int32_t kSinkTypePreview = 1;
 constexpr int32_t kSinkTypeMetalVideoRenderer = 3;
 constexpr int32_t kSinkTypeAudioUnitRenderer = 5;
@@ -44,6 +49,7 @@ void KTAVRegisterEngineUnits()
 {
     KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
     registry.RegisterFilter<KTAVProcessor>(kProcessorFilterType);
+    registry.RegisterFilter<KTAVVideoScaler>(kVideoScalerFilterType);
     registry.RegisterFilter<KTAVVideoBufferConverter>(kVideoBufferConverterFilterType);
     registry.RegisterFilter<KTAVVideoMixer>(kVideoMixerFilterType);
     registry.RegisterFilter<KTAVAudioMixerPCM>(kAudioMixerFilterType);
@@ -57,8 +63,11 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
-    // The sources' HDR detection.
+    // The NDI output is a unit the platform hook makes.
+    registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
+    // The sources' HDR detection and the video scaler's strategies.
     HDRHandlerFactory::Install();
+    KTAVVideoScalerStrategyFactory::Install();
     // The device and recording layers the engine manager reaches.
     KTAVDevicePlatformServices::Install();
     KTAVRecordingServices::Install();

@@ -63,6 +63,21 @@ struct KTAVEngineSettings::Notifier {
     std::vector<Listener> listeners;
     std::deque<Snapshot> pending;
     bool threadRunning = false;
+    uint64_t lastChangeNumber = 0;
+
+    uint64_t NextChangeNumber()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return ++lastChangeNumber;
+    }
+
+    // A listener removed since the list was copied is not told any more.
+    bool IsListening(const Listener& listener)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::any_of(listeners.begin(), listeners.end(),
+                           [&](const Listener& entry) { return entry.get() == listener.get(); });
+    }
 
     // A delivery running on this thread, and the changes made from inside it.
     struct Delivery {
@@ -114,7 +129,8 @@ struct KTAVEngineSettings::Notifier {
                 told = listeners;
             }
             for (const Listener& listener : told)
-                listener->NotifySettingsChanged(*change);
+                if (IsListening(listener))
+                    listener->NotifySettingsChanged(*change);
         }
     }
 
@@ -154,9 +170,11 @@ KTAVEngineSettings::KTAVEngineSettings() : mNotifier(std::make_shared<Notifier>(
     recording.mRecordingFolder = GetMoviesFolder(false);
 }
 
-KTAVEngineSettings::KTAVEngineSettings(const KTAVEngineSettings& other)
-    : KTAVEngineSettingsValues(other.GetValues()), mNotifier(std::make_shared<Notifier>())
+KTAVEngineSettings::KTAVEngineSettings(const KTAVEngineSettings& other) : mNotifier(std::make_shared<Notifier>())
 {
+    CNoxThreadMutexLocker lock(other.mMutex);
+    static_cast<KTAVEngineSettingsValues&>(*this) = other;
+    mChangeNumber = other.mChangeNumber;
 }
 
 KTAVEngineSettings& KTAVEngineSettings::operator=(const KTAVEngineSettings& other)
@@ -172,6 +190,18 @@ KTAVEngineSettingsValues KTAVEngineSettings::GetValues() const
 {
     CNoxThreadMutexLocker lock(mMutex);
     return *this;
+}
+
+uint64_t KTAVEngineSettings::GetChangeNumber() const
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    return mChangeNumber;
+}
+
+std::shared_ptr<const KTAVEngineSettings> KTAVEngineSettings::MakeChange()
+{
+    mChangeNumber = mNotifier->NextChangeNumber();
+    return std::make_shared<const KTAVEngineSettings>(*this);
 }
 
 void KTAVEngineSettings::SetValues(const KTAVEngineSettingsValues& values)
@@ -272,7 +302,7 @@ void KTAVEngineSettings::NotifyListeners()
     std::shared_ptr<const KTAVEngineSettings> snapshot;
     {
         CNoxThreadMutexLocker lock(mMutex);
-        snapshot = std::make_shared<const KTAVEngineSettings>(*this);
+        snapshot = MakeChange();
     }
     mNotifier->Tell(std::move(snapshot));
 }
@@ -284,7 +314,7 @@ std::shared_ptr<const KTAVEngineSettings> KTAVEngineSettings::Store(const KTAVEn
     if (values == static_cast<const KTAVEngineSettingsValues&>(*this))
         return nullptr;
     static_cast<KTAVEngineSettingsValues&>(*this) = values;
-    return std::make_shared<const KTAVEngineSettings>(*this);
+    return MakeChange();
 }
 
 void KTAVEngineSettings::TellChange(std::shared_ptr<const KTAVEngineSettings> change)
@@ -302,7 +332,7 @@ bool KTAVEngineSettings::Apply(const KTAVEngineSettings& newSettings, bool onOwn
         if (values == static_cast<const KTAVEngineSettingsValues&>(*this))
             return false;
         static_cast<KTAVEngineSettingsValues&>(*this) = values;
-        snapshot = std::make_shared<const KTAVEngineSettings>(*this);
+        snapshot = MakeChange();
         if (onOwnThread)
             mNotifier->Queue(snapshot);
     }

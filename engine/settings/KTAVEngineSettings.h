@@ -18,7 +18,8 @@ class KTAVEngineSettings : public KTAVEngineSettingsValues {
 public:
     // The defaults, with the data, desktop and movies folders computed (not created).
     KTAVEngineSettings();
-    // Copies the values only: the copy has its own mutex and no listeners.
+    // Copies the values and their change number only: the copy has its own
+    // mutex and no listeners.
     KTAVEngineSettings(const KTAVEngineSettings& other);
     // Copies the values; the target keeps its mutex and its listeners.
     KTAVEngineSettings& operator=(const KTAVEngineSettings& other);
@@ -29,6 +30,12 @@ public:
 
     // The values as one consistent copy.
     KTAVEngineSettingsValues GetValues() const;
+    // The number of the newest change to these values (copies keep it); 0
+    // when they never changed through Apply, Store or NotifyListeners. A
+    // listener that hears a change numbered below one it has taken holds
+    // values newer than it: a change told on the caller's thread may
+    // overtake one queued for the notification thread.
+    uint64_t GetChangeNumber() const;
 
     // The screenshot folder, recording record, encoder choice, limits or configuration differ.
     bool RecordingSettingsDiffer(const KTAVEngineSettings& other) const;
@@ -99,10 +106,15 @@ private:
     void ForgetUnreadFile(const std::string& path);
     void SetValues(const KTAVEngineSettingsValues& values);
 
+    // Numbers the values as the newest change and copies them (the caller
+    // holds mMutex, so the numbers follow the order of the changes).
+    std::shared_ptr<const KTAVEngineSettings> MakeChange();
+
     static constexpr int kMaxDamagedCopies = 100;
 
     mutable CNoxThreadMutex mMutex{true};
     std::shared_ptr<Notifier> mNotifier;
     // A settings file this object could not read, which it must not replace.
     std::string mUnreadFile;
+    uint64_t mChangeNumber = 0;
 };

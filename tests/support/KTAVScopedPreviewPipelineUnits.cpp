@@ -10,13 +10,17 @@
 namespace {
 
 template <class Sink>
-KTAVScopedUnitType RegisterSink(int32_t type, bool leaveOut = false)
+KTAVScopedUnitType RegisterSink(int32_t type, bool leaveOut = false,
+                                KTAVUnitTypeRegistry::Tier tier = KTAVUnitTypeRegistry::Tier::Portable)
 {
     if (leaveOut)
-        return KTAVScopedUnitType::Sink(type, nullptr);
-    return KTAVScopedUnitType::Sink(type, [](const KTAVSinkCreationDescriptor& descriptor) {
-        return std::shared_ptr<KTAVSink>(std::make_shared<Sink>(descriptor));
-    });
+        return KTAVScopedUnitType::Sink(type, nullptr, tier);
+    return KTAVScopedUnitType::Sink(
+        type,
+        [](const KTAVSinkCreationDescriptor& descriptor) {
+            return std::shared_ptr<KTAVSink>(std::make_shared<Sink>(descriptor));
+        },
+        tier);
 }
 
 } // namespace
@@ -30,7 +34,8 @@ KTAVScopedPreviewPipelineUnits::KTAVScopedPreviewPipelineUnits(Leave leave)
     : mPreviewSink(RegisterSink<KTAVTestPreviewSink>(1)),
       mVideoRenderer(RegisterSink<KTAVTestVideoRenderer>(3, leave.videoRenderer)),
       mAudioRenderer(RegisterSink<KTAVTestAudioRenderer>(5, leave.audioRenderer)),
-      mNDISink(RegisterSink<KTAVTestNDISink>(8)),
+      // In the platform tier, where the engine's own NDI sink registers.
+      mNDISink(RegisterSink<KTAVTestNDISink>(8, false, KTAVUnitTypeRegistry::Tier::Platform)),
       mMultiplexer(KTAVScopedUnitType::Filter(12,
                                               [](const KTAVFilterCreationDescriptor& descriptor) {
                                                   return std::shared_ptr<KTAVFilter>(

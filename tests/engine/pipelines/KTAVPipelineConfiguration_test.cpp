@@ -195,6 +195,25 @@ TEST_F(KTAVPipelineConfigurationTest, PausedPipelineTakesChangesWithoutRunning)
     EXPECT_EQ(mPipeline->GetSettings().videoDecoderPlayer.decoderTypeH264, 3);
 }
 
+// A change told on a caller's thread can overtake one queued for the
+// notification thread: the older one arriving last must not set the
+// pipeline back.
+TEST_F(KTAVPipelineConfigurationTest, AnOvertakenChangeArrivingLateChangesNothing)
+{
+    Start(KTAVPipelineTypePreview);
+    KTAVEngineSettings master = mPipeline->GetSettings();
+    auto older = master.Store(Changed([](auto& s) { s.maxPreviewFramerateFps = 50.0; }));
+    auto newer = master.Store(Changed([](auto& s) { s.maxPreviewFramerateFps = 30.0; }));
+    ASSERT_TRUE(older && newer);
+    ASSERT_LT(older->GetChangeNumber(), newer->GetChangeNumber());
+    mPipeline->NotifySettingsChanged(*newer);
+    mPipeline->NotifySettingsChanged(*older);
+    EXPECT_EQ(mPipeline->GetSettings().maxPreviewFramerateFps, 30.0);
+    // Settings that never went through a change (number 0) still apply.
+    mPipeline->ApplyConfiguration(Changed([](auto& s) { s.maxPreviewFramerateFps = 25.0; }));
+    EXPECT_EQ(mPipeline->GetSettings().maxPreviewFramerateFps, 25.0);
+}
+
 TEST_F(KTAVPipelineConfigurationTest, EqualSettingsChangeNothing)
 {
     Start(KTAVPipelineTypePreview);

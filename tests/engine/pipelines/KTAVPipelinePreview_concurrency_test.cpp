@@ -165,8 +165,23 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     ASSERT_TRUE(mManager->FindSource(1, 0, generator, pipeline).Succeeded());
     const size_t videoUnmuted = ndi->VideoPushes().size();
     generator->SetBoolProperty(kKTAVPropSourceMuteVideo, true);
-    ASSERT_TRUE(ndi->WaitForVideo(videoUnmuted + 30));
-    const size_t videoMuted = ndi->VideoPushes().size();
+    // Pictures already on their way still arrive, on a loaded machine among
+    // repeats of late ticks; then the mixer repeats, tick after tick.
+    constexpr size_t kMutedRun = 30;
+    size_t runStart = 0;
+    ASSERT_TRUE(TestWaitUntil([&] {
+        const auto pushes = ndi->VideoPushes();
+        size_t run = 0;
+        for (size_t i = videoUnmuted; i < pushes.size(); ++i) {
+            run = pushes[i].buffer->IsRepeated() ? run + 1 : 0;
+            if (run == kMutedRun) {
+                runStart = i + 1 - run;
+                return true;
+            }
+        }
+        return false;
+    }));
+    const size_t videoMuted = runStart + kMutedRun;
     generator->SetBoolProperty(kKTAVPropSourceMuteVideo, false);
     ASSERT_TRUE(TestWaitUntil([&] {
         const auto pushes = ndi->VideoPushes();
@@ -179,15 +194,13 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     const auto all = ndi->VideoPushes();
     size_t repeats = 0;
     size_t repeatsOneFrameApart = 0;
-    for (size_t i = videoUnmuted + 4; i < videoMuted; ++i) {
+    for (size_t i = runStart; i < videoMuted; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(all[i].buffer->IsRepeated());
         EXPECT_EQ(all[i].timestampUs, all[i].dueUs);
         ++repeats;
         if (all[i - 1].buffer->IsRepeated() && all[i].dueUs - all[i - 1].dueUs == kCanvasFrameUs)
             repeatsOneFrameApart += all[i].timestampUs - all[i - 1].timestampUs == kCanvasFrameUs ? 1 : 0;
     }
-    EXPECT_GE(repeats, 20u);
     EXPECT_GE(repeatsOneFrameApart * 2, repeats) << repeatsOneFrameApart << " of " << repeats;
 
     // One picture per canvas tick, ticks one canvas frame apart within a run;

@@ -265,10 +265,12 @@ TEST_F(HDRHandlerConcurrencyTest, OtherModesOnlyReportAndTheThreadEndsWithItsSou
     for (bool report : source->Reports())
         EXPECT_FALSE(report);
     // Without its source the thread ends by itself; the handler goes later.
+    // A pass may hold the source for a moment, so it goes soon, not at once.
     source->Deinit();
     std::weak_ptr<KTAVHDRTestSource> weak = source;
     source.reset();
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(TestWaitUntil([&] { return weak.expired(); }));
+    EXPECT_TRUE(TestWaitUntil([] { return KTAVCountThreadsNamed("HDRHandler Dete") == 0; }));
     const int64_t passes = handler->GetPassCount();
     handler.reset();
     EXPECT_GE(passes, 3);

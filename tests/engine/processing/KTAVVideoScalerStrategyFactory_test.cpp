@@ -10,14 +10,16 @@ public:
     KTAVResult Scale(const KTAVMediaBufferPtr&, const KTAVMediaBufferPtr&, int32_t) override { return KTAVResult::Ok; }
 };
 
-TEST(KTAVVideoScalerStrategyFactoryTest, InstalledItAnswersForTheBuffersAndHasNoStrategyYet)
+TEST(KTAVVideoScalerStrategyFactoryTest, InstalledItAnswersForTheBuffers)
 {
     auto present = std::make_shared<PresentStrategy>();
     KTAVVideoScalerStrategy::Factory previous =
         KTAVVideoScalerStrategy::InstallFactory([present](int32_t) { return present; });
     EXPECT_EQ(KTAVVideoScalerStrategy::Create(0), present);
     KTAVVideoScalerStrategyFactory::Install();
-    for (int32_t algorithm : {0, 1, 2, 7})
+    EXPECT_EQ(KTAVVideoScalerStrategy::Create(0)->GetAlgorithm(), 0);
+    EXPECT_EQ(KTAVVideoScalerStrategy::Create(1)->GetAlgorithm(), 1);
+    for (int32_t algorithm : {2, 7})
         EXPECT_EQ(KTAVVideoScalerStrategy::Create(algorithm), nullptr) << algorithm;
     KTAVVideoScalerStrategy::InstallFactory(std::move(previous));
 }

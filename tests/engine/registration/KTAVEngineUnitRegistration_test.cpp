@@ -1,7 +1,9 @@
+#include "engine/buffers/KTAVVideoScalerStrategy.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
+#include "engine/processing/KTAVVideoScaler.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 #include "tests/support/KTAVTestSourceUnits.h"
@@ -25,6 +27,11 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     ASSERT_TRUE(processor);
     EXPECT_EQ(processor->GetFilterType(), 1);
     EXPECT_TRUE(IsRegistered(unit));
+
+    // The real video scaler, with the engine's strategies installed.
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({2, false}, unit, nullptr, true).Succeeded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoScaler>(unit));
+    EXPECT_EQ(KTAVVideoScalerStrategy::Create(0)->GetAlgorithm(), 0);
 
     // The real video buffer converter and video mixer.
     ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({3, false}, unit, nullptr, true).Succeeded());

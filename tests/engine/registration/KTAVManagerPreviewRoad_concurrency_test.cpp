@@ -22,6 +22,8 @@
 
 #include <stdlib.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int32_t kPreviewPipelineType = 1;
@@ -37,6 +39,16 @@ protected:
         setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
         MTLSoftwareGPUTesting::UseDefaultDevices();
         KTAVRegisterEngineUnits();
+        mNDISink.emplace(KTAVScopedUnitType::Sink(
+            kNDISinkType,
+            [](const KTAVSinkCreationDescriptor& d) {
+                return std::shared_ptr<KTAVSink>(std::make_shared<KTAVTestNDISink>(d));
+            },
+            KTAVUnitTypeRegistry::Tier::Platform));
+        mMultiplexer.emplace(KTAVScopedUnitType::Filter(12, [](const KTAVFilterCreationDescriptor& d) {
+            return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVTestMP4Multiplexer>(d));
+        }));
+        mLiveCommentarySource.emplace(KTAVTestCaptureSource::Register(2, false, true));
         KTAVManagerTesting::TearDownAndReset();
     }
     void TearDown() override { KTAVManagerTesting::TearDownAndReset(); }
@@ -66,13 +78,12 @@ protected:
     KTAVManager* const mManager = KTAVManager::GetInstance();
     // The real processor with the stand-ins of the two mixers.
     KTAVScopedPipelineUnits mPipelineUnits;
-    KTAVScopedUnitType mNDISink = KTAVScopedUnitType::Sink(kNDISinkType, [](const KTAVSinkCreationDescriptor& d) {
-        return std::shared_ptr<KTAVSink>(std::make_shared<KTAVTestNDISink>(d));
-    });
-    KTAVScopedUnitType mMultiplexer = KTAVScopedUnitType::Filter(12, [](const KTAVFilterCreationDescriptor& d) {
-        return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVTestMP4Multiplexer>(d));
-    });
-    KTAVScopedUnitType mLiveCommentarySource = KTAVTestCaptureSource::Register(2, false, true);
+    // The NDI sink (in the platform tier, where the engine's own registers),
+    // the MP4 multiplexer and the live-commentary source, registered after the
+    // engine's own units, which they stand in for.
+    std::optional<KTAVScopedUnitType> mNDISink;
+    std::optional<KTAVScopedUnitType> mMultiplexer;
+    std::optional<KTAVScopedUnitType> mLiveCommentarySource;
 };
 
 TEST_F(KTAVManagerPreviewRoadTest, StartFeedStopAndRestartAsTheApplicationDoes)

@@ -151,6 +151,22 @@ TEST_F(SettingsNotification, AListenerThatRemovesItselfIsToldThisOnceOnly)
     self->mOnNotify = nullptr;
 }
 
+TEST_F(SettingsNotification, AListenerRemovedDuringATellIsNotToldAfterwards)
+{
+    // A stopped pipeline leaves the list while a change is being told: it
+    // must not hear that change any more.
+    KTAVEngineSettings settings;
+    auto first = MakeListener(1);
+    auto removed = MakeListener(2);
+    first->mOnNotify = [&settings, &removed] { settings.RemoveListener(removed); };
+    settings.AddListener(first);
+    settings.AddListener(removed);
+    settings.Apply(WithLogFiles(4), false);
+    EXPECT_EQ(first->Seen(), (std::vector<int64_t>{4}));
+    EXPECT_TRUE(removed->Seen().empty());
+    first->mOnNotify = nullptr;
+}
+
 TEST_F(SettingsNotification, CopiesHaveNoListeners)
 {
     KTAVEngineSettings settings;
@@ -159,6 +175,28 @@ TEST_F(SettingsNotification, CopiesHaveNoListeners)
     KTAVEngineSettings copy(settings);
     copy.Apply(WithLogFiles(7), false);
     EXPECT_TRUE(listener->Seen().empty());
+}
+
+TEST_F(SettingsNotification, ChangesAreNumberedInOrderAndCopiesKeepTheNumber)
+{
+    KTAVEngineSettings settings;
+    EXPECT_EQ(settings.GetChangeNumber(), 0u);
+    auto listener = std::make_shared<CountingListener>(1, nullptr, &orderMutex);
+    std::vector<uint64_t> heard;
+    settings.AddListener(listener);
+    listener->mOnNotify = [&] { heard.push_back(settings.GetChangeNumber()); };
+    settings.Apply(WithLogFiles(3), false);
+    const auto stored = settings.Store(WithLogFiles(4));
+    ASSERT_TRUE(stored);
+    settings.TellChange(stored);
+    settings.NotifyListeners();
+    EXPECT_EQ(heard, (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(stored->GetChangeNumber(), 2u);
+    EXPECT_EQ(KTAVEngineSettings(settings).GetChangeNumber(), 3u);
+    // An unchanged Store hands back nothing and numbers nothing.
+    EXPECT_FALSE(settings.Store(WithLogFiles(4)));
+    EXPECT_EQ(settings.GetChangeNumber(), 3u);
+    listener->mOnNotify = nullptr;
 }
 
 TEST_F(SettingsNotification, NotifyingTellsEveryListenerNowOfTheCurrentValues)

@@ -1,0 +1,117 @@
+// The NDI sink's video path at 1080p60 "YUY2": each frame goes through the
+// sink (pair swap into its UYVY buffer) into the stand-in NDI runtime, which
+// copies it, as a receiver-connected sink does. Beside it libswscale turns
+// the same frame from yuyv422 into uyvy422. Reported: frames per second.
+
+#include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/core/KTAVApplicationFolders.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/processing/KTAVVideoBufferConverter.h"
+#include "engine/processing/KTAVVideoMixer.h"
+#include "engine/processing/KTAVVideoScaler.h"
+#include "engine/processing/KTAVVideoScalerStrategyFactory.h"
+#include "engine/sinks/KTAVSinkNDI.h"
+#include "engine/units/KTAVUnitTypeRegistry.h"
+#include "platform/ndi/testing/NDIRuntimeTesting.h"
+#include "tests/support/KTAVTestColorBars.h"
+#include "BenchPeers.h"
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+
+std::shared_ptr<KTAVVideoBuffer> Frame()
+{
+    auto frame = KTAVTestColorBars(KTAVMakeFourCC("YUY2"), kWidth, kHeight);
+    frame->GetVideoFormat()->mFrameRate = 60.0;
+    frame->SetTimestamp(KTAVTimestamp(1000));
+    frame->SetDuration(KTAVDuration(16667));
+    return frame;
+}
+
+void BM_NDISinkYUY2(benchmark::State& state)
+{
+    const std::string folder = std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin";
+    setenv("NDI_RUNTIME_DIR_V3", folder.c_str(), 1);
+    NDIRuntimeTesting runtime(folder);
+    if (!runtime.IsOpen()) {
+        state.SkipWithError("no stand-in runtime");
+        return;
+    }
+    runtime.Reset();
+    runtime.SetReceivers(1);
+    SetApplicationNames("pontaro", "Pontaro", "Pontaro");
+    KTAVManager::GetInstance()->CreateMemoryPoolRAM();
+    KTAVVideoScalerStrategyFactory::Install();
+    KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
+    registry.RegisterFilter<KTAVVideoScaler>(2);
+    registry.RegisterFilter<KTAVVideoBufferConverter>(3);
+    registry.RegisterFilter<KTAVVideoMixer>(4);
+
+    auto sink = std::make_shared<KTAVSinkNDI>(KTAVSinkCreationDescriptor{8, 0, false, true});
+    if (!sink->Init().Succeeded() || !sink->SetUnitState(KTAVUnitStateRunning).Succeeded()) {
+        state.SkipWithError("the sink did not start");
+        return;
+    }
+    // Sound first, so that the start gate lets the pictures through.
+    const KTAVAudioFormat sound(48000, 2, KTAVAudioSampleTypeFloat, 0);
+    std::vector<float> silence(1920, 0.0f);
+    auto block = KTAVAudioBuffer::GetAudioBuffer("tone", 7680, sound, silence.data(), 7680);
+    block->SetTimestamp(KTAVTimestamp(1000));
+    sink->InputMediaBufferReceived(nullptr, 1, block);
+
+    auto frame = Frame();
+    for (auto _ : state) {
+        if (sink->InputMediaBufferReceived(nullptr, 0, frame).GetCode() != KTAVResult::Ok) {
+            state.SkipWithError("a frame was not sent");
+            break;
+        }
+    }
+    if (runtime.Counts().videos != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the runtime did not get every frame");
+    sink->Deinit();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_LibswscaleYUYVToUYVY(benchmark::State& state)
+{
+    KTAVManager::GetInstance()->CreateMemoryPoolRAM();
+    auto frame = Frame();
+    std::shared_ptr<KTAVBufferRAM> ram;
+    KTAVMediaBufferReadLock lock(frame, &ram);
+    const uint8_t* in[4] = {ram->GetData()};
+    const int inStrides[4] = {2 * kWidth};
+    std::vector<uint8_t> picture(static_cast<size_t>(2 * kWidth * kHeight));
+    uint8_t* out[4] = {picture.data()};
+    const int outStrides[4] = {2 * kWidth};
+    SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUYV422, kWidth, kHeight, AV_PIX_FMT_UYVY422,
+                                         SWS_POINT, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        sws_scale(context, in, inStrides, 0, kHeight, out, outStrides);
+        benchmark::DoNotOptimize(picture.data());
+    }
+    sws_freeContext(context);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_NDISinkYUY2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibswscaleYUYVToUYVY)->Unit(benchmark::kMillisecond);
+
+PONTARO_BENCH_PEER("NDI sink, 1080p60 YUY2 sent as UYVY into the runtime, vs libswscale yuyv422 to uyvy422",
+                   "BM_NDISinkYUY2", "BM_LibswscaleYUYVToUYVY");
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "engine/sinks/NDILoader.h"
+
+#include "engine/core/KTAVApplicationFolders.h"
+#include "engine/core/KTAVTimestamp.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr const char* kRuntimeFileName = "libndi.so.3";
+constexpr const char* kDefaultRuntimePath = "/usr/local/lib/libndi.so.3";
+constexpr const char* kLoadEntry = "NDIlib_v3_load";
+constexpr int64_t kUnloadHoldMs = 500;
+constexpr int64_t kCreateRetryUs = 1000000;
+
+int64_t WallClockMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+NDILoader::~NDILoader()
+{
+    NDILoader::Unload();
+}
+
+std::string NDILoader::GetRuntimePathFromEnvironment()
+{
+    const char* folder = std::getenv("NDI_RUNTIME_DIR_V3");
+    if (folder == nullptr || *folder == '\0')
+        return std::string();
+    std::string path(folder);
+    if (path.back() != '/')
+        path += '/';
+    return path + kRuntimeFileName;
+}
+
+const char* NDILoader::GetDefaultRuntimePath()
+{
+    return kDefaultRuntimePath;
+}
+
+KTAVResult NDILoader::Load()
+{
+    if (mLibHandle != nullptr || mLibMethods != nullptr)
+        return KTAVResult::OkNoDataChanged;
+
+    const std::string fromEnvironment = GetRuntimePathFromEnvironment();
+    if (!fromEnvironment.empty())
+        mLibHandle = dlopen(fromEnvironment.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (mLibHandle == nullptr)
+        mLibHandle = dlopen(kDefaultRuntimePath, RTLD_LAZY | RTLD_LOCAL);
+    if (mLibHandle == nullptr)
+        return KTAVResult::ErrCouldNotOpenFile;
+
+    if (auto load = reinterpret_cast<NDIlib_v3_load_fn>(dlsym(mLibHandle, kLoadEntry)))
+        mLibMethods = load();
+    if (mLibMethods == nullptr) {
+        CloseLibrary();
+        return KTAVResult::ErrNotFound;
+    }
+
+    CreateSender();
+    if (mLibInstance == nullptr) {
+        // Without a sender nothing could ever be published: report it.
+        mLibMethods = nullptr;
+        CloseLibrary();
+        return KTAVResult::ErrUnknown;
+    }
+    return KTAVResult::Ok;
+}
+
+void NDILoader::Unload()
+{
+    CNoxThreadMutexLocker locker(mLibLock);
+    if (mLibInstance != nullptr) {
+        if (mInitTimeMsec > 0) {
+            const int64_t wait = mInitTimeMsec + kUnloadHoldMs - WallClockMilliseconds();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            mInitTimeMsec = 0;
+        }
+        if (mLibMethods != nullptr)
+            mLibMethods->NDIlib_send_destroy(mLibInstance);
+        mLibInstance = nullptr;
+    }
+    mLibMethods = nullptr;
+    CloseLibrary();
+}
+
+void NDILoader::Reset()
+{
+    CNoxThreadMutexLocker locker(mLibLock);
+    if (mLibInstance == nullptr || mLibMethods == nullptr)
+        return;
+    mLibMethods->NDIlib_send_destroy(mLibInstance);
+    mLibInstance = nullptr;
+    CreateSender();
+}
+
+bool NDILoader::EnsureSender()
+{
+    CNoxThreadMutexLocker locker(mLibLock);
+    if (mLibInstance != nullptr)
+        return true;
+    if (mLibMethods == nullptr)
+        return false;
+    if (KTAVTimestamp::MonotonicMicroseconds() - mLastCreateAttemptUs < kCreateRetryUs)
+        return false;
+    CreateSender();
+    return mLibInstance != nullptr;
+}
+
+void NDILoader::CreateSender()
+{
+    const std::string name = GetApplicationName(false);
+    NDIlib_send_create_t settings{};
+    settings.p_ndi_name = name.c_str();
+    settings.p_groups = nullptr;
+    settings.clock_video = true;
+    settings.clock_audio = false;
+    mLastCreateAttemptUs = KTAVTimestamp::MonotonicMicroseconds();
+    mLibInstance = mLibMethods->NDIlib_send_create(&settings);
+}
+
+void NDILoader::CloseLibrary()
+{
+    if (mLibHandle != nullptr) {
+        dlclose(mLibHandle);
+        mLibHandle = nullptr;
+    }
+}

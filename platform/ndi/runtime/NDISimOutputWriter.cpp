@@ -1,0 +1,320 @@
+#include "platform/ndi/runtime/NDISimOutputWriter.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr auto kRecordingWindow = std::chrono::seconds(10);
+constexpr auto kOnceASecond = std::chrono::seconds(1);
+constexpr long kMaxStatisticsBytes = 1 << 20;
+
+std::string FourCCText(uint32_t fourCC)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += static_cast<char>((fourCC >> (8 * i)) & 0xFF);
+    return text;
+}
+
+uint8_t Clamp8(int value)
+{
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
+// Limited-range BT.709 to 8-bit RGB, in fixed point.
+void YUVToRGB(int y, int u, int v, uint8_t* rgb)
+{
+    const int c = (y - 16) * 298;
+    const int d = u - 128;
+    const int e = v - 128;
+    rgb[0] = Clamp8((c + 459 * e + 128) >> 8);
+    rgb[1] = Clamp8((c - 55 * d - 136 * e + 128) >> 8);
+    rgb[2] = Clamp8((c + 541 * d + 128) >> 8);
+}
+
+// Full-range BT.709 from 8-bit RGB, limited-range output.
+void RGBToYUV(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v)
+{
+    *y = Clamp8(((47 * r + 157 * g + 16 * b + 128) >> 8) + 16);
+    *u = Clamp8(((-26 * r - 87 * g + 112 * b + 128) >> 8) + 128);
+    *v = Clamp8(((112 * r - 102 * g - 10 * b + 128) >> 8) + 128);
+}
+
+void PutLE32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+NDISimOutputWriter* NDISimOutputWriter::FromEnvironment()
+{
+    return new NDISimOutputWriter();
+}
+
+NDISimOutputWriter::~NDISimOutputWriter()
+{
+    CloseFiles();
+}
+
+bool NDISimOutputWriter::Prepare(Clock::time_point now)
+{
+    const char* folder = std::getenv("PONTARO_NDI_SIM_OUTPUT");
+    const std::string wanted = folder != nullptr ? folder : "";
+    if (wanted != mFolder) {
+        CloseFiles();
+        *this = NDISimOutputWriter();
+        mFolder = wanted;
+        if (!mFolder.empty())
+            mkdir(mFolder.c_str(), 0755);
+    }
+    if (mFolder.empty())
+        return false;
+    if (!mStarted) {
+        mStarted = true;
+        mStart = now;
+        mLastStatistics = now;
+    }
+    return true;
+}
+
+bool NDISimOutputWriter::InRecordingWindow(Clock::time_point now) const
+{
+    return now - mStart < kRecordingWindow;
+}
+
+void NDISimOutputWriter::CloseFiles()
+{
+    for (auto& [key, file] : mY4MFiles)
+        std::fclose(file);
+    mY4MFiles.clear();
+    for (auto& [key, wav] : mWavFiles)
+        std::fclose(wav.file);
+    mWavFiles.clear();
+}
+
+void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, int receivers)
+{
+    const Clock::time_point now = Clock::now();
+    if (!Prepare(now))
+        return;
+    ++mVideosThisSecond;
+    ++mVideosTotal;
+    mLastVideoFormat = FourCCText(frame.FourCC) + " " + std::to_string(frame.xres) + "x" +
+                       std::to_string(frame.yres) + " at " + std::to_string(frame.frame_rate_N) + "/" +
+                       std::to_string(frame.frame_rate_D);
+    if (!mPictureWritten || now - mLastPicture >= kOnceASecond) {
+        mPictureWritten = true;
+        mLastPicture = now;
+        WriteLatestPNG(frame, data);
+    }
+    if (InRecordingWindow(now))
+        WriteY4MFrame(frame, data);
+    else if (!mY4MFiles.empty() || !mWavFiles.empty())
+        CloseFiles();
+    WriteStatistics(now, receivers);
+}
+
+void NDISimOutputWriter::WriteAudio(const NDIlib_audio_frame_v2_t& frame, const float* samples, int receivers)
+{
+    const Clock::time_point now = Clock::now();
+    if (!Prepare(now))
+        return;
+    ++mAudiosThisSecond;
+    ++mAudiosTotal;
+    if (InRecordingWindow(now)) {
+        const auto key = std::make_pair(frame.sample_rate, frame.no_channels);
+        WavFile& wav = mWavFiles[key];
+        if (wav.file == nullptr) {
+            const std::string path = mFolder + "/audio-" + std::to_string(frame.sample_rate) + "-" +
+                                     std::to_string(frame.no_channels) + "ch.wav";
+            wav.file = std::fopen(path.c_str(), "w+b");
+            if (wav.file != nullptr)
+                UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
+        }
+        if (wav.file != nullptr) {
+            // WAV interleaves; the runtime's frame is planar.
+            std::vector<float> interleaved(static_cast<size_t>(frame.no_samples) * frame.no_channels);
+            for (int s = 0; s < frame.no_samples; ++s)
+                for (int c = 0; c < frame.no_channels; ++c)
+                    interleaved[static_cast<size_t>(s) * frame.no_channels + c] =
+                        samples[static_cast<size_t>(c) * frame.no_samples + s];
+            std::fseek(wav.file, 0, SEEK_END);
+            std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), wav.file);
+            wav.dataBytes += static_cast<int64_t>(interleaved.size() * sizeof(float));
+            UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
+        }
+    } else if (!mY4MFiles.empty() || !mWavFiles.empty()) {
+        CloseFiles();
+    }
+    WriteStatistics(now, receivers);
+}
+
+void NDISimOutputWriter::UpdateWavHeader(WavFile& wav, int sampleRate, int channels)
+{
+    // RIFF, a format chunk of IEEE float (tag 3, 32 bits), a fact chunk, data.
+    uint8_t header[58] = {};
+    const uint32_t dataBytes = static_cast<uint32_t>(wav.dataBytes);
+    std::memcpy(header, "RIFF", 4);
+    PutLE32(header + 4, 50 + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLE32(header + 16, 18);
+    header[20] = 3;
+    header[22] = static_cast<uint8_t>(channels);
+    PutLE32(header + 24, static_cast<uint32_t>(sampleRate));
+    PutLE32(header + 28, static_cast<uint32_t>(sampleRate * channels * 4));
+    header[32] = static_cast<uint8_t>(channels * 4);
+    header[34] = 32;
+    std::memcpy(header + 38, "fact", 4);
+    PutLE32(header + 42, 4);
+    PutLE32(header + 46, dataBytes / static_cast<uint32_t>(channels * 4));
+    std::memcpy(header + 50, "data", 4);
+    PutLE32(header + 54, dataBytes);
+    std::fseek(wav.file, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof(header), wav.file);
+    std::fflush(wav.file);
+}
+
+void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
+{
+    if (now - mLastStatistics < kOnceASecond)
+        return;
+    const std::string path = mFolder + "/stats.txt";
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_size >= kMaxStatisticsBytes)
+        std::rename(path.c_str(), (mFolder + "/stats.1.txt").c_str());
+    if (FILE* file = std::fopen(path.c_str(), "a")) {
+        const double seconds = std::chrono::duration<double>(now - mStart).count();
+        std::fprintf(file, "%.1f s: %lld video/s, %lld audio/s, %lld video and %lld audio in all, %d receivers, %s\n",
+                     seconds, static_cast<long long>(mVideosThisSecond), static_cast<long long>(mAudiosThisSecond),
+                     static_cast<long long>(mVideosTotal), static_cast<long long>(mAudiosTotal), receivers,
+                     mLastVideoFormat.empty() ? "no video" : mLastVideoFormat.c_str());
+        std::fclose(file);
+    }
+    mLastStatistics = now;
+    mVideosThisSecond = 0;
+    mAudiosThisSecond = 0;
+}
+
+void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
+{
+    const int w = frame.xres;
+    const int h = frame.yres;
+    const int64_t stride = frame.line_stride_in_bytes;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = data + stride * y;
+        uint8_t* out = rgb.data() + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            if (frame.FourCC == NDIlib_FourCC_video_type_BGRA) {
+                out[3 * x] = row[4 * x + 2];
+                out[3 * x + 1] = row[4 * x + 1];
+                out[3 * x + 2] = row[4 * x];
+            } else if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
+                const uint8_t* pair = row + 4 * (x / 2);
+                YUVToRGB(pair[1 + 2 * (x % 2)], pair[0], pair[2], out + 3 * x);
+            } else {
+                const uint8_t* chroma = data + stride * h + stride * (y / 2) + 2 * (x / 2);
+                YUVToRGB(row[x], chroma[0], chroma[1], out + 3 * x);
+            }
+        }
+    }
+    const std::string path = mFolder + "/latest.png";
+    const std::string partial = path + ".part";
+    FILE* file = std::fopen(partial.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    volatile bool written = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, 1);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y)
+            png_write_row(png, rgb.data() + static_cast<size_t>(y) * w * 3);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    if (written)
+        std::rename(partial.c_str(), path.c_str());
+    else
+        std::remove(partial.c_str());
+}
+
+void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
+{
+    const int w = frame.xres;
+    const int h = frame.yres;
+    const int64_t stride = frame.line_stride_in_bytes;
+    const auto key = std::make_tuple(w, h, frame.FourCC);
+    FILE*& file = mY4MFiles[key];
+    const char* chroma = frame.FourCC == NDIlib_FourCC_video_type_NV12   ? "420jpeg"
+                         : frame.FourCC == NDIlib_FourCC_video_type_UYVY ? "422"
+                                                                         : "444";
+    if (file == nullptr) {
+        const std::string path = mFolder + "/video-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
+                                 FourCCText(frame.FourCC) + ".y4m";
+        file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) {
+            mY4MFiles.erase(key);
+            return;
+        }
+        // A rate of 0 (a still picture) is written as one frame a second.
+        const bool rate = frame.frame_rate_N > 0 && frame.frame_rate_D > 0;
+        std::fprintf(file, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s\n", w, h, rate ? frame.frame_rate_N : 1,
+                     rate ? frame.frame_rate_D : 1, chroma);
+    }
+    std::fputs("FRAME\n", file);
+    const size_t pixels = static_cast<size_t>(w) * h;
+    if (frame.FourCC == NDIlib_FourCC_video_type_NV12) {
+        for (int y = 0; y < h; ++y)
+            std::fwrite(data + stride * y, 1, static_cast<size_t>(w), file);
+        std::vector<uint8_t> u(pixels / 4), v(pixels / 4);
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const uint8_t* at = data + stride * h + stride * y + 2 * x;
+                u[static_cast<size_t>(y) * (w / 2) + x] = at[0];
+                v[static_cast<size_t>(y) * (w / 2) + x] = at[1];
+            }
+        std::fwrite(u.data(), 1, u.size(), file);
+        std::fwrite(v.data(), 1, v.size(), file);
+    } else if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
+        std::vector<uint8_t> planes(pixels * 2);
+        uint8_t* yPlane = planes.data();
+        uint8_t* uPlane = yPlane + pixels;
+        uint8_t* vPlane = uPlane + pixels / 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                const uint8_t* at = data + stride * y + 4 * x;
+                const size_t i = static_cast<size_t>(y) * w + 2 * x;
+                yPlane[i] = at[1];
+                yPlane[i + 1] = at[3];
+                uPlane[i / 2] = at[0];
+                vPlane[i / 2] = at[2];
+            }
+        std::fwrite(planes.data(), 1, planes.size(), file);
+    } else {
+        std::vector<uint8_t> planes(pixels * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* at = data + stride * y + 4 * x;
+                const size_t i = static_cast<size_t>(y) * w + x;
+                RGBToYUV(at[2], at[1], at[0], &planes[i], &planes[pixels + i], &planes[2 * pixels + i]);
+            }
+        std::fwrite(planes.data(), 1, planes.size(), file);
+    }
+    std::fflush(file);
+}
