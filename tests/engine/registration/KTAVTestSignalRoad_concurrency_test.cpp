@@ -116,7 +116,6 @@ TEST_F(KTAVTestSignalRoadTest, TheTestSignalsReachTheHostLayerTheSpeakerAndTheND
     }));
     const double canvasRate = mManager->GetCanvasFramerate(pipeline, false);
     mManager->StopNDIOutput();
-    MTLSoftwareGPUTesting::WaitUntilIdle();
 
     // The drawable: the test picture, one flat colour, white or with blue 32.
     const std::string path = mHome.Path("drawable.png");
