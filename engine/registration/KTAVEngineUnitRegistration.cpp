@@ -18,6 +18,9 @@
 #include "engine/processing/KTAVVideoScaler.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
+#include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
+#include "engine/sinks/KTAVSinkPreview.h"
+#include "engine/sinks/KTAVSinkVideoRendererMetal.h"
 #include "engine/sinks/KTAVSinkNDI.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 
@@ -36,6 +39,9 @@ constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
 constexpr int32_t kSinkTypeNDI = 8;
+constexpr int32_t kSinkTypePreview = 1;
+constexpr int32_t kSinkTypeMetalVideoRenderer = 3;
+constexpr int32_t kSinkTypeAudioUnitRenderer = 5;
 
 } // namespace
 
@@ -54,6 +60,9 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
+    registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
+    registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
+    registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // The NDI output is a unit the platform hook makes.
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
     // The sources' HDR detection and the video scaler's strategies.

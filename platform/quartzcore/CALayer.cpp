@@ -1,6 +1,7 @@
 #include "platform/quartzcore/CALayer.h"
 
 #include <algorithm>
+#include <utility>
 
 std::shared_ptr<CALayer> CALayer::layer()
 {
@@ -15,8 +16,91 @@ CGRect CALayer::frame() const
 
 void CALayer::setFrame(CGRect frame)
 {
+    ApplyFrame(frame);
+}
+
+void CALayer::setBounds(CGRect bounds)
+{
+    CGRect frame;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        frame = CGRect{mFrame.origin, bounds.size};
+    }
+    ApplyFrame(frame);
+}
+
+void CALayer::ApplyFrame(CGRect frame)
+{
+    CGSize oldSize;
+    std::vector<std::shared_ptr<CALayer>> sublayers;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        oldSize = mFrame.size;
+        mFrame = frame;
+        if (CGSizeEqualToSize(oldSize, frame.size))
+            return;
+        mNeedsLayout = true;
+        sublayers = mSublayers;
+    }
+    // Sublayers are resized outside this layer's lock: each takes its own.
+    for (const auto& sublayer : sublayers)
+        sublayer->ResizeWithOldSuperlayerSize(oldSize, frame.size);
+}
+
+void CALayer::ResizeWithOldSuperlayerSize(CGSize oldSize, CGSize newSize)
+{
+    const auto share = [](CGFloat delta, bool minFlexible, bool sizeFlexible, bool maxFlexible, CGFloat* origin,
+                          CGFloat* size) {
+        const int parts = (minFlexible ? 1 : 0) + (sizeFlexible ? 1 : 0) + (maxFlexible ? 1 : 0);
+        if (parts == 0)
+            return;
+        const CGFloat each = delta / parts;
+        if (minFlexible)
+            *origin += each;
+        if (sizeFlexible)
+            *size = std::max<CGFloat>(0, *size + each);
+    };
+    CGRect frame;
+    uint32_t mask = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        frame = mFrame;
+        mask = mAutoresizingMask;
+    }
+    if (mask == kCALayerNotSizable)
+        return;
+    share(newSize.width - oldSize.width, mask & kCALayerMinXMargin, mask & kCALayerWidthSizable,
+          mask & kCALayerMaxXMargin, &frame.origin.x, &frame.size.width);
+    share(newSize.height - oldSize.height, mask & kCALayerMinYMargin, mask & kCALayerHeightSizable,
+          mask & kCALayerMaxYMargin, &frame.origin.y, &frame.size.height);
+    ApplyFrame(frame);
+}
+
+void CALayer::setNeedsLayout()
+{
     std::lock_guard<std::mutex> lock(mMutex);
-    mFrame = frame;
+    mNeedsLayout = true;
+}
+
+bool CALayer::needsLayout() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNeedsLayout;
+}
+
+void CALayer::layoutIfNeeded()
+{
+    // Kept alive while its layout runs, which may change the tree.
+    const std::shared_ptr<CALayer> keep = weak_from_this().lock();
+    bool needed = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        needed = std::exchange(mNeedsLayout, false);
+    }
+    if (needed)
+        layoutSublayers();
+    for (const auto& sublayer : sublayers())
+        sublayer->layoutIfNeeded();
 }
 
 CGRect CALayer::bounds() const
@@ -81,9 +165,11 @@ void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
     {
         std::lock_guard<std::mutex> lock(layer->mMutex);
         layer->mSuperlayer = weak_from_this();
+        layer->mNeedsLayout = true;
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mSublayers.push_back(layer);
+    mNeedsLayout = true;
 }
 
 void CALayer::removeFromSuperlayer()

@@ -81,3 +81,19 @@ void KTAVTestPipeline::AddRecording(const std::string& recordingID)
     CNoxThreadMutexLocker locker(mRecordingsMutex);
     mRecordings.push_back(recording);
 }
+
+void KTAVTestPipeline::SetPreviewParameters(const KTAVPipelinePreviewParameters& parameters)
+{
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    mPreviewParameters = parameters;
+}
+
+bool KTAVTestPipeline::GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const
+{
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    if (!mPreviewParameters)
+        return false;
+    if (parameters)
+        *parameters = *mPreviewParameters;
+    return true;
+}

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/manager/KTAVPipelinePreviewParameters.h"
 #include "engine/pipelines/KTAVPipeline.h"
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,11 @@ public:
     void AddRecording(const std::string& recordingID);
     void SetActiveEncoderType(int32_t encoderType) { mEncoderState.mActiveEncoderType = encoderType; }
 
+    // Once set, the pipeline answers this record as its preview parameters
+    // (the host layer in previewTarget), as a preview pipeline does.
+    void SetPreviewParameters(const KTAVPipelinePreviewParameters& parameters);
+    bool GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const override;
+
     int GetInitPipelineUnitsCount() const { return mInitPipelineUnitsCount; }
     int GetApplyCount() const { return mApplyCount; }
     // This pipeline as an owner for units made by tests.
@@ -67,4 +74,5 @@ private:
     mutable std::mutex mLogMutex;
     std::vector<std::string> mCallLog;
     std::vector<HookCall> mHookCalls;
+    std::optional<KTAVPipelinePreviewParameters> mPreviewParameters;
 };

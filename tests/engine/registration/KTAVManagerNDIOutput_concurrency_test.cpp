@@ -117,8 +117,8 @@ protected:
     CTestTemporaryFolder mHome{"ndi-output"};
     KTAVManager* const mManager = KTAVManager::GetInstance();
     NDIRuntimeTesting mRuntime{RuntimeFolder()};
-    // The preview sink and its renderers, which the engine does not have
-    // yet; the preview pipeline routes sound by its preview sink.
+    // Stand-ins for the preview sink and its renderers keep this test to the
+    // NDI output; the preview pipeline routes sound by its preview sink.
     std::optional<KTAVScopedUnitType> mPreviewSink;
     std::optional<KTAVScopedUnitType> mVideoRenderer;
     std::optional<KTAVScopedUnitType> mAudioRenderer;

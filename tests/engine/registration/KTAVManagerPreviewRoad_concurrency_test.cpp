@@ -1,7 +1,7 @@
 // The preview as the application starts and stops it, over the real engine
-// manager, preview pipeline, processor and A/V test generator; the preview
-// sink, its renderers, the NDI sink and the two mixers are the test's
-// stand-ins.
+// manager, preview pipeline, processor, preview sink with its renderers and
+// A/V test generator; the NDI sink, the MP4 multiplexer, the live-commentary
+// source and the two mixers are the test's stand-ins.
 
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
@@ -14,7 +14,8 @@
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVScopedPipelineUnits.h"
-#include "tests/support/KTAVScopedPreviewPipelineUnits.h"
+#include "tests/support/KTAVTestCaptureSource.h"
+#include "tests/support/KTAVTestMP4Multiplexer.h"
 #include "tests/support/KTAVTestNDISink.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,16 @@ protected:
         setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
         MTLSoftwareGPUTesting::UseDefaultDevices();
         KTAVRegisterEngineUnits();
-        // After the engine's own units, which they stand in for.
-        mPreviewUnits.emplace();
+        mNDISink.emplace(KTAVScopedUnitType::Sink(
+            kNDISinkType,
+            [](const KTAVSinkCreationDescriptor& d) {
+                return std::shared_ptr<KTAVSink>(std::make_shared<KTAVTestNDISink>(d));
+            },
+            KTAVUnitTypeRegistry::Tier::Platform));
+        mMultiplexer.emplace(KTAVScopedUnitType::Filter(12, [](const KTAVFilterCreationDescriptor& d) {
+            return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVTestMP4Multiplexer>(d));
+        }));
+        mLiveCommentarySource.emplace(KTAVTestCaptureSource::Register(2, false, true));
         KTAVManagerTesting::TearDownAndReset();
     }
     void TearDown() override { KTAVManagerTesting::TearDownAndReset(); }
@@ -69,7 +78,12 @@ protected:
     KTAVManager* const mManager = KTAVManager::GetInstance();
     // The real processor with the stand-ins of the two mixers.
     KTAVScopedPipelineUnits mPipelineUnits;
-    std::optional<KTAVScopedPreviewPipelineUnits> mPreviewUnits;
+    // The NDI sink (in the platform tier, where the engine's own registers),
+    // the MP4 multiplexer and the live-commentary source, registered after the
+    // engine's own units, which they stand in for.
+    std::optional<KTAVScopedUnitType> mNDISink;
+    std::optional<KTAVScopedUnitType> mMultiplexer;
+    std::optional<KTAVScopedUnitType> mLiveCommentarySource;
 };
 
 TEST_F(KTAVManagerPreviewRoadTest, StartFeedStopAndRestartAsTheApplicationDoes)
