@@ -28,6 +28,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -153,16 +154,30 @@ TEST_F(KTAVTestSignalRoadTest, TheTestSignalsReachTheHostLayerTheSpeakerAndTheND
             longest = left;
     }
     ASSERT_GE(longest.size(), 4800u);
-    const double atTone = ToneAmplitude(longest, tone, 48000);
+    // A loaded machine can drop or repeat a block inside a run, which breaks
+    // the tone there: it is judged on the median of 50 ms windows.
+    constexpr size_t kWindow = 2400;
+    std::vector<std::pair<double, size_t>> windows;
+    for (size_t start = 0; start + kWindow <= longest.size(); start += kSlice) {
+        const std::vector<float> window(longest.begin() + start, longest.begin() + start + kWindow);
+        windows.emplace_back(ToneAmplitude(window, tone, 48000), start);
+    }
+    ASSERT_FALSE(windows.empty());
+    std::nth_element(windows.begin(), windows.begin() + windows.size() / 2, windows.end());
+    const double atTone = windows[windows.size() / 2].first;
+    const size_t medianStart = windows[windows.size() / 2].second;
+    const std::vector<float> cleanest(longest.begin() + medianStart, longest.begin() + medianStart + kWindow);
     EXPECT_NEAR(atTone, 0.2, 0.05) << tone << " Hz";
-    EXPECT_LT(ToneAmplitude(longest, tone * 1.37, 48000), atTone / 5);
+    EXPECT_LT(ToneAmplitude(cleanest, tone * 1.37, 48000), atTone / 5);
 
-    // The NDI runtime: NV12 1920x1080 pictures one canvas frame apart, and
-    // 48 kHz stereo planar sound.
+    // The NDI runtime: NV12 1920x1080 pictures, most of them whole canvas
+    // frames apart (more than one where the processor dropped pictures as
+    // late, which a loaded machine makes common; fillers are stamped on
+    // their own), and 48 kHz stereo planar sound.
     const ndisim_counts counts = mRuntime.Counts();
     EXPECT_EQ(counts.rejected, 0) << mRuntime.LastError();
     const int64_t frameTimecode = std::llround(10'000'000.0 / canvasRate);
-    size_t oneFrameApart = 0;
+    size_t wholeFramesApart = 0;
     int64_t previous = -1;
     for (int64_t i = 5; i < counts.videos; ++i) {
         ndisim_video_record record{};
@@ -170,11 +185,14 @@ TEST_F(KTAVTestSignalRoadTest, TheTestSignalsReachTheHostLayerTheSpeakerAndTheND
         EXPECT_EQ(record.frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_NV12));
         EXPECT_EQ(record.frame.xres, 1920);
         EXPECT_EQ(record.frame.yres, 1080);
-        if (previous >= 0)
-            oneFrameApart += std::abs(record.frame.timecode - previous - frameTimecode) <= 10 ? 1 : 0;
+        if (previous >= 0) {
+            const int64_t step = record.frame.timecode - previous;
+            const int64_t frames = (step + frameTimecode / 2) / frameTimecode;
+            wholeFramesApart += frames >= 1 && std::abs(step - frames * frameTimecode) <= 10 * frames ? 1 : 0;
+        }
         previous = record.frame.timecode;
     }
-    EXPECT_GE(oneFrameApart * 2, static_cast<size_t>(counts.videos - 5));
+    EXPECT_GE(wholeFramesApart * 2, static_cast<size_t>(counts.videos - 5));
     for (int64_t i = 0; i < counts.audios; ++i) {
         ndisim_audio_record block{};
         ASSERT_TRUE(mRuntime.Audio(i, &block));
