@@ -4,12 +4,12 @@
 // library reads this format).
 #include "BenchPeers.h"
 
-#include "engine/buffers/KTAVFourCC.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/usb/KTAVSorrelRTReaderClient.h"
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/testing/KTAVSorrelRTReaderClientTesting.h"
+#include "tests/support/SorrelClient1080p60.h"
 #include "tests/support/SorrelNullTransport.h"
 #include "tests/support/SorrelStreamGenerator.h"
 
@@ -42,19 +42,7 @@ void BM_SorrelReaderClient1080p60(benchmark::State& state)
     KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(context);
     KTAVSorrelRTReaderClient client(&context, static_cast<int32_t>(kReadBytes));
-    KTAVUSBDeviceInterface::SignalInfo signal;
-    signal.mPresent = true;
-    signal.mWidth = 1920;
-    signal.mHeight = 1080;
-    signal.mFrameRate = 60.0;
-    signal.mInterlacedMode = 0;
-    client.SetFormat(signal, 48000);
-    const KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("YUY2"), 709, 60.0);
-    client.mVideoBufferProvider = [format] { return KTAVVideoBuffer::GetVideoBuffer_RAM("bench", format, 0, false); };
-    const KTAVAudioFormat audioFormat(48000, 2, KTAVAudioSampleTypeFloat, 0);
-    client.mAudioBufferProvider = [audioFormat](int64_t bytes) {
-        return KTAVAudioBuffer::GetAudioBuffer("bench", bytes, audioFormat, nullptr, 0);
-    };
+    SetSorrelClient1080p60(client, "bench");
     std::atomic<int64_t> frames{0};
     client.mDeliverer = [&frames](const KTAVMediaBufferPtr& buffer) {
         if (buffer->GetMediaType() == KTAVMediaTypeVideo)

@@ -4,6 +4,7 @@
 // a converter input socket turning 4096 stereo 16-bit frames into float,
 // beside the sample funnel called directly.
 #include "BenchPeers.h"
+#include "SocketBenchTraits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,29 +16,19 @@
 #include "portable-core/sockets/buffers/CDataCachingBuffer.h"
 #include "portable-core/sockets/buffers/CSoundConverterInputSocket.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
-#include "portable-core/sound/CFrameOps.h"
 #include "portable-core/sound/CSampleFunnel.h"
 
 namespace {
 
 constexpr Int64 kStep = 4096;
-constexpr int32_t kFrameSize = 8;  // stereo float
+constexpr int32_t kFrameSize = kStereoFloatFrameSize;
 constexpr Int64 kSourceFrames = Int64{1} << 21;  // 16 MiB
-
-CDataTraits StereoFloat()
-{
-    CDataTraits traits;
-    traits.mFrameSize = kFrameSize;
-    traits.mOpsInterchangeable = 1;
-    traits.mOps = CFrameOps::GetDefault();
-    return traits;
-}
 
 // Each step looks at 6144 frames and consumes 4096, as a filter with a
 // 2048-frame reach does, so the window keeps frames that compaction moves.
 void BM_CachingBufferFillConsume(benchmark::State& state)
 {
-    CCountedPtr<CDataPullSocket> source(new CDataBuffer(StereoFloat(), kSourceFrames, 0, CSidebandList(), 0, 0));
+    CCountedPtr<CDataPullSocket> source(new CDataBuffer(StereoFloatTraits(), kSourceFrames, 0, CSidebandList(), 0, 0));
     auto cache = std::make_unique<CDataCachingBuffer>(source, 4 * kStep, kStep, 1, CDataCachingBuffer::Margins{});
     std::vector<float> sink(kStep * 2);
     Int64 frames = 0;

@@ -3,6 +3,7 @@
 // in the same block sizes. A global operator new hook counts allocations per
 // block, without tags and with one tag per block.
 #include "BenchPeers.h"
+#include "SocketBenchTraits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,24 +17,14 @@
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 #include "portable-core/sockets/core/CSocketWriteRequest.h"
 #include "portable-core/sound/CFrameBlock.h"
-#include "portable-core/sound/CFrameOps.h"
 
 namespace {
 
 std::atomic<long long> gAllocations{0};
 
 constexpr Int64 kTotalBytes = Int64{1} << 30;
-constexpr int32_t kFrameSize = 8;  // stereo float
+constexpr int32_t kFrameSize = kStereoFloatFrameSize;
 constexpr size_t kSourceBytes = size_t{16} << 20;
-
-CDataTraits Traits()
-{
-    CDataTraits traits;
-    traits.mFrameSize = kFrameSize;
-    traits.mOpsInterchangeable = 1;
-    traits.mOps = CFrameOps::GetDefault();
-    return traits;
-}
 
 // Delivers frames from a 16 MiB buffer, round and round, for a fixed total;
 // optionally one tag at the first frame of every read.
@@ -41,7 +32,7 @@ class MemorySource : public CDataPullSocket {
 public:
     MemorySource(const CFrameBlock& data, bool tags) : mData(data), mTags(tags)
     {
-        static_cast<CDataTraits&>(*this) = Traits();
+        static_cast<CDataTraits&>(*this) = StereoFloatTraits();
         mTag = CCountedPtr<CBitstreamTag>(new CBitstreamTag);
     }
 
@@ -70,7 +61,7 @@ private:
 
 class Sink : public CDataPushSocket {
 public:
-    Sink() { static_cast<CDataTraits&>(*this) = Traits(); }
+    Sink() { static_cast<CDataTraits&>(*this) = StereoFloatTraits(); }
 
 protected:
     Int64 DoWrite(const CSocketWriteRequest& request) override
@@ -86,7 +77,7 @@ protected:
 // copies of the pump and of the peer start on the same alignment.
 const CFrameBlock& SourceBytes()
 {
-    static const CFrameBlock data(Traits(), static_cast<Int64>(kSourceBytes / kFrameSize), false);
+    static const CFrameBlock data(StereoFloatTraits(), static_cast<Int64>(kSourceBytes / kFrameSize), false);
     static const bool filled = [] {
         auto* bytes = static_cast<unsigned char*>(data.mData);
         for (size_t i = 0; i < kSourceBytes; ++i)
@@ -139,7 +130,7 @@ void BM_SocketPumpTagged(benchmark::State& state)
 void BM_Memcpy(benchmark::State& state)
 {
     const size_t blockBytes = static_cast<size_t>(state.range(0) * kFrameSize);
-    CFrameBlock block(Traits(), state.range(0), false);
+    CFrameBlock block(StereoFloatTraits(), state.range(0), false);
     const auto* data = static_cast<const unsigned char*>(SourceBytes().mData);
     for (auto _ : state) {
         size_t offset = 0;

@@ -5,6 +5,7 @@
 #include "engine/codecs/bitstream/H264StreamQueries.h"
 #include "engine/containers/KTAVMultiplexerStrategyMP4.h"
 #include "engine/manager/KTAVManager.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -49,14 +50,7 @@ KTAVMultiplexerMP4Filter::KTAVMultiplexerMP4Filter(const KTAVFilterCreationDescr
 
 KTAVMultiplexerMP4Filter::~KTAVMultiplexerMP4Filter()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVMultiplexerMP4Filter::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVMultiplexerMP4Filter::Deinit(); });
 }
 
 const uint8_t* KTAVMultiplexerMP4Filter::GetSilentAacFrame()

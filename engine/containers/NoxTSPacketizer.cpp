@@ -30,6 +30,19 @@ void PutTimestamp(uint8_t* at, uint8_t prefix, int64_t value)
 
 void PutFourCharacters(uint8_t* at, const char* text) { std::memcpy(at, text, 4); }
 
+// A section's first bytes: pointer field 0, table id, the 16-bit table id
+// extension, version 0 and current, section 0 of 0. FinishSection puts in
+// the length.
+void PutSectionHeader(uint8_t* destination, uint8_t tableId, uint32_t tableIdExtension)
+{
+    destination[0] = 0x00;
+    destination[1] = tableId;
+    Put16(destination + 4, tableIdExtension);
+    destination[6] = 0xC1;
+    destination[7] = 0x00;
+    destination[8] = 0x00;
+}
+
 // Section length (byte 4 through the CRC at end), the CRC over
 // table id to the byte before it, and the trailing 0xFF; the size written.
 int32_t FinishSection(uint8_t* destination, int32_t end)
@@ -283,12 +296,7 @@ int32_t NoxTSPacketizer::WritePat(uint8_t* destination, uint16_t programNumber, 
                                   const Program* programs)
 {
     uint8_t* d = destination;
-    d[0] = 0x00;
-    d[1] = 0x00;
-    Put16(d + 4, 0x0001);
-    d[6] = 0xC1;
-    d[7] = 0x00;
-    d[8] = 0x00;
+    PutSectionHeader(d, 0x00, 0x0001);
     Put16(d + 9, programNumber);
     Put16(d + 11, 0xE000 | (static_cast<uint32_t>(pmtPid) & 0x1FFF));
     int32_t end = 13;
@@ -305,12 +313,7 @@ int32_t NoxTSPacketizer::WritePmt(uint8_t* destination, uint16_t programNumber, 
                                   int32_t otherCount, const OtherStream* other)
 {
     uint8_t* d = destination;
-    d[0] = 0x00;
-    d[1] = 0x02;
-    Put16(d + 4, programNumber);
-    d[6] = 0xC1;
-    d[7] = 0x00;
-    d[8] = 0x00;
+    PutSectionHeader(d, 0x02, programNumber);
     Put16(d + 9, 0xE000 | (static_cast<uint32_t>(pcrPid) & 0x1FFF));
     bool hdmv = false;
     for (int32_t i = 0; i < audioCount; ++i)
@@ -360,12 +363,7 @@ int32_t NoxTSPacketizer::WriteSdt(uint8_t* destination, uint16_t transportStream
         return 0;
     count = std::min(count, kMaxServices);
     uint8_t* d = destination;
-    d[0] = 0x00;
-    d[1] = 0x42;
-    Put16(d + 4, transportStreamId);
-    d[6] = 0xC1;
-    d[7] = 0x00;
-    d[8] = 0x00;
+    PutSectionHeader(d, 0x42, transportStreamId);
     Put16(d + 9, originalNetworkId);
     d[11] = 0x00;
     int32_t end = 12;

@@ -33,24 +33,26 @@ constexpr int32_t kFallbackGPUKinds[] = {KTAVGPUKindNVIDIA, KTAVGPUKindAMD, KTAV
 
 int32_t KTAVManager::GetCanvasStride(KTAVFourCC fourCC, int32_t width)
 {
+    // Unsigned products: a huge width wraps instead of overflowing.
+    const uint32_t w = static_cast<uint32_t>(width);
     switch (fourCC) {
     case KTAVMakeFourCC("P010"):
     case KTAVMakeFourCC("YUY2"):
     case KTAVMakeFourCC("UYVY"):
-        return 2 * width;
+        return static_cast<int32_t>(2 * w);
     case KTAVMakeFourCC("I420"):
     case KTAVMakeFourCC("NV12"):
     case KTAVMakeFourCC("YV12"):
     case KTAVMakeFourCC("IYUV"):
-        return width;
+        return static_cast<int32_t>(w);
     case KTAVMakeFourCC("RGB3"):
     case KTAVMakeFourCC("BGR3"):
-        return 3 * width;
+        return static_cast<int32_t>(3 * w);
     case KTAVMakeFourCC("RGB6"):
-        return 8 * width;
+        return static_cast<int32_t>(8 * w);
     case KTAVMakeFourCC("RGBA"):
     case KTAVMakeFourCC("BGRA"):
-        return 4 * width;
+        return static_cast<int32_t>(4 * w);
     case 0:
     case KTAVMakeFourCC("H264"):
     case KTAVMakeFourCC("H265"):

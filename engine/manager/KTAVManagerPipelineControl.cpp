@@ -40,6 +40,15 @@ std::shared_ptr<KTAVSettingsNotificationInterface> AsSettingsListener(const KTAV
     return std::shared_ptr<KTAVSettingsNotificationInterface>(pipeline, listener);
 }
 
+// The source a selector names to its pipeline: type and usage.
+KTAVSourceDescriptor SelectedSource(const KTAVSourceSelector& selector)
+{
+    KTAVSourceDescriptor descriptor;
+    descriptor.mSourceType = selector.sourceDeviceType;
+    descriptor.mUsageType = selector.sourceUsageType;
+    return descriptor;
+}
+
 } // namespace
 
 KTAVPipelineInterface* KTAVManager::AsPipeline(const KTAVUnitPtr& unit)
@@ -374,9 +383,7 @@ void KTAVManager::AddSourceToPipeline(const KTAVUnitPtr& pipeline, const KTAVSou
         return;
     if (!IsInitialized())
         KTAVAssertionFailed();
-    KTAVSourceDescriptor descriptor;
-    descriptor.mSourceType = selector.sourceDeviceType;
-    descriptor.mUsageType = selector.sourceUsageType;
+    KTAVSourceDescriptor descriptor = SelectedSource(selector);
     descriptor.mDevicePath = selector.sourceDevicePath;
     pipelineInterface->AddSource(descriptor);
 }
@@ -390,9 +397,7 @@ void KTAVManager::RemoveSourceFromPipeline(const KTAVUnitPtr& pipeline, const KT
     if (!IsInitialized())
         KTAVAssertionFailed();
     // The pipeline finds its source by type, usage and owner.
-    KTAVSourceDescriptor descriptor;
-    descriptor.mSourceType = selector.sourceDeviceType;
-    descriptor.mUsageType = selector.sourceUsageType;
+    const KTAVSourceDescriptor descriptor = SelectedSource(selector);
     if (deinitialiseOnly)
         pipelineInterface->DeinitSource(descriptor);
     else

@@ -7,9 +7,9 @@
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/KTAVMeterFloatSamples.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVUnitOutputPin.h"
-#include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
@@ -34,14 +34,7 @@ KTAVAudioMixerPCM::KTAVAudioMixerPCM(const KTAVFilterCreationDescriptor& descrip
 
 KTAVAudioMixerPCM::~KTAVAudioMixerPCM()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVAudioMixerPCM::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVAudioMixerPCM::Deinit(); });
     for (auto& node : mNodes)
         node.Reset();
 }

@@ -5,6 +5,7 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
@@ -29,14 +30,7 @@ KTAVFilterDelay::KTAVFilterDelay(const KTAVFilterCreationDescriptor& descriptor)
 
 KTAVFilterDelay::~KTAVFilterDelay()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVFilterDelay::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVFilterDelay::Deinit(); });
 }
 
 const KVCMap* KTAVFilterDelay::GetPropertyList()

@@ -1,6 +1,7 @@
 #include "engine/processing/KTAVPipelineGPUFollower.h"
 
 #include "engine/buffers/KTAVGPUInterface.h"
+#include "engine/buffers/KTAVGPUManager.h"
 #include "engine/manager/KTAVManager.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -18,4 +19,19 @@ KTAVResult KTAVPipelineGPUFollower::Update(const KTAVUnitPtr& unit, CNoxThreadMu
             return result;
     }
     return setGPU(gpu->GetID());
+}
+
+KTAVResult KTAVPipelineGPUFollower::FindNextGPU(int64_t gpuID, const std::shared_ptr<KTAVGPUInterface>& current,
+                                                std::shared_ptr<KTAVGPUInterface>* next)
+{
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    next->reset();
+    KTAVResult result = KTAVGPUManager::GetInstance()->GetGPU(gpuID, &gpu);
+    if (!result.Succeeded())
+        return result;
+    if (!gpu)
+        return KTAVResult::ErrNullPointer;
+    if (!current || current->GetID() != gpu->GetID())
+        *next = std::move(gpu);
+    return result;
 }

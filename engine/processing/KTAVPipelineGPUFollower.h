@@ -20,4 +20,11 @@ public:
     static KTAVResult Update(const KTAVUnitPtr& unit, CNoxThreadMutex& mutex,
                              const std::shared_ptr<KTAVGPUInterface>& current,
                              const std::function<KTAVResult(int64_t)>& setGPU);
+
+    // The first step of a unit's SetGPU: looks up the GPU of `gpuID` and puts
+    // it in `next` when it is not `current`. Answers the GPU manager's
+    // failure, ErrNullPointer when it has no such GPU, or success, with
+    // `next` empty when the unit is on that GPU already.
+    static KTAVResult FindNextGPU(int64_t gpuID, const std::shared_ptr<KTAVGPUInterface>& current,
+                                  std::shared_ptr<KTAVGPUInterface>* next);
 };

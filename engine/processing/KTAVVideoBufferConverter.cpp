@@ -9,6 +9,7 @@
 #include "engine/manager/KTAVManagerPlatformHooks.h"
 #include "engine/processing/KTAVPipelineGPUFollower.h"
 #include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -44,14 +45,7 @@ KTAVVideoBufferConverter::KTAVVideoBufferConverter(const KTAVFilterCreationDescr
 
 KTAVVideoBufferConverter::~KTAVVideoBufferConverter()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVVideoBufferConverter::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVVideoBufferConverter::Deinit(); });
 }
 
 const KVCMap* KTAVVideoBufferConverter::GetPropertyList()
@@ -137,12 +131,8 @@ KTAVResult KTAVVideoBufferConverter::SetGPU(int64_t gpuID)
 {
     CNoxThreadMutexLocker locker(mMutex);
     std::shared_ptr<KTAVGPUInterface> gpu;
-    KTAVResult result = KTAVGPUManager::GetInstance()->GetGPU(gpuID, &gpu);
-    if (!result.Succeeded())
-        return result;
+    KTAVResult result = KTAVPipelineGPUFollower::FindNextGPU(gpuID, mGPU, &gpu);
     if (!gpu)
-        return KTAVResult::ErrNullPointer;
-    if (mGPU && mGPU->GetID() == gpu->GetID())
         return result;
     // The source GPU's handle belongs to that GPU and stays.
     ReleaseCopyResources(mGPU, &mCopyResourcesHandle);

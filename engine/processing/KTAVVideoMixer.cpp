@@ -1,7 +1,6 @@
 #include "engine/processing/KTAVVideoMixer.h"
 
 #include "engine/buffers/KTAVGPUInterface.h"
-#include "engine/buffers/KTAVGPUManager.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -9,6 +8,7 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVManagerPlatformHooks.h"
 #include "engine/processing/KTAVPipelineGPUFollower.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -26,14 +26,7 @@ KTAVVideoMixer::KTAVVideoMixer(const KTAVFilterCreationDescriptor& descriptor)
 
 KTAVVideoMixer::~KTAVVideoMixer()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVVideoMixer::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVVideoMixer::Deinit(); });
 }
 
 const KVCMap* KTAVVideoMixer::GetPropertyList()
@@ -205,12 +198,8 @@ KTAVResult KTAVVideoMixer::SetGPU(int64_t gpuID)
 {
     CNoxThreadMutexLocker locker(mMutex);
     std::shared_ptr<KTAVGPUInterface> gpu;
-    KTAVResult result = KTAVGPUManager::GetInstance()->GetGPU(gpuID, &gpu);
-    if (!result.Succeeded())
-        return result;
+    KTAVResult result = KTAVPipelineGPUFollower::FindNextGPU(gpuID, mGPU, &gpu);
     if (!gpu)
-        return KTAVResult::ErrNullPointer;
-    if (mGPU && mGPU->GetID() == gpu->GetID())
         return result;
     if (mGPU)
         mGPU->ReleaseCopyResources(mCopyResourcesHandle);

@@ -9,8 +9,8 @@
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/GetVideoScalerAlgorithmName.h"
-#include "engine/processing/KTAVVideoScalerLineStride.h"
 #include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
@@ -33,14 +33,7 @@ KTAVVideoScaler::KTAVVideoScaler(const KTAVFilterCreationDescriptor& descriptor)
 
 KTAVVideoScaler::~KTAVVideoScaler()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVVideoScaler::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVVideoScaler::Deinit(); });
 }
 
 const KVCMap* KTAVVideoScaler::GetPropertyList()
@@ -242,7 +235,7 @@ KTAVResult KTAVVideoScaler::InterleaveFields(KTAVMediaBufferPtr* buffer)
     const bool evenLines = info.topMarker;
     KTAVVideoFormat frameFormat(*format);
     frameFormat.mHeight = format->mHeight * 2;
-    frameFormat.mStride = KTAVVideoScalerLineStride(frameFormat.mFourCC, frameFormat.mWidth);
+    frameFormat.mStride = KTAVManager::GetCanvasStride(frameFormat.mFourCC, frameFormat.mWidth);
     const int64_t used = fieldRAM->GetSize();
     bool needNew = !mInterleaveBuffer;
     if (!needNew) {
@@ -343,7 +336,7 @@ KTAVResult KTAVVideoScaler::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInp
     const KTCSizeInteger size = GetDestinationSize();
     outputFormat.mWidth = size.width;
     outputFormat.mHeight = size.height;
-    outputFormat.mStride = KTAVVideoScalerLineStride(sourceFormat->mFourCC, size.width);
+    outputFormat.mStride = KTAVManager::GetCanvasStride(sourceFormat->mFourCC, size.width);
     bool convertsColor = false;
     bool takesInterlaced = false;
     {

@@ -1,10 +1,7 @@
 #include "engine/processing/KTAVVideoScalerStrategy_MainConcept.h"
 
-#include "engine/buffers/KTAVBufferRAM.h"
-#include "engine/buffers/KTAVMediaBufferReadLock.h"
-#include "engine/buffers/KTAVMediaBufferWriteLock.h"
-#include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/processing/FillUCCFrameLayout.h"
+#include "engine/processing/KTAVVideoScalerPictures.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -21,12 +18,6 @@ int UCCCallback(void*, int, const char*)
 void WriteInt32(uint8_t* record, size_t offset, int32_t value)
 {
     std::memcpy(record + offset, &value, sizeof(value));
-}
-
-KTAVVideoFormatPtr VideoFormatOf(const KTAVMediaBufferPtr& buffer)
-{
-    auto* video = dynamic_cast<KTAVVideoBuffer*>(buffer.get());
-    return video ? video->GetVideoFormat() : nullptr;
 }
 
 // A frame-buffer record for one side, with the flags the transform reads
@@ -71,31 +62,18 @@ KTAVVideoScalerStrategy_MainConcept::~KTAVVideoScalerStrategy_MainConcept()
 KTAVResult KTAVVideoScalerStrategy_MainConcept::Scale(const KTAVMediaBufferPtr& source,
                                                       const KTAVMediaBufferPtr& destination, int32_t quality)
 {
-    if (!source || !destination) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    const KTAVVideoFormatPtr sourceFormat = VideoFormatOf(source);
-    const KTAVVideoFormatPtr destinationFormat = VideoFormatOf(destination);
-    if (!mHandle) {
+    KTAVVideoScalerPictures pictures(source, destination);
+    if (pictures.HasBothSides() && !mHandle) {
         KTAVAssertionFailed();
         return KTAVResult::ErrNotInitialized;
     }
-    // Without a picture format there is no layout to give the transform.
-    if (!sourceFormat || !destinationFormat) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNotInitialized;
-    }
-
-    KTAVResult result(KTAVResult::Ok);
-    std::shared_ptr<KTAVBufferRAM> sourceRAM;
-    KTAVMediaBufferReadLock readLock(source, &sourceRAM, &result);
-    if (!readLock.IsLocked())
+    KTAVResult result = pictures.Check();
+    if (!result.Succeeded() || !pictures.Lock(&result))
         return result;
-    std::shared_ptr<KTAVBufferRAM> destinationRAM;
-    KTAVMediaBufferWriteLock writeLock(destination, &destinationRAM, &result);
-    if (!writeLock.IsLocked())
-        return result;
+    const KTAVVideoFormatPtr& sourceFormat = pictures.GetSourceFormat();
+    const KTAVVideoFormatPtr& destinationFormat = pictures.GetDestinationFormat();
+    const std::shared_ptr<KTAVBufferRAM>& sourceRAM = pictures.GetSourceRAM();
+    const std::shared_ptr<KTAVBufferRAM>& destinationRAM = pictures.GetDestinationRAM();
 
     std::vector<uint8_t> parameters(kUCCTransformParametersSize, 0);
     WriteInt32(parameters.data(), 4, 4);

@@ -1,7 +1,7 @@
 #include "engine/units/KTAVFilter.h"
 
 #include "engine/core/KVCMapBuilder.h"
-#include "portable-core/base/KTAVAssertionFailed.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 
 KTAVFilter::KTAVFilter(const std::string& friendlyName, const KVCMap* properties,
                        const KTAVFilterCreationDescriptor& descriptor, int numInputPins, int numOutputPins)
@@ -14,14 +14,7 @@ KTAVFilter::KTAVFilter(const std::string& friendlyName, const KVCMap* properties
 
 KTAVFilter::~KTAVFilter()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVFilter::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVFilter::Deinit(); });
 }
 
 const KVCMap* KTAVFilter::GetPropertyList()

@@ -2,6 +2,7 @@
 
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
+#include "engine/units/KTAVDeinitAtDestruction.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 namespace {
@@ -20,14 +21,7 @@ KTAVSink::KTAVSink(const std::string& friendlyName, const KVCMap* properties,
 
 KTAVSink::~KTAVSink()
 {
-    if (GetUnitState() != KTAVUnitStateUninitialized)
-        KTAVAssertionFailed();
-    if (IsInitialized()) {
-        try {
-            KTAVSink::Deinit();
-        } catch (...) {
-        }
-    }
+    KTAVDeinitAtDestruction(*this, [this] { KTAVSink::Deinit(); });
 }
 
 const KVCMap* KTAVSink::GetPropertyList()

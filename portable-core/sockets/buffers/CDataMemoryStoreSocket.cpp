@@ -47,33 +47,46 @@ Int64 CDataMemoryStoreSocket::DoGetFrameCount() const
     return mCapacity;
 }
 
+Int64 CDataMemoryStoreSocket::MoveThroughChunks(Int64& position, Int64 requested, const ChunkStep& step)
+{
+    Int64 total = 0;
+    if (position < 0)
+        return total;
+    EnsureCapacity(position + requested);
+    while (total < requested) {
+        const Int64 index = position / mChunkFrames;
+        const Int64 offset = position - index * mChunkFrames;
+        const Int64 count = std::min(requested - total, mChunkFrames - offset);
+        bool stop = false;
+        const Int64 got = std::max<Int64>(step(mChunks[index], offset, count, total, stop), 0);
+        total += got;
+        position += got;
+        if (stop)
+            break;
+    }
+    return total;
+}
+
 Int64 CDataMemoryStoreSocket::DoWrite(const CSocketWriteRequest& request)
 {
     if (request.mPosition != kSequential)
         mWritePosition = request.mPosition;
     const Int64 requested = std::max<Int64>(request.mRequested, 0);
-    Int64 total = 0;
-    if (mWritePosition >= 0) {
-        EnsureCapacity(mWritePosition + requested);
-        while (total < requested) {
-            const Int64 index = mWritePosition / mChunkFrames;
-            const Int64 offset = mWritePosition - index * mChunkFrames;
-            const Int64 count = std::min(requested - total, mChunkFrames - offset);
+    // A write at a negative position stores nothing.
+    const Int64 total = MoveThroughChunks(
+        mWritePosition, requested,
+        [&](const CCountedPtr<CDataBuffer>& chunk, Int64 offset, Int64 count, Int64 done, bool& stop) {
             CSidebandList entries;
             if (request.mSidebandList) {
                 entries.AppendRange(*request.mSidebandList, mWritePosition, mWritePosition + count);
                 entries.Rescale(offset - mWritePosition, 1.0);
             }
-            CSocketWriteRequest step(request, offset, &entries, count, Advanced(request.mBuffer, total));
-            const Int64 got = std::max<Int64>(mChunks[index]->Write(step), 0);
-            total += got;
-            mWritePosition += got;
+            CSocketWriteRequest step(request, offset, &entries, count, Advanced(request.mBuffer, done));
+            const Int64 got = chunk->Write(step);
             Int64 none = 0;
-            if (request.MergeResultFrom(step, none, false) != 0)
-                break;
-        }
-    }
-    // A write at a negative position stores nothing.
+            stop = request.MergeResultFrom(step, none, false) != 0;
+            return got;
+        });
     request.SetResult(0, total, false);
     return request.Finish();
 }
@@ -83,26 +96,19 @@ Int64 CDataMemoryStoreSocket::DoRead(const CSocketReadRequest& request)
     if (request.mPosition != kSequential)
         mReadPosition = request.mPosition;
     const Int64 requested = std::max<Int64>(request.mRequested, 0);
-    Int64 total = 0;
-    if (mReadPosition >= 0) {
-        EnsureCapacity(mReadPosition + requested);
-        while (total < requested) {
-            const Int64 index = mReadPosition / mChunkFrames;
-            const Int64 offset = mReadPosition - index * mChunkFrames;
-            const Int64 count = std::min(requested - total, mChunkFrames - offset);
+    const Int64 total = MoveThroughChunks(
+        mReadPosition, requested,
+        [&](const CCountedPtr<CDataBuffer>& chunk, Int64 offset, Int64 count, Int64 done, bool& stop) {
             CSidebandList entries;
-            CSocketReadRequest step(request, offset, &entries, count, Advanced(request.mBuffer, total));
-            const Int64 got = std::max<Int64>(mChunks[index]->Read(step), 0);
+            CSocketReadRequest step(request, offset, &entries, count, Advanced(request.mBuffer, done));
+            const Int64 got = chunk->Read(step);
             entries.Rescale(mReadPosition - offset, 1.0);
             for (int i = 0; i < entries.GetCount(); ++i)
                 request.mSidebandList->Append(entries.GetItem(i));
-            total += got;
-            mReadPosition += got;
             Int64 none = 0;
-            if (request.MergeResultFrom(step, none, false) != 0)
-                break;
-        }
-    }
+            stop = request.MergeResultFrom(step, none, false) != 0;
+            return got;
+        });
     request.SetResult(0, total, false);
     return request.Finish();
 }

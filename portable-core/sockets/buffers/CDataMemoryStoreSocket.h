@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "portable-core/objects/CCountedPtr.h"
@@ -26,6 +27,14 @@ protected:
     int DoFlush(bool final) override;
 
 private:
+    // Moves `count` frames at `offset` of one chunk, `done` frames into the
+    // request; answers the frames moved and sets `stop` to end the request.
+    using ChunkStep = std::function<Int64(const CCountedPtr<CDataBuffer>& chunk, Int64 offset, Int64 count,
+                                          Int64 done, bool& stop)>;
+    // Moves up to `requested` frames from `position` on, chunk by chunk,
+    // advancing it; answers the frames moved. A negative position moves none.
+    Int64 MoveThroughChunks(Int64& position, Int64 requested, const ChunkStep& step);
+
     Int64 mReadPosition = 0;
     Int64 mWritePosition = 0;
     Int64 mChunkFrames = 0;

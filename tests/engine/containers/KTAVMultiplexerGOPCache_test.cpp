@@ -21,6 +21,8 @@
 #include "tests/support/TestWaitUntil.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
+#include "RecordingLogTest.h"
+
 namespace {
 
 constexpr int64_t kDv = 33333;  // 30 fps
@@ -93,25 +95,16 @@ KTAVMediaBufferPtr Frame(int64_t time, int64_t duration, bool key) {
 }
 
 // A GOP-cache multiplexer, running and enabled, with the recording log open.
-class GOPCache : public ::testing::Test {
+class GOPCache : public RecordingLogTest {
 protected:
+    GOPCache() : RecordingLogTest("gopcache") {}
     void SetUp() override {
-        ASSERT_TRUE(KTAVManager::GetInstance()->GetFileLogger()->Open(mFolder.Path("logs"), "rec"));
+        ASSERT_NO_FATAL_FAILURE(RecordingLogTest::SetUp());
         mux->SetEnableGOPCache(true);
         ASSERT_TRUE(mux.Init().Succeeded());
         ASSERT_EQ(mux->GetMultiplexMode(), 1);
         mux.Run();
         mux->SetEnableMultiplexer(true);
-    }
-    void TearDown() override { KTAVManager::GetInstance()->GetFileLogger()->Close(); }
-    std::string Log() {
-        auto logger = KTAVManager::GetInstance()->GetFileLogger();
-        const std::string path = logger->GetPath();
-        logger->Close();
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
     // Audio for [from, to) and video pictures of the given times.
     void Audio(int64_t from, int64_t to) {
@@ -129,7 +122,6 @@ protected:
         }
     }
 
-    CTestTemporaryFolder mFolder{"gopcache"};
     KTAVUnitHarness<ScriptedContainer> mux;
     int64_t mAudioTime = 0;
 };

@@ -19,6 +19,8 @@
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
+#include "RecordingLogTest.h"
+
 namespace {
 
 struct Layout {
@@ -246,22 +248,9 @@ TEST(MP4Writer, CodecNamesOfTheExportLog) {
 }
 
 // The recording's log while one file is written.
-class MP4WriterLog : public ::testing::Test {
+class MP4WriterLog : public RecordingLogTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(KTAVManager::GetInstance()->GetFileLogger()->Open(mFolder.Path("logs"), "rec"));
-    }
-    void TearDown() override { KTAVManager::GetInstance()->GetFileLogger()->Close(); }
-    std::string Log() {
-        auto logger = KTAVManager::GetInstance()->GetFileLogger();
-        const std::string path = logger->GetPath();
-        logger->Close();
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    CTestTemporaryFolder mFolder{"mp4log"};
+    MP4WriterLog() : RecordingLogTest("mp4log") {}
 };
 
 TEST_F(MP4WriterLog, HeaderFormatChangeAndSummary) {

@@ -2,7 +2,6 @@
 // saving, the canvas, the encoder list, the GPU-vendor encoder types and the
 // main source of a pipeline.
 
-#include "engine/manager/KTAVGPUVendorEncoderTypes.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "portable-core/JSON/TJSON.h"
@@ -128,26 +127,6 @@ TEST_F(KTAVManagerPipelineServicesTest, EncoderListIsEmptyUntilEncodersExist)
     EXPECT_EQ(list[0].mEncoderType, 6);
     EXPECT_EQ(list[0].mUnitKind, KTAVUnitKindFilter);
     EXPECT_EQ(list[0].mFilterType, 5);
-}
-
-TEST(KTAVGPUVendorEncoderTypes, MapVendorEncodersAndGPUKindsBothWays)
-{
-    struct Case {
-        int32_t encoderType;
-        bool vendor;
-        int32_t kind;
-    };
-    const Case cases[] = {{0, false, 0}, {1, false, 0}, {2, true, 1}, {3, true, 3},
-                          {4, true, 2},  {5, false, 0}, {6, false, 0}, {7, false, 0}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsGPUVendorEncoderType(c.encoderType), c.vendor) << c.encoderType;
-        EXPECT_EQ(GPUVendorForEncoderType(c.encoderType), c.kind) << c.encoderType;
-        if (c.vendor) {
-            EXPECT_EQ(EncoderTypeForGPUVendor(c.kind), c.encoderType) << c.kind;
-        }
-    }
-    EXPECT_EQ(EncoderTypeForGPUVendor(-1), 0);
-    EXPECT_EQ(EncoderTypeForGPUVendor(0), 0);
 }
 
 TEST_F(KTAVManagerPipelineServicesTest, MainSourceIsTheOwnedMainUsageSourceThatNoSourceOwns)

@@ -85,6 +85,15 @@ protected:
         KTAVSorrelRTReaderClientTesting::DrainParserQueue(*client);
     }
     void Feed(const std::vector<uint8_t>& data, size_t chunk) { Feed(data.data(), data.size(), chunk); }
+    // Adds one frame and a blanking header to the stream and feeds just those.
+    void FeedNextFrame(SorrelStreamGenerator& generator)
+    {
+        const size_t before = generator.GetStream().size();
+        generator.AppendFrame();
+        generator.AppendBlankingHeader();
+        const std::vector<uint8_t>& stream = generator.GetStream();
+        Feed(stream.data() + before, stream.size() - before, 256);
+    }
 
     std::vector<Delivered> Take(bool video)
     {
@@ -140,14 +149,8 @@ TEST_F(ReaderClientTest, ALateFrameKeepsItsSlotAndTheNextSkipsOne)
 
     // Frame 6 completes 40 ms after its slot (more than two frame times).
     KTAVTimestampTesting::AdvanceManualClock(16667 + 40000);
-    size_t before = generator.GetStream().size();
-    generator.AppendFrame();
-    generator.AppendBlankingHeader();
-    Feed(generator.GetStream().data() + before, generator.GetStream().size() - before, 256);
-    before = generator.GetStream().size();
-    generator.AppendFrame();
-    generator.AppendBlankingHeader();
-    Feed(generator.GetStream().data() + before, generator.GetStream().size() - before, 256);
+    FeedNextFrame(generator);
+    FeedNextFrame(generator);
 
     const std::vector<Delivered> frames = Take(true);
     ASSERT_EQ(frames.size(), 3u);
@@ -164,11 +167,7 @@ TEST_F(ReaderClientTest, APauseOfASecondRestartsTheTiming)
     generator.AppendBlankingHeader();
     Feed(generator.GetStream(), 256);
     KTAVTimestampTesting::AdvanceManualClock(1'000'000);
-    const size_t before = generator.GetStream().size();
-    generator.AppendFrame();
-    generator.AppendBlankingHeader();
-    const auto& stream = generator.GetStream();
-    Feed(stream.data() + before, stream.size() - before, 256);
+    FeedNextFrame(generator);
 
     const std::vector<Delivered> frames = Take(true);
     ASSERT_EQ(frames.size(), 3u);

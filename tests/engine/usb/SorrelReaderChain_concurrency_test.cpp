@@ -1,11 +1,11 @@
 #include "engine/buffers/KTAVBufferRAM.h"
-#include "engine/buffers/KTAVFourCC.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/core/testing/KTAVTimestampTesting.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/usb/KTAVSorrelRTReaderClient.h"
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
+#include "tests/support/SorrelClient1080p60.h"
 #include "tests/support/SorrelNullTransport.h"
 #include "tests/support/SorrelStreamGenerator.h"
 
@@ -60,19 +60,7 @@ TEST(SorrelReaderChainConcurrency, DeliversThePicturesAndSamplesWithSteadyStamps
     KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
     KX200_ResetParseState(context);
     auto client = std::make_shared<KTAVSorrelRTReaderClient>(&context, 160 * 0x8000);
-    KTAVUSBDeviceInterface::SignalInfo signal;
-    signal.mPresent = true;
-    signal.mWidth = 1920;
-    signal.mHeight = 1080;
-    signal.mFrameRate = 60.0;
-    signal.mInterlacedMode = 0;
-    client->SetFormat(signal, 48000);
-    const KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("YUY2"), 709, 60.0);
-    client->mVideoBufferProvider = [format] { return KTAVVideoBuffer::GetVideoBuffer_RAM("chain", format, 0, false); };
-    const KTAVAudioFormat audioFormat(48000, 2, KTAVAudioSampleTypeFloat, 0);
-    client->mAudioBufferProvider = [audioFormat](int64_t bytes) {
-        return KTAVAudioBuffer::GetAudioBuffer("chain", bytes, audioFormat, nullptr, 0);
-    };
+    SetSorrelClient1080p60(*client, "chain");
     std::mutex mutex;
     std::condition_variable wake;
     Received received;

@@ -53,4 +53,26 @@ inline std::vector<std::pair<Int64, int32_t>> EntriesIn(const std::multimap<Int6
     return out;
 }
 
+// One write of the random model tests: 1 to 16384 random frames at a position
+// up to `slack` past the model's end, with one tag 1/`tagAt` of the way in,
+// whose band is the frames written so far modulo 1000.
+struct RandomWrite {
+    Int64 position = 0;
+    std::vector<int32_t> data;
+    std::multimap<Int64, int32_t> tags;
+};
+
+inline RandomWrite NextRandomWrite(std::mt19937& random, const FrameModel& model, Int64 slack, Int64 tagAt,
+                                   Int64 written)
+{
+    RandomWrite write;
+    const Int64 size = std::uniform_int_distribution<Int64>(1, 16384)(random);
+    write.position = std::uniform_int_distribution<Int64>(0, model.frames.size() + slack)(random);
+    write.data.resize(size);
+    for (auto& v : write.data)
+        v = static_cast<int32_t>(random());
+    write.tags = {{write.position + size / tagAt, static_cast<int32_t>(written % 1000)}};
+    return write;
+}
+
 }  // namespace buffer_model

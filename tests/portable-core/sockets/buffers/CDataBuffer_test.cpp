@@ -216,15 +216,11 @@ TEST(CDataBuffer, RandomTransfersMatchAPlainModel)
     const Int64 total = 10 * 1024 * 1024 / 4;
     Int64 written = 0;
     while (written < total) {
-        const Int64 size = std::uniform_int_distribution<Int64>(1, 16384)(random);
-        const Int64 position = std::uniform_int_distribution<Int64>(0, model.frames.size() + 1000)(random);
-        std::vector<int32_t> data(size);
-        for (auto& v : data)
-            v = static_cast<int32_t>(random());
-        std::multimap<Int64, int32_t> tags = {{position + size / 2, static_cast<int32_t>(written % 1000)}};
-        CSidebandList list = ListOf(tags);
-        ASSERT_EQ(WriteFrom(buffer, position, data, &list).frames, size);
-        model.Write(position, data, tags);
+        RandomWrite w = NextRandomWrite(random, model, 1000, 2, written);
+        const Int64 size = static_cast<Int64>(w.data.size());
+        CSidebandList list = ListOf(w.tags);
+        ASSERT_EQ(WriteFrom(buffer, w.position, w.data, &list).frames, size);
+        model.Write(w.position, w.data, w.tags);
         written += size;
 
         const Int64 length = static_cast<Int64>(model.frames.size());
