@@ -1,8 +1,9 @@
 #pragma once
 
 // Sound test sources for the rate converters: a pull socket whose samples come
-// from a function of (frame, channel), in float or 16-bit, with a known or
-// unknown length and tags at chosen positions (16-bit, float or double); sine and impulse makers.
+// from a function of (frame, channel) in 16-bit, float or double, with a known
+// or unknown length and tags at chosen positions; a recording push socket;
+// sine and impulse makers.
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "portable-core/sockets/core/CSocketReadRequest.h"
+#include "portable-core/sockets/core/CSocketWriteRequest.h"
 #include "portable-core/sockets/core/CSoundPullSocket.h"
+#include "portable-core/sockets/core/CSoundPushSocket.h"
 #include "tests/portable-core/sockets/SocketFixtures.h"
 
 namespace sound_fixtures {
@@ -104,6 +107,42 @@ inline CCountedPtr<CGeneratedSoundSource> MakeSource(int type, int channels, int
 {
     return CCountedPtr<CGeneratedSoundSource>(
         new CGeneratedSoundSource(CSoundTraits(type, channels, rate), length, std::move(g), knownLength));
+}
+
+// Keeps every frame written to it (float or 16-bit, as float values) with the
+// positions and entries of each write; takes at most `limit` frames a write.
+class CRecordingSoundSink : public CSoundPushSocket {
+public:
+    explicit CRecordingSoundSink(const CSoundTraits& traits) : CSoundPushSocket(traits) {}
+
+    std::vector<float> mSamples;
+    std::vector<std::pair<Int64, Int64>> mWrites;  // position, frames
+    std::vector<std::pair<Int64, int32_t>> mEntries;
+    Int64 mLimit = -1;
+    int mFlushes = 0;
+
+protected:
+    Int64 DoWrite(const CSocketWriteRequest& request) override
+    {
+        const Int64 n = mLimit < 0 ? request.mRequested : std::min(mLimit, request.mRequested);
+        mWrites.emplace_back(request.mPosition, n);
+        const Int64 samples = n * GetChannelCount();
+        for (Int64 i = 0; i < samples; ++i)
+            mSamples.push_back(GetSampleType() == 2
+                                   ? static_cast<const int16_t*>(request.mBuffer.mData)[i] / 32768.0f
+                                   : static_cast<const float*>(request.mBuffer.mData)[i]);
+        for (int i = 0; request.mSidebandList && i < request.mSidebandList->GetCount(); ++i)
+            mEntries.emplace_back(request.mSidebandList->GetItem(i).mPosition,
+                                  request.mSidebandList->GetItem(i).mBand);
+        request.SetResult(0, n, false);
+        return request.Finish();
+    }
+    int DoFlush(bool) override { return ++mFlushes, 0; }
+};
+
+inline CCountedPtr<CRecordingSoundSink> MakeSink(int type, int channels, int rate)
+{
+    return CCountedPtr<CRecordingSoundSink>(new CRecordingSoundSink(CSoundTraits(type, channels, rate)));
 }
 
 // A positioned read of frames float frames of the given channel count.
