@@ -3,10 +3,12 @@
 // Sound test sources for the rate converters: a pull socket whose samples come
 // from a function of (frame, channel) in 16-bit, float or double, with a known
 // or unknown length and tags at chosen positions; a recording push socket;
-// sine and impulse makers.
+// sine and impulse makers; a float WAV writer for dumps.
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -143,6 +145,32 @@ protected:
 inline CCountedPtr<CRecordingSoundSink> MakeSink(int type, int channels, int rate)
 {
     return CCountedPtr<CRecordingSoundSink>(new CRecordingSoundSink(CSoundTraits(type, channels, rate)));
+}
+
+// Writes interleaved float samples as a 32-bit float WAV file, for looking at
+// a test's signals; false when the file cannot be written.
+inline bool WriteFloatWav(const std::string& path, const std::vector<float>& samples, int channels, int rate)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 4);
+    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, file); };
+    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, file); };
+    std::fwrite("RIFF", 1, 4, file);
+    u32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, file);
+    u32(16);
+    u16(3);  // IEEE float
+    u16(static_cast<uint16_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * channels * 4));
+    u16(static_cast<uint16_t>(channels * 4));
+    u16(32);
+    std::fwrite("data", 1, 4, file);
+    u32(dataBytes);
+    const bool written = std::fwrite(samples.data(), 4, samples.size(), file) == samples.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // A positioned read of frames float frames of the given channel count.
