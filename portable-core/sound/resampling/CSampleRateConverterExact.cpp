@@ -59,6 +59,7 @@ CSampleRateConverterExact::CSampleRateConverterExact(const CCountedPtr<CSoundPul
                                                      const Int64& sourceOffset)
     : CSampleRateConverterBase(source, OutputTraits(CheckedSource(source), CheckedSpec(spec))),
       CSampleRateConverterExactBase(spec, useDouble),
+      mPadBlock(*this, 0, false),
       mSourceOffset(sourceOffset),
       mCacheFlag(cacheFlag)
 {
@@ -166,6 +167,20 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
             // Frames before the source's start are the zeros the cache keeps in
             // front of its data.
             const auto* input = static_cast<const unsigned char*>(mCache->GetFrames(0).mData) + lead * frameSize;
+            // Windows reaching past the frames the cache holds (at the end of
+            // the source) read a zero-padded copy instead.
+            const Int64 span = (pos + n - 1) * M / L - pos * M / L + N;
+            if (span > got - lead) {
+                CDataTraits traits = *mCacheSource;
+                if (mPadBlock.Resize(span, false, &traits, true) != 0) {
+                    request.SetResult(kNoxResultOutOfMemory, pos - P, false);
+                    return request.Finish();
+                }
+                auto* pad = static_cast<unsigned char*>(mPadBlock.mData);
+                std::memcpy(pad, input, static_cast<size_t>((got - lead) * frameSize));
+                std::memset(pad + (got - lead) * frameSize, 0, static_cast<size_t>((span - got + lead) * frameSize));
+                input = static_cast<const unsigned char*>(mPadBlock.mData);
+            }
             if (L == M) {
                 const Int64 samples = n * inputTraits.GetChannelCount();
                 if (inputTraits.GetSampleType() == kFloat) {

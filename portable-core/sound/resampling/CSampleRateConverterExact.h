@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "portable-core/sockets/buffers/CDataCachingBuffer.h"
+#include "portable-core/sound/CFrameBlock.h"
 #include "portable-core/sound/resampling/CSampleRateConverterBase.h"
 #include "portable-core/sound/resampling/CSampleRateConverterExactBase.h"
 
@@ -38,6 +39,8 @@ private:
     std::unique_ptr<CDataCachingBuffer> mCache;
     // The socket the cache reads: the source or its float converter.
     CCountedPtr<CSoundPullSocket> mCacheSource;
+    // Zero-padded input for the windows that reach past the source's end.
+    CFrameBlock mPadBlock;
     Int64 mSourceOffset = kSequential;
     int mCacheFlag = 0;
 };

@@ -147,6 +147,17 @@ TEST(ExactConverter, EndsAtTheSourceEnd)
     EXPECT_EQ(tail.frames, 8);
     EXPECT_EQ(tail.result, 0);
     EXPECT_NEAR(tail.samples[7], Expected(*source, Spec(160, 147, 120), 1087, 0), 1e-6);
+    // The chunk that begins before the end runs on into the filter's tail on
+    // zeros, even after the cache held other frames there.
+    auto sine = MakeSource(6, 2, 44100, 1000, Sine(3000.0, 44100, 0.5));
+    auto tailed = Make(sine, Spec(160, 147, 120), false, 1024);
+    ReadFloat(*tailed, 0, 1000, 2);
+    ReadFloat(*tailed, 500, 100, 2);
+    const ReadResult run = ReadFloat(*tailed, 1080, 144, 2);
+    ASSERT_EQ(run.frames, 144);
+    for (Int64 p = 0; p < 144; ++p)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR(run.samples[p * 2 + c], Expected(*sine, Spec(160, 147, 120), 1080 + p, c), 2e-5) << p;
     // One whose first window starts past the end gets nothing.
     const ReadResult past = ReadFloat(*converter, 1200, 10, 1);
     EXPECT_EQ(past.frames, 0);
