@@ -74,6 +74,19 @@ TEST(ChunkyConverter, PartReadsCopyTheirSliceOfAChunk)
         ASSERT_EQ(across.samples[i], all.samples[80 + i]);
 }
 
+TEST(ChunkyConverter, MovesSidebandsToOutputPositions)
+{
+    auto source = MakeSource(6, 1, 48000, 5000, Constant(0.25));
+    source->AddTag(3, 1);
+    source->AddTag(300, 2);
+    auto chunky = MakeChunky(source, Spec(2, 3, 120));
+    const ReadResult r = ReadFloat(*chunky, 0, 1000, 1);
+    std::vector<std::pair<Int64, int32_t>> seen;
+    for (int i = 0; i < r.entries.GetCount(); ++i)
+        seen.emplace_back(r.entries.GetItem(i).mPosition, r.entries.GetItem(i).mBand);
+    EXPECT_EQ(seen, (std::vector<std::pair<Int64, int32_t>>{{2, 1}, {200, 2}}));
+}
+
 TEST(ChunkyConverter, ClampsOvershoot)
 {
     auto square = MakeSource(6, 1, 48000, 4000, [](Int64 f, int) { return (f / 50) % 2 ? 1.0 : -1.0; });

@@ -20,6 +20,18 @@ CCountedPtr<CSampleRateConverter> MakePull(const CCountedPtr<CGeneratedSoundSour
         CCountedPtr<CSoundPullSocket>(source.get()), rate, quality, &BlackmanWindow, offset));
 }
 
+// The int code a call throws, or 0.
+template <class F>
+int ThrownCode(F&& f)
+{
+    try {
+        f();
+    } catch (int code) {
+        return code;
+    }
+    return 0;
+}
+
 TEST(SampleRateConverter, TapsFollowTheQuality)
 {
     const std::pair<double, int> cases[] = {{0.5, 120}, {0.2, 48}, {1.0, 240}, {0.0, 8}, {-1.0, 8}, {0.01, 8}};
@@ -98,8 +110,14 @@ TEST(SampleRateConverter, UnpositionedReadsContinue)
 TEST(SampleRateConverter, RefusesBadRatesAndForwardsChanges)
 {
     auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
-    EXPECT_THROW(MakePull(source, 0, {}), int);
-    EXPECT_THROW(MakePull(MakeSource(6, 1, 0, 1000, Constant(0.5)), 48000, {}), int);
+    EXPECT_EQ(ThrownCode([&] { MakePull(source, 0, {}); }), kSocketParameterError);
+    EXPECT_EQ(ThrownCode([&] { MakePull(MakeSource(6, 1, 0, 1000, Constant(0.5)), 48000, {}); }),
+              kSocketParameterError);
+    // The third form, with a chunky resampler read ahead first.
+    CCountedPtr<CSampleRateConverter> primed(new CSampleRateConverter(
+        CCountedPtr<CSoundPullSocket>(source.get()), 48000, true, &BlackmanWindow, 0x10000, 0.5, true));
+    EXPECT_EQ(primed->GetFrameCount(), 1088 + 136);
+    EXPECT_NE(dynamic_cast<CSampleRateConverterExact*>(primed->GetResampler().get()), nullptr);
     auto pull = MakePull(source, 48000, {});
     EXPECT_TRUE(pull->SetOutputRate(32000, 7));
     EXPECT_EQ(pull->GetSampleRate(), 32000);
