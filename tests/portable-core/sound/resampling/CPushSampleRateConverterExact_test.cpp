@@ -71,7 +71,7 @@ TEST(PushConverter, FirstWriteFixesTheOrigin)
     EXPECT_EQ(sink->mWrites.front().first, 160);
 }
 
-// Written in odd pieces and flushed, the output equals the pull converter's.
+// Written in odd-sized writes and flushed, the output equals the pull converter's.
 TEST(PushConverter, EqualsThePullConverter)
 {
     struct Case {

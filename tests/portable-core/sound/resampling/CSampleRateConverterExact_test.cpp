@@ -51,8 +51,8 @@ class ExactOutput : public testing::TestWithParam<Case> {};
 
 // Every output frame equals the filter's definition, whichever loop ran (the
 // float kernels for 1 and 2 channels at 8k taps, the plain loops otherwise),
-// and reads in odd pieces through a small cache give the same frames as one read.
-TEST_P(ExactOutput, MatchesTheFilterDefinitionInAnyPieces)
+// and odd-sized reads through a small cache give the same frames as one read.
+TEST_P(ExactOutput, MatchesTheFilterDefinitionInAnySplit)
 {
     const Case k = GetParam();
     auto source = MakeSource(k.type, k.channels, 44100, 3000, Sine(997.0, 44100, 0.8));
@@ -68,10 +68,10 @@ TEST_P(ExactOutput, MatchesTheFilterDefinitionInAnyPieces)
         for (int c = 0; c < k.channels; ++c)
             ASSERT_NEAR(all.samples[p * k.channels + c], Expected(*source, spec, p, c), tolerance) << p;
 
-    auto pieces = Make(source, spec, k.useDouble, 1024);
+    auto split = Make(source, spec, k.useDouble, 1024);
     std::vector<float> joined;
     for (Int64 p = 0, step = 1; p < total; p += step, step = step * 3 % 997 + 1) {
-        const ReadResult r = ReadFloat(*pieces, p, std::min(step, total - p), k.channels);
+        const ReadResult r = ReadFloat(*split, p, std::min(step, total - p), k.channels);
         joined.insert(joined.end(), r.samples.begin(), r.samples.end());
     }
     ASSERT_EQ(joined.size(), all.samples.size());
