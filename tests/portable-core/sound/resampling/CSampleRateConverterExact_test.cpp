@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "portable-core/imageconversion/ResamplingWindows.h"
+#include "portable-core/sockets/SocketResults.h"
+#include "portable-core/sound/resampling/CSampleRateConverterExact.h"
+#include "portable-core/sound/resampling/PolyphaseFilterBlock.h"
+#include "tests/portable-core/sockets/SoundFixtures.h"
+
+namespace {
+
+using namespace sound_fixtures;
+
+using Converter = CSampleRateConverterExact;
+
+CResamplingFilterSpec Spec(int L, int M, int N) { return {&BlackmanWindow, L, M, N}; }
+
+CCountedPtr<Converter> Make(const CCountedPtr<CGeneratedSoundSource>& source, const CResamplingFilterSpec& spec,
+                            bool useDouble, Int64 cacheFrames = 1 << 16, Int64 offset = kSequential)
+{
+    return CCountedPtr<Converter>(
+        new Converter(CCountedPtr<CSoundPullSocket>(source.get()), spec, useDouble, cacheFrames, 0, offset));
+}
+
+// Output frame p, channel c, straight from the definition: the taps of phase
+// (p·M) mod L over the source frames from p·M/L + offset − h on, with zeros
+// outside the source.
+double Expected(const CGeneratedSoundSource& source, const CResamplingFilterSpec& spec, Int64 p, int c,
+                Int64 offset = 0)
+{
+    const auto table = CDoubleFilterCoefficients::Get(spec);
+    const Int64 L = spec.mPhaseCount, M = spec.mStep, N = spec.mTapCount;
+    const Int64 first = p * M / L + offset - ((N - 1) >> 1);
+    const double* row = table->GetPhase(static_cast<int>(p * M % L));
+    double acc = 0.0;
+    for (Int64 t = 0; t < N; ++t)
+        acc += source.SampleAt(first + t, c) * row[t];
+    return acc;
+}
+
+struct Case {
+    const char* name;
+    int type;
+    int channels;
+    int L, M, N;
+    bool useDouble;
+};
+
+class ExactOutput : public testing::TestWithParam<Case> {};
+
+// Every output frame equals the filter's definition, whichever loop ran (the
+// float kernels for 1 and 2 channels at 8k taps, the plain loops otherwise),
+// and odd-sized reads through a small cache give the same frames as one read.
+TEST_P(ExactOutput, MatchesTheFilterDefinitionInAnySplit)
+{
+    const Case k = GetParam();
+    auto source = MakeSource(k.type, k.channels, 44100, 3000, Sine(997.0, 44100, 0.8));
+    const auto spec = Spec(k.L, k.M, k.N);
+    auto whole = Make(source, spec, k.useDouble);
+    const Int64 total = whole->GetFrameCount();
+    ASSERT_EQ(total, 3000LL * k.L / k.M);
+    const ReadResult all = ReadFloat(*whole, 0, total, k.channels);
+    ASSERT_EQ(all.frames, total);
+    EXPECT_EQ(all.result, 0);
+    const double tolerance = k.useDouble ? 1e-6 : 2e-5;
+    for (Int64 p = 0; p < total; p += 7)
+        for (int c = 0; c < k.channels; ++c)
+            ASSERT_NEAR(all.samples[p * k.channels + c], Expected(*source, spec, p, c), tolerance) << p;
+
+    auto split = Make(source, spec, k.useDouble, 1024);
+    std::vector<float> joined;
+    for (Int64 p = 0, step = 1; p < total; p += step, step = step * 3 % 997 + 1) {
+        const ReadResult r = ReadFloat(*split, p, std::min(step, total - p), k.channels);
+        joined.insert(joined.end(), r.samples.begin(), r.samples.end());
+    }
+    ASSERT_EQ(joined.size(), all.samples.size());
+    for (size_t i = 0; i < joined.size(); ++i)
+        ASSERT_NEAR(joined[i], all.samples[i], 1e-6) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exact, ExactOutput,
+                         testing::Values(Case{"MonoFloatDouble", 6, 1, 160, 147, 120, true},
+                                         Case{"StereoFloatFloat", 6, 2, 160, 147, 120, false},
+                                         Case{"StereoInt16Float", 2, 2, 147, 160, 48, false},
+                                         Case{"MonoInt16Double", 2, 1, 3, 2, 120, true},
+                                         Case{"ThreeChannelsFloat", 6, 3, 2, 3, 120, false},
+                                         Case{"OddTapsFloat", 6, 2, 160, 147, 13, false},
+                                         Case{"DoubleThroughConverter", 7, 2, 160, 147, 48, true}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ExactConverter, RefusesAReadWithoutPosition)
+{
+    auto converter = Make(MakeSource(6, 2, 44100, 1000, Constant(0.5)), Spec(160, 147, 120), true);
+    const ReadResult r = ReadFloat(*converter, kSequential, 100, 2);
+    EXPECT_EQ(r.result, kSocketParameterError);
+    EXPECT_EQ(r.frames, 0);
+}
+
+TEST(ExactConverter, RefusesBadSpecsAndSources)
+{
+    auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
+    for (const auto& spec : {Spec(0, 147, 120), Spec(160, 0, 120), Spec(160, 147, 0)})
+        EXPECT_THROW(Make(source, spec, true), int);
+    EXPECT_THROW(Make(MakeSource(6, 1, 0, 1000, Constant(0.5)), Spec(160, 147, 120), true), int);
+}
+
+TEST(ExactConverter, TraitsAndFrameCounts)
+{
+    auto source = MakeSource(2, 2, 44100, 1000, Constant(0.5));
+    auto converter = Make(source, Spec(160, 147, 120), true);
+    EXPECT_EQ(converter->GetSampleType(), 6);
+    EXPECT_EQ(converter->GetChannelCount(), 2);
+    EXPECT_EQ(converter->GetSampleRate(), 48000);
+    EXPECT_EQ(converter->mFrameSize, 8);
+    EXPECT_EQ(converter->GetFrameCount(), 1088);
+    EXPECT_EQ(Make(source, Spec(160, 147, 120), true, 4096, -147)->GetFrameCount(), 1248);
+    EXPECT_EQ(Make(MakeSource(6, 1, 44100, 1000, Constant(0.5), false), Spec(160, 147, 120), true)->GetFrameCount(),
+              kSequential);
+}
+
+// A constant stays constant away from the ends, and an impulse at a multiple
+// of M comes out centred on position × L / M, with symmetric neighbours.
+TEST(ExactConverter, KeepsDcAndCentresImpulses)
+{
+    for (bool useDouble : {true, false}) {
+        auto dc = Make(MakeSource(6, 1, 44100, 4000, Constant(0.5)), Spec(160, 147, 120), useDouble);
+        const ReadResult r = ReadFloat(*dc, 0, 4000, 1);
+        for (Int64 p = 200; p < 4000; ++p)
+            ASSERT_NEAR(r.samples[p], 0.5, useDouble ? 1e-6 : 1e-5) << p;
+
+        auto impulse = Make(MakeSource(6, 1, 44100, 4000, Impulse(147 * 10)), Spec(160, 147, 120), useDouble);
+        const ReadResult i = ReadFloat(*impulse, 0, 4000, 1);
+        const Int64 centre = 160 * 10;
+        EXPECT_NEAR(i.samples[centre], 160.0 / 160.0 * 1.0, 1e-5);
+        for (Int64 d = 1; d < 120; ++d)
+            ASSERT_NEAR(i.samples[centre - d], i.samples[centre + d], 1e-6) << d;
+    }
+}
+
+TEST(ExactConverter, EndsAtTheSourceEnd)
+{
+    auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
+    auto converter = Make(source, Spec(160, 147, 120), true);
+    // A read beginning before the end is served in full, filtering zeros.
+    const ReadResult tail = ReadFloat(*converter, 1080, 8, 1);
+    EXPECT_EQ(tail.frames, 8);
+    EXPECT_EQ(tail.result, 0);
+    EXPECT_NEAR(tail.samples[7], Expected(*source, Spec(160, 147, 120), 1087, 0), 1e-6);
+    // The chunk that begins before the end runs on into the filter's tail on
+    // zeros, even after the cache held other frames there.
+    auto sine = MakeSource(6, 2, 44100, 1000, Sine(3000.0, 44100, 0.5));
+    auto tailed = Make(sine, Spec(160, 147, 120), false, 1024);
+    ReadFloat(*tailed, 0, 1000, 2);
+    ReadFloat(*tailed, 500, 100, 2);
+    const ReadResult run = ReadFloat(*tailed, 1080, 144, 2);
+    ASSERT_EQ(run.frames, 144);
+    for (Int64 p = 0; p < 144; ++p)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR(run.samples[p * 2 + c], Expected(*sine, Spec(160, 147, 120), 1080 + p, c), 2e-5) << p;
+    // One whose first window starts past the end gets nothing.
+    const ReadResult past = ReadFloat(*converter, 1200, 10, 1);
+    EXPECT_EQ(past.frames, 0);
+    EXPECT_EQ(past.result, kSocketEndOfStream);
+}
+
+// A negative offset puts silence before the source; a positive one skips it.
+TEST(ExactConverter, SourceOffsetShiftsTheSource)
+{
+    auto source = MakeSource(6, 1, 48000, 2000, Sine(440.0, 48000, 0.5));
+    const auto spec = Spec(147, 160, 120);
+    auto late = Make(source, spec, true, 4096, -1000);
+    const ReadResult r = ReadFloat(*late, 0, 1500, 1);
+    ASSERT_EQ(r.frames, 1500);
+    for (Int64 p = 0; p < 800; ++p)
+        ASSERT_EQ(r.samples[p], 0.0f) << p;
+    for (Int64 p = 800; p < 1500; p += 11)
+        ASSERT_NEAR(r.samples[p], Expected(*source, spec, p, 0, -1000), 1e-6) << p;
+    auto early = Make(source, spec, true, 4096, 500);
+    const ReadResult e = ReadFloat(*early, 10, 100, 1);
+    for (Int64 p = 0; p < 100; ++p)
+        ASSERT_NEAR(e.samples[p], Expected(*source, spec, p + 10, 0, 500), 1e-6) << p;
+}
+
+TEST(ExactConverter, MovesSidebandsToOutputPositions)
+{
+    auto source = MakeSource(6, 1, 44100, 3000, Constant(0.25));
+    source->AddTag(0, 1);
+    source->AddTag(147, 2);
+    source->AddTag(1470, 3);
+    auto converter = Make(source, Spec(160, 147, 120), true);
+    const ReadResult r = ReadFloat(*converter, 0, 2000, 1);
+    std::vector<std::pair<Int64, int32_t>> seen;
+    for (int i = 0; i < r.entries.GetCount(); ++i)
+        seen.emplace_back(r.entries.GetItem(i).mPosition, r.entries.GetItem(i).mBand);
+    EXPECT_EQ(seen, (std::vector<std::pair<Int64, int32_t>>{{0, 1}, {160, 2}, {1600, 3}}));
+}
+
+// Equal rates copy: output frame p is source frame p − h.
+TEST(ExactConverter, EqualRatesCopyFrames)
+{
+    auto source = MakeSource(2, 2, 48000, 500, Sine(1000.0, 48000, 0.5));
+    auto converter = Make(source, Spec(147, 160, 120), true);
+    ASSERT_TRUE(converter->SetOutputRate(48000, kSequential));
+    EXPECT_EQ(converter->GetSampleRate(), 48000);
+    const ReadResult r = ReadFloat(*converter, 100, 50, 2);
+    ASSERT_EQ(r.frames, 50);
+    for (Int64 p = 0; p < 50; ++p)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(r.samples[p * 2 + c], static_cast<float>(source->SampleAt(100 + p - 59, c)));
+}
+
+TEST(ExactConverter, NewUpstreamKeepsTheOutputRate)
+{
+    auto first = MakeSource(6, 1, 44100, 1000, Constant(0.5));
+    auto converter = Make(first, Spec(160, 147, 120), true);
+    const auto* table = converter->mDoubleCoefficients.get();
+    EXPECT_TRUE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(MakeSource(6, 1, 44100, 10, Constant(0.1)).get())));
+    EXPECT_EQ(converter->mDoubleCoefficients.get(), table);
+    auto other = MakeSource(6, 1, 32000, 1000, Constant(0.5));
+    EXPECT_TRUE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(other.get())));
+    EXPECT_EQ(converter->GetSampleRate(), 48000);
+    EXPECT_EQ(converter->mPhaseCount, 3);
+    EXPECT_EQ(converter->mStep, 2);
+    EXPECT_EQ(converter->GetFrameCount(), 1500);
+    EXPECT_FALSE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(MakeSource(6, 2, 32000, 10, Constant(0)).get())));
+}
+
+}  // namespace
