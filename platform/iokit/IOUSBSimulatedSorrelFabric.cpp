@@ -1,5 +1,6 @@
 #include "platform/iokit/IOUSBSimulatedSorrelFabric.h"
 
+#include "platform/iokit/SorrelConfigurationBlockValues.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
 
 #include <algorithm>
@@ -375,6 +376,11 @@ IOReturn IOUSBSimulatedSorrelFabric::Handle(IOUSBDevRequest& request)
             else if (flags == 0x8000)
                 mPins[pin] = 0;
         }
+    } else if (request.bRequest == 0xEC && !read) {
+        // The firmware takes only a block with its markers.
+        if (length != 10 || data[0] != kSorrelConfigurationMarker[0] || data[1] != kSorrelConfigurationMarker[1] ||
+            data[9] != kSorrelConfigurationEndMarker)
+            status = kIOUSBPipeStalled;
     } else if ((request.bRequest == 0xC5 || request.bRequest == 0xC6) && !read) {
         if (request.wValue == 100)
             mScriptLoaded = true;

@@ -272,6 +272,55 @@ TEST(KX200_ChipProcedures, CodecGain)
     EXPECT_EQ(context.audioGain, 147);
 }
 
+TEST(KX200_ChipProcedures, ScriptLoadsAfterSixSteadyPasses)
+{
+    BoardDevice device(Kind::Reference);
+    IOUSBSimulatedReceiverInput input;
+    input.framePeriodCount = 2083;
+    device.fabric.SetReceiverInput(input);
+    SorrelRTBoard board(device.transport);
+    board.Start();
+    KX200_ChipContext& context = *board.GetChipContext();
+    int passes = 0;
+    while (!device.fabric.IsScriptLoaded() && passes < 20) {
+        KX200_PollChip(context);
+        ++passes;
+        if (context.signalPresent == 0)
+            passes = 0;
+    }
+    // Six passes read the signal the same (the first that sees it and five
+    // more); the seventh, before it polls, loads the script.
+    EXPECT_EQ(passes, 7);
+    EXPECT_TRUE(context.IsInterruptReadArmed());
+    context.StopInterruptRead();
+}
+
+TEST(KX200_ChipProcedures, WatchdogRestartsTheControllerAfterThreeMissedBeats)
+{
+    BoardDevice device(Kind::Codec1330);
+    SorrelRTBoard board(device.transport);
+    board.Start();
+    KX200_ChipContext& context = *board.GetChipContext();
+    device.fabric.SetRegister(kKX200SystemRegisters, 0xF0, 0x00);
+    for (int i = 0; i < 2; ++i)
+        KX200_PollChip(context);
+    EXPECT_EQ(context.watchdogCount, 2);
+    device.fabric.ClearTransfers();
+    KX200_PollChip(context);
+    EXPECT_EQ(context.watchdogCount, 0);
+    // The restart speaks to the system controller through the window.
+    bool controller = false;
+    for (const auto& t : device.fabric.GetTransfers())
+        controller |= !t.read && t.request == 0xC0 && t.value == 0x5066 && !t.bytes.empty() &&
+                      (t.bytes[0] & ~1) == 0xAA;
+    EXPECT_TRUE(controller);
+
+    device.fabric.SetRegister(kKX200SystemRegisters, 0xF0, 0x54);
+    KX200_PollChip(context);
+    KX200_PollChip(context);
+    EXPECT_EQ(context.watchdogCount, 0);
+}
+
 TEST(KX200_ChipProcedures, SerialDecoderModes)
 {
     BoardDevice device(Kind::Serial1328);
@@ -348,6 +397,17 @@ TEST(KX200_ChipProcedures, BringUpRequestsPerBoard)
         board.Start();
         EXPECT_EQ(board.GetState(), kSorrelRTBoardReady);
         EXPECT_EQ(board.GetChipContext()->receiver->capabilityFlags, c.capabilities) << int(c.kind);
+    }
+    // The device takes the configuration block only with its markers.
+    {
+        BoardDevice device(Kind::Reference);
+        SorrelRTBoard board(device.transport);
+        KX200_ChipContext& context = *board.GetChipContext();
+        EXPECT_TRUE(KX200_SendConfigurationBlock(context));
+        uint8_t block[10] = {};
+        KX200_BuildConfigurationBlock(block, 0xC0, 0);
+        block[9] ^= 1;
+        EXPECT_LT(context.ControlTransfer(kKX200RequestConfiguration, 0, 0, block, sizeof block, false), 0);
     }
     // A board whose script requests stall keeps those bits clear.
     BoardDevice device(Kind::Codec1329);
