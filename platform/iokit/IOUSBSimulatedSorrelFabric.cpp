@@ -459,8 +459,15 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
             TransmitterWrite(static_cast<uint8_t>(data[0] + i - 1), data[i]);
     } else if (IsRegisterDevice(address)) {
         mRegisterPointer[address] = data[0];
-        for (uint32_t i = 1; i < length; ++i)
-            Register(address, static_cast<uint8_t>(data[0] + i - 1)) = data[i];
+        for (uint32_t i = 1; i < length; ++i) {
+            const auto reg = static_cast<uint8_t>(data[0] + i - 1);
+            uint8_t& value = Register(address, reg);
+            // The receiver's start bits (2:0x0E bits 0-2) clear when written back.
+            if (address == kReceiver && reg == 0x0E && &value == &ReceiverRegister(2, 0x0E))
+                value = static_cast<uint8_t>(value & ~(data[i] & 0x07));
+            else
+                value = data[i];
+        }
     } else if (address == kEDID) {
         mEDIDOffset = data[0];
         for (uint32_t i = 1; i < length; ++i)

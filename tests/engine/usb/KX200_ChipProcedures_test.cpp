@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,13 +39,21 @@ struct BoardDevice {
     }
     ~BoardDevice() { KX200_DelayTesting::SetRecorder({}); }
 
-    // Register writes to one bus address through request 0xC0, as [reg, value].
+    // One-byte register writes to one bus address, as (reg, value), whether
+    // sent as a register block, a raw write or through the window.
     std::vector<std::pair<uint8_t, uint8_t>> Writes(uint8_t address)
     {
         std::vector<std::pair<uint8_t, uint8_t>> writes;
-        for (const auto& t : fabric.GetTransfers())
-            if (t.request == 0xC0 && !t.read && t.value == address && t.bytes.size() == 1)
+        for (const auto& t : fabric.GetTransfers()) {
+            if (t.request != 0xC0 || t.read)
+                continue;
+            if (t.value == address && t.bytes.size() == 1)
                 writes.emplace_back(static_cast<uint8_t>(t.index), t.bytes[0]);
+            else if (t.value == 0x5000 + address && t.bytes.size() == 2)
+                writes.emplace_back(t.bytes[0], t.bytes[1]);
+            else if (t.value == 0x5066 && t.bytes.size() == 3 && t.bytes[0] == address)
+                writes.emplace_back(t.bytes[1], t.bytes[2]);
+        }
         return writes;
     }
 
@@ -319,6 +328,58 @@ TEST(KX200_ChipProcedures, WatchdogRestartsTheControllerAfterThreeMissedBeats)
     KX200_PollChip(context);
     KX200_PollChip(context);
     EXPECT_EQ(context.watchdogCount, 0);
+}
+
+TEST(KX200_ChipProcedures, SDInputSetUpPictureAndUndetectedStandard)
+{
+    BoardDevice device(Kind::Codec1329);
+    KX200_Implv1thru3 chip(device.transport, 4452, 1329);
+    KX200_ChipContext& context = *chip.GetContext();
+    chip.SelectInput(0, 0); // type 5
+    context.rateFamily = kKX200StandardPALB;
+    ASSERT_EQ(chip.Open(), 0);
+
+    // Product 1329 has no standard detection: the standard's format is reported.
+    EXPECT_EQ(context.receiver->sdDecoderFlag, 0);
+    EXPECT_EQ(context.signalWord, 720u << 16 | 288);
+    EXPECT_EQ(context.signalRate, 50);
+    EXPECT_EQ(context.interlaced, 1);
+    const auto sd = device.Writes(kKX200SDDecoder);
+    ASSERT_GE(sd.size(), 22u);
+    EXPECT_EQ(sd.front(), (std::pair<uint8_t, uint8_t>{0x06, 0x0E}));
+    // The decoder's table ends with 0x06 = 0x80, then the input's mode set.
+    const auto last = std::find(sd.begin(), sd.end(), std::pair<uint8_t, uint8_t>{0x06, 0x80});
+    ASSERT_NE(last, sd.end());
+    EXPECT_EQ(*(last + 1), (std::pair<uint8_t, uint8_t>{0x02, 0x40}));
+    EXPECT_EQ(*(last + 2), (std::pair<uint8_t, uint8_t>{0x06, 0x42}));
+    // Selection value 1 for PAL-B, and the codec's 1329 value for SD inputs.
+    EXPECT_NE(std::find(sd.begin(), sd.end(), std::pair<uint8_t, uint8_t>{0x1C, 1}), sd.end());
+    const auto codec = device.Writes(kKX200Codec);
+    EXPECT_NE(std::find(codec.begin(), codec.end(), std::pair<uint8_t, uint8_t>{0x07, 0x50}), codec.end());
+
+    device.fabric.ClearTransfers();
+    chip.SetBrightness(10);
+    chip.SetHue(0);
+    const auto picture = device.Writes(kKX200SDDecoder);
+    const std::vector<std::pair<uint8_t, uint8_t>> expected = {
+        {0x10, 129}, {0x11, 0x79}, {0x13, 0x80}, {0x14, 0x80}, {0x15, 0x00}, {0x12, 0x52},
+        {0x10, 129}, {0x11, 0x79}, {0x13, 0x80}, {0x14, 0x80}, {0x15, 0x80}, {0x12, 0x52},
+    };
+    EXPECT_EQ(picture, expected);
+}
+
+TEST(KX200_ChipProcedures, StartWaitsForTheReceiversStartBits)
+{
+    BoardDevice device(Kind::Reference);
+    SorrelRTBoard board(device.transport);
+    device.fabric.SetReceiverRegister(2, 0x0E, 0x05);
+    board.Start();
+    // The bits are written back once; they then read clear.
+    const auto writes = device.Writes(kKX200Receiver);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), std::pair<uint8_t, uint8_t>{0x0E, 0x05}), 1);
+    EXPECT_EQ(device.fabric.GetReceiverRegister(2, 0x0E) & 0x07, 0);
+    EXPECT_EQ(board.GetState(), kSorrelRTBoardReady);
+    EXPECT_EQ(board.GetChipContext()->hostAccessMark, 0);
 }
 
 TEST(KX200_ChipProcedures, SerialDecoderModes)
