@@ -1,5 +1,7 @@
 // The board over the real transport and chip code on the simulated board
-// profiles: start, signal, LED patterns, firmware version.
+// profiles: start, signal, LED patterns, firmware version. On the reference
+// board the device reports the change through the interrupt read, which
+// completes on the transport's interrupt thread.
 
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/usb/SorrelRTBoard.h"
