@@ -382,6 +382,49 @@ TEST(KX200_ChipProcedures, StartWaitsForTheReceiversStartBits)
     EXPECT_EQ(board.GetChipContext()->hostAccessMark, 0);
 }
 
+TEST(KX200_Implv1thru3, ColourRangeAndTheInputsAnnouncedRange)
+{
+    BoardDevice device(Kind::Reference);
+    KX200_Implv1thru3 chip(device.transport, kKX200RemappedVendorID, kKX200RemappedProductID);
+    KX200_ChipContext& context = *chip.GetContext();
+    const struct {
+        uint8_t r4A, r48;
+        bool full;
+    } cases[] = {
+        {0x08, 0x00, true},  // announced full
+        {0x04, 0x00, false}, // announced limited
+        {0x00, 0x00, true},  // no announcement, RGB
+        {0x00, 0x40, false}, // no announcement, YCbCr
+    };
+    for (const auto& c : cases) {
+        device.fabric.SetReceiverRegister(2, 0x4A, c.r4A);
+        device.fabric.SetReceiverRegister(2, 0x48, c.r48);
+        EXPECT_EQ(chip.IsInputFullRange(), c.full) << int(c.r4A) << " " << int(c.r48);
+    }
+    // Any non-zero flag selects full range; the bracket is closed after.
+    const std::pair<int32_t, uint32_t> flags[] = {{2, 0x80000111u}, {0, 0x80000000u}, {1, 0x80000111u}};
+    for (const auto& [flag, word] : flags) {
+        chip.SetColorRange(flag);
+        EXPECT_EQ(context.colourRange, word) << flag;
+        EXPECT_EQ(context.hostAccessMark, 0);
+    }
+}
+
+TEST(KX200_ChipProcedures, AlternateIdentityStatusFromSystemRegisterZero)
+{
+    BoardDevice device(Kind::AltIdentity);
+    SorrelRTBoard board(device.transport);
+    board.Start();
+    ASSERT_EQ(board.GetState(), kSorrelRTBoardReady);
+    KX200_ChipContext& context = *board.GetChipContext();
+    const std::pair<uint8_t, int32_t> cases[] = {{0x10, 1}, {0x04, 2}, {0x08, 4}, {0x1C, 7}, {0x00, 0}};
+    for (const auto& [value, status] : cases) {
+        device.fabric.SetRegister(kKX200SystemRegisters, 0x00, value);
+        KX200_PollChip(context);
+        EXPECT_EQ(context.altIdentityStatus, status) << int(value);
+    }
+}
+
 TEST(KX200_ChipProcedures, SerialDecoderModes)
 {
     BoardDevice device(Kind::Serial1328);
