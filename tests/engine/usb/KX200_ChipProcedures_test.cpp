@@ -7,6 +7,7 @@
 #include "engine/usb/chip/KX200_ChipBringUp.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_ChipPolling.h"
+#include "engine/usb/chip/KX200_ChipServiceHelpers.h"
 #include "engine/usb/chip/KX200_Implv1thru3.h"
 #include "engine/usb/chip/KX200_Implv4.h"
 #include "engine/usb/chip/KX200_IsBoardListed.h"
@@ -519,6 +520,29 @@ TEST(KX200_ChipProcedures, BringUpRequestsPerBoard)
     SorrelRTBoard board(device.transport);
     board.Start();
     EXPECT_EQ(board.GetChipContext()->receiver->capabilityFlags, kKX200CapTiming);
+}
+
+} // namespace
+
+namespace {
+
+TEST(KX200_ChipProcedures, RepeatCounterStopsAfterThreeRepeats)
+{
+    uint32_t record[5] = {7, 0, 0, 0, 0};
+    const int32_t expected[] = {1, 1, 1, 1, 0, 0};
+    for (int32_t answer : expected)
+        EXPECT_EQ(KX200_CountRepeat(record, 1), answer);
+    EXPECT_EQ(record[3], 7u);
+    EXPECT_EQ(record[4], 3u);
+    // A zero current value is never a repeat; a new value starts over.
+    record[0] = 0;
+    EXPECT_EQ(KX200_CountRepeat(record, 0), 1);
+    EXPECT_EQ(KX200_CountRepeat(record, 0), 1);
+    EXPECT_EQ(record[2], 0u);
+    record[0] = 8;
+    EXPECT_EQ(KX200_CountRepeat(record, 1), 1);
+    EXPECT_EQ(record[3], 8u);
+    EXPECT_EQ(record[4], 0u);
 }
 
 } // namespace
