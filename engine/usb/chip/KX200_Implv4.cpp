@@ -139,3 +139,39 @@ int32_t KX200_Implv4::SelectInput(int32_t, int32_t audio)
     block[0] = audio != 0 ? 1 : 0;
     return Write(kCommandAudio, block, sizeof block);
 }
+
+int32_t KX200_Implv4::ReadStatusBlock(uint8_t block[12])
+{
+    return Read(kCommandStatus, block, KX200_V4Status::kSize);
+}
+
+int32_t KX200_Implv4::WriteStatusBlock(const uint8_t block[12])
+{
+    return Write(kCommandStatus, block, KX200_V4Status::kSize);
+}
+
+int32_t KX200_Implv4::ReadPictureBlock(uint8_t block[8])
+{
+    return Read(kCommandPicture, block, kPictureBlockSize);
+}
+
+int32_t KX200_Implv4::WritePictureBlock(const uint8_t block[8])
+{
+    return Write(kCommandPicture, block, kPictureBlockSize);
+}
+
+int32_t KX200_Implv4::ReadAudioBlock(uint8_t block[4])
+{
+    return Read(kCommandAudio, block, kAudioBlockSize);
+}
+
+int32_t KX200_Implv4::WriteAudioBlock(const uint8_t block[4])
+{
+    return Write(kCommandAudio, block, kAudioBlockSize);
+}
+
+int32_t KX200_Implv4::SendCaptureInverted(uint8_t state)
+{
+    const uint8_t inverted = static_cast<uint8_t>((state & 1) ^ 1);
+    return Write(kCommandCapture, &inverted, 1);
+}

@@ -41,6 +41,16 @@ public:
     // Sets the audio block's line-input byte; the input number is not used.
     int32_t SelectInput(int32_t input, int32_t audio) override;
 
+    // One-command services nothing calls: the blocks read and written as
+    // they are, and the capture command with the state bit inverted.
+    int32_t ReadStatusBlock(uint8_t block[12]);
+    int32_t WriteStatusBlock(const uint8_t block[12]);
+    int32_t ReadPictureBlock(uint8_t block[8]);
+    int32_t WritePictureBlock(const uint8_t block[8]);
+    int32_t ReadAudioBlock(uint8_t block[4]);
+    int32_t WriteAudioBlock(const uint8_t block[4]);
+    int32_t SendCaptureInverted(uint8_t state);
+
 private:
     // Command then read; the transfer's result (0 success).
     int32_t Read(uint8_t command, uint8_t* buffer, uint32_t count);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,18 @@ TEST(KX200_Implv4, StatusAudioRateAndQuietOperations)
     device.fabric.ClearTransfers();
     EXPECT_EQ(chip.ReadReceiverRegister(2, 0x4A), 0);
     EXPECT_TRUE(device.fabric.GetTransfers().empty());
+
+    // The one-command services send the same bytes.
+    const uint8_t audio[4] = {1, 2, 3, 4};
+    EXPECT_EQ(chip.WriteAudioBlock(audio), 0);
+    EXPECT_EQ(device.fabric.Generation4AudioBlock(), (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    uint8_t picture[8] = {};
+    EXPECT_EQ(chip.ReadPictureBlock(picture), 0);
+    EXPECT_EQ(picture[1], 0x90);
+    chip.SendCaptureInverted(1);
+    EXPECT_EQ(device.fabric.Generation4CaptureState(), 0);
+    chip.SendCaptureInverted(0);
+    EXPECT_EQ(device.fabric.Generation4CaptureState(), 1);
 
     device.fabric.RemoveReceiverInput();
     info = chip.GetSignalInfo();
