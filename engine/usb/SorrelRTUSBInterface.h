@@ -41,8 +41,8 @@ public:
     bool StopInterruptThread() override;
     virtual void InterruptThreadLoop();
 
-    uint16_t GetVendorID();
-    uint16_t GetProductID();
+    uint16_t GetVendorID() override;
+    uint16_t GetProductID() override;
 
     // The log line of one transfer, byte for byte as written.
     static std::string FormatLogLine(bool hostToDevice, int32_t status, uint16_t index, uint16_t value,

@@ -1,14 +1,17 @@
 #include "platform/iokit/IOUSBSimulatedSorrelFabric.h"
 
+#include "platform/iokit/SorrelConfigurationBlockValues.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t kWindow = 0x66;
 constexpr uint8_t kBusyByte = 0x60;
+constexpr uint8_t kCommandPort = 0x64;
 constexpr uint8_t kReceiver = 0x9C;
 constexpr uint8_t kTransmitter = 0x9A;
 constexpr uint8_t kEDID = 0xA0;
@@ -27,6 +30,7 @@ bool IsRegisterDevice(uint8_t address)
 } // namespace
 
 IOUSBSimulatedSorrelFabric::IOUSBSimulatedSorrelFabric(IOUSBSimulatedTransfers& pipes)
+    : mPipes(pipes)
 {
     // The controller's heartbeat in system register 0xF0.
     Register(0x98, 0xF0) = 0x54;
@@ -74,17 +78,23 @@ uint8_t IOUSBSimulatedSorrelFabric::ReadRegister(uint8_t address, uint8_t reg)
 
 void IOUSBSimulatedSorrelFabric::SetReceiverInput(const IOUSBSimulatedReceiverInput& input)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mInput = input;
-    mHasInput = true;
-    WriteReceiverMeasurements();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mInput = input;
+        mHasInput = true;
+        WriteReceiverMeasurements();
+    }
+    InputChanged();
 }
 
 void IOUSBSimulatedSorrelFabric::RemoveReceiverInput()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mHasInput = false;
-    WriteReceiverMeasurements();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHasInput = false;
+        WriteReceiverMeasurements();
+    }
+    InputChanged();
 }
 
 void IOUSBSimulatedSorrelFabric::WriteReceiverMeasurements()
@@ -366,9 +376,27 @@ IOReturn IOUSBSimulatedSorrelFabric::Handle(IOUSBDevRequest& request)
             else if (flags == 0x8000)
                 mPins[pin] = 0;
         }
+    } else if (request.bRequest == 0xEC && !read) {
+        // The firmware takes only a block with its markers.
+        if (length != 10 || data[0] != kSorrelConfigurationMarker[0] || data[1] != kSorrelConfigurationMarker[1] ||
+            data[9] != kSorrelConfigurationEndMarker)
+            status = kIOUSBPipeStalled;
+    } else if ((request.bRequest == 0xC5 || request.bRequest == 0xC6) && !read) {
+        if (request.wValue == 100)
+            mScriptLoaded = true;
+        else if (request.wValue == 0)
+            mScriptLoaded = false;
     } else if (request.bRequest == 0xC2) {
         if (read && length >= 1)
             data[0] = 0;
+    } else if (request.bRequest == 0xC3 && serialRequestAnswered) {
+        // The serial decoder's 16-bit registers, by index.
+        if (read && length >= 2) {
+            data[0] = static_cast<uint8_t>(serialRegisters[request.wIndex]);
+            data[1] = static_cast<uint8_t>(serialRegisters[request.wIndex] >> 8);
+        } else if (!read) {
+            serialRegisters[request.wIndex] = request.wValue;
+        }
     } else if (request.bRequest == 0xC3 || request.bRequest == 0xA0) {
         status = kIOUSBPipeStalled;
     }
@@ -431,14 +459,23 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
             TransmitterWrite(static_cast<uint8_t>(data[0] + i - 1), data[i]);
     } else if (IsRegisterDevice(address)) {
         mRegisterPointer[address] = data[0];
-        for (uint32_t i = 1; i < length; ++i)
-            Register(address, static_cast<uint8_t>(data[0] + i - 1)) = data[i];
+        for (uint32_t i = 1; i < length; ++i) {
+            const auto reg = static_cast<uint8_t>(data[0] + i - 1);
+            uint8_t& value = Register(address, reg);
+            // The receiver's start bits (2:0x0E bits 0-2) clear when written back.
+            if (address == kReceiver && reg == 0x0E && &value == &ReceiverRegister(2, 0x0E))
+                value = static_cast<uint8_t>(value & ~(data[i] & 0x07));
+            else
+                value = data[i];
+        }
     } else if (address == kEDID) {
         mEDIDOffset = data[0];
         for (uint32_t i = 1; i < length; ++i)
             edid[static_cast<uint8_t>(data[0] + i - 1)] = data[i];
     } else if (address == kLED) {
         ledCommands.emplace_back(data, data + length);
+    } else if (address == kCommandPort) {
+        Generation4Write(data, length);
     } else if (address == kController) {
         ControllerCommand(data, length);
     } else if (address == kClock && length >= 2) {
@@ -471,6 +508,8 @@ std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uin
             value = static_cast<uint8_t>(~value);
         if (length >= 2)
             answer[1] = value;
+    } else if (address == kCommandPort) {
+        answer = Generation4Read(length);
     } else if (address == kController) {
         std::copy_n(mControllerAnswer.begin(), std::min<size_t>(length, mControllerAnswer.size()), answer.begin());
     }
@@ -512,4 +551,94 @@ void IOUSBSimulatedSorrelFabric::ControllerCommand(const uint8_t* data, uint32_t
     default:
         break;
     }
+}
+
+void IOUSBSimulatedSorrelFabric::InputChanged()
+{
+    bool loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        loaded = mScriptLoaded;
+    }
+    // The device watches its input itself while it runs the script.
+    if (loaded)
+        mPipes.FireInterrupt(1);
+}
+
+bool IOUSBSimulatedSorrelFabric::IsScriptLoaded()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mScriptLoaded;
+}
+
+void IOUSBSimulatedSorrelFabric::Generation4Write(const uint8_t* data, uint32_t length)
+{
+    mG4Command = data[0];
+    if (mG4Command == 0x10 && length >= 2)
+        mG4Capture = data[1];
+    else if (mG4Command == 0x12 && length >= 1 + mG4Picture.size())
+        std::copy_n(data + 1, mG4Picture.size(), mG4Picture.begin());
+    else if (mG4Command == 0x3A && length >= 1 + mG4Audio.size())
+        std::copy_n(data + 1, mG4Audio.size(), mG4Audio.begin());
+}
+
+std::vector<uint8_t> IOUSBSimulatedSorrelFabric::Generation4Read(uint32_t length)
+{
+    std::vector<uint8_t> answer;
+    if (mG4Command == 0x04) {
+        answer.assign(12, 0);
+        if (mHasInput) {
+            // Frames (fields) per second from the frame period count.
+            const double rate = 125000.0 / IOUSBSimulatedFramePeriod(mInput);
+            const int whole = static_cast<int>(rate + 0.5);
+            const bool fractional = std::abs(rate - whole * 1000.0 / 1001.0) < std::abs(rate - whole);
+            const auto put16 = [&answer](int offset, int value) {
+                answer[offset] = static_cast<uint8_t>(value);
+                answer[offset + 1] = static_cast<uint8_t>(value >> 8);
+            };
+            put16(0, 1);
+            put16(2, 1);
+            put16(4, mInput.activeLines);
+            put16(6, mInput.activeWidth);
+            answer[8] = static_cast<uint8_t>(whole);
+            answer[9] = static_cast<uint8_t>((fractional ? 0x02 : 0) | (mG4FullRange ? 0x04 : 0));
+            answer[10] = mG4AudioIndex;
+        }
+    } else if (mG4Command == 0x12) {
+        answer.assign(mG4Picture.begin(), mG4Picture.end());
+    } else if (mG4Command == 0x3A) {
+        answer.assign(mG4Audio.begin(), mG4Audio.end());
+    }
+    answer.resize(length, 0);
+    return answer;
+}
+
+uint8_t IOUSBSimulatedSorrelFabric::Generation4CaptureState()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mG4Capture;
+}
+
+std::array<uint8_t, 8> IOUSBSimulatedSorrelFabric::Generation4PictureBlock()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mG4Picture;
+}
+
+std::array<uint8_t, 4> IOUSBSimulatedSorrelFabric::Generation4AudioBlock()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mG4Audio;
+}
+
+void IOUSBSimulatedSorrelFabric::SetGeneration4AudioIndex(uint8_t index)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mG4AudioIndex = index;
+}
+
+void IOUSBSimulatedSorrelFabric::SetGeneration4FullRange(bool full)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mG4FullRange = full;
 }

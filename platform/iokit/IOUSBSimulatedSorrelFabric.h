@@ -90,9 +90,27 @@ public:
     // argument bytes.
     std::vector<std::array<uint8_t, 2>> audioRoutingCommands;
 
+    // Generation-4 controller at the command port 0x64: capture state
+    // (command 0x10), the picture block (0x12) and the audio block (0x3A).
+    // Its status block (0x04) follows the receiver input.
+    uint8_t Generation4CaptureState();
+    std::array<uint8_t, 8> Generation4PictureBlock();
+    std::array<uint8_t, 4> Generation4AudioBlock();
+    // The status block's audio index (1..7) and full-range flag.
+    void SetGeneration4AudioIndex(uint8_t index);
+    void SetGeneration4FullRange(bool full);
+
+    // True between a script load (request 0xC5 or 0xC6 with value 100) and
+    // its clear (value 0). While loaded, a change of the receiver input
+    // completes the pending interrupt read.
+    bool IsScriptLoaded();
+
     std::array<uint8_t, 256> edid{};
     // Commands received by the LED controller, in order.
     std::vector<std::vector<uint8_t>> ledCommands;
+    // Request 0xC3 reaches the serial decoder's registers (else it stalls).
+    bool serialRequestAnswered = false;
+    std::map<uint16_t, uint16_t> serialRegisters;
     // Requests that answer a stall.
     std::vector<uint8_t> stalledRequests;
     // Transfers (by position in the record) that fail.
@@ -110,6 +128,18 @@ private:
     uint8_t ReadRegister(uint8_t address, uint8_t reg);
     void WriteReceiverMeasurements();
     std::vector<uint8_t> mControllerAnswer;
+    void Generation4Write(const uint8_t* data, uint32_t length);
+    std::vector<uint8_t> Generation4Read(uint32_t length);
+    // Tells the interrupt pipe of an input change when a script is loaded.
+    void InputChanged();
+    IOUSBSimulatedTransfers& mPipes;
+    uint8_t mG4Command = 0;
+    uint8_t mG4Capture = 0;
+    std::array<uint8_t, 8> mG4Picture{};
+    std::array<uint8_t, 4> mG4Audio{};
+    uint8_t mG4AudioIndex = 3;
+    bool mG4FullRange = false;
+    bool mScriptLoaded = false;
 
     std::mutex mMutex;
     std::vector<Transfer> mTransfers;

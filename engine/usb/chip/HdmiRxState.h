@@ -20,6 +20,7 @@ struct HdmiRxState {
     int32_t formatApplied = 0;
     uint8_t samplingPhase = 0;
     int32_t audioSampleRate = 0;
+    int32_t audioPresent = 0;
     uint16_t matchedRow = 0xFFFF;
     // The measured format and match state of the mode detection: the sync
     // type and interlace bit the match was made for, the match mode, the

@@ -64,6 +64,9 @@ struct KX200_ChipContext {
 
     // While non-zero every raw I2C transfer waits before it is sent.
     uint8_t pauseFlag = 0;
+    // Counted starts of the chip's streaming; picture and gain changes reach
+    // the chips only while it is above 0.
+    int32_t streamingStartCount = 0;
     uint8_t brightness = 0x81;
     uint8_t contrast = 0x80;
     uint8_t saturation = 0x80;
@@ -78,6 +81,7 @@ struct KX200_ChipContext {
     // The reported signal, written together by the mode detection: width
     // << 16 | height (0 without a signal), whole frames per second, rate
     // family (1 for the 60 Hz family, 16 for the 50 Hz family) and presence.
+    // For the SD decoder inputs rateFamily holds the analog standard's flags.
     // interlaced and audioSampleRate belong to it.
     uint32_t signalWord = 0;
     int32_t signalRate = 0;
@@ -90,6 +94,10 @@ struct KX200_ChipContext {
     int32_t windowFlag = 0;
     int32_t audioGain = 0;
     int32_t controllerVersion = 0;
+    // Polls in a row without the system controller's heartbeat.
+    int32_t watchdogCount = 0;
+    // Vendor 1482 product 2305: three status bits from system register 0.
+    int32_t altIdentityStatus = 0;
     // Set between the begin and end of host access; the polling pass then
     // does nothing.
     int32_t hostAccessMark = 0;

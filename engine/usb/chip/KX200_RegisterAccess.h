@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/iokit/SorrelConfigurationBlockValues.h"
+
 #include <cstdint>
 
 struct KX200_ChipContext;
@@ -126,7 +128,7 @@ void KX200_StepData(KX200_ChipContext& context, int level, int64_t delayNs);
 // The 10-byte device configuration block of request 0xEC: the firmware's
 // markers in bytes 0-1 and 9, the two caller bytes at 5 and 7 (0xC0 and
 // 0x00 at bring-up), zeros elsewhere.
-inline constexpr uint8_t kKX200ConfigurationMarker[2] = {0x5A, 0xA5};
-inline constexpr uint8_t kKX200ConfigurationEndMarker = 0x3C;
+inline constexpr const uint8_t (&kKX200ConfigurationMarker)[2] = kSorrelConfigurationMarker;
+inline constexpr uint8_t kKX200ConfigurationEndMarker = kSorrelConfigurationEndMarker;
 void KX200_BuildConfigurationBlock(uint8_t block[10], uint8_t byte5, uint8_t byte7);
 bool KX200_SendConfigurationBlock(KX200_ChipContext& context, uint8_t byte5 = 0xC0, uint8_t byte7 = 0x00);

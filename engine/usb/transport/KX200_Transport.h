@@ -20,4 +20,7 @@ public:
     virtual bool IsInterruptReadArmed() = 0;
     virtual bool StartInterruptThread() = 0;
     virtual bool StopInterruptThread() = 0;
+    // The USB identity of the device behind the transport; 0 when unknown.
+    virtual uint16_t GetVendorID() { return 0; }
+    virtual uint16_t GetProductID() { return 0; }
 };

@@ -11,11 +11,12 @@
 #include <memory>
 
 struct SimulatedSorrelPipes {
-    explicit SimulatedSorrelPipes(uint8_t speed = 3, uint8_t alternate = 1)
+    explicit SimulatedSorrelPipes(uint8_t speed = 3, uint8_t alternate = 1, uint16_t vendorID = 0x1164,
+                                  uint16_t productID = 0x7501)
     {
         IOUSBSimulatedDeviceProfile profile;
-        profile.vendorID = 0x1164;
-        profile.productID = 0x7501;
+        profile.vendorID = vendorID;
+        profile.productID = productID;
         profile.speed = speed;
         profile.name = "Sorrel";
         IOUSBSimulatedConfigurationProfile configuration;
