@@ -143,9 +143,12 @@ void CH2SingleSliceRig::InstallReferences(const H2HostPreparedSlice& slice)
         }
         col.mDistScale = mDistScale.data();
     }
-    mWeights = CH2HostWeightTables::Default(n[0], n[1]);
+    // Field macroblocks of an MBAFF frame index their weights by field
+    // references, twice as many as the lists hold.
+    const int fieldFactor = slice.mbaff ? 2 : 1;
+    mWeights = CH2HostWeightTables::Default(fieldFactor * n[0], fieldFactor * n[1]);
     for (H2WeightEntry& entry : mContext.mWeightEntries)
         entry = mWeights.Entry();
-    mContext.mWeightL0Count = n[0];
+    mContext.mWeightL0Count = fieldFactor * n[0];
     CH2HostInterpolation::Install(mContext.mLumaInterp, mContext.mChromaInterp);
 }
