@@ -10,7 +10,7 @@
 #include "portable-core/text/CLogText.h"
 
 // The destination side of a conversion request: whether the destination
-// frame is assigned into or constructed, its spec and, optionally, the store
+// frame is assigned into or constructed, its frame description and, optionally, the store
 // that supplies destination frames. A value record.
 class CAbstractFrameConversionDest {
 public:
@@ -24,7 +24,7 @@ public:
     void Override(const CAbstractFrameConversionDest& other);
     void FillUnspecified(const CAbstractFrameConversionDest& other);
     NoxHash128State GetHash() const;
-    // "Op:<operation>[ Dest:<spec>][ DestStore:<store>]".
+    // "Op:<operation>[ Dest:<description>][ DestStore:<store>]".
     void PrintFields(CLogText& text) const;
     void Print(CLogText& text) const;
 

@@ -19,18 +19,18 @@
 class CAbstractFrameStore;
 
 // The base of every frame: a picture held by one device, described by its
-// spec, possibly a view onto another frame's content (its aliasing parent),
+// frame description, possibly a view onto another frame's content (its aliasing parent),
 // with the two hold counters through which it is aliased and mapped. The
-// spec is validated at construction and live frames are counted per type.
+// frame description is validated at construction and live frames are counted per type.
 // A backend provides DoMap and DoUnmap.
 class CAbstractFrame : public CRemoteVideoFrame {
 public:
     // A frame of no store. Throws 0x80004003 for a null device, 0x80004005
-    // for a damaged spec or a frame store given as the device.
+    // for a damaged frame description or a frame store given as the device.
     CAbstractFrame(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device,
                    const CAbstractFrameLockedPtr& aliasingParent);
-    // A pooled frame with the store's spec and device. Throws 0x80004003 for
-    // a null store, 0x80004005 for a damaged spec.
+    // A pooled frame with the store's frame description and device. Throws 0x80004003 for
+    // a null store, 0x80004005 for a damaged frame description.
     CAbstractFrame(const CCountedPtr<CAbstractFrameStore>& store, const CAbstractFrameLockedPtr& aliasingParent);
     ~CAbstractFrame() override;
 
@@ -65,7 +65,7 @@ public:
     int32_t GetMapCounter() const { return mMapHolds.mCounter.load(); }
 
 protected:
-    // Takes another spec (a frame assignment); the per-type live counts move
+    // Takes another frame description (a frame assignment); the per-type live counts move
     // with the type.
     void ReplaceSpec(const CAbstractFrameSpec& spec);
 

@@ -12,7 +12,7 @@
 #include "portable-core/text/CLogText.h"
 
 // The frame devices in use, in the order they were added, and which of them
-// serves a spec. A set is a device: it makes frames on the device it finds.
+// serves a frame description. A set is a device: it makes frames on the device it finds.
 // A set may have a parent, which it searches and, with
 // NewDevicesFromParentSet, asks for the devices it lacks. The base makes no
 // device; a spawning set overrides AttemptToMakeNewDeviceLocked.
@@ -32,7 +32,7 @@ public:
 
     CAbstractFrameType GetType() override;
     CCountedPtr<CAbstractAdapterID> GetAdapterID() override;
-    // The frame of the device GetDeviceForSpec(spec, true, true) answers,
+    // A frame of the device that GetDeviceForSpec gives with both flags set,
     // asked after the set's mutex is released.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     bool IsSpecCompatible(const CAbstractFrameSpec& spec) override;
@@ -49,7 +49,7 @@ public:
     virtual int IndexOfDevice(const CAbstractFrameDevicePtr& device);
     // The first compatible device here, then (when asked) up the parents.
     virtual CAbstractFrameDevicePtr FindDeviceForSpec(const CAbstractFrameSpec& spec, bool searchParent);
-    // Finds, takes from the parent or makes a device for the spec.
+    // Finds, takes from the parent or makes a device for the frame description.
     virtual CAbstractFrameDevicePtr GetDeviceForSpec(const CAbstractFrameSpec& spec, bool useParent, bool addNew);
     // Null at once for id 0.
     virtual CAbstractFrameDevicePtr FindDevice(const CAbstractFrameType& type, void* apiSpecificID,

@@ -9,9 +9,9 @@
 #include "portable-core/frames/core/CRemoteVideoFrameStore.h"
 #include "portable-core/text/CLogText.h"
 
-// A recycling pool of frames of one spec, made by one device. The last
+// A recycling pool of frames of one frame description, made by one device. The last
 // release of a frame puts it back; the next take gets it again. The store is
-// a device too: it makes frames of its spec and reports its spec's type and
+// a device too: it makes frames of its frame description and reports its frame description's type and
 // adapter, with device state (mutexes, modules, markers) of its own. A take
 // passes over frames still pending on the device while it may.
 class CAbstractFrameDeviceSet;
@@ -24,7 +24,7 @@ public:
     CAbstractFrameStore(const CCountedPtr<CAbstractFrameDevice>& device, const CAbstractFrameSpec& spec,
                         const char* name = nullptr);
     // Over the device the set finds, takes from a parent set or makes for
-    // the spec; throws 0x80004003 for a null set or when the set has none.
+    // the frame description; throws 0x80004003 for a null set or when the set has none.
     CAbstractFrameStore(const CAbstractFrameSpec& spec, const CCountedPtr<CAbstractFrameDeviceSet>& deviceSet,
                         const char* name = nullptr);
     ~CAbstractFrameStore() override;
@@ -34,7 +34,7 @@ public:
 
     CAbstractFrameType GetType() override;
     CCountedPtr<CAbstractAdapterID> GetAdapterID() override;
-    // A frame of the store for a spec equal to the store's, else null.
+    // A frame of the store for a frame description equal to the store's, else null.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     void Print(CLogText& text) override;
     // Stores hash by identity.

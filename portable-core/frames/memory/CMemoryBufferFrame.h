@@ -11,7 +11,7 @@
 
 // A frame in CPU memory: its traits and plane pointers, and the block the
 // planes lie in (none when the creator owns the memory). Its memory is its
-// mapping, so mapping costs a copy of the buffer spec.
+// mapping, so mapping costs a copy of the buffer's description.
 //
 // A frame that lays its planes out in a block checks that the block holds
 // them: 0x80004005 for a block too small, or for traits that cannot be laid
@@ -20,10 +20,10 @@ class CMemoryBufferFrame : public CAbstractFrame {
 public:
     // A new block from the device (a device of its own when null).
     CMemoryBufferFrame(const CMemoryBufferDevicePtr& device, const CAbstractFrameSpec& spec);
-    // A pooled frame of the store's spec; its device must be a CPU device
+    // A pooled frame of the store's frame description; its device must be a CPU device
     // (else 0x80004003).
     explicit CMemoryBufferFrame(const CAbstractFrameStorePtr& store);
-    // A frame over the block given (a new one when null); the spec is made
+    // A frame over the block given (a new one when null); the frame description is made
     // here: type 2 on the device's adapter, subtype 2 for slow memory.
     CMemoryBufferFrame(const CImageTraits& traits, const CMemoryBufferBlockPtr& block,
                        const CMemoryBufferDevicePtr& device, const CAbstractFrameMapMode& mode);
@@ -36,7 +36,7 @@ public:
     CMemoryBufferFrame(const CMappedFrameBlockPtr& mapped, const CMemoryBufferDevicePtr& device);
     // The same planes and block; no aliasing parent, no store.
     CMemoryBufferFrame(const CMemoryBufferFrame& other);
-    // Takes the other's spec, planes and block (the device stays); throws
+    // Takes the other's frame description, planes and block (the device stays); throws
     // 0x80004003 when either frame belongs to a frame store.
     CMemoryBufferFrame& operator=(const CMemoryBufferFrame& other);
     ~CMemoryBufferFrame() override;

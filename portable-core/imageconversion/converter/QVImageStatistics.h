@@ -6,7 +6,7 @@
 #include "portable-core/text/CLogText.h"
 
 // The means and deviations of an image's four components, from its
-// histograms, with the format and colour spec they were counted in.
+// histograms, with the format and colour description they were counted in.
 struct QVImageStatistics {
     CImageFormat mFormat{0, kComponentOrderNormal};
     CColorSpec mColorSpec{CColorSpec::kColorSpecDefault};
@@ -16,7 +16,7 @@ struct QVImageStatistics {
     void Reset();
     void SetFromHistograms(const CImageFormat& format, const CColorSpec& spec, const QVHistogramBlock& block);
     // "[Mean:m StdDev:d Format: name Spec: text ByComponent:[0:[m, d] ...]]",
-    // the format and spec only when set.
+    // the format and colour description only when set.
     void Print(CLogText& text) const;
     double GetMeanLevel() const;
     double GetMeanSpread() const;

@@ -4,7 +4,7 @@
 #include "portable-core/sound/resampling/CPushSampleRateConverterExact.h"
 
 // The push converter the socket layer makes for a writer at another rate: the
-// exact push resampler with the spec, precision and block the record gives.
+// exact push resampler with the filter description, precision and block the record gives.
 class CPushSampleRateConverter : public CPushSampleRateConverterExact {
 public:
     // Rates of 0 or less throw kSocketParameterError.

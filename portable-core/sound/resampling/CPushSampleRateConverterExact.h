@@ -13,7 +13,7 @@
 // be contiguous.
 class CPushSampleRateConverterExact : public CSoundPushSocket, public CSampleRateConverterExactBase {
 public:
-    // Throws kSocketParameterError for a null downstream, a spec with L or M
+    // Throws kSocketParameterError for a null downstream, a filter description with L or M
     // below 1 or no taps, an input type other than 16-bit or float, or fewer
     // block frames than 128 or than 6 × taps.
     CPushSampleRateConverterExact(const CCountedPtr<CSoundPushSocket>& downstream, const CResamplingFilterSpec& spec,

@@ -8,11 +8,11 @@
 // L × M above N + 1, so each maps to a whole number of output frames) from the
 // chunk and the N frames before it: no look-ahead, double precision, output
 // clamped to [−1, 1], and a delay of N / 2 + 1 source frames against the
-// exact resampler. It cannot be re-specified or re-attached.
+// exact resampler. Its filter and source cannot be replaced.
 class CSampleRateConverterChunky : public CSampleRateConverterBase, public CResamplingFilterSpec {
 public:
     // Throws kSocketParameterError for a null source, a source rate or channel
-    // count below 1, a spec with L or M below 1 or no taps, or chunk sizes
+    // count below 1, a filter description with L or M below 1 or no taps, or chunk sizes
     // that do not fit 32 bits.
     CSampleRateConverterChunky(const CCountedPtr<CSoundPullSocket>& source, const CResamplingFilterSpec& spec,
                                int bufferBytes, bool prefill);

@@ -15,7 +15,7 @@
 // Serves positioned reads only.
 class CSampleRateConverterExact : public CSampleRateConverterBase, public CSampleRateConverterExactBase {
 public:
-    // Throws kSocketParameterError for a null source, a spec with L or M below
+    // Throws kSocketParameterError for a null source, a filter description with L or M below
     // 1 or fewer than one tap, or a source of no positive rate.
     CSampleRateConverterExact(const CCountedPtr<CSoundPullSocket>& source, const CResamplingFilterSpec& spec,
                               bool useDouble, const Int64& cacheFrames, int cacheFlag, const Int64& sourceOffset);

@@ -8,7 +8,7 @@
 using CFloatFilterCoefficients = TSpeccedConstant<TResamplingFilterCoefficients<float>>;
 using CDoubleFilterCoefficients = TSpeccedConstant<TResamplingFilterCoefficients<double>>;
 
-// The spec of an exact resampler and its shared table, in float or in double:
+// The filter description of an exact resampler and its shared table, in float or in double:
 // exactly one of the two pointers is set.
 class CSampleRateConverterExactBase : public CResamplingFilterSpec {
 public:

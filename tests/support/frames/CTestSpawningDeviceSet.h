@@ -5,7 +5,7 @@
 
 #include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
 
-// A device set that makes a CTestFrameDevice for a spec whose frame type it
+// A device set that makes a CTestFrameDevice for a frame description whose frame type it
 // was told it can make, counting what it makes. Children it makes are sets
 // of this kind that make nothing.
 class CTestSpawningDeviceSet : public CAbstractFrameDeviceSet {

@@ -1,4 +1,4 @@
-// The host's weight tables, read through the kernels' piece weights and
+// The host's weight tables, read through the kernels' block weights and
 // weighted sum, against the standard's weighted prediction formulas for
 // every sample value.
 #include "portable-core/decoderkernels/h264common/H2InterSamples.h"
@@ -16,15 +16,15 @@ namespace {
 
 using Samples = H2InterSamples<H2KernelConfig<H2KernelKind::CavlcBSpatial, H2PixelSink, H2ScalarOps>>;
 
-// The kernel's luma (piece 0) or Cb (piece 8) result for samples s0, s1 of
+// The kernel's luma (block 0) or Cb (block 8) result for samples s0, s1 of
 // the pair (r0, r1).
-int Kernel(const CH2HostWeightTables::Table& t, int n0, int r0, int r1, int piece, int s0, int s1)
+int Kernel(const CH2HostWeightTables::Table& t, int n0, int r0, int r1, int block, int s0, int s1)
 {
     const H2RefWord w0[4] = {H2RefWord((r0 + 1) << 6), H2RefWord((r0 + 1) << 6), 0, 0};
     const H2RefWord w1[4] = {H2RefWord((r1 + 1) << 6), H2RefWord((r1 + 1) << 6), 0, 0};
     const H2RefWord* words[2] = {w0, w1};
     const H2WeightEntry entry = t.Entry();
-    const H2BlockWeights w = Samples::BlockWeights(piece, entry, n0, words, 2);
+    const H2BlockWeights w = Samples::BlockWeights(block, entry, n0, words, 2);
     uint8_t a[32], b[32], out[32];
     std::fill(a, a + 32, uint8_t(s0));
     std::fill(b, b + 32, uint8_t(s1));

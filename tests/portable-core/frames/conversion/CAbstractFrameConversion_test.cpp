@@ -180,7 +180,7 @@ TEST_P(ConversionMergeTest, MergesBothSidesOptionsAndTimeout)
     CAbstractFrameConversion b = BaseConversion();
     CAbstractFrameConversion want;
     c.set(a, b, want);
-    // The specs merge by their own rules.
+    // The frame descriptions merge by their own rules.
     want.GetSource().mSpec = a.GetSource().mSpec;
     want.GetDest().mSpec = a.GetDest().mSpec;
     if (c.fill) {

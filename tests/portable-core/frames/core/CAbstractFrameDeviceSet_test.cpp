@@ -16,7 +16,7 @@ constexpr int kNobody = -1;
 
 enum class Op { Find, FindInParents, Get, GetNoParent, GetNoAdd };
 
-// What a level of the chain answers for a spec of type kServed, and where
+// What a level of the chain answers for a frame description of type kServed, and where
 // the chain's devices are afterwards.
 struct ChainCase {
     const char* name;
@@ -221,7 +221,7 @@ TEST(CAbstractFrameDeviceSetTest, StoreOverSetMakesDeviceOnceAndPoolsFrames)
     EXPECT_EQ(set->mDevicesMade.load(), 1);
     EXPECT_EQ(set->GetDeviceCount(), 1);
 
-    // A spec nobody makes: no device, no frame.
+    // A frame description nobody makes: no device, no frame.
     const CAbstractFrameStorePtr unserved(new CAbstractFrameStore(set, MakeTestSpec(kFrameTypeMetal)));
     EXPECT_FALSE(unserved->AcquireFrame(true));
     EXPECT_EQ(set->GetDeviceCount(), 1);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace sound_fixtures;
 
-// Eight converters made at once on eight threads for a spec no one has asked
+// Eight converters made at once on eight threads for a filter description no one has asked
 // for yet share one coefficient table and produce the same frames.
 TEST(SampleRateConverterConcurrency, EightConvertersShareOneTable)
 {
