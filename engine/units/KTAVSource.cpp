@@ -119,10 +119,14 @@ KTAVResult KTAVSource::Init()
 
 void KTAVSource::Deinit()
 {
+    // The handler is ended outside the slot's lock: its detection pass may
+    // still be reading this source, and ending it waits for that pass.
+    std::shared_ptr<HDRHandler> handler;
     {
         CNoxThreadMutexLocker locker(mVideoBufferConverterSlot.GetMutex());
-        mHDRHandler.reset();
+        handler = std::move(mHDRHandler);
     }
+    handler.reset();
     KTAVUnitPtr self = GetSelf();
     for (auto slot : {KTAVSourceAuxiliarySlot::VideoDecoder, KTAVSourceAuxiliarySlot::VideoScaler,
                       KTAVSourceAuxiliarySlot::VideoBufferConverter, KTAVSourceAuxiliarySlot::AudioConverter,

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,13 +61,26 @@ public:
         const int64_t pass = handler ? handler->GetPassCount() : -1;
         if (pass == mSampledPass || mClosed)
             return mSample;
+        mWaiting = true;
         mChanged.wait(lock, [this] { return !mSamples.empty() || mClosed; });
+        mWaiting = false;
         if (!mSamples.empty()) {
             mSample = mSamples.front();
             mSamples.pop_front();
         }
         mSampledPass = pass;
-        return mSample;
+        const bool sample = mSample;
+        lock.unlock();
+        // A device that looks at its own state again once the sample is in.
+        if (mLookAgain.load())
+            (void)const_cast<KTAVHDRTestSource*>(this)->GetHDRHandler();
+        return sample;
+    }
+    void LookAgainAfterEachSample() { mLookAgain.store(true); }
+    bool WaitsForASample() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mWaiting;
     }
     void SetIsHDR(bool hdr)
     {
@@ -98,11 +112,13 @@ public:
 private:
     const int64_t mHysteresisMsec;
     std::atomic<bool> mToneMapping{false};
+    std::atomic<bool> mLookAgain{false};
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
     mutable std::deque<bool> mSamples;
     mutable bool mSample = false;
     mutable int64_t mSampledPass = -2;
+    mutable bool mWaiting = false;
     bool mClosed = false;
     std::vector<bool> mReports;
 };
@@ -253,6 +269,27 @@ TEST_F(HDRHandlerConcurrencyTest, DeinitStopsAWaitingThreadAtOnce)
     mSource->Deinit();
     EXPECT_EQ(mSource->GetHDRHandler(), nullptr);
     EXPECT_TRUE(TestWaitUntil([] { return KTAVCountThreadsNamed("HDRHandler Dete") == 0; }));
+}
+
+TEST_F(HDRHandlerConcurrencyTest, DeinitDoesNotHoldTheSourceAgainstThePassItWaitsFor)
+{
+    Start();
+    EXPECT_EQ(Passes("1"), "1");
+    // The next pass waits for its sample; when the sample comes the source
+    // reads its own state, while Deinit is ending the handler.
+    mSource->LookAgainAfterEachSample();
+    ASSERT_TRUE(TestWaitUntil([this] { return mSource->WaitsForASample(); }));
+    std::thread feeder([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        mSource->QueueSample(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    mSource->Deinit();
+    const auto took = std::chrono::steady_clock::now() - start;
+    feeder.join();
+    // Ending the handler gives up after ten seconds; it must not come to that.
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(KTAVCountThreadsNamed("HDRHandler Dete"), 0);
 }
 
 TEST_F(HDRHandlerConcurrencyTest, OtherModesOnlyReportAndTheThreadEndsWithItsSource)
