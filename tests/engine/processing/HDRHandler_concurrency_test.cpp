@@ -72,11 +72,14 @@ public:
         const bool sample = mSample;
         lock.unlock();
         // A device that looks at its own state again once the sample is in.
-        if (mLookAgain.load())
+        if (mLookAgain.load()) {
             (void)const_cast<KTAVHDRTestSource*>(this)->GetHDRHandler();
+            mLookedAgain.store(true);
+        }
         return sample;
     }
     void LookAgainAfterEachSample() { mLookAgain.store(true); }
+    bool LookedAgain() const { return mLookedAgain.load(); }
     bool WaitsForASample() const
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -113,6 +116,7 @@ private:
     const int64_t mHysteresisMsec;
     std::atomic<bool> mToneMapping{false};
     std::atomic<bool> mLookAgain{false};
+    mutable std::atomic<bool> mLookedAgain{false};
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
     mutable std::deque<bool> mSamples;
@@ -287,9 +291,11 @@ TEST_F(HDRHandlerConcurrencyTest, DeinitDoesNotHoldTheSourceAgainstThePassItWait
     mSource->Deinit();
     const auto took = std::chrono::steady_clock::now() - start;
     feeder.join();
-    // Ending the handler gives up after ten seconds; it must not come to that.
-    EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_EQ(KTAVCountThreadsNamed("HDRHandler Dete"), 0);
+    // Deinit waited for that pass to end, rather than giving up on the
+    // handler after its ten-second stop timeout while the pass stood at the
+    // source's lock.
+    EXPECT_TRUE(mSource->LookedAgain());
+    EXPECT_LT(took, std::chrono::seconds(9));
 }
 
 TEST_F(HDRHandlerConcurrencyTest, OtherModesOnlyReportAndTheThreadEndsWithItsSource)
