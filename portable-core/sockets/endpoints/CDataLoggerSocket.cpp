@@ -58,7 +58,7 @@ int CDataLoggerSocket::ReadData(void* buffer, int length)
     CFramePointer into;
     static_cast<CDataTraits&>(into) = static_cast<const CDataTraits&>(*input);
     into.mData = buffer;
-    CSocketReadRequest request(kSequential, frames, into, 0xF, kLXTimeStampUnlimited);
+    CSocketReadRequest request(GetReadPosition(), frames, into, 0xF, kLXTimeStampUnlimited);
     const Int64 got = input->Read(request);
     return got > 0 ? static_cast<int>(frameSize == 0 ? got : got * frameSize) : 0;
 }

@@ -16,7 +16,8 @@ public:
     void Flush() override;
     int WriteData(const void* data, int length) override;
     int GetDataSocket(void** out, int direction) override;
-    // Reads the target's pull face, when it hands one out; 0 otherwise.
+    // Reads the target's pull face, when it hands one out, at this pull
+    // face's position; 0 otherwise.
     int ReadData(void* buffer, int length) override;
 
     using CDataPushSocket::Flush;

@@ -119,6 +119,8 @@ Int64 CDataSocketLoggerHybrid::DoRead(const CSocketReadRequest& request)
     if (bytes >= 1 && bytes <= INT_MAX) {
         const int got = ReadData(request.mBuffer.mData, static_cast<int>(bytes));
         frames = FrameSize() == 0 ? got : got / FrameSize();
+        if (frames > 0)
+            mReadPosition += frames;
     }
     request.SetResult(0, frames, false);
     return request.Finish();

@@ -50,6 +50,7 @@ protected:
 
     int32_t FrameSize() const { return CDataPushSocket::mFrameSize; }
     const Settings& GetSettings() const { return mSettings; }
+    const Int64& GetReadPosition() const { return mReadPosition; }
 
 private:
     Int64 mReadPosition = 0;
