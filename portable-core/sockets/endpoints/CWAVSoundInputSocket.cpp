@@ -28,6 +28,9 @@ const CCountedPtr<CDataPullSocket>& RequireSource(const CCountedPtr<CDataPullSoc
 {
     if (!source)
         NoxThrowIfFailed(kNoxResultInvalidPointer);
+    // The header is read as bytes, and the sample frames are counted in them.
+    if (source->mFrameSize != 1)
+        NoxThrowIfFailed(kSocketParameterError);
     return source;
 }
 

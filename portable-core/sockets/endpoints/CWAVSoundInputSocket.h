@@ -6,8 +6,9 @@
 // channels and length come from the header.
 class CWAVSoundInputSocket : public CSoundFileInputSocket {
 public:
-    // Throws kNoxResultInvalidPointer for a null source and -2053 for a file
-    // it does not accept.
+    // Throws kNoxResultInvalidPointer for a null source, kSocketParameterError
+    // for a source whose frames are not bytes and -2053 for a file it does
+    // not accept.
     explicit CWAVSoundInputSocket(const CCountedPtr<CDataPullSocket>& source);
     ~CWAVSoundInputSocket() override;
 };

@@ -44,6 +44,9 @@ CWAVSoundOutputSocket::CWAVSoundOutputSocket(const CCountedPtr<CDataPushSocket>&
                                              bool flushEachWrite)
     : CSoundFileOutputSocket(sink, MappedTraits(traits), 44), mFlushEachWrite(flushEachWrite)
 {
+    // The header is written as bytes.
+    if (mSink && mSink->mFrameSize != 1)
+        NoxThrowIfFailed(kSocketParameterError);
     mFrameLimit = sound_file_headers::FrameLimitFor(mFrameSize, kWAVHeaderOverhead);
 }
 

@@ -7,7 +7,8 @@
 class CWAVSoundOutputSocket : public CSoundFileOutputSocket {
 public:
     // Formats 2, 3 and 5 (and their byte-swapped forms, declared as native
-    // little-endian); any other throws kSocketParameterError. Writes past
+    // little-endian); any other, or a sink whose frames are not bytes, throws
+    // kSocketParameterError. Writes past
     // what a 32-bit data size can describe are refused.
     CWAVSoundOutputSocket(const CCountedPtr<CDataPushSocket>& sink, const CSoundTraits& traits,
                           bool flushEachWrite);
