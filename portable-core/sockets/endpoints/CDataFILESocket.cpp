@@ -86,9 +86,18 @@ bool CDataFILESocket::Remove(const char* path)
     return std::remove(path) == 0;
 }
 
+bool CDataFILESocket::SeekUnlessThere(const Int64& frames)
+{
+    // A seek flushes the stream's buffer, so it is skipped where the stream
+    // already stands.
+    if (mLastDirection != 0 && PlatformFTell(mFile) == frames * FrameSize())
+        return true;
+    return Seek(frames, SEEK_SET);
+}
+
 Int64 CDataFILESocket::DoRead(const CSocketReadRequest& request)
 {
-    if (request.mPosition != kSequential && !Seek(request.mPosition, SEEK_SET)) {
+    if (request.mPosition != kSequential && !SeekUnlessThere(request.mPosition)) {
         request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();
     }
@@ -107,7 +116,7 @@ Int64 CDataFILESocket::DoWrite(const CSocketWriteRequest& request)
         // An appending stream writes at its end whatever the position, so any
         // other position is refused rather than written elsewhere.
         const bool placed = mAppends ? (Seek(0, SEEK_END) && GetPosition() == request.mPosition)
-                                     : Seek(request.mPosition, SEEK_SET);
+                                     : SeekUnlessThere(request.mPosition);
         if (!placed) {
             request.SetResult(kSocketParameterError, 0, false);
             return request.Finish();

@@ -34,6 +34,7 @@ private:
     void SetTraits(unsigned frameSize);
     // The C library wants a seek between a read and a write on one stream.
     void TurnTo(bool writing);
+    bool SeekUnlessThere(const Int64& frames);
 
     FILE* mFile = nullptr;
     bool mOwnsFile = false;

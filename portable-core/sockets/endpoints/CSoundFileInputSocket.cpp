@@ -76,5 +76,6 @@ Int64 CSoundFileInputSocket::DoGetFrameCount() const
     const Int64 ratio = FrameRatio();
     if (count == kSequential || ratio == 0)
         return kSequential;
-    return (count - mDataOffset) / ratio;
+    const Int64 frames = std::max<Int64>(0, (count - mDataOffset) / ratio);
+    return mFrameLimit >= 0 ? std::min(frames, mFrameLimit) : frames;
 }
