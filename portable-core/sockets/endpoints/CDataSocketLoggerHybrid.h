@@ -23,6 +23,10 @@ public:
 
     ~CDataSocketLoggerHybrid() override = 0;
 
+    // Flush() is the logger's, Flush(bool) the push face's.
+    using CRelayLogger::Flush;
+    using CDataPushSocket::Flush;
+
     int Relay(const char* origin, int level, const char* text, int length) override;
     // Writes the bytes out through the push face; returns the bytes taken.
     int WriteData(const void* data, int length) override;

@@ -13,12 +13,19 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInversePi = 0.3183098861837907;
 
+// The rate as the traits carry it; 0 for a rate no int holds, which the
+// constructor then refuses.
+int WholeRate(double sampleRate)
+{
+    return sampleRate >= 1 && sampleRate <= 2147483647.0 ? static_cast<int>(sampleRate) : 0;
+}
+
 }  // namespace
 
 CSoundTestSignalPullSocket::CSoundTestSignalPullSocket(int waveformMode, const Int64& length, double sampleRate,
                                                        double lowHz, double amplitude, double highHz,
                                                        double startPhase, double sweepRate, double cycleParameter)
-    : CSoundPullSocket(CSoundTraits(kSampleTypeFloat, 1, static_cast<int>(sampleRate))),
+    : CSoundPullSocket(CSoundTraits(kSampleTypeFloat, 1, WholeRate(sampleRate))),
       mLowFrequency(lowHz / sampleRate),
       mHighFrequency(std::max(lowHz, highHz) / sampleRate),
       mFrequency((mLowFrequency + mHighFrequency) * 0.5),
@@ -31,7 +38,7 @@ CSoundTestSignalPullSocket::CSoundTestSignalPullSocket(int waveformMode, const I
       mWaveformMode(waveformMode),
       mWaveform(waveformMode < kCycle ? waveformMode : kSine)
 {
-    if (!(mLowFrequency > 0) || !(mHighFrequency > 0) || !(mCycleParameter > 0) || !(sampleRate > 0))
+    if (!(mLowFrequency > 0) || !(mHighFrequency > 0) || !(mCycleParameter > 0) || WholeRate(sampleRate) == 0)
         NoxThrowIfFailed(kSocketParameterError);
     if (mPhase < 0)
         mPhase += kTwoPi;

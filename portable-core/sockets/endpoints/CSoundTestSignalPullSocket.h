@@ -12,7 +12,7 @@ public:
     // Frequencies in Hz; the sweep rate scales the range swept per second;
     // in the cycling mode the shape changes every cycleParameter seconds.
     // Throws kSocketParameterError for frequencies or a cycle parameter of 0
-    // or below.
+    // or below, and for a rate below 1 Hz or past what an int holds.
     CSoundTestSignalPullSocket(int waveformMode, const Int64& length, double sampleRate, double lowHz,
                                double amplitude, double highHz, double startPhase, double sweepRate,
                                double cycleParameter);

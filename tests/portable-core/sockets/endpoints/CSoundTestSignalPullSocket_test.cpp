@@ -168,6 +168,12 @@ TEST(CSoundTestSignalPullSocket, RefusesNonPositiveParameters)
     Signal noCycle;
     noCycle.cycle = 0;
     EXPECT_EQ(thrown(noCycle), kSocketParameterError);
+    Signal noRate;
+    noRate.rate = 0.5;
+    EXPECT_EQ(thrown(noRate), kSocketParameterError);
+    Signal hugeRate;
+    hugeRate.rate = 1e12;
+    EXPECT_EQ(thrown(hugeRate), kSocketParameterError);
     Signal zeroLowHighUp;  // the upper bound alone cannot make up for the lower
     zeroLowHighUp.low = 0;
     EXPECT_EQ(thrown(zeroLowHighUp), kSocketParameterError);
