@@ -4,6 +4,7 @@
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 // The kernel forms a test runs: the scalar reference always, the vector
@@ -13,6 +14,11 @@ struct H2LowpassForm {
     const char* name;
     uint32_t featureFlags;
 };
+
+inline void PrintTo(const H2LowpassForm& form, std::ostream* out)
+{
+    *out << form.name;
+}
 
 inline std::vector<H2LowpassForm> H2LowpassForms()
 {
