@@ -38,6 +38,11 @@ const std::vector<uint8_t>& Stream()
     return stream;
 }
 
+// One 16-byte aligned block of transform coefficients.
+struct alignas(16) CoefficientBlock {
+    int16_t values[64];
+};
+
 // A random plane with margins and one record per block of the grid.
 struct Plane {
     int stride;
@@ -55,7 +60,7 @@ struct Blocks {
     Plane luma, cb, cr;
     std::vector<H2BackMotionRecord> lumaRecords;
     std::vector<H2BackMotionRecord> chromaRecords;
-    std::vector<int16_t> coefficients;
+    std::vector<CoefficientBlock> coefficients;
     Blocks()
         : Blocks(std::mt19937(63))
     {
@@ -70,9 +75,10 @@ struct Blocks {
         for (int y = 0; y < kLumaHeight / 2; y += 8)
             for (int x = 0; x < kLumaWidth / 2; x += 8)
                 chromaRecords.push_back({nullptr, cb.At(x, y), cr.At(x, y), 0, 3u | (5u << 3) | (2u << 8) | (16u << 16)});
-        coefficients.resize(64 * 4096);
-        for (int16_t& c : coefficients)
-            c = int16_t(int(random() % 129) - 64);
+        coefficients.resize(4096);
+        for (CoefficientBlock& block : coefficients)
+            for (int16_t& c : block.values)
+                c = int16_t(int(random() % 129) - 64);
     }
 };
 
@@ -136,13 +142,11 @@ void Transform(benchmark::State& state, bool vector)
 {
     Blocks& blocks = Shared();
     CNoxCpuFeatureOverride form(FormFlags(vector));
-    alignas(16) int16_t in[64];
     alignas(16) int16_t out[64];
-    const H2LowpassTransformParams params{out, in};
-    const size_t count = blocks.coefficients.size() / 64;
+    const size_t count = blocks.coefficients.size();
     for (auto _ : state) {
         for (size_t b = 0; b < count; ++b) {
-            __builtin_memcpy(in, blocks.coefficients.data() + 64 * b, sizeof(in));
+            const H2LowpassTransformParams params{out, blocks.coefficients[b].values};
             VU_H2Lowpass_InverseTransform8x8(&params);
             benchmark::DoNotOptimize(out);
         }

@@ -49,15 +49,18 @@ static inline uint8_t* H2LowpassChromaSsse3(uint8_t* dst, const H2BackMotionReco
     };
 
     const __m128i zero = _mm_setzero_si128();
-    // Weights of A, B, C and D and the rounding, by kernel.
+    // Byte-pair weights for the multiply-adds: (A, B) and (C, D) of one
+    // output sample are neighbours after interleaving, so one multiply-add
+    // forms each half of the sum (at most 64 x 255 + 32, inside 16 bits).
     const int wa = kHorizontal && kVertical ? (8 - x) * (8 - y) : kHorizontal ? 8 - x : 8 - y;
-    const int wb = kHorizontal && kVertical ? x * (8 - y) : x;
-    const int wc = kHorizontal && kVertical ? (8 - x) * y : y;
+    const int wb = kHorizontal && kVertical ? x * (8 - y) : kHorizontal ? x : y;
+    const int wc = (8 - x) * y;
     const int wd = x * y;
-    const __m128i weightA = _mm_set1_epi16(int16_t(wa));
-    const __m128i weightB = _mm_set1_epi16(int16_t(wb));
-    const __m128i weightC = _mm_set1_epi16(int16_t(wc));
-    const __m128i weightD = _mm_set1_epi16(int16_t(wd));
+    auto pair = [](int first, int second) {
+        return _mm_set1_epi16(int16_t(uint16_t(uint8_t(first)) | uint16_t(uint16_t(uint8_t(second)) << 8)));
+    };
+    const __m128i weightsTop = pair(wa, wb);
+    const __m128i weightsBelow = pair(wc, wd);
     const __m128i round = _mm_set1_epi16(kHorizontal && kVertical ? 32 : 4);
     constexpr int kShift = kHorizontal && kVertical ? 6 : 3;
 
@@ -66,20 +69,14 @@ static inline uint8_t* H2LowpassChromaSsse3(uint8_t* dst, const H2BackMotionReco
     __m128i prevCb = load(cb);
     __m128i prevCr = load(cr);
     auto filter = [&](__m128i top, __m128i below) -> __m128i {
-        const __m128i a = _mm_unpacklo_epi8(top, zero);
         __m128i sum;
         if constexpr (Index == 1) {
-            const __m128i b = _mm_unpacklo_epi8(_mm_srli_si128(top, 1), zero);
-            sum = _mm_add_epi16(_mm_mullo_epi16(a, weightA), _mm_mullo_epi16(b, weightB));
+            sum = _mm_maddubs_epi16(_mm_unpacklo_epi8(top, _mm_srli_si128(top, 1)), weightsTop);
         } else if constexpr (Index == 2) {
-            const __m128i c = _mm_unpacklo_epi8(below, zero);
-            sum = _mm_add_epi16(_mm_mullo_epi16(a, weightA), _mm_mullo_epi16(c, weightC));
+            sum = _mm_maddubs_epi16(_mm_unpacklo_epi8(top, below), weightsTop);
         } else {
-            const __m128i b = _mm_unpacklo_epi8(_mm_srli_si128(top, 1), zero);
-            const __m128i c = _mm_unpacklo_epi8(below, zero);
-            const __m128i d = _mm_unpacklo_epi8(_mm_srli_si128(below, 1), zero);
-            sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, weightA), _mm_mullo_epi16(b, weightB)),
-                                _mm_add_epi16(_mm_mullo_epi16(c, weightC), _mm_mullo_epi16(d, weightD)));
+            sum = _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(top, _mm_srli_si128(top, 1)), weightsTop),
+                                _mm_maddubs_epi16(_mm_unpacklo_epi8(below, _mm_srli_si128(below, 1)), weightsBelow));
         }
         const __m128i shifted = _mm_srai_epi16(_mm_add_epi16(sum, round), kShift);
         return _mm_packus_epi16(shifted, shifted);

@@ -10,24 +10,36 @@
 
 // The SSE4.1 form of the luma interpolation kernels: every window row is
 // loaded once (and reordered by one byte shuffle or, in the byte-wise set, a
-// byte loop), eight samples of a row are formed at a time in 16-bit lanes,
-// and only the centre sample's second pass runs in 32-bit lanes.
+// byte loop), eight samples of a row are formed at a time, the first-pass
+// sums in 16-bit lanes by multiply-adds of neighbouring byte pairs (weights
+// 1 and -5, 20 and 20, -5 and 1), and only the centre sample's second pass
+// in 32-bit lanes, by multiply-adds of neighbouring row sums.
 
-// Eight window bytes from column S on, widened to 16 bits.
-template <int S>
-static inline __m128i H2LumaWiden(__m128i row)
+static inline __m128i H2LumaPairWeights(int8_t first, int8_t second)
 {
-    return _mm_cvtepu8_epi16(_mm_srli_si128(row, S));
+    return _mm_set1_epi16(int16_t(uint16_t(uint8_t(first)) | uint16_t(uint16_t(uint8_t(second)) << 8)));
 }
 
-// a - 5b + 20c + 20d - 5e + f in 16-bit lanes (first-pass sums fit).
-static inline __m128i H2LumaTap6(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f)
+// First-pass sums of columns c to c + 5, c = 0 to 7, of one 16-byte row.
+static inline __m128i H2LumaRowSum(__m128i row)
 {
-    const __m128i outer = _mm_add_epi16(a, f);
-    const __m128i inner = _mm_add_epi16(b, e);
-    const __m128i centre = _mm_add_epi16(c, d);
-    return _mm_add_epi16(_mm_sub_epi16(outer, _mm_mullo_epi16(inner, _mm_set1_epi16(5))),
-                         _mm_mullo_epi16(centre, _mm_set1_epi16(20)));
+    const __m128i next = _mm_srli_si128(row, 1);
+    const __m128i lo = _mm_unpacklo_epi8(row, next);   // pairs (c, c + 1), c = 0 to 7
+    const __m128i hi = _mm_unpackhi_epi8(row, next);   // c = 8 to 15
+    const __m128i outerA = _mm_maddubs_epi16(lo, H2LumaPairWeights(1, -5));
+    const __m128i inner = _mm_maddubs_epi16(_mm_alignr_epi8(hi, lo, 4), H2LumaPairWeights(20, 20));
+    const __m128i outerB = _mm_maddubs_epi16(_mm_alignr_epi8(hi, lo, 8), H2LumaPairWeights(-5, 1));
+    return _mm_add_epi16(_mm_add_epi16(outerA, inner), outerB);
+}
+
+// The vertical first-pass sum from the byte pairs of rows (k - 2, k - 1),
+// (k, k + 1) and (k + 2, k + 3).
+static inline __m128i H2LumaColumnSum(const __m128i* pairs)
+{
+    const __m128i outerA = _mm_maddubs_epi16(pairs[-2], H2LumaPairWeights(1, -5));
+    const __m128i inner = _mm_maddubs_epi16(pairs[0], H2LumaPairWeights(20, 20));
+    const __m128i outerB = _mm_maddubs_epi16(pairs[2], H2LumaPairWeights(-5, 1));
+    return _mm_add_epi16(_mm_add_epi16(outerA, inner), outerB);
 }
 
 // Clip1((sum + 16) >> 5) as eight bytes.
@@ -37,53 +49,40 @@ static inline __m128i H2LumaHalf(__m128i sum)
     return _mm_packus_epi16(shifted, shifted);
 }
 
-static inline __m128i H2LumaRowSum(__m128i row)
+// The centre sample, Clip1((sum + 512) >> 10), from the interleaved row sums
+// of rows (k - 2, k - 1), (k, k + 1) and (k + 2, k + 3), lanes 0-3 and 4-7.
+static inline __m128i H2LumaCentre(const __m128i* lo, const __m128i* hi)
 {
-    return H2LumaTap6(H2LumaWiden<0>(row), H2LumaWiden<1>(row), H2LumaWiden<2>(row), H2LumaWiden<3>(row),
-                      H2LumaWiden<4>(row), H2LumaWiden<5>(row));
-}
-
-// The vertical first-pass sum at window column S over rows k - 2 to k + 3.
-template <int S>
-static inline __m128i H2LumaColumnSum(const __m128i* rows)
-{
-    return H2LumaTap6(H2LumaWiden<S>(rows[-2]), H2LumaWiden<S>(rows[-1]), H2LumaWiden<S>(rows[0]),
-                      H2LumaWiden<S>(rows[1]), H2LumaWiden<S>(rows[2]), H2LumaWiden<S>(rows[3]));
-}
-
-static inline __m128i H2LumaTap6Wide(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f)
-{
-    const __m128i outer = _mm_add_epi32(a, f);
-    const __m128i inner = _mm_add_epi32(b, e);
-    const __m128i centre = _mm_add_epi32(c, d);
-    return _mm_add_epi32(_mm_sub_epi32(outer, _mm_mullo_epi32(inner, _mm_set1_epi32(5))),
-                         _mm_mullo_epi32(centre, _mm_set1_epi32(20)));
-}
-
-// The centre sample from the first-pass row sums of rows k - 2 to k + 3:
-// Clip1((sum + 512) >> 10) with the vertical pass in 32-bit lanes.
-static inline __m128i H2LumaCentre(const __m128i* sums)
-{
-    __m128i lo[6];
-    __m128i hi[6];
-    for (int t = 0; t < 6; ++t) {
-        lo[t] = _mm_cvtepi16_epi32(sums[t - 2]);
-        hi[t] = _mm_cvtepi16_epi32(_mm_srli_si128(sums[t - 2], 8));
-    }
+    const __m128i wA = _mm_set1_epi32(int32_t(uint32_t(1) | (uint32_t(uint16_t(-5)) << 16)));
+    const __m128i wB = _mm_set1_epi32(int32_t(uint32_t(20) | (uint32_t(20) << 16)));
+    const __m128i wC = _mm_set1_epi32(int32_t(uint32_t(uint16_t(-5)) | (uint32_t(1) << 16)));
     const __m128i round = _mm_set1_epi32(512);
-    const __m128i l = _mm_srai_epi32(_mm_add_epi32(H2LumaTap6Wide(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5]), round), 10);
-    const __m128i h = _mm_srai_epi32(_mm_add_epi32(H2LumaTap6Wide(hi[0], hi[1], hi[2], hi[3], hi[4], hi[5]), round), 10);
-    const __m128i words = _mm_packs_epi32(l, h);
+    const __m128i l = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(lo[-2], wA), _mm_madd_epi16(lo[0], wB)),
+                                    _mm_add_epi32(_mm_madd_epi16(lo[2], wC), round));
+    const __m128i h = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(hi[-2], wA), _mm_madd_epi16(hi[0], wB)),
+                                    _mm_add_epi32(_mm_madd_epi16(hi[2], wC), round));
+    const __m128i words = _mm_packs_epi32(_mm_srai_epi32(l, 10), _mm_srai_epi32(h, 10));
     return _mm_packus_epi16(words, words);
+}
+
+template <int S>
+static inline __m128i H2LumaColumns(__m128i row)
+{
+    return _mm_srli_si128(row, S);
 }
 
 template <int XFrac, int YFrac, H2LowpassEdge Edge>
 static inline uint8_t* H2LowpassLumaSse41(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
 {
     constexpr int kWidth = XFrac == 0 ? 8 : 16;
-    constexpr int kOrigin = XFrac == 0 ? 0 : 2;
     constexpr bool kVertical = YFrac != 0;
     constexpr int kFirst = kVertical ? -2 : 0;
+    // What the position needs: row sums (b, s), the centre sample, and the
+    // vertical half sample at one window column (h at G, m right of it).
+    constexpr bool kRowSums = XFrac != 0;
+    constexpr bool kCentre = (XFrac == 2 && YFrac != 0) || (YFrac == 2 && XFrac != 0);
+    constexpr bool kColumn = kVertical && XFrac != 2;
+    constexpr int kColumnAt = XFrac == 0 ? 0 : (XFrac == 1 ? 2 : 3);
 
     const uint32_t info = record->mLumaWord;
     const int rows = 4 << ((info >> 8) & 3);
@@ -97,16 +96,9 @@ static inline uint8_t* H2LowpassLumaSse41(uint8_t* dst, const H2BackMotionRecord
             order[i] = uint8_t(H2LowpassEdgeSource(i, info, kWidth));
         shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
     }
-
-    __m128i window[37];
-    const uint8_t* row = record->mLumaSrc;
-    if constexpr (kVertical) {
-        row -= H2LowpassRowStep(base, -1, stride);
-        row -= H2LowpassRowStep(base, -2, stride);
-    }
-    for (int k = 0; k < count; ++k) {
-        __m128i bytes = kWidth == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row))
-                                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    auto load = [&](const uint8_t* at) -> __m128i {
+        __m128i bytes = kWidth == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))
+                                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
         if constexpr (Edge == H2LowpassEdge::Shuffle) {
             bytes = _mm_shuffle_epi8(bytes, shuffle);
         } else if constexpr (Edge == H2LowpassEdge::Bytewise) {
@@ -117,56 +109,86 @@ static inline uint8_t* H2LowpassLumaSse41(uint8_t* dst, const H2BackMotionRecord
                 reordered[i] = loaded[order[i]];
             bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(reordered));
         }
-        window[k] = bytes;
+        return bytes;
+    };
+
+    const uint8_t* row = record->mLumaSrc;
+    if constexpr (!kVertical) {
+        // One row in, one row out.
+        for (int r = 0; r < rows; ++r) {
+            const __m128i bytes = load(row);
+            __m128i out;
+            if constexpr (XFrac == 0)
+                out = bytes;
+            else if constexpr (XFrac == 1)
+                out = _mm_avg_epu8(H2LumaColumns<2>(bytes), H2LumaHalf(H2LumaRowSum(bytes)));
+            else if constexpr (XFrac == 2)
+                out = H2LumaHalf(H2LumaRowSum(bytes));
+            else
+                out = _mm_avg_epu8(H2LumaColumns<3>(bytes), H2LumaHalf(H2LumaRowSum(bytes)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 8 * r), out);
+            if (r + 1 < rows)
+                row += H2LowpassRowStep(base, r, stride);
+        }
+        return dst + 8 * rows;
+    }
+
+    __m128i window[37];
+    row -= H2LowpassRowStep(base, -1, stride);
+    row -= H2LowpassRowStep(base, -2, stride);
+    for (int k = 0; k < count; ++k) {
+        window[k] = load(row);
         if (k + 1 < count)
             row += H2LowpassRowStep(base, kFirst + k, stride);
     }
-
-    // First-pass row sums, for the kernels that filter horizontally.
-    constexpr bool kRowSums = XFrac != 0;
+    // Byte pairs of neighbouring rows at the vertical filter's column, and
+    // interleaved row sums of neighbouring rows for the centre sample.
+    __m128i columnPairs[37];
     __m128i sums[37];
+    __m128i sumPairsLo[37];
+    __m128i sumPairsHi[37];
+    if constexpr (kColumn) {
+        for (int k = 0; k + 1 < count; ++k)
+            columnPairs[k] = _mm_unpacklo_epi8(H2LumaColumns<kColumnAt>(window[k]), H2LumaColumns<kColumnAt>(window[k + 1]));
+    }
     if constexpr (kRowSums) {
         for (int k = 0; k < count; ++k)
             sums[k] = H2LumaRowSum(window[k]);
     }
+    if constexpr (kCentre) {
+        for (int k = 0; k + 1 < count; ++k) {
+            sumPairsLo[k] = _mm_unpacklo_epi16(sums[k], sums[k + 1]);
+            sumPairsHi[k] = _mm_unpackhi_epi16(sums[k], sums[k + 1]);
+        }
+    }
 
     for (int r = 0; r < rows; ++r) {
-        const int k = r - kFirst;  // index of block row r
-        const __m128i* w = window + k;
-        const __m128i* s = sums + k;
+        const int k = r + 2;  // index of block row r
+        __m128i column = _mm_setzero_si128();
+        __m128i centre = _mm_setzero_si128();
+        if constexpr (kColumn)
+            column = H2LumaHalf(H2LumaColumnSum(columnPairs + k));
+        if constexpr (kCentre)
+            centre = H2LumaCentre(sumPairsLo + k, sumPairsHi + k);
         __m128i out;
-        if constexpr (XFrac == 0 && YFrac == 0)
-            out = w[0];
-        else if constexpr (XFrac == 1 && YFrac == 0)
-            out = _mm_avg_epu8(_mm_srli_si128(w[0], 2), H2LumaHalf(s[0]));
-        else if constexpr (XFrac == 2 && YFrac == 0)
-            out = H2LumaHalf(s[0]);
-        else if constexpr (XFrac == 3 && YFrac == 0)
-            out = _mm_avg_epu8(_mm_srli_si128(w[0], 3), H2LumaHalf(s[0]));
-        else if constexpr (XFrac == 0 && YFrac == 1)
-            out = _mm_avg_epu8(w[0], H2LumaHalf(H2LumaColumnSum<0>(w)));
+        if constexpr (XFrac == 0 && YFrac == 1)
+            out = _mm_avg_epu8(window[k], column);
         else if constexpr (XFrac == 0 && YFrac == 2)
-            out = H2LumaHalf(H2LumaColumnSum<0>(w));
+            out = column;
         else if constexpr (XFrac == 0 && YFrac == 3)
-            out = _mm_avg_epu8(w[1], H2LumaHalf(H2LumaColumnSum<0>(w)));
-        else if constexpr (XFrac == 1 && YFrac == 1)
-            out = _mm_avg_epu8(H2LumaHalf(s[0]), H2LumaHalf(H2LumaColumnSum<kOrigin>(w)));
-        else if constexpr (XFrac == 3 && YFrac == 1)
-            out = _mm_avg_epu8(H2LumaHalf(s[0]), H2LumaHalf(H2LumaColumnSum<kOrigin + 1>(w)));
-        else if constexpr (XFrac == 1 && YFrac == 3)
-            out = _mm_avg_epu8(H2LumaHalf(H2LumaColumnSum<kOrigin>(w)), H2LumaHalf(s[1]));
-        else if constexpr (XFrac == 3 && YFrac == 3)
-            out = _mm_avg_epu8(H2LumaHalf(H2LumaColumnSum<kOrigin + 1>(w)), H2LumaHalf(s[1]));
+            out = _mm_avg_epu8(window[k + 1], column);
+        else if constexpr (YFrac == 1 && XFrac != 2)
+            out = _mm_avg_epu8(H2LumaHalf(sums[k]), column);  // e, g
+        else if constexpr (YFrac == 3 && XFrac != 2)
+            out = _mm_avg_epu8(column, H2LumaHalf(sums[k + 1]));  // p, r
         else if constexpr (XFrac == 2 && YFrac == 1)
-            out = _mm_avg_epu8(H2LumaHalf(s[0]), H2LumaCentre(s));
+            out = _mm_avg_epu8(H2LumaHalf(sums[k]), centre);
         else if constexpr (XFrac == 2 && YFrac == 2)
-            out = H2LumaCentre(s);
+            out = centre;
         else if constexpr (XFrac == 2 && YFrac == 3)
-            out = _mm_avg_epu8(H2LumaCentre(s), H2LumaHalf(s[1]));
-        else if constexpr (XFrac == 1 && YFrac == 2)
-            out = _mm_avg_epu8(H2LumaHalf(H2LumaColumnSum<kOrigin>(w)), H2LumaCentre(s));
+            out = _mm_avg_epu8(centre, H2LumaHalf(sums[k + 1]));
         else
-            out = _mm_avg_epu8(H2LumaCentre(s), H2LumaHalf(H2LumaColumnSum<kOrigin + 1>(w)));
+            out = _mm_avg_epu8(column, centre);  // i, k
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 8 * r), out);
     }
     return dst + 8 * rows;
