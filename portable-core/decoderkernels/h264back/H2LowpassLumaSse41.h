@@ -113,14 +113,25 @@ static inline uint8_t* H2LowpassLumaSse41(uint8_t* dst, const H2BackMotionRecord
     };
 
     const uint8_t* row = record->mLumaSrc;
-    if constexpr (!kVertical) {
+    if constexpr (XFrac == 0 && YFrac == 0) {
+        // The copy moves four rows a step, two to a store.
+        for (int r = 0; r < rows; r += 4) {
+            __m128i four[4];
+            for (int i = 0; i < 4; ++i) {
+                four[i] = load(row);
+                if (r + i + 1 < rows)
+                    row += H2LowpassRowStep(base, r + i, stride);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * r), _mm_unpacklo_epi64(four[0], four[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * r + 16), _mm_unpacklo_epi64(four[2], four[3]));
+        }
+        return dst + 8 * rows;
+    } else if constexpr (!kVertical) {
         // One row in, one row out.
         for (int r = 0; r < rows; ++r) {
             const __m128i bytes = load(row);
             __m128i out;
-            if constexpr (XFrac == 0)
-                out = bytes;
-            else if constexpr (XFrac == 1)
+            if constexpr (XFrac == 1)
                 out = _mm_avg_epu8(H2LumaColumns<2>(bytes), H2LumaHalf(H2LumaRowSum(bytes)));
             else if constexpr (XFrac == 2)
                 out = H2LumaHalf(H2LumaRowSum(bytes));
