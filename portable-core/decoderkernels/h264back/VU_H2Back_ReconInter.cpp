@@ -1,0 +1,18 @@
+// VU_H2Back_ReconInter and its wrapper: the macroblock loop over one frame or field, consuming motion records.
+#include "portable-core/decoderkernels/h264back/H2_BACK.h"
+
+#include "portable-core/decoderkernels/h264back/H2BackMacroblockLoop.h"
+#include "portable-core/decoderkernels/h264back/H2BackPendingStep.h"
+
+int32_t VU_H2Back_ReconInter(H2BackParams* params)
+{
+    H2BackPendingStep<true> step;
+    return H2BackRunMacroblocks<false>(params, step);
+}
+
+int32_t VU_H2Back_ReconInterEntry(H2BackParams* params)
+{
+    const int32_t result = VU_H2Back_ReconInter(params);
+    params->stopMbAddr = result;
+    return result;
+}

@@ -1,0 +1,13 @@
+// VU_H2Lowpass_Chroma_V_Edge: chroma vertical bilinear prediction of both planes, edge set, columns reordered by one byte shuffle a row.
+#include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassChromaScalar.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassVectorForms.h"
+
+uint8_t* VU_H2Lowpass_Chroma_V_Edge(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride, uint32_t)
+{
+    if ((NoxCpuInfo.featureFlags & kH2LowpassChromaVectorFeatures) == kH2LowpassChromaVectorFeatures)
+        return VU_H2Lowpass_Chroma_V_EdgeSsse3(dst, record, stride);
+    return H2LowpassChromaScalar<2, H2LowpassEdge::Shuffle>(dst, record, stride);
+}

@@ -1,0 +1,13 @@
+// VU_H2Lowpass_Luma_X2Y3: luma sample q, plain set.
+#include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
+
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassLumaScalar.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassVectorForms.h"
+
+uint8_t* VU_H2Lowpass_Luma_X2Y3(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride, uint32_t)
+{
+    if ((NoxCpuInfo.featureFlags & kH2LowpassLumaVectorFeatures) == kH2LowpassLumaVectorFeatures)
+        return VU_H2Lowpass_Luma_X2Y3Sse41(dst, record, stride);
+    return H2LowpassLumaScalar<2, 3, H2LowpassEdge::Plain>(dst, record, stride);
+}

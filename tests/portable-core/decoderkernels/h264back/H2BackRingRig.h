@@ -1,0 +1,136 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264back/H2BackMbPosition.h"
+#include "portable-core/decoderkernels/h264common/H2BackParams.h"
+#include "portable-core/decoderkernels/h264front/H2FrontRing.h"
+
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+// A parameter block over hand-built rings and planes for the macroblock
+// loop. Records are published as the front end's producer does (a record
+// that reaches the ring's end runs into the margin behind it, the wrap limit
+// marks its end and writing goes on at slot 0), through the same ring code.
+class H2BackRingRig {
+public:
+    struct alignas(16) Slot {
+        uint8_t bytes[16];
+    };
+    struct alignas(32) MotionSlot {
+        uint8_t bytes[32];
+    };
+
+    H2BackRingRig(int mbCapacity, int motionCapacity, int widthInMbs, int heightInMbs)
+        : mParams(std::make_unique<H2BackParams>()),
+          mMbSlots(size_t(mbCapacity + kH2RecordLongSlots)),
+          mMotionSlots(size_t(motionCapacity + 64)),
+          mLuma(size_t(16 * widthInMbs) * size_t(heightInMbs)),  // 16 rows of 16 bytes a macroblock
+          mChroma(size_t(8 * widthInMbs) * size_t(8 * heightInMbs) * 2),
+          mNext(size_t(2 * widthInMbs * heightInMbs + 1))
+    {
+        H2BackParams& p = *mParams;
+        std::memset(&p, 0, sizeof(p));
+        Describe(p.mbRing, reinterpret_cast<uint8_t*>(mMbSlots.data()), 16, mbCapacity);
+        Describe(p.motionRing, reinterpret_cast<uint8_t*>(mMotionSlots.data()), 32, motionCapacity);
+        p.mbRing.minFree = kH2RecordLongSlots;
+        p.motionRing.minFree = 32;
+        p.picture = &mPicture;
+        mPicture.frameBuffers = &mBuffers;
+        const int32_t lumaStride = 16 * widthInMbs;
+        const int32_t chromaStride = 8 * widthInMbs;
+        for (int set = 0; set < 3; ++set) {
+            H2BackPlaneSet& planes = mBuffers.planeSets[set];
+            const int field = set == 0 ? 0 : 1;
+            const int bottom = set == 2 ? 1 : 0;
+            planes.lumaBase = reinterpret_cast<uint8_t*>(mLuma.data()) + bottom * lumaStride;
+            planes.cbBase = mChroma.data() + bottom * chromaStride;
+            planes.crBase = mChroma.data() + mChroma.size() / 2 + bottom * chromaStride;
+            planes.lumaStride = lumaStride << field;
+            planes.chromaStride = chromaStride << field;
+            planes.crStride = planes.chromaStride;
+        }
+        p.widthInMbs = widthInMbs;
+        std::iota(mNext.begin(), mNext.end(), 1);
+        p.nextMbAddr = mNext.data();
+        p.endMbAddr = int32_t(mNext.size());
+        for (auto& fn : p.lumaPredFns)
+            fn = &NeverCalled;
+        for (auto& fn : p.chromaPredFns)
+            fn = &NeverCalled;
+    }
+
+    H2BackParams& Params() { return *mParams; }
+    std::vector<int32_t>& NextMbAddr() { return mNext; }
+    const H2BackPlaneSet& Planes(int set) const { return mBuffers.planeSets[set]; }
+
+    // Publishes one macroblock record with `list0` and `list1` motion records
+    // (inter macroblocks); the chroma walks end `chromaShort` records before
+    // the luma walks. The record's first intra byte carries `tag`.
+    H2BackMbRecord* Publish(uint32_t flags, int list0, int list1, uint8_t tag, int chromaShort = 0)
+    {
+        H2BackParams& p = *mParams;
+        const int motion = list0 + list1;
+        const uint8_t* first = H2FrontRing::Record(p.motionRing);
+        if (motion > 0) {
+            auto* records = reinterpret_cast<H2BackMotionRecord*>(H2FrontRing::Record(p.motionRing));
+            for (int i = 0; i < motion; ++i)
+                records[i] = H2BackMotionRecord{nullptr, nullptr, nullptr, uint32_t(tag), uint32_t(i)};
+        }
+        auto* record = reinterpret_cast<H2BackMbRecord*>(H2FrontRing::Record(p.mbRing));
+        std::memset(record, 0, 64);
+        record->flags = flags;
+        record->intraModes[0] = tag;
+        record->mcList1Luma = first + 32 * list0;
+        record->mcList1Chroma = first + 32 * (list0 > chromaShort ? list0 - chromaShort : 0);
+        record->mcLumaEnd = first + 32 * motion;
+        record->mcChromaEnd = first + 32 * (motion - chromaShort);
+        if (motion > 0)
+            H2FrontRing::Advance(p.motionRing, motion);
+        H2FrontRing::Advance(p.mbRing, H2MacroblockRecord::SlotsFor(flags));
+        return record;
+    }
+
+    bool HasRoom() { return H2FrontRing::HasRoom(mParams->mbRing) && H2FrontRing::HasRoom(mParams->motionRing); }
+
+private:
+    static void Describe(H2BackRing& ring, uint8_t* base, int32_t slotSize, int32_t capacity)
+    {
+        ring.base = base;
+        ring.slotSize = slotSize;
+        ring.capacity = capacity;
+        ring.wrapIndex = capacity;
+    }
+    static uint8_t* NeverCalled(uint8_t* dst, const H2BackMotionRecord*, int32_t, uint32_t) { return dst; }
+
+    std::unique_ptr<H2BackParams> mParams;
+    std::vector<Slot> mMbSlots;
+    std::vector<MotionSlot> mMotionSlots;
+    std::vector<Slot> mLuma;
+    std::vector<uint8_t> mChroma;
+    std::vector<int32_t> mNext;
+    H2BackPicture mPicture{};
+    H2BackFrameBuffers mBuffers{};
+};
+
+// A step that records what the loop hands it.
+struct H2BackSeen {
+    H2BackMbPosition position;
+    const H2BackMbRecord* record;
+    const H2BackMotionRecord* motion;
+    uint32_t flags;
+    uint8_t tag;
+};
+
+template <bool Inter>
+struct H2BackRecordingStep {
+    static constexpr bool kInter = Inter;
+    std::vector<H2BackSeen> seen;
+
+    void operator()(H2BackParams*, const H2BackMbRecord* record, const H2BackMotionRecord* motion,
+                    const H2BackMbPosition& position)
+    {
+        seen.push_back({position, record, motion, record->flags, record->intraModes[0]});
+    }
+};
