@@ -38,6 +38,23 @@ void CSerialJoinSoundPullSocket::AddInput(const CCountedPtr<CSoundPullSocket>& i
     InsertInput(CCountedPtr<CDataPullSocket>(adapter.get()), index);
 }
 
+Int64 CSerialJoinSoundPullSocket::Read(const CSocketReadRequest& request)
+{
+    return CSerialJoinDataPullSocket::Read(request);
+}
+
+Int64 CSerialJoinSoundPullSocket::GetFrameCount() const
+{
+    return CSerialJoinDataPullSocket::GetFrameCount();
+}
+
+Int64 CSerialJoinSoundPullSocket::PumpTo(const CCountedPtr<CDataPushSocket>& sink, const CSocketRequest& request,
+                                         const Int64& sinkPosition, const Int64& blockSize,
+                                         CDataSocket::Progress* progress, bool zeroAfterWrite, const char* name)
+{
+    return CSerialJoinDataPullSocket::PumpTo(sink, request, sinkPosition, blockSize, progress, zeroAfterWrite, name);
+}
+
 Int64 CSerialJoinSoundPullSocket::DoRead(const CSocketReadRequest& request)
 {
     return CSerialJoinDataPullSocket::DoRead(request);

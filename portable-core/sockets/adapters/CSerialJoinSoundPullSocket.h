@@ -16,9 +16,11 @@ public:
     virtual void AddInput(const CCountedPtr<CSoundPullSocket>& input, int index);
 
     // Reads, counts and pumps are those of the join.
-    using CSerialJoinDataPullSocket::GetFrameCount;
-    using CSerialJoinDataPullSocket::PumpTo;
-    using CSerialJoinDataPullSocket::Read;
+    Int64 Read(const CSocketReadRequest& request) override;
+    Int64 GetFrameCount() const override;
+    Int64 PumpTo(const CCountedPtr<CDataPushSocket>& sink, const CSocketRequest& request, const Int64& sinkPosition,
+                 const Int64& blockSize, CDataSocket::Progress* progress, bool zeroAfterWrite,
+                 const char* name) override;
 
 protected:
     Int64 DoRead(const CSocketReadRequest& request) override;

@@ -21,6 +21,16 @@ CSoundReRandomizerPullSocket::CSoundReRandomizerPullSocket(const CCountedPtr<CSo
 
 CSoundReRandomizerPullSocket::~CSoundReRandomizerPullSocket() = default;
 
+Int64 CSoundReRandomizerPullSocket::Read(const CSocketReadRequest& request)
+{
+    return CSoundPullSocket::Read(request);
+}
+
+Int64 CSoundReRandomizerPullSocket::GetFrameCount() const
+{
+    return CSoundPullSocket::GetFrameCount();
+}
+
 Int64 CSoundReRandomizerPullSocket::DoRead(const CSocketReadRequest& request)
 {
     return CDataReRandomizerPullSocket::DoRead(request);

@@ -11,8 +11,8 @@ public:
     explicit CSoundReRandomizerPullSocket(const CCountedPtr<CSoundPullSocket>& inner);
     ~CSoundReRandomizerPullSocket() override;
 
-    using CSoundPullSocket::GetFrameCount;
-    using CSoundPullSocket::Read;
+    Int64 Read(const CSocketReadRequest& request) override;
+    Int64 GetFrameCount() const override;
 
 protected:
     Int64 DoRead(const CSocketReadRequest& request) override;
