@@ -14,6 +14,8 @@ public:
 
     // The copy of an upstream's rate does nothing here.
     void SetSampleRate(int rate) override;
+    // Takes the new upstream's format and channels; the rate stays.
+    bool SetUpstream(const CCountedPtr<CSoundPullSocket>& upstream) override;
     virtual void ChangeSampleRate(int rate);
     virtual void RateChanged();
 };

@@ -12,6 +12,8 @@ public:
     CSoundReplicatorSocket(const CCountedPtr<CSoundPullSocket>& upstream, int channels);
     ~CSoundReplicatorSocket() override;
 
+    const CCountedPtr<CSoundPullSocket>& GetUpstream() const { return mUpstream; }
+
 protected:
     Int64 DoRead(const CSocketReadRequest& request) override;
     Int64 DoGetFrameCount() const override;
