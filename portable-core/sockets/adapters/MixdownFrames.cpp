@@ -25,6 +25,12 @@ int16_t MeanInt16(int32_t sum, int channels)
 template <bool kSwapped>
 void MixInt16(int16_t* out, const int16_t* in, int channels, Int64 frames)
 {
+    if (!kSwapped && channels == 2) {
+        // floor((a + b + 1) / 2); the shift of a negative sum rounds down.
+        for (Int64 f = 0; f < frames; ++f)
+            out[f] = static_cast<int16_t>((in[2 * f] + in[2 * f + 1] + 1) >> 1);
+        return;
+    }
     for (Int64 f = 0; f < frames; ++f, in += channels) {
         int32_t sum = 0;
         for (int c = 0; c < channels; ++c)
@@ -50,6 +56,16 @@ void MixFloat(float* out, const float* in, int channels, Int64 frames)
     }
 }
 
+void MixPlain(void* out, const void* in, int32_t kernelType, int channels, Int64 frames)
+{
+    if (kernelType == kSoundLoopsSampleFloat)
+        MixFloat(static_cast<float*>(out), static_cast<const float*>(in), channels, frames);
+    else if (kernelType == kSoundLoopsSampleInt16)
+        MixInt16<false>(static_cast<int16_t*>(out), static_cast<const int16_t*>(in), channels, frames);
+    else
+        MixInt16<true>(static_cast<int16_t*>(out), static_cast<const int16_t*>(in), channels, frames);
+}
+
 } // namespace
 
 Int64 MixdownFrames(void* destination, const void* source, const CSampleType& format, int channels,
@@ -68,6 +84,14 @@ Int64 MixdownFrames(void* destination, const void* source, const CSampleType& fo
 
     Int64 done = 0;
     if (channels == 2) {
+        // A short head on the plain loop brings the destination to the
+        // kernel's 16-byte boundary when the sample size allows it.
+        const uintptr_t address = reinterpret_cast<uintptr_t>(destination);
+        if (address % 16 != 0 && address % static_cast<uintptr_t>(bytes) == 0) {
+            const Int64 head = std::min<Int64>(frames, static_cast<Int64>((16 - address % 16) / bytes));
+            MixPlain(destination, source, kernelType, 2, head);
+            done = head;
+        }
         // The kernel takes whole groups of 8 stereo frames; it is handed at
         // most 2^31 frames at a time.
         while (done < frames) {
@@ -87,15 +111,8 @@ Int64 MixdownFrames(void* destination, const void* source, const CSampleType& fo
         }
     }
     const Int64 rest = frames - done;
-    if (rest > 0) {
-        void* out = static_cast<char*>(destination) + done * bytes;
-        const void* in = static_cast<const char*>(source) + done * channels * bytes;
-        if (kernelType == kSoundLoopsSampleFloat)
-            MixFloat(static_cast<float*>(out), static_cast<const float*>(in), channels, rest);
-        else if (kernelType == kSoundLoopsSampleInt16)
-            MixInt16<false>(static_cast<int16_t*>(out), static_cast<const int16_t*>(in), channels, rest);
-        else
-            MixInt16<true>(static_cast<int16_t*>(out), static_cast<const int16_t*>(in), channels, rest);
-    }
+    if (rest > 0)
+        MixPlain(static_cast<char*>(destination) + done * bytes,
+                 static_cast<const char*>(source) + done * channels * bytes, kernelType, channels, rest);
     return frames;
 }

@@ -9,9 +9,46 @@
 
 namespace {
 
+template <class T>
+void TypedLoop(char* out, const char* in, int copies, Int64 first, Int64 count, bool backwards)
+{
+    T* d = reinterpret_cast<T*>(out);
+    const T* s = reinterpret_cast<const T*>(in);
+    if (!backwards) {
+        if (copies == 2) {
+            for (Int64 f = first; f < first + count; ++f)
+                d[2 * f] = d[2 * f + 1] = s[f];
+            return;
+        }
+        for (Int64 f = first; f < first + count; ++f)
+            for (int c = 0; c < copies; ++c)
+                d[f * copies + c] = s[f];
+        return;
+    }
+    // Each sample is read before anything lands on it: frame f's copies lie
+    // at or after f, and the frames below f are not written yet.
+    for (Int64 f = first + count - 1; f >= first; --f) {
+        const T v = s[f];
+        for (int c = copies - 1; c >= 0; --c)
+            d[f * copies + c] = v;
+    }
+}
+
 // Frames [first, first + count) one by one; backwards from the last when asked.
 void PlainLoop(char* out, const char* in, int bytes, int copies, Int64 first, Int64 count, bool backwards)
 {
+    if (count <= 0)
+        return;
+    switch (bytes) {
+    case 2:
+        return TypedLoop<uint16_t>(out, in, copies, first, count, backwards);
+    case 4:
+        return TypedLoop<uint32_t>(out, in, copies, first, count, backwards);
+    case 8:
+        return TypedLoop<uint64_t>(out, in, copies, first, count, backwards);
+    default:
+        break;
+    }
     for (Int64 k = 0; k < count; ++k) {
         const Int64 f = backwards ? first + count - 1 - k : first + k;
         char sample[8];
