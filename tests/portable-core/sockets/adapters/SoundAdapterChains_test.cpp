@@ -133,7 +133,10 @@ TEST_P(PullChains, EveryChannelPairBuildsItsChainAndCarriesTheRamp)
             EXPECT_EQ(adapter->GetChannelCount(), out);
             EXPECT_EQ(adapter->GetSampleRate(), row.targetRate);
             const int format = adapter->GetSampleType();
-            if (out == in || in == 1 || out != 1) {
+            if (out == 1 && in > 1) {
+                // A mixdown delivers 16-bit from 16-bit, else float (6 to 1 in format 5: mono float).
+                EXPECT_EQ(format, row.targetFormat == 2 ? 2 : 6);
+            } else {
                 EXPECT_EQ(format, row.targetFormat);
             }
 
