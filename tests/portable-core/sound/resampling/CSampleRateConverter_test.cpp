@@ -107,6 +107,25 @@ TEST(SampleRateConverter, UnpositionedReadsContinue)
     EXPECT_EQ(pull->GetReadPosition(), 500000);
 }
 
+TEST(SampleRateConverter, ReadsEndAtTheFrameCount)
+{
+    for (bool includeTail : {false, true}) {
+        auto pull = MakePull(MakeSource(6, 1, 44100, 10000, Constant(0.5)), 48000, {0.5, 0x400000, 1, includeTail});
+        const Int64 count = pull->GetFrameCount();
+        Int64 total = 0;
+        ReadResult r;
+        do {
+            r = ReadFloat(*pull, kSequential, 4096, 1);
+            total += r.frames;
+        } while (r.frames == 4096);
+        EXPECT_EQ(total, count) << "tail " << includeTail;
+        EXPECT_EQ(r.result, kSocketEndOfStream);
+        const ReadResult past = ReadFloat(*pull, count + 5, 10, 1);
+        EXPECT_EQ(past.frames, 0);
+        EXPECT_EQ(past.result, kSocketEndOfStream);
+    }
+}
+
 TEST(SampleRateConverter, RefusesBadRatesAndForwardsChanges)
 {
     auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));

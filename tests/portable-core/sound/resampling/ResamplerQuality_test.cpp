@@ -9,6 +9,7 @@
 #include "portable-core/imageconversion/ResamplingWindows.h"
 #include "portable-core/sound/resampling/CSampleRateConverter.h"
 #include "tests/portable-core/sockets/SoundFixtures.h"
+#include "tests/portable-core/sound/resampling/ToneFit.h"
 
 #if PONTARO_HAVE_SOXR
 #include <soxr.h>
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace sound_fixtures;
+using namespace tone_fit;
 
 struct Direction {
     int from, to;
@@ -57,56 +59,6 @@ std::vector<float> Soxr(const Direction& d, double frequency, double amplitude, 
     return out;
 }
 #endif
-
-// Least-squares fit of a·sin + b·cos + c at the tone's frequency over the
-// frames away from both ends; returns the fitted amplitude and the SNR in dB.
-struct Fit {
-    double amplitude;
-    double snr;
-};
-
-Fit FitTone(const std::vector<float>& y, double frequency, int rate, size_t skip)
-{
-    const double w = 2.0 * M_PI * frequency / rate;
-    double m[3][3] = {}, v[3] = {};
-    for (size_t i = skip; i + skip < y.size(); ++i) {
-        const double basis[3] = {std::sin(w * i), std::cos(w * i), 1.0};
-        for (int r = 0; r < 3; ++r) {
-            v[r] += basis[r] * y[i];
-            for (int c = 0; c < 3; ++c)
-                m[r][c] += basis[r] * basis[c];
-        }
-    }
-    // Gaussian elimination of the 3 × 3 normal equations.
-    for (int k = 0; k < 3; ++k)
-        for (int r = k + 1; r < 3; ++r) {
-            const double f = m[r][k] / m[k][k];
-            for (int c = k; c < 3; ++c)
-                m[r][c] -= f * m[k][c];
-            v[r] -= f * v[k];
-        }
-    double x[3];
-    for (int k = 2; k >= 0; --k) {
-        double s = v[k];
-        for (int c = k + 1; c < 3; ++c)
-            s -= m[k][c] * x[c];
-        x[k] = s / m[k][k];
-    }
-    double signal = 0, noise = 0;
-    for (size_t i = skip; i + skip < y.size(); ++i) {
-        const double model = x[0] * std::sin(w * i) + x[1] * std::cos(w * i);
-        signal += model * model;
-        const double e = y[i] - model - x[2];
-        noise += e * e;
-    }
-    return {std::hypot(x[0], x[1]), 10.0 * std::log10(signal / std::max(noise, 1e-300))};
-}
-
-// The level in dB (against the tone's amplitude) left at another frequency.
-double LevelAt(const std::vector<float>& y, double frequency, int rate, double amplitude, size_t skip)
-{
-    return 20.0 * std::log10(std::max(FitTone(y, frequency, rate, skip).amplitude, 1e-12) / amplitude);
-}
 
 const double kThirdOctaves[] = {20,   25,   31.5, 40,   50,   63,   80,    100,   125,   160,   200,
                                 250,  315,  400,  500,  630,  800,  1000,  1250,  1600,  2000,  2500,
