@@ -14,7 +14,7 @@ std::vector<uint8_t> MakeX264IntraStream(const char* prefix, int frames, bool ca
     return MakeX264Stream(prefix, frames, cabac, "--keyint 1");
 }
 
-std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, const std::string& options)
+std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, const std::string& options, int kbps)
 {
     std::string folderName = std::string("/tmp/") + prefix + "-XXXXXX";
     std::vector<char> folder(folderName.begin(), folderName.end());
@@ -25,7 +25,7 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
     const std::string command = "ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v " +
                                 std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo - | x264 --quiet " +
                                 (cabac ? "" : "--no-cabac ") +
-                                options + " --bitrate 20000 --input-res 1920x1080 --fps 25 --threads 1 -o " + path +
+                                options + " --bitrate " + std::to_string(kbps) + " --input-res 1920x1080 --fps 25 --threads 1 -o " + path +
                                 " - 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         std::abort();

@@ -13,8 +13,9 @@
 // named after prefix ("/tmp/<prefix>-XXXXXX"). Aborts when the tools fail.
 std::vector<uint8_t> MakeX264IntraStream(const char* prefix, int frames, bool cabac);
 // The same with the x264 options given instead of --keyint 1 (P and B
-// streams).
-std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, const std::string& options);
+// streams), at kbps kbit/s.
+std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, const std::string& options,
+                                    int kbps = 20000);
 
 // libavcodec's h264 decoder on the stream's access units (split once by the
 // parser), one thread, loop filter skipped, opened afresh for each iteration.

@@ -1,20 +1,32 @@
-// CAVLC and CABAC I macroblocks per second of the single-pass kernels on
-// 1080p x264 streams made at start-up (intra only, 8x8 transform), beside
-// libavcodec's h264 decoder on the same file in the same process (one
-// thread, loop filter skipped). Our side times the kernel calls with their
-// context set-up, the pictures and slices being prepared once; theirs times
-// avcodec_send_packet/avcodec_receive_frame of the same access units. Forms:
-// scalar, and the SSE4.1 one with byte shuffles on and off. Also the CABAC
-// engine's bins per second on encoder-made bins beside a plain loop of the
-// standard's bit-at-a-time decoder. Prints each ratio.
+// Macroblocks per second of the single-pass kernels beside libavcodec's
+// h264 decoder on the same 1080p x264 files in the same process (one thread,
+// loop filter skipped; libavcodec times avcodec_send_packet and
+// avcodec_receive_frame of the same access units).
+//
+// The matrix: CAVLC and CABAC x I, P, B streams at 5, 20 and 50 Mbit/s, made
+// at start-up from testsrc2 (P: two references; B: two B frames between
+// references, spatial direct). Our side times the kernel calls alone (manual
+// time) while the host prepares pictures, lists and weights and runs its
+// reference interpolation around them. Forms: SSE4.1 with byte shuffles
+// (mFlags bit 14) set, and at 20 Mbit/s also with it clear and the scalar
+// form.
+//
+// Also, on intra-only streams with the slices prepared once: the CAVLC and
+// CABAC I kernels (their transform and intra layers) scalar and SSE4.1 with
+// bit 14 set and clear; and the CABAC engine's bins per second on
+// encoder-made bins beside a plain loop of the standard's bit-at-a-time
+// decoder. Prints each ratio.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -36,13 +48,14 @@ extern "C" {
 #include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 
 namespace {
 
 constexpr int kFrames = 8;
 
 // The streams: testsrc2 through x264, made once in a temporary folder.
-const std::vector<uint8_t>& Stream(bool cabac)
+const std::vector<uint8_t>& IntraStream(bool cabac)
 {
     static const std::vector<uint8_t> streams[2] = {MakeX264IntraStream("h264-single-bench", kFrames, false),
                                                     MakeX264IntraStream("h264-single-bench", kFrames, true)};
@@ -54,8 +67,8 @@ using Prepared = H264BenchSlices;
 
 Prepared& Shared(bool cabac)
 {
-    static Prepared prepared[2] = {Prepared(Stream(false), H2KernelKind::CavlcI, kFrames),
-                                   Prepared(Stream(true), H2KernelKind::CabacI, kFrames)};
+    static Prepared prepared[2] = {Prepared(IntraStream(false), H2KernelKind::CavlcI, kFrames),
+                                   Prepared(IntraStream(true), H2KernelKind::CabacI, kFrames)};
     return prepared[cabac ? 1 : 0];
 }
 
@@ -82,7 +95,7 @@ void Ours(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*
 
 void Libavcodec(benchmark::State& state, bool cabac)
 {
-    DecodeH264BenchStreamWithLibavcodec(state, Stream(cabac));
+    DecodeH264BenchStreamWithLibavcodec(state, IntraStream(cabac));
     state.counters["mb_per_second"] =
         benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -230,6 +243,106 @@ void BM_CabacBitLoop(benchmark::State& state)
 BENCHMARK(BM_CabacEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CabacBitLoop)->Unit(benchmark::kMillisecond);
 
+// The matrix of streams.
+constexpr int kMatrixFrames = 6;
+constexpr double kMatrixMacroblocks = double(kMatrixFrames) * 120 * 68;
+
+struct MatrixRow {
+    bool cabac;
+    char type;  // 'I', 'P', 'B'
+    int mbps;
+    std::string Name() const
+    {
+        return std::string("Matrix_") + (cabac ? "Cabac" : "Cavlc") + "_" + type + "_" + std::to_string(mbps) + "M";
+    }
+};
+
+std::vector<MatrixRow> MatrixRows()
+{
+    std::vector<MatrixRow> rows;
+    for (const bool cabac : {false, true})
+        for (const char type : {'I', 'P', 'B'})
+            for (const int mbps : {5, 20, 50})
+                rows.push_back({cabac, type, mbps});
+    return rows;
+}
+
+struct MatrixStream {
+    std::vector<uint8_t> bytes;
+    CH2HostStream parsed;
+};
+
+const MatrixStream& Stream(const MatrixRow& row)
+{
+    static std::map<std::string, MatrixStream> streams;
+    const std::string name = row.Name();
+    auto found = streams.find(name);
+    if (found == streams.end()) {
+        const char* options = row.type == 'I'   ? "--keyint 1"
+                              : row.type == 'P' ? "--bframes 0 --ref 2"
+                                                : "--bframes 2 --b-pyramid none --direct spatial";
+        MatrixStream stream;
+        stream.bytes = MakeX264Stream("h264-single-bench", kMatrixFrames, row.cabac, options, 1000 * row.mbps);
+        stream.parsed = CH2HostStream::Parse(stream.bytes);
+        found = streams.emplace(name, std::move(stream)).first;
+    }
+    return found->second;
+}
+
+// Our kernels on a matrix stream; shuffles sets or clears mFlags bit 14.
+void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* kernels, bool shuffles)
+{
+    const MatrixStream& stream = Stream(row);
+    CH2SingleDecoder::Options options;
+    options.byteShuffles = shuffles;
+    double seconds = 0;
+    options.kernel = [&](H2KernelKind kind, H2SliceContext* context) {
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t status = kernels[int(kind)](context);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return status;
+    };
+    CH2SingleDecoder decoder(options);
+    std::string error;
+    for (auto _ : state) {
+        seconds = 0;
+        if (!decoder.Decode(stream.parsed, error))
+            state.SkipWithError(error.c_str());
+        state.SetIterationTime(seconds);
+    }
+    state.counters["mb_per_second"] =
+        benchmark::Counter(kMatrixMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void MatrixLibavcodec(benchmark::State& state, MatrixRow row)
+{
+    DecodeH264BenchStreamWithLibavcodec(state, Stream(row).bytes);
+    state.counters["mb_per_second"] =
+        benchmark::Counter(kMatrixMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void RegisterMatrix()
+{
+    for (const MatrixRow& row : MatrixRows()) {
+        const std::string name = row.Name();
+        benchmark::RegisterBenchmark((name + "_Sse41").c_str(), MatrixOurs, row, H2SingleSse41::kKernels, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        if (row.mbps == 20) {
+            benchmark::RegisterBenchmark((name + "_Sse41_ByteSelection").c_str(), MatrixOurs, row,
+                                         H2SingleSse41::kKernels, false)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark((name + "_Scalar").c_str(), MatrixOurs, row, H2SingleScalar::kKernels,
+                                         false)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        }
+        benchmark::RegisterBenchmark((name + "_Libavcodec").c_str(), MatrixLibavcodec, row)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 // Each of ours beside its peer.
 void Print(const CBenchRateReporter& reporter, const char* peerName, std::initializer_list<const char*> ours,
            const char* unit, const char* peerLabel)
@@ -253,6 +366,14 @@ void PrintRatios(const CBenchRateReporter& reporter)
     Print(reporter, "BM_Cabac_Libavcodec",
           {"BM_Cabac_Scalar", "BM_Cabac_Sse41_Shuffles", "BM_Cabac_Sse41_ByteSelection"}, "kMB/s", "libavcodec");
     Print(reporter, "BM_CabacBitLoop", {"BM_CabacEngine"}, "kbins/s", "plain loop");
+    // The matrix: the SSE4.1 form within 1.5x of libavcodec's time is a
+    // ratio of at least 0.67.
+    for (const MatrixRow& row : MatrixRows()) {
+        const std::string name = row.Name();
+        const std::string ours[] = {name + "_Sse41", name + "_Sse41_ByteSelection", name + "_Scalar"};
+        Print(reporter, (name + "_Libavcodec").c_str(), {ours[0].c_str(), ours[1].c_str(), ours[2].c_str()}, "kMB/s",
+              "libavcodec");
+    }
 }
 
 }  // namespace
@@ -261,6 +382,7 @@ int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_QUIET);
     NoxDetectCpuFeatures();
+    RegisterMatrix();
     benchmark::Initialize(&argc, argv);
     CBenchRateReporter reporter({"mb_per_second", "bins_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,8 +7,8 @@
 // ends at a PROT_NONE page (for CABAC kinds, by byte 2's high bit, with no
 // padding at all); the status must be a normal end at or after the first
 // macroblock or the complement of an address inside the slice (CABAC: up to
-// the end address, which the data-end check may name), the CABAC I kernels'
-// positions are whole bytes inside the data, and nothing may be written outside the
+// the end address, which the data-end check may name), CABAC positions are
+// whole bytes inside the data, and nothing may be written outside the
 // picture. The scalar and vector forms of every kernel must agree.
 #include "H264FuzzSetups.h"
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -32,7 +32,8 @@ std::vector<Setup>& Setups()
         PONTARO_H264_FIXTURES,
         {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
          "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51", "cabac-i-qp26", "cabac-i-8x8dct",
-         "cabac-i-mbaff", "cabac-i-720x64", "cavlc-pb-mbaff"});
+         "cabac-i-mbaff", "cabac-i-720x64", "cavlc-pb-mbaff", "cabac-pb-cqm255-qp51", "cabac-pb-mbaff",
+         "cabac-b-temporal-mbaff"});
     return setups;
 }
 
@@ -50,11 +51,9 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t (*ke
         Check(status >= slice.mbAddr);
     else
         Check(~status >= slice.mbAddr && (slice.cabac ? ~status <= slice.endMbAddr : ~status < slice.endMbAddr));
-    // CABAC positions are whole bytes inside the data for the CABAC I
-    // kernels; the CABAC P and B ones answer at once and leave the position
-    // where it was. CAVLC P and B slices run over the rig's fixed reference
-    // set.
-    if (slice.kind == H2KernelKind::CabacI || slice.kind == H2KernelKind::CabacIMbaff)
+    // CABAC positions are whole bytes inside the data. P and B slices run
+    // over the rig's fixed reference set.
+    if (slice.cabac)
         Check(rig.Reader().mBitPos % 8 == 0 && rig.Reader().mBitPos <= slice.bitLimit);
     Check(rig.Picture().MarginsIntact());
     Check(rig.Data().SpareBytesIntact());

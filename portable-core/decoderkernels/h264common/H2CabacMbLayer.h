@@ -37,14 +37,16 @@ public:
     };
 
     // False on an mb_type that does not end within seven bins. I_PCM stops
-    // after mb_type with mb.pcm set.
+    // after mb_type with mb.pcm set. givenMbType: the I-slice mb_type that
+    // a P or B slice's mb_type has already given.
     static bool ParseIntra(Engine& engine, const H2DecodeTables& tables, uint32_t flags, uint8_t topLeftFlags,
                            uint8_t* topModes, uint8_t* leftModes, const Neighbours& n, Macroblock& mb,
-                           bool bottomFrame)
+                           bool bottomFrame, int32_t givenMbType = -1)
     {
         const uint32_t infoA = n.a & 0xFF, infoB = n.b & 0xFF;
         const uint32_t patternA = n.a >> 8, patternB = n.b >> 8;
-        const int32_t mbType = Elements::MbTypeI(engine, tables.mMbTypeTreeI, infoA, infoB);
+        const int32_t mbType =
+            givenMbType >= 0 ? givenMbType : Elements::MbTypeI(engine, tables.mMbTypeTreeI, infoA, infoB);
         if (mbType < 0)
             return false;
         const int k = kH2InfoIndexIntra + mbType;

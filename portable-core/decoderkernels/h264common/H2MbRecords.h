@@ -37,8 +37,8 @@ public:
         return 0;
     }
 
-    // The left pair's entries rearranged for a pair of the other field mode.
-    // Under CABAC a bottom frame macroblock's coded-block DC marks are those
+    // The left pair's entries rearranged for a pair of the other field mode,
+    // the absolute mvd rows with the luma rows. Under CABAC a bottom frame macroblock's coded-block DC marks are those
     // of the left top field macroblock.
     static void ConvertLeftContext(H2MbWork& work, uint32_t field, uint32_t leftField, bool cabac = false)
     {
@@ -61,6 +61,12 @@ public:
                                  field ? base + 2 : base + 1};
             for (int i = 0; i < 4; ++i)
                 counts[base + i] = n[from[i]];
+        }
+        if (cabac) {
+            uint8_t mvd[8][4];
+            std::memcpy(mvd, work.mLeftAbsMvd, sizeof(mvd));
+            for (int i = 0; i < 8; ++i)
+                std::memcpy(work.mLeftAbsMvd[i], mvd[luma[i]], 4);
         }
         if (cabac && !field)
             for (int i : {0, 8, 12}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
+#include "portable-core/decoderkernels/h264common/H2CabacInterLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CabacIntraElements.h"
 #include "portable-core/decoderkernels/h264common/H2CabacMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CabacResidual.h"
@@ -23,8 +24,7 @@
 #include <type_traits>
 
 // One H.264 slice in a single pass: the macroblock loop over the layers, for
-// one kernel configuration. Kinds whose layers are not built yet answer
-// ~mMbAddr without reading anything.
+// one kernel configuration.
 template <class Config>
 class H2SliceDecoder {
 public:
@@ -39,6 +39,8 @@ public:
     using CabacLayer = H2CabacMbLayer<Config, Engine>;
     using CabacElements = H2CabacIntraElements<Engine>;
     using CabacResidual = H2CabacResidual<Engine>;
+    using CabacInter = H2CabacInterLayer<Config, Engine>;
+    using CabacInterElements = H2CabacInterElements<Engine>;
     // The entropy decoder the macroblock loop reads from.
     using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
@@ -46,15 +48,13 @@ public:
     using Builder = H2PredBlockBuilder<Config>;
     using Samples = H2InterSamples<Config>;
 
-    // I kernels, and the CAVLC P and B kernels.
-    static constexpr bool kBuilt = Config::kSliceKind == 0 || !Config::kCabac;
     static constexpr bool kInter = Config::kSliceKind != 0;
+    // mb_skip_flag's first ctxIdx.
+    static constexpr int kSkipBase = Config::kSliceKind == 1 ? 11 : 24;
 
     static int32_t Decode(H2SliceContext* context)
     {
-        if constexpr (!kBuilt) {
-            return ~context->mMbAddr;
-        } else if constexpr (Config::kCabac) {
+        if constexpr (Config::kCabac) {
             H2BitReader& record = *context->mBitReader;
             Engine engine(*context);
             int32_t status = ~context->mMbAddr;
@@ -100,6 +100,9 @@ private:
         typename MbLayer::SkipRun skipRun;
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mMbAddr;
+        // MBAFF CABAC P and B: the bottom macroblock's skip outcome when it
+        // was decoded ahead (bit 1 skipped, bit 0 the pair's field flag).
+        int32_t pending = -1;
         if (width <= 0)
             return ~addr;
         for (;;) {
@@ -150,13 +153,17 @@ private:
                     return ~addr;
             }
             c.mPrevColumn = x1;
+            if constexpr (Config::kCabac && kInter && !Config::kMbaff)
+                skipped = CabacInterElements::SkipFlag(in, kSkipBase, place.neighbours.a, place.neighbours.b) != 0;
             if constexpr (Config::kMbaff) {
                 const uint32_t bottom = uint32_t(addr & 1);
                 uint32_t field;
                 const uint16_t abovePairBottom = c.mTopSummaries[x1 + stride];
                 const bool aboveField = (abovePairBottom & kH2SummaryField) != 0;
                 if (bottom == 0) {
-                    if constexpr (Config::kCabac)
+                    if constexpr (Config::kCabac && kInter)
+                        field = CabacPairStart(c, in, x1, aboveField, skipped, pending);
+                    else if constexpr (Config::kCabac)
                         field = CabacElements::FieldFlag(in, c.mLeftSummary[0], abovePairBottom);
                     else if (fieldFlagCoded && in.MoreRbspData())
                         field = in.Bit();
@@ -191,9 +198,18 @@ private:
                     place.neighbours = CabacLayer::MbaffNeighbours(c.mLeftSummary[0], c.mLeftSummary[1],
                                                                    c.mTopSummaries, x1, stride, bottom, field,
                                                                    aboveField);
+                if constexpr (Config::kCabac && kInter) {
+                    if (bottom && pending >= 0) {
+                        skipped = (pending & 2) != 0;
+                        pending = -1;
+                    } else if (bottom) {
+                        skipped = CabacInterElements::SkipFlag(in, kSkipBase, place.neighbours.a,
+                                                               place.neighbours.b) != 0;
+                    }
+                }
             }
             bool decoded;
-            if constexpr (kInter && !Config::kCabac)
+            if constexpr (kInter)
                 decoded = DecodeInterMacroblock(c, in, place, residual, addr, skipped,
                                                 Config::kMbaff ? int(place.field + (place.field & (addr & 1)))
                                                                : viewIndex);
@@ -217,6 +233,35 @@ private:
         }
     }
 
+    // The top macroblock of an MBAFF pair in CABAC P and B slices: its
+    // mb_skip_flag under the inferred field mode, and when it is skipped the
+    // bottom macroblock's at once; mb_field_decoding_flag where the pair
+    // first codes a macroblock. The pair's field flag; pending keeps a bottom
+    // outcome decoded ahead.
+    static uint32_t CabacPairStart(H2SliceContext& c, Input& in, int32_t x1, bool aboveField, bool& skipped,
+                                   int32_t& pending)
+    {
+        const int32_t stride = c.mMbStride;
+        const uint32_t inferred = Records::InferFieldFlag(c.mLeftSummary[0], c.mTopSummaries[x1]);
+        const auto top = CabacLayer::MbaffNeighbours(c.mLeftSummary[0], c.mLeftSummary[1], c.mTopSummaries, x1,
+                                                     stride, 0, inferred, aboveField);
+        skipped = CabacInterElements::SkipFlag(in, kSkipBase, top.a, top.b) != 0;
+        pending = -1;
+        if (!skipped)
+            return CabacElements::FieldFlag(in, c.mLeftSummary[0], c.mTopSummaries[x1 + stride]);
+        const auto under = CabacLayer::MbaffNeighbours(c.mLeftSummary[0], c.mLeftSummary[1], c.mTopSummaries, x1,
+                                                       stride, 1, inferred, aboveField);
+        // A frame pair's bottom macroblock has the skipped top one above it.
+        const uint16_t b = inferred ? under.b : uint16_t(kH2SummarySkipped);
+        if (CabacInterElements::SkipFlag(in, kSkipBase, under.a, b)) {
+            pending = int32_t(2 + inferred);
+            return inferred;
+        }
+        const uint32_t field = CabacElements::FieldFlag(in, c.mLeftSummary[0], c.mTopSummaries[x1 + stride]);
+        pending = int32_t(field);
+        return field;
+    }
+
     // intraIndex: the info index of an intra macroblock of a P or B slice,
     // whose mb_type has been read; -1 reads an I slice's mb_type.
     static bool DecodeMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual, int32_t addr,
@@ -232,7 +277,8 @@ private:
         if constexpr (Config::kCabac) {
             c.mQpDeltaHistory = uint8_t((c.mQpDeltaHistory >> 1) | 2);
             if (!CabacLayer::ParseIntra(in, tables, c.mFlags, c.mTopLeftFlags, at.topModes, at.leftModes,
-                                        at.neighbours, mb, bottomFrame))
+                                        at.neighbours, mb, bottomFrame,
+                                        intraIndex >= 0 ? intraIndex - kH2InfoIndexIntra : -1))
                 return false;
         } else if (intraIndex >= 0) {
             if (!MbLayer::ParseIntraType(in, tables, intraIndex, c.mFlags, c.mTopLeftFlags, at.topModes,
@@ -373,22 +419,63 @@ private:
                                                 int32_t(c.mSliceTag & 15)};
         H2RefWord* const words[2] = {mp.words[0], mp.words[1]};
         typename MbLayer::Inter inter;
+        // CABAC: the absolute mvd stores this macroblock reads and leaves.
+        typename CabacInter::AbsMvd abs;
+        if constexpr (Config::kCabac) {
+            const int32_t bottom = Config::kMbaff ? (addr & 1) : 0;
+            uint8_t* top = c.mTopAbsMvd + 16 * at.mbX;
+            if constexpr (Config::kMbaff) {
+                // Frame and bottom macroblocks use the second row; a top field
+                // macroblock under a frame pair takes that pair's bottom row.
+                uint8_t* second = top + 16 * c.mPicWidthInMbs;
+                if (at.field && !bottom) {
+                    if (!(c.mTopSummaries[at.mbX + 1 + c.mMbStride] & kH2SummaryField))
+                        std::memcpy(top, second, 16);
+                } else {
+                    top = second;
+                }
+            }
+            abs.top = top;
+            abs.left = c.mMbWork->mLeftAbsMvd[4 * bottom];
+            abs.field = at.field;
+        }
         uint32_t word;
         if (skipped) {
             word = tables.mMbTypeInfo[kind == 1 ? kH2InfoIndexPSkip : kH2InfoIndexBSkip];
             MbLayer::SkipWords(kind == 1, tag, words, mp.wordRow);
             inter.direct = kind != 1;
         } else {
-            const int k = MbLayer::ReadInterMbType(in, kind == 1 ? 1 : 2);
+            int k;
+            if constexpr (Config::kCabac)
+                k = CabacInter::ReadMbType(in, tables, kind == 1 ? 1 : 2, at.neighbours.a & 0xFF,
+                                           at.neighbours.b & 0xFF);
+            else
+                k = MbLayer::ReadInterMbType(in, kind == 1 ? 1 : 2);
             if (k < 0)
                 return false;
-            if (k >= kH2InfoIndexIntra && k <= kH2InfoIndexIPcm)
+            if (k >= kH2InfoIndexIntra && k <= kH2InfoIndexIPcm) {
+                if constexpr (Config::kCabac)
+                    CabacInter::StoreAbsMvd(abs);
                 return DecodeMacroblock(c, in, at, residual, addr, k);
+            }
             word = tables.mMbTypeInfo[k];
-            if (!MbLayer::ParseInter(in, tables, kind == 1 ? 1 : 2, word, at.field, c.mNumRefIdxL0ActiveMinus1,
-                                     c.mNumRefIdxL1ActiveMinus1, tag, words, mp.wordRow, inter))
+            bool parsed;
+            if constexpr (Config::kCabac) {
+                const typename CabacInter::Words at3{words, mp.wordRow,
+                                                     2 * c.mPicture->mStructures[0].mMotionWidth, at.field,
+                                                     uint32_t(addr & 1)};
+                parsed = CabacInter::ParseInter(in, tables, kind == 1 ? 1 : 2, word, c.mNumRefIdxL0ActiveMinus1,
+                                                c.mNumRefIdxL1ActiveMinus1, tag, at3, inter);
+            } else {
+                parsed = MbLayer::ParseInter(in, tables, kind == 1 ? 1 : 2, word, at.field,
+                                             c.mNumRefIdxL0ActiveMinus1, c.mNumRefIdxL1ActiveMinus1, tag, words,
+                                             mp.wordRow, inter);
+            }
+            if (!parsed)
                 return false;
         }
+        if constexpr (Config::kCabac)
+            c.mQpDeltaHistory = uint8_t((c.mQpDeltaHistory >> 1) | 2);
         Motion::Clear(mp);
 
         uint8_t wc[16], hc[16];
@@ -487,7 +574,13 @@ private:
                     mv = Config::kMbaff ? Motion::PSkip(mbaff) : Motion::PSkip(mp);
                 } else {
                     int32_t mvdX, mvdY;
-                    if (!MbLayer::ReadMvd(in, mvdX, mvdY))
+                    bool read;
+                    if constexpr (Config::kCabac)
+                        read = CabacInter::ReadMvd(in, abs, list, x, y, 1 << wc[blkIdx], 1 << hc[blkIdx], mvdX,
+                                                   mvdY);
+                    else
+                        read = MbLayer::ReadMvd(in, mvdX, mvdY);
+                    if (!read)
                         return false;
                     const int32_t refIdx = (refWord >> 6) - 1;
                     const H2PackedMv predictor =
@@ -506,17 +599,33 @@ private:
         // coded_block_pattern and the residual.
         const typename Residual::Counts& counts = at.counts;
         uint32_t pattern = 0, codedMask = 0;
-        if (!skipped && !MbLayer::ReadInterPattern(in, tables, c.mFlags, inter, pattern))
+        if constexpr (Config::kCabac) {
+            CabacInter::StoreAbsMvd(abs);
+            if (!skipped)
+                pattern = CabacInter::ReadPattern(in, at.neighbours, c.mFlags, inter, inter.startMask);
+        } else if (!skipped && !MbLayer::ReadInterPattern(in, tables, c.mFlags, inter, pattern)) {
             return false;
+        }
         const bool hasResidual = (pattern & 0x3F) != 0;
         if (hasResidual) {
             Recon::ClearResidual(residual);
             word |= kH2MbResidual;
-            int32_t delta;
-            if (!in.Se(delta) || !Recon::ApplyQpDelta(c.mQpY, delta) ||
-                !Residual::ParseMacroblock(in, tables, pattern, view.mFieldView, c.mFlags, residual, counts,
-                                           codedMask))
+            bool ok;
+            if constexpr (Config::kCabac) {
+                const typename CabacResidual::Marks marks{counts.top, counts.leftLuma, counts.leftCb, counts.leftCr};
+                ok = CabacElements::QpDelta(in, c.mQpDeltaHistory, c.mQpY) &&
+                     CabacResidual::ParseMacroblock(in, tables, pattern, view.mFieldView, view.mFieldView != 0, false,
+                                                    residual, marks, codedMask);
+            } else {
+                int32_t delta;
+                ok = in.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
+                     Residual::ParseMacroblock(in, tables, pattern, view.mFieldView, c.mFlags, residual, counts,
+                                               codedMask);
+            }
+            if (!ok)
                 return false;
+        } else if constexpr (Config::kCabac) {
+            CabacResidual::SetMarks({counts.top, counts.leftLuma, counts.leftCb, counts.leftCr}, 0);
         } else {
             Residual::SetCounts(counts, 0);
         }

@@ -1,4 +1,4 @@
-// Every CAVLC P and B fixture decodes through the entry points, with the
+// Every CAVLC and CABAC P and B fixture decodes through the entry points, with the
 // host's lists, co-located records, weights and interpolation, to ffmpeg's
 // pictures in the scalar and the vector form.
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -48,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcInterFixture,
                                          "cavlc-b-weightb", "cavlc-b-partitions", "cavlc-pb-slices3",
                                          "cavlc-pb-slicemaxmbs1", "cavlc-pb-cqm255-qp51", "cavlc-pb-mbaff",
                                          "cavlc-pb-mbaff-16x32", "cavlc-b-temporal-mbaff"),
+                         CTestFixtureName());
+
+class H2SingleCabacInterFixture : public testing::TestWithParam<const char*> {};
+
+TEST_P(H2SingleCabacInterFixture, DecodesToFfmpegsPictures) { ExpectFixture(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCabacInterFixture,
+                         testing::Values("cabac-p-ref1", "cabac-p-ref4-partitions", "cabac-p-weightp",
+                                         "cabac-p-scroll", "cabac-p-16x16", "cabac-b-spatial", "cabac-b-temporal",
+                                         "cabac-b-weightb", "cabac-b-partitions", "cabac-pb-slices3",
+                                         "cabac-pb-slicemaxmbs1", "cabac-pb-cqm255-qp51", "cabac-pb-mbaff",
+                                         "cabac-b-temporal-mbaff"),
                          CTestFixtureName());
 
 // One-macroblock slices 16 macroblocks wide: with tags by slice index the

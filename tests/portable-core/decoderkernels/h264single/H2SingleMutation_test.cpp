@@ -1,5 +1,5 @@
-// Damaged slices: the intra and CAVLC inter fixtures' slices (inter ones over
-// a fixed reference set) truncated, and with seeded bit
+// Damaged slices: the intra and inter fixtures' slices of all sixteen kernel
+// kinds (inter ones over a fixed reference set) truncated, and with seeded bit
 // flips, each with its padding ending right before a guard page. No read or
 // write leaves the data, the pictures or the arrays; the status is a normal
 // end or the complement of an address inside the slice (CABAC: or of the end
@@ -71,7 +71,12 @@ protected:
     {
         if (std::string(name).find("-i-") == std::string::npos)
             return CH2HostSliceMutation::Samples(
-                Fixture(name), {H2KernelKind::CavlcP, H2KernelKind::CavlcBSpatial, H2KernelKind::CavlcBTemporal}, 3);
+                Fixture(name),
+                {H2KernelKind::CavlcP, H2KernelKind::CavlcBSpatial, H2KernelKind::CavlcBTemporal, H2KernelKind::CabacP,
+                 H2KernelKind::CabacBSpatial, H2KernelKind::CabacBTemporal, H2KernelKind::CavlcPMbaff,
+                 H2KernelKind::CavlcBSpatialMbaff, H2KernelKind::CavlcBTemporalMbaff, H2KernelKind::CabacPMbaff,
+                 H2KernelKind::CabacBSpatialMbaff, H2KernelKind::CabacBTemporalMbaff},
+                3);
         return CH2HostSliceMutation::Samples(Fixture(name),
                                              {H2KernelKind::CavlcI, H2KernelKind::CavlcIMbaff, H2KernelKind::CabacI,
                                               H2KernelKind::CabacIMbaff},
@@ -96,7 +101,11 @@ protected:
                                                 "cabac-i-cqmjvt",  "cabac-i-slicemaxmbs7", "cabac-i-720x64",
                                                 "cabac-i-mbaff",   "cavlc-p-ref4-partitions", "cavlc-p-scroll",
                                                 "cavlc-b-spatial", "cavlc-b-temporal",    "cavlc-pb-slicemaxmbs1",
-                                                "cavlc-pb-mbaff",  "cavlc-b-temporal-mbaff"};
+                                                "cavlc-pb-mbaff",  "cavlc-b-temporal-mbaff",
+                                                "cabac-p-ref4-partitions", "cabac-p-scroll", "cabac-p-weightp",
+                                                "cabac-b-spatial", "cabac-b-temporal", "cabac-b-partitions",
+                                                "cabac-pb-slicemaxmbs1", "cabac-pb-cqm255-qp51", "cabac-pb-mbaff",
+                                                "cabac-b-temporal-mbaff"};
 };
 
 // The data cut short: its limit at the cut, eight zero bytes after it, then
@@ -105,7 +114,9 @@ TEST_F(H2SingleMutation, TruncatedSlicesStayInsideTheirData)
 {
     for (const char* name : kFixtures) {
         SCOPED_TRACE(name);
-        for (const Sample& original : Slices(name)) {
+        const std::vector<Sample> slices = Slices(name);
+        ASSERT_FALSE(slices.empty());
+        for (const Sample& original : slices) {
             const size_t bytes = size_t(original.slice.bitLimit / 8);
             for (size_t cut = 1; cut < bytes; cut += 1 + bytes / 23) {
                 Sample cutShort = original;

@@ -83,7 +83,7 @@ TEST(H2SingleStreams, ThreadsShareTheConstantTables)
 TEST(H2SingleStreams, InterStreamsOnSeveralThreads)
 {
     const char* names[] = {"cavlc-p-ref4-partitions", "cavlc-b-spatial", "cavlc-b-temporal", "cavlc-p-weightp",
-                           "cavlc-pb-mbaff"};
+                           "cavlc-pb-mbaff", "cabac-p-ref4-partitions", "cabac-b-temporal", "cabac-pb-mbaff"};
     const CH2HostDecodeTables tables;
     auto shuffles = std::make_unique<H2IntraShuffleTable>();
     CH2HostIntraShuffleTable::Fill(*shuffles);
@@ -92,7 +92,7 @@ TEST(H2SingleStreams, InterStreamsOnSeveralThreads)
     ASSERT_NO_FATAL_FAILURE(LoadStreams(names, streams, expected));
     ExpectEveryThreadPasses(4, [&](int t) -> std::string {
         for (int round = 0; round < 2; ++round) {
-            const size_t s = size_t(t + round) % streams.size();
+            const size_t s = size_t(2 * t + round) % streams.size();
             CH2SingleDecoder::Options options;
             options.sharedTables = &tables;
             options.sharedShuffles = shuffles.get();
