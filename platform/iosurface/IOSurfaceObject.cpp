@@ -47,7 +47,10 @@ IOSurfaceObject* IOSurfaceObject::Make(size_t allocSize, size_t width, size_t he
     auto* surface = new IOSurfaceObject();
     // 64-byte aligned like the platform's; the size is exact, so a read past
     // the last plane leaves the block.
-    surface->mBytes = static_cast<uint8_t*>(std::aligned_alloc(64, (allocSize + 63) / 64 * 64));
+    void* bytes = nullptr;
+    if (posix_memalign(&bytes, 64, allocSize) != 0)
+        bytes = nullptr;
+    surface->mBytes = static_cast<uint8_t*>(bytes);
     if (!surface->mBytes) {
         delete surface;
         return nullptr;
