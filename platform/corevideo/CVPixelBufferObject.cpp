@@ -171,21 +171,22 @@ CVPixelBufferObject::CVPixelBufferObject(size_t width, size_t height, OSType for
 {
     const std::vector<IOSurfaceObject::Plane>& planes = surface->GetPlanes();
     if (planes.empty()) {
-        mPlanes.push_back(Plane{surface->GetBytes(), surface->GetWidth(), surface->GetHeight(),
-                                surface->GetBytesPerRow()});
+        mPlanes[0] = Plane{surface->GetBytes(), surface->GetWidth(), surface->GetHeight(), surface->GetBytesPerRow()};
+        mPlaneTotal = 1;
     }
-    for (const IOSurfaceObject::Plane& plane : planes)
-        mPlanes.push_back(Plane{surface->GetBytes() + plane.offset, plane.width, plane.height, plane.bytesPerRow});
-    mAttachments = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                             &kCFTypeDictionaryValueCallBacks);
-    mAttachmentModes = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                 &kCFTypeDictionaryValueCallBacks);
+    for (const IOSurfaceObject::Plane& plane : planes) {
+        if (mPlaneTotal == 3)
+            break;
+        mPlanes[mPlaneTotal++] = Plane{surface->GetBytes() + plane.offset, plane.width, plane.height, plane.bytesPerRow};
+    }
 }
 
 CVPixelBufferObject::~CVPixelBufferObject()
 {
-    CFRelease(mAttachments);
-    CFRelease(mAttachmentModes);
+    if (mAttachments)
+        CFRelease(mAttachments);
+    if (mAttachmentModes)
+        CFRelease(mAttachmentModes);
     if (mPool)
         mPool->Return(mSurface);
     else
@@ -248,6 +249,11 @@ void CVPixelBufferObject::SetFlipped(bool flipped)
 CFTypeRef CVPixelBufferObject::GetAttachment(CFStringRef key, uint32_t* mode) const
 {
     std::lock_guard<std::mutex> hold(mGuard);
+    if (!mAttachments) {
+        if (mode)
+            *mode = 0;
+        return nullptr;
+    }
     const void* value = CFDictionaryGetValue(mAttachments, key);
     if (mode) {
         int32_t stored = 0;
@@ -264,6 +270,14 @@ void CVPixelBufferObject::SetAttachment(CFStringRef key, CFTypeRef value, uint32
     if (!key)
         return;
     std::lock_guard<std::mutex> hold(mGuard);
+    if (!mAttachments) {
+        if (!value)
+            return;
+        mAttachments = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                 &kCFTypeDictionaryValueCallBacks);
+        mAttachmentModes = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                     &kCFTypeDictionaryValueCallBacks);
+    }
     if (!value) {
         CFDictionaryRemoveValue(mAttachments, key);
         CFDictionaryRemoveValue(mAttachmentModes, key);

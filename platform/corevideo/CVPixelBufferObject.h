@@ -55,8 +55,8 @@ public:
     size_t GetHeight() const { return mHeight; }
     OSType GetFormat() const { return mFormat; }
     bool IsPlanar() const { return mPlanar; }
-    size_t GetPlaneTotal() const { return mPlanes.size(); }
-    Plane* GetPlane(size_t index) { return index < mPlanes.size() ? &mPlanes[index] : nullptr; }
+    size_t GetPlaneTotal() const { return mPlaneTotal; }
+    Plane* GetPlane(size_t index) { return index < mPlaneTotal ? &mPlanes[index] : nullptr; }
     size_t GetDataSize() const { return mSurface->GetAllocSize(); }
     IOSurfaceObject* GetSurface() const { return mExposeSurface ? mSurface : nullptr; }
 
@@ -87,13 +87,16 @@ private:
     IOSurfaceObject* mSurface;
     bool mExposeSurface;
     std::shared_ptr<CVPixelBufferPoolState> mPool;
-    std::vector<Plane> mPlanes;
+    // At most three planes; surfaces with more keep their first three.
+    Plane mPlanes[3] = {};
+    size_t mPlaneTotal = 0;
 
     mutable std::mutex mGuard;
     Extended mExtended;
     std::optional<CGSize> mDisplaySize;
     std::optional<CGRect> mCleanRect;
     bool mFlipped = false;
+    // Made with the first attachment.
     CFMutableDictionaryRef mAttachments = nullptr;
     CFMutableDictionaryRef mAttachmentModes = nullptr;
     // Locks held, read-only ones and the others.

@@ -1,5 +1,7 @@
 #include "portable-core/frames/corevideo/CCoreVideoPixelBufferPoolStore.h"
 
+#include <utility>
+
 #include "platform/corefoundation/CFNumber.h"
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/corevideo/CCoreVideoPixelBufferFrame.h"
@@ -113,7 +115,7 @@ CRecycledCountedObjectPtr CCoreVideoPixelBufferPoolStore::AttemptToMakeNewObject
     // whether or not the frame could be made.
     const int32_t made = SafeNew(frame, this, buffer);
     CVPixelBufferRelease(buffer);
-    return made == 0 ? CRecycledCountedObjectPtr(frame) : nullptr;
+    return made == 0 ? CRecycledCountedObjectPtr(std::move(frame)) : nullptr;
 }
 
 CRecycledCountedObject* CCoreVideoPixelBufferPoolStore::PopFreeObject()
