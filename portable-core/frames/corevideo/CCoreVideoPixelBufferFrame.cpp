@@ -1,5 +1,7 @@
 #include "portable-core/frames/corevideo/CCoreVideoPixelBufferFrame.h"
 
+#include <algorithm>
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/corevideo/CCoreVideoPixelBufferPoolStore.h"
 #include "portable-core/frames/corevideo/CoreVideoPixelBuffers.h"
@@ -38,7 +40,9 @@ CVPixelBufferRef MakeBufferForStore(const CAbstractFrameStorePtr& store)
     return UCVCreatePixelBuffer(device.get(), store->GetSpec());
 }
 
-// Rows a plane of the buffer holds, extended rows included.
+// Rows a plane of the buffer holds, extended rows included. A packed
+// buffer's extended rows are reported, not measured, so its data size bounds
+// them.
 int64_t PlaneRows(CVPixelBufferRef buffer, int planes, int plane)
 {
     if (planes > 1)
@@ -46,7 +50,9 @@ int64_t PlaneRows(CVPixelBufferRef buffer, int planes, int plane)
     size_t top = 0;
     size_t bottom = 0;
     CVPixelBufferGetExtendedPixels(buffer, nullptr, nullptr, &top, &bottom);
-    return static_cast<int64_t>(CVPixelBufferGetHeight(buffer) + top + bottom);
+    const size_t rowBytes = CVPixelBufferGetBytesPerRow(buffer);
+    const size_t stored = rowBytes ? CVPixelBufferGetDataSize(buffer) / rowBytes : 0;
+    return static_cast<int64_t>(std::min(CVPixelBufferGetHeight(buffer) + top + bottom, stored));
 }
 
 }  // namespace

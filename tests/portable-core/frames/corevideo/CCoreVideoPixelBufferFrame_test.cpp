@@ -213,6 +213,19 @@ TEST(CCoreVideoPixelBufferFrame, RefusesAViewBeyondTheBuffer)
         EXPECT_EQ(logger->GetLines()[0].level, 5);
         EXPECT_NE(logger->GetLines()[0].text.find("setting spec for a CoreVideo frame."), std::string::npos);
     }
+    // Extended rows a packed buffer reports but does not hold.
+    {
+        CVPixelBufferRef lying = nullptr;
+        ASSERT_EQ(CVPixelBufferCreate(nullptr, 64, 64, kCVPixelFormatType_32BGRA, nullptr, &lying), 0);
+        CVPixelBufferTesting::SetExtendedPixels(lying, 0, 0, 0, 10);
+        CImageTraits described = MakeTraits(kBGRA, 64, 64);
+        described.mPlaneAllocHeight[0] = 74;
+        CCountedPtr<CCoreVideoPixelBufferFrame> frame(new CCoreVideoPixelBufferFrame(device, MakeSpec(described), lying));
+        CVPixelBufferRelease(lying);
+        AFResult result = 0;
+        CAbstractFrameMappedLock lock = frame->Map(kFrameMapModeRead, NoxRelativeTimeout(0), &result);
+        EXPECT_EQ(static_cast<uint32_t>(result), 0x8BF5000Fu);
+    }
     // The forced width gives way to the buffer's rows.
     CVPixelBufferRef buffer = nullptr;
     ASSERT_EQ(CVPixelBufferCreate(nullptr, 64, 66, kCVPixelFormatType_32BGRA, nullptr, &buffer), 0);
