@@ -6,6 +6,7 @@
 
 #include "platform/corefoundation/CFBase.h"
 #include "platform/corefoundation/CFDictionary.h"
+#include "platform/iokit/IOKitLib.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,9 @@
 class IOSurfaceObject;
 using IOSurfaceRef = IOSurfaceObject*;
 
-using IOReturn = int32_t;
 using IOSurfaceLockOptions = uint32_t;
 
-inline constexpr IOReturn kIOReturnSuccess = 0;
-inline constexpr IOReturn kIOReturnError = static_cast<IOReturn>(0xE00002BC);
-inline constexpr IOReturn kIOReturnBadArgument = static_cast<IOReturn>(0xE00002C2);
+// An unlock without a matching lock.
 inline constexpr IOReturn kIOReturnNotLocked = static_cast<IOReturn>(0xE00002CD);
 
 inline constexpr IOSurfaceLockOptions kIOSurfaceLockReadOnly = 1;
