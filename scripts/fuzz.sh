@@ -28,6 +28,7 @@ targets=(
   "sorrel_stream_fuzzer|30|tests/engine/usb/corpus/*|-max_len=65536"
   "edid_fuzzer|20|tests/engine/usb/edid-corpus/*|-max_len=642"
   "wav_reader_fuzzer|30|tests/portable-core/sockets/endpoints/corpus/*|-max_len=16384"
+  "corevideo_frame_fuzzer|30|tests/portable-core/frames/corevideo/corpus/*|-max_len=512"
 )
 
 chosen=("$@")

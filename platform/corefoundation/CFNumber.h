@@ -20,3 +20,13 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const vo
 // Stores the number as the type asks; false when it had to be converted
 // with loss (the stored value is then the converted one).
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value);
+
+// Booleans: the two immortal objects kCFBooleanTrue and kCFBooleanFalse.
+class CFBooleanObject;
+using CFBooleanRef = const CFBooleanObject*;
+
+CFTypeID CFBooleanGetTypeID();
+extern const CFBooleanRef kCFBooleanTrue;
+extern const CFBooleanRef kCFBooleanFalse;
+// False for null.
+Boolean CFBooleanGetValue(CFBooleanRef boolean);

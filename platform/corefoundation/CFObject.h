@@ -28,6 +28,10 @@ public:
     // Never freed (constant strings).
     void MakeImmortal() { mImmortal = true; }
 
+protected:
+    // For objects of static storage, made before any code runs.
+    constexpr explicit CFObject(bool immortal) : mImmortal(immortal) {}
+
 private:
     mutable std::atomic<CFIndex> mRetainCount{1};
     bool mImmortal = false;

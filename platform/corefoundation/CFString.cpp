@@ -2,6 +2,8 @@
 
 #include "platform/corefoundation/CFStringObject.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -153,6 +155,28 @@ CFStringRef CFStringMakeConstantString(const char* text)
 const char* CFStringGetCStringPtr(CFStringRef, CFStringEncoding)
 {
     return nullptr;
+}
+
+CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags compareOptions)
+{
+    const std::u16string* left = UnitsOf(a);
+    const std::u16string* right = UnitsOf(b);
+    if (!left || !right)
+        return left ? kCFCompareGreaterThan : (right ? kCFCompareLessThan : kCFCompareEqualTo);
+    const bool fold = (compareOptions & kCFCompareCaseInsensitive) != 0;
+    auto lower = [fold](char16_t unit) {
+        return fold && unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+    };
+    const size_t common = std::min(left->size(), right->size());
+    for (size_t i = 0; i < common; ++i) {
+        const char16_t x = lower((*left)[i]);
+        const char16_t y = lower((*right)[i]);
+        if (x != y)
+            return x < y ? kCFCompareLessThan : kCFCompareGreaterThan;
+    }
+    if (left->size() == right->size())
+        return kCFCompareEqualTo;
+    return left->size() < right->size() ? kCFCompareLessThan : kCFCompareGreaterThan;
 }
 
 CFRange CFStringFind(CFStringRef string, CFStringRef toFind, CFOptionFlags compareOptions)

@@ -55,6 +55,15 @@ inline constexpr CFIndex kCFNotFound = -1;
 // search folds the letters A to Z.
 CFRange CFStringFind(CFStringRef string, CFStringRef toFind, CFOptionFlags compareOptions);
 
+using CFComparisonResult = CFIndex;
+inline constexpr CFComparisonResult kCFCompareLessThan = -1;
+inline constexpr CFComparisonResult kCFCompareEqualTo = 0;
+inline constexpr CFComparisonResult kCFCompareGreaterThan = 1;
+
+// Orders two strings by their UTF-16 units (A to Z folded when asked); a null
+// string orders before every other.
+CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags compareOptions);
+
 // An immortal string, one per distinct text, for CFSTR.
 CFStringRef CFStringMakeConstantString(const char* text);
 

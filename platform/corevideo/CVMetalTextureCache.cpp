@@ -72,7 +72,7 @@ CVReturn CVMetalTextureCacheCreateTextureFromImage(CFAllocatorRef, CVMetalTextur
     // The texture keeps the pixel buffer, and so the plane's bytes, alive.
     CVPixelBufferRetain(sourceImage);
     std::shared_ptr<void> keepAlive(sourceImage, [](void* b) { CVPixelBufferRelease(static_cast<CVPixelBufferRef>(b)); });
-    auto texture = MTLTexture::MakeAliasing(pixelFormat, width, height, plane->bytes.data(), plane->bytesPerRow,
+    auto texture = MTLTexture::MakeAliasing(pixelFormat, width, height, plane->base, plane->bytesPerRow,
                                             std::move(keepAlive));
     if (!texture)
         return kCVReturnInvalidArgument;

@@ -1,21 +1,64 @@
 #include "platform/corevideo/CVPixelBuffer.h"
 
+#include "platform/corefoundation/CFString.h"
+#include "platform/corevideo/CVPixelBufferAttributes.h"
 #include "platform/corevideo/CVPixelBufferObject.h"
+#include "platform/corevideo/testing/CVPixelBufferTesting.h"
+
+const CFStringRef kCVPixelBufferPixelFormatTypeKey = CFSTR("PixelFormatType");
+const CFStringRef kCVPixelBufferWidthKey = CFSTR("Width");
+const CFStringRef kCVPixelBufferHeightKey = CFSTR("Height");
+const CFStringRef kCVPixelBufferExtendedPixelsLeftKey = CFSTR("ExtendedPixelsLeft");
+const CFStringRef kCVPixelBufferExtendedPixelsTopKey = CFSTR("ExtendedPixelsTop");
+const CFStringRef kCVPixelBufferExtendedPixelsRightKey = CFSTR("ExtendedPixelsRight");
+const CFStringRef kCVPixelBufferExtendedPixelsBottomKey = CFSTR("ExtendedPixelsBottom");
+const CFStringRef kCVPixelBufferIOSurfacePropertiesKey = CFSTR("IOSurfaceProperties");
+const CFStringRef kCVPixelBufferMetalCompatibilityKey = CFSTR("MetalCompatibility");
+
+namespace {
+
+CVPixelBufferObject::Plane* VisiblePlane(CVPixelBufferRef buffer, size_t plane)
+{
+    return buffer && buffer->MayExposePlanes() ? buffer->GetPlane(plane) : nullptr;
+}
+
+}  // namespace
 
 CFTypeID CVPixelBufferGetTypeID()
 {
     return 100;
 }
 
-CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, OSType pixelFormatType, CFDictionaryRef,
-                             CVPixelBufferRef* pixelBufferOut)
+CVReturn CVPixelBufferCreate(CFAllocatorRef, size_t width, size_t height, OSType pixelFormatType,
+                             CFDictionaryRef attributes, CVPixelBufferRef* pixelBufferOut)
 {
-    if (!pixelBufferOut || width == 0 || height == 0)
+    if (!pixelBufferOut)
         return kCVReturnInvalidArgument;
-    CVPixelBufferObject* buffer = CVPixelBufferObject::Make(width, height, pixelFormatType);
-    if (!buffer)
-        return kCVReturnInvalidPixelFormat;
-    *pixelBufferOut = buffer;
+    CVPixelBufferObject::Extended extended;
+    if (!CVReadExtendedPixels(attributes, extended))
+        return kCVReturnInvalidSize;
+    CVPixelBufferObject::Layout layout;
+    const CVReturn result = CVPixelBufferObject::ComputeLayout(width, height, pixelFormatType, extended,
+                                                               CVPixelBufferTesting::GetRowAlignment(), layout);
+    if (result != kCVReturnSuccess)
+        return result;
+    IOSurfaceObject* surface = IOSurfaceObject::Make(layout.allocSize, width, height, pixelFormatType,
+                                                     layout.planes[0].bytesPerRow, layout.planes);
+    if (!surface)
+        return kCVReturnInvalidSize;
+    *pixelBufferOut = new CVPixelBufferObject(width, height, pixelFormatType, extended, layout.planar, surface,
+                                              CVAttributesAskForSurface(attributes), nullptr);
+    return kCVReturnSuccess;
+}
+
+CVReturn CVPixelBufferCreateWithIOSurface(CFAllocatorRef, IOSurfaceRef surface, CFDictionaryRef,
+                                          CVPixelBufferRef* pixelBufferOut)
+{
+    if (!surface || !pixelBufferOut)
+        return kCVReturnInvalidArgument;
+    surface->Retain();
+    *pixelBufferOut = new CVPixelBufferObject(surface->GetWidth(), surface->GetHeight(), surface->GetPixelFormat(),
+                                              {}, surface->GetPlanes().size() > 1, surface, true, nullptr);
     return kCVReturnSuccess;
 }
 
@@ -32,19 +75,14 @@ void CVPixelBufferRelease(CVPixelBufferRef buffer)
         buffer->Release();
 }
 
-CVReturn CVPixelBufferLockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags)
+CVReturn CVPixelBufferLockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags lockFlags)
 {
-    if (!buffer)
-        return kCVReturnInvalidArgument;
-    buffer->Lock();
-    return kCVReturnSuccess;
+    return buffer ? buffer->Lock(lockFlags) : kCVReturnInvalidArgument;
 }
 
-CVReturn CVPixelBufferUnlockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags)
+CVReturn CVPixelBufferUnlockBaseAddress(CVPixelBufferRef buffer, CVOptionFlags unlockFlags)
 {
-    if (!buffer || !buffer->Unlock())
-        return kCVReturnInvalidArgument;
-    return kCVReturnSuccess;
+    return buffer ? buffer->Unlock(unlockFlags) : kCVReturnInvalidArgument;
 }
 
 size_t CVPixelBufferGetWidth(CVPixelBufferRef buffer)
@@ -84,34 +122,48 @@ size_t CVPixelBufferGetBytesPerRow(CVPixelBufferRef buffer)
 
 size_t CVPixelBufferGetDataSize(CVPixelBufferRef buffer)
 {
-    size_t total = 0;
-    if (buffer) {
-        for (size_t i = 0; i < buffer->GetPlaneTotal(); ++i)
-            total += buffer->GetPlane(i)->bytes.size();
-    }
-    return total;
+    return buffer ? buffer->GetDataSize() : 0;
 }
 
 void* CVPixelBufferGetBaseAddressOfPlane(CVPixelBufferRef buffer, size_t plane)
 {
-    auto* p = buffer ? buffer->GetPlane(plane) : nullptr;
-    return p ? p->bytes.data() : nullptr;
+    CVPixelBufferObject::Plane* p = VisiblePlane(buffer, plane);
+    return p ? p->base : nullptr;
 }
 
 size_t CVPixelBufferGetBytesPerRowOfPlane(CVPixelBufferRef buffer, size_t plane)
 {
-    auto* p = buffer ? buffer->GetPlane(plane) : nullptr;
+    CVPixelBufferObject::Plane* p = buffer ? buffer->GetPlane(plane) : nullptr;
     return p ? p->bytesPerRow : 0;
 }
 
 size_t CVPixelBufferGetWidthOfPlane(CVPixelBufferRef buffer, size_t plane)
 {
-    auto* p = buffer ? buffer->GetPlane(plane) : nullptr;
+    CVPixelBufferObject::Plane* p = buffer ? buffer->GetPlane(plane) : nullptr;
     return p ? p->width : 0;
 }
 
 size_t CVPixelBufferGetHeightOfPlane(CVPixelBufferRef buffer, size_t plane)
 {
-    auto* p = buffer ? buffer->GetPlane(plane) : nullptr;
+    CVPixelBufferObject::Plane* p = buffer ? buffer->GetPlane(plane) : nullptr;
     return p ? p->height : 0;
+}
+
+void CVPixelBufferGetExtendedPixels(CVPixelBufferRef buffer, size_t* extraColumnsOnLeft, size_t* extraColumnsOnRight,
+                                    size_t* extraRowsOnTop, size_t* extraRowsOnBottom)
+{
+    const CVPixelBufferObject::Extended extended = buffer ? buffer->GetExtended() : CVPixelBufferObject::Extended{};
+    if (extraColumnsOnLeft)
+        *extraColumnsOnLeft = extended.left;
+    if (extraColumnsOnRight)
+        *extraColumnsOnRight = extended.right;
+    if (extraRowsOnTop)
+        *extraRowsOnTop = extended.top;
+    if (extraRowsOnBottom)
+        *extraRowsOnBottom = extended.bottom;
+}
+
+IOSurfaceRef CVPixelBufferGetIOSurface(CVPixelBufferRef buffer)
+{
+    return buffer ? buffer->GetSurface() : nullptr;
 }

@@ -12,3 +12,6 @@ inline constexpr CVReturn kCVReturnInvalidArgument = -6661;
 inline constexpr CVReturn kCVReturnAllocationFailed = -6662;
 inline constexpr CVReturn kCVReturnInvalidPixelFormat = -6680;
 inline constexpr CVReturn kCVReturnInvalidSize = -6681;
+inline constexpr CVReturn kCVReturnPixelBufferNotMetalCompatible = -6684;
+inline constexpr CVReturn kCVReturnPoolAllocationFailed = -6690;
+inline constexpr CVReturn kCVReturnWouldExceedAllocationThreshold = -6689;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/quartzcore/CGGeometry.h"
+#include "platform/coregraphics/CGGeometry.h"
 
 #include <cstdint>
 #include <memory>

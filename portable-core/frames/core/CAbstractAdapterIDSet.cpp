@@ -1,5 +1,8 @@
 #include "portable-core/frames/core/CAbstractAdapterIDSet.h"
 
+#include "portable-core/objects/TRegisteredConstructor.h"
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 CAbstractAdapterIDSet::CAbstractAdapterIDSet() = default;
@@ -90,3 +93,11 @@ int CAbstractAdapterIDSet::IndexOfLocked(const CAbstractAdapterID* adapterID) co
             return i;
     return -1;
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredConstructor<CAbstractAdapterIDSet> sRegisteredConstructor;
+const TRegisteredDynCast<CAbstractAdapterIDSet> sRegisteredDynCast;
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "portable-core/frames/core/CAbstractFrameCompletionMarker.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 CAbstractFrameCompletionMarker::CAbstractFrameCompletionMarker(const CRecycledCountedObjectStorePtr& store)
     : CRecycledCountedObject(store)
 {
@@ -24,3 +26,10 @@ bool CAbstractFrameCompletionMarker::IsCompleteWithContext(CAbstractFrameDeviceC
 {
     return false;
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CAbstractFrameCompletionMarker> sRegisteredDynCast;
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/frames/core/CAbstractFrame.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
 #include "portable-core/frames/core/InitRecursiveMutex.h"
@@ -242,3 +244,10 @@ int CAbstractFrameDeviceSet::GetDeviceCount()
     StAnyMutex lock(mSetMutex);
     return mDevices.GetCount();
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CAbstractFrameDeviceSet> sRegisteredDynCast;
+
+}  // namespace

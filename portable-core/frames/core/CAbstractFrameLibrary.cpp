@@ -1,5 +1,7 @@
 #include "portable-core/frames/core/CAbstractFrameLibrary.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -101,3 +103,10 @@ AFResult CAbstractFrameLibrary::GetVersion(int16_t* major, int16_t* minor, int16
             *part = 0;
     return kNoxResultGenericFailure;
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CAbstractFrameLibrary> sRegisteredDynCast;
+
+}  // namespace

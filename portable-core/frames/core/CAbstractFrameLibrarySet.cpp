@@ -1,5 +1,7 @@
 #include "portable-core/frames/core/CAbstractFrameLibrarySet.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/frames/core/InitRecursiveMutex.h"
 #include "portable-core/frames/core/StAnyMutex.h"
 
@@ -113,3 +115,10 @@ int CAbstractFrameLibrarySet::GetLibraryCount()
     StAnyMutex lock(mMutex);
     return mLibraries.GetCount();
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CAbstractFrameLibrarySet> sRegisteredDynCast;
+
+}  // namespace

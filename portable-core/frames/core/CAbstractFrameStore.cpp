@@ -1,5 +1,7 @@
 #include "portable-core/frames/core/CAbstractFrameStore.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include <vector>
 
 #include "portable-core/base/NoxResult.h"
@@ -161,3 +163,10 @@ CAbstractFramePtr CAbstractFrameStore::AcquireFrame(bool makeNew)
     CRecycledCountedObjectPtr object = Acquire(makeNew);
     return CAbstractFramePtr(dynamic_cast<CAbstractFrame*>(object.get()));
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CAbstractFrameStore> sRegisteredDynCast;
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "portable-core/frames/memory/CMappedFrameBlock.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/FrameAliasAndMapLocks.h"
 #include "portable-core/frames/memory/CMemoryBufferFrame.h"
@@ -77,3 +79,10 @@ CAbstractFrameMapMode CMappedFrameBlock::GetMapMode()
 {
     return mMapMode;
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CMappedFrameBlock> sRegisteredDynCast;
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/logging/RelayLogging.h"
 
 namespace {
@@ -48,3 +50,10 @@ const CCountedPtr<CAbstractAdapterID>& GetCPUAdapterID()
         new CCountedPtr<CAbstractAdapterID>(new CMemoryBufferAdapterID(GetGlobalRelayLogger()));
     return *sAdapter;
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CMemoryBufferAdapterID> sRegisteredDynCast;
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "portable-core/frames/memory/CMemoryBufferBlock.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -53,3 +55,10 @@ void CMemoryBufferBlock::Print(CLogText& text)
     text.AppendFormat(80, "[Block:%p Address:%p Size:%d]", static_cast<void*>(this), static_cast<void*>(GetAddress()),
                       GetSize());
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CMemoryBufferBlock> sRegisteredDynCast;
+
+}  // namespace

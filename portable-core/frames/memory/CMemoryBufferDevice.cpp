@@ -1,5 +1,7 @@
 #include "portable-core/frames/memory/CMemoryBufferDevice.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
@@ -93,3 +95,10 @@ CMemoryBufferBlockPtr CMemoryBufferDevice::MakeMemoryBufferBlock(const CImageTra
                     "int, int)");
     return code == 0 ? block : nullptr;
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CMemoryBufferDevice> sRegisteredDynCast;
+
+}  // namespace

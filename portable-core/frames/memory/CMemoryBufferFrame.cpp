@@ -1,5 +1,7 @@
 #include "portable-core/frames/memory/CMemoryBufferFrame.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
 #include "portable-core/logging/RelayLogging.h"
@@ -179,3 +181,10 @@ void CMemoryBufferFrame::AttachBlock()
     if (!CImageBufferSpec::AssignAdjacentPlanes(mBuffer, mBlock->GetAddress(), planeBits))
         NoxThrowIfFailed(kNoxResultGenericFailure);
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CMemoryBufferFrame> sRegisteredDynCast;
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "portable-core/frames/memory/CMemoryBufferLibrary.h"
 
+#include "portable-core/objects/TRegisteredDynCast.h"
+
 #include "portable-core/logging/RelayLogging.h"
 
 CMemoryBufferLibrary::CMemoryBufferLibrary(int)
@@ -12,3 +14,10 @@ bool CMemoryBufferLibrary::SupportsFrameType(const CAbstractFrameType& type, con
     return type == kFrameTypeMemoryBuffer &&
            (subtype == kFrameSubtypeDefault || subtype == kFrameSubtypeSlowMemory);
 }
+
+namespace {
+
+// Cross-module registrations of the class.
+const TRegisteredDynCast<CMemoryBufferLibrary> sRegisteredDynCast;
+
+}  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// The geometry values layers are measured in.
+// The geometry values of CoreGraphics: points, sizes and rectangles.
 
 using CGFloat = double;
 

@@ -1,0 +1,100 @@
+#include "platform/corevideo/CVPixelBufferPoolObject.h"
+
+#include "platform/corevideo/CVPixelBufferPool.h"
+#include "platform/corevideo/testing/CVPixelBufferTesting.h"
+
+void CVPixelBufferPoolState::Return(IOSurfaceObject* surface)
+{
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        --live;
+        if (!closed) {
+            free.push_back(surface);
+            return;
+        }
+    }
+    surface->Release();
+}
+
+CVPixelBufferPoolState::~CVPixelBufferPoolState()
+{
+    for (IOSurfaceObject* surface : free)
+        surface->Release();
+}
+
+CVPixelBufferPoolObject::CVPixelBufferPoolObject(size_t width, size_t height, OSType format,
+                                                 const CVPixelBufferObject::Extended& extended, bool surfaceBacked,
+                                                 const CVPixelBufferObject::Layout& layout)
+    : mWidth(width), mHeight(height), mFormat(format), mExtended(extended), mSurfaceBacked(surfaceBacked),
+      mLayout(layout), mState(std::make_shared<CVPixelBufferPoolState>())
+{
+}
+
+CVPixelBufferPoolObject::~CVPixelBufferPoolObject()
+{
+    std::vector<IOSurfaceObject*> free;
+    {
+        std::lock_guard<std::mutex> hold(mState->guard);
+        mState->closed = true;
+        free.swap(mState->free);
+    }
+    for (IOSurfaceObject* surface : free)
+        surface->Release();
+}
+
+CFTypeID CVPixelBufferPoolObject::GetTypeID() const
+{
+    return CVPixelBufferPoolGetTypeID();
+}
+
+CVReturn CVPixelBufferPoolObject::CreatePixelBuffer(CVPixelBufferObject** out)
+{
+    IOSurfaceObject* surface = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mState->guard);
+        if (mState->maximum >= 0 && mState->live >= mState->maximum)
+            return kCVReturnWouldExceedAllocationThreshold;
+        if (!mState->free.empty()) {
+            surface = mState->free.back();
+            mState->free.pop_back();
+        }
+        ++mState->live;
+    }
+    if (!surface) {
+        surface = IOSurfaceObject::Make(mLayout.allocSize, mWidth, mHeight, mFormat, mLayout.planes[0].bytesPerRow,
+                                        mLayout.planes);
+        std::lock_guard<std::mutex> hold(mState->guard);
+        if (!surface) {
+            --mState->live;
+            return kCVReturnPoolAllocationFailed;
+        }
+        ++mState->allocations;
+    }
+    *out = new CVPixelBufferObject(mWidth, mHeight, mFormat, mExtended, mLayout.planar, surface, mSurfaceBacked,
+                                   mState);
+    return kCVReturnSuccess;
+}
+
+void CVPixelBufferTesting::SetPoolMaximumCount(CVPixelBufferPoolRef pool, int32_t count)
+{
+    if (!pool)
+        return;
+    std::lock_guard<std::mutex> hold(pool->GetState()->guard);
+    pool->GetState()->maximum = count;
+}
+
+int32_t CVPixelBufferTesting::GetPoolAllocationCount(CVPixelBufferPoolRef pool)
+{
+    if (!pool)
+        return 0;
+    std::lock_guard<std::mutex> hold(pool->GetState()->guard);
+    return pool->GetState()->allocations;
+}
+
+int32_t CVPixelBufferTesting::GetPoolLiveCount(CVPixelBufferPoolRef pool)
+{
+    if (!pool)
+        return 0;
+    std::lock_guard<std::mutex> hold(pool->GetState()->guard);
+    return pool->GetState()->live;
+}
