@@ -191,6 +191,10 @@ KTAVResult KTAVVideoEncoderX264::BuildParameters(const KTAVVideoEncoderConfigura
 
     if (x264_param_apply_profile(parameters, "high") < 0)
         return KTAVResult::ErrInvalidParameter;
+    // x264 signals the lowest profile the tools in use need; with the fast
+    // presets that is Main. The 8x8 transform makes the stream the High
+    // profile it is declared as.
+    parameters->analyse.b_transform_8x8 = 1;
     parameters->i_level_idc = static_cast<int>(configuration.mLevel);
     return KTAVResult::Ok;
 }

@@ -131,8 +131,9 @@ TEST_F(KTAVVideoEncoderX264Test, DefaultConfigurationGivesTheseParameters)
     EXPECT_EQ(parameters->vui.i_colmatrix, 1);
     EXPECT_EQ(parameters->vui.i_sar_width, 17280);
     EXPECT_EQ(parameters->vui.i_sar_height, 17280);
-    // The preset was "ultrafast": no deblocking, no CABAC of its own.
+    // The preset was "ultrafast" (no deblocking); the 8x8 transform makes the stream High profile.
     EXPECT_EQ(parameters->b_deblocking_filter, 0);
+    EXPECT_EQ(parameters->analyse.b_transform_8x8, 1);
     // The unit frees the parameters it made with its own close.
     x264_param_cleanup(parameters);
     std::free(parameters);
@@ -224,7 +225,8 @@ TEST_F(KTAVVideoEncoderX264Test, TenSecondStreamsPerConfiguration)
     };
     const Case cases[] = {
         {"default", 1920, 1, 15, true, 36000000, "1:1",
-         {"rc=abr", "bitrate=20000", "vbv_maxrate=20000", "vbv_bufsize=20000", "keyint=15", "bframes=0"}, {}},
+         {"rc=cbr", "bitrate=20000", "vbv_maxrate=20000", "vbv_bufsize=20000", "keyint=15", "bframes=0", "8x8dct=1"},
+         {}},
         {"IBP, GOP 30", 1920, 2, 30, true, 36000000, "1:1", {"keyint=30", "bframes=1"}, {}},
         {"every picture a key frame", 1920, 0, 15, true, 36000000, "1:1", {"keyint=1"}, {}},
         {"CBR off with maximum", 1920, 1, 15, false, 30000000, "1:1",
