@@ -2,6 +2,7 @@
 // delivery of each access unit as a compressed buffer) at 1080p60 and
 // 2160p30 NV12, beside libavcodec's libx264 encoder in this process with the
 // same preset ("ultrafast") and options, fed the same testsrc2 pictures.
+// Both warm up first: the opening frames of an encoder are the slow ones.
 // Reported: frames per second of each, and their ratio.
 
 #include "engine/buffers/KTAVBufferRAM.h"
@@ -10,7 +11,10 @@
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
-#include "tests/support/KTAVTestReceiver.h"
+#include "engine/processing/KTAVVideoScaler.h"
+#include "engine/processing/KTAVVideoScalerStrategyFactory.h"
+#include "engine/units/KTAVUnitTypeRegistry.h"
+#include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "BenchPeers.h"
 
 extern "C" {
@@ -54,12 +58,24 @@ std::vector<std::vector<uint8_t>> TestPictures(const Road& road)
     return pictures;
 }
 
+// Takes each access unit and lets it go, as a multiplexer would after writing it.
+class CountingSink : public KTAVMediaBufferDelegate {
+public:
+    KTAVResult ReceiveMediaBuffer(const KTAVUnitPtr&, const KTAVMediaBufferPtr& buffer) override
+    {
+        mBytes += buffer ? buffer->GetDataSize() : 0;
+        return KTAVResult::Ok;
+    }
+    std::string GetDelegateName() override { return "bench sink"; }
+    int64_t mBytes = 0;
+};
+
 std::shared_ptr<KTAVVideoBuffer> MakeFrame(const Road& road, const std::vector<uint8_t>& bytes)
 {
     KTAVVideoFormat format(KTAVVideoFormat::MakeSize(road.width, road.height), KTAVMakeFourCC("NV12"), 0, road.rate);
     auto frame = KTAVVideoBuffer::GetVideoBuffer_RAM("bench", format, 0, false);
     std::shared_ptr<KTAVBufferRAM> ram;
-    KTAVResult result;
+    KTAVResult result = KTAVResult::Ok;
     KTAVMediaBufferWriteLock lock(frame, &ram, &result);
     if (result.Succeeded())
         std::memcpy(ram->GetData(), bytes.data(), bytes.size());
@@ -70,6 +86,9 @@ void BM_X264Unit(benchmark::State& state)
 {
     const Road& road = kRoads[state.range(0)];
     KTAVManager::GetInstance()->CreateMemoryPoolRAM();
+    // The encoder makes its scaler at Init (unused here: the pictures have its size).
+    KTAVUnitTypeRegistry::GetInstance().RegisterFilter<KTAVVideoScaler>(2);
+    KTAVVideoScalerStrategyFactory::Install();
     const auto pictures = TestPictures(road);
     if (pictures.size() != kPictures) {
         state.SkipWithError("ffmpeg made no pictures");
@@ -85,8 +104,7 @@ void BM_X264Unit(benchmark::State& state)
     configuration.mHeight = road.height;
     configuration.mFramerateFps = road.rate;
     encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
-    auto sink = std::make_shared<KTAVTestReceiver>("bench sink");
-    sink->SetResult(KTAVResult::Ok);
+    auto sink = std::make_shared<CountingSink>();
     if (!encoder->Init().Succeeded() || !encoder->ConnectOutputPin(0, sink).Succeeded()
         || !encoder->SetUnitState(KTAVUnitStateRunning).Succeeded()) {
         state.SkipWithError("the encoder did not start");
@@ -98,17 +116,11 @@ void BM_X264Unit(benchmark::State& state)
         frame->SetTimestamp(KTAVTimestamp(index * 1000000 / road.rate));
         benchmark::DoNotOptimize(encoder->EncodeFrame(frame));
         ++index;
-        // The receiver keeps what it gets; drop it now and then.
-        if (index % 256 == 0) {
-            state.PauseTiming();
-            sink->Clear();
-            state.ResumeTiming();
-        }
     }
     state.SetItemsProcessed(state.iterations());
     encoder->Deinit();
 }
-BENCHMARK(BM_X264Unit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_X264Unit)->DenseRange(0, 1)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libavcodec's libx264 wrapper with the unit's options: copy into its frame,
 // send, receive every packet that is ready.
@@ -129,7 +141,7 @@ void BM_LibavcodecX264(benchmark::State& state)
     context->framerate = AVRational{road.rate, 1};
     context->profile = FF_PROFILE_H264_HIGH;
     context->level = 42;
-    const std::string params = "cabac=1:repeat-headers=1:annexb=1:keyint=15:min-keyint=15:bframes=0:"
+    const std::string params = "cabac=1:8x8dct=1:repeat-headers=1:annexb=1:keyint=15:min-keyint=15:bframes=0:"
                                "bitrate=20000:vbv-maxrate=20000:vbv-bufsize=20000:videoformat=undef:"
                                "colorprim=bt709:transfer=bt709:colormatrix=bt709";
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
@@ -166,7 +178,7 @@ void BM_LibavcodecX264(benchmark::State& state)
     av_frame_free(&frame);
     avcodec_free_context(&context);
 }
-BENCHMARK(BM_LibavcodecX264)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibavcodecX264)->DenseRange(0, 1)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 PONTARO_BENCH_PEER("x264 unit EncodeFrame, 1080p60 NV12, vs libavcodec libx264", "BM_X264Unit/0",
                    "BM_LibavcodecX264/0");
