@@ -180,9 +180,11 @@ void BM_LibavcodecX264(benchmark::State& state)
 }
 BENCHMARK(BM_LibavcodecX264)->DenseRange(0, 1)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-PONTARO_BENCH_PEER("x264 unit EncodeFrame, 1080p60 NV12, vs libavcodec libx264", "BM_X264Unit/0",
-                   "BM_LibavcodecX264/0");
-PONTARO_BENCH_PEER("x264 unit EncodeFrame, 2160p30 NV12, vs libavcodec libx264", "BM_X264Unit/1",
-                   "BM_LibavcodecX264/1");
+// The run names google-benchmark gives the cases above.
+#define X264_BENCH_RUN_SUFFIX "/min_time:4.000/min_warmup_time:2.000/real_time"
+PONTARO_BENCH_PEER("x264 unit EncodeFrame, 1080p60 NV12, vs libavcodec libx264", "BM_X264Unit/0" X264_BENCH_RUN_SUFFIX,
+                   "BM_LibavcodecX264/0" X264_BENCH_RUN_SUFFIX);
+PONTARO_BENCH_PEER("x264 unit EncodeFrame, 2160p30 NV12, vs libavcodec libx264", "BM_X264Unit/1" X264_BENCH_RUN_SUFFIX,
+                   "BM_LibavcodecX264/1" X264_BENCH_RUN_SUFFIX);
 
 } // namespace
