@@ -153,7 +153,7 @@ private:
     KTAVAudioBufferPtr mBlock;
 };
 
-// A video encoder of the given encoder type.
+// A video encoder of the given encoder type; Init makes its pins only.
 class KTAVTestVideoEncoder : public KTAVTestUnitBase<KTAVVideoEncoder> {
 public:
     KTAVTestVideoEncoder(const KTAVFilterCreationDescriptor& descriptor, int32_t encoderType, uint8_t encoderFlag);
