@@ -1,10 +1,19 @@
-// The x264 unit encodes from its input worker and from its scaler's worker
-// at the same time while another thread re-initialises it.
+// The x264 unit with a scaler on a worker of its own: it encodes from its
+// input worker and from the scaler's worker at the same time while another
+// thread re-initialises it, and pictures of another size come back from the
+// engine's scaler at the configured size.
 
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/processing/KTAVVideoScaler.h"
+#include "engine/processing/KTAVVideoScalerStrategyFactory.h"
+#include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVUnitInputPin.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/TestWaitUntil.h"
 #include "tests/engine/codecs/CTestEncoderDataFolder.h"
 #include "tests/engine/codecs/CTestNV12Frames.h"
 #include "tests/support/KTAVTestReceiver.h"
@@ -12,6 +21,7 @@
 #include "tests/support/KTAVTestUnits.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <set>
@@ -48,6 +58,16 @@ protected:
 private:
     std::shared_ptr<KTAVVideoBuffer> mPicture;
 };
+
+std::vector<uint8_t> BytesOf(const KTAVMediaBufferPtr& buffer)
+{
+    std::shared_ptr<KTAVBufferRAM> ram;
+    KTAVResult result = KTAVResult::Ok;
+    KTAVMediaBufferReadLock lock(buffer, &ram, &result);
+    if (!result.Succeeded())
+        return {};
+    return std::vector<uint8_t>(ram->GetData(), ram->GetData() + ram->GetSize());
+}
 
 bool StartsWithStartCode(const KTAVMediaBufferPtr& buffer)
 {
@@ -130,6 +150,56 @@ TEST_F(KTAVVideoEncoderX264ConcurrencyTest, EncodesFromBothWorkersWhileAThirdThr
     }
     // Both the input worker and the scaler's worker delivered.
     EXPECT_GE(deliveringThreads.size(), 2u);
+}
+
+class KTAVVideoEncoderX264ScalerTest : public KTAVManagerUnitsTest {
+protected:
+    CTestEncoderDataFolder data;
+};
+
+TEST_F(KTAVVideoEncoderX264ScalerTest, ThroughTheEnginesScalerOtherSizesAreEncodedAtTheConfiguredOne)
+{
+    // The engine's own scaler: its worker hands the pictures back.
+    KTAVScopedUnitType realScaler = KTAVScopedUnitType::Filter(2, [](const KTAVFilterCreationDescriptor& descriptor) {
+        return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVVideoScaler>(descriptor));
+    });
+    KTAVVideoScalerStrategyFactory::Install();
+    KTAVVideoEncoderConfiguration configuration;
+    configuration.mWidth = 640;
+    configuration.mHeight = 360;
+    auto encoder =
+        std::make_shared<KTAVVideoEncoderX264>(KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false});
+    encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
+    ASSERT_TRUE(encoder->Init().Succeeded());
+    auto output = std::make_shared<KTAVTestReceiver>("x264 output");
+    ASSERT_TRUE(encoder->ConnectOutputPin(0, output).Succeeded());
+    ASSERT_TRUE(encoder->SetUnitState(KTAVUnitStateRunning).Succeeded());
+    CTestNV12Frames frames(1280, 720, 60, 12);
+    size_t accepted = 0;
+    for (auto frame = frames.Next(); frame; frame = frames.Next()) {
+        ASSERT_TRUE(encoder->InputMediaBufferReceived(nullptr, 0, frame).Succeeded());
+        ++accepted;
+        // One picture at a time through the scaler's queue, so none is dropped.
+        const auto queue = encoder->GetVideoScaler()->GetInputPin(0)->GetQueue();
+        ASSERT_TRUE(TestWaitUntil([&] { return queue->GetBufferCount() == 0; }));
+    }
+    encoder->Deinit();
+    std::vector<uint8_t> stream;
+    for (const auto& delivery : output->Deliveries()) {
+        const std::vector<uint8_t> unit = BytesOf(delivery.buffer);
+        stream.insert(stream.end(), unit.begin(), unit.end());
+    }
+    CTestTemporaryFolder folder("x264-scaled");
+    const std::string path = folder.Path("scaled.h264");
+    CTestMediaTools::WriteFile(path, stream);
+    EXPECT_EQ(CTestMediaTools::DecodeErrors(path, "h264"), "");
+    const nlohmann::json streams = CTestMediaTools::Probe("-show_streams -count_frames", path)["streams"];
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]["width"], 640);
+    EXPECT_EQ(streams[0]["height"], 360);
+    // The picture the scaler still works on when the unit goes may be lost.
+    EXPECT_GE(output->Count() + 1, accepted);
+    EXPECT_LE(output->Count(), accepted);
 }
 
 } // namespace
