@@ -1,7 +1,13 @@
 #include "engine/manager/KTAVManagerPlatformHooks.h"
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVDevicePlatformInterface.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
+#include "engine/units/KTAVFilter.h"
+#include "engine/units/KTAVPlatformHooks.h"
+#include "engine/units/KTAVVideoEncoderTypeInterface.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRegularExpression.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
@@ -68,7 +74,51 @@ std::vector<KTAVSourceDescriptor> GetAvailableSourcesPlatformSpecific()
 
 std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecific()
 {
-    return {};
+    // The software encoder first: on this platform it is the one that
+    // always exists, so it is the settings' default choice.
+    struct Candidate {
+        int32_t encoderType;
+        const char* name;
+    };
+    static const Candidate kCandidates[] = {{1, "x264"}};
+
+    std::vector<KTAVVideoEncoderDescriptor> encoders;
+    for (const Candidate& candidate : kCandidates) {
+        const KTAVEngineSettings settings = KTAVManager::GetInstance()->GetEngineSettings();
+        KTAVVideoEncoderConfiguration wanted = settings.videoEncoderSettings;
+        wanted.mWidth = 3840;
+        wanted.mHeight = 2160;
+        wanted.mFramerateFps = 60.0;
+
+        KTAVVideoEncoderSelector selector;
+        selector.mEncoderType = candidate.encoderType;
+        selector.mAutomatic = false;
+        std::shared_ptr<KTAVFilter> probe = CreateVideoEncoderPlatformSpecific(selector, 1);
+        auto* encoder = dynamic_cast<KTAVVideoEncoderTypeInterface*>(probe.get());
+        if (encoder == nullptr)
+            continue;
+
+        const double mbps = settings.videoEncoderBitRateLimits
+                                .GetBitRateMbps(wanted.GetVideoFormat(), candidate.encoderType, 1.0)
+                                .mbps;
+        wanted.mMaxBitrateBps = static_cast<int64_t>(mbps * 1024 * 1024);
+        wanted.SetBitRateMbps(true, mbps);
+
+        KTAVVideoEncoderDescriptor entry;
+        entry.mCapabilityFlags = encoder->GetCapabilityFlags(1);
+        KTAVVideoEncoderConfiguration checked;
+        if (encoder->CheckConfiguration(wanted, checked, entry.mCheckFlags).Succeeded()) {
+            static_cast<KTAVUnitDescriptor&>(entry) = KTAVManager::MakeUnitDescriptor(probe);
+            entry.mFilterType = 5;
+            entry.mEncoderType = candidate.encoderType;
+            entry.mGPUID = probe->GetIntProperty(kKTAVPropGPUID);
+            entry.mConfiguration = checked;
+            entry.mEncoderName = candidate.name;
+            encoders.push_back(entry);
+        }
+        probe->Deinit();
+    }
+    return encoders;
 }
 
 int32_t GetDefaultGPUBufferType()

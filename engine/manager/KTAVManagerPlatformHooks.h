@@ -32,8 +32,8 @@ std::list<std::shared_ptr<KTAVDeviceObserverSubjectInterface>> CreateDeviceObser
 // The capture devices present now: cameras, then the maker's USB capture
 // devices, then CoreAudio capture devices.
 std::vector<KTAVSourceDescriptor> GetAvailableSourcesPlatformSpecific();
-// The platform's video encoders that pass their check: empty while no
-// platform encoder class exists.
+// The platform's video encoders that pass their check of the settings'
+// configuration at 2160p60, in candidate order: x264 (named "x264").
 std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecific();
 
 // The GPU buffer type of GPU video buffers: 1.

@@ -1,5 +1,6 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 
+#include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/devices/KTAVDevicePlatformServices.h"
@@ -42,6 +43,7 @@ constexpr int32_t kSinkTypeNDI = 8;
 constexpr int32_t kSinkTypePreview = 1;
 constexpr int32_t kSinkTypeMetalVideoRenderer = 3;
 constexpr int32_t kSinkTypeAudioUnitRenderer = 5;
+constexpr int32_t kEncoderTypeX264 = 1;
 
 } // namespace
 
@@ -65,6 +67,8 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // The NDI output is a unit the platform hook makes.
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
+    // So is the software video encoder.
+    registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264, KTAVUnitTypeRegistry::Tier::Platform);
     // The sources' HDR detection and the video scaler's strategies.
     HDRHandlerFactory::Install();
     KTAVVideoScalerStrategyFactory::Install();

@@ -103,6 +103,8 @@ KTAVTestVideoEncoder::KTAVTestVideoEncoder(const KTAVFilterCreationDescriptor& d
     : KTAVTestUnitBase<KTAVVideoEncoder>("Encoder " + std::to_string(encoderType), nullptr, descriptor, encoderType,
                                          encoderFlag)
 {
+    // Only the pins: a test encoder makes no scaler of its own.
+    SetPinModes(KTAVPinQueueModeThreaded, KTAVPinQueueModePassthrough);
 }
 
 KTAVTestPullSource::KTAVTestPullSource(const std::string& name, KTAVSourceCreationDescriptor descriptor,

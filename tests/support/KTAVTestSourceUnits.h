@@ -153,11 +153,25 @@ private:
     KTAVAudioBufferPtr mBlock;
 };
 
-// A video encoder of the given encoder type.
+// A video encoder of the given encoder type; Init makes its pins only.
 class KTAVTestVideoEncoder : public KTAVTestUnitBase<KTAVVideoEncoder> {
 public:
     KTAVTestVideoEncoder(const KTAVFilterCreationDescriptor& descriptor, int32_t encoderType, uint8_t encoderFlag);
     KTAVResult Init() override { return InitPins(); }
+
+    // The codec of a test encoder: opens and closes nothing, takes every frame.
+    KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
+                                 int64_t& grantedFields) override
+    {
+        grantedFields = kGrantedAll;
+        return CheckConfiguration(requested, out, grantedFields);
+    }
+    KTAVResult OpenEncoder(const KTAVVideoEncoderConfiguration&, KTAVVideoEncoderConfiguration&) override
+    {
+        return KTAVResult::Ok;
+    }
+    void CloseEncoder(bool) override {}
+    KTAVResult EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>&) override { return KTAVResult::Ok; }
 };
 
 // A source that readies itself the way concrete sources do: the base's
