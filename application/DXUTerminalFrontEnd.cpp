@@ -8,6 +8,8 @@
 #include "platform/foundation/NSLogOutput.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -103,16 +105,16 @@ void DXUTerminalFrontEnd::Stop()
     if (mRedrawTimer)
         mRedrawTimer->invalidate();
     mRedrawTimer.reset();
-    // What was logged last stays readable after the screen is left.
-    std::lock_guard<std::mutex> lock(mLogMutex);
-    std::string tail;
-    for (const std::string& line : mLogLines)
-        tail += line + "\n";
-    WriteAll(mOutputFD, tail);
 }
 
 void DXUTerminalFrontEnd::ReadKeys()
 {
+    // Termination signals belong to the application's watcher.
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGINT);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
     for (;;) {
         pollfd fds[2] = {{mInputFD, POLLIN, 0}, {mWakeFD, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)

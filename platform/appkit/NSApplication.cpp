@@ -161,6 +161,20 @@ void NSApplication::terminate(const id&)
         delegate->applicationWillTerminate(terminating);
     NSNotificationCenter::defaultCenter().postNotification(terminating);
     mTerminated = true;
+    // Modal runs in progress end as aborted, so the main run can end.
+    std::vector<CFRunLoopSourceRef> sources;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (const auto& session : mSessions) {
+            if (!session->stopped) {
+                session->stopped = true;
+                session->code = NSModalResponseAbort;
+                sources.push_back(session->source);
+            }
+        }
+    }
+    for (CFRunLoopSourceRef source : sources)
+        CFRunLoopSourceSignal(source);
     if (mKeepAlive)
         CFRunLoopSourceSignal(mKeepAlive);
 }

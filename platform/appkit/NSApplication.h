@@ -53,8 +53,8 @@ public:
     void run();
     bool isRunning() const { return mRunning; }
     // Tells the delegate and the centre that the application will
-    // terminate, then ends run (the process then exits with 0). Also the
-    // application's "terminate:" action.
+    // terminate, aborts the modal runs in progress and ends run (the process
+    // then exits with 0). Also the application's "terminate:" action.
     void terminate(const id& sender);
     bool isTerminated() const { return mTerminated; }
 

@@ -132,3 +132,16 @@ TEST_F(NSApplicationRunTest, ValidationAsksTheTargetTheActionReaches)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NSApplicationRunTest, TerminatingDuringAModalRunAbortsIt)
+{
+    auto window = std::make_shared<NSWindow>();
+    dispatch_async(dispatch_get_main_queue(), [this] { mApplication->terminate(nullptr); });
+    EXPECT_EQ(mApplication->runModalForWindow(window), NSModalResponseAbort);
+    EXPECT_TRUE(mApplication->isTerminated());
+    EXPECT_EQ(mLog, std::vector<std::string>{"terminating"});
+}
+
+} // namespace
