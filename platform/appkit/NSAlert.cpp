@@ -1,8 +1,8 @@
 #include "platform/appkit/NSAlert.h"
 
-#include "platform/foundation/NSThread.h"
 
-#include <cassert>
+
+
 
 namespace {
 
@@ -16,7 +16,7 @@ NSAlert::Presenter& CurrentPresenter()
 
 NSModalResponse NSAlert::runModal()
 {
-    assert(NSThread::isMainThread());
+    NSApplication::AssertMainThread("NSAlert::runModal");
     // An alert without buttons has the platform's one "OK".
     if (mButtons.empty())
         mButtons.push_back("OK");

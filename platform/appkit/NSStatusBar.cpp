@@ -1,8 +1,8 @@
 #include "platform/appkit/NSStatusBar.h"
 
-#include "platform/foundation/NSThread.h"
+#include "platform/appkit/NSApplication.h"
 
-#include <cassert>
+
 
 NSStatusBar& NSStatusBar::systemStatusBar()
 {
@@ -12,7 +12,7 @@ NSStatusBar& NSStatusBar::systemStatusBar()
 
 NSStatusItemPtr NSStatusBar::statusItemWithLength(double length)
 {
-    assert(NSThread::isMainThread());
+    NSApplication::AssertMainThread("NSStatusBar");
     auto item = std::make_shared<NSStatusItem>(length, [this] { tell(); });
     mItems.push_back(item);
     tell();
@@ -21,7 +21,7 @@ NSStatusItemPtr NSStatusBar::statusItemWithLength(double length)
 
 void NSStatusBar::removeStatusItem(const NSStatusItemPtr& item)
 {
-    assert(NSThread::isMainThread());
+    NSApplication::AssertMainThread("NSStatusBar");
     if (!item)
         return;
     item->mChanged = nullptr;
