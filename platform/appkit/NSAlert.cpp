@@ -1,9 +1,5 @@
 #include "platform/appkit/NSAlert.h"
 
-
-
-
-
 namespace {
 
 NSAlert::Presenter& CurrentPresenter()

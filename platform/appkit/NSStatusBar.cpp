@@ -2,8 +2,6 @@
 
 #include "platform/appkit/NSApplication.h"
 
-
-
 NSStatusBar& NSStatusBar::systemStatusBar()
 {
     static NSStatusBar sBar;
