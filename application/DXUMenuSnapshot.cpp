@@ -33,14 +33,6 @@ DXUMenuSnapshot DXUMenuSnapshot::Take()
     return snapshot;
 }
 
-NSMenuItemPtr DXUMenuSnapshot::itemNumbered(int number) const
-{
-    for (const Entry& entry : entries)
-        if (entry.number == number && number > 0)
-            return entry.item;
-    return nullptr;
-}
-
 std::vector<std::string> DXUMenuSnapshot::plainLines() const
 {
     std::vector<std::string> lines;

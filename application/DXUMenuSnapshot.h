@@ -29,8 +29,6 @@ public:
     std::string icon;
     std::vector<Entry> entries;
 
-    // The item with that number; null when there is none.
-    NSMenuItemPtr itemNumbered(int number) const;
     // One line per entry: "<n>  <title>" with " ✓" when checked and
     // " (disabled)" when disabled; separators as "──────────".
     std::vector<std::string> plainLines() const;
