@@ -1,5 +1,7 @@
 #include "platform/appkit/NSWindow.h"
 
+#include "platform/appkit/NSApplication.h"
+
 #include "platform/appkit/NSWindowController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
@@ -12,7 +14,7 @@ void NSWindow::setContentView(NSViewPtr view)
     mContentView = std::move(view);
     if (mContentView) {
         mContentView->removeFromSuperview();
-        mContentView->setWindowOfTree(std::static_pointer_cast<NSWindow>(shared_from_this()));
+        mContentView->setWindowOfTree(std::static_pointer_cast<NSWindow>(weak_from_this().lock()));
     }
 }
 
@@ -24,11 +26,13 @@ void NSWindow::setWindowController(const std::shared_ptr<NSWindowController>& co
 void NSWindow::makeKeyAndOrderFront(const id&)
 {
     mVisible = true;
+    NSApplication::sharedApplication()->windowDidBecomeKey(std::static_pointer_cast<NSWindow>(weak_from_this().lock()));
 }
 
 void NSWindow::orderOut(const id&)
 {
     mVisible = false;
+    NSApplication::sharedApplication()->windowDidLeaveScreen(this);
 }
 
 void NSWindow::close()
@@ -42,6 +46,7 @@ void NSWindow::close()
         told->windowWillClose(notification);
     NSNotificationCenter::defaultCenter().postNotification(notification);
     mVisible = false;
+    NSApplication::sharedApplication()->windowDidLeaveScreen(this);
 }
 
 std::shared_ptr<NSResponder> NSWindow::nextResponder() const

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/core/KTAVUnitPtr.h"
+#include "engine/core/KVObserverDelegate.h"
+#include "engine/settings/KTAVEngineSourceSettings.h"
+#include "engine/settings/KTAVSettingsNotificationChangeHandler.h"
+#include "platform/appkit/NSMenu.h"
+#include "platform/appkit/NSMenuItem.h"
+#include "platform/appkit/NSStatusItem.h"
+#include "platform/appkit/NSUserInterfaceValidations.h"
+#include "platform/foundation/NSTimer.h"
+#include "platform/objc/NSObject.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class EngineFacade;
+class DXUStatusItemController;
+using DXUStatusItemControllerPtr = std::shared_ptr<DXUStatusItemController>;
+
+// The object behind the status item: the device menu, the user's choice of
+// capture device kept in the engine settings, and the reactions to device
+// arrivals, removals and settings changes. The engine tells of those on its
+// own threads; each reaction is posted to the main queue, in the order told,
+// and reaches the controller only while it lives. Everything else runs on
+// the main thread. The menu's items reach it through the responder chain and
+// the application delegate.
+class DXUStatusItemController : public NSObject, public NSUserInterfaceValidations {
+public:
+    // A new controller, registered with the engine and with its menu built;
+    // it schedules the launch decision.
+    static DXUStatusItemControllerPtr controller();
+    ~DXUStatusItemController() override;
+
+    // Makes the status item (once) and attaches the menu.
+    void show();
+
+    bool ndiAvailable() const { return mNdiAvailable; }
+    // Rebuilds the menu when the value changed.
+    void setNdiAvailable(bool available);
+    bool terminating() const { return mTerminating; }
+    void setTerminating(bool terminating) { mTerminating = terminating; }
+    bool active() const { return mActive; }
+    void setActive(bool active) { mActive = active; }
+    bool noDeviceSourceActive() const { return mNoDeviceSourceActive; }
+    void setNoDeviceSourceActive(bool active) { mNoDeviceSourceActive = active; }
+    bool deviceConnectionValid() const { return mDeviceConnectionValid; }
+    void setDeviceConnectionValid(bool valid) { mDeviceConnectionValid = valid; }
+    int32_t deviceError() const { return mDeviceError; }
+    void setDeviceError(int32_t error) { mDeviceError = error; }
+
+    // The user default "ShouldBeActive": whether the user wants capture.
+    bool shouldBeActive() const;
+    void setShouldBeActive(bool active);
+
+    // Entries {"title", "devicePath"} of the maker's USB capture devices,
+    // enumerated afresh and sorted by title.
+    nlohmann::json availableDevices() const;
+    std::optional<std::string> selectedCaptureDeviceName() const;
+    bool isSelectedCaptureDeviceAvailable() const;
+    bool obsRunning() const;
+
+    const NSStatusItemPtr& statusItem() const { return mStatusItem; }
+    const NSMenuPtr& statusItemMenu() const { return mStatusItemMenu; }
+    const std::optional<std::string>& selectedCaptureDevicePath() const { return mSelectedCaptureDevicePath; }
+    const KTAVEngineSourceSettings& currentDeviceSourceSettings() const { return mCurrentDeviceSourceSettings; }
+    const KTAVUnitPtr& ndiSink() const { return mNdiSink; }
+    void setNdiSink(KTAVUnitPtr sink) { mNdiSink = std::move(sink); }
+    int64_t zeroConnectionCount() const { return mZeroConnectionCount; }
+    void setZeroConnectionCount(int64_t count) { mZeroConnectionCount = count; }
+    const std::shared_ptr<NSTimer>& watchDog() const { return mWatchDog; }
+    void setWatchDog(std::shared_ptr<NSTimer> timer);
+
+    bool validateUserInterfaceItem(NSMenuItem& item) override;
+
+    // Actions.
+    void changeCaptureDevice(const id& sender);
+    void terminateInBackground(const id& sender);
+    void startCapture(const id& sender);
+    void stopCapture(const id& sender);
+
+    // Capture start as the launch decision and the menu use it.
+    bool _startCapture();
+    void _updateMenu();
+    void _changeCaptureDevice(const std::optional<std::string>& devicePath);
+    void _updateSelectedCaptureDevicePath();
+    void _deviceChanged();
+    void _settingsChanged();
+
+    static ObjCClass* Class();
+    ObjCClass* objcClass() const override { return Class(); }
+
+    DXUStatusItemController() = default;
+
+private:
+    void init();
+    void _registerObserver();
+    void _unregisterObserver();
+    void launchDecision();
+    NSMenuItemPtr menuItem(const std::string& title, const SEL& action) const;
+
+    std::shared_ptr<EngineFacade> mEngine;
+    bool mDeviceChangeHandlerTaken = false;
+    KVObserverDelegate mDeviceChangeObserver;
+    std::shared_ptr<KTAVSettingsNotificationChangeHandler> mNotificationChangeHandler;
+    KTAVUnitPtr mNdiSink;
+    int64_t mZeroConnectionCount = 0;
+    KTAVEngineSourceSettings mCurrentDeviceSourceSettings;
+    bool mNdiAvailable = false;
+    bool mTerminating = false;
+    bool mActive = false;
+    bool mNoDeviceSourceActive = false;
+    bool mDeviceConnectionValid = false;
+    int32_t mDeviceError = 0;
+    NSStatusItemPtr mStatusItem;
+    NSMenuPtr mStatusItemMenu;
+    std::optional<std::string> mSelectedCaptureDevicePath;
+    std::shared_ptr<NSTimer> mWatchDog;
+};

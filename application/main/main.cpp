@@ -1,0 +1,34 @@
+// The menu-bar application: the engine's units are registered, then AppKit
+// runs the delegate. On a terminal the status menu is drawn there; without
+// one only the log tells what happens.
+
+#include "application/AppDelegate.h"
+#include "application/DXULogFrontEnd.h"
+#include "application/DXUTerminalFrontEnd.h"
+#include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "platform/appkit/NSApplicationMain.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    KTAVRegisterEngineUnits();
+    std::shared_ptr<DXUTerminalFrontEnd> terminal;
+    DXULogFrontEnd log;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        terminal = std::make_shared<DXUTerminalFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
+        terminal->Start();
+    } else {
+        log.Start();
+    }
+    NSMainNib nib;
+    nib.initializeDelegateClass = [] { AppDelegate::initialize(); };
+    nib.makeDelegate = [] { return std::make_shared<AppDelegate>(); };
+    const int result = NSApplicationMain(argc, argv, nib);
+    if (terminal)
+        terminal->Stop();
+    log.Stop();
+    return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <thread>
+
+// Turns SIGINT and SIGTERM into the application's "terminate:" on the main
+// queue. Start blocks both signals in the calling thread (threads made later
+// inherit that) and reads them on a thread of its own; Stop ends that thread
+// and restores the signal mask.
+class NSApplicationSignalWatcher {
+public:
+    NSApplicationSignalWatcher() = default;
+    ~NSApplicationSignalWatcher() { Stop(); }
+    NSApplicationSignalWatcher(const NSApplicationSignalWatcher&) = delete;
+    NSApplicationSignalWatcher& operator=(const NSApplicationSignalWatcher&) = delete;
+
+    // False when the signals cannot be watched (they then keep their default).
+    bool Start();
+    void Stop();
+
+private:
+    void Watch();
+
+    int mSignalFD = -1;
+    int mWakeFD = -1;
+    bool mMasked = false;
+    std::thread mThread;
+};

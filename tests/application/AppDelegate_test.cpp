@@ -1,0 +1,260 @@
+// Start-up and the delegate over the fake engine: the class initialiser,
+// the launch with its OBS warning and NDI check, the preferences window,
+// the routing and validation of the status menu's actions, the NDI download
+// and termination.
+
+#include "application/AppDelegate.h"
+#include "application/DXUMenuSnapshot.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/application/DXUApplicationTest.h"
+
+#include <unistd.h>
+
+namespace {
+
+class AppDelegateTest : public DXUApplicationTest {
+protected:
+    void SetUp() override
+    {
+        DXUApplicationTest::SetUp();
+        mSeams.clear();
+        mEngine->mNDIResult = KTAVResult(KTAVResult::Ok);
+        DXUApplicationSeams& seams = DXUApplicationSeams::Shared();
+        seams.stopCapture = [this](DXUStatusItemController& controller) {
+            mSeams.push_back(std::string("stop") + (controller.terminating() ? " terminating" : ""));
+            controller.setActive(false);
+        };
+        seams.runUsagePing = [this] { mSeams.push_back("ping"); };
+        seams.updateLoginItem = [this] { mSeams.push_back("login item"); };
+        seams.setUpUpdater = [this] { mSeams.push_back("updater"); };
+    }
+    void TearDown() override
+    {
+        if (mDelegate && mDelegate->trackingTimer())
+            mDelegate->trackingTimer()->invalidate();
+        mDelegate.reset();
+        DXUApplicationTest::TearDown();
+    }
+
+    // The class initialiser, then a delegate that the application holds and
+    // tells that launching finished.
+    void Launch()
+    {
+        AppDelegate::initialize();
+        mDelegate = std::make_shared<AppDelegate>();
+        NSApplication::sharedApplication()->setDelegate(mDelegate);
+        mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    }
+    bool Send(const SEL& action)
+    {
+        return NSApplication::sharedApplication()->sendAction(action, nullptr, nullptr);
+    }
+
+    std::shared_ptr<AppDelegate> mDelegate;
+    std::vector<std::string> mSeams;
+};
+
+TEST_F(AppDelegateTest, ClassInitialiserPreparesTheEngineOnceAndRegistersTheDefaults)
+{
+    AppDelegate::initialize();
+    EXPECT_EQ(mEngine->Calls(), (std::vector<std::string>{
+                                    "SetApplicationNames Pontaro Pontaro Pontaro",
+                                    "Init",
+                                    "GetApplicationSupportFolder create",
+                                    "GetMoviesFolder create",
+                                    "LoadEngineSettings /support/Pontaro",
+                                }));
+    const std::shared_ptr<NSUserDefaults> defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_TRUE(defaults->boolForKey("ShouldBeActive"));
+    for (const char* key : {"LaunchAtLogin", "AutomaticallyCheckForUpdates", "DontShowOBSMissingWarning",
+                            "RestartCapturingAtLaunch", "StartOBSAfterCaptureStart"})
+        EXPECT_FALSE(defaults->boolForKey(key)) << key;
+
+    // A manager already running is left alone; names and defaults still come.
+    NSUserDefaultsTestingReset();
+    AppDelegate::initialize();
+    const std::vector<std::string> calls = mEngine->Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls.back(), "SetApplicationNames Pontaro Pontaro Pontaro");
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("ShouldBeActive"));
+}
+
+TEST_F(AppDelegateTest, LaunchBringsUpTheStatusItemAfterTheNDICheckAndStartsThePing)
+{
+    mEngine->mNDIResult = KTAVResult(KTAVResult::ErrCouldNotOpenFile);
+    Launch();
+    EXPECT_EQ(mSeams, (std::vector<std::string>{"updater", "login item", "ping"}));
+    ASSERT_NE(mDelegate->statusItemController(), nullptr);
+    EXPECT_FALSE(mDelegate->ndiAvailable());
+    EXPECT_FALSE(mDelegate->statusItemController()->ndiAvailable());
+    ASSERT_EQ(NSStatusBar::systemStatusBar().statusItems().size(), 1u);
+    EXPECT_EQ(NSStatusBar::systemStatusBar().statusItems().front()->image()->name(), "StatusItemTemplate");
+
+    mLoop.AdvanceMilliseconds(10'000);
+    EXPECT_EQ(mSeams.back(), "ping");
+    NSUserDefaults::standardUserDefaults()->setBool(true, "LaunchAtLogin");
+    EXPECT_EQ(mSeams.back(), "login item");
+}
+
+TEST_F(AppDelegateTest, OBSWarningAppearsWhenOBSOrItsPluginIsMissing)
+{
+    struct Case {
+        bool dontShow;
+        bool obs;
+        bool plugin;
+        bool alert;
+    };
+    const Case cases[] = {
+        {false, false, false, true}, {false, true, false, true}, {false, false, true, true},
+        {false, true, true, false},  {true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dontShow << c.obs << c.plugin);
+        TearDown();
+        SetUp();
+        unlink(mHome.Path("bin/obs").c_str());
+        unlink(mHome.Path("plugins/obs-ndi.so").c_str());
+        NSUserDefaults::standardUserDefaults()->setBool(c.dontShow, "DontShowOBSMissingWarning");
+        if (c.obs)
+            InstallOBS();
+        if (c.plugin)
+            InstallPlugin();
+        const long beeps = NSBeepCount();
+        Launch();
+        EXPECT_EQ(mAlerts.size(), c.alert ? 1u : 0u);
+        EXPECT_EQ(NSBeepCount() - beeps, c.alert ? 1 : 0);
+        if (c.alert && !mAlerts.empty()) {
+            EXPECT_EQ(mAlerts.front(), "OBS or NDI® plugin not installed");
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, CancelWithTheSuppressionBoxStoresItAndTheNextLaunchShowsNoWarning)
+{
+    mAlertAnswer = NSAlertSecondButtonReturn;
+    mAlertTicksSuppression = true;
+    Launch();
+    EXPECT_EQ(mAlerts.size(), 1u);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("DontShowOBSMissingWarning"));
+    EXPECT_EQ(mDelegate->preferencesWindowController(), nullptr);
+
+    mAlerts.clear();
+    NSUserDefaultsTestingReset();
+    Launch();
+    EXPECT_TRUE(mAlerts.empty());
+}
+
+TEST_F(AppDelegateTest, PreferencesButtonOpensOneWindowThatANewOneReplacesOnlyAfterClosing)
+{
+    mAlertAnswer = NSAlertFirstButtonReturn;
+    Launch();
+    const DXUWindowControllerPtr first = mDelegate->preferencesWindowController();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey("DontShowOBSMissingWarning"));
+    ASSERT_NE(first->window(), nullptr);
+    EXPECT_EQ(first->window()->title(), "Pontaro");
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_EQ(NSApplication::sharedApplication()->keyWindow(), first->window());
+
+    EXPECT_TRUE(Send("showPreferences:"));
+    EXPECT_EQ(mDelegate->preferencesWindowController(), first);
+    first->window()->close();
+    EXPECT_EQ(mDelegate->preferencesWindowController(), nullptr);
+    EXPECT_TRUE(Send("showPreferences:"));
+    ASSERT_NE(mDelegate->preferencesWindowController(), nullptr);
+    EXPECT_NE(mDelegate->preferencesWindowController(), first);
+}
+
+TEST_F(AppDelegateTest, ForwardedActionsReachTheStatusItemControllerPastAKeyPreferencesWindow)
+{
+    DXUApplicationSeams::Shared().makePreferencesViewController = [] {
+        auto parent = std::make_shared<NSViewController>();
+        parent->addChildViewController(std::make_shared<NSViewController>());
+        return parent;
+    };
+    mEngine->AddDevice("A", "usb-A");
+    Launch();
+    mDelegate->showPreferences(nullptr);
+    ASSERT_NE(NSApplication::sharedApplication()->keyWindow(), nullptr);
+
+    EXPECT_TRUE(mDelegate->respondsToSelector("stopCapture:"));
+    EXPECT_FALSE(mDelegate->respondsToSelector("startCapture:"));
+    EXPECT_EQ(mDelegate->_findViewControllerRespondingToSelector("stopCapture:"), mDelegate->statusItemController());
+    EXPECT_TRUE(Send("stopCapture:"));
+    EXPECT_EQ(mSeams.back(), "stop");
+
+    // Validation goes the same way; check marks come from it.
+    const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
+    EXPECT_EQ(snapshot.icon, "[○]");
+    EXPECT_EQ(snapshot.plainLines(), (std::vector<std::string>{"1  Disabled", "2  A", "──────────", "3  Preferences…",
+                                                                "──────────", "4  Quit Pontaro"}));
+    NSMenuItem startItem("Start", "startCapture:");
+    EXPECT_FALSE(NSApplication::sharedApplication()->validateMenuItem(startItem));
+}
+
+TEST_F(AppDelegateTest, NDIDownloadOpensTheToolsPageThenQuits)
+{
+    mEngine->mNDIResult = KTAVResult(KTAVResult::ErrCouldNotOpenFile);
+    Launch();
+    const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
+    ASSERT_FALSE(snapshot.entries.empty());
+    EXPECT_EQ(snapshot.entries.front().title, "Please install NDI Library…");
+    EXPECT_TRUE(snapshot.entries.front().enabled);
+
+    EXPECT_TRUE(Send("downloadNDILibrary:"));
+    ASSERT_EQ(mOpened.size(), 1u);
+    EXPECT_EQ(mOpened[0].first, "https://ndi.video/ndi/tools/#download-tools");
+    // No display: the address is only shown.
+    EXPECT_FALSE(mOpened[0].second);
+    EXPECT_TRUE(mSpawned.empty());
+    EXPECT_TRUE(NSApplication::sharedApplication()->isTerminated());
+}
+
+TEST_F(AppDelegateTest, TheToolsPageOpensInABrowserWithADisplay)
+{
+    setenv("DISPLAY", ":0", 1);
+    NSUserDefaults::standardUserDefaults()->setObject("http://ndi.example/", AppDelegate::kNDIToolsBaseURLKey);
+    Launch();
+    mDelegate->downloadNDILibrary(nullptr);
+    EXPECT_EQ(mSpawned, (std::vector<std::vector<std::string>>{
+                            {"xdg-open", "http://ndi.example/ndi/tools/#download-tools"}}));
+}
+
+TEST_F(AppDelegateTest, TerminatingMarksTheControllerBeforeCaptureStops)
+{
+    Launch();
+    mDelegate->statusItemController()->setActive(true);
+    NSApplication::sharedApplication()->terminate(nullptr);
+    EXPECT_EQ(mSeams.back(), "stop terminating");
+    EXPECT_TRUE(mDelegate->statusItemController()->terminating());
+}
+
+TEST_F(AppDelegateTest, AboutPanelGoesToTheApplication)
+{
+    Launch();
+    const long before = NSApplication::sharedApplication()->aboutPanelCount();
+    EXPECT_TRUE(Send("showAboutDialog:"));
+    EXPECT_EQ(NSApplication::sharedApplication()->aboutPanelCount(), before + 1);
+}
+
+class AppDelegateNDITest : public AppDelegateTest {};
+
+TEST_F(AppDelegateNDITest, NDICheckLoadsTheRuntimeAndLetsItGo)
+{
+    CTestSavedEnvironment runtime{"NDI_RUNTIME_DIR_V3"};
+    mEngine->mNDIResult.reset();
+    struct Case {
+        const char* folder;
+        bool available;
+    };
+    for (const Case c : {Case{"standin", true}, Case{"noentry", false}, Case{"notable", false},
+                         Case{"missing", false}}) {
+        SCOPED_TRACE(c.folder);
+        setenv("NDI_RUNTIME_DIR_V3", (std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/" + c.folder).c_str(), 1);
+        AppDelegate delegate;
+        delegate.checkNDILib();
+        EXPECT_EQ(delegate.ndiAvailable(), c.available);
+    }
+}
+
+} // namespace

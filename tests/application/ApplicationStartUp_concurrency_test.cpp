@@ -1,0 +1,113 @@
+// Start-up over the real engine: the manager, a simulated product 118, the
+// stand-in NDI runtime and an empty home. The engine tells of the settings
+// change on a thread of its own, so the test waits for its reaction to
+// arrive on the main queue.
+
+#include "application/AppDelegate.h"
+#include "application/DXUMenuSnapshot.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/testing/KTAVManagerTesting.h"
+#include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
+#include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "portable-core/files/NoxFile.h"
+#include "tests/application/DXUApplicationTest.h"
+#include "tests/support/KTAVSimulatedUSBDevices.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+class ApplicationStartUpTest : public DXUApplicationTest {
+protected:
+    void SetUp() override
+    {
+        DXUApplicationTest::SetUp();
+        EngineFacade::Install(nullptr);
+        setenv("NDI_RUNTIME_DIR_V3", (std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin").c_str(), 1);
+        unsetenv("PONTARO_MAIN_BUNDLE_RESOURCES");
+        MTLSoftwareGPUTesting::UseDefaultDevices();
+        IOUSBTestingReset();
+        KTAVRegisterEngineUnits();
+        KTAVManagerTesting::TearDownAndReset();
+    }
+    void TearDown() override
+    {
+        // The controller goes first: it lets go of the engine's observers.
+        if (mDelegate && mDelegate->trackingTimer())
+            mDelegate->trackingTimer()->invalidate();
+        NSApplication::sharedApplication()->ResetForTesting();
+        mDelegate.reset();
+        KTAVManagerTesting::TearDownAndReset();
+        mLoop.AdvanceMilliseconds(200);
+        IOUSBTestingReset();
+        DXUApplicationTest::TearDown();
+    }
+
+    // Runs the main queue until the condition holds; the engine's threads
+    // may take their time on a loaded machine.
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            mLoop.RunPending();
+        }
+        return true;
+    }
+    static std::vector<std::string> Items(const DXUMenuSnapshot& snapshot)
+    {
+        std::vector<std::string> items;
+        for (const DXUMenuSnapshot::Entry& entry : snapshot.entries)
+            if (!entry.separator)
+                items.push_back(entry.title + (entry.checked ? " ✓" : ""));
+        return items;
+    }
+
+    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES"};
+    std::shared_ptr<AppDelegate> mDelegate;
+};
+
+TEST_F(ApplicationStartUpTest, AFirstStartMakesTheDataFolderListsTheDeviceAndCapturesItASecondLater)
+{
+    AppDelegate::initialize();
+    KTAVManager* manager = KTAVManager::GetInstance();
+    ASSERT_TRUE(manager->IsInitialized());
+    const std::string dataFolder = mHome.Path("home/.local/share/Velmora/Pontaro");
+    EXPECT_TRUE(NoxFile_DirectoryExists(dataFolder));
+    const std::string settingsFile = dataFolder + "/Settings.json";
+    EXPECT_TRUE(NoxFile_Exists(settingsFile));
+
+    IOUSBTestingPlug(KTAVSimulatedUSBDevices::Product118(0x01100000));
+    mLoop.AdvanceMilliseconds(200);
+    const std::vector<KTAVSourceDescriptor> devices = manager->GetAvailableSources(11, 1, true);
+    ASSERT_EQ(devices.size(), 1u);
+
+    mDelegate = std::make_shared<AppDelegate>();
+    NSApplication::sharedApplication()->setDelegate(mDelegate);
+    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    EXPECT_TRUE(mDelegate->ndiAvailable());
+    EXPECT_EQ(mAlerts, std::vector<std::string>{"OBS or NDI® plugin not installed"});
+    const std::string device = devices[0].mName;
+    EXPECT_EQ(Items(DXUMenuSnapshot::Take()),
+              (std::vector<std::string>{"Disabled", device, "Preferences…", "Quit Pontaro"}));
+
+    mLoop.AdvanceMilliseconds(1000);
+    ASSERT_TRUE(RunUntil([&] { return mDelegate->statusItemController()->isSelectedCaptureDeviceAvailable(); }));
+    const KTAVSourceSelector selector = manager->GetEngineSettings().primarySource;
+    EXPECT_EQ(selector.sourceDeviceType, 11);
+    EXPECT_EQ(selector.sourceUsageType, 1);
+    EXPECT_EQ(selector.sourceDevicePath, devices[0].mDevicePath);
+    std::stringstream saved;
+    saved << std::ifstream(settingsFile).rdbuf();
+    EXPECT_EQ(nlohmann::json::parse(saved.str())["primarySource"]["sourceDevicePath"], devices[0].mDevicePath);
+    EXPECT_EQ(Items(DXUMenuSnapshot::Take()),
+              (std::vector<std::string>{"Disabled", device + " ✓", "Preferences…", "Quit Pontaro"}));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#pragma once
+
+// The engine as the application tests see it: a settable list of capture
+// devices, a settings store that answers "no change" for equal settings,
+// listeners told on the calling thread or on a new thread per change, and a
+// device-change subject. Its NDI sink is a real engine unit with the
+// properties the application writes.
+
+#include "application/EngineFacade.h"
+#include "tests/support/KTAVTestUnits.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A sink unit with "Corvane Should Reset" and "Corvane Connections".
+class DXUFakeNDISink : public KTAVTestSink {
+public:
+    DXUFakeNDISink();
+    static const KVCMap* GetPropertyList();
+
+    void SetShouldReset(bool reset) { mShouldReset = reset; ++mResets; }
+    bool GetShouldReset() const { return mShouldReset; }
+    int64_t GetConnections() const { return mConnections; }
+
+    bool mShouldReset = false;
+    int mResets = 0;
+    int64_t mConnections = 0;
+};
+
+class DXUFakeEngine : public EngineFacade {
+public:
+    ~DXUFakeEngine() override;
+
+    // Test side.
+    void AddDevice(const std::string& title, const std::string& path, int32_t deviceType = 11);
+    void RemoveDevice(const std::string& path);
+    // Tells every device observer, once per subject, on this thread or on a
+    // new one.
+    void TellDeviceChange(bool onNewThread);
+    // Waits for every notification thread started so far.
+    void JoinNotificationThreads();
+    std::vector<std::string> Calls() const;
+    size_t DeviceObserverCount() const;
+    size_t SettingsListenerCount() const;
+    std::vector<KTAVEngineSettings> SavedSettings() const;
+    void SetSettingsDirectly(const KTAVEngineSettings& settings);
+
+    bool mInitialized = false;
+    bool mHasDeviceChangeHandler = true;
+    // Listeners told on a new thread when the caller asks for one.
+    bool mHonourNewThread = false;
+    int mSubjects = 1;
+    std::optional<KTAVResult> mNDIResult;
+
+    // EngineFacade.
+    void SetApplicationNames(const std::string& applicationName, const std::string& displayName,
+                             const std::string& thirdName) override;
+    bool IsManagerInitialized() override;
+    KTAVResult InitManager() override;
+    std::string GetApplicationSupportFolder(bool create) override;
+    std::string GetMoviesFolder(bool create) override;
+    KTAVResult LoadEngineSettings(const std::string& folder) override;
+    KTAVEngineSettings GetEngineSettings() override;
+    KTAVResult SetEngineSettings(const KTAVEngineSettings& settings, bool notifyOnNewThread, bool save) override;
+    void AddSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler) override;
+    void RemoveSettingsNotificationHandler(const std::shared_ptr<KTAVSettingsNotificationInterface>& handler) override;
+    std::vector<KTAVSourceDescriptor> GetAvailableSources(int32_t deviceType, int32_t usageType,
+                                                          bool rebuild) override;
+    bool HasDeviceChangeHandler() override;
+    void AddDeviceChangeObserver(KVObserver* observer) override;
+    void RemoveDeviceChangeObserver(KVObserver* observer) override;
+    KTAVResult LoadAndUnloadNDIRuntime() override;
+
+private:
+    void Note(const std::string& call);
+    void TellListeners(const KTAVEngineSettings& settings);
+
+    mutable std::mutex mMutex;
+    // Held while observers or listeners are told; removing one waits for it,
+    // as the engine's subjects do.
+    std::recursive_mutex mTellMutex;
+    std::vector<std::string> mCalls;
+    std::vector<KTAVSourceDescriptor> mSources;
+    KTAVEngineSettings mSettings;
+    std::vector<KTAVEngineSettings> mSaved;
+    std::vector<std::shared_ptr<KTAVSettingsNotificationInterface>> mListeners;
+    std::vector<KVObserver*> mDeviceObservers;
+    std::vector<std::thread> mThreads;
+};

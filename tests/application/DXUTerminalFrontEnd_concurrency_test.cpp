@@ -1,0 +1,144 @@
+// The terminal front end over pipes: what it draws, and keys read on its
+// own thread choosing menu items and alert buttons on the main thread.
+
+#include "application/AppDelegate.h"
+#include "application/DXUTerminalFrontEnd.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "tests/application/DXUApplicationTest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class DXUTerminalFrontEndTest : public DXUApplicationTest {
+protected:
+    void SetUp() override
+    {
+        DXUApplicationTest::SetUp();
+        ASSERT_EQ(pipe(mInput), 0);
+        ASSERT_EQ(pipe(mOutput), 0);
+        fcntl(mOutput[0], F_SETFL, O_NONBLOCK);
+        fcntl(mOutput[1], F_SETFL, O_NONBLOCK);
+        // The front end's own presenter answers alerts.
+        NSAlert::setPresenter(nullptr);
+        mFrontEnd = std::make_shared<DXUTerminalFrontEnd>(mInput[0], mOutput[1]);
+        mFrontEnd->Start();
+    }
+    void TearDown() override
+    {
+        mFrontEnd->Stop();
+        mFrontEnd.reset();
+        if (mDelegate && mDelegate->trackingTimer())
+            mDelegate->trackingTimer()->invalidate();
+        mDelegate.reset();
+        for (int fd : {mInput[0], mInput[1], mOutput[0], mOutput[1]})
+            close(fd);
+        DXUApplicationTest::TearDown();
+    }
+
+    void Launch(bool ndi)
+    {
+        mEngine->mNDIResult = ndi ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrCouldNotOpenFile);
+        AppDelegate::initialize();
+        mDelegate = std::make_shared<AppDelegate>();
+        NSApplication::sharedApplication()->setDelegate(mDelegate);
+        mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    }
+    void Type(const std::string& keys) { ASSERT_EQ(write(mInput[1], keys.data(), keys.size()), ssize_t(keys.size())); }
+    // Everything drawn so far.
+    std::string Drawn()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = read(mOutput[0], buffer, sizeof(buffer));
+            if (count <= 0)
+                return mDrawn;
+            mDrawn.append(buffer, size_t(count));
+        }
+    }
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            mLoop.RunPending();
+        }
+        return true;
+    }
+
+    int mInput[2] = {-1, -1};
+    int mOutput[2] = {-1, -1};
+    std::string mDrawn;
+    std::shared_ptr<DXUTerminalFrontEnd> mFrontEnd;
+    std::shared_ptr<AppDelegate> mDelegate;
+};
+
+TEST_F(DXUTerminalFrontEndTest, DrawsTheValidatedMenuWithNumbersChecksAndDimmedItems)
+{
+    NSUserDefaults::standardUserDefaults()->setBool(true, "DontShowOBSMissingWarning");
+    NSUserDefaults::standardUserDefaults()->setBool(false, "ShouldBeActive");
+    Launch(true);
+    EXPECT_EQ(mFrontEnd->Render(), "\x1b[H\x1b[2JPontaro [○]\r\n\r\n"
+                                   "\x1b[2m 1  Please connect a capture device.\x1b[0m\r\n"
+                                   "    ──────────\r\n"
+                                   " 2  Preferences…\r\n"
+                                   "    ──────────\r\n"
+                                   " 3  Quit Pontaro\r\n\r\n");
+    mEngine->AddDevice("Osprey Pro", "usb-1");
+    mEngine->TellDeviceChange(false);
+    mLoop.RunPending();
+    const std::string screen = mFrontEnd->Render();
+    EXPECT_NE(screen.find(" 1  Disabled  ✓\r\n 2  Osprey Pro\r\n"), std::string::npos) << screen;
+    EXPECT_NE(Drawn().find("Osprey Pro"), std::string::npos);
+
+    // The disabled item does nothing; "Quit Pontaro" ends the run.
+    mEngine->RemoveDevice("usb-1");
+    mEngine->TellDeviceChange(false);
+    mLoop.RunPending();
+    Type("1");
+    Type("3");
+    ASSERT_TRUE(RunUntil([] { return NSApplication::sharedApplication()->isTerminated(); }));
+    EXPECT_TRUE(NSStatusBar::systemStatusBar().statusItems().empty());
+}
+
+TEST_F(DXUTerminalFrontEndTest, TheNDIItemShowsTheDownloadAddressAndQuits)
+{
+    NSUserDefaults::standardUserDefaults()->setBool(true, "DontShowOBSMissingWarning");
+    Launch(false);
+    Type("1");
+    ASSERT_TRUE(RunUntil([] { return NSApplication::sharedApplication()->isTerminated(); }));
+    EXPECT_NE(mFrontEnd->Render().find("Open this address in a browser: https://ndi.video/ndi/tools/#download-tools"),
+              std::string::npos);
+}
+
+TEST_F(DXUTerminalFrontEndTest, AlertButtonsAndTheSuppressionBoxAnswerToKeys)
+{
+    // The keys wait in the pipe until the alert's modal run reads them.
+    Type("s2");
+    Launch(true);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("DontShowOBSMissingWarning"));
+    EXPECT_EQ(mDelegate->preferencesWindowController(), nullptr);
+    const std::string drawn = Drawn();
+    EXPECT_NE(drawn.find("┌─ OBS or NDI® plugin not installed\r\n"), std::string::npos);
+    EXPECT_NE(drawn.find("│ 1  Preferences\r\n│ 2  Cancel\r\n│ s  [x] Do not show this message again"),
+              std::string::npos);
+}
+
+TEST_F(DXUTerminalFrontEndTest, EscClosesTheKeyWindow)
+{
+    NSUserDefaults::standardUserDefaults()->setBool(true, "DontShowOBSMissingWarning");
+    Launch(true);
+    mDelegate->showPreferences(nullptr);
+    ASSERT_NE(mDelegate->preferencesWindowController(), nullptr);
+    Type("\x1b");
+    ASSERT_TRUE(RunUntil([&] { return mDelegate->preferencesWindowController() == nullptr; }));
+    EXPECT_EQ(NSApplication::sharedApplication()->keyWindow(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// The application's main entry: the class initialiser before the delegate,
+// then the run, which SIGTERM and SIGINT end through "terminate:".
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSApplicationMain.h"
+#include "platform/dispatch/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>* sLog = nullptr;
+
+class Delegate : public NSObject, public NSApplicationDelegate {
+public:
+    void applicationDidFinishLaunching(const NSNotification&) override
+    {
+        sLog->push_back("launched");
+        // The signal goes to the process; the watcher thread takes it.
+        dispatch_async(dispatch_get_main_queue(), [this] { kill(getpid(), mSignal); });
+    }
+    void applicationWillTerminate(const NSNotification&) override { sLog->push_back("terminating"); }
+    int mSignal = SIGTERM;
+};
+
+TEST(NSApplicationMainTest, TerminationSignalsEndTheRunThroughTerminate)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        std::vector<std::string> log;
+        sLog = &log;
+        NSApplication::sharedApplication()->ResetForTesting();
+        NSMainNib nib;
+        nib.initializeDelegateClass = [&] { log.push_back("class initialised"); };
+        nib.makeDelegate = [&] {
+            log.push_back("delegate made");
+            auto delegate = std::make_shared<Delegate>();
+            delegate->mSignal = signal;
+            return delegate;
+        };
+        char name[] = "pontaro";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(NSApplicationMain(1, argv, nib), 0);
+        EXPECT_EQ(log, (std::vector<std::string>{"class initialised", "delegate made", "launched", "terminating"}));
+        NSApplication::sharedApplication()->ResetForTesting();
+        sLog = nullptr;
+    }
+}
+
+} // namespace
