@@ -23,6 +23,7 @@
 #include "engine/sinks/KTAVSinkVideoRendererMetal.h"
 #include "engine/sinks/KTAVSinkNDI.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "engine/usb/KTAVSourceVideoCaptureUSB.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
-    // The NDI output is a unit the platform hook makes.
+    // The USB capture source and the NDI output are units the platform hook makes.
+    registry.RegisterSource<KTAVSourceVideoCaptureUSB>(KTAVSourceVideoCaptureUSB::kSourceType,
+                                                       KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
     // The sources' HDR detection and the video scaler's strategies.
     HDRHandlerFactory::Install();
