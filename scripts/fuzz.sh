@@ -27,6 +27,7 @@ targets=(
   "usb_discovery_fuzzer|20|tests/engine/devices/corpus/*|-max_len=4096"
   "sorrel_stream_fuzzer|30|tests/engine/usb/corpus/*|-max_len=65536"
   "edid_fuzzer|20|tests/engine/usb/edid-corpus/*|-max_len=642"
+  "usb_device_path_fuzzer|20|tests/engine/usb/device-path-corpus/*|-max_len=1024"
 )
 
 chosen=("$@")

@@ -394,6 +394,45 @@ void KTAVSorrelRTUSBDevice::ResetReaderTiming()
 
 // Source settings and the default EDID.
 
+std::vector<KTAVSorrelRTUSBDevice::SettingsCommand>
+KTAVSorrelRTUSBDevice::SettingsCommandsFor(const KTAVEngineSourceSettings& previous,
+                                           const KTAVEngineSourceSettings& settings)
+{
+    std::vector<SettingsCommand> commands;
+    const bool first = previous.mID.empty();
+    if ((first || settings.mEDIDMode != previous.mEDIDMode) && settings.mEDIDMode == 2)
+        commands.push_back({SettingsCommand::DefaultEDID, 0.0});
+
+    const bool lineIn = settings.mAudioInput == 2;
+    if (first || lineIn != (previous.mAudioInput == 2))
+        commands.push_back({SettingsCommand::SelectInput, lineIn ? 1.0 : 0.0});
+
+    // The volume of the selected input; a change of the input alone sends
+    // no gain.
+    const int64_t volume = lineIn ? settings.mAudioInputVolumeLineIn : settings.mAudioInputVolumeHDMI;
+    const int64_t previousVolume = lineIn ? previous.mAudioInputVolumeLineIn : previous.mAudioInputVolumeHDMI;
+    if (first || volume != previousVolume) {
+        const int32_t clamped = lineIn ? ClampLow32(volume, 77, 140) : ClampLow32(volume, 116, 140);
+        commands.push_back({SettingsCommand::AudioGain, static_cast<double>(clamped - 128)});
+    }
+
+    const KTAVEnginePictureSettings& now = settings.mPictureSettings;
+    const KTAVEnginePictureSettings& before = previous.mPictureSettings;
+    const auto picture = [&](SettingsCommand::Kind kind, int64_t value, int64_t old) {
+        if (first || value != old)
+            commands.push_back({kind, static_cast<double>(ClampLow32(value, -128, 127) + 128)});
+    };
+    picture(SettingsCommand::Brightness, now.mPictureBrightness, before.mPictureBrightness);
+    picture(SettingsCommand::Contrast, now.mPictureContrast, before.mPictureContrast);
+    picture(SettingsCommand::Hue, now.mPictureHue, before.mPictureHue);
+    picture(SettingsCommand::Saturation, now.mPictureSaturation, before.mPictureSaturation);
+
+    const int64_t range = settings.mVideoColorRange;
+    if ((first || range != previous.mVideoColorRange) && (range == 0 || range == 34 || range == 257))
+        commands.push_back({SettingsCommand::ColorRange, static_cast<double>(range)});
+    return commands;
+}
+
 void KTAVSorrelRTUSBDevice::ApplySourceSettings(const KTAVEngineSourceSettings& settings)
 {
     CNoxThreadMutexLocker locker(mDeviceMutex);
@@ -401,41 +440,34 @@ void KTAVSorrelRTUSBDevice::ApplySourceSettings(const KTAVEngineSourceSettings& 
     KTAVUSBDeviceInterface::ApplySourceSettings(settings);
     if (!mBoard)
         return;
-    const bool first = previous.mID.empty();
-
-    if (first || settings.mEDIDMode != previous.mEDIDMode) {
-        if (settings.mEDIDMode == 2)
+    for (const SettingsCommand& command : SettingsCommandsFor(previous, settings)) {
+        const auto value = static_cast<uint8_t>(command.value);
+        switch (command.kind) {
+        case SettingsCommand::DefaultEDID:
             ApplyDefaultEDID();
-    }
-
-    const bool lineIn = settings.mAudioInput == 2;
-    const bool wasLineIn = previous.mAudioInput == 2;
-    if (first || lineIn != wasLineIn)
-        mBoard->SelectInput(4, lineIn);
-
-    const int32_t volume = lineIn ? ClampLow32(settings.mAudioInputVolumeLineIn, 77, 140)
-                                  : ClampLow32(settings.mAudioInputVolumeHDMI, 116, 140);
-    const int64_t volumeSetting = lineIn ? settings.mAudioInputVolumeLineIn : settings.mAudioInputVolumeHDMI;
-    const int64_t previousVolume = lineIn ? previous.mAudioInputVolumeLineIn : previous.mAudioInputVolumeHDMI;
-    if (first || volumeSetting != previousVolume)
-        mBoard->SetAudioGain(static_cast<float>(volume - 128));
-
-    const auto picture = [](int64_t value) { return static_cast<uint8_t>(ClampLow32(value, -128, 127) + 128); };
-    const KTAVEnginePictureSettings& now = settings.mPictureSettings;
-    const KTAVEnginePictureSettings& before = previous.mPictureSettings;
-    if (first || now.mPictureBrightness != before.mPictureBrightness)
-        mBoard->SetBrightness(picture(now.mPictureBrightness));
-    if (first || now.mPictureContrast != before.mPictureContrast)
-        mBoard->SetContrast(picture(now.mPictureContrast));
-    if (first || now.mPictureHue != before.mPictureHue)
-        mBoard->SetHue(picture(now.mPictureHue));
-    if (first || now.mPictureSaturation != before.mPictureSaturation)
-        mBoard->SetSaturation(picture(now.mPictureSaturation));
-
-    if (first || settings.mVideoColorRange != previous.mVideoColorRange) {
-        const int64_t range = settings.mVideoColorRange;
-        if (range == 0 || range == 34 || range == 257)
-            mBoard->SetColorRange(range);
+            break;
+        case SettingsCommand::SelectInput:
+            mBoard->SelectInput(4, command.value != 0.0);
+            break;
+        case SettingsCommand::AudioGain:
+            mBoard->SetAudioGain(static_cast<float>(command.value));
+            break;
+        case SettingsCommand::Brightness:
+            mBoard->SetBrightness(value);
+            break;
+        case SettingsCommand::Contrast:
+            mBoard->SetContrast(value);
+            break;
+        case SettingsCommand::Hue:
+            mBoard->SetHue(value);
+            break;
+        case SettingsCommand::Saturation:
+            mBoard->SetSaturation(value);
+            break;
+        case SettingsCommand::ColorRange:
+            mBoard->SetColorRange(static_cast<int64_t>(command.value));
+            break;
+        }
     }
 }
 

@@ -58,6 +58,20 @@ public:
     KTAVResult RunStreamingLoop() override;
     void ResetReaderTiming() override;
 
+    // One board command of a settings change, in the order they are sent.
+    struct SettingsCommand {
+        enum Kind { DefaultEDID, SelectInput, AudioGain, Brightness, Contrast, Hue, Saturation, ColorRange };
+        Kind kind;
+        // SelectInput: 1 for the analog line input; AudioGain: decibels;
+        // picture values 0..255; ColorRange: 0, 34 or 257.
+        double value = 0.0;
+        bool operator==(const SettingsCommand&) const = default;
+    };
+    // What a change from previous to settings sends: everything on a first
+    // application (previous has an empty id), else what changed.
+    static std::vector<SettingsCommand> SettingsCommandsFor(const KTAVEngineSourceSettings& previous,
+                                                            const KTAVEngineSourceSettings& settings);
+
     // Considers the capabilities' default EDID once per object.
     void ApplyDefaultEDID();
     // The video data block of a 128-byte CEA-861 extension block; output

@@ -151,6 +151,18 @@ IOReturn IOUSBSimulatedTransfers::AbortPipe(int interface, UInt8 pipe)
     return kIOReturnSuccess;
 }
 
+void IOUSBSimulatedTransfers::AbortAll()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const PendingRead& read : mReads) {
+        Post(read.interface, [read] {
+            read.callback(read.refcon, kIOReturnAborted,
+                          read.isochronous ? static_cast<void*>(read.frameList) : nullptr);
+        });
+    }
+    mReads.clear();
+}
+
 IOReturn IOUSBSimulatedTransfers::GetBusFrameNumber(UInt64* frame)
 {
     if (frame == nullptr)

@@ -70,6 +70,9 @@ public:
                                 IOUSBIsocFrame* frameList, IOAsyncCallback1 callback, void* refcon);
     // Ends every read of the pipe with the aborted status.
     IOReturn AbortPipe(int interface, UInt8 pipe);
+    // Ends every pending read of every pipe with the aborted status (the
+    // device left the bus).
+    void AbortAll();
     IOReturn GetBusFrameNumber(UInt64* frame);
     IOReturn CreateEventSource(int interface, CFRunLoopSourceRef* source);
     CFRunLoopSourceRef GetEventSource(int interface);
