@@ -46,6 +46,13 @@ void IOUSBSimulatedTransfers::SetBusFrameFailure(IOReturn failure)
     mBusFrameFailure = failure;
 }
 
+UInt8 IOUSBSimulatedTransfers::GetAlternate(int interface)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mAlternates.find(interface);
+    return it == mAlternates.end() ? 0 : it->second;
+}
+
 void IOUSBSimulatedTransfers::SetAlternate(int interface, UInt8 setting)
 {
     std::lock_guard<std::mutex> lock(mMutex);

@@ -61,6 +61,8 @@ public:
     // No-data and completion timeouts (ms) of the last control request.
     std::pair<UInt32, UInt32> GetLastControlTimeouts();
 
+    // The alternate setting the host selected on an interface (0 before any).
+    UInt8 GetAlternate(int interface);
     // Host side, called by the interface interface.
     void SetAlternate(int interface, UInt8 setting);
     IOReturn ControlRequest(IOUSBDevRequestTO* request);
