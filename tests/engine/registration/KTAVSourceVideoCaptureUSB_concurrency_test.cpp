@@ -5,6 +5,7 @@
 // device, and the lifecycle's hard cases (pause while retrying, Running
 // twice, Deinit while streaming, unplugging, a damaged device path).
 
+#include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
@@ -16,6 +17,7 @@
 #include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/threads/NoxDispatchQueue.h"
 #include "tests/support/CTestMediaTools.h"
@@ -165,8 +167,9 @@ protected:
     // main source; the recorder hears the source from its creation on.
     void StartPipeline(const std::string& path, bool loadSettings = true)
     {
-        if (loadSettings)
+        if (loadSettings) {
             ASSERT_TRUE(mManager->LoadEngineSettings(mHome.GetPath()).Succeeded());
+        }
         ASSERT_TRUE(mManager->Init().Succeeded());
         KTAVEngineSettings settings = mManager->GetEngineSettings();
         if (settings.primarySource.sourceDevicePath != path) {
@@ -470,6 +473,138 @@ TEST_F(KTAVSourceVideoCaptureUSBTest, AMalformedPathFromTheSettingsFileSelectsNo
     const nlohmann::json is = nlohmann::json::parse(after.begin(), after.end());
     EXPECT_EQ(is["primarySource"], was["primarySource"]);
     EXPECT_EQ(is["sources"], was["sources"]);
+}
+
+// The main road over the real units: the simulated device, the USB capture
+// source, the preview pipeline with its preview sink on the software GPU,
+// and the NDI sink into the stand-in runtime with one receiver.
+class KTAVSourceVideoCaptureUSBRoadTest : public KTAVSourceVideoCaptureUSBTest {
+protected:
+    void SetUp() override
+    {
+        KTAVSourceVideoCaptureUSBTest::SetUp();
+        mPreviewSink.reset();
+        mVideoRenderer.reset();
+        mAudioRenderer.reset();
+        ASSERT_TRUE(mRuntime.IsOpen());
+        setenv("NDI_RUNTIME_DIR_V3", (std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin").c_str(), 1);
+        mRuntime.Reset();
+        mRuntime.SetReceivers(1);
+        SetApplicationNames("pontaro", "Pontaro", "Pontaro");
+    }
+
+    CTestSavedEnvironment mNDIEnvironment{"NDI_RUNTIME_DIR_V3"};
+    NDIRuntimeTesting mRuntime{std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin"};
+};
+
+// The frame of the simulated picture whose marker the UYVY picture shows,
+// or -1: each line must be the YUY2 line swapped pairwise.
+int64_t MatchingFrame(const std::vector<uint8_t>& uyvy)
+{
+    constexpr int32_t kWidth = 1920;
+    constexpr int32_t kHeight = 1080;
+    constexpr int32_t kSpan = (kWidth - IOUSBSimulatedSorrelDevice::kMarkerWidth) / IOUSBSimulatedSorrelDevice::kMarkerStep;
+    std::vector<uint8_t> line(2 * kWidth);
+    std::vector<uint8_t> swapped(2 * kWidth);
+    for (int64_t frame = 0; frame < kSpan; ++frame) {
+        bool match = true;
+        for (int32_t row = 0; row < kHeight && match; row += 7) {
+            IOUSBSimulatedSorrelDevice::DrawLine(static_cast<uint64_t>(frame), row, kWidth, kHeight, line.data());
+            for (size_t i = 0; i < line.size(); i += 2) {
+                swapped[i] = line[i + 1];
+                swapped[i + 1] = line[i];
+            }
+            match = std::equal(swapped.begin(), swapped.end(), uyvy.begin() + static_cast<ptrdiff_t>(row) * 2 * kWidth);
+        }
+        if (match)
+            return frame;
+    }
+    return -1;
+}
+
+TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
+{
+    Plug();
+    ASSERT_TRUE(mManager->LoadEngineSettings(mHome.GetPath()).Succeeded());
+    ASSERT_TRUE(mManager->Init().Succeeded());
+    KTAVManagerTesting::SetCanvasFramerate(60000.0 / 1001.0);
+    StartPipeline(PathOf(*mSimulated), false);
+    mManager->StartNDIOutput();
+    ASSERT_TRUE(mManager->IsNDIOutputActive());
+    ASSERT_TRUE(mPosts->WaitFor(kKTAVPropDeviceSignalState, 1));
+    // Until the device's pictures flow the output shows the canvas; from
+    // the first device picture on, every picture is the device's.
+    const auto firstDevicePicture = [&]() -> int64_t {
+        const int64_t videos = mRuntime.Counts().videos;
+        for (int64_t i = 0; i < videos; ++i) {
+            ndisim_video_record record{};
+            if (mRuntime.Video(i, &record) &&
+                record.frame.FourCC == static_cast<uint32_t>(NDIlib_FourCC_video_type_UYVY))
+                return i;
+        }
+        return -1;
+    };
+    int64_t first = -1;
+    ASSERT_TRUE(TestWaitUntil([&] {
+        first = firstDevicePicture();
+        return first >= 0 && mRuntime.Counts().videos >= first + 10 && mRuntime.Counts().audios >= 20;
+    }));
+
+    const ndisim_counts counts = mRuntime.Counts();
+    EXPECT_EQ(counts.rejected, 0) << mRuntime.LastError();
+    size_t checkedPictures = 0;
+    for (int64_t i = first; i < counts.videos; ++i) {
+        SCOPED_TRACE(i);
+        ndisim_video_record record{};
+        ASSERT_TRUE(mRuntime.Video(i, &record));
+        const NDIlib_video_frame_v2_t& frame = record.frame;
+        EXPECT_EQ(frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_UYVY));
+        EXPECT_EQ(frame.xres, 1920);
+        EXPECT_EQ(frame.yres, 1080);
+        EXPECT_EQ(frame.line_stride_in_bytes, 3840);
+        EXPECT_EQ(frame.frame_format_type, NDIlib_frame_format_type_progressive);
+        EXPECT_EQ(frame.frame_rate_N, 60000);
+        EXPECT_EQ(frame.frame_rate_D, 1001);
+        // The runtime keeps the bytes of its latest pictures only.
+        const std::vector<uint8_t> data = mRuntime.VideoData(i);
+        if (data.empty())
+            continue;
+        ASSERT_EQ(data.size(), 3840u * 1080u);
+        const int64_t shown = MatchingFrame(data);
+        EXPECT_GE(shown, 0) << "not the simulated picture swapped pairwise";
+        ++checkedPictures;
+    }
+    EXPECT_GE(checkedPictures, 2u);
+
+    size_t toneBlocks = 0;
+    for (int64_t i = 0; i < counts.audios; ++i) {
+        ndisim_audio_record block{};
+        ASSERT_TRUE(mRuntime.Audio(i, &block));
+        EXPECT_EQ(block.frame.sample_rate, 48000);
+        EXPECT_EQ(block.frame.no_channels, 2);
+        EXPECT_EQ(block.frame.channel_stride_in_bytes, block.frame.no_samples * 4);
+        const std::vector<float> samples = mRuntime.AudioData(i);
+        if (samples.size() != static_cast<size_t>(2 * block.frame.no_samples))
+            continue;
+        // The 1 kHz tone at 8000 / 32768 in both planes alike.
+        float peak = 0.0f;
+        bool same = true;
+        for (int32_t n = 0; n < block.frame.no_samples; ++n) {
+            peak = std::max(peak, std::abs(samples[static_cast<size_t>(n)]));
+            same = same && samples[static_cast<size_t>(n)] == samples[static_cast<size_t>(block.frame.no_samples + n)];
+        }
+        if (same && std::abs(peak - 8000.0f / 32768.0f) < 0.01f)
+            ++toneBlocks;
+    }
+    EXPECT_GE(toneBlocks, 2u);
+
+    // Unplugged: streaming ends without a crash.
+    std::shared_ptr<KTAVSorrelRTUSBDevice> device = mSource->GetDevice();
+    mSimulated->Unplug();
+    EXPECT_TRUE(TestWaitUntil([&] { return !device->IsStreaming(); }));
+    mManager->StopNDIOutput();
+    mManager->StopPreviewPipeline();
+    KTAVManagerTesting::SetCanvasFramerate(std::nullopt);
 }
 
 } // namespace
