@@ -1,6 +1,7 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/devices/KTAVDevicePlatformServices.h"
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
@@ -24,6 +25,7 @@
 #include "engine/sinks/KTAVSinkNDI.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 #include "engine/usb/KTAVSourceVideoCaptureUSB.h"
+#include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 
 namespace {
 
@@ -74,6 +76,8 @@ void KTAVRegisterEngineUnits()
     // The device and recording layers the engine manager reaches.
     KTAVDevicePlatformServices::Install();
     KTAVRecordingServices::Install();
+    // The USB host presents its capture device unless told otherwise.
+    IOUSBSimulatedSorrelDevice::PresentDefaultDevice(kKTAVMakerUSBVendorID);
     // The preview pipeline the manager starts.
     KTAVManager::GetInstance()->SetPreviewPipelineFactory(
         [](const KTAVPipelinePreviewParameters& parameters) -> KTAVUnitPtr {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -114,6 +115,23 @@ void IOUSBSimulatedSorrelDevice::Unplug()
     pipes.SetByteSource({});
     pipes.AbortAll();
     pipes.StopPacing();
+}
+
+bool IOUSBSimulatedSorrelDevice::PresentDefaultDevice(uint16_t makerVendorID)
+{
+    const char* setting = std::getenv(kEnvironmentVariable);
+    if (setting != nullptr && std::strcmp(setting, "none") == 0)
+        return false;
+    static std::mutex mutex;
+    // Never destroyed: engine threads may still read from it at exit.
+    static IOUSBSimulatedSorrelDevice* device = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (device == nullptr) {
+        Options options;
+        options.vendorID = makerVendorID;
+        device = new IOUSBSimulatedSorrelDevice(options);
+    }
+    return device->IsPlugged();
 }
 
 IOUSBSimulatedReceiverInput IOUSBSimulatedSorrelDevice::Input1080p5994()

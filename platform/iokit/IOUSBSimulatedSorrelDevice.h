@@ -58,6 +58,12 @@ public:
     void Unplug();
     bool IsPlugged() const;
 
+    static constexpr const char* kEnvironmentVariable = "PONTARO_USB_SIM";
+    // Plugs the one device the bus presents to the engine, once per process
+    // and for its whole life, unless PONTARO_USB_SIM is "none". True when
+    // the device is on the bus.
+    static bool PresentDefaultDevice(uint16_t makerVendorID);
+
     static IOUSBSimulatedReceiverInput Input1080p5994();
     // One YUY2 line of the picture of frame (0, 1, ...): colour bars, the
     // lowest quarter a grey ramp, and the marker.
