@@ -152,7 +152,10 @@ void IOUSBSimulatedSorrelDevice::DrawLine(uint64_t frame, int32_t row, int32_t w
         uint8_t u = 128;
         uint8_t v = 128;
         if (x >= markerStart && x < markerStart + kMarkerWidth) {
-            y = 235;
+            // A colour none of the bars has.
+            y = 200;
+            u = 60;
+            v = 200;
         } else if (ramp) {
             y = static_cast<uint8_t>(16 + (219 * x) / std::max(1, width));
         } else {

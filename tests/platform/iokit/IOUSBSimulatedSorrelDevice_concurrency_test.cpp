@@ -50,9 +50,9 @@ TEST(IOUSBSimulatedSorrelDeviceTest, TheToneAndThePictureAvoidPacketHeaders)
     IOUSBSimulatedSorrelDevice::DrawLine(0, 0, 1920, 1080, line.data());
     IOUSBSimulatedSorrelDevice::DrawLine(1, 0, 1920, 1080, next.data());
     EXPECT_NE(line, next);
-    EXPECT_EQ(line[0], 235);
-    EXPECT_EQ(next[2 * 8], 235);
-    EXPECT_NE(next[0], 235);
+    EXPECT_EQ(line[0], 200);
+    EXPECT_EQ(next[2 * 8], 200);
+    EXPECT_NE(next[0], 200);
 }
 
 } // namespace
