@@ -338,7 +338,9 @@ KTAVResult KTAVSorrelRTUSBDevice::RunStreamingLoop()
     if (!reader || streaming == nullptr)
         return KTAVResult(KTAVResult::ErrNotInitialized);
     CFRunLoopSourceRef source = streaming->GetInterfaceAsyncEventSource();
-    if (source == nullptr && streaming->CreateInterfaceAsyncEventSource(&source) != kIOReturnSuccess)
+    // A source made here carries a reference of this loop's own.
+    const bool created = source == nullptr;
+    if (created && streaming->CreateInterfaceAsyncEventSource(&source) != kIOReturnSuccess)
         return KTAVResult(KTAVResult::ErrUnknown, "no event source");
     if (source == nullptr)
         return KTAVResult(KTAVResult::ErrUnknown, "no event source");
@@ -351,6 +353,8 @@ KTAVResult KTAVSorrelRTUSBDevice::RunStreamingLoop()
             CFRunLoopRun();
     }
     CFRunLoopRemoveSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
+    if (created)
+        CFRelease(source);
     return result;
 }
 
