@@ -301,7 +301,7 @@ KTAVResult KTAVSorrelRTUSBDevice::StartStreaming(VideoBufferProvider videoProvid
     streaming->SetAlternateInterface(bandwidth.alternateSetting);
     auto client = std::make_shared<KTAVSorrelRTReaderClient>(board->GetChipContext(),
                                                              bandwidth.bytesPerInterval * kReadIntervals);
-    client->SetFormat(signal, static_cast<int32_t>(GetAudioFormat().GetSampleRate()));
+    client->SetInitialFormat(signal, static_cast<int32_t>(GetAudioFormat().GetSampleRate()));
     client->mVideoBufferProvider = std::move(videoProvider);
     client->mAudioBufferProvider = std::move(audioProvider);
     client->mDeliverer = std::move(deliverer);

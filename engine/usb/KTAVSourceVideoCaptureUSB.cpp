@@ -24,9 +24,14 @@ constexpr int kLogLevelWarning = 4;
 // What the buffer callbacks on the parser queue reach the unit through:
 // the unit clears it before it goes, waiting for a callback in progress,
 // so no callback ever holds (or ends) the unit.
+//
+// It also holds its own copy of the device pointer: the callbacks run with
+// the reader client's lock held, which the polling thread takes under the
+// unit's device mutex, so they must not take that mutex themselves.
 struct CallbackGate {
     std::mutex mutex;
     KTAVSourceVideoCaptureUSB* unit = nullptr;
+    std::shared_ptr<KTAVSorrelRTUSBDevice> device;
 };
 
 // Hears the engine settings' changes for a unit it holds weakly, so the
@@ -102,6 +107,7 @@ KTAVSourceVideoCaptureUSB::~KTAVSourceVideoCaptureUSB()
         // Waits for a buffer callback in progress; later ones find no unit.
         std::lock_guard<std::mutex> lock(mContext->gate->mutex);
         mContext->gate->unit = nullptr;
+        mContext->gate->device.reset();
     }
     StopRetryTimer();
     if (IsInitialized()) {
@@ -111,8 +117,8 @@ KTAVSourceVideoCaptureUSB::~KTAVSourceVideoCaptureUSB()
     std::shared_ptr<KTAVSorrelRTUSBDevice> device;
     {
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
-        device = std::move(mContext->device);
-        mContext->device.reset();
+        device = mContext->device;
+        SetContextDevice(nullptr);
         if (mContext->service != 0) {
             IOObjectRelease(mContext->service);
             mContext->service = 0;
@@ -120,6 +126,16 @@ KTAVSourceVideoCaptureUSB::~KTAVSourceVideoCaptureUSB()
     }
     if (device)
         RetireDevice(std::move(device), true);
+}
+
+void KTAVSourceVideoCaptureUSB::SetContextDevice(std::shared_ptr<KTAVSorrelRTUSBDevice> device)
+{
+    CNoxThreadMutexLocker locker(mContext->deviceMutex);
+    {
+        std::lock_guard<std::mutex> lock(mContext->gate->mutex);
+        mContext->gate->device = device;
+    }
+    mContext->device = std::move(device);
 }
 
 std::shared_ptr<NoxDispatchQueue> KTAVSourceVideoCaptureUSB::GetDeviceQueue()
@@ -493,7 +509,7 @@ KTAVUSBDeviceInterface::VideoBufferProvider KTAVSourceVideoCaptureUSB::MakeVideo
             std::lock_guard<std::mutex> lock(gate->mutex);
             if (gate->unit == nullptr)
                 return nullptr;
-            device = gate->unit->GetDevice();
+            device = gate->device;
             name = gate->unit->GetFriendlyName();
         }
         if (!device)
@@ -515,7 +531,7 @@ KTAVUSBDeviceInterface::AudioBufferProvider KTAVSourceVideoCaptureUSB::MakeAudio
             std::lock_guard<std::mutex> lock(gate->mutex);
             if (gate->unit == nullptr)
                 return nullptr;
-            device = gate->unit->GetDevice();
+            device = gate->device;
             name = gate->unit->GetFriendlyName();
         }
         if (!device)
@@ -590,8 +606,8 @@ void KTAVSourceVideoCaptureUSB::Deinit()
     std::shared_ptr<KTAVSorrelRTUSBDevice> device;
     {
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
-        device = std::move(mContext->device);
-        mContext->device.reset();
+        device = mContext->device;
+        SetContextDevice(nullptr);
         if (mContext->service != 0) {
             IOObjectRelease(mContext->service);
             mContext->service = 0;
@@ -717,13 +733,14 @@ KTAVResult KTAVSourceVideoCaptureUSB::SetUnitState(KTAVUnitState state)
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
         if (mContext->capabilities && mContext->capabilities->mFamily == kSorrelFamily) {
             // The object in place is stopped and closed before it goes.
-            if (std::shared_ptr<KTAVSorrelRTUSBDevice> previous = std::move(mContext->device)) {
+            if (std::shared_ptr<KTAVSorrelRTUSBDevice> previous = mContext->device) {
+                SetContextDevice(nullptr);
                 ObserveDevice(previous, false);
                 if (previous->IsStreaming())
                     previous->StopStreaming();
                 RetireDevice(std::move(previous), false);
             }
-            mContext->device = std::make_shared<KTAVSorrelRTUSBDevice>(mContext->identity, mContext->service);
+            SetContextDevice(std::make_shared<KTAVSorrelRTUSBDevice>(mContext->identity, mContext->service));
         }
         if (mContext->device) {
             const KTAVEngineSourceSettings settings = GetOwnSourceSettings();
@@ -811,7 +828,7 @@ void KTAVSourceVideoCaptureUSB::RunCloseTask(const std::shared_ptr<KTAVSorrelRTU
         // one stays.
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
         if (mContext->device == device)
-            mContext->device.reset();
+            SetContextDevice(nullptr);
     }
     device->Close();
 }

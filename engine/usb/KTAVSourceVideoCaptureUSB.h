@@ -27,10 +27,11 @@ class NoxDispatchTimer;
 // source settings to the device when the engine settings change, and
 // publishes "Device USB connection valid" and "Device Error".
 //
-// Every task, the retry timer and the buffer callbacks hold the unit
-// weakly and take the device's shared pointer under the unit's device
-// mutex, then call the device without it. A device object is stopped and
-// closed before the unit lets it go.
+// Every task and the retry timer hold the unit weakly and take the device's
+// shared pointer under the unit's device mutex, then call the device
+// without it; the buffer callbacks do the same through a handle the unit
+// clears when it goes, under a lock of its own. A device object is stopped
+// and closed before the unit lets it go.
 class KTAVSourceVideoCaptureUSB : public KTAVSource, public KTAVSettingsNotificationInterface {
 public:
     static constexpr int32_t kSourceType = 11;
@@ -111,6 +112,8 @@ public:
 
 private:
     std::weak_ptr<KTAVSourceVideoCaptureUSB> WeakSelf();
+    // The device pointer of the context and of the buffer callbacks.
+    void SetContextDevice(std::shared_ptr<KTAVSorrelRTUSBDevice> device);
     void PostTask(std::function<void(KTAVSourceVideoCaptureUSB&)> task);
     void RunOpenTask(const KTAVEngineSourceSettings& settings);
     void RunRetryTask();
