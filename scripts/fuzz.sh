@@ -29,6 +29,7 @@ targets=(
   "edid_fuzzer|20|tests/engine/usb/edid-corpus/*|-max_len=642"
   "wav_reader_fuzzer|30|tests/portable-core/sockets/endpoints/corpus/*|-max_len=16384"
   "corevideo_frame_fuzzer|30|tests/portable-core/frames/corevideo/corpus/*|-max_len=512"
+  "usb_device_path_fuzzer|20|tests/engine/usb/device-path-corpus/*|-max_len=1024"
 )
 
 chosen=("$@")

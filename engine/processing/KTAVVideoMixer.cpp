@@ -196,18 +196,24 @@ KTAVResult KTAVVideoMixer::ConvertToNV12(std::shared_ptr<KTAVVideoBuffer>*)
 
 KTAVResult KTAVVideoMixer::SetGPU(int64_t gpuID)
 {
-    CNoxThreadMutexLocker locker(mMutex);
-    std::shared_ptr<KTAVGPUInterface> gpu;
-    KTAVResult result = KTAVPipelineGPUFollower::FindNextGPU(gpuID, mGPU, &gpu);
-    if (!gpu)
-        return result;
-    if (mGPU)
-        mGPU->ReleaseCopyResources(mCopyResourcesHandle);
-    mCopyResourcesHandle = -1;
-    mGPU = std::move(gpu);
-    result = mGPU->AllocateCopyResources(&mCopyResourcesHandle);
-    if (!result.Succeeded())
+    KTAVResult result(KTAVResult::Ok);
+    {
+        CNoxThreadMutexLocker locker(mMutex);
+        std::shared_ptr<KTAVGPUInterface> gpu;
+        result = KTAVPipelineGPUFollower::FindNextGPU(gpuID, mGPU, &gpu);
+        if (!gpu)
+            return result;
+        if (mGPU)
+            mGPU->ReleaseCopyResources(mCopyResourcesHandle);
         mCopyResourcesHandle = -1;
+        mGPU = std::move(gpu);
+        result = mGPU->AllocateCopyResources(&mCopyResourcesHandle);
+        if (!result.Succeeded())
+            mCopyResourcesHandle = -1;
+    }
+    // Outside the mixer's lock: the canvas format is read under the
+    // pipeline's, which the pipeline holds while it makes and ends the
+    // processor that makes this mixer.
     ResetLastFrame();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/devices/KTAVDevicePlatformServices.h"
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
@@ -24,6 +25,8 @@
 #include "engine/sinks/KTAVSinkVideoRendererMetal.h"
 #include "engine/sinks/KTAVSinkNDI.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "engine/usb/KTAVSourceVideoCaptureUSB.h"
+#include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 
 namespace {
 
@@ -65,7 +68,9 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
-    // The NDI output is a unit the platform hook makes.
+    // The USB capture source and the NDI output are units the platform hook makes.
+    registry.RegisterSource<KTAVSourceVideoCaptureUSB>(KTAVSourceVideoCaptureUSB::kSourceType,
+                                                       KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
     // So is the software video encoder.
     registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264, KTAVUnitTypeRegistry::Tier::Platform);
@@ -75,6 +80,8 @@ void KTAVRegisterEngineUnits()
     // The device and recording layers the engine manager reaches.
     KTAVDevicePlatformServices::Install();
     KTAVRecordingServices::Install();
+    // The USB host presents its capture device unless told otherwise.
+    IOUSBSimulatedSorrelDevice::PresentDefaultDevice(kKTAVMakerUSBVendorID);
     // The preview pipeline the manager starts.
     KTAVManager::GetInstance()->SetPreviewPipelineFactory(
         [](const KTAVPipelinePreviewParameters& parameters) -> KTAVUnitPtr {

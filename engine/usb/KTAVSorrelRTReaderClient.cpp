@@ -67,6 +67,19 @@ void KTAVSorrelRTReaderClient::SetFormat(const KTAVUSBDeviceInterface::SignalInf
         mNominalAudioRate = audioRate;
         mEstimatedAudioRate = audioRate;
     }
+    QueueParser(signal);
+}
+
+void KTAVSorrelRTReaderClient::SetInitialFormat(const KTAVUSBDeviceInterface::SignalInfo& signal, int32_t audioRate)
+{
+    mSignal = signal;
+    mNominalAudioRate = audioRate;
+    mEstimatedAudioRate = audioRate;
+    QueueParser(signal);
+}
+
+void KTAVSorrelRTReaderClient::QueueParser(const KTAVUSBDeviceInterface::SignalInfo& signal)
+{
     mParserQueue->dispatch_async([this, signal] {
         mVideoBuffer.reset();
         mVideoBufferWritten = 0;

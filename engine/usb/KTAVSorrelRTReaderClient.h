@@ -39,6 +39,11 @@ public:
     // A new signal: the parser is replaced in queue order (none without a
     // signal); the audio rate becomes the nominal and estimated rate.
     void SetFormat(const KTAVUSBDeviceInterface::SignalInfo& signal, int32_t audioRate);
+    // The same for a client no other thread reaches yet (before its reads
+    // start), without its lock: a device sets it while the signal's
+    // observers hold the format lock, which parse tasks take under this
+    // client's lock.
+    void SetInitialFormat(const KTAVUSBDeviceInterface::SignalInfo& signal, int32_t audioRate);
     void ResetTiming();
 
     KTAVUSBDeviceInterface::VideoBufferProvider mVideoBufferProvider;
@@ -49,6 +54,8 @@ private:
     friend struct KTAVSorrelRTReaderClientTesting;
 
     void ParseReadData(const uint8_t* data, size_t length);
+    // Replaces the parser for the signal, in queue order.
+    void QueueParser(const KTAVUSBDeviceInterface::SignalInfo& signal);
     void ResetTimingLocked();
     void TakeVideoBuffer();
     void DeliverVideo(KTAVTimestamp now, KTAVDuration frameDuration);

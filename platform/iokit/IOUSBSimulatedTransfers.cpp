@@ -46,6 +46,13 @@ void IOUSBSimulatedTransfers::SetBusFrameFailure(IOReturn failure)
     mBusFrameFailure = failure;
 }
 
+UInt8 IOUSBSimulatedTransfers::GetAlternate(int interface)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mAlternates.find(interface);
+    return it == mAlternates.end() ? 0 : it->second;
+}
+
 void IOUSBSimulatedTransfers::SetAlternate(int interface, UInt8 setting)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -149,6 +156,18 @@ IOReturn IOUSBSimulatedTransfers::AbortPipe(int interface, UInt8 pipe)
         });
     }
     return kIOReturnSuccess;
+}
+
+void IOUSBSimulatedTransfers::AbortAll()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const PendingRead& read : mReads) {
+        Post(read.interface, [read] {
+            read.callback(read.refcon, kIOReturnAborted,
+                          read.isochronous ? static_cast<void*>(read.frameList) : nullptr);
+        });
+    }
+    mReads.clear();
 }
 
 IOReturn IOUSBSimulatedTransfers::GetBusFrameNumber(UInt64* frame)

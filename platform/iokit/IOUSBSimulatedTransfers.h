@@ -61,6 +61,8 @@ public:
     // No-data and completion timeouts (ms) of the last control request.
     std::pair<UInt32, UInt32> GetLastControlTimeouts();
 
+    // The alternate setting the host selected on an interface (0 before any).
+    UInt8 GetAlternate(int interface);
     // Host side, called by the interface interface.
     void SetAlternate(int interface, UInt8 setting);
     IOReturn ControlRequest(IOUSBDevRequestTO* request);
@@ -70,6 +72,9 @@ public:
                                 IOUSBIsocFrame* frameList, IOAsyncCallback1 callback, void* refcon);
     // Ends every read of the pipe with the aborted status.
     IOReturn AbortPipe(int interface, UInt8 pipe);
+    // Ends every pending read of every pipe with the aborted status (the
+    // device left the bus).
+    void AbortAll();
     IOReturn GetBusFrameNumber(UInt64* frame);
     IOReturn CreateEventSource(int interface, CFRunLoopSourceRef* source);
     CFRunLoopSourceRef GetEventSource(int interface);
