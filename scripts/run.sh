@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Set-up, build and start Pontaro in one step, on its embedded defaults: the
+# simulated capture device and, unless NDI_RUNTIME_DIR_V3 names another
+# runtime, the project's stand-in NDI runtime reporting one receiver.
+#   scripts/run.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+bash "$root/scripts/setup.sh"
+cd "$root"
+cmake --preset default
+cmake --build --preset default -j "$(nproc)" --target pontaro ndi_runtime_standin
+export NDI_RUNTIME_DIR_V3=${NDI_RUNTIME_DIR_V3:-$root/build/default/ndi-runtime/standin}
+export PONTARO_NDI_SIM_RECEIVERS=${PONTARO_NDI_SIM_RECEIVERS:-1}
+exec "$root/build/default/application/main/pontaro"
