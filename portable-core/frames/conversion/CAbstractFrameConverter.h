@@ -1,0 +1,47 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "portable-core/frames/core/AFResult.h"
+#include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
+#include "portable-core/logging/CRelayLogger.h"
+#include "portable-core/objects/CCountedObject.h"
+#include "portable-core/objects/CCountedPtr.h"
+
+// Converts one frame into another of any kind the frame library knows,
+// through cached trees of conversion nodes and pooled frame stores. A child
+// converter may delegate its searches and stores to its parent.
+class CAbstractFrameConverter : public virtual CCountedObject {
+public:
+    // A root converter.
+    CAbstractFrameConverter(const CAbstractFrameDeviceSetPtr& deviceSet, const CRelayLoggerPtr& logger);
+    // A child converter. A null device set gets a new set whose parent is the
+    // parent converter's; a device set whose parent set is not the parent
+    // converter's throws 0x8BF50008.
+    CAbstractFrameConverter(const CCountedPtr<CAbstractFrameConverter>& parent,
+                            const CAbstractFrameDeviceSetPtr& deviceSet, bool delegate);
+    ~CAbstractFrameConverter() override;
+    CAbstractFrameConverter(const CAbstractFrameConverter&) = delete;
+    CAbstractFrameConverter& operator=(const CAbstractFrameConverter&) = delete;
+
+    // Logs a negative hr at level 5 as "Error %08X during conversion
+    // (<file name>:<line>)." and answers it unchanged.
+    static AFResult LogConversionError(AFResult hr, const CRelayLoggerPtr& logger, const char* function,
+                                       const char* sourcePath, int line);
+
+    const CAbstractFrameDeviceSetPtr& GetDeviceSet() const { return mDeviceSet; }
+    const CRelayLoggerPtr& GetLogger() const { return mLogger; }
+    const CCountedPtr<CAbstractFrameConverter>& GetParentConverter() const { return mParentConverter; }
+    bool GetDelegateToParent() const { return mDelegateToParent; }
+
+private:
+    CAbstractFrameDeviceSetPtr mDeviceSet;
+    CRelayLoggerPtr mLogger;
+    CCountedPtr<CAbstractFrameConverter> mParentConverter;
+    bool mDelegateToParent = false;
+    pthread_mutex_t mProcessorMutex;
+};
+
+using CAbstractFrameConverterPtr = CCountedPtr<CAbstractFrameConverter>;
