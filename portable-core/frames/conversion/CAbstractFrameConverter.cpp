@@ -5,6 +5,7 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/InitRecursiveMutex.h"
 #include "portable-core/logging/RelayLogging.h"
+#include "portable-core/objects/SafeNew.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ CAbstractFrameDeviceSetPtr ChildDeviceSet(const CAbstractFrameConverterPtr& pare
         NoxThrowIfFailed(kAFResultDeviceSetMismatch);
     return deviceSet;
 }
+
+constexpr const char* kGetFrameStoreOrigin = "const CAbstractFrameStorePtr *CAbstractFrameConverter::GetFrameStore(const "
+                                             "CAbstractFrameSpec &, const CAbstractFrameDevicePtr &)";
 
 } // namespace
 
@@ -42,6 +46,9 @@ CAbstractFrameConverter::~CAbstractFrameConverter()
 {
     pthread_mutex_destroy(&mProcessorMutex);
     mParentConverter = nullptr;
+    // The tree cache goes with the members; the store list is let go first
+    // so that its stores die before the device set.
+    mFrameStores.Replace(nullptr);
     mLogger = nullptr;
     mDeviceSet = nullptr;
 }
@@ -59,4 +66,66 @@ AFResult CAbstractFrameConverter::LogConversionError(AFResult hr, const CRelayLo
     RelayLoggerPrintf(logger, function, 5, "Error %08X during conversion (%s:%d).", static_cast<unsigned>(hr), file,
                       line);
     return hr;
+}
+
+const CAbstractFrameStorePtr* CAbstractFrameConverter::FindFrameStore(const CAbstractFrameSpec& spec,
+                                                                      const CAbstractFrameDevice* device)
+{
+    // Nodes never change once pushed, so the walk holds only references.
+    for (CAbstractConversionFrameStorePtr node = mFrameStores.Take(); node; node = node->mNext.Take()) {
+        const CAbstractFrameStorePtr& store = node->mStore;
+        if (store->GetSpec().IsEqual(spec) && (!device || store->GetDevice().get() == device))
+            return &store;
+    }
+    return nullptr;
+}
+
+const CAbstractFrameStorePtr* CAbstractFrameConverter::AddFrameStore(const CAbstractFrameSpec& spec,
+                                                                     const CAbstractFrameDevicePtr& device)
+{
+    CAbstractFrameStorePtr store;
+    if (SafeNew(store, device, spec) != 0)
+        return nullptr;
+    CAbstractConversionFrameStorePtr node;
+    if (SafeNewLocal(node, store) != 0)
+        return nullptr;
+    const CAbstractFrameStorePtr* answer = &node->mStore;
+    for (;;) {
+        CAbstractConversionFrameStorePtr first = mFrameStores.Take();
+        node->mNext.Replace(first);
+        if (mFrameStores.ReplaceIf(first.get(), node))
+            return answer;
+    }
+}
+
+const CAbstractFrameStorePtr* CAbstractFrameConverter::GetFrameStore(const CAbstractFrameSpec& spec,
+                                                                     const CAbstractFrameDevicePtr& device)
+{
+    if (!spec.GetAdapterID()) {
+        RelayLoggerPrintf(mLogger, kGetFrameStoreOrigin, 5, "Frame store spec had null adapter ID.");
+        return nullptr;
+    }
+    CAbstractFrameDevicePtr chosen = device ? device : mDeviceSet->FindDeviceForSpec(spec, true);
+    if (const CAbstractFrameStorePtr* found = FindFrameStore(spec, chosen.get()))
+        return found;
+    if (!chosen) {
+        if (mParentConverter && mDelegateToParent) {
+            chosen = mDeviceSet->GetDeviceForSpec(spec, false, true);
+            if (!chosen)
+                return mParentConverter->GetFrameStore(spec, device);
+        } else {
+            chosen = mDeviceSet->GetDeviceForSpec(spec, true, true);
+            if (!chosen)
+                return nullptr;
+        }
+    }
+    return AddFrameStore(spec, chosen);
+}
+
+CAbstractFramePtr CAbstractFrameConverter::GetTempFrame(const CAbstractFrameSpec& spec)
+{
+    const CAbstractFrameStorePtr* store = GetFrameStore(spec, nullptr);
+    if (!store || !*store)
+        return nullptr;
+    return (*store)->AcquireFrame(true);
 }

@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+#include "portable-core/frames/conversion/CAbstractConversionFrameStore.h"
+#include "portable-core/frames/conversion/CAbstractConversionTree.h"
 #include "portable-core/frames/core/AFResult.h"
 #include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
+#include "portable-core/frames/core/CAbstractFrameStore.h"
 #include "portable-core/logging/CRelayLogger.h"
 #include "portable-core/objects/CCountedObject.h"
 #include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/objects/CHashRecordKeyTraits.h"
+#include "portable-core/objects/TAtomicCountedPtr.h"
+#include "portable-core/objects/TBarebonesHashTable.h"
 
 // Converts one frame into another of any kind the frame library knows,
 // through cached trees of conversion nodes and pooled frame stores. A child
@@ -26,6 +32,13 @@ public:
     CAbstractFrameConverter(const CAbstractFrameConverter&) = delete;
     CAbstractFrameConverter& operator=(const CAbstractFrameConverter&) = delete;
 
+    // The store kept for the spec (and the device, when given), made and
+    // kept when there is none; valid for the converter's life. Null for a
+    // spec without adapter ID, or when no device or store can be had.
+    const CAbstractFrameStorePtr* GetFrameStore(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device);
+    // A frame of the store GetFrameStore keeps for the spec; null when none.
+    CAbstractFramePtr GetTempFrame(const CAbstractFrameSpec& spec);
+
     // Logs a negative hr at level 5 as "Error %08X during conversion
     // (<file name>:<line>)." and answers it unchanged.
     static AFResult LogConversionError(AFResult hr, const CRelayLoggerPtr& logger, const char* function,
@@ -37,9 +50,18 @@ public:
     bool GetDelegateToParent() const { return mDelegateToParent; }
 
 private:
+    using TreeCache = TBarebonesHashTable<NoxHash128State, CAbstractConversionTree, CHashRecordKeyTraits>;
+
+    static constexpr int kTreeCacheCapacity = 2000;
+
+    const CAbstractFrameStorePtr* FindFrameStore(const CAbstractFrameSpec& spec, const CAbstractFrameDevice* device);
+    const CAbstractFrameStorePtr* AddFrameStore(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device);
+
     CAbstractFrameDeviceSetPtr mDeviceSet;
     CRelayLoggerPtr mLogger;
     CCountedPtr<CAbstractFrameConverter> mParentConverter;
+    TAtomicCountedPtr<CAbstractConversionFrameStore> mFrameStores;
+    TreeCache mTreeCache{kTreeCacheCapacity};
     bool mDelegateToParent = false;
     pthread_mutex_t mProcessorMutex;
 };
