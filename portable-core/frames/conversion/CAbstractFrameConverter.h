@@ -39,6 +39,20 @@ public:
     // A frame of the store GetFrameStore keeps for the spec; null when none.
     CAbstractFramePtr GetTempFrame(const CAbstractFrameSpec& spec);
 
+    // The cached tree of the conversion (searched with the depth budget and
+    // cached when missing; a delegating child asks its parent); null when no
+    // tree is found. A cached tree of another conversion under the same key
+    // is a miss.
+    CAbstractConversionTreePtr GetConversionTree(const CAbstractFrameConversion& conversion, int maxDepth,
+                                                 const char* name);
+    // Converts source into dest as the conversion asks, completing it from
+    // the frames and stores. Either frame may be missing when its out pointer
+    // is given; out pointers receive the frames used. Failures are logged and
+    // answered.
+    virtual AFResult Convert(const CAbstractFramePtr& source, const CAbstractFramePtr& dest,
+                             const CAbstractFrameConversion& conversion, CAbstractFramePtr* outDest, const char* name,
+                             CAbstractFramePtr* outSource);
+
     // Logs a negative hr at level 5 as "Error %08X during conversion
     // (<file name>:<line>)." and answers it unchanged.
     static AFResult LogConversionError(AFResult hr, const CRelayLoggerPtr& logger, const char* function,
@@ -53,6 +67,11 @@ private:
     using TreeCache = TBarebonesHashTable<NoxHash128State, CAbstractConversionTree, CHashRecordKeyTraits>;
 
     static constexpr int kTreeCacheCapacity = 2000;
+    static constexpr int kConvertDepth = 4;
+
+    AFResult ConvertUnlogged(const CAbstractFramePtr& source, const CAbstractFramePtr& dest,
+                             const CAbstractFrameConversion& conversion, CAbstractFramePtr* outDest, const char* name,
+                             CAbstractFramePtr* outSource);
 
     const CAbstractFrameStorePtr* FindFrameStore(const CAbstractFrameSpec& spec, const CAbstractFrameDevice* device);
     const CAbstractFrameStorePtr* AddFrameStore(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device);
