@@ -1,0 +1,138 @@
+#include "portable-core/frames/conversion/CAbstractFrameConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "portable-core/frames/conversion/CAbstractFrameConversionNodeFactory.h"
+#include "portable-core/frames/conversion/CAbstractFrameConversionSearch.h"
+#include "portable-core/frames/conversion/CAbstractFrameConverterTesting.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "tests/support/frames/CTestConversionNodeFactory.h"
+#include "tests/support/frames/CTestCPUHub.h"
+#include "tests/support/frames/CTestSearchLogger.h"
+#include "tests/support/frames/FrameTestSpecs.h"
+
+namespace {
+
+using Key = CAbstractFrameConversionNodeFactoryKey;
+
+// A CPU format change and an upload of the changed format: together they
+// carry RGB24Planar CPU frames to RGBA64 CoreVideo frames, which no single
+// factory does.
+constinit const Key kChangeKey{3, 2, 2, 2, 0, 0, kRGB24Planar, kRGBA64, 0, 0, 0x7FFFFF};
+constinit const Key kUploadKey{3, 2, 2, 8, 0, 0, kRGBA64, kRGBA64, 0, 0, 0x7FFFFF};
+CTestConversionNodeFactory gChange("Change", &kChangeKey, 10);
+CTestConversionNodeFactory gUpload("Upload", &kUploadKey, 20);
+
+CAbstractFrameConversion UploadConversion(int32_t width = 64)
+{
+    return CAbstractFrameConversion(
+        CAbstractFrameConversionSource(kFrameAliasModeBlit, MakeTestSpec(kFrameTypeMemoryBuffer, kRGB24Planar, width),
+                                       nullptr),
+        CAbstractFrameConversionDest(kFrameOpModeAssign, MakeTestSpec(kFrameTypeCoreVideo, kRGBA64, width), nullptr),
+        CImageConversionOptions());
+}
+
+size_t CountStartingWith(const CCapturingRelayLogger& logger, const std::string& needle)
+{
+    size_t count = 0;
+    for (const CCapturingRelayLogger::Line& line : logger.GetLines())
+        count += line.text.find(needle) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+class FrameConverter : public ::testing::Test {
+protected:
+    CCountedPtr<CTestSearchLogger> mLogger{new CTestSearchLogger()};
+    CTestCPUHubPtr mHub{new CTestCPUHub(mLogger)};
+    const CAbstractFrameConverterPtr& mConverter = mHub->GetConverter();
+};
+
+TEST_F(FrameConverter, SplitsIntoTwoSingleStepsAndCachesTheTree)
+{
+    const CAbstractFrameConversion conversion = UploadConversion();
+    const CAbstractConversionTreePtr tree = mConverter->GetConversionTree(conversion, 2, "upload");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetRootNode(), nullptr);
+    EXPECT_EQ(tree->GetRootNode()->GetCost(), 30);
+    CLogText path;
+    EXPECT_EQ(tree->GetRootNode()->PrintPath(path), 2);
+    EXPECT_STREQ(path.GetText(), "Change ===> Upload");
+    EXPECT_EQ(CountStartingWith(*mLogger, ": Success, iterations="), 1u);
+    EXPECT_GT(mLogger->GetSearchLogger()->GetLines().size(), 0u);
+
+    EXPECT_EQ(mConverter->GetConversionTree(conversion, 2, "upload"), tree);
+    EXPECT_EQ(CountStartingWith(*mLogger, ": Searching for "), 1u);
+}
+
+TEST_F(FrameConverter, DepthOneFindsOnlySingleStepsAndFailuresAreNotCached)
+{
+    const CAbstractFrameConversion conversion = UploadConversion();
+    EXPECT_EQ(mConverter->GetConversionTree(conversion, 1, nullptr), nullptr);
+    EXPECT_EQ(mConverter->GetConversionTree(conversion, 1, nullptr), nullptr);
+    EXPECT_EQ(CountStartingWith(*mLogger, ": Searching for "), 2u);
+    EXPECT_EQ(CountStartingWith(*mLogger, ": Could not find a path after "), 2u);
+}
+
+NoxHash128State OneKey(const CAbstractFrameConversion&)
+{
+    return NoxHash128State{{1, 2, 3, 4}, 0, 1};
+}
+
+TEST_F(FrameConverter, ConversionsSharingAKeyGetTheirOwnTrees)
+{
+    SetFrameConverterTreeKeyHookForTesting(&OneKey);
+    const CAbstractFrameConversion narrow = UploadConversion(64);
+    const CAbstractFrameConversion wide = UploadConversion(128);
+    const CAbstractConversionTreePtr first = mConverter->GetConversionTree(narrow, 2, nullptr);
+    const CAbstractConversionTreePtr second = mConverter->GetConversionTree(wide, 2, nullptr);
+    SetFrameConverterTreeKeyHookForTesting(nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->GetConversion().IsEqual(narrow));
+    EXPECT_TRUE(second->GetConversion().IsEqual(wide));
+}
+
+TEST_F(FrameConverter, ConvertRefusesAndPassesThrough)
+{
+    const CAbstractFramePtr source = mHub->GetDeviceSet()->MakeFrame(MakeTestSpec(kFrameTypeMemoryBuffer, kBGRA));
+    ASSERT_NE(source, nullptr);
+    const CAbstractFrameConversion open;
+
+    // Nothing asked of the source: the source itself is the destination.
+    CAbstractFramePtr out;
+    EXPECT_EQ(mConverter->Convert(source, nullptr, open, &out, nullptr, nullptr), 0);
+    EXPECT_EQ(out, source);
+
+    EXPECT_EQ(mConverter->Convert(nullptr, nullptr, open, &out, nullptr, nullptr), static_cast<AFResult>(0x80004003));
+
+    // A destination frame of another spec and no way to hand out a new one.
+    const CAbstractFramePtr dest = mHub->GetDeviceSet()->MakeFrame(MakeTestSpec(kFrameTypeMemoryBuffer, kRGBA));
+    ASSERT_NE(dest, nullptr);
+    CAbstractFrameConversion toBGRA = open;
+    toBGRA.GetDest().mSpec = source->GetSpec();
+    EXPECT_EQ(mConverter->Convert(source, dest, toBGRA, nullptr, nullptr, nullptr), kAFResultConstructionDisallowed);
+    EXPECT_EQ(mLogger->CountLines(5, "Conversion failed with hr 8BF50009."), 1u);
+
+    // A source frame that is not what the conversion names.
+    CAbstractFrameConversion fromRGBA = open;
+    fromRGBA.GetSource().mSpec = dest->GetSpec();
+    EXPECT_EQ(mConverter->Convert(source, nullptr, fromRGBA, &out, nullptr, nullptr),
+              static_cast<AFResult>(0x80004001));
+}
+
+TEST(ConversionSearch, PlainConversionsHaveOneScheme)
+{
+    uint32_t values[8];
+    EXPECT_EQ(CAbstractFrameConversionSearch::EnumerateBranchSchemes(UploadConversion(), values), 1);
+    EXPECT_EQ(values[0], 0x4EAu);
+
+    CAbstractFrameConversion adjusted = UploadConversion();
+    adjusted.mOptions.mBrightness = 0.5;
+    adjusted.mOptions.mRotation = kRotation90CW;
+    EXPECT_EQ(CAbstractFrameConversionSearch::EnumerateBranchSchemes(adjusted, values), 4);
+}
+
+} // namespace
