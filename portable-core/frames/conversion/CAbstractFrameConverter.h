@@ -6,6 +6,7 @@
 
 #include "portable-core/frames/conversion/CAbstractConversionFrameStore.h"
 #include "portable-core/frames/conversion/CAbstractConversionTree.h"
+#include "portable-core/frames/conversion/CPUConversionNodeRegistrations.h"
 #include "portable-core/frames/core/AFResult.h"
 #include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
