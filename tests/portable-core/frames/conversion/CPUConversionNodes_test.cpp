@@ -43,6 +43,14 @@ void Fill(const CMemoryBufferFrame& frame, uint32_t seed)
     }
 }
 
+// Row padding is not written by a conversion: cleared before comparing.
+void Clear(const CMemoryBufferFrame& frame)
+{
+    const CImageBufferSpec& spec = frame.GetBufferSpec();
+    for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat); ++plane)
+        std::memset(spec.mPlanes[plane], 0, static_cast<size_t>(spec.GetPlaneByteSize(plane)));
+}
+
 bool SamePixels(const CMemoryBufferFrame& a, const CMemoryBufferFrame& b)
 {
     const CImageBufferSpec& x = a.GetBufferSpec();
@@ -103,6 +111,8 @@ TEST_F(CPUConversionNodes, BlitEqualsTheImageConverter)
     const CCountedPtr<CMemoryBufferFrame> expected = MakeCPUFrame(*mHub, kBGRA, 66, 50);
     ASSERT_TRUE(source && dest && expected);
     Fill(*source, 7);
+    Clear(*dest);
+    Clear(*expected);
     CCountedPtr<CCapturingRelayLogger> why(new CCapturingRelayLogger());
     QVBasicConverter direct(why);
     ASSERT_GT(direct.Convert(source->GetBufferSpec(), expected->GetBufferSpec(), CImageConversionOptions()), 0)
