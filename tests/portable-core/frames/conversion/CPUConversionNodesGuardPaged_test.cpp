@@ -1,0 +1,165 @@
+#include "portable-core/frames/conversion/CAbstractFrameConverter.h"
+
+#include <gtest/gtest.h>
+#include <libyuv.h>
+
+#include <cstring>
+#include <string>
+
+#include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
+#include "portable-core/frames/memory/CMemoryBufferFrame.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/converter/QVBasicConverter.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
+#include "tests/support/frames/CGuardPagedMemoryBufferBlock.h"
+#include "tests/support/frames/CTestCPUHub.h"
+
+namespace {
+
+enum class Layout { Plain, Padded, Cropped };
+
+struct SizeCase {
+    int32_t width;
+    int32_t height;
+    Layout layout;
+};
+
+// Odd sizes, rows and row counts padded, and a decoder crop.
+const SizeCase kSizes[] = {{34, 18, Layout::Plain}, {33, 17, Layout::Plain}, {31, 9, Layout::Padded},
+                           {70, 38, Layout::Cropped}};
+
+const int32_t kFormats[] = {k420SemiPlanarUV, k420Planar, k422YUYV, k422UYVY, kBGRA};
+
+const char* FormatName(int32_t format)
+{
+    switch (format) {
+    case k420SemiPlanarUV: return "NV12";
+    case k420Planar: return "I420";
+    case k422YUYV: return "YUY2";
+    case k422UYVY: return "UYVY";
+    case kBGRA: return "BGRA";
+    }
+    return "?";
+}
+
+CImageTraits MakeTraits(int32_t format, const SizeCase& c)
+{
+    CImageTraits traits;
+    traits.mFormat.mPixelFormat = format;
+    traits.mWidth = c.width;
+    traits.mHeight = c.height;
+    traits.mPixelAspectRatio = 1;
+    if (c.layout == Layout::Padded)
+        for (int plane = 0; plane < 4; ++plane) {
+            traits.mPlaneAllocWidth[plane] = c.width + 13;
+            traits.mPlaneAllocHeight[plane] = c.height + 3;
+        }
+    if (c.layout == Layout::Cropped) {
+        traits.mFlags |= kImageFlagDecoderOverscan;
+        traits.mGeometry.mOverscan = {16, 2, 8, 2};
+    }
+    return traits;
+}
+
+// Every byte of the frame's planes, so that a plane reaching past its
+// block faults on the guard page.
+void Fill(const CMemoryBufferFrame& frame, uint8_t seed)
+{
+    const CImageBufferSpec& spec = frame.GetBufferSpec();
+    for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat); ++plane)
+        for (int64_t i = 0; i < spec.GetPlaneByteSize(plane); ++i)
+            spec.mPlanes[plane][i] = static_cast<uint8_t>(seed + i * 7 + plane * 31);
+}
+
+bool SamePixels(const CMemoryBufferFrame& a, const CMemoryBufferFrame& b)
+{
+    const CImageBufferSpec& x = a.GetBufferSpec();
+    const CImageBufferSpec& y = b.GetBufferSpec();
+    for (int plane = 0; plane < GetPlaneCount(x.mFormat.mPixelFormat); ++plane)
+        if (std::memcmp(x.mPlanes[plane], y.mPlanes[plane], static_cast<size_t>(x.GetPlaneByteSize(plane))) != 0)
+            return false;
+    return true;
+}
+
+class GuardPagedCPUConversions : public ::testing::Test {
+protected:
+    CCountedPtr<CMemoryBufferFrame> Make(int32_t format, const SizeCase& size)
+    {
+        const CAbstractFramePtr frame = mDevice->MakeFrame(CAbstractFrameSpec(
+            kFrameTypeMemoryBuffer, GetCPUAdapterID(), MakeTraits(format, size), kFrameMapModeReadWrite,
+            kFrameSubtypeDefault));
+        return frame ? frame.DynamicCast<CMemoryBufferFrame>() : nullptr;
+    }
+
+    CTestCPUHubPtr mHub{new CTestCPUHub(nullptr)};
+    CCountedPtr<CGuardPagedMemoryBufferDevice> mDevice{new CGuardPagedMemoryBufferDevice()};
+};
+
+TEST_F(GuardPagedCPUConversions, EveryPairEqualsTheImageConverter)
+{
+    QVBasicConverter direct(nullptr);
+    const CImageConversionOptions options;
+    int blits = 0;
+    int aliases = 0;
+    for (const SizeCase& size : kSizes)
+        for (int32_t from : kFormats)
+            for (int32_t to : kFormats) {
+                const std::string what = std::string(FormatName(from)) + " -> " + FormatName(to) + " " +
+                                         std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                         " layout " + std::to_string(static_cast<int>(size.layout));
+                const CCountedPtr<CMemoryBufferFrame> source = Make(from, size);
+                const CCountedPtr<CMemoryBufferFrame> dest = Make(to, size);
+                const CCountedPtr<CMemoryBufferFrame> expected = Make(to, size);
+                ASSERT_TRUE(source && dest && expected) << what;
+                Fill(*source, 3);
+                Fill(*dest, 0);
+                Fill(*expected, 0);
+                const CAbstractFrameConversion open;
+                const AFResult hr = mHub->GetConverter()->Convert(CAbstractFramePtr(source), CAbstractFramePtr(dest),
+                                                                  open, nullptr, nullptr, nullptr);
+                if (from == to) {
+                    // Equal traits: the destination shows the source's memory.
+                    EXPECT_EQ(hr, 0) << what;
+                    EXPECT_EQ(dest->GetBufferSpec().mPlanes[0], source->GetBufferSpec().mPlanes[0]) << what;
+                    ++aliases;
+                    continue;
+                }
+                if (!direct.CanConvert(source->GetBufferSpec(), expected->GetBufferSpec(), options)) {
+                    EXPECT_LT(hr, 0) << what;
+                    continue;
+                }
+                ASSERT_GT(direct.Convert(source->GetBufferSpec(), expected->GetBufferSpec(), options), 0) << what;
+                EXPECT_EQ(hr, 0) << what;
+                EXPECT_TRUE(SamePixels(*dest, *expected)) << what;
+                ++blits;
+            }
+    EXPECT_EQ(aliases, 20);
+    EXPECT_GE(blits, 40);
+}
+
+TEST_F(GuardPagedCPUConversions, I420ToUYVYEqualsLibyuv)
+{
+    for (const SizeCase& size : {SizeCase{34, 18, Layout::Plain}, SizeCase{32, 9, Layout::Padded}}) {
+        const CCountedPtr<CMemoryBufferFrame> source = Make(k420Planar, size);
+        const CCountedPtr<CMemoryBufferFrame> dest = Make(k422UYVY, size);
+        const CCountedPtr<CMemoryBufferFrame> expected = Make(k422UYVY, size);
+        ASSERT_TRUE(source && dest && expected);
+        Fill(*source, 9);
+        Fill(*dest, 0);
+        Fill(*expected, 0);
+        const CAbstractFrameConversion open;
+        ASSERT_EQ(mHub->GetConverter()->Convert(CAbstractFramePtr(source), CAbstractFramePtr(dest), open, nullptr,
+                                                nullptr, nullptr),
+                  0);
+        const CImageBufferSpec& in = source->GetBufferSpec();
+        const CImageBufferSpec& out = expected->GetBufferSpec();
+        ASSERT_EQ(libyuv::I420ToUYVY(in.mPlanes[0], static_cast<int>(in.GetPlaneRowBytes(0)), in.mPlanes[1],
+                                     static_cast<int>(in.GetPlaneRowBytes(1)), in.mPlanes[2],
+                                     static_cast<int>(in.GetPlaneRowBytes(2)), out.mPlanes[0],
+                                     static_cast<int>(out.GetPlaneRowBytes(0)), size.width, size.height),
+                  0);
+        EXPECT_TRUE(SamePixels(*dest, *expected)) << size.width << "x" << size.height;
+    }
+}
+
+} // namespace
