@@ -12,7 +12,7 @@ extern "C" {
 #include <chrono>
 #include <cstring>
 
-#include "bench/BenchPeers.h"
+#include "BenchPeers.h"
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
 #include "portable-core/frames/memory/CMemoryBufferFrame.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
