@@ -3,6 +3,8 @@
 #include "portable-core/frames/conversion/CAbstractFrameConversionNodeFactory.h"
 #include "portable-core/frames/conversion/FrameConversionHash.h"
 #include "portable-core/frames/core/AppendValueText.h"
+#include "portable-core/imageconversion/ImageValueNames.h"
+#include "portable-core/imageconversion/ValueDescriptions.h"
 
 CAbstractFrameConversionNode::CAbstractFrameConversionNode(const CAbstractFrameConversionNodeArgs& args,
                                                            const CAbstractFrameConversionNodeFactory* factory)
@@ -123,4 +125,63 @@ NoxHash128State CAbstractFrameConversionNode::GetHash() const
     if (mDestNode)
         CombineFrameConversionHash(hash, mDestNode->GetHash());
     return hash;
+}
+
+void CAbstractFrameConversionNode::PrintChangeSummary(CLogText& text, bool fromOutput) const
+{
+    CAbstractFrameConversion c = mConversion;
+    if (mSourceNode)
+        c.GetSource().mSpec.FillUnspecified(mSourceNode->mConversion.GetDest().mSpec);
+    if (mDestNode)
+        c.GetDest().mSpec.FillUnspecified(mDestNode->mConversion.GetSource().mSpec);
+    const CAbstractFrameSpec& source = c.GetSource().mSpec;
+    const CAbstractFrameSpec& dest = c.GetDest().mSpec;
+    const CImageConversionOptions& options = c.mOptions;
+
+    if (mSourceNode) {
+        mSourceNode->PrintChangeSummary(text, fromOutput);
+        text.Append(" ===> ");
+    } else if (!fromOutput) {
+        source.Print(text);
+        text.Append(" ===> ");
+    }
+    text.Append(GetTypeName());
+    if (!source.IsEqual(dest))
+        source.PrintChanges(text, dest);
+    if (c.GetSource().mStore)
+        text.Append(", SourceStore");
+    if (c.GetDest().mStore)
+        text.Append(", DestStore");
+    if (options.mDropField != kDropFieldAuto) {
+        text.Append(", DropField:");
+        text.Append(GetDropFieldName(options.mDropField));
+    }
+    if (!options.mOverscanRect.IsEmpty()) {
+        text.Append(", Overscan:");
+        text.Append(GetOverscanModeName(options.mOverscanMode));
+        text.Append("/");
+        PrintImageRect(text, options.mOverscanRect);
+    }
+    if (options.mScalingMode != kScalingAuto) {
+        text.Append(", Scaling:");
+        text.Append(GetImageScalingModeName(options.mScalingMode));
+    }
+    if (!options.mDestRect.IsEmpty()) {
+        text.Append(", DestRect:");
+        PrintImageRect(text, options.mDestRect);
+    }
+    if (options.mBrightness != 0 || options.mContrast != 0 || options.mSaturation != 0)
+        text.Append(", ColorAdjustment");
+    if (options.mRotation != kRotationUnchanged) {
+        text.Append(", Rotation:");
+        text.Append(GetImageRotationName(options.mRotation));
+    }
+    if (mDestNode) {
+        text.Append(" ===> ((( ");
+        mDestNode->PrintChangeSummary(text, true);
+        text.Append(" )))");
+    } else if (fromOutput) {
+        text.Append(" ===> ");
+        dest.Print(text);
+    }
 }

@@ -39,6 +39,9 @@ public:
     virtual void Print(CLogText& text) const;
     // "Type(<source chain>)", with the destination chain and "<-" in front.
     virtual void PrintChain(CLogText& text, bool fromOutput) const;
+    // The steps in order, each with what it changes: specs, stores, field
+    // dropping, overscan, scaling, placement, colour and rotation.
+    virtual void PrintChangeSummary(CLogText& text, bool fromOutput) const;
     virtual void PrintFields(CLogText& text) const;
     virtual bool IsEqual(const CAbstractFrameConversionNode& other) const;
     // Sub-trees first, " ===> " between steps; answers the number of steps.

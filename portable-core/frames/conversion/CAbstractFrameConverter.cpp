@@ -215,6 +215,8 @@ CAbstractConversionTreePtr CAbstractFrameConverter::GetConversionTree(const CAbs
     AppendDurationText(line, elapsed);
     line.AppendFormat(32, " cost=%d shorthand=", root->GetCost());
     root->PrintChain(line, false);
+    line.Append(" expanded=");
+    root->PrintChangeSummary(line, false);
     line.Append(" fullDesc=");
     root->Print(line);
     RelayLoggerText(mLogger, kGetConversionTreeOrigin, 3, line);

@@ -163,6 +163,18 @@ TEST(ConversionNode, ConstructionResolvesModesAndSumsCosts)
     root->PrintChain(chain, false);
     EXPECT_STREQ(chain.GetText(), "Exact(output)<-TieFirst(BlitResolve(input))");
 
+    // The summary walks the steps in order and names what each changes.
+    CAbstractFrameConversion scaled = conversion;
+    scaled.mOptions.mScalingMode = kScalingHalfWidth;
+    scaled.mOptions.mRotation = kRotation180;
+    const CAbstractFrameConversionNodePtr step = gBlitResolve.MakeNode({&scaled, 30, nullptr, nullptr});
+    CLogText summary;
+    step->PrintChangeSummary(summary, false);
+    const std::string text = summary.GetText();
+    EXPECT_EQ(text.rfind("[Type:", 0), 0u) << text;
+    EXPECT_NE(text.find(" ===> BlitResolve, Scaling:"), std::string::npos) << text;
+    EXPECT_NE(text.find(", Rotation:"), std::string::npos) << text;
+
     const CAbstractFrameConversionNodePtr same = gTieFirst.MakeNode({&conversion, 7, &leaf, &other});
     const CAbstractFrameConversionNodePtr noDest = gTieFirst.MakeNode({&conversion, 7, &leaf, nullptr});
     EXPECT_TRUE(root->IsEqual(*same));
