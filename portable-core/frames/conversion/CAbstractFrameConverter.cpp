@@ -84,6 +84,7 @@ CAbstractFrameConverter::~CAbstractFrameConverter()
     // The tree cache goes with the members; the store list is let go first
     // so that its stores die before the device set.
     mFrameStores.Replace(nullptr);
+    mIdleProcessors = nullptr;
     mLogger = nullptr;
     mDeviceSet = nullptr;
 }
@@ -328,4 +329,47 @@ AFResult CAbstractFrameConverter::ConvertUnlogged(const CAbstractFramePtr& sourc
             *outDest = destSlot;
     }
     return hr;
+}
+
+CCountedObjectPtr CAbstractFrameConverter::FindProcessorResource(int32_t kind, const CImageTraits& sourceTraits,
+                                                                 const CImageTraits& destTraits)
+{
+    StAnyMutex lock(mProcessorMutex);
+    for (CAbstractConversionProcessor* p = mIdleProcessors.get(); p; p = p->mNext.get())
+        if (p->mResource && p->Fits(kind, sourceTraits, destTraits))
+            return p->mResource;
+    // The parent's mutex is taken with this one held: child before parent.
+    return mParentConverter ? mParentConverter->FindProcessorResource(kind, sourceTraits, destTraits) : nullptr;
+}
+
+CAbstractConversionProcessorPtr CAbstractFrameConverter::TakeProcessor(int32_t kind, const CImageTraits& sourceTraits,
+                                                                       const CImageTraits& destTraits,
+                                                                       const CCountedObjectPtr& resource)
+{
+    StAnyMutex lock(mProcessorMutex);
+    CAbstractConversionProcessorPtr* link = &mIdleProcessors;
+    while (CAbstractConversionProcessor* p = link->get()) {
+        if (p->Fits(kind, sourceTraits, destTraits) && (!resource || p->mResource.get() == resource.get())) {
+            CAbstractConversionProcessorPtr taken = *link;
+            *link = taken->mNext;
+            taken->mNext = nullptr;
+            taken->mOwner = CAbstractFrameConverterPtr(this);
+            return taken;
+        }
+        link = &p->mNext;
+    }
+    return mParentConverter ? mParentConverter->TakeProcessor(kind, sourceTraits, destTraits, resource) : nullptr;
+}
+
+void CAbstractFrameConverter::ReturnProcessor(const CAbstractConversionProcessorPtr& processor)
+{
+    if (!processor)
+        return;
+    CAbstractFrameConverterPtr owner = processor->mOwner;
+    processor->mOwner = nullptr;
+    if (!owner)
+        return;
+    StAnyMutex lock(owner->mProcessorMutex);
+    processor->mNext = owner->mIdleProcessors;
+    owner->mIdleProcessors = processor;
 }

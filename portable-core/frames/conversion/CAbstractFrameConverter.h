@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "portable-core/frames/conversion/CAbstractConversionFrameStore.h"
+#include "portable-core/frames/conversion/CAbstractConversionProcessor.h"
 #include "portable-core/frames/conversion/CAbstractConversionTree.h"
 #include "portable-core/frames/conversion/CPUConversionNodeRegistrations.h"
 #include "portable-core/frames/core/AFResult.h"
@@ -54,6 +55,17 @@ public:
                              const CAbstractFrameConversion& conversion, CAbstractFramePtr* outDest, const char* name,
                              CAbstractFramePtr* outSource);
 
+    // The resource of the first idle processor that fits (kind 0: any kind),
+    // here or up the parents; null when none.
+    CCountedObjectPtr FindProcessorResource(int32_t kind, const CImageTraits& sourceTraits,
+                                            const CImageTraits& destTraits);
+    // Unlinks the first idle processor that fits and holds the resource (null:
+    // any), here or up the parents; this converter becomes its owner.
+    CAbstractConversionProcessorPtr TakeProcessor(int32_t kind, const CImageTraits& sourceTraits,
+                                                  const CImageTraits& destTraits, const CCountedObjectPtr& resource);
+    // Puts the processor back at the head of its owner's idle list.
+    static void ReturnProcessor(const CAbstractConversionProcessorPtr& processor);
+
     // Logs a negative hr at level 5 as "Error %08X during conversion
     // (<file name>:<line>)." and answers it unchanged.
     static AFResult LogConversionError(AFResult hr, const CRelayLoggerPtr& logger, const char* function,
@@ -79,6 +91,7 @@ private:
 
     CAbstractFrameDeviceSetPtr mDeviceSet;
     CRelayLoggerPtr mLogger;
+    CAbstractConversionProcessorPtr mIdleProcessors;
     CCountedPtr<CAbstractFrameConverter> mParentConverter;
     TAtomicCountedPtr<CAbstractConversionFrameStore> mFrameStores;
     TreeCache mTreeCache{kTreeCacheCapacity};

@@ -48,6 +48,13 @@ bool SamePixels(const CImageBufferSpec& x, const CImageBufferSpec& y)
     return true;
 }
 
+// Row padding is not written by a conversion: cleared before comparing.
+void Clear(const CImageBufferSpec& spec)
+{
+    for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat); ++plane)
+        std::memset(spec.mPlanes[plane], 0, static_cast<size_t>(spec.GetPlaneByteSize(plane)));
+}
+
 void Fill(const CImageBufferSpec& spec, uint8_t seed)
 {
     for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat); ++plane)
@@ -108,6 +115,8 @@ TEST_F(MappedCPUConversions, BlitsFromAndToAMappableFrame)
     const CCountedPtr<CMemoryBufferFrame> bgra = MakeCPUFrame(kBGRA, 64, 32);
     const CCountedPtr<CMemoryBufferFrame> expected = MakeCPUFrame(kBGRA, 64, 32);
     ASSERT_TRUE(bgra && expected);
+    Clear(bgra->GetBufferSpec());
+    Clear(expected->GetBufferSpec());
     const CAbstractFrameConversion open;
     ASSERT_EQ(mHub->GetConverter()->Convert(mappable, CAbstractFramePtr(bgra), open, nullptr, "from", nullptr), 0);
     {
@@ -122,6 +131,7 @@ TEST_F(MappedCPUConversions, BlitsFromAndToAMappableFrame)
     Fill(nv12->GetBufferSpec(), 2);
     const CAbstractFramePtr target = MakeTestFrame(kBGRA, 64, 32);
     ASSERT_EQ(mHub->GetConverter()->Convert(CAbstractFramePtr(nv12), target, open, nullptr, "to", nullptr), 0);
+    Clear(expected->GetBufferSpec());
     ASSERT_GT(direct.Convert(nv12->GetBufferSpec(), expected->GetBufferSpec(), options), 0);
     CAbstractFrameMappedLock lock;
     EXPECT_TRUE(SamePixels(MapFor(target, lock), expected->GetBufferSpec()));
