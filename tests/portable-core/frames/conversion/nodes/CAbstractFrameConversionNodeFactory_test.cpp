@@ -25,7 +25,8 @@ constinit const Key kExactKey{kAssignOrConstruct, kBlitOnly, 2, 9, 0, 0, kRGB24,
 constinit const Key kTypesOnlyKey{kAssignOrConstruct, kBlitOnly, 2, 9, 0, 0, 0, 0, 0, 0, kAllScaling};
 constinit const Key kDearExactKey{kAssignOrConstruct, kBlitOnly, 2, 8, 0, 0, kRGBA, kRGB565, 0, 0, kAllScaling};
 constinit const Key kFormatsOnlyKey{kAssignOrConstruct, kBlitOnly, 0, 1, 0, 0, kRGBA, kRGB565, 0, 0, kAllScaling};
-constinit const Key kAnyAliasKey{kAssignOrConstruct, 1, 0, 0, 0, 0, 0, 0, 0, 0, kAllScaling};
+// Any source type into AMF frames, by aliasing only.
+constinit const Key kAnyAliasKey{kAssignOrConstruct, 1, 0, 7, 0, 0, 0, 0, 0, 0, kAllScaling};
 constinit const Key kTieKey{kAssignOrConstruct, kBlitOnly, 3, 4, 0, 0, k420Planar, k422Planar, 0, 0, kAllScaling};
 constinit const Key kRefuseKey{kAssignOrConstruct, kBlitOnly, 3, 4, 0, 0, k422Planar, k444Planar, 0, 0, kAllScaling};
 constinit const Key kBlitResolveKey{2, kBlitOnly, 5, 5, 0, 0, k422YUYV, k422YUYV, 0, 0, kAllScaling};

@@ -123,6 +123,33 @@ TEST_F(FrameConverter, ConvertRefusesAndPassesThrough)
               static_cast<AFResult>(0x80004001));
 }
 
+TEST_F(FrameConverter, RepeatedSubSearchesComeFromTheSearchCache)
+{
+    CAbstractFrameConversionSearch search(mConverter, nullptr, 3);
+    const CAbstractFrameConversion conversion = UploadConversion();
+    ASSERT_NE(search.BuildTree(conversion, nullptr, nullptr), nullptr);
+    const int32_t full = search.GetIterations();
+    // Again at the same depth: rebuilt from the remembered branch point only.
+    const CAbstractFrameConversionNodePtr again = search.BuildTree(conversion, nullptr, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetCost(), 30);
+    const int32_t replay = search.GetIterations() - full;
+    EXPECT_LT(replay, full / 4) << full << " then " << replay;
+
+    // A conversion known to have no tree fails at once.
+    CAbstractFrameConversion impossible = UploadConversion();
+    impossible.GetDest().mSpec.SetType(kFrameTypeDirect3D11, kFrameSubtypeDefault);
+    EXPECT_EQ(search.BuildTree(impossible, nullptr, nullptr), nullptr);
+    const int32_t before = search.GetIterations();
+    EXPECT_EQ(search.BuildTree(impossible, nullptr, nullptr), nullptr);
+    EXPECT_EQ(search.GetIterations(), before + 1);
+
+    // A new search shares nothing with this one.
+    CAbstractFrameConversionSearch fresh(mConverter, nullptr, 3);
+    ASSERT_NE(fresh.BuildTree(conversion, nullptr, nullptr), nullptr);
+    EXPECT_EQ(fresh.GetIterations(), full);
+}
+
 TEST(ConversionSearch, PlainConversionsHaveOneScheme)
 {
     uint32_t values[8];
