@@ -104,6 +104,27 @@ TEST_F(CPUConversionNodes, FactoriesChosenForCPUConversions)
     }
 }
 
+TEST_F(CPUConversionNodes, MemoryToMemoryFactoriesShareOneBucket)
+{
+    const uint32_t hash = CAbstractFrameConversionNodeFactory::HashKey(2, 2, 0, 0);
+    EXPECT_EQ(hash % CAbstractFrameConversionNodeFactory::kBucketCount, 6281u);
+    int aliases = 0;
+    int blits = 0;
+    for (const CAbstractFrameConversionNodeFactory* f = CAbstractFrameConversionNodeFactory::GetBucketHead(6281); f;
+         f = f->GetNext()) {
+        aliases += std::string(f->GetName()) == "MemoryToMemoryAlias" ? 1 : 0;
+        blits += std::string(f->GetName()) == "MemoryToMemoryBlit" ? 1 : 0;
+    }
+    EXPECT_EQ(aliases, 2);
+    EXPECT_EQ(blits, 6);
+    // The mapping factories share the catch-all bucket.
+    int mapping = 0;
+    for (const CAbstractFrameConversionNodeFactory* f = CAbstractFrameConversionNodeFactory::GetBucketHead(1); f;
+         f = f->GetNext())
+        mapping += std::string(f->GetName()).find("Abstract") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(mapping, 10);
+}
+
 TEST_F(CPUConversionNodes, BlitEqualsTheImageConverter)
 {
     const CCountedPtr<CMemoryBufferFrame> source = MakeCPUFrame(*mHub, k420SemiPlanarUV, 66, 50);
