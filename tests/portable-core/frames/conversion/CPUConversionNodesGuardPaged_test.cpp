@@ -11,10 +11,17 @@
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/converter/QVBasicConverter.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
+#include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
+#include "portable-core/frames/core/FrameAliasAndMapLocks.h"
+#include "tests/support/frames/CGuardPagedMappableFrame.h"
 #include "tests/support/frames/CGuardPagedMemoryBufferBlock.h"
+#include "tests/support/frames/CTestFrameDevice.h"
 #include "tests/support/frames/CTestCPUHub.h"
 
 namespace {
+
+// Frames of another library stand in as type 5 here, mappable both ways.
+const CMappableFrameTypeRegistration gMappableGuardedFrames(kFrameTypeDirect3D11, kFrameSubtypeAny, 3);
 
 enum class Layout { Plain, Padded, Cropped };
 
@@ -63,22 +70,31 @@ CImageTraits MakeTraits(int32_t format, const SizeCase& c)
 
 // Every byte of the frame's planes, so that a plane reaching past its
 // block faults on the guard page.
+void Fill(const CImageBufferSpec& spec, uint8_t seed);
+
 void Fill(const CMemoryBufferFrame& frame, uint8_t seed)
 {
-    const CImageBufferSpec& spec = frame.GetBufferSpec();
-    for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat); ++plane)
-        for (int64_t i = 0; i < spec.GetPlaneByteSize(plane); ++i)
-            spec.mPlanes[plane][i] = static_cast<uint8_t>(seed + i * 7 + plane * 31);
+    Fill(frame.GetBufferSpec(), seed);
 }
 
-bool SamePixels(const CMemoryBufferFrame& a, const CMemoryBufferFrame& b)
+bool SamePixels(const CImageBufferSpec& x, const CImageBufferSpec& y)
 {
-    const CImageBufferSpec& x = a.GetBufferSpec();
-    const CImageBufferSpec& y = b.GetBufferSpec();
     for (int plane = 0; plane < GetPlaneCount(x.mFormat.mPixelFormat); ++plane)
         if (std::memcmp(x.mPlanes[plane], y.mPlanes[plane], static_cast<size_t>(x.GetPlaneByteSize(plane))) != 0)
             return false;
     return true;
+}
+
+bool SamePixels(const CMemoryBufferFrame& a, const CMemoryBufferFrame& b)
+{
+    return SamePixels(a.GetBufferSpec(), b.GetBufferSpec());
+}
+
+void Fill(const CImageBufferSpec& spec, uint8_t seed)
+{
+    for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat); ++plane)
+        for (int64_t i = 0; i < spec.GetPlaneByteSize(plane); ++i)
+            spec.mPlanes[plane][i] = static_cast<uint8_t>(seed + i * 7 + plane * 31);
 }
 
 class GuardPagedCPUConversions : public ::testing::Test {
@@ -91,8 +107,25 @@ protected:
         return frame ? frame.DynamicCast<CMemoryBufferFrame>() : nullptr;
     }
 
+    CAbstractFramePtr MakeMappable(int32_t format, const SizeCase& size)
+    {
+        return CAbstractFramePtr(new CGuardPagedMappableFrame(
+            CAbstractFrameSpec(kFrameTypeDirect3D11, nullptr, MakeTraits(format, size), kFrameMapModeReadWrite,
+                               kFrameSubtypeDefault),
+            mOtherDevice));
+    }
+    // The mapped planes of a frame of another library, held by lock.
+    static CImageBufferSpec Mapped(const CAbstractFramePtr& frame, CAbstractFrameMappedLock& lock)
+    {
+        AFResult hr = 0;
+        lock = frame->Map(kFrameMapModeReadWrite, -1, &hr);
+        EXPECT_EQ(hr, 0);
+        return lock.mBuffer;
+    }
+
     CTestCPUHubPtr mHub{new CTestCPUHub(nullptr)};
     CCountedPtr<CGuardPagedMemoryBufferDevice> mDevice{new CGuardPagedMemoryBufferDevice()};
+    CAbstractFrameDevicePtr mOtherDevice{new CTestFrameDevice(kFrameTypeDirect3D11)};
 };
 
 TEST_F(GuardPagedCPUConversions, EveryPairEqualsTheImageConverter)
@@ -135,6 +168,66 @@ TEST_F(GuardPagedCPUConversions, EveryPairEqualsTheImageConverter)
             }
     EXPECT_EQ(aliases, 20);
     EXPECT_GE(blits, 40);
+}
+
+TEST_F(GuardPagedCPUConversions, MappedFramesEqualTheImageConverter)
+{
+    QVBasicConverter direct(nullptr);
+    const CImageConversionOptions options;
+    const CAbstractFrameConversion open;
+    int checked = 0;
+    for (const SizeCase& size : kSizes)
+        for (int32_t from : kFormats)
+            for (int32_t to : kFormats) {
+                const std::string what = std::string(FormatName(from)) + " -> " + FormatName(to) + " " +
+                                         std::to_string(size.width) + "x" + std::to_string(size.height);
+                const CCountedPtr<CMemoryBufferFrame> probe = Make(from, size);
+                const CCountedPtr<CMemoryBufferFrame> expected = Make(to, size);
+                ASSERT_TRUE(probe && expected) << what;
+                if (!direct.CanConvert(probe->GetBufferSpec(), expected->GetBufferSpec(), options))
+                    continue;
+
+                // From a mapped frame into a CPU frame.
+                const CAbstractFramePtr mappedSource = MakeMappable(from, size);
+                CImageBufferSpec sourcePlanes;
+                {
+                    CAbstractFrameMappedLock lock;
+                    sourcePlanes = Mapped(mappedSource, lock);
+                    Fill(sourcePlanes, 5);
+                }
+                const CCountedPtr<CMemoryBufferFrame> dest = Make(to, size);
+                Fill(*dest, 0);
+                Fill(*expected, 0);
+                EXPECT_EQ(mHub->GetConverter()->Convert(mappedSource, CAbstractFramePtr(dest), open, nullptr, nullptr,
+                                                        nullptr),
+                          0)
+                    << what;
+                {
+                    CAbstractFrameMappedLock lock;
+                    ASSERT_GT(direct.Convert(Mapped(mappedSource, lock), expected->GetBufferSpec(), options), 0) << what;
+                }
+                EXPECT_TRUE(SamePixels(*dest, *expected)) << "from mapped " << what;
+
+                // From a CPU frame into a mapped frame.
+                const CCountedPtr<CMemoryBufferFrame> source = Make(from, size);
+                Fill(*source, 9);
+                const CAbstractFramePtr mappedDest = MakeMappable(to, size);
+                {
+                    CAbstractFrameMappedLock lock;
+                    CImageBufferSpec planes = Mapped(mappedDest, lock);
+                    Fill(planes, 0);
+                }
+                Fill(*expected, 0);
+                EXPECT_EQ(mHub->GetConverter()->Convert(CAbstractFramePtr(source), mappedDest, open, nullptr, nullptr,
+                                                        nullptr),
+                          0)
+                    << what;
+                ASSERT_GT(direct.Convert(source->GetBufferSpec(), expected->GetBufferSpec(), options), 0) << what;
+                CAbstractFrameMappedLock lock;
+                EXPECT_TRUE(SamePixels(Mapped(mappedDest, lock), expected->GetBufferSpec())) << "to mapped " << what;
+                ++checked;
+            }
+    EXPECT_GE(checked, 60);
 }
 
 TEST_F(GuardPagedCPUConversions, I420ToUYVYEqualsLibyuv)
