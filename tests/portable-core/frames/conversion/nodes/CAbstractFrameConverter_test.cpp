@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "portable-core/frames/conversion/CAbstractFrameConversionNodeFactory.h"
@@ -148,6 +149,22 @@ TEST_F(FrameConverter, RepeatedSubSearchesComeFromTheSearchCache)
     CAbstractFrameConversionSearch fresh(mConverter, nullptr, 3);
     ASSERT_NE(fresh.BuildTree(conversion, nullptr, nullptr), nullptr);
     EXPECT_EQ(fresh.GetIterations(), full);
+}
+
+// Tree numbers are process-wide, so the first tree is made in a fresh copy of
+// this program (the threadsafe death-test style starts one).
+TEST(ConversionTreeNumbers, FirstTreeOfAProcessIsNumberOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CCountedPtr<CTestSearchLogger> logger(new CTestSearchLogger());
+            CTestCPUHubPtr hub(new CTestCPUHub(logger));
+            const CAbstractConversionTreePtr tree =
+                hub->GetConverter()->GetConversionTree(UploadConversion(), 2, "first");
+            std::_Exit(tree ? tree->GetTreeID() : 100);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST(ConversionSearch, PlainConversionsHaveOneScheme)
