@@ -7,7 +7,8 @@
 
 // A frame of another library that maps into CPU memory: its planes lie one
 // after another, 16-byte aligned, in a guard-paged block it owns, so that
-// touching a byte past the last plane faults.
+// touching a byte past the block faults (the last plane ends right at the
+// guard page when its size is a multiple of 16).
 class CGuardPagedMappableFrame : public CAbstractFrame {
 public:
     CGuardPagedMappableFrame(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device);

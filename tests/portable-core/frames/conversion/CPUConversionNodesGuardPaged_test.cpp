@@ -23,7 +23,10 @@ namespace {
 // Frames of another library stand in as type 5 here, mappable both ways.
 const CMappableFrameTypeRegistration gMappableGuardedFrames(kFrameTypeDirect3D11, kFrameSubtypeAny, 3);
 
-enum class Layout { Plain, Padded, Cropped };
+// Planes lie 16-byte aligned, so only a last plane whose size is a multiple
+// of 16 ends right at the guard page; RowsTo16 pads rows and row counts so
+// that every plane of every format here does.
+enum class Layout { Plain, Padded, Cropped, RowsTo16 };
 
 struct SizeCase {
     int32_t width;
@@ -33,7 +36,7 @@ struct SizeCase {
 
 // Odd sizes, rows and row counts padded, and a decoder crop.
 const SizeCase kSizes[] = {{34, 18, Layout::Plain}, {33, 17, Layout::Plain}, {31, 9, Layout::Padded},
-                           {70, 38, Layout::Cropped}};
+                           {70, 38, Layout::Cropped}, {31, 9, Layout::RowsTo16}};
 
 const int32_t kFormats[] = {k420SemiPlanarUV, k420Planar, k422YUYV, k422UYVY, kBGRA};
 
@@ -60,6 +63,11 @@ CImageTraits MakeTraits(int32_t format, const SizeCase& c)
         for (int plane = 0; plane < 4; ++plane) {
             traits.mPlaneAllocWidth[plane] = c.width + 13;
             traits.mPlaneAllocHeight[plane] = c.height + 3;
+        }
+    if (c.layout == Layout::RowsTo16)
+        for (int plane = 0; plane < 4; ++plane) {
+            traits.mPlaneAllocWidth[plane] = 48;
+            traits.mPlaneAllocHeight[plane] = 12;
         }
     if (c.layout == Layout::Cropped) {
         traits.mFlags |= kImageFlagDecoderOverscan;
@@ -166,8 +174,19 @@ TEST_F(GuardPagedCPUConversions, EveryPairEqualsTheImageConverter)
                 EXPECT_TRUE(SamePixels(*dest, *expected)) << what;
                 ++blits;
             }
-    EXPECT_EQ(aliases, 20);
+    EXPECT_EQ(aliases, 25);
     EXPECT_GE(blits, 40);
+}
+
+TEST(GuardPagedLayouts, RowsTo16LeavesNoSlackBeforeTheGuardPage)
+{
+    for (int32_t format : kFormats) {
+        const CImageTraits traits = MakeTraits(format, {31, 9, Layout::RowsTo16});
+        int64_t planes = 0;
+        for (int plane = 0; plane < GetPlaneCount(format); ++plane)
+            planes += traits.GetPlaneByteSize(plane);
+        EXPECT_EQ(static_cast<int64_t>(traits.GetAdjacentAllocationSize(4)), planes) << FormatName(format);
+    }
 }
 
 TEST_F(GuardPagedCPUConversions, MappedFramesEqualTheImageConverter)
