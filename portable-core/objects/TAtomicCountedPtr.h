@@ -71,6 +71,7 @@ public:
             SpinBackoff(attempt);
         }
     }
+
     // Whether the cell holds no value (a reader's busy marker counts as one).
     bool IsNull() const { return mCell.load(std::memory_order_acquire) == 0; }
 
