@@ -1,7 +1,6 @@
 #include "engine/recording/TimestampedLogText.h"
 
 #include "portable-core/text/CLogText.h"
-#include "portable-core/time/NoxDurationText.h"
 #include "portable-core/time/NoxWallClock.h"
 
 #include <time.h>
@@ -11,11 +10,6 @@
 namespace {
 
 constexpr int kTimeOfDayMaxLength = 63;
-constexpr int kDurationCapacity = 127;
-constexpr unsigned kDurationFlags = KTAVDurationNanoseconds | KTAVDurationMicroseconds | KTAVDurationMilliseconds |
-                                    KTAVDurationSeconds | KTAVDurationMinutes | KTAVDurationHours | KTAVDurationDays |
-                                    KTAVDurationUnitLetters | KTAVDurationSkipZero;
-static_assert(kDurationFlags == 1527);
 
 } // namespace
 
@@ -30,13 +24,6 @@ void AppendTimeOfDayText(CLogText& text, int64_t wallClockNs)
         local = tm{};
     text.AppendFormat(kTimeOfDayMaxLength, "%02d:%02d:%02d.%04d", local.tm_hour, local.tm_min, local.tm_sec,
                       static_cast<int>(moment.tv_usec / 100));
-}
-
-void AppendDurationText(CLogText& text, int64_t durationNs)
-{
-    char buffer[kDurationCapacity + 1] = {};
-    KTAVFormatDuration(durationNs, buffer, kDurationCapacity, kDurationFlags, 0);
-    text.Append(buffer);
 }
 
 void AppendTimeBaseText(CLogText& text, const TimeBaseNs& timeBase)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "portable-core/time/AppendDurationText.h"
+
 class CLogText;
 
 // A time base as two nanosecond values: the era (a wall-clock moment) and
@@ -15,10 +17,6 @@ struct TimeBaseNs {
 // (ten-thousandths of a second). Moments of 0 or less and the two extreme
 // values give the time of day of the epoch.
 void AppendTimeOfDayText(CLogText& text, int64_t wallClockNs);
-
-// Appends a duration as unit-lettered fields ("1h 2m 5s 250ms"), fields of
-// value 0 left out.
-void AppendDurationText(CLogText& text, int64_t durationNs);
 
 // Appends "[TimeBase Era:<time of day> Unit:<duration>]".
 void AppendTimeBaseText(CLogText& text, const TimeBaseNs& timeBase);

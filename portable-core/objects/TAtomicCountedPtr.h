@@ -50,6 +50,28 @@ public:
             reinterpret_cast<T*>(expected)->Release();
     }
 
+    // Stores value (its reference passes to the cell) only when the cell
+    // holds expected, releasing the cell's reference to expected; false, with
+    // value left to the caller, when the cell holds anything else. Waits
+    // while a reader owns the cell.
+    bool ReplaceIf(const T* expected, CCountedPtr<T>& value)
+    {
+        const uintptr_t want = reinterpret_cast<uintptr_t>(expected);
+        const uintptr_t desired = reinterpret_cast<uintptr_t>(value.get());
+        for (int attempt = 0;; ++attempt) {
+            uintptr_t seen = want;
+            if (mCell.compare_exchange_strong(seen, desired, std::memory_order_seq_cst, std::memory_order_acquire)) {
+                value.detach();
+                if (want != 0)
+                    reinterpret_cast<T*>(want)->Release();
+                return true;
+            }
+            if (seen != kBusy)
+                return false;
+            SpinBackoff(attempt);
+        }
+    }
+
     // Whether the cell holds no value (a reader's busy marker counts as one).
     bool IsNull() const { return mCell.load(std::memory_order_acquire) == 0; }
 

@@ -109,16 +109,8 @@ TEST_F(TimeOfDayText, HundredMicrosecondFraction)
     }
 }
 
-TEST_F(TimeOfDayText, DurationAndTimeBase)
+TEST_F(TimeOfDayText, TimeBase)
 {
-    CLogText duration;
-    AppendDurationText(duration, 3723250000000);  // 1 h 2 min 3.25 s
-    EXPECT_STREQ(duration.GetText(), "1h 2m 3s 250ms");
-
-    CLogText zero;
-    AppendDurationText(zero, 0);
-    EXPECT_STREQ(zero.GetText(), "0s");
-
     CLogText base;
     AppendTimeBaseText(base, TimeBaseNs{AtUtc(14, 5, 9, 123456), 20000000});
     EXPECT_STREQ(base.GetText(), "[TimeBase Era:14:05:09.1234 Unit:20ms]");

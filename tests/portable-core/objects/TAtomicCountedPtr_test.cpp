@@ -36,4 +36,26 @@ TEST(TAtomicCountedPtr, TakeAddsAReferenceAndReplaceReleasesTheOldValue)
     EXPECT_EQ(CCell::sLive, 0);  // released with the cell
 }
 
+TEST(TAtomicCountedPtr, ReplaceIfSwapsOnlyTheExpectedValue)
+{
+    {
+        TAtomicCountedPtr<CCell> cell;
+        CCountedPtr<CCell> first(new CCell);
+        EXPECT_TRUE(cell.ReplaceIf(nullptr, first));
+        EXPECT_EQ(first, nullptr);  // its reference went to the cell
+
+        CCountedPtr<CCell> second(new CCell);
+        EXPECT_FALSE(cell.ReplaceIf(nullptr, second));
+        ASSERT_NE(second, nullptr);  // refused: the caller keeps it
+        EXPECT_EQ(second->GetRefCount(), 1);
+
+        const CCountedPtr<CCell> held = cell.Take();
+        EXPECT_EQ(held->GetRefCount(), 2);
+        EXPECT_TRUE(cell.ReplaceIf(held.get(), second));
+        EXPECT_EQ(held->GetRefCount(), 1);  // the cell let go of the old value
+        EXPECT_EQ(CCell::sLive, 2);
+    }
+    EXPECT_EQ(CCell::sLive, 0);
+}
+
 }  // namespace

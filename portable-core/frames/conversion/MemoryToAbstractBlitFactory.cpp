@@ -1,0 +1,22 @@
+#include "portable-core/frames/conversion/MemoryToAbstractBlitFactory.h"
+
+#include "portable-core/frames/conversion/CAbstractFrameConversion.h"
+#include "portable-core/frames/conversion/CPUConversionConditions.h"
+#include "portable-core/frames/conversion/MemoryToAbstractBlit.h"
+#include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
+#include "portable-core/objects/SafeNew.h"
+
+int32_t MemoryToAbstractBlitFactory::GetCost(const CAbstractFrameConversion& conversion, const CAbstractFrameConverter*) const
+{
+    const CAbstractFrameSpec& dest = conversion.GetDest().mSpec;
+    return IsMappableFrameType(dest.GetType(), dest.GetSubtype(), 2) && CanBlitOnCPU(conversion) ? GetRegisteredCost() : -1;
+}
+
+CCountedPtr<CAbstractFrameConversionNode> MemoryToAbstractBlitFactory::MakeNode(const CAbstractFrameConversionNodeArgs& args) const
+{
+    CCountedPtr<MemoryToAbstractBlit> node;
+    const CAbstractFrameConversionNodeFactory* factory = this;
+    if (SafeNewLocal(node, args, factory) != 0)
+        return nullptr;
+    return node;
+}
