@@ -57,6 +57,12 @@ bool CompareTextList(const std::vector<std::string>& entries, const std::string&
     return false;
 }
 
+bool IsOrdering(const std::string& op)
+{
+    return op == "Equals" || op == "DoesNotEqual" || op == "LessThan" || op == "LessOrEqualThan" ||
+           op == "GreaterThan" || op == "GreaterOrEqualThan";
+}
+
 // The six orderings, applied to any comparable pair.
 template <typename T>
 bool CompareOrdered(const T& x, const std::string& op, const T& v, bool& known)
@@ -86,6 +92,11 @@ bool CompareInteger(int64_t x, const std::string& op, const std::string& t, int3
             KTCLibraryGrouping::IsDateWithin(x, KTAVSmartFolderAtomicFilter::GetDateRangeIndex(t));
         return op == "Within" ? within : !within;
     }
+    // An operator the kind does not take is false before the text is read.
+    if (!IsOrdering(op)) {
+        known = false;
+        return false;
+    }
     const int64_t v = std::stoll(t);
     if (unit == 0)
         return CompareOrdered(x, op, v, known);
@@ -114,6 +125,10 @@ bool CompareInteger(int64_t x, const std::string& op, const std::string& t, int3
 
 bool CompareReal(double x, const std::string& op, const std::string& t, bool& known)
 {
+    if (!IsOrdering(op)) {
+        known = false;
+        return false;
+    }
     const double v = std::stod(t);
     if (op == "Equals" || op == "DoesNotEqual") {
         // Two decimals, truncated.
