@@ -64,6 +64,10 @@ KTAVResult KTAVSmartFolderManager::MatchesSmartFolder(const std::string& folder,
                                                       const KTAV_Recording::KTAVRecordingMetaData& metadata,
                                                       bool& match)
 {
+    // During a filtering pass a folder's answer is usually known already; an
+    // entry exists only for a folder whose current filter produced it.
+    if (mResultCaching && mResultCache.Get(folder, metadata, match).IsCode(KTAVResult::Ok))
+        return KTAVResult(KTAVResult::Ok);
     const std::shared_ptr<KTAVSmartFolderManager> self = shared_from_this();
     std::shared_ptr<KTAVSmartFolderFilterBase> filter;
     uint64_t generation = 0;
