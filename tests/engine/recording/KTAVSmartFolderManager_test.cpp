@@ -105,9 +105,8 @@ TEST_F(KTAVSmartFolderManagerTest, TwoFolderCycleIsRefusedWhenCompiled)
     EXPECT_EQ(Matches("A", Recording("x"), match), KTAVResult::ErrNotFound);  // B has no filter
     // Breaking the cycle lets B compile.
     Set("A", "(ContentTitle Equals \"x\")");
-    EXPECT_EQ(mManager->CompileSmartFolder("B", *std::make_unique<std::shared_ptr<KTAVSmartFolderFilterBase>>())
-                  .GetCode(),
-              KTAVResult::Ok);
+    std::shared_ptr<KTAVSmartFolderFilterBase> filter;
+    EXPECT_EQ(mManager->CompileSmartFolder("B", filter).GetCode(), KTAVResult::Ok);
     EXPECT_TRUE(Matches("B", Recording("x")));
 }
 
@@ -153,6 +152,37 @@ TEST_F(KTAVSmartFolderManagerTest, NewQueryDropsTheCachedResultsOfTheFolderAndOf
     EXPECT_FALSE(Matches("A", a));
     bool match = false;
     EXPECT_EQ(mManager->GetCachedResult("Other", a, match).GetCode(), KTAVResult::Ok);
+    mManager->SetResultCaching(false);
+}
+
+// A filter that changes another folder's query while it is evaluated.
+class QueryChangingFilter : public KTAVSmartFolderFilterBase {
+public:
+    KTAVResult Evaluate(const KTAVRecordingMetaData&, const std::weak_ptr<KTAVSmartFolderManager>& manager,
+                        bool& match) const override
+    {
+        if (mChange)
+            manager.lock()->SetSmartFolderQuery("Other", "(ContentTitle Equals \"o\")");
+        match = true;
+        return KTAVResult(KTAVResult::Ok);
+    }
+    bool mChange = true;
+};
+
+TEST_F(KTAVSmartFolderManagerTest, ResultComputedAcrossAChangeIsNotCached)
+{
+    const auto filter = std::make_shared<QueryChangingFilter>();
+    filter->mName = "X";
+    mManager->SetSmartFolderQuery("X", "(ContentTitle Equals \"x\")");
+    mManager->StoreFilter("X", filter);
+    mManager->SetResultCaching(true);
+    const KTAVRecordingMetaData r = Recording("a");
+    EXPECT_TRUE(Matches("X", r));
+    bool match = false;
+    EXPECT_EQ(mManager->GetCachedResult("X", r, match).GetCode(), KTAVResult::ErrNotFound);
+    filter->mChange = false;
+    EXPECT_TRUE(Matches("X", r));
+    EXPECT_EQ(mManager->GetCachedResult("X", r, match).GetCode(), KTAVResult::Ok);
     mManager->SetResultCaching(false);
 }
 
