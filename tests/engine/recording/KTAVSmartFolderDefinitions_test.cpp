@@ -7,7 +7,15 @@
 
 namespace {
 
-class DummyFilter : public KTAVSmartFolderFilterBase {};
+class DummyFilter : public KTAVSmartFolderFilterBase {
+public:
+    KTAVResult Evaluate(const KTAV_Recording::KTAVRecordingMetaData&, const std::weak_ptr<KTAVSmartFolderManager>&,
+                        bool& match) const override
+    {
+        match = true;
+        return KTAVResult(KTAVResult::Ok);
+    }
+};
 
 TEST(KTAVSmartFolderDefinitionsTest, SetQueryDropsTheCompiledFilterUntilStoredAgain)
 {
