@@ -425,4 +425,24 @@ TEST(QVMpeg1PredictedMacroblocks, ExitsOfThePredictedKinds)
     }
 }
 
+TEST(QVMpeg1PredictedMacroblocks, HalfSizeGroupsEndAFieldPictureAtItsFirstMacroblock)
+{
+    const QVMpeg1Entry entries[][2] = {
+        {VU_QVMpeg1_DecodePSlice_Packed422HalfEntry, VU_QVMpeg1_DecodeBSlice_Packed422HalfEntry},
+        {VU_QVMpeg1_DecodePSlice_Planar420HalfEntry, VU_QVMpeg1_DecodeBSlice_Planar420HalfEntry}};
+    for (const auto& pair : entries)
+        for (const bool b : {false, true}) {
+            PredictedRun run(b);
+            run.stream.Slice(1, 4);
+            run.stream.Macroblock(Predicted(2, kMpegMbForward));
+            run.clearedFlags = QVMPEG1_FRAME_PICTURE;
+            run.Decode(pair[0], pair[1]);
+            ASSERT_EQ(run.records.size(), 1u);
+            EXPECT_EQ(run.records[0].result, 1u) << b;
+            EXPECT_EQ(run.records[0].firstMbAddress, 1) << b;
+            EXPECT_EQ(run.records[0].macroblocks, 0) << b;
+            EXPECT_EQ(run.records[0].bitPositionAfter, run.records[0].bitPositionBefore) << b;
+        }
+}
+
 }  // namespace

@@ -205,6 +205,15 @@ TEST(QVMpeg1Stages, PredictedPicturesWindowsAreThePlainConversionOfTheGaPictures
                 }
                 ExpectWindow((what + " picture " + std::to_string(i)).c_str(), Picture{reference}, g, crop[0],
                              crop[1], kernel, i);
+                // The filtered B window's last line stays the unfiltered last line of its macroblock row.
+                if (g.group == Group::Planar420Filtered && pictures[i].pictureCodingType == 3) {
+                    const int32_t lines = kernel.OutputLines(0), stride = kernel.OutputStride(0);
+                    const int y = 16 * (crop[1] >> 4) + lines - 1, x0 = 16 * (crop[0] >> 4);
+                    const std::vector<uint8_t>& out = kernel.OutputsByPicture(0)[i];
+                    for (int x = 0; x < stride; ++x)
+                        ASSERT_EQ(out[size_t(lines - 1) * size_t(stride) + size_t(x)], Picture{reference}.Y(x0 + x, y))
+                            << what << " picture " << i << " x " << x;
+                }
             }
             EXPECT_GT(predicted[2], 0) << what;
             EXPECT_GT(predicted[3], 0) << what;
