@@ -5,7 +5,9 @@
 // (a vertical ramp blends, a picture without vertical change copies), and a
 // field picture, never blended. Checked on the luma of macroblock 5's
 // output lines 1 to 13, where copy gives y[r] and blend
-// avg(y[r], avg(y[r - 1], y[r + 1])).
+// avg(y[r], avg(y[r - 1], y[r + 1])). And the filtered 4:2:2 edges: line 15
+// blends with line 14 on both sides, line 0 with line -1 of the plane, or
+// with line 1 in the picture's first macroblock row.
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
 #include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpeg2video/CMpeg2TestStream.h"
@@ -154,6 +156,57 @@ TEST(QVMpeg1AdaptiveChoice, CopyOrBlendPerMacroblock)
                 const int expected = c.blend ? (b + ((a + d + 1) >> 1) + 1) >> 1 : b;
                 ASSERT_EQ(out[base + size_t(r) * size_t(S) + size_t(2 * x + 1)], expected)
                     << c.name << " line " << r << " x " << x;
+            }
+        }
+    }
+}
+
+TEST(QVMpeg1AdaptiveChoice, Filtered422EdgeLines)
+{
+    // A 4:2:2 intra picture of textured blocks (the stream syntax of ISO/IEC 13818-2; the
+    // kernel reads its slices as it reads an MPEG-1 picture's).
+    MpegSyntheticSequence sequence;
+    sequence.chromaFormat = 2;
+    CMpeg2TestStream stream(sequence, MpegSyntheticPicture{});
+    for (int row = 1; row <= 3; ++row) {
+        stream.Slice(row, 4);
+        for (int column = 0; column < 4; ++column) {
+            MpegSyntheticMacroblock mb = stream.Intra(1);
+            for (size_t b = 0; b < mb.blocks.size(); ++b) {
+                const int sign = (b + size_t(column) + size_t(row)) % 2 ? 1 : -1;
+                mb.blocks[b].dcDifferential = sign * int(3 + b % 5);
+                mb.blocks[b].coefficients = {{0, sign * 4}, {1, -3}, {int(b % 4), 2}};
+            }
+            stream.Macroblock(mb);
+        }
+    }
+    CQVMpeg1SliceKernelAdapter kernel(VU_QVMpeg1_DecodeISlice_Packed422AdaptiveEntry);
+    kernel.SetOutput(true, false, 0, 0);
+    kernel.SetAdjust([](QVMpeg1SliceJob&, QVMpeg1PictureParams& p) { p.filterThreshold = -1; });
+    CMpegVideoHost host(kernel);
+    host.Decode(stream.Bytes());
+    kernel.FinishPicture();
+    ASSERT_EQ(kernel.MalformedResults(), 0);
+    ASSERT_EQ(host.Frames().size(), 1u);
+    const MpegDecodedFrame& f = host.Frames()[0];
+    const std::vector<uint8_t>& out = kernel.OutputsByPicture(0)[0];
+    const int32_t stride = kernel.OutputStride(0);
+    auto avg = [](int a, int b) { return (a + b + 1) >> 1; };
+    for (const int row : {0, 1}) {
+        auto sample = [&](int c, int line, int x) {
+            const int width = c == 0 ? f.width : f.chromaWidth;
+            return int(f.planes[c][size_t(16 * row + line) * size_t(width) + size_t(x)]);
+        };
+        for (const int r : {0, 15}) {
+            const int above = r == 0 ? (row == 0 ? 1 : -1) : 14;
+            const int below = r == 0 ? 1 : 14;
+            for (int x = 0; x < 16; ++x) {
+                const size_t at = size_t(16 * row + r) * size_t(stride) + 32 + size_t(2 * x);
+                const int y = avg(sample(0, r, 16 + x), avg(sample(0, above, 16 + x), sample(0, below, 16 + x)));
+                ASSERT_EQ(out[at + 1], y) << "row " << row << " line " << r << " x " << x;
+                const int c = 1 + (x & 1), cx = 8 + x / 2;
+                const int chroma = avg(sample(c, r, cx), avg(sample(c, above, cx), sample(c, below, cx)));
+                ASSERT_EQ(out[at], chroma) << "row " << row << " line " << r << " chroma x " << x;
             }
         }
     }
