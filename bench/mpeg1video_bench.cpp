@@ -5,8 +5,14 @@
 // output (GB) and with filtered planar 4:2:0 output (GF), beside libavcodec's
 // mpeg1video decoder with one thread on the same bytes. The kernels' slices
 // and picture setup are taken from the host once, before timing; libavcodec
-// gets the stream's pictures as packets, parsed once. Prints the ratios.
+// gets the stream's pictures as packets, parsed once. And frames per second
+// of IPB decoding of a 720x576 stream (made by libavcodec's encoder when the
+// benchmark runs: -g 12 -bf 2) through the I, P and B kernels of GA and of GC
+// (with its packed window), beside libavcodec decoding the same bytes with
+// one thread: every slice call recorded from the host once, before timing.
+// Prints the ratios.
 #include "BenchRateReporter.h"
+#include "MpegBenchRecording.h"
 #include "MpegBenchSlices.h"
 #include "MpegVideoBenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -126,11 +132,81 @@ void BM_IntraSlices_Libavcodec(benchmark::State& state)
     DecodeMpegBenchStreamWithLibavcodec(state, AV_CODEC_ID_MPEG1VIDEO, TheStream(), true);
 }
 
+// ---- IPB decoding ----
+
+const MpegBenchRecording& TheRecording()
+{
+    // 25 frames, GOP 12 with two B frames.
+    static const std::unique_ptr<MpegBenchRecording> recording = MpegBenchRecording::Record(
+        EncodeMpegBenchStream({.codec = AV_CODEC_ID_MPEG1VIDEO, .width = kWidth, .height = kHeight}));
+    return *recording;
+}
+
+void DecodePictures(benchmark::State& state, const QVMpeg1Entry (&entries)[3], bool packed)
+{
+    const MpegBenchRecording& r = TheRecording();
+    if (r.slices.empty()) {
+        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
+        return;
+    }
+    // Every picture's parameters, made before timing; the packed window of the whole picture, one spare line below.
+    const int32_t width = 16 * r.pictures[0].setup.mbWidth, lines = 16 * r.pictures[0].setup.mbHeight;
+    std::vector<uint8_t> window(packed ? size_t(2 * width) * size_t(lines + 1) + 16 : 0);
+    uint8_t* windowStart = packed ? window.data() + (16 - reinterpret_cast<uintptr_t>(window.data()) % 16) % 16 : nullptr;
+    std::vector<QVMpeg1VlcTable> modes(r.pictures.size());
+    std::vector<QVMpeg1PictureParams> pictures(r.pictures.size());
+    for (size_t k = 0; k < r.pictures.size(); ++k) {
+        modes[k] = {9, r.pictures[k].setup.qvMpeg1MacroblockModes};
+        pictures[k] = {};
+        CQVMpeg1SliceKernelAdapter::FillPicture(r.pictures[k].setup, &modes[k], pictures[k]);
+        pictures[k].outputPlanes[0] = windowStart;
+        pictures[k].outputStride = packed ? 2 * width : 0;
+    }
+    std::vector<uint8_t> map(size_t(r.pictures[0].setup.macroblockLimit + 7) / 8);
+    alignas(16) static QVMpeg1BlockBuffer buffer;
+    uint32_t failed = 0;
+    for (auto _ : state) {
+        for (const MpegBenchRecording::Slice& slice : r.slices) {
+            QVMpeg1PictureParams& picture = pictures[slice.picture];
+            QVMpeg1BitReader reader{slice.call.data, slice.call.bitOffset};
+            QVMpeg1SliceJob job{&picture, &reader, map.data(), &buffer, slice.call.sliceVerticalPosition,
+                                slice.call.quantiserScale, 0, 0};
+            entries[int(r.pictures[slice.picture].setup.kind)](&job);
+            failed |= ~job.result & QVMPEG1_RESULT_START_CODE;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (failed)
+        state.SkipWithError("a slice failed");
+    state.SetItemsProcessed(int64_t(state.iterations()) * r.displayed);
+}
+
+void BM_IPB_GA(benchmark::State& state)
+{
+    static const QVMpeg1Entry entries[3] = {VU_QVMpeg1_DecodeISliceEntry, VU_QVMpeg1_DecodePSliceEntry,
+                                            VU_QVMpeg1_DecodeBSliceEntry};
+    DecodePictures(state, entries, false);
+}
+void BM_IPB_GC(benchmark::State& state)
+{
+    static const QVMpeg1Entry entries[3] = {VU_QVMpeg1_DecodeISlice_Packed422AdaptiveEntry,
+                                            VU_QVMpeg1_DecodePSlice_Packed422AdaptiveEntry,
+                                            VU_QVMpeg1_DecodeBSlice_Packed422AdaptiveEntry};
+    DecodePictures(state, entries, true);
+}
+void BM_IPB_Libavcodec(benchmark::State& state)
+{
+    DecodeMpegBenchStreamWithLibavcodec(state, AV_CODEC_ID_MPEG1VIDEO, TheRecording().stream, false);
+}
+
 BENCHMARK(BM_IntraSlices_GA);
 BENCHMARK(BM_IntraSlices_GB);
 BENCHMARK(BM_IntraSlices_GF);
 BENCHMARK(BM_IntraSlices_GA_Scalar);
 BENCHMARK(BM_IntraSlices_Libavcodec);
+BENCHMARK(BM_IPB_GA);
+BENCHMARK(BM_IPB_GC);
+BENCHMARK(BM_IPB_Libavcodec);
 
 void PrintRatios(const CBenchRateReporter& reporter)
 {
@@ -141,6 +217,14 @@ void PrintRatios(const CBenchRateReporter& reporter)
             continue;
         std::printf("%-28s %12.4g macroblocks/s   libavcodec mpeg1video, 1 thread %12.4g/s   ratio %.2f\n", ours, *rate,
                     *peer, *rate / *peer);
+    }
+    const double* ipbPeer = reporter.Rate("BM_IPB_Libavcodec");
+    for (const char* ours : {"BM_IPB_GA", "BM_IPB_GC"}) {
+        const double* rate = reporter.Rate(ours);
+        if (rate == nullptr || ipbPeer == nullptr || *ipbPeer <= 0)
+            continue;
+        std::printf("%-28s %12.4g frames/s   libavcodec mpeg1video, 1 thread %12.4g/s   ratio %.2f\n", ours, *rate,
+                    *ipbPeer, *rate / *ipbPeer);
     }
 }
 

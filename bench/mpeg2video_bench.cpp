@@ -10,6 +10,7 @@
 // timing; libavcodec gets the stream's pictures as packets, parsed once.
 // Prints the ratios.
 #include "BenchRateReporter.h"
+#include "MpegBenchRecording.h"
 #include "MpegBenchSlices.h"
 #include "MpegVideoBenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -17,8 +18,6 @@
 #include "portable-core/decoderkernels/mpeg2video/QV_MPEG2.h"
 #include "portable-core/decoderkernels/mpegvideocommon/MpegBlockStages.h"
 #include "tests/support/decoderkernels/mpeg2video/CMpeg2SliceKernelAdapter.h"
-#include "tests/support/decoderkernels/mpegvideohost/CMpegFrameBuffer.h"
-#include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
 #include "tests/support/decoderkernels/mpegvideohost/MpegVideoLookupTables.h"
 
 extern "C" {
@@ -169,120 +168,15 @@ void BM_IntraSlices_Libavcodec(benchmark::State& state)
 
 // ---- P/B decoding ----
 
-// Every slice call of a stream with its picture's setup, the tables copied
-// out of the host and the frame buffers replaced by the recording's own.
-struct Recording {
-    struct Picture {
-        MpegPictureSetup setup;
-        std::vector<uint16_t> modes;
-        std::array<std::array<uint16_t, 13>, 2> lists{};
-        std::array<uint8_t, 256> weights{};
-        int frame = 0;                    // index of the buffer written
-        int references[2][2][3] = {};     // buffer of each reference pointer, and its offset below
-        ptrdiff_t offsets[2][2][3] = {};
-    };
-    struct Slice {
-        size_t picture;
-        std::vector<uint8_t> bytes;
-        MpegSliceCall call;
-    };
-    std::vector<uint8_t> stream;
-    std::vector<Picture> pictures;
-    std::vector<Slice> slices;
-    std::vector<std::unique_ptr<CMpegFrameBuffer>> frames;
-    int displayed = 0;
-};
-
-class CRecordingKernel : public IMpegSliceKernel {
-public:
-    explicit CRecordingKernel(Recording& out) : mOut(out) {}
-    uint32_t DecodeSlice(const MpegPictureSetup& s, const MpegSliceCall& call) override
-    {
-        if (mOut.pictures.empty() || s.picturePlanes[0] != mLastPlane || s.pictureStructure != mLastStructure ||
-            call.sliceVerticalPosition <= mLastRow) {
-            Recording::Picture p;
-            p.setup = s;
-            p.modes.assign(s.macroblockModes, s.macroblockModes + 512);
-            for (int l = 0; l < 2; ++l)
-                std::memcpy(p.lists[size_t(l)].data(), s.blockLists[l], sizeof p.lists[0]);
-            std::memcpy(p.weights.data(), s.weightingMatrices, 256);
-            p.frame = BufferOf(s.picturePlanes[0], s);
-            for (int d = 0; d < 2; ++d)
-                for (int f = 0; f < 2; ++f)
-                    for (int c = 0; c < 3; ++c) {
-                        const uint8_t* r = s.referencePlanes[d][f][c];
-                        p.references[d][f][c] = -1;
-                        for (size_t k = 0; r && k < mBases.size(); ++k) {
-                            const ptrdiff_t offset = r - mBases[k][c];
-                            if (offset >= 0 && offset <= (c ? s.chromaPitch : s.lumaPitch)) {
-                                p.references[d][f][c] = int(k);
-                                p.offsets[d][f][c] = offset;
-                            }
-                        }
-                    }
-            mOut.pictures.push_back(std::move(p));
-        }
-        mLastPlane = s.picturePlanes[0];
-        mLastStructure = s.pictureStructure;
-        mLastRow = call.sliceVerticalPosition;
-        mOut.slices.push_back({mOut.pictures.size() - 1, CMpegSliceCapture::CopyOfSlice(call.data, 1024), call});
-        return kMpeg2ResultNoMacroblock;
-    }
-
-private:
-    int BufferOf(const uint8_t* plane, const MpegPictureSetup& s)
-    {
-        for (size_t k = 0; k < mBases.size(); ++k)
-            if (mBases[k][0] == plane)
-                return int(k);
-        mBases.push_back({s.picturePlanes[0], s.picturePlanes[1], s.picturePlanes[2]});
-        return int(mBases.size() - 1);
-    }
-
-    Recording& mOut;
-    std::vector<std::array<const uint8_t*, 3>> mBases;
-    const uint8_t* mLastPlane = nullptr;
-    int mLastStructure = 0;
-    int32_t mLastRow = 0;
-};
+using Recording = MpegBenchRecording;
 
 const Recording& RecordingOf(int width, int height)
 {
     static std::map<int, std::unique_ptr<Recording>> recordings;
     std::unique_ptr<Recording>& r = recordings[width];
-    if (!r) {
-        r = std::make_unique<Recording>();
-        // 25 frames, GOP 12 with two B frames.
-        r->stream = EncodeMpegBenchStream({.width = width, .height = height});
-        CRecordingKernel kernel(*r);
-        CMpegVideoHost host(kernel);
-        host.Decode(r->stream);
-        r->displayed = int(host.Frames().size());
-        int buffers = 0;
-        for (const auto& p : r->pictures)
-            buffers = std::max(buffers, p.frame + 1);
-        if (!r->pictures.empty())
-            for (int k = 0; k < buffers; ++k)
-                r->frames.push_back(std::make_unique<CMpegFrameBuffer>(r->pictures[0].setup.mbWidth,
-                                                                        r->pictures[0].setup.mbHeight, 1, 1));
-        // The recording's own setups: its frame buffers and its copies of the tables.
-        for (auto& p : r->pictures) {
-            for (int c = 0; c < 3; ++c)
-                p.setup.picturePlanes[c] = r->frames[size_t(p.frame)]->Plane(c);
-            for (int d = 0; d < 2; ++d)
-                for (int f = 0; f < 2; ++f)
-                    for (int c = 0; c < 3; ++c)
-                        p.setup.referencePlanes[d][f][c] =
-                            p.references[d][f][c] < 0 ? nullptr
-                                                      : r->frames[size_t(p.references[d][f][c])]->Plane(c) + p.offsets[d][f][c];
-            p.setup.macroblockModes = p.modes.data();
-            p.setup.blockLists[0] = p.lists[0].data();
-            p.setup.blockLists[1] = p.lists[1].data();
-            p.setup.weightingMatrices = p.weights.data();
-        }
-        for (auto& slice : r->slices)
-            slice.call.data = slice.bytes.data();
-    }
+    // 25 frames, GOP 12 with two B frames.
+    if (!r)
+        r = Recording::Record(EncodeMpegBenchStream({.width = width, .height = height}));
     return *r;
 }
 

@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes as an MPEG video elementary stream to the MPEG video
-// host with the QV_MPEG1 I-slice kernels behind it: the host's parsers check
+// host with the QV_MPEG1 slice kernels behind it: the host's parsers check
 // the headers, every slice copy ends at a guard page after its zero padding,
 // the picture planes and windows end at one a spare line below the picture
 // and window, and every kernel result must be one of the kernels' result words. Each
 // input is decoded in the form the processor has and again in the scalar
 // form; the two must give the same pictures and windows. The input's last
-// three bytes choose the kernel (the 13 I-slice kernels that decode), the
+// three bytes choose the kernels (the I, P and B kernels of one group, so
+// all 29 kernels are reached; the stream's own vectors drive P and B), the
 // window crop, and whether the windows start or end flush against a guard
 // page. Inputs whose sequence header asks for more than 1920 x 1152 samples
 // are skipped, to keep each run short.
@@ -24,25 +25,42 @@ namespace {
 
 using MpegVideoFuzz::Output;
 
+// The kernels the host calls for I, P and B pictures: those of one group
+// (with or without the luma map for I pictures), or the MPEG-2-rule I kernel.
 struct Kernel {
-    QVMpeg1Entry entry;
+    QVMpeg1Entry intra, predicted, bidirectional;
     bool output, packed, half;
 };
 
 const Kernel kKernels[] = {
-    {VU_QVMpeg1_DecodeISliceEntry, false, false, false},
-    {VU_QVMpeg1_DecodeISliceMapEntry, false, false, false},
-    {VU_QVMpeg1_DecodeISlice_Mpeg2Entry, false, false, false},
-    {VU_QVMpeg1_DecodeISlice_Packed422Entry, true, true, false},
-    {VU_QVMpeg1_DecodeISliceMap_Packed422Entry, true, true, false},
-    {VU_QVMpeg1_DecodeISlice_Packed422HalfEntry, true, true, true},
-    {VU_QVMpeg1_DecodeISliceMap_Packed422HalfEntry, true, true, true},
-    {VU_QVMpeg1_DecodeISlice_Planar420Entry, true, false, false},
-    {VU_QVMpeg1_DecodeISliceMap_Planar420Entry, true, false, false},
-    {VU_QVMpeg1_DecodeISlice_Planar420FilteredEntry, true, false, false},
-    {VU_QVMpeg1_DecodeISliceMap_Planar420FilteredEntry, true, false, false},
-    {VU_QVMpeg1_DecodeISlice_Planar420HalfEntry, true, false, true},
-    {VU_QVMpeg1_DecodeISliceMap_Planar420HalfEntry, true, false, true},
+    {VU_QVMpeg1_DecodeISliceEntry, VU_QVMpeg1_DecodePSliceEntry, VU_QVMpeg1_DecodeBSliceEntry, false, false, false},
+    {VU_QVMpeg1_DecodeISliceMapEntry, VU_QVMpeg1_DecodePSliceEntry, VU_QVMpeg1_DecodeBSliceEntry, false, false, false},
+    {VU_QVMpeg1_DecodeISlice_Mpeg2Entry, VU_QVMpeg1_DecodePSliceEntry, VU_QVMpeg1_DecodeBSliceEntry, false, false,
+     false},
+    {VU_QVMpeg1_DecodeISlice_Packed422Entry, VU_QVMpeg1_DecodePSlice_Packed422Entry,
+     VU_QVMpeg1_DecodeBSlice_Packed422Entry, true, true, false},
+    {VU_QVMpeg1_DecodeISliceMap_Packed422Entry, VU_QVMpeg1_DecodePSlice_Packed422Entry,
+     VU_QVMpeg1_DecodeBSlice_Packed422Entry, true, true, false},
+    {VU_QVMpeg1_DecodeISlice_Packed422AdaptiveEntry, VU_QVMpeg1_DecodePSlice_Packed422AdaptiveEntry,
+     VU_QVMpeg1_DecodeBSlice_Packed422AdaptiveEntry, true, true, false},
+    {VU_QVMpeg1_DecodeISliceMap_Packed422AdaptiveEntry, VU_QVMpeg1_DecodePSlice_Packed422AdaptiveEntry,
+     VU_QVMpeg1_DecodeBSlice_Packed422AdaptiveEntry, true, true, false},
+    {VU_QVMpeg1_DecodeISlice_Packed422HalfEntry, VU_QVMpeg1_DecodePSlice_Packed422HalfEntry,
+     VU_QVMpeg1_DecodeBSlice_Packed422HalfEntry, true, true, true},
+    {VU_QVMpeg1_DecodeISliceMap_Packed422HalfEntry, VU_QVMpeg1_DecodePSlice_Packed422HalfEntry,
+     VU_QVMpeg1_DecodeBSlice_Packed422HalfEntry, true, true, true},
+    {VU_QVMpeg1_DecodeISlice_Planar420Entry, VU_QVMpeg1_DecodePSlice_Planar420Entry,
+     VU_QVMpeg1_DecodeBSlice_Planar420Entry, true, false, false},
+    {VU_QVMpeg1_DecodeISliceMap_Planar420Entry, VU_QVMpeg1_DecodePSlice_Planar420Entry,
+     VU_QVMpeg1_DecodeBSlice_Planar420Entry, true, false, false},
+    {VU_QVMpeg1_DecodeISlice_Planar420FilteredEntry, VU_QVMpeg1_DecodePSlice_Planar420FilteredEntry,
+     VU_QVMpeg1_DecodeBSlice_Planar420FilteredEntry, true, false, false},
+    {VU_QVMpeg1_DecodeISliceMap_Planar420FilteredEntry, VU_QVMpeg1_DecodePSlice_Planar420FilteredEntry,
+     VU_QVMpeg1_DecodeBSlice_Planar420FilteredEntry, true, false, false},
+    {VU_QVMpeg1_DecodeISlice_Planar420HalfEntry, VU_QVMpeg1_DecodePSlice_Planar420HalfEntry,
+     VU_QVMpeg1_DecodeBSlice_Planar420HalfEntry, true, false, true},
+    {VU_QVMpeg1_DecodeISliceMap_Planar420HalfEntry, VU_QVMpeg1_DecodePSlice_Planar420HalfEntry,
+     VU_QVMpeg1_DecodeBSlice_Planar420HalfEntry, true, false, true},
 };
 
 struct Setup {
@@ -66,7 +84,7 @@ Setup SetupFrom(const uint8_t* data, size_t size)
 
 Output Decode(std::span<const uint8_t> stream, const Setup& setup)
 {
-    CQVMpeg1SliceKernelAdapter kernel(setup.kernel->entry);
+    CQVMpeg1SliceKernelAdapter kernel(setup.kernel->intra, setup.kernel->predicted, setup.kernel->bidirectional);
     kernel.SetGuardedPlanes(true);
     if (setup.kernel->output)
         kernel.SetOutput(setup.kernel->packed, setup.kernel->half, setup.cropX, setup.cropY, setup.flushStart);

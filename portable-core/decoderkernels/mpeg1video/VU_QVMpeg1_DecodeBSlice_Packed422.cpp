@@ -1,13 +1,12 @@
-// VU_QVMpeg1_DecodeBSlice_Packed422: B slices, full-size packed 4:2:2 output. Not decoded yet: every call reports that
-// nothing was decoded and touches no record.
-#include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
+// VU_QVMpeg1_DecodeBSlice_Packed422: B slices, full-size packed 4:2:2 output.
+#include "portable-core/decoderkernels/mpeg1video/QVMpeg1SliceKernel.h"
 
 void VU_QVMpeg1_DecodeBSlice_Packed422Entry(QVMpeg1SliceJob* job)
 {
     job->result = VU_QVMpeg1_DecodeBSlice_Packed422(job->picture, job->reader, job);
 }
 
-uint32_t VU_QVMpeg1_DecodeBSlice_Packed422(QVMpeg1PictureParams*, QVMpeg1BitReader*, QVMpeg1SliceJob*)
+uint32_t VU_QVMpeg1_DecodeBSlice_Packed422(QVMpeg1PictureParams* picture, QVMpeg1BitReader* reader, QVMpeg1SliceJob* job)
 {
-    return QVMPEG1_RESULT_NOTHING_DECODED;
+    return QVMpeg1RunSlice<MpegSliceKind::B, 2, false, false>(picture, reader, job);
 }

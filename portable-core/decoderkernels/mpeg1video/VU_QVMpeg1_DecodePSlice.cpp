@@ -1,13 +1,12 @@
-// VU_QVMpeg1_DecodePSlice: P slices, no secondary output. Not decoded yet: every call reports that
-// nothing was decoded and touches no record.
-#include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
+// VU_QVMpeg1_DecodePSlice: P slices, no secondary output.
+#include "portable-core/decoderkernels/mpeg1video/QVMpeg1SliceKernel.h"
 
 void VU_QVMpeg1_DecodePSliceEntry(QVMpeg1SliceJob* job)
 {
     job->result = VU_QVMpeg1_DecodePSlice(job->picture, job->reader, job);
 }
 
-uint32_t VU_QVMpeg1_DecodePSlice(QVMpeg1PictureParams*, QVMpeg1BitReader*, QVMpeg1SliceJob*)
+uint32_t VU_QVMpeg1_DecodePSlice(QVMpeg1PictureParams* picture, QVMpeg1BitReader* reader, QVMpeg1SliceJob* job)
 {
-    return QVMPEG1_RESULT_NOTHING_DECODED;
+    return QVMpeg1RunSlice<MpegSliceKind::A, 1, false, false>(picture, reader, job);
 }

@@ -1,13 +1,12 @@
-// VU_QVMpeg1_DecodePSlice_Planar420: P slices, planar 4:2:0 output. Not decoded yet: every call reports that
-// nothing was decoded and touches no record.
-#include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
+// VU_QVMpeg1_DecodePSlice_Planar420: P slices, planar 4:2:0 output.
+#include "portable-core/decoderkernels/mpeg1video/QVMpeg1SliceKernel.h"
 
 void VU_QVMpeg1_DecodePSlice_Planar420Entry(QVMpeg1SliceJob* job)
 {
     job->result = VU_QVMpeg1_DecodePSlice_Planar420(job->picture, job->reader, job);
 }
 
-uint32_t VU_QVMpeg1_DecodePSlice_Planar420(QVMpeg1PictureParams*, QVMpeg1BitReader*, QVMpeg1SliceJob*)
+uint32_t VU_QVMpeg1_DecodePSlice_Planar420(QVMpeg1PictureParams* picture, QVMpeg1BitReader* reader, QVMpeg1SliceJob* job)
 {
-    return QVMPEG1_RESULT_NOTHING_DECODED;
+    return QVMpeg1RunSlice<MpegSliceKind::A, 5, false, false>(picture, reader, job);
 }

@@ -7,10 +7,14 @@
 // The coefficient rules of ISO/IEC 11172-2 as the slice core applies them:
 // the 8-bit escape level with its 16-bit long form, dequantised magnitudes
 // made odd and saturated to 2047 before the sign (so -2048 becomes -2047),
-// no mismatch control; intra slices read no motion vectors.
+// no mismatch control; intra slices read no motion vectors. P and B slices
+// read vectors by the plain syntax: no field select, no dmvector unless the
+// picture's vector mode word asks for one, no concealment vectors, and a
+// macroblock whose prediction bits are set is reconstructed unpredicted.
 struct MpegCoefficientRulesMpeg1 {
     static constexpr bool kMismatchControl = false;
     static constexpr bool kIntraSliceVectors = false;
+    static constexpr bool kPlainMotionSyntax = true;
 
     // After the six escape bits: a 6-bit run, an 8-bit two's-complement level
     // L and, when L is 0 or -128, a further byte B giving 2L + B.

@@ -11,6 +11,7 @@
 struct MpegCoefficientRulesMpeg2 {
     static constexpr bool kMismatchControl = true;
     static constexpr bool kIntraSliceVectors = true;  // concealment and coded vectors are read and dropped
+    static constexpr bool kPlainMotionSyntax = false;  // field select, dual prime, concealment vectors
 
     // After the six escape bits: a 6-bit run and a 12-bit two's-complement level.
     [[gnu::always_inline]] static inline void ReadEscape(const uint8_t* data, int32_t& position, uint32_t& run,

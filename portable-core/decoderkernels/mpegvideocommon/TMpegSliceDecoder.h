@@ -143,6 +143,9 @@ public:
         if ((v.flags & MpegSliceFlags::kFramePicture) && (mode & MpegModeBits::kFieldFormat))
             plan |= Components == 4 ? (1u << 5) : (1u << 5) | (1u << 21);
         plan |= v.vectorPlanMask;
+        // The plain syntax: the mode word alone says what is read.
+        if constexpr (Rules::kPlainMotionSyntax)
+            return plan;
         if ((mode & MpegModeBits::kIntra) && (v.flags & MpegSliceFlags::kConcealmentVectors))
             plan |= 0x11u;
         plan *= 1u + 4u * ((mode >> 10) & 1u) + 256u * ((mode >> 7) & 1u);
@@ -166,7 +169,7 @@ public:
             const uint32_t field = (plan >> (4 * k)) & 15u;
             if (!(field & 1u))
                 continue;
-            if ((mode & MpegModeBits::kFieldSelect) && !(k & 1)) {
+            if (!Rules::kPlainMotionSyntax && (mode & MpegModeBits::kFieldSelect) && !(k & 1)) {
                 const uint32_t select = ReadBits(data, position, 1);
                 s.fieldSelectBits = (s.fieldSelectBits & ~(1u << k)) | (select << k);
             }
@@ -204,7 +207,8 @@ public:
                 }
             }
         }
-        if ((mode & MpegModeBits::kIntra) && (v.flags & MpegSliceFlags::kConcealmentVectors))
+        if (!Rules::kPlainMotionSyntax && (mode & MpegModeBits::kIntra) &&
+            (v.flags & MpegSliceFlags::kConcealmentVectors))
             position += 1;
         return true;
     }
@@ -331,7 +335,10 @@ public:
     {
         using Prediction = TMpegPrediction<Form>;
         using Window = TMpegWindowStage<Form, WindowRules, Group>;
-        constexpr int kComponents = Kind == MpegSliceKind::B ? 8 : 4;
+        // The plain syntax's P slices also read backward components (into predictors never predicted from).
+        constexpr int kComponents = Kind == MpegSliceKind::B || Rules::kPlainMotionSyntax ? 8 : 4;
+        // An intra macroblock clears the predictors of the directions the slice predicts from.
+        constexpr int kIntraResets = Kind == MpegSliceKind::B ? 8 : 4;
         // B pictures are no reference: with a window they reach only the scratch and the window.
         constexpr bool kScratch = Kind == MpegSliceKind::B && Group != int(MpegWindowGroup::None);
         constexpr bool kFrameOnly = Group == int(MpegWindowGroup::UyvyHalf) || Group == int(MpegWindowGroup::PlanarHalf);
@@ -351,7 +358,7 @@ public:
         const uint32_t sameParity = (flags & MpegSliceFlags::kStructureTop) ? 0x44u : 0x11u;
         // The largest first-sample offset a prediction half may use, in signed 32 bits.
         const int32_t windowLimit = int32_t(uint32_t(v.lumaPitch) * uint32_t(16 * v.mbHeight - 15) - 16u);
-        const bool splitChroma = !frame && halfHeight;
+        const bool splitChroma = !Rules::kPlainMotionSyntax && !frame && halfHeight;
 
         int32_t position = v.bitOffset;
         int32_t target = (v.sliceVerticalPosition - 1) * mbWidth - 1;
@@ -423,7 +430,7 @@ public:
                 const bool concealment = intra && (flags & MpegSliceFlags::kConcealmentVectors);
                 if constexpr (Kind != MpegSliceKind::S) {
                     if (intra && !concealment)
-                        for (int k = 0; k < kComponents; ++k)
+                        for (int k = 0; k < kIntraResets; ++k)
                             vectors.pmv[k] = 0;
                     vectors.fieldSelectBits = 0;
                 }
@@ -451,10 +458,23 @@ public:
                             vectors.fieldSelectBits = sameParity;
                         }
                     }
-                    if (Kind == MpegSliceKind::B && !intra)
+                    if (Kind == MpegSliceKind::B && (!intra || Rules::kPlainMotionSyntax))
                         directions = ((mode >> 3) & 1u) | (((mode >> 2) & 1u) << 1);
                     // One-vector macroblocks carry their vectors into the second predictors.
-                    if (concealment || (!intra && !(mode & MpegModeBits::kTwoVectors))) {
+                    if constexpr (Rules::kPlainMotionSyntax) {
+                        // Every coded macroblock, intra included: P slices copy the forward
+                        // predictors, B slices those of the directions the mode names.
+                        if (!(mode & MpegModeBits::kTwoVectors)) {
+                            if (Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
+                                vectors.pmv[2] = vectors.pmv[0];
+                                vectors.pmv[3] = vectors.pmv[1];
+                            }
+                            if (Kind == MpegSliceKind::B && (mode & MpegModeBits::kMotionBackward)) {
+                                vectors.pmv[6] = vectors.pmv[4];
+                                vectors.pmv[7] = vectors.pmv[5];
+                            }
+                        }
+                    } else if (concealment || (!intra && !(mode & MpegModeBits::kTwoVectors))) {
                         if (intra || Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
                             vectors.pmv[2] = vectors.pmv[0];
                             vectors.pmv[3] = vectors.pmv[1];
@@ -488,8 +508,15 @@ public:
                         directions};
                     const typename Prediction::Geometry geometry{origins[0], origins[1], v.lumaPitch, v.chromaPitch,
                                                                  windowLimit, halfWidth, halfHeight};
-                    Prediction::Prepare(v, motion, geometry, setup);
-                    Prediction::Prefetch(setup, geometry);
+                    if (Rules::kPlainMotionSyntax && motion.kind != 0) {
+                        // Either no-prediction bit: the residual alone.
+                        setup.plan = 0;
+                        setup.lineOffset[0] = v.lumaPitch;
+                        setup.lineOffset[1] = v.chromaPitch;
+                    } else {
+                        Prediction::Prepare(v, motion, geometry, setup);
+                        Prediction::Prefetch(setup, geometry);
+                    }
                 }
             }
 

@@ -59,7 +59,7 @@ TEST(QVMpeg1Fixtures, IntraPicturesLieWithinTwoOfBothOracles)
     using D = CMpegFixtureDecodes::Decoder;
     if (!CMpegFixtureDecodes::Available(D::Ffmpeg) || !CMpegFixtureDecodes::Available(D::Mpeg2dec))
         GTEST_SKIP() << "ffmpeg or mpeg2dec is not installed (scripts/setup.sh installs both)";
-    // The IPB fixture's P and B pictures are not decoded by these kernels; only its I pictures count.
+    // Only the I pictures count here: the P and B pictures are checked open loop against ffmpeg.
     for (const char* name : {"mpeg1-352x288-intra.m1v", "mpeg1-352x288-ipb.m1v"}) {
         const Decoded ours = DecodeFixture(name);
         int intraFrames = 0;

@@ -1,7 +1,9 @@
-// The secondary output stages of the I-slice kernels: on the MPEG-1 intra
-// fixture each group's window equals the plain conversion of the pictures
-// the kernel without output decodes from the same slices, with and without
-// crop; each window ends flush against a guard page one line below it.
+// The secondary output stages: on the MPEG-1 intra fixture (I-slice kernels)
+// and the IPB fixture (I, P and B kernels of each group) each group's window
+// equals the plain conversion of the pictures the kernels without output
+// decode from the same slices, with and without crop; each window ends flush
+// against a guard page one line below it. The B kernels of the groups write
+// no picture plane, so their windows are compared with the GA B pictures.
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
 #include "tests/support/decoderkernels/mpeg1video/CQVMpeg1SliceKernelAdapter.h"
 #include "tests/support/decoderkernels/mpegvideohost/CMpegVideoHost.h"
@@ -36,19 +38,24 @@ struct GroupCase {
     QVMpeg1Entry entry;
     QVMpeg1Entry mapEntry;
     bool packed, half;
+    QVMpeg1Entry predicted;
+    QVMpeg1Entry bidirectional;
 };
 
 const GroupCase kGroups[] = {
     {"GB", Group::Packed422, VU_QVMpeg1_DecodeISlice_Packed422Entry, VU_QVMpeg1_DecodeISliceMap_Packed422Entry,
-     true, false},
+     true, false, VU_QVMpeg1_DecodePSlice_Packed422Entry, VU_QVMpeg1_DecodeBSlice_Packed422Entry},
     {"GD", Group::Packed422Half, VU_QVMpeg1_DecodeISlice_Packed422HalfEntry,
-     VU_QVMpeg1_DecodeISliceMap_Packed422HalfEntry, true, true},
+     VU_QVMpeg1_DecodeISliceMap_Packed422HalfEntry, true, true, VU_QVMpeg1_DecodePSlice_Packed422HalfEntry,
+     VU_QVMpeg1_DecodeBSlice_Packed422HalfEntry},
     {"GE", Group::Planar420, VU_QVMpeg1_DecodeISlice_Planar420Entry, VU_QVMpeg1_DecodeISliceMap_Planar420Entry,
-     false, false},
+     false, false, VU_QVMpeg1_DecodePSlice_Planar420Entry, VU_QVMpeg1_DecodeBSlice_Planar420Entry},
     {"GF", Group::Planar420Filtered, VU_QVMpeg1_DecodeISlice_Planar420FilteredEntry,
-     VU_QVMpeg1_DecodeISliceMap_Planar420FilteredEntry, false, false},
+     VU_QVMpeg1_DecodeISliceMap_Planar420FilteredEntry, false, false, VU_QVMpeg1_DecodePSlice_Planar420FilteredEntry,
+     VU_QVMpeg1_DecodeBSlice_Planar420FilteredEntry},
     {"GG", Group::Planar420Half, VU_QVMpeg1_DecodeISlice_Planar420HalfEntry,
-     VU_QVMpeg1_DecodeISliceMap_Planar420HalfEntry, false, true},
+     VU_QVMpeg1_DecodeISliceMap_Planar420HalfEntry, false, true, VU_QVMpeg1_DecodePSlice_Planar420HalfEntry,
+     VU_QVMpeg1_DecodeBSlice_Planar420HalfEntry},
 };
 
 // A frame as planes with their widths.
@@ -159,6 +166,57 @@ TEST(QVMpeg1Stages, EachGroupsWindowIsThePlainConversionOfThePicture)
                     ExpectWindow(what.c_str(), Picture{frames[i]}, g, crop[0], crop[1], kernel, i);
                 }
             }
+        }
+    }
+}
+
+TEST(QVMpeg1Stages, PredictedPicturesWindowsAreThePlainConversionOfTheGaPictures)
+{
+    const std::vector<uint8_t> stream =
+        ReadFile(std::string(PONTARO_DECODERKERNEL_FIXTURES) + "/mpeg1-352x288-ipb.m1v");
+    CQVMpeg1SliceKernelAdapter plainKernel(VU_QVMpeg1_DecodeISliceEntry);
+    CMpegVideoHost plainHost(plainKernel);
+    plainHost.Decode(stream);
+    const std::vector<MpegDecodedFrame>& frames = plainHost.Frames();
+    ASSERT_FALSE(frames.empty());
+
+    const int crops[][2] = {{0, 0}, {16, 16}, {8, 0}};
+    for (const GroupCase& g : kGroups) {
+        for (const auto& crop : crops) {
+            const std::string what =
+                std::string(g.name) + " IPB crop " + std::to_string(crop[0]) + "," + std::to_string(crop[1]);
+            CQVMpeg1SliceKernelAdapter kernel(g.entry, g.predicted, g.bidirectional);
+            kernel.SetOutput(g.packed, g.half, crop[0], crop[1]);
+            CMpegVideoHost host(kernel);
+            host.Decode(stream);
+            kernel.FinishPicture();
+            EXPECT_EQ(kernel.MalformedResults(), 0) << what;
+            const std::vector<MpegPictureReport>& pictures = host.Pictures();
+            ASSERT_EQ(kernel.OutputsByPicture(0).size(), pictures.size()) << what;
+            int predicted[4] = {};
+            for (size_t i = 0; i < pictures.size(); ++i) {
+                const MpegDecodedFrame& reference = frames[size_t(pictures[i].displayIndex)];
+                ++predicted[pictures[i].pictureCodingType & 3];
+                // I and P pictures are written to the picture planes as without output; B pictures are not.
+                if (pictures[i].pictureCodingType != 3) {
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(host.Frames()[size_t(pictures[i].displayIndex)].planes[c], reference.planes[c])
+                            << what;
+                }
+                ExpectWindow((what + " picture " + std::to_string(i)).c_str(), Picture{reference}, g, crop[0],
+                             crop[1], kernel, i);
+                // The filtered B window's last line stays the unfiltered last line of its macroblock row.
+                if (g.group == Group::Planar420Filtered && pictures[i].pictureCodingType == 3) {
+                    const int32_t lines = kernel.OutputLines(0), stride = kernel.OutputStride(0);
+                    const int y = 16 * (crop[1] >> 4) + lines - 1, x0 = 16 * (crop[0] >> 4);
+                    const std::vector<uint8_t>& out = kernel.OutputsByPicture(0)[i];
+                    for (int x = 0; x < stride; ++x)
+                        ASSERT_EQ(out[size_t(lines - 1) * size_t(stride) + size_t(x)], Picture{reference}.Y(x0 + x, y))
+                            << what << " picture " << i << " x " << x;
+                }
+            }
+            EXPECT_GT(predicted[2], 0) << what;
+            EXPECT_GT(predicted[3], 0) << what;
         }
     }
 }

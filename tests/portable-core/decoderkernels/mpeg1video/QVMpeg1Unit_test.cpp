@@ -1,7 +1,7 @@
 // The unit's interface: the layout signature, and that every entry
 // function stores its kernel's result and nothing else (a row beyond the
-// picture reads and writes nothing in every kernel; the kernels not decoded
-// yet answer that nothing was decoded).
+// picture reads and writes nothing in every kernel and answers that nothing
+// was decoded).
 #include "portable-core/decoderkernels/mpeg1video/QV_MPEG1.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -180,4 +181,50 @@ std::optional<std::vector<uint8_t>> CMpegFixtureDecodes::FfmpegRawVideo(std::spa
     unlink(path);
     unlink(log.c_str());
     return bytes;
+}
+
+std::optional<std::vector<uint8_t>> CMpegFixtureDecodes::Mpeg2decRawVideo(std::span<const uint8_t> stream,
+                                                                          std::string* error)
+{
+    char path[] = "/tmp/pontaro-mpeg-XXXXXX.m2v";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0) {
+        Fail(error, "no temporary file");
+        return std::nullopt;
+    }
+    const bool written = write(fd, stream.data(), stream.size()) == ssize_t(stream.size());
+    close(fd);
+    const std::optional<std::vector<uint8_t>> bytes =
+        written ? RunAndRead("mpeg2dec -c -o pgmpipe " + Quoted(path) + " 2>/dev/null") : std::nullopt;
+    unlink(path);
+    if (!bytes) {
+        Fail(error, "mpeg2dec failed");
+        return std::nullopt;
+    }
+    // PGM images "P5\n<w> <h>\n255\n": luma, then per chroma line Cb and Cr side by side.
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    while (at < bytes->size()) {
+        int width = 0, lines = 0, consumed = 0;
+        const std::string header(reinterpret_cast<const char*>(bytes->data() + at),
+                                 std::min<size_t>(32, bytes->size() - at));
+        if (std::sscanf(header.c_str(), "P5 %d %d 255%n", &width, &lines, &consumed) != 2 || consumed == 0 ||
+            width <= 0 || lines % 3 != 0) {
+            Fail(error, "mpeg2dec gave no 4:2:0 PGM image");
+            return std::nullopt;
+        }
+        at += size_t(consumed) + 1;
+        const int height = lines / 3 * 2;
+        if (at + size_t(width) * size_t(lines) > bytes->size())
+            break;
+        const uint8_t* image = bytes->data() + at;
+        out.insert(out.end(), image, image + size_t(width) * size_t(height));
+        for (int plane = 0; plane < 2; ++plane)
+            for (int line = 0; line < height / 2; ++line) {
+                const uint8_t* row = image + size_t(width) * size_t(height + line) + size_t(plane * width / 2);
+                out.insert(out.end(), row, row + width / 2);
+            }
+        at += size_t(width) * size_t(lines);
+    }
+    return out;
 }

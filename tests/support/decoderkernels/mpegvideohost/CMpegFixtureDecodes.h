@@ -26,4 +26,7 @@ public:
     // order, one after another; nothing when ffmpeg fails or reports an error in the stream.
     static std::optional<std::vector<uint8_t>> FfmpegRawVideo(std::span<const uint8_t> stream,
                                                               std::string* error = nullptr);
+    // mpeg2dec's decode of any 4:2:0 stream in the same form: planar frames in display order.
+    static std::optional<std::vector<uint8_t>> Mpeg2decRawVideo(std::span<const uint8_t> stream,
+                                                                std::string* error = nullptr);
 };

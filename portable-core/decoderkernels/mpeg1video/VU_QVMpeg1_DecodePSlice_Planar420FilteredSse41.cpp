@@ -1,0 +1,4 @@
+// The SSE4.1 instantiation of VU_QVMpeg1_DecodePSlice_Planar420Filtered (built for SSE4.1).
+#include "portable-core/decoderkernels/mpeg1video/QVMpeg1SliceSse41Body.h"
+
+template uint32_t QVMpeg1SliceSse41<MpegSliceKind::A, 6, false, false>(const MpegSliceView& view);
