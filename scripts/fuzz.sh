@@ -30,6 +30,7 @@ targets=(
   "wav_reader_fuzzer|30|tests/portable-core/sockets/endpoints/corpus/*|-max_len=16384"
   "corevideo_frame_fuzzer|30|tests/portable-core/frames/corevideo/corpus/*|-max_len=512"
   "usb_device_path_fuzzer|20|tests/engine/usb/device-path-corpus/*|-max_len=1024"
+  "firmware_update_fuzzer|20|tests/engine/usb/firmware-corpus/*|-max_len=40000"
 )
 
 chosen=("$@")
