@@ -157,6 +157,9 @@ struct ModeCase {
     // A status that must be posted this many times.
     int32_t counted;
     int count;
+    // The statuses the run starts with (61 pages: page 1 is 8 percent, 2 is
+    // 10, 3 is 11).
+    std::vector<int32_t> opening;
 };
 
 class FirmwareLoaderModeTest : public ControllerFirmwareUpdateTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -174,6 +177,9 @@ TEST_P(FirmwareLoaderModeTest, ModeLeadsToItsStatusesAndALaterUpdateCompletes)
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), mode.lastStatus);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), mode.counted), mode.count);
+    ASSERT_GE(statuses.size(), mode.opening.size());
+    EXPECT_EQ(std::vector<int32_t>(statuses.begin(), statuses.begin() + static_cast<std::ptrdiff_t>(mode.opening.size())),
+              mode.opening);
     if (mode.completes)
         return;
 
@@ -189,15 +195,23 @@ TEST_P(FirmwareLoaderModeTest, ModeLeadsToItsStatusesAndALaterUpdateCompletes)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FirmwareLoaderModeTest,
-    ::testing::Values(ModeCase{"Accept", Mode::Accept, 0, 0, true, 0x200E4, 0x387, 1},
-                      // Refused programming is reported and the pages are written all the same.
-                      ModeCase{"RefuseProgramming", Mode::RefuseProgramming, 0, 0, true, 0x200E4, 0x800000, 1},
-                      ModeCase{"RejectPage", Mode::RejectPage, 3, 0, false, 0x1000000, 0x1000000, 16},
-                      ModeCase{"NoChunkAck", Mode::NoChunkAck, 2, 0, false, 0x1000000, 0x20000000, 16},
-                      ModeCase{"BadChecksum", Mode::BadChecksum, 0, 0, false, 0x2000000, 0x2000000, 16},
-                      ModeCase{"BadLength", Mode::BadLength, 0, 0, false, 0x2000000, 0x2000000, 16},
-                      ModeCase{"BusyThreeTimes", Mode::Accept, 0, 3, true, 0x200E4, 0x200E4, 1},
-                      ModeCase{"BusyAlways", Mode::Accept, 0, -1, false, 0x4000000, 0x4000000, 1}),
+    ::testing::Values(
+        ModeCase{"Accept", Mode::Accept, 0, 0, true, 0x200E4, 0x387, 1,
+                 {0x387, 0x487, 0x587, 0x887, 0x2087, 0x4087, 0x4088}},
+        // Refused programming is reported and the pages are written all the same.
+        ModeCase{"RefuseProgramming", Mode::RefuseProgramming, 0, 0, true, 0x200E4, 0x800000, 1,
+                 {0x387, 0x487, 0x587, 0x887, 0x800000, 0x4087}},
+        // Each later attempt starts with the percentage the last one reached
+        // and finds the update flag already set.
+        ModeCase{"RejectPage", Mode::RejectPage, 3, 0, false, 0x1000000, 0x1000000, 16,
+                 {0x387, 0x487, 0x587, 0x887, 0x2087, 0x4087, 0x4088, 0x408A, 0x408B, 0x1000000, 0x38B, 0x58B,
+                  0x88B, 0x208B, 0x4087}},
+        ModeCase{"NoChunkAck", Mode::NoChunkAck, 2, 0, false, 0x1000000, 0x20000000, 16,
+                 {0x387, 0x487, 0x587, 0x887, 0x2087, 0x4087, 0x4088, 0x408A, 0x20000000, 0x1000000, 0x38A}},
+        ModeCase{"BadChecksum", Mode::BadChecksum, 0, 0, false, 0x2000000, 0x2000000, 16, {0x387, 0x487}},
+        ModeCase{"BadLength", Mode::BadLength, 0, 0, false, 0x2000000, 0x2000000, 16, {0x387, 0x487}},
+        ModeCase{"BusyThreeTimes", Mode::Accept, 0, 3, true, 0x200E4, 0x200E4, 1, {0x387, 0x487}},
+        ModeCase{"BusyAlways", Mode::Accept, 0, -1, false, 0x4000000, 0x4000000, 1, {0x4000000}}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ControllerFirmwareUpdateTest, BusyControllerIsGivenUpOnAfterFiftyWaits)
