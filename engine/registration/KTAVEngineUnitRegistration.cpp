@@ -21,6 +21,7 @@
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
 #include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
+#include "engine/sinks/KTAVSinkAudioSQLiteWriter.h"
 #include "engine/sinks/KTAVSinkPreview.h"
 #include "engine/sinks/KTAVSinkVideoRendererMetal.h"
 #include "engine/sinks/KTAVSinkNDI.h"
@@ -68,6 +69,8 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
+    // Nothing asks for the audio writer sink.
+    registry.RegisterSink<KTAVSinkAudioSQLiteWriter>(KTAVSinkAudioSQLiteWriter::kSinkType);
     // The USB capture source and the NDI output are units the platform hook makes.
     registry.RegisterSource<KTAVSourceVideoCaptureUSB>(KTAVSourceVideoCaptureUSB::kSourceType,
                                                        KTAVUnitTypeRegistry::Tier::Platform);

@@ -196,6 +196,11 @@ std::string SorrelRTBoard::GetFirmwareVersionString()
     return (*mChip)->GetFirmwareVersion();
 }
 
+bool SorrelRTBoard::UpdateFirmware(const std::string& path)
+{
+    return (*mChip)->UpdateFirmware(path);
+}
+
 bool SorrelRTBoard::ResetController()
 {
     return (*mChip)->ResetController();

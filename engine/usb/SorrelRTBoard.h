@@ -52,6 +52,9 @@ public:
     bool ReadEDID(uint8_t* buffer);
     bool WriteEDID(const uint8_t* data);
     std::string GetFirmwareVersionString();
+    // Nothing in the system calls it: the controller's firmware from an
+    // image file, true when the update completed.
+    bool UpdateFirmware(const std::string& path);
 
     // Service operations nothing in the system calls.
     bool ResetController();

@@ -69,6 +69,12 @@ void NSNotificationCenter::postNotificationName(const NSNotificationName& name, 
     postNotification(NSNotification(name, sender));
 }
 
+void NSNotificationCenter::postNotificationName(const NSNotificationName& name, const NSObjectPtr& sender,
+                                                std::shared_ptr<const NSMutableDictionary> userInfo)
+{
+    postNotification(NSNotification(name, sender, std::move(userInfo)));
+}
+
 size_t NSNotificationCenter::registrationCount() const
 {
     std::lock_guard<std::mutex> lock(mMutex);

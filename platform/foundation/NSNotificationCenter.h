@@ -33,6 +33,8 @@ public:
 
     void postNotification(const NSNotification& notification);
     void postNotificationName(const NSNotificationName& name, const NSObjectPtr& sender);
+    void postNotificationName(const NSNotificationName& name, const NSObjectPtr& sender,
+                              std::shared_ptr<const NSMutableDictionary> userInfo);
 
     // The registrations whose observer is alive, in all or of one observer.
     size_t registrationCount() const;

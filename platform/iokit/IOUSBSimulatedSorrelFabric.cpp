@@ -17,6 +17,7 @@ constexpr uint8_t kTransmitter = 0x9A;
 constexpr uint8_t kEDID = 0xA0;
 constexpr uint8_t kLED = 0xA4;
 constexpr uint8_t kController = 0xAA;
+constexpr uint8_t kLoader = 0x6C;
 constexpr uint8_t kClock = 0xD4;
 constexpr uint8_t kAudioRouting = 0x90;
 constexpr uint8_t kPinData = 0x34;
@@ -306,9 +307,25 @@ void IOUSBSimulatedSorrelFabric::SetWaitingAnswers(int count)
 void IOUSBSimulatedSorrelFabric::SetVersion(uint8_t major, uint8_t minor, uint8_t patch)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mVersion[0] = major;
-    mVersion[1] = minor;
-    mVersion[2] = patch;
+    mLoader->SetVersion(major, minor, patch);
+}
+
+std::shared_ptr<IOUSBSimulatedSorrelLoader> IOUSBSimulatedSorrelFabric::GetLoader()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLoader;
+}
+
+void IOUSBSimulatedSorrelFabric::SetLoader(std::shared_ptr<IOUSBSimulatedSorrelLoader> loader)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (loader)
+        mLoader = std::move(loader);
+}
+
+bool IOUSBSimulatedSorrelFabric::ControllerSilent() const
+{
+    return mControllerMode == ControllerMode::Silent || mLoader->IsInLoader();
 }
 
 uint8_t IOUSBSimulatedSorrelFabric::GetClockRegister(uint16_t reg)
@@ -342,7 +359,10 @@ IOReturn IOUSBSimulatedSorrelFabric::Handle(IOUSBDevRequest& request)
     request.wLenDone = 0;
 
     IOReturn status = kIOReturnSuccess;
-    if (std::find(stalledRequests.begin(), stalledRequests.end(), request.bRequest) != stalledRequests.end() ||
+    if (!mLoader->IsPowered()) {
+        // Off the bus.
+        status = kIOReturnNoDevice;
+    } else if (std::find(stalledRequests.begin(), stalledRequests.end(), request.bRequest) != stalledRequests.end() ||
         std::find(failAt.begin(), failAt.end(), position) != failAt.end()) {
         status = kIOUSBPipeStalled;
     } else if (request.bRequest == 0xC0 && request.wValue >= 0x5000 && request.wValue < 0x5100) {
@@ -415,7 +435,7 @@ IOReturn IOUSBSimulatedSorrelFabric::RawWrite(uint8_t address, const uint8_t* da
     if (address == kWindow) {
         const uint8_t target = data[0];
         // A silent controller does not acknowledge its address.
-        if ((target & ~1) == kController && mControllerMode == ControllerMode::Silent)
+        if ((target & ~1) == kController && ControllerSilent())
             return kIOUSBPipeStalled;
         if (target & 1) {
             // [T | 1, R, data...]: write the data, latch R bytes for the next read.
@@ -478,6 +498,8 @@ void IOUSBSimulatedSorrelFabric::DeviceWrite(uint8_t address, const uint8_t* dat
         Generation4Write(data, length);
     } else if (address == kController) {
         ControllerCommand(data, length);
+    } else if (address == kLoader) {
+        mLoader->Write(data, length);
     } else if (address == kClock && length >= 2) {
         mClockPointer = static_cast<uint16_t>((data[0] << 8) | data[1]);
         for (uint32_t i = 2; i < length; ++i) {
@@ -512,6 +534,8 @@ std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uin
         answer = Generation4Read(length);
     } else if (address == kController) {
         std::copy_n(mControllerAnswer.begin(), std::min<size_t>(length, mControllerAnswer.size()), answer.begin());
+    } else if (address == kLoader) {
+        answer = mLoader->Read(length);
     }
     return answer;
 }
@@ -519,13 +543,23 @@ std::vector<uint8_t> IOUSBSimulatedSorrelFabric::DeviceRead(uint8_t address, uin
 void IOUSBSimulatedSorrelFabric::ControllerCommand(const uint8_t* data, uint32_t length)
 {
     mControllerAnswer.clear();
-    if (mControllerMode == ControllerMode::Silent || length < 3 || data[0] != kSorrelControllerPrefix[0] ||
+    if (ControllerSilent())
+        return;
+    // The loader request, or its first byte alone: hand over to the loader.
+    if ((length == 7 && std::memcmp(data, kSorrelLoaderRequest, 7) == 0) ||
+        (length == 1 && data[0] == kSorrelLoaderRequest[0])) {
+        mLoader->EnterLoader();
+        mControllerAnswer.assign(kSorrelLoaderRequestAck, kSorrelLoaderRequestAck + 3);
+        return;
+    }
+    if (length < 3 || data[0] != kSorrelControllerPrefix[0] ||
         data[1] != kSorrelControllerPrefix[1])
         return;
     switch (data[2]) {
     case kSorrelControllerPresence:
-        if (mBusyAnswers > 0) {
-            --mBusyAnswers;
+        if (mBusyAnswers != 0) {
+            if (mBusyAnswers > 0)
+                --mBusyAnswers;
             mControllerAnswer.assign(kSorrelControllerBusy, kSorrelControllerBusy + 3);
         } else {
             const uint8_t third = mWaitingAnswers > 0 ? kSorrelControllerWaiting : kSorrelControllerAccepted;
@@ -534,9 +568,11 @@ void IOUSBSimulatedSorrelFabric::ControllerCommand(const uint8_t* data, uint32_t
             mControllerAnswer = {kSorrelControllerPresent[0], kSorrelControllerPresent[1], third};
         }
         break;
-    case kSorrelControllerVersion:
-        mControllerAnswer.assign(mVersion, mVersion + 3);
+    case kSorrelControllerVersion: {
+        const std::array<uint8_t, 3> version = mLoader->GetVersion();
+        mControllerAnswer.assign(version.begin(), version.end());
         break;
+    }
     case kSorrelControllerStatus:
         mControllerAnswer = {0, 0, 0};
         break;

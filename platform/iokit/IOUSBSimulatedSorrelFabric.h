@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/iokit/IOUSBSimulatedReceiverInput.h"
+#include "platform/iokit/IOUSBSimulatedSorrelLoader.h"
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -71,11 +73,18 @@ public:
 
     // System controller.
     void SetControllerMode(ControllerMode mode);
-    // The next count presence queries answer busy.
+    // The next count presence queries answer busy; a negative count, all
+    // of them.
     void SetBusyAnswers(int count);
     // The next count presence queries answer present but waiting.
     void SetWaitingAnswers(int count);
+    // The running controller's version (kept by its loader).
     void SetVersion(uint8_t major, uint8_t minor, uint8_t patch);
+    // The controller's update loader at 0x6C. While it holds the controller
+    // the controller is silent; while it has no power every transfer fails.
+    // A test may install one loader on the fabrics of successive devices.
+    std::shared_ptr<IOUSBSimulatedSorrelLoader> GetLoader();
+    void SetLoader(std::shared_ptr<IOUSBSimulatedSorrelLoader> loader);
     // Open/close commands seen, in order (0x66 / 0x77).
     std::vector<uint8_t> GetEDIDAccessCommands();
 
@@ -151,7 +160,8 @@ private:
     ControllerMode mControllerMode = ControllerMode::Present;
     int mBusyAnswers = 0;
     int mWaitingAnswers = 0;
-    uint8_t mVersion[3] = {1, 2, 3};
+    bool ControllerSilent() const;
+    std::shared_ptr<IOUSBSimulatedSorrelLoader> mLoader = std::make_shared<IOUSBSimulatedSorrelLoader>();
     std::vector<uint8_t> mEDIDAccess;
     std::map<uint16_t, uint8_t> mClockRegisters;
     uint16_t mClockPointer = 0;

@@ -1,9 +1,17 @@
 #include "engine/usb/chip/KX200_ChipContext.h"
 
+#include "engine/usb/chip/KX200_ControllerUpdate.h"
 #include "engine/usb/chip/KX200_Delay.h"
+#include "engine/usb/chip/KX200_FirmwareStatus.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "engine/usb/chip/KX200_Mac_LEDHelper.h"
 #include "engine/usb/chip/Mac_Firmware.h"
+#include "platform/iokit/SorrelSystemControllerValues.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <vector>
 
 KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
     : receiver(std::make_unique<HdmiRxState>())
@@ -58,6 +66,41 @@ std::string KX200_ChipContext::GetFirmwareVersionText()
 {
     EnsureFirmware();
     return std::to_string(firmware->GetVersion());
+}
+
+namespace {
+
+// The whole file when it opens, reads and has an image's length; else empty.
+std::vector<uint8_t> ReadImageFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return {};
+    const std::streamoff end = file.tellg();
+    if (end < static_cast<std::streamoff>(kKX200FirmwareMinFileBytes) ||
+        end > static_cast<std::streamoff>(kKX200FirmwareMaxFileBytes) || !file.seekg(0))
+        return {};
+    std::vector<uint8_t> image(static_cast<size_t>(end));
+    if (!file.read(reinterpret_cast<char*>(image.data()), end) || file.gcount() != end)
+        return {};
+    return image;
+}
+
+} // namespace
+
+bool KX200_ChipContext::UpdateFirmwareFromFile(std::string path)
+{
+    std::unique_lock<std::recursive_mutex> lock(KX200_FirmwareUpdateLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    EnsureFirmware();
+    const std::vector<uint8_t> image = ReadImageFile(path);
+    if (image.empty() ||
+        !std::equal(kSorrelImageSignature, kSorrelImageSignature + sizeof kSorrelImageSignature, image.begin() + 1)) {
+        KX200_PostFirmwareStatus(kKX200UpdateErrorFile);
+        return false;
+    }
+    return firmware->Update(image.data(), image.size());
 }
 
 bool KX200_ChipContext::WriteEDID(const uint8_t* data)

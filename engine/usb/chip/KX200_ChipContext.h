@@ -45,6 +45,11 @@ struct KX200_ChipContext {
     void EnsureFirmware();
     // The controller's version as decimal text (1.2.3 gives "10203").
     std::string GetFirmwareVersionText();
+    // Checks the image file (length 30668..32768, the image signature in
+    // bytes 1-15) and runs the update with it; a file that fails the check
+    // posts status -1 and leaves the controller alone. True only for a
+    // completed update; false at once while another update runs.
+    bool UpdateFirmwareFromFile(std::string path);
     // The 256 bytes of the HDMI input's EDID memory.
     bool WriteEDID(const uint8_t* data);
     bool ReadEDID(uint8_t* buffer);

@@ -32,6 +32,11 @@ bool KX200_Impl::SetLEDPattern(int pattern)
     return mContext->SetLEDPattern(pattern);
 }
 
+bool KX200_Impl::UpdateFirmware(const std::string& path)
+{
+    return mContext->UpdateFirmwareFromFile(path);
+}
+
 std::string KX200_Impl::GetFirmwareVersion()
 {
     return mContext->GetFirmwareVersionText();

@@ -44,6 +44,9 @@ public:
     void SetAnimationFolder(const std::string& folder);
     bool SetLEDPattern(int pattern);
     std::string GetFirmwareVersion();
+    // The controller's firmware from an image file; true when the update
+    // completed.
+    bool UpdateFirmware(const std::string& path);
     bool WriteEDID(const uint8_t* data);
     bool ReadEDID(uint8_t* buffer);
     virtual void DumpReceiverRegisters() = 0;

@@ -1,7 +1,11 @@
 #include "engine/usb/chip/Mac_Firmware.h"
 
 #include "engine/usb/chip/I2cIO_Base.h"
+#include "engine/usb/chip/KX200_ControllerUpdate.h"
+#include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
+
+#include <mutex>
 
 namespace {
 
@@ -24,4 +28,20 @@ int Mac_Firmware::GetVersion()
     uint8_t answer[3] = {};
     mIO->Transfer(kControllerAddress, 3, query, 3, answer);
     return answer[0] * 10000 + answer[1] * 100 + answer[2];
+}
+
+bool Mac_Firmware::Update(const uint8_t* image, size_t length)
+{
+    // Claimed before the device is touched: a second update meanwhile
+    // changes nothing.
+    std::unique_lock<std::recursive_mutex> lock(KX200_FirmwareUpdateLock(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    auto* macIO = dynamic_cast<KX200_Mac_I2C_IO*>(mIO);
+    if (macIO)
+        macIO->BeginHostAccess();
+    const bool completed = KX200_RunControllerUpdate(mIO, image, length, mMode);
+    if (macIO)
+        macIO->EndHostAccess();
+    return completed;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class I2cIO_Base;
 
 // The on-board controller's firmware as the chip context sees it: the
-// version query now, the update later. The I2C object is the context's.
+// version query and the update. The I2C object is the context's.
 class Mac_Firmware {
 public:
     static constexpr int32_t kDefaultMode = 2;
@@ -19,6 +20,10 @@ public:
     // major x 10000 + minor x 100 + patch from the controller's version
     // query; 0 without an I2C object.
     int GetVersion();
+    // Writes the image to the controller under host access (the polling
+    // pass keeps away meanwhile). True only when the update completed; false
+    // at once while another update runs in the process.
+    bool Update(const uint8_t* image, size_t length);
 
     int32_t GetMode() const { return mMode; }
 
