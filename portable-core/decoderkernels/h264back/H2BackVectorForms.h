@@ -17,3 +17,7 @@ inline bool H2BackUseVectorForm()
 
 int32_t VU_H2Back_ReconIntraSse41(H2BackParams* params);
 int32_t VU_H2Back_ReconIntra_MbaffSse41(H2BackParams* params);
+int32_t VU_H2Back_ReconInterSse41(H2BackParams* params);
+int32_t VU_H2Back_ReconInter_MbaffSse41(H2BackParams* params);
+int32_t VU_H2Back_ReconInterAvgSse41(H2BackParams* params);
+int32_t VU_H2Back_ReconInterAvg_MbaffSse41(H2BackParams* params);
