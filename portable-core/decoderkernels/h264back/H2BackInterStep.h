@@ -204,8 +204,9 @@ private:
                     o[half] = Offset10(entry.mWeightOffsets, 10 * plane);
                     wide = wide || 255 * (std::abs(int32_t(w0[half])) + std::abs(int32_t(w1[half]))) > 32767;
                 }
-                InterOps::Weighted(p0, p1, pred, w0, w1, o,
-                                   plane == 0 ? weights.mLumaWeightShift : weights.mChromaWeightShift, round, wide);
+                // Shifts are 0 to 15; a damaged one is taken modulo 16 rather than shifting out of range.
+                const int shift = (plane == 0 ? weights.mLumaWeightShift : weights.mChromaWeightShift) & 15;
+                InterOps::Weighted(p0, p1, pred, w0, w1, o, shift, round, wide);
                 strip = pred;
             } else if (Average && u0 && u1) {
                 Ops::AveragePiece(p0, p1, pred);
