@@ -4,11 +4,15 @@
 // scalar reference; and in the same run libavcodec's h264 decoder (one
 // thread, loop filter skipped) on a 1080p x264 P/B stream made at start-up,
 // in Mpixel/s of decoded pictures. Prints vector / scalar and kernel /
-// libavcodec ratios.
+// libavcodec ratios. The reconstruction kernels run over a row of 120
+// macroblocks of a 1080p picture (intra, inter from one list, bi-predicted
+// with the default average; residual present), in macroblocks/s, vector
+// beside scalar.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -22,7 +26,9 @@ extern "C" {
 #include "H264BenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/decoderkernels/h264back/H2_BACK.h"
 #include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
+#include "portable-core/decoderkernels/h264common/H2BackParams.h"
 
 namespace {
 
@@ -155,6 +161,141 @@ void Transform(benchmark::State& state, bool vector)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One row of macroblocks in a 1080p picture for the reconstruction kernels:
+// records of one kind (0 intra, 1 inter from list 0, 2 bi-predicted) with
+// residual, motion records at random fractional positions of a reference
+// picture of the same strides.
+class ReconRow {
+public:
+    static constexpr int kWidthInMbs = 120;
+    static constexpr int kRow = 30;
+    static constexpr int32_t kLumaStride = kLumaWidth + 2 * kMargin;
+    static constexpr int32_t kChromaStride = kLumaWidth / 2 + 2 * kMargin;
+
+    explicit ReconRow(int kind)
+        : mLuma(size_t(kLumaStride) * (kLumaHeight + 8)), mChroma(size_t(kChromaStride) * (kLumaHeight / 2 + 8) * 2),
+          mReference(mLuma.size()), mRefChroma(mChroma.size()), mSlots(size_t(kWidthInMbs) * kH2RecordLongSlots + 64),
+          mMotion(size_t(kWidthInMbs) * 8 + 64), mScratch(H2BackParams::kH2BackScratchBytes / 16),
+          mShuffles(164), mNext(size_t(kWidthInMbs) * 68 + 1)
+    {
+        std::mt19937 random(unsigned(kind) + 5);
+        for (auto* v : {&mLuma, &mChroma, &mReference, &mRefChroma})
+            for (uint8_t& b : *v)
+                b = uint8_t(random());
+        for (Slot& m : mShuffles)
+            for (uint8_t& b : m.bytes)
+                b = uint8_t(random() % 13);  // any edge byte
+        std::memset(&mParams, 0, sizeof(mParams));
+        Describe(mParams.mbRing, reinterpret_cast<uint8_t*>(mSlots.data()), 16, int32_t(mSlots.size()));
+        Describe(mParams.motionRing, reinterpret_cast<uint8_t*>(mMotion.data()), 32, int32_t(mMotion.size()));
+        mParams.picture = &mPicture;
+        mPicture.frameBuffers = &mBuffers;
+        H2BackPlaneSet& planes = mBuffers.planeSets[0];
+        planes.lumaBase = mLuma.data() + 4 * kLumaStride + kMargin;
+        planes.cbBase = mChroma.data() + 4 * kChromaStride + kMargin;
+        planes.crBase = planes.cbBase + mChroma.size() / 2;
+        planes.lumaStride = kLumaStride;
+        planes.chromaStride = planes.crStride = kChromaStride;
+        mParams.scratch = reinterpret_cast<uint8_t*>(mScratch.data());
+        mParams.intraShuffleTable = reinterpret_cast<const uint8_t*>(mShuffles.data());
+        mParams.widthInMbs = kWidthInMbs;
+        for (size_t i = 0; i < mNext.size(); ++i)
+            mNext[i] = int32_t(i + 1);
+        mParams.nextMbAddr = mNext.data();
+        for (int i = 0; i < 32; ++i)
+            mParams.lumaPredFns[i] = kLuma[i & 15];
+        for (int i = 0; i < 8; ++i)
+            mParams.chromaPredFns[i] = kChroma[i & 3];
+
+        auto* motion = reinterpret_cast<H2BackMotionRecord*>(mMotion.data());
+        int slot = 0, records = 0;
+        for (int mb = 0; mb < kWidthInMbs; ++mb) {
+            auto* record = reinterpret_cast<H2BackMbRecord*>(mSlots.data() + slot);
+            std::memset(record, 0, sizeof(*record));
+            record->flags = kH2BackMbResidual;
+            for (int16_t& v : record->residual.mCoefficients.mValues)
+                v = int16_t(int(random() % 64) - 32);
+            if (kind == 0) {
+                const int type = int(random() % 3);
+                record->flags |= kH2BackMbIntra | (type ? kH2BackMbIntraNxN : 0u) | uint32_t(random() % 4) << 15;
+                record->cbpSummary = type == 2 ? 0x80 : 0;
+                record->chromaMode = uint8_t(random() % 4);
+                for (uint8_t& byte : record->intraModes)
+                    byte = uint8_t(random() % 9);
+            } else {
+                const int lists = kind == 2 ? 2 : 1;
+                const uint8_t* start = reinterpret_cast<const uint8_t*>(motion + records);
+                for (int list = 0; list < lists; ++list)
+                    for (int b = 0; b < 4; ++b) {
+                        const int x = 16 * mb + 8 * (b & 1) + int(random() % 17) - 8;
+                        const int y = 16 * kRow + 8 * (b >> 1) + int(random() % 17) - 8;
+                        H2BackMotionRecord& m = motion[records++];
+                        const uint32_t frac = uint32_t(random() % 16);
+                        m.mLumaSrc = mReference.data() + (4 + y) * kLumaStride + kMargin + x - ((frac & 3) ? 2 : 0);
+                        m.mLumaWord = (frac & 3) | (frac >> 2) << 3 | 2u << 6 | 1u << 8 | 32u << 16;
+                        m.mCbSrc = mRefChroma.data() + (4 + y / 2) * kChromaStride + kMargin + x / 2;
+                        m.mCrSrc = m.mCbSrc + mRefChroma.size() / 2;
+                        m.mChromaWord = uint32_t(random() % 8) | uint32_t(random() % 8) << 3 | 1u << 6 | 1u << 8 | 16u << 16;
+                    }
+                const uint8_t* list1 = start + 32 * 4;
+                record->mcList1Luma = record->mcList1Chroma = list1;
+                record->mcLumaEnd = record->mcChromaEnd = start + 32 * 4 * lists;
+                record->mcCoverage = kind == 2 ? 0xFFFFFF00u : 0xAAAAAA00u;
+            }
+            slot += kH2RecordLongSlots;
+        }
+        mSlotCount = slot;
+        mRecordCount = records;
+    }
+
+    void Run(int32_t (*kernel)(H2BackParams*))
+    {
+        mParams.mbRing.readIndex = 0;
+        mParams.mbRing.writeIndex = mSlotCount;
+        mParams.motionRing.readIndex = 0;
+        mParams.motionRing.writeIndex = mRecordCount;
+        mParams.startMbAddr = kRow * kWidthInMbs;
+        mParams.endMbAddr = (kRow + 1) * kWidthInMbs;
+        benchmark::DoNotOptimize(kernel(&mParams));
+    }
+
+private:
+    struct alignas(16) Slot {
+        uint8_t bytes[16];
+    };
+    struct alignas(32) MotionSlot {
+        uint8_t bytes[32];
+    };
+    static void Describe(H2BackRing& ring, uint8_t* base, int32_t slotSize, int32_t capacity)
+    {
+        ring.base = base;
+        ring.slotSize = slotSize;
+        ring.capacity = capacity;
+        ring.wrapIndex = capacity;
+    }
+
+    std::vector<uint8_t> mLuma, mChroma, mReference, mRefChroma;
+    std::vector<Slot> mSlots;
+    std::vector<MotionSlot> mMotion;
+    std::vector<Slot> mScratch, mShuffles;
+    std::vector<int32_t> mNext;
+    H2BackParams mParams;
+    H2BackPicture mPicture{};
+    H2BackFrameBuffers mBuffers{};
+    int32_t mSlotCount = 0, mRecordCount = 0;
+};
+
+void Reconstruct(benchmark::State& state, int kind, bool vector)
+{
+    static ReconRow rows[3] = {ReconRow(0), ReconRow(1), ReconRow(2)};
+    CNoxCpuFeatureOverride form(FormFlags(vector));
+    int32_t (*const kernels[3])(H2BackParams*) = {VU_H2Back_ReconIntra, VU_H2Back_ReconInter, VU_H2Back_ReconInterAvg};
+    for (auto _ : state)
+        rows[kind].Run(kernels[kind]);
+    state.counters["macroblocks_per_second"] =
+        benchmark::Counter(double(ReconRow::kWidthInMbs), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void Libavcodec(benchmark::State& state)
 {
     DecodeH264BenchStreamWithLibavcodec(state, Stream());
@@ -183,6 +324,13 @@ void Register()
         benchmark::RegisterBenchmark(vector ? "BM_Transform_Vector" : "BM_Transform_Scalar",
                                      [vector](benchmark::State& s) { Transform(s, vector); })
             ->Unit(benchmark::kMicrosecond);
+    static const char* const kReconNames[3] = {"BM_ReconIntra", "BM_ReconInter", "BM_ReconBiPred"};
+    for (int kind = 0; kind < 3; ++kind)
+        for (bool vector : {false, true}) {
+            const std::string name = std::string(kReconNames[kind]) + (vector ? "_Vector" : "_Scalar");
+            benchmark::RegisterBenchmark(name.c_str(), [kind, vector](benchmark::State& s) { Reconstruct(s, kind, vector); })
+                ->Unit(benchmark::kMicrosecond);
+        }
     benchmark::RegisterBenchmark("BM_Libavcodec", Libavcodec)->Unit(benchmark::kMillisecond);
 }
 
@@ -199,10 +347,13 @@ void PrintRatios(const CBenchRateReporter& reporter)
         const double* scalar = reporter.Rate(base + "_Scalar");
         if (scalar == nullptr || *scalar <= 0)
             continue;
-        const bool transform = base == "BM_Transform";
+        const bool recon = base.rfind("BM_Recon", 0) == 0;
+        const bool transform = base == "BM_Transform" || recon;
         std::printf("%-22s %10.1f %s %10.1f %s %8.2f", base.c_str() + 3, *scalar / 1e6, transform ? "M" : "Mp", rate / 1e6,
                     transform ? "M" : "Mp", rate / *scalar);
-        if (!transform && peer != nullptr && *peer > 0)
+        if (recon)
+            std::printf("   (macroblocks/s)");
+        else if (!transform && peer != nullptr && *peer > 0)
             std::printf(" %14.2f", rate / *peer);
         std::printf("\n");
     }
@@ -218,7 +369,7 @@ int main(int argc, char** argv)
     NoxDetectCpuFeatures();
     Register();
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"pixels_per_second", "transforms_per_second"});
+    CBenchRateReporter reporter({"pixels_per_second", "transforms_per_second", "macroblocks_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();
