@@ -1,0 +1,265 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2BackPicture.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+// The deblocking walk over one picture structure: macroblocks in raster
+// order, all decisions of a macroblock (32 boundary strengths, nine alpha,
+// beta and indexA sets) made before its samples are filtered by `Filter`,
+// luma vertical then horizontal edges, then chroma. Limits: no
+// transform_size_8x8_flag input (inner edges 4 and 12 are filtered also in
+// 8x8 transform blocks) and no MBAFF pairs. Before any table lookup QPY is
+// clamped to 51, the chroma offset fields to 24 and the slice count to 256,
+// so damaged records cannot index past the tables.
+template <class Filter>
+class H2DeblockPictureWalk {
+public:
+    static void Run(H2BackPicture* picture)
+    {
+        if (picture->filterSkipLevel > 3)
+            return;
+        const int skip = std::max(0, picture->filterSkipLevel);
+        const H2DeblockTables& tables = *picture->filterTables;
+        const uint32_t flags = picture->pictureFlags;
+        const int fieldPicture = int((flags >> 5) & 1);
+        const H2BackPlaneSet& planes = picture->frameBuffers->planeSets[fieldPicture + int((flags >> 6) & 1)];
+        const int sliceCount = std::clamp(picture->sliceCount, 0, 256);
+        uint8_t chromaOffsets[256][2];
+        for (int s = 0; s < sliceCount; ++s) {
+            const uint16_t bits = picture->sliceInfo[s].sliceBits;
+            chromaOffsets[s][0] = uint8_t(std::min((bits >> 3) & 31, 24));
+            chromaOffsets[s][1] = uint8_t(std::min((bits >> 8) & 31, 24));
+        }
+        const int width = picture->widthInMbs;
+        if (picture->mbCount <= 0 || width <= 0)
+            return;
+        const int rowStride = (width + 3) & ~1;
+        const H2DeblockMbInfo* info = picture->mbInfo;
+
+        Neighbour previous{};
+        bool havePrevious = false, leftOff = true, topOff = true;
+        int mbX = 0, mbY = 0;
+        for (int addr = 0; addr < picture->mbCount; ++addr, ++mbX) {
+            if (mbX == width) {
+                mbX = 0;
+                ++mbY;
+            }
+            if (mbX == 0)
+                leftOff = true;
+            const H2DeblockMbInfo& current = info[(mbY + 1) * rowStride + mbX + 1];
+            if (current.sliceIndex >= sliceCount)
+                continue;  // passed over: the marks stay as they are
+            const H2DeblockSliceInfo& slice = picture->sliceInfo[current.sliceIndex];
+            if (slice.filterIdc != 1) {
+                Macroblock mb;
+                mb.mbX = mbX;
+                mb.mbY = mbY;
+                mb.self = Describe(current, fieldPicture);
+                const int type = slice.sliceBits & 7;
+                mb.self.intra = mb.self.intra || type == 3 || type == 4;
+                mb.left = previous;
+                mb.leftOn = !leftOff && havePrevious &&
+                            !(slice.filterIdc == 2 && previous.sliceIndex != current.sliceIndex);
+                mb.topOn = !topOff && mbY > 0;
+                if (mb.topOn) {
+                    mb.top = Describe(info[mbY * rowStride + mbX + 1], fieldPicture);
+                    mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
+                }
+                Decide(picture, planes, tables, slice, chromaOffsets[current.sliceIndex], skip, mb);
+                FilterSamples(planes, tables, mb, skip);
+            }
+            previous = Describe(current, fieldPicture);
+            havePrevious = true;
+            leftOff = topOff = false;
+        }
+    }
+
+private:
+    struct Neighbour {
+        int qp = 0;
+        bool field = false;
+        bool intra = false;
+        uint16_t codedMask = 0;
+        int sliceIndex = -1;
+    };
+    struct Thresholds {
+        int alpha, beta, indexA;
+    };
+    struct Macroblock {
+        int mbX, mbY;
+        Neighbour self, left, top;
+        bool leftOn, topOn;
+        uint8_t bsV[4][4];  // [edge x][segment y]
+        uint8_t bsH[4][4];  // [edge y][segment x]
+        Thresholds limits[3][3];  // [plane][class: inner, upper, left]
+    };
+
+    static Neighbour Describe(const H2DeblockMbInfo& info, int fieldPicture)
+    {
+        Neighbour n;
+        n.qp = std::min(info.qpFlags & 63, 51);
+        n.field = ((info.qpFlags >> 6) & 1) != 0 || fieldPicture != 0;
+        n.intra = (info.qpFlags & 0x80) != 0;
+        n.codedMask = info.codedMask;
+        n.sliceIndex = info.sliceIndex;
+        return n;
+    }
+
+    static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
+
+    // The picture identity behind a reference-index cell, or -1 for none.
+    static int64_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
+    {
+        if (cell < 64 || (cell >> 6) > count)
+            return -1;
+        return int64_t(ids[(cell >> 6) - 1] & 0x3FFFFFFFu);
+    }
+
+    static int Difference(uint32_t a, uint32_t b, int fieldShift)
+    {
+        const int dv = std::abs(int(int16_t(a & 0xFFFF)) - int(int16_t(b & 0xFFFF)));
+        const int dh = std::abs(int(int16_t(a >> 16)) - int(int16_t(b >> 16)));
+        return (dv << fieldShift) | dh;
+    }
+
+    // Rule 6: reference pictures and motion of 4x4 blocks p and q (global
+    // 4x4 coordinates) across an edge at position `position`.
+    static int MotionStrength(const H2BackPicture* picture, const H2BackPlaneSet& planes, int px, int py, int qx,
+                              int qy, int position, int fieldShift)
+    {
+        const int32_t g = planes.refIdxGridStride;
+        auto refCell = [&](const int16_t* grid, int x, int y) { return grid[(2 * (y >> 1) + 4) * g + (x >> 1) + 2]; };
+        auto motion = [&](const uint32_t* grid, int x, int y) { return grid[(y + 4) * (4 * g) + x + 4]; };
+        const int16_t p0 = refCell(planes.refIdxGridL0, px, py), p1 = refCell(planes.refIdxGridL1, px, py);
+        const int16_t q0 = refCell(planes.refIdxGridL0, qx, qy), q1 = refCell(planes.refIdxGridL1, qx, qy);
+        bool straight = true, crossed = false, qUses0, qUses1;
+        if ((position & 1) == 0) {
+            const int64_t pp0 = Identity(p0, picture->refPicIdsL0, picture->refPicCountL0);
+            const int64_t pp1 = Identity(p1, picture->refPicIdsL1, picture->refPicCountL1);
+            const int64_t qq0 = Identity(q0, picture->refPicIdsL0, picture->refPicCountL0);
+            const int64_t qq1 = Identity(q1, picture->refPicIdsL1, picture->refPicCountL1);
+            straight = pp0 == qq0 && pp1 == qq1;
+            crossed = pp0 == qq1 && pp1 == qq0;
+            if (!straight && !crossed)
+                return 1;
+            qUses0 = qq0 >= 0;
+            qUses1 = qq1 >= 0;
+        } else {
+            qUses0 = q0 >= 64;
+            qUses1 = q1 >= 64;
+        }
+        const uint32_t mp0 = motion(planes.motionGridL0, px, py), mp1 = motion(planes.motionGridL1, px, py);
+        const uint32_t mq0 = motion(planes.motionGridL0, qx, qy), mq1 = motion(planes.motionGridL1, qx, qy);
+        if (straight) {
+            int d = 0;
+            if (qUses0)
+                d |= Difference(mq0, mp0, fieldShift);
+            if (qUses1)
+                d |= Difference(mq1, mp1, fieldShift);
+            if (d <= 3)
+                return 0;
+            if (!crossed)
+                return 1;
+        }
+        int d = 0;
+        if (qUses0)
+            d |= Difference(mq0, mp1, fieldShift);
+        if (qUses1)
+            d |= Difference(mq1, mp0, fieldShift);
+        return d > 3 ? 1 : 0;
+    }
+
+    static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
+                       const H2DeblockSliceInfo& slice, const uint8_t* chromaOffset, int skip, Macroblock& mb)
+    {
+        // Thresholds: class 0 inner, 1 upper, 2 left.
+        const int neighbourQp[3] = {mb.self.qp, mb.top.qp, mb.left.qp};
+        const int alphaOffset = 2 * (slice.filterOffsets >> 4) - 12, betaOffset = 2 * (slice.filterOffsets & 15) - 12;
+        for (int plane = 0; plane < 3; ++plane)
+            for (int c = 0; c < 3; ++c) {
+                int qa = mb.self.qp, qb = neighbourQp[c];
+                if (plane > 0) {
+                    qa = tables.chromaQpTable[qa + chromaOffset[plane - 1]];
+                    qb = tables.chromaQpTable[qb + chromaOffset[plane - 1]];
+                }
+                const int average = (qa + qb + 1) >> 1;
+                const int indexA = std::clamp(average + alphaOffset, 0, 51);
+                const int indexB = std::clamp(average + betaOffset, 0, 51);
+                mb.limits[plane][c] = {tables.alphaTable[indexA], tables.betaTable[indexB], indexA};
+            }
+
+        const int fieldShift = mb.self.field ? 1 : 0;
+        for (int vertical = 1; vertical >= 0; --vertical)
+            for (int e = 0; e < 4; ++e)
+                for (int s = 0; s < 4; ++s) {
+                    const int qx = vertical ? e : s, qy = vertical ? s : e;
+                    const bool mbEdge = e == 0;
+                    const Neighbour& other = !mbEdge ? mb.self : vertical ? mb.left : mb.top;
+                    const int px = vertical ? (e == 0 ? 3 : e - 1) : s, py = vertical ? s : (e == 0 ? 3 : e - 1);
+                    int bS;
+                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn))
+                        bS = 0;
+                    else if (mb.self.intra || other.intra)
+                        bS = !mbEdge ? 3 : vertical ? 4 : (mb.self.field || other.field ? 3 : 4);
+                    else if (((mb.self.codedMask >> BlockIndex(qx, qy)) & 1) || ((other.codedMask >> BlockIndex(px, py)) & 1))
+                        bS = 2;
+                    else if (mb.self.field != other.field)
+                        bS = 1;
+                    else if (skip > 0)
+                        bS = 0;
+                    else {
+                        const int gqx = 4 * mb.mbX + qx, gqy = 4 * mb.mbY + qy;
+                        const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
+                        bS = MotionStrength(picture, planes, gpx, gpy, gqx, gqy, e, fieldShift);
+                    }
+                    (vertical ? mb.bsV : mb.bsH)[e][s] = uint8_t(bS);
+                    picture->bsCounts[bS] += 1;
+                }
+    }
+
+    static void FilterSamples(const H2BackPlaneSet& planes, const H2DeblockTables& tables, const Macroblock& mb,
+                              int skip)
+    {
+        uint8_t* luma = planes.lumaBase + int32_t(16u * (uint32_t(planes.lumaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
+        const int32_t chromaOffset =
+            int32_t(8u * (uint32_t(planes.chromaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
+        uint8_t* chroma[2] = {planes.cbBase + chromaOffset, planes.crBase + chromaOffset};
+        const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
+        const uint8_t(*tc0)[52] = tables.tc0Table;
+        // Luma vertical edges, then horizontal ones.
+        for (int e = 0; e < 4; ++e)
+            for (int line = 0; line < 16; ++line) {
+                const int bS = mb.bsV[e][line >> 2];
+                if (bS <= skip)
+                    continue;
+                const Thresholds& t = mb.limits[0][e == 0 ? 2 : 0];
+                Filter::LumaLine(luma + line * ls + 4 * e, 1, bS, t.alpha, t.beta, bS < 4 ? tc0[bS - 1][t.indexA] : 0);
+            }
+        for (int e = 0; e < 4; ++e)
+            for (int line = 0; line < 16; ++line) {
+                const int bS = mb.bsH[e][line >> 2];
+                if (bS <= skip)
+                    continue;
+                const Thresholds& t = mb.limits[0][e == 0 ? 1 : 0];
+                Filter::LumaLine(luma + 4 * e * ls + line, ls, bS, t.alpha, t.beta, bS < 4 ? tc0[bS - 1][t.indexA] : 0);
+            }
+        for (int vertical = 1; vertical >= 0; --vertical)
+            for (int plane = 0; plane < 2; ++plane)
+                for (int edge = 0; edge < 2; ++edge)
+                    for (int line = 0; line < 8; ++line) {
+                        const int bS = vertical ? mb.bsV[2 * edge][line >> 1] : mb.bsH[2 * edge][line >> 1];
+                        if (bS <= skip)
+                            continue;
+                        const Thresholds& t = mb.limits[1 + plane][edge != 0 ? 0 : vertical ? 2 : 1];
+                        uint8_t* q = vertical ? chroma[plane] + line * cs + 4 * edge : chroma[plane] + 4 * edge * cs + line;
+                        Filter::ChromaLine(q, vertical ? 1 : cs, bS, t.alpha, t.beta,
+                                           bS < 4 ? tc0[bS - 1][t.indexA] : 0);
+                    }
+    }
+};
