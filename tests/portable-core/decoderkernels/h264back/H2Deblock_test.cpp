@@ -16,17 +16,17 @@
 
 namespace {
 
-// A 4x4-macroblock picture whose planes each fill exactly one page between
-// guard pages (luma 64 x 64, chroma 32 rows of stride 128), grids and
-// records for it, and tables that end at a guard page.
+// A picture of up to 4 x 4 macroblocks whose planes each fill exactly one
+// page between guard pages (the row stride is the page over the rows), no
+// margin; grids and records for it, and tables that end at a guard page.
 class H2DeblockRig {
 public:
-    static constexpr int kWidthInMbs = 4;
-    static constexpr int kGrid = 2 * kWidthInMbs + 4;  // reference-index grid stride G
-
-    H2DeblockRig()
-        : mLuma(4096), mCb(4096), mCr(4096), mTables(sizeof(H2DeblockTables)), mInfo(size_t(kRecordStride) * 6),
-          mRef0(size_t(kGrid) * 24), mRef1(mRef0.size()), mMv0(size_t(4 * kGrid) * 24), mMv1(mMv0.size())
+    explicit H2DeblockRig(int widthInMbs = 4, int heightInMbs = 4)
+        : kWidthInMbs(widthInMbs), kHeightInMbs(heightInMbs), kGrid(2 * widthInMbs + 4),
+          kRecordStride((widthInMbs + 3) & ~1), mLuma(4096), mCb(4096), mCr(4096),
+          mTables(sizeof(H2DeblockTables)), mInfo(size_t(kRecordStride) * size_t(heightInMbs + 2)),
+          mRef0(size_t(kGrid) * size_t(4 * heightInMbs + 8)), mRef1(mRef0.size()),
+          mMv0(size_t(4 * kGrid) * size_t(4 * heightInMbs + 8)), mMv1(mMv0.size())
     {
         std::memset(&mPicture, 0, sizeof(mPicture));
         mTablesRecord = reinterpret_cast<H2DeblockTables*>(mTables.End() - sizeof(H2DeblockTables));
@@ -43,8 +43,8 @@ public:
         set.lumaBase = mLuma.Begin();
         set.cbBase = mCb.Begin();
         set.crBase = mCr.Begin();
-        set.lumaStride = 64;
-        set.chromaStride = set.crStride = 128;
+        set.lumaStride = 4096 / (16 * heightInMbs);
+        set.chromaStride = set.crStride = 4096 / (8 * heightInMbs);
         set.refIdxGridL0 = mRef0.data();
         set.refIdxGridL1 = mRef1.data();
         set.motionGridL0 = mMv0.data();
@@ -54,7 +54,7 @@ public:
         mPicture.frameBuffers = &mBuffers;
         mPicture.filterTables = mTablesRecord;
         mPicture.mbInfo = mInfo.data();
-        mPicture.mbCount = 16;
+        mPicture.mbCount = widthInMbs * heightInMbs;
         mPicture.widthInMbs = kWidthInMbs;
         mPicture.sliceCount = 1;
         mPicture.refPicIdsL0 = mIds;
@@ -69,8 +69,8 @@ public:
     H2DeblockMbInfo& Info(int mbX, int mbY) { return mInfo[size_t((mbY + 1) * kRecordStride + mbX + 1)]; }
     void ForAll(const H2DeblockMbInfo& info)
     {
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < kHeightInMbs; ++y)
+            for (int x = 0; x < kWidthInMbs; ++x)
                 Info(x, y) = info;
     }
     // Reference-index and motion cells of 4x4 block (gx, gy) in picture 4x4 units.
@@ -97,8 +97,13 @@ public:
         return sum;
     }
 
+    const int kWidthInMbs, kHeightInMbs, kGrid, kRecordStride;
+    std::vector<int16_t>& Ref0() { return mRef0; }
+    std::vector<uint32_t>& Mv0() { return mMv0; }
+    uint32_t* Ids() { return mIds; }
+    const H2BackPlaneSet& Planes() const { return mBuffers.planeSets[0]; }
+
 private:
-    static constexpr int kRecordStride = (kWidthInMbs + 3) & ~1;
     GuardedMemory mLuma, mCb, mCr, mTables;
     H2DeblockTables* mTablesRecord;
     std::vector<H2DeblockMbInfo> mInfo;
@@ -209,6 +214,200 @@ TEST(H2DeblockTest, DamagedFieldsStayInsideTheTables)
             VU_H2Deblock_FilterPicture(&rig.Picture());
             ASSERT_EQ(rig.Total() % 32, 0u);
         }
+}
+
+// Clause 8.7 for frame or field pictures of P slices with list-0 prediction
+// (one reference per block, so neither the SP/SI rule nor the pairing of
+// two lists comes into play), written from the standard's process: edge
+// flags, bS of clause 8.7.2.1, thresholds of 8.7.2.2, filters of 8.7.2.3
+// and 8.7.2.4, macroblocks in raster order.
+class H2DeblockModel {
+public:
+    H2DeblockModel(H2DeblockRig& rig, const std::vector<H2DeblockMbInfo>& mbs) : mRig(rig), mMbs(mbs) {}
+
+    void Run(std::vector<uint8_t>& luma, std::vector<uint8_t>& cb, std::vector<uint8_t>& cr, uint32_t* counts)
+    {
+        const int w = mRig.kWidthInMbs, h = mRig.kHeightInMbs;
+        const H2BackPicture& picture = mRig.Picture();
+        const bool field = (picture.pictureFlags >> 5) & 1;
+        const ptrdiff_t ls = mRig.Planes().lumaStride, cs = mRig.Planes().chromaStride;
+        const H2DeblockTables& t = mRig.Tables();
+        for (int mbY = 0; mbY < h; ++mbY)
+            for (int mbX = 0; mbX < w; ++mbX) {
+                const H2DeblockMbInfo& q = Mb(mbX, mbY);
+                const H2DeblockSliceInfo& slice = picture.sliceInfo[q.sliceIndex];
+                if (slice.filterIdc == 1)
+                    continue;
+                const bool leftOn = mbX > 0 && !(slice.filterIdc == 2 && Mb(mbX - 1, mbY).sliceIndex != q.sliceIndex);
+                const bool topOn = mbY > 0 && !(slice.filterIdc == 2 && Mb(mbX, mbY - 1).sliceIndex != q.sliceIndex);
+                int bs[2][4][16];  // [vertical][edge][line of 16 luma samples]
+                for (int vertical = 1; vertical >= 0; --vertical)
+                    for (int e = 0; e < 4; ++e)
+                        for (int k = 0; k < 4; ++k) {
+                            const int gx = 4 * mbX + (vertical ? e : k), gy = 4 * mbY + (vertical ? k : e);
+                            const int px = vertical ? gx - 1 : gx, py = vertical ? gy : gy - 1;
+                            int value = Strength(px, py, gx, gy, e == 0, vertical, field);
+                            if (e == 0 && !(vertical ? leftOn : topOn))
+                                value = 0;
+                            counts[value] += 1;
+                            for (int i = 0; i < 4; ++i)
+                                bs[vertical][e][4 * k + i] = value;
+                        }
+                const int fa = 2 * (slice.filterOffsets >> 4) - 12, fb = 2 * (slice.filterOffsets & 15) - 12;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int n = plane == 0 ? 16 : 8;
+                    std::vector<uint8_t>& samples = plane == 0 ? luma : plane == 1 ? cb : cr;
+                    const ptrdiff_t stride = plane == 0 ? ls : cs;
+                    uint8_t* origin = samples.data() + n * (mbY * stride + mbX);
+                    for (int vertical = 1; vertical >= 0; --vertical)
+                        for (int e = 0; e < (plane == 0 ? 4 : 2); ++e) {
+                            const int lumaEdge = plane == 0 ? e : 2 * e;
+                            const int px = vertical ? (e == 0 ? mbX - 1 : mbX) : mbX;
+                            const int py = vertical ? mbY : (e == 0 ? mbY - 1 : mbY);
+                            if (px < 0 || py < 0)
+                                continue;
+                            int qpP = Mb(px, py).qpFlags & 63, qpQ = q.qpFlags & 63;
+                            if (plane > 0) {
+                                const int off = plane == 1 ? (slice.sliceBits >> 3) & 31 : (slice.sliceBits >> 8) & 31;
+                                qpP = t.chromaQpTable[qpP + off];
+                                qpQ = t.chromaQpTable[qpQ + off];
+                            }
+                            const int qpAv = (qpP + qpQ + 1) >> 1;
+                            const int indexA = std::clamp(qpAv + fa, 0, 51), indexB = std::clamp(qpAv + fb, 0, 51);
+                            const int alpha = t.alphaTable[indexA], beta = t.betaTable[indexB];
+                            for (int line = 0; line < n; ++line) {
+                                const int value = bs[vertical][lumaEdge][plane == 0 ? line : 2 * line];
+                                if (value == 0)
+                                    continue;
+                                uint8_t* s0 = vertical ? origin + line * stride + 4 * e : origin + 4 * e * stride + line;
+                                const ptrdiff_t step = vertical ? 1 : stride;
+                                Line(s0, step, value, alpha, beta, value < 4 ? t.tc0Table[value - 1][indexA] : 0, plane > 0);
+                            }
+                        }
+                }
+            }
+    }
+
+private:
+    const H2DeblockMbInfo& Mb(int x, int y) const { return mMbs[size_t(y * mRig.kWidthInMbs + x)]; }
+    static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
+
+    int Strength(int px, int py, int qx, int qy, bool mbEdge, bool vertical, bool field) const
+    {
+        const H2DeblockMbInfo& p = Mb(px >> 2, py >> 2);
+        const H2DeblockMbInfo& q = Mb(qx >> 2, qy >> 2);
+        if ((p.qpFlags | q.qpFlags) & 0x80)
+            return mbEdge && (vertical || !field) ? 4 : 3;
+        if (((p.codedMask >> BlockIndex(px & 3, py & 3)) & 1) || ((q.codedMask >> BlockIndex(qx & 3, qy & 3)) & 1))
+            return 2;
+        const int g = mRig.kGrid;
+        auto picture = [&](int x, int y) {
+            return mRig.Ids()[(mRig.Ref0()[size_t((2 * (y >> 1) + 4) * g + (x >> 1) + 2)] >> 6) - 1] & 0x3FFFFFFFu;
+        };
+        if (picture(px, py) != picture(qx, qy))
+            return 1;
+        const uint32_t a = mRig.Mv0()[size_t((py + 4) * 4 * g + px + 4)], b = mRig.Mv0()[size_t((qy + 4) * 4 * g + qx + 4)];
+        const int dv = std::abs(int16_t(a & 0xFFFF) - int16_t(b & 0xFFFF)), dh = std::abs(int16_t(a >> 16) - int16_t(b >> 16));
+        return dh >= 4 || dv >= (field ? 2 : 4) ? 1 : 0;
+    }
+
+    static uint8_t Clip1(int v) { return uint8_t(std::clamp(v, 0, 255)); }
+    static void Line(uint8_t* q, ptrdiff_t step, int bS, int alpha, int beta, int tc0, bool chroma)
+    {
+        const int p0 = q[-step], p1 = q[-2 * step], q0 = q[0], q1 = q[step];
+        if (!(std::abs(p0 - q0) < alpha && std::abs(p1 - p0) < beta && std::abs(q1 - q0) < beta))
+            return;
+        const int p2 = chroma ? 0 : q[-3 * step], q2 = chroma ? 0 : q[2 * step];
+        const int ap = std::abs(p2 - p0), aq = std::abs(q2 - q0);
+        if (bS < 4) {
+            const int tc = chroma ? tc0 + 1 : tc0 + (ap < beta) + (aq < beta);
+            const int delta = std::clamp((((q0 - p0) << 2) + (p1 - q1) + 4) >> 3, -tc, tc);
+            q[-step] = Clip1(p0 + delta);
+            q[0] = Clip1(q0 - delta);
+            if (!chroma && ap < beta)
+                q[-2 * step] = uint8_t(p1 + std::clamp((p2 + ((p0 + q0 + 1) >> 1) - (p1 << 1)) >> 1, -tc0, tc0));
+            if (!chroma && aq < beta)
+                q[step] = uint8_t(q1 + std::clamp((q2 + ((p0 + q0 + 1) >> 1) - (q1 << 1)) >> 1, -tc0, tc0));
+            return;
+        }
+        const bool strongP = !chroma && ap < beta && std::abs(p0 - q0) < ((alpha >> 2) + 2);
+        const bool strongQ = !chroma && aq < beta && std::abs(p0 - q0) < ((alpha >> 2) + 2);
+        if (strongP) {
+            const int p3 = q[-4 * step];
+            q[-step] = uint8_t((p2 + 2 * p1 + 2 * p0 + 2 * q0 + q1 + 4) >> 3);
+            q[-2 * step] = uint8_t((p2 + p1 + p0 + q0 + 2) >> 2);
+            q[-3 * step] = uint8_t((2 * p3 + 3 * p2 + p1 + p0 + q0 + 4) >> 3);
+        } else {
+            q[-step] = uint8_t((2 * p1 + p0 + q1 + 2) >> 2);
+        }
+        if (strongQ) {
+            const int q3 = q[3 * step];
+            q[0] = uint8_t((p1 + 2 * p0 + 2 * q0 + 2 * q1 + q2 + 4) >> 3);
+            q[step] = uint8_t((p0 + q0 + q1 + q2 + 2) >> 2);
+            q[2 * step] = uint8_t((2 * q3 + 3 * q2 + q1 + q0 + p0 + 4) >> 3);
+        } else {
+            q[0] = uint8_t((2 * q1 + q0 + p1 + 2) >> 2);
+        }
+    }
+
+    H2DeblockRig& mRig;
+    const std::vector<H2DeblockMbInfo>& mMbs;
+};
+
+// Hand-built 2x2 and 3x2-macroblock pictures with random records, grids
+// and slice table equal the model in samples and strength counts.
+TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
+{
+    std::mt19937 random(61);
+    for (int i = 0; i < 400; ++i) {
+        const int w = i % 2 ? 3 : 2, h = 2;
+        H2DeblockRig rig(w, h);
+        H2BackPicture& picture = rig.Picture();
+        picture.pictureFlags = random() % 3 == 0 ? 1u << 5 : 0u;
+        H2DeblockTables& t = rig.Tables();
+        for (int k = 0; k < 52; ++k) {
+            t.alphaTable[k] = uint8_t(random() % 90);
+            t.betaTable[k] = uint8_t(random() % 24);
+            for (int r = 0; r < 3; ++r)
+                t.tc0Table[r][k] = uint8_t(random() % 14);
+        }
+        const uint16_t chroma = uint16_t((random() % 25) << 3 | (random() % 25) << 8);
+        picture.sliceCount = 3;
+        for (int s = 0; s < 3; ++s)
+            picture.sliceInfo[s] = {uint16_t(chroma | 0), uint8_t(random() % 4 == 0 ? random() % 3 : 0),
+                                    uint8_t((random() % 13) << 4 | random() % 13)};
+        rig.Ids()[2] = rig.Ids()[0] | 0x40000000u;  // the same picture as index 0
+        std::vector<H2DeblockMbInfo> mbs(size_t(w * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint16_t coded = 0;
+                for (int b = 0; b < 16; ++b)
+                    coded = uint16_t(coded | (random() % 5 == 0 ? 1u << b : 0u));
+                H2DeblockMbInfo info{coded, uint8_t(random() % 52 | (random() % 5 == 0 ? 0x80 : 0)),
+                                     uint8_t(random() % 3)};
+                mbs[size_t(y * w + x)] = info;
+                rig.Info(x, y) = info;
+            }
+        for (int gy = 0; gy < 4 * h; ++gy)
+            for (int gx = 0; gx < 4 * w; ++gx)
+                rig.SetBlock(gx, gy, int(random() % 4), -1,
+                             uint32_t(uint16_t(int(random() % 11) - 5)) << 16 | uint16_t(int(random() % 11) - 5), 0);
+        // Smooth samples with small steps, so that many lines pass the thresholds.
+        const H2BackPlaneSet& planes = rig.Planes();
+        for (uint8_t* base : {planes.lumaBase, planes.cbBase, planes.crBase})
+            for (int k = 0; k < 4096; ++k)
+                base[k] = uint8_t(120 + int(random() % 24) + (k % 7 == 0 ? int(random() % 40) : 0));
+        std::vector<uint8_t> luma(planes.lumaBase, planes.lumaBase + 4096), cb(planes.cbBase, planes.cbBase + 4096),
+            cr(planes.crBase, planes.crBase + 4096);
+        uint32_t counts[5] = {};
+        H2DeblockModel(rig, mbs).Run(luma, cb, cr, counts);
+
+        VU_H2Deblock_FilterPicture(&picture);
+        ASSERT_EQ(rig.Counts(), std::vector<uint32_t>(counts, counts + 5)) << i;
+        ASSERT_TRUE(std::equal(luma.begin(), luma.end(), planes.lumaBase)) << i;
+        ASSERT_TRUE(std::equal(cb.begin(), cb.end(), planes.cbBase)) << i;
+        ASSERT_TRUE(std::equal(cr.begin(), cr.end(), planes.crBase)) << i;
+    }
 }
 
 }  // namespace
