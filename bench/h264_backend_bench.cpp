@@ -27,6 +27,9 @@ extern "C" {
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/h264back/H2_BACK.h"
+#include "portable-core/decoderkernels/h264back/H2_DEBLOCK.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
 #include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
 #include "portable-core/decoderkernels/h264common/H2BackParams.h"
 
@@ -296,6 +299,101 @@ void Reconstruct(benchmark::State& state, int kind, bool vector)
         benchmark::Counter(double(ReconRow::kWidthInMbs), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One 1080p frame for the deblocking filter: P-slice macroblocks (QP 24 to
+// 35, one in eight intra, sparse coefficients, two references, small
+// vectors) over smooth samples, with synthetic tables that grow with the
+// index as the standard's do.
+class DeblockFrame {
+public:
+    static constexpr int kWidthInMbs = 120;
+    static constexpr int kHeightInMbs = 68;
+    static constexpr int kGrid = 2 * kWidthInMbs + 4;
+    static constexpr int kRecordStride = (kWidthInMbs + 3) & ~1;
+
+    DeblockFrame()
+        : mLuma(size_t(kLumaWidth) * kLumaHeight), mChroma(size_t(kLumaWidth / 2) * (kLumaHeight / 2) * 2),
+          mInfo(size_t(kRecordStride) * (kHeightInMbs + 2)), mRef0(size_t(kGrid) * (4 * kHeightInMbs + 8)),
+          mRef1(mRef0.size()), mMv0(size_t(4 * kGrid) * (4 * kHeightInMbs + 8)), mMv1(mMv0.size())
+    {
+        std::mt19937 random(17);
+        for (size_t i = 0; i < mLuma.size(); ++i)
+            mLuma[i] = uint8_t(100 + (i / 7) % 40 + random() % 6);
+        for (size_t i = 0; i < mChroma.size(); ++i)
+            mChroma[i] = uint8_t(120 + (i / 5) % 20 + random() % 4);
+        for (int i = 0; i < 52; ++i) {
+            mTables.alphaTable[i] = uint8_t(i < 16 ? 0 : std::min(255, (i - 15) * (i - 15) / 5 + 4));
+            mTables.betaTable[i] = uint8_t(i < 16 ? 0 : (i - 16) / 2 + 2);
+            for (int r = 0; r < 3; ++r)
+                mTables.tc0Table[r][i] = uint8_t(i < 17 ? 0 : (i - 17) * (r + 2) / 8);
+        }
+        for (int i = 0; i < 76; ++i)
+            mTables.chromaQpTable[i] = uint8_t(std::min(39, std::max(0, i - 12)));
+        for (int y = 0; y < kHeightInMbs; ++y)
+            for (int x = 0; x < kWidthInMbs; ++x) {
+                H2DeblockMbInfo& info = mInfo[size_t((y + 1) * kRecordStride + x + 1)];
+                info.qpFlags = uint8_t((24 + random() % 12) | (random() % 8 == 0 ? 0x80 : 0));
+                info.codedMask = uint16_t(random() & random() & random());
+                info.sliceIndex = 0;
+            }
+        for (size_t i = 0; i < mRef0.size(); ++i)
+            mRef0[i] = int16_t((1 + random() % 2) << 6);
+        for (size_t i = 0; i < mMv0.size(); ++i)
+            mMv0[i] = uint32_t(uint16_t(int(random() % 9) - 4)) << 16 | uint16_t(int(random() % 9) - 4);
+        std::memset(&mPicture, 0, sizeof(mPicture));
+        H2BackPlaneSet& set = mBuffers.planeSets[0];
+        set.lumaBase = mLuma.data();
+        set.cbBase = mChroma.data();
+        set.crBase = mChroma.data() + mChroma.size() / 2;
+        set.lumaStride = kLumaWidth;
+        set.chromaStride = set.crStride = kLumaWidth / 2;
+        set.refIdxGridL0 = mRef0.data();
+        set.refIdxGridL1 = mRef1.data();
+        set.motionGridL0 = mMv0.data();
+        set.motionGridL1 = mMv1.data();
+        set.refIdxGridStride = kGrid;
+        mPicture.frameBuffers = &mBuffers;
+        mPicture.filterTables = &mTables;
+        mPicture.mbInfo = mInfo.data();
+        mPicture.mbCount = kWidthInMbs * kHeightInMbs;
+        mPicture.widthInMbs = kWidthInMbs;
+        mPicture.sliceCount = 1;
+        mPicture.sliceInfo[0] = {uint16_t(12 << 3 | 12 << 8), 0, 0x66};
+        mPicture.refPicIdsL0 = mIds;
+        mPicture.refPicIdsL1 = mIds;
+        mPicture.refPicCountL0 = mPicture.refPicCountL1 = 2;
+    }
+
+    void Run() { VU_H2Deblock_FilterPicture(&mPicture); }
+
+private:
+    std::vector<uint8_t> mLuma, mChroma;
+    std::vector<H2DeblockMbInfo> mInfo;
+    std::vector<int16_t> mRef0, mRef1;
+    std::vector<uint32_t> mMv0, mMv1;
+    H2DeblockTables mTables{};
+    uint32_t mIds[2] = {7, 9};
+    H2BackPicture mPicture;
+    H2BackFrameBuffers mBuffers{};
+};
+
+void Deblock(benchmark::State& state, bool vector)
+{
+    static DeblockFrame frame;
+    CNoxCpuFeatureOverride form(FormFlags(vector));
+    for (auto _ : state)
+        frame.Run();
+    state.counters["frames_per_second"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The decode with the loop filter on; its time minus that of BM_Libavcodec
+// is libavcodec's loop-filter cost for the stream.
+void LibavcodecWithLoopFilter(benchmark::State& state)
+{
+    DecodeH264BenchStreamWithLibavcodec(state, Stream(), false);
+    state.counters["pixels_per_second"] =
+        benchmark::Counter(double(kFrames) * 1920 * 1080, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void Libavcodec(benchmark::State& state)
 {
     DecodeH264BenchStreamWithLibavcodec(state, Stream());
@@ -331,6 +429,11 @@ void Register()
             benchmark::RegisterBenchmark(name.c_str(), [kind, vector](benchmark::State& s) { Reconstruct(s, kind, vector); })
                 ->Unit(benchmark::kMicrosecond);
         }
+    for (bool vector : {false, true})
+        benchmark::RegisterBenchmark(vector ? "BM_Deblock1080p_Vector" : "BM_Deblock1080p_Scalar",
+                                     [vector](benchmark::State& s) { Deblock(s, vector); })
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LibavcodecWithLoopFilter", LibavcodecWithLoopFilter)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Libavcodec", Libavcodec)->Unit(benchmark::kMillisecond);
 }
 
@@ -344,6 +447,8 @@ void PrintRatios(const CBenchRateReporter& reporter)
         if (at == std::string::npos)
             continue;
         const std::string base = vectorName.substr(0, at);
+        if (base.rfind("BM_Deblock", 0) == 0)
+            continue;  // printed below, in frames/s
         const double* scalar = reporter.Rate(base + "_Scalar");
         if (scalar == nullptr || *scalar <= 0)
             continue;
@@ -359,6 +464,23 @@ void PrintRatios(const CBenchRateReporter& reporter)
     }
     if (peer != nullptr)
         std::printf("libavcodec (threads 1, 1080p P/B decode): %.1f Mpixel/s\n", *peer / 1e6);
+    // Deblocking: frames/s of the kernel beside libavcodec's loop-filter cost
+    // per frame (decode time with the filter minus without it).
+    const double* filtered = reporter.Rate("BM_LibavcodecWithLoopFilter");
+    const double* deblockScalar = reporter.Rate("BM_Deblock1080p_Scalar");
+    const double* deblockVector = reporter.Rate("BM_Deblock1080p_Vector");
+    if (peer != nullptr && filtered != nullptr && *filtered > 0 && *peer > 0) {
+        const double framePixels = 1920.0 * 1080.0;
+        const double costPerFrame = framePixels / *filtered - framePixels / *peer;
+        std::printf("libavcodec loop filter: %.3f ms a frame (%.1f frames/s)\n", costPerFrame * 1e3,
+                    costPerFrame > 0 ? 1 / costPerFrame : 0.0);
+        if (deblockScalar != nullptr)
+            std::printf("deblock scalar: %.1f frames/s (%.2f x libavcodec's filter)\n", *deblockScalar,
+                        costPerFrame > 0 ? *deblockScalar * costPerFrame : 0.0);
+        if (deblockVector != nullptr)
+            std::printf("deblock vector: %.1f frames/s (%.2f x libavcodec's filter)\n", *deblockVector,
+                        costPerFrame > 0 ? *deblockVector * costPerFrame : 0.0);
+    }
 }
 
 }  // namespace
@@ -369,7 +491,8 @@ int main(int argc, char** argv)
     NoxDetectCpuFeatures();
     Register();
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"pixels_per_second", "transforms_per_second", "macroblocks_per_second"});
+    CBenchRateReporter reporter(
+        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();
