@@ -6,6 +6,7 @@
 #include "portable-core/decoderkernels/h264back/H2_BACK.h"
 #include "tests/portable-core/decoderkernels/h264back/H2BackInterRig.h"
 #include "tests/portable-core/decoderkernels/h264back/H2LowpassForms.h"
+#include "tests/portable-core/decoderkernels/h264back/H2LowpassKernelTables.h"
 
 #include <gtest/gtest.h>
 
@@ -207,12 +208,16 @@ struct RandomInterMb {
     uint8_t chroma[2][8][8];
 };
 
-RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool allWeighted)
+RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool allWeighted, bool fractional = false)
 {
     std::uniform_int_distribution<int> byte(0, 255), weight(-128, 127), offset(-128, 127), shift(0, 7);
     for (uint8_t* p = rig.ReferenceBegin(); p != rig.ReferenceBegin() + rig.ReferenceSize(); ++p)
         *p = uint8_t(byte(random));
     H2BackParams& params = rig.Params();
+    for (int i = 0; i < 32; ++i)
+        params.lumaPredFns[i] = kH2LowpassLuma[i >> 4][i & 15];
+    for (int i = 0; i < 8; ++i)
+        params.chromaPredFns[i] = kH2LowpassChroma[i >> 2][i & 3];
     H2BackWeightSet& set = params.weightSets[0];
     const int logWD[2] = {shift(random), shift(random)};
     set.mLumaWeightShift = int8_t(logWD[0]);
@@ -288,11 +293,14 @@ RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool
     H2BackMotionRecord* m = rig.Motion();
     std::memset(m, 0, 32 * 32);
     int luma = 0, chroma = 0, lumaEnd[2], chromaEnd[2];
+    int lumaRecord[4][2] = {}, chromaRecord[4][2] = {};
     for (int list = 0; list < 2; ++list) {
         for (int b = 0; b < 4; ++b)
             if ((usage[b] >> list) & 1) {
-                m[luma].mLumaSrc = lumaSrc[b][list];
-                m[luma++].mLumaWord = LumaWord(0, 0, 2, 1);
+                const int xFrac = fractional ? int(random() % 4) : 0, yFrac = fractional ? int(random() % 4) : 0;
+                m[luma].mLumaSrc = lumaSrc[b][list] - (xFrac ? 2 : 0);
+                lumaRecord[b][list] = luma;
+                m[luma++].mLumaWord = LumaWord(xFrac, yFrac, 2, 1);
             }
         lumaEnd[list] = luma;
         for (int pair = 0; pair < 2; ++pair) {
@@ -303,12 +311,43 @@ RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool
                 const bool used = (usage[b] >> list) & 1;
                 m[chroma].mCbSrc = used ? chromaSrc[b][list][0] : nullptr;
                 m[chroma].mCrSrc = chromaSrc[b][list][1];
-                m[chroma++].mChromaWord = ChromaWord(0, 0, 1, 1);
+                chromaRecord[b][list] = chroma;
+                m[chroma++].mChromaWord = fractional ? ChromaWord(int(random() % 8), int(random() % 8), 1, 1)
+                                                     : ChromaWord(0, 0, 1, 1);
             }
         }
         chromaEnd[list] = chroma;
     }
     rig.SetEnds(lumaEnd[0], lumaEnd[1], chromaEnd[0], chromaEnd[1]);
+
+    // Each block's prediction samples: the interpolation kernel of its
+    // record called on its own, or the plain rows at integer positions.
+    alignas(16) uint8_t lumaPred[4][2][64] = {}, chromaPred[4][2][2][16] = {};
+    for (int b = 0; b < 4; ++b)
+        for (int list = 0; list < 2; ++list) {
+            if (((usage[b] >> list) & 1) == 0)
+                continue;
+            const H2BackMotionRecord& lr = m[lumaRecord[b][list]];
+            const uint32_t li = (lr.mLumaWord & 3) | ((lr.mLumaWord >> 1) & 12);
+            alignas(16) uint8_t block[8 * 16];
+            if (li != 0)
+                kH2LowpassLuma[0][li](block, &lr, rig.kLumaStride, li);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    lumaPred[b][list][8 * y + x] = li ? block[8 * y + x] : lr.mLumaSrc[y * rig.kLumaStride + x];
+            const H2BackMotionRecord& cr = m[chromaRecord[b][list]];
+            const uint32_t c = cr.mChromaWord;
+            const uint32_t ci = uint32_t((c & 7) != 0) + 2u * uint32_t(((c >> 3) & 7) != 0);
+            alignas(16) uint8_t cblock[512];
+            if (ci != 0)
+                kH2LowpassChroma[0][ci](cblock, &cr, rig.kChromaStride, ci);
+            for (int plane = 0; plane < 2; ++plane)
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        chromaPred[b][list][plane][4 * y + x] =
+                            ci ? cblock[256 * plane + 8 * y + x]
+                               : (plane ? cr.mCrSrc : cr.mCbSrc)[y * rig.kChromaStride + x];
+        }
 
     // The standard's prediction, then the residual.
     RandomInterMb expected;
@@ -333,8 +372,8 @@ RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const int b = (y >> 3) * 2 + (x >> 3), strip = 2 * b + ((y >> 2) & 1);
-            const int a0 = lumaSrc[b][0][(y & 7) * rig.kLumaStride + (x & 7)];
-            const int a1 = lumaSrc[b][1][(y & 7) * rig.kLumaStride + (x & 7)];
+            const int a0 = lumaPred[b][0][8 * (y & 7) + (x & 7)];
+            const int a1 = lumaPred[b][1][8 * (y & 7) + (x & 7)];
             int v = predict(0, b, a0, a1, (mask >> strip) & 1);
             if (withResidual)
                 v = std::clamp(v + res[64 * b + 8 * (y & 7) + (x & 7)], 0, 255);
@@ -344,8 +383,8 @@ RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const int b = (y >> 2) * 2 + (x >> 2), strip = 8 + 2 * plane + (y >> 2);
-                const int at = (y & 3) * rig.kChromaStride + (x & 3);
-                const int a0 = chromaSrc[b][0][plane][at], a1 = chromaSrc[b][1][plane][at];
+                const int at = 4 * (y & 3) + (x & 3);
+                const int a0 = chromaPred[b][0][plane][at], a1 = chromaPred[b][1][plane][at];
                 int v = predict(1 + plane, b, a0, a1, (mask >> strip) & 1);
                 if (withResidual)
                     v = std::clamp(v + res[256 + 64 * plane + 8 * y + x], 0, 255);
@@ -368,6 +407,20 @@ void ExpectPicture(const H2BackInterRig& rig, const RandomInterMb& expected, con
                 ASSERT_EQ(c[y * planes.chromaStride + x], expected.chroma[plane][y][x])
                     << what << " chroma " << plane << " " << x << "," << y;
     }
+}
+
+// The same through the interpolation kernels, at fractional positions.
+TEST_P(H2BackInterTest, WeightedFormulaOverInterpolatedBlocksEqualsTheStandard)
+{
+    CNoxCpuFeatureOverride form(GetParam().featureFlags);
+    std::mt19937 random(53);
+    for (int i = 0; i < 200; ++i)
+        for (KernelEntry entry : kInterKernels) {
+            H2BackInterRig rig;
+            const RandomInterMb expected = BuildRandomInterMb(rig, random, i % 3 != 0, true);
+            ASSERT_EQ(rig.Run(entry, 3, 0), 4);
+            ExpectPicture(rig, expected, "case " + std::to_string(i));
+        }
 }
 
 // With weightRound 1, single-list entries of twice the weight and
