@@ -231,35 +231,36 @@ private:
             int32_t(8u * (uint32_t(planes.chromaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         uint8_t* chroma[2] = {planes.cbBase + chromaOffset, planes.crBase + chromaOffset};
         const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
-        const uint8_t(*tc0)[52] = tables.tc0Table;
-        // Luma vertical edges, then horizontal ones.
-        for (int e = 0; e < 4; ++e)
-            for (int line = 0; line < 16; ++line) {
-                const int bS = mb.bsV[e][line >> 2];
-                if (bS <= skip)
-                    continue;
-                const Thresholds& t = mb.limits[0][e == 0 ? 2 : 0];
-                Filter::LumaLine(luma + line * ls + 4 * e, 1, bS, t.alpha, t.beta, bS < 4 ? tc0[bS - 1][t.indexA] : 0);
+        // One group: 8 lines across an edge, each with its segment's bS
+        // (0 when not above the skip level) and tc0.
+        auto group = [&](bool chromaPlane, uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int lanesPerSegment,
+                         const Thresholds& t) {
+            uint8_t lineBs[8], lineTc0[8];
+            bool any = false;
+            for (int line = 0; line < 8; ++line) {
+                const int bS = bs[line / lanesPerSegment];
+                lineBs[line] = uint8_t(bS > skip ? bS : 0);
+                lineTc0[line] = bS > skip && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
+                any = any || lineBs[line] != 0;
             }
+            if (!any)
+                return;  // no line of the group is filtered: its samples are not touched
+            if (chromaPlane)
+                Filter::ChromaGroup(q, step, along, lineBs, t.alpha, t.beta, lineTc0);
+            else
+                Filter::LumaGroup(q, step, along, lineBs, t.alpha, t.beta, lineTc0);
+        };
         for (int e = 0; e < 4; ++e)
-            for (int line = 0; line < 16; ++line) {
-                const int bS = mb.bsH[e][line >> 2];
-                if (bS <= skip)
-                    continue;
-                const Thresholds& t = mb.limits[0][e == 0 ? 1 : 0];
-                Filter::LumaLine(luma + 4 * e * ls + line, ls, bS, t.alpha, t.beta, bS < 4 ? tc0[bS - 1][t.indexA] : 0);
-            }
-        for (int vertical = 1; vertical >= 0; --vertical)
-            for (int plane = 0; plane < 2; ++plane)
-                for (int edge = 0; edge < 2; ++edge)
-                    for (int line = 0; line < 8; ++line) {
-                        const int bS = vertical ? mb.bsV[2 * edge][line >> 1] : mb.bsH[2 * edge][line >> 1];
-                        if (bS <= skip)
-                            continue;
-                        const Thresholds& t = mb.limits[1 + plane][edge != 0 ? 0 : vertical ? 2 : 1];
-                        uint8_t* q = vertical ? chroma[plane] + line * cs + 4 * edge : chroma[plane] + 4 * edge * cs + line;
-                        Filter::ChromaLine(q, vertical ? 1 : cs, bS, t.alpha, t.beta,
-                                           bS < 4 ? tc0[bS - 1][t.indexA] : 0);
-                    }
+            for (int half = 0; half < 2; ++half)
+                group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
+        for (int e = 0; e < 4; ++e)
+            for (int half = 0; half < 2; ++half)
+                group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
+        for (int plane = 0; plane < 2; ++plane)
+            for (int edge = 0; edge < 2; ++edge)
+                group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
+        for (int plane = 0; plane < 2; ++plane)
+            for (int edge = 0; edge < 2; ++edge)
+                group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
     }
 };

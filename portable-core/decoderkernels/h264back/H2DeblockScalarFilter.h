@@ -49,6 +49,22 @@ struct H2DeblockScalarFilterForm {
         }
     }
 
+    // Eight lines `along` apart; bS 0 leaves a line alone.
+    static void LumaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
+                          const uint8_t* tc0)
+    {
+        for (int line = 0; line < 8; ++line)
+            if (bS[line])
+                LumaLine(q + line * along, step, bS[line], alpha, beta, tc0[line]);
+    }
+    static void ChromaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
+                            const uint8_t* tc0)
+    {
+        for (int line = 0; line < 8; ++line)
+            if (bS[line])
+                ChromaLine(q + line * along, step, bS[line], alpha, beta, tc0[line]);
+    }
+
     static void ChromaLine(uint8_t* q, ptrdiff_t step, int bS, int alpha, int beta, int tc0)
     {
         const int p0 = q[-step], p1 = q[-2 * step], q0 = q[0], q1 = q[step];
