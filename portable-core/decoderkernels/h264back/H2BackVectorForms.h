@@ -2,6 +2,7 @@
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264common/H2BackParams.h"
+#include "portable-core/decoderkernels/h264common/H2BackPicture.h"
 
 #include <cstdint>
 
@@ -21,3 +22,4 @@ int32_t VU_H2Back_ReconInterSse41(H2BackParams* params);
 int32_t VU_H2Back_ReconInter_MbaffSse41(H2BackParams* params);
 int32_t VU_H2Back_ReconInterAvgSse41(H2BackParams* params);
 int32_t VU_H2Back_ReconInterAvg_MbaffSse41(H2BackParams* params);
+void VU_H2Deblock_FilterPictureSse41(H2BackPicture* picture);

@@ -5,6 +5,8 @@
 #include "portable-core/decoderkernels/h264back/H2_DEBLOCK.h"
 #include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
 #include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "tests/portable-core/decoderkernels/h264back/H2LowpassForms.h"
 #include "tests/support/GuardedMemory.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +360,8 @@ private:
 // and slice table equal the model in samples and strength counts.
 TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
 {
+    for (const H2LowpassForm& form : H2LowpassForms()) {
+    CNoxCpuFeatureOverride use(form.featureFlags);
     std::mt19937 random(61);
     for (int i = 0; i < 400; ++i) {
         const int w = i % 2 ? 3 : 2, h = 2;
@@ -403,10 +407,11 @@ TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
         H2DeblockModel(rig, mbs).Run(luma, cb, cr, counts);
 
         VU_H2Deblock_FilterPicture(&picture);
-        ASSERT_EQ(rig.Counts(), std::vector<uint32_t>(counts, counts + 5)) << i;
-        ASSERT_TRUE(std::equal(luma.begin(), luma.end(), planes.lumaBase)) << i;
-        ASSERT_TRUE(std::equal(cb.begin(), cb.end(), planes.cbBase)) << i;
-        ASSERT_TRUE(std::equal(cr.begin(), cr.end(), planes.crBase)) << i;
+        ASSERT_EQ(rig.Counts(), std::vector<uint32_t>(counts, counts + 5)) << form.name << " " << i;
+        ASSERT_TRUE(std::equal(luma.begin(), luma.end(), planes.lumaBase)) << form.name << " " << i;
+        ASSERT_TRUE(std::equal(cb.begin(), cb.end(), planes.cbBase)) << form.name << " " << i;
+        ASSERT_TRUE(std::equal(cr.begin(), cr.end(), planes.crBase)) << form.name << " " << i;
+    }
     }
 }
 

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264back/H2DeblockScalarFilter.h"
+
+#include <smmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The SSE4.1 form of the deblocking filter's sample work: the eight lines of
+// a group in the eight 16-bit lanes of a register per sample position
+// (vertical edges: loaded as rows and transposed), decisions as lane masks,
+// all eight samples of each line written back. Only files built for SSE4.1
+// include it.
+struct H2DeblockSse41Filter {
+    static void LumaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
+                          const uint8_t* tc0)
+    {
+        __m128i v[8];  // p3, p2, p1, p0, q0, q1, q2, q3
+        Load(q, step, along, v);
+        const __m128i p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
+        const __m128i bs = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bS)));
+        const __m128i tc0v = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0)));
+        const __m128i valpha = _mm_set1_epi16(int16_t(alpha)), vbeta = _mm_set1_epi16(int16_t(beta));
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), two = _mm_set1_epi16(2),
+                      four = _mm_set1_epi16(4);
+        const __m128i d0 = Abs(_mm_sub_epi16(p0, q0));
+        const __m128i filter = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi16(bs, zero), _mm_cmplt_epi16(d0, valpha)),
+            _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
+        const __m128i ap = _mm_cmplt_epi16(Abs(_mm_sub_epi16(p2, p0)), vbeta);
+        const __m128i aq = _mm_cmplt_epi16(Abs(_mm_sub_epi16(q2, q0)), vbeta);
+        const __m128i strong = _mm_cmpeq_epi16(bs, four);
+
+        // bS below 4.
+        const __m128i tc = _mm_sub_epi16(_mm_sub_epi16(tc0v, ap), aq);  // masks are -1
+        __m128i delta = _mm_srai_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
+        delta = _mm_max_epi16(_mm_min_epi16(delta, tc), _mm_sub_epi16(zero, tc));
+        const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p0, q0), one), 1);
+        const __m128i ntc0 = _mm_sub_epi16(zero, tc0v);
+        const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
+        const __m128i np1 = _mm_add_epi16(
+            p1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(p2, avg), _mm_slli_epi16(p1, 1)), 1), tc0v), ntc0));
+        const __m128i nq1 = _mm_add_epi16(
+            q1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(q2, avg), _mm_slli_epi16(q1, 1)), 1), tc0v), ntc0));
+
+        // bS 4.
+        const __m128i small = _mm_cmplt_epi16(d0, _mm_add_epi16(_mm_srai_epi16(valpha, 2), two));
+        const __m128i strongP = _mm_and_si128(ap, small), strongQ = _mm_and_si128(aq, small);
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(p1, p0), q0);  // p1 + p0 + q0
+        const __m128i sp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, _mm_slli_epi16(sum, 1)), _mm_add_epi16(q1, four)), 3);
+        const __m128i sp1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, sum), two), 2);
+        const __m128i sp2 = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p3, 1), _mm_mullo_epi16(p2, _mm_set1_epi16(3))), _mm_add_epi16(sum, four)), 3);
+        const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
+        const __m128i sumQ = _mm_add_epi16(_mm_add_epi16(q1, q0), p0);  // q1 + q0 + p0
+        const __m128i sq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, _mm_slli_epi16(sumQ, 1)), _mm_add_epi16(p1, four)), 3);
+        const __m128i sq1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, sumQ), two), 2);
+        const __m128i sq2 = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q3, 1), _mm_mullo_epi16(q2, _mm_set1_epi16(3))), _mm_add_epi16(sumQ, four)), 3);
+        const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
+
+        const __m128i weak = _mm_andnot_si128(strong, filter), hard = _mm_and_si128(strong, filter);
+        v[3] = Select(hard, Select(strongP, sp0, wp0), Select(weak, np0, p0));
+        v[2] = Select(hard, Select(strongP, sp1, p1), Select(_mm_and_si128(weak, ap), np1, p1));
+        v[1] = Select(_mm_and_si128(hard, strongP), sp2, p2);
+        v[4] = Select(hard, Select(strongQ, sq0, wq0), Select(weak, nq0, q0));
+        v[5] = Select(hard, Select(strongQ, sq1, q1), Select(_mm_and_si128(weak, aq), nq1, q1));
+        v[6] = Select(_mm_and_si128(hard, strongQ), sq2, q2);
+        Store(q, step, along, v);
+    }
+
+    static void ChromaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
+                            const uint8_t* tc0)
+    {
+        __m128i v[8];
+        Load(q, step, along, v);
+        const __m128i p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5];
+        const __m128i bs = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bS)));
+        const __m128i tc = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0))),
+                                         _mm_set1_epi16(1));
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
+        const __m128i vbeta = _mm_set1_epi16(int16_t(beta));
+        const __m128i filter = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi16(bs, zero), _mm_cmplt_epi16(Abs(_mm_sub_epi16(p0, q0)), _mm_set1_epi16(int16_t(alpha)))),
+            _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
+        const __m128i strong = _mm_cmpeq_epi16(bs, four);
+        __m128i delta = _mm_srai_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
+        delta = _mm_max_epi16(_mm_min_epi16(delta, tc), _mm_sub_epi16(zero, tc));
+        const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
+        const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
+        const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
+        v[3] = Select(filter, Select(strong, wp0, np0), p0);
+        v[4] = Select(filter, Select(strong, wq0, nq0), q0);
+        Store(q, step, along, v);
+    }
+
+private:
+    static __m128i Abs(__m128i x) { return _mm_abs_epi16(x); }
+    static __m128i Clip255(__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255)); }
+    static __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_blendv_epi8(b, a, mask); }
+
+    // Sample positions p3..q3 of eight lines into eight registers of 16-bit lanes.
+    static void Load(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i* v)
+    {
+        if (step != 1) {
+            for (int k = 0; k < 8; ++k)
+                v[k] = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + (k - 4) * step)));
+            return;
+        }
+        __m128i rows[8];
+        for (int line = 0; line < 8; ++line)
+            rows[line] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 4 + line * along));
+        // Byte transpose of 8 rows of 8: interleave pairs, then quads, then halves.
+        const __m128i a0 = _mm_unpacklo_epi8(rows[0], rows[1]), a1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(rows[4], rows[5]), a3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+        for (int k = 0; k < 4; ++k) {
+            v[2 * k] = _mm_cvtepu8_epi16(c[k]);
+            v[2 * k + 1] = _mm_cvtepu8_epi16(_mm_srli_si128(c[k], 8));
+        }
+    }
+
+    static void Store(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m128i* v)
+    {
+        if (step != 1) {
+            for (int k = 1; k < 7; ++k)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(q + (k - 4) * step), _mm_packus_epi16(v[k], v[k]));
+            return;
+        }
+        // Pack positions back to bytes and transpose to rows.
+        const __m128i c[4] = {_mm_packus_epi16(v[0], v[1]), _mm_packus_epi16(v[2], v[3]), _mm_packus_epi16(v[4], v[5]),
+                              _mm_packus_epi16(v[6], v[7])};
+        // c[k] holds positions 2k (low 8 bytes, lines 0-7) and 2k + 1 (high).
+        const __m128i a0 = _mm_unpacklo_epi8(c[0], _mm_srli_si128(c[0], 8));  // p3/p2 interleaved per line
+        const __m128i a1 = _mm_unpacklo_epi8(c[1], _mm_srli_si128(c[1], 8));
+        const __m128i a2 = _mm_unpacklo_epi8(c[2], _mm_srli_si128(c[2], 8));
+        const __m128i a3 = _mm_unpacklo_epi8(c[3], _mm_srli_si128(c[3], 8));
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i r[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+        for (int k = 0; k < 4; ++k) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k) * along), r[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k + 1) * along), _mm_srli_si128(r[k], 8));
+        }
+    }
+};
