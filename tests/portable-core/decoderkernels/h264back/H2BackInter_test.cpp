@@ -607,6 +607,50 @@ TEST_P(H2BackInterTest, MbaffFieldMacroblockUsesItsFieldsWeightSetAndRowLength)
     }
 }
 
+// The weighted formula with w0 = w1 = 32, s = 5 and weightRound 1 is the
+// default average; an offset field of 0x3FF takes 1 off every sample.
+TEST_P(H2BackInterTest, WeightedThirtyTwoAndThirtyTwoIsTheAverageAndOffset3FFIsMinusOne)
+{
+    CNoxCpuFeatureOverride form(GetParam().featureFlags);
+    std::vector<uint8_t> pictures[3];
+    for (int variant = 0; variant < 3; ++variant) {
+        H2BackInterRig rig;
+        std::mt19937 random(71);
+        for (uint8_t* p = rig.ReferenceBegin(); p != rig.ReferenceBegin() + rig.ReferenceSize(); ++p)
+            *p = uint8_t(random());
+        H2BackMotionRecord* m = rig.Motion();
+        const uint8_t* a = rig.Reference(0, 0);
+        const uint8_t* b = rig.Reference(3, 20);
+        m[0] = {a, a, a + 8, LumaWord(0, 0, 2, 2), ChromaWord(0, 0, 2, 2)};
+        m[1] = {a + 8, b, b + 8, LumaWord(0, 0, 2, 2), ChromaWord(0, 0, 2, 2)};
+        m[2] = {b, nullptr, nullptr, LumaWord(0, 0, 2, 2), 0};
+        m[3] = {b + 8, nullptr, nullptr, LumaWord(0, 0, 2, 2), 0};
+        rig.Record().mcCoverage = 0xFFFFFF00u;  // every strip from both lists
+        rig.SetEnds(2, 4, 1, 2);
+        if (variant > 0) {
+            for (int blk = 0; blk < 4; ++blk)
+                rig.SetRefIdx(1, 1, blk & 1, blk >> 1, 0, 0);
+            const uint32_t offsets = variant == 2 ? 0x3FFu | 0x3FFu << 10 | 0x3FFu << 20 : 0u;
+            rig.Weights()[1 + 1 * (rig.kRefCountL0 + 1)] = {32, 32, 32, 32, 32, 32, offsets};
+            rig.Params().weightSets[0].mWeightedPieces = 0xFFF;
+            rig.Params().weightSets[0].mLumaWeightShift = 5;
+            rig.Params().weightSets[0].mChromaWeightShift = 5;
+        }
+        ASSERT_EQ(rig.Run(&VU_H2Back_ReconInterAvgEntry, 3, 0), 4);
+        const H2BackPlaneSet& planes = rig.Planes(0);
+        for (int y = 0; y < 16; ++y)
+            pictures[variant].insert(pictures[variant].end(), planes.lumaBase + (16 + y) * planes.lumaStride + 16,
+                                     planes.lumaBase + (16 + y) * planes.lumaStride + 32);
+        for (const uint8_t* base : {planes.cbBase, planes.crBase})
+            for (int y = 0; y < 8; ++y)
+                pictures[variant].insert(pictures[variant].end(), base + (8 + y) * planes.chromaStride + 8,
+                                         base + (8 + y) * planes.chromaStride + 16);
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    for (size_t i = 0; i < pictures[0].size(); ++i)
+        ASSERT_EQ(pictures[2][i], std::max(0, pictures[0][i] - 1)) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, H2BackInterTest, testing::ValuesIn(H2LowpassForms()),
                          [](const testing::TestParamInfo<H2LowpassForm>& info) { return std::string(info.param.name); });
 

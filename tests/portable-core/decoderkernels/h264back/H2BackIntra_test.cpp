@@ -278,6 +278,27 @@ TEST_P(H2BackIntraTest, ResidualBeyondTheSampleRangeClips)
         }
 }
 
+// A residual of -300 on a prediction of 200 gives 0 and +300 gives 255
+// (Intra16x16 vertical from a row above of 200).
+TEST_P(H2BackIntraTest, ResidualOnAPredictionOfTwoHundredClips)
+{
+    CNoxCpuFeatureOverride form(GetParam().form.featureFlags);
+    H2BackIntraRig rig;
+    std::mt19937 random(4);
+    rig.FillRandom(random);
+    uint8_t* mb = rig.LumaOrigin() + 16 * (rig.kLumaStride + 1);
+    std::memset(mb - rig.kLumaStride, 200, 16);
+    H2BackMbRecord& record = rig.Record();
+    record = MakeRecord(kIntra | kResidual | 0u << 15, random);
+    record.chromaMode = 0x30;
+    for (int i = 0; i < 256; ++i)
+        record.residual.mCoefficients.mValues[i] = int16_t(i % 2 ? 300 : -300);
+    ASSERT_EQ(rig.Run(&VU_H2Back_ReconIntraEntry, 4, PictureFlags()), 5);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(mb[y * rig.kLumaStride + x], H2IntraOracle::LumaResidualIndex(x, y) % 2 ? 255 : 0) << x << "," << y;
+}
+
 // An inter macroblock in the intra kernels draws nothing; the ring still
 // advances by its record's slots.
 TEST_P(H2BackIntraTest, InterMacroblockIsPassedOver)
