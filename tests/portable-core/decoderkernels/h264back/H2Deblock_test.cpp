@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -188,6 +189,65 @@ TEST(H2DeblockTest, MotionDifferencesAgainstTheThresholds)
         VU_H2Deblock_FilterPicture(&rig.Picture());
         EXPECT_EQ(rig.Picture().bsCounts[1], c.bs1) << c.mv << " " << c.fieldMb;
         EXPECT_EQ(rig.Total(), 32u);
+    }
+}
+
+// Vertical edge 2 of one macroblock lies between blocks of reference index 0
+// and index 1: pictures whose identities differ only in bits 30 and 31 are
+// the same picture (bS 0), another picture gives bS 1 on its 4 segments.
+TEST(H2DeblockTest, IdentitiesDifferingInTheTopBitsAreOnePicture)
+{
+    const struct {
+        uint32_t second;
+        uint32_t bs1;
+    } cases[] = {{100u | 0x40000000u, 0}, {100u | 0x80000000u, 0}, {100u | 0xC0000000u, 0}, {101u, 4}};
+    for (const auto& c : cases) {
+        H2DeblockRig rig;
+        rig.ForAll({0, 20, 0});
+        rig.Picture().mbCount = 1;
+        rig.Ids()[1] = c.second;
+        for (int gy = 0; gy < 4; ++gy)
+            for (int gx = 0; gx < 4; ++gx)
+                rig.SetBlock(gx, gy, gx < 2 ? 0 : 1, -1, 0, 0);
+        VU_H2Deblock_FilterPicture(&rig.Picture());
+        EXPECT_EQ(rig.Picture().bsCounts[1], c.bs1) << std::hex << c.second;
+        EXPECT_EQ(rig.Total(), 32u);
+    }
+}
+
+// Intra macroblocks, the right half in a second slice: with filterIdc 2 the
+// left edges of the second slice's first column (4 macroblocks, 4 segments
+// each) are left unfiltered and their samples unchanged; with filterIdc 0
+// they get bS 4.
+TEST(H2DeblockTest, FilterIdcTwoLeavesEdgesToOtherSlices)
+{
+    for (uint8_t idc : {uint8_t(0), uint8_t(2)}) {
+        H2DeblockRig rig;
+        rig.ForAll({0, 0x80 | 30, 0});
+        rig.Picture().sliceCount = 2;
+        rig.Picture().sliceInfo[0] = {0, idc, 0x66};
+        rig.Picture().sliceInfo[1] = {0, idc, 0x66};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 2; x < 4; ++x)
+                rig.Info(x, y).sliceIndex = 1;
+        H2DeblockTables& t = rig.Tables();
+        std::fill(std::begin(t.alphaTable), std::end(t.alphaTable), uint8_t(255));
+        std::fill(std::begin(t.betaTable), std::end(t.betaTable), uint8_t(18));
+        const H2BackPlaneSet& planes = rig.Planes();
+        for (int k = 0; k < 4096; ++k)
+            planes.lumaBase[k] = uint8_t(k % planes.lumaStride < 32 ? 100 : 110);
+        VU_H2Deblock_FilterPicture(&rig.Picture());
+        const uint32_t sliceEdges = idc == 2 ? 16 : 0;
+        EXPECT_EQ(rig.Picture().bsCounts[0], 32u + sliceEdges) << int(idc);
+        EXPECT_EQ(rig.Picture().bsCounts[4], 12u * 4 + 12u * 4 - sliceEdges) << int(idc);
+        // Column 31 | 32 is the slice edge: the step of 10 stays only with filterIdc 2.
+        for (int y = 0; y < 64; ++y) {
+            const int step = planes.lumaBase[y * planes.lumaStride + 32] - planes.lumaBase[y * planes.lumaStride + 31];
+            if (idc == 2)
+                EXPECT_EQ(step, 10) << y;
+            else
+                EXPECT_LT(step, 10) << y;
+        }
     }
 }
 
