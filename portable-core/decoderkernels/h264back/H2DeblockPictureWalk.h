@@ -128,22 +128,45 @@ private:
         return (dv << fieldShift) | dh;
     }
 
+    // The picture identities of both lists for the 8x8 cells a macroblock's
+    // edges touch: its own four, the two to the left and the two above
+    // ([list][cell row + 1][cell column + 1]; the corner is unused).
+    struct Identities {
+        int64_t of[2][3][3];
+    };
+
+    static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
+                               Identities& ids)
+    {
+        const int32_t g = planes.refIdxGridStride;
+        const int16_t* grids[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
+        const uint32_t* lists[2] = {picture->refPicIdsL0, picture->refPicIdsL1};
+        const int32_t counts[2] = {picture->refPicCountL0, picture->refPicCountL1};
+        for (int list = 0; list < 2; ++list)
+            for (int cy = -1; cy < 2; ++cy)
+                for (int cx = -1; cx < 2; ++cx)
+                    if (cx >= 0 || cy >= 0) {
+                        const int16_t cell = grids[list][(2 * (2 * mbY + cy) + 4) * g + 2 * mbX + cx + 2];
+                        ids.of[list][cy + 1][cx + 1] = Identity(cell, lists[list], counts[list]);
+                    }
+    }
+
     // Rule 6: reference pictures and motion of 4x4 blocks p and q (global
-    // 4x4 coordinates) across an edge at position `position`.
-    static int MotionStrength(const H2BackPicture* picture, const H2BackPlaneSet& planes, int px, int py, int qx,
-                              int qy, int position, int fieldShift)
+    // 4x4 coordinates) across an edge at position `position` of macroblock
+    // (mbX, mbY), whose cells' identities are `ids`.
+    static int MotionStrength(const H2BackPlaneSet& planes, const Identities& ids, int mbX, int mbY, int px, int py,
+                              int qx, int qy, int position, int fieldShift)
     {
         const int32_t g = planes.refIdxGridStride;
         auto refCell = [&](const int16_t* grid, int x, int y) { return grid[(2 * (y >> 1) + 4) * g + (x >> 1) + 2]; };
         auto motion = [&](const uint32_t* grid, int x, int y) { return grid[(y + 4) * (4 * g) + x + 4]; };
-        const int16_t p0 = refCell(planes.refIdxGridL0, px, py), p1 = refCell(planes.refIdxGridL1, px, py);
-        const int16_t q0 = refCell(planes.refIdxGridL0, qx, qy), q1 = refCell(planes.refIdxGridL1, qx, qy);
         bool straight = true, crossed = false, qUses0, qUses1;
         if ((position & 1) == 0) {
-            const int64_t pp0 = Identity(p0, picture->refPicIdsL0, picture->refPicCountL0);
-            const int64_t pp1 = Identity(p1, picture->refPicIdsL1, picture->refPicCountL1);
-            const int64_t qq0 = Identity(q0, picture->refPicIdsL0, picture->refPicCountL0);
-            const int64_t qq1 = Identity(q1, picture->refPicIdsL1, picture->refPicCountL1);
+            auto id = [&](int list, int x, int y) -> int64_t {
+                return ids.of[list][(y >> 1) - 2 * mbY + 1][(x >> 1) - 2 * mbX + 1];
+            };
+            const int64_t pp0 = id(0, px, py), pp1 = id(1, px, py);
+            const int64_t qq0 = id(0, qx, qy), qq1 = id(1, qx, qy);
             straight = pp0 == qq0 && pp1 == qq1;
             crossed = pp0 == qq1 && pp1 == qq0;
             if (!straight && !crossed)
@@ -151,8 +174,8 @@ private:
             qUses0 = qq0 >= 0;
             qUses1 = qq1 >= 0;
         } else {
-            qUses0 = q0 >= 64;
-            qUses1 = q1 >= 64;
+            qUses0 = refCell(planes.refIdxGridL0, qx, qy) >= 64;
+            qUses1 = refCell(planes.refIdxGridL1, qx, qy) >= 64;
         }
         const uint32_t mp0 = motion(planes.motionGridL0, px, py), mp1 = motion(planes.motionGridL1, px, py);
         const uint32_t mq0 = motion(planes.motionGridL0, qx, qy), mq1 = motion(planes.motionGridL1, qx, qy);
@@ -195,6 +218,8 @@ private:
             }
 
         const int fieldShift = mb.self.field ? 1 : 0;
+        Identities ids;
+        bool haveIds = false;
         for (int vertical = 1; vertical >= 0; --vertical)
             for (int e = 0; e < 4; ++e)
                 for (int s = 0; s < 4; ++s) {
@@ -216,7 +241,11 @@ private:
                     else {
                         const int gqx = 4 * mb.mbX + qx, gqy = 4 * mb.mbY + qy;
                         const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
-                        bS = MotionStrength(picture, planes, gpx, gpy, gqx, gqy, e, fieldShift);
+                        if (!haveIds) {
+                            FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
+                            haveIds = true;
+                        }
+                        bS = MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift);
                     }
                     (vertical ? mb.bsV : mb.bsH)[e][s] = uint8_t(bS);
                     picture->bsCounts[bS] += 1;
@@ -235,16 +264,22 @@ private:
         // (0 when not above the skip level) and tc0.
         auto group = [&](bool chromaPlane, uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int lanesPerSegment,
                          const Thresholds& t) {
-            uint8_t lineBs[8], lineTc0[8];
+            const int segments = 8 / lanesPerSegment;
             bool any = false;
-            for (int line = 0; line < 8; ++line) {
-                const int bS = bs[line / lanesPerSegment];
-                lineBs[line] = uint8_t(bS > skip ? bS : 0);
-                lineTc0[line] = bS > skip && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
-                any = any || lineBs[line] != 0;
-            }
+            for (int k = 0; k < segments; ++k)
+                any = any || bs[k] > skip;
             if (!any)
                 return;  // no line of the group is filtered: its samples are not touched
+            alignas(8) uint8_t lineBs[8], lineTc0[8];
+            for (int k = 0; k < segments; ++k) {
+                const int bS = bs[k];
+                const uint8_t b = uint8_t(bS > skip ? bS : 0);
+                const uint8_t tc = bS > skip && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
+                for (int i = 0; i < lanesPerSegment; ++i) {
+                    lineBs[k * lanesPerSegment + i] = b;
+                    lineTc0[k * lanesPerSegment + i] = tc;
+                }
+            }
             if (chromaPlane)
                 Filter::ChromaGroup(q, step, along, lineBs, t.alpha, t.beta, lineTc0);
             else

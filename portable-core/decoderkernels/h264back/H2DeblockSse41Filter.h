@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The SSE4.1 form of the deblocking filter's sample work: the eight lines of
 // a group in the eight 16-bit lanes of a register per sample position
@@ -28,6 +29,8 @@ struct H2DeblockSse41Filter {
         const __m128i filter = _mm_and_si128(
             _mm_and_si128(_mm_cmpgt_epi16(bs, zero), _mm_cmplt_epi16(d0, valpha)),
             _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
+        if (_mm_testz_si128(filter, filter))
+            return;  // no line passes: nothing to write
         const __m128i ap = _mm_cmplt_epi16(Abs(_mm_sub_epi16(p2, p0)), vbeta);
         const __m128i aq = _mm_cmplt_epi16(Abs(_mm_sub_epi16(q2, q0)), vbeta);
         const __m128i strong = _mm_cmpeq_epi16(bs, four);
@@ -74,17 +77,18 @@ struct H2DeblockSse41Filter {
     static void ChromaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
                             const uint8_t* tc0)
     {
-        __m128i v[8];
-        Load(q, step, along, v);
-        const __m128i p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5];
+        __m128i p1, p0, q0, q1;
+        LoadChroma(q, step, along, p1, p0, q0, q1);
         const __m128i bs = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bS)));
-        const __m128i tc = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0))),
-                                         _mm_set1_epi16(1));
         const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
         const __m128i vbeta = _mm_set1_epi16(int16_t(beta));
         const __m128i filter = _mm_and_si128(
             _mm_and_si128(_mm_cmpgt_epi16(bs, zero), _mm_cmplt_epi16(Abs(_mm_sub_epi16(p0, q0)), _mm_set1_epi16(int16_t(alpha)))),
             _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
+        if (_mm_testz_si128(filter, filter))
+            return;
+        const __m128i tc = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0))),
+                                         _mm_set1_epi16(1));
         const __m128i strong = _mm_cmpeq_epi16(bs, four);
         __m128i delta = _mm_srai_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
@@ -92,9 +96,7 @@ struct H2DeblockSse41Filter {
         const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
         const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
         const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
-        v[3] = Select(filter, Select(strong, wp0, np0), p0);
-        v[4] = Select(filter, Select(strong, wq0, nq0), q0);
-        Store(q, step, along, v);
+        StoreChroma(q, step, along, Select(filter, Select(strong, wp0, np0), p0), Select(filter, Select(strong, wq0, nq0), q0));
     }
 
 private:
@@ -149,5 +151,47 @@ private:
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k) * along), r[k]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k + 1) * along), _mm_srli_si128(r[k], 8));
         }
+    }
+    // Chroma reads p1..q1 and writes p0 and q0 only.
+    static void LoadChroma(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i& p1, __m128i& p0, __m128i& q0,
+                           __m128i& q1)
+    {
+        if (step != 1) {
+            p1 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 2 * step)));
+            p0 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - step)));
+            q0 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+            q1 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + step)));
+            return;
+        }
+        __m128i rows[8];
+        for (int line = 0; line < 8; ++line) {
+            int32_t four;
+            std::memcpy(&four, q - 2 + line * along, 4);
+            rows[line] = _mm_cvtsi32_si128(four);
+        }
+        // Rows of four bytes to positions of eight lines.
+        const __m128i a0 = _mm_unpacklo_epi8(rows[0], rows[1]), a1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(rows[4], rows[5]), a3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpacklo_epi16(a2, a3);
+        const __m128i c0 = _mm_unpacklo_epi32(b0, b1), c1 = _mm_unpackhi_epi32(b0, b1);
+        p1 = _mm_cvtepu8_epi16(c0);
+        p0 = _mm_cvtepu8_epi16(_mm_srli_si128(c0, 8));
+        q0 = _mm_cvtepu8_epi16(c1);
+        q1 = _mm_cvtepu8_epi16(_mm_srli_si128(c1, 8));
+    }
+
+    static void StoreChroma(uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i p0, __m128i q0)
+    {
+        const __m128i both = _mm_packus_epi16(p0, q0);  // p0 of lines 0-7, then q0
+        if (step != 1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q - step), both);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(both, 8));
+            return;
+        }
+        const __m128i pairs = _mm_unpacklo_epi8(both, _mm_srli_si128(both, 8));  // p0, q0 per line
+        alignas(16) uint16_t lines[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
+        for (int line = 0; line < 8; ++line)
+            std::memcpy(q - 1 + line * along, &lines[line], 2);
     }
 };
