@@ -7,7 +7,9 @@
 // libavcodec ratios. The reconstruction kernels run over a row of 120
 // macroblocks of a 1080p picture (intra, inter from one list, bi-predicted
 // with the default average; residual present), in macroblocks/s, vector
-// beside scalar.
+// beside scalar. Deblocking: frames/s of one synthetic 1080p frame, vector
+// beside scalar, and beside libavcodec's loop-filter cost (decode time with
+// minus without the filter) on a 3 Mbit/s P stream.
 
 #include <benchmark/benchmark.h>
 
@@ -385,11 +387,21 @@ void Deblock(benchmark::State& state, bool vector)
     state.counters["frames_per_second"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The decode with the loop filter on; its time minus that of BM_Libavcodec
-// is libavcodec's loop-filter cost for the stream.
-void LibavcodecWithLoopFilter(benchmark::State& state)
+// The stream for libavcodec's loop-filter cost: P pictures at 3 Mbit/s,
+// whose QP (about 27) lies in the range of the deblocking frame above; at
+// 20 Mbit/s the QP falls so low that hardly an edge passes the thresholds.
+const std::vector<uint8_t>& FilterStream()
 {
-    DecodeH264BenchStreamWithLibavcodec(state, Stream(), false);
+    static const std::vector<uint8_t> stream =
+        MakeX264Stream("h264-deblock-bench", kFrames, false, "--bframes 0 --ref 2", 3000);
+    return stream;
+}
+
+// The decode of FilterStream with and without the loop filter; the
+// difference is libavcodec's loop-filter cost for that stream.
+void LibavcodecFilterStream(benchmark::State& state, bool filtered)
+{
+    DecodeH264BenchStreamWithLibavcodec(state, FilterStream(), !filtered);
     state.counters["pixels_per_second"] =
         benchmark::Counter(double(kFrames) * 1920 * 1080, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -433,7 +445,10 @@ void Register()
         benchmark::RegisterBenchmark(vector ? "BM_Deblock1080p_Vector" : "BM_Deblock1080p_Scalar",
                                      [vector](benchmark::State& s) { Deblock(s, vector); })
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LibavcodecWithLoopFilter", LibavcodecWithLoopFilter)->Unit(benchmark::kMillisecond);
+    for (bool filtered : {true, false})
+        benchmark::RegisterBenchmark(filtered ? "BM_LibavcodecLoopFilterOn" : "BM_LibavcodecLoopFilterOff",
+                                     [filtered](benchmark::State& s) { LibavcodecFilterStream(s, filtered); })
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Libavcodec", Libavcodec)->Unit(benchmark::kMillisecond);
 }
 
@@ -466,12 +481,13 @@ void PrintRatios(const CBenchRateReporter& reporter)
         std::printf("libavcodec (threads 1, 1080p P/B decode): %.1f Mpixel/s\n", *peer / 1e6);
     // Deblocking: frames/s of the kernel beside libavcodec's loop-filter cost
     // per frame (decode time with the filter minus without it).
-    const double* filtered = reporter.Rate("BM_LibavcodecWithLoopFilter");
+    const double* filtered = reporter.Rate("BM_LibavcodecLoopFilterOn");
+    const double* unfiltered = reporter.Rate("BM_LibavcodecLoopFilterOff");
     const double* deblockScalar = reporter.Rate("BM_Deblock1080p_Scalar");
     const double* deblockVector = reporter.Rate("BM_Deblock1080p_Vector");
-    if (peer != nullptr && filtered != nullptr && *filtered > 0 && *peer > 0) {
+    if (unfiltered != nullptr && filtered != nullptr && *filtered > 0 && *unfiltered > 0) {
         const double framePixels = 1920.0 * 1080.0;
-        const double costPerFrame = framePixels / *filtered - framePixels / *peer;
+        const double costPerFrame = framePixels / *filtered - framePixels / *unfiltered;
         std::printf("libavcodec loop filter: %.3f ms a frame (%.1f frames/s)\n", costPerFrame * 1e3,
                     costPerFrame > 0 ? 1 / costPerFrame : 0.0);
         if (deblockScalar != nullptr)
