@@ -195,6 +195,9 @@ public:
         Describe(mParams.motionRing, reinterpret_cast<uint8_t*>(mMotion.data()), 32, int32_t(mMotion.size()));
         mParams.picture = &mPicture;
         mPicture.frameBuffers = &mBuffers;
+        // Byte shuffles allowed, as a host sets on a processor that has them;
+        // the scalar form's byte loop does not read the bit.
+        mParams.pictureFlags = kH2BackPictureShuffle;
         H2BackPlaneSet& planes = mBuffers.planeSets[0];
         planes.lumaBase = mLuma.data() + 4 * kLumaStride + kMargin;
         planes.cbBase = mChroma.data() + 4 * kChromaStride + kMargin;
