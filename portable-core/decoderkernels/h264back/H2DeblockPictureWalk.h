@@ -260,30 +260,25 @@ private:
             int32_t(8u * (uint32_t(planes.chromaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         uint8_t* chroma[2] = {planes.cbBase + chromaOffset, planes.crBase + chromaOffset};
         const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
-        // One group: 8 lines across an edge, each with its segment's bS
-        // (0 when not above the skip level) and tc0.
+        // One group: 8 lines across an edge in 2 luma or 4 chroma segments,
+        // each with its bS (0 when not above the skip level) and tc0.
         auto group = [&](bool chromaPlane, uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int lanesPerSegment,
                          const Thresholds& t) {
             const int segments = 8 / lanesPerSegment;
+            uint8_t segmentBs[4] = {}, segmentTc0[4] = {};
             bool any = false;
-            for (int k = 0; k < segments; ++k)
-                any = any || bs[k] > skip;
+            for (int k = 0; k < segments; ++k) {
+                const int bS = bs[k] > skip ? bs[k] : 0;
+                segmentBs[k] = uint8_t(bS);
+                segmentTc0[k] = bS > 0 && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
+                any = any || bS != 0;
+            }
             if (!any)
                 return;  // no line of the group is filtered: its samples are not touched
-            alignas(8) uint8_t lineBs[8], lineTc0[8];
-            for (int k = 0; k < segments; ++k) {
-                const int bS = bs[k];
-                const uint8_t b = uint8_t(bS > skip ? bS : 0);
-                const uint8_t tc = bS > skip && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
-                for (int i = 0; i < lanesPerSegment; ++i) {
-                    lineBs[k * lanesPerSegment + i] = b;
-                    lineTc0[k * lanesPerSegment + i] = tc;
-                }
-            }
             if (chromaPlane)
-                Filter::ChromaGroup(q, step, along, lineBs, t.alpha, t.beta, lineTc0);
+                Filter::ChromaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
             else
-                Filter::LumaGroup(q, step, along, lineBs, t.alpha, t.beta, lineTc0);
+                Filter::LumaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
         };
         for (int e = 0; e < 4; ++e)
             for (int half = 0; half < 2; ++half)

@@ -49,20 +49,21 @@ struct H2DeblockScalarFilterForm {
         }
     }
 
-    // Eight lines `along` apart; bS 0 leaves a line alone.
+    // Eight lines `along` apart, bS and tc0 per segment (4 luma lines, 2
+    // chroma lines); bS 0 leaves a line alone.
     static void LumaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
                           const uint8_t* tc0)
     {
         for (int line = 0; line < 8; ++line)
-            if (bS[line])
-                LumaLine(q + line * along, step, bS[line], alpha, beta, tc0[line]);
+            if (bS[line >> 2])
+                LumaLine(q + line * along, step, bS[line >> 2], alpha, beta, tc0[line >> 2]);
     }
     static void ChromaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
                             const uint8_t* tc0)
     {
         for (int line = 0; line < 8; ++line)
-            if (bS[line])
-                ChromaLine(q + line * along, step, bS[line], alpha, beta, tc0[line]);
+            if (bS[line >> 1])
+                ChromaLine(q + line * along, step, bS[line >> 1], alpha, beta, tc0[line >> 1]);
     }
 
     static void ChromaLine(uint8_t* q, ptrdiff_t step, int bS, int alpha, int beta, int tc0)

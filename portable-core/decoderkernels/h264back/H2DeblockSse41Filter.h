@@ -20,8 +20,8 @@ struct H2DeblockSse41Filter {
         __m128i v[8];  // p3, p2, p1, p0, q0, q1, q2, q3
         Load(q, step, along, v);
         const __m128i p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
-        const __m128i bs = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bS)));
-        const __m128i tc0v = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0)));
+        const __m128i bs = Lanes(bS, 4);
+        const __m128i tc0v = Lanes(tc0, 4);
         const __m128i valpha = _mm_set1_epi16(int16_t(alpha)), vbeta = _mm_set1_epi16(int16_t(beta));
         const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), two = _mm_set1_epi16(2),
                       four = _mm_set1_epi16(4);
@@ -79,7 +79,7 @@ struct H2DeblockSse41Filter {
     {
         __m128i p1, p0, q0, q1;
         LoadChroma(q, step, along, p1, p0, q0, q1);
-        const __m128i bs = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bS)));
+        const __m128i bs = Lanes(bS, 2);
         const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
         const __m128i vbeta = _mm_set1_epi16(int16_t(beta));
         const __m128i filter = _mm_and_si128(
@@ -87,8 +87,7 @@ struct H2DeblockSse41Filter {
             _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
         if (_mm_testz_si128(filter, filter))
             return;
-        const __m128i tc = _mm_add_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0))),
-                                         _mm_set1_epi16(1));
+        const __m128i tc = _mm_add_epi16(Lanes(tc0, 2), _mm_set1_epi16(1));
         const __m128i strong = _mm_cmpeq_epi16(bs, four);
         __m128i delta = _mm_srai_epi16(
             _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
@@ -100,6 +99,16 @@ struct H2DeblockSse41Filter {
     }
 
 private:
+    // Four per-segment bytes spread to the 16-bit lanes of their lines.
+    static __m128i Lanes(const uint8_t* segments, int linesPerSegment)
+    {
+        int32_t four;
+        std::memcpy(&four, segments, 4);
+        __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_cvtsi32_si128(four));  // each twice
+        if (linesPerSegment == 4)
+            v = _mm_unpacklo_epi8(v, v);
+        return _mm_cvtepu8_epi16(v);
+    }
     static __m128i Abs(__m128i x) { return _mm_abs_epi16(x); }
     static __m128i Clip255(__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255)); }
     static __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_blendv_epi8(b, a, mask); }
