@@ -2,6 +2,7 @@
 
 #include "portable-core/decoderkernels/h264back/H2_BACK.h"
 #include "portable-core/decoderkernels/h264common/H2BackParams.h"
+#include "tests/portable-core/decoderkernels/h264back/H2LowpassKernelTables.h"
 #include "tests/support/GuardedMemory.h"
 
 #include <cstring>
@@ -10,9 +11,9 @@
 
 // One inter macroblock at a time through a reconstruction kernel: a picture
 // of 2 x 2 macroblocks, a reference picture of the same strides whose
-// samples the motion records point into, the reference-index grids, one
-// weight table for all three weight sets, and `scratch` ending at a guard
-// page (weightRound 1 in every lane).
+// samples the motion records point into, the interpolation kernels, the
+// reference-index grids, one weight table for all three weight sets, and
+// `scratch` ending at a guard page (weightRound 1 in every lane).
 class H2BackInterRig {
 public:
     static constexpr int kWidthInMbs = 2;
@@ -44,6 +45,12 @@ public:
         mParams.nextMbAddr = mNext.data();
         for (H2BackWeightSet& set : mParams.weightSets)
             set.mWeightPairs = mWeights.data();
+        // The interpolation kernels, as a host installs them (tests replace
+        // them with recording stubs where they look at the calls).
+        for (int i = 0; i < 32; ++i)
+            mParams.lumaPredFns[i] = kH2LowpassLuma[i >> 4][i & 15];
+        for (int i = 0; i < 8; ++i)
+            mParams.chromaPredFns[i] = kH2LowpassChroma[i >> 2][i & 3];
         uint8_t* luma = mLuma.Begin() + 2 * kLumaStride + 16;
         uint8_t* cb = mChroma.Begin() + 2 * kChromaStride + 16;
         uint8_t* cr = cb + kChromaStride * (8 * kHeightInMbs + 2);

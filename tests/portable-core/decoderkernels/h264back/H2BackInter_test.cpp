@@ -214,10 +214,6 @@ RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool
     for (uint8_t* p = rig.ReferenceBegin(); p != rig.ReferenceBegin() + rig.ReferenceSize(); ++p)
         *p = uint8_t(byte(random));
     H2BackParams& params = rig.Params();
-    for (int i = 0; i < 32; ++i)
-        params.lumaPredFns[i] = kH2LowpassLuma[i >> 4][i & 15];
-    for (int i = 0; i < 8; ++i)
-        params.chromaPredFns[i] = kH2LowpassChroma[i >> 2][i & 3];
     H2BackWeightSet& set = params.weightSets[0];
     const int logWD[2] = {shift(random), shift(random)};
     set.mLumaWeightShift = int8_t(logWD[0]);

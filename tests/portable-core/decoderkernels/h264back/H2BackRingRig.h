@@ -69,9 +69,9 @@ public:
         p.nextMbAddr = mNext.data();
         p.endMbAddr = int32_t(mNext.size());
         for (auto& fn : p.lumaPredFns)
-            fn = &NeverCalled;
+            fn = &SkipLumaRows;
         for (auto& fn : p.chromaPredFns)
-            fn = &NeverCalled;
+            fn = &SkipChromaRows;
     }
 
     H2BackParams& Params() { return *mParams; }
@@ -118,7 +118,17 @@ private:
         ring.capacity = capacity;
         ring.wrapIndex = capacity;
     }
-    static uint8_t* NeverCalled(uint8_t* dst, const H2BackMotionRecord*, int32_t, uint32_t) { return dst; }
+    // Interpolation stand-ins that write nothing and return dst advanced past
+    // the block's rows, as the kernels' contract has it (the luma walk merges
+    // narrow blocks at the returned position).
+    static uint8_t* SkipLumaRows(uint8_t* dst, const H2BackMotionRecord* record, int32_t, uint32_t)
+    {
+        return dst + 8 * (4 << ((record->mLumaWord >> 8) & 3));
+    }
+    static uint8_t* SkipChromaRows(uint8_t* dst, const H2BackMotionRecord* record, int32_t, uint32_t)
+    {
+        return dst + 8 * (2 << ((record->mChromaWord >> 8) & 3));
+    }
 
     std::unique_ptr<H2BackParams> mParams;
     std::vector<Slot> mMbSlots;

@@ -308,9 +308,8 @@ public:
                         for (int k = 0; k < 4; ++k) {
                             const int gx = 4 * mbX + (vertical ? e : k), gy = 4 * mbY + (vertical ? k : e);
                             const int px = vertical ? gx - 1 : gx, py = vertical ? gy : gy - 1;
-                            int value = Strength(px, py, gx, gy, e == 0, vertical, field);
-                            if (e == 0 && !(vertical ? leftOn : topOn))
-                                value = 0;
+                            const bool on = e != 0 || (vertical ? leftOn : topOn);
+                            const int value = on ? Strength(px, py, gx, gy, e == 0, vertical, field) : 0;
                             counts[value] += 1;
                             for (int i = 0; i < 4; ++i)
                                 bs[vertical][e][4 * k + i] = value;
