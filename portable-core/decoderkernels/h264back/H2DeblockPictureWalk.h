@@ -3,6 +3,7 @@
 #include "portable-core/decoderkernels/h264common/H2BackPicture.h"
 #include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
 #include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
+#include "portable-core/decoderkernels/h264back/H2DeblockEdgeMotion.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -221,13 +222,15 @@ private:
         Identities ids;
         bool haveIds = false;
         for (int vertical = 1; vertical >= 0; --vertical)
-            for (int e = 0; e < 4; ++e)
+            for (int e = 0; e < 4; ++e) {
+                uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
+                bool motion[4] = {}, anyMotion = false;
                 for (int s = 0; s < 4; ++s) {
                     const int qx = vertical ? e : s, qy = vertical ? s : e;
                     const bool mbEdge = e == 0;
                     const Neighbour& other = !mbEdge ? mb.self : vertical ? mb.left : mb.top;
                     const int px = vertical ? (e == 0 ? 3 : e - 1) : s, py = vertical ? s : (e == 0 ? 3 : e - 1);
-                    int bS;
+                    int bS = 0;
                     if (mbEdge && !(vertical ? mb.leftOn : mb.topOn))
                         bS = 0;
                     else if (mb.self.intra || other.intra)
@@ -236,20 +239,62 @@ private:
                         bS = 2;
                     else if (mb.self.field != other.field)
                         bS = 1;
-                    else if (skip > 0)
-                        bS = 0;
-                    else {
-                        const int gqx = 4 * mb.mbX + qx, gqy = 4 * mb.mbY + qy;
-                        const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
-                        if (!haveIds) {
-                            FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
-                            haveIds = true;
-                        }
-                        bS = MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift);
-                    }
-                    (vertical ? mb.bsV : mb.bsH)[e][s] = uint8_t(bS);
-                    picture->bsCounts[bS] += 1;
+                    else if (skip == 0)
+                        motion[s] = anyMotion = true;
+                    edge[s] = uint8_t(bS);
                 }
+                if (anyMotion) {
+                    if (!haveIds) {
+                        FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
+                        haveIds = true;
+                    }
+                    MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
+                }
+                for (int s = 0; s < 4; ++s)
+                    picture->bsCounts[edge[s]] += 1;
+            }
+    }
+
+    // Rule 6 for the segments of one edge marked in `motion`: one segment at
+    // a time, or the four at once where the filter has a form for it.
+    static void MotionStrengths(const H2BackPlaneSet& planes, const Identities& ids, const Macroblock& mb,
+                                bool vertical, int e, int fieldShift, const bool* motion, uint8_t* edge)
+    {
+        if constexpr (Filter::kEdgeMotion) {
+            const int32_t g = planes.refIdxGridStride;
+            H2DeblockEdgeMotion m;
+            const bool even = (e & 1) == 0;
+            for (int s = 0; s < 4; ++s) {
+                const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
+                const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
+                const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
+                const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
+                for (int list = 0; list < 2; ++list) {
+                    m.pMv[list][s] = grids[list][(gpy + 4) * (4 * g) + gpx + 4];
+                    m.qMv[list][s] = grids[list][(gqy + 4) * (4 * g) + gqx + 4];
+                    if (even) {
+                        m.pId[list][s] = int32_t(ids.of[list][(gpy >> 1) - 2 * mb.mbY + 1][(gpx >> 1) - 2 * mb.mbX + 1]);
+                        m.qId[list][s] = int32_t(ids.of[list][(gqy >> 1) - 2 * mb.mbY + 1][(gqx >> 1) - 2 * mb.mbX + 1]);
+                        m.qUses[list][s] = m.qId[list][s] >= 0 ? -1 : 0;
+                    } else {
+                        m.pId[list][s] = m.qId[list][s] = 0;
+                        m.qUses[list][s] = refs[list][(2 * (gqy >> 1) + 4) * g + (gqx >> 1) + 2] >= 64 ? -1 : 0;
+                    }
+                }
+            }
+            uint8_t all[4];
+            Filter::EdgeMotion(m, even, fieldShift, all);
+            for (int s = 0; s < 4; ++s)
+                if (motion[s])
+                    edge[s] = all[s];
+        } else {
+            for (int s = 0; s < 4; ++s)
+                if (motion[s]) {
+                    const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
+                    const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
+                    edge[s] = uint8_t(MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift));
+                }
+        }
     }
 
     static void FilterSamples(const H2BackPlaneSet& planes, const H2DeblockTables& tables, const Macroblock& mb,

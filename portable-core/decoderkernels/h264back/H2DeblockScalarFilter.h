@@ -10,6 +10,9 @@
 // q0 at base, with the normal (bS below 4) or strong (bS 4) filter.
 template <int Form>
 struct H2DeblockScalarFilterForm {
+    // The walk decides the motion rule one segment at a time.
+    static constexpr bool kEdgeMotion = false;
+
     static int Clip3(int lo, int hi, int v) { return std::clamp(v, lo, hi); }
     static uint8_t Clip1(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 

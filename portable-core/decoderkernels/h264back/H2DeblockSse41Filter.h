@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264back/H2DeblockEdgeMotion.h"
 #include "portable-core/decoderkernels/h264back/H2DeblockScalarFilter.h"
 
 #include <smmintrin.h>
@@ -14,6 +15,42 @@
 // all eight samples of each line written back. Only files built for SSE4.1
 // include it.
 struct H2DeblockSse41Filter {
+    // The motion rule of the four segments of an edge in 32-bit lanes: bS 0
+    // where p and q use the same pictures in the same order and no used
+    // vector differs by 4 or more quarter samples (2 vertically in a field
+    // macroblock), otherwise 1, except where the pictures pair crosswise and
+    // the crossed vectors are that close (0). At odd edges p and q share
+    // their pictures.
+    static constexpr bool kEdgeMotion = true;
+    static void EdgeMotion(const H2DeblockEdgeMotion& m, bool even, int fieldShift, uint8_t* out)
+    {
+        auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+        const __m128i pId0 = load(m.pId[0]), pId1 = load(m.pId[1]), qId0 = load(m.qId[0]), qId1 = load(m.qId[1]);
+        const __m128i ones = _mm_set1_epi32(-1);
+        const __m128i straight =
+            even ? _mm_and_si128(_mm_cmpeq_epi32(pId0, qId0), _mm_cmpeq_epi32(pId1, qId1)) : ones;
+        const __m128i crossed =
+            even ? _mm_and_si128(_mm_cmpeq_epi32(pId0, qId1), _mm_cmpeq_epi32(pId1, qId0)) : _mm_setzero_si128();
+        const __m128i uses0 = load(m.qUses[0]), uses1 = load(m.qUses[1]);
+        const __m128i mp0 = load(m.pMv[0]), mp1 = load(m.pMv[1]), mq0 = load(m.qMv[0]), mq1 = load(m.qMv[1]);
+        const __m128i limitV = _mm_set1_epi32(fieldShift ? 1 : 3), limitH = _mm_set1_epi32(3);
+        // Lanes where the two vectors differ by more than the limits.
+        auto far = [&](__m128i a, __m128i b) {
+            const __m128i dv = _mm_abs_epi32(
+                _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+            const __m128i dh = _mm_abs_epi32(_mm_sub_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+            return _mm_or_si128(_mm_cmpgt_epi32(dv, limitV), _mm_cmpgt_epi32(dh, limitH));
+        };
+        const __m128i farStraight = _mm_or_si128(_mm_and_si128(uses0, far(mq0, mp0)), _mm_and_si128(uses1, far(mq1, mp1)));
+        const __m128i farCrossed = _mm_or_si128(_mm_and_si128(uses0, far(mq0, mp1)), _mm_and_si128(uses1, far(mq1, mp0)));
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i notCrossedOrFar = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(crossed, ones), farCrossed), one);
+        const __m128i bs = _mm_andnot_si128(_mm_andnot_si128(farStraight, straight), notCrossedOrFar);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
+        const int32_t four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out, &four, 4);
+    }
+
     static void LumaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
                           const uint8_t* tc0)
     {

@@ -474,4 +474,58 @@ TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
     }
 }
 
+// Both lists in use, either one missing, pictures repeated across the lists
+// (so that blocks pair crosswise) and vectors near the thresholds: the
+// vector form's strengths and samples equal the scalar reference's.
+TEST(H2DeblockTest, VectorFormEqualsScalarWithBothLists)
+{
+    const std::vector<H2LowpassForm> forms = H2LowpassForms();
+    if (forms.size() < 2)
+        GTEST_SKIP() << "no vector form on this processor";
+    std::mt19937 random(83);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> samples[2];
+        std::vector<uint32_t> counts[2];
+        const unsigned seed = unsigned(random());
+        for (int f = 0; f < 2; ++f) {
+            std::mt19937 same(seed);  // the same picture for both forms
+            H2DeblockRig rig(3, 2);
+            H2BackPicture& picture = rig.Picture();
+            picture.pictureFlags = same() % 3 == 0 ? 1u << 5 : 0u;
+            picture.filterSkipLevel = same() % 6 == 0 ? 1 : 0;
+            rig.Ids()[1] = 300;
+            rig.Ids()[2] = rig.Ids()[0] | 0x80000000u;
+            rig.Ids()[3] = same() % 2 ? 300 : 301;
+            H2DeblockTables& t = rig.Tables();
+            for (int k = 0; k < 52; ++k) {
+                t.alphaTable[k] = uint8_t(same() % 90);
+                t.betaTable[k] = uint8_t(same() % 24);
+            }
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    rig.Info(x, y) = {uint16_t(same() % 4 == 0 ? same() : 0), uint8_t(same() % 52 | (same() % 4 == 0 ? 0x40 : 0)), 0};
+            auto vector = [&]() {
+                const int spread = int(same() % 3) == 0 ? 9 : 3;
+                return uint32_t(uint16_t(int(same() % spread) - spread / 2)) << 16 | uint16_t(int(same() % spread) - spread / 2);
+            };
+            for (int gy = 0; gy < 8; ++gy)
+                for (int gx = 0; gx < 12; ++gx) {
+                    const int ref0 = int(same() % 5) - 1, ref1 = ref0 < 0 ? int(same() % 4) : int(same() % 5) - 1;
+                    const uint32_t mv0 = vector();
+                    rig.SetBlock(gx, gy, ref0, ref1, mv0, same() % 2 ? mv0 : vector());
+                }
+            const H2BackPlaneSet& planes = rig.Planes();
+            for (uint8_t* base : {planes.lumaBase, planes.cbBase, planes.crBase})
+                for (int k = 0; k < 4096; ++k)
+                    base[k] = uint8_t(120 + int(same() % 16));
+            CNoxCpuFeatureOverride use(forms[size_t(f)].featureFlags);
+            VU_H2Deblock_FilterPicture(&picture);
+            samples[f] = rig.Samples();
+            counts[f] = rig.Counts();
+        }
+        ASSERT_EQ(counts[0], counts[1]) << i;
+        ASSERT_TRUE(samples[0] == samples[1]) << i;
+    }
+}
+
 }  // namespace
