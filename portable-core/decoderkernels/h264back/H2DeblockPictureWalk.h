@@ -115,11 +115,11 @@ private:
     static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
 
     // The picture identity behind a reference-index cell, or -1 for none.
-    static int64_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
+    static int32_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
     {
         if (cell < 64 || (cell >> 6) > count)
             return -1;
-        return int64_t(ids[(cell >> 6) - 1] & 0x3FFFFFFFu);
+        return int32_t(ids[(cell >> 6) - 1] & 0x3FFFFFFFu);
     }
 
     static int Difference(uint32_t a, uint32_t b, int fieldShift)
@@ -133,7 +133,7 @@ private:
     // edges touch: its own four, the two to the left and the two above
     // ([list][cell row + 1][cell column + 1]; the corner is unused).
     struct Identities {
-        int64_t of[2][3][3];
+        int32_t of[2][3][3];
     };
 
     static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
@@ -163,11 +163,11 @@ private:
         auto motion = [&](const uint32_t* grid, int x, int y) { return grid[(y + 4) * (4 * g) + x + 4]; };
         bool straight = true, crossed = false, qUses0, qUses1;
         if ((position & 1) == 0) {
-            auto id = [&](int list, int x, int y) -> int64_t {
+            auto id = [&](int list, int x, int y) -> int32_t {
                 return ids.of[list][(y >> 1) - 2 * mbY + 1][(x >> 1) - 2 * mbX + 1];
             };
-            const int64_t pp0 = id(0, px, py), pp1 = id(1, px, py);
-            const int64_t qq0 = id(0, qx, qy), qq1 = id(1, qx, qy);
+            const int32_t pp0 = id(0, px, py), pp1 = id(1, px, py);
+            const int32_t qq0 = id(0, qx, qy), qq1 = id(1, qx, qy);
             straight = pp0 == qq0 && pp1 == qq1;
             crossed = pp0 == qq1 && pp1 == qq0;
             if (!straight && !crossed)
@@ -264,23 +264,35 @@ private:
             const int32_t g = planes.refIdxGridStride;
             H2DeblockEdgeMotion m;
             const bool even = (e & 1) == 0;
-            for (int s = 0; s < 4; ++s) {
-                const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
-                const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
-                const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
-                const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
-                for (int list = 0; list < 2; ++list) {
-                    m.pMv[list][s] = grids[list][(gpy + 4) * (4 * g) + gpx + 4];
-                    m.qMv[list][s] = grids[list][(gqy + 4) * (4 * g) + gqx + 4];
-                    if (even) {
-                        m.pId[list][s] = int32_t(ids.of[list][(gpy >> 1) - 2 * mb.mbY + 1][(gpx >> 1) - 2 * mb.mbX + 1]);
-                        m.qId[list][s] = int32_t(ids.of[list][(gqy >> 1) - 2 * mb.mbY + 1][(gqx >> 1) - 2 * mb.mbX + 1]);
-                        m.qUses[list][s] = m.qId[list][s] >= 0 ? -1 : 0;
-                    } else {
-                        m.pId[list][s] = m.qId[list][s] = 0;
-                        m.qUses[list][s] = refs[list][(2 * (gqy >> 1) + 4) * g + (gqx >> 1) + 2] >= 64 ? -1 : 0;
-                    }
+            // Block q of segment 0 and the steps to the next segment and to p,
+            // in the motion grids (cells of 4x4) and the identity cache (8x8).
+            const int gqx = 4 * mb.mbX + (vertical ? e : 0), gqy = 4 * mb.mbY + (vertical ? 0 : e);
+            const ptrdiff_t row = 4 * ptrdiff_t(g), q0 = (gqy + 4) * row + gqx + 4;
+            const ptrdiff_t next = vertical ? row : 1, toP = vertical ? -1 : -row;
+            const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
+            for (int list = 0; list < 2; ++list)
+                for (int s = 0; s < 4; ++s) {
+                    m.qMv[list][s] = grids[list][q0 + s * next];
+                    m.pMv[list][s] = grids[list][q0 + s * next + toP];
                 }
+            if (even) {
+                // Cache cells: q in column (row) e / 2 + 1 of the edge, p in the one before.
+                const int qCell = e / 2 + 1, pCell = e / 2;
+                for (int list = 0; list < 2; ++list)
+                    for (int s = 0; s < 4; ++s) {
+                        const int along = (s >> 1) + 1;
+                        m.qId[list][s] = vertical ? ids.of[list][along][qCell] : ids.of[list][qCell][along];
+                        m.pId[list][s] = vertical ? ids.of[list][along][pCell] : ids.of[list][pCell][along];
+                        m.qUses[list][s] = m.qId[list][s] >= 0 ? -1 : 0;
+                    }
+            } else {
+                const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
+                for (int list = 0; list < 2; ++list)
+                    for (int s = 0; s < 4; ++s) {
+                        const int cx = (gqx + (vertical ? 0 : s)) >> 1, cy = (gqy + (vertical ? s : 0)) >> 1;
+                        m.pId[list][s] = m.qId[list][s] = 0;
+                        m.qUses[list][s] = refs[list][(2 * cy + 4) * g + cx + 2] >= 64 ? -1 : 0;
+                    }
             }
             uint8_t all[4];
             Filter::EdgeMotion(m, even, fieldShift, all);

@@ -71,43 +71,49 @@ struct H2DeblockSse41Filter {
         const __m128i ap = _mm_cmplt_epi16(Abs(_mm_sub_epi16(p2, p0)), vbeta);
         const __m128i aq = _mm_cmplt_epi16(Abs(_mm_sub_epi16(q2, q0)), vbeta);
         const __m128i strong = _mm_cmpeq_epi16(bs, four);
-
-        // bS below 4.
-        const __m128i tc = _mm_sub_epi16(_mm_sub_epi16(tc0v, ap), aq);  // masks are -1
-        __m128i delta = _mm_srai_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
-        delta = _mm_max_epi16(_mm_min_epi16(delta, tc), _mm_sub_epi16(zero, tc));
-        const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p0, q0), one), 1);
-        const __m128i ntc0 = _mm_sub_epi16(zero, tc0v);
-        const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
-        const __m128i np1 = _mm_add_epi16(
-            p1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(p2, avg), _mm_slli_epi16(p1, 1)), 1), tc0v), ntc0));
-        const __m128i nq1 = _mm_add_epi16(
-            q1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(q2, avg), _mm_slli_epi16(q1, 1)), 1), tc0v), ntc0));
-
-        // bS 4.
-        const __m128i small = _mm_cmplt_epi16(d0, _mm_add_epi16(_mm_srai_epi16(valpha, 2), two));
-        const __m128i strongP = _mm_and_si128(ap, small), strongQ = _mm_and_si128(aq, small);
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(p1, p0), q0);  // p1 + p0 + q0
-        const __m128i sp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, _mm_slli_epi16(sum, 1)), _mm_add_epi16(q1, four)), 3);
-        const __m128i sp1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, sum), two), 2);
-        const __m128i sp2 = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p3, 1), _mm_mullo_epi16(p2, _mm_set1_epi16(3))), _mm_add_epi16(sum, four)), 3);
-        const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
-        const __m128i sumQ = _mm_add_epi16(_mm_add_epi16(q1, q0), p0);  // q1 + q0 + p0
-        const __m128i sq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, _mm_slli_epi16(sumQ, 1)), _mm_add_epi16(p1, four)), 3);
-        const __m128i sq1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, sumQ), two), 2);
-        const __m128i sq2 = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q3, 1), _mm_mullo_epi16(q2, _mm_set1_epi16(3))), _mm_add_epi16(sumQ, four)), 3);
-        const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
-
         const __m128i weak = _mm_andnot_si128(strong, filter), hard = _mm_and_si128(strong, filter);
-        v[3] = Select(hard, Select(strongP, sp0, wp0), Select(weak, np0, p0));
-        v[2] = Select(hard, Select(strongP, sp1, p1), Select(_mm_and_si128(weak, ap), np1, p1));
-        v[1] = Select(_mm_and_si128(hard, strongP), sp2, p2);
-        v[4] = Select(hard, Select(strongQ, sq0, wq0), Select(weak, nq0, q0));
-        v[5] = Select(hard, Select(strongQ, sq1, q1), Select(_mm_and_si128(weak, aq), nq1, q1));
-        v[6] = Select(_mm_and_si128(hard, strongQ), sq2, q2);
+
+        // bS below 4 (lanes of `weak`), then bS 4 (lanes of `hard`); each
+        // part only when some lane needs it.
+        if (!_mm_testz_si128(weak, weak)) {
+            const __m128i tc = _mm_sub_epi16(_mm_sub_epi16(tc0v, ap), aq);  // masks are -1
+            __m128i delta = _mm_srai_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
+            delta = _mm_max_epi16(_mm_min_epi16(delta, tc), _mm_sub_epi16(zero, tc));
+            const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p0, q0), one), 1);
+            const __m128i ntc0 = _mm_sub_epi16(zero, tc0v);
+            const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
+            const __m128i np1 = _mm_add_epi16(
+                p1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(p2, avg), _mm_slli_epi16(p1, 1)), 1), tc0v), ntc0));
+            const __m128i nq1 = _mm_add_epi16(
+                q1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(q2, avg), _mm_slli_epi16(q1, 1)), 1), tc0v), ntc0));
+            v[3] = Select(weak, np0, v[3]);
+            v[2] = Select(_mm_and_si128(weak, ap), np1, v[2]);
+            v[4] = Select(weak, nq0, v[4]);
+            v[5] = Select(_mm_and_si128(weak, aq), nq1, v[5]);
+        }
+        if (!_mm_testz_si128(hard, hard)) {
+            const __m128i small = _mm_cmplt_epi16(d0, _mm_add_epi16(_mm_srai_epi16(valpha, 2), two));
+            const __m128i strongP = _mm_and_si128(ap, small), strongQ = _mm_and_si128(aq, small);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(p1, p0), q0);  // p1 + p0 + q0
+            const __m128i sp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, _mm_slli_epi16(sum, 1)), _mm_add_epi16(q1, four)), 3);
+            const __m128i sp1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, sum), two), 2);
+            const __m128i sp2 = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p3, 1), _mm_mullo_epi16(p2, _mm_set1_epi16(3))), _mm_add_epi16(sum, four)), 3);
+            const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
+            const __m128i sumQ = _mm_add_epi16(_mm_add_epi16(q1, q0), p0);  // q1 + q0 + p0
+            const __m128i sq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, _mm_slli_epi16(sumQ, 1)), _mm_add_epi16(p1, four)), 3);
+            const __m128i sq1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, sumQ), two), 2);
+            const __m128i sq2 = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q3, 1), _mm_mullo_epi16(q2, _mm_set1_epi16(3))), _mm_add_epi16(sumQ, four)), 3);
+            const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
+            v[3] = Select(hard, Select(strongP, sp0, wp0), v[3]);
+            v[2] = Select(_mm_and_si128(hard, strongP), sp1, v[2]);
+            v[1] = Select(_mm_and_si128(hard, strongP), sp2, v[1]);
+            v[4] = Select(hard, Select(strongQ, sq0, wq0), v[4]);
+            v[5] = Select(_mm_and_si128(hard, strongQ), sq1, v[5]);
+            v[6] = Select(_mm_and_si128(hard, strongQ), sq2, v[6]);
+        }
         Store(q, step, along, v);
     }
 
