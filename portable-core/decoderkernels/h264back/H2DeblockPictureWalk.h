@@ -221,6 +221,7 @@ private:
         const int fieldShift = mb.self.field ? 1 : 0;
         Identities ids;
         bool haveIds = false;
+        uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
         for (int vertical = 1; vertical >= 0; --vertical)
             for (int e = 0; e < 4; ++e) {
                 uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
@@ -251,8 +252,10 @@ private:
                     MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
                 }
                 for (int s = 0; s < 4; ++s)
-                    picture->bsCounts[edge[s]] += 1;
+                    tally += uint64_t(1) << (12 * edge[s]);
             }
+        for (int bS = 0; bS < 5; ++bS)
+            picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
     }
 
     // Rule 6 for the segments of one edge marked in `motion`: one segment at
