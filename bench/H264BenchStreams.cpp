@@ -42,7 +42,8 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
     return bytes;
 }
 
-void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream)
+void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
+                                         bool skipLoopFilter)
 {
     // The access units, split once by the parser.
     std::vector<std::vector<uint8_t>> units;
@@ -71,7 +72,7 @@ void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vec
     for (auto _ : state) {
         AVCodecContext* context = avcodec_alloc_context3(codec);
         context->thread_count = 1;
-        context->skip_loop_filter = AVDISCARD_ALL;
+        context->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
         if (avcodec_open2(context, codec, nullptr) < 0)
             state.SkipWithError("avcodec_open2");
         for (auto& unit : units) {

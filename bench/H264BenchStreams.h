@@ -18,6 +18,7 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
                                     int kbps = 20000);
 
 // libavcodec's h264 decoder on the stream's access units (split once by the
-// parser), one thread, loop filter skipped, opened afresh for each iteration.
-// Sets no counters.
-void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream);
+// parser), one thread, loop filter skipped unless skipLoopFilter is false,
+// opened afresh for each iteration. Sets no counters.
+void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
+                                         bool skipLoopFilter = true);

@@ -4,11 +4,17 @@
 // scalar reference; and in the same run libavcodec's h264 decoder (one
 // thread, loop filter skipped) on a 1080p x264 P/B stream made at start-up,
 // in Mpixel/s of decoded pictures. Prints vector / scalar and kernel /
-// libavcodec ratios.
+// libavcodec ratios. The reconstruction kernels run over a row of 120
+// macroblocks of a 1080p picture (intra, inter from one list, bi-predicted
+// with the default average; residual present), in macroblocks/s, vector
+// beside scalar. Deblocking: frames/s of one synthetic 1080p frame, vector
+// beside scalar, and beside libavcodec's loop-filter cost (decode time with
+// minus without the filter) on a 3 Mbit/s P stream.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -22,7 +28,12 @@ extern "C" {
 #include "H264BenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/decoderkernels/h264back/H2_BACK.h"
+#include "portable-core/decoderkernels/h264back/H2_DEBLOCK.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
 #include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
+#include "portable-core/decoderkernels/h264common/H2BackParams.h"
 
 namespace {
 
@@ -155,6 +166,249 @@ void Transform(benchmark::State& state, bool vector)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One row of macroblocks in a 1080p picture for the reconstruction kernels:
+// records of one kind (0 intra, 1 inter from list 0, 2 bi-predicted) with
+// residual, motion records at random fractional positions of a reference
+// picture of the same strides.
+class ReconRow {
+public:
+    static constexpr int kWidthInMbs = 120;
+    static constexpr int kRow = 30;
+    static constexpr int32_t kLumaStride = kLumaWidth + 2 * kMargin;
+    static constexpr int32_t kChromaStride = kLumaWidth / 2 + 2 * kMargin;
+
+    explicit ReconRow(int kind)
+        : mLuma(size_t(kLumaStride) * (kLumaHeight + 8)), mChroma(size_t(kChromaStride) * (kLumaHeight / 2 + 8) * 2),
+          mReference(mLuma.size()), mRefChroma(mChroma.size()), mSlots(size_t(kWidthInMbs) * kH2RecordLongSlots + 64),
+          mMotion(size_t(kWidthInMbs) * 8 + 64), mScratch(H2BackParams::kH2BackScratchBytes / 16),
+          mShuffles(164), mNext(size_t(kWidthInMbs) * 68 + 1)
+    {
+        std::mt19937 random(unsigned(kind) + 5);
+        for (auto* v : {&mLuma, &mChroma, &mReference, &mRefChroma})
+            for (uint8_t& b : *v)
+                b = uint8_t(random());
+        for (Slot& m : mShuffles)
+            for (uint8_t& b : m.bytes)
+                b = uint8_t(random() % 13);  // any edge byte
+        std::memset(&mParams, 0, sizeof(mParams));
+        Describe(mParams.mbRing, reinterpret_cast<uint8_t*>(mSlots.data()), 16, int32_t(mSlots.size()));
+        Describe(mParams.motionRing, reinterpret_cast<uint8_t*>(mMotion.data()), 32, int32_t(mMotion.size()));
+        mParams.picture = &mPicture;
+        mPicture.frameBuffers = &mBuffers;
+        // Byte shuffles allowed, as a host sets on a processor that has them;
+        // the scalar form's byte loop does not read the bit.
+        mParams.pictureFlags = kH2BackPictureShuffle;
+        H2BackPlaneSet& planes = mBuffers.planeSets[0];
+        planes.lumaBase = mLuma.data() + 4 * kLumaStride + kMargin;
+        planes.cbBase = mChroma.data() + 4 * kChromaStride + kMargin;
+        planes.crBase = planes.cbBase + mChroma.size() / 2;
+        planes.lumaStride = kLumaStride;
+        planes.chromaStride = planes.crStride = kChromaStride;
+        mParams.scratch = reinterpret_cast<uint8_t*>(mScratch.data());
+        mParams.intraShuffleTable = reinterpret_cast<const uint8_t*>(mShuffles.data());
+        mParams.widthInMbs = kWidthInMbs;
+        for (size_t i = 0; i < mNext.size(); ++i)
+            mNext[i] = int32_t(i + 1);
+        mParams.nextMbAddr = mNext.data();
+        for (int i = 0; i < 32; ++i)
+            mParams.lumaPredFns[i] = kLuma[i & 15];
+        for (int i = 0; i < 8; ++i)
+            mParams.chromaPredFns[i] = kChroma[i & 3];
+
+        auto* motion = reinterpret_cast<H2BackMotionRecord*>(mMotion.data());
+        int slot = 0, records = 0;
+        for (int mb = 0; mb < kWidthInMbs; ++mb) {
+            auto* record = reinterpret_cast<H2BackMbRecord*>(mSlots.data() + slot);
+            std::memset(record, 0, sizeof(*record));
+            record->flags = kH2BackMbResidual;
+            for (int16_t& v : record->residual.mCoefficients.mValues)
+                v = int16_t(int(random() % 64) - 32);
+            if (kind == 0) {
+                const int type = int(random() % 3);
+                record->flags |= kH2BackMbIntra | (type ? kH2BackMbIntraNxN : 0u) | uint32_t(random() % 4) << 15;
+                record->cbpSummary = type == 2 ? 0x80 : 0;
+                record->chromaMode = uint8_t(random() % 4);
+                for (uint8_t& byte : record->intraModes)
+                    byte = uint8_t(random() % 9);
+            } else {
+                const int lists = kind == 2 ? 2 : 1;
+                const uint8_t* start = reinterpret_cast<const uint8_t*>(motion + records);
+                for (int list = 0; list < lists; ++list)
+                    for (int b = 0; b < 4; ++b) {
+                        const int x = 16 * mb + 8 * (b & 1) + int(random() % 17) - 8;
+                        const int y = 16 * kRow + 8 * (b >> 1) + int(random() % 17) - 8;
+                        H2BackMotionRecord& m = motion[records++];
+                        const uint32_t frac = uint32_t(random() % 16);
+                        m.mLumaSrc = mReference.data() + (4 + y) * kLumaStride + kMargin + x - ((frac & 3) ? 2 : 0);
+                        m.mLumaWord = (frac & 3) | (frac >> 2) << 3 | 2u << 6 | 1u << 8 | 32u << 16;
+                        m.mCbSrc = mRefChroma.data() + (4 + y / 2) * kChromaStride + kMargin + x / 2;
+                        m.mCrSrc = m.mCbSrc + mRefChroma.size() / 2;
+                        m.mChromaWord = uint32_t(random() % 8) | uint32_t(random() % 8) << 3 | 1u << 6 | 1u << 8 | 16u << 16;
+                    }
+                const uint8_t* list1 = start + 32 * 4;
+                record->mcList1Luma = record->mcList1Chroma = list1;
+                record->mcLumaEnd = record->mcChromaEnd = start + 32 * 4 * lists;
+                record->mcCoverage = kind == 2 ? 0xFFFFFF00u : 0xAAAAAA00u;
+            }
+            slot += kH2RecordLongSlots;
+        }
+        mSlotCount = slot;
+        mRecordCount = records;
+    }
+
+    void Run(int32_t (*kernel)(H2BackParams*))
+    {
+        mParams.mbRing.readIndex = 0;
+        mParams.mbRing.writeIndex = mSlotCount;
+        mParams.motionRing.readIndex = 0;
+        mParams.motionRing.writeIndex = mRecordCount;
+        mParams.startMbAddr = kRow * kWidthInMbs;
+        mParams.endMbAddr = (kRow + 1) * kWidthInMbs;
+        benchmark::DoNotOptimize(kernel(&mParams));
+    }
+
+private:
+    struct alignas(16) Slot {
+        uint8_t bytes[16];
+    };
+    struct alignas(32) MotionSlot {
+        uint8_t bytes[32];
+    };
+    static void Describe(H2BackRing& ring, uint8_t* base, int32_t slotSize, int32_t capacity)
+    {
+        ring.base = base;
+        ring.slotSize = slotSize;
+        ring.capacity = capacity;
+        ring.wrapIndex = capacity;
+    }
+
+    std::vector<uint8_t> mLuma, mChroma, mReference, mRefChroma;
+    std::vector<Slot> mSlots;
+    std::vector<MotionSlot> mMotion;
+    std::vector<Slot> mScratch, mShuffles;
+    std::vector<int32_t> mNext;
+    H2BackParams mParams;
+    H2BackPicture mPicture{};
+    H2BackFrameBuffers mBuffers{};
+    int32_t mSlotCount = 0, mRecordCount = 0;
+};
+
+void Reconstruct(benchmark::State& state, int kind, bool vector)
+{
+    static ReconRow rows[3] = {ReconRow(0), ReconRow(1), ReconRow(2)};
+    CNoxCpuFeatureOverride form(FormFlags(vector));
+    int32_t (*const kernels[3])(H2BackParams*) = {VU_H2Back_ReconIntra, VU_H2Back_ReconInter, VU_H2Back_ReconInterAvg};
+    for (auto _ : state)
+        rows[kind].Run(kernels[kind]);
+    state.counters["macroblocks_per_second"] =
+        benchmark::Counter(double(ReconRow::kWidthInMbs), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One 1080p frame for the deblocking filter: P-slice macroblocks (QP 24 to
+// 35, one in eight intra, sparse coefficients, two references, small
+// vectors) over smooth samples, with synthetic tables that grow with the
+// index as the standard's do.
+class DeblockFrame {
+public:
+    static constexpr int kWidthInMbs = 120;
+    static constexpr int kHeightInMbs = 68;
+    static constexpr int kGrid = 2 * kWidthInMbs + 4;
+    static constexpr int kRecordStride = (kWidthInMbs + 3) & ~1;
+
+    DeblockFrame()
+        : mLuma(size_t(kLumaWidth) * kLumaHeight), mChroma(size_t(kLumaWidth / 2) * (kLumaHeight / 2) * 2),
+          mInfo(size_t(kRecordStride) * (kHeightInMbs + 2)), mRef0(size_t(kGrid) * (4 * kHeightInMbs + 8)),
+          mRef1(mRef0.size()), mMv0(size_t(4 * kGrid) * (4 * kHeightInMbs + 8)), mMv1(mMv0.size())
+    {
+        std::mt19937 random(17);
+        for (size_t i = 0; i < mLuma.size(); ++i)
+            mLuma[i] = uint8_t(100 + (i / 7) % 40 + random() % 6);
+        for (size_t i = 0; i < mChroma.size(); ++i)
+            mChroma[i] = uint8_t(120 + (i / 5) % 20 + random() % 4);
+        for (int i = 0; i < 52; ++i) {
+            mTables.alphaTable[i] = uint8_t(i < 16 ? 0 : std::min(255, (i - 15) * (i - 15) / 5 + 4));
+            mTables.betaTable[i] = uint8_t(i < 16 ? 0 : (i - 16) / 2 + 2);
+            for (int r = 0; r < 3; ++r)
+                mTables.tc0Table[r][i] = uint8_t(i < 17 ? 0 : (i - 17) * (r + 2) / 8);
+        }
+        for (int i = 0; i < 76; ++i)
+            mTables.chromaQpTable[i] = uint8_t(std::min(39, std::max(0, i - 12)));
+        for (int y = 0; y < kHeightInMbs; ++y)
+            for (int x = 0; x < kWidthInMbs; ++x) {
+                H2DeblockMbInfo& info = mInfo[size_t((y + 1) * kRecordStride + x + 1)];
+                info.qpFlags = uint8_t((24 + random() % 12) | (random() % 8 == 0 ? 0x80 : 0));
+                info.codedMask = uint16_t(random() & random() & random());
+                info.sliceIndex = 0;
+            }
+        for (size_t i = 0; i < mRef0.size(); ++i)
+            mRef0[i] = int16_t((1 + random() % 2) << 6);
+        for (size_t i = 0; i < mMv0.size(); ++i)
+            mMv0[i] = uint32_t(uint16_t(int(random() % 9) - 4)) << 16 | uint16_t(int(random() % 9) - 4);
+        std::memset(&mPicture, 0, sizeof(mPicture));
+        H2BackPlaneSet& set = mBuffers.planeSets[0];
+        set.lumaBase = mLuma.data();
+        set.cbBase = mChroma.data();
+        set.crBase = mChroma.data() + mChroma.size() / 2;
+        set.lumaStride = kLumaWidth;
+        set.chromaStride = set.crStride = kLumaWidth / 2;
+        set.refIdxGridL0 = mRef0.data();
+        set.refIdxGridL1 = mRef1.data();
+        set.motionGridL0 = mMv0.data();
+        set.motionGridL1 = mMv1.data();
+        set.refIdxGridStride = kGrid;
+        mPicture.frameBuffers = &mBuffers;
+        mPicture.filterTables = &mTables;
+        mPicture.mbInfo = mInfo.data();
+        mPicture.mbCount = kWidthInMbs * kHeightInMbs;
+        mPicture.widthInMbs = kWidthInMbs;
+        mPicture.sliceCount = 1;
+        mPicture.sliceInfo[0] = {uint16_t(12 << 3 | 12 << 8), 0, 0x66};
+        mPicture.refPicIdsL0 = mIds;
+        mPicture.refPicIdsL1 = mIds;
+        mPicture.refPicCountL0 = mPicture.refPicCountL1 = 2;
+    }
+
+    void Run() { VU_H2Deblock_FilterPicture(&mPicture); }
+
+private:
+    std::vector<uint8_t> mLuma, mChroma;
+    std::vector<H2DeblockMbInfo> mInfo;
+    std::vector<int16_t> mRef0, mRef1;
+    std::vector<uint32_t> mMv0, mMv1;
+    H2DeblockTables mTables{};
+    uint32_t mIds[2] = {7, 9};
+    H2BackPicture mPicture;
+    H2BackFrameBuffers mBuffers{};
+};
+
+void Deblock(benchmark::State& state, bool vector)
+{
+    static DeblockFrame frame;
+    CNoxCpuFeatureOverride form(FormFlags(vector));
+    for (auto _ : state)
+        frame.Run();
+    state.counters["frames_per_second"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The stream for libavcodec's loop-filter cost: P pictures at 3 Mbit/s,
+// whose QP (about 27) lies in the range of the deblocking frame above; at
+// 20 Mbit/s the QP falls so low that hardly an edge passes the thresholds.
+const std::vector<uint8_t>& FilterStream()
+{
+    static const std::vector<uint8_t> stream =
+        MakeX264Stream("h264-deblock-bench", kFrames, false, "--bframes 0 --ref 2", 3000);
+    return stream;
+}
+
+// The decode of FilterStream with and without the loop filter; the
+// difference is libavcodec's loop-filter cost for that stream.
+void LibavcodecFilterStream(benchmark::State& state, bool filtered)
+{
+    DecodeH264BenchStreamWithLibavcodec(state, FilterStream(), !filtered);
+    state.counters["pixels_per_second"] =
+        benchmark::Counter(double(kFrames) * 1920 * 1080, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void Libavcodec(benchmark::State& state)
 {
     DecodeH264BenchStreamWithLibavcodec(state, Stream());
@@ -183,6 +437,21 @@ void Register()
         benchmark::RegisterBenchmark(vector ? "BM_Transform_Vector" : "BM_Transform_Scalar",
                                      [vector](benchmark::State& s) { Transform(s, vector); })
             ->Unit(benchmark::kMicrosecond);
+    static const char* const kReconNames[3] = {"BM_ReconIntra", "BM_ReconInter", "BM_ReconBiPred"};
+    for (int kind = 0; kind < 3; ++kind)
+        for (bool vector : {false, true}) {
+            const std::string name = std::string(kReconNames[kind]) + (vector ? "_Vector" : "_Scalar");
+            benchmark::RegisterBenchmark(name.c_str(), [kind, vector](benchmark::State& s) { Reconstruct(s, kind, vector); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    for (bool vector : {false, true})
+        benchmark::RegisterBenchmark(vector ? "BM_Deblock1080p_Vector" : "BM_Deblock1080p_Scalar",
+                                     [vector](benchmark::State& s) { Deblock(s, vector); })
+            ->Unit(benchmark::kMillisecond);
+    for (bool filtered : {true, false})
+        benchmark::RegisterBenchmark(filtered ? "BM_LibavcodecLoopFilterOn" : "BM_LibavcodecLoopFilterOff",
+                                     [filtered](benchmark::State& s) { LibavcodecFilterStream(s, filtered); })
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Libavcodec", Libavcodec)->Unit(benchmark::kMillisecond);
 }
 
@@ -196,18 +465,41 @@ void PrintRatios(const CBenchRateReporter& reporter)
         if (at == std::string::npos)
             continue;
         const std::string base = vectorName.substr(0, at);
+        if (base.rfind("BM_Deblock", 0) == 0)
+            continue;  // printed below, in frames/s
         const double* scalar = reporter.Rate(base + "_Scalar");
         if (scalar == nullptr || *scalar <= 0)
             continue;
-        const bool transform = base == "BM_Transform";
+        const bool recon = base.rfind("BM_Recon", 0) == 0;
+        const bool transform = base == "BM_Transform" || recon;
         std::printf("%-22s %10.1f %s %10.1f %s %8.2f", base.c_str() + 3, *scalar / 1e6, transform ? "M" : "Mp", rate / 1e6,
                     transform ? "M" : "Mp", rate / *scalar);
-        if (!transform && peer != nullptr && *peer > 0)
+        if (recon)
+            std::printf("   (macroblocks/s)");
+        else if (!transform && peer != nullptr && *peer > 0)
             std::printf(" %14.2f", rate / *peer);
         std::printf("\n");
     }
     if (peer != nullptr)
         std::printf("libavcodec (threads 1, 1080p P/B decode): %.1f Mpixel/s\n", *peer / 1e6);
+    // Deblocking: frames/s of the kernel beside libavcodec's loop-filter cost
+    // per frame (decode time with the filter minus without it).
+    const double* filtered = reporter.Rate("BM_LibavcodecLoopFilterOn");
+    const double* unfiltered = reporter.Rate("BM_LibavcodecLoopFilterOff");
+    const double* deblockScalar = reporter.Rate("BM_Deblock1080p_Scalar");
+    const double* deblockVector = reporter.Rate("BM_Deblock1080p_Vector");
+    if (unfiltered != nullptr && filtered != nullptr && *filtered > 0 && *unfiltered > 0) {
+        const double framePixels = 1920.0 * 1080.0;
+        const double costPerFrame = framePixels / *filtered - framePixels / *unfiltered;
+        std::printf("libavcodec loop filter: %.3f ms a frame (%.1f frames/s)\n", costPerFrame * 1e3,
+                    costPerFrame > 0 ? 1 / costPerFrame : 0.0);
+        if (deblockScalar != nullptr)
+            std::printf("deblock scalar: %.1f frames/s (%.2f x libavcodec's filter)\n", *deblockScalar,
+                        costPerFrame > 0 ? *deblockScalar * costPerFrame : 0.0);
+        if (deblockVector != nullptr)
+            std::printf("deblock vector: %.1f frames/s (%.2f x libavcodec's filter)\n", *deblockVector,
+                        costPerFrame > 0 ? *deblockVector * costPerFrame : 0.0);
+    }
 }
 
 }  // namespace
@@ -218,7 +510,8 @@ int main(int argc, char** argv)
     NoxDetectCpuFeatures();
     Register();
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"pixels_per_second", "transforms_per_second"});
+    CBenchRateReporter reporter(
+        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

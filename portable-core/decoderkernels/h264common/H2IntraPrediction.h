@@ -205,15 +205,18 @@ public:
             const int mode = byte & 15;
             const bool left = (byte & kBlockLeftMissing) == 0, top = (byte & kBlockTopMissing) == 0;
             const bool topLeft = (byte & kBlockTopLeftMissing) == 0;
-            int r[27];
+            // The 27 references and their three-tap filter, in 16-byte steps
+            // (bytes past 26 are padding).
+            uint8_t r[40] = {};
             for (int i = 0; i < 8; ++i)
-                r[1 + i] = P(-1, 7 - i);
+                r[1 + i] = uint8_t(P(-1, 7 - i));
             r[0] = r[1];
-            r[9] = P(-1, -1);
-            for (int i = 0; i < 8; ++i)
-                r[10 + i] = P(i, -1);
-            for (int i = 0; i < 8; ++i)
-                r[18 + i] = (byte & kBlockTopRightMissing) ? r[17] : P(8 + i, -1);
+            r[9] = uint8_t(P(-1, -1));
+            std::memcpy(r + 10, dst - stride, 8);
+            if (byte & kBlockTopRightMissing)
+                std::memset(r + 18, r[17], 8);
+            else
+                std::memcpy(r + 18, dst - stride + 8, 8);
             r[26] = r[25];
             // p[0,-1] is r[10], p[-1,-1] r[9], p[-1,0] r[8].
             const int top0 = r[10];
@@ -230,9 +233,9 @@ public:
             } else if (top && left && !topLeft) {
                 r[9] = r[8];
             }
-            uint8_t f[27];
-            for (int i = 1; i <= 25; ++i)
-                f[i] = uint8_t((r[i - 1] + 2 * r[i] + r[i + 1] + 2) >> 2);
+            uint8_t f[40];
+            Ops::ThreeTap(r, r + 1, r + 2, f + 1);
+            Ops::ThreeTap(r + 16, r + 17, r + 18, f + 17);
             if (top && left && !topLeft)
                 f[10] = uint8_t((3 * top0 + r[11] + 2) >> 2);
             // p'[-1,y] = f[8 - y], p'[-1,-1] = f[9], p'[x,-1] = f[10 + x].
@@ -258,10 +261,8 @@ public:
                 std::memset(pred, value, 64);
             } else {
                 alignas(16) uint8_t s1[16] = {}, s2[16] = {};
-                for (int j = 3; j < 16; ++j)
-                    s1[j] = f[j - 2];
-                for (int j = 0; j < 12; ++j)
-                    s2[j] = f[14 + j];
+                std::memcpy(s1 + 3, f + 1, 13);
+                std::memcpy(s2, f + 14, 12);
                 for (int g = 0; g < 4; ++g)
                     Ops::Directional8x8Rows(s1, s2, &shuffles.mMasks[20 + 24 * (mode - 3) + 6 * g], pred + 16 * g,
                                             useShuffles);

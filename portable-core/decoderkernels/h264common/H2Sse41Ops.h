@@ -196,6 +196,13 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
                                          _mm_add_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(b, zero), 1), two));
         return _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2));
     }
+    static void ThreeTap(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         ThreeTapVector(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(c))));
+    }
     static void Directional4x4(const uint8_t* r4, const uint8_t (*masks)[16], uint8_t* out, bool shuffles)
     {
         const __m128i ref = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r4));

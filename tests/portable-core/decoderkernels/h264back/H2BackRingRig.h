@@ -26,8 +26,13 @@ public:
         : mParams(std::make_unique<H2BackParams>()),
           mMbSlots(size_t(mbCapacity + kH2RecordLongSlots)),
           mMotionSlots(size_t(motionCapacity + 64)),
-          mLuma(size_t(16 * widthInMbs) * size_t(heightInMbs)),  // 16 rows of 16 bytes a macroblock
-          mChroma(size_t(8 * widthInMbs) * size_t(8 * heightInMbs) * 2),
+          mLumaStride(16 * widthInMbs + 32),
+          mChromaStride(8 * widthInMbs + 32),
+          mLuma(size_t(mLumaStride) * size_t(32 * heightInMbs + 40) / 16),  // MBAFF rows reach 2 x height
+          mChroma(size_t(mChromaStride) * size_t(16 * heightInMbs + 24) * 2),
+          mReference(64 * 64),
+          mScratch(H2BackParams::kH2BackScratchBytes / 16),
+          mShuffles(164),
           mNext(size_t(2 * widthInMbs * heightInMbs + 1))
     {
         H2BackParams& p = *mParams;
@@ -38,15 +43,23 @@ public:
         p.motionRing.minFree = 32;
         p.picture = &mPicture;
         mPicture.frameBuffers = &mBuffers;
-        const int32_t lumaStride = 16 * widthInMbs;
-        const int32_t chromaStride = 8 * widthInMbs;
+        // Planes keep two rows above and 16 columns each side, which the
+        // kernels' intra path reads; the reconstruction results are not
+        // what these tests look at.
+        const int32_t lumaStride = mLumaStride;
+        const int32_t chromaStride = mChromaStride;
+        uint8_t* luma = reinterpret_cast<uint8_t*>(mLuma.data()) + 2 * lumaStride + 16;
+        uint8_t* cb = mChroma.data() + 2 * chromaStride + 16;
+        uint8_t* cr = cb + mChroma.size() / 2;
+        p.scratch = reinterpret_cast<uint8_t*>(mScratch.data());
+        p.intraShuffleTable = reinterpret_cast<const uint8_t*>(mShuffles.data());
         for (int set = 0; set < 3; ++set) {
             H2BackPlaneSet& planes = mBuffers.planeSets[set];
             const int field = set == 0 ? 0 : 1;
             const int bottom = set == 2 ? 1 : 0;
-            planes.lumaBase = reinterpret_cast<uint8_t*>(mLuma.data()) + bottom * lumaStride;
-            planes.cbBase = mChroma.data() + bottom * chromaStride;
-            planes.crBase = mChroma.data() + mChroma.size() / 2 + bottom * chromaStride;
+            planes.lumaBase = luma + bottom * lumaStride;
+            planes.cbBase = cb + bottom * chromaStride;
+            planes.crBase = cr + bottom * chromaStride;
             planes.lumaStride = lumaStride << field;
             planes.chromaStride = chromaStride << field;
             planes.crStride = planes.chromaStride;
@@ -56,9 +69,9 @@ public:
         p.nextMbAddr = mNext.data();
         p.endMbAddr = int32_t(mNext.size());
         for (auto& fn : p.lumaPredFns)
-            fn = &NeverCalled;
+            fn = &SkipLumaRows;
         for (auto& fn : p.chromaPredFns)
-            fn = &NeverCalled;
+            fn = &SkipChromaRows;
     }
 
     H2BackParams& Params() { return *mParams; }
@@ -76,7 +89,7 @@ public:
         if (motion > 0) {
             auto* records = reinterpret_cast<H2BackMotionRecord*>(H2FrontRing::Record(p.motionRing));
             for (int i = 0; i < motion; ++i)
-                records[i] = H2BackMotionRecord{nullptr, nullptr, nullptr, uint32_t(tag), uint32_t(i)};
+                records[i] = H2BackMotionRecord{Reference(), nullptr, nullptr, uint32_t(tag), uint32_t(i)};
         }
         auto* record = reinterpret_cast<H2BackMbRecord*>(H2FrontRing::Record(p.mbRing));
         std::memset(record, 0, 64);
@@ -92,6 +105,9 @@ public:
         return record;
     }
 
+    // A reference sample with room for any copy's rows at the rig's strides.
+    const uint8_t* Reference() const { return mReference.data(); }
+
     bool HasRoom() { return H2FrontRing::HasRoom(mParams->mbRing) && H2FrontRing::HasRoom(mParams->motionRing); }
 
 private:
@@ -102,13 +118,28 @@ private:
         ring.capacity = capacity;
         ring.wrapIndex = capacity;
     }
-    static uint8_t* NeverCalled(uint8_t* dst, const H2BackMotionRecord*, int32_t, uint32_t) { return dst; }
+    // Interpolation stand-ins that write nothing and return dst advanced past
+    // the block's rows, as the kernels' contract has it (the luma walk merges
+    // narrow blocks at the returned position).
+    static uint8_t* SkipLumaRows(uint8_t* dst, const H2BackMotionRecord* record, int32_t, uint32_t)
+    {
+        return dst + 8 * (4 << ((record->mLumaWord >> 8) & 3));
+    }
+    static uint8_t* SkipChromaRows(uint8_t* dst, const H2BackMotionRecord* record, int32_t, uint32_t)
+    {
+        return dst + 8 * (2 << ((record->mChromaWord >> 8) & 3));
+    }
 
     std::unique_ptr<H2BackParams> mParams;
     std::vector<Slot> mMbSlots;
     std::vector<MotionSlot> mMotionSlots;
+    int32_t mLumaStride;
+    int32_t mChromaStride;
     std::vector<Slot> mLuma;
     std::vector<uint8_t> mChroma;
+    std::vector<uint8_t> mReference;  // what integer-position copies read
+    std::vector<Slot> mScratch;
+    std::vector<Slot> mShuffles;
     std::vector<int32_t> mNext;
     H2BackPicture mPicture{};
     H2BackFrameBuffers mBuffers{};

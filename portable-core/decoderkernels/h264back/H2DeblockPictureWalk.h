@@ -1,0 +1,356 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264common/H2BackPicture.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
+#include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
+#include "portable-core/decoderkernels/h264back/H2DeblockEdgeMotion.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+// The deblocking walk over one picture structure: macroblocks in raster
+// order, all decisions of a macroblock (32 boundary strengths, nine alpha,
+// beta and indexA sets) made before its samples are filtered by `Filter`,
+// luma vertical then horizontal edges, then chroma. Limits: no
+// transform_size_8x8_flag input (inner edges 4 and 12 are filtered also in
+// 8x8 transform blocks) and no MBAFF pairs. Before any table lookup QPY is
+// clamped to 51, the chroma offset fields to 24 and the slice count to 256,
+// so damaged records cannot index past the tables.
+template <class Filter>
+class H2DeblockPictureWalk {
+public:
+    static void Run(H2BackPicture* picture)
+    {
+        if (picture->filterSkipLevel > 3)
+            return;
+        const int skip = std::max(0, picture->filterSkipLevel);
+        const H2DeblockTables& tables = *picture->filterTables;
+        const uint32_t flags = picture->pictureFlags;
+        const int fieldPicture = int((flags >> 5) & 1);
+        const H2BackPlaneSet& planes = picture->frameBuffers->planeSets[fieldPicture + int((flags >> 6) & 1)];
+        const int sliceCount = std::clamp(picture->sliceCount, 0, 256);
+        uint8_t chromaOffsets[256][2];
+        for (int s = 0; s < sliceCount; ++s) {
+            const uint16_t bits = picture->sliceInfo[s].sliceBits;
+            chromaOffsets[s][0] = uint8_t(std::min((bits >> 3) & 31, 24));
+            chromaOffsets[s][1] = uint8_t(std::min((bits >> 8) & 31, 24));
+        }
+        const int width = picture->widthInMbs;
+        if (picture->mbCount <= 0 || width <= 0)
+            return;
+        const int rowStride = (width + 3) & ~1;
+        const H2DeblockMbInfo* info = picture->mbInfo;
+
+        Neighbour previous{};
+        bool havePrevious = false, leftOff = true, topOff = true;
+        int mbX = 0, mbY = 0;
+        for (int addr = 0; addr < picture->mbCount; ++addr, ++mbX) {
+            if (mbX == width) {
+                mbX = 0;
+                ++mbY;
+            }
+            if (mbX == 0)
+                leftOff = true;
+            const H2DeblockMbInfo& current = info[(mbY + 1) * rowStride + mbX + 1];
+            if (current.sliceIndex >= sliceCount)
+                continue;  // passed over: the marks stay as they are
+            const H2DeblockSliceInfo& slice = picture->sliceInfo[current.sliceIndex];
+            if (slice.filterIdc != 1) {
+                Macroblock mb;
+                mb.mbX = mbX;
+                mb.mbY = mbY;
+                mb.self = Describe(current, fieldPicture);
+                const int type = slice.sliceBits & 7;
+                mb.self.intra = mb.self.intra || type == 3 || type == 4;
+                mb.left = previous;
+                mb.leftOn = !leftOff && havePrevious &&
+                            !(slice.filterIdc == 2 && previous.sliceIndex != current.sliceIndex);
+                mb.topOn = !topOff && mbY > 0;
+                if (mb.topOn) {
+                    mb.top = Describe(info[mbY * rowStride + mbX + 1], fieldPicture);
+                    mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
+                }
+                Decide(picture, planes, tables, slice, chromaOffsets[current.sliceIndex], skip, mb);
+                FilterSamples(planes, tables, mb, skip);
+            }
+            previous = Describe(current, fieldPicture);
+            havePrevious = true;
+            leftOff = topOff = false;
+        }
+    }
+
+private:
+    struct Neighbour {
+        int qp = 0;
+        bool field = false;
+        bool intra = false;
+        uint16_t codedMask = 0;
+        int sliceIndex = -1;
+    };
+    struct Thresholds {
+        int alpha, beta, indexA;
+    };
+    struct Macroblock {
+        int mbX, mbY;
+        Neighbour self, left, top;
+        bool leftOn, topOn;
+        uint8_t bsV[4][4];  // [edge x][segment y]
+        uint8_t bsH[4][4];  // [edge y][segment x]
+        Thresholds limits[3][3];  // [plane][class: inner, upper, left]
+    };
+
+    static Neighbour Describe(const H2DeblockMbInfo& info, int fieldPicture)
+    {
+        Neighbour n;
+        n.qp = std::min(info.qpFlags & 63, 51);
+        n.field = ((info.qpFlags >> 6) & 1) != 0 || fieldPicture != 0;
+        n.intra = (info.qpFlags & 0x80) != 0;
+        n.codedMask = info.codedMask;
+        n.sliceIndex = info.sliceIndex;
+        return n;
+    }
+
+    static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
+
+    // The picture identity behind a reference-index cell, or -1 for none.
+    static int32_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
+    {
+        if (cell < 64 || (cell >> 6) > count)
+            return -1;
+        return int32_t(ids[(cell >> 6) - 1] & 0x3FFFFFFFu);
+    }
+
+    static int Difference(uint32_t a, uint32_t b, int fieldShift)
+    {
+        const int dv = std::abs(int(int16_t(a & 0xFFFF)) - int(int16_t(b & 0xFFFF)));
+        const int dh = std::abs(int(int16_t(a >> 16)) - int(int16_t(b >> 16)));
+        return (dv << fieldShift) | dh;
+    }
+
+    // The picture identities of both lists for the 8x8 cells a macroblock's
+    // edges touch: its own four, the two to the left and the two above
+    // ([list][cell row + 1][cell column + 1]; the corner is unused).
+    struct Identities {
+        int32_t of[2][3][3];
+    };
+
+    static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
+                               Identities& ids)
+    {
+        const int32_t g = planes.refIdxGridStride;
+        const int16_t* grids[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
+        const uint32_t* lists[2] = {picture->refPicIdsL0, picture->refPicIdsL1};
+        const int32_t counts[2] = {picture->refPicCountL0, picture->refPicCountL1};
+        for (int list = 0; list < 2; ++list)
+            for (int cy = -1; cy < 2; ++cy)
+                for (int cx = -1; cx < 2; ++cx)
+                    if (cx >= 0 || cy >= 0) {
+                        const int16_t cell = grids[list][(2 * (2 * mbY + cy) + 4) * g + 2 * mbX + cx + 2];
+                        ids.of[list][cy + 1][cx + 1] = Identity(cell, lists[list], counts[list]);
+                    }
+    }
+
+    // Rule 6: reference pictures and motion of 4x4 blocks p and q (global
+    // 4x4 coordinates) across an edge at position `position` of macroblock
+    // (mbX, mbY), whose cells' identities are `ids`.
+    static int MotionStrength(const H2BackPlaneSet& planes, const Identities& ids, int mbX, int mbY, int px, int py,
+                              int qx, int qy, int position, int fieldShift)
+    {
+        const int32_t g = planes.refIdxGridStride;
+        auto refCell = [&](const int16_t* grid, int x, int y) { return grid[(2 * (y >> 1) + 4) * g + (x >> 1) + 2]; };
+        auto motion = [&](const uint32_t* grid, int x, int y) { return grid[(y + 4) * (4 * g) + x + 4]; };
+        bool straight = true, crossed = false, qUses0, qUses1;
+        if ((position & 1) == 0) {
+            auto id = [&](int list, int x, int y) -> int32_t {
+                return ids.of[list][(y >> 1) - 2 * mbY + 1][(x >> 1) - 2 * mbX + 1];
+            };
+            const int32_t pp0 = id(0, px, py), pp1 = id(1, px, py);
+            const int32_t qq0 = id(0, qx, qy), qq1 = id(1, qx, qy);
+            straight = pp0 == qq0 && pp1 == qq1;
+            crossed = pp0 == qq1 && pp1 == qq0;
+            if (!straight && !crossed)
+                return 1;
+            qUses0 = qq0 >= 0;
+            qUses1 = qq1 >= 0;
+        } else {
+            qUses0 = refCell(planes.refIdxGridL0, qx, qy) >= 64;
+            qUses1 = refCell(planes.refIdxGridL1, qx, qy) >= 64;
+        }
+        const uint32_t mp0 = motion(planes.motionGridL0, px, py), mp1 = motion(planes.motionGridL1, px, py);
+        const uint32_t mq0 = motion(planes.motionGridL0, qx, qy), mq1 = motion(planes.motionGridL1, qx, qy);
+        if (straight) {
+            int d = 0;
+            if (qUses0)
+                d |= Difference(mq0, mp0, fieldShift);
+            if (qUses1)
+                d |= Difference(mq1, mp1, fieldShift);
+            if (d <= 3)
+                return 0;
+            if (!crossed)
+                return 1;
+        }
+        int d = 0;
+        if (qUses0)
+            d |= Difference(mq0, mp1, fieldShift);
+        if (qUses1)
+            d |= Difference(mq1, mp0, fieldShift);
+        return d > 3 ? 1 : 0;
+    }
+
+    static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
+                       const H2DeblockSliceInfo& slice, const uint8_t* chromaOffset, int skip, Macroblock& mb)
+    {
+        // Thresholds: class 0 inner, 1 upper, 2 left.
+        const int neighbourQp[3] = {mb.self.qp, mb.top.qp, mb.left.qp};
+        const int alphaOffset = 2 * (slice.filterOffsets >> 4) - 12, betaOffset = 2 * (slice.filterOffsets & 15) - 12;
+        for (int plane = 0; plane < 3; ++plane)
+            for (int c = 0; c < 3; ++c) {
+                int qa = mb.self.qp, qb = neighbourQp[c];
+                if (plane > 0) {
+                    qa = tables.chromaQpTable[qa + chromaOffset[plane - 1]];
+                    qb = tables.chromaQpTable[qb + chromaOffset[plane - 1]];
+                }
+                const int average = (qa + qb + 1) >> 1;
+                const int indexA = std::clamp(average + alphaOffset, 0, 51);
+                const int indexB = std::clamp(average + betaOffset, 0, 51);
+                mb.limits[plane][c] = {tables.alphaTable[indexA], tables.betaTable[indexB], indexA};
+            }
+
+        const int fieldShift = mb.self.field ? 1 : 0;
+        Identities ids;
+        bool haveIds = false;
+        uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
+        for (int vertical = 1; vertical >= 0; --vertical)
+            for (int e = 0; e < 4; ++e) {
+                uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
+                bool motion[4] = {}, anyMotion = false;
+                for (int s = 0; s < 4; ++s) {
+                    const int qx = vertical ? e : s, qy = vertical ? s : e;
+                    const bool mbEdge = e == 0;
+                    const Neighbour& other = !mbEdge ? mb.self : vertical ? mb.left : mb.top;
+                    const int px = vertical ? (e == 0 ? 3 : e - 1) : s, py = vertical ? s : (e == 0 ? 3 : e - 1);
+                    int bS = 0;
+                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn))
+                        bS = 0;
+                    else if (mb.self.intra || other.intra)
+                        bS = !mbEdge ? 3 : vertical ? 4 : (mb.self.field || other.field ? 3 : 4);
+                    else if (((mb.self.codedMask >> BlockIndex(qx, qy)) & 1) || ((other.codedMask >> BlockIndex(px, py)) & 1))
+                        bS = 2;
+                    else if (mb.self.field != other.field)
+                        bS = 1;
+                    else if (skip == 0)
+                        motion[s] = anyMotion = true;
+                    edge[s] = uint8_t(bS);
+                }
+                if (anyMotion) {
+                    if (!haveIds) {
+                        FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
+                        haveIds = true;
+                    }
+                    MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
+                }
+                for (int s = 0; s < 4; ++s)
+                    tally += uint64_t(1) << (12 * edge[s]);
+            }
+        for (int bS = 0; bS < 5; ++bS)
+            picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
+    }
+
+    // Rule 6 for the segments of one edge marked in `motion`: one segment at
+    // a time, or the four at once where the filter has a form for it.
+    static void MotionStrengths(const H2BackPlaneSet& planes, const Identities& ids, const Macroblock& mb,
+                                bool vertical, int e, int fieldShift, const bool* motion, uint8_t* edge)
+    {
+        if constexpr (Filter::kEdgeMotion) {
+            const int32_t g = planes.refIdxGridStride;
+            H2DeblockEdgeMotion m;
+            const bool even = (e & 1) == 0;
+            // Block q of segment 0 and the steps to the next segment and to p,
+            // in the motion grids (cells of 4x4) and the identity cache (8x8).
+            const int gqx = 4 * mb.mbX + (vertical ? e : 0), gqy = 4 * mb.mbY + (vertical ? 0 : e);
+            const ptrdiff_t row = 4 * ptrdiff_t(g), q0 = (gqy + 4) * row + gqx + 4;
+            const ptrdiff_t next = vertical ? row : 1, toP = vertical ? -1 : -row;
+            const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
+            for (int list = 0; list < 2; ++list)
+                for (int s = 0; s < 4; ++s) {
+                    m.qMv[list][s] = grids[list][q0 + s * next];
+                    m.pMv[list][s] = grids[list][q0 + s * next + toP];
+                }
+            if (even) {
+                // Cache cells: q in column (row) e / 2 + 1 of the edge, p in the one before.
+                const int qCell = e / 2 + 1, pCell = e / 2;
+                for (int list = 0; list < 2; ++list)
+                    for (int s = 0; s < 4; ++s) {
+                        const int along = (s >> 1) + 1;
+                        m.qId[list][s] = vertical ? ids.of[list][along][qCell] : ids.of[list][qCell][along];
+                        m.pId[list][s] = vertical ? ids.of[list][along][pCell] : ids.of[list][pCell][along];
+                        m.qUses[list][s] = m.qId[list][s] >= 0 ? -1 : 0;
+                    }
+            } else {
+                const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
+                for (int list = 0; list < 2; ++list)
+                    for (int s = 0; s < 4; ++s) {
+                        const int cx = (gqx + (vertical ? 0 : s)) >> 1, cy = (gqy + (vertical ? s : 0)) >> 1;
+                        m.pId[list][s] = m.qId[list][s] = 0;
+                        m.qUses[list][s] = refs[list][(2 * cy + 4) * g + cx + 2] >= 64 ? -1 : 0;
+                    }
+            }
+            uint8_t all[4];
+            Filter::EdgeMotion(m, even, fieldShift, all);
+            for (int s = 0; s < 4; ++s)
+                if (motion[s])
+                    edge[s] = all[s];
+        } else {
+            for (int s = 0; s < 4; ++s)
+                if (motion[s]) {
+                    const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
+                    const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
+                    edge[s] = uint8_t(MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift));
+                }
+        }
+    }
+
+    static void FilterSamples(const H2BackPlaneSet& planes, const H2DeblockTables& tables, const Macroblock& mb,
+                              int skip)
+    {
+        uint8_t* luma = planes.lumaBase + int32_t(16u * (uint32_t(planes.lumaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
+        const int32_t chromaOffset =
+            int32_t(8u * (uint32_t(planes.chromaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
+        uint8_t* chroma[2] = {planes.cbBase + chromaOffset, planes.crBase + chromaOffset};
+        const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
+        // One group: 8 lines across an edge in 2 luma or 4 chroma segments,
+        // each with its bS (0 when not above the skip level) and tc0.
+        auto group = [&](bool chromaPlane, uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int lanesPerSegment,
+                         const Thresholds& t) {
+            const int segments = 8 / lanesPerSegment;
+            uint8_t segmentBs[4] = {}, segmentTc0[4] = {};
+            bool any = false;
+            for (int k = 0; k < segments; ++k) {
+                const int bS = bs[k] > skip ? bs[k] : 0;
+                segmentBs[k] = uint8_t(bS);
+                segmentTc0[k] = bS > 0 && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
+                any = any || bS != 0;
+            }
+            if (!any)
+                return;  // no line of the group is filtered: its samples are not touched
+            if (chromaPlane)
+                Filter::ChromaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
+            else
+                Filter::LumaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
+        };
+        for (int e = 0; e < 4; ++e)
+            for (int half = 0; half < 2; ++half)
+                group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
+        for (int e = 0; e < 4; ++e)
+            for (int half = 0; half < 2; ++half)
+                group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
+        for (int plane = 0; plane < 2; ++plane)
+            for (int edge = 0; edge < 2; ++edge)
+                group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
+        for (int plane = 0; plane < 2; ++plane)
+            for (int edge = 0; edge < 2; ++edge)
+                group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
+    }
+};

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264back/H2DeblockEdgeMotion.h"
+#include "portable-core/decoderkernels/h264back/H2DeblockScalarFilter.h"
+
+#include <smmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The SSE4.1 form of the deblocking filter's sample work: the eight lines of
+// a group in the eight 16-bit lanes of a register per sample position
+// (vertical edges: loaded as rows and transposed), decisions as lane masks,
+// all eight samples of each line written back. Only files built for SSE4.1
+// include it.
+struct H2DeblockSse41Filter {
+    // The motion rule of the four segments of an edge in 32-bit lanes: bS 0
+    // where p and q use the same pictures in the same order and no used
+    // vector differs by 4 or more quarter samples (2 vertically in a field
+    // macroblock), otherwise 1, except where the pictures pair crosswise and
+    // the crossed vectors are that close (0). At odd edges p and q share
+    // their pictures.
+    static constexpr bool kEdgeMotion = true;
+    static void EdgeMotion(const H2DeblockEdgeMotion& m, bool even, int fieldShift, uint8_t* out)
+    {
+        auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+        const __m128i pId0 = load(m.pId[0]), pId1 = load(m.pId[1]), qId0 = load(m.qId[0]), qId1 = load(m.qId[1]);
+        const __m128i ones = _mm_set1_epi32(-1);
+        const __m128i straight =
+            even ? _mm_and_si128(_mm_cmpeq_epi32(pId0, qId0), _mm_cmpeq_epi32(pId1, qId1)) : ones;
+        const __m128i crossed =
+            even ? _mm_and_si128(_mm_cmpeq_epi32(pId0, qId1), _mm_cmpeq_epi32(pId1, qId0)) : _mm_setzero_si128();
+        const __m128i uses0 = load(m.qUses[0]), uses1 = load(m.qUses[1]);
+        const __m128i mp0 = load(m.pMv[0]), mp1 = load(m.pMv[1]), mq0 = load(m.qMv[0]), mq1 = load(m.qMv[1]);
+        const __m128i limitV = _mm_set1_epi32(fieldShift ? 1 : 3), limitH = _mm_set1_epi32(3);
+        // Lanes where the two vectors differ by more than the limits.
+        auto far = [&](__m128i a, __m128i b) {
+            const __m128i dv = _mm_abs_epi32(
+                _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+            const __m128i dh = _mm_abs_epi32(_mm_sub_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+            return _mm_or_si128(_mm_cmpgt_epi32(dv, limitV), _mm_cmpgt_epi32(dh, limitH));
+        };
+        const __m128i farStraight = _mm_or_si128(_mm_and_si128(uses0, far(mq0, mp0)), _mm_and_si128(uses1, far(mq1, mp1)));
+        const __m128i farCrossed = _mm_or_si128(_mm_and_si128(uses0, far(mq0, mp1)), _mm_and_si128(uses1, far(mq1, mp0)));
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i notCrossedOrFar = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(crossed, ones), farCrossed), one);
+        const __m128i bs = _mm_andnot_si128(_mm_andnot_si128(farStraight, straight), notCrossedOrFar);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
+        const int32_t four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out, &four, 4);
+    }
+
+    static void LumaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
+                          const uint8_t* tc0)
+    {
+        __m128i v[8];  // p3, p2, p1, p0, q0, q1, q2, q3
+        Load(q, step, along, v);
+        const __m128i p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
+        const __m128i bs = Lanes(bS, 4);
+        const __m128i tc0v = Lanes(tc0, 4);
+        const __m128i valpha = _mm_set1_epi16(int16_t(alpha)), vbeta = _mm_set1_epi16(int16_t(beta));
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), two = _mm_set1_epi16(2),
+                      four = _mm_set1_epi16(4);
+        const __m128i d0 = Abs(_mm_sub_epi16(p0, q0));
+        const __m128i filter = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi16(bs, zero), _mm_cmplt_epi16(d0, valpha)),
+            _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
+        if (_mm_testz_si128(filter, filter))
+            return;  // no line passes: nothing to write
+        const __m128i ap = _mm_cmplt_epi16(Abs(_mm_sub_epi16(p2, p0)), vbeta);
+        const __m128i aq = _mm_cmplt_epi16(Abs(_mm_sub_epi16(q2, q0)), vbeta);
+        const __m128i strong = _mm_cmpeq_epi16(bs, four);
+        const __m128i weak = _mm_andnot_si128(strong, filter), hard = _mm_and_si128(strong, filter);
+
+        // bS below 4 (lanes of `weak`), then bS 4 (lanes of `hard`); each
+        // part only when some lane needs it.
+        if (!_mm_testz_si128(weak, weak)) {
+            const __m128i tc = _mm_sub_epi16(_mm_sub_epi16(tc0v, ap), aq);  // masks are -1
+            __m128i delta = _mm_srai_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
+            delta = _mm_max_epi16(_mm_min_epi16(delta, tc), _mm_sub_epi16(zero, tc));
+            const __m128i avg = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(p0, q0), one), 1);
+            const __m128i ntc0 = _mm_sub_epi16(zero, tc0v);
+            const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
+            const __m128i np1 = _mm_add_epi16(
+                p1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(p2, avg), _mm_slli_epi16(p1, 1)), 1), tc0v), ntc0));
+            const __m128i nq1 = _mm_add_epi16(
+                q1, _mm_max_epi16(_mm_min_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(q2, avg), _mm_slli_epi16(q1, 1)), 1), tc0v), ntc0));
+            v[3] = Select(weak, np0, v[3]);
+            v[2] = Select(_mm_and_si128(weak, ap), np1, v[2]);
+            v[4] = Select(weak, nq0, v[4]);
+            v[5] = Select(_mm_and_si128(weak, aq), nq1, v[5]);
+        }
+        if (!_mm_testz_si128(hard, hard)) {
+            const __m128i small = _mm_cmplt_epi16(d0, _mm_add_epi16(_mm_srai_epi16(valpha, 2), two));
+            const __m128i strongP = _mm_and_si128(ap, small), strongQ = _mm_and_si128(aq, small);
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(p1, p0), q0);  // p1 + p0 + q0
+            const __m128i sp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, _mm_slli_epi16(sum, 1)), _mm_add_epi16(q1, four)), 3);
+            const __m128i sp1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p2, sum), two), 2);
+            const __m128i sp2 = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p3, 1), _mm_mullo_epi16(p2, _mm_set1_epi16(3))), _mm_add_epi16(sum, four)), 3);
+            const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
+            const __m128i sumQ = _mm_add_epi16(_mm_add_epi16(q1, q0), p0);  // q1 + q0 + p0
+            const __m128i sq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, _mm_slli_epi16(sumQ, 1)), _mm_add_epi16(p1, four)), 3);
+            const __m128i sq1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(q2, sumQ), two), 2);
+            const __m128i sq2 = _mm_srli_epi16(
+                _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q3, 1), _mm_mullo_epi16(q2, _mm_set1_epi16(3))), _mm_add_epi16(sumQ, four)), 3);
+            const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
+            v[3] = Select(hard, Select(strongP, sp0, wp0), v[3]);
+            v[2] = Select(_mm_and_si128(hard, strongP), sp1, v[2]);
+            v[1] = Select(_mm_and_si128(hard, strongP), sp2, v[1]);
+            v[4] = Select(hard, Select(strongQ, sq0, wq0), v[4]);
+            v[5] = Select(_mm_and_si128(hard, strongQ), sq1, v[5]);
+            v[6] = Select(_mm_and_si128(hard, strongQ), sq2, v[6]);
+        }
+        Store(q, step, along, v);
+    }
+
+    static void ChromaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
+                            const uint8_t* tc0)
+    {
+        __m128i p1, p0, q0, q1;
+        LoadChroma(q, step, along, p1, p0, q0, q1);
+        const __m128i bs = Lanes(bS, 2);
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
+        const __m128i vbeta = _mm_set1_epi16(int16_t(beta));
+        const __m128i filter = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi16(bs, zero), _mm_cmplt_epi16(Abs(_mm_sub_epi16(p0, q0)), _mm_set1_epi16(int16_t(alpha)))),
+            _mm_and_si128(_mm_cmplt_epi16(Abs(_mm_sub_epi16(p1, p0)), vbeta), _mm_cmplt_epi16(Abs(_mm_sub_epi16(q1, q0)), vbeta)));
+        if (_mm_testz_si128(filter, filter))
+            return;
+        const __m128i tc = _mm_add_epi16(Lanes(tc0, 2), _mm_set1_epi16(1));
+        const __m128i strong = _mm_cmpeq_epi16(bs, four);
+        __m128i delta = _mm_srai_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)), four), 3);
+        delta = _mm_max_epi16(_mm_min_epi16(delta, tc), _mm_sub_epi16(zero, tc));
+        const __m128i np0 = Clip255(_mm_add_epi16(p0, delta)), nq0 = Clip255(_mm_sub_epi16(q0, delta));
+        const __m128i wp0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), p0), _mm_add_epi16(q1, two)), 2);
+        const __m128i wq0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), q0), _mm_add_epi16(p1, two)), 2);
+        StoreChroma(q, step, along, Select(filter, Select(strong, wp0, np0), p0), Select(filter, Select(strong, wq0, nq0), q0));
+    }
+
+private:
+    // Four per-segment bytes spread to the 16-bit lanes of their lines.
+    static __m128i Lanes(const uint8_t* segments, int linesPerSegment)
+    {
+        int32_t four;
+        std::memcpy(&four, segments, 4);
+        __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_cvtsi32_si128(four));  // each twice
+        if (linesPerSegment == 4)
+            v = _mm_unpacklo_epi8(v, v);
+        return _mm_cvtepu8_epi16(v);
+    }
+    static __m128i Abs(__m128i x) { return _mm_abs_epi16(x); }
+    static __m128i Clip255(__m128i x) { return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255)); }
+    static __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_blendv_epi8(b, a, mask); }
+
+    // Sample positions p3..q3 of eight lines into eight registers of 16-bit lanes.
+    static void Load(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i* v)
+    {
+        if (step != 1) {
+            for (int k = 0; k < 8; ++k)
+                v[k] = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + (k - 4) * step)));
+            return;
+        }
+        __m128i rows[8];
+        for (int line = 0; line < 8; ++line)
+            rows[line] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 4 + line * along));
+        // Byte transpose of 8 rows of 8: interleave pairs, then quads, then halves.
+        const __m128i a0 = _mm_unpacklo_epi8(rows[0], rows[1]), a1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(rows[4], rows[5]), a3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+        for (int k = 0; k < 4; ++k) {
+            v[2 * k] = _mm_cvtepu8_epi16(c[k]);
+            v[2 * k + 1] = _mm_cvtepu8_epi16(_mm_srli_si128(c[k], 8));
+        }
+    }
+
+    static void Store(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m128i* v)
+    {
+        if (step != 1) {
+            for (int k = 1; k < 7; ++k)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(q + (k - 4) * step), _mm_packus_epi16(v[k], v[k]));
+            return;
+        }
+        // Pack positions back to bytes and transpose to rows.
+        const __m128i c[4] = {_mm_packus_epi16(v[0], v[1]), _mm_packus_epi16(v[2], v[3]), _mm_packus_epi16(v[4], v[5]),
+                              _mm_packus_epi16(v[6], v[7])};
+        // c[k] holds positions 2k (low 8 bytes, lines 0-7) and 2k + 1 (high).
+        const __m128i a0 = _mm_unpacklo_epi8(c[0], _mm_srli_si128(c[0], 8));  // p3/p2 interleaved per line
+        const __m128i a1 = _mm_unpacklo_epi8(c[1], _mm_srli_si128(c[1], 8));
+        const __m128i a2 = _mm_unpacklo_epi8(c[2], _mm_srli_si128(c[2], 8));
+        const __m128i a3 = _mm_unpacklo_epi8(c[3], _mm_srli_si128(c[3], 8));
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i r[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+        for (int k = 0; k < 4; ++k) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k) * along), r[k]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k + 1) * along), _mm_srli_si128(r[k], 8));
+        }
+    }
+    // Chroma reads p1..q1 and writes p0 and q0 only.
+    static void LoadChroma(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i& p1, __m128i& p0, __m128i& q0,
+                           __m128i& q1)
+    {
+        if (step != 1) {
+            p1 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 2 * step)));
+            p0 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - step)));
+            q0 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+            q1 = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + step)));
+            return;
+        }
+        __m128i rows[8];
+        for (int line = 0; line < 8; ++line) {
+            int32_t four;
+            std::memcpy(&four, q - 2 + line * along, 4);
+            rows[line] = _mm_cvtsi32_si128(four);
+        }
+        // Rows of four bytes to positions of eight lines.
+        const __m128i a0 = _mm_unpacklo_epi8(rows[0], rows[1]), a1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(rows[4], rows[5]), a3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpacklo_epi16(a2, a3);
+        const __m128i c0 = _mm_unpacklo_epi32(b0, b1), c1 = _mm_unpackhi_epi32(b0, b1);
+        p1 = _mm_cvtepu8_epi16(c0);
+        p0 = _mm_cvtepu8_epi16(_mm_srli_si128(c0, 8));
+        q0 = _mm_cvtepu8_epi16(c1);
+        q1 = _mm_cvtepu8_epi16(_mm_srli_si128(c1, 8));
+    }
+
+    static void StoreChroma(uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i p0, __m128i q0)
+    {
+        const __m128i both = _mm_packus_epi16(p0, q0);  // p0 of lines 0-7, then q0
+        if (step != 1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q - step), both);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(both, 8));
+            return;
+        }
+        const __m128i pairs = _mm_unpacklo_epi8(both, _mm_srli_si128(both, 8));  // p0, q0 per line
+        alignas(16) uint16_t lines[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
+        for (int line = 0; line < 8; ++line)
+            std::memcpy(q - 1 + line * along, &lines[line], 2);
+    }
+};
