@@ -43,6 +43,29 @@ int32_t WidthForPitch(int32_t format, int plane, size_t pitch)
     return static_cast<int32_t>((pitch / static_cast<size_t>(bytes)) << GetHorizontalShift(format, plane));
 }
 
+// A pitched allocation whose pitch is a whole number of elements, so that a
+// row length in pixels can state it: a pitch the elements do not divide is
+// given back and the row asked for again as that many elements.
+CUresult AllocatePitched(CCudaFrameDevice& device, int rows, int rowBytes, int elementBytes, CUdeviceptr& address,
+                         size_t& pitch)
+{
+    CUresult code = device.MemAllocPitch(&address, &pitch, rows, rowBytes);
+    if (code != CUDA_SUCCESS || elementBytes <= 1 || pitch % static_cast<size_t>(elementBytes) == 0)
+        return code;
+    const size_t widened = pitch * static_cast<size_t>(elementBytes);
+    device.MemFree(address);
+    if (widened > INT32_MAX)
+        return CUDA_ERROR_INVALID_VALUE;
+    code = device.MemAllocPitch(&address, &pitch, rows, static_cast<int>(widened));
+    if (code == CUDA_SUCCESS && pitch % static_cast<size_t>(elementBytes) != 0) {
+        device.MemFree(address);
+        address = 0;
+        pitch = 0;
+        return CUDA_ERROR_INVALID_VALUE;
+    }
+    return code;
+}
+
 AFResult Allocate(CCudaFrameDevice& device, CImageBufferSpec& result, int& segments)
 {
     const int32_t format = result.mFormat.mPixelFormat;
@@ -53,8 +76,8 @@ AFResult Allocate(CCudaFrameDevice& device, CImageBufferSpec& result, int& segme
             return CudaResultToAFResult(CUDA_ERROR_INVALID_VALUE);
         CUdeviceptr address = 0;
         size_t pitch = 0;
-        const CUresult code =
-            device.MemAllocPitch(&address, &pitch, static_cast<int>(rows), static_cast<int>(rowBytes));
+        const CUresult code = AllocatePitched(device, static_cast<int>(rows), static_cast<int>(rowBytes),
+                                              GetBytesPerElement(format, 0), address, pitch);
         if (code != CUDA_SUCCESS)
             return CudaResultToAFResult(static_cast<unsigned int>(code));
         const int32_t height = result.GetEffectiveHeight();
@@ -80,7 +103,8 @@ AFResult Allocate(CCudaFrameDevice& device, CImageBufferSpec& result, int& segme
         size_t pitch = 0;
         CUresult code = CUDA_ERROR_INVALID_VALUE;
         if (rows <= INT32_MAX && rowBytes <= INT32_MAX)
-            code = device.MemAllocPitch(&address, &pitch, static_cast<int>(rows), static_cast<int>(rowBytes));
+            code = AllocatePitched(device, static_cast<int>(rows), static_cast<int>(rowBytes),
+                                   GetBytesPerElement(format, plane), address, pitch);
         if (code != CUDA_SUCCESS) {
             for (int done = 0; done < plane; ++done)
                 device.MemFree(reinterpret_cast<CUdeviceptr>(result.mPlanes[done]));
