@@ -58,11 +58,16 @@ public:
     // True on the thread that holds the context.
     bool IsContextHeldByThisThread() const { return mHolder.load() == std::this_thread::get_id(); }
 
-private:
-    // The form of a "_v2" entry to call at this device's API version; null
-    // when neither exists. The driver structures follow the form called:
-    // the "_v2" layout for the "_v2" form, the legacy one for the plain.
+    // The form of an entry to call at this device's API version; null when
+    // neither exists. The driver structures follow the form called: the
+    // "_v2" layout for the "_v2" form, the legacy one for the plain.
     CCudaEntryPoint::Function Choose(ECudaEntryPoint index) const;
+    bool IsV2Form(ECudaEntryPoint index, CCudaEntryPoint::Function function) const
+    {
+        return function && function == mLibrary->GetEntryPoint(index).entry_v2;
+    }
+
+private:
     void ReadNameAndVersion();
     const CRelayLoggerPtr& GetLibraryLogger();
 
