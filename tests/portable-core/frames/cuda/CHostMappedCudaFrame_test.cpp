@@ -1,5 +1,12 @@
 #include "portable-core/frames/cuda/CHostMappedCudaFrame.h"
 
+#include "portable-core/frames/conversion/CAbstractFrameConversionRunState.h"
+#include "portable-core/frames/conversion/CAbstractFrameConverter.h"
+#include "portable-core/frames/core/CAbstractFrameDeviceSet.h"
+#include "portable-core/frames/cuda/AbstractToCudaAlias.h"
+#include "portable-core/frames/cuda/AbstractToCudaAliasFactory.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -157,6 +164,75 @@ TEST_F(CHostMappedCudaFrameTest, RefusesNullFrameAndModeWithoutAccess)
     }
     EXPECT_EQ(source->GetMapCounter(), 0);
     EXPECT_EQ(mSim.Counters().registeredRanges, 0);
+}
+
+struct AliasCase {
+    const char* what;
+    int32_t destinationFormat;
+    CAbstractFrameOpMode operation;
+    bool withStore;
+    bool withDevice;
+    int32_t code;
+    const char* report;  // null: none
+};
+
+TEST_F(CHostMappedCudaFrameTest, AbstractToCudaAliasWrapsOrRefuses)
+{
+    const AliasCase cases[] = {
+        {"construct", 7, kFrameOpModeConstruct, false, true, 0, nullptr},
+        {"assign without a destination", 7, kFrameOpModeAssign, false, true, kAFResultIncongruentParameters,
+         nullptr},
+        {"another pixel format", 8, kFrameOpModeConstruct, false, true, kNoxResultInvalidPointer,
+         "Error 80004003 during conversion (Line:2826)."},
+        {"a destination store", 7, kFrameOpModeConstruct, true, true, kNoxResultNotImplemented,
+         "Error 80004001 during conversion (Line:2828)."},
+        {"no CUDA device", 7, kFrameOpModeConstruct, false, false, kNoxResultInvalidArgument,
+         "Error 80070057 during conversion (Line:2830)."},
+    };
+    static const CAbstractFrameConversionNodeFactoryKey key{};
+    AbstractToCudaAliasFactory factory("AbstractToCudaAlias", &key, 20);
+    for (const AliasCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCountedPtr<CAbstractFrameDeviceSet> set(new CAbstractFrameDeviceSet(nullptr, false, mLogger));
+        if (c.withDevice)
+            set->AddDevice(CAbstractFrameDevicePtr(mDevice));
+        CCountedPtr<CAbstractFrameConverter> converter(new CAbstractFrameConverter(set, mLogger));
+        auto source = MakeSource(7, {0}, 64 * 4 * 32);
+        // The node fills an open adapter from the source's, so the CUDA side names its own.
+        const CAbstractFrameSpec destinationSpec(kFrameTypeCuda, mDevice->GetAdapterID(), Traits(c.destinationFormat, 64, 32),
+                                                 kFrameMapModeAny, kFrameSubtypeDefault);
+        CAbstractFrameStorePtr store;
+        if (c.withStore)
+            store = new CAbstractFrameStore(CAbstractFrameDevicePtr(mDevice), destinationSpec);
+        const CAbstractFrameConversion conversion(
+            CAbstractFrameConversionSource(kFrameAliasModeAlias, source->GetSpec(), nullptr),
+            CAbstractFrameConversionDest(c.operation, destinationSpec, store), CImageConversionOptions());
+        const CAbstractFrameConversionNodePtr node = factory.MakeNode({&conversion, 20, nullptr, nullptr});
+        ASSERT_TRUE(node);
+        CAbstractFrameConversionRunState state(&conversion, converter);
+        mLogger->Clear();
+        CAbstractFramePtr destination;
+        EXPECT_EQ(node->Perform(state, CAbstractFramePtr(source), destination, 0), c.code);
+        if (c.report) {
+            EXPECT_EQ(mLogger->CountLines(5, c.report), 1u);
+        }
+        if (c.code != 0) {
+            EXPECT_FALSE(destination);
+            EXPECT_EQ(mSim.Counters().registeredRanges, 0);
+            continue;
+        }
+        ASSERT_TRUE(destination);
+        EXPECT_TRUE(CrossModuleDynCast<CHostMappedCudaFrame>::_GetExeDynCast()(destination.get()));
+        EXPECT_LT(source->GetMapCounter(), 0);  // mapped for reading and writing
+        EXPECT_EQ(mSim.Counters().registeredRanges, 1);
+        destination.reset();
+        EXPECT_EQ(mSim.Counters().registeredRanges, 0);
+    }
+    CAbstractFramePtr destination;
+    const CAbstractFrameConversion conversion;
+    CAbstractFrameConversionRunState state(&conversion, nullptr);
+    const CAbstractFrameConversionNodePtr node = factory.MakeNode({&conversion, 20, nullptr, nullptr});
+    EXPECT_EQ(node->Perform(state, nullptr, destination, 0), kNoxResultInvalidPointer);
 }
 
 }  // namespace
