@@ -17,6 +17,8 @@ public:
     using CHostMappedCudaFrameBase::GetSegmentCount;
     using CHostMappedCudaFrameBase::GetSegmentSize;
     using CHostMappedCudaFrameBase::GetRegisteredSegmentCount;
+    // The source's planes as mapped for the CPU.
+    const CImageBufferSpec& GetAliasingParentBuffer() const { return GetMapping().mBuffer; }
 };
 
 using CHostMappedCudaFramePtr = CCountedPtr<CHostMappedCudaFrame>;
