@@ -53,6 +53,17 @@ CAbstractFrameDevice::CAbstractFrameDevice(const CRelayLoggerPtr& logger, const 
 CAbstractFrameDevice::~CAbstractFrameDevice()
 {
     RemoveAllCompletionMarkers();
+    ReleaseAllModules();
+    mTagStore.reset();
+    mTags.reset();
+    mLogger.reset();
+    pthread_mutex_destroy(&mCompletionMutex);
+    pthread_mutex_destroy(&mContextMutex);
+    pthread_mutex_destroy(&mDeviceMutex);
+}
+
+void CAbstractFrameDevice::ReleaseAllModules()
+{
     {
         StMutex hold(mDeviceMutex);
         while (mModules) {
@@ -62,12 +73,6 @@ CAbstractFrameDevice::~CAbstractFrameDevice()
     }
     // The modules that threads keep go now, not when the threads end.
     mPerThreadModules.ReleaseAll();
-    mTagStore.reset();
-    mTags.reset();
-    mLogger.reset();
-    pthread_mutex_destroy(&mCompletionMutex);
-    pthread_mutex_destroy(&mContextMutex);
-    pthread_mutex_destroy(&mDeviceMutex);
 }
 
 CAbstractFrameType CAbstractFrameDevice::GetType()

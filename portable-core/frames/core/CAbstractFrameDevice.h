@@ -87,6 +87,11 @@ public:
     // Threads that hold per-thread modules of this device.
     int CountPerThreadCells() { return mPerThreadModules.CountCells(); }
 
+protected:
+    // Drops the shared and the per-thread module lists; a backend whose
+    // modules live in its own context calls it before that context goes.
+    void ReleaseAllModules();
+
 private:
     CAbstractFrameDeviceModulePtr SearchModules(CAbstractFrameDeviceModulePtr& head,
                                                 const CAbstractFrameDeviceModuleParsPtr& pars, unsigned flags);
