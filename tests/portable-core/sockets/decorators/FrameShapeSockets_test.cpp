@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -12,7 +14,6 @@
 #include "portable-core/sockets/decorators/CFrameSizeChangerPullSocket.h"
 #include "portable-core/sockets/decorators/CFrameSizeChangerPushSocket.h"
 #include "tests/portable-core/sockets/decorators/ShapeFixtures.h"
-#include "tests/support/CTestTemporaryFolder.h"
 
 using namespace shape_fixtures;
 
@@ -214,14 +215,18 @@ TEST(CEndianSwapperPullSocket, ReversesEachFrameInPlace)
 
 TEST(CEndianSwapperPullSocket, AgreesWithDdSwabOnTwoByteFrames)
 {
-    CTestTemporaryFolder folder("swab");
+    char folder[] = "/tmp/swab-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string in = std::string(folder) + "/in";
+    const std::string out = std::string(folder) + "/out";
     const Bytes bytes = RandomBytes(2 * 4099, 5);
-    std::ofstream(folder.Path("in"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string command =
-        "dd if=" + folder.Path("in") + " of=" + folder.Path("out") + " conv=swab status=none";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(folder.Path("out"), std::ios::binary);
-    const Bytes swabbed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string command = "dd if=" + in + " of=" + out + " conv=swab status=none";
+    const int status = std::system(command.c_str());
+    std::ifstream swab(out, std::ios::binary);
+    const Bytes swabbed((std::istreambuf_iterator<char>(swab)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(status, 0);
 
     CCountedPtr<CDataPullSocket> source(new CByteSource(bytes, 2));
     CEndianSwapperPullSocket pull(source);
