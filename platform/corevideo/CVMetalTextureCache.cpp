@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<bool> sCacheCreationFails{false};
 std::atomic<size_t> sFailingPlane{CVMetalTextureCacheTesting::kNoPlane};
+std::atomic<MTLTextureUsage> sTextureUsage{CVMetalTextureCacheTesting::kDefaultTextureUsage};
 
 } // namespace
 
@@ -23,6 +24,11 @@ void CVMetalTextureCacheTesting::SetCacheCreationFails(bool fails)
 void CVMetalTextureCacheTesting::SetTextureCreationFailsForPlane(size_t plane)
 {
     sFailingPlane.store(plane);
+}
+
+void CVMetalTextureCacheTesting::SetTextureUsage(MTLTextureUsage usage)
+{
+    sTextureUsage.store(usage);
 }
 
 CFTypeID CVMetalTextureCacheObject::GetTypeID() const
@@ -63,17 +69,21 @@ CVReturn CVMetalTextureCacheCreateTextureFromImage(CFAllocatorRef, CVMetalTextur
 {
     if (!cache || !sourceImage || !textureOut)
         return kCVReturnInvalidArgument;
-    if (MTLPixelFormatBytesPerPixel(pixelFormat) == 0)
+    const size_t bytesPerPixel = MTLPixelFormatBytesPerPixel(pixelFormat);
+    if (bytesPerPixel == 0)
         return kCVReturnInvalidPixelFormat;
     CVPixelBufferObject::Plane* plane = sourceImage->GetPlane(planeIndex);
-    if (!plane || planeIndex == sFailingPlane.load() || width == 0 || height == 0 || width > plane->width
-        || height > plane->height)
+    // The texture's rows must lie within the plane's rows: a texel wider
+    // than the plane's element (RG16 over 5-6-5 pixels) makes them too long.
+    if (!plane || planeIndex == sFailingPlane.load() || width == 0 || height == 0
+        || width > plane->bytesPerRow / bytesPerPixel || height > plane->height)
         return kCVReturnInvalidArgument;
     // The texture keeps the pixel buffer, and so the plane's bytes, alive.
     CVPixelBufferRetain(sourceImage);
     std::shared_ptr<void> keepAlive(sourceImage, [](void* b) { CVPixelBufferRelease(static_cast<CVPixelBufferRef>(b)); });
     auto texture = MTLTexture::MakeAliasing(pixelFormat, width, height, plane->base, plane->bytesPerRow,
-                                            std::move(keepAlive));
+                                            std::move(keepAlive), sTextureUsage.load(),
+                                            CVPixelBufferGetIOSurface(sourceImage));
     if (!texture)
         return kCVReturnInvalidArgument;
     *textureOut = new CVMetalTextureObject(std::move(texture));

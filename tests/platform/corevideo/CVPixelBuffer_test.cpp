@@ -87,8 +87,17 @@ TEST_F(CVMetalTextureCacheTest, TextureAliasesThePlaneAndKeepsThePixelBuffer)
 TEST_F(CVMetalTextureCacheTest, PlanesTooSmallMissingOrMadeToFailGiveNoTexture)
 {
     CVMetalTextureRef texture = nullptr;
+    // Rows longer than the plane's row bytes, or more rows than it holds.
+    const size_t rowBytes = CVPixelBufferGetBytesPerRow(mPixels);
     EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
-                                                        MTLPixelFormatR8Unorm, 5, 2, 0, &texture),
+                                                        MTLPixelFormatR8Unorm, rowBytes + 1, 2, 0, &texture),
+              kCVReturnInvalidArgument);
+    EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
+                                                        MTLPixelFormatRG8Unorm, rowBytes / 2 + 1, 2, 0, &texture),
+              kCVReturnInvalidArgument);
+    EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
+                                                        MTLPixelFormatR8Unorm, 4, CVPixelBufferGetHeight(mPixels) + 1,
+                                                        0, &texture),
               kCVReturnInvalidArgument);
     EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
                                                         MTLPixelFormatR8Unorm, 1, 1, 2, &texture),
