@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+
+// For an image pixel format and plane 0-3: bit 0 set when the plane has half
+// the picture's width, bit 1 when it has half its height.
+int GetMetalPlaneSubsampling(int32_t pixelFormat, int plane);
