@@ -1,5 +1,6 @@
 #include "platform/corevideo/CVMetalTextureCache.h"
 
+#include "platform/corefoundation/CFNumber.h"
 #include "platform/corevideo/CVMetalTextureCacheObject.h"
 #include "platform/corevideo/CVMetalTextureObject.h"
 #include "platform/corevideo/CVPixelBufferObject.h"
@@ -13,6 +14,17 @@ namespace {
 std::atomic<bool> sCacheCreationFails{false};
 std::atomic<size_t> sFailingPlane{CVMetalTextureCacheTesting::kNoPlane};
 std::atomic<MTLTextureUsage> sTextureUsage{CVMetalTextureCacheTesting::kDefaultTextureUsage};
+std::atomic<int32_t> sLastExtendedRight{-1};
+std::atomic<int32_t> sLastExtendedBottom{-1};
+
+int32_t IntAttribute(CFDictionaryRef attributes, CFStringRef key)
+{
+    const void* value = attributes ? CFDictionaryGetValue(attributes, key) : nullptr;
+    int32_t number = -1;
+    if (!value || !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
+        return -1;
+    return number;
+}
 
 } // namespace
 
@@ -24,6 +36,14 @@ void CVMetalTextureCacheTesting::SetCacheCreationFails(bool fails)
 void CVMetalTextureCacheTesting::SetTextureCreationFailsForPlane(size_t plane)
 {
     sFailingPlane.store(plane);
+}
+
+void CVMetalTextureCacheTesting::GetLastExtendedPixels(int32_t* right, int32_t* bottom)
+{
+    if (right)
+        *right = sLastExtendedRight.load();
+    if (bottom)
+        *bottom = sLastExtendedBottom.load();
 }
 
 void CVMetalTextureCacheTesting::SetTextureUsage(MTLTextureUsage usage)
@@ -63,12 +83,14 @@ CVReturn CVMetalTextureCacheCreate(CFAllocatorRef, CFDictionaryRef, std::shared_
 }
 
 CVReturn CVMetalTextureCacheCreateTextureFromImage(CFAllocatorRef, CVMetalTextureCacheRef cache,
-                                                   CVImageBufferRef sourceImage, CFDictionaryRef,
+                                                   CVImageBufferRef sourceImage, CFDictionaryRef textureAttributes,
                                                    MTLPixelFormat pixelFormat, size_t width, size_t height,
                                                    size_t planeIndex, CVMetalTextureRef* textureOut)
 {
     if (!cache || !sourceImage || !textureOut)
         return kCVReturnInvalidArgument;
+    sLastExtendedRight.store(IntAttribute(textureAttributes, kCVPixelBufferExtendedPixelsRightKey));
+    sLastExtendedBottom.store(IntAttribute(textureAttributes, kCVPixelBufferExtendedPixelsBottomKey));
     const size_t bytesPerPixel = MTLPixelFormatBytesPerPixel(pixelFormat);
     if (bytesPerPixel == 0)
         return kCVReturnInvalidPixelFormat;

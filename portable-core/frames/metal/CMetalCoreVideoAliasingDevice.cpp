@@ -169,7 +169,8 @@ AFResult CMetalCoreVideoAliasingDevice::MakeAliasedFrame(CMetalFramePtr& out,
         CVMetalTextureRef texture = nullptr;
         const CVReturn code = CVMetalTextureCacheCreateTextureFromImage(
             kCFAllocatorDefault, device->textureCache, coreVideo->ImageRef, textureAttributes.get(), formats[plane],
-            static_cast<size_t>(width >> (subsampling & 1)), static_cast<size_t>(height >> ((subsampling >> 1) & 1)),
+            static_cast<size_t>(SubsampleMetalPlaneSize(width, subsampling & 1)),
+            static_cast<size_t>(SubsampleMetalPlaneSize(height, (subsampling >> 1) & 1)),
             static_cast<size_t>(plane), &texture);
         if (code != 0)
             return code;

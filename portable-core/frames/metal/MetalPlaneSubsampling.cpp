@@ -2,6 +2,13 @@
 
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 
+int32_t SubsampleMetalPlaneSize(int32_t size, int subsamplingBit)
+{
+    if (!subsamplingBit)
+        return size;
+    return static_cast<int32_t>((static_cast<int64_t>(size) + 1) >> 1);
+}
+
 int GetMetalPlaneSubsampling(int32_t pixelFormat, int plane)
 {
     switch (pixelFormat) {

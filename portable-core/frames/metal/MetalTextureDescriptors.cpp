@@ -17,8 +17,8 @@ int32_t MakeMetalTextureDescriptors(const CAbstractFrameSpec& spec,
                                  : MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
     for (int plane = 0; plane < count; ++plane) {
         const int subsampling = GetMetalPlaneSubsampling(pixelFormat, plane);
-        const int32_t width = traits.GetPlaneAllocWidth(plane) >> (subsampling & 1);
-        const int32_t height = traits.GetPlaneAllocHeight(plane) >> ((subsampling >> 1) & 1);
+        const int32_t width = SubsampleMetalPlaneSize(traits.GetPlaneAllocWidth(plane), subsampling & 1);
+        const int32_t height = SubsampleMetalPlaneSize(traits.GetPlaneAllocHeight(plane), (subsampling >> 1) & 1);
         auto descriptor = std::make_shared<MTLTextureDescriptor>(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(
             formats[plane], static_cast<NSUInteger>(width < 0 ? 0 : width),
             static_cast<NSUInteger>(height < 0 ? 0 : height), false));

@@ -204,7 +204,7 @@ TEST(MakeMetalTextureDescriptors, GivesOneDescriptorPerPlaneSizedToIt)
     const DescriptorCase cases[] = {
         {k420SemiPlanarUV, 1920, 1080, 0, {{MTLPixelFormatR8Unorm, 1920, 1082}, {MTLPixelFormatRG8Unorm, 960, 541}}, 5},
         {k420Planar, 1001, 563, 0,
-         {{MTLPixelFormatR8Unorm, 1001, 565}, {MTLPixelFormatR8Unorm, 500, 282}, {MTLPixelFormatR8Unorm, 500, 282}},
+         {{MTLPixelFormatR8Unorm, 1001, 565}, {MTLPixelFormatR8Unorm, 501, 283}, {MTLPixelFormatR8Unorm, 501, 283}},
          5},
         {k422Planar, 64, 16, 0,
          {{MTLPixelFormatR8Unorm, 64, 18}, {MTLPixelFormatR8Unorm, 32, 18}, {MTLPixelFormatR8Unorm, 32, 18}}, 5},
