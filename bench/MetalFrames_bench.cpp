@@ -125,7 +125,7 @@ BENCHMARK(BM_MemcpyFrameBytes);
 
 }  // namespace
 
-PONTARO_BENCH_PEER("1080p NV12 CoreVideo frame aliased as a Metal frame vs memcpy of its bytes",
-                   "BM_AliasNV12AsMetal", "BM_MemcpyFrameBytes");
+PONTARO_BENCH_PEER("1080p NV12 CoreVideo frame aliased as a Metal frame vs memcpy of its bytes", "BM_AliasNV12AsMetal",
+                   "BM_MemcpyFrameBytes");
 PONTARO_BENCH_PEER("cached GetRenderPipeline vs memcpy of a 1080p NV12 frame", "BM_CachedRenderPipeline",
                    "BM_MemcpyFrameBytes");

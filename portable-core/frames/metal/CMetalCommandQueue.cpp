@@ -18,7 +18,8 @@ const TRegisteredDynCast<CMetalCommandQueue> sDynCast;
 CMetalCommandQueue::CMetalCommandQueue(CMetalFrameDevice* device, const CAbstractFrameDeviceModuleParsPtr& pars)
     : CAbstractFrameDeviceModule(device, pars)
 {
-    std::shared_ptr<MTLCommandQueue> made = device && device->device ? device->device.get()->newCommandQueue() : nullptr;
+    std::shared_ptr<MTLCommandQueue> made =
+        device && device->device ? device->device.get()->newCommandQueue() : nullptr;
     if (!made)
         NoxThrowResult(kNoxResultGenericFailure);
     queue = TAOEncap<std::shared_ptr<MTLCommandQueue>>(made);

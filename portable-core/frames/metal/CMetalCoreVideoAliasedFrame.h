@@ -12,8 +12,7 @@ class CMetalCoreVideoAliasingDevice;
 class CMetalCoreVideoAliasedFrame : public CMetalFrame {
 public:
     CMetalCoreVideoAliasedFrame(const CCountedPtr<CMetalCoreVideoAliasingDevice>& device,
-                                const CAbstractFrameLockedPtr& aliasingParent,
-                                const CMetalCoreVideoAliasingPars& pars);
+                                const CAbstractFrameLockedPtr& aliasingParent, const CMetalCoreVideoAliasingPars& pars);
     CMetalCoreVideoAliasedFrame(CMetalCoreVideoAliasingDevice* device, const CAbstractFrameLockedPtr& aliasingParent,
                                 const CMetalCoreVideoAliasingPars& pars);
     // A pooled frame that returns to the store.

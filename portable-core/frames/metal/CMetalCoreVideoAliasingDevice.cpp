@@ -170,8 +170,8 @@ AFResult CMetalCoreVideoAliasingDevice::MakeAliasedFrame(CMetalFramePtr& out,
         const CVReturn code = CVMetalTextureCacheCreateTextureFromImage(
             kCFAllocatorDefault, device->textureCache, coreVideo->ImageRef, textureAttributes.get(), formats[plane],
             static_cast<size_t>(SubsampleMetalPlaneSize(width, subsampling & 1)),
-            static_cast<size_t>(SubsampleMetalPlaneSize(height, (subsampling >> 1) & 1)),
-            static_cast<size_t>(plane), &texture);
+            static_cast<size_t>(SubsampleMetalPlaneSize(height, (subsampling >> 1) & 1)), static_cast<size_t>(plane),
+            &texture);
         if (code != 0)
             return code;
         // The arrays take references of their own; the creation one goes.

@@ -59,11 +59,11 @@ CMetalFrameDevice::CMetalFrameDevice(const CMetalLibraryPtr& metalLibrary, const
     if (!shaderLibrary) {
         {
             CLogMessage message(library->GetLogger(), kLogError, kConstructorOrigin);
-            message.Text().AppendFormat(64, "Cannot load Metal library, error %ld : ",
-                                        static_cast<long>(error ? error->code() : 0));
+            message.Text().AppendFormat(
+                64, "Cannot load Metal library, error %ld : ", static_cast<long>(error ? error->code() : 0));
             char description[1024];
-            const bool ascii = error && NSStringGetCString(NSStringFromUTF8(error->localizedDescription()),
-                                                           description, sizeof(description), NSASCIIStringEncoding);
+            const bool ascii = error && NSStringGetCString(NSStringFromUTF8(error->localizedDescription()), description,
+                                                           sizeof(description), NSASCIIStringEncoding);
             const char* text = ascii ? description : nullptr;
             message.Text().AppendCString(text);
         }
@@ -92,20 +92,21 @@ CCountedPtr<CAbstractAdapterID> CMetalFrameDevice::GetAdapterID()
 CAbstractFramePtr CMetalFrameDevice::MakeFrame(const CAbstractFrameSpec& spec)
 {
     CCountedPtr<CMetalFrame> frame;
-    const int32_t code = NoxCheckSafeNew(
-        GetLogger(),
-        SafeNewLocal(frame, CMetalFrameDevicePtr(this), spec, static_cast<IOSurfaceRef>(nullptr),
-                     CAbstractFrameLockedPtr()),
-        "SafeNew(this, spec)", 536, "virtual CAbstractFramePtr CMetalFrameDevice::MakeFrame(const CAbstractFrameSpec &)");
+    const int32_t code =
+        NoxCheckSafeNew(GetLogger(),
+                        SafeNewLocal(frame, CMetalFrameDevicePtr(this), spec, static_cast<IOSurfaceRef>(nullptr),
+                                     CAbstractFrameLockedPtr()),
+                        "SafeNew(this, spec)", 536,
+                        "virtual CAbstractFramePtr CMetalFrameDevice::MakeFrame(const CAbstractFrameSpec &)");
     return code == 0 ? CAbstractFramePtr(frame) : nullptr;
 }
 
 CAbstractFramePtr CMetalFrameDevice::MakeFrameForStore(const CAbstractFrameStorePtr& store)
 {
     CCountedPtr<CMetalFrame> frame;
-    const int32_t code =
-        NoxCheckSafeNew(GetLogger(), SafeNewLocal(frame, store), "SafeNew(store)", 541,
-                        "virtual CAbstractFramePtr CMetalFrameDevice::MakeFrameForStore(const CAbstractFrameStorePtr &)");
+    const int32_t code = NoxCheckSafeNew(
+        GetLogger(), SafeNewLocal(frame, store), "SafeNew(store)", 541,
+        "virtual CAbstractFramePtr CMetalFrameDevice::MakeFrameForStore(const CAbstractFrameStorePtr &)");
     return code == 0 ? CAbstractFramePtr(frame) : nullptr;
 }
 
@@ -179,16 +180,14 @@ CCountedPtr<CMetalCommandQueue> CMetalFrameDevice::GetCommandQueue(const char* n
         .DynamicCast<CMetalCommandQueue>();
 }
 
-CCountedPtr<CMetalRenderPipeline> CMetalFrameDevice::GetRenderPipeline(const char* vertexName,
-                                                                        const char* fragmentName,
-                                                                        MTLPixelFormat colorFormat, unsigned flags)
+CCountedPtr<CMetalRenderPipeline> CMetalFrameDevice::GetRenderPipeline(const char* vertexName, const char* fragmentName,
+                                                                       MTLPixelFormat colorFormat, unsigned flags)
 {
     CLogText name;
     name.AppendCString(vertexName);
     name.Append("|");
     name.AppendCString(fragmentName);
-    return FindModule(name.GetText(),
-                      MakeModuleKey(kModuleRenderPipeline, static_cast<uint32_t>(colorFormat)), flags)
+    return FindModule(name.GetText(), MakeModuleKey(kModuleRenderPipeline, static_cast<uint32_t>(colorFormat)), flags)
         .DynamicCast<CMetalRenderPipeline>();
 }
 

@@ -38,9 +38,8 @@ void CMetalLibrary::AddAllDevices()
 
 bool CMetalLibrary::SupportsFrameType(const CAbstractFrameType& type, const CAbstractFrameSubtype& subtype)
 {
-    return type == kFrameTypeMetal &&
-           (subtype == kFrameSubtypeDefault || subtype == kFrameSubtypeMetalIOSurface ||
-            subtype == kFrameSubtypeMetalCoreVideo || subtype == kFrameSubtypeMetalShared);
+    return type == kFrameTypeMetal && (subtype == kFrameSubtypeDefault || subtype == kFrameSubtypeMetalIOSurface ||
+                                       subtype == kFrameSubtypeMetalCoreVideo || subtype == kFrameSubtypeMetalShared);
 }
 
 AFResult CMetalLibrary::GetDevices(TBarebonesLazyArray<CMetalDeviceEntry>& out)

@@ -4,12 +4,12 @@ namespace {
 
 // Names of the data types 3 to 56, in order; null where the system gives none.
 const char* const kTypeNames[] = {
-    "float",    "float2",   "float3",   "float4",   "float2x2", "float2x3", "float2x4", nullptr,    "float3x3",
-    "float3x4", nullptr,    nullptr,    "float4x4", "half",     "half2",    "half3",    "half4",    "half2x2",
-    "half2x3",  "half2x4",  nullptr,    "half3x3",  "half3x4",  nullptr,    nullptr,    "half4x4",  "int",
-    "int2",     "int3",     "int4",     "uint",     "uint2",    "uint3",    "uint4",    "short",    "short2",
-    "short3",   "short4",   "ushort",   "ushort2",  "ushort3",  "ushort4",  "char",     "char2",    "char3",
-    "char4",    "uchar",    "uchar2",   "uchar3",   "uchar4",   "bool",     "bool2",    "bool3",    "bool4",
+    "float",    "float2",  "float3", "float4",   "float2x2", "float2x3", "float2x4", nullptr,   "float3x3",
+    "float3x4", nullptr,   nullptr,  "float4x4", "half",     "half2",    "half3",    "half4",   "half2x2",
+    "half2x3",  "half2x4", nullptr,  "half3x3",  "half3x4",  nullptr,    nullptr,    "half4x4", "int",
+    "int2",     "int3",    "int4",   "uint",     "uint2",    "uint3",    "uint4",    "short",   "short2",
+    "short3",   "short4",  "ushort", "ushort2",  "ushort3",  "ushort4",  "char",     "char2",   "char3",
+    "char4",    "uchar",   "uchar2", "uchar3",   "uchar4",   "bool",     "bool2",    "bool3",   "bool4",
 };
 
 constexpr int kFirstNamedType = 3;
@@ -23,24 +23,37 @@ MetalDataType GetMetalTexelDataType(MTLPixelFormat format, MetalDataType* storag
     MetalDataType read = kMetalDataTypeFloat;
     MetalDataType stored = kMetalDataTypeFloat;
     switch (static_cast<int>(format)) {
-    case 13: case 33: case 73:
+    case 13:
+    case 33:
+    case 73:
         read = kMetalDataTypeUShort;
         stored = kMetalDataTypeUChar;
         break;
-    case 14: case 34: case 74:
+    case 14:
+    case 34:
+    case 74:
         read = kMetalDataTypeShort;
         stored = kMetalDataTypeChar;
         break;
-    case 23: case 63: case 113: case 91:
+    case 23:
+    case 63:
+    case 113:
+    case 91:
         read = stored = kMetalDataTypeUShort;
         break;
-    case 24: case 64: case 114:
+    case 24:
+    case 64:
+    case 114:
         read = stored = kMetalDataTypeShort;
         break;
-    case 53: case 103: case 123:
+    case 53:
+    case 103:
+    case 123:
         read = stored = kMetalDataTypeUInt;
         break;
-    case 54: case 104: case 124:
+    case 54:
+    case 104:
+    case 124:
         read = stored = kMetalDataTypeInt;
         break;
     default:

@@ -23,9 +23,21 @@ namespace {
 using namespace metaltest;
 
 // Every format with a CoreVideo code.
-const int32_t kFormats[] = {k420Planar, k422Planar, k422UYVY, kRGB24, kARGB, kBGRA, kRGBA, kRGB565,
-                            k444Interleaved, k420SemiPlanarUV, k420SemiPlanarVU, k422YUYV, k420SemiPlanarUV16,
-                            kRGBA64, kLuma8};
+const int32_t kFormats[] = {k420Planar,
+                            k422Planar,
+                            k422UYVY,
+                            kRGB24,
+                            kARGB,
+                            kBGRA,
+                            kRGBA,
+                            kRGB565,
+                            k444Interleaved,
+                            k420SemiPlanarUV,
+                            k420SemiPlanarVU,
+                            k422YUYV,
+                            k420SemiPlanarUV16,
+                            kRGBA64,
+                            kLuma8};
 
 CImageTraits Traits(int32_t format, int32_t width, int32_t height, uint32_t flags = 0)
 {
@@ -138,8 +150,9 @@ TEST(CMetalCoreVideoAliasingDevice, AliasesEveryFormatWithMetalPlanesOverItsPlan
                                        SubsampleMetalPlaneSize(size.height, (sub >> 1) & 1)};
                     expectedSizes.push_back(texture);
                     const BufferPlane bufferPlane = PlaneOf(buffer, static_cast<size_t>(plane));
-                    fits = fits && static_cast<size_t>(texture.width) * MTLPixelFormatBytesPerPixel(formats[plane]) <=
-                                       bufferPlane.bytesPerRow &&
+                    fits = fits &&
+                           static_cast<size_t>(texture.width) * MTLPixelFormatBytesPerPixel(formats[plane]) <=
+                               bufferPlane.bytesPerRow &&
                            static_cast<size_t>(texture.height) <= bufferPlane.height;
                 }
                 CMetalFramePtr frame;
@@ -209,7 +222,8 @@ TEST(CMetalCoreVideoAliasingDevice, MakesMetalCoreVideoFramesOverNewPixelBuffers
 {
     const ScopedMetalEnvironment environment;
     const CMetalCoreVideoAliasingDevicePtr device = MakeAliasingDevice();
-    const CAbstractFrameSpec spec = Spec(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, Traits(k420SemiPlanarUV, 1920, 1080));
+    const CAbstractFrameSpec spec =
+        Spec(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, Traits(k420SemiPlanarUV, 1920, 1080));
     EXPECT_TRUE(device->IsSpecCompatible(spec));
     EXPECT_TRUE(device->IsSpecCompatible(Spec(kFrameTypeMetal, kFrameSubtypeDefault, Traits(kBGRA, 8, 8))));
     EXPECT_FALSE(MakeMetalDevice()->IsSpecCompatible(spec));
@@ -234,13 +248,14 @@ TEST(CMetalCoreVideoAliasingDevice, MakesMetalCoreVideoFramesOverNewPixelBuffers
     EXPECT_EQ(right, -1);
     EXPECT_EQ(bottom, 2);
     // Plain Metal specs are made as the Metal device makes them.
-    const CAbstractFramePtr plainFrame = device->MakeFrame(Spec(kFrameTypeMetal, kFrameSubtypeDefault, Traits(kBGRA, 8, 8)));
+    const CAbstractFramePtr plainFrame =
+        device->MakeFrame(Spec(kFrameTypeMetal, kFrameSubtypeDefault, Traits(kBGRA, 8, 8)));
     auto* plain = dynamic_cast<CMetalFrame*>(plainFrame.get());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(dynamic_cast<CMetalCoreVideoAliasedFrame*>(plain), nullptr);
 
-    EXPECT_TRUE(device->MakeFrame(Spec(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo,
-                                       Traits(kBGRA, 1000, 10, kImageFlagAlignTo64))));
+    EXPECT_TRUE(device->MakeFrame(
+        Spec(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, Traits(kBGRA, 1000, 10, kImageFlagAlignTo64))));
     CVMetalTextureCacheTesting::GetLastExtendedPixels(&right, &bottom);
     EXPECT_EQ(right, 24);
     EXPECT_EQ(bottom, 2);
@@ -302,11 +317,12 @@ TEST(CMetalCoreVideoAliasingDevice, FailuresAreCodesOrLoggedNulls)
     EXPECT_FALSE(frame);
     EXPECT_EQ(MTLSoftwareGPUTesting::GetLiveTextureCount(), textures);
     logger->Clear();
-    EXPECT_FALSE(device->MakeFrame(Spec(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, Traits(k420SemiPlanarUV, 64, 32))));
-    EXPECT_EQ(logger->CountLines(5, "Error " + std::to_string(kCVReturnInvalidArgument) + " (" +
-                                        NoxGetResultName(kCVReturnInvalidArgument) +
-                                        ") aliasing CoreVideo frame for Metal."),
-              1u);
+    EXPECT_FALSE(
+        device->MakeFrame(Spec(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, Traits(k420SemiPlanarUV, 64, 32))));
+    EXPECT_EQ(
+        logger->CountLines(5, "Error " + std::to_string(kCVReturnInvalidArgument) + " (" +
+                                  NoxGetResultName(kCVReturnInvalidArgument) + ") aliasing CoreVideo frame for Metal."),
+        1u);
     CVMetalTextureCacheTesting::SetTextureCreationFailsForPlane(CVMetalTextureCacheTesting::kNoPlane);
 
     // A spec CoreVideo cannot make.
@@ -324,11 +340,11 @@ TEST(CMetalCoreVideoAliasingDevice, ConstructionNeedsACoreVideoDeviceAndACache)
                   CMetalCoreVideoAliasingDevicePtr d(new CMetalCoreVideoAliasingDevice(library, nullptr, nullptr));
               }),
               static_cast<int32_t>(0x80004003));
-    EXPECT_EQ(ThrownCode([&] {
-                  CMetalCoreVideoAliasingDevicePtr d(
-                      new CMetalCoreVideoAliasingDevice(library, nullptr, MakeAdapter(kGPU1)));
-              }),
-              static_cast<int32_t>(0x80004003));
+    EXPECT_EQ(
+        ThrownCode([&] {
+            CMetalCoreVideoAliasingDevicePtr d(new CMetalCoreVideoAliasingDevice(library, nullptr, MakeAdapter(kGPU1)));
+        }),
+        static_cast<int32_t>(0x80004003));
     const CCountedPtr<CCoreVideoFrameDevice> coreVideo(new CCoreVideoFrameDevice(MakeAdapter(kGPU2)));
     const CMetalCoreVideoAliasingDevicePtr onOwnAdapter(new CMetalCoreVideoAliasingDevice(library, coreVideo, nullptr));
     EXPECT_EQ(onOwnAdapter->adapterID->GetRegistryID(), kGPU2);

@@ -29,8 +29,7 @@ CImageTraits Traits(int32_t format, int32_t width, int32_t height)
 CAbstractFrameSpec MetalSpec(CAbstractFrameSubtype subtype, int32_t format = k420SemiPlanarUV, int32_t width = 1920,
                              int32_t height = 1080)
 {
-    return CAbstractFrameSpec(kFrameTypeMetal, nullptr, Traits(format, width, height), kFrameMapModeReadWrite,
-                              subtype);
+    return CAbstractFrameSpec(kFrameTypeMetal, nullptr, Traits(format, width, height), kFrameMapModeReadWrite, subtype);
 }
 
 CMetalFrame* AsMetal(const CAbstractFramePtr& frame)
@@ -126,9 +125,9 @@ TEST_F(CMetalFrameTest, SurfaceFramesViewTheGivenSurfacesPlanes)
 {
     // A surface-backed NV12 pixel buffer supplies the surface.
     const CCountedPtr<CCoreVideoFrameDevice> coreVideo(new CCoreVideoFrameDevice(MakeAdapter(kGPU1)));
-    const CAbstractFramePtr pixels = coreVideo->MakeFrame(CAbstractFrameSpec(
-        kFrameTypeCoreVideo, nullptr, Traits(k420SemiPlanarUV, 1920, 1080), kFrameMapModeReadWrite,
-        kFrameSubtypeCVIOSurface));
+    const CAbstractFramePtr pixels =
+        coreVideo->MakeFrame(CAbstractFrameSpec(kFrameTypeCoreVideo, nullptr, Traits(k420SemiPlanarUV, 1920, 1080),
+                                                kFrameMapModeReadWrite, kFrameSubtypeCVIOSurface));
     auto* buffer = dynamic_cast<CCoreVideoPixelBufferFrame*>(pixels.get());
     ASSERT_NE(buffer, nullptr);
     const IOSurfaceRef surface = CVPixelBufferGetIOSurface(buffer->GetPixelBuffer());
@@ -149,9 +148,8 @@ TEST_F(CMetalFrameTest, SurfaceFramesViewTheGivenSurfacesPlanes)
               static_cast<int32_t>(0x8000FFFF));
     // A view larger than the surface's planes is refused.
     EXPECT_EQ(ThrownCode([&] {
-                  CMetalFramePtr f(
-                      new CMetalFrame(mDevice, MetalSpec(kFrameSubtypeMetalIOSurface, k420SemiPlanarUV, 1920, 1200),
-                                      surface));
+                  CMetalFramePtr f(new CMetalFrame(
+                      mDevice, MetalSpec(kFrameSubtypeMetalIOSurface, k420SemiPlanarUV, 1920, 1200), surface));
               }),
               static_cast<int32_t>(0x8000FFFF));
 }
@@ -181,8 +179,8 @@ TEST_F(CMetalFrameTest, StoresOfAMetalDeviceGetPooledFrames)
 
     // A store of another kind of device cannot hold Metal frames.
     const CCountedPtr<CCoreVideoFrameDevice> coreVideo(new CCoreVideoFrameDevice(MakeAdapter(kGPU1)));
-    const CAbstractFrameStorePtr other(new CAbstractFrameStore(CAbstractFrameDevicePtr(coreVideo),
-                                                               MetalSpec(kFrameSubtypeDefault, kBGRA, 64, 32)));
+    const CAbstractFrameStorePtr other(
+        new CAbstractFrameStore(CAbstractFrameDevicePtr(coreVideo), MetalSpec(kFrameSubtypeDefault, kBGRA, 64, 32)));
     EXPECT_EQ(ThrownCode([&] { CMetalFramePtr f(new CMetalFrame(other)); }), static_cast<int32_t>(0x80004003));
 }
 

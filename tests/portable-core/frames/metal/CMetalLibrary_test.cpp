@@ -28,7 +28,9 @@ std::vector<MTLSoftwareGPUDeviceSpec> NamedDevices()
     return {{kIntel, 0x10, false, "", true, true},
             {kAMD, 0x20, true, "", true, true},
             {kNVIDIA, 0x30, true, "", true, false},
-            {"Gr\xC3\xA1" "ficos", 0x40, true, "", true, true}};
+            {"Gr\xC3\xA1"
+             "ficos",
+             0x40, true, "", true, true}};
 }
 
 std::vector<CMetalDeviceEntry> Entries(CMetalLibrary& library)
@@ -56,10 +58,10 @@ TEST(CMetalLibrary, NamesEachDeviceWithMakerAndRegistryID)
         CAbstractGPUManufacturer manufacturer;
         uint64_t registryID;
     };
-    const Expected expected[] = {{kIntel, kGPUManufacturerIntel, 0x10},
-                                 {kAMD, kGPUManufacturerAMD, 0x20},
-                                 {kNVIDIA, kGPUManufacturerNVIDIA,
-                                  HashGPUName(kNVIDIA, static_cast<int>(strlen(kNVIDIA)))}};
+    const Expected expected[] = {
+        {kIntel, kGPUManufacturerIntel, 0x10},
+        {kAMD, kGPUManufacturerAMD, 0x20},
+        {kNVIDIA, kGPUManufacturerNVIDIA, HashGPUName(kNVIDIA, static_cast<int>(strlen(kNVIDIA)))}};
     const auto devices = MTLCopyAllDevices();
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].name);
@@ -118,8 +120,8 @@ TEST(CMetalLibrary, ServesTheMetalSubtypes)
     const ScopedMetalEnvironment environment;
     CMetalLibrary library(nullptr);
     EXPECT_STREQ(library.GetName(), "<MetalLibrary>");
-    for (const CAbstractFrameSubtype subtype : {kFrameSubtypeDefault, kFrameSubtypeMetalIOSurface,
-                                                kFrameSubtypeMetalCoreVideo, kFrameSubtypeMetalShared})
+    for (const CAbstractFrameSubtype subtype :
+         {kFrameSubtypeDefault, kFrameSubtypeMetalIOSurface, kFrameSubtypeMetalCoreVideo, kFrameSubtypeMetalShared})
         EXPECT_TRUE(library.SupportsFrameType(kFrameTypeMetal, subtype)) << subtype;
     EXPECT_FALSE(library.SupportsFrameType(kFrameTypeMetal, kFrameSubtypeAny));
     EXPECT_FALSE(library.SupportsFrameType(kFrameTypeMetal, kFrameSubtypeCVIOSurface));
@@ -144,12 +146,9 @@ TEST(MetalDataTypes, ScalesNamesAndRanges)
         double scale;
     };
     const ScaleCase scales[] = {
-        {kMetalDataTypeUChar, kMetalDataTypeUShort, 257.0},
-        {kMetalDataTypeUChar, kMetalDataTypeChar, 127.0 / 255.0},
-        {kMetalDataTypeFloat, kMetalDataTypeFloat, 1.0},
-        {kMetalDataTypeChar, kMetalDataTypeUChar, 255.0 / 128.0},
-        {kMetalDataTypeShort, kMetalDataTypeInt, 65536.0},
-        {kMetalDataTypeUShort, kMetalDataTypeFloat, 1.0 / 65535.0},
+        {kMetalDataTypeUChar, kMetalDataTypeUShort, 257.0}, {kMetalDataTypeUChar, kMetalDataTypeChar, 127.0 / 255.0},
+        {kMetalDataTypeFloat, kMetalDataTypeFloat, 1.0},    {kMetalDataTypeChar, kMetalDataTypeUChar, 255.0 / 128.0},
+        {kMetalDataTypeShort, kMetalDataTypeInt, 65536.0},  {kMetalDataTypeUShort, kMetalDataTypeFloat, 1.0 / 65535.0},
         {kMetalDataTypeFloat, kMetalDataTypeNone, 1.0},
     };
     for (const ScaleCase& c : scales)
@@ -203,11 +202,18 @@ TEST(MakeMetalTextureDescriptors, GivesOneDescriptorPerPlaneSizedToIt)
 {
     const DescriptorCase cases[] = {
         {k420SemiPlanarUV, 1920, 1080, 0, {{MTLPixelFormatR8Unorm, 1920, 1082}, {MTLPixelFormatRG8Unorm, 960, 541}}, 5},
-        {k420Planar, 1001, 563, 0,
+        {k420Planar,
+         1001,
+         563,
+         0,
          {{MTLPixelFormatR8Unorm, 1001, 565}, {MTLPixelFormatR8Unorm, 501, 283}, {MTLPixelFormatR8Unorm, 501, 283}},
          5},
-        {k422Planar, 64, 16, 0,
-         {{MTLPixelFormatR8Unorm, 64, 18}, {MTLPixelFormatR8Unorm, 32, 18}, {MTLPixelFormatR8Unorm, 32, 18}}, 5},
+        {k422Planar,
+         64,
+         16,
+         0,
+         {{MTLPixelFormatR8Unorm, 64, 18}, {MTLPixelFormatR8Unorm, 32, 18}, {MTLPixelFormatR8Unorm, 32, 18}},
+         5},
         {k422UYVY, 1920, 1080, 0, {{MTLPixelFormatBGRG422, 1920, 1082}}, 21},
         {k422YUYV, 8, 2, 0, {{MTLPixelFormatGBGR422, 8, 4}}, 21},
         {kBGRA, 1000, 10, kImageFlagAlignTo64, {{MTLPixelFormatBGRA8Unorm, 1024, 12}}, 5},
@@ -238,9 +244,9 @@ TEST(MakeMetalTextureDescriptors, GivesOneDescriptorPerPlaneSizedToIt)
     CImageTraits none;
     none.mFormat.mPixelFormat = kInvalidFormat;
     TBarebonesLazyArray<MTLTextureDescriptorEncap> descriptors;
-    EXPECT_EQ(MakeMetalTextureDescriptors(CAbstractFrameSpec(kFrameTypeMetal, nullptr, none, kFrameMapModeReadWrite,
-                                                             kFrameSubtypeDefault),
-                                          descriptors),
+    EXPECT_EQ(MakeMetalTextureDescriptors(
+                  CAbstractFrameSpec(kFrameTypeMetal, nullptr, none, kFrameMapModeReadWrite, kFrameSubtypeDefault),
+                  descriptors),
               0);
 }
 

@@ -19,7 +19,8 @@ using namespace metaltest;
 template <class T, class... Args>
 bool ExeConstructorIsOurs()
 {
-    return CrossModuleConstructor<T, Args...>::_GetExeConstructor() == &TGenericConstructionLocal<T, Args...>::Construct;
+    return CrossModuleConstructor<T, Args...>::_GetExeConstructor() ==
+           &TGenericConstructionLocal<T, Args...>::Construct;
 }
 
 template <class T>

@@ -13,7 +13,8 @@ namespace {
 
 std::shared_ptr<MTLTexture> MakeTexture()
 {
-    return MTLTexture::Make(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR8Unorm, 4, 4, false));
+    return MTLTexture::Make(
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(MTLPixelFormatR8Unorm, 4, 4, false));
 }
 
 TEST(TAOEncap, CoreFoundationReferencesAreRetainedOncePerHolder)
@@ -74,7 +75,6 @@ TEST(TAOEncap, CopyingThreeTexturesRetainsEachAndFitsTheCount)
         EXPECT_EQ(textures[i].use_count(), 3);
     }
 }
-
 
 TEST(TAOEncap, AConstructorThrowingZeroGivesExceptionNotHandled)
 {
