@@ -1,5 +1,6 @@
 #include "platform/corevideo/CVMetalTextureCache.h"
 
+#include "platform/corefoundation/CFNumber.h"
 #include "platform/corevideo/CVMetalTextureCacheObject.h"
 #include "platform/corevideo/CVMetalTextureObject.h"
 #include "platform/corevideo/CVPixelBufferObject.h"
@@ -12,6 +13,18 @@ namespace {
 
 std::atomic<bool> sCacheCreationFails{false};
 std::atomic<size_t> sFailingPlane{CVMetalTextureCacheTesting::kNoPlane};
+std::atomic<MTLTextureUsage> sTextureUsage{CVMetalTextureCacheTesting::kDefaultTextureUsage};
+std::atomic<int32_t> sLastExtendedRight{-1};
+std::atomic<int32_t> sLastExtendedBottom{-1};
+
+int32_t IntAttribute(CFDictionaryRef attributes, CFStringRef key)
+{
+    const void* value = attributes ? CFDictionaryGetValue(attributes, key) : nullptr;
+    int32_t number = -1;
+    if (!value || !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
+        return -1;
+    return number;
+}
 
 } // namespace
 
@@ -23,6 +36,19 @@ void CVMetalTextureCacheTesting::SetCacheCreationFails(bool fails)
 void CVMetalTextureCacheTesting::SetTextureCreationFailsForPlane(size_t plane)
 {
     sFailingPlane.store(plane);
+}
+
+void CVMetalTextureCacheTesting::GetLastExtendedPixels(int32_t* right, int32_t* bottom)
+{
+    if (right)
+        *right = sLastExtendedRight.load();
+    if (bottom)
+        *bottom = sLastExtendedBottom.load();
+}
+
+void CVMetalTextureCacheTesting::SetTextureUsage(MTLTextureUsage usage)
+{
+    sTextureUsage.store(usage);
 }
 
 CFTypeID CVMetalTextureCacheObject::GetTypeID() const
@@ -57,23 +83,29 @@ CVReturn CVMetalTextureCacheCreate(CFAllocatorRef, CFDictionaryRef, std::shared_
 }
 
 CVReturn CVMetalTextureCacheCreateTextureFromImage(CFAllocatorRef, CVMetalTextureCacheRef cache,
-                                                   CVImageBufferRef sourceImage, CFDictionaryRef,
+                                                   CVImageBufferRef sourceImage, CFDictionaryRef textureAttributes,
                                                    MTLPixelFormat pixelFormat, size_t width, size_t height,
                                                    size_t planeIndex, CVMetalTextureRef* textureOut)
 {
     if (!cache || !sourceImage || !textureOut)
         return kCVReturnInvalidArgument;
-    if (MTLPixelFormatBytesPerPixel(pixelFormat) == 0)
+    sLastExtendedRight.store(IntAttribute(textureAttributes, kCVPixelBufferExtendedPixelsRightKey));
+    sLastExtendedBottom.store(IntAttribute(textureAttributes, kCVPixelBufferExtendedPixelsBottomKey));
+    const size_t bytesPerPixel = MTLPixelFormatBytesPerPixel(pixelFormat);
+    if (bytesPerPixel == 0)
         return kCVReturnInvalidPixelFormat;
     CVPixelBufferObject::Plane* plane = sourceImage->GetPlane(planeIndex);
-    if (!plane || planeIndex == sFailingPlane.load() || width == 0 || height == 0 || width > plane->width
-        || height > plane->height)
+    // The texture's rows must lie within the plane's rows: a texel wider
+    // than the plane's element (RG16 over 5-6-5 pixels) makes them too long.
+    if (!plane || planeIndex == sFailingPlane.load() || width == 0 || height == 0
+        || width > plane->bytesPerRow / bytesPerPixel || height > plane->height)
         return kCVReturnInvalidArgument;
     // The texture keeps the pixel buffer, and so the plane's bytes, alive.
     CVPixelBufferRetain(sourceImage);
     std::shared_ptr<void> keepAlive(sourceImage, [](void* b) { CVPixelBufferRelease(static_cast<CVPixelBufferRef>(b)); });
     auto texture = MTLTexture::MakeAliasing(pixelFormat, width, height, plane->base, plane->bytesPerRow,
-                                            std::move(keepAlive));
+                                            std::move(keepAlive), sTextureUsage.load(),
+                                            CVPixelBufferGetIOSurface(sourceImage));
     if (!texture)
         return kCVReturnInvalidArgument;
     *textureOut = new CVMetalTextureObject(std::move(texture));

@@ -27,8 +27,9 @@ CVReturn CVMetalTextureCacheCreate(CFAllocatorRef allocator, CFDictionaryRef cac
                                    std::shared_ptr<MTLDevice> metalDevice, CFDictionaryRef textureAttributes,
                                    CVMetalTextureCacheRef* cacheOut);
 // A texture of the given format and size over one plane (plane 0 of a packed
-// buffer); kCVReturnInvalidArgument when the plane does not exist or is too
-// small for that size, kCVReturnInvalidPixelFormat for a format the software
+// buffer), reporting the buffer's IOSurface; kCVReturnInvalidArgument when
+// the plane does not exist, holds fewer rows or its rows fewer bytes than
+// the texture needs, kCVReturnInvalidPixelFormat for a format the software
 // GPU does not hold. The caller releases the texture with CFRelease.
 CVReturn CVMetalTextureCacheCreateTextureFromImage(CFAllocatorRef allocator, CVMetalTextureCacheRef cache,
                                                    CVImageBufferRef sourceImage, CFDictionaryRef textureAttributes,

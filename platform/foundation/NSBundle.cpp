@@ -53,6 +53,11 @@ const std::string kLprojSuffix = ".lproj";
 
 } // namespace
 
+std::shared_ptr<NSBundle> NSBundle::bundleForClass(ObjCClass*)
+{
+    return mainBundle();
+}
+
 std::shared_ptr<NSBundle> NSBundle::mainBundle()
 {
     static const std::shared_ptr<NSBundle> sMain(new NSBundle(true, ExecutableFolder()));

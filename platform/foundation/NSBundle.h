@@ -19,6 +19,9 @@
 class NSBundle : public NSObject {
 public:
     static std::shared_ptr<NSBundle> mainBundle();
+    // The bundle that holds a class's code: every class of this program
+    // lives in the main bundle.
+    static std::shared_ptr<NSBundle> bundleForClass(ObjCClass* objcClass);
     // A bundle whose resources lie in path/Contents/Resources when that
     // exists, else in path itself; null when path is not a folder.
     static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path);

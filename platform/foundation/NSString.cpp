@@ -203,3 +203,27 @@ NSString NSStringTrimmingWhitespaceAndNewlines(const NSString& text)
         --end;
     return text.substr(start, end - start);
 }
+
+bool NSStringGetCString(const NSString& text, char* buffer, NSUInteger maxLength, NSStringEncoding encoding)
+{
+    if (!buffer || maxLength == 0)
+        return false;
+    buffer[0] = '\0';
+    std::string bytes;
+    if (encoding == NSASCIIStringEncoding) {
+        for (const char16_t unit : text) {
+            if (unit > 0x7F)
+                return false;
+            bytes.push_back(static_cast<char>(unit));
+        }
+    } else if (encoding == NSUTF8StringEncoding) {
+        bytes = NSStringToUTF8(text);
+    } else {
+        return false;
+    }
+    if (bytes.size() + 1 > maxLength)
+        return false;
+    bytes.copy(buffer, bytes.size());
+    buffer[bytes.size()] = '\0';
+    return true;
+}

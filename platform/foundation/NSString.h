@@ -21,6 +21,13 @@ struct NSRange {
 
 enum NSComparisonResult : int { NSOrderedAscending = -1, NSOrderedSame = 0, NSOrderedDescending = 1 };
 
+enum NSStringEncoding : NSUInteger { NSASCIIStringEncoding = 1, NSUTF8StringEncoding = 4 };
+
+// Copies the text with a terminating zero into buffer (maxLength bytes with
+// the zero); false, with an empty buffer, when it does not fit or a
+// character has no form in the encoding.
+bool NSStringGetCString(const NSString& text, char* buffer, NSUInteger maxLength, NSStringEncoding encoding);
+
 // UTF-8 in and out; malformed input and lone surrogates become U+FFFD.
 NSString NSStringFromUTF8(std::string_view text);
 std::string NSStringToUTF8(const NSString& text);

@@ -1,7 +1,11 @@
 #include "platform/metal/MTLDevice.h"
 
+#include "platform/foundation/NSBundle.h"
+#include "platform/iosurface/IOSurfaceObject.h"
 #include "platform/metal/MTLBuffer.h"
 #include "platform/metal/MTLCommandQueue.h"
+#include "platform/metal/MTLComputePipelineState.h"
+#include "platform/metal/MTLSamplerState.h"
 #include "platform/metal/MTLHeap.h"
 #include "platform/metal/MTLLibrary.h"
 #include "platform/metal/MTLRenderPipelineState.h"
@@ -10,6 +14,8 @@
 
 std::shared_ptr<MTLCommandQueue> MTLDevice::newCommandQueue()
 {
+    if (!canRun(MTLSoftwareGPUOperation::NewCommandQueue))
+        return nullptr;
     return std::make_shared<MTLCommandQueue>(weak_from_this());
 }
 
@@ -44,6 +50,72 @@ std::shared_ptr<MTLTexture> MTLDevice::newTextureWithDescriptor(const MTLTexture
     return MTLTexture::Make(descriptor);
 }
 
+std::shared_ptr<MTLTexture> MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor& descriptor,
+                                                                IOSurfaceRef surface, NSUInteger plane)
+{
+    const size_t bpp = MTLPixelFormatBytesPerPixel(descriptor.pixelFormat);
+    if (!surface || bpp == 0 || descriptor.width == 0 || descriptor.height == 0)
+        return nullptr;
+    const auto& planes = surface->GetPlanes();
+    IOSurfaceObject::Plane whole;
+    const IOSurfaceObject::Plane* view = nullptr;
+    if (planes.empty()) {
+        if (plane != 0)
+            return nullptr;
+        whole.width = surface->GetWidth();
+        whole.height = surface->GetHeight();
+        whole.bytesPerRow = surface->GetBytesPerRow();
+        view = &whole;
+    } else {
+        if (plane >= planes.size())
+            return nullptr;
+        view = &planes[plane];
+    }
+    const size_t rowBytes = static_cast<size_t>(descriptor.width) * bpp;
+    if (rowBytes > view->bytesPerRow || descriptor.height > view->height)
+        return nullptr;
+    // The last row need only hold the view's bytes.
+    if (view->offset + (descriptor.height - 1) * view->bytesPerRow + rowBytes > surface->GetAllocSize())
+        return nullptr;
+    CFRetain(surface);
+    std::shared_ptr<void> keepAlive(surface, [](void* s) { CFRelease(static_cast<CFTypeRef>(s)); });
+    return MTLTexture::MakeAliasing(descriptor.pixelFormat, descriptor.width, descriptor.height,
+                                    surface->GetBytes() + view->offset, view->bytesPerRow, std::move(keepAlive),
+                                    descriptor.usage, surface);
+}
+
+std::shared_ptr<MTLLibrary> MTLDevice::newDefaultLibraryWithBundle(const std::shared_ptr<NSBundle>& bundle,
+                                                                   std::shared_ptr<NSError>* error)
+{
+    const std::string path = bundle ? bundle->pathForResource("default", "metallib") : std::string();
+    if (path.empty()) {
+        if (error)
+            *error = std::make_shared<NSError>(kMTLLibraryErrorFileNotFound, "The default library was not found.");
+        return nullptr;
+    }
+    std::string why;
+    auto library = MTLLibrary::LoadFile(path, &why);
+    if (!library && error)
+        *error = std::make_shared<NSError>(kMTLLibraryErrorInternal, "The default library could not be read.");
+    return library;
+}
+
+std::shared_ptr<MTLComputePipelineState> MTLDevice::newComputePipelineStateWithFunction(
+    const std::shared_ptr<MTLFunction>& function, std::shared_ptr<NSError>* error)
+{
+    std::string why;
+    auto state = canRun(MTLSoftwareGPUOperation::CompilePipeline) ? MTLComputePipelineState::Make(function, &why)
+                                                                   : nullptr;
+    if (!state && error)
+        *error = std::make_shared<NSError>(kMTLLibraryErrorCompileFailure, "Compiler encountered an internal error.");
+    return state;
+}
+
+std::shared_ptr<MTLSamplerState> MTLDevice::newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor)
+{
+    return std::make_shared<MTLSamplerState>(descriptor);
+}
+
 std::shared_ptr<MTLLibrary> MTLDevice::newLibraryWithFile(const std::string& path, std::string* error)
 {
     return MTLLibrary::LoadFile(path, error);
@@ -52,6 +124,11 @@ std::shared_ptr<MTLLibrary> MTLDevice::newLibraryWithFile(const std::string& pat
 std::shared_ptr<MTLRenderPipelineState> MTLDevice::newRenderPipelineStateWithDescriptor(
     const MTLRenderPipelineDescriptor& descriptor, std::string* error)
 {
+    if (!canRun(MTLSoftwareGPUOperation::CompilePipeline)) {
+        if (error)
+            *error = "Compiler encountered an internal error.";
+        return nullptr;
+    }
     return MTLRenderPipelineState::Make(descriptor, error);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/NSError.h"
+#include "platform/iosurface/IOSurface.h"
 #include "platform/metal/MTLDeviceObserver.h"
 #include "platform/metal/MTLSoftwareGPUOperation.h"
 #include "platform/metal/MTLTypes.h"
@@ -13,6 +15,11 @@
 
 class MTLBuffer;
 class MTLCommandQueue;
+class MTLComputePipelineState;
+class MTLFunction;
+class MTLSamplerState;
+class NSBundle;
+struct MTLSamplerDescriptor;
 class MTLHeap;
 class MTLLibrary;
 class MTLRenderPipelineState;
@@ -24,21 +31,39 @@ struct MTLTextureDescriptor;
 // One device of the software GPU.
 class MTLDevice : public std::enable_shared_from_this<MTLDevice> {
 public:
-    MTLDevice(std::string name, uint64_t registryID, bool removable)
-        : mName(std::move(name)), mRegistryID(registryID), mRemovable(removable)
+    MTLDevice(std::string name, uint64_t registryID, bool removable, bool hasRegistryID = true)
+        : mName(std::move(name)), mRegistryID(registryID), mRemovable(removable), mHasRegistryID(hasRegistryID)
     {
     }
 
+    // UTF-8; it may hold characters outside ASCII.
     const std::string& name() const { return mName; }
+    // Whether the device answers "registryID" (respondsToSelector:); its
+    // value is only meaningful then.
+    bool respondsToRegistryID() const { return mHasRegistryID; }
     uint64_t registryID() const { return mRegistryID; }
     bool isRemovable() const { return mRemovable; }
 
+    // Null while a test makes queue creation fail.
     std::shared_ptr<MTLCommandQueue> newCommandQueue();
     std::shared_ptr<MTLBuffer> newBufferWithBytes(const void* bytes, NSUInteger length, MTLResourceOptions options);
     std::shared_ptr<MTLBuffer> newBufferWithLength(NSUInteger length, MTLResourceOptions options);
     std::shared_ptr<MTLHeap> newHeapWithDescriptor(const MTLHeapDescriptor& descriptor);
     // Null for an unsupported format or a zero size.
     std::shared_ptr<MTLTexture> newTextureWithDescriptor(const MTLTextureDescriptor& descriptor);
+    // A view of one plane of the surface (plane 0 of a surface without a
+    // plane table), retaining it. Null for a plane the surface does not have,
+    // a view larger than the plane (rows longer than its row bytes, more
+    // rows than it holds) or an unsupported format.
+    std::shared_ptr<MTLTexture> newTextureWithDescriptor(const MTLTextureDescriptor& descriptor, IOSurfaceRef surface,
+                                                         NSUInteger plane);
+    // The bundle's "default.metallib"; null with an error (code and ASCII
+    // text) when the bundle has none or it is not a library.
+    std::shared_ptr<MTLLibrary> newDefaultLibraryWithBundle(const std::shared_ptr<NSBundle>& bundle,
+                                                            std::shared_ptr<NSError>* error);
+    std::shared_ptr<MTLComputePipelineState> newComputePipelineStateWithFunction(
+        const std::shared_ptr<MTLFunction>& function, std::shared_ptr<NSError>* error);
+    std::shared_ptr<MTLSamplerState> newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
     // Null with the reason in error when the file is missing or no library.
     std::shared_ptr<MTLLibrary> newLibraryWithFile(const std::string& path, std::string* error);
     std::shared_ptr<MTLRenderPipelineState> newRenderPipelineStateWithDescriptor(
@@ -54,6 +79,7 @@ private:
     std::string mName;
     uint64_t mRegistryID;
     bool mRemovable;
+    bool mHasRegistryID;
     // Shared with the heaps, which may outlive the device.
     std::shared_ptr<std::atomic<int64_t>> mLiveHeaps = std::make_shared<std::atomic<int64_t>>(0);
     std::array<std::atomic<int>, kMTLSoftwareGPUOperationCount> mFailures{};

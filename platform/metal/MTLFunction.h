@@ -4,11 +4,12 @@
 
 #include <string>
 
-// One shader function of a library, bound to its C++ body.
+// One shader function of a library, bound to its C++ body of its kind.
 class MTLFunction {
 public:
-    MTLFunction(std::string name, MTLFunctionType type, MTLVertexFunctionBody vertex, MTLFragmentFunctionBody fragment)
-        : mName(std::move(name)), mType(type), mVertex(vertex), mFragment(fragment)
+    MTLFunction(std::string name, MTLFunctionType type, MTLVertexFunctionBody vertex, MTLFragmentFunctionBody fragment,
+                MTLKernelFunctionBody kernel = nullptr)
+        : mName(std::move(name)), mType(type), mVertex(vertex), mFragment(fragment), mKernel(kernel)
     {
     }
 
@@ -16,10 +17,12 @@ public:
     MTLFunctionType functionType() const { return mType; }
     MTLVertexFunctionBody GetVertexBody() const { return mVertex; }
     MTLFragmentFunctionBody GetFragmentBody() const { return mFragment; }
+    MTLKernelFunctionBody GetKernelBody() const { return mKernel; }
 
 private:
     std::string mName;
     MTLFunctionType mType;
     MTLVertexFunctionBody mVertex;
     MTLFragmentFunctionBody mFragment;
+    MTLKernelFunctionBody mKernel;
 };

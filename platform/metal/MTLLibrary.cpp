@@ -36,21 +36,39 @@ std::shared_ptr<MTLLibrary> MTLLibrary::LoadFile(const std::string& path, std::s
         return nullptr;
     }
     std::vector<std::string> names;
+    std::vector<std::string> excluded;
     while (std::getline(file, line)) {
         const std::string name = Trimmed(line);
         if (name.empty() || name[0] == '#')
             continue;
-        names.push_back(name);
+        if (name[0] == '!')
+            excluded.push_back(Trimmed(name.substr(1)));
+        else
+            names.push_back(name);
     }
-    return std::make_shared<MTLLibrary>(std::move(names));
+    return std::make_shared<MTLLibrary>(std::move(names), std::move(excluded));
+}
+
+bool MTLLibrary::Admits(const std::string& name) const
+{
+    if (std::find(mExcluded.begin(), mExcluded.end(), name) != mExcluded.end())
+        return false;
+    for (const std::string& entry : mNames) {
+        if (entry == name)
+            return true;
+        if (!entry.empty() && entry.back() == '*' && name.size() >= entry.size() - 1
+            && name.compare(0, entry.size() - 1, entry, 0, entry.size() - 1) == 0)
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<MTLFunction> MTLLibrary::newFunctionWithName(const std::string& name) const
 {
-    if (std::find(mNames.begin(), mNames.end(), name) == mNames.end())
+    if (!Admits(name))
         return nullptr;
     auto body = MTLShaderFunctionRegistry::GetInstance().Find(name);
     if (!body)
         return nullptr;
-    return std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment);
+    return std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment, body->kernel);
 }

@@ -17,7 +17,7 @@ std::shared_ptr<MTLRenderPipelineState> MTLRenderPipelineState::Make(const MTLRe
     if (descriptor.rasterSampleCount != 1)
         return fail("only one sample per pixel");
     const MTLPixelFormat target = descriptor.colorAttachments[0].pixelFormat;
-    if (target == MTLPixelFormatGBGR422 || MTLPixelFormatBytesPerPixel(target) == 0)
+    if (!MTLPixelFormatIsRenderable(target))
         return fail("colour attachment 0 cannot be rendered to");
     return std::shared_ptr<MTLRenderPipelineState>(new MTLRenderPipelineState(descriptor));
 }

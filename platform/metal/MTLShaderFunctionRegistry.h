@@ -9,12 +9,16 @@
 
 // The C++ bodies of the software GPU's shader functions, by name. Code that
 // ships shaders registers them; a library file lists which names it offers.
+// A name ending in "*" registers one body for every name with that prefix
+// (a family of functions that read their variant from the name); an exact
+// name wins over a prefix, a longer prefix over a shorter one.
 class MTLShaderFunctionRegistry {
 public:
     struct Body {
         MTLFunctionType type;
         MTLVertexFunctionBody vertex = nullptr;
         MTLFragmentFunctionBody fragment = nullptr;
+        MTLKernelFunctionBody kernel = nullptr;
     };
 
     static MTLShaderFunctionRegistry& GetInstance();
@@ -22,6 +26,7 @@ public:
     // A later registration of a name replaces the earlier one.
     void RegisterVertex(const std::string& name, MTLVertexFunctionBody body);
     void RegisterFragment(const std::string& name, MTLFragmentFunctionBody body);
+    void RegisterKernel(const std::string& name, MTLKernelFunctionBody body);
     std::optional<Body> Find(const std::string& name) const;
 
 private:

@@ -34,7 +34,15 @@ struct MTLFragmentStageIn {
     const MTLBoundBuffer* buffers = nullptr;      // kMTLMaxBufferBindings entries
 };
 
+// One thread of a compute dispatch.
+struct MTLKernelStageIn {
+    uint32_t position[3] = {0, 0, 0};
+    MTLTexture* const* textures = nullptr;  // kMTLMaxTextureBindings entries, unbound ones null
+    const MTLBoundBuffer* buffers = nullptr;  // kMTLMaxBufferBindings entries
+};
+
 using MTLVertexFunctionBody = void (*)(const MTLVertexStageIn& in, MTLVertexStageOut& out);
 using MTLFragmentFunctionBody = void (*)(const MTLFragmentStageIn& in, float color[4]);
+using MTLKernelFunctionBody = void (*)(const MTLKernelStageIn& in);
 
-enum class MTLFunctionType { Vertex, Fragment };
+enum class MTLFunctionType { Vertex, Fragment, Kernel };

@@ -68,7 +68,7 @@ void MTLSoftwareGPU::Configure(const std::vector<MTLSoftwareGPUDeviceSpec>& spec
 {
     std::vector<std::shared_ptr<MTLDevice>> devices;
     for (const auto& spec : specs)
-        devices.push_back(std::make_shared<MTLDevice>(spec.name, spec.registryID, spec.removable));
+        devices.push_back(std::make_shared<MTLDevice>(spec.name, spec.registryID, spec.removable, spec.hasRegistryID));
     std::vector<MTLSoftwareGPUDeviceSpec> old;
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -12,4 +12,7 @@ struct MTLSoftwareGPUDeviceSpec {
     std::string pluginName;
     // Whether the device has a registry entry at all.
     bool registered = true;
+    // Whether the device answers "registryID"; without it callers fall back
+    // to its name.
+    bool hasRegistryID = true;
 };

@@ -3,6 +3,7 @@
 #include "platform/metal/MTLCommandQueue.h"
 #include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLSoftwareGPU.h"
+#include "platform/metal/MTLTexture.h"
 
 void MTLSoftwareGPUTesting::SetDevices(const std::vector<MTLSoftwareGPUDeviceSpec>& specs)
 {
@@ -50,4 +51,14 @@ void MTLSoftwareGPUTesting::FailOperation(size_t deviceIndex, MTLSoftwareGPUOper
 {
     if (const auto device = DeviceAt(deviceIndex))
         device->mFailures[static_cast<size_t>(operation)].store(count < 0 ? 0 : count, std::memory_order_relaxed);
+}
+
+void MTLSoftwareGPUTesting::FailNthTexture(int n)
+{
+    MTLTexture::FailNthCreation(n);
+}
+
+int64_t MTLSoftwareGPUTesting::GetLiveTextureCount()
+{
+    return MTLTexture::GetLiveCount();
 }

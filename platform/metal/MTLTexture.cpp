@@ -1,10 +1,33 @@
 #include "platform/metal/MTLTexture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+std::atomic<int64_t> sLiveTextures{0};
+// Creations left before the failing one; 0 for none.
+std::atomic<int> sCreationsUntilFailure{0};
+
+uint16_t ToWord(float value)
+{
+    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    return static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+}
+
+float WordAt(const uint8_t* bytes)
+{
+    return static_cast<float>(bytes[0] | (bytes[1] << 8)) / 65535.0f;
+}
+
+void PutWord(uint8_t* bytes, float value)
+{
+    const uint16_t word = ToWord(value);
+    bytes[0] = static_cast<uint8_t>(word & 0xFF);
+    bytes[1] = static_cast<uint8_t>(word >> 8);
+}
 
 uint8_t ToByte(float value)
 {
@@ -17,12 +40,38 @@ uint8_t ToByte(float value)
 MTLTexture::MTLTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, MTLTextureUsage usage)
     : mFormat(format), mWidth(width), mHeight(height), mUsage(usage)
 {
+    sLiveTextures.fetch_add(1, std::memory_order_relaxed);
+}
+
+MTLTexture::~MTLTexture()
+{
+    sLiveTextures.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int64_t MTLTexture::GetLiveCount()
+{
+    return sLiveTextures.load(std::memory_order_relaxed);
+}
+
+void MTLTexture::FailNthCreation(int n)
+{
+    sCreationsUntilFailure.store(n < 0 ? 0 : n);
+}
+
+bool MTLTexture::CreationAllowed()
+{
+    int left = sCreationsUntilFailure.load();
+    while (left > 0) {
+        if (sCreationsUntilFailure.compare_exchange_weak(left, left - 1))
+            return left != 1;
+    }
+    return true;
 }
 
 std::shared_ptr<MTLTexture> MTLTexture::Make(const MTLTextureDescriptor& descriptor)
 {
     const size_t bpp = MTLPixelFormatBytesPerPixel(descriptor.pixelFormat);
-    if (bpp == 0 || descriptor.width == 0 || descriptor.height == 0)
+    if (bpp == 0 || descriptor.width == 0 || descriptor.height == 0 || !CreationAllowed())
         return nullptr;
     std::shared_ptr<MTLTexture> texture(
         new MTLTexture(descriptor.pixelFormat, descriptor.width, descriptor.height, descriptor.usage));
@@ -34,15 +83,18 @@ std::shared_ptr<MTLTexture> MTLTexture::Make(const MTLTextureDescriptor& descrip
 
 std::shared_ptr<MTLTexture> MTLTexture::MakeAliasing(MTLPixelFormat format, NSUInteger width, NSUInteger height,
                                                      uint8_t* bytes, size_t bytesPerRow,
-                                                     std::shared_ptr<void> keepAlive)
+                                                     std::shared_ptr<void> keepAlive, MTLTextureUsage usage,
+                                                     IOSurfaceRef surface)
 {
     const size_t bpp = MTLPixelFormatBytesPerPixel(format);
-    if (bpp == 0 || width == 0 || height == 0 || !bytes || bytesPerRow < static_cast<size_t>(width) * bpp)
+    if (bpp == 0 || width == 0 || height == 0 || !bytes || bytesPerRow < static_cast<size_t>(width) * bpp
+        || !CreationAllowed())
         return nullptr;
-    std::shared_ptr<MTLTexture> texture(new MTLTexture(format, width, height, MTLTextureUsageShaderRead));
+    std::shared_ptr<MTLTexture> texture(new MTLTexture(format, width, height, usage));
     texture->mBytesPerRow = bytesPerRow;
     texture->mBytes = bytes;
     texture->mKeepAlive = std::move(keepAlive);
+    texture->mIOSurface = surface;
     return texture;
 }
 
@@ -112,6 +164,30 @@ void MTLTexture::ReadTexel(int64_t x, int64_t y, float rgba[4]) const
         rgba[3] = 1.0f;
         break;
     }
+    case MTLPixelFormatBGRG422: {
+        // Pairs of pixels as Cb Y0 Cr Y1.
+        const uint8_t* pair = row + (x / 2) * 4;
+        rgba[0] = pair[2] * k;
+        rgba[1] = pair[(x & 1) * 2 + 1] * k;
+        rgba[2] = pair[0] * k;
+        rgba[3] = 1.0f;
+        break;
+    }
+    case MTLPixelFormatR16Unorm:
+        rgba[0] = WordAt(row + 2 * x);
+        rgba[1] = rgba[2] = 0.0f;
+        rgba[3] = 1.0f;
+        break;
+    case MTLPixelFormatRG16Unorm:
+        rgba[0] = WordAt(row + 4 * x);
+        rgba[1] = WordAt(row + 4 * x + 2);
+        rgba[2] = 0.0f;
+        rgba[3] = 1.0f;
+        break;
+    case MTLPixelFormatRGBA16Unorm:
+        for (int c = 0; c < 4; ++c)
+            rgba[c] = WordAt(row + 8 * x + 2 * c);
+        break;
     default:
         rgba[0] = rgba[1] = rgba[2] = 0.0f;
         rgba[3] = 1.0f;
@@ -167,6 +243,17 @@ void MTLTexture::WriteTexel(int64_t x, int64_t y, const float rgba[4])
         row[4 * x + 1] = ToByte(rgba[1]);
         row[4 * x + 2] = ToByte(rgba[0]);
         row[4 * x + 3] = ToByte(rgba[3]);
+        break;
+    case MTLPixelFormatR16Unorm:
+        PutWord(row + 2 * x, rgba[0]);
+        break;
+    case MTLPixelFormatRG16Unorm:
+        PutWord(row + 4 * x, rgba[0]);
+        PutWord(row + 4 * x + 2, rgba[1]);
+        break;
+    case MTLPixelFormatRGBA16Unorm:
+        for (int c = 0; c < 4; ++c)
+            PutWord(row + 8 * x + 2 * c, rgba[c]);
         break;
     default:
         // 4:2:2 textures are not render targets.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/iosurface/IOSurface.h"
 #include "platform/metal/MTLTextureDescriptor.h"
 #include "platform/metal/MTLTypes.h"
 
@@ -12,20 +13,38 @@
 // system's calls it offers texel reads, sampling and writes for the shaders
 // and the rasteriser. Channels read as normalised floats in r, g, b, a order
 // whatever the byte order; R8 reads (r, 0, 0, 1), RG8 (r, g, 0, 1), GBGR422
-// gives (Cr, Y, Cb, 1).
+// gives (Cr, Y, Cb, 1), BGRG422 the same from pairs Cb Y0 Cr Y1. 16-bit
+// channels read and write as little-endian words.
+//
+// Every texture counts as live until it goes, and a test can make the n-th
+// creation from now fail (MTLSoftwareGPUTesting).
 class MTLTexture {
 public:
     // Zeroed own storage; null for an unsupported format or a zero size.
     static std::shared_ptr<MTLTexture> Make(const MTLTextureDescriptor& descriptor);
     // Aliases bytes (not copied); null when the rows do not fit bytesPerRow.
+    // A surface given is what the texture reports as its IOSurface (the
+    // caller keeps it alive through keepAlive).
     static std::shared_ptr<MTLTexture> MakeAliasing(MTLPixelFormat format, NSUInteger width, NSUInteger height,
                                                     uint8_t* bytes, size_t bytesPerRow,
-                                                    std::shared_ptr<void> keepAlive);
+                                                    std::shared_ptr<void> keepAlive,
+                                                    MTLTextureUsage usage = MTLTextureUsageShaderRead,
+                                                    IOSurfaceRef surface = nullptr);
+    ~MTLTexture();
+    MTLTexture(const MTLTexture&) = delete;
+    MTLTexture& operator=(const MTLTexture&) = delete;
+
+    // Textures alive now, and the creation-failure control behind
+    // MTLSoftwareGPUTesting.
+    static int64_t GetLiveCount();
+    static void FailNthCreation(int n);
 
     NSUInteger width() const { return mWidth; }
     NSUInteger height() const { return mHeight; }
     MTLPixelFormat pixelFormat() const { return mFormat; }
     MTLTextureUsage usage() const { return mUsage; }
+    // The surface whose plane the texture views; null for own storage.
+    IOSurfaceRef iosurface() const { return mIOSurface; }
 
     // Copies rows of the region in from bytes (bytesPerRow apart); a region
     // outside the texture or mipmap level other than 0 is ignored.
@@ -46,6 +65,8 @@ public:
 
 private:
     MTLTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, MTLTextureUsage usage);
+    // False when a test made this creation fail.
+    static bool CreationAllowed();
 
     MTLPixelFormat mFormat;
     NSUInteger mWidth;
@@ -55,4 +76,5 @@ private:
     std::vector<uint8_t> mOwned;
     uint8_t* mBytes = nullptr;
     std::shared_ptr<void> mKeepAlive;
+    IOSurfaceRef mIOSurface = nullptr;
 };

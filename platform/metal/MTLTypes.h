@@ -18,12 +18,17 @@ constexpr size_t MTLPixelFormatBytesPerPixel(MTLPixelFormat format)
     switch (format) {
     case MTLPixelFormatR8Unorm:
         return 1;
+    case MTLPixelFormatR16Unorm:
     case MTLPixelFormatRG8Unorm:
     case MTLPixelFormatGBGR422:
+    case MTLPixelFormatBGRG422:
         return 2;
+    case MTLPixelFormatRG16Unorm:
     case MTLPixelFormatRGBA8Unorm:
     case MTLPixelFormatBGRA8Unorm:
         return 4;
+    case MTLPixelFormatRGBA16Unorm:
+        return 8;
     default:
         return 0;
     }
@@ -104,6 +109,14 @@ enum MTLTextureUsage : NSUInteger {
     MTLTextureUsagePixelFormatView = 16,
 };
 
+// Whether the format can be a colour attachment or a written texture: the
+// 4:2:2 formats cannot.
+constexpr bool MTLPixelFormatIsRenderable(MTLPixelFormat format)
+{
+    return MTLPixelFormatBytesPerPixel(format) != 0 && format != MTLPixelFormatGBGR422
+        && format != MTLPixelFormatBGRG422;
+}
+
 enum MTLCommandBufferStatus : NSUInteger {
     MTLCommandBufferStatusNotEnqueued = 0,
     MTLCommandBufferStatusEnqueued = 1,
@@ -119,6 +132,11 @@ enum MTLSamplerMinMagFilter : NSUInteger {
 };
 
 using MTLResourceOptions = NSUInteger;
+
+// Error codes of library loading and pipeline compiling.
+inline constexpr NSInteger kMTLLibraryErrorInternal = 2;
+inline constexpr NSInteger kMTLLibraryErrorCompileFailure = 3;
+inline constexpr NSInteger kMTLLibraryErrorFileNotFound = 6;
 
 using MTLDeviceNotificationName = std::string;
 inline const MTLDeviceNotificationName MTLDeviceWasAddedNotification = "MTLDeviceWasAddedNotification";

@@ -31,4 +31,9 @@ public:
     // The next count runs of the operation on the device at deviceIndex
     // fail; 0 clears what is left.
     static void FailOperation(size_t deviceIndex, MTLSoftwareGPUOperation operation, int count = 1);
+    // The n-th texture made from now on (by any device or texture cache)
+    // cannot be made; 0 clears it.
+    static void FailNthTexture(int n);
+    // Textures of every device alive now.
+    static int64_t GetLiveTextureCount();
 };

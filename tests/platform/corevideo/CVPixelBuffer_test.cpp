@@ -1,3 +1,5 @@
+#include "platform/corefoundation/CFDictionary.h"
+#include "platform/corefoundation/CFNumber.h"
 #include "platform/corevideo/CVMetalTextureCache.h"
 #include "platform/corevideo/CVPixelBuffer.h"
 #include "platform/corevideo/testing/CVMetalTextureCacheTesting.h"
@@ -84,11 +86,65 @@ TEST_F(CVMetalTextureCacheTest, TextureAliasesThePlaneAndKeepsThePixelBuffer)
     EXPECT_EQ(CFGetRetainCount(mPixels), 1);
 }
 
+TEST_F(CVMetalTextureCacheTest, TexturesCarryTheSetUsageAndTheBuffersSurface)
+{
+    CVMetalTextureRef texture = nullptr;
+    ASSERT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
+                                                        MTLPixelFormatR8Unorm, 4, 2, 0, &texture),
+              kCVReturnSuccess);
+    EXPECT_EQ(CVMetalTextureGetTexture(texture)->usage(), CVMetalTextureCacheTesting::kDefaultTextureUsage);
+    // Not surface-backed.
+    EXPECT_EQ(CVMetalTextureGetTexture(texture)->iosurface(), nullptr);
+    CFRelease(texture);
+    CVMetalTextureCacheTesting::SetTextureUsage(MTLTextureUsageShaderRead);
+    CVPixelBufferRef surfaceBacked = nullptr;
+    CFMutableDictionaryRef empty =
+        CFDictionaryCreateMutable(nullptr, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFMutableDictionaryRef properties =
+        CFDictionaryCreateMutable(nullptr, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue(properties, kCVPixelBufferIOSurfacePropertiesKey, empty);
+    ASSERT_EQ(CVPixelBufferCreate(kCFAllocatorDefault, 4, 2, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange,
+                                  properties, &surfaceBacked),
+              kCVReturnSuccess);
+    const int32_t bottom = 2;
+    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &bottom);
+    CFMutableDictionaryRef textureAttributes =
+        CFDictionaryCreateMutable(nullptr, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFDictionarySetValue(textureAttributes, kCVPixelBufferExtendedPixelsBottomKey, number);
+    ASSERT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, surfaceBacked, textureAttributes,
+                                                        MTLPixelFormatRG8Unorm, 2, 1, 1, &texture),
+              kCVReturnSuccess);
+    EXPECT_EQ(CVMetalTextureGetTexture(texture)->usage(), MTLTextureUsageShaderRead);
+    EXPECT_NE(CVMetalTextureGetTexture(texture)->iosurface(), nullptr);
+    EXPECT_EQ(CVMetalTextureGetTexture(texture)->iosurface(), CVPixelBufferGetIOSurface(surfaceBacked));
+    int32_t right = 0;
+    int32_t recordedBottom = 0;
+    CVMetalTextureCacheTesting::GetLastExtendedPixels(&right, &recordedBottom);
+    EXPECT_EQ(right, -1);
+    EXPECT_EQ(recordedBottom, 2);
+    CVMetalTextureCacheTesting::SetTextureUsage(CVMetalTextureCacheTesting::kDefaultTextureUsage);
+    CFRelease(texture);
+    CFRelease(textureAttributes);
+    CFRelease(number);
+    CFRelease(properties);
+    CFRelease(empty);
+    CVPixelBufferRelease(surfaceBacked);
+}
+
 TEST_F(CVMetalTextureCacheTest, PlanesTooSmallMissingOrMadeToFailGiveNoTexture)
 {
     CVMetalTextureRef texture = nullptr;
+    // Rows longer than the plane's row bytes, or more rows than it holds.
+    const size_t rowBytes = CVPixelBufferGetBytesPerRow(mPixels);
     EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
-                                                        MTLPixelFormatR8Unorm, 5, 2, 0, &texture),
+                                                        MTLPixelFormatR8Unorm, rowBytes + 1, 2, 0, &texture),
+              kCVReturnInvalidArgument);
+    EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
+                                                        MTLPixelFormatRG8Unorm, rowBytes / 2 + 1, 2, 0, &texture),
+              kCVReturnInvalidArgument);
+    EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
+                                                        MTLPixelFormatR8Unorm, 4, CVPixelBufferGetHeight(mPixels) + 1,
+                                                        0, &texture),
               kCVReturnInvalidArgument);
     EXPECT_EQ(CVMetalTextureCacheCreateTextureFromImage(kCFAllocatorDefault, mCache, mPixels, nullptr,
                                                         MTLPixelFormatR8Unorm, 1, 1, 2, &texture),

@@ -4,6 +4,19 @@
 
 namespace {
 
+TEST(NSString, CopiesCStringsOnlyWhenTheyFitTheEncoding)
+{
+    char buffer[8];
+    EXPECT_TRUE(NSStringGetCString(u"GPU 1", buffer, sizeof(buffer), NSASCIIStringEncoding));
+    EXPECT_STREQ(buffer, "GPU 1");
+    // A character outside ASCII, or no room for the terminating zero.
+    EXPECT_FALSE(NSStringGetCString(u"Gr\u00E1fico", buffer, sizeof(buffer), NSASCIIStringEncoding));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_FALSE(NSStringGetCString(u"12345678", buffer, sizeof(buffer), NSASCIIStringEncoding));
+    EXPECT_TRUE(NSStringGetCString(u"\u00E9", buffer, sizeof(buffer), NSUTF8StringEncoding));
+    EXPECT_STREQ(buffer, "\xC3\xA9");
+}
+
 TEST(NSString, ConvertsUTF8BothWaysAndReplacesWhatIsMalformed)
 {
     EXPECT_EQ(NSStringFromUTF8("a\xC3\xA9\xF0\x9F\x8E\xB8"), u"a\u00E9\U0001F3B8");

@@ -1,7 +1,13 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/iokit/IOKitLib.h"
 #include "platform/iokit/IORegistry.h"
+#include "platform/corefoundation/CFDictionary.h"
+#include "platform/corefoundation/CFNumber.h"
+#include "platform/iosurface/IOSurface.h"
+#include "platform/metal/MTLCommandQueue.h"
 #include "platform/metal/MTLDevice.h"
+#include "platform/metal/MTLSamplerState.h"
+#include "platform/metal/MTLTexture.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "tests/support/CTestSavedEnvironment.h"
 
@@ -104,3 +110,76 @@ TEST_F(MTLDeviceTest, NotificationsReachObserversUntilTheyAreRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// A one-plane surface of 16 x 8 four-byte elements, rows of 128 bytes.
+IOSurfaceRef MakeSurface()
+{
+    CFMutableDictionaryRef properties =
+        CFDictionaryCreateMutable(nullptr, 4, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    auto set = [&](CFStringRef key, int64_t value) {
+        CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
+        CFDictionarySetValue(properties, key, number);
+        CFRelease(number);
+    };
+    set(kIOSurfaceWidth, 16);
+    set(kIOSurfaceHeight, 8);
+    set(kIOSurfaceBytesPerElement, 4);
+    set(kIOSurfaceBytesPerRow, 128);
+    IOSurfaceRef surface = IOSurfaceCreate(properties);
+    CFRelease(properties);
+    return surface;
+}
+
+MTLTextureDescriptor Descriptor(MTLPixelFormat format, NSUInteger width, NSUInteger height)
+{
+    MTLTextureDescriptor descriptor =
+        MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(format, width, height, false);
+    descriptor.usage = static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
+    return descriptor;
+}
+
+TEST_F(MTLDeviceTest, SurfaceViewsFitTheirPlaneOrAreRefused)
+{
+    MTLDevice device("test", 1, false);
+    IOSurfaceRef surface = MakeSurface();
+    ASSERT_NE(surface, nullptr);
+    auto view = device.newTextureWithDescriptor(Descriptor(MTLPixelFormatBGRA8Unorm, 32, 8), surface, 0);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->iosurface(), surface);
+    EXPECT_EQ(view->GetBytes(), IOSurfaceGetBaseAddress(surface));
+    EXPECT_EQ(view->GetBytesPerRow(), 128u);
+    EXPECT_EQ(view->usage(), MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget);
+    EXPECT_EQ(CFGetRetainCount(surface), 2);
+    // Rows longer than the plane's, more rows than it has, another plane.
+    EXPECT_FALSE(device.newTextureWithDescriptor(Descriptor(MTLPixelFormatBGRA8Unorm, 33, 8), surface, 0));
+    EXPECT_FALSE(device.newTextureWithDescriptor(Descriptor(MTLPixelFormatRGBA16Unorm, 17, 1), surface, 0));
+    EXPECT_FALSE(device.newTextureWithDescriptor(Descriptor(MTLPixelFormatR8Unorm, 16, 9), surface, 0));
+    EXPECT_FALSE(device.newTextureWithDescriptor(Descriptor(MTLPixelFormatR8Unorm, 16, 8), surface, 1));
+    EXPECT_FALSE(device.newTextureWithDescriptor(Descriptor(MTLPixelFormatR8Unorm, 16, 8), nullptr, 0));
+    view.reset();
+    EXPECT_EQ(CFGetRetainCount(surface), 1);
+    CFRelease(surface);
+}
+
+TEST_F(MTLDeviceTest, DevicesMayLackARegistryIDAndQueuesCanBeMadeToFail)
+{
+    MTLSoftwareGPUTesting::SetDevices({{"A", 0x10, false, "", true, true}, {"B", 0x20, true, "", true, false}});
+    const auto devices = MTLCopyAllDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(MTLCreateSystemDefaultDevice(), devices[0]);
+    EXPECT_TRUE(devices[0]->respondsToRegistryID());
+    EXPECT_FALSE(devices[1]->respondsToRegistryID());
+    MTLSoftwareGPUTesting::FailOperation(1, MTLSoftwareGPUOperation::NewCommandQueue);
+    EXPECT_TRUE(devices[0]->newCommandQueue());
+    EXPECT_FALSE(devices[1]->newCommandQueue());
+    EXPECT_TRUE(devices[1]->newCommandQueue());
+    MTLSamplerDescriptor sampler;
+    sampler.minFilter = MTLSamplerMinMagFilterLinear;
+    auto state = devices[0]->newSamplerStateWithDescriptor(sampler);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->GetDescriptor().minFilter, MTLSamplerMinMagFilterLinear);
+}
+
+}  // namespace

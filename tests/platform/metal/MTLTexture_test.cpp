@@ -1,5 +1,7 @@
 #include "platform/metal/MTLTexture.h"
 
+#include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,7 +62,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TexelCase{MTLPixelFormatBGRA8Unorm, {1, 2, 3, 4, 5, 6, 7, 8}, 0, {k(3), k(2), k(1), k(4)}},
                       // Y0 Cb Y1 Cr: the second pixel reads (Cr, Y1, Cb).
                       TexelCase{MTLPixelFormatGBGR422, {16, 100, 235, 200}, 1, {k(200), k(235), k(100), 1}},
-                      TexelCase{MTLPixelFormatGBGR422, {16, 100, 235, 200}, 0, {k(200), k(16), k(100), 1}}));
+                      TexelCase{MTLPixelFormatGBGR422, {16, 100, 235, 200}, 0, {k(200), k(16), k(100), 1}},
+                      // Cb Y0 Cr Y1.
+                      TexelCase{MTLPixelFormatBGRG422, {100, 16, 200, 235}, 1, {k(200), k(235), k(100), 1}},
+                      // Little-endian 16-bit channels.
+                      TexelCase{MTLPixelFormatR16Unorm, {0, 0, 0xFF, 0xFF}, 1, {1, 0, 0, 1}},
+                      TexelCase{MTLPixelFormatRG16Unorm, {0, 0, 0, 0, 0x01, 0x01, 0, 0x80}, 1,
+                                {257.0f / 65535.0f, 32768.0f / 65535.0f, 0, 1}},
+                      TexelCase{MTLPixelFormatRGBA16Unorm,
+                                {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0x01, 0x01, 0xFF, 0xFF}, 1,
+                                {1, 0, 257.0f / 65535.0f, 1}}));
+
+TEST(MTLTextureTest, SixteenBitTexelsWriteAndReadBack)
+{
+    for (const MTLPixelFormat format : {MTLPixelFormatR16Unorm, MTLPixelFormatRG16Unorm, MTLPixelFormatRGBA16Unorm}) {
+        auto texture = Make(format, 3, 2);
+        ASSERT_TRUE(texture) << format;
+        const float written[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        texture->WriteTexel(2, 1, written);
+        float read[4];
+        texture->ReadTexel(2, 1, read);
+        const int channels = format == MTLPixelFormatR16Unorm ? 1 : format == MTLPixelFormatRG16Unorm ? 2 : 4;
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR(read[c], written[c], 1.0f / 65535.0f) << format << " channel " << c;
+    }
+}
+
+TEST(MTLTextureTest, TexturesAreCountedAndTheNthCreationCanFail)
+{
+    const int64_t before = MTLSoftwareGPUTesting::GetLiveTextureCount();
+    {
+        auto first = Make(MTLPixelFormatR8Unorm, 2, 2);
+        EXPECT_EQ(MTLSoftwareGPUTesting::GetLiveTextureCount(), before + 1);
+        MTLSoftwareGPUTesting::FailNthTexture(2);
+        auto second = Make(MTLPixelFormatR8Unorm, 2, 2);
+        std::vector<uint8_t> bytes(4);
+        auto third = MTLTexture::MakeAliasing(MTLPixelFormatR8Unorm, 2, 2, bytes.data(), 2, nullptr);
+        auto fourth = Make(MTLPixelFormatR8Unorm, 2, 2);
+        EXPECT_TRUE(second);
+        EXPECT_FALSE(third);
+        EXPECT_TRUE(fourth);
+        EXPECT_EQ(MTLSoftwareGPUTesting::GetLiveTextureCount(), before + 3);
+    }
+    EXPECT_EQ(MTLSoftwareGPUTesting::GetLiveTextureCount(), before);
+}
 
 TEST(MTLTextureTest, LinearSamplingBlendsNeighboursAndClampsAtTheEdges)
 {
