@@ -8,15 +8,18 @@
 #include "platform/appkit/NSMenuItem.h"
 #include "platform/appkit/NSStatusItem.h"
 #include "platform/appkit/NSUserInterfaceValidations.h"
+#include "platform/coregraphics/CGGeometry.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/objc/NSObject.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class EngineFacade;
 class DXUStatusItemController;
@@ -82,6 +85,16 @@ public:
     void terminateInBackground(const id& sender);
     void startCapture(const id& sender);
     void stopCapture(const id& sender);
+
+    // The placeholder picture's pixels, rows of width x 4 bytes of
+    // premultiplied B, G, R, A from the top row, and its size.
+    using PlaceholderImageCallback = std::function<void(const std::vector<uint8_t>& bytes, CGSize size)>;
+    // Draws the placeholder picture at the NDI output's maximum resolution:
+    // the background, the message centred, the device name near the bottom
+    // (either may be absent), and hands it to the callback before returning.
+    void _produceNDIPlaceholderImageWithMessage(const std::optional<std::string>& message,
+                                                const std::optional<std::string>& deviceName,
+                                                const PlaceholderImageCallback& callback);
 
     // Capture start as the launch decision and the menu use it.
     bool _startCapture();
