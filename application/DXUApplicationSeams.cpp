@@ -16,20 +16,9 @@ void DXUApplicationSeams::Reset()
     checkForUpdates = [](const id&) {};
     runUsagePing = [] {};
     makePreferencesViewController = [] { return NSViewControllerPtr(); };
-    startCapture = [](DXUStatusItemController& controller) {
-        if (!controller.active())
-            NSLog("capture started");
-        controller.setActive(true);
-        return true;
-    };
-    stopCapture = [](DXUStatusItemController& controller) {
-        if (controller.active())
-            NSLog("capture stopped");
-        controller.setActive(false);
-    };
-    setNoDeviceSourceActive = [](DXUStatusItemController& controller, bool active) {
-        controller.setNoDeviceSourceActive(active);
-    };
-    updateWatchDog = [](DXUStatusItemController&) {};
-    updateNDISinkPlaceholderImage = [](DXUStatusItemController&) {};
+    startCapture = nullptr;
+    stopCapture = nullptr;
+    setNoDeviceSourceActive = nullptr;
+    updateWatchDog = nullptr;
+    updateNDISinkPlaceholderImage = nullptr;
 }

@@ -11,8 +11,9 @@ class DXUStatusItemController;
 // elsewhere: the update framework, the login item, the usage ping, the
 // preferences view, and capture control with its watchdog and placeholder.
 // Each is a function a test may replace; the defaults do the least the
-// application needs (capture start and stop only keep the controller's
-// active flag).
+// application needs. The capture hooks are empty by default: the
+// controller's own capture control runs; a test that sets one takes that
+// step over.
 class DXUApplicationSeams {
 public:
     static DXUApplicationSeams& Shared();
@@ -26,7 +27,8 @@ public:
     // Null: the preferences window opens without a view.
     std::function<NSViewControllerPtr()> makePreferencesViewController;
 
-    // Capture control; startCapture answers whether capture runs.
+    // Capture control (empty: the controller's own); startCapture answers
+    // whether capture runs.
     std::function<bool(DXUStatusItemController& controller)> startCapture;
     std::function<void(DXUStatusItemController& controller)> stopCapture;
     std::function<void(DXUStatusItemController& controller, bool active)> setNoDeviceSourceActive;

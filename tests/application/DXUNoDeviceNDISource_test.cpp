@@ -17,6 +17,8 @@ protected:
     void SetUp() override
     {
         DXUApplicationTest::SetUp();
+        // Launch decisions left queued by earlier tests run while no runtime is in reach.
+        mLoop.AdvanceMilliseconds(1100);
         setenv("NDI_RUNTIME_DIR_V3", mFolder.c_str(), 1);
         ASSERT_TRUE(mRuntime.IsOpen());
         mRuntime.Reset();

@@ -212,7 +212,9 @@ TEST_F(DXUStatusItemControllerTest, OnlyColourRangeOrAudioInputChangesResetTheND
     mEngine->AddDevice("A", "usb-A");
     Select("usb-A");
     const DXUStatusItemControllerPtr controller = Make(true);
-    auto sink = std::make_shared<DXUFakeNDISink>();
+    // A pipeline with its NDI sink runs.
+    mEngine->InitPipeline(0, false, 0, 11);
+    std::shared_ptr<DXUFakeNDISink> sink = mEngine->mNDISink;
     controller->setNdiSink(sink);
 
     const auto change = [&](const std::function<void(KTAVEngineSourceSettings&)>& edit) {
