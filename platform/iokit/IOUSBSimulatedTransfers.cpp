@@ -1,6 +1,7 @@
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstring>
@@ -272,6 +273,13 @@ void IOUSBSimulatedTransfers::StartPacing()
         return;
     mPacing = true;
     mPacer = std::thread([this] {
+        // The bus may start before the application masks its termination
+        // signals; they belong to the application's watcher, never to this thread.
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGINT);
+        sigaddset(&termination, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &termination, nullptr);
         std::unique_lock<std::mutex> lock(mPacerMutex);
         while (mPacing) {
             mPacerWake.wait_for(lock, std::chrono::milliseconds(1));
