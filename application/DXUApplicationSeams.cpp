@@ -1,8 +1,5 @@
 #include "application/DXUApplicationSeams.h"
 
-#include "application/DXUStatusItemController.h"
-#include "platform/foundation/NSLog.h"
-
 DXUApplicationSeams& DXUApplicationSeams::Shared()
 {
     static DXUApplicationSeams sSeams;
@@ -16,9 +13,4 @@ void DXUApplicationSeams::Reset()
     checkForUpdates = [](const id&) {};
     runUsagePing = [] {};
     makePreferencesViewController = [] { return NSViewControllerPtr(); };
-    startCapture = nullptr;
-    stopCapture = nullptr;
-    setNoDeviceSourceActive = nullptr;
-    updateWatchDog = nullptr;
-    updateNDISinkPlaceholderImage = nullptr;
 }

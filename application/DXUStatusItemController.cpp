@@ -1,6 +1,5 @@
 #include "application/DXUStatusItemController.h"
 
-#include "application/DXUApplicationSeams.h"
 #include "application/DXUOBSDetection.h"
 #include "application/EngineFacade.h"
 #include "application/localization/NSStringHXFoundation.h"

@@ -3,7 +3,6 @@
 // sender while idle, and the main capture source's connection state turned
 // into the NDI sink's placeholder picture.
 
-#include "application/DXUApplicationSeams.h"
 #include "application/DXUStatusItemController.h"
 #include "application/EngineFacade.h"
 #include "application/KTAVUnitPropertiesObserver.h"
@@ -36,8 +35,6 @@ void DXUStatusItemController::setActive(bool active)
 
 bool DXUStatusItemController::_startCapture()
 {
-    if (DXUApplicationSeams::Shared().startCapture)
-        return DXUApplicationSeams::Shared().startCapture(*this);
     if (mActive)
         return true;
     if (!isSelectedCaptureDeviceAvailable())
@@ -80,10 +77,6 @@ void DXUStatusItemController::abandonCapture(const char* why)
 
 void DXUStatusItemController::stopCapture(const id&)
 {
-    if (DXUApplicationSeams::Shared().stopCapture) {
-        DXUApplicationSeams::Shared().stopCapture(*this);
-        return;
-    }
     if (!mActive)
         return;
     _activateMainSourceUnitObserver(false);
@@ -96,10 +89,6 @@ void DXUStatusItemController::stopCapture(const id&)
 
 void DXUStatusItemController::_updateWatchDog()
 {
-    if (DXUApplicationSeams::Shared().updateWatchDog) {
-        DXUApplicationSeams::Shared().updateWatchDog(*this);
-        return;
-    }
     if (mWatchDog)
         mWatchDog->invalidate();
     mWatchDog.reset();
@@ -137,10 +126,6 @@ void DXUStatusItemController::_updateWatchDog()
 
 void DXUStatusItemController::setNoDeviceSourceActive(bool active)
 {
-    if (DXUApplicationSeams::Shared().setNoDeviceSourceActive) {
-        DXUApplicationSeams::Shared().setNoDeviceSourceActive(*this, active);
-        return;
-    }
     if (active == mNoDeviceSourceActive)
         return;
     mNoDeviceSourceActive = active;
@@ -167,10 +152,6 @@ void DXUStatusItemController::_sendIdlePlaceholderImage()
 
 void DXUStatusItemController::_updateNDISinkPlaceholderImage()
 {
-    if (DXUApplicationSeams::Shared().updateNDISinkPlaceholderImage) {
-        DXUApplicationSeams::Shared().updateNDISinkPlaceholderImage(*this);
-        return;
-    }
     if (mEngine->GetPipelineDescriptors().empty()) {
         mNdiSink.reset();
         return;

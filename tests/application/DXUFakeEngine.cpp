@@ -269,6 +269,8 @@ KTAVResult DXUFakeEngine::InitPipeline(uint64_t previewTarget, bool callerFlag, 
 {
     Note("InitPipeline " + std::to_string(previewTarget) + " " + std::to_string(callerFlag) + " " +
          std::to_string(outputs) + " " + std::to_string(mainSourceType));
+    if (mOnCapture)
+        mOnCapture("start");
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mInitPipelineResult.Succeeded() || mPipeline)
         return mInitPipelineResult;
@@ -292,6 +294,8 @@ void DXUFakeEngine::StopNDIOutput()
 void DXUFakeEngine::StopPreviewPipeline()
 {
     Note("StopPreviewPipeline");
+    if (mOnCapture)
+        mOnCapture("stop");
     std::lock_guard<std::mutex> lock(mMutex);
     mPipeline.reset();
     mMainSource.reset();
@@ -300,6 +304,8 @@ void DXUFakeEngine::StopPreviewPipeline()
 
 std::vector<KTAVUnitDescriptor> DXUFakeEngine::GetPipelineDescriptors()
 {
+    if (mOnPipelineDescriptors)
+        mOnPipelineDescriptors();
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mPipeline)
         return {};

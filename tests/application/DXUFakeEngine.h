@@ -10,6 +10,7 @@
 #include "tests/support/KTAVTestUnits.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +93,10 @@ public:
     KTAVUnitPtr mPipeline;
     std::shared_ptr<DXUFakeCaptureSource> mMainSource;
     std::shared_ptr<DXUFakeNDISink> mNDISink;
+    // Told "start" when a pipeline is made and "stop" when it is stopped.
+    std::function<void(const std::string& what)> mOnCapture;
+    // Told when the registered pipelines are asked for.
+    std::function<void()> mOnPipelineDescriptors;
 
     // EngineFacade.
     void SetApplicationNames(const std::string& applicationName, const std::string& displayName,
