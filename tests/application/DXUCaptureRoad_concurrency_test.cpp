@@ -1,6 +1,6 @@
-// The application over the real units: the manager, a simulated product 118
-// and the stand-in NDI runtime, the main loop on the manual clock. With no
-// receiver the placeholder sender publishes; a receiver starts capture and
+// The application over the real units: the manager, the complete simulated
+// capture device (1080p59.94, 48 kHz stereo) and the stand-in NDI runtime,
+// the main loop on the manual clock. With no receiver the placeholder sender publishes; a receiver starts capture and
 // the NDI sink's sender takes over; without receivers again capture stops on
 // the 30th tick; unplugging while capturing goes back to the placeholder.
 
@@ -9,11 +9,13 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "engine/usb/chip/testing/KX200_DelayTesting.h"
+#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "tests/application/DXUApplicationTest.h"
-#include "tests/support/KTAVSimulatedUSBDevices.h"
 
 #include <chrono>
 #include <cstring>
@@ -32,6 +34,8 @@ protected:
         ASSERT_TRUE(mRuntime.IsOpen());
         mRuntime.Reset();
         mRuntime.SetReceivers(0);
+        // The capture chip's waits pass at once.
+        KX200_DelayTesting::SetRecorder([](KX200_DelayTesting::SleepKind, int64_t) {});
         MTLSoftwareGPUTesting::UseDefaultDevices();
         IOUSBTestingReset();
         KTAVRegisterEngineUnits();
@@ -53,6 +57,7 @@ protected:
         KTAVManagerTesting::TearDownAndReset();
         mLoop.AdvanceMilliseconds(200);
         IOUSBTestingReset();
+        KX200_DelayTesting::SetRecorder({});
         DXUApplicationTest::TearDown();
     }
     // Runs the main queue until the condition holds; engine threads take their time.
@@ -89,7 +94,9 @@ protected:
 TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
 {
     AppDelegate::initialize();
-    const uint64_t entry = IOUSBTestingPlug(KTAVSimulatedUSBDevices::Product118(0x01100000));
+    IOUSBSimulatedSorrelDevice::Options options;
+    options.vendorID = kKTAVMakerUSBVendorID;
+    auto simulated = std::make_unique<IOUSBSimulatedSorrelDevice>(options);
     mLoop.AdvanceMilliseconds(200);
     mDelegate = std::make_shared<AppDelegate>();
     NSApplication::sharedApplication()->setDelegate(mDelegate);
@@ -154,7 +161,7 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     mRuntime.SetReceivers(1);
     mLoop.AdvanceMilliseconds(2000);
     ASSERT_TRUE(controller->active());
-    ASSERT_TRUE(IOUSBTestingUnplug(entry));
+    simulated.reset();
     ASSERT_TRUE(RunUntil([&] { return !controller->active(); }));
     ASSERT_TRUE(RunUntil([&] { return controller->noDeviceSource() != nullptr; }));
 }
