@@ -1,8 +1,9 @@
 // The application over the real units: the manager, the complete simulated
 // capture device (1080p59.94, 48 kHz stereo) and the stand-in NDI runtime,
-// the main loop on the manual clock. With no receiver the placeholder sender publishes; a receiver starts capture and
-// the NDI sink's sender takes over; without receivers again capture stops on
-// the 30th tick; unplugging while capturing goes back to the placeholder.
+// the main loop on the manual clock. With no receiver the placeholder sender
+// publishes; a receiver starts capture and the NDI sink's sender takes over;
+// without receivers again capture stops on the 30th tick; unplugging while
+// capturing goes back to the placeholder.
 
 #include "application/AppDelegate.h"
 #include "engine/core/KTAVConstantsProperties.h"
