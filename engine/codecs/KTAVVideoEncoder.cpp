@@ -11,6 +11,7 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVCheckInputBuffer.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitStateGuard.h"
 #include "portable-core/JSON/TJSON.h"
@@ -380,12 +381,8 @@ KTAVResult KTAVVideoEncoder::InputMediaBufferReceived(std::shared_ptr<KTAVUnitIn
 {
     if (pinIndex != 0)
         KTAVAssertionFailed();
-    if (!IsInitialized())
-        return KTAVResult::ErrNotInitialized;
-    if (GetUnitState() != KTAVUnitStateRunning)
-        return KTAVResult::ErrInvalidState;
-    if (!buffer)
-        return KTAVResult::ErrNullPointer;
+    if (const KTAVResult ready = KTAVCheckInputBuffer(*this, buffer); !ready.Succeeded())
+        return ready;
 
     if (mSkipFrames.load()) {
         const bool before = mSkipToggle;

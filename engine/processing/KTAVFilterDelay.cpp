@@ -5,6 +5,7 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/queues/KTAVQueueInterface.h"
+#include "engine/units/KTAVCheckInputBuffer.h"
 #include "engine/units/KTAVDeinitAtDestruction.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
@@ -105,12 +106,8 @@ int64_t KTAVFilterDelay::GetAudioDelayMsec() const
 
 KTAVResult KTAVFilterDelay::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin>, int, KTAVMediaBufferPtr buffer)
 {
-    if (!IsInitialized())
-        return KTAVResult::ErrNotInitialized;
-    if (GetUnitState() != KTAVUnitStateRunning)
-        return KTAVResult::ErrInvalidState;
-    if (!buffer)
-        return KTAVResult::ErrNullPointer;
+    if (const KTAVResult ready = KTAVCheckInputBuffer(*this, buffer); !ready.Succeeded())
+        return ready;
     if (const auto format = buffer->GetMediaFormat()) {
         std::lock_guard<std::mutex> lock(mFormatMutex);
         if (!mStreamFormat || !mStreamFormat->IsEqual(format)) {

@@ -10,10 +10,10 @@
 #include <tinyxml2.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -73,26 +73,30 @@ bool AttributeIs(const tinyxml2::XMLElement* element, const char* name, const st
     return value && strcasecmp(value, text.c_str()) == 0;
 }
 
-std::string HexID(const std::smatch& match)
+// The number after the first key in text (the key matched without regard
+// to case) that is followed by terminator (any character for '\0'), as
+// "0x%04x"; empty without one, or with a number too long to read.
+std::string FindID(const std::string& text, const std::string& key, char terminator)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(std::stoul(match[1].str()) & 0xFFFFFFFFu));
-    return text;
-}
-
-// The first capture of pattern in text as "0x%04x"; empty without a match
-// (or with a number too long to read).
-std::string FindID(const std::string& text, const char* pattern)
-{
-    const std::regex expression(pattern, std::regex::icase);
-    std::smatch match;
-    if (!std::regex_search(text, match, expression))
-        return std::string();
-    try {
-        return HexID(match);
-    } catch (const std::exception&) {
-        return std::string();
+    for (size_t at = 0; at + key.size() <= text.size(); ++at) {
+        if (strncasecmp(text.c_str() + at, key.c_str(), key.size()) != 0)
+            continue;
+        size_t end = at + key.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        const size_t digits = end - (at + key.size());
+        if (digits == 0 || (terminator != '\0' && (end >= text.size() || text[end] != terminator)))
+            continue;
+        try {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%04x",
+                          static_cast<unsigned>(std::stoul(text.substr(at + key.size(), digits)) & 0xFFFFFFFFu));
+            return hex;
+        } catch (const std::exception&) {
+            return std::string();
+        }
     }
+    return std::string();
 }
 
 } // namespace
@@ -169,8 +173,8 @@ int32_t GetMaxHeightForBitrate(int32_t bitRate, int32_t height)
 int32_t GetDeviceDelayMs(const std::string& deviceText, int32_t width, int32_t height, int32_t interlaced,
                          int32_t frameRateX100, int32_t compressed)
 {
-    const std::string product = FindID(deviceText, "\"usbPID\":([0-9]+),");
-    const std::string vendor = FindID(deviceText, "\"usbVID\":([0-9]+)");
+    const std::string product = FindID(deviceText, "\"usbPID\":", ',');
+    const std::string vendor = FindID(deviceText, "\"usbVID\":", '\0');
 
     tinyxml2::XMLDocument document;
     if (!LoadList(document, "Lumicap_CaptureDevices"))

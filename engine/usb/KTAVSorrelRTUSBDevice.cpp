@@ -224,9 +224,11 @@ void KTAVSorrelRTUSBDevice::PollOnce()
     // a change.
     if (signal == GetSignalInfo())
         return;
-    SetSignalInfo(signal);
+    // The formats first: whoever is told of the new signal (the unit starts
+    // streaming on it) finds the formats that go with it.
     SetVideoFormat(videoFormat);
     SetAudioFormat(audioFormat);
+    SetSignalInfo(signal);
     std::shared_ptr<KTAVSorrelRTReaderClient> client;
     {
         CNoxThreadMutexLocker locker(mRetiredMutex);

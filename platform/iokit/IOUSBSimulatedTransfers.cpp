@@ -93,6 +93,10 @@ IOReturn IOUSBSimulatedTransfers::ReadPipeAsync(int interface, UInt8 pipe, void*
     if (buffer == nullptr || callback == nullptr || pipe == 0)
         return kIOReturnBadArgument;
     std::lock_guard<std::mutex> lock(mMutex);
+    if (mDetached) {
+        Post(interface, [callback, refcon] { callback(refcon, kIOReturnAborted, nullptr); });
+        return kIOReturnSuccess;
+    }
     if (!mReadFaults.empty() && mReadFaults.front() == ReadFault::FailSubmission) {
         mReadFaults.pop_front();
         return kIOReturnNoResources;
@@ -115,6 +119,12 @@ IOReturn IOUSBSimulatedTransfers::ReadIsochPipeAsync(int interface, UInt8 pipe, 
     if (buffer == nullptr || frameList == nullptr || callback == nullptr || numFrames == 0 || pipe == 0)
         return kIOReturnBadArgument;
     std::lock_guard<std::mutex> lock(mMutex);
+    // A read that races the unplug, such as one a completion resubmits,
+    // ends as the pending ones did.
+    if (mDetached) {
+        Post(interface, [callback, refcon, frameList] { callback(refcon, kIOReturnAborted, frameList); });
+        return kIOReturnSuccess;
+    }
     if (!mReadFaults.empty() && mReadFaults.front() == ReadFault::FailSubmission) {
         mReadFaults.pop_front();
         return kIOReturnNoResources;
@@ -162,6 +172,7 @@ IOReturn IOUSBSimulatedTransfers::AbortPipe(int interface, UInt8 pipe)
 void IOUSBSimulatedTransfers::AbortAll()
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    mDetached = true;
     for (const PendingRead& read : mReads) {
         Post(read.interface, [read] {
             read.callback(read.refcon, kIOReturnAborted,

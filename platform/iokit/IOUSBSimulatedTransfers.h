@@ -73,7 +73,7 @@ public:
     // Ends every read of the pipe with the aborted status.
     IOReturn AbortPipe(int interface, UInt8 pipe);
     // Ends every pending read of every pipe with the aborted status (the
-    // device left the bus).
+    // device left the bus); a read submitted afterwards ends so too.
     void AbortAll();
     IOReturn GetBusFrameNumber(UInt64* frame);
     IOReturn CreateEventSource(int interface, CFRunLoopSourceRef* source);
@@ -124,4 +124,5 @@ private:
     std::mutex mPacerMutex;
     std::condition_variable mPacerWake;
     bool mPacing = false;
+    bool mDetached = false;
 };

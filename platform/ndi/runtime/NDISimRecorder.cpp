@@ -313,8 +313,10 @@ bool NDISimRecorder::GetAudio(int64_t index, ndisim_audio_record* record)
 
 int64_t NDISimRecorder::CopyOut(const std::vector<uint8_t>& data, void* out, int64_t capacity)
 {
+    // The bytes of an older record may have been let go since the caller
+    // asked for their size: then nothing is copied and the size is 0.
     const int64_t size = static_cast<int64_t>(data.size());
-    if (out != nullptr && capacity > 0)
+    if (out != nullptr && capacity > 0 && size > 0)
         std::memcpy(out, data.data(), static_cast<size_t>(std::min(size, capacity)));
     return size;
 }

@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,7 +95,10 @@ private:
         if (size <= 0)
             return {};
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        copy(index, bytes.data(), size);
+        // The runtime keeps the bytes of its latest records only: these may
+        // have gone since their size was asked.
+        const int64_t copied = copy(index, bytes.data(), size);
+        bytes.resize(static_cast<size_t>(std::clamp<int64_t>(copied, 0, size)));
         return bytes;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Included only by the files built for SSE4.1.
+#include "portable-core/decoderkernels/h264back/H2LowpassEdgeLoadSsse3.h"
 #include "portable-core/decoderkernels/h264back/H2LowpassEdgeRules.h"
 #include "portable-core/decoderkernels/h264common/H2BackRecords.h"
 
@@ -89,28 +90,7 @@ static inline uint8_t* H2LowpassLumaSse41(uint8_t* dst, const H2BackMotionRecord
     const int count = kVertical ? rows + 5 : rows;
     const int32_t base = H2LowpassVerticalBase(info, kH2LowpassLumaBias, kH2LowpassLumaTop);
 
-    alignas(16) uint8_t order[16];
-    __m128i shuffle = _mm_setzero_si128();
-    if constexpr (Edge != H2LowpassEdge::Plain) {
-        for (int i = 0; i < 16; ++i)
-            order[i] = uint8_t(H2LowpassEdgeSource(i, info, kWidth));
-        shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-    }
-    auto load = [&](const uint8_t* at) -> __m128i {
-        __m128i bytes = kWidth == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))
-                                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-        if constexpr (Edge == H2LowpassEdge::Shuffle) {
-            bytes = _mm_shuffle_epi8(bytes, shuffle);
-        } else if constexpr (Edge == H2LowpassEdge::Bytewise) {
-            alignas(16) uint8_t loaded[16];
-            alignas(16) uint8_t reordered[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(loaded), bytes);
-            for (int i = 0; i < 16; ++i)
-                reordered[i] = loaded[order[i]];
-            bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(reordered));
-        }
-        return bytes;
-    };
+    const H2LowpassEdgeLoadSsse3<kWidth, Edge> load(info);
 
     const uint8_t* row = record->mLumaSrc;
     if constexpr (XFrac == 0 && YFrac == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portable-core/decoderkernels/h264common/H2ScalarOps.h"
+#include "portable-core/decoderkernels/h264common/H2Transform8x8Sse2.h"
 
 #include <smmintrin.h>
 
@@ -134,48 +135,8 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
         _mm_store_si128(p + 3, _mm_srai_epi16(_mm_add_epi16(x3, bias), 6));
     }
 
-    static void Transpose8x8(__m128i* r)
-    {
-        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-        const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-        const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-        const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-        const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-        r[0] = _mm_unpacklo_epi64(b0, b4);
-        r[1] = _mm_unpackhi_epi64(b0, b4);
-        r[2] = _mm_unpacklo_epi64(b1, b5);
-        r[3] = _mm_unpackhi_epi64(b1, b5);
-        r[4] = _mm_unpacklo_epi64(b2, b6);
-        r[5] = _mm_unpackhi_epi64(b2, b6);
-        r[6] = _mm_unpacklo_epi64(b3, b7);
-        r[7] = _mm_unpackhi_epi64(b3, b7);
-    }
-    static void Butterfly8(__m128i* d)
-    {
-        const __m128i e0 = _mm_add_epi16(d[0], d[4]);
-        const __m128i e1 = _mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(d[5], d[3]), d[7]), _mm_srai_epi16(d[7], 1));
-        const __m128i e2 = _mm_sub_epi16(d[0], d[4]);
-        const __m128i e3 = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(d[1], d[7]), d[3]), _mm_srai_epi16(d[3], 1));
-        const __m128i e4 = _mm_sub_epi16(_mm_srai_epi16(d[2], 1), d[6]);
-        const __m128i e5 = _mm_add_epi16(_mm_add_epi16(_mm_sub_epi16(d[7], d[1]), d[5]), _mm_srai_epi16(d[5], 1));
-        const __m128i e6 = _mm_add_epi16(d[2], _mm_srai_epi16(d[6], 1));
-        const __m128i e7 = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(d[3], d[5]), d[1]), _mm_srai_epi16(d[1], 1));
-        const __m128i f0 = _mm_add_epi16(e0, e6), f1 = _mm_add_epi16(e1, _mm_srai_epi16(e7, 2));
-        const __m128i f2 = _mm_add_epi16(e2, e4), f3 = _mm_add_epi16(e3, _mm_srai_epi16(e5, 2));
-        const __m128i f4 = _mm_sub_epi16(e2, e4), f5 = _mm_sub_epi16(_mm_srai_epi16(e3, 2), e5);
-        const __m128i f6 = _mm_sub_epi16(e0, e6), f7 = _mm_sub_epi16(e7, _mm_srai_epi16(e1, 2));
-        d[0] = _mm_add_epi16(f0, f7);
-        d[1] = _mm_add_epi16(f2, f5);
-        d[2] = _mm_add_epi16(f4, f3);
-        d[3] = _mm_add_epi16(f6, f1);
-        d[4] = _mm_sub_epi16(f6, f1);
-        d[5] = _mm_sub_epi16(f4, f3);
-        d[6] = _mm_sub_epi16(f2, f5);
-        d[7] = _mm_sub_epi16(f0, f7);
-    }
+    static void Transpose8x8(__m128i* r) { H2Transpose8x8Sse2(r); }
+    static void Butterfly8(__m128i* d) { H2Butterfly8Sse2(d); }
     // Transposed before each pass, so each pass works on whole vectors.
     static void InverseTransform8x8(int16_t* v)
     {

@@ -12,10 +12,7 @@ CDataReRandomizerPullSocket::~CDataReRandomizerPullSocket() = default;
 Int64 CDataReRandomizerPullSocket::DoRead(const CSocketReadRequest& request)
 {
     CSocketReadRequest part(request, request.mPosition, nullptr, request.mRequested, request.mBuffer);
-    if (part.mPosition == kSequential)
-        part.mPosition = mPosition;
-    else
-        mPosition = part.mPosition;
+    part.mPosition = TakePosition(part.mPosition, mPosition);
     CDataForwardPullSocket::DoRead(part);
     if (part.mTransferred > 0)
         mPosition += part.mTransferred;

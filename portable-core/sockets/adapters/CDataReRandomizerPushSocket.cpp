@@ -12,10 +12,7 @@ CDataReRandomizerPushSocket::~CDataReRandomizerPushSocket() = default;
 Int64 CDataReRandomizerPushSocket::DoWrite(const CSocketWriteRequest& request)
 {
     CSocketWriteRequest part(request, request.mPosition, nullptr, request.mRequested, request.mBuffer);
-    if (part.mPosition == kSequential)
-        part.mPosition = mPosition;
-    else
-        mPosition = part.mPosition;
+    part.mPosition = TakePosition(part.mPosition, mPosition);
     CDataForwardPushSocket::DoWrite(part);
     if (part.mTransferred > 0)
         mPosition += part.mTransferred;

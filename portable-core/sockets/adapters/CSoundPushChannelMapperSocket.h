@@ -1,13 +1,11 @@
 #pragma once
 
-#include "portable-core/objects/CCountedPtr.h"
-#include "portable-core/sockets/core/CSoundPushSocket.h"
-#include "portable-core/sound/CFrameBlock.h"
+#include "portable-core/sockets/adapters/CSoundPushBlockSocket.h"
 
 // Takes frames of one channel count and writes them downstream in another:
 // the first channels that both have are copied, the downstream's others are
 // zero. A block at a time.
-class CSoundPushChannelMapperSocket : public CSoundPushSocket {
+class CSoundPushChannelMapperSocket : public CSoundPushBlockSocket {
 public:
     // Accepts `channels` channels in the downstream's format and rate. Throws
     // kSocketParameterError for a null downstream, channels below 1 or a
@@ -17,11 +15,9 @@ public:
     ~CSoundPushChannelMapperSocket() override;
 
 protected:
-    Int64 DoWrite(const CSocketWriteRequest& request) override;
-    int DoFlush(bool final) override;
+    const CFrameBlock& GetConvertBlock() const override { return mBlock; }
+    bool ConvertFrames(const void* in, const Int64& n) override;
 
 private:
-    CCountedPtr<CSoundPushSocket> mDownstream;
     CFrameBlock mBlock;
-    Int64 mPosition = 0;
 };

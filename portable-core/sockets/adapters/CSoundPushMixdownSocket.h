@@ -1,13 +1,12 @@
 #pragma once
 
-#include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/sockets/adapters/CSoundPushBlockSocket.h"
 #include "portable-core/sockets/buffers/CSoundBuffer.h"
-#include "portable-core/sockets/core/CSoundPushSocket.h"
 
 // Takes frames of several channels and writes each downstream as one sample,
 // the mean of its channels. The inner socket takes mono frames of this
 // socket's format (16-bit or float); CreateAdapter builds what lies behind it.
-class CSoundPushMixdownSocket : public CSoundPushSocket {
+class CSoundPushMixdownSocket : public CSoundPushBlockSocket {
 public:
     // Accepts `channels` channels in the inner socket's format and rate,
     // mixing through a scratch of scratchFrames mono frames. Throws
@@ -16,14 +15,12 @@ public:
     CSoundPushMixdownSocket(const CCountedPtr<CSoundPushSocket>& inner, int channels, const Int64& scratchFrames);
     ~CSoundPushMixdownSocket() override;
 
-    const CCountedPtr<CSoundPushSocket>& GetInner() const { return mInner; }
+    const CCountedPtr<CSoundPushSocket>& GetInner() const { return mDownstream; }
 
 protected:
-    Int64 DoWrite(const CSocketWriteRequest& request) override;
-    int DoFlush(bool final) override;
+    const CFrameBlock& GetConvertBlock() const override { return mScratch.GetBlock(); }
+    bool ConvertFrames(const void* in, const Int64& n) override;
 
 private:
-    CCountedPtr<CSoundPushSocket> mInner;
     CSoundBuffer mScratch;
-    Int64 mPosition = 0;
 };

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "portable-core/objects/CCountedPtr.h"
-#include "portable-core/sockets/core/CSoundPushSocket.h"
-#include "portable-core/sound/CFrameBlock.h"
+#include "portable-core/sockets/adapters/CSoundPushBlockSocket.h"
 
 // Takes mono frames and writes every sample into each channel of its
 // downstream, a block at a time.
-class CSoundPushReplicatorSocket : public CSoundPushSocket {
+class CSoundPushReplicatorSocket : public CSoundPushBlockSocket {
 public:
     // Throws kSocketParameterError for a null downstream or a block below 1
     // frame.
@@ -14,11 +12,9 @@ public:
     ~CSoundPushReplicatorSocket() override;
 
 protected:
-    Int64 DoWrite(const CSocketWriteRequest& request) override;
-    int DoFlush(bool final) override;
+    const CFrameBlock& GetConvertBlock() const override { return mBlock; }
+    bool ConvertFrames(const void* in, const Int64& n) override;
 
 private:
-    CCountedPtr<CSoundPushSocket> mDownstream;
     CFrameBlock mBlock;
-    Int64 mPosition = 0;
 };

@@ -10,3 +10,13 @@
 constexpr Int64 kSequential = -0x7FFFFFFF;
 // A position taken from the enclosing request (or decided by a pump).
 constexpr Int64 kInherit = -0x7FFFFFFE;
+
+// The position a transfer starts at: the stream's own `current` for
+// kSequential, else the given one, which `current` then takes.
+inline Int64 TakePosition(const Int64& requested, Int64& current)
+{
+    if (requested == kSequential)
+        return current;
+    current = requested;
+    return requested;
+}

@@ -43,7 +43,7 @@ void PutBe16(unsigned char* p, uint32_t v)
 
 CAIFFSoundOutputSocket::CAIFFSoundOutputSocket(const CCountedPtr<CDataPushSocket>& sink, const CSoundTraits& traits,
                                                bool flushEachWrite)
-    : CSoundFileOutputSocket(sink, traits, 0), mFlushEachWrite(flushEachWrite)
+    : CSoundFileOutputSocket(sink, traits, 0, flushEachWrite)
 {
     if (mSink) {
         WriteHeader(mSink, traits, 0);
@@ -100,15 +100,6 @@ void CAIFFSoundOutputSocket::WriteHeader(const CCountedPtr<CDataPushSocket>& sin
     PutBe32(h + 90, 0);
     PutBe32(h + 94, 0);
     sound_file_headers::WriteHeaderBytes(sink, h, 98);
-}
-
-Int64 CAIFFSoundOutputSocket::DoWrite(const CSocketWriteRequest& request)
-{
-    const Int64 result = CSoundFileOutputSocket::DoWrite(request);
-    mFramesWritten = std::max(mFramesWritten, mPosition);
-    if (mFlushEachWrite)
-        Flush(false);
-    return result;
 }
 
 int CAIFFSoundOutputSocket::DoFlush(bool final)

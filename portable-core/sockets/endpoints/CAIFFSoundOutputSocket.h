@@ -18,13 +18,6 @@ public:
     static void WriteHeader(const CCountedPtr<CDataPushSocket>& sink, const CSoundTraits& traits,
                             const Int64& frames);
 
-    const Int64& GetFramesWritten() const { return mFramesWritten; }
-
 protected:
-    Int64 DoWrite(const CSocketWriteRequest& request) override;
     int DoFlush(bool final) override;
-
-private:
-    Int64 mFramesWritten = 0;
-    bool mFlushEachWrite;
 };

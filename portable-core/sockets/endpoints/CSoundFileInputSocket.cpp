@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "portable-core/sockets/core/CSocketReadRequest.h"
+#include "portable-core/sockets/endpoints/SoundFileTransfers.h"
 
 CSoundFileInputSocket::CSoundFileInputSocket(const CCountedPtr<CDataPullSocket>& source, const CSoundTraits& traits,
                                              const Int64& dataOffset, const Int64& frameCount)
@@ -15,44 +16,20 @@ CSoundFileInputSocket::~CSoundFileInputSocket() = default;
 
 Int64 CSoundFileInputSocket::FrameRatio() const
 {
-    if (!mSource || mSource->mFrameSize <= 0 || mFrameSize % mSource->mFrameSize != 0)
-        return 0;
-    return mFrameSize / mSource->mFrameSize;
+    return sound_file_transfers::FrameRatio(mFrameSize, mSource.get());
 }
 
 Int64 CSoundFileInputSocket::DoRead(const CSocketReadRequest& request)
 {
-    if (!mSource) {
-        request.SetResult(kSocketStateError, 0, false);
+    sound_file_transfers::Window window;
+    if (!sound_file_transfers::PlaceRequest(request, mSource.get(), mFrameSize, mPosition, mFrameLimit, window))
         return request.Finish();
-    }
-    const Int64 ratio = FrameRatio();
-    if (ratio == 0) {
-        request.SetResult(kSocketParameterError, 0, false);
-        return request.Finish();
-    }
-    Int64 position = request.mPosition;
-    if (position == kSequential)
-        position = mPosition;
-    else
-        mPosition = position;
-    if (position < 0) {
-        // Before the first sample lies the header.
-        request.SetResult(kSocketParameterError, 0, false);
-        return request.Finish();
-    }
-
-    // The samples end at the limit; what follows them is not sound.
-    Int64 wanted = std::max<Int64>(0, request.mRequested);
-    if (mFrameLimit >= 0)
-        wanted = std::clamp<Int64>(mFrameLimit - position, 0, wanted);
-
-    CFramePointer into = request.mBuffer;
-    if (into.mData)
-        static_cast<CDataTraits&>(into) = static_cast<const CDataTraits&>(*mSource);
-    CSocketReadRequest derived(request, ratio * position + mDataOffset, request.mSidebandList, ratio * wanted, into);
+    const Int64 ratio = window.ratio;
+    const CFramePointer into = sound_file_transfers::AsDataFrames(request.mBuffer, *mSource);
+    CSocketReadRequest derived(request, ratio * window.position + mDataOffset, request.mSidebandList,
+                               ratio * window.frames, into);
     Int64 frames = 0;
-    if (wanted > 0) {
+    if (window.frames > 0) {
         mSource->Read(derived);
         frames = derived.mTransferred / ratio;
     } else {

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "portable-core/sockets/core/CSocketWriteRequest.h"
+#include "portable-core/sockets/endpoints/SoundFileTransfers.h"
 
 CSoundFileOutputSocket::CSoundFileOutputSocket(const CCountedPtr<CDataPushSocket>& sink, const CSoundTraits& traits,
-                                               const Int64& dataOffset)
-    : CSoundPushSocket(traits), mSink(sink), mDataOffset(dataOffset)
+                                               const Int64& dataOffset, bool flushEachWrite)
+    : CSoundPushSocket(traits), mSink(sink), mDataOffset(dataOffset), mFlushEachWrite(flushEachWrite)
 {
 }
 
@@ -26,46 +27,33 @@ void CSoundFileOutputSocket::FlushQuietly()
 
 Int64 CSoundFileOutputSocket::FrameRatio() const
 {
-    if (!mSink || mSink->mFrameSize <= 0 || mFrameSize % mSink->mFrameSize != 0)
-        return 0;
-    return mFrameSize / mSink->mFrameSize;
+    return sound_file_transfers::FrameRatio(mFrameSize, mSink.get());
 }
 
 Int64 CSoundFileOutputSocket::DoWrite(const CSocketWriteRequest& request)
 {
-    if (!mSink) {
-        request.SetResult(kSocketStateError, 0, false);
+    const Int64 result = WriteSamples(request);
+    mFramesWritten = std::max(mFramesWritten, mPosition);
+    if (mFlushEachWrite)
+        Flush(false);
+    return result;
+}
+
+Int64 CSoundFileOutputSocket::WriteSamples(const CSocketWriteRequest& request)
+{
+    sound_file_transfers::Window window;
+    if (!sound_file_transfers::PlaceRequest(request, mSink.get(), mFrameSize, mPosition, mFrameLimit, window))
         return request.Finish();
-    }
-    const Int64 ratio = FrameRatio();
-    if (ratio == 0) {
-        request.SetResult(kSocketParameterError, 0, false);
-        return request.Finish();
-    }
+    const Int64 ratio = window.ratio;
     CSidebandList sidebands;
     sidebands.AppendAll(*request.mSidebandList);
     sidebands.Rescale(mDataOffset, static_cast<double>(ratio));
 
-    Int64 position = request.mPosition;
-    if (position == kSequential)
-        position = mPosition;
-    else
-        mPosition = position;
-    if (position < 0) {
-        // Before the first sample lies the header.
-        request.SetResult(kSocketParameterError, 0, false);
-        return request.Finish();
-    }
-    Int64 wanted = std::max<Int64>(0, request.mRequested);
-    if (mFrameLimit >= 0)
-        wanted = std::clamp<Int64>(mFrameLimit - position, 0, wanted);
-
-    CFramePointer from = request.mBuffer;
-    if (from.mData)
-        static_cast<CDataTraits&>(from) = static_cast<const CDataTraits&>(*mSink);
-    CSocketWriteRequest derived(request, ratio * position + mDataOffset, &sidebands, ratio * wanted, from);
+    const CFramePointer from = sound_file_transfers::AsDataFrames(request.mBuffer, *mSink);
+    CSocketWriteRequest derived(request, ratio * window.position + mDataOffset, &sidebands, ratio * window.frames,
+                                from);
     Int64 frames = 0;
-    if (wanted > 0) {
+    if (window.frames > 0) {
         mSink->Write(derived);
         frames = derived.mTransferred / ratio;
     } else {

@@ -42,7 +42,7 @@ void PutLe16(unsigned char* p, uint32_t v)
 
 CWAVSoundOutputSocket::CWAVSoundOutputSocket(const CCountedPtr<CDataPushSocket>& sink, const CSoundTraits& traits,
                                              bool flushEachWrite)
-    : CSoundFileOutputSocket(sink, MappedTraits(traits), 44), mFlushEachWrite(flushEachWrite)
+    : CSoundFileOutputSocket(sink, MappedTraits(traits), 44, flushEachWrite)
 {
     // The header is written as bytes.
     if (mSink && mSink->mFrameSize != 1)
@@ -53,15 +53,6 @@ CWAVSoundOutputSocket::CWAVSoundOutputSocket(const CCountedPtr<CDataPushSocket>&
 CWAVSoundOutputSocket::~CWAVSoundOutputSocket()
 {
     FlushQuietly();
-}
-
-Int64 CWAVSoundOutputSocket::DoWrite(const CSocketWriteRequest& request)
-{
-    const Int64 result = CSoundFileOutputSocket::DoWrite(request);
-    mFramesWritten = std::max(mFramesWritten, mPosition);
-    if (mFlushEachWrite)
-        Flush(false);
-    return result;
 }
 
 int CWAVSoundOutputSocket::DoFlush(bool final)

@@ -14,13 +14,6 @@ public:
                           bool flushEachWrite);
     ~CWAVSoundOutputSocket() override;
 
-    const Int64& GetFramesWritten() const { return mFramesWritten; }
-
 protected:
-    Int64 DoWrite(const CSocketWriteRequest& request) override;
     int DoFlush(bool final) override;
-
-private:
-    Int64 mFramesWritten = 0;
-    bool mFlushEachWrite;
 };

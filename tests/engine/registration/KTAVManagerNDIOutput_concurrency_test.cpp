@@ -2,18 +2,16 @@
 // manager, preview pipeline, processor, mixers, A/V test generator, NDI sink
 // and scaler (the preview sink and its renderers are stand-ins), into the stand-in NDI runtime reached through the real loader.
 
-#include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "engine/units/KTAVUnit.h"
-#include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "tests/support/CTestMediaTools.h"
-#include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVTestAudioRenderer.h"
+#include "tests/support/KTAVTestNDIOutputEnvironment.h"
 #include "tests/support/KTAVTestPreviewSink.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 #include "tests/support/KTAVTestVideoRenderer.h"
@@ -52,15 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mRuntime.IsOpen());
-        setenv("HOME", mHome.Path("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", mHome.Path("home/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
-        setenv("NDI_RUNTIME_DIR_V3", RuntimeFolder().c_str(), 1);
-        unsetenv("PONTARO_NDI_SIM_OUTPUT");
-        mRuntime.Reset();
-        mRuntime.SetReceivers(1);
-        SetApplicationNames("pontaro", "Pontaro", "Pontaro");
-        MTLSoftwareGPUTesting::UseDefaultDevices();
+        mNDI.Apply();
         KTAVRegisterEngineUnits();
         mPreviewSink.emplace(RegisterStandIn<KTAVTestPreviewSink>(kPreviewSinkType));
         mVideoRenderer.emplace(RegisterStandIn<KTAVTestVideoRenderer>(kVideoRendererType));
@@ -112,11 +102,10 @@ protected:
         return records;
     }
 
-    CTestSavedEnvironment mEnvironment{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "NDI_RUNTIME_DIR_V3",
-                                       "PONTARO_NDI_SIM_OUTPUT"};
-    CTestTemporaryFolder mHome{"ndi-output"};
+    KTAVTestNDIOutputEnvironment mNDI{"ndi-output", RuntimeFolder()};
+    CTestTemporaryFolder& mHome = mNDI.Home();
     KTAVManager* const mManager = KTAVManager::GetInstance();
-    NDIRuntimeTesting mRuntime{RuntimeFolder()};
+    NDIRuntimeTesting& mRuntime = mNDI.Runtime();
     // Stand-ins for the preview sink and its renderers keep this test to the
     // NDI output; the preview pipeline routes sound by its preview sink.
     std::optional<KTAVScopedUnitType> mPreviewSink;

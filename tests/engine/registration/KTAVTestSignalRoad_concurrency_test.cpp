@@ -5,7 +5,6 @@
 
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/buffers/KTAVGPUMetal.h"
-#include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVPipelineInterface.h"
@@ -14,14 +13,13 @@
 #include "engine/sinks/metallayer/KTAVMetalLayer.h"
 #include "engine/units/KTAVUnit.h"
 #include "platform/audiotoolbox/testing/AudioToolboxTesting.h"
-#include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "platform/quartzcore/CALayer.h"
 #include "platform/quartzcore/testing/CAMetalLayerTesting.h"
-#include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVManualMainLoop.h"
 #include "tests/support/KTAVTestDrawable.h"
+#include "tests/support/KTAVTestNDIOutputEnvironment.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -57,15 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mRuntime.IsOpen());
-        setenv("HOME", mHome.Path("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", mHome.Path("home/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
-        setenv("NDI_RUNTIME_DIR_V3", RuntimeFolder().c_str(), 1);
-        unsetenv("PONTARO_NDI_SIM_OUTPUT");
-        mRuntime.Reset();
-        mRuntime.SetReceivers(1);
-        SetApplicationNames("pontaro", "Pontaro", "Pontaro");
-        MTLSoftwareGPUTesting::UseDefaultDevices();
+        mNDI.Apply();
         AudioToolboxTesting::Reset();
         KTAVRegisterEngineUnits();
         KTAVManagerTesting::TearDownAndReset();
@@ -78,11 +68,10 @@ protected:
         AudioToolboxTesting::Reset();
     }
 
-    CTestSavedEnvironment mEnvironment{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "NDI_RUNTIME_DIR_V3",
-                                       "PONTARO_NDI_SIM_OUTPUT"};
-    CTestTemporaryFolder mHome{"test-signal-road"};
+    KTAVTestNDIOutputEnvironment mNDI{"test-signal-road", RuntimeFolder()};
+    CTestTemporaryFolder& mHome = mNDI.Home();
     KTAVManager* const mManager = KTAVManager::GetInstance();
-    NDIRuntimeTesting mRuntime{RuntimeFolder()};
+    NDIRuntimeTesting& mRuntime = mNDI.Runtime();
     KTAVManualMainLoop mLoop;
     std::shared_ptr<CALayer> mHost = CALayer::layer();
 };
