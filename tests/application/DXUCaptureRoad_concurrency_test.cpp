@@ -125,23 +125,45 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     EXPECT_EQ(placeholder.frame.line_stride_in_bytes, 7680);
 
     // One receiver: within two ticks capture runs and the placeholder's sender is gone.
+    void* const placeholderSender = placeholder.sender;
+    const int64_t destroysBefore = mRuntime.Counts().destroys;
     mRuntime.SetReceivers(1);
     mLoop.AdvanceMilliseconds(2000);
     EXPECT_TRUE(controller->active());
     EXPECT_FALSE(controller->noDeviceSource());
+    EXPECT_EQ(mRuntime.Counts().destroys, destroysBefore + 1);
+    // The canvas follows the device's 59.94 once the source knows it: from
+    // then on every UYVY frame of the sink's sender carries 60000/1001.
+    int64_t firstExact = -1;
     ASSERT_TRUE(RunUntil([&] {
-        ndisim_video_record live{};
-        return LastOf(NDIlib_FourCC_video_type_UYVY, live);
+        for (int64_t i = mRuntime.Counts().videos - 1; i >= 0 && firstExact < 0; --i) {
+            ndisim_video_record record{};
+            if (mRuntime.Video(i, &record) && record.frame.FourCC == NDIlib_FourCC_video_type_UYVY &&
+                record.frame.frame_rate_N == 60000 && record.frame.frame_rate_D == 1001)
+                firstExact = i;
+        }
+        return firstExact >= 0;
     }));
-    ndisim_video_record live{};
-    ASSERT_TRUE(LastOf(NDIlib_FourCC_video_type_UYVY, live));
-    EXPECT_EQ(live.frame.xres, 1920);
-    EXPECT_EQ(live.frame.yres, 1080);
+    ASSERT_TRUE(RunUntil([&] { return mRuntime.Counts().videos > firstExact + 30; }));
+    for (int64_t i = firstExact; i < mRuntime.Counts().videos; ++i) {
+        ndisim_video_record record{};
+        ASSERT_TRUE(mRuntime.Video(i, &record));
+        EXPECT_NE(record.sender, placeholderSender) << "frame " << i;
+        ASSERT_EQ(record.frame.FourCC, uint32_t(NDIlib_FourCC_video_type_UYVY)) << "frame " << i;
+        EXPECT_EQ(record.frame.xres, 1920);
+        EXPECT_EQ(record.frame.yres, 1080);
+        ASSERT_EQ(record.frame.frame_rate_N, 60000) << "frame " << i;
+        ASSERT_EQ(record.frame.frame_rate_D, 1001) << "frame " << i;
+    }
+    // Sound: 48 kHz stereo planar float, one plane of 4-byte samples per channel.
     ASSERT_TRUE(RunUntil([&] { return mRuntime.Counts().audios > 0; }));
     ndisim_audio_record sound{};
     ASSERT_TRUE(mRuntime.Audio(mRuntime.Counts().audios - 1, &sound));
     EXPECT_EQ(sound.frame.sample_rate, 48000);
     EXPECT_EQ(sound.frame.no_channels, 2);
+    ASSERT_GT(sound.frame.no_samples, 0);
+    EXPECT_EQ(sound.frame.channel_stride_in_bytes, sound.frame.no_samples * int(sizeof(float)));
+    EXPECT_EQ(sound.data_size, int64_t(sound.frame.channel_stride_in_bytes) * sound.frame.no_channels);
 
     // Back at no receiver: capture stops on the 30th tick, the placeholder resumes.
     mRuntime.SetReceivers(0);

@@ -73,7 +73,6 @@ protected:
         settings.corvane.maxResolutionWidth = maximum.width;
         settings.corvane.maxResolutionHeight = maximum.height;
         mManager->SetEngineSettings(settings, false, false);
-        KTAVManagerTesting::SetCanvasFramerate(59.94);
         ASSERT_TRUE(mManager->InitPipeline(0, false, 0, kTestGeneratorSourceType).Succeeded());
         KTAVUnitPtr source;
         ASSERT_TRUE(mManager->FindSource(kTestGeneratorSourceType, 0, source, nullptr).Succeeded());
@@ -86,7 +85,6 @@ protected:
         }));
         mManager->StopNDIOutput();
         mManager->StopPreviewPipeline();
-        KTAVManagerTesting::SetCanvasFramerate(std::nullopt);
     }
 
     // The video records after the first few, which the start-up may shape.
