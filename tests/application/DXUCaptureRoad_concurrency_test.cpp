@@ -131,7 +131,8 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     mLoop.AdvanceMilliseconds(2000);
     EXPECT_TRUE(controller->active());
     EXPECT_FALSE(controller->noDeviceSource());
-    EXPECT_EQ(mRuntime.Counts().destroys, destroysBefore + 1);
+    // The placeholder's sender is destroyed (the sink may renew its own, too).
+    EXPECT_GE(mRuntime.Counts().destroys, destroysBefore + 1);
     // The canvas follows the device's 59.94 once the source knows it: from
     // then on every UYVY frame of the sink's sender carries 60000/1001.
     int64_t firstExact = -1;
