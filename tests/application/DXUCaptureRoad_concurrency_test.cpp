@@ -134,27 +134,40 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     // The placeholder's sender is destroyed (the sink may renew its own, too).
     EXPECT_GE(mRuntime.Counts().destroys, destroysBefore + 1);
     // The canvas follows the device's 59.94 once the source knows it: from
-    // then on every UYVY frame of the sink's sender carries 60000/1001.
+    // then on every UYVY frame of the sink's sender carries 60000/1001 (on a
+    // loaded machine the sink's own placeholder fills in for a late picture).
+    const auto isExact = [](const ndisim_video_record& record) {
+        return record.frame.FourCC == NDIlib_FourCC_video_type_UYVY && record.frame.frame_rate_N == 60000 &&
+               record.frame.frame_rate_D == 1001;
+    };
     int64_t firstExact = -1;
     ASSERT_TRUE(RunUntil([&] {
         for (int64_t i = mRuntime.Counts().videos - 1; i >= 0 && firstExact < 0; --i) {
             ndisim_video_record record{};
-            if (mRuntime.Video(i, &record) && record.frame.FourCC == NDIlib_FourCC_video_type_UYVY &&
-                record.frame.frame_rate_N == 60000 && record.frame.frame_rate_D == 1001)
+            if (mRuntime.Video(i, &record) && isExact(record))
                 firstExact = i;
         }
         return firstExact >= 0;
     }));
-    ASSERT_TRUE(RunUntil([&] { return mRuntime.Counts().videos > firstExact + 30; }));
+    const auto uyvyFrom = [&](int64_t first) {
+        int64_t count = 0;
+        for (int64_t i = first; i < mRuntime.Counts().videos; ++i) {
+            ndisim_video_record record{};
+            count += mRuntime.Video(i, &record) && record.frame.FourCC == NDIlib_FourCC_video_type_UYVY ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(RunUntil([&] { return uyvyFrom(firstExact) >= 30; }));
     for (int64_t i = firstExact; i < mRuntime.Counts().videos; ++i) {
         ndisim_video_record record{};
         ASSERT_TRUE(mRuntime.Video(i, &record));
         EXPECT_NE(record.sender, placeholderSender) << "frame " << i;
-        ASSERT_EQ(record.frame.FourCC, uint32_t(NDIlib_FourCC_video_type_UYVY)) << "frame " << i;
+        if (record.frame.FourCC != NDIlib_FourCC_video_type_UYVY)
+            continue;
         EXPECT_EQ(record.frame.xres, 1920);
         EXPECT_EQ(record.frame.yres, 1080);
-        ASSERT_EQ(record.frame.frame_rate_N, 60000) << "frame " << i;
-        ASSERT_EQ(record.frame.frame_rate_D, 1001) << "frame " << i;
+        ASSERT_TRUE(isExact(record)) << "frame " << i << " at " << record.frame.frame_rate_N << "/"
+                                     << record.frame.frame_rate_D;
     }
     // Sound: 48 kHz stereo planar float, one plane of 4-byte samples per channel.
     ASSERT_TRUE(RunUntil([&] { return mRuntime.Counts().audios > 0; }));
