@@ -23,6 +23,13 @@ void IOUSBSimulatedTransfers::SetVendorHandler(UInt8 request, VendorHandler hand
     mHandlers[request] = std::move(handler);
 }
 
+void IOUSBSimulatedTransfers::ClearVendorHandlers()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mHandlers.clear();
+    mHandlersIdle.wait(lock, [this] { return mHandlersRunning == 0; });
+}
+
 void IOUSBSimulatedTransfers::SetByteSource(ByteSource source)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -69,11 +76,13 @@ IOReturn IOUSBSimulatedTransfers::ControlRequest(IOUSBDevRequestTO* request)
         std::lock_guard<std::mutex> lock(mMutex);
         mLastControlTimeouts = {request->noDataTimeout, request->completionTimeout};
         auto found = mHandlers.find(request->bRequest);
-        if (found != mHandlers.end())
+        if (found != mHandlers.end() && (request->bmRequestType & 0x60) == 0x40) {
             handler = found->second;
+            ++mHandlersRunning;
+        }
     }
     request->wLenDone = 0;
-    if (!handler || (request->bmRequestType & 0x60) != 0x40)
+    if (!handler)
         return kIOUSBPipeStalled;
     IOUSBDevRequest plain;
     plain.bmRequestType = request->bmRequestType;
@@ -83,6 +92,11 @@ IOReturn IOUSBSimulatedTransfers::ControlRequest(IOUSBDevRequestTO* request)
     plain.wLength = request->wLength;
     plain.pData = request->wLength != 0 ? request->pData : nullptr;
     const IOReturn result = handler(plain);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        --mHandlersRunning;
+    }
+    mHandlersIdle.notify_all();
     request->wLenDone = plain.wLenDone > request->wLength ? request->wLength : plain.wLenDone;
     return result;
 }

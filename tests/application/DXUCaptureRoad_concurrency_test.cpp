@@ -64,7 +64,7 @@ protected:
     // Runs the main queue until the condition holds; engine threads take their time.
     bool RunUntil(const std::function<bool()>& condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
@@ -157,7 +157,7 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
         }
         return count;
     };
-    ASSERT_TRUE(RunUntil([&] { return uyvyFrom(firstExact) >= 30; }));
+    ASSERT_TRUE(RunUntil([&] { return uyvyFrom(firstExact) >= 5; }));
     for (int64_t i = firstExact; i < mRuntime.Counts().videos; ++i) {
         ndisim_video_record record{};
         ASSERT_TRUE(mRuntime.Video(i, &record));

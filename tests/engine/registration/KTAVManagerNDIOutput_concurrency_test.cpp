@@ -79,10 +79,13 @@ protected:
         source->SetDoubleProperty(kKTAVPropTestSignalFramerateFps, 59.94);
         mManager->StartNDIOutput();
         ASSERT_TRUE(mManager->IsNDIOutputActive());
-        ASSERT_TRUE(TestWaitUntil([&] {
-            const ndisim_counts counts = mRuntime.Counts();
-            return counts.videos >= 30 && counts.audios >= 20;
-        }));
+        // A loaded machine under a sanitizer takes its time.
+        ASSERT_TRUE(TestWaitUntil(
+            [&] {
+                const ndisim_counts counts = mRuntime.Counts();
+                return counts.videos >= 30 && counts.audios >= 20;
+            },
+            std::chrono::seconds(240)));
         mManager->StopNDIOutput();
         mManager->StopPreviewPipeline();
     }
