@@ -5,14 +5,10 @@
 
 #include <functional>
 
-class DXUStatusItemController;
-
-// The places where start-up and the status menu hand over to parts built
-// elsewhere: the update framework, the login item, the usage ping, the
-// preferences view, and capture control with its watchdog and placeholder.
-// Each is a function a test may replace; the defaults do the least the
-// application needs (capture start and stop only keep the controller's
-// active flag).
+// The places where start-up hands over to parts built elsewhere: the update
+// framework, the login item, the usage ping and the preferences view. Each
+// is a function a test may replace; the defaults do the least the
+// application needs.
 class DXUApplicationSeams {
 public:
     static DXUApplicationSeams& Shared();
@@ -25,13 +21,6 @@ public:
     std::function<void()> runUsagePing;
     // Null: the preferences window opens without a view.
     std::function<NSViewControllerPtr()> makePreferencesViewController;
-
-    // Capture control; startCapture answers whether capture runs.
-    std::function<bool(DXUStatusItemController& controller)> startCapture;
-    std::function<void(DXUStatusItemController& controller)> stopCapture;
-    std::function<void(DXUStatusItemController& controller, bool active)> setNoDeviceSourceActive;
-    std::function<void(DXUStatusItemController& controller)> updateWatchDog;
-    std::function<void(DXUStatusItemController& controller)> updateNDISinkPlaceholderImage;
 
 private:
     DXUApplicationSeams() { Reset(); }

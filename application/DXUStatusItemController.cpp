@@ -1,6 +1,5 @@
 #include "application/DXUStatusItemController.h"
 
-#include "application/DXUApplicationSeams.h"
 #include "application/DXUOBSDetection.h"
 #include "application/EngineFacade.h"
 #include "application/localization/NSStringHXFoundation.h"
@@ -60,8 +59,8 @@ void DXUStatusItemController::init()
         auto self = std::static_pointer_cast<DXUStatusItemController>(shared_from_this());
         AfterOneSecond([self] { self->launchDecision(); });
     } else {
-        DXUApplicationSeams::Shared().setNoDeviceSourceActive(*this, true);
-        DXUApplicationSeams::Shared().updateWatchDog(*this);
+        setNoDeviceSourceActive(true);
+        _updateWatchDog();
     }
 }
 
@@ -81,8 +80,8 @@ void DXUStatusItemController::launchDecision()
         _startCapture();
         return;
     }
-    DXUApplicationSeams::Shared().setNoDeviceSourceActive(*this, true);
-    DXUApplicationSeams::Shared().updateWatchDog(*this);
+    setNoDeviceSourceActive(true);
+    _updateWatchDog();
 }
 
 void DXUStatusItemController::_registerObserver()
@@ -277,16 +276,6 @@ void DXUStatusItemController::startCapture(const id&)
     _startCapture();
 }
 
-void DXUStatusItemController::stopCapture(const id&)
-{
-    DXUApplicationSeams::Shared().stopCapture(*this);
-}
-
-bool DXUStatusItemController::_startCapture()
-{
-    return DXUApplicationSeams::Shared().startCapture(*this);
-}
-
 void DXUStatusItemController::_changeCaptureDevice(const std::optional<std::string>& devicePath)
 {
     KTAVSourceSelector selector;
@@ -341,7 +330,7 @@ void DXUStatusItemController::_settingsChanged()
     if (pictureOrSoundChanged && mNdiSink)
         mNdiSink->SetBoolProperty(kKTAVPropCorvaneShouldReset, true, false);
     mCurrentDeviceSourceSettings = source;
-    DXUApplicationSeams::Shared().updateNDISinkPlaceholderImage(*this);
+    _updateNDISinkPlaceholderImage();
 }
 
 ObjCClass* DXUStatusItemController::Class()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/DXUNoDeviceNDISource.h"
 #include "engine/core/KTAVUnitPtr.h"
 #include "engine/core/KVObserverDelegate.h"
 #include "engine/settings/KTAVEngineSourceSettings.h"
@@ -8,17 +9,23 @@
 #include "platform/appkit/NSMenuItem.h"
 #include "platform/appkit/NSStatusItem.h"
 #include "platform/appkit/NSUserInterfaceValidations.h"
+#include "platform/coregraphics/CGGeometry.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/objc/NSObject.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class EngineFacade;
+class KTAVUnitPropertiesObserver;
+class KVCProperty;
+struct KTAVPropertyKVPair;
 class DXUStatusItemController;
 using DXUStatusItemControllerPtr = std::shared_ptr<DXUStatusItemController>;
 
@@ -45,9 +52,13 @@ public:
     bool terminating() const { return mTerminating; }
     void setTerminating(bool terminating) { mTerminating = terminating; }
     bool active() const { return mActive; }
-    void setActive(bool active) { mActive = active; }
+    // The capture state: the status item's images, the menu and the watchdog.
+    void setActive(bool active);
     bool noDeviceSourceActive() const { return mNoDeviceSourceActive; }
-    void setNoDeviceSourceActive(bool active) { mNoDeviceSourceActive = active; }
+    // Starts or stops the placeholder NDI sender.
+    void setNoDeviceSourceActive(bool active);
+    const DXUNoDeviceNDISourcePtr& noDeviceSource() const { return mNoDeviceSource; }
+    void setNoDeviceSource(DXUNoDeviceNDISourcePtr source) { mNoDeviceSource = std::move(source); }
     bool deviceConnectionValid() const { return mDeviceConnectionValid; }
     void setDeviceConnectionValid(bool valid) { mDeviceConnectionValid = valid; }
     int32_t deviceError() const { return mDeviceError; }
@@ -83,8 +94,31 @@ public:
     void startCapture(const id& sender);
     void stopCapture(const id& sender);
 
+    // The placeholder picture's pixels, rows of width x 4 bytes of
+    // premultiplied B, G, R, A from the top row, and its size.
+    using PlaceholderImageCallback = std::function<void(const std::vector<uint8_t>& bytes, CGSize size)>;
+    // Draws the placeholder picture at the NDI output's maximum resolution:
+    // the background, the message centred, the device name near the bottom
+    // (either may be absent), and hands it to the callback before returning.
+    void _produceNDIPlaceholderImageWithMessage(const std::optional<std::string>& message,
+                                                const std::optional<std::string>& deviceName,
+                                                const PlaceholderImageCallback& callback);
+
+    // Renews the NDI sink's placeholder picture while a pipeline exists.
+    void _updateNDISinkPlaceholderImage();
+    // The idle picture into the placeholder sender.
+    void _sendIdlePlaceholderImage();
+
     // Capture start as the launch decision and the menu use it.
     bool _startCapture();
+    // Replaces the watchdog timer to fit the capture state.
+    void _updateWatchDog();
+    void _activateMainSourceUnitObserver(bool activate);
+    void _mainSourcePropertiesChanged();
+    std::shared_ptr<KTAVUnitPropertiesObserver> _addObserverToUnit(const KTAVUnitPtr& unit);
+    void _removeObserver(const std::shared_ptr<KTAVUnitPropertiesObserver>& observer, const KTAVUnitPtr& unit);
+    // On the main thread, for a change of the main source's properties.
+    void unitPropertiesDidChange(const std::string& key, KVCProperty* property, const KTAVPropertyKVPair& pair);
     void _updateMenu();
     void _changeCaptureDevice(const std::optional<std::string>& devicePath);
     void _updateSelectedCaptureDevicePath();
@@ -101,6 +135,10 @@ private:
     void _registerObserver();
     void _unregisterObserver();
     void launchDecision();
+    // The running pipeline's main capture source; empty when none.
+    KTAVUnitPtr findMainSource();
+    // Stops a capture that could not start: back to idle with the placeholder.
+    void abandonCapture(const char* why);
     NSMenuItemPtr menuItem(const std::string& title, const SEL& action) const;
 
     std::shared_ptr<EngineFacade> mEngine;
@@ -120,4 +158,6 @@ private:
     NSMenuPtr mStatusItemMenu;
     std::optional<std::string> mSelectedCaptureDevicePath;
     std::shared_ptr<NSTimer> mWatchDog;
+    DXUNoDeviceNDISourcePtr mNoDeviceSource;
+    std::shared_ptr<KTAVUnitPropertiesObserver> mMainSourceObserver;
 };

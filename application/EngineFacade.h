@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
+#include "engine/manager/KTAVUnitDescriptor.h"
 #include "engine/settings/KTAVEngineSettings.h"
 #include "engine/settings/KTAVSettingsNotificationInterface.h"
 
@@ -41,6 +43,20 @@ public:
     virtual bool HasDeviceChangeHandler() = 0;
     virtual void AddDeviceChangeObserver(KVObserver* observer) = 0;
     virtual void RemoveDeviceChangeObserver(KVObserver* observer) = 0;
+
+    // Capture: the preview pipeline with its main source and the NDI sink.
+    // The pipeline's initialisation result.
+    virtual KTAVResult InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs,
+                                    int32_t mainSourceType) = 0;
+    virtual void StartNDIOutput() = 0;
+    virtual void StopNDIOutput() = 0;
+    virtual void StopPreviewPipeline() = 0;
+    // The registered pipelines (of any owner).
+    virtual std::vector<KTAVUnitDescriptor> GetPipelineDescriptors() = 0;
+    virtual KTAVUnitPtr FindUnitByID(const std::string& objectID) = 0;
+    virtual KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID) = 0;
+    // The oldest NDI sink (sink type 8) of any owner and name; empty when none.
+    virtual KTAVUnitPtr FindNDISink() = 0;
 
     // Loads the NDI runtime (making its sender) and unloads it again: the
     // load's result.

@@ -77,3 +77,46 @@ void EngineFacadeManager::RemoveDeviceChangeObserver(KVObserver* observer)
 {
     KTAVManager::GetInstance()->GetDeviceChangeHandler().RemoveObserver(observer, false);
 }
+
+KTAVResult EngineFacadeManager::InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs,
+                                             int32_t mainSourceType)
+{
+    return KTAVManager::GetInstance()->InitPipeline(previewTarget, callerFlag, outputs, mainSourceType);
+}
+
+void EngineFacadeManager::StartNDIOutput()
+{
+    KTAVManager::GetInstance()->StartNDIOutput();
+}
+
+void EngineFacadeManager::StopNDIOutput()
+{
+    KTAVManager::GetInstance()->StopNDIOutput();
+}
+
+void EngineFacadeManager::StopPreviewPipeline()
+{
+    KTAVManager::GetInstance()->StopPreviewPipeline();
+}
+
+std::vector<KTAVUnitDescriptor> EngineFacadeManager::GetPipelineDescriptors()
+{
+    return KTAVManager::GetInstance()->GetPipelineDescriptors(KTAVUnitPtr());
+}
+
+KTAVUnitPtr EngineFacadeManager::FindUnitByID(const std::string& objectID)
+{
+    return KTAVManager::GetInstance()->FindUnitByID(objectID);
+}
+
+KTAVSourceDescriptor EngineFacadeManager::GetMainSourceDescriptor(const std::string& pipelineID)
+{
+    return KTAVManager::GetInstance()->GetMainSourceDescriptor(pipelineID);
+}
+
+KTAVUnitPtr EngineFacadeManager::FindNDISink()
+{
+    KTAVUnitPtr sink;
+    KTAVManager::GetInstance()->FindSink(8, sink, KTAVUnitPtr(), std::string());
+    return sink;
+}

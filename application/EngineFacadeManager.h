@@ -22,4 +22,12 @@ public:
     bool HasDeviceChangeHandler() override;
     void AddDeviceChangeObserver(KVObserver* observer) override;
     void RemoveDeviceChangeObserver(KVObserver* observer) override;
+    KTAVResult InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs, int32_t mainSourceType) override;
+    void StartNDIOutput() override;
+    void StopNDIOutput() override;
+    void StopPreviewPipeline() override;
+    std::vector<KTAVUnitDescriptor> GetPipelineDescriptors() override;
+    KTAVUnitPtr FindUnitByID(const std::string& objectID) override;
+    KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID) override;
+    KTAVUnitPtr FindNDISink() override;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, build and start Pontaro in one step, on its embedded defaults: the
 # simulated capture device and, unless NDI_RUNTIME_DIR_V3 names another
-# runtime, the project's stand-in NDI runtime reporting one receiver.
+# runtime, the project's stand-in NDI runtime reporting one receiver and
+# writing what it receives into "ndi-output" of the clone (unless
+# PONTARO_NDI_SIM_OUTPUT names another folder).
 #   scripts/run.sh
 set -euo pipefail
 
@@ -13,4 +15,6 @@ cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target pontaro ndi_runtime_standin
 export NDI_RUNTIME_DIR_V3=${NDI_RUNTIME_DIR_V3:-$root/build/default/ndi-runtime/standin}
 export PONTARO_NDI_SIM_RECEIVERS=${PONTARO_NDI_SIM_RECEIVERS:-1}
+export PONTARO_NDI_SIM_OUTPUT=${PONTARO_NDI_SIM_OUTPUT:-$root/ndi-output}
+mkdir -p "$PONTARO_NDI_SIM_OUTPUT"
 exec "$root/build/default/application/main/pontaro"

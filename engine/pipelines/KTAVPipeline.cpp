@@ -195,14 +195,17 @@ void KTAVPipeline::Deinit()
     std::shared_ptr<KTAVProcessor> processor = GetProcessor();
     if (processor)
         processor->Deinit();
+    // Taken out under the lock and ended outside it: the processor's threads
+    // ask this pipeline for its sources' rate while they are being joined.
+    std::shared_ptr<KTAVProcessor> ending;
     {
         CNoxThreadMutexLocker locker(mUnitMutex);
-        if (mProcessor) {
-            if (IsOwnerOf(*mProcessor))
-                KTAVManager::GetInstance()->ReleaseUnit(mProcessor);
-            mProcessor->Deinit();
-            mProcessor.reset();
-        }
+        ending.swap(mProcessor);
+    }
+    if (ending) {
+        if (IsOwnerOf(*ending))
+            KTAVManager::GetInstance()->ReleaseUnit(ending);
+        ending->Deinit();
     }
     KTAVUnit::Deinit();
 }

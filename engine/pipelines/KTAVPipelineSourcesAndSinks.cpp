@@ -122,8 +122,9 @@ KTCSizeInteger KTAVPipeline::GetMaxSourceResolution() const
 
 double KTAVPipeline::GetMaxSourceFramerate() const
 {
-    CNoxThreadMutexLocker locker(mUnitMutex);
-    return mProcessor ? mProcessor->GetMaxSourceFramerate() : 0.0;
+    // Asked on every canvas tick: the lock covers only the pointer.
+    std::shared_ptr<KTAVProcessor> processor = GetProcessor();
+    return processor ? processor->GetMaxSourceFramerate() : 0.0;
 }
 
 // Audio routing and snapshots.

@@ -83,7 +83,8 @@ KTAVProcessor::KTAVProcessor(const KTAVFilterCreationDescriptor& descriptor)
 {
     mAudioBufferSizeUsec = mAudioBufferSizeMsec * 1000;
     // Bounded so that no rate, however small, makes the conversion overflow.
-    const double duration = std::min(1000000.0 / GetUsableCanvasFramerate(), 1e15);
+    // No pipeline owns the processor yet: the manager's general rate.
+    const double duration = std::min(1000000.0 / GetUsableCanvasFramerate(nullptr), 1e15);
     mFrameDurationUsec = static_cast<int64_t>(duration);
     if (mFrameDurationUsec >= kLongestFrameDurationUsec)
         KTAVAssertionFailed();
@@ -252,9 +253,9 @@ void KTAVProcessor::ResetTimeBaseCommand(bool /*ignored*/)
     ResetTimeBase();
 }
 
-double KTAVProcessor::GetUsableCanvasFramerate() const
+double KTAVProcessor::GetUsableCanvasFramerate(const KTAVUnitPtr& self) const
 {
-    const double rate = KTAVManager::GetInstance()->GetCanvasFramerate(nullptr, false);
+    const double rate = KTAVManager::GetInstance()->GetCanvasFramerate(self, false);
     if (IsUsableFramerate(rate))
         return rate;
     const double limit = KTAVManager::GetInstance()->GetEngineSettings().maxPreviewFramerateFps;
@@ -648,7 +649,11 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state)
 {
     // A rate that cannot be divided by takes the fallback, so the due time
     // always moves on.
-    int64_t frameDuration = KTAVVideoFrameRateFpsExact(GetUsableCanvasFramerate()).GetFrameDuration().GetMicroseconds();
+    // Asked for this processor on every tick, so the canvas follows the
+    // sources' rate once they know it, not the limit taken at the start.
+    const KTAVUnitPtr self = GetSelf();
+    int64_t frameDuration =
+        KTAVVideoFrameRateFpsExact(GetUsableCanvasFramerate(self)).GetFrameDuration().GetMicroseconds();
     if (frameDuration <= 0) {
         KTAVAssertionFailed();
         frameDuration = KTAVVideoFrameRateFpsExact(kFallbackFramerate).GetFrameDuration().GetMicroseconds();
@@ -704,7 +709,7 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state)
             canvas->SetDuration(KTAVDuration(frameDuration));
             // Written only when it changes: the picture may be read by sinks
             // and writers on their own threads, and is sent again unchanged.
-            const double rate = GetUsableCanvasFramerate();
+            const double rate = GetUsableCanvasFramerate(self);
             KTAVVideoFormatPtr format = canvas->GetVideoFormat();
             if (format && format->mFrameRate.GetRate() != rate)
                 format->mFrameRate = rate;

@@ -177,8 +177,9 @@ private:
     // Waits on wake while Paused, until woken by a resume or a stop.
     void WaitWhilePaused(CNoxThreadSafeObject& wake, CNoxThread& thread);
     static void Wake(CNoxThreadSafeObject& wake);
-    // The canvas rate, with the fallback for a rate that cannot be divided by.
-    double GetUsableCanvasFramerate() const;
+    // The canvas rate for self's pipeline (empty: the manager's general
+    // rate), with the fallback for a rate that cannot be divided by.
+    double GetUsableCanvasFramerate(const KTAVUnitPtr& self) const;
     // mDelayMsec = max(audio block, canvas frame) in ms + "processorAdditionalDelayMs".
     void UpdateDelay();
     void SetAudioBufferSizeMsecProperty(int64_t milliseconds);

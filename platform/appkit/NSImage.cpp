@@ -1,6 +1,9 @@
 #include "platform/appkit/NSImage.h"
 
+#include "platform/appkit/NSGraphicsContext.h"
 #include "platform/foundation/NSBundle.h"
+
+#include <cairo.h>
 
 #include <fstream>
 
@@ -37,6 +40,31 @@ NSImagePtr NSImage::imageNamed(const std::string& name)
 {
     const std::string path = NSBundle::mainBundle()->pathForImageResource(name);
     return path.empty() ? nullptr : imageWithContentsOfFile(path, name);
+}
+
+void NSImage::drawInRect(CGRect rect) const
+{
+    const NSGraphicsContextPtr context = NSGraphicsContext::currentContext();
+    if (!context || rect.size.width <= 0 || rect.size.height <= 0)
+        return;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(mPath.c_str());
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS && width > 0 && height > 0) {
+        cairo_t* cairo = CGContextGetCairo(context->CGContext());
+        const CGRect target = context->bitmapRect(rect);
+        cairo_save(cairo);
+        cairo_rectangle(cairo, target.origin.x, target.origin.y, target.size.width, target.size.height);
+        cairo_clip(cairo);
+        cairo_translate(cairo, target.origin.x, target.origin.y);
+        cairo_scale(cairo, target.size.width / width, target.size.height / height);
+        cairo_set_source_surface(cairo, picture, 0, 0);
+        // Edge pixels repeat outwards, so scaling fades no border in.
+        cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
+        cairo_paint(cairo);
+        cairo_restore(cairo);
+    }
+    cairo_surface_destroy(picture);
 }
 
 bool NSImage::isEqual(const NSObject* other) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/coregraphics/CGGeometry.h"
 #include "platform/objc/NSObject.h"
 
 #include <cstdint>
@@ -22,6 +23,11 @@ public:
     const std::string& path() const { return mPath; }
     uint32_t width() const { return mWidth; }
     uint32_t height() const { return mHeight; }
+
+    // Draws the whole picture scaled into the rectangle of the current
+    // graphics context; nothing without a context or when the file no
+    // longer reads.
+    void drawInRect(CGRect rect) const;
 
     bool isEqual(const NSObject* other) const override;
     static ObjCClass* Class();

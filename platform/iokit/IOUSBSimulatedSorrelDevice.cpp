@@ -112,6 +112,8 @@ void IOUSBSimulatedSorrelDevice::Unplug()
         return;
     IOUSBSimulatedBus::GetInstance().Unplug(mEntryID);
     IOUSBSimulatedTransfers& pipes = device->GetTransfers();
+    // No request reaches the fabric any more, which may go with this object.
+    pipes.ClearVendorHandlers();
     pipes.SetByteSource({});
     pipes.AbortAll();
     pipes.StopPacing();

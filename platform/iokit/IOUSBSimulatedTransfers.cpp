@@ -1,6 +1,7 @@
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,13 @@ void IOUSBSimulatedTransfers::SetVendorHandler(UInt8 request, VendorHandler hand
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mHandlers[request] = std::move(handler);
+}
+
+void IOUSBSimulatedTransfers::ClearVendorHandlers()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mHandlers.clear();
+    mHandlersIdle.wait(lock, [this] { return mHandlersRunning == 0; });
 }
 
 void IOUSBSimulatedTransfers::SetByteSource(ByteSource source)
@@ -68,11 +76,13 @@ IOReturn IOUSBSimulatedTransfers::ControlRequest(IOUSBDevRequestTO* request)
         std::lock_guard<std::mutex> lock(mMutex);
         mLastControlTimeouts = {request->noDataTimeout, request->completionTimeout};
         auto found = mHandlers.find(request->bRequest);
-        if (found != mHandlers.end())
+        if (found != mHandlers.end() && (request->bmRequestType & 0x60) == 0x40) {
             handler = found->second;
+            ++mHandlersRunning;
+        }
     }
     request->wLenDone = 0;
-    if (!handler || (request->bmRequestType & 0x60) != 0x40)
+    if (!handler)
         return kIOUSBPipeStalled;
     IOUSBDevRequest plain;
     plain.bmRequestType = request->bmRequestType;
@@ -82,6 +92,11 @@ IOReturn IOUSBSimulatedTransfers::ControlRequest(IOUSBDevRequestTO* request)
     plain.wLength = request->wLength;
     plain.pData = request->wLength != 0 ? request->pData : nullptr;
     const IOReturn result = handler(plain);
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        --mHandlersRunning;
+    }
+    mHandlersIdle.notify_all();
     request->wLenDone = plain.wLenDone > request->wLength ? request->wLength : plain.wLenDone;
     return result;
 }
@@ -283,6 +298,13 @@ void IOUSBSimulatedTransfers::StartPacing()
         return;
     mPacing = true;
     mPacer = std::thread([this] {
+        // The bus may start before the application masks its termination
+        // signals; they belong to the application's watcher, never to this thread.
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGINT);
+        sigaddset(&termination, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &termination, nullptr);
         std::unique_lock<std::mutex> lock(mPacerMutex);
         while (mPacing) {
             mPacerWake.wait_for(lock, std::chrono::milliseconds(1));

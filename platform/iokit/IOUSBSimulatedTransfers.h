@@ -40,6 +40,9 @@ public:
 
     // Device side: set by tests.
     void SetVendorHandler(UInt8 request, VendorHandler handler);
+    // Drops every handler and returns once none runs any more, so that what
+    // the handlers reach may go (the device left the bus).
+    void ClearVendorHandlers();
     void SetByteSource(ByteSource source);
     void InjectFrameFault(UInt64 frame, FrameFault fault, UInt16 shortLength);
     void InjectReadFault(ReadFault fault);
@@ -109,6 +112,9 @@ private:
 
     std::mutex mMutex;
     std::map<UInt8, VendorHandler> mHandlers;
+    // Handler calls under way (they run outside mMutex).
+    int mHandlersRunning = 0;
+    std::condition_variable mHandlersIdle;
     ByteSource mByteSource;
     std::map<UInt64, std::pair<FrameFault, UInt16>> mFrameFaults;
     std::deque<ReadFault> mReadFaults;

@@ -20,9 +20,12 @@ protected:
         mSeams.clear();
         mEngine->mNDIResult = KTAVResult(KTAVResult::Ok);
         DXUApplicationSeams& seams = DXUApplicationSeams::Shared();
-        seams.stopCapture = [this](DXUStatusItemController& controller) {
-            mSeams.push_back(std::string("stop") + (controller.terminating() ? " terminating" : ""));
-            controller.setActive(false);
+        // The pipeline stops with capture.
+        mEngine->mOnCapture = [this](const std::string& what) {
+            if (what != "stop")
+                return;
+            const bool terminating = mDelegate && mDelegate->statusItemController()->terminating();
+            mSeams.push_back(std::string("stop") + (terminating ? " terminating" : ""));
         };
         seams.runUsagePing = [this] { mSeams.push_back("ping"); };
         seams.updateLoginItem = [this] { mSeams.push_back("login item"); };
@@ -180,13 +183,16 @@ TEST_F(AppDelegateTest, ForwardedActionsReachTheStatusItemControllerPastAKeyPref
     EXPECT_TRUE(mDelegate->respondsToSelector("stopCapture:"));
     EXPECT_FALSE(mDelegate->respondsToSelector("startCapture:"));
     EXPECT_EQ(mDelegate->_findViewControllerRespondingToSelector("stopCapture:"), mDelegate->statusItemController());
+    mDelegate->statusItemController()->_changeCaptureDevice(std::string("usb-A"));
+    mDelegate->statusItemController()->_updateSelectedCaptureDevicePath();
+    ASSERT_TRUE(mDelegate->statusItemController()->_startCapture());
     EXPECT_TRUE(Send("stopCapture:"));
     EXPECT_EQ(mSeams.back(), "stop");
 
     // Validation goes the same way; check marks come from it.
     const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
     EXPECT_EQ(snapshot.icon, "[○]");
-    EXPECT_EQ(snapshot.plainLines(), (std::vector<std::string>{"1  Disabled", "2  A", "──────────", "3  Preferences…",
+    EXPECT_EQ(snapshot.plainLines(), (std::vector<std::string>{"1  Disabled", "2  A ✓", "──────────", "3  Preferences…",
                                                                 "──────────", "4  Quit Pontaro"}));
     NSMenuItem startItem("Start", "startCapture:");
     EXPECT_FALSE(NSApplication::sharedApplication()->validateMenuItem(startItem));
@@ -222,11 +228,17 @@ TEST_F(AppDelegateTest, TheToolsPageOpensInABrowserWithADisplay)
 
 TEST_F(AppDelegateTest, TerminatingMarksTheControllerBeforeCaptureStops)
 {
+    mEngine->AddDevice("A", "usb-A");
     Launch();
-    mDelegate->statusItemController()->setActive(true);
+    mDelegate->statusItemController()->_changeCaptureDevice(std::string("usb-A"));
+    mDelegate->statusItemController()->_updateSelectedCaptureDevicePath();
+    ASSERT_TRUE(mDelegate->statusItemController()->_startCapture());
     NSApplication::sharedApplication()->terminate(nullptr);
     EXPECT_EQ(mSeams.back(), "stop terminating");
     EXPECT_TRUE(mDelegate->statusItemController()->terminating());
+    // Terminating while capturing leaves no placeholder sender behind.
+    EXPECT_FALSE(mDelegate->statusItemController()->active());
+    EXPECT_FALSE(mDelegate->statusItemController()->noDeviceSource());
 }
 
 TEST_F(AppDelegateTest, AboutPanelGoesToTheApplication)

@@ -16,6 +16,29 @@ const KVCMap* DXUFakeNDISink::GetPropertyList()
                                          &DXUFakeNDISink::SetShouldReset, &DXUFakeNDISink::GetShouldReset)
                                    .Int(kKTAVPropCorvaneConnections, KVCPropertyAccessReadOnly, nullptr,
                                         &DXUFakeNDISink::GetConnections)
+                                   .Int(kKTAVPropCorvanePlaceholderBitmapWidth, KVCPropertyAccessReadWrite,
+                                        &DXUFakeNDISink::SetPlaceholderWidth, &DXUFakeNDISink::GetPlaceholderWidth)
+                                   .Int(kKTAVPropCorvanePlaceholderBitmapHeight, KVCPropertyAccessReadWrite,
+                                        &DXUFakeNDISink::SetPlaceholderHeight, &DXUFakeNDISink::GetPlaceholderHeight)
+                                   .Data(kKTAVPropCorvanePlaceholderRGBABitmap, KVCPropertyAccessReadWrite,
+                                         &DXUFakeNDISink::SetPlaceholderBitmap, &DXUFakeNDISink::GetPlaceholderBitmap)
+                                   .Build();
+    return map;
+}
+
+DXUFakeCaptureSource::DXUFakeCaptureSource()
+    : KTAVTestUnitBase<KTAVSource>("fake capture source", GetPropertyList(), KTAVSourceCreationDescriptor{11, 1}, 2)
+{
+}
+
+const KVCMap* DXUFakeCaptureSource::GetPropertyList()
+{
+    static const KVCMap* map = KVCMapBuilder<DXUFakeCaptureSource>(KTAVSource::GetPropertyList())
+                                   .Bool(kKTAVPropDeviceUSBConnectionValid, KVCPropertyAccessReadWrite,
+                                         &DXUFakeCaptureSource::SetConnectionValid,
+                                         &DXUFakeCaptureSource::GetConnectionValid)
+                                   .Int(kKTAVPropDeviceError, KVCPropertyAccessReadWrite,
+                                        &DXUFakeCaptureSource::SetDeviceError, &DXUFakeCaptureSource::GetDeviceError)
                                    .Build();
     return map;
 }
@@ -239,4 +262,83 @@ KTAVResult DXUFakeEngine::LoadAndUnloadNDIRuntime()
     if (mNDIResult)
         return *mNDIResult;
     return EngineFacade::LoadAndUnloadNDIRuntime();
+}
+
+KTAVResult DXUFakeEngine::InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs,
+                                       int32_t mainSourceType)
+{
+    Note("InitPipeline " + std::to_string(previewTarget) + " " + std::to_string(callerFlag) + " " +
+         std::to_string(outputs) + " " + std::to_string(mainSourceType));
+    if (mOnCapture)
+        mOnCapture("start");
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mInitPipelineResult.Succeeded() || mPipeline)
+        return mInitPipelineResult;
+    mPipeline = std::make_shared<KTAVTestUnit>("fake preview pipeline", 0, 0);
+    mMainSource = std::make_shared<DXUFakeCaptureSource>();
+    if (mPipelineHasNDISink)
+        mNDISink = std::make_shared<DXUFakeNDISink>();
+    return KTAVResult::Ok;
+}
+
+void DXUFakeEngine::StartNDIOutput()
+{
+    Note("StartNDIOutput");
+}
+
+void DXUFakeEngine::StopNDIOutput()
+{
+    Note("StopNDIOutput");
+}
+
+void DXUFakeEngine::StopPreviewPipeline()
+{
+    Note("StopPreviewPipeline");
+    if (mOnCapture)
+        mOnCapture("stop");
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPipeline.reset();
+    mMainSource.reset();
+    mNDISink.reset();
+}
+
+std::vector<KTAVUnitDescriptor> DXUFakeEngine::GetPipelineDescriptors()
+{
+    if (mOnPipelineDescriptors)
+        mOnPipelineDescriptors();
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mPipeline)
+        return {};
+    KTAVUnitDescriptor descriptor;
+    descriptor.mName = mPipeline->GetFriendlyName();
+    descriptor.mID = mPipeline->GetObjectID();
+    return {descriptor};
+}
+
+KTAVUnitPtr DXUFakeEngine::FindUnitByID(const std::string& objectID)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const KTAVUnitPtr& unit : {mPipeline, KTAVUnitPtr(mMainSource), KTAVUnitPtr(mNDISink)})
+        if (unit && unit->GetObjectID() == objectID)
+            return unit;
+    return nullptr;
+}
+
+KTAVSourceDescriptor DXUFakeEngine::GetMainSourceDescriptor(const std::string& pipelineID)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    KTAVSourceDescriptor descriptor;
+    if (mPipeline && mMainSource && mPipeline->GetObjectID() == pipelineID) {
+        descriptor.mName = mMainSource->GetFriendlyName();
+        descriptor.mID = mMainSource->GetObjectID();
+        descriptor.mSourceType = 11;
+        descriptor.mUsageType = 1;
+    }
+    return descriptor;
+}
+
+KTAVUnitPtr DXUFakeEngine::FindNDISink()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mNDISink;
 }

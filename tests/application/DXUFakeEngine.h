@@ -9,13 +9,16 @@
 #include "application/EngineFacade.h"
 #include "tests/support/KTAVTestUnits.h"
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// A sink unit with "Corvane Should Reset" and "Corvane Connections".
+// A sink unit with "Corvane Should Reset", "Corvane Connections" and the
+// placeholder picture's size and bytes; it notes the order of the writes.
 class DXUFakeNDISink : public KTAVTestSink {
 public:
     DXUFakeNDISink();
@@ -24,10 +27,39 @@ public:
     void SetShouldReset(bool reset) { mShouldReset = reset; ++mResets; }
     bool GetShouldReset() const { return mShouldReset; }
     int64_t GetConnections() const { return mConnections; }
+    void SetPlaceholderWidth(int64_t width) { mPlaceholderWidth = width; mWrites.push_back("width"); }
+    int64_t GetPlaceholderWidth() const { return mPlaceholderWidth; }
+    void SetPlaceholderHeight(int64_t height) { mPlaceholderHeight = height; mWrites.push_back("height"); }
+    int64_t GetPlaceholderHeight() const { return mPlaceholderHeight; }
+    void SetPlaceholderBitmap(const std::vector<uint8_t>& bytes) { mPlaceholder = bytes; mWrites.push_back("bitmap"); }
+    std::vector<uint8_t> GetPlaceholderBitmap() const { return mPlaceholder; }
 
     bool mShouldReset = false;
     int mResets = 0;
-    int64_t mConnections = 0;
+    std::atomic<int64_t> mConnections{0};
+    int64_t mPlaceholderWidth = 0;
+    int64_t mPlaceholderHeight = 0;
+    std::vector<uint8_t> mPlaceholder;
+    std::vector<std::string> mWrites;
+};
+
+// The capture source of the fake pipeline, with the connection state and
+// error a capture device reports.
+class DXUFakeCaptureSource : public KTAVTestUnitBase<KTAVSource> {
+public:
+    DXUFakeCaptureSource();
+    KTAVResult Init() override { return InitPins(); }
+    bool HasVideo() const override { return true; }
+    bool HasAudio() const override { return true; }
+    static const KVCMap* GetPropertyList();
+
+    void SetConnectionValid(bool valid) { mConnectionValid = valid; }
+    bool GetConnectionValid() const { return mConnectionValid; }
+    void SetDeviceError(int64_t error) { mDeviceError = error; }
+    int64_t GetDeviceError() const { return mDeviceError; }
+
+    bool mConnectionValid = true;
+    int64_t mDeviceError = 0;
 };
 
 class DXUFakeEngine : public EngineFacade {
@@ -54,6 +86,17 @@ public:
     bool mHonourNewThread = false;
     int mSubjects = 1;
     std::optional<KTAVResult> mNDIResult;
+    // What InitPipeline answers, and whether its pipeline gets an NDI sink.
+    KTAVResult mInitPipelineResult{KTAVResult::Ok};
+    bool mPipelineHasNDISink = true;
+    // The running pipeline's units; empty while none runs.
+    KTAVUnitPtr mPipeline;
+    std::shared_ptr<DXUFakeCaptureSource> mMainSource;
+    std::shared_ptr<DXUFakeNDISink> mNDISink;
+    // Told "start" when a pipeline is made and "stop" when it is stopped.
+    std::function<void(const std::string& what)> mOnCapture;
+    // Told when the registered pipelines are asked for.
+    std::function<void()> mOnPipelineDescriptors;
 
     // EngineFacade.
     void SetApplicationNames(const std::string& applicationName, const std::string& displayName,
@@ -73,6 +116,14 @@ public:
     void AddDeviceChangeObserver(KVObserver* observer) override;
     void RemoveDeviceChangeObserver(KVObserver* observer) override;
     KTAVResult LoadAndUnloadNDIRuntime() override;
+    KTAVResult InitPipeline(uint64_t previewTarget, bool callerFlag, int32_t outputs, int32_t mainSourceType) override;
+    void StartNDIOutput() override;
+    void StopNDIOutput() override;
+    void StopPreviewPipeline() override;
+    std::vector<KTAVUnitDescriptor> GetPipelineDescriptors() override;
+    KTAVUnitPtr FindUnitByID(const std::string& objectID) override;
+    KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID) override;
+    KTAVUnitPtr FindNDISink() override;
 
 private:
     void Note(const std::string& call);

@@ -18,8 +18,11 @@ protected:
     {
         DXUApplicationTest::SetUp();
         mEngine->mHonourNewThread = true;
-        DXUApplicationSeams::Shared().updateNDISinkPlaceholderImage = [this](DXUStatusItemController& controller) {
-            mReactions.push_back({NSThread::isMainThread(), controller.selectedCaptureDevicePath().value_or("none")});
+        // The sink's picture is renewed after each settings change: it asks for the pipelines first.
+        mEngine->mOnPipelineDescriptors = [this] {
+            const DXUStatusItemControllerPtr controller = mWatched.lock();
+            mReactions.push_back(
+                {NSThread::isMainThread(), controller ? controller->selectedCaptureDevicePath().value_or("none") : "none"});
         };
         NSUserDefaults::standardUserDefaults()->setBool(false, "ShouldBeActive");
     }
@@ -36,6 +39,7 @@ protected:
         bool operator==(const Reaction&) const = default;
     };
     std::vector<Reaction> mReactions;
+    std::weak_ptr<DXUStatusItemController> mWatched;
 };
 
 TEST_F(DXUStatusItemControllerConcurrencyTest, SettingsChangesFromEngineThreadsRunOnTheMainThread)
@@ -43,6 +47,7 @@ TEST_F(DXUStatusItemControllerConcurrencyTest, SettingsChangesFromEngineThreadsR
     mEngine->AddDevice("A", "usb-A");
     mEngine->AddDevice("B", "usb-B");
     const DXUStatusItemControllerPtr controller = DXUStatusItemController::controller();
+    mWatched = controller;
     controller->setNdiAvailable(true);
     controller->show();
 

@@ -15,15 +15,9 @@ protected:
     void SetUp() override
     {
         DXUApplicationTest::SetUp();
-        DXUApplicationSeams& seams = DXUApplicationSeams::Shared();
-        seams.startCapture = [this](DXUStatusItemController& controller) {
-            mCapture.push_back("start after " + std::to_string(mEngine->SavedSettings().size()) + " saves");
-            controller.setActive(true);
-            return true;
-        };
-        seams.stopCapture = [this](DXUStatusItemController& controller) {
-            mCapture.push_back("stop after " + std::to_string(mEngine->SavedSettings().size()) + " saves");
-            controller.setActive(false);
+        // The pipeline's start and stop, with the saves made before them.
+        mEngine->mOnCapture = [this](const std::string& what) {
+            mCapture.push_back(what + " after " + std::to_string(mEngine->SavedSettings().size()) + " saves");
         };
     }
 
@@ -40,6 +34,8 @@ protected:
         KTAVEngineSettings settings = mEngine->GetEngineSettings();
         settings.primarySource.sourceDeviceType = 11;
         settings.primarySource.sourceDevicePath = path;
+        // The flags a capture start sets, already set: a start stores nothing.
+        settings.enableVideoRendering = settings.enableAudioProcessing = settings.audioMute = true;
         mEngine->SetSettingsDirectly(settings);
     }
 
@@ -212,7 +208,9 @@ TEST_F(DXUStatusItemControllerTest, OnlyColourRangeOrAudioInputChangesResetTheND
     mEngine->AddDevice("A", "usb-A");
     Select("usb-A");
     const DXUStatusItemControllerPtr controller = Make(true);
-    auto sink = std::make_shared<DXUFakeNDISink>();
+    // A pipeline with its NDI sink runs.
+    mEngine->InitPipeline(0, false, 0, 11);
+    std::shared_ptr<DXUFakeNDISink> sink = mEngine->mNDISink;
     controller->setNdiSink(sink);
 
     const auto change = [&](const std::function<void(KTAVEngineSourceSettings&)>& edit) {
@@ -294,11 +292,10 @@ TEST_F(DXUStatusItemControllerTest, LaunchDecisionASecondAfterStart)
 TEST_F(DXUStatusItemControllerTest, WithoutShouldBeActiveThePlaceholderIsWantedAtOnce)
 {
     SetShouldBeActive(false);
-    int watchDogUpdates = 0;
-    DXUApplicationSeams::Shared().updateWatchDog = [&](DXUStatusItemController&) { ++watchDogUpdates; };
     const DXUStatusItemControllerPtr controller = Make(true);
     EXPECT_TRUE(controller->noDeviceSourceActive());
-    EXPECT_EQ(watchDogUpdates, 1);
+    ASSERT_TRUE(controller->watchDog());
+    EXPECT_TRUE(controller->watchDog()->isValid());
 }
 
 TEST_F(DXUStatusItemControllerTest, RegistrationsFollowTheManagerAndEndWithTheController)

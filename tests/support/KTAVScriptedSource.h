@@ -2,6 +2,7 @@
 
 #include "tests/support/KTAVTestUnits.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,8 +31,10 @@ public:
     KTAVResult CreateOutputPins(KTAVPinQueueMode mode) override;
     bool HasVideo() const override { return mHasVideo; }
     bool HasAudio() const override { return mHasAudio; }
-    double GetVideoFramerate() const override { return mHasVideo ? 60.0 : 0.0; }
+    double GetVideoFramerate() const override { return mHasVideo ? mVideoFramerate.load() : 0.0; }
     KTCSizeInteger GetVideoSize() const override { return mHasVideo ? KTCSizeInteger{1920, 1080} : KTCSizeInteger{}; }
+    // The rate it reports (60 at first; 0 as a device without a signal yet).
+    void SetVideoFramerate(double framesPerSecond) { mVideoFramerate.store(framesPerSecond); }
 
     KTAVResult RequestVideoFrame(const KTAVTimestamp& time, int pinIndex) override;
     KTAVResult PullVideoFrame(const KTAVTimestamp& time, std::shared_ptr<KTAVVideoBuffer>* buffer,
@@ -78,6 +81,7 @@ private:
     int64_t mSerial = 0;
     bool mRealPictures = false;
     std::atomic<int> mDropouts{0};
+    std::atomic<double> mVideoFramerate{60.0};
     bool mHoldActive = false;
     CallKind mHoldKind = CallKind::RequestVideo;
     size_t mHoldNumber = 0;

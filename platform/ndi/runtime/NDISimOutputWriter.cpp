@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr auto kRecordingWindow = std::chrono::seconds(10);
+constexpr int64_t kWavHeaderBytes = 58;
 constexpr auto kOnceASecond = std::chrono::seconds(1);
 constexpr long kMaxStatisticsBytes = 1 << 20;
 
@@ -86,18 +86,20 @@ bool NDISimOutputWriter::Prepare(Clock::time_point now)
     return true;
 }
 
-bool NDISimOutputWriter::InRecordingWindow(Clock::time_point now) const
+bool NDISimOutputWriter::Fits(int64_t fileBytes, int64_t bytes, int64_t cap) const
 {
-    return now - mStart < kRecordingWindow;
+    return fileBytes + bytes <= cap && mRecordedBytes + bytes <= kMaxRecordingBytes;
 }
 
 void NDISimOutputWriter::CloseFiles()
 {
-    for (auto& [key, file] : mY4MFiles)
-        std::fclose(file);
+    for (auto& [key, y4m] : mY4MFiles)
+        if (y4m.file != nullptr)
+            std::fclose(y4m.file);
     mY4MFiles.clear();
     for (auto& [key, wav] : mWavFiles)
-        std::fclose(wav.file);
+        if (wav.file != nullptr)
+            std::fclose(wav.file);
     mWavFiles.clear();
 }
 
@@ -116,10 +118,7 @@ void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const 
         mLastPicture = now;
         WriteLatestPNG(frame, data);
     }
-    if (InRecordingWindow(now))
-        WriteY4MFrame(frame, data);
-    else if (!mY4MFiles.empty() || !mWavFiles.empty())
-        CloseFiles();
+    WriteY4MFrame(frame, data);
     WriteStatistics(now, receivers);
 }
 
@@ -130,30 +129,39 @@ void NDISimOutputWriter::WriteAudio(const NDIlib_audio_frame_v2_t& frame, const 
         return;
     ++mAudiosThisSecond;
     ++mAudiosTotal;
-    if (InRecordingWindow(now)) {
-        const auto key = std::make_pair(frame.sample_rate, frame.no_channels);
-        WavFile& wav = mWavFiles[key];
-        if (wav.file == nullptr) {
+    const auto key = std::make_pair(frame.sample_rate, frame.no_channels);
+    WavFile& wav = mWavFiles[key];
+    const int64_t blockBytes = int64_t{frame.no_samples} * frame.no_channels * int64_t{sizeof(float)};
+    if (!wav.full && wav.file == nullptr) {
+        if (Fits(0, kWavHeaderBytes + blockBytes, kMaxAudioFileBytes)) {
             const std::string path = mFolder + "/audio-" + std::to_string(frame.sample_rate) + "-" +
                                      std::to_string(frame.no_channels) + "ch.wav";
             wav.file = std::fopen(path.c_str(), "w+b");
-            if (wav.file != nullptr)
-                UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
         }
         if (wav.file != nullptr) {
-            // WAV interleaves; the runtime's frame is planar.
-            std::vector<float> interleaved(static_cast<size_t>(frame.no_samples) * frame.no_channels);
-            for (int s = 0; s < frame.no_samples; ++s)
-                for (int c = 0; c < frame.no_channels; ++c)
-                    interleaved[static_cast<size_t>(s) * frame.no_channels + c] =
-                        samples[static_cast<size_t>(c) * frame.no_samples + s];
-            std::fseek(wav.file, 0, SEEK_END);
-            std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), wav.file);
-            wav.dataBytes += static_cast<int64_t>(interleaved.size() * sizeof(float));
             UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
+            mRecordedBytes += kWavHeaderBytes;
+        } else {
+            wav.full = true;
         }
-    } else if (!mY4MFiles.empty() || !mWavFiles.empty()) {
-        CloseFiles();
+    }
+    if (wav.file != nullptr && !Fits(kWavHeaderBytes + wav.dataBytes, blockBytes, kMaxAudioFileBytes)) {
+        std::fclose(wav.file);
+        wav.file = nullptr;
+        wav.full = true;
+    }
+    if (wav.file != nullptr) {
+        // WAV interleaves; the runtime's frame is planar.
+        std::vector<float> interleaved(static_cast<size_t>(frame.no_samples) * frame.no_channels);
+        for (int s = 0; s < frame.no_samples; ++s)
+            for (int c = 0; c < frame.no_channels; ++c)
+                interleaved[static_cast<size_t>(s) * frame.no_channels + c] =
+                    samples[static_cast<size_t>(c) * frame.no_samples + s];
+        std::fseek(wav.file, 0, SEEK_END);
+        std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), wav.file);
+        wav.dataBytes += blockBytes;
+        mRecordedBytes += blockBytes;
+        UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
     }
     WriteStatistics(now, receivers);
 }
@@ -260,25 +268,48 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
     const int h = frame.yres;
     const int64_t stride = frame.line_stride_in_bytes;
     const auto key = std::make_tuple(w, h, frame.FourCC);
-    FILE*& file = mY4MFiles[key];
+    Y4MFile& y4m = mY4MFiles[key];
+    if (y4m.full)
+        return;
     const char* chroma = frame.FourCC == NDIlib_FourCC_video_type_NV12   ? "420jpeg"
                          : frame.FourCC == NDIlib_FourCC_video_type_UYVY ? "422"
                                                                          : "444";
-    if (file == nullptr) {
-        const std::string path = mFolder + "/video-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
-                                 FourCCText(frame.FourCC) + ".y4m";
-        file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            mY4MFiles.erase(key);
-            return;
-        }
+    const size_t pixels = static_cast<size_t>(w) * h;
+    static const char kFrameHeader[] = "FRAME\n";
+    const size_t planeBytes = frame.FourCC == NDIlib_FourCC_video_type_NV12   ? pixels + 2 * (pixels / 4)
+                              : frame.FourCC == NDIlib_FourCC_video_type_UYVY ? pixels * 2
+                                                                              : pixels * 3;
+    const int64_t frameBytes = static_cast<int64_t>(sizeof kFrameHeader - 1 + planeBytes);
+    if (y4m.file == nullptr) {
         // A rate of 0 (a still picture) is written as one frame a second.
         const bool rate = frame.frame_rate_N > 0 && frame.frame_rate_D > 0;
-        std::fprintf(file, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s\n", w, h, rate ? frame.frame_rate_N : 1,
-                     rate ? frame.frame_rate_D : 1, chroma);
+        char header[128];
+        const int headerLength = std::snprintf(header, sizeof header, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s\n", w, h,
+                                               rate ? frame.frame_rate_N : 1, rate ? frame.frame_rate_D : 1, chroma);
+        if (headerLength > 0 && Fits(0, headerLength + frameBytes, kMaxVideoFileBytes)) {
+            const std::string path = mFolder + "/video-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
+                                     FourCCText(frame.FourCC) + ".y4m";
+            y4m.file = std::fopen(path.c_str(), "wb");
+        }
+        if (y4m.file == nullptr) {
+            y4m.full = true;
+            return;
+        }
+        std::fputs(header, y4m.file);
+        y4m.bytes = headerLength;
+        mRecordedBytes += headerLength;
     }
-    std::fputs("FRAME\n", file);
-    const size_t pixels = static_cast<size_t>(w) * h;
+    // Whole frames only: the file ends at the last one that fits.
+    if (!Fits(y4m.bytes, frameBytes, kMaxVideoFileBytes)) {
+        std::fclose(y4m.file);
+        y4m.file = nullptr;
+        y4m.full = true;
+        return;
+    }
+    y4m.bytes += frameBytes;
+    mRecordedBytes += frameBytes;
+    FILE* const file = y4m.file;
+    std::fputs(kFrameHeader, file);
     if (frame.FourCC == NDIlib_FourCC_video_type_NV12) {
         for (int y = 0; y < h; ++y)
             std::fwrite(data + stride * y, 1, static_cast<size_t>(w), file);

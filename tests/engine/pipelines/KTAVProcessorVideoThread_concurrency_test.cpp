@@ -150,6 +150,38 @@ TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateChangeTakesEffectInTheNextTick)
     EXPECT_LE(firstLong, requestsAtChange + 1);
 }
 
+TEST_F(KTAVProcessorVideoThreadTest, TheCanvasFollowsTheSourceRateOnceTheSourceKnowsIt)
+{
+    // No override: the canvas rate is the manager's, from the settings'
+    // limit of 60 and the sources' rate.
+    KTAVManagerTesting::SetCanvasFramerate(std::nullopt);
+    KTAVEngineSettings settings = mManager->GetEngineSettings();
+    settings.maxPreviewFramerateFps = 60.0;
+    mManager->SetEngineSettings(settings, false, false);
+    Start();
+    auto source = AddSource("A", true, false);
+    // A device without its signal yet reports no rate.
+    source->SetVideoFramerate(0.0);
+    Run();
+    ASSERT_TRUE(source->WaitForCalls(CallKind::RequestVideo, 3));
+    source->SetVideoFramerate(30.0);
+    const size_t requestsAtChange = source->Calls(CallKind::RequestVideo).size();
+    ASSERT_TRUE(source->WaitForCalls(CallKind::RequestVideo, requestsAtChange + 4));
+    mPipeline->Deinit();
+
+    // The limit's 60 fps steps, then (from one tick on) the source's 30.
+    const auto requests = source->Calls(CallKind::RequestVideo);
+    size_t firstLong = 0;
+    for (size_t i = 1; i < requests.size(); ++i) {
+        const int64_t step = requests[i].dueUs - requests[i - 1].dueUs;
+        if (firstLong == 0 && step == kFrame30)
+            firstLong = i;
+        EXPECT_EQ(step, firstLong == 0 ? kFrame60 : kFrame30) << "request " << i;
+    }
+    EXPECT_GT(firstLong, 0u);
+    EXPECT_LE(firstLong, requestsAtChange + 1);
+}
+
 TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateThatCannotBeDividedByFallsBackAndTimeMovesOn)
 {
     KTAVEngineSettings settings = mManager->GetEngineSettings();

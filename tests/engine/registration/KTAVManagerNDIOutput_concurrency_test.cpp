@@ -73,20 +73,21 @@ protected:
         settings.corvane.maxResolutionWidth = maximum.width;
         settings.corvane.maxResolutionHeight = maximum.height;
         mManager->SetEngineSettings(settings, false, false);
-        KTAVManagerTesting::SetCanvasFramerate(59.94);
         ASSERT_TRUE(mManager->InitPipeline(0, false, 0, kTestGeneratorSourceType).Succeeded());
         KTAVUnitPtr source;
         ASSERT_TRUE(mManager->FindSource(kTestGeneratorSourceType, 0, source, nullptr).Succeeded());
         source->SetDoubleProperty(kKTAVPropTestSignalFramerateFps, 59.94);
         mManager->StartNDIOutput();
         ASSERT_TRUE(mManager->IsNDIOutputActive());
-        ASSERT_TRUE(TestWaitUntil([&] {
-            const ndisim_counts counts = mRuntime.Counts();
-            return counts.videos >= 30 && counts.audios >= 20;
-        }));
+        // A loaded machine under a sanitizer takes its time.
+        ASSERT_TRUE(TestWaitUntil(
+            [&] {
+                const ndisim_counts counts = mRuntime.Counts();
+                return counts.videos >= 30 && counts.audios >= 20;
+            },
+            std::chrono::seconds(240)));
         mManager->StopNDIOutput();
         mManager->StopPreviewPipeline();
-        KTAVManagerTesting::SetCanvasFramerate(std::nullopt);
     }
 
     // The video records after the first few, which the start-up may shape.

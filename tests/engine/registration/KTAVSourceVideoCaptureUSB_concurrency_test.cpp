@@ -526,7 +526,6 @@ TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
 {
     Plug();
     ASSERT_TRUE(mManager->LoadEngineSettings(mHome.GetPath()).Succeeded());
-    KTAVManagerTesting::SetCanvasFramerate(60000.0 / 1001.0);
     StartPipeline(PathOf(*mSimulated), false);
     mManager->StartNDIOutput();
     ASSERT_TRUE(mManager->IsNDIOutputActive());
@@ -608,7 +607,6 @@ TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
     EXPECT_TRUE(TestWaitUntil([&] { return !device->IsStreaming(); }));
     mManager->StopNDIOutput();
     mManager->StopPreviewPipeline();
-    KTAVManagerTesting::SetCanvasFramerate(std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,75 @@
+#include "platform/coregraphics/CGBitmapContext.h"
+
+#include <cairo.h>
+
+#include <bit>
+#include <climits>
+
+static_assert(std::endian::native == std::endian::little,
+              "ARGB32 words lie as B, G, R, A in memory only on little-endian builds");
+
+CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
+                                   size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo)
+{
+    if (data != nullptr || bitsPerComponent != 8 || bitmapInfo != kCGImageAlphaPremultipliedFirst)
+        return nullptr;
+    if (width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX / (width * 4))
+        return nullptr;
+    if (bytesPerRow != 0 && bytesPerRow != width * 4)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    // Both readers of these bytes take rows of width x 4 bytes.
+    if (size_t(cairo_image_surface_get_stride(surface)) != width * 4) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    auto* context = new CGContext;
+    context->surface = surface;
+    context->cairo = cairo_create(surface);
+    context->width = width;
+    context->height = height;
+    context->colorSpace = CGColorSpaceRetain(space);
+    return context;
+}
+
+uint8_t* CGBitmapContextGetData(CGContextRef context)
+{
+    if (context == nullptr)
+        return nullptr;
+    cairo_surface_flush(context->surface);
+    return cairo_image_surface_get_data(context->surface);
+}
+
+size_t CGBitmapContextGetBytesPerRow(CGContextRef context)
+{
+    return context == nullptr ? 0 : size_t(cairo_image_surface_get_stride(context->surface));
+}
+
+size_t CGBitmapContextGetWidth(CGContextRef context)
+{
+    return context == nullptr ? 0 : context->width;
+}
+
+size_t CGBitmapContextGetHeight(CGContextRef context)
+{
+    return context == nullptr ? 0 : context->height;
+}
+
+void CGContextRelease(CGContextRef context)
+{
+    if (context == nullptr)
+        return;
+    cairo_destroy(context->cairo);
+    cairo_surface_destroy(context->surface);
+    CGColorSpaceRelease(context->colorSpace);
+    delete context;
+}
+
+cairo_t* CGContextGetCairo(CGContextRef context)
+{
+    return context == nullptr ? nullptr : context->cairo;
+}
