@@ -75,12 +75,13 @@ std::vector<KTAVSourceDescriptor> GetAvailableSourcesPlatformSpecific()
 std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecific()
 {
     // The software encoder first: on this platform it is the one that
-    // always exists, so it is the settings' default choice.
+    // always exists, so it is the settings' default choice; then the
+    // VideoToolbox encoder.
     struct Candidate {
         int32_t encoderType;
         const char* name;
     };
-    static const Candidate kCandidates[] = {{1, "x264"}};
+    static const Candidate kCandidates[] = {{1, "x264"}, {6, "VideoToolbox"}};
 
     std::vector<KTAVVideoEncoderDescriptor> encoders;
     for (const Candidate& candidate : kCandidates) {
