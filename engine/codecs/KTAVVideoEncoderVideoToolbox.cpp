@@ -179,6 +179,15 @@ KTAVResult KTAVVideoEncoderVideoToolbox::TestConfiguration(const KTAVVideoEncode
     return result;
 }
 
+uint32_t KTAVVideoEncoderVideoToolbox::SourcePixelFormatForCanvas(KTAVFourCC canvas)
+{
+    if (canvas == KTAVMakeFourCC("NV12"))
+        return kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange;
+    if (canvas == KTAVMakeFourCC("YUY2"))
+        return kCVPixelFormatType_422YpCbCr8_yuvs;
+    return kCVPixelFormatType_32BGRA;
+}
+
 KTAVResult KTAVVideoEncoderVideoToolbox::OpenEncoder(const KTAVVideoEncoderConfiguration& configuration,
                                                      KTAVVideoEncoderConfiguration&)
 {
@@ -187,12 +196,7 @@ KTAVResult KTAVVideoEncoderVideoToolbox::OpenEncoder(const KTAVVideoEncoderConfi
     const bool hevc = configuration.mCompression == 2;
     const CMVideoCodecType codec = hevc ? kCMVideoCodecType_HEVC : kCMVideoCodecType_H264;
 
-    const KTAVFourCC canvas = KTAVManager::GetInstance()->GetCanvasFourCC();
-    int64_t pixelFormat = kCVPixelFormatType_32BGRA;
-    if (canvas == KTAVMakeFourCC("NV12"))
-        pixelFormat = kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange;
-    else if (canvas == KTAVMakeFourCC("YUY2"))
-        pixelFormat = kCVPixelFormatType_422YpCbCr8_yuvs;
+    const int64_t pixelFormat = SourcePixelFormatForCanvas(KTAVManager::GetInstance()->GetCanvasFourCC());
 
     CFStringRef primaries = kCVImageBufferColorPrimaries_ITU_R_709_2;
     CFStringRef transfer = kCVImageBufferTransferFunction_ITU_R_709_2;

@@ -47,6 +47,10 @@ public:
     // refuses it.
     KTAVResult EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>& frame) override;
 
+    // The session's source pixel format for the engine's canvas: 420v for
+    // "NV12", yuvs for "YUY2", BGRA for any other.
+    static uint32_t SourcePixelFormatForCanvas(KTAVFourCC canvas);
+
     // The Annex B access unit of one length-prefixed sample: on key frames
     // the parameter sets and the delimiter first. frameRate is the
     // submitted frame's, for the SPS timing. For tests and benchmarks too.

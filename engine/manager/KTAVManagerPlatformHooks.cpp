@@ -107,6 +107,8 @@ std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecifi
 
         KTAVVideoEncoderDescriptor entry;
         entry.mCapabilityFlags = encoder->GetCapabilityFlags(1);
+        // Every field granted (eleven bits) until the check clears one.
+        entry.mCheckFlags = 0x7FF;
         KTAVVideoEncoderConfiguration checked;
         if (encoder->CheckConfiguration(wanted, checked, entry.mCheckFlags).Succeeded()) {
             static_cast<KTAVUnitDescriptor&>(entry) = KTAVManager::MakeUnitDescriptor(probe);

@@ -14,7 +14,8 @@ VTCompressionSessionObject::VTCompressionSessionObject(int32_t width, int32_t he
                                                        std::set<std::string> refusedKeys, std::set<int> refusedFrames,
                                                        uint64_t testingId)
     : VTSessionObject(std::move(refusedKeys)), mWidth(width), mHeight(height), mCodec(codec),
-      mRefusedFrames(std::move(refusedFrames)), mTestingId(testingId), mPool(pool), mBackend(std::move(backend)),
+      mRefusedFrames(std::move(refusedFrames)), mTestingId(testingId),
+      mRecordPixels(VTTestingState::Get().GetBackend() == VTTestingBackend::Scripted), mPool(pool), mBackend(std::move(backend)),
       mWorker(std::make_unique<VTSessionWorker>())
 {
 }
@@ -88,6 +89,8 @@ OSStatus VTCompressionSessionObject::Encode(CVPixelBufferRef pixels, CMTime pres
         mPending.push_back(Pending{std::move(handler), presentationTime, duration});
     }
     VTTestingState::Get().RecordCompressionFrame(mTestingId);
+    if (mRecordPixels)
+        VTTestingState::Get().RecordCompressionPixels(mTestingId, pixels);
     CVPixelBufferRetain(pixels);
     const bool posted = mWorker->Post([this, pixels, presentationTime, settings] {
         std::vector<VTEncodedSample> samples;

@@ -46,6 +46,7 @@ private:
     const CMVideoCodecType mCodec;
     const std::set<int> mRefusedFrames;
     const uint64_t mTestingId;
+    const bool mRecordPixels;
     mutable std::mutex mMutex;
     CVPixelBufferPoolRef mPool;
     // Guards the encoder alone, so submitting never waits for an encode.

@@ -1,5 +1,7 @@
 #include "platform/videotoolbox/VTTestingState.h"
 
+#include <algorithm>
+
 VTTestingState& VTTestingState::Get()
 {
     static VTTestingState* const sState = new VTTestingState();
@@ -154,4 +156,33 @@ VTTestingDecompressionRecord VTTestingState::GetDecompression()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mDecompression;
+}
+
+void VTTestingState::RecordCompressionPixels(uint64_t session, CVPixelBufferRef pixels)
+{
+    std::vector<std::vector<uint8_t>> planes;
+    CVPixelBufferLockBaseAddress(pixels, kCVPixelBufferLock_ReadOnly);
+    const size_t count = CVPixelBufferGetPlaneCount(pixels);
+    const OSType format = CVPixelBufferGetPixelFormatType(pixels);
+    const size_t packedBytes = format == kCVPixelFormatType_32BGRA ? 4 : 2;
+    for (size_t plane = 0; plane < std::max<size_t>(1, count); ++plane) {
+        const bool planar = count > 0;
+        const size_t rows = planar ? CVPixelBufferGetHeightOfPlane(pixels, plane) : CVPixelBufferGetHeight(pixels);
+        const size_t bytesPerRow =
+            planar ? CVPixelBufferGetBytesPerRowOfPlane(pixels, plane) : CVPixelBufferGetBytesPerRow(pixels);
+        const size_t width = planar ? CVPixelBufferGetWidthOfPlane(pixels, plane) * (plane == 0 ? 1 : 2)
+                                    : CVPixelBufferGetWidth(pixels) * packedBytes;
+        const auto* base = static_cast<const uint8_t*>(planar ? CVPixelBufferGetBaseAddressOfPlane(pixels, plane)
+                                                              : CVPixelBufferGetBaseAddress(pixels));
+        std::vector<uint8_t> bytes;
+        for (size_t row = 0; base != nullptr && row < rows; ++row)
+            bytes.insert(bytes.end(), base + row * bytesPerRow, base + row * bytesPerRow + std::min(width, bytesPerRow));
+        planes.push_back(std::move(bytes));
+    }
+    CVPixelBufferUnlockBaseAddress(pixels, kCVPixelBufferLock_ReadOnly);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (session != mCompressionSession)
+        return;
+    mCompression.lastFramePlanes = std::move(planes);
+    mCompression.lastFramePixelBuffer = pixels;
 }

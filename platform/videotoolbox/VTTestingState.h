@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corefoundation/CFDictionary.h"
+#include "platform/corevideo/CVPixelBuffer.h"
 #include "platform/videotoolbox/testing/VideoToolboxTesting.h"
 
 #include <atomic>
@@ -35,6 +36,8 @@ public:
     void RecordCompressionProperty(uint64_t session, CFStringRef key, CFTypeRef value);
     CFTypeRef CopyCompressionProperty(CFStringRef key);
     void RecordCompressionFrame(uint64_t session);
+    // The pixels of a frame a scripted session was given.
+    void RecordCompressionPixels(uint64_t session, CVPixelBufferRef pixels);
     VTTestingCompressionRecord GetCompression();
     uint64_t BeginDecompression(const VTTestingDecompressionRecord& record);
     void RecordDecompressionSample(uint64_t session, const VTTestingDecodedSample& sample);

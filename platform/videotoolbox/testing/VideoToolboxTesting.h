@@ -87,6 +87,12 @@ struct VTTestingCompressionRecord {
     // The keys of the properties set, in order, and the frames submitted.
     std::vector<std::string> propertiesSet;
     int framesSubmitted = 0;
+    // Scripted sessions: the picture bytes of the last frame submitted,
+    // plane by plane, each row as wide as the plane's pixels.
+    std::vector<std::vector<uint8_t>> lastFramePlanes;
+    // Scripted sessions: the last frame's pixel buffer (not retained; only
+    // to compare with).
+    const void* lastFramePixelBuffer = nullptr;
 };
 VTTestingCompressionRecord VTTestingGetLastCompressionSession();
 // A retained copy of a property the last compression session holds (null when unset).
