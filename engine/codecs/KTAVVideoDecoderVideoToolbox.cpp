@@ -470,12 +470,19 @@ KTAVResult KTAVVideoDecoderVideoToolbox::decodeBuffer(KTAVFourCC codec, const KT
     CFDictionarySetValue(attachments, kCMSampleAttachmentKey_NotSync, keyFrame ? kCFBooleanFalse : kCFBooleanTrue);
     CFDictionarySetValue(attachments, kCMSampleAttachmentKey_DependsOnOthers,
                          keyFrame ? kCFBooleanFalse : kCFBooleanTrue);
+    // The handler's picture takes the output format of its own buffer, not
+    // of whatever buffer came in last when it runs.
+    KTAVVideoFormat format;
+    {
+        std::lock_guard<std::mutex> lock(mImpl->outputMutex);
+        format = mImpl->outputFormat;
+    }
     VTDecodeInfoFlags flags = 0;
     VTDecompressionSessionDecodeFrameWithOutputHandler(
         mImpl->session, sample, kVTDecodeFrame_EnableAsynchronousDecompression | kVTDecodeFrame_EnableTemporalProcessing,
-        &flags, [this, keyFrame](OSStatus status, VTDecodeInfoFlags, CVImageBufferRef image, CMTime presentationTime,
-                                 CMTime pictureDuration) {
-            HandleOutput(status, image, presentationTime, pictureDuration, keyFrame);
+        &flags, [this, keyFrame, format](OSStatus status, VTDecodeInfoFlags, CVImageBufferRef image,
+                                         CMTime presentationTime, CMTime pictureDuration) {
+            HandleOutput(status, image, presentationTime, pictureDuration, keyFrame, format);
         });
     CFRelease(sample);
     CFRelease(data);
@@ -483,16 +490,14 @@ KTAVResult KTAVVideoDecoderVideoToolbox::decodeBuffer(KTAVFourCC codec, const KT
 }
 
 void KTAVVideoDecoderVideoToolbox::HandleOutput(OSStatus status, CVImageBufferRef image, CMTime, CMTime duration,
-                                                bool keyFrame)
+                                                bool keyFrame, KTAVVideoFormat format)
 {
     if (status != 0 || image == nullptr)
         return;
-    KTAVVideoFormat format;
     int64_t timestamp = 0;
     {
         std::lock_guard<std::mutex> lock(mImpl->outputMutex);
         mImpl->lastImageBuffer = image;
-        format = mImpl->outputFormat;
         timestamp = Microseconds(mImpl->nextOutputTime);
         mImpl->nextOutputTime = CMTimeAdd(mImpl->nextOutputTime, CMTimeIsValid(duration) ? duration : kCMTimeZero);
     }

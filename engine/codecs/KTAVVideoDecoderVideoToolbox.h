@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/codecs/KTAVVideoDecoder.h"
 #include "platform/videotoolbox/VTDecompressionSession.h"
 #include "portable-core/threads/CNoxVideoStatistics.h"
@@ -68,7 +69,7 @@ private:
     class Impl;
 
     void HandleOutput(OSStatus status, CVImageBufferRef image, CMTime presentationTime, CMTime duration,
-                      bool keyFrame);
+                      bool keyFrame, KTAVVideoFormat format);
     // Ends the session and drops the description (under the private lock).
     void EndSession();
 
