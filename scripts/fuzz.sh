@@ -30,6 +30,7 @@ targets=(
   "wav_reader_fuzzer|30|tests/portable-core/sockets/endpoints/corpus/*|-max_len=16384"
   "corevideo_frame_fuzzer|30|tests/portable-core/frames/corevideo/corpus/*|-max_len=512"
   "usb_device_path_fuzzer|20|tests/engine/usb/device-path-corpus/*|-max_len=1024"
+  "vt_decoder_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.265|-max_len=65536"
 )
 
 chosen=("$@")
