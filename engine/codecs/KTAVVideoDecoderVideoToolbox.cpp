@@ -113,6 +113,11 @@ KTAVVideoDecoderVideoToolbox::~KTAVVideoDecoderVideoToolbox()
     if (IsInitialized())
         KTAVVideoDecoderVideoToolbox::Deinit();
     mInputStatistics.Stop();
+    // A session's last handlers run before the private part goes.
+    {
+        CNoxThreadMutexLocker locker(mImpl->privateLock);
+        EndSession();
+    }
     mImpl.reset();
 }
 

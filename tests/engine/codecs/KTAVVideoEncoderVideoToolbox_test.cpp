@@ -1,6 +1,9 @@
 // The VideoToolbox encoder unit against the scripted stand-in: how it sets
 // up its session, what it submits, and how it frames the samples it gets.
 
+#include "engine/buffers/KTAVBufferGPU.h"
+#include "engine/buffers/KTAVGPUMetal.h"
+#include "engine/buffers/Metal_GPUBuffer.h"
 #include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
@@ -12,6 +15,7 @@
 #include "platform/videotoolbox/VTSession.h"
 #include "tests/engine/codecs/CTestEncoderDataFolder.h"
 #include "tests/engine/codecs/CTestVideoToolbox.h"
+#include "tests/support/KTAVSoftwareGPUEnvironment.h"
 #include "tests/support/KTAVTestReceiver.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 #include "tests/support/KTAVTestUnits.h"
@@ -384,6 +388,51 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, DeinitDeliversEveryFrameAndEndsTheSessi
     encoder->Deinit();
     EXPECT_EQ(VTTestingSessionsAlive(), 0);
     EXPECT_EQ(encoder->EncodeFrame(MakeNV12Frame(64, 36, 64, 60.0, 0, 1000)).GetCode(), KTAVResult::ErrNotInitialized);
+}
+
+// A GPU picture holding a pixel buffer of the pool's size and format goes
+// in as it is, even when its GPU work never reports completion; one of
+// another size gives no pixel buffer.
+TEST_F(KTAVVideoEncoderVideoToolboxTest, GpuPixelBufferIsSubmittedOnlyWhenItMatchesThePool)
+{
+    KTAVSoftwareGPUEnvironment environment;
+    ASSERT_TRUE(Start(Small()).Succeeded());
+    const auto gpuPicture = [](size_t width, size_t height, CVPixelBufferRef* held) {
+        KTAVVideoFormat format(KTAVVideoFormat::MakeSize(64, 36), KTAVMakeFourCC("NV12"), 0, 60.0);
+        auto picture = KTAVVideoBuffer::GetVideoBuffer_GPU("gpu picture", format, 0,
+                                                           KTAVBufferGPUConfig::GPUBufferTypeDefault, nullptr, 0);
+        CVPixelBufferRef pixels = nullptr;
+        CVPixelBufferCreate(kCFAllocatorDefault, width, height, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange,
+                            nullptr, &pixels);
+        if (picture && pixels != nullptr) {
+            std::shared_ptr<KTAVBufferGPU> gpu;
+            KTAVResult result = KTAVResult::Ok;
+            KTAVMediaBufferWriteLock lock(picture, &gpu, &result);
+            if (result.Succeeded() && gpu && gpu->mGPUBuffer != nullptr)
+                Metal_GPUBuffer::AttachPixelBuffer(gpu->mGPUBuffer, pixels);
+        }
+        *held = pixels;
+        if (picture)
+            picture->SetDuration(KTAVDuration(16683));
+        return picture;
+    };
+    CVPixelBufferRef matching = nullptr;
+    auto picture = gpuPicture(64, 36, &matching);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(encoder->EncodeFrame(picture).GetCode(), KTAVResult::Ok);
+    const auto record = VTTestingGetLastCompressionSession();
+    EXPECT_EQ(record.framesSubmitted, 1);
+    EXPECT_EQ(record.lastFramePixelBuffer, static_cast<const void*>(matching));
+    ASSERT_TRUE(output->WaitFor(1));
+
+    CVPixelBufferRef other = nullptr;
+    auto wrongSize = gpuPicture(32, 36, &other);
+    ASSERT_TRUE(wrongSize);
+    EXPECT_EQ(encoder->EncodeFrame(wrongSize).GetCode(), KTAVResult::OkButIncomplete);
+    EXPECT_EQ(VTTestingGetLastCompressionSession().framesSubmitted, 1);
+    encoder->Deinit();
+    CVPixelBufferRelease(matching);
+    CVPixelBufferRelease(other);
 }
 
 TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAt2160p60)
