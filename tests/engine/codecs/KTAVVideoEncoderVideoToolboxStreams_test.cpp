@@ -19,6 +19,13 @@
 #include <string>
 #include <vector>
 
+// libx265 keeps a few small blocks of every encoder it opens until the
+// process ends; they are the library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 using namespace CTestVideoToolbox;

@@ -18,6 +18,13 @@
 #include <thread>
 #include <vector>
 
+// libx265 keeps a few small blocks of every encoder it opens until the
+// process ends; they are the library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
