@@ -1,5 +1,7 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 
+#include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
+#include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/core/KTAVConstantsDeviceModels.h"
@@ -48,6 +50,8 @@ constexpr int32_t kSinkTypePreview = 1;
 constexpr int32_t kSinkTypeMetalVideoRenderer = 3;
 constexpr int32_t kSinkTypeAudioUnitRenderer = 5;
 constexpr int32_t kEncoderTypeX264 = 1;
+constexpr int32_t kEncoderTypeVideoToolbox = 6;
+constexpr int32_t kVideoToolboxDecoderFilterType = 20;
 
 } // namespace
 
@@ -75,8 +79,12 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceVideoCaptureUSB>(KTAVSourceVideoCaptureUSB::kSourceType,
                                                        KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
-    // So is the software video encoder.
+    // So are the video encoders and the hardware video decoder.
     registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264, KTAVUnitTypeRegistry::Tier::Platform);
+    registry.RegisterVideoEncoder<KTAVVideoEncoderVideoToolbox>(kEncoderTypeVideoToolbox,
+                                                                KTAVUnitTypeRegistry::Tier::Platform);
+    registry.RegisterFilter<KTAVVideoDecoderVideoToolbox>(kVideoToolboxDecoderFilterType,
+                                                          KTAVUnitTypeRegistry::Tier::Platform);
     // The sources' HDR detection and the video scaler's strategies.
     HDRHandlerFactory::Install();
     KTAVVideoScalerStrategyFactory::Install();

@@ -4,6 +4,16 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/corefoundation/CFStringObject.h"
 
+struct CFAllocatorObject {
+    int kind;
+};
+
+namespace {
+constexpr CFAllocatorObject kNullAllocator{1};
+} // namespace
+
+const CFAllocatorRef kCFAllocatorNull = &kNullAllocator;
+
 CFTypeRef CFRetain(CFTypeRef object)
 {
     if (const CFObject* o = CFObjectFromRef(object))

@@ -18,6 +18,9 @@ using UniChar = uint16_t;
 struct CFAllocatorObject;
 using CFAllocatorRef = const CFAllocatorObject*;
 inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
+// Allocates nothing and frees nothing: memory handed to an object with it
+// stays the caller's.
+extern const CFAllocatorRef kCFAllocatorNull;
 
 struct CFRange {
     CFIndex location;

@@ -2,6 +2,8 @@
 
 #include "platform/corevideo/CVPixelBufferObject.h"
 
+const CFStringRef kCVBufferPropagatedAttachmentsKey = CFSTR("PropagatedAttachments");
+
 CFTypeRef CVBufferGetAttachment(CVPixelBufferObject* buffer, CFStringRef key, CVAttachmentMode* attachmentMode)
 {
     if (!buffer || !key)

@@ -18,3 +18,7 @@ CFTypeRef CVBufferGetAttachment(CVPixelBufferObject* buffer, CFStringRef key, CV
 void CVBufferSetAttachment(CVPixelBufferObject* buffer, CFStringRef key, CFTypeRef value,
                            CVAttachmentMode attachmentMode);
 void CVBufferRemoveAttachment(CVPixelBufferObject* buffer, CFStringRef key);
+
+// A pixel-buffer attribute: a dictionary of attachments that every buffer
+// made with the attributes (a pool's buffers) carries, to be propagated.
+extern const CFStringRef kCVBufferPropagatedAttachmentsKey;

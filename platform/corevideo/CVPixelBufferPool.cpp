@@ -32,6 +32,9 @@ CVReturn CVPixelBufferPoolCreate(CFAllocatorRef, CFDictionaryRef, CFDictionaryRe
     *poolOut = new CVPixelBufferPoolObject(static_cast<size_t>(width), static_cast<size_t>(height),
                                            static_cast<OSType>(format), extended,
                                            CVAttributesAskForSurface(pixelBufferAttributes), layout);
+    const void* propagated = CFDictionaryGetValue(pixelBufferAttributes, kCVBufferPropagatedAttachmentsKey);
+    if (propagated != nullptr && CFGetTypeID(propagated) == CFDictionaryGetTypeID())
+        (*poolOut)->SetPropagatedAttachments(static_cast<CFDictionaryRef>(propagated));
     return kCVReturnSuccess;
 }
 
@@ -46,6 +49,11 @@ void CVPixelBufferPoolRelease(CVPixelBufferPoolRef pool)
 {
     if (pool)
         pool->Release();
+}
+
+CFDictionaryRef CVPixelBufferPoolGetPixelBufferAttributes(CVPixelBufferPoolRef pool)
+{
+    return pool != nullptr ? pool->GetPixelBufferAttributes() : nullptr;
 }
 
 CVReturn CVPixelBufferPoolCreatePixelBuffer(CFAllocatorRef, CVPixelBufferPoolRef pool, CVPixelBufferRef* pixelBufferOut)

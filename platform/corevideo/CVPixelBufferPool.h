@@ -21,6 +21,9 @@ CVReturn CVPixelBufferPoolCreate(CFAllocatorRef allocator, CFDictionaryRef poolA
                                  CFDictionaryRef pixelBufferAttributes, CVPixelBufferPoolRef* poolOut);
 CVPixelBufferPoolRef CVPixelBufferPoolRetain(CVPixelBufferPoolRef pool);
 void CVPixelBufferPoolRelease(CVPixelBufferPoolRef pool);
+// The attributes of the pool's buffers (owned by the pool): width and height
+// as numbers and the pixel format as an array of one number; null for null.
+CFDictionaryRef CVPixelBufferPoolGetPixelBufferAttributes(CVPixelBufferPoolRef pool);
 // kCVReturnWouldExceedAllocationThreshold when the pool's maximum count of
 // live buffers is reached.
 CVReturn CVPixelBufferPoolCreatePixelBuffer(CFAllocatorRef allocator, CVPixelBufferPoolRef pool,

@@ -1,6 +1,11 @@
 #include "platform/corevideo/CVPixelBufferPoolObject.h"
 
 #include "platform/corevideo/CVPixelBufferPool.h"
+
+#include "platform/corefoundation/CFArray.h"
+#include "platform/corefoundation/CFDictionaryObject.h"
+#include "platform/corefoundation/CFNumber.h"
+#include "platform/corevideo/CVBuffer.h"
 #include "platform/corevideo/testing/CVPixelBufferTesting.h"
 
 void CVPixelBufferPoolState::Return(IOSurfaceObject* surface)
@@ -28,10 +33,38 @@ CVPixelBufferPoolObject::CVPixelBufferPoolObject(size_t width, size_t height, OS
     : mWidth(width), mHeight(height), mFormat(format), mExtended(extended), mSurfaceBacked(surfaceBacked),
       mLayout(layout), mState(std::make_shared<CVPixelBufferPoolState>())
 {
+    mAttributes = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                            &kCFTypeDictionaryValueCallBacks);
+    const auto setNumber = [this](CFStringRef key, int64_t value) {
+        CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &value);
+        CFDictionarySetValue(mAttributes, key, number);
+        CFRelease(number);
+    };
+    setNumber(kCVPixelBufferWidthKey, static_cast<int64_t>(width));
+    setNumber(kCVPixelBufferHeightKey, static_cast<int64_t>(height));
+    const int64_t code = format;
+    CFNumberRef number = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt64Type, &code);
+    const void* formats[] = {number};
+    CFArrayRef array = CFArrayCreate(kCFAllocatorDefault, formats, 1, &kCFTypeArrayCallBacks);
+    CFDictionarySetValue(mAttributes, kCVPixelBufferPixelFormatTypeKey, array);
+    CFRelease(array);
+    CFRelease(number);
+}
+
+void CVPixelBufferPoolObject::SetPropagatedAttachments(CFDictionaryRef attachments)
+{
+    if (attachments != nullptr)
+        CFRetain(attachments);
+    if (mPropagated != nullptr)
+        CFRelease(mPropagated);
+    mPropagated = attachments;
 }
 
 CVPixelBufferPoolObject::~CVPixelBufferPoolObject()
 {
+    CFRelease(mAttributes);
+    if (mPropagated != nullptr)
+        CFRelease(mPropagated);
     std::vector<IOSurfaceObject*> free;
     {
         std::lock_guard<std::mutex> hold(mState->guard);
@@ -72,6 +105,12 @@ CVReturn CVPixelBufferPoolObject::CreatePixelBuffer(CVPixelBufferObject** out)
     }
     *out = new CVPixelBufferObject(mWidth, mHeight, mFormat, mExtended, mLayout.planar, surface, mSurfaceBacked,
                                    mState);
+    if (mPropagated != nullptr) {
+        CVPixelBufferObject* buffer = *out;
+        static_cast<const CFDictionaryObject*>(mPropagated)->ForEach([buffer](CFTypeRef key, CFTypeRef value) {
+            CVBufferSetAttachment(buffer, static_cast<CFStringRef>(key), value, kCVAttachmentMode_ShouldPropagate);
+        });
+    }
     return kCVReturnSuccess;
 }
 

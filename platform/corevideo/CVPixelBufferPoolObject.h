@@ -33,6 +33,9 @@ public:
     CFTypeID GetTypeID() const override;
 
     CVReturn CreatePixelBuffer(CVPixelBufferObject** out);
+    // Buffers made from now on carry these attachments (retained; may be null).
+    void SetPropagatedAttachments(CFDictionaryRef attachments);
+    CFDictionaryRef GetPixelBufferAttributes() const { return mAttributes; }
     const std::shared_ptr<CVPixelBufferPoolState>& GetState() const { return mState; }
 
 private:
@@ -43,4 +46,6 @@ private:
     bool mSurfaceBacked;
     CVPixelBufferObject::Layout mLayout;
     std::shared_ptr<CVPixelBufferPoolState> mState;
+    CFMutableDictionaryRef mAttributes = nullptr;
+    CFDictionaryRef mPropagated = nullptr;
 };

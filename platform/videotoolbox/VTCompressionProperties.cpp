@@ -1,5 +1,6 @@
 #include "platform/videotoolbox/VTCompressionProperties.h"
 
+#include "platform/videotoolbox/VTTestingState.h"
 #include "platform/videotoolbox/testing/VideoToolboxTesting.h"
 
 #include <map>
@@ -15,7 +16,7 @@ struct EncoderTable {
 
     void Reset()
     {
-        supported = {{kCMVideoCodecType_H264, true}, {kCMVideoCodecType_HEVC, false}};
+        supported = {{kCMVideoCodecType_H264, true}, {kCMVideoCodecType_HEVC, true}};
         queries = 0;
     }
 };
@@ -72,9 +73,12 @@ void VTTestingSetEncoderSupported(std::uint32_t codecType, bool supported)
 
 void VTTestingReset()
 {
-    EncoderTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    table.Reset();
+    {
+        EncoderTable& table = Table();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        table.Reset();
+    }
+    VTTestingState::Get().Reset();
 }
 
 int VTTestingQueryCount()

@@ -21,7 +21,7 @@ inline constexpr OSStatus kVTCouldNotFindVideoEncoderErr = -12908;
 // its properties (each a new object the caller releases; either out pointer
 // may be null), or kVTCouldNotFindVideoEncoderErr with both outs null. The
 // dictionary that would narrow the choice of encoder is not read. This
-// machine's encoders: 'avc1' for any positive size; 'hvc1' not, unless a
+// machine's encoders: 'avc1' and 'hvc1' for any positive size, unless a
 // test says otherwise.
 OSStatus VTCopySupportedPropertyDictionaryForEncoder(int32_t width, int32_t height, CMVideoCodecType codecType,
                                                      CFDictionaryRef encoderSpecification,

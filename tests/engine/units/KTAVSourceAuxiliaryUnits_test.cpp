@@ -65,6 +65,7 @@ protected:
         mTypes.push_back(KTAVScopedUnitType::RecordingSink(2));
         // A machine without hardware encoders, so the portable decoder (13) decodes.
         VTTestingSetEncoderSupported(kCMVideoCodecType_H264, false);
+        VTTestingSetEncoderSupported(kCMVideoCodecType_HEVC, false);
         mSource->SetEventLog(mLog);
         ASSERT_TRUE(mSource->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
     }

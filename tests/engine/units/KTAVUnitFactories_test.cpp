@@ -198,8 +198,8 @@ TEST_F(KTAVUnitFactoryTest, PlatformDecoderWinsOverAPortableOne)
     EXPECT_EQ(unit->GetFriendlyName(), "hardware decoder");
 }
 
-// The decoder follows VideoToolbox's encoders: 'avc1' exists on this
-// machine, 'hvc1' does not until a test adds it.
+// The decoder follows VideoToolbox's encoders: 'avc1' and 'hvc1' exist on
+// this machine until a test takes them away.
 TEST(KTAVPlatformHooksTest, DecoderTypeForCodecAsksVideoToolboxOnlyForH264AndHEVC)
 {
     VTTestingReset();
@@ -208,18 +208,18 @@ TEST(KTAVPlatformHooksTest, DecoderTypeForCodecAsksVideoToolboxOnlyForH264AndHEV
         int32_t expected;
         int queries;
     };
-    for (const Case& c : {Case{KTAVMakeFourCC("H264"), 20, 1}, Case{KTAVMakeFourCC("HEVC"), 13, 1},
-                          Case{KTAVMakeFourCC("H265"), 13, 1}, Case{KTAVMakeFourCC("avc1"), 13, 0},
+    for (const Case& c : {Case{KTAVMakeFourCC("H264"), 20, 1}, Case{KTAVMakeFourCC("HEVC"), 20, 1},
+                          Case{KTAVMakeFourCC("H265"), 20, 1}, Case{KTAVMakeFourCC("avc1"), 13, 0},
                           Case{KTAVMakeFourCC("hvc1"), 13, 0}, Case{KTAVMakeFourCC("MPG2"), 13, 0}}) {
         SCOPED_TRACE(c.fourCC);
         const int before = VTTestingQueryCount();
         EXPECT_EQ(GetVideoDecoderTypeForCodec(c.fourCC, 1, nullptr, 12), c.expected);
         EXPECT_EQ(VTTestingQueryCount() - before, c.queries);
     }
-    VTTestingSetEncoderSupported(kCMVideoCodecType_HEVC, true);
+    VTTestingSetEncoderSupported(kCMVideoCodecType_HEVC, false);
     VTTestingSetEncoderSupported(kCMVideoCodecType_H264, false);
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), 0, nullptr, 0), 20);
-    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H265"), 0, nullptr, 0), 20);
+    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), 0, nullptr, 0), 13);
+    EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H265"), 0, nullptr, 0), 13);
     EXPECT_EQ(GetVideoDecoderTypeForCodec(KTAVMakeFourCC("H264"), 0, nullptr, 0), 13);
     VTTestingReset();
     EXPECT_EQ(CreateVideoDecoderPlatformSpecific(KTAVFilterCreationDescriptor{5, false}), nullptr);

@@ -14,23 +14,26 @@ protected:
     void TearDown() override { VTTestingReset(); }
 };
 
-TEST_F(VTCompressionPropertiesTest, ThisMachineHasAnAVCEncoderAndNoHEVCEncoder)
+TEST_F(VTCompressionPropertiesTest, ThisMachineHasAnAVCAndAnHEVCEncoder)
 {
     CFStringRef id = nullptr;
     CFDictionaryRef properties = nullptr;
-    ASSERT_EQ(VTCopySupportedPropertyDictionaryForEncoder(3840, 2160, kAVC, nullptr, &id, &properties), 0);
-    ASSERT_NE(id, nullptr);
-    ASSERT_NE(properties, nullptr);
-    EXPECT_EQ(CFGetRetainCount(id), 1);
-    CFRelease(id);
-    CFRelease(properties);
+    for (CMVideoCodecType codec : {kAVC, kHEVC}) {
+        ASSERT_EQ(VTCopySupportedPropertyDictionaryForEncoder(3840, 2160, codec, nullptr, &id, &properties), 0);
+        ASSERT_NE(id, nullptr);
+        ASSERT_NE(properties, nullptr);
+        EXPECT_EQ(CFGetRetainCount(id), 1);
+        CFRelease(id);
+        CFRelease(properties);
+    }
 
+    VTTestingSetEncoderSupported(kHEVC, false);
     id = reinterpret_cast<CFStringRef>(&properties);
     EXPECT_EQ(VTCopySupportedPropertyDictionaryForEncoder(3840, 2160, kHEVC, nullptr, &id, &properties),
               kVTCouldNotFindVideoEncoderErr);
     EXPECT_EQ(id, nullptr);
     EXPECT_EQ(properties, nullptr);
-    EXPECT_EQ(VTTestingQueryCount(), 2);
+    EXPECT_EQ(VTTestingQueryCount(), 3);
 }
 
 TEST_F(VTCompressionPropertiesTest, TestsChangeTheTableAndOutsMayBeNull)
