@@ -47,9 +47,8 @@ public:
     using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
     static constexpr bool kInter = Config::kSliceKind == 1;
-    // I kernels, and the P kernels of frames and fields; MBAFF P and the B
-    // kernels are not built yet.
-    static constexpr bool kBuilt = Config::kSliceKind == 0 || (kInter && !Config::kMbaff);
+    // The I and P kernels; the B kernels are not built yet.
+    static constexpr bool kBuilt = Config::kSliceKind <= 1;
 
     static int32_t Decode(H2KernelContext* context)
     {
@@ -93,6 +92,10 @@ private:
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mbAddr;
         uint32_t field = uint32_t(c.pairFieldFlag & 1);  // MBAFF: F of the current pair
+        // MBAFF CABAC P: the bottom macroblock's skip outcome when it was
+        // decoded ahead (bit 1 skipped, bit 0 the pair's field flag), kept
+        // across a stop in pairFieldFlag's bits 4 and up.
+        int32_t pending = (c.pairFieldFlag >> 4) - 1;
         // CAVLC P: the rest of an mb_skip_run a stop left.
         typename MbLayer::SkipRun skipRun(kInter ? c.pendingSkipRun : -1);
         if (width <= 0 || addr < 0)
@@ -104,7 +107,7 @@ private:
                     c.pendingSkipRun = skipRun.Pending();
                 // The field flag of the pair decoded last goes with the stop.
                 if constexpr (Config::kMbaff)
-                    c.pairFieldFlag = int32_t(field);
+                    c.pairFieldFlag = int32_t(field) | ((pending + 1) << 4);
                 if constexpr (Config::kCabac) {
                     c.cabacWindow = bits.mWindow;
                     c.cabacRange = bits.mRange;
@@ -141,6 +144,17 @@ private:
                 skipped = step == MbLayer::SkipRun::Step::Skipped;
                 if (!skipped && bits.mPos >= bits.mLimit)
                     return ~addr;
+                if constexpr (Config::kMbaff) {
+                    // A pair inside a skip run infers mb_field_decoding_flag;
+                    // otherwise it precedes the pair's first coded macroblock.
+                    if ((addr & 1) == 0) {
+                        const int32_t x1 = column + 1;
+                        if (skipRun.FieldFlagCoded() && bits.MoreRbspData())
+                            field = bits.Bit();
+                        else
+                            field = Records::InferFieldFlag(c.neighbourSummaries[2], c.topMbSummary[x1]);
+                    }
+                }
             } else if constexpr (!Config::kCabac) {
                 if (!bits.MoreRbspData())
                     return addr;
@@ -150,8 +164,12 @@ private:
             }
             mb->flags = 0;
             bool decoded;
+            if constexpr (kInter && Config::kCabac && Config::kMbaff) {
+                if ((addr & 1) == 0)
+                    field = CabacPairStart(c, bits, column + 1, skipped, pending);
+            }
             if constexpr (kInter)
-                decoded = DecodeInterMacroblock(c, bits, *mb, addr, row, column, field, skipped);
+                decoded = DecodeInterMacroblock(c, bits, *mb, addr, row, column, field, skipped, pending);
             else
                 decoded = DecodeMacroblock(c, bits, *mb, addr, row, column, field);
             if (!decoded)
@@ -233,7 +251,10 @@ private:
             const int32_t stride = c.mbInfoStride;
             const uint32_t bottom = uint32_t(addr & 1);
             if (bottom == 0) {
-                if constexpr (Config::kCabac)
+                // P kernels decide the pair's flag with its skip outcome.
+                if constexpr (kInter)
+                    (void)bits;
+                else if constexpr (Config::kCabac)
                     field = CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
                 else
                     field = bits.Bit();
@@ -382,6 +403,35 @@ private:
         return true;
     }
 
+    // The top macroblock of an MBAFF pair in CABAC P slices: its
+    // mb_skip_flag under the inferred field mode, and when it is skipped the
+    // bottom macroblock's at once; mb_field_decoding_flag where the pair
+    // first codes a macroblock. The pair's field flag; pending keeps a bottom
+    // outcome decoded ahead.
+    static uint32_t CabacPairStart(H2KernelContext& c, Input& bits, int32_t x1, bool& skipped, int32_t& pending)
+    {
+        const int32_t stride = c.mbInfoStride;
+        const bool aboveField = (c.topMbSummary[x1 + stride] & kH2SummaryField) != 0;
+        const uint32_t inferred = Records::InferFieldFlag(c.neighbourSummaries[2], c.topMbSummary[x1]);
+        const auto top = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3], c.topMbSummary,
+                                                     x1, stride, 0, inferred, aboveField);
+        skipped = CabacInterElements::SkipFlag(bits, 11, top.a, top.b) != 0;
+        pending = -1;
+        if (!skipped)
+            return CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
+        const auto under = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3],
+                                                       c.topMbSummary, x1, stride, 1, inferred, aboveField);
+        // A frame pair's bottom macroblock has the skipped top one above it.
+        const uint16_t b = inferred ? under.b : uint16_t(kH2SummarySkipped);
+        if (CabacInterElements::SkipFlag(bits, 11, under.a, b)) {
+            pending = int32_t(2 + inferred);
+            return inferred;
+        }
+        const uint32_t field = CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
+        pending = int32_t(field);
+        return field;
+    }
+
     // A frame-or-field plane set seen as the motion layer's view.
     static H2StructureView MotionView(const H2PlaneSet& planes)
     {
@@ -434,25 +484,57 @@ private:
     // the planes, its motion-compensation records into mcRing (handed on
     // here), its residual into the record.
     static bool DecodeInterMacroblock(H2KernelContext& c, Input& bits, H2MacroblockRecord& record, int32_t addr,
-                                      int32_t row, int32_t column, uint32_t& field, bool skipped)
+                                      int32_t row, int32_t column, uint32_t& field, bool skipped, int32_t& pending)
     {
         const H2DecodeTables& tables = *c.tables;
         const H2SliceTables& sliceTables = *static_cast<const H2SliceTables*>(c.dequantTables);
         Place at;
         Locate(c, bits, addr, row, column, field, at);
-        if constexpr (Config::kCabac)
+        const uint32_t bottom = at.bottom;
+        if constexpr (Config::kCabac && !Config::kMbaff) {
             skipped = CabacInterElements::SkipFlag(bits, 11, at.neighbours.a, at.neighbours.b) != 0;
+        } else if constexpr (Config::kCabac) {
+            if (bottom && pending >= 0) {
+                skipped = (pending & 2) != 0;
+                pending = -1;
+            } else if (bottom) {
+                skipped = CabacInterElements::SkipFlag(bits, 11, at.neighbours.a, at.neighbours.b) != 0;
+            }
+        }
+        (void)pending;
         const H2PlaneSet& planes = c.picture->planeSets[at.planeSet];
-        const H2StructureView view = MotionView(planes);
-        const H2RefWord tag = H2RefWord(c.sliceTag & 15);
+        // The three plane sets as views, for the neighbours of MBAFF pairs.
+        H2StructureView views[3];
+        for (int k = 0; k < 3; ++k)
+            if (Config::kMbaff || k == at.planeSet)
+                views[k] = MotionView(c.picture->planeSets[k]);
+        const H2StructureView& view = views[at.planeSet];
+        // MBAFF words carry the writer's kind in bit 5.
+        const H2RefWord kindBit = H2RefWord(field << 5);
+        const H2RefWord tag = H2RefWord((c.sliceTag & 15) | kindBit);
         typename Motion::Place mp = Motion::At(view, at.column, at.planeRow, int32_t(c.sliceTag));
+        mp.kind = kindBit;
+        const typename Motion::MbaffPlace mbaff{views, at.planeSet, at.column, at.planeRow,
+                                                int32_t(c.sliceTag & 15)};
         H2RefWord* const words[2] = {mp.words[0], mp.words[1]};
         typename MbLayer::Inter inter;
         typename CabacInter::AbsMvd abs;
         if constexpr (Config::kCabac) {
-            abs.top = c.topAbsMvd + 16 * at.column;
-            abs.left = c.leftCache->mLeftAbsMvd[0];
-            abs.field = 0;
+            uint8_t* top = c.topAbsMvd + 16 * at.column;
+            if constexpr (Config::kMbaff) {
+                // Frame and bottom macroblocks use the second row; a top field
+                // macroblock under a frame pair takes that pair's bottom row.
+                uint8_t* second = top + 16 * c.picWidthInMbs;
+                if (field && !bottom) {
+                    if (!(c.topMbSummary[at.column + 1 + c.mbInfoStride] & kH2SummaryField))
+                        std::memcpy(top, second, 16);
+                } else {
+                    top = second;
+                }
+            }
+            abs.top = top;
+            abs.left = c.leftCache->mLeftAbsMvd[4 * bottom];
+            abs.field = field;
         }
         uint32_t word;
         if (skipped) {
@@ -474,10 +556,11 @@ private:
             word = tables.mMbTypeInfo[k];
             bool parsed;
             if constexpr (Config::kCabac) {
-                const typename CabacInter::Words at3{words, mp.wordRow, 2 * planes.planeWidth, 0u, 0u};
+                const typename CabacInter::Words at3{words, mp.wordRow, 2 * c.picture->planeSets[0].planeWidth, field,
+                                                     bottom};
                 parsed = CabacInter::ParseInter(bits, tables, 1, word, c.maxRefIdxL0, c.maxRefIdxL1, tag, at3, inter);
             } else {
-                parsed = MbLayer::ParseInter(bits, tables, 1, word, 0u, c.maxRefIdxL0, c.maxRefIdxL1, tag, words,
+                parsed = MbLayer::ParseInter(bits, tables, 1, word, field, c.maxRefIdxL0, c.maxRefIdxL1, tag, words,
                                              mp.wordRow, inter);
             }
             if (!parsed)
@@ -492,12 +575,18 @@ private:
         const uint32_t starts = skipped ? 0x80000000u : inter.startMask;
         if (skipped)
             wc[0] = hc[0] = 2;
-        const int32_t parity =
-            (c.sliceFlags & kH2FlagFieldPicture) ? ((c.sliceFlags & kH2FlagBottomField) ? 2 : 1) : 0;
-        const H2PredGeometry geometry{sliceTables.mRefLists, planes.lumaPitch, planes.fieldFlag,
-                                      16 * c.picWidthInMbs,  16 * c.picHeightInMbs,
-                                      at.column,             at.planeRow,
-                                      parity,                false};
+        const int32_t parity = Config::kMbaff                         ? at.planeSet
+                               : (c.sliceFlags & kH2FlagFieldPicture) ? ((c.sliceFlags & kH2FlagBottomField) ? 2 : 1)
+                                                                      : 0;
+        const H2PredGeometry geometry{sliceTables.mRefLists,
+                                      planes.lumaPitch,
+                                      planes.fieldFlag,
+                                      16 * c.picWidthInMbs,
+                                      (16 * c.picHeightInMbs) >> (Config::kMbaff ? field : 0),
+                                      at.column,
+                                      at.planeRow,
+                                      parity,
+                                      Config::kMbaff && field != 0};
         Builder builder;
         for (uint32_t visit = starts; visit != 0;) {
             const int bit = 31 - __builtin_clz(visit);
@@ -508,7 +597,7 @@ private:
             const int x = Motion::BlockX(blkIdx), y = Motion::BlockY(blkIdx);
             H2PackedMv mv;
             if (skipped) {
-                mv = Motion::PSkip(mp);
+                mv = Config::kMbaff ? Motion::PSkip(mbaff) : Motion::PSkip(mp);
             } else {
                 int32_t mvdX, mvdY;
                 bool read;
@@ -519,7 +608,10 @@ private:
                 if (!read)
                     return false;
                 const int32_t refIdx = (refWord >> 6) - 1;
-                mv = Motion::AddMvd(Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx), mvdX, mvdY);
+                const H2PackedMv predictor =
+                    Config::kMbaff ? Motion::Predict(mbaff, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx)
+                                   : Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx);
+                mv = Motion::AddMvd(predictor, mvdX, mvdY);
             }
             Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
             builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
@@ -591,14 +683,16 @@ private:
         record.mcChromaEnd = first + 32 * builder.mChromaCursor;
         H2FrontRing::Advance(mcRing, used);
 
+        word |= field << 25;
         record.flags = word;
         record.cbpSummary = uint8_t(pattern);
         Records::UpdateIntraModeEntries(word, c.sliceFlags, at.topModes, at.leftModes);
         H2MbInfo& info = c.picture->mbInfo[ptrdiff_t(at.infoRow + 1) * c.mbInfoStride + at.column + 1];
         info.mCodedBlocks = uint16_t(codedMask >> 1);
-        info.mQpAndFlags = uint8_t(c.qpY);
+        info.mQpAndFlags = uint8_t(uint32_t(c.qpY) | (field << 6));
         info.mSliceTag = uint8_t(c.sliceTag);
-        const uint32_t summaryInfo = (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u);
+        const uint32_t summaryInfo =
+            (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u) | field;
         StoreSummaries(c, at, uint16_t((pattern << 8) | summaryInfo));
         return true;
     }

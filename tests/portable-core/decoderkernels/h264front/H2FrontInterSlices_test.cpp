@@ -1,4 +1,4 @@
-// The P slices of the CAVLC and CABAC fixtures (frames and fields) through
+// The P slices of the CAVLC and CABAC fixtures (frames, fields, MBAFF) through
 // the front end's P kernels, each slice on its own: the result, reader
 // position, QP, info entries, reference and vector planes and per-column
 // arrays equal the single-pass kernels'; rings that stop the kernel before
@@ -26,7 +26,7 @@ constexpr const char* kFixtures[] = {
     "cavlc-p-weightp",      "cavlc-pb-cqm255-qp51",  "cavlc-pb-slicemaxmbs1",
     "cavlc-pb-slices3",     "cabac-p-16x16",         "cabac-p-ref1",            "cabac-p-ref4-partitions",
     "cabac-p-scroll",       "cabac-p-weightp",       "cabac-pb-cqm255-qp51",    "cabac-pb-slicemaxmbs1",
-    "cabac-pb-slices3"};
+    "cabac-pb-slices3",     "cavlc-pb-mbaff",        "cavlc-pb-mbaff-16x32",    "cabac-pb-mbaff"};
 
 bool IsP(const CH2HostStream::Slice& slice)
 {
@@ -49,8 +49,6 @@ TEST_P(H2FrontInterSlices, SlicesLeaveWhatTheSinglePassKernelsLeave)
                 continue;
             H2HostPreparedSlice prepared;
             ASSERT_TRUE(CH2HostSliceSetup::Prepare(slice, {}, prepared).IsOk());
-            if (prepared.mbaff)
-                continue;
             const int width = prepared.picWidthInMbs, height = int(slice.sps.FrameHeightInMbs());
             CH2SingleSliceRig single(width, height);
             CH2FrontSliceRig front(width, height, prepared.picSizeInMbs * kH2RecordLongSlots + 1,
@@ -105,8 +103,6 @@ TEST_P(H2FrontInterSlices, StopsBeforeEveryMacroblockGiveTheSameRecords)
             continue;
         H2HostPreparedSlice prepared;
         ASSERT_TRUE(CH2HostSliceSetup::Prepare(slice, {}, prepared).IsOk());
-        if (prepared.mbaff)
-            continue;
         const int width = prepared.picWidthInMbs, height = int(slice.sps.FrameHeightInMbs());
         const int32_t mbSlots = prepared.picSizeInMbs * kH2RecordLongSlots + 1;
         const int32_t mcSlots = prepared.picSizeInMbs * 32 + 1;
