@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -149,6 +150,49 @@ TEST_P(H2FrontInterSlices, StopsBeforeEveryMacroblockGiveTheSameRecords)
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// A stop inside an mb_skip_run keeps its rest in pendingSkipRun: the next
+// call skips that many macroblocks without reading a bit, one per call here.
+TEST(H2FrontSkipRuns, AStopInsideARunKeepsItsRest)
+{
+    const CH2HostStream stream = CH2HostStream::Load(Fixture("cavlc-p-ref1.264"));
+    int longestRest = 0;
+    for (const CH2HostStream::Slice& slice : stream.Slices()) {
+        if (!IsP(slice))
+            continue;
+        H2HostPreparedSlice prepared;
+        ASSERT_TRUE(CH2HostSliceSetup::Prepare(slice, {}, prepared).IsOk());
+        CH2FrontSliceRig rig(prepared.picWidthInMbs, int(slice.sps.FrameHeightInMbs()), kH2RecordLongSlots + 1,
+                             prepared.picSizeInMbs * 32 + 1);
+        rig.Start(prepared);
+        H2KernelContext& c = rig.Context();
+        for (;;) {
+            const int32_t rest = c.pendingSkipRun;
+            const int32_t bitPos = rig.BitReader().mBitPos;
+            const int32_t result = rig.Resume();
+            ASSERT_GE(result, 0);
+            const H2MacroblockRecord* record = rig.Reader().Peek();
+            if (c.queueFull == 0 && record == nullptr)
+                break;
+            ASSERT_NE(record, nullptr);
+            if (rest > 0) {
+                EXPECT_EQ(rig.BitReader().mBitPos, bitPos);
+                if (c.queueFull != 0)
+                    EXPECT_EQ(c.pendingSkipRun, rest - 1);
+                EXPECT_EQ(record->flags & kH2RecordHasResidual, 0u);
+                longestRest = std::max(longestRest, int(rest));
+            }
+            ASSERT_TRUE(rig.ReleaseMotion(*record, nullptr));
+            ASSERT_TRUE(rig.Reader().Release());
+            if (c.queueFull == 0)
+                break;
+            c.queueFull = 0;
+            c.mbAddr = result;
+        }
+    }
+    // Runs of several macroblocks were cut.
+    EXPECT_GE(longestRest, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, H2FrontInterSlices, testing::ValuesIn(kFixtures),
