@@ -195,6 +195,45 @@ TEST(H2FrontSkipRuns, AStopInsideARunKeepsItsRest)
     EXPECT_GE(longestRest, 3);
 }
 
+// Reference entries without a picture: the vectors are decoded as before but
+// no motion record is written; every pointer stays at the first slot.
+TEST(H2FrontMotionRecords, NullReferencesWriteNoRecords)
+{
+    const CH2HostStream stream = CH2HostStream::Load(Fixture("cabac-p-ref4-partitions.264"));
+    int checked = 0;
+    for (const CH2HostStream::Slice& slice : stream.Slices()) {
+        if (!IsP(slice))
+            continue;
+        H2HostPreparedSlice prepared;
+        ASSERT_TRUE(CH2HostSliceSetup::Prepare(slice, {}, prepared).IsOk());
+        const int width = prepared.picWidthInMbs, height = int(slice.sps.FrameHeightInMbs());
+        const int32_t mbSlots = prepared.picSizeInMbs * kH2RecordLongSlots + 1;
+        const int32_t mcSlots = prepared.picSizeInMbs * 32 + 1;
+        CH2FrontSliceRig with(width, height, mbSlots, mcSlots), without(width, height, mbSlots, mcSlots);
+        const int32_t expected = with.Run(prepared);
+        EXPECT_GT(with.MotionRing().writeIndex, 0);
+        without.Start(prepared);
+        const std::vector<H2RefEntry> empty(64, H2RefEntry{nullptr, 0});
+        auto* tables = const_cast<H2SliceTables*>(static_cast<const H2SliceTables*>(without.Context().dequantTables));
+        for (H2RefList& list : tables->mRefLists)
+            list = {empty.data(), 64};
+        ASSERT_EQ(without.Resume(), expected);
+        EXPECT_EQ(without.MotionRing().writeIndex, 0);
+        const uint8_t* first = without.MotionRing().base;
+        while (const H2MacroblockRecord* record = without.Reader().Peek()) {
+            EXPECT_EQ(record->mcLumaEnd, first);
+            EXPECT_EQ(record->mcChromaEnd, first);
+            EXPECT_EQ(record->mcList1Luma, first);
+            ASSERT_TRUE(without.Reader().Release());
+        }
+        for (int y = -4; y < 4 * height; ++y)
+            for (int x = -4; x < 4 * width; ++x)
+                ASSERT_EQ(without.Picture().Mv(0, 0, x, y), with.Picture().Mv(0, 0, x, y));
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, H2FrontInterSlices, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
