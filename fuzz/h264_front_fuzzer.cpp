@@ -37,7 +37,8 @@ std::vector<Setup>& Setups()
         PONTARO_H264_FIXTURES,
         {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
          "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51", "cabac-i-qp26", "cabac-i-8x8dct",
-         "cabac-i-mbaff", "cabac-i-720x64"});
+         "cabac-i-mbaff", "cabac-i-720x64", "cavlc-p-ref4-partitions", "cavlc-pb-mbaff", "cabac-p-ref4-partitions",
+         "cabac-pb-mbaff"});
     return setups;
 }
 
@@ -59,8 +60,8 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t capa
     else
         Check(~out.result >= slice.mbAddr &&
               (slice.cabac ? ~out.result <= slice.endMbAddr : ~out.result < slice.endMbAddr));
-    // Only the CABAC I kernels decode yet; the P and B ones answer at once.
-    if (slice.kind == H2KernelKind::CabacI || slice.kind == H2KernelKind::CabacIMbaff)
+    // The CABAC I and P kernels decode; the B ones answer at once.
+    if (slice.cabac && (int(slice.kind) & 3) <= 1)
         Check(out.bitPos % 8 == 0 && out.bitPos <= slice.bitLimit);
     Check(int64_t(rig.Context().picture->mbCount) == int64_t(out.records.size()));
     Check(rig.Picture().MarginsIntact());

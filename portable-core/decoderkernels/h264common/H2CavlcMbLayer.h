@@ -92,6 +92,9 @@ public:
     class SkipRun {
     public:
         enum class Step { Skipped, Coded, End, Error };
+        SkipRun() = default;
+        // A run carried across a stop of the front end.
+        explicit SkipRun(int32_t pending) : mPending(pending < 0 ? -1 : pending) {}
         Step Next(Reader& bits, int32_t endMbAddr, int32_t addr)
         {
             if (mPending < 0) {

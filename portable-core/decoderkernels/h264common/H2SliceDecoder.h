@@ -359,8 +359,7 @@ private:
         }
         if (!ok || !WithinData(in))
             return false;
-        WriteIntraMotion(Config::kMbaff ? c.mPicture->mStructures[0] : view, at.mbX,
-                         Config::kMbaff ? at.infoRow : at.sampleRow, H2RefWord((c.mSliceTag & 15) | (at.field << 5)));
+        WriteIntraMotion(view, at.mbX, at.sampleRow, H2RefWord((c.mSliceTag & 15) | (at.field << 5)));
         const uint32_t qpAndFlags = qpField | (at.field << 6) | 0x80u;
         H2MbInfo& info = c.mPicture->mMbInfo[ptrdiff_t(at.infoRow + 1) * c.mMbStride + at.mbX + 1];
         const uint16_t summary = uint16_t((mb.pattern << 8) | mb.info);
@@ -676,8 +675,7 @@ private:
     }
 
     // An intra macroblock's motion: both lists' words the tag alone, zero
-    // vectors. MBAFF macroblocks write the frame-organised maps at their
-    // frame row.
+    // vectors, in its own view (MBAFF field macroblocks: their field's rows).
     static void WriteIntraMotion(const H2StructureView& view, int32_t mbX, int32_t row, H2RefWord tag)
     {
         const ptrdiff_t w = view.mMotionWidth;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portable-core/decoderkernels/h264common/H2CabacEngine.h"
+#include "portable-core/decoderkernels/h264common/H2CabacInterLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CabacIntraElements.h"
 #include "portable-core/decoderkernels/h264common/H2CabacMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CabacResidual.h"
@@ -10,6 +11,8 @@
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "portable-core/decoderkernels/h264common/H2MbRecords.h"
 #include "portable-core/decoderkernels/h264common/H2MbSummary.h"
+#include "portable-core/decoderkernels/h264common/H2MotionPrediction.h"
+#include "portable-core/decoderkernels/h264common/H2PredBlockBuilder.h"
 #include "portable-core/decoderkernels/h264common/H2Reconstruction.h"
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "portable-core/decoderkernels/h264common/H2SliceReader.h"
@@ -36,10 +39,16 @@ public:
     using CabacLayer = H2CabacMbLayer<Config, Engine>;
     using CabacElements = H2CabacIntraElements<Engine>;
     using CabacResidual = H2CabacResidual<Engine>;
+    using CabacInter = H2CabacInterLayer<Config, Engine>;
+    using CabacInterElements = H2CabacInterElements<Engine>;
+    using Motion = H2MotionPrediction<Config>;
+    using Builder = H2PredBlockBuilder<Config>;
     // The entropy decoder the macroblock loop reads from.
     using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
-    static constexpr bool kBuilt = Config::kSliceKind == 0;
+    static constexpr bool kInter = Config::kSliceKind == 1;
+    // The I and P kernels; the B kernels are not built yet.
+    static constexpr bool kBuilt = Config::kSliceKind <= 1;
 
     static int32_t Decode(H2KernelContext* context)
     {
@@ -83,20 +92,29 @@ private:
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mbAddr;
         uint32_t field = uint32_t(c.pairFieldFlag & 1);  // MBAFF: F of the current pair
+        // MBAFF CABAC P: the bottom macroblock's skip outcome when it was
+        // decoded ahead (bit 1 skipped, bit 0 the pair's field flag), kept
+        // across a stop in pairFieldFlag's bits 4 and up.
+        int32_t pending = (c.pairFieldFlag >> 4) - 1;
+        // CAVLC P: the rest of an mb_skip_run a stop left.
+        typename MbLayer::SkipRun skipRun(kInter ? c.pendingSkipRun : -1);
         if (width <= 0 || addr < 0)
             return ~addr;
         for (;;) {
-            if (!H2FrontRing::HasRoom(ring)) {
+            const bool mbRoom = H2FrontRing::HasRoom(ring);
+            if (!mbRoom || (kInter && !H2FrontRing::HasRoom(queue.mcRing))) {
+                if constexpr (kInter && !Config::kCabac)
+                    c.pendingSkipRun = skipRun.Pending();
                 // The field flag of the pair decoded last goes with the stop.
                 if constexpr (Config::kMbaff)
-                    c.pairFieldFlag = int32_t(field);
+                    c.pairFieldFlag = int32_t(field) | ((pending + 1) << 4);
                 if constexpr (Config::kCabac) {
                     c.cabacWindow = bits.mWindow;
                     c.cabacRange = bits.mRange;
                     c.cabacShift = uint32_t(bits.mShift);
                     c.cabacResume = 1;
                 }
-                c.queueFull = 1;
+                c.queueFull = mbRoom ? 2 : 1;
                 return addr;
             }
             auto* mb = reinterpret_cast<H2MacroblockRecord*>(H2FrontRing::Record(ring));
@@ -116,7 +134,28 @@ private:
                 ResetLeft(c);
             c.lastMbColumn = column + 1;
 
-            if constexpr (!Config::kCabac) {
+            bool skipped = false;
+            if constexpr (!Config::kCabac && kInter) {
+                const auto step = skipRun.Next(bits, c.endMbAddr, addr);
+                if (step == MbLayer::SkipRun::Step::End)
+                    return addr;
+                if (step == MbLayer::SkipRun::Step::Error)
+                    return ~addr;
+                skipped = step == MbLayer::SkipRun::Step::Skipped;
+                if (!skipped && bits.mPos >= bits.mLimit)
+                    return ~addr;
+                if constexpr (Config::kMbaff) {
+                    // A pair inside a skip run infers mb_field_decoding_flag;
+                    // otherwise it precedes the pair's first coded macroblock.
+                    if ((addr & 1) == 0) {
+                        const int32_t x1 = column + 1;
+                        if (skipRun.FieldFlagCoded() && bits.MoreRbspData())
+                            field = bits.Bit();
+                        else
+                            field = Records::InferFieldFlag(c.neighbourSummaries[2], c.topMbSummary[x1]);
+                    }
+                }
+            } else if constexpr (!Config::kCabac) {
                 if (!bits.MoreRbspData())
                     return addr;
                 // A macroblock that starts at or past the end reads beyond the slice.
@@ -124,8 +163,21 @@ private:
                     return ~addr;
             }
             mb->flags = 0;
-            if (!DecodeMacroblock(c, bits, *mb, addr, row, column, field))
+            bool decoded;
+            if constexpr (kInter && Config::kCabac && Config::kMbaff) {
+                if ((addr & 1) == 0)
+                    field = CabacPairStart(c, bits, column + 1, skipped, pending);
+            }
+            if constexpr (kInter)
+                decoded = DecodeInterMacroblock(c, bits, *mb, addr, row, column, field, skipped, pending);
+            else
+                decoded = DecodeMacroblock(c, bits, *mb, addr, row, column, field);
+            if (!decoded)
                 return ~addr;
+            if constexpr (kInter && !Config::kCabac) {
+                skipRun.Advance();
+                c.pendingSkipRun = -1;
+            }
             c.picture->mbCount += 1;
             H2FrontRing::Advance(ring, H2MacroblockRecord::SlotsFor(mb->flags));
 
@@ -199,7 +251,10 @@ private:
             const int32_t stride = c.mbInfoStride;
             const uint32_t bottom = uint32_t(addr & 1);
             if (bottom == 0) {
-                if constexpr (Config::kCabac)
+                // P kernels decide the pair's flag with its skip outcome.
+                if constexpr (kInter)
+                    (void)bits;
+                else if constexpr (Config::kCabac)
                     field = CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
                 else
                     field = bits.Bit();
@@ -237,16 +292,29 @@ private:
     static bool DecodeMacroblock(H2KernelContext& c, Input& bits, H2MacroblockRecord& record, int32_t addr,
                                  int32_t row, int32_t column, uint32_t& field)
     {
-        const H2DecodeTables& tables = *c.tables;
         Place at;
         Locate(c, bits, addr, row, column, field, at);
+        return DecodeIntra(c, bits, record, at, field, -1);
+    }
+
+    // intraIndex: the info index of an intra macroblock of a P slice, whose
+    // mb_type has been read; -1 reads an I slice's mb_type.
+    static bool DecodeIntra(H2KernelContext& c, Input& bits, H2MacroblockRecord& record, const Place& at,
+                            uint32_t field, int intraIndex)
+    {
+        const H2DecodeTables& tables = *c.tables;
         const H2PlaneSet& planes = c.picture->planeSets[at.planeSet];
         typename MbLayer::Macroblock mb;
         const bool bottomFrame = at.bottom != 0 && field == 0;
         if constexpr (Config::kCabac) {
             c.qpDeltaZeroBits = uint8_t((c.qpDeltaZeroBits >> 1) | 2);
             if (!CabacLayer::ParseIntra(bits, tables, c.sliceFlags, c.topLeftUnavailable, at.topModes, at.leftModes,
-                                        at.neighbours, mb, bottomFrame))
+                                        at.neighbours, mb, bottomFrame,
+                                        intraIndex >= 0 ? intraIndex - kH2InfoIndexIntra : -1))
+                return false;
+        } else if (intraIndex >= 0) {
+            if (!MbLayer::ParseIntraType(bits, tables, intraIndex, c.sliceFlags, c.topLeftUnavailable, at.topModes,
+                                         at.leftModes, mb, bottomFrame))
                 return false;
         } else if (!MbLayer::ParseIntra(bits, tables, c.sliceFlags, c.topLeftUnavailable, at.topModes, at.leftModes,
                                         mb, bottomFrame)) {
@@ -255,9 +323,11 @@ private:
         mb.word |= field << 25;
         mb.info |= field;
 
-        // Intra kernels have no motion-compensation records.
+        // No motion-compensation records: in P slices all four pointers at
+        // the macroblock's first motion slot.
         record.mcCoverage = 0;
-        record.mcList1Luma = record.mcList1Chroma = record.mcLumaEnd = record.mcChromaEnd = nullptr;
+        uint8_t* const firstSlot = kInter ? H2FrontRing::Record(c.queue->mcRing) : nullptr;
+        record.mcList1Luma = record.mcList1Chroma = record.mcLumaEnd = record.mcChromaEnd = firstSlot;
         std::memcpy(record.intraModes, mb.blockBytes, sizeof(record.intraModes));
         uint32_t codedMask = 0;
         uint32_t qpField = 0;
@@ -330,6 +400,300 @@ private:
         info.mQpAndFlags = uint8_t(qpField | ((mb.info & 3u) << 6));
         info.mSliceTag = uint8_t(c.sliceTag);
         StoreSummaries(c, at, uint16_t((mb.pattern << 8) | mb.info));
+        return true;
+    }
+
+    // The top macroblock of an MBAFF pair in CABAC P slices: its
+    // mb_skip_flag under the inferred field mode, and when it is skipped the
+    // bottom macroblock's at once; mb_field_decoding_flag where the pair
+    // first codes a macroblock. The pair's field flag; pending keeps a bottom
+    // outcome decoded ahead.
+    static uint32_t CabacPairStart(H2KernelContext& c, Input& bits, int32_t x1, bool& skipped, int32_t& pending)
+    {
+        const int32_t stride = c.mbInfoStride;
+        const bool aboveField = (c.topMbSummary[x1 + stride] & kH2SummaryField) != 0;
+        const uint32_t inferred = Records::InferFieldFlag(c.neighbourSummaries[2], c.topMbSummary[x1]);
+        const auto top = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3], c.topMbSummary,
+                                                     x1, stride, 0, inferred, aboveField);
+        skipped = CabacInterElements::SkipFlag(bits, 11, top.a, top.b) != 0;
+        pending = -1;
+        if (!skipped)
+            return CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
+        const auto under = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3],
+                                                       c.topMbSummary, x1, stride, 1, inferred, aboveField);
+        // A frame pair's bottom macroblock has the skipped top one above it.
+        const uint16_t b = inferred ? under.b : uint16_t(kH2SummarySkipped);
+        if (CabacInterElements::SkipFlag(bits, 11, under.a, b)) {
+            pending = int32_t(2 + inferred);
+            return inferred;
+        }
+        const uint32_t field = CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
+        pending = int32_t(field);
+        return field;
+    }
+
+    // A frame-or-field plane set seen as the motion layer's view.
+    static H2StructureView MotionView(const H2PlaneSet& planes)
+    {
+        H2StructureView view{};
+        view.mRefWords[0] = planes.refIdxL0;
+        view.mRefWords[1] = planes.refIdxL1;
+        view.mMvs[0] = reinterpret_cast<H2PackedMv*>(planes.mvL0);
+        view.mMvs[1] = reinterpret_cast<H2PackedMv*>(planes.mvL1);
+        view.mStrideY = planes.lumaPitch;
+        view.mMotionWidth = planes.planeWidth;
+        view.mFieldView = planes.fieldFlag;
+        return view;
+    }
+
+    // The width and height codes (0, 1, 2: 4, 8, 16 samples) of the
+    // macroblock's partitions, by blkIdx.
+    static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&wc)[16],
+                               uint8_t (&hc)[16])
+    {
+        for (int q = 0; q < 4; ++q) {
+            uint8_t w, h;
+            if (word & kH2MbSubMbTypes) {
+                const uint32_t sub = inter.subWords[q];
+                w = (sub & kH2MbFullWidth) ? 1 : 0;
+                h = (sub & kH2MbFullHeight) ? 1 : 0;
+            } else {
+                w = (word & kH2MbFullWidth) ? 2 : 1;
+                h = (word & kH2MbFullHeight) ? 2 : 1;
+            }
+            for (int k = 0; k < 4; ++k) {
+                wc[4 * q + k] = w;
+                hc[4 * q + k] = h;
+            }
+        }
+    }
+
+    // The coverage word of the record from the builder's piece mask (piece
+    // m of list L at bit m + 12 L): piece m of list L at bit 31 - 2m - L.
+    static uint32_t Coverage(uint32_t pieces)
+    {
+        uint32_t coverage = 0;
+        for (int m = 0; m < 12; ++m) {
+            coverage |= ((pieces >> m) & 1u) << (31 - 2 * m);
+            coverage |= ((pieces >> (12 + m)) & 1u) << (30 - 2 * m);
+        }
+        return coverage;
+    }
+
+    // A macroblock of a P slice: skipped, inter or intra. Its vectors into
+    // the planes, its motion-compensation records into mcRing (handed on
+    // here), its residual into the record.
+    static bool DecodeInterMacroblock(H2KernelContext& c, Input& bits, H2MacroblockRecord& record, int32_t addr,
+                                      int32_t row, int32_t column, uint32_t& field, bool skipped, int32_t& pending)
+    {
+        const H2DecodeTables& tables = *c.tables;
+        const H2SliceTables& sliceTables = *static_cast<const H2SliceTables*>(c.dequantTables);
+        Place at;
+        Locate(c, bits, addr, row, column, field, at);
+        const uint32_t bottom = at.bottom;
+        if constexpr (Config::kCabac && !Config::kMbaff) {
+            skipped = CabacInterElements::SkipFlag(bits, 11, at.neighbours.a, at.neighbours.b) != 0;
+        } else if constexpr (Config::kCabac) {
+            if (bottom && pending >= 0) {
+                skipped = (pending & 2) != 0;
+                pending = -1;
+            } else if (bottom) {
+                skipped = CabacInterElements::SkipFlag(bits, 11, at.neighbours.a, at.neighbours.b) != 0;
+            }
+        }
+        (void)pending;
+        const H2PlaneSet& planes = c.picture->planeSets[at.planeSet];
+        // The three plane sets as views, for the neighbours of MBAFF pairs.
+        H2StructureView views[3];
+        for (int k = 0; k < 3; ++k)
+            if (Config::kMbaff || k == at.planeSet)
+                views[k] = MotionView(c.picture->planeSets[k]);
+        const H2StructureView& view = views[at.planeSet];
+        // MBAFF words carry the writer's kind in bit 5.
+        const H2RefWord kindBit = H2RefWord(field << 5);
+        const H2RefWord tag = H2RefWord((c.sliceTag & 15) | kindBit);
+        typename Motion::Place mp = Motion::At(view, at.column, at.planeRow, int32_t(c.sliceTag));
+        mp.kind = kindBit;
+        const typename Motion::MbaffPlace mbaff{views, at.planeSet, at.column, at.planeRow,
+                                                int32_t(c.sliceTag & 15)};
+        H2RefWord* const words[2] = {mp.words[0], mp.words[1]};
+        typename MbLayer::Inter inter;
+        typename CabacInter::AbsMvd abs;
+        if constexpr (Config::kCabac) {
+            uint8_t* top = c.topAbsMvd + 16 * at.column;
+            if constexpr (Config::kMbaff) {
+                // Frame and bottom macroblocks use the second row; a top field
+                // macroblock under a frame pair takes that pair's bottom row.
+                uint8_t* second = top + 16 * c.picWidthInMbs;
+                if (field && !bottom) {
+                    if (!(c.topMbSummary[at.column + 1 + c.mbInfoStride] & kH2SummaryField))
+                        std::memcpy(top, second, 16);
+                } else {
+                    top = second;
+                }
+            }
+            abs.top = top;
+            abs.left = c.leftCache->mLeftAbsMvd[4 * bottom];
+            abs.field = field;
+        }
+        uint32_t word;
+        if (skipped) {
+            word = tables.mMbTypeInfo[kH2InfoIndexPSkip];
+            MbLayer::SkipWords(true, tag, words, mp.wordRow);
+        } else {
+            int k;
+            if constexpr (Config::kCabac)
+                k = CabacInter::ReadMbType(bits, tables, 1, at.neighbours.a & 0xFF, at.neighbours.b & 0xFF);
+            else
+                k = MbLayer::ReadInterMbType(bits, 1);
+            if (k < 0)
+                return false;
+            if (k >= kH2InfoIndexIntra && k <= kH2InfoIndexIPcm) {
+                if constexpr (Config::kCabac)
+                    CabacInter::StoreAbsMvd(abs);
+                return DecodeIntra(c, bits, record, at, field, k);
+            }
+            word = tables.mMbTypeInfo[k];
+            bool parsed;
+            if constexpr (Config::kCabac) {
+                const typename CabacInter::Words at3{words, mp.wordRow, 2 * c.picture->planeSets[0].planeWidth, field,
+                                                     bottom};
+                parsed = CabacInter::ParseInter(bits, tables, 1, word, c.maxRefIdxL0, c.maxRefIdxL1, tag, at3, inter);
+            } else {
+                parsed = MbLayer::ParseInter(bits, tables, 1, word, field, c.maxRefIdxL0, c.maxRefIdxL1, tag, words,
+                                             mp.wordRow, inter);
+            }
+            if (!parsed)
+                return false;
+        }
+        if constexpr (Config::kCabac)
+            c.qpDeltaZeroBits = uint8_t((c.qpDeltaZeroBits >> 1) | 2);
+        Motion::Clear(mp);
+
+        uint8_t wc[16], hc[16];
+        PartitionCodes(word, inter, wc, hc);
+        const uint32_t starts = skipped ? 0x80000000u : inter.startMask;
+        if (skipped)
+            wc[0] = hc[0] = 2;
+        const int32_t parity = Config::kMbaff                         ? at.planeSet
+                               : (c.sliceFlags & kH2FlagFieldPicture) ? ((c.sliceFlags & kH2FlagBottomField) ? 2 : 1)
+                                                                      : 0;
+        const H2PredGeometry geometry{sliceTables.mRefLists,
+                                      planes.lumaPitch,
+                                      planes.fieldFlag,
+                                      16 * c.picWidthInMbs,
+                                      (16 * c.picHeightInMbs) >> (Config::kMbaff ? field : 0),
+                                      at.column,
+                                      at.planeRow,
+                                      parity,
+                                      Config::kMbaff && field != 0};
+        Builder builder;
+        for (uint32_t visit = starts; visit != 0;) {
+            const int bit = 31 - __builtin_clz(visit);
+            visit &= ~(1u << bit);
+            const int list = (31 - bit) >> 4, blkIdx = (31 - bit) & 15;
+            const int q = blkIdx >> 2;
+            const H2RefWord refWord = mp.words[list][(q >> 1) * mp.wordRow + (q & 1)];
+            const int x = Motion::BlockX(blkIdx), y = Motion::BlockY(blkIdx);
+            H2PackedMv mv;
+            if (skipped) {
+                mv = Config::kMbaff ? Motion::PSkip(mbaff) : Motion::PSkip(mp);
+            } else {
+                int32_t mvdX, mvdY;
+                bool read;
+                if constexpr (Config::kCabac)
+                    read = CabacInter::ReadMvd(bits, abs, list, x, y, 1 << wc[blkIdx], 1 << hc[blkIdx], mvdX, mvdY);
+                else
+                    read = MbLayer::ReadMvd(bits, mvdX, mvdY);
+                if (!read)
+                    return false;
+                const int32_t refIdx = (refWord >> 6) - 1;
+                const H2PackedMv predictor =
+                    Config::kMbaff ? Motion::Predict(mbaff, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx)
+                                   : Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx);
+                mv = Motion::AddMvd(predictor, mvdX, mvdY);
+            }
+            Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
+            builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+        }
+        builder.Finish(starts);
+
+        // coded_block_pattern and the residual.
+        uint32_t pattern = 0, codedMask = 0;
+        if constexpr (Config::kCabac) {
+            CabacInter::StoreAbsMvd(abs);
+            if (!skipped)
+                pattern = CabacInter::ReadPattern(bits, at.neighbours, c.sliceFlags, inter, inter.startMask);
+        } else if (!skipped && !MbLayer::ReadInterPattern(bits, tables, c.sliceFlags, inter, pattern)) {
+            return false;
+        }
+        const bool hasResidual = (pattern & 0x3F) != 0;
+        if (hasResidual) {
+            Recon::ClearResidual(record.residual);
+            word |= kH2MbResidual;
+            bool ok;
+            if constexpr (Config::kCabac) {
+                const typename CabacResidual::Marks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
+                                                          at.counts.leftCr};
+                ok = CabacElements::QpDelta(bits, c.qpDeltaZeroBits, c.qpY) &&
+                     CabacResidual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, planes.fieldFlag != 0,
+                                                    false, record.residual, marks, codedMask);
+            } else {
+                int32_t delta;
+                ok = bits.Se(delta) && Recon::ApplyQpDelta(c.qpY, delta) &&
+                     Residual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, c.sliceFlags,
+                                               record.residual, at.counts, codedMask);
+            }
+            if (!ok)
+                return false;
+        } else if constexpr (Config::kCabac) {
+            CabacResidual::SetMarks({at.counts.top, at.counts.leftLuma, at.counts.leftCb, at.counts.leftCr}, 0);
+        } else {
+            Residual::SetCounts(at.counts, 0);
+        }
+        if constexpr (!Config::kCabac) {
+            if (bits.mPos > bits.mLimit)
+                return false;
+        }
+        if (hasResidual)
+            Recon::ReconstructResidual(record.residual, pattern, false, c.qpY, c.chromaQpIndexOffset,
+                                       c.secondChromaQpIndexOffset, tables, sliceTables, *c.leftCache);
+
+        // The motion records, consecutive from the first free slot (the ring
+        // memory reaches past capacity for them), then handed on.
+        H2SlotRing& mcRing = c.queue->mcRing;
+        uint8_t* const first = H2FrontRing::Record(mcRing);
+        const int used = builder.mLumaCursor > builder.mChromaCursor ? builder.mLumaCursor : builder.mChromaCursor;
+        std::memcpy(first, builder.mRecords, size_t(used) * sizeof(H2PredBlock));
+        // The half of a record that one walk leaves unwritten is cleared, so
+        // the ring's contents depend on the stream alone.
+        auto* written = reinterpret_cast<H2PredBlock*>(first);
+        for (int i = builder.mLumaCursor; i < used; ++i) {
+            written[i].mLumaSrc = nullptr;
+            written[i].mLumaWord = 0;
+        }
+        for (int i = builder.mChromaCursor; i < used; ++i) {
+            written[i].mCbSrc = written[i].mCrSrc = nullptr;
+            written[i].mChromaWord = 0;
+        }
+        record.mcCoverage = Coverage(builder.mPieceMask);
+        record.mcList1Luma = first + 32 * builder.mLumaEnd0;
+        record.mcList1Chroma = first + 32 * builder.mChromaEnd0;
+        record.mcLumaEnd = first + 32 * builder.mLumaCursor;
+        record.mcChromaEnd = first + 32 * builder.mChromaCursor;
+        H2FrontRing::Advance(mcRing, used);
+
+        word |= field << 25;
+        record.flags = word;
+        record.cbpSummary = uint8_t(pattern);
+        Records::UpdateIntraModeEntries(word, c.sliceFlags, at.topModes, at.leftModes);
+        H2MbInfo& info = c.picture->mbInfo[ptrdiff_t(at.infoRow + 1) * c.mbInfoStride + at.column + 1];
+        info.mCodedBlocks = uint16_t(codedMask >> 1);
+        info.mQpAndFlags = uint8_t(uint32_t(c.qpY) | (field << 6));
+        info.mSliceTag = uint8_t(c.sliceTag);
+        const uint32_t summaryInfo =
+            (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u) | field;
+        StoreSummaries(c, at, uint16_t((pattern << 8) | summaryInfo));
         return true;
     }
 

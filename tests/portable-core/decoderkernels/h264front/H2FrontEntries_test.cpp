@@ -76,10 +76,9 @@ protected:
 TEST_F(H2FrontEntries, KernelsNotYetBuiltAnswerTheComplementOfMbAddr)
 {
     const Entry entries[] = {
-        H2FrontRunCavlcP,        H2FrontRunCavlcBSpatial,     H2FrontRunCavlcBTemporal,
-        H2FrontRunCabacP,        H2FrontRunCabacBSpatial,     H2FrontRunCabacBTemporal,
-        H2FrontRunCavlcPMbaff,   H2FrontRunCavlcBSpatialMbaff, H2FrontRunCavlcBTemporalMbaff,
-        H2FrontRunCabacPMbaff,   H2FrontRunCabacBSpatialMbaff, H2FrontRunCabacBTemporalMbaff,
+        H2FrontRunCavlcBSpatial, H2FrontRunCavlcBTemporal, H2FrontRunCabacBSpatial, H2FrontRunCabacBTemporal,
+        H2FrontRunCavlcBSpatialMbaff, H2FrontRunCavlcBTemporalMbaff, H2FrontRunCabacBSpatialMbaff,
+        H2FrontRunCabacBTemporalMbaff,
     };
     for (Entry entry : entries) {
         context.result = 0;

@@ -1,12 +1,19 @@
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 
+#include "portable-core/decoderkernels/h264common/H2MbTypeInfo.h"
+#include "portable-core/decoderkernels/h264common/H2PredBlock.h"
 #include "portable-core/decoderkernels/h264front/H2_FRONT.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,22 +37,44 @@ constexpr Entry kEntries[kH2KernelKindCount] = {
     H2FrontRunCabacBTemporalMbaff,
 };
 
+// Every reference of every list names one picture in a block shared by all
+// rigs, so that two rigs write the same motion records; its samples are never
+// read here.
+const H2RefEntry* SharedReferences()
+{
+    static const std::vector<uint8_t> samples(size_t(16) << 20);
+    static const H2RefPicture picture{samples.data() + (size_t(4) << 20), samples.data() + (size_t(8) << 20),
+                                      samples.data() + (size_t(12) << 20)};
+    static const auto entries = [] {
+        std::vector<H2RefEntry> list(64);
+        for (H2RefEntry& entry : list)
+            entry = {&picture, 0};
+        return list;
+    }();
+    return entries.data();
+}
+
 }  // namespace
 
-CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity)
+CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity, int32_t motionCapacity)
     : mSliceTables(std::make_unique<H2SliceTables>()),
       mPicture(std::make_unique<CH2HostPicture>(widthInMbs, frameHeightInMbs)),
       mSlots(size_t(capacity + kH2RecordLongSlots) * kH2RecordSlotBytes + kRingGuardBytes, kRingGuard),
+      mMotionSlots(size_t(motionCapacity + kMotionMargin) * sizeof(H2PredBlock) + kRingGuardBytes, kRingGuard),
       mReader(mQueue.mbRing)
 {
     mArrays = std::make_unique<CH2HostNeighbourArrays>(widthInMbs, mPicture->MbStride());
     mQueue.mbRing = {mSlots.data(), kH2RecordSlotBytes, capacity, kH2RecordLongSlots, 0, 0, capacity};
+    mQueue.mcRing = {mMotionSlots.data(), int32_t(sizeof(H2PredBlock)), motionCapacity, kMotionMargin, 0, 0,
+                     motionCapacity};
 }
 
 void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
 {
     mSlice = slice;
     CH2HostSliceSetup::FillSliceTables(mSlice, *mSliceTables);
+    for (int list = 0; list < 2; ++list)
+        mSliceTables->mRefLists[list] = {SharedReferences(), 64};
     mData = std::make_unique<CKernelGuardedBuffer>(std::span<const uint8_t>(mSlice.data),
                                                    CKernelGuardedBuffer::Flush::End, 1);
     Restart();
@@ -74,6 +103,8 @@ void CH2FrontSliceRig::Restart()
 
     mQueue.mbRing.readIndex = mQueue.mbRing.writeIndex = 0;
     mQueue.mbRing.wrapIndex = mQueue.mbRing.capacity;
+    mQueue.mcRing.readIndex = mQueue.mcRing.writeIndex = 0;
+    mQueue.mcRing.wrapIndex = mQueue.mcRing.capacity;
     mQueue.nextMbAddr = mSlice.nextMbAddr.data();
 
     std::memset(&mContext, 0, sizeof(mContext));
@@ -122,9 +153,35 @@ int32_t CH2FrontSliceRig::Resume(int32_t (*kernel)(H2KernelContext*))
 
 bool CH2FrontSliceRig::RingGuardIntact() const
 {
-    for (size_t i = mSlots.size() - kRingGuardBytes; i < mSlots.size(); ++i)
-        if (mSlots[i] != kRingGuard)
-            return false;
+    for (const std::vector<uint8_t>* slots : {&mSlots, &mMotionSlots})
+        for (size_t i = slots->size() - kRingGuardBytes; i < slots->size(); ++i)
+            if ((*slots)[i] != kRingGuard)
+                return false;
+    return true;
+}
+
+bool CH2FrontSliceRig::ReleaseMotion(const H2MacroblockRecord& record, std::vector<uint8_t>* bytes)
+{
+    H2SlotRing& ring = mQueue.mcRing;
+    const uint8_t* first = ring.base + ptrdiff_t(ring.readIndex) * ring.slotSize;
+    if (record.mcLumaEnd == nullptr)
+        return true;  // an I slice's macroblock
+    const uint8_t* end = record.mcLumaEnd > record.mcChromaEnd ? record.mcLumaEnd : record.mcChromaEnd;
+    const ptrdiff_t length = end - first;
+    const uint8_t* limit = ring.base + ptrdiff_t(ring.capacity + kMotionMargin) * ring.slotSize;
+    if (record.mcList1Luma < first || record.mcList1Chroma < first || record.mcList1Luma > record.mcLumaEnd ||
+        record.mcList1Chroma > record.mcChromaEnd || end > limit || length % ring.slotSize != 0)
+        return false;
+    if (bytes != nullptr)
+        bytes->insert(bytes->end(), first, end);
+    int32_t next = ring.readIndex + int32_t(length / ring.slotSize);
+    if ((record.flags & kH2MbIntra) == 0) {
+        if (next >= std::atomic_ref<int32_t>(ring.wrapIndex).load(std::memory_order_acquire)) {
+            ring.wrapIndex = ring.capacity;
+            next = 0;
+        }
+        std::atomic_ref<int32_t>(ring.readIndex).store(next, std::memory_order_release);
+    }
     return true;
 }
 
@@ -134,10 +191,25 @@ int32_t CH2FrontSliceRig::RunThrough(const H2HostPreparedSlice& slice, int32_t (
     Start(slice);
     for (;;) {
         const int32_t result = kernel(&mContext);
+        ++mCalls;
         int consumed = 0;
         while (const H2MacroblockRecord* record = mReader.Peek()) {
+            std::vector<uint8_t> bytes = CH2HostRingReader::RecordBytes(*record);
+            if (record->mcLumaEnd != nullptr) {
+                // Ring positions differ from run to run; offsets do not.
+                const uint8_t* first = mQueue.mcRing.base + ptrdiff_t(mQueue.mcRing.readIndex) * 32;
+                const int64_t offsets[4] = {record->mcList1Luma - first, record->mcList1Chroma - first,
+                                            record->mcLumaEnd - first, record->mcChromaEnd - first};
+                std::memcpy(bytes.data() + offsetof(H2MacroblockRecord, mcList1Luma), offsets, sizeof offsets);
+                // Inter macroblocks leave the intra mode bytes as they found them.
+                if ((record->flags & kH2MbIntra) == 0)
+                    std::fill_n(bytes.begin() + offsetof(H2MacroblockRecord, intraModes), sizeof record->intraModes,
+                                uint8_t(0));
+            }
+            if (!ReleaseMotion(*record, &bytes))
+                return result;
             if (records != nullptr)
-                records->push_back(CH2HostRingReader::RecordBytes(*record));
+                records->push_back(std::move(bytes));
             if (!mReader.Release())
                 return result;
             ++consumed;
@@ -147,6 +219,11 @@ int32_t CH2FrontSliceRig::RunThrough(const H2HostPreparedSlice& slice, int32_t (
         mContext.queueFull = 0;
         mContext.mbAddr = result;
     }
+}
+
+int32_t CH2FrontSliceRig::RunThrough(const H2HostPreparedSlice& slice, std::vector<std::vector<uint8_t>>* records)
+{
+    return RunThrough(slice, kEntries[int(slice.kind)], records);
 }
 
 int32_t CH2FrontSliceRig::Run(const H2HostPreparedSlice& slice)

@@ -12,15 +12,19 @@
 #include <memory>
 #include <vector>
 
-// One picture, its neighbour arrays and a macroblock ring for running slices
-// through the front-end kernels: the context filled from a prepared slice as
-// a host fills it at slice start, the slice data in a guarded copy, and the
-// ring read back as a consumer reads it.
+// One picture, its neighbour arrays, a macroblock ring and a motion ring for
+// running slices through the front-end kernels: the context filled from a
+// prepared slice as a host fills it at slice start, the slice data in a
+// guarded copy, and the rings read back as a consumer reads them.
 class CH2FrontSliceRig {
 public:
-    // capacity: slots of the macroblock ring (the margin a record running past
-    // it needs comes on top).
-    CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity = 4096);
+    // The motion ring's minFree and the margin behind its capacity: the most
+    // records one macroblock writes.
+    static constexpr int32_t kMotionMargin = 32;
+
+    // capacity, motionCapacity: slots of the macroblock and the motion ring
+    // (the margin a record running past them needs comes on top).
+    CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity = 4096, int32_t motionCapacity = 4096);
 
     // Fills the context for the slice (arrays and ring reset first) without
     // running anything; Resume then calls the kind's entry point.
@@ -40,19 +44,30 @@ public:
 
     // Start, then calls until the kernel stops for another reason than a
     // full ring, consuming the records after every call (each appended to
-    // records when given, as many bytes as its slots). A stop for a full ring
-    // that hands on nothing ends the loop too.
+    // records when given, as many bytes as its slots, then the bytes of its
+    // motion records; the record's motion pointers as offsets from its first
+    // motion slot). A stop for a full ring that hands on nothing ends the loop
+    // too.
     int32_t RunThrough(const H2HostPreparedSlice& slice, int32_t (*kernel)(H2KernelContext*),
                        std::vector<std::vector<uint8_t>>* records);
+    // With the kind's entry point.
+    int32_t RunThrough(const H2HostPreparedSlice& slice, std::vector<std::vector<uint8_t>>* records);
 
     H2KernelContext& Context() { return mContext; }
     H2SlotRing& Ring() { return mQueue.mbRing; }
+    H2SlotRing& MotionRing() { return mQueue.mcRing; }
+    // Hands back the motion records of the oldest unread macroblock record,
+    // as a back end does after that macroblock (appending their bytes to
+    // bytes when given); false when they do not lie in the motion ring.
+    bool ReleaseMotion(const H2MacroblockRecord& record, std::vector<uint8_t>* bytes);
     CH2HostRingReader& Reader() { return mReader; }
     const H2BitReader& BitReader() const { return mBitReader; }
     CH2HostPicture& Picture() { return *mPicture; }
     CH2HostNeighbourArrays& Arrays() { return *mArrays; }
     const CKernelGuardedBuffer& Data() const { return *mData; }
-    // Nothing was written behind the ring's margin.
+    // Kernel calls RunThrough made, stops for a full ring included.
+    int64_t Calls() const { return mCalls; }
+    // Nothing was written behind the rings' margins.
     bool RingGuardIntact() const;
 
 private:
@@ -62,10 +77,12 @@ private:
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
     std::unique_ptr<CKernelGuardedBuffer> mData;
     std::vector<uint8_t> mSlots;
+    std::vector<uint8_t> mMotionSlots;
     H2PlaneSet mPlaneSets[3] = {};
     H2PictureRecord mPictureRecord = {};
     H2MacroblockQueue mQueue = {};
     H2BitReader mBitReader = {};
     H2KernelContext mContext = {};
     CH2HostRingReader mReader;
+    int64_t mCalls = 0;
 };
