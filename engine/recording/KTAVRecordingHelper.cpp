@@ -113,6 +113,13 @@ bool FileContains(const std::string& path, const std::string& text) {
     return found;
 }
 
+// A folder that lists and holds nothing.
+bool IsEmptyFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!NoxFile_ListDirectory(folder, names, true)) return false;
+    return std::all_of(names.begin(), names.end(), [](const std::string& n) { return n == "." || n == ".."; });
+}
+
 }  // namespace
 
 KTAVRecordingHelper& KTAVRecordingHelper::GetInstance() {
@@ -396,13 +403,9 @@ KTAVResult KTAVRecordingHelper::RemoveOldRecordingFolders(const std::string& old
     const std::string recordings = GetRecordingFolder();
     if (folder == recordings || !KTAVRecordingNaming::IsStrictDescendant(recordings, folder))
         return KTAVResult::Ok;
-    std::vector<std::string> names;
-    if (!NoxFile_ListDirectory(folder, names, true) || !names.empty() || !NoxFile_DeleteDirectory(folder))
-        return KTAVResult::ErrCustom;
+    if (!IsEmptyFolder(folder) || !NoxFile_DeleteDirectory(folder)) return KTAVResult::ErrCustom;
     const std::string parent = NoxFile_GetDirectory(folder);
-    names.clear();
-    if (parent != recordings && KTAVRecordingNaming::IsStrictDescendant(recordings, parent) &&
-        NoxFile_ListDirectory(parent, names, true) && names.empty())
+    if (parent != recordings && KTAVRecordingNaming::IsStrictDescendant(recordings, parent) && IsEmptyFolder(parent))
         NoxFile_DeleteDirectory(parent);
     return KTAVResult::Ok;
 }
@@ -575,9 +578,8 @@ KTAVResult KTAVRecordingHelper::DeleteRecording(const std::string& path) {
         if (NoxFile_DeleteDirectory(folder) && !NoxFile_PathExists(folder)) {
             result = KTAVResult::Ok;
             const std::string parent = NoxFile_GetDirectory(folder);
-            std::vector<std::string> names;
             if (parent != recordings && KTAVRecordingNaming::IsStrictDescendant(recordings, parent) &&
-                NoxFile_ListDirectory(parent, names, true) && names.empty())
+                IsEmptyFolder(parent))
                 NoxFile_DeleteDirectory(parent);
         }
     } else {
