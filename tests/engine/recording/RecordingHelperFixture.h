@@ -1,7 +1,7 @@
 #pragma once
 
 // Recordings for the recording helper's tests: one H.264 + AAC recording and
-// one audio clip assembled once per process and copied where a test wants
+// one audio clip written by the MP4 writer once per process and copied where a test wants
 // them, with a metadata record written in; engine settings with a chosen
 // layout and log folder; the helper pointed at a fresh recordings folder.
 
@@ -23,7 +23,7 @@
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
-#include "tests/support/containers/CTestMP4Assembler.h"
+#include "tests/support/containers/CTestMP4Writer.h"
 
 class CRecordingHelperSettings : public KTAVEngineSettingsProviderInterface {
 public:
@@ -145,13 +145,14 @@ private:
         static CTestTemporaryFolder sFolder("recording-helper-sources");
         static std::once_flag sOnce;
         std::call_once(sOnce, [] {
-            CTestMP4Assembler::Options av;
+            CTestMP4Writer::Recording av;
             av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
             av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
-            CTestMP4Assembler::Assemble(sFolder.Path("av.mp4"), av);
-            CTestMP4Assembler::Options a;
+            CTestMP4Writer::WriteRecording(sFolder.Path("av.mp4"), av);
+            CTestMP4Writer::Recording a;
             a.audio = av.audio;
-            CTestMP4Assembler::Assemble(sFolder.Path("a.m4a"), a);
+            a.trackSelection = 3;
+            CTestMP4Writer::WriteRecording(sFolder.Path("a.m4a"), a);
         });
         return sFolder.Path(audioOnly ? "a.m4a" : "av.mp4");
     }
