@@ -31,6 +31,7 @@ targets=(
   "corevideo_frame_fuzzer|30|tests/portable-core/frames/corevideo/corpus/*|-max_len=512"
   "usb_device_path_fuzzer|20|tests/engine/usb/device-path-corpus/*|-max_len=1024"
   "smart_folder_fuzzer|30|tests/engine/recording/smart-folder-corpus/*|-max_len=4096"
+  "recording_library_fuzzer|30|tests/engine/recording/recording-library-corpus/*|-max_len=4096"
 )
 
 chosen=("$@")
