@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPeers.h"
+#include "BenchPeers.h"
 #include "engine/containers/MP4MetaData.h"
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "portable-core/files/NoxFile.h"
