@@ -140,6 +140,11 @@ KTAVRecordingHelper::KTAVRecordingHelper()
 KTAVRecordingHelper::~KTAVRecordingHelper() {
     StopFileMonitor();
     mConversion->Stop();
+    {
+        // No helper lock is held: the threads take it before they finish.
+        std::unique_lock<std::mutex> lock(mDelayedMutex);
+        mDelayedDone.wait(lock, [this] { return mDelayedThreads == 0; });
+    }
     KTAV_MP4::MP4Helper::SetRecordingWorkerStopQuery(nullptr);
     KTAVRecordingLibraryInterface::Install(nullptr);
 }
@@ -202,12 +207,26 @@ void KTAVRecordingHelper::SetLibraryDirtyDelayed(bool dirty, int32_t delayMs) {
     if (mDirtyPending.load() && mDirtyPendingValue.load() == dirty) return;
     mDirtyPendingValue.store(dirty);
     mDirtyPending.store(true);
-    // The helper lives until process exit, so the thread may refer to it.
-    std::thread([this, dirty, delayMs] {
+    {
+        std::lock_guard<std::mutex> lock(mDelayedMutex);
+        ++mDelayedThreads;
+    }
+    // The destructor waits for the thread, so it may refer to the helper.
+    auto notice = [this, dirty, delayMs] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         SetLibraryDirty(dirty);
         if (mDirtyPendingValue.load() == dirty) mDirtyPending.store(false);
-    }).detach();
+        std::lock_guard<std::mutex> lock(mDelayedMutex);
+        --mDelayedThreads;
+        mDelayedDone.notify_all();
+    };
+    try {
+        std::thread(notice).detach();
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mDelayedMutex);
+        --mDelayedThreads;
+        throw;
+    }
 }
 
 // ---- naming -----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -131,6 +132,10 @@ private:
     std::atomic<int64_t> mNowForTesting{0};
     std::atomic<bool> mDirtyPending{false};
     std::atomic<bool> mDirtyPendingValue{false};
+    // The delayed-notice threads still running; the destructor waits for them.
+    std::mutex mDelayedMutex;
+    std::condition_variable mDelayedDone;
+    int mDelayedThreads = 0;
 };
 
 }  // namespace KTAV_Recording
