@@ -77,8 +77,10 @@ KTAVResult KTAVDemultiplexerMP4::Close() {
 }
 
 KTAVResult KTAVDemultiplexerMP4::InitTimeshiftBufferInterface(const std::string& path) {
-    CNoxThreadMutexLocker lock(mMutex);
+    // The read buffer is set up under the interface's own lock before this
+    // one is taken: reads take the two the other way round.
     KTAVResult result = KTAVTimeshiftBufferInterface::InitTimeshiftBufferInterface(path);
+    CNoxThreadMutexLocker lock(mMutex);
     if (result.Succeeded()) {
         result = Open(path, false);
         result.LogIfFailed("Open(%s)", NoxFile_GetFileName(path).c_str());
@@ -89,9 +91,12 @@ KTAVResult KTAVDemultiplexerMP4::InitTimeshiftBufferInterface(const std::string&
 }
 
 void KTAVDemultiplexerMP4::DeinitTimeshiftBufferInterface() {
-    CNoxThreadMutexLocker lock(mMutex);
-    SetOpen(false);
-    Close().LogIfFailed("CloseFile()");
+    {
+        CNoxThreadMutexLocker lock(mMutex);
+        SetOpen(false);
+        Close().LogIfFailed("CloseFile()");
+    }
+    // Outside this lock, as in Init: reads take the interface's lock first.
     KTAVTimeshiftBufferInterface::DeinitTimeshiftBufferInterface();
 }
 

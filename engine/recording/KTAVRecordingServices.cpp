@@ -1,5 +1,6 @@
 #include "engine/recording/KTAVRecordingServices.h"
 
+#include "engine/recording/KTAVRecordingConversion.h"
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
 
@@ -18,14 +19,18 @@ KTAVResult KTAVRecordingServices::StopRecordingFileMonitor()
     return KTAV_Recording::KTAVRecordingHelper::GetInstance().StopFileMonitor();
 }
 
-KTAVResult KTAVRecordingServices::StartRecordingConversion(const std::string& /*folder*/)
+KTAVResult KTAVRecordingServices::StartRecordingConversion(const std::string& folder)
 {
-    return KTAVResult::OkNoDataChanged;
+    const auto& conversion = KTAV_Recording::KTAVRecordingHelper::GetInstance().GetConversion();
+    conversion->RequestRescan();
+    if (conversion->IsRunning())
+        return KTAVResult::OkNoDataChanged;
+    return conversion->Start(folder);
 }
 
 KTAVResult KTAVRecordingServices::StopRecordingConversion()
 {
-    return KTAVResult::OkNoDataChanged;
+    return KTAV_Recording::KTAVRecordingHelper::GetInstance().GetConversion()->Stop();
 }
 
 void KTAVRecordingServices::Install()

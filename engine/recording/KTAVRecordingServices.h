@@ -3,8 +3,8 @@
 #include "engine/manager/KTAVRecordingServicesInterface.h"
 
 // The recording layer as the engine manager reaches it: the file player's
-// source list entry and the recording helper's file monitor. There is no
-// conversion worker yet, so its requests change nothing.
+// source list entry, the recording helper's file monitor and its conversion
+// worker.
 class KTAVRecordingServices final : public KTAVRecordingServicesInterface {
 public:
     std::vector<KTAVSourceDescriptor> GetFilePlayerSourceDescriptors() override;
