@@ -178,8 +178,9 @@ TEST(H2FrontSkipRuns, AStopInsideARunKeepsItsRest)
             ASSERT_NE(record, nullptr);
             if (rest > 0) {
                 EXPECT_EQ(rig.BitReader().mBitPos, bitPos);
-                if (c.queueFull != 0)
+                if (c.queueFull != 0) {
                     EXPECT_EQ(c.pendingSkipRun, rest - 1);
+                }
                 EXPECT_EQ(record->flags & kH2RecordHasResidual, 0u);
                 longestRest = std::max(longestRest, int(rest));
             }
