@@ -16,6 +16,7 @@
 
 #include "engine/containers/KTAVRecordingLibraryInterface.h"
 #include "engine/containers/MP4MetaData.h"
+#include "engine/manager/KTAVManager.h"
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "portable-core/files/NoxFile.h"
@@ -67,6 +68,10 @@ protected:
         ASSERT_TRUE(NoxFile_CreateDirectory(Recordings(), true));
         ASSERT_TRUE(NoxFile_CreateDirectory(Logs(), true));
         SetLayout(true);
+        // The manager installs its own settings when it is first made, which the
+        // MP4 writer of the recordings can do in the middle of a test; made
+        // here, it leaves the test's settings in place.
+        KTAVManager::GetInstance();
         KTAVEngineSettingsProviderInterface::Install(&mSettings);
         Helper().StartFileMonitor(Recordings());
         Helper().SetClockForTesting(0);
