@@ -20,6 +20,7 @@
 #include "engine/processing/KTAVVideoScaler.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
+#include "engine/recording/KTAVSinkRecorder.h"
 #include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
 #include "engine/sinks/KTAVSinkPreview.h"
 #include "engine/sinks/KTAVSinkVideoRendererMetal.h"
@@ -66,6 +67,7 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
+    registry.RegisterSink<KTAVSinkRecorder>(KTAVSinkRecorder::kSinkType);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // The USB capture source and the NDI output are units the platform hook makes.
