@@ -116,7 +116,6 @@ void KTAVSinkRecorder::ReleaseMultiplexer()
         return;
     StoreMultiplexer(nullptr);
     mActiveMultiplexer.store(nullptr);
-    mMultiplexerWritesFile.store(false);
     if (multiplexer->IsDirectlyOwnedBy(GetSelf()))
         if (KTAVManager* manager = KTAVManager::GetInstance())
             manager->ReleaseUnit(multiplexer);
@@ -124,6 +123,8 @@ void KTAVSinkRecorder::ReleaseMultiplexer()
     mClosingMultiplexer.store(multiplexer.get());
     multiplexer->Deinit();
     mClosingMultiplexer.store(nullptr);
+    // Only now: what an MP4 multiplexer hands on while it closes is written already.
+    mMultiplexerWritesFile.store(false);
 }
 
 void KTAVSinkRecorder::ChooseFreeSuffix()
@@ -147,7 +148,9 @@ KTAVResult KTAVSinkRecorder::SetupMultiplexer()
         CNoxThreadMutexLocker enableLocker(mRecordingEnableMutex);
         wasEnabled = mRecordingEnabled;
     }
-    SetEnableRecording(false);
+    // New buffers are refused; the multiplexer itself stays enabled until it
+    // is closed, so that it still writes what it has queued.
+    StopAccepting();
     ReleaseMultiplexer();
 
     const std::string path = GetRecordingPath();
@@ -193,6 +196,9 @@ KTAVResult KTAVSinkRecorder::SetupMultiplexer()
             }
         } else {
             descriptor.filterType = kMpegTsMultiplexerType;
+            // Its threaded pins make a writer wait for room rather than drop a
+            // random buffer of the recording.
+            descriptor.blockingInput = true;
             result = manager->CreateFilter(descriptor, multiplexer, GetSelf(), true);
         }
     }
@@ -203,6 +209,10 @@ KTAVResult KTAVSinkRecorder::SetupMultiplexer()
         mActiveMultiplexer.store(multiplexer.get());
         auto self = std::dynamic_pointer_cast<KTAVSinkRecorder>(GetSelf());
         result = multiplexer->ConnectOutputPin(0, std::shared_ptr<KTAVMediaBufferDelegate>(self));
+        // A rebuild while recording: the new multiplexer runs as its recorder
+        // does, else it would take no buffer.
+        if (result.Succeeded() && GetUnitState() == KTAVUnitStateRunning)
+            result = multiplexer->SetUnitState(KTAVUnitStateRunning);
     }
     mSetupFailed.store(!result.Succeeded());
     SetEnableRecording(wasEnabled);
@@ -242,9 +252,15 @@ void KTAVSinkRecorder::RestartAsync()
     }
 }
 
+void KTAVSinkRecorder::StopAccepting()
+{
+    CNoxThreadMutexLocker locker(mRecordingEnableMutex);
+    mRecordingEnabled = false;
+}
+
 void KTAVSinkRecorder::Deinit()
 {
-    SetEnableRecording(false);
+    StopAccepting();
     StoreUnitState(KTAVUnitStateUninitialized);
     mVideoStatistics.Stop();
     {

@@ -33,7 +33,8 @@ public:
     // Passthrough pins, the file and its multiplexer, the statistics; Paused
     // on success, deinitialised otherwise.
     KTAVResult Init() override;
-    // Recording off, multiplexer finished and released, file closed.
+    // Buffers refused, the multiplexer finished (with what it still held)
+    // and released, the file closed.
     void Deinit() override;
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
                                         KTAVMediaBufferPtr buffer) override;
@@ -95,6 +96,8 @@ private:
     // Deinitialises and drops the multiplexer; its last output is still
     // written. Called under the multiplexer mutex.
     void ReleaseMultiplexer();
+    // The recorder's flag off, the multiplexer's left as it is.
+    void StopAccepting();
     KTAVUnitPtr GetMultiplexer() const;
     void StoreMultiplexer(const KTAVUnitPtr& multiplexer);
     // The first suffix under which GetPath names no existing file.
