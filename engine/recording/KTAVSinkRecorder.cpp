@@ -116,7 +116,8 @@ void KTAVSinkRecorder::ReleaseMultiplexer()
         return;
     StoreMultiplexer(nullptr);
     mActiveMultiplexer.store(nullptr);
-    if (multiplexer->IsDirectlyOwnedBy(GetSelf()))
+    // Asked of the child, so that it also holds while the recorder is destroyed.
+    if (IsOwnerOf(*multiplexer))
         if (KTAVManager* manager = KTAVManager::GetInstance())
             manager->ReleaseUnit(multiplexer);
     // An MPEG-TS multiplexer hands over its last packets while it closes.
