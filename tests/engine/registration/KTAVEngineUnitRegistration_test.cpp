@@ -1,11 +1,14 @@
 #include "engine/buffers/KTAVVideoScalerStrategy.h"
+#include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "engine/processing/KTAVVideoScaler.h"
+#include "engine/recording/KTAVSinkRecorder.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +41,28 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoBufferConverter>(unit));
     ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({4, false}, unit, nullptr, true).Succeeded());
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoMixer>(unit));
+}
+
+TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multiplexer)
+{
+    KTAVRegisterEngineUnits();
+    CTestTemporaryFolder folder("recorder-registration");
+    KTAVSinkCreationDescriptor descriptor;
+    descriptor.sinkType = 2;
+    KTAVUnitPtr unit;
+    ASSERT_EQ(KTAVManager::GetInstance()->CreateSink(descriptor, unit, nullptr, false).GetCode(), KTAVResult::Ok);
+    auto recorder = std::dynamic_pointer_cast<KTAVSinkRecorder>(unit);
+    ASSERT_TRUE(recorder);
+    recorder->SetRecordingPath(folder.Path("rec"));
+    recorder->SetRecordingFilename("clip");
+    ASSERT_EQ(recorder->Init().GetCode(), KTAVResult::Ok);
+    const auto children = recorder->GetChildUnits();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVMultiplexerMP4Filter>(children.front()));
+    EXPECT_TRUE(IsRegistered(children.front()));
+    recorder->Deinit();
+    EXPECT_FALSE(IsRegistered(children.front()));
+    KTAVManager::GetInstance()->ReleaseUnit(unit);
 }
 
 } // namespace
