@@ -88,8 +88,9 @@ KTAVResult KTAVSinkRecorder::Init()
     KTAVResult result = CreateInputPins(KTAVPinQueueModePassthrough);
     if (result.Succeeded())
         result = SetupMultiplexer();
-    if (result.Succeeded() && !mVideoStatistics.Start("KTAVSinkRecorder Video", kStatisticsIntervalMs, true))
-        result = KTAVResult::ErrUnknown;
+    // A report the statistics cannot give is no reason to refuse the recording.
+    if (result.Succeeded())
+        mVideoStatistics.Start("KTAVSinkRecorder Video", kStatisticsIntervalMs, true);
     if (result.Succeeded())
         StoreUnitState(KTAVUnitStatePaused);
     else
@@ -266,6 +267,8 @@ void KTAVSinkRecorder::Deinit()
     mVideoStatistics.Stop();
     {
         CNoxThreadMutexLocker locker(mMultiplexerMutex);
+        // Again: a rebuild that was under way has put back the flag it found.
+        StopAccepting();
         ReleaseMultiplexer();
         mSetupFailed.store(false);
     }
@@ -310,11 +313,13 @@ KTAVResult KTAVSinkRecorder::InputMediaBufferReceived(std::shared_ptr<KTAVUnitIn
 
 KTAVResult KTAVSinkRecorder::ReceiveMediaBuffer(const KTAVUnitPtr& sender, const KTAVMediaBufferPtr& buffer)
 {
+    // The multiplexer's own output is what it took while recording was on:
+    // it is written also after the switch-off, while the multiplexer closes.
     const KTAVUnit* from = sender.get();
-    const bool closing = from != nullptr && from == mClosingMultiplexer.load();
-    if (!closing && (!IsInitialized() || !GetEnableRecording()))
-        return KTAVResult::ErrInvalidState;
-    if (!buffer || from == nullptr || (!closing && from != mActiveMultiplexer.load()))
+    const bool ours = from != nullptr && (from == mActiveMultiplexer.load() || from == mClosingMultiplexer.load());
+    if (!ours)
+        return IsInitialized() && GetEnableRecording() ? KTAVResult::Ok : KTAVResult::ErrInvalidState;
+    if (!buffer)
         return KTAVResult::Ok;
     int64_t none = -1;
     mClipStartTime.compare_exchange_strong(none, buffer->GetTimestamp().GetMicroseconds());
