@@ -1,5 +1,6 @@
 #include "engine/buffers/KTAVVideoScalerStrategy.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
@@ -55,11 +56,17 @@ TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multipl
     ASSERT_TRUE(recorder);
     recorder->SetRecordingPath(folder.Path("rec"));
     recorder->SetRecordingFilename("clip");
+    recorder->SetLookupName("session-1");
     ASSERT_EQ(recorder->Init().GetCode(), KTAVResult::Ok);
     const auto children = recorder->GetChildUnits();
     ASSERT_EQ(children.size(), 1u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVMultiplexerMP4Filter>(children.front()));
-    EXPECT_TRUE(IsRegistered(children.front()));
+    auto multiplexer = std::dynamic_pointer_cast<KTAVMultiplexerMP4Filter>(children.front());
+    ASSERT_TRUE(multiplexer);
+    EXPECT_TRUE(IsRegistered(multiplexer));
+    // The session text the multiplexer received finds its recorder again.
+    EXPECT_EQ(multiplexer->GetLookupName(), "session-1");
+    multiplexer->StartAtTimestamp(KTAVTimestamp(123456));
+    EXPECT_EQ(recorder->GetIntProperty(kKTAVPropClipStartTime), 123456);
     recorder->Deinit();
     EXPECT_FALSE(IsRegistered(children.front()));
     KTAVManager::GetInstance()->ReleaseUnit(unit);
