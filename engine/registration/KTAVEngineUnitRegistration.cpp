@@ -22,6 +22,7 @@
 #include "engine/processing/KTAVVideoScaler.h"
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
+#include "engine/recording/KTAVSinkRecorder.h"
 #include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
 #include "engine/sinks/KTAVSinkAudioSQLiteWriter.h"
 #include "engine/sinks/KTAVSinkPreview.h"
@@ -71,6 +72,7 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
+    registry.RegisterSink<KTAVSinkRecorder>(KTAVSinkRecorder::kSinkType);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // Nothing asks for the audio writer sink.

@@ -1,11 +1,15 @@
 #include "engine/buffers/KTAVVideoScalerStrategy.h"
+#include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "engine/processing/KTAVVideoScaler.h"
+#include "engine/recording/KTAVSinkRecorder.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +42,34 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoBufferConverter>(unit));
     ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({4, false}, unit, nullptr, true).Succeeded());
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoMixer>(unit));
+}
+
+TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multiplexer)
+{
+    KTAVRegisterEngineUnits();
+    CTestTemporaryFolder folder("recorder-registration");
+    KTAVSinkCreationDescriptor descriptor;
+    descriptor.sinkType = 2;
+    KTAVUnitPtr unit;
+    ASSERT_EQ(KTAVManager::GetInstance()->CreateSink(descriptor, unit, nullptr, false).GetCode(), KTAVResult::Ok);
+    auto recorder = std::dynamic_pointer_cast<KTAVSinkRecorder>(unit);
+    ASSERT_TRUE(recorder);
+    recorder->SetRecordingPath(folder.Path("rec"));
+    recorder->SetRecordingFilename("clip");
+    recorder->SetLookupName("session-1");
+    ASSERT_EQ(recorder->Init().GetCode(), KTAVResult::Ok);
+    const auto children = recorder->GetChildUnits();
+    ASSERT_EQ(children.size(), 1u);
+    auto multiplexer = std::dynamic_pointer_cast<KTAVMultiplexerMP4Filter>(children.front());
+    ASSERT_TRUE(multiplexer);
+    EXPECT_TRUE(IsRegistered(multiplexer));
+    // The session text the multiplexer received finds its recorder again.
+    EXPECT_EQ(multiplexer->GetLookupName(), "session-1");
+    multiplexer->StartAtTimestamp(KTAVTimestamp(123456));
+    EXPECT_EQ(recorder->GetIntProperty(kKTAVPropClipStartTime), 123456);
+    recorder->Deinit();
+    EXPECT_FALSE(IsRegistered(children.front()));
+    KTAVManager::GetInstance()->ReleaseUnit(unit);
 }
 
 } // namespace
