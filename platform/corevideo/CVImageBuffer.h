@@ -19,6 +19,7 @@ bool CVImageBufferIsFlipped(CVPixelBufferObject* buffer);
 extern const CFStringRef kCVImageBufferYCbCrMatrixKey;
 extern const CFStringRef kCVImageBufferYCbCrMatrix_ITU_R_709_2;
 extern const CFStringRef kCVImageBufferYCbCrMatrix_ITU_R_601_4;
+extern const CFStringRef kCVImageBufferYCbCrMatrix_ITU_R_2020;
 extern const CFStringRef kCVImageBufferYCbCrMatrix_SMPTE_240M_1995;
 extern const CFStringRef kCVImageBufferColorPrimariesKey;
 extern const CFStringRef kCVImageBufferColorPrimaries_EBU_3213;
