@@ -18,7 +18,6 @@
 #include "platform/avfoundation/AVCaptureDevice.h"
 #include "platform/avfoundation/AVCaptureSession.h"
 #include "platform/avfoundation/AVCaptureVideoDataOutput.h"
-#include "platform/corefoundation/CFString.h"
 #include "platform/corevideo/CVBuffer.h"
 #include "platform/corevideo/CVImageBuffer.h"
 #include "platform/dispatch/Dispatch.h"
@@ -40,12 +39,6 @@ constexpr uint32_t kAudioChannels = 2;
 constexpr int32_t kColor601 = 601;
 constexpr int32_t kColor709 = 709;
 constexpr int32_t kColor2020 = 2020;
-
-std::string KeyText(CFStringRef key)
-{
-    const char* text = CFStringGetCStringPtr(key, kCFStringEncodingUTF8);
-    return text != nullptr ? text : "";
-}
 
 AVCaptureSettings AudioSettings()
 {
@@ -220,7 +213,7 @@ void KTAVSourceVideoCaptureAVFoundation::SetDevicePath(const std::string& path)
         CMVideoDimensions size;
         if (mImpl->activeFormat) {
             if (!mImpl->activeFormat->videoSupportedFrameRateRanges().empty())
-                rate = mImpl->activeFormat->videoSupportedFrameRateRanges().front().maxFrameRate;
+                rate = mImpl->activeFormat->videoSupportedFrameRateRanges().front().maxFrameRate();
             size = CMVideoFormatDescriptionGetDimensions(mImpl->activeFormat->formatDescription());
         }
         mImpl->videoFormat = KTAVVideoFormat(KTAVVideoFormat::MakeSize(size.width, size.height),
@@ -425,8 +418,8 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUpCaptureSession(
     auto videoOutput = std::make_shared<AVCaptureVideoDataOutput>();
     const OSType pixelFormat = canvasFourCC == KTAVMakeFourCC("NV12") ? kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange
                                                                       : kCVPixelFormatType_32BGRA;
-    videoOutput->setVideoSettings({{KeyText(kCVPixelBufferMetalCompatibilityKey), true},
-                                   {KeyText(kCVPixelBufferPixelFormatTypeKey), pixelFormat}});
+    videoOutput->setVideoSettings({{AVCaptureSettingsKey(kCVPixelBufferMetalCompatibilityKey), true},
+                                   {AVCaptureSettingsKey(kCVPixelBufferPixelFormatTypeKey), pixelFormat}});
     videoOutput->setAlwaysDiscardsLateVideoFrames(false);
     videoOutput->setSampleBufferDelegate(delegate, queue);
     if (mainCapture->canAddOutput(videoOutput))

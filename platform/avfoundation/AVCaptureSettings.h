@@ -3,6 +3,8 @@
 // Output settings: a dictionary of values under text keys, as the data
 // outputs take them. The CoreVideo keys are used by their text.
 
+#include "platform/corefoundation/CFBase.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -17,3 +19,6 @@ extern const std::string AVLinearPCMBitDepthKey;
 extern const std::string AVLinearPCMIsNonInterleaved;
 extern const std::string AVNumberOfChannelsKey;
 extern const std::string AVSampleRateKey;
+
+// The text of a CoreFoundation key, as settings dictionaries use it.
+std::string AVCaptureSettingsKey(CFStringRef key);

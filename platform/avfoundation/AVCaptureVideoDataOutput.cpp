@@ -1,7 +1,6 @@
 #include "platform/avfoundation/AVCaptureVideoDataOutput.h"
 
 #include "platform/avfoundation/AVCaptureConnection.h"
-#include "platform/corefoundation/CFString.h"
 #include "platform/corevideo/CVPixelFormatType.h"
 
 AVCaptureSettings AVCaptureVideoDataOutput::videoSettings() const
@@ -44,9 +43,9 @@ std::shared_ptr<AVCaptureVideoDataOutputSampleBufferDelegate> AVCaptureVideoData
 
 OSType AVCaptureVideoDataOutput::RequestedPixelFormat() const
 {
-    const char* key = CFStringGetCStringPtr(kCVPixelBufferPixelFormatTypeKey, kCFStringEncodingUTF8);
+    const std::string key = AVCaptureSettingsKey(kCVPixelBufferPixelFormatTypeKey);
     std::lock_guard<std::mutex> lock(mMutex);
-    if (key != nullptr && mSettings.contains(key) && mSettings[key].is_number_unsigned())
+    if (mSettings.contains(key) && mSettings[key].is_number_unsigned())
         return mSettings[key].get<OSType>();
     return kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange;
 }

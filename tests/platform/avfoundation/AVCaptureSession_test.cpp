@@ -3,7 +3,6 @@
 #include "platform/avfoundation/AVCaptureVideoDataOutput.h"
 #include "platform/avfoundation/testing/AVFoundationCaptureTesting.h"
 #include "platform/avfoundation/testing/AVFoundationTesting.h"
-#include "platform/corefoundation/CFString.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +95,7 @@ TEST_F(AVCaptureSessionTest, ARunningSessionDeliversPicturesInTheFormatTheOutput
     session->addInput(input);
     EXPECT_FALSE(session->canAddInput(input));
     auto output = std::make_shared<AVCaptureVideoDataOutput>();
-    const char* key = CFStringGetCStringPtr(kCVPixelBufferPixelFormatTypeKey, kCFStringEncodingUTF8);
-    output->setVideoSettings({{key, kCVPixelFormatType_32BGRA}});
+    output->setVideoSettings({{AVCaptureSettingsKey(kCVPixelBufferPixelFormatTypeKey), kCVPixelFormatType_32BGRA}});
     output->setSampleBufferDelegate(recorder, queue);
     ASSERT_TRUE(session->canAddOutput(output));
     session->addOutput(output);
