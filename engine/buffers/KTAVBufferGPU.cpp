@@ -2,7 +2,6 @@
 
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
-#include "engine/buffers/Metal_GPUBuffer.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 KTAVBufferGPU::KTAVBufferGPU(const std::string& ownerName, const KTAVBufferGPUConfig& config)
@@ -34,9 +33,6 @@ KTAVBufferGPU::~KTAVBufferGPU()
         KTAVAssertionFailed();
         return;
     }
-    // A pooled block must not keep a capture or decoder picture alive.
-    if (mGPUBuffer->GetPixelBuffer() != nullptr)
-        Metal_GPUBuffer::AttachPixelBuffer(mGPUBuffer, nullptr);
     mPool->Release(mGPUBuffer);
 }
 
