@@ -18,10 +18,10 @@ void DispatchSerialQueueObject::Submit(dispatch_time_t due, dispatch_block_t blo
 {
     if (!block || due == DISPATCH_TIME_FOREVER)
         return;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mBlocks.emplace(std::make_pair(due, mNextNumber++), std::move(block));
-    }
+    // Notified under the lock: the worker may end the queue as soon as it
+    // can take the lock again.
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBlocks.emplace(std::make_pair(due, mNextNumber++), std::move(block));
     mChanged.notify_one();
 }
 
@@ -34,10 +34,8 @@ void DispatchSerialQueueObject::Release()
 {
     if (mReferences.fetch_sub(1) != 1)
         return;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mClosing = true;
-    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mClosing = true;
     mChanged.notify_one();
 }
 

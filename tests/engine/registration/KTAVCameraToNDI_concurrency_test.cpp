@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -91,11 +93,27 @@ TEST_F(KTAVCameraToNDITest, TheCamerasPicturesAndToneReachTheNDIRuntime)
     ASSERT_TRUE(mManager->FindSource(KTAVSourceVideoCaptureAVFoundation::kSourceType, 0, source, nullptr).Succeeded());
     mManager->StartNDIOutput();
     ASSERT_TRUE(mManager->IsNDIOutputActive());
-    ASSERT_TRUE(TestWaitUntil([&] {
-        mLoop.RunPending();
-        const ndisim_counts counts = mRuntime.Counts();
-        return counts.videos >= 30 && counts.audios >= 30;
-    }));
+    // Pictures, and a block of sound that carries the tone on its left
+    // channel (planar float); a loaded machine may send silence at first.
+    int64_t scanned = 0;
+    double loudest = 0.0;
+    ASSERT_TRUE(TestWaitUntil(
+        [&] {
+            mLoop.RunPending();
+            const ndisim_counts counts = mRuntime.Counts();
+            for (; scanned < counts.audios; ++scanned) {
+                ndisim_audio_record block{};
+                if (!mRuntime.Audio(scanned, &block) || block.frame.no_samples < 256)
+                    continue;
+                const std::vector<float> data = mRuntime.AudioData(scanned);
+                if (data.size() < static_cast<size_t>(block.frame.no_samples))
+                    continue;
+                const std::vector<float> left(data.begin(), data.begin() + block.frame.no_samples);
+                loudest = std::max(loudest, ToneAmplitude(left, kToneHz, 48000));
+            }
+            return counts.videos >= 30 && loudest > 0.2;
+        },
+        std::chrono::seconds(120)));
     mManager->StopNDIOutput();
     mCamera.Stop();
 
@@ -107,20 +125,12 @@ TEST_F(KTAVCameraToNDITest, TheCamerasPicturesAndToneReachTheNDIRuntime)
         EXPECT_EQ(record.frame.xres, 1920);
         EXPECT_EQ(record.frame.yres, 1080);
     }
-    // The tone on the left channel of the loudest block (planar float).
-    double loudest = 0.0;
     for (int64_t i = 0; i < counts.audios; ++i) {
         ndisim_audio_record block{};
         ASSERT_TRUE(mRuntime.Audio(i, &block));
         EXPECT_EQ(block.frame.sample_rate, 48000);
         EXPECT_EQ(block.frame.no_channels, 2);
-        const std::vector<float> data = mRuntime.AudioData(i);
-        if (data.size() < static_cast<size_t>(block.frame.no_samples) || block.frame.no_samples < 480)
-            continue;
-        const std::vector<float> left(data.begin(), data.begin() + block.frame.no_samples);
-        loudest = std::max(loudest, ToneAmplitude(left, kToneHz, 48000));
     }
-    EXPECT_GT(loudest, 0.2);
     mManager->StopPreviewPipeline();
 }
 
