@@ -88,3 +88,16 @@ bool KTAVMemoryPoolGPU::CanGrow(const KTAVBufferGPUConfig& entryConfig, const KT
 {
     return !SameShape(entryConfig, wanted) || HasSource(wanted);
 }
+
+void KTAVMemoryPoolGPU::Release(Metal_GPUBuffer* buffer)
+{
+    if (buffer != nullptr)
+        ReleaseContent(buffer);
+    KTAVMemoryPool::Release(buffer);
+}
+
+void KTAVMemoryPoolGPU::ReleaseContent(Metal_GPUBuffer* buffer)
+{
+    if (buffer->GetPixelBuffer() != nullptr)
+        Metal_GPUBuffer::AttachPixelBuffer(buffer, nullptr);
+}

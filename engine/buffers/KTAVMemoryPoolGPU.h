@@ -20,7 +20,13 @@ public:
 
     uint64_t GetGPUID() const { return mGPUID; }
 
+    // Empties the block (ReleaseContent) before it goes back, so that a free
+    // block keeps no capture or decoder picture alive.
+    void Release(Metal_GPUBuffer* buffer) override;
+
 protected:
+    // Drops an attached pixel buffer.
+    virtual void ReleaseContent(Metal_GPUBuffer* buffer);
     // The GPU object of mGPUID, reached through the GPU manager on each call,
     // serves these hooks; while none can be had they allocate nothing. A
     // buffer to free while none can be had, or after the GPU manager's

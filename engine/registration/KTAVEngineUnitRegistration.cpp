@@ -9,6 +9,7 @@
 #include "engine/devices/KTAVDevicePlatformServices.h"
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
 #include "engine/devices/KTAVSourceTest.h"
+#include "engine/devices/KTAVSourceVideoCaptureAVFoundation.h"
 #include "engine/devices/KTAVSourceVideoTest.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVPipelinePreview.h"
@@ -77,9 +78,11 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // Nothing asks for the audio writer sink.
     registry.RegisterSink<KTAVSinkAudioSQLiteWriter>(KTAVSinkAudioSQLiteWriter::kSinkType);
-    // The USB capture source and the NDI output are units the platform hook makes.
+    // The capture sources and the NDI output are units the platform hook makes.
     registry.RegisterSource<KTAVSourceVideoCaptureUSB>(KTAVSourceVideoCaptureUSB::kSourceType,
                                                        KTAVUnitTypeRegistry::Tier::Platform);
+    registry.RegisterSource<KTAVSourceVideoCaptureAVFoundation>(KTAVSourceVideoCaptureAVFoundation::kSourceType,
+                                                                KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
     // So are the video encoders and the hardware video decoder.
     registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264, KTAVUnitTypeRegistry::Tier::Platform);

@@ -1,6 +1,7 @@
 #include "platform/avfoundation/AVCaptureDevice.h"
 
 #include "platform/avfoundation/AVCaptureDeviceSimulation.h"
+#include "platform/corevideo/CVPixelFormatType.h"
 
 #include <algorithm>
 
@@ -14,12 +15,13 @@ const NSNotificationName AVCaptureDeviceWasDisconnectedNotification = "AVCapture
 AVCaptureDevice::AVCaptureDevice(AVCaptureDeviceProfile profile) : mProfile(std::move(profile))
 {
     std::vector<AVFrameRateRange> ranges;
-    CMVideoFormatDescriptionRef description;
+    CMVideoFormatDescriptionRef description = nullptr;
     if (hasMediaType(AVMediaTypeVideo)) {
         ranges.emplace_back(1.0, mProfile.maxFrameRate);
-        description = std::make_shared<CMVideoFormatDescription>(CMVideoDimensions{mProfile.width, mProfile.height});
+        CMVideoFormatDescriptionCreate(kCFAllocatorDefault, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange,
+                                       mProfile.width, mProfile.height, nullptr, &description);
     }
-    mActiveFormat = std::make_shared<AVCaptureDeviceFormat>(std::move(ranges), std::move(description));
+    mActiveFormat = std::make_shared<AVCaptureDeviceFormat>(std::move(ranges), description);
 }
 
 std::vector<AVCaptureDevicePtr> AVCaptureDevice::devices()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/avfoundation/AVFrameRateRange.h"
-#include "platform/avfoundation/CMVideoFormatDescription.h"
+#include "platform/corefoundation/CFBase.h"
+#include "platform/coremedia/CMFormatDescription.h"
 
 #include <memory>
 #include <utility>
@@ -11,13 +12,22 @@
 // format description (null for a device without video).
 class AVCaptureDeviceFormat {
 public:
+    // Takes over the caller's reference to the description.
     AVCaptureDeviceFormat(std::vector<AVFrameRateRange> ranges, CMVideoFormatDescriptionRef description)
-        : mRanges(std::move(ranges)), mDescription(std::move(description))
+        : mRanges(std::move(ranges)), mDescription(description)
     {
     }
+    ~AVCaptureDeviceFormat()
+    {
+        if (mDescription != nullptr)
+            CFRelease(mDescription);
+    }
+    AVCaptureDeviceFormat(const AVCaptureDeviceFormat&) = delete;
+    AVCaptureDeviceFormat& operator=(const AVCaptureDeviceFormat&) = delete;
 
     const std::vector<AVFrameRateRange>& videoSupportedFrameRateRanges() const { return mRanges; }
-    const CMVideoFormatDescriptionRef& formatDescription() const { return mDescription; }
+    // Not retained.
+    CMVideoFormatDescriptionRef formatDescription() const { return mDescription; }
 
 private:
     std::vector<AVFrameRateRange> mRanges;

@@ -67,6 +67,19 @@ CMVideoDimensions CMVideoFormatDescriptionGetDimensions(CMVideoFormatDescription
     return description != nullptr ? description->GetDimensions() : CMVideoDimensions{0, 0};
 }
 
+OSStatus CMVideoFormatDescriptionCreate(CFAllocatorRef, CMVideoCodecType codecType, int32_t width, int32_t height,
+                                        CFDictionaryRef, CMVideoFormatDescriptionRef* formatDescriptionOut)
+{
+    if (formatDescriptionOut == nullptr)
+        return kCMFormatDescriptionError_InvalidParameter;
+    *formatDescriptionOut = nullptr;
+    if (width < 0 || height < 0)
+        return kCMFormatDescriptionError_InvalidParameter;
+    *formatDescriptionOut =
+        new (std::nothrow) CMFormatDescriptionObject(codecType, CMVideoDimensions{width, height}, {}, 0);
+    return *formatDescriptionOut != nullptr ? 0 : kCMFormatDescriptionError_AllocationFailed;
+}
+
 OSStatus CMVideoFormatDescriptionCreateFromH264ParameterSets(CFAllocatorRef, size_t parameterSetCount,
                                                              const uint8_t* const* parameterSetPointers,
                                                              const size_t* parameterSetSizes,

@@ -19,20 +19,27 @@ using CMFormatDescriptionRef = const CMFormatDescriptionObject*;
 using CMVideoFormatDescriptionRef = CMFormatDescriptionRef;
 
 struct CMVideoDimensions {
-    int32_t width;
-    int32_t height;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 inline constexpr OSStatus kCMFormatDescriptionError_InvalidParameter = -12710;
 inline constexpr OSStatus kCMFormatDescriptionError_AllocationFailed = -12711;
 
 CFTypeID CMFormatDescriptionGetTypeID();
-// 'avc1' or 'hvc1'; 0 for null.
+// 'avc1' or 'hvc1' ('lpcm' for audio); 0 for null.
 FourCharCode CMFormatDescriptionGetMediaSubType(CMFormatDescriptionRef description);
 // The picture size; 0 x 0 for null or a description made from parameter
 // sets alone (this stand-in does not read sizes out of them).
 CMVideoDimensions CMVideoFormatDescriptionGetDimensions(CMVideoFormatDescriptionRef description);
 
+// A description of pictures of the codec (or pixel format) and size, without
+// parameter sets; the extensions are accepted and not used.
+// kCMFormatDescriptionError_InvalidParameter without output or for a
+// negative size.
+OSStatus CMVideoFormatDescriptionCreate(CFAllocatorRef allocator, CMVideoCodecType codecType, int32_t width,
+                                        int32_t height, CFDictionaryRef extensions,
+                                        CMVideoFormatDescriptionRef* formatDescriptionOut);
 // From parameterSetCount sets (SPS then PPS; at least two, none empty), NAL
 // unit header length 1, 2 or 4.
 OSStatus CMVideoFormatDescriptionCreateFromH264ParameterSets(CFAllocatorRef allocator, size_t parameterSetCount,

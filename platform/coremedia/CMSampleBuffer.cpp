@@ -3,6 +3,9 @@
 #include "platform/corefoundation/CFString.h"
 #include "platform/coremedia/CMSampleBufferObject.h"
 
+#include <cstring>
+#include <new>
+
 const CFStringRef kCMSampleAttachmentKey_NotSync = CFSTR("NotSync");
 const CFStringRef kCMSampleAttachmentKey_DependsOnOthers = CFSTR("DependsOnOthers");
 const CFStringRef kCMSampleAttachmentKey_IsDependedOnByOthers = CFSTR("IsDependedOnByOthers");
@@ -28,6 +31,46 @@ OSStatus CMSampleBufferCreate(CFAllocatorRef, CMBlockBufferRef dataBuffer, Boole
                                           : CMSampleTimingInfo{kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid};
     *sampleBufferOut = new CMSampleBufferObject(dataBuffer, formatDescription, numSamples, timing);
     return 0;
+}
+
+CMSampleBufferRef CMSampleBufferCreateForImageBuffer(CVImageBufferRef imageBuffer)
+{
+    if (imageBuffer == nullptr)
+        return nullptr;
+    const CMSampleTimingInfo timing{kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid};
+    return new (std::nothrow) CMSampleBufferObject(nullptr, nullptr, 1, timing, imageBuffer);
+}
+
+CMSampleBufferRef CMSampleBufferCreateWithAudioData(const AudioStreamBasicDescription& description,
+                                                    const void* bytes, size_t byteCount)
+{
+    if (bytes == nullptr || byteCount == 0)
+        return nullptr;
+    CMAudioFormatDescriptionRef format = nullptr;
+    if (CMAudioFormatDescriptionCreate(kCFAllocatorDefault, &description, 0, nullptr, 0, nullptr, nullptr, &format) !=
+        0)
+        return nullptr;
+    CMBlockBufferRef data = nullptr;
+    if (CMBlockBufferCreateWithMemoryBlock(kCFAllocatorDefault, nullptr, byteCount, kCFAllocatorDefault, nullptr, 0,
+                                           byteCount, 0, &data) != kCMBlockBufferNoErr) {
+        CFRelease(format);
+        return nullptr;
+    }
+    char* destination = nullptr;
+    CMBlockBufferGetDataPointer(data, 0, nullptr, nullptr, &destination);
+    std::memcpy(destination, bytes, byteCount);
+    const CMSampleTimingInfo timing{kCMTimeInvalid, kCMTimeInvalid, kCMTimeInvalid};
+    const auto frames =
+        description.mBytesPerFrame > 0 ? static_cast<CMItemCount>(byteCount / description.mBytesPerFrame) : 1;
+    CMSampleBufferRef sample = new (std::nothrow) CMSampleBufferObject(data, format, frames, timing);
+    CFRelease(data);
+    CFRelease(format);
+    return sample;
+}
+
+CVImageBufferRef CMSampleBufferGetImageBuffer(CMSampleBufferRef sample)
+{
+    return sample != nullptr ? sample->GetImageBuffer() : nullptr;
 }
 
 CMBlockBufferRef CMSampleBufferGetDataBuffer(CMSampleBufferRef sample)
@@ -63,4 +106,47 @@ CMItemCount CMSampleBufferGetNumSamples(CMSampleBufferRef sample)
 CFArrayRef CMSampleBufferGetSampleAttachmentsArray(CMSampleBufferRef sample, Boolean createIfNecessary)
 {
     return sample != nullptr ? sample->GetAttachments(createIfNecessary != 0) : nullptr;
+}
+
+OSStatus CMSampleBufferGetAudioBufferListWithRetainedBlockBuffer(CMSampleBufferRef sample,
+                                                                 size_t* bufferListSizeNeededOut,
+                                                                 AudioBufferList* bufferListOut,
+                                                                 size_t bufferListSize, CFAllocatorRef, CFAllocatorRef,
+                                                                 uint32_t, CMBlockBufferRef* blockBufferOut)
+{
+    if (blockBufferOut != nullptr)
+        *blockBufferOut = nullptr;
+    if (sample == nullptr || blockBufferOut == nullptr)
+        return kCMSampleBufferError_RequiredParameterMissing;
+    const AudioStreamBasicDescription* description =
+        CMAudioFormatDescriptionGetStreamBasicDescription(sample->GetDescription());
+    CMBlockBufferRef data = sample->GetData();
+    if (description == nullptr || data == nullptr)
+        return kCMSampleBufferError_BufferHasNoSampleSizes;
+    const bool planar = (description->mFormatFlags & kAudioFormatFlagIsNonInterleaved) != 0;
+    const uint32_t count = planar ? description->mChannelsPerFrame : 1;
+    const size_t needed = offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * count;
+    if (bufferListSizeNeededOut != nullptr)
+        *bufferListSizeNeededOut = needed;
+    if (bufferListOut == nullptr)
+        return kCMSampleBufferError_RequiredParameterMissing;
+    if (bufferListSize < needed)
+        return kCMSampleBufferError_ArrayTooSmall;
+    // Audio samples are made in one piece; planes of non-interleaved audio
+    // lie one after the other in it.
+    char* bytes = nullptr;
+    size_t contiguous = 0;
+    if (CMBlockBufferGetDataPointer(data, 0, &contiguous, nullptr, &bytes) != kCMBlockBufferNoErr ||
+        contiguous != CMBlockBufferGetDataLength(data))
+        return kCMSampleBufferError_BufferHasNoSampleSizes;
+    const size_t planeBytes = contiguous / count;
+    bufferListOut->mNumberBuffers = count;
+    AudioBuffer* buffers = bufferListOut->mBuffers;
+    for (uint32_t index = 0; index < count; ++index) {
+        buffers[index].mNumberChannels = planar ? 1 : description->mChannelsPerFrame;
+        buffers[index].mDataByteSize = static_cast<uint32_t>(planeBytes);
+        buffers[index].mData = bytes + planeBytes * index;
+    }
+    *blockBufferOut = CMBlockBufferRetain(data);
+    return noErr;
 }

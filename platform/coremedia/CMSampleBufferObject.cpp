@@ -1,8 +1,10 @@
 #include "platform/coremedia/CMSampleBufferObject.h"
 
 CMSampleBufferObject::CMSampleBufferObject(CMBlockBufferRef data, CMFormatDescriptionRef description,
-                                           CMItemCount count, const CMSampleTimingInfo& timing)
-    : mData(CMBlockBufferRetain(data)), mDescription(description), mCount(count), mTiming(timing)
+                                           CMItemCount count, const CMSampleTimingInfo& timing,
+                                           CVImageBufferRef imageBuffer)
+    : mData(CMBlockBufferRetain(data)), mDescription(description), mImageBuffer(CVPixelBufferRetain(imageBuffer)),
+      mCount(count), mTiming(timing)
 {
     if (mDescription != nullptr)
         CFRetain(mDescription);
@@ -16,6 +18,7 @@ CMSampleBufferObject::~CMSampleBufferObject()
         CFRelease(mDescription);
     if (mAttachments != nullptr)
         CFRelease(mAttachments);
+    CVPixelBufferRelease(mImageBuffer);
 }
 
 CFArrayRef CMSampleBufferObject::GetAttachments(bool create)

@@ -2,7 +2,11 @@
 
 #include "platform/corefoundation/CFPlatformClock.h"
 #include "platform/dispatch/DispatchQueueObject.h"
+#include "platform/dispatch/DispatchSerialQueueObject.h"
 #include "platform/dispatch/DispatchSourceObject.h"
+
+#include <condition_variable>
+#include <mutex>
 
 dispatch_queue_t dispatch_get_main_queue()
 {
@@ -69,4 +73,48 @@ void dispatch_source_cancel(const dispatch_source_t& source)
 long dispatch_source_testcancel(const dispatch_source_t& source)
 {
     return source && source->IsCancelled() ? 1 : 0;
+}
+
+dispatch_queue_t dispatch_queue_create(const char* label, dispatch_queue_attr_t)
+{
+    return new DispatchSerialQueueObject(label != nullptr ? label : "");
+}
+
+const char* dispatch_queue_get_label(dispatch_queue_t queue)
+{
+    if (queue == nullptr)
+        return "";
+    if (auto* serial = dynamic_cast<DispatchSerialQueueObject*>(queue))
+        return serial->GetLabel().c_str();
+    return "com.apple.main-thread";
+}
+
+void dispatch_retain(dispatch_queue_t queue)
+{
+    if (queue != nullptr)
+        queue->Retain();
+}
+
+void dispatch_release(dispatch_queue_t queue)
+{
+    if (queue != nullptr)
+        queue->Release();
+}
+
+void dispatch_sync(dispatch_queue_t queue, dispatch_block_t block)
+{
+    if (queue == nullptr)
+        return;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    queue->Submit(CFPlatformClock::NowNanoseconds(), [&] {
+        if (block)
+            block();
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        done.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return finished; });
 }

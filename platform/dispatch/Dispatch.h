@@ -22,6 +22,21 @@ inline constexpr int64_t NSEC_PER_MSEC = 1'000'000;
 inline constexpr int64_t NSEC_PER_USEC = 1'000;
 
 dispatch_queue_t dispatch_get_main_queue();
+
+// Serial queues: each runs its blocks one at a time, in order, on a thread of
+// its own. Made with one reference; the last dispatch_release lets the queue
+// finish the blocks it holds and then end. The attribute is recorded only.
+using dispatch_queue_attr_t = const void*;
+inline constexpr dispatch_queue_attr_t DISPATCH_QUEUE_SERIAL = nullptr;
+dispatch_queue_t dispatch_queue_create(const char* label, dispatch_queue_attr_t attr);
+// The label given at creation ("com.apple.main-thread" for the main queue).
+const char* dispatch_queue_get_label(dispatch_queue_t queue);
+// Counting of queues; the main queue is not counted. Null is ignored.
+void dispatch_retain(dispatch_queue_t queue);
+void dispatch_release(dispatch_queue_t queue);
+// Runs block on the queue and waits until it has run. As with any serial
+// queue, calling it from a block of the same queue never returns.
+void dispatch_sync(dispatch_queue_t queue, dispatch_block_t block);
 // when (or now) moved by delta nanoseconds, clamped to the clock's range.
 dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta);
 // Runs block on the queue as soon as it can.

@@ -9,8 +9,13 @@ class DispatchQueueObject {
 public:
     static DispatchQueueObject* Main();
 
-    void Submit(dispatch_time_t due, dispatch_block_t block);
+    virtual ~DispatchQueueObject() = default;
 
-private:
+    virtual void Submit(dispatch_time_t due, dispatch_block_t block);
+    // The main queue lives for the process: counting is a no-op there.
+    virtual void Retain() {}
+    virtual void Release() {}
+
+protected:
     DispatchQueueObject() = default;
 };

@@ -32,6 +32,8 @@ protected:
         return AllocateRaw(config);
     }
     void FreeRaw(Metal_GPUBuffer* buffer) override { delete[] reinterpret_cast<char*>(buffer); }
+    // Token blocks hold nothing.
+    void ReleaseContent(Metal_GPUBuffer*) override {}
 };
 
 class KTAVMediaBufferTest : public ::testing::Test {

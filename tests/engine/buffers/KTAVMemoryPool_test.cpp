@@ -247,6 +247,8 @@ public:
     std::set<Metal_GPUBuffer*> live;
 
 protected:
+    // Token blocks hold nothing.
+    void ReleaseContent(Metal_GPUBuffer*) override {}
     Metal_GPUBuffer* AllocateRaw(const KTAVBufferGPUConfig&) override
     {
         ++allocations;
