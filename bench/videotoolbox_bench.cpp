@@ -6,6 +6,7 @@
 // own overhead (pool copies, sample and access-unit assembly, handler
 // thread, engine buffers). Reported: frames per second and their ratio.
 
+#include "BenchNV12Encoder.h"
 #include "BenchPeers.h"
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVCompressedData.h"
@@ -196,30 +197,14 @@ void BM_LibavcodecX264Direct(benchmark::State& state)
         avcodec_free_context(&context);
         return;
     }
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_NV12;
-    frame->width = kWidth;
-    frame->height = kHeight;
-    av_frame_get_buffer(frame, 0);
-    AVPacket* packet = av_packet_alloc();
+    BenchNV12Encoder encoder(context, kWidth, kHeight);
     int64_t index = 0;
     for (auto _ : state) {
         const auto& bytes = pictures[static_cast<size_t>(index % kPictures)];
-        av_frame_make_writable(frame);
-        for (int row = 0; row < kHeight; ++row)
-            std::memcpy(frame->data[0] + row * frame->linesize[0], bytes.data() + row * kWidth, kWidth);
-        const uint8_t* chroma = bytes.data() + static_cast<size_t>(kWidth) * kHeight;
-        for (int row = 0; row < kHeight / 2; ++row)
-            std::memcpy(frame->data[1] + row * frame->linesize[1], chroma + row * kWidth, kWidth);
-        frame->pts = index++ * 16667;
-        avcodec_send_frame(context, frame);
-        while (avcodec_receive_packet(context, packet) == 0)
-            av_packet_unref(packet);
+        encoder.Encode(bytes.data(), index * 16667);
+        ++index;
     }
     state.SetItemsProcessed(state.iterations());
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
 }
 BENCHMARK(BM_LibavcodecX264Direct)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -15,6 +15,7 @@
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
+#include "BenchNV12Encoder.h"
 #include "BenchPeers.h"
 
 extern "C" {
@@ -151,32 +152,14 @@ void BM_LibavcodecX264(benchmark::State& state)
         avcodec_free_context(&context);
         return;
     }
-    AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_NV12;
-    frame->width = road.width;
-    frame->height = road.height;
-    av_frame_get_buffer(frame, 0);
-    AVPacket* packet = av_packet_alloc();
+    BenchNV12Encoder encoder(context, road.width, road.height);
     int64_t index = 0;
     for (auto _ : state) {
         const auto& bytes = pictures[static_cast<size_t>(index % kPictures)];
-        av_frame_make_writable(frame);
-        for (int row = 0; row < road.height; ++row)
-            std::memcpy(frame->data[0] + row * frame->linesize[0], bytes.data() + row * road.width,
-                        static_cast<size_t>(road.width));
-        const uint8_t* chroma = bytes.data() + static_cast<size_t>(road.width) * road.height;
-        for (int row = 0; row < road.height / 2; ++row)
-            std::memcpy(frame->data[1] + row * frame->linesize[1], chroma + row * road.width,
-                        static_cast<size_t>(road.width));
-        frame->pts = index++;
-        avcodec_send_frame(context, frame);
-        while (avcodec_receive_packet(context, packet) == 0)
-            av_packet_unref(packet);
+        encoder.Encode(bytes.data(), index);
+        ++index;
     }
     state.SetItemsProcessed(state.iterations());
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
 }
 BENCHMARK(BM_LibavcodecX264)->DenseRange(0, 1)->MinWarmUpTime(2)->MinTime(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

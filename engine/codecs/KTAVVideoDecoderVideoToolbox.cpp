@@ -327,6 +327,29 @@ std::vector<Bytes> CollectUnits(KTAVFourCC codec, const uint8_t* data, size_t si
 
 } // namespace
 
+bool KTAVVideoDecoderVideoToolbox::StartSession(CMFormatDescriptionRef description, CFDictionaryRef specification,
+                                                const std::vector<std::vector<uint8_t>>& parameterSets)
+{
+    KTAVFourCC outputFourCC = 0;
+    {
+        std::lock_guard<std::mutex> outputLock(mImpl->outputMutex);
+        outputFourCC = mImpl->outputFormat.mFourCC;
+    }
+    CFMutableDictionaryRef destination = DestinationAttributes(outputFourCC);
+    VTDecompressionSessionRef session = nullptr;
+    const OSStatus status =
+        VTDecompressionSessionCreate(kCFAllocatorDefault, description, specification, destination, nullptr, &session);
+    CFRelease(destination);
+    if (status != 0 || session == nullptr) {
+        CFRelease(description);
+        return false;
+    }
+    mImpl->description = description;
+    mImpl->session = session;
+    mImpl->sessionParameterSets = parameterSets;
+    return true;
+}
+
 KTAVResult KTAVVideoDecoderVideoToolbox::InputMediaBufferReceivedH264(const std::shared_ptr<KTAVUnitInputPin>&, int,
                                                                       const KTAVMediaBufferPtr& buffer)
 {
@@ -356,27 +379,13 @@ KTAVResult KTAVVideoDecoderVideoToolbox::InputMediaBufferReceivedH264(const std:
         if (CMVideoFormatDescriptionCreateFromH264ParameterSets(kCFAllocatorDefault, 2, pointers, sizes, 4,
                                                                 &description) != 0)
             return KTAVResult::ErrInvalidFormat;
-        KTAVFourCC outputFourCC = 0;
-        {
-            std::lock_guard<std::mutex> outputLock(mImpl->outputMutex);
-            outputFourCC = mImpl->outputFormat.mFourCC;
-        }
-        CFMutableDictionaryRef destination = DestinationAttributes(outputFourCC);
         CFMutableDictionaryRef specification = MakeDictionary();
         CFDictionarySetValue(specification, kVTVideoDecoderSpecification_EnableHardwareAcceleratedVideoDecoder,
                              kCFBooleanTrue);
-        VTDecompressionSessionRef session = nullptr;
-        const OSStatus status =
-            VTDecompressionSessionCreate(kCFAllocatorDefault, description, specification, destination, nullptr, &session);
-        CFRelease(destination);
+        const bool started = StartSession(description, specification, sets);
         CFRelease(specification);
-        if (status != 0 || session == nullptr) {
-            CFRelease(description);
+        if (!started)
             return KTAVResult::ErrInvalidFormat;
-        }
-        mImpl->description = description;
-        mImpl->session = session;
-        mImpl->sessionParameterSets = sets;
     }
     return decodeBuffer(kH264, buffer, ram);
 }
@@ -414,23 +423,8 @@ KTAVResult KTAVVideoDecoderVideoToolbox::InputMediaBufferReceivedH265(const std:
         if (CMVideoFormatDescriptionCreateFromHEVCParameterSets(kCFAllocatorDefault, pointers.size(), pointers.data(),
                                                                 sizes.data(), 4, nullptr, &description) != 0)
             return KTAVResult::ErrInvalidFormat;
-        KTAVFourCC outputFourCC = 0;
-        {
-            std::lock_guard<std::mutex> outputLock(mImpl->outputMutex);
-            outputFourCC = mImpl->outputFormat.mFourCC;
-        }
-        CFMutableDictionaryRef destination = DestinationAttributes(outputFourCC);
-        VTDecompressionSessionRef session = nullptr;
-        const OSStatus status =
-            VTDecompressionSessionCreate(kCFAllocatorDefault, description, nullptr, destination, nullptr, &session);
-        CFRelease(destination);
-        if (status != 0 || session == nullptr) {
-            CFRelease(description);
+        if (!StartSession(description, nullptr, sets))
             return KTAVResult::ErrInvalidFormat;
-        }
-        mImpl->description = description;
-        mImpl->session = session;
-        mImpl->sessionParameterSets = sets;
     }
     return decodeBuffer(kH265, buffer, ram);
 }

@@ -72,6 +72,10 @@ private:
                       bool keyFrame, KTAVVideoFormat format);
     // Ends the session and drops the description (under the private lock).
     void EndSession();
+    // Makes the session for a new description (taken over; released on
+    // failure) with the pipeline's output format; false when none is made.
+    bool StartSession(CMFormatDescriptionRef description, CFDictionaryRef specification,
+                      const std::vector<std::vector<uint8_t>>& parameterSets);
 
     std::unique_ptr<Impl> mImpl;
     CNoxVideoStatistics mInputStatistics;

@@ -86,8 +86,8 @@ OSStatus VTCompressionSessionObject::Encode(CVPixelBufferRef pixels, CMTime pres
         const int frame = mSubmitted++;
         if (mRefusedFrames.count(frame) > 0)
             return kVTVideoEncoderMalfunctionErr;
-        mPending.push_back(Pending{std::move(handler), presentationTime, duration});
     }
+    mPending.Push(Pending{std::move(handler), presentationTime, duration});
     VTTestingState::Get().RecordCompressionFrame(mTestingId);
     if (mRecordPixels)
         VTTestingState::Get().RecordCompressionPixels(mTestingId, pixels);
@@ -104,8 +104,7 @@ OSStatus VTCompressionSessionObject::Encode(CVPixelBufferRef pixels, CMTime pres
     });
     if (!posted) {
         CVPixelBufferRelease(pixels);
-        std::lock_guard<std::mutex> lock(mMutex);
-        mPending.pop_back();
+        mPending.PopLast();
         return kVTInvalidSessionErr;
     }
     return 0;
@@ -166,13 +165,8 @@ void VTCompressionSessionObject::Deliver(const std::vector<VTEncodedSample>& sam
 {
     for (const VTEncodedSample& sample : samples) {
         Pending pending;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (mPending.empty())
-                return;
-            pending = std::move(mPending.front());
-            mPending.pop_front();
-        }
+        if (!mPending.TakeFront(pending))
+            return;
         if (sample.status != 0) {
             pending.handler(sample.status, 0, nullptr);
             continue;
@@ -193,17 +187,7 @@ void VTCompressionSessionObject::Deliver(const std::vector<VTEncodedSample>& sam
 
 void VTCompressionSessionObject::DropRemaining()
 {
-    for (;;) {
-        Pending pending;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (mPending.empty())
-                return;
-            pending = std::move(mPending.front());
-            mPending.pop_front();
-        }
-        pending.handler(0, kVTEncodeInfo_FrameDropped, nullptr);
-    }
+    mPending.DropAll([](Pending& pending) { pending.handler(0, kVTEncodeInfo_FrameDropped, nullptr); });
 }
 
 OSStatus VTCompressionSessionObject::CompleteFrames()

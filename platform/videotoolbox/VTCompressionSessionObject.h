@@ -3,10 +3,10 @@
 #include "platform/coremedia/CMFormatDescription.h"
 #include "platform/videotoolbox/VTCompressionSession.h"
 #include "platform/videotoolbox/VTEncoderBackend.h"
+#include "platform/videotoolbox/VTPendingHandlers.h"
 #include "platform/videotoolbox/VTSessionObject.h"
 #include "platform/videotoolbox/VTSessionWorker.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -52,7 +52,7 @@ private:
     // Guards the encoder alone, so submitting never waits for an encode.
     std::mutex mBackendMutex;
     std::unique_ptr<VTEncoderBackend> mBackend;
-    std::deque<Pending> mPending;
+    VTPendingHandlers<Pending> mPending;
     int mSubmitted = 0;
     // The description of the latest parameter sets (session thread only).
     CMFormatDescriptionRef mDescription = nullptr;

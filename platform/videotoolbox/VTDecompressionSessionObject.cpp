@@ -59,10 +59,7 @@ OSStatus VTDecompressionSessionObject::Decode(CMSampleBufferRef sample, VTDecode
     if (IsInvalidated())
         return kVTInvalidSessionErr;
     VTTestingState::Get().RecordDecompressionSample(mTestingId, DescribeSample(sample, flags));
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mPending.push_back(Pending{std::move(handler), CMSampleBufferGetDuration(sample)});
-    }
+    mPending.Push(Pending{std::move(handler), CMSampleBufferGetDuration(sample)});
     CFRetain(sample);
     const bool posted = mWorker->Post([this, sample] {
         std::vector<VTDecodedPicture> pictures;
@@ -76,8 +73,7 @@ OSStatus VTDecompressionSessionObject::Decode(CMSampleBufferRef sample, VTDecode
     });
     if (!posted) {
         CFRelease(sample);
-        std::lock_guard<std::mutex> lock(mMutex);
-        mPending.pop_back();
+        mPending.PopLast();
         return kVTInvalidSessionErr;
     }
     return 0;
@@ -87,14 +83,7 @@ void VTDecompressionSessionObject::Deliver(std::vector<VTDecodedPicture>& pictur
 {
     for (VTDecodedPicture& picture : pictures) {
         Pending pending;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (!mPending.empty()) {
-                pending = std::move(mPending.front());
-                mPending.pop_front();
-            }
-        }
-        if (pending.handler) {
+        if (mPending.TakeFront(pending)) {
             const VTDecodeInfoFlags flags = picture.image != nullptr ? kVTDecodeInfo_Asynchronous
                                                                      : kVTDecodeInfo_FrameDropped;
             pending.handler(picture.status, flags, picture.image, picture.presentationTime, pending.duration);
@@ -106,17 +95,9 @@ void VTDecompressionSessionObject::Deliver(std::vector<VTDecodedPicture>& pictur
 
 void VTDecompressionSessionObject::DropRemaining()
 {
-    for (;;) {
-        Pending pending;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            if (mPending.empty())
-                return;
-            pending = std::move(mPending.front());
-            mPending.pop_front();
-        }
+    mPending.DropAll([](Pending& pending) {
         pending.handler(0, kVTDecodeInfo_FrameDropped, nullptr, kCMTimeInvalid, kCMTimeInvalid);
-    }
+    });
 }
 
 OSStatus VTDecompressionSessionObject::FinishDelayedFrames()

@@ -2,10 +2,10 @@
 
 #include "platform/videotoolbox/VTDecoderBackend.h"
 #include "platform/videotoolbox/VTDecompressionSession.h"
+#include "platform/videotoolbox/VTPendingHandlers.h"
 #include "platform/videotoolbox/VTSessionObject.h"
 #include "platform/videotoolbox/VTSessionWorker.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -34,8 +34,7 @@ private:
     void DropRemaining();
 
     const uint64_t mTestingId;
-    std::mutex mMutex;
-    std::deque<Pending> mPending;
+    VTPendingHandlers<Pending> mPending;
     // Guards the decoder alone, so submitting never waits for a decode.
     std::mutex mBackendMutex;
     std::unique_ptr<VTDecoderBackend> mBackend;

@@ -43,26 +43,31 @@ CFTypeRef VTSessionObject::CopyProperty(CFStringRef key) const
     return value != nullptr ? CFRetain(value) : nullptr;
 }
 
-double VTSessionObject::GetDouble(CFStringRef key, double fallback) const
+namespace {
+
+// Reads a retained value as a number of the given type and releases it;
+// fallback when it is null or not a number.
+template <typename Number>
+Number TakeNumber(CFTypeRef value, CFNumberType type, Number fallback)
 {
-    CFTypeRef value = CopyProperty(key);
-    double number = fallback;
+    Number number = fallback;
     if (value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &number);
+        CFNumberGetValue(static_cast<CFNumberRef>(value), type, &number);
     if (value != nullptr)
         CFRelease(value);
     return number;
 }
 
+} // namespace
+
+double VTSessionObject::GetDouble(CFStringRef key, double fallback) const
+{
+    return TakeNumber(CopyProperty(key), kCFNumberDoubleType, fallback);
+}
+
 int64_t VTSessionObject::GetInteger(CFStringRef key, int64_t fallback) const
 {
-    CFTypeRef value = CopyProperty(key);
-    int64_t number = fallback;
-    if (value != nullptr && CFGetTypeID(value) == CFNumberGetTypeID())
-        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt64Type, &number);
-    if (value != nullptr)
-        CFRelease(value);
-    return number;
+    return TakeNumber(CopyProperty(key), kCFNumberSInt64Type, fallback);
 }
 
 bool VTSessionObject::GetBool(CFStringRef key, bool fallback) const

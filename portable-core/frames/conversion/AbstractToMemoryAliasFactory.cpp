@@ -4,7 +4,6 @@
 #include "portable-core/frames/conversion/CPUConversionConditions.h"
 #include "portable-core/frames/conversion/AbstractToMemoryAlias.h"
 #include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
-#include "portable-core/objects/SafeNew.h"
 
 int32_t AbstractToMemoryAliasFactory::GetCost(const CAbstractFrameConversion& conversion, const CAbstractFrameConverter*) const
 {
@@ -15,9 +14,5 @@ int32_t AbstractToMemoryAliasFactory::GetCost(const CAbstractFrameConversion& co
 
 CCountedPtr<CAbstractFrameConversionNode> AbstractToMemoryAliasFactory::MakeNode(const CAbstractFrameConversionNodeArgs& args) const
 {
-    CCountedPtr<AbstractToMemoryAlias> node;
-    const CAbstractFrameConversionNodeFactory* factory = this;
-    if (SafeNewLocal(node, args, factory) != 0)
-        return nullptr;
-    return node;
+    return MakeNodeOf<AbstractToMemoryAlias>(args);
 }

@@ -4,7 +4,6 @@
 #include "portable-core/frames/conversion/CPUConversionConditions.h"
 #include "portable-core/frames/conversion/AbstractToMemoryBlit.h"
 #include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
-#include "portable-core/objects/SafeNew.h"
 
 int32_t AbstractToMemoryBlitFactory::GetCost(const CAbstractFrameConversion& conversion, const CAbstractFrameConverter*) const
 {
@@ -14,9 +13,5 @@ int32_t AbstractToMemoryBlitFactory::GetCost(const CAbstractFrameConversion& con
 
 CCountedPtr<CAbstractFrameConversionNode> AbstractToMemoryBlitFactory::MakeNode(const CAbstractFrameConversionNodeArgs& args) const
 {
-    CCountedPtr<AbstractToMemoryBlit> node;
-    const CAbstractFrameConversionNodeFactory* factory = this;
-    if (SafeNewLocal(node, args, factory) != 0)
-        return nullptr;
-    return node;
+    return MakeNodeOf<AbstractToMemoryBlit>(args);
 }

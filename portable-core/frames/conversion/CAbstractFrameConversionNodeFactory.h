@@ -6,6 +6,7 @@
 #include "portable-core/frames/conversion/CAbstractFrameConversionNodeArgs.h"
 #include "portable-core/frames/conversion/CAbstractFrameConversionNodeFactoryKey.h"
 #include "portable-core/objects/CCountedPtr.h"
+#include "portable-core/objects/SafeNew.h"
 
 class CAbstractFrameConversion;
 class CAbstractFrameConversionNode;
@@ -52,6 +53,18 @@ public:
 
     // The newest factory of a bucket (index below kBucketCount), or null.
     static const CAbstractFrameConversionNodeFactory* GetBucketHead(int index);
+
+protected:
+    // A new node of the given kind made by this factory; null when it cannot be made.
+    template <typename Node>
+    CCountedPtr<CAbstractFrameConversionNode> MakeNodeOf(const CAbstractFrameConversionNodeArgs& args) const
+    {
+        CCountedPtr<Node> node;
+        const CAbstractFrameConversionNodeFactory* factory = this;
+        if (SafeNewLocal(node, args, factory) != 0)
+            return nullptr;
+        return node;
+    }
 
 private:
     const CAbstractFrameConversionNodeFactoryKey* mKey;

@@ -4,7 +4,6 @@
 #include "portable-core/frames/conversion/CPUConversionConditions.h"
 #include "portable-core/frames/conversion/MemoryToAbstractBlit.h"
 #include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
-#include "portable-core/objects/SafeNew.h"
 
 int32_t MemoryToAbstractBlitFactory::GetCost(const CAbstractFrameConversion& conversion, const CAbstractFrameConverter*) const
 {
@@ -14,9 +13,5 @@ int32_t MemoryToAbstractBlitFactory::GetCost(const CAbstractFrameConversion& con
 
 CCountedPtr<CAbstractFrameConversionNode> MemoryToAbstractBlitFactory::MakeNode(const CAbstractFrameConversionNodeArgs& args) const
 {
-    CCountedPtr<MemoryToAbstractBlit> node;
-    const CAbstractFrameConversionNodeFactory* factory = this;
-    if (SafeNewLocal(node, args, factory) != 0)
-        return nullptr;
-    return node;
+    return MakeNodeOf<MemoryToAbstractBlit>(args);
 }

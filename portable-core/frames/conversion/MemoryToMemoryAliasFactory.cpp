@@ -4,7 +4,6 @@
 #include "portable-core/frames/conversion/CPUConversionConditions.h"
 #include "portable-core/frames/conversion/MemoryToMemoryAlias.h"
 #include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
-#include "portable-core/objects/SafeNew.h"
 
 int32_t MemoryToMemoryAliasFactory::GetCost(const CAbstractFrameConversion& conversion, const CAbstractFrameConverter*) const
 {
@@ -13,9 +12,5 @@ int32_t MemoryToMemoryAliasFactory::GetCost(const CAbstractFrameConversion& conv
 
 CCountedPtr<CAbstractFrameConversionNode> MemoryToMemoryAliasFactory::MakeNode(const CAbstractFrameConversionNodeArgs& args) const
 {
-    CCountedPtr<MemoryToMemoryAlias> node;
-    const CAbstractFrameConversionNodeFactory* factory = this;
-    if (SafeNewLocal(node, args, factory) != 0)
-        return nullptr;
-    return node;
+    return MakeNodeOf<MemoryToMemoryAlias>(args);
 }

@@ -4,7 +4,6 @@
 #include "portable-core/frames/conversion/CPUConversionConditions.h"
 #include "portable-core/frames/conversion/MemoryToMemoryBlit.h"
 #include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
-#include "portable-core/objects/SafeNew.h"
 
 int32_t MemoryToMemoryBlitFactory::GetCost(const CAbstractFrameConversion& conversion, const CAbstractFrameConverter*) const
 {
@@ -13,9 +12,5 @@ int32_t MemoryToMemoryBlitFactory::GetCost(const CAbstractFrameConversion& conve
 
 CCountedPtr<CAbstractFrameConversionNode> MemoryToMemoryBlitFactory::MakeNode(const CAbstractFrameConversionNodeArgs& args) const
 {
-    CCountedPtr<MemoryToMemoryBlit> node;
-    const CAbstractFrameConversionNodeFactory* factory = this;
-    if (SafeNewLocal(node, args, factory) != 0)
-        return nullptr;
-    return node;
+    return MakeNodeOf<MemoryToMemoryBlit>(args);
 }

@@ -24,16 +24,7 @@ std::vector<uint8_t> CQVMpeg1RandomStream::Make()
 {
     mWriter.SequenceHeader();
     mWriter.GopHeader(true);
-    // Coding order I0 P2 B1 P4 B3: display order 0..4.
-    const struct {
-        MpegPictureCodingType type;
-        int temporalReference;
-    } pictures[] = {{MpegPictureCodingType::I, 0},
-                    {MpegPictureCodingType::P, 2},
-                    {MpegPictureCodingType::B, 1},
-                    {MpegPictureCodingType::P, 4},
-                    {MpegPictureCodingType::B, 3}};
-    for (const auto& p : pictures)
+    for (const MpegSyntheticCodedPicture& p : kMpegSyntheticIpbGroup)
         Picture(p.type, p.temporalReference);
     mWriter.SequenceEnd();
     return mWriter.Bytes();

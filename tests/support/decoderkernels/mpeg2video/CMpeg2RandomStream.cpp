@@ -19,16 +19,7 @@ std::vector<uint8_t> CMpeg2RandomStream::Make()
 {
     mWriter.SequenceHeader();
     mWriter.GopHeader(true);
-    // Coding order I0 P2 B1 P4 B3: display order 0..4.
-    const struct {
-        MpegPictureCodingType type;
-        int temporalReference;
-    } pictures[] = {{MpegPictureCodingType::I, 0},
-                    {MpegPictureCodingType::P, 2},
-                    {MpegPictureCodingType::B, 1},
-                    {MpegPictureCodingType::P, 4},
-                    {MpegPictureCodingType::B, 3}};
-    for (const auto& p : pictures) {
+    for (const MpegSyntheticCodedPicture& p : kMpegSyntheticIpbGroup) {
         if (mCase.fieldPictures) {
             Picture(p.type, p.temporalReference, 1);
             Picture(p.type, p.temporalReference, 2);

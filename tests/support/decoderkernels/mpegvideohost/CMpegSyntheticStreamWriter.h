@@ -42,6 +42,19 @@ struct MpegSyntheticPicture {
     int backwardFCode = 1;
 };
 
+// One picture of a group, in coding order.
+struct MpegSyntheticCodedPicture {
+    MpegPictureCodingType type;
+    int temporalReference;
+};
+
+// Coding order I0 P2 B1 P4 B3: display order 0..4.
+inline constexpr MpegSyntheticCodedPicture kMpegSyntheticIpbGroup[] = {{MpegPictureCodingType::I, 0},
+                                                                       {MpegPictureCodingType::P, 2},
+                                                                       {MpegPictureCodingType::B, 1},
+                                                                       {MpegPictureCodingType::P, 4},
+                                                                       {MpegPictureCodingType::B, 3}};
+
 // One motion vector as coded: the field select (when the syntax sends one),
 // the two components' differences from their predictors, and dmvector values
 // (dual prime).
