@@ -34,11 +34,11 @@ public:
     CAbstractFrameConverter(const CAbstractFrameConverter&) = delete;
     CAbstractFrameConverter& operator=(const CAbstractFrameConverter&) = delete;
 
-    // The store kept for the spec (and the device, when given), made and
+    // The store kept for the frame description (and the device, when given), made and
     // kept when there is none; valid for the converter's life. Null for a
     // spec without adapter ID, or when no device or store can be had.
     const CAbstractFrameStorePtr* GetFrameStore(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device);
-    // A frame of the store GetFrameStore keeps for the spec; null when none.
+    // A frame of the store GetFrameStore keeps for the frame description; null when none.
     CAbstractFramePtr GetTempFrame(const CAbstractFrameSpec& spec);
 
     // The cached tree of the conversion (searched with the depth budget and

@@ -28,7 +28,7 @@ struct CCudaOnDeviceSpec {
     // A picture in a CUDA array.
     CCudaOnDeviceSpec(const CImageTraits& traits, CUarray array);
 
-    // Pitched allocations for the spec's planes (one for both planes of the
+    // Pitched allocations for the described planes (one for both planes of the
     // semi-planar formats), with the pitches written back as allocation
     // widths. Refuses CPU access, specs without traits and subtypes other
     // than Default (0x80070057), a device whose adapter is missing or not the

@@ -15,7 +15,7 @@ public:
     // Logs and throws the driver's answer about the adapter's device (215
     // when the device itself is fine); a null context when throwing is off.
     static CUcontext DetermineContext(const CCudaAdapterIDPtr& adapter, const CInteropCudaResourceSpec& spec);
-    // The node for the spec; a null handle logs and throws 0x8BF400D7.
+    // The node the description names; a null handle logs and throws 0x8BF400D7.
     const CInteropCudaRegisteredResource* GetRegisteredResource(const CInteropCudaResourceSpec& spec);
 
 private:

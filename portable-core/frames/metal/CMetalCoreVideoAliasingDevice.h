@@ -38,7 +38,7 @@ public:
     // texture cache's code.
     static AFResult MakeAliasedFrame(CMetalFramePtr& out, const CCountedPtr<CMetalCoreVideoAliasingDevice>& device,
                                      const CAbstractFrameLockedPtr& locked, const CAbstractFrameStorePtr& store);
-    // A new CoreVideo frame of the spec, aliased; null (with an error line)
+    // A new CoreVideo frame of the frame description, aliased; null (with an error line)
     // on failure.
     static CAbstractFramePtr DoMakeFrame(const CCountedPtr<CMetalCoreVideoAliasingDevice>& device,
                                          const CAbstractFrameSpec& spec, const CAbstractFrameStorePtr& store);

@@ -14,7 +14,7 @@
 // textures while it waits in its store.
 class CMetalFrame : public CAbstractFrame {
 public:
-    // Textures made for the spec (views of surface's planes when one is
+    // Textures made for the frame description (views of surface's planes when one is
     // given). Throws 0x8000FFFF when they cannot be made.
     CMetalFrame(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec, const IOSurfaceRef& surface,
                 const CAbstractFrameLockedPtr& aliasingParent = CAbstractFrameLockedPtr());
@@ -28,7 +28,7 @@ public:
                 const CAbstractFrameLockedPtr& aliasingParent);
     ~CMetalFrame() override;
 
-    // Fills the empty out with the textures of the spec (Default: the
+    // Fills the empty out with the textures of the frame description (Default: the
     // device's own; MetalIOSurface: views of the given surface's planes).
     // Any other case logs at level 5 and throws 0x8000FFFF, out left empty.
     static void MakeTextures(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec,

@@ -40,7 +40,7 @@ public:
 
     CAbstractFrameType GetType() override;
     CCountedPtr<CAbstractAdapterID> GetAdapterID() override;
-    // A Metal frame for the spec, null with a warning line on failure.
+    // A Metal frame for the frame description, null with a warning line on failure.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     // Types Any and Metal, subtypes Any, Default, MetalIOSurface and
     // MetalShared, on no adapter or the same concrete CoreVideo adapter.

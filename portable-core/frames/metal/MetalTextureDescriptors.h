@@ -4,7 +4,7 @@
 #include "portable-core/frames/metal/TAOEncap.h"
 #include "portable-core/objects/TBarebonesLazyArray.h"
 
-// One 2D texture descriptor per plane of the spec's pixel format (normalised
+// One 2D texture descriptor per plane of the frame description's pixel format (normalised
 // formats, no sRGB, no mipmaps), appended to out: each plane as large as its
 // allocation (the forced size, the plane's own, else the derived one with
 // two spare rows), halved (rounding up) where the plane is subsampled, so

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(ManagedConversion, ChoosesItsDestinationStore)
 {
-    // The temporary store is the converter's own for the spec.
+    // The temporary store is the converter's own for the frame description.
     Managed temporary(mHub, CPUSpec(), Managed::kStoreTemporary, kFrameAliasModeBlit, kFrameOpModeAssign, nullptr,
                       nullptr, CImageConversionOptions());
     EXPECT_EQ(temporary.GetConverter(), mHub->GetConverter());

@@ -216,7 +216,7 @@ TEST(ConversionNode, ObtainingFrames)
     EXPECT_EQ(state.ObtainFrame(none, spec, kFrameAliasModeBlit, kFrameOpModeAssign, false, nullptr),
               kAFResultTempFrameFailed);
 
-    // A caller's store must fit the spec.
+    // A caller's store must fit the frame description.
     const CAbstractFrameStorePtr* store = hub->GetConverter()->GetFrameStore(onCPU, nullptr);
     ASSERT_NE(store, nullptr);
     CAbstractFramePtr fromStore;
