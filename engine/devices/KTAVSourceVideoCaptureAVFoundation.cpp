@@ -250,7 +250,7 @@ double KTAVSourceVideoCaptureAVFoundation::GetVideoFramerate() const
 KTCSizeInteger KTAVSourceVideoCaptureAVFoundation::GetVideoSize() const
 {
     CNoxThreadMutexLocker locker(mImpl->mutex);
-    return KTCSizeInteger(mImpl->videoFormat.mWidth, mImpl->videoFormat.mHeight);
+    return KTCSizeInteger{mImpl->videoFormat.mWidth, mImpl->videoFormat.mHeight};
 }
 
 void KTAVSourceVideoCaptureAVFoundation::PostDeviceError(int64_t code)
