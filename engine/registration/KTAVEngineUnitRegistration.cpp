@@ -15,6 +15,7 @@
 #include "engine/pipelines/KTAVPipelinePreview.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/HDRHandlerFactory.h"
+#include "engine/processing/KTAVAudioConverter.h"
 #include "engine/processing/KTAVAudioLevelmeter.h"
 #include "engine/processing/KTAVAudioMixerPCM.h"
 #include "engine/processing/KTAVFilterDelay.h"
@@ -64,6 +65,7 @@ void KTAVRegisterEngineUnits()
     registry.RegisterFilter<KTAVVideoScaler>(kVideoScalerFilterType);
     registry.RegisterFilter<KTAVVideoBufferConverter>(kVideoBufferConverterFilterType);
     registry.RegisterFilter<KTAVVideoMixer>(kVideoMixerFilterType);
+    registry.RegisterFilter<KTAVAudioConverter>(KTAVAudioConverter::kFilterType);
     registry.RegisterFilter<KTAVAudioMixerPCM>(kAudioMixerFilterType);
     registry.RegisterFilter<KTAVFilterDelay>(kDelayFilterType);
     registry.RegisterFilter<KTAVAudioLevelmeter>(kAudioLevelmeterFilterType);

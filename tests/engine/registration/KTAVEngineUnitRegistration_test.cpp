@@ -3,6 +3,7 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "engine/processing/KTAVAudioConverter.h"
 #include "engine/processing/KTAVVideoBufferConverter.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "engine/processing/KTAVVideoScaler.h"
@@ -42,6 +43,12 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoBufferConverter>(unit));
     ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({4, false}, unit, nullptr, true).Succeeded());
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoMixer>(unit));
+
+    // The audio converter a source makes for its audio.
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({6, false}, unit, nullptr, true).Succeeded());
+    auto converter = std::dynamic_pointer_cast<KTAVAudioConverter>(unit);
+    ASSERT_TRUE(converter);
+    EXPECT_EQ(converter->GetInputPin(0)->GetQueueMode(), KTAVPinQueueModePullRingBuffer);
 }
 
 TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multiplexer)
