@@ -22,13 +22,19 @@ struct CombinedGains {
 // never arrive (a rate of exactly 1, a linear rate of 0, a NaN) snaps too.
 void PlanGainRamp(CGainRampState& state, int channels, int& n, int rate, double floor)
 {
+    // Channels usually share one gain: the previous channel's answer is
+    // reused when its inputs are the same.
+    double lastT = 0.0, lastR = 0.0, lastG = 0.0, lastS = 0.0, lastF = 0.0;
     for (int k = 0; k < channels; ++k) {
         const double t = state.mTargetGain[k];
         const double r = state.mRampRate[k];
         const double g = state.mCurrentGain[k];
         double s;
         double f = 0.0;
-        if (state.mLinear) {
+        if (k > 0 && t == lastT && r == lastR && g == lastG) {
+            s = lastS;
+            f = lastF;
+        } else if (state.mLinear) {
             s = 0.0;
             const double d = std::max(0.0, t) - std::max(0.0, g);
             if (std::fabs(d) > 1e-10) {
@@ -45,6 +51,11 @@ void PlanGainRamp(CGainRampState& state, int channels, int& n, int rate, double 
                 f = std::log(q) / std::log(s);
             }
         }
+        lastT = t;
+        lastR = r;
+        lastG = g;
+        lastS = s;
+        lastF = f;
         state.mRampStep[k] = state.mLinear ? 0.0 : 1.0;
         if (std::isfinite(f) && f >= 1.0) {
             n = f < n ? static_cast<int>(f) : n;
@@ -58,6 +69,7 @@ void PlanGainRamp(CGainRampState& state, int channels, int& n, int rate, double 
 // Moves the state on by n frames and folds it into the combined gains.
 void AdvanceGainRamp(CGainRampState& state, CombinedGains& combined, int channels, int n, double floor)
 {
+    double lastS = 1.0, lastE = 0.0, lastGain = 0.0;
     for (int k = 0; k < channels; ++k) {
         const double g = state.mCurrentGain[k];
         const double s = state.mRampStep[k];
@@ -73,7 +85,11 @@ void AdvanceGainRamp(CGainRampState& state, CombinedGains& combined, int channel
             e = g > floor ? g : (s > 1.0 ? floor : 0.0);
             if (s != 1.0) {
                 combined.mMultiply[k] *= s;
-                state.mCurrentGain[k] = e * std::pow(s, n);
+                if (k == 0 || s != lastS || e != lastE)
+                    lastGain = e * std::pow(s, n);
+                lastS = s;
+                lastE = e;
+                state.mCurrentGain[k] = lastGain;
                 state.mRampStep[k] = 1.0;
             }
         }
