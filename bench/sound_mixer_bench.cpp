@@ -203,11 +203,11 @@ std::vector<float> MeterInput(Int64 frames)
     return in;
 }
 
-// Stereo, groups of 256 frames.
+// Stereo, groups of 64 frames (whole groups in both block sizes).
 void BM_MeterOurs(benchmark::State& state)
 {
     const Int64 frames = state.range(0);
-    CAmplitudeMeterSet meter(kTraits, 256);
+    CAmplitudeMeterSet meter(kTraits, 64);
     std::vector<float> in = MeterInput(frames);
     for (auto _ : state) {
         Int64 count = frames;

@@ -56,14 +56,14 @@ void CSoundMixerSource::SetGain(bool linear, double gainDb, double rateDb)
 {
     CBarebonesSpinLocker hold(&mSettingLock, true);
     mSetting.SetTargetGain(linear, gainDb, rateDb);
-    mSettingChanged = true;
+    mSettingChanged.store(true, std::memory_order_release);
 }
 
 void CSoundMixerSource::SetGains(const double* gainsDb, bool linear, double rateDb)
 {
     CBarebonesSpinLocker hold(&mSettingLock, true);
     mSetting.SetTargetGains(mAdapted->GetChannelCount(), gainsDb, linear, rateDb);
-    mSettingChanged = true;
+    mSettingChanged.store(true, std::memory_order_release);
 }
 
 void CSoundMixerSource::SetStart(const Int64& start)
@@ -73,13 +73,13 @@ void CSoundMixerSource::SetStart(const Int64& start)
 
 void CSoundMixerSource::TakeGainSetting()
 {
-    CBarebonesSpinLocker hold(&mSettingLock, true);
-    if (!mSettingChanged)
+    if (!mSettingChanged.load(std::memory_order_acquire))
         return;
+    CBarebonesSpinLocker hold(&mSettingLock, true);
     std::copy(mSetting.mTargetGain, mSetting.mTargetGain + 8, mGain.mTargetGain);
     std::copy(mSetting.mRampRate, mSetting.mRampRate + 8, mGain.mRampRate);
     mGain.mLinear = mSetting.mLinear;
-    mSettingChanged = false;
+    mSettingChanged.store(false, std::memory_order_relaxed);
 }
 
 CGainRampState CSoundMixerSource::GetGainSetting() const

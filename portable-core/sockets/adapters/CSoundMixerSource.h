@@ -57,5 +57,7 @@ private:
 
     mutable int mSettingLock = 0;
     CGainRampState mSetting;
-    bool mSettingChanged = false;
+    // Set under the lock; read first without it, so that a block without a
+    // new setting takes no lock.
+    std::atomic<bool> mSettingChanged{false};
 };

@@ -48,18 +48,18 @@ void CSoundFaderPushSocket::SetGain(bool linear, double gainDb, double rateDb)
 {
     CBarebonesSpinLocker hold(&mSettingLock, true);
     mSetting.SetTargetGain(linear, gainDb, rateDb);
-    mSettingChanged = true;
+    mSettingChanged.store(true, std::memory_order_release);
 }
 
 void CSoundFaderPushSocket::TakeGainSetting()
 {
-    CBarebonesSpinLocker hold(&mSettingLock, true);
-    if (!mSettingChanged)
+    if (!mSettingChanged.load(std::memory_order_acquire))
         return;
+    CBarebonesSpinLocker hold(&mSettingLock, true);
     std::copy(mSetting.mTargetGain, mSetting.mTargetGain + 8, mGain.mTargetGain);
     std::copy(mSetting.mRampRate, mSetting.mRampRate + 8, mGain.mRampRate);
     mGain.mLinear = mSetting.mLinear;
-    mSettingChanged = false;
+    mSettingChanged.store(false, std::memory_order_relaxed);
 }
 
 Int64 CSoundFaderPushSocket::DoWrite(const CSocketWriteRequest& request)

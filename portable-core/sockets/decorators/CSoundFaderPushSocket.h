@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sockets/adapters/CGainRampState.h"
 #include "portable-core/sockets/core/CSoundForwardPushSocket.h"
@@ -42,5 +44,7 @@ private:
 
     int mSettingLock = 0;
     CGainRampState mSetting;
-    bool mSettingChanged = false;
+    // Set under the lock; read first without it, so that a block without a
+    // new setting takes no lock.
+    std::atomic<bool> mSettingChanged{false};
 };
