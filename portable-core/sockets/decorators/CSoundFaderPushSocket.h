@@ -28,6 +28,8 @@ public:
 
     // The ramp state as the last write left it; for the writing thread.
     const CGainRampState& GetGainState() const { return mGain; }
+    // The gain floor as constructed, in dB.
+    double GetFloorDb() const { return mFloorDb; }
 
 protected:
     Int64 DoWrite(const CSocketWriteRequest& request) override;
