@@ -1,5 +1,7 @@
 #include "portable-core/base/NoxSleep.h"
 
+#include "portable-core/base/NoxClockHook.h"
+
 #include <unistd.h>
 
 #include <limits>
@@ -14,6 +16,11 @@ void SleepNanoseconds(int64_t ns)
 {
     if (ns < 0)
         return;
+    if (INoxClockHook* hook = NoxGetClockHook()) {
+        if (ns > 0)
+            hook->Sleep(ns);
+        return;
+    }
     while (ns > kLongestPieceNs) {
         usleep(kLongestPieceUs);
         ns -= kLongestPieceNs;

@@ -1,7 +1,11 @@
 #include "portable-core/time/NoxWallClock.h"
 
+#include "portable-core/base/NoxClockHook.h"
+
 int64_t GetTimeOfDayNs()
 {
+    if (INoxClockHook* hook = NoxGetClockHook())
+        return hook->Now();
     timeval now{};
     gettimeofday(&now, nullptr);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + static_cast<int64_t>(now.tv_usec) * 1000;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "portable-core/sockets/adapters/CGainRampState.h"
+#include "portable-core/sound/CSoundTraits.h"
+
+// Applies the combined gains of the states to frameCount interleaved frames:
+// in place (source null) or adding the scaled source into the destination.
+// The block is cut where the first ramp reaches its target, each piece goes
+// to the gain kernels, and the states advance by exactly what was applied.
+// The limiter selector is the kernels' limiter flag; threshold is the
+// limiter's T; ramps run from and to at least gainFloor; at most 256 states
+// are used.
+//
+// False, touching nothing, for a format other than 6, 2 and 14, for 2 and 14
+// without the limiter selector, and for channel counts outside 1 to 8.
+bool RunGainRamps(void* destination, const void* source, bool limiterSelector, int frameCount,
+                  const CSoundTraits& traits, CGainRampState* const* states, double threshold, double gainFloor,
+                  int stateCount);

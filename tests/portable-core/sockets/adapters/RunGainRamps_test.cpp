@@ -1,0 +1,234 @@
+#include "portable-core/sockets/adapters/RunGainRamps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+CSoundTraits Float(int channels, int rate) { return CSoundTraits(6, channels, rate); }
+
+bool Apply(std::vector<float>& samples, const CSoundTraits& traits, CGainRampState& state, int frames,
+         int offsetFrames = 0, bool selector = false)
+{
+    CGainRampState* states[] = {&state};
+    return RunGainRamps(samples.data() + static_cast<size_t>(offsetFrames) * traits.GetChannelCount(), nullptr,
+                        selector, frames, traits, states, 0.5, 1e-6, 1);
+}
+
+TEST(RunGainRamps, MultiplicativeRampEndsExactlyOnItsTarget)
+{
+    const int frames = 96000;
+    std::vector<float> samples(frames, 1.0f);
+    CGainRampState state;
+    std::fill(state.mTargetGain, state.mTargetGain + 8, 2.0);
+    std::fill(state.mRampRate, state.mRampRate + 8, 2.0);
+    ASSERT_TRUE(Apply(samples, Float(1, 48000), state, frames));
+
+    const double step = std::pow(2.0, 1.0 / 48000);
+    const int end = static_cast<int>(std::log(2.0) / std::log(step));
+    EXPECT_NEAR(end, 48000, 1);
+    EXPECT_EQ(state.mCurrentGain[0], 2.0);
+    for (int f : {0, 1, 1000, 24000, end - 1})
+        EXPECT_NEAR(samples[f], std::pow(step, f), 1e-6 * std::pow(step, f)) << f;
+    for (int f = end + 1; f < frames; ++f)
+        ASSERT_EQ(samples[f], 2.0f) << f;
+}
+
+TEST(RunGainRamps, LinearRampLastsItsDistanceOverItsRate)
+{
+    const int frames = 3000;
+    std::vector<float> samples(frames, 1.0f);
+    CGainRampState state;
+    state.mLinear = 1;
+    std::fill(state.mCurrentGain, state.mCurrentGain + 8, 0.0);
+    std::fill(state.mRampRate, state.mRampRate + 8, 0.5);
+    ASSERT_TRUE(Apply(samples, Float(1, 1000), state, frames));
+    for (int f = 0; f < 2000; ++f)
+        ASSERT_NEAR(samples[f], f * 0.0005, 1e-6) << f;
+    for (int f = 2000; f < frames; ++f)
+        ASSERT_EQ(samples[f], 1.0f) << f;
+    EXPECT_EQ(state.mCurrentGain[0], 1.0);
+}
+
+TEST(RunGainRamps, RefusesWhatTheKernelsCannotTakeAndTouchesNothing)
+{
+    struct Case {
+        int format;
+        int channels;
+        bool selector;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {2, 2, false, false}, {14, 2, false, false}, {2, 2, true, true}, {14, 1, true, true},
+        {6, 2, false, true},  {6, 2, true, true},    {5, 2, true, false}, {7, 1, true, false},
+        {6, 9, true, false},  {6, 0, true, false},   {2, 9, true, false}, {6, 8, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(64 * 9 * 4, 0x11);
+        const std::vector<unsigned char> before = bytes;
+        CGainRampState state(6.0);
+        CGainRampState* states[] = {&state};
+        const bool accepted = RunGainRamps(bytes.data(), nullptr, c.selector, 8, CSoundTraits(c.format, c.channels, 48000),
+                                           states, 0.5, 1e-6, 1);
+        EXPECT_EQ(accepted, c.accepted) << c.format << "/" << c.channels << "/" << c.selector;
+        if (!c.accepted) {
+            EXPECT_EQ(bytes, before) << c.format << "/" << c.channels;
+        }
+    }
+}
+
+TEST(RunGainRamps, NoStatesAndNoSourceLeaveTheBlockAlone)
+{
+    std::vector<float> samples = {0.25f, -3.0f, std::numeric_limits<float>::quiet_NaN(), 7.0f};
+    EXPECT_TRUE(RunGainRamps(samples.data(), nullptr, false, 2, Float(2, 48000), nullptr, 0.5, 1e-6, 0));
+    EXPECT_EQ(samples[0], 0.25f);
+    EXPECT_EQ(samples[1], -3.0f);
+    EXPECT_TRUE(std::isnan(samples[2]));
+    EXPECT_TRUE(RunGainRamps(samples.data(), nullptr, false, 0, Float(2, 48000), nullptr, 0.5, 1e-6, 0));
+}
+
+TEST(RunGainRamps, ChannelGainsRepeatOverTheSlotsOfEveryKernel)
+{
+    // Long enough, and aligned, for the vector kernels of 2, 4 and 8 channels.
+    for (int channels = 1; channels <= 8; ++channels) {
+        const int frames = 1027;
+        std::vector<float> samples(static_cast<size_t>(frames) * channels, 1.0f);
+        CGainRampState state;
+        for (int k = 0; k < 8; ++k)
+            state.mTargetGain[k] = state.mCurrentGain[k] = 0.5 + k;
+        ASSERT_TRUE(Apply(samples, Float(channels, 48000), state, frames));
+        for (int f = 0; f < frames; ++f)
+            for (int k = 0; k < channels; ++k)
+                ASSERT_EQ(samples[static_cast<size_t>(f) * channels + k], 0.5f + k) << channels << " " << f;
+    }
+}
+
+TEST(RunGainRamps, RampsThatWouldNeverArriveSnapToTheirTarget)
+{
+    struct Case {
+        bool linear;
+        double rate;
+    };
+    const Case cases[] = {{false, 1.0}, {true, 0.0}, {false, std::numeric_limits<double>::quiet_NaN()},
+                          {true, std::numeric_limits<double>::quiet_NaN()}, {false, 0.0}, {false, -2.0}};
+    for (const Case& c : cases) {
+        std::vector<float> samples(64, 1.0f);
+        CGainRampState state;
+        state.mLinear = c.linear;
+        std::fill(state.mTargetGain, state.mTargetGain + 8, 3.0);
+        std::fill(state.mRampRate, state.mRampRate + 8, c.rate);
+        ASSERT_TRUE(Apply(samples, Float(1, 48000), state, 64)) << c.rate;
+        EXPECT_EQ(state.mCurrentGain[0], 3.0) << c.linear << " " << c.rate;
+        for (float v : samples)
+            ASSERT_EQ(v, 3.0f) << c.linear << " " << c.rate;
+    }
+}
+
+TEST(RunGainRamps, SixteenBitIsScaledWithTheSelector)
+{
+    std::vector<int16_t> samples = {1000, -1000, 20000, -20000};
+    CGainRampState state(-3.0103);  // half power: a factor of 0.5
+    CGainRampState* states[] = {&state};
+    ASSERT_TRUE(RunGainRamps(samples.data(), nullptr, true, 4, CSoundTraits(2, 1, 48000), states, 0.9, 1e-6, 1));
+    EXPECT_NEAR(samples[0], 500, 1);
+    EXPECT_NEAR(samples[1], -500, 1);
+    EXPECT_NEAR(samples[2], 10000, 1);
+}
+
+TEST(RunGainRamps, MixingAddsTheScaledSource)
+{
+    std::vector<float> destination = {1.0f, 2.0f, 3.0f, 4.0f};
+    const std::vector<float> source = {1.0f, 1.0f, -1.0f, 2.0f};
+    CGainRampState state(10.0);
+    CGainRampState* states[] = {&state};
+    ASSERT_TRUE(RunGainRamps(destination.data(), source.data(), false, 2, Float(2, 48000), states, 0.5, 1e-6, 1));
+    EXPECT_EQ(destination, (std::vector<float>{11.0f, 12.0f, -7.0f, 24.0f}));
+}
+
+// The gains of one channel as a closed form: g0 * s^f (or g0 + f * s) until
+// the ramp's end frame, the target after it.
+struct Ramp {
+    bool linear;
+    double g0;
+    double target;
+    double rate;  // per second, as in the state
+    double At(double f, int sampleRate) const
+    {
+        const double end = EndFrame(sampleRate);
+        if (f >= end)
+            return target;
+        return linear ? g0 + f * Step(sampleRate) : g0 * std::pow(Step(sampleRate), f);
+    }
+    double Step(int sampleRate) const
+    {
+        if (linear)
+            return (target > g0 ? rate : -rate) / sampleRate;
+        return std::pow(target < g0 ? 1.0 / rate : rate, 1.0 / sampleRate);
+    }
+    double EndFrame(int sampleRate) const
+    {
+        return linear ? (target - g0) / Step(sampleRate) : std::log(target / g0) / std::log(Step(sampleRate));
+    }
+};
+
+TEST(RunGainRamps, FollowsTheClosedFormOverEveryChannelCountAndPieceCut)
+{
+    const int rate = 8000;
+    const int frames = 6000;
+    for (int kind = 0; kind < 2; ++kind) {
+        const bool linear = kind == 1;
+        for (int channels = 1; channels <= 8; ++channels) {
+            std::vector<Ramp> ramps;
+            for (int k = 0; k < channels; ++k) {
+                // Up and down, ending at different frames inside the block.
+                const bool up = k % 2 == 0;
+                const double g0 = linear ? 0.2 + 0.1 * k : 0.3 + 0.05 * k;
+                const double target = up ? g0 * (1.7 + 0.13 * k) : g0 / (1.9 + 0.11 * k);
+                ramps.push_back({linear, g0, target, linear ? 0.4 + 0.07 * k : 1.6 + 0.3 * k});
+            }
+            // One call for the whole block, and calls of 1, 2, 3, ... frames
+            // so that pieces are cut at every kind of place.
+            for (int chunked = 0; chunked < 2; ++chunked) {
+                CGainRampState state;
+                state.mLinear = linear;
+                for (int k = 0; k < channels; ++k) {
+                    state.mCurrentGain[k] = ramps[k].g0;
+                    state.mTargetGain[k] = ramps[k].target;
+                    state.mRampRate[k] = ramps[k].rate;
+                }
+                std::vector<float> samples(static_cast<size_t>(frames) * channels, 1.0f);
+                int done = 0;
+                int size = 1;
+                while (done < frames) {
+                    const int n = chunked ? std::min(size++, frames - done) : frames;
+                    ASSERT_TRUE(Apply(samples, Float(channels, rate), state, n, done));
+                    done += n;
+                    for (int k = 0; k < channels; ++k) {
+                        const double end = ramps[k].EndFrame(rate);
+                        if (std::fabs(done - end) < 2.0)
+                            continue;
+                        const double expected = ramps[k].At(done, rate);
+                        ASSERT_NEAR(state.mCurrentGain[k], expected, 1e-9 * expected)
+                            << "linear " << linear << " channels " << channels << " k " << k << " at " << done;
+                    }
+                }
+                // The samples at float precision: the vector kernels keep
+                // their lane gains in single precision between refreshes.
+                for (int f = 0; f < frames; ++f)
+                    for (int k = 0; k < channels; ++k) {
+                        if (std::fabs(f - ramps[k].EndFrame(rate)) < 2.0)
+                            continue;
+                        const double expected = ramps[k].At(f, rate);
+                        ASSERT_NEAR(samples[static_cast<size_t>(f) * channels + k], expected, 1e-6 * expected)
+                            << "linear " << linear << " channels " << channels << " k " << k << " frame " << f;
+                    }
+            }
+        }
+    }
+}
+
+}  // namespace
