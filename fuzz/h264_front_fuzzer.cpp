@@ -11,18 +11,21 @@
 // a full ring once its records are consumed; the result must be a normal
 // stop at or after the first macroblock or the complement of an address
 // inside the slice (CABAC: or of the end address), one record per decoded
-// macroblock, a whole-byte position inside the data for the CABAC I
+// macroblock, a whole-byte position inside the data for the CABAC
 // kernels, and nothing may be written outside the ring memory and the
-// picture. The scalar and vector forms and a ring that never fills must
+// picture. B kinds read the patterned co-located picture of the single-pass
+// rig, so that their direct steps run. The scalar and vector forms and a ring that never fills must
 // hand on the same records.
 #include "H264FuzzSetups.h"
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -38,7 +41,9 @@ std::vector<Setup>& Setups()
         {"cavlc-i-qp26", "cavlc-i-8x8dct", "cavlc-i-cqmjvt", "cavlc-i-chromaqp-m6", "cavlc-i-720x64",
          "cavlc-i-16x16", "cavlc-i-mbaff", "cavlc-pb-cqm255-qp51", "cabac-i-qp26", "cabac-i-8x8dct",
          "cabac-i-mbaff", "cabac-i-720x64", "cavlc-p-ref4-partitions", "cavlc-pb-mbaff", "cabac-p-ref4-partitions",
-         "cabac-pb-mbaff"});
+         "cabac-pb-mbaff",
+         // B slices: spatial and temporal direct, frames and MBAFF.
+         "cavlc-b-spatial", "cavlc-b-temporal-mbaff", "cabac-b-temporal", "cabac-b-temporal-mbaff"});
     return setups;
 }
 
@@ -52,6 +57,13 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t capa
             int32_t (*kernel)(H2KernelContext*))
 {
     CH2FrontSliceRig rig(slice.picWidthInMbs, frameHeightInMbs, capacity);
+    const bool b = (int(slice.kind) & 3) >= 2;
+    std::unique_ptr<CH2SingleSliceRig> single;
+    if (b) {
+        single = std::make_unique<CH2SingleSliceRig>(slice.picWidthInMbs, frameHeightInMbs);
+        single->Run(slice);
+        rig.SetColocated(&single->SliceTables());
+    }
     Outcome out;
     out.result = rig.RunThrough(slice, kernel, &out.records);
     out.bitPos = rig.BitReader().mBitPos;
@@ -60,8 +72,7 @@ Outcome Run(const H2HostPreparedSlice& slice, int frameHeightInMbs, int32_t capa
     else
         Check(~out.result >= slice.mbAddr &&
               (slice.cabac ? ~out.result <= slice.endMbAddr : ~out.result < slice.endMbAddr));
-    // The CABAC I and P kernels decode; the B ones answer at once.
-    if (slice.cabac && (int(slice.kind) & 3) <= 1)
+    if (slice.cabac)
         Check(out.bitPos % 8 == 0 && out.bitPos <= slice.bitLimit);
     Check(int64_t(rig.Context().picture->mbCount) == int64_t(out.records.size()));
     Check(rig.Picture().MarginsIntact());

@@ -7,6 +7,7 @@
 #include "portable-core/decoderkernels/h264common/H2CabacResidual.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcMbLayer.h"
 #include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
+#include "portable-core/decoderkernels/h264common/H2DirectModeInfo.h"
 #include "portable-core/decoderkernels/h264common/H2KernelContext.h"
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "portable-core/decoderkernels/h264common/H2MbRecords.h"
@@ -25,8 +26,8 @@
 
 // One call of a front-end kernel: the macroblock loop with its room test,
 // row tracking, end tests and ring advance, around the macroblock layer of
-// one kernel configuration. Kinds whose macroblock layer is not built answer
-// ~mbAddr without reading anything.
+// one kernel configuration. The two B kinds differ only in the direct step
+// (spatial or temporal), chosen by the configuration.
 template <class Config>
 class H2FrontSliceDecoder {
 public:
@@ -46,15 +47,15 @@ public:
     // The entropy decoder the macroblock loop reads from.
     using Input = std::conditional_t<Config::kCabac, Engine, Reader>;
 
-    static constexpr bool kInter = Config::kSliceKind == 1;
-    // The I and P kernels; the B kernels are not built yet.
-    static constexpr bool kBuilt = Config::kSliceKind <= 1;
+    static constexpr bool kInter = Config::kSliceKind != 0;
+    static constexpr bool kB = Config::kSliceKind >= 2;
+    // mb_skip_flag's first ctxIdx; the mb_type table of the slice kind.
+    static constexpr int kSkipBase = kB ? 24 : 11;
+    static constexpr int kTypeKind = kB ? 2 : 1;
 
     static int32_t Decode(H2KernelContext* context)
     {
-        if constexpr (!kBuilt) {
-            return ~context->mbAddr;
-        } else if constexpr (Config::kCabac) {
+        if constexpr (Config::kCabac) {
             // The engine lives here for the call; only a stop for room saves it.
             H2BitReader& record = *context->bitReader;
             Engine engine(*context);
@@ -415,7 +416,7 @@ private:
         const uint32_t inferred = Records::InferFieldFlag(c.neighbourSummaries[2], c.topMbSummary[x1]);
         const auto top = CabacLayer::MbaffNeighbours(c.neighbourSummaries[2], c.neighbourSummaries[3], c.topMbSummary,
                                                      x1, stride, 0, inferred, aboveField);
-        skipped = CabacInterElements::SkipFlag(bits, 11, top.a, top.b) != 0;
+        skipped = CabacInterElements::SkipFlag(bits, kSkipBase, top.a, top.b) != 0;
         pending = -1;
         if (!skipped)
             return CabacElements::FieldFlag(bits, c.neighbourSummaries[2], c.topMbSummary[x1 + stride]);
@@ -423,7 +424,7 @@ private:
                                                        c.topMbSummary, x1, stride, 1, inferred, aboveField);
         // A frame pair's bottom macroblock has the skipped top one above it.
         const uint16_t b = inferred ? under.b : uint16_t(kH2SummarySkipped);
-        if (CabacInterElements::SkipFlag(bits, 11, under.a, b)) {
+        if (CabacInterElements::SkipFlag(bits, kSkipBase, under.a, b)) {
             pending = int32_t(2 + inferred);
             return inferred;
         }
@@ -442,8 +443,93 @@ private:
         view.mMvs[1] = reinterpret_cast<H2PackedMv*>(planes.mvL1);
         view.mStrideY = planes.lumaPitch;
         view.mMotionWidth = planes.planeWidth;
+        view.mColRowOffset = planes.colocatedOffset;
         view.mFieldView = planes.fieldFlag;
         return view;
+    }
+
+    // The direct-mode record of a structure as the motion layer reads it.
+    static H2Colocated Colocated(const H2DirectModeInfo& info, const void* (&maps)[4])
+    {
+        H2Colocated col{};
+        if (info.colocated != nullptr) {
+            maps[0] = info.colocated->colRefIdxL0;
+            maps[1] = info.colocated->colRefIdxL1;
+            maps[2] = info.colocated->colMvL0;
+            maps[3] = info.colocated->colMvL1;
+            col.mColMaps = maps;
+        }
+        col.mColStructure = info.colStructure;
+        col.mColRefKind = info.colZeroBlocked;
+        for (int list = 0; list < 2; ++list) {
+            col.mColToL0[list] = info.colMaps[list].colToList0Map;
+            col.mColToL0Count[list] = info.colMaps[list].colToList0Count;
+        }
+        col.mDistScale = info.distScaleFactors;
+        col.mColBottomPair = info.colBottomPair;
+        return col;
+    }
+
+    // The direct quadrants of a B macroblock (B_Skip, B_Direct_16x16,
+    // B_Direct_8x8 sub-macroblocks): the spatial or the temporal step writes
+    // their reference entries and vectors; their merged blocks join starts
+    // and the width and height codes. Returns the quadrants derived (none
+    // without a co-located picture: they keep their not-used entries).
+    static uint32_t DirectStep(H2KernelContext& c, uint32_t word, const typename MbLayer::Inter& inter,
+                               const H2StructureView (&views)[3], const Place& at, const typename Motion::Place& mp,
+                               const typename Motion::MbaffPlace& mbaff, uint32_t& starts, uint8_t (&wc)[16],
+                               uint8_t (&hc)[16])
+    {
+        uint32_t quadrants = 0;
+        if (word & kH2MbDirect)
+            quadrants = 0xF;
+        else if (word & kH2MbSubMbTypes)
+            for (int q = 0; q < 4; ++q)
+                if (inter.subWords[q] & kH2MbDirect)
+                    quadrants |= 1u << q;
+        if (quadrants == 0)
+            return 0;
+        const H2SliceTables& sliceTables = *static_cast<const H2SliceTables*>(c.dequantTables);
+        const void* maps[4] = {};
+        const H2Colocated col = Colocated(sliceTables.mDirectInfo[at.planeSet], maps);
+        const H2StructureView& view = views[at.planeSet];
+        typename Motion::ColPlace cp;
+        const bool located =
+            Config::kMbaff ? Motion::ColAtMbaff(col, view, at.planeSet, c.mbInfoStride, at.column, at.planeRow, cp)
+                           : Motion::ColAt(col, view, c.mbInfoStride, at.column, at.planeRow, cp);
+        if (!located)
+            return 0;
+        const bool inference = (c.sliceFlags & kH2FlagDirect8x8Inference) != 0;
+        typename Motion::Merge merge[4] = {};
+        bool uses[2] = {true, true};
+        if constexpr (Config::kSliceKind == 2) {
+            const int16_t* ones = c.leftCache->mOnes;
+            const typename Motion::Spatial spatial =
+                Config::kMbaff ? Motion::SpatialDirect(mp, mbaff, cp, col, inference, quadrants, ones)
+                               : Motion::SpatialDirect(mp, cp, col, inference, quadrants, ones);
+            for (int q = 0; q < 4; ++q)
+                merge[q] = spatial.merge[q];
+            uses[0] = spatial.uses[0];
+            uses[1] = spatial.uses[1];
+        } else {
+            for (int q = 0; q < 4; ++q)
+                if ((quadrants >> q) & 1)
+                    merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
+        }
+        for (int q = 0; q < 4; ++q) {
+            if (!((quadrants >> q) & 1))
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                wc[4 * q + k] = uint8_t(merge[q].widthCode);
+                hc[4 * q + k] = uint8_t(merge[q].heightCode);
+                if (!((merge[q].starts >> k) & 1))
+                    continue;
+                for (int list = 0; list < 2; ++list)
+                    if (uses[list])
+                        starts |= 1u << (31 - (16 * list + 4 * q + k));
+            }
+        }
+        return quadrants;
     }
 
     // The width and height codes (0, 1, 2: 4, 8, 16 samples) of the
@@ -480,7 +566,7 @@ private:
         return coverage;
     }
 
-    // A macroblock of a P slice: skipped, inter or intra. Its vectors into
+    // A macroblock of a P or B slice: skipped, inter or intra. Its vectors into
     // the planes, its motion-compensation records into mcRing (handed on
     // here), its residual into the record.
     static bool DecodeInterMacroblock(H2KernelContext& c, Input& bits, H2MacroblockRecord& record, int32_t addr,
@@ -492,13 +578,13 @@ private:
         Locate(c, bits, addr, row, column, field, at);
         const uint32_t bottom = at.bottom;
         if constexpr (Config::kCabac && !Config::kMbaff) {
-            skipped = CabacInterElements::SkipFlag(bits, 11, at.neighbours.a, at.neighbours.b) != 0;
+            skipped = CabacInterElements::SkipFlag(bits, kSkipBase, at.neighbours.a, at.neighbours.b) != 0;
         } else if constexpr (Config::kCabac) {
             if (bottom && pending >= 0) {
                 skipped = (pending & 2) != 0;
                 pending = -1;
             } else if (bottom) {
-                skipped = CabacInterElements::SkipFlag(bits, 11, at.neighbours.a, at.neighbours.b) != 0;
+                skipped = CabacInterElements::SkipFlag(bits, kSkipBase, at.neighbours.a, at.neighbours.b) != 0;
             }
         }
         (void)pending;
@@ -538,14 +624,15 @@ private:
         }
         uint32_t word;
         if (skipped) {
-            word = tables.mMbTypeInfo[kH2InfoIndexPSkip];
-            MbLayer::SkipWords(true, tag, words, mp.wordRow);
+            word = tables.mMbTypeInfo[kB ? kH2InfoIndexBSkip : kH2InfoIndexPSkip];
+            MbLayer::SkipWords(!kB, tag, words, mp.wordRow);
+            inter.direct = kB;
         } else {
             int k;
             if constexpr (Config::kCabac)
-                k = CabacInter::ReadMbType(bits, tables, 1, at.neighbours.a & 0xFF, at.neighbours.b & 0xFF);
+                k = CabacInter::ReadMbType(bits, tables, kTypeKind, at.neighbours.a & 0xFF, at.neighbours.b & 0xFF);
             else
-                k = MbLayer::ReadInterMbType(bits, 1);
+                k = MbLayer::ReadInterMbType(bits, kTypeKind);
             if (k < 0)
                 return false;
             if (k >= kH2InfoIndexIntra && k <= kH2InfoIndexIPcm) {
@@ -558,9 +645,9 @@ private:
             if constexpr (Config::kCabac) {
                 const typename CabacInter::Words at3{words, mp.wordRow, 2 * c.picture->planeSets[0].planeWidth, field,
                                                      bottom};
-                parsed = CabacInter::ParseInter(bits, tables, 1, word, c.maxRefIdxL0, c.maxRefIdxL1, tag, at3, inter);
+                parsed = CabacInter::ParseInter(bits, tables, kTypeKind, word, c.maxRefIdxL0, c.maxRefIdxL1, tag, at3, inter);
             } else {
-                parsed = MbLayer::ParseInter(bits, tables, 1, word, field, c.maxRefIdxL0, c.maxRefIdxL1, tag, words,
+                parsed = MbLayer::ParseInter(bits, tables, kTypeKind, word, field, c.maxRefIdxL0, c.maxRefIdxL1, tag, words,
                                              mp.wordRow, inter);
             }
             if (!parsed)
@@ -572,9 +659,24 @@ private:
 
         uint8_t wc[16], hc[16];
         PartitionCodes(word, inter, wc, hc);
-        const uint32_t starts = skipped ? 0x80000000u : inter.startMask;
-        if (skipped)
+        uint32_t starts = skipped && !kB ? 0x80000000u : inter.startMask;
+        if (skipped && !kB)
             wc[0] = hc[0] = 2;
+        uint32_t directQuadrants = 0;
+        if constexpr (kB)
+            directQuadrants = DirectStep(c, word, inter, views, at, mp, mbaff, starts, wc, hc);
+        // Placeholders keep the chroma of a one-list quadrant beside a
+        // quadrant of the other list joinable (B only: P blocks use list 0).
+        uint32_t placeholders = 0;
+        bool eightBySixteen = false;
+        if constexpr (kB) {
+            eightBySixteen = !(word & (kH2MbSubMbTypes | kH2MbDirect)) && !(word & kH2MbFullWidth) &&
+                             (word & kH2MbFullHeight);
+            const uint32_t pairMask = (word & (kH2MbSubMbTypes | kH2MbDirect)) ? 0x80808080u
+                                      : eightBySixteen                          ? 0x80008000u
+                                                                                : 0u;
+            placeholders = Builder::PlaceholderMask(starts, pairMask);
+        }
         const int32_t parity = Config::kMbaff                         ? at.planeSet
                                : (c.sliceFlags & kH2FlagFieldPicture) ? ((c.sliceFlags & kH2FlagBottomField) ? 2 : 1)
                                                                       : 0;
@@ -588,14 +690,24 @@ private:
                                       parity,
                                       Config::kMbaff && field != 0};
         Builder builder;
-        for (uint32_t visit = starts; visit != 0;) {
+        for (uint32_t visit = starts | placeholders; visit != 0;) {
             const int bit = 31 - __builtin_clz(visit);
             visit &= ~(1u << bit);
             const int list = (31 - bit) >> 4, blkIdx = (31 - bit) & 15;
+            if ((placeholders >> bit) & 1) {
+                builder.AddPlaceholder(list, eightBySixteen ? 2 : 1);
+                continue;
+            }
             const int q = blkIdx >> 2;
             const H2RefWord refWord = mp.words[list][(q >> 1) * mp.wordRow + (q & 1)];
             const int x = Motion::BlockX(blkIdx), y = Motion::BlockY(blkIdx);
             H2PackedMv mv;
+            if ((directQuadrants >> q) & 1) {
+                // Direct motion is in the plane already.
+                builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord,
+                                 Motion::MvAt(mp, list, x, y));
+                continue;
+            }
             if (skipped) {
                 mv = Config::kMbaff ? Motion::PSkip(mbaff) : Motion::PSkip(mp);
             } else {
@@ -617,6 +729,8 @@ private:
             builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
         builder.Finish(starts);
+        if (builder.mMixedChroma)
+            word |= kH2MbHalfRowList;
 
         // coded_block_pattern and the residual.
         uint32_t pattern = 0, codedMask = 0;

@@ -72,23 +72,6 @@ protected:
     H2MbWork leftCache{};
 };
 
-// Kernels whose macroblock layers come later answer ~mbAddr and read nothing.
-TEST_F(H2FrontEntries, KernelsNotYetBuiltAnswerTheComplementOfMbAddr)
-{
-    const Entry entries[] = {
-        H2FrontRunCavlcBSpatial, H2FrontRunCavlcBTemporal, H2FrontRunCabacBSpatial, H2FrontRunCabacBTemporal,
-        H2FrontRunCavlcBSpatialMbaff, H2FrontRunCavlcBTemporalMbaff, H2FrontRunCabacBSpatialMbaff,
-        H2FrontRunCabacBTemporalMbaff,
-    };
-    for (Entry entry : entries) {
-        context.result = 0;
-        EXPECT_EQ(entry(&context), ~5);
-        EXPECT_EQ(context.result, uint32_t(~5));
-        EXPECT_EQ(reader.mBitPos, 0);
-        EXPECT_EQ(queue.mbRing.writeIndex, 0);
-    }
-}
-
 // The room test comes before anything is read: a stop for room returns the
 // address of the macroblock not started, with queueFull 1.
 TEST_F(H2FrontEntries, StopsForRoomBeforeTheFirstMacroblock)

@@ -69,10 +69,34 @@ CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t
                      motionCapacity};
 }
 
+void CH2FrontSliceRig::SetColocated(const H2SliceTables* source)
+{
+    mColocatedSource = source;
+}
+
 void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
 {
     mSlice = slice;
     CH2HostSliceSetup::FillSliceTables(mSlice, *mSliceTables);
+    for (int k = 0; k < 3; ++k) {
+        H2DirectModeInfo& info = mSliceTables->mDirectInfo[k];
+        info = {};
+        info.colStructure = 3;
+        if (mColocatedSource == nullptr)
+            continue;
+        const H2Colocated& col = mColocatedSource->mColocated[k];
+        if (col.mColMaps != nullptr) {
+            mColocated[k] = {static_cast<const int16_t*>(col.mColMaps[0]), static_cast<const int16_t*>(col.mColMaps[1]),
+                             static_cast<const int32_t*>(col.mColMaps[2]), static_cast<const int32_t*>(col.mColMaps[3])};
+            info.colocated = &mColocated[k];
+        }
+        info.colStructure = col.mColStructure;
+        info.colZeroBlocked = col.mColRefKind;
+        for (int list = 0; list < 2; ++list)
+            info.colMaps[list] = {col.mColToL0[list], col.mColToL0Count[list]};
+        info.distScaleFactors = col.mDistScale;
+        info.colBottomPair = col.mColBottomPair;
+    }
     for (int list = 0; list < 2; ++list)
         mSliceTables->mRefLists[list] = {SharedReferences(), 64};
     mData = std::make_unique<CKernelGuardedBuffer>(std::span<const uint8_t>(mSlice.data),
@@ -141,9 +165,14 @@ void CH2FrontSliceRig::Restart()
     mContext.pendingSkipRun = -1;
 }
 
+int32_t (*CH2FrontSliceRig::Entry(H2KernelKind kind))(H2KernelContext*)
+{
+    return kEntries[int(kind)];
+}
+
 int32_t CH2FrontSliceRig::Resume()
 {
-    return kEntries[int(mSlice.kind)](&mContext);
+    return Entry(mSlice.kind)(&mContext);
 }
 
 int32_t CH2FrontSliceRig::Resume(int32_t (*kernel)(H2KernelContext*))

@@ -26,12 +26,24 @@ public:
     // (the margin a record running past them needs comes on top).
     CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity = 4096, int32_t motionCapacity = 4096);
 
+    // The co-located data the B kernels read from Start on: the three
+    // records of the single-pass kernels' tables, turned into the front
+    // end's direct-mode records (null: no co-located picture, the default).
+    void SetColocated(const H2SliceTables* source);
+    // The direct-mode record of structure k as Start filled it, for tests
+    // that change it before Resume.
+    H2DirectModeInfo& DirectInfo(int k) { return mSliceTables->mDirectInfo[k]; }
+
     // Fills the context for the slice (arrays and ring reset first) without
     // running anything; Resume then calls the kind's entry point.
     void Start(const H2HostPreparedSlice& slice);
     // The state Start leaves, for the slice Start took, without copying its
     // data or filling its tables again.
     void Restart();
+
+    // The entry point of a kind: the one table that sends every slice to
+    // its kernel.
+    static int32_t (*Entry(H2KernelKind kind))(H2KernelContext*);
 
     // One call of the kind's entry point with the context as it stands.
     int32_t Resume();
@@ -73,6 +85,8 @@ public:
 private:
     H2HostPreparedSlice mSlice;
     std::unique_ptr<H2SliceTables> mSliceTables;
+    const H2SliceTables* mColocatedSource = nullptr;
+    H2ColocatedMotion mColocated[3] = {};
     std::unique_ptr<CH2HostPicture> mPicture;
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
     std::unique_ptr<CKernelGuardedBuffer> mData;

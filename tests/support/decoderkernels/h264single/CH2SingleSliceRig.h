@@ -43,6 +43,8 @@ public:
     int32_t Run(const H2HostPreparedSlice& slice, int32_t (*kernel)(H2SliceContext*));
 
     const H2SliceContext& Context() const { return mContext; }
+    // The slice tables of the last run: its reference lists and co-located records.
+    const H2SliceTables& SliceTables() const { return *mSliceTables; }
     const H2BitReader& Reader() const { return mReader; }
     CH2HostPicture& Picture() { return *mPicture; }
     CH2HostNeighbourArrays& Arrays() { return *mArrays; }
