@@ -26,7 +26,7 @@ extern "C" {
 #include "portable-core/imageconversion/kernels/ResampleRows.h"
 #include "portable-core/imageconversion/kernels/RotateRows.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
-#include "bench/ImageConversionChain.h"
+#include "ImageConversionChain.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/ImageConversionChain.h"
+#include "ImageConversionChain.h"
 
 template <class Case>
 __attribute__((noinline)) bool ProfileRunFrames(Case& c, long frames)
