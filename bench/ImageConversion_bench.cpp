@@ -26,6 +26,7 @@ extern "C" {
 #include "portable-core/imageconversion/kernels/ResampleRows.h"
 #include "portable-core/imageconversion/kernels/RotateRows.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
+#include "ImageConversionChain.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
 
 namespace {
@@ -135,6 +136,29 @@ constexpr uint32_t kSSELevels = NoxCpuSSE2 | NoxCpuSSE3 | NoxCpuSSSE3 | NoxCpuSS
 constexpr int kLibyuvSSELevels =
     libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3 | libyuv::kCpuHasSSE41 | libyuv::kCpuHasSSE42;
 
+// The mean milliseconds of a libyuv call with libyuv masked to the SSE levels
+// (MaskCpuFlags), timed apart after the main loop over as many rounds as it
+// ran (5 to 50); libyuv gets all its features back afterwards.
+double TimeLibyuvMaskedToSSE(benchmark::State& state, const std::function<void()>& runPeer)
+{
+    libyuv::MaskCpuFlags(kLibyuvSSELevels);
+    runPeer();
+    const int64_t rounds = std::clamp<int64_t>(static_cast<int64_t>(state.iterations()), 5, 50);
+    const Clock::time_point start = Clock::now();
+    for (int64_t i = 0; i < rounds; ++i)
+        runPeer();
+    const Clock::duration spent = Clock::now() - start;
+    libyuv::MaskCpuFlags(-1);
+    return Milliseconds(spent, static_cast<benchmark::IterationCount>(rounds));
+}
+
+// The counters of the libyuv peer masked to the SSE levels.
+void SetMaskedLibyuvCounters(benchmark::State& state, double oursMs, double maskedMs)
+{
+    state.counters["libyuv_sse42_ms"] = maskedMs;
+    state.counters["ours_per_libyuv_sse42"] = maskedMs > 0 ? oursMs / maskedMs : 0;
+}
+
 // The 4:2:0 planar to 32-bit RGB kernel (plain or non-temporal stores) beside
 // libyuv's conversion of the same picture into the same order, and memcpy of
 // a 1080p 32-bit frame, in the same iteration: both with every instruction
@@ -173,6 +197,8 @@ void BM_420PlanarToRGB32(benchmark::State& state)
     state.counters["memcpy1080p_ms"] = copyMs;
     state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
     state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
+    if (!sseOnly)
+        SetMaskedLibyuvCounters(state, oursMs, TimeLibyuvMaskedToSSE(state, runPeer));
     state.SetLabel(std::string(GetRows420ToRGB32VariantName(NoxCpuInfo.featureFlags)) + " " +
                    (storeMode == kQVStoreStreaming ? "non-temporal" : "plain") + " vs libyuv " + peer.name);
     libyuv::MaskCpuFlags(-1);
@@ -412,6 +438,7 @@ void RunBesidePeers(benchmark::State& state, const MatrixCase& c, const std::str
     if (c.peer) {
         state.counters["libyuv_ms"] = libraryMs;
         state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
+        SetMaskedLibyuvCounters(state, oursMs, TimeLibyuvMaskedToSSE(state, runPeer));
     }
     state.counters["memcpy_ms"] = copyMs;
     state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
@@ -850,6 +877,7 @@ void BM_ResampleHigh(benchmark::State& state)
     state.counters["libyuv_box_ms"] = boxMs;
     state.counters["ours_per_libyuv_box"] = boxMs > 0 ? oursMs / boxMs : 0;
     state.counters["memcpy720p_ms"] = copyMs;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
     state.SetLabel(std::string(kNames[index]) + " " + SelectResampleRows(NoxCpuInfo.featureFlags).name);
 }
 BENCHMARK(BM_ResampleHigh)->ArgName("format")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -897,7 +925,9 @@ void BM_Rotate(benchmark::State& state)
     state.counters["ours_ms"] = oursMs;
     state.counters["libyuv_ms"] = libraryMs;
     state.counters["ours_per_libyuv"] = libraryMs > 0 ? oursMs / libraryMs : 0;
+    SetMaskedLibyuvCounters(state, oursMs, TimeLibyuvMaskedToSSE(state, runPeer));
     state.counters["memcpy_ms"] = copyMs;
+    state.counters["ours_per_memcpy"] = copyMs > 0 ? oursMs / copyMs : 0;
     state.SetLabel(std::string(rgb ? "BGRA" : "I420") + " code " + std::to_string(code) + " " +
                    SelectRotateRows(NoxCpuInfo.featureFlags).name);
 }
@@ -905,5 +935,79 @@ BENCHMARK(BM_Rotate)
     ->ArgNames({"code", "rgb"})
     ->ArgsProduct({{kRotation90CW, kRotation180, kRotation90CCW, kRotationHorizontal}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// Runs the given conversions once each per iteration, the one going first
+// moving on by one every iteration; the mean milliseconds of each.
+std::vector<double> TimeRotating(benchmark::State& state, const std::vector<std::function<void()>>& runs)
+{
+    std::vector<Clock::duration> spent(runs.size());
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const size_t i = (first + k) % runs.size();
+            const Clock::time_point start = Clock::now();
+            runs[i]();
+            benchmark::ClobberMemory();
+            spent[i] += Clock::now() - start;
+        }
+        first = (first + 1) % runs.size();
+    }
+    std::vector<double> ms;
+    for (const Clock::duration& d : spent)
+        ms.push_back(Milliseconds(d, state.iterations()));
+    return ms;
+}
+
+// The road of a 1080p YUY2 capture to a 720p UYVY output on one core, in
+// milliseconds per frame against the 16.7 ms of 60 fps: our three steps
+// through Convert (YUY2 to 4:2:0 planar, "ResampleHigh" to 720p, 4:2:0 planar
+// to UYVY), beside swscale doing it in one Lanczos step and libyuv's
+// YUY2ToI420, I420Scale (box filter) and I420ToUYVY, the latter also masked
+// to the SSE levels.
+void BM_Chain1080pYUY2To720pUYVY(benchmark::State& state)
+{
+    CYUY2To720pUYVYChain chain;
+    const CBenchPicture& in = chain.Source();
+    CBenchPicture theirs(k422UYVY, 1280, 720, 9);
+    CBenchPicture planar1080(k420Planar, 1920, 1080, 10);
+    CBenchPicture planar720(k420Planar, 1280, 720, 11);
+    SwsContext* sws = sws_getContext(1920, 1080, AV_PIX_FMT_YUYV422, 1280, 720, AV_PIX_FMT_UYVY422, SWS_LANCZOS,
+                                     nullptr, nullptr, nullptr);
+    const uint8_t* swsIn[4] = {in.Plane(0)};
+    const int swsInStrides[4] = {in.Stride(0)};
+    uint8_t* swsOut[4] = {theirs.Plane(0)};
+    const int swsOutStrides[4] = {theirs.Stride(0)};
+    bool converted = true;
+    auto runOurs = [&] { converted = chain.Run() && converted; };
+    auto runSwscale = [&] { sws_scale(sws, swsIn, swsInStrides, 0, 1080, swsOut, swsOutStrides); };
+    auto runLibyuv = [&] {
+        libyuv::YUY2ToI420(in.Plane(0), in.Stride(0), planar1080.Plane(0), planar1080.Stride(0), planar1080.Plane(1),
+                           planar1080.Stride(1), planar1080.Plane(2), planar1080.Stride(2), 1920, 1080);
+        libyuv::I420Scale(planar1080.Plane(0), planar1080.Stride(0), planar1080.Plane(1), planar1080.Stride(1),
+                          planar1080.Plane(2), planar1080.Stride(2), 1920, 1080, planar720.Plane(0),
+                          planar720.Stride(0), planar720.Plane(1), planar720.Stride(1), planar720.Plane(2),
+                          planar720.Stride(2), 1280, 720, libyuv::kFilterBox);
+        libyuv::I420ToUYVY(planar720.Plane(0), planar720.Stride(0), planar720.Plane(1), planar720.Stride(1),
+                           planar720.Plane(2), planar720.Stride(2), theirs.Plane(0), theirs.Stride(0), 1280, 720);
+        benchmark::ClobberMemory();
+    };
+    const std::vector<double> ms = TimeRotating(state, {runOurs, runSwscale, runLibyuv});
+    const double maskedMs = TimeLibyuvMaskedToSSE(state, runLibyuv);
+    sws_freeContext(sws);
+    if (!converted)
+        state.SkipWithError("a step of the chain failed");
+    constexpr double kBudgetMs = 1000.0 / 60;
+    state.counters["ours_ms"] = ms[0];
+    state.counters["budget60fps_ms"] = kBudgetMs;
+    state.counters["ours_per_budget"] = ms[0] / kBudgetMs;
+    state.counters["swscale_lanczos_ms"] = ms[1];
+    state.counters["ours_per_swscale"] = ms[1] > 0 ? ms[0] / ms[1] : 0;
+    state.counters["libyuv_ms"] = ms[2];
+    state.counters["ours_per_libyuv"] = ms[2] > 0 ? ms[0] / ms[2] : 0;
+    SetMaskedLibyuvCounters(state, ms[0], maskedMs);
+    state.SetLabel(std::string("YUY2 1080p -> I420 -> ResampleHigh 720p -> UYVY (") +
+                   SelectResampleRows(NoxCpuInfo.featureFlags).name + ")");
+}
+BENCHMARK(BM_Chain1080pYUY2To720pUYVY)->Unit(benchmark::kMillisecond);
 
 }  // namespace

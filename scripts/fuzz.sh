@@ -11,6 +11,7 @@ build="$root/build/fuzz"
 # target | seconds | seed files (globs from the top of the tree) | options
 targets=(
   "json_reader_fuzzer|60|tests/portable-core/JSON/corpus/*|-max_len=65536"
+  "image_conversion_fuzzer|30|tests/portable-core/imageconversion/fuzz-corpus/*|-max_len=256"
   "start_code_fuzzer|20|tests/fixtures/decoderkernels/*.m2v tests/fixtures/decoderkernels/*.264|-max_len=8192"
   "mpeg_audio_fuzzer|30|tests/fixtures/decoderkernels/*.mp1 tests/fixtures/decoderkernels/*.mp2|-max_len=8192"
   "h264_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.mp4|-max_len=65536"

@@ -54,10 +54,13 @@ struct alignas(32) WorkBlock {
     void* GetScratch() { return bytes + kMatrixSlotBytes; }
 };
 
-// The filter between two extents; null with an empty spec when the extents
-// give no ratio (both 0).
+// The filter between two extents; false when the extents give no ratio:
+// an empty or negative extent on either side (damaged overscan or
+// placement can make them so).
 bool MakeFilterSpec(int32_t from, int32_t to, int taps, CResamplingFilterSpec& spec)
 {
+    if (from <= 0 || to <= 0)
+        return false;
     const int g = GreatestCommonDivisor(from, to);
     if (g == 0)
         return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/TruncateToInt32.h"
 #include "portable-core/imageconversion/kernels/QVResampleUnitKernels.h"
 #include "portable-core/imageconversion/kernels/ResampleRows.h"
 
@@ -19,7 +20,8 @@ struct ResampleGeometry {
     int32_t mOriginY = 0;
 };
 
-int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
+// Margins beyond the 32-bit range (damaged overscan) clamp to it.
+int32_t Trunc(double v) { return TruncateToInt32(v); }
 
 ResampleGeometry Measure(const CImageTraits& traits)
 {

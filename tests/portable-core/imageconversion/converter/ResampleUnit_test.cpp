@@ -8,6 +8,7 @@ extern "C" {
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "portable-core/imageconversion/ResamplingWindows.h"
@@ -15,6 +16,7 @@ extern "C" {
 #include "portable-core/imageconversion/converter/QVBasicConverter.h"
 #include "portable-core/imageconversion/kernels/QVResampleUnitKernels.h"
 #include "portable-core/imageconversion/kernels/ResampleRows.h"
+#include "tests/support/imageconversion/CCapturingRelayLogger.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
 
 namespace {
@@ -225,6 +227,28 @@ TEST(ResampleUnit, OverscanOriginIsTruncated)
                               expected.data() + r * 16, 16),
                   0)
             << "row " << r;
+}
+
+// An overscan inset wider than the source leaves it no columns: the front
+// end refuses to build a filter for that (it would have a negative phase
+// count), logs one line and writes nothing.
+TEST(ResampleUnit, NoFilterForASourceTheInsetsEatUp)
+{
+    CGuardPagedImage source(MakeTraits(kLuma8, 48, 30));
+    source.FillRandom(3);
+    source.GetSpec().mGeometry.mOverscan = {100, 0, 0, 0};
+    CGuardPagedImage destination(MakeTraits(kLuma8, 32, 30));
+    destination.Poison();
+    CCountedPtr<CCapturingRelayLogger> capture{new CCapturingRelayLogger};
+    QVBasicConverter converter{CRelayLoggerPtr(capture.get())};
+    EXPECT_EQ(converter.Convert(source.GetSpec(), destination.GetSpec(), Scaling(kResampleHorizLow)), 0);
+    EXPECT_EQ(destination.DescribeLostPoison(), "");
+    std::vector<std::string> errors;
+    for (const CCapturingRelayLogger::Line& line : capture->GetLines())
+        if (line.level == 5)
+            errors.push_back(line.text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Cannot resample ", 0), 0u) << errors[0];
 }
 
 double PSNR(const uint8_t* a, const uint8_t* b, size_t n)

@@ -1,0 +1,330 @@
+// Runs one conversion of the CPU converter with everything taken from the
+// input: both formats, sizes, row padding, plane start offsets, alignment
+// bits, flags, geometry, colour specs, overscan, and every conversion option
+// (crops, field dropping, scaling mode, border fill, colour adjustment,
+// rotation, approximation flags).
+//
+// Source and destination lie in guard-paged planes (an access past a plane
+// faults). The destination starts poisoned; afterwards every byte outside
+// what the conversion may write must still hold the poison: outside the
+// target rectangle the search placed, or, when the border was painted,
+// outside the destination picture; nothing at all when no kernel was found.
+// The source must come back unchanged.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "portable-core/imageconversion/CImageBufferSpec.h"
+#include "portable-core/imageconversion/CImageConversionOptions.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/converter/QVBasicConverter.h"
+#include "portable-core/imageconversion/converter/QVBasicConverterSearch.h"
+#include "portable-core/imageconversion/kernels/QVKernelFrame.h"
+#include "tests/support/imageconversion/CGuardPagedImage.h"
+
+namespace {
+
+// Reads the input front to back; past its end every value is 0.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+    uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
+    // Multi-byte values are little-endian; each read is its own statement, so
+    // that the bytes are taken in order.
+    uint16_t Word()
+    {
+        const uint8_t low = Byte();
+        return static_cast<uint16_t>(low | (Byte() << 8));
+    }
+    uint32_t Long()
+    {
+        const uint32_t low = Word();
+        return low | (static_cast<uint32_t>(Word()) << 16);
+    }
+    // Mostly small values in steps of a quarter, sometimes the extremes.
+    double Coordinate()
+    {
+        static const double kSpecial[] = {std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity(), -1e12, 1e12, -0.5, 1e-300};
+        const uint8_t kind = Byte();
+        if (kind >= 248)
+            return kSpecial[kind % (sizeof kSpecial / sizeof kSpecial[0])];
+        return static_cast<int16_t>(Word()) / 4.0 * ((kind & 1) ? 1 : 0.125);
+    }
+    CImageRect Rect() { return {Coordinate(), Coordinate(), Coordinate(), Coordinate()}; }
+    double Adjustment()
+    {
+        const uint8_t kind = Byte();
+        if (kind >= 250)
+            return kind == 255 ? std::numeric_limits<double>::quiet_NaN() : (kind - 252.0) * 10;
+        return (kind - 125) / 100.0;
+    }
+
+private:
+    const uint8_t* mData;
+    size_t mSize;
+    size_t mAt = 0;
+};
+
+// Every format with planes: the ones the registry serves and the ones it
+// must refuse.
+constexpr int32_t kFormats[] = {k420Planar,
+                                k422Planar,
+                                k444Planar,
+                                k422UYVY,
+                                kRGB24,
+                                kARGB,
+                                kBGRA,
+                                kRGBA,
+                                kRGB565,
+                                k444Interleaved,
+                                kRGB24Planar,
+                                k420SemiPlanarUV,
+                                k420SemiPlanarVU,
+                                k420SemiPlanarUVTiled64x32Swizzled,
+                                k420SemiPlanarUVTiled64x16,
+                                k422YUYV,
+                                k420SemiPlanarUV16,
+                                kRGBA64,
+                                kLuma8};
+
+constexpr uint32_t kColorSpecs[] = {0x02020205, 0x01010105, 0x82020205, 0x81010105, 0x09090905, 0x06060605,
+                                    0x04040405, 0x07070705, 0xFFFFFF7F, 0};
+
+int32_t Format(Reader& in) { return kFormats[in.Byte() % (sizeof kFormats / sizeof kFormats[0])]; }
+
+uint32_t ColorSpec(Reader& in)
+{
+    const uint8_t pick = in.Byte();
+    return pick < 240 ? kColorSpecs[pick % (sizeof kColorSpecs / sizeof kColorSpecs[0])] : in.Long();
+}
+
+struct Side {
+    CImageTraits traits;
+    CGuardPagedImage::Options options;
+};
+
+// One buffer's traits and placement. Sizes stay small enough for many runs a
+// second; the planes are sized from the traits, so any traits that size a
+// plane larger than the budget are refused before mapping.
+Side ReadSide(Reader& in)
+{
+    Side side;
+    CImageTraits& t = side.traits;
+    t.mFormat = {Format(in), kComponentOrderNormal};
+    const uint8_t orderPick = in.Byte();
+    if (orderPick >= 224)
+        t.mFormat.mComponentOrder = orderPick & 1 ? 0x0213 : static_cast<uint32_t>(in.Word());
+    t.mWidth = static_cast<int32_t>(in.Word() % 520);
+    if (in.Byte() == 255)
+        t.mWidth -= 4;
+    t.mHeight = static_cast<int32_t>(in.Word() % 300);
+    if (in.Byte() == 255)
+        t.mHeight -= 4;
+    const uint8_t ratio = in.Byte();
+    t.mPixelAspectRatio = ratio == 0 ? 0 : ratio >= 250 ? std::numeric_limits<double>::quiet_NaN() : ratio / 100.0;
+    t.mFlags = in.Byte() & 7u;
+    t.mFlags |= static_cast<uint32_t>(in.Word()) << kImageFlagAlphaShift;
+    t.mAlignmentBits = in.Byte() % 9u;
+    t.mAlignmentBits |= (in.Byte() % 8u) << 16;
+    if (in.Byte() >= 200) {
+        for (int p = 0; p < 4; ++p) {
+            if (in.Byte() >= 128)
+                t.mPlaneAllocWidth[p] = in.Word() % 600;
+            if (in.Byte() >= 128)
+                t.mPlaneAllocHeight[p] = in.Word() % 340;
+        }
+    }
+    t.mGeometry.mGeometryMode = in.Byte() % 6;
+    t.mGeometry.mVerticallyFlipped = in.Byte() & 1;
+    if (in.Byte() >= 192)
+        t.mGeometry.mOverscan = in.Rect();
+    if (in.Byte() >= 240) {
+        t.mGeometry.mForcedAllocWidth = in.Word() % 600;
+        t.mGeometry.mForcedAllocHeight = in.Word() % 340;
+    }
+    t.mGeometry.mColorSpec = CColorSpec(ColorSpec(in));
+    const uint8_t offset = in.Byte();
+    side.options.mStartOffsetMod16 = offset >= 128 ? 0 : static_cast<int>(offset % 17) - 1;
+    if (in.Byte() >= 192)
+        side.options.mRowPadding = in.Byte() % 48;
+    return side;
+}
+
+CImageConversionOptions ReadOptions(Reader& in)
+{
+    CImageConversionOptions o;
+    if (in.Byte() >= 128)
+        o.mOverscanRect = in.Rect();
+    if (in.Byte() >= 96)
+        o.mDestRect = in.Rect();
+    o.mDropField = in.Byte() % 5;
+    o.mOverscanMode = in.Byte() % 5;
+    o.mBorderFill = in.Byte() % 4;
+    o.mScalingMode = in.Byte() % 25;
+    if (in.Byte() >= 192) {
+        o.mBrightness = in.Adjustment();
+        o.mContrast = in.Adjustment();
+        o.mSaturation = in.Adjustment();
+    }
+    o.mRotation = in.Byte() % 9;
+    o.mApproximation = in.Byte() % 8;
+    return o;
+}
+
+// The byte budget of one plane, and of a buffer: the fixture maps each plane
+// of the traits' own size.
+constexpr uint64_t kPlaneBudget = 8u << 20;
+
+bool WithinBudget(const CImageTraits& traits)
+{
+    const int planes = GetPlaneCount(traits.mFormat.mPixelFormat);
+    if (planes <= 0 || traits.mWidth < 0 || traits.mHeight < 0)
+        return false;
+    for (int p = 0; p < planes; ++p)
+        if (traits.GetPlaneByteSize(p) < 0 || static_cast<uint64_t>(traits.GetPlaneByteSize(p)) > kPlaneBudget)
+            return false;
+    return true;
+}
+
+uint64_t Fingerprint(const CGuardPagedImage& image, int planes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int p = 0; p < planes; ++p)
+        for (size_t i = 0; i < image.GetPlaneSize(p); ++i)
+            h = (h ^ image.GetPlane(p)[i]) * 1099511628211ull;
+    return h;
+}
+
+// The rectangle a kernel may write. The halving kernels write half of an odd
+// source extent rounded up (the last row or column from a lone source row or
+// column), while the search places a target of that half rounded down: the
+// one row or column beyond the target is a known difference, allowed here
+// so that anything else stands out.
+//
+// A tiled plane holds each tile row of 16 (64x16) or tile-row pair of 64
+// (64x32 swizzled) luma rows in as many linear rows, the tiles side by
+// side: a target there reaches every byte of the linear rows of the tile
+// rows it touches (32 luma rows for the 64x16 chroma tiles).
+CImageRect KernelReach(const QVBasicConverterSearch& search, const CImageBufferSpec& destination, CImageRect target)
+{
+    const int32_t format = destination.mFormat.mPixelFormat;
+    if (format == k420SemiPlanarUVTiled64x16 || format == k420SemiPlanarUVTiled64x32Swizzled) {
+        const double rows = format == k420SemiPlanarUVTiled64x16 ? 32 : 64;
+        return {0, std::floor(target.mTop / rows) * rows, static_cast<double>(destination.GetPlaneRowBytes(0)),
+                std::ceil(target.mBottom / rows) * rows};
+    }
+    const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
+    const int32_t mode = search.mScalingMode;
+    if (mode == kScalingHalfWidth || mode == kScalingOneFourth)
+        target.mRight = std::max(target.mRight, target.mLeft + (frame.mWidth + 1) / 2);
+    if (mode == kScalingHalfHeight || mode == kScalingOneFourth)
+        target.mBottom = std::max(target.mBottom, target.mTop + (frame.mHeight + 1) / 2);
+    return target;
+}
+
+std::string DescribeTraits(const CImageTraits& t)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "format %d order %04x %dx%d ratio %g flags %08x alignment %08x alloc %d,%d,%d geometry %d "
+                  "overscan %g %g %g %g",
+                  t.mFormat.mPixelFormat, t.mFormat.mComponentOrder, t.mWidth, t.mHeight, t.mPixelAspectRatio, t.mFlags,
+                  t.mAlignmentBits, t.mPlaneAllocWidth[0], t.mPlaneAllocWidth[1], t.mGeometry.mForcedAllocWidth,
+                  t.mGeometry.mGeometryMode, t.mGeometry.mOverscan.mLeft, t.mGeometry.mOverscan.mTop,
+                  t.mGeometry.mOverscan.mRight, t.mGeometry.mOverscan.mBottom);
+    return text;
+}
+
+// What ran, for the failure message.
+std::string DescribeRun(const CImageTraits& source, const CImageTraits& destination,
+                        const CImageConversionOptions& o, const QVBasicConverterSearch& search,
+                        const CImageRect& target, double ratio)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "\n  source %s\n  destination %s\n  options scaling %d drop %d overscan mode %d border %d "
+                  "rotation %d dest rect %g %g %g %g\n  kernel %s, mode %d, target %g %g %g %g, answer %g",
+                  DescribeTraits(source).c_str(), DescribeTraits(destination).c_str(), o.mScalingMode, o.mDropField,
+                  o.mOverscanMode, o.mBorderFill, o.mRotation, o.mDestRect.mLeft, o.mDestRect.mTop, o.mDestRect.mRight,
+                  o.mDestRect.mBottom, search.mFound && search.mSet.mName ? search.mSet.mName : "none",
+                  search.mScalingMode, target.mLeft, target.mTop, target.mRight, target.mBottom, ratio);
+    return text;
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& detail)
+{
+    std::fprintf(stderr, "image_conversion_fuzzer: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Reader in(data, size);
+    Side source = ReadSide(in);
+    Side destination = ReadSide(in);
+    // A decoder's overscan margins describe what a decoder delivered: only
+    // sources carry them. (A destination with them and 64-pixel alignment
+    // is written at another row step than its own; see the report.)
+    destination.traits.mFlags &= ~kImageFlagDecoderOverscan;
+    // The poison check reads a destination's planes as whole rows of its
+    // picture: destinations keep the normal geometry (the halving geometry
+    // modes and field layouts are the sources' business here).
+    destination.traits.mGeometry.mGeometryMode = 0;
+    CImageConversionOptions options = ReadOptions(in);
+    // A rotation of a source whose geometry halves it (a halving geometry
+    // mode or a dropped field) writes outside the target the search places;
+    // see the report. Rotations here turn whole-frame sources only.
+    if (options.mRotation != kRotationUnchanged) {
+        source.traits.mGeometry.mGeometryMode = 0;
+        options.mDropField = kDropFieldNone;
+    }
+    if (!WithinBudget(source.traits) || !WithinBudget(destination.traits))
+        return 0;
+
+    CGuardPagedImage sourceImage(source.traits, source.options);
+    CGuardPagedImage destinationImage(destination.traits, destination.options);
+    sourceImage.FillRandom(static_cast<uint32_t>(size));
+    destinationImage.Poison();
+    const int sourcePlanes = GetPlaneCount(source.traits.mFormat.mPixelFormat);
+    const uint64_t sourceBefore = Fingerprint(sourceImage, sourcePlanes);
+
+    // The search as the conversion runs it, for the target it places.
+    CImageRect target{};
+    const QVBasicConverterSearch search(sourceImage.GetSpec(), destinationImage.GetSpec(), options, CRelayLoggerPtr(),
+                                        true, &target);
+
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    const double ratio = converter.Convert(sourceImage.GetSpec(), destinationImage.GetSpec(), options);
+
+    if (Fingerprint(sourceImage, sourcePlanes) != sourceBefore)
+        Fail("the source changed",
+             DescribeRun(sourceImage.GetSpec(), destinationImage.GetSpec(), options, search, target, ratio));
+    std::string lost;
+    if (ratio > 0 && options.mBorderFill != 0) {
+        const CImageBufferSpec& d = destinationImage.GetSpec();
+        lost = destinationImage.DescribeLostPoison(
+            CImageRect{0, 0, static_cast<double>(d.GetEffectiveWidth()), static_cast<double>(d.GetEffectiveHeight())});
+    } else if (search.mFound) {
+        lost = destinationImage.DescribeLostPoison(KernelReach(search, destinationImage.GetSpec(), target));
+    } else {
+        lost = destinationImage.DescribeLostPoison();
+    }
+    if (!lost.empty())
+        Fail("bytes written outside the destination's target",
+             lost + DescribeRun(sourceImage.GetSpec(), destinationImage.GetSpec(), options, search, target, ratio));
+    if (!(ratio >= 0))
+        Fail("the answer is neither a ratio nor 0", std::to_string(ratio));
+    return 0;
+}
