@@ -161,7 +161,10 @@ IOSurfaceRef CreateSinglePlane(CFDictionaryRef properties)
         rowBytes = width * element;
     if (size < 0)
         size = rowBytes * height;
-    if (rowBytes < width * element || rowBytes > (int64_t{1} << 32) || size / height < rowBytes)
+    // A packed 4:2:2 element holds two pixels.
+    const int64_t pixelsPerElement = IntegerProperty(properties, kIOSurfaceSubsampling) == kIOSurfaceSubsample422 ? 2 : 1;
+    const int64_t minimumRow = (width + pixelsPerElement - 1) / pixelsPerElement * element;
+    if (rowBytes < minimumRow || rowBytes > (int64_t{1} << 32) || size / height < rowBytes)
         return nullptr;
     return IOSurfaceObject::Make(static_cast<size_t>(size), static_cast<size_t>(width), static_cast<size_t>(height),
                                  static_cast<uint32_t>(format < 0 ? 0 : format), static_cast<size_t>(rowBytes), {});

@@ -52,8 +52,9 @@ enum : uint32_t {
 };
 
 CFTypeID IOSurfaceGetTypeID();
-// Without a plane table: one plane of width x height elements of the given
-// bytes, rows of BytesPerRow (at least width x bytes per element) and
+// Without a plane table: one plane of width x height pixels in elements of
+// the given bytes (two pixels an element with 4:2:2 subsampling, one
+// otherwise), rows of BytesPerRow (at least the row's elements) and
 // AllocSize bytes (at least rows x height). With a plane table: each plane
 // with its size, row length, offset and size in bytes; planes must not
 // overlap, each must hold its rows, and the surface (AllocSize when given,

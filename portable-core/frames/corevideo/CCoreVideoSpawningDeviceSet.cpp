@@ -3,6 +3,7 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/corevideo/CCoreVideoAdapterID.h"
 #include "portable-core/frames/corevideo/CCoreVideoFrameDevice.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

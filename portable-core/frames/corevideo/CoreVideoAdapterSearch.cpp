@@ -1,5 +1,7 @@
 #include "portable-core/frames/corevideo/CoreVideoAdapterSearch.h"
 
+#include "portable-core/objects/CrossModuleDynCast.h"
+
 bool UCVFindAdapterID(const UAbstractStaticsPtr& statics, CCoreVideoAdapterIDPtr& out, int skip,
                       CAbstractGPUManufacturer manufacturer)
 {

@@ -13,6 +13,7 @@
 #include "portable-core/frames/corevideo/CoreVideoDescriptions.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/PixelFormatCoreVideo.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

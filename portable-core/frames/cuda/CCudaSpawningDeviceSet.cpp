@@ -3,6 +3,7 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/cuda/CCudaAdapterID.h"
 #include "portable-core/frames/cuda/CCudaFrameDevice.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

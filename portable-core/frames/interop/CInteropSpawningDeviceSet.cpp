@@ -1,5 +1,6 @@
 #include "portable-core/frames/interop/CInteropSpawningDeviceSet.h"
 
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
 #include "portable-core/objects/TRegisteredDynCast.h"

@@ -13,6 +13,7 @@
 #include "portable-core/frames/interop/InteropStaticsHooks.h"
 #include "portable-core/frames/interop/testing/InteropTesting.h"
 #include "portable-core/frames/metal/CMetalLibrary.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

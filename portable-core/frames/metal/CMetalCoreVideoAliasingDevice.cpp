@@ -9,6 +9,7 @@
 #include "portable-core/frames/metal/CMetalCoreVideoAliasedFrame.h"
 #include "portable-core/frames/metal/MetalPlaneSubsampling.h"
 #include "portable-core/imageconversion/PixelFormatMetal.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/CLogMessage.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

@@ -9,6 +9,7 @@
 #include "portable-core/frames/metal/MetalArrayPrinting.h"
 #include "portable-core/frames/metal/MetalInteropHub.h"
 #include "portable-core/frames/metal/MetalTextureDescriptors.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/CLogMessage.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

@@ -5,6 +5,7 @@
 #include "portable-core/frames/corevideo/CCoreVideoFrameDevice.h"
 #include "portable-core/frames/metal/CMetalCoreVideoAliasingDevice.h"
 #include "portable-core/frames/metal/CMetalLibrary.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"

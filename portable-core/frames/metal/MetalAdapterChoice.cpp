@@ -5,6 +5,7 @@
 #include "portable-core/frames/corevideo/CoreVideoAdapterSearch.h"
 #include "portable-core/frames/metal/CMetalDeviceEntry.h"
 #include "portable-core/frames/metal/CMetalLibrary.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 
 namespace {
 
