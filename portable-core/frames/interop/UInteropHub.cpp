@@ -91,10 +91,19 @@ void UInteropHub::Release()
 
 CCountedPtr<UInteropHub> UInteropHub::GetInstance(const CRelayLoggerPtr& logger)
 {
+    // A hub that exists holds the statics, so asking for them first would
+    // change nothing; it is skipped, and the use added is the caller's
+    // reference (the hub's AddRef is that very use), to keep the common call
+    // to one atomic step.
+    if (UInteropHubStorage::AddUse() != kSingletonEmpty)
+        return UInteropHubPtr::Adopt(UInteropHubStorage::GetBlock()->GetObject());
+    // This caller holds the hub's construction lock now. Give it back while
+    // the statics are got, as the statics come first when both are built.
+    UInteropHubStorage::AbandonConstruction();
+    CCountedPtr<UInteropHub> hub;
     const UInteropStaticsPtr statics = UInteropStatics::GetInstance(logger);
     if (!statics)
         return nullptr;
-    CCountedPtr<UInteropHub> hub;
     UInteropHubStorage::TryGet(hub);
     if (hub)
         return hub;

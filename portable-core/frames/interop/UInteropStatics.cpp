@@ -256,6 +256,11 @@ void UInteropStatics::UpdateAdapterIDSet()
 
 CCountedPtr<UInteropStatics> UInteropStatics::GetInstance(const CRelayLoggerPtr& logger)
 {
+    // The use added is the caller's reference: the statics' AddRef is that
+    // very use.
+    if (UInteropStaticsStorage::AddUse() != kSingletonEmpty)
+        return UInteropStaticsPtr::Adopt(UInteropStaticsStorage::GetBlock()->GetObject());
+    UInteropStaticsStorage::AbandonConstruction();
     return UInteropStaticsStorage::GetOrCreate(logger);
 }
 
