@@ -104,7 +104,7 @@ protected:
     }
 
     // Devices 0 and 1 with the given capabilities and names.
-    void Setup(int major1, const char* name0, const char* name1)
+    void InstallDevices(int major1, const char* name0, const char* name1)
     {
         mSim.reset();
         CudaSimConfig config{};
@@ -126,7 +126,7 @@ protected:
 
 TEST_F(StaticsWithCuda, CapableDevicesBecomeAdaptersAfterTheCoreVideoOnes)
 {
-    Setup(2, "NVIDIA GeForce GTX 1080", "Old GPU");
+    InstallDevices(2, "NVIDIA GeForce GTX 1080", "Old GPU");
     const UInteropStaticsPtr statics = UInteropStatics::GetInstance(Logger());
     ASSERT_TRUE(statics);
     EXPECT_TRUE(Logged(3, "Successfully loaded Cuda library."));
@@ -143,7 +143,7 @@ TEST_F(StaticsWithCuda, CapableDevicesBecomeAdaptersAfterTheCoreVideoOnes)
 
 TEST_F(StaticsWithCuda, AnUnreadableNameGivesAnUnknownNvidiaGPU)
 {
-    Setup(3, "", "Quadro by AMD");
+    InstallDevices(3, "", "Quadro by AMD");
     const UInteropStaticsPtr statics = UInteropStatics::GetInstance(Logger());
     ASSERT_TRUE(statics);
     ASSERT_EQ(statics->GetAdapterIDSet()->GetCount(), 5);
