@@ -177,7 +177,12 @@ TEST(CoreVideoSurfaceLayout, SurfacesFollowTheTraitsPlanes)
     }
     // No planes, no surface.
     EXPECT_EQ(UCVCreateIOSurfaceForTraits(Traits(0, 64, 64), false, false), nullptr);
-    EXPECT_EQ(UCVCreateIOSurfaceForTraits(Traits(14, 64, 64), false, false) != nullptr, true);
+    // A format without a CoreVideo code still gets its planes.
+    IOSurfaceRef tiled = UCVCreateIOSurfaceForTraits(Traits(14, 64, 64), false, false);
+    ASSERT_NE(tiled, nullptr);
+    EXPECT_EQ(IOSurfaceGetPlaneCount(tiled), 2u);
+    EXPECT_EQ(IOSurfaceGetPixelFormat(tiled), 0u);
+    CFRelease(tiled);
 }
 
 // A small picture with transparency, written as a PNG by cairo.
