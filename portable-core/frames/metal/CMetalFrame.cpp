@@ -9,8 +9,8 @@
 #include "portable-core/frames/metal/MetalArrayPrinting.h"
 #include "portable-core/frames/metal/MetalInteropHub.h"
 #include "portable-core/frames/metal/MetalTextureDescriptors.h"
-#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/CLogMessage.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
 #include "portable-core/objects/TRegisteredDynCast.h"
@@ -77,7 +77,7 @@ private:
 // texture, from a CoreVideo device of the interop hub's device set. The
 // buffer goes when its frame does; the textures keep the surface alive.
 SurfaceHolder MakeSurface(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec,
-                                         const MTLTextureDescriptor& firstPlane)
+                          const MTLTextureDescriptor& firstPlane)
 {
     const UAbstractHubPtr hub = GetMetalInteropHub(device->GetLogger());
     if (!hub || !hub->GetDeviceSet())
