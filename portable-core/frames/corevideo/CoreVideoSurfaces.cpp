@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "platform/coregraphics/CGBitmapContext.h"
 #include "platform/corefoundation/CFArray.h"
 #include "platform/corefoundation/CFNumber.h"
+#include "platform/coregraphics/CGBitmapContext.h"
 #include "platform/corevideo/CVPixelBuffer.h"
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
@@ -13,8 +13,8 @@
 #include "portable-core/frames/corevideo/CoreVideoDescriptions.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/PixelFormatCoreVideo.h"
-#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/logging/RelayLogging.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "portable-core/frames/interop/InteropStaticsHooks.h"
-#include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
-#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/frames/interop/UInteropHub.h"
 #include "portable-core/frames/interop/UInteropStatics.h"
+#include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "tests/portable-core/frames/cuda/CudaTestSupport.h"
 #include "tests/portable-core/frames/metal/MetalTestSupport.h"
 #include "tests/support/imageconversion/CCapturingRelayLogger.h"
