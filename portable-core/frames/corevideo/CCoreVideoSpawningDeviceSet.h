@@ -3,8 +3,8 @@
 #include "portable-core/frames/conversion/CAbstractSpawningDeviceSet.h"
 
 // A spawning set that makes the CoreVideo frame device of a CoreVideo
-// adapter for CoreVideo specs (subtypes Any, Default, the two OpenGL ones
-// and CVIOSurface) and hands every other spec to the set it derives from.
+// adapter for CoreVideo frame descriptions (subtypes Any, Default, the two OpenGL ones
+// and CVIOSurface) and hands every other frame description to the set it derives from.
 class CCoreVideoSpawningDeviceSet : public virtual CAbstractSpawningDeviceSet {
 public:
     CCoreVideoSpawningDeviceSet(const CCountedPtr<CAbstractSupportFactory>& supportFactory,

@@ -3,8 +3,8 @@
 #include "portable-core/frames/conversion/CAbstractSpawningDeviceSet.h"
 
 // A spawning set that makes the CUDA frame device of a CUDA adapter for CUDA
-// specs (subtypes Any, Default and CudaHostMapAliased) and hands every
-// other spec to the set it derives from. Its children are CUDA sets too.
+// frame descriptions (subtypes Any, Default and CudaHostMapAliased) and hands every
+// other frame description to the set it derives from. Its children are CUDA sets too.
 class CCudaSpawningDeviceSet : public virtual CAbstractSpawningDeviceSet {
 public:
     CCudaSpawningDeviceSet(const CCountedPtr<CAbstractSupportFactory>& supportFactory,

@@ -6,8 +6,8 @@
 
 // The device set of the interop hub: one device list, loader set and
 // support factory that makes CPU, CoreVideo, Metal-CoreVideo aliasing and
-// CUDA devices on demand. CoreVideo and Metal specs go to the Metal branch,
-// CUDA specs of subtype Default or CudaHostMapAliased to the CUDA branch,
+// CUDA devices on demand. CoreVideo and Metal frame descriptions go to the Metal branch,
+// CUDA frame descriptions of subtype Default or CudaHostMapAliased to the CUDA branch,
 // the rest to the base.
 class CInteropSpawningDeviceSet : public CMetalSpawningDeviceSet, public CCudaSpawningDeviceSet {
 public:

@@ -12,7 +12,7 @@
 class UInteropHub : public UAbstractHub {
 public:
     // Takes the statics (built now when absent) and the factory's device set
-    // over their loader set; a part that cannot be had is logged and left
+    // over their loader set; a piece that cannot be had is logged and left
     // null, the hub exists all the same.
     explicit UInteropHub(const CInteropSupportFactoryPtr& supportFactory);
     explicit UInteropHub(CInteropSupportFactory* supportFactory);

@@ -245,7 +245,7 @@ AFResult CMetalCoreVideoAliasingDevice::GetMetalFrame(CMetalFramePtr& out, bool 
 
 namespace {
 
-// The CoreVideo adapter of one GPU that a spec names; null for any other.
+// The CoreVideo adapter of one GPU that a frame description names; null for any other.
 CCoreVideoAdapterIDPtr GPUAdapterOf(const CAbstractFrameSpec& spec)
 {
     CCoreVideoAdapterIDPtr adapter = spec.GetAdapterID().DynamicCast<CCoreVideoAdapterID>();

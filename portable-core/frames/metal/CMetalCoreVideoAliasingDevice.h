@@ -20,7 +20,7 @@ public:
                                   const CCoreVideoAdapterIDPtr& adapter);
     ~CMetalCoreVideoAliasingDevice() override;
 
-    // MetalCoreVideo specs get a new CoreVideo frame aliased as Metal; the
+    // MetalCoreVideo frame descriptions get a new CoreVideo frame aliased as Metal; the
     // rest as the Metal frame device makes them.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     // The Metal frame device's rule, with subtype MetalCoreVideo accepted.
@@ -35,7 +35,7 @@ public:
     // The CoreVideo frame that locked holds (an alias hold) presented as a
     // Metal frame of subtype MetalCoreVideo; every failure is a code:
     // 0x80004003 for a frame that is not a CoreVideo frame, 0x80004005 for no
-    // device, a store of another spec or a format without textures, and the
+    // device, a store of another frame description or a format without textures, and the
     // texture cache's code.
     static AFResult MakeAliasedFrame(CMetalFramePtr& out, const CCountedPtr<CMetalCoreVideoAliasingDevice>& device,
                                      const CAbstractFrameLockedPtr& locked, const CAbstractFrameStorePtr& store);

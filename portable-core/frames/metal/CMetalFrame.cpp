@@ -73,7 +73,7 @@ private:
 };
 
 // A surface for a MetalIOSurface frame made without one: the surface of a
-// new CoreVideo pixel buffer of the spec, sized as the first plane's
+// new CoreVideo pixel buffer of the frame description, sized as the first plane's
 // texture, from a CoreVideo device of the interop hub's device set. The
 // buffer goes when its frame does; the textures keep the surface alive.
 SurfaceHolder MakeSurface(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec,

@@ -3,9 +3,9 @@
 #include "portable-core/frames/corevideo/CCoreVideoSpawningDeviceSet.h"
 
 // A spawning set that makes a Metal-CoreVideo aliasing device for Metal
-// specs (subtypes Any, Default, MetalIOSurface, MetalCoreVideo and
+// frame descriptions (subtypes Any, Default, MetalIOSurface, MetalCoreVideo and
 // MetalShared) on a CoreVideo adapter, over the CoreVideo device of the same
-// adapter that it finds or makes in this set first. CoreVideo specs and the
+// adapter that it finds or makes in this set first. CoreVideo frame descriptions and the
 // rest go to the CoreVideo set it derives from.
 class CMetalSpawningDeviceSet : public CCoreVideoSpawningDeviceSet {
 public:
