@@ -8,13 +8,43 @@
 static_assert(std::endian::native == std::endian::little,
               "ARGB32 words lie as B, G, R, A in memory only on little-endian builds");
 
+namespace {
+
+CGContextRef CreateOverMemory(void* data, size_t width, size_t height, size_t bytesPerRow, CGColorSpaceRef space)
+{
+    if (bytesPerRow < width * 4 || bytesPerRow % 4 != 0 || bytesPerRow > size_t(INT_MAX) ||
+        height > size_t(INT_MAX) / bytesPerRow)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data),
+                                                                   CAIRO_FORMAT_ARGB32, int(width), int(height),
+                                                                   int(bytesPerRow));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    auto* context = new CGContext;
+    context->surface = surface;
+    context->cairo = cairo_create(surface);
+    context->width = width;
+    context->height = height;
+    context->colorSpace = CGColorSpaceRetain(space);
+    return context;
+}
+
+}  // namespace
+
 CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
                                    size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo)
 {
-    if (data != nullptr || bitsPerComponent != 8 || bitmapInfo != kCGImageAlphaPremultipliedFirst)
+    const uint32_t byteOrder = bitmapInfo & kCGBitmapByteOrderMask;
+    if (bitsPerComponent != 8 || (bitmapInfo & kCGBitmapAlphaInfoMask) != kCGImageAlphaPremultipliedFirst ||
+        (byteOrder != kCGBitmapByteOrderDefault && byteOrder != kCGBitmapByteOrder32Little) ||
+        (bitmapInfo & ~(kCGBitmapAlphaInfoMask | kCGBitmapByteOrderMask)) != 0)
         return nullptr;
     if (width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX / (width * 4))
         return nullptr;
+    if (data != nullptr)
+        return CreateOverMemory(data, width, height, bytesPerRow == 0 ? width * 4 : bytesPerRow, space);
     if (bytesPerRow != 0 && bytesPerRow != width * 4)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
@@ -72,4 +102,9 @@ void CGContextRelease(CGContextRef context)
 cairo_t* CGContextGetCairo(CGContextRef context)
 {
     return context == nullptr ? nullptr : context->cairo;
+}
+
+cairo_surface_t* CGContextGetCairoSurface(CGContextRef context)
+{
+    return context == nullptr ? nullptr : context->surface;
 }

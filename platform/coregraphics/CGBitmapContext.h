@@ -14,6 +14,12 @@ enum CGImageAlphaInfo : uint32_t {
     kCGImageAlphaPremultipliedLast = 1,
     kCGImageAlphaPremultipliedFirst = 2,
 };
+// The byte order bits of a bitmap info: 32-bit words in little-endian order.
+// On this little-endian build it lays the pixels as the default order does.
+inline constexpr uint32_t kCGBitmapByteOrderDefault = 0;
+inline constexpr uint32_t kCGBitmapByteOrder32Little = 0x2000;
+inline constexpr uint32_t kCGBitmapAlphaInfoMask = 0x1F;
+inline constexpr uint32_t kCGBitmapByteOrderMask = 0x7000;
 
 // A bitmap context over a cairo ARGB32 image surface. A 32-bit word per pixel
 // with alpha in its high byte, colour premultiplied: on this little-endian
@@ -28,9 +34,12 @@ struct CGContext {
 };
 using CGContextRef = CGContext*;
 
-// Null unless the layout is 8 bits per component, premultiplied alpha first,
-// storage owned by the context (data null) and a row length of 0 (chosen
-// here: width x 4) or width x 4; null for an empty or too large size.
+// Null unless the layout is 8 bits per component, premultiplied alpha first
+// in the default or 32-bit little-endian byte order, and the rows fit: with
+// storage owned by the context (data null) a row length of 0 (chosen here:
+// width x 4) or width x 4; over the caller's memory (data given, which must
+// outlive the context) a row length of at least width x 4 and a multiple of
+// 4. Null for an empty or too large size.
 CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size_t bitsPerComponent,
                                    size_t bytesPerRow, CGColorSpaceRef space, uint32_t bitmapInfo);
 // The first byte of the pixels, rows from the top; drawing is flushed first.
@@ -42,3 +51,5 @@ void CGContextRelease(CGContextRef context);
 
 // The cairo drawing state behind a context, for the drawing layers above.
 cairo_t* CGContextGetCairo(CGContextRef context);
+// The cairo surface the context draws into.
+cairo_surface_t* CGContextGetCairoSurface(CGContextRef context);

@@ -33,6 +33,9 @@ extern const CFStringRef kCVPixelBufferExtendedPixelsBottomKey;
 extern const CFStringRef kCVPixelBufferIOSurfacePropertiesKey;
 // Recorded only: every stand-in buffer can be used by Metal.
 extern const CFStringRef kCVPixelBufferMetalCompatibilityKey;
+// Only recorded: every buffer is usable by the CoreGraphics stand-in.
+extern const CFStringRef kCVPixelBufferCGImageCompatibilityKey;
+extern const CFStringRef kCVPixelBufferCGBitmapContextCompatibilityKey;
 
 CFTypeID CVPixelBufferGetTypeID();
 // Every format of CVPixelFormatType.h. kCVReturnInvalidArgument without

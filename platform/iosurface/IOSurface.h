@@ -31,12 +31,36 @@ extern const CFStringRef kIOSurfaceAllocSize;
 extern const CFStringRef kIOSurfacePixelFormat;
 // Only recorded.
 extern const CFStringRef kIOSurfaceIsGlobal;
+extern const CFStringRef kIOSurfacePixelSizeCastingAllowed;
+// The chroma subsampling (kIOSurfaceSubsample values); only recorded.
+extern const CFStringRef kIOSurfaceSubsampling;
+// A CFArray of one CFDictionary per plane with the plane keys below.
+extern const CFStringRef kIOSurfacePlaneInfo;
+extern const CFStringRef kIOSurfacePlaneWidth;
+extern const CFStringRef kIOSurfacePlaneHeight;
+extern const CFStringRef kIOSurfacePlaneBytesPerRow;
+extern const CFStringRef kIOSurfacePlaneOffset;
+extern const CFStringRef kIOSurfacePlaneSize;
+extern const CFStringRef kIOSurfacePlaneBytesPerElement;
+
+enum : uint32_t {
+    kIOSurfaceSubsampleUnknown = 0,
+    kIOSurfaceSubsampleNone = 1,
+    kIOSurfaceSubsample422 = 2,
+    kIOSurfaceSubsample420 = 3,
+    kIOSurfaceSubsample411 = 4,
+};
 
 CFTypeID IOSurfaceGetTypeID();
-// One plane of width x height elements of the given bytes, rows of
-// BytesPerRow (at least width x bytes per element) and AllocSize bytes (at
-// least rows x height). Null for a missing or bad size, or one past the
-// allocation limit.
+// Without a plane table: one plane of width x height pixels in elements of
+// the given bytes (two pixels an element with 4:2:2 subsampling, one
+// otherwise), rows of BytesPerRow (at least the row's elements) and
+// AllocSize bytes (at least rows x height). With a plane table: each plane
+// with its size, row length, offset and size in bytes; planes must not
+// overlap, each must hold its rows, and the surface (AllocSize when given,
+// else the end of the last plane) must hold them all. Null for a missing or
+// bad size, a value or end past 32 bits, or a size past the allocation
+// limit.
 IOSurfaceRef IOSurfaceCreate(CFDictionaryRef properties);
 
 // Every lock is counted; an unlock needs a lock taken with the same options.
@@ -56,3 +80,10 @@ void* IOSurfaceGetBaseAddressOfPlane(IOSurfaceRef surface, size_t plane);
 size_t IOSurfaceGetBytesPerRowOfPlane(IOSurfaceRef surface, size_t plane);
 size_t IOSurfaceGetWidthOfPlane(IOSurfaceRef surface, size_t plane);
 size_t IOSurfaceGetHeightOfPlane(IOSurfaceRef surface, size_t plane);
+size_t IOSurfaceGetBytesPerElementOfPlane(IOSurfaceRef surface, size_t plane);
+uint32_t IOSurfaceGetSubsampling(IOSurfaceRef surface);
+
+// The stand-in's own: the byte offset and size of a plane (0 for a plane
+// the surface does not have).
+size_t IOSurfaceGetOffsetOfPlane(IOSurfaceRef surface, size_t plane);
+size_t IOSurfaceGetSizeOfPlane(IOSurfaceRef surface, size_t plane);

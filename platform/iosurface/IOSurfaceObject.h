@@ -17,6 +17,8 @@ public:
         size_t height = 0;
         size_t bytesPerRow = 0;
         size_t bytesPerElement = 0;
+        // The bytes the plane owns; 0 means its rows times its height.
+        size_t size = 0;
     };
 
     // Null when a plane does not lie within the size or the size passes the
@@ -35,6 +37,15 @@ public:
     size_t GetBytesPerRow() const { return mBytesPerRow; }
     uint32_t GetPixelFormat() const { return mPixelFormat; }
     const std::vector<Plane>& GetPlanes() const { return mPlanes; }
+    uint32_t GetSubsampling() const { return mSubsampling; }
+    bool IsPixelSizeCastingAllowed() const { return mPixelSizeCasting; }
+    bool IsGlobal() const { return mGlobal; }
+    void SetCreationFlags(uint32_t subsampling, bool pixelSizeCasting, bool global)
+    {
+        mSubsampling = subsampling;
+        mPixelSizeCasting = pixelSizeCasting;
+        mGlobal = global;
+    }
 
     IOReturn Lock(IOSurfaceLockOptions options);
     IOReturn Unlock(IOSurfaceLockOptions options);
@@ -50,6 +61,9 @@ private:
     size_t mBytesPerRow = 0;
     uint32_t mPixelFormat = 0;
     std::vector<Plane> mPlanes;
+    uint32_t mSubsampling = 0;
+    bool mPixelSizeCasting = false;
+    bool mGlobal = false;
     mutable std::mutex mLockGuard;
     // Locks held, by their options (read-only and avoid-sync bits).
     int32_t mLocks[4] = {};

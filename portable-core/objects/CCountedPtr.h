@@ -72,6 +72,14 @@ public:
         }
     }
 
+    // Takes over a reference the caller already holds (no reference added).
+    static CCountedPtr Adopt(T* object)
+    {
+        CCountedPtr adopted;
+        adopted.mObject = object;
+        return adopted;
+    }
+
     // Hands the reference over to the caller.
     T* detach()
     {

@@ -1,6 +1,9 @@
 #include "portable-core/frames/metal/CMetalCoreVideoAliasedFrame.h"
 
+#include <utility>
+
 #include "portable-core/base/NoxResult.h"
+#include "portable-core/frames/core/FrameAliasAndMapLocks.h"
 #include "portable-core/frames/metal/CMetalCoreVideoAliasingDevice.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
 #include "portable-core/objects/TRegisteredDynCast.h"
@@ -46,7 +49,28 @@ CMetalCoreVideoAliasedFrame::CMetalCoreVideoAliasedFrame(const CAbstractFrameLoc
 
 CMetalCoreVideoAliasedFrame::~CMetalCoreVideoAliasedFrame()
 {
+    mParentMapLock = CAbstractFrameMappedLock();
     coreVideoTextures.Free();
+}
+
+AFResult CMetalCoreVideoAliasedFrame::DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode& mode)
+{
+    // The request's copy of the parent lock takes an alias hold of its own.
+    CAbstractFrameMapRequest request{GetAliasingParent(), mode, CImageBufferSpec()};
+    CAbstractFrameMappedLock lock;
+    int32_t code = kNoxResultGenericFailure;
+    LockFrameForMapping(lock, true, &code, request, true, 0);
+    if (!lock)
+        return code;
+    mParentMapLock = std::move(lock);
+    buffer = request.mBuffer;
+    return 0;
+}
+
+AFResult CMetalCoreVideoAliasedFrame::DoUnmap()
+{
+    mParentMapLock = CAbstractFrameMappedLock();
+    return 0;
 }
 
 void CMetalCoreVideoAliasedFrame::CopyCoreVideoTextures(const CMetalCoreVideoAliasingPars& pars)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable-core/frames/core/CAbstractFrameMappedLock.h"
 #include "portable-core/frames/metal/CMetalCoreVideoAliasingPars.h"
 #include "portable-core/frames/metal/CMetalFrame.h"
 
@@ -20,10 +21,21 @@ public:
                                 const CAbstractFrameStorePtr& store);
     ~CMetalCoreVideoAliasedFrame() override;
 
+    // Maps the CoreVideo parent (one map hold on it, without waiting) and
+    // hands out its planes: 0x8BFB0001 while the parent is mapped elsewhere,
+    // or the parent's own map code; nothing changes on failure.
+    AFResult DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode& mode) override;
+    // Drops the map hold on the parent (which unmaps it when it was the
+    // last); 0 also when the frame was not mapped.
+    AFResult DoUnmap() override;
+
     // Element i owns the Metal texture of plane i.
     TBarebonesLazyArray<CVMetalTextureEncap> coreVideoTextures;
 
 private:
+    // While mapped: the parent with an alias and a map hold.
+    CAbstractFrameMappedLock mParentMapLock;
+
     void CopyCoreVideoTextures(const CMetalCoreVideoAliasingPars& pars);
 };
 

@@ -10,6 +10,7 @@
 #include "portable-core/frames/metal/MetalPlaneSubsampling.h"
 #include "portable-core/imageconversion/PixelFormatMetal.h"
 #include "portable-core/logging/CLogMessage.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
 #include "portable-core/objects/TRegisteredDynCast.h"
@@ -220,4 +221,46 @@ CAbstractFramePtr CMetalCoreVideoAliasingDevice::DoMakeFrame(const CMetalCoreVid
         return nullptr;
     }
     return CAbstractFramePtr(frame);
+}
+
+AFResult CMetalCoreVideoAliasingDevice::GetMetalFrame(CMetalFramePtr& out, bool forWriting,
+                                                      const CAbstractFramePtr& frame,
+                                                      const CAbstractFrameConversion& conversion)
+{
+    out = frame.DynamicCast<CMetalFrame>();
+    if (out)
+        return 0;
+    const CCoreVideoFramePtr coreVideo = frame.DynamicCast<CCoreVideoFrame>();
+    if (!coreVideo)
+        return kNoxResultInvalidPointer;
+    CAbstractAliasingPars aliasing;
+    aliasing.mDevice = CAbstractFrameDevicePtr(this);
+    AFResult code = 0;
+    const CAbstractFrameLockedPtr locked =
+        coreVideo->LockForAliasing(forWriting, conversion.mAliasingTimeout, aliasing, false, &code);
+    if (!locked)
+        return code < 0 ? code : kNoxResultGenericFailure;
+    return MakeAliasedFrame(out, CMetalCoreVideoAliasingDevicePtr(this), locked, nullptr);
+}
+
+namespace {
+
+// The CoreVideo adapter of one GPU that a frame description names; null for any other.
+CCoreVideoAdapterIDPtr GPUAdapterOf(const CAbstractFrameSpec& spec)
+{
+    CCoreVideoAdapterIDPtr adapter = spec.GetAdapterID().DynamicCast<CCoreVideoAdapterID>();
+    if (!adapter || adapter->IsCPU() || adapter->IsMultiplex())
+        return nullptr;
+    return adapter;
+}
+
+}  // namespace
+
+bool HaveCompatibleCoreVideoAdapters(const CAbstractFrameConversion& conversion)
+{
+    const CCoreVideoAdapterIDPtr source = GPUAdapterOf(conversion.GetSource().mSpec);
+    const CCoreVideoAdapterIDPtr dest = GPUAdapterOf(conversion.GetDest().mSpec);
+    if (source && dest)
+        return source->IsSameAdapter(dest.get());
+    return source || dest;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corevideo/CVMetalTextureCache.h"
+#include "portable-core/frames/conversion/CAbstractFrameConversion.h"
 #include "portable-core/frames/corevideo/CCoreVideoFrameDevice.h"
 #include "portable-core/frames/metal/CMetalCoreVideoAliasingPars.h"
 #include "portable-core/frames/metal/CMetalFrame.h"
@@ -19,7 +20,7 @@ public:
                                   const CCoreVideoAdapterIDPtr& adapter);
     ~CMetalCoreVideoAliasingDevice() override;
 
-    // MetalCoreVideo specs get a new CoreVideo frame aliased as Metal; the
+    // MetalCoreVideo frame descriptions get a new CoreVideo frame aliased as Metal; the
     // rest as the Metal frame device makes them.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     // The Metal frame device's rule, with subtype MetalCoreVideo accepted.
@@ -34,7 +35,7 @@ public:
     // The CoreVideo frame that locked holds (an alias hold) presented as a
     // Metal frame of subtype MetalCoreVideo; every failure is a code:
     // 0x80004003 for a frame that is not a CoreVideo frame, 0x80004005 for no
-    // device, a store of another spec or a format without textures, and the
+    // device, a store of another frame description or a format without textures, and the
     // texture cache's code.
     static AFResult MakeAliasedFrame(CMetalFramePtr& out, const CCountedPtr<CMetalCoreVideoAliasingDevice>& device,
                                      const CAbstractFrameLockedPtr& locked, const CAbstractFrameStorePtr& store);
@@ -43,8 +44,21 @@ public:
     static CAbstractFramePtr DoMakeFrame(const CCountedPtr<CMetalCoreVideoAliasingDevice>& device,
                                          const CAbstractFrameSpec& spec, const CAbstractFrameStorePtr& store);
 
+    // The frame of a conversion as a Metal frame: a Metal frame (aliased ones
+    // included) itself; a CoreVideo frame aliased on this device under an
+    // alias lock in the direction asked for (with the conversion's time-out);
+    // anything else 0x80004003 with out null.
+    virtual AFResult GetMetalFrame(CMetalFramePtr& out, bool forWriting, const CAbstractFramePtr& frame,
+                                   const CAbstractFrameConversion& conversion);
+
     CVMetalTextureCacheRef textureCache = nullptr;
     CCountedPtr<CCoreVideoFrameDevice> coreVideoDevice;
 };
 
 using CMetalCoreVideoAliasingDevicePtr = CCountedPtr<CMetalCoreVideoAliasingDevice>;
+
+// Whether the two sides of a conversion can share a GPU: a side counts when
+// its adapter is a CoreVideo adapter of one GPU (not the CPU, not the
+// multiplex adapter). Both count: the same GPU; one counts: true; none:
+// false.
+bool HaveCompatibleCoreVideoAdapters(const CAbstractFrameConversion& conversion);

@@ -1,14 +1,21 @@
 #include "portable-core/frames/metal/CMetalFrame.h"
 
+#include "platform/corevideo/CVPixelBuffer.h"
 #include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLTexture.h"
 #include "platform/metal/MTLTextureDescriptor.h"
 #include "portable-core/base/NoxResult.h"
+#include "portable-core/frames/corevideo/CCoreVideoPixelBufferFrame.h"
 #include "portable-core/frames/metal/MetalArrayPrinting.h"
+#include "portable-core/frames/metal/MetalInteropHub.h"
 #include "portable-core/frames/metal/MetalTextureDescriptors.h"
 #include "portable-core/logging/CLogMessage.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
+#include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
 #include "portable-core/objects/TRegisteredDynCast.h"
+
+#include <utility>
 
 namespace {
 
@@ -37,6 +44,60 @@ CMetalFrameDevicePtr MetalDeviceOfStore(const CAbstractFrameStorePtr& store)
     return device;
 }
 
+// One retained reference to a surface, released when the holder goes.
+class SurfaceHolder {
+public:
+    SurfaceHolder() = default;
+    explicit SurfaceHolder(IOSurfaceRef surface) : mSurface(surface)
+    {
+        if (mSurface)
+            CFRetain(mSurface);
+    }
+    SurfaceHolder(SurfaceHolder&& other) noexcept : mSurface(other.mSurface) { other.mSurface = nullptr; }
+    SurfaceHolder& operator=(SurfaceHolder&& other) noexcept
+    {
+        std::swap(mSurface, other.mSurface);
+        return *this;
+    }
+    SurfaceHolder(const SurfaceHolder&) = delete;
+    SurfaceHolder& operator=(const SurfaceHolder&) = delete;
+    ~SurfaceHolder()
+    {
+        if (mSurface)
+            CFRelease(mSurface);
+    }
+    IOSurfaceRef Get() const { return mSurface; }
+
+private:
+    IOSurfaceRef mSurface = nullptr;
+};
+
+// A surface for a MetalIOSurface frame made without one: the surface of a
+// new CoreVideo pixel buffer of the frame description, sized as the first plane's
+// texture, from a CoreVideo device of the interop hub's device set. The
+// buffer goes when its frame does; the textures keep the surface alive.
+SurfaceHolder MakeSurface(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec,
+                          const MTLTextureDescriptor& firstPlane)
+{
+    const UAbstractHubPtr hub = GetMetalInteropHub(device->GetLogger());
+    if (!hub || !hub->GetDeviceSet())
+        return {};
+    CImageTraits traits = spec.GetTraits();
+    traits.mWidth = static_cast<int32_t>(firstPlane.width);
+    traits.mHeight = static_cast<int32_t>(firstPlane.height);
+    const CAbstractFrameSpec coreVideoSpec(kFrameTypeCoreVideo, spec.GetAdapterID(), traits, spec.GetMapMode(),
+                                           kFrameSubtypeCVIOSurface);
+    const CCountedPtr<CCoreVideoFrameDevice> coreVideo =
+        hub->GetDeviceSet()->GetDeviceForSpec(coreVideoSpec, true, true).DynamicCast<CCoreVideoFrameDevice>();
+    if (!coreVideo)
+        return {};
+    CCountedPtr<CCoreVideoPixelBufferFrame> frame;
+    SafeNew(frame, coreVideo, coreVideoSpec);
+    if (!frame)
+        return {};
+    return SurfaceHolder(CVPixelBufferGetIOSurface(frame->GetPixelBuffer()));
+}
+
 // Makes the textures; false on any failure (out may hold some).
 bool FillTextures(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec, const IOSurfaceRef& surface,
                   TBarebonesLazyArray<MTLTextureEncap>& out)
@@ -53,15 +114,21 @@ bool FillTextures(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& 
     if (MakeMetalTextureDescriptors(spec, descriptors) <= 0)
         return false;
     MTLDevice& metal = *device->device.get();
+    SurfaceHolder ownSurface;
+    IOSurfaceRef useSurface = surface;
+    if (subtype == kFrameSubtypeMetalIOSurface && !surface) {
+        ownSurface = MakeSurface(device, spec, *descriptors[0].get());
+        useSurface = ownSurface.Get();
+        if (!useSurface)
+            return false;
+    }
     for (int32_t plane = 0; plane < descriptors.GetCount(); ++plane) {
         const MTLTextureDescriptor& descriptor = *descriptors[plane].get();
         std::shared_ptr<MTLTexture> texture;
         if (subtype == kFrameSubtypeDefault) {
             texture = metal.newTextureWithDescriptor(descriptor);
-        } else if (subtype == kFrameSubtypeMetalIOSurface && surface) {
-            // A surface-backed frame made without a surface takes one from a
-            // new pixel buffer, which needs the interop hub.
-            texture = metal.newTextureWithDescriptor(descriptor, surface, static_cast<NSUInteger>(plane));
+        } else if (subtype == kFrameSubtypeMetalIOSurface) {
+            texture = metal.newTextureWithDescriptor(descriptor, useSurface, static_cast<NSUInteger>(plane));
         }
         if (!texture || out.Append(MTLTextureEncap(texture)) != 0)
             return false;

@@ -128,6 +128,9 @@ bool CMetalFrameDevice::IsSpecCompatibleWith(const CAbstractFrameSpec& spec, boo
         return false;
     if (!spec.GetAdapterID())
         return true;
+    // The device's own adapter (never the multiplex one) needs no cast.
+    if (spec.GetAdapterID().get() == static_cast<CAbstractAdapterID*>(adapterID.get()))
+        return true;
     const CCoreVideoAdapterIDPtr coreVideo = spec.GetAdapterID().DynamicCast<CCoreVideoAdapterID>();
     if (!coreVideo || coreVideo->IsMultiplex())
         return false;
