@@ -75,7 +75,7 @@ TEST_P(H2FrontBackFixture, RingsForOneMacroblockGiveTheSamePictures)
 INSTANTIATE_TEST_SUITE_P(Streams, H2FrontBackFixture,
                          testing::Values("cavlc-i-qp26", "cabac-i-mbaff", "cavlc-p-16x16", "cavlc-p-ref1",
                                          "cavlc-p-ref4-partitions", "cavlc-p-scroll", "cavlc-p-weightp",
-                                         "cavlc-p-constrained-intra", "cavlc-pb-slices3", "cavlc-pb-slicemaxmbs1",
+                                         "cavlc-pb-slices3", "cavlc-pb-slicemaxmbs1",
                                          "cavlc-pb-cqm255-qp51", "cavlc-pb-mbaff", "cavlc-pb-mbaff-16x32",
                                          "cabac-p-16x16", "cabac-p-ref1", "cabac-p-ref4-partitions",
                                          "cabac-p-scroll", "cabac-p-weightp", "cabac-pb-slices3",

@@ -3,7 +3,8 @@
 // writer, and the P slices of the fixtures: the front end's planes equal the
 // single-pass kernels' motion maps, its motion records equal the prediction
 // blocks the single-pass kernels handed their interpolation functions, and
-// the writer's pictures through the front and the back end equal ffmpeg's.
+// the writer's pictures through the front and the back end (or the record
+// reconstructor) equal ffmpeg's.
 #include "tests/support/CTestFixtureName.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestTemporaryFolder.h"
@@ -249,13 +250,16 @@ TEST(H2FrontWriterSlices, PicturesThroughTheFrontAndTheBackEndEqualFfmpegs)
     std::string error;
     ASSERT_TRUE(single.Decode(stream, error)) << error;
     EXPECT_EQ(Joined(single.Frames()), expected);
-    for (const int32_t capacity : {8192, int32_t(kH2RecordLongSlots + 1)}) {
+    // The back end with a large ring and with a ring for one record, and
+    // the host's record reconstructor.
+    for (int consumer = 0; consumer < 3; ++consumer) {
         CH2FrontBackDecoder::Options options;
-        options.ringCapacity = capacity;
+        options.ringCapacity = consumer == 1 ? kH2RecordLongSlots + 1 : 8192;
+        options.reconstructor = consumer == 2;
         CH2FrontBackDecoder decoder(options);
         ASSERT_TRUE(decoder.Decode(stream, error)) << error;
         EXPECT_EQ(decoder.TwoStageSlices(), 5);
-        EXPECT_EQ(Joined(decoder.Frames()), expected) << "ring of " << capacity << " slots";
+        EXPECT_EQ(Joined(decoder.Frames()), expected) << "consumer " << consumer;
     }
 }
 

@@ -76,7 +76,7 @@ void CH2HostRecordReconstructor::ApplyInter(const H2MacroblockRecord& record, co
     for (int list = 0; list < 2; ++list) {
         uint8_t* base = lumaRows[list];
         int q = 0, previous = -1;
-        for (const H2PredBlock* end = list == 0 ? lumaEnds : lumaEnd; r < end && q < 256; ++r) {
+        for (const H2PredBlock* end = list == 0 ? lumaEnds : lumaEnd; r < end; ++r) {
             const uint32_t c = r->mLumaWord;
             const int n = 4 << ((c >> 8) & 3);
             uint8_t block[128];
@@ -89,7 +89,9 @@ void CH2HostRecordReconstructor::ApplyInter(const H2MacroblockRecord& record, co
                 previous = -1;
                 continue;
             }
-            std::memcpy(base + q, block, size_t(std::min(8 * n, 256 - q)));
+            if (q + 8 * n > 256)
+                return;  // more than a macroblock: damaged records
+            std::memcpy(base + q, block, size_t(8 * n));
             q += 8 * n;
             previous = shape;
         }
@@ -99,33 +101,37 @@ void CH2HostRecordReconstructor::ApplyInter(const H2MacroblockRecord& record, co
         uint8_t* base = chromaRows[list];
         int q = 0;
         int stack[8], depth = 0;
-        for (const H2PredBlock* end = list == 0 ? chromaEnds : chromaEnd; r < end && q < 256; ++r) {
+        for (const H2PredBlock* end = list == 0 ? chromaEnds : chromaEnd; r < end; ++r) {
             const uint32_t c = r->mChromaWord;
-            const int h = int((c >> 8) & 3), n = 2 << h;
+            const int n = 2 << ((c >> 8) & 3);
             uint8_t block[512] = {};
             if (r->mCbSrc != nullptr)
                 CH2HostInterpolation::Chroma(block, r, v.mStrideCb);
+            if (q + 8 * n > 256)
+                return;
             for (int plane = 0; plane < 2; ++plane)
-                std::memcpy(base + 256 * plane + q, block + 256 * plane, size_t(std::min(8 * n, 256 - q)));
+                std::memcpy(base + 256 * plane + q, block + 256 * plane, size_t(8 * n));
             q += 8 * n;
             int d = int((c >> 6) & 15);
-            while (depth > 0 && stack[depth - 1] == d && q >= 16 * n) {
-                uint8_t* current = base + q - 8 * n;
-                uint8_t* before = current - 8 * n;
+            // Merging goes by the shape so far: its rows, not the record's.
+            while (depth > 0 && stack[depth - 1] == d && q >= 16 * (2 << ((d >> 2) & 3))) {
+                const int rows = 2 << ((d >> 2) & 3);
+                uint8_t* current = base + q - 8 * rows;
+                uint8_t* before = current - 8 * rows;
                 const int widthCode = d & 3;
                 if (widthCode == 0) {
                     for (int plane = 0; plane < 2; ++plane)
-                        for (int j = 0; j < n; ++j)
+                        for (int j = 0; j < rows; ++j)
                             std::memcpy(before + 256 * plane + 8 * j + 2, current + 256 * plane + 8 * j, 2);
-                    q -= 8 * n;
+                    q -= 8 * rows;
                     d = (d & 12) | 1;
-                } else if (widthCode == 1 && h == 0) {
+                } else if (widthCode == 1 && rows == 2) {
                     d = 5;  // the 4x2 block already lies under the one before
                 } else if (widthCode == 1) {
                     for (int plane = 0; plane < 2; ++plane)
-                        for (int j = 0; j < n; ++j)
+                        for (int j = 0; j < rows; ++j)
                             std::memcpy(before + 256 * plane + 8 * j + 4, current + 256 * plane + 8 * j, 4);
-                    q -= 8 * n;
+                    q -= 8 * rows;
                     d = (d & 12) | 2;
                 } else {
                     break;
