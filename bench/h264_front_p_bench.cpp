@@ -7,7 +7,7 @@
 // naming one block whose samples are never read; the single-pass kernels
 // decode the stream with its references (only their P-slice calls timed).
 // Then whole decodes of the stream: the front end and the back end's
-// reconstruction through rings of 64 records, alternating on one thread or
+// reconstruction through rings of 1024 records, alternating on one thread or
 // on two threads, beside libavcodec single-threaded (host set-up, picture
 // copies and all included on our side). Prints each case's ratio to
 // libavcodec on the same stream.
@@ -39,6 +39,8 @@ extern "C" {
 namespace {
 
 constexpr int kFrames = 8;
+// Records the rings of the whole decodes hold: about 8 macroblock rows.
+constexpr int32_t kRingRecords = 1024;
 
 const std::vector<uint8_t>& Stream(bool cabac)
 {
@@ -137,8 +139,8 @@ void FrontBack(benchmark::State& state, bool cabac, bool twoThreads)
 {
     Parsed& p = Shared(cabac);
     CH2FrontBackDecoder::Options options;
-    options.ringCapacity = 64 * kH2RecordLongSlots + 1;
-    options.motionCapacity = 64 * 32 + 1;
+    options.ringCapacity = kRingRecords * kH2RecordLongSlots + 1;
+    options.motionCapacity = kRingRecords * 32 + 1;
     options.byteShuffles = true;
     options.backThread = twoThreads;
     for (auto _ : state) {
