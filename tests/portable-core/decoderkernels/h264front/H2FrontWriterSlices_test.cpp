@@ -1,6 +1,6 @@
 // P slices that no encoder writes (P_8x8ref0, P_8x8 with 4x4 sub-partitions
-// in every quadrant, vectors far past the picture's edges) from the syntax
-// writer, and the P slices of the fixtures: the front end's planes equal the
+// in every quadrant, vectors far past the picture's edges; in frames and in
+// field pairs) from the syntax writer, and the P slices of the fixtures: the front end's planes equal the
 // single-pass kernels' motion maps, its motion records equal the prediction
 // blocks the single-pass kernels handed their interpolation functions, and
 // the writer's pictures through the front and the back end (or the record
@@ -44,8 +44,10 @@ H2HostSliceHeader Header(uint32_t sliceType, uint32_t frameNum, bool idr, uint32
 // Two pictures of random I_PCM samples, then P pictures over both whose
 // macroblocks are P_8x8ref0 and P_8x8 with 4x4 sub-partitions in every
 // quadrant, mixed sub-partitions, 16x16 blocks far outside the picture,
-// skipped macroblocks and some residual.
-std::vector<uint8_t> WriterStream()
+// skipped macroblocks and some residual. With fields, every picture is a
+// field pair (a frame of twice the height): the first frame's fields are I,
+// the P fields take two reference fields.
+std::vector<uint8_t> WriterStream(bool fields = false)
 {
     H2HostSps sps;
     sps.profile_idc = 100;
@@ -54,79 +56,89 @@ std::vector<uint8_t> WriterStream()
     sps.max_num_ref_frames = 3;
     sps.pic_width_in_mbs_minus1 = kWidthInMbs - 1;
     sps.pic_height_in_map_units_minus1 = kHeightInMbs - 1;
+    sps.frame_mbs_only_flag = !fields;
     sps.direct_8x8_inference_flag = true;
     H2HostPps pps;
     pps.deblocking_filter_control_present_flag = true;
     CH2HostAnnexBWriter writer(sps, pps);
-    std::mt19937 random(65);
-    for (uint32_t frame = 0; frame < 2; ++frame) {
-        writer.StartPicture(false);
-        CH2HostCavlcMbWriter& mbs = writer.StartSlice(Header(7, frame, frame == 0, 1));
-        for (int i = 0; i < kWidthInMbs * kHeightInMbs; ++i) {
-            H2HostMacroblock pcm;
-            pcm.mbType = 25;
-            for (uint8_t& s : pcm.pcm)
-                s = uint8_t(random());
-            mbs.Macroblock(pcm);
+    std::mt19937 random(fields ? 66 : 65);
+    const int count = kWidthInMbs * kHeightInMbs;  // of a frame or of a field
+    for (uint32_t frame = 0; frame < 2; ++frame)
+        for (int parity = 0; parity < (fields ? 2 : 1); ++parity) {
+            writer.StartPicture(fields);
+            const bool idr = frame == 0 && parity == 0;
+            H2HostSliceHeader h = Header(7, frame, idr, 1);
+            h.field_pic_flag = fields;
+            h.bottom_field_flag = parity == 1;
+            CH2HostCavlcMbWriter& mbs = writer.StartSlice(h);
+            for (int i = 0; i < count; ++i) {
+                H2HostMacroblock pcm;
+                pcm.mbType = 25;
+                for (uint8_t& sample : pcm.pcm)
+                    sample = uint8_t(random());
+                mbs.Macroblock(pcm);
+            }
+            writer.EndSlice();
         }
-        writer.EndSlice();
-    }
     auto mvds = [&](H2HostMacroblock& mb, int parts, int range) {
         for (int i = 0; i < parts; ++i)
             mb.mvd[0].push_back({int32_t(random() % (2 * range + 1)) - range,
                                  int32_t(random() % (2 * range + 1)) - range});
     };
-    for (uint32_t picture = 0; picture < 3; ++picture) {
-        writer.StartPicture(false);
-        H2HostSliceHeader p = Header(5, 2 + picture, false, picture < 2 ? 1 : 0);
-        p.num_ref_idx_active_override_flag = true;
-        p.num_ref_idx_l0_active_minus1 = 1;
-        CH2HostCavlcMbWriter& mbs = writer.StartSlice(p);
-        for (int i = 0; i < kWidthInMbs * kHeightInMbs; ++i) {
-            const int shape = int((i + picture) % 6);
-            if (shape == 5) {
-                mbs.Skip();
-                continue;
-            }
-            H2HostMacroblock mb;
-            if (shape == 0 || shape == 1) {
-                // 4x4 sub-partitions in every quadrant; P_8x8ref0 or refs
-                // 0/1 per quadrant.
-                mb.mbType = shape == 0 ? 4 : 3;
-                for (int q = 0; q < 4; ++q) {
-                    mb.subMbType[q] = 3;
-                    mb.refIdx[0][q] = uint32_t(random() % 2);
+    for (uint32_t picture = 0; picture < 3; ++picture)
+        for (int parity = 0; parity < (fields ? 2 : 1); ++parity) {
+            writer.StartPicture(fields);
+            H2HostSliceHeader p = Header(5, 2 + picture, false, picture < 2 ? 1 : 0);
+            p.field_pic_flag = fields;
+            p.bottom_field_flag = parity == 1;
+            p.num_ref_idx_active_override_flag = true;
+            p.num_ref_idx_l0_active_minus1 = 1;
+            CH2HostCavlcMbWriter& mbs = writer.StartSlice(p);
+            for (int i = 0; i < count; ++i) {
+                const int shape = int((i + picture + parity) % 6);
+                if (shape == 5) {
+                    mbs.Skip();
+                    continue;
                 }
-                mvds(mb, 16, 24);
-            } else if (shape == 2) {
-                mb.mbType = 3;  // every sub type once
-                int parts = 0;
-                for (int q = 0; q < 4; ++q) {
-                    mb.subMbType[q] = uint32_t((q + i) % 4);
-                    mb.refIdx[0][q] = uint32_t(random() % 2);
-                    parts += mb.subMbType[q] == 0 ? 1 : mb.subMbType[q] == 3 ? 4 : 2;
+                H2HostMacroblock mb;
+                if (shape == 0 || shape == 1) {
+                    // 4x4 sub-partitions in every quadrant; P_8x8ref0 or refs
+                    // 0/1 per quadrant.
+                    mb.mbType = shape == 0 ? 4 : 3;
+                    for (int q = 0; q < 4; ++q) {
+                        mb.subMbType[q] = 3;
+                        mb.refIdx[0][q] = uint32_t(random() % 2);
+                    }
+                    mvds(mb, 16, 24);
+                } else if (shape == 2) {
+                    mb.mbType = 3;  // every sub type once
+                    int parts = 0;
+                    for (int q = 0; q < 4; ++q) {
+                        mb.subMbType[q] = uint32_t((q + i) % 4);
+                        mb.refIdx[0][q] = uint32_t(random() % 2);
+                        parts += mb.subMbType[q] == 0 ? 1 : mb.subMbType[q] == 3 ? 4 : 2;
+                    }
+                    mvds(mb, parts, 40);
+                } else if (shape == 3) {
+                    mb.mbType = 0;  // P_L0_16x16 pointing far outside
+                    mb.refIdx[0][0] = uint32_t(random() % 2);
+                    mvds(mb, 1, 400);
+                } else {
+                    mb.mbType = 1 + uint32_t(random() % 2);  // 16x8 or 8x16
+                    mb.refIdx[0][0] = 1;
+                    mb.refIdx[0][1] = 0;
+                    mvds(mb, 2, 60);
                 }
-                mvds(mb, parts, 40);
-            } else if (shape == 3) {
-                mb.mbType = 0;  // P_L0_16x16 pointing far outside
-                mb.refIdx[0][0] = uint32_t(random() % 2);
-                mvds(mb, 1, 400);
-            } else {
-                mb.mbType = 1 + uint32_t(random() % 2);  // 16x8 or 8x16
-                mb.refIdx[0][0] = 1;
-                mb.refIdx[0][1] = 0;
-                mvds(mb, 2, 60);
+                if (i % 3 == 0) {
+                    mb.codedBlockPattern = 0x11;
+                    mb.luma[0][0] = int16_t(int(random() % 9) - 4);
+                    mb.luma[1][2] = 3;
+                    mb.chromaDc[0][0] = -2;
+                }
+                mbs.Macroblock(mb);
             }
-            if (i % 3 == 0) {
-                mb.codedBlockPattern = 0x11;
-                mb.luma[0][0] = int16_t(int(random() % 9) - 4);
-                mb.luma[1][2] = 3;
-                mb.chromaDc[0][0] = -2;
-            }
-            mbs.Macroblock(mb);
+            writer.EndSlice();
         }
-        writer.EndSlice();
-    }
     return writer.Bytes();
 }
 
@@ -240,11 +252,14 @@ void CompareWithSinglePass(const CH2HostStream& stream, Comparison& comparison)
     ASSERT_TRUE(decoder.Decode(stream, error)) << error;
 }
 
-TEST(H2FrontWriterSlices, PicturesThroughTheFrontAndTheBackEndEqualFfmpegs)
+class H2FrontWriterPictures : public testing::TestWithParam<bool> {};
+
+TEST_P(H2FrontWriterPictures, ThroughTheFrontAndTheBackEndEqualFfmpegs)
 {
-    const std::vector<uint8_t> bytes = WriterStream();
+    const bool fields = GetParam();
+    const std::vector<uint8_t> bytes = WriterStream(fields);
     const std::vector<uint8_t> expected = FfmpegFrames(bytes);
-    ASSERT_EQ(expected.size(), size_t(5 * 384 * kWidthInMbs * kHeightInMbs));
+    ASSERT_EQ(expected.size(), size_t(5 * 384 * kWidthInMbs * kHeightInMbs * (fields ? 2 : 1)));
     const CH2HostStream stream = CH2HostStream::Parse(bytes);
     CH2SingleDecoder single;
     std::string error;
@@ -258,17 +273,21 @@ TEST(H2FrontWriterSlices, PicturesThroughTheFrontAndTheBackEndEqualFfmpegs)
         options.reconstructor = consumer == 2;
         CH2FrontBackDecoder decoder(options);
         ASSERT_TRUE(decoder.Decode(stream, error)) << error;
-        EXPECT_EQ(decoder.TwoStageSlices(), 5);
+        EXPECT_EQ(decoder.TwoStageSlices(), fields ? 10 : 5);
         EXPECT_EQ(Joined(decoder.Frames()), expected) << "consumer " << consumer;
     }
 }
 
-TEST(H2FrontWriterSlices, RecordsAndPlanesEqualTheSinglePassKernels)
+INSTANTIATE_TEST_SUITE_P(FramesAndFields, H2FrontWriterPictures, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Fields" : "Frames"; });
+
+TEST_P(H2FrontWriterPictures, RecordsAndPlanesEqualTheSinglePassKernels)
 {
-    const CH2HostStream stream = CH2HostStream::Parse(WriterStream());
+    const bool fields = GetParam();
+    const CH2HostStream stream = CH2HostStream::Parse(WriterStream(fields));
     Comparison comparison;
     CompareWithSinglePass(stream, comparison);
-    EXPECT_EQ(comparison.slices, 3);
+    EXPECT_EQ(comparison.slices, fields ? 6 : 3);
     // Every macroblock but the skipped ones has fractional blocks.
     EXPECT_GT(comparison.lumaBlocks, 3 * 16 * 4);
     EXPECT_GT(comparison.chromaBlocks, 3 * 16 * 4);
