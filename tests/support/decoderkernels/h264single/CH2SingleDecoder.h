@@ -6,8 +6,8 @@
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
-#include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleTableSet.h"
 
 #include <cstdint>
