@@ -8,6 +8,7 @@
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "tests/support/CTestFixtureName.h"
+#include "tests/support/CTestMediaTools.h"
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,24 @@ TEST_P(H2FrontBackFixture, RingsForOneMacroblockGiveTheSamePictures)
         options.ringCapacity = capacities[0];
         options.motionCapacity = capacities[1];
         ExpectFfmpegsPictures(GetParam(), options);
+    }
+}
+
+// A stream cut inside a P slice: the front end stops at the damage and the
+// decode ends with an error, whatever consumes the rings.
+TEST(H2FrontBackDamage, ACutPSliceEndsTheDecodeWithAnError)
+{
+    const std::vector<uint8_t> bytes = CTestMediaTools::ReadFile(Fixture("cabac-p-ref4-partitions.264"));
+    ASSERT_GT(bytes.size(), 1000u);
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + ptrdiff_t(bytes.size() * 3 / 5));
+    const CH2HostStream stream = CH2HostStream::Parse(cut);
+    for (bool reconstructor : {false, true}) {
+        CH2FrontBackDecoder::Options options;
+        options.reconstructor = reconstructor;
+        CH2FrontBackDecoder decoder(options);
+        std::string error;
+        EXPECT_FALSE(decoder.Decode(stream, error));
+        EXPECT_NE(error.find("slice"), std::string::npos) << error;
     }
 }
 

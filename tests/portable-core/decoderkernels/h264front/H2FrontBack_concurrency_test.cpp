@@ -3,12 +3,14 @@
 // of the P fixtures still equal ffmpeg's.
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "tests/support/CTestFixtureName.h"
+#include "tests/support/CTestMediaTools.h"
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,22 @@ TEST_P(H2FrontBackThreads, PicturesEqualFfmpegs)
     ASSERT_EQ(decoder.Frames().size(), md5->Frames().size());
     for (size_t i = 0; i < decoder.Frames().size(); ++i)
         EXPECT_EQ(CFrameMd5File::Md5Hex(decoder.Frames()[i]), md5->Frames()[i].md5) << "frame " << i;
+}
+
+// A stream cut inside a P slice: the back end's thread ends once the front
+// end stops at the damage, and the decode reports the slice.
+TEST(H2FrontBackThreads, ACutPSliceEndsTheDecodeWithAnError)
+{
+    const std::vector<uint8_t> bytes = CTestMediaTools::ReadFile(Fixture("cavlc-p-ref4-partitions.264"));
+    ASSERT_GT(bytes.size(), 1000u);
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + ptrdiff_t(bytes.size() * 3 / 5));
+    CH2FrontBackDecoder::Options options;
+    options.ringCapacity = 4 * kH2RecordLongSlots + 1;
+    options.backThread = true;
+    CH2FrontBackDecoder decoder(options);
+    std::string error;
+    EXPECT_FALSE(decoder.Decode(CH2HostStream::Parse(cut), error));
+    EXPECT_NE(error.find("slice"), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, H2FrontBackThreads,
