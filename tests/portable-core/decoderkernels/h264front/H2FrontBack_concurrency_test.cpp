@@ -41,7 +41,7 @@ TEST_P(H2FrontBackThreads, PicturesEqualFfmpegs)
 
 // A stream cut inside a P slice: the back end's thread ends once the front
 // end stops at the damage, and the decode reports the slice.
-TEST(H2FrontBackThreads, ACutPSliceEndsTheDecodeWithAnError)
+TEST(H2FrontBackThreadDamage, ACutPSliceEndsTheDecodeWithAnError)
 {
     const std::vector<uint8_t> bytes = CTestMediaTools::ReadFile(Fixture("cavlc-p-ref4-partitions.264"));
     ASSERT_GT(bytes.size(), 1000u);
