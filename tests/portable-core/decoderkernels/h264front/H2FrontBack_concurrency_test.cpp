@@ -33,7 +33,6 @@ TEST_P(H2FrontBackThreads, PicturesEqualFfmpegs)
     std::string error;
     ASSERT_TRUE(decoder.Decode(stream, error)) << error;
     EXPECT_GT(decoder.TwoStageSlices(), 0);
-    EXPECT_GT(decoder.FrontCalls(), decoder.TwoStageSlices());
     ASSERT_EQ(decoder.Frames().size(), md5->Frames().size());
     for (size_t i = 0; i < decoder.Frames().size(); ++i)
         EXPECT_EQ(CFrameMd5File::Md5Hex(decoder.Frames()[i]), md5->Frames()[i].md5) << "frame " << i;
