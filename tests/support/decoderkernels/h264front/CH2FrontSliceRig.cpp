@@ -56,14 +56,25 @@ const H2RefEntry* SharedReferences()
 
 }  // namespace
 
+static_assert(offsetof(H2MacroblockQueue, mbRing) == offsetof(H2BackParams, mbRing));
+static_assert(offsetof(H2MacroblockQueue, mcRing) == offsetof(H2BackParams, motionRing));
+static_assert(sizeof(H2MacroblockQueue) <= offsetof(H2BackParams, weightSets));
+
 CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity, int32_t motionCapacity)
+    : CH2FrontSliceRig(*new CH2HostPicture(widthInMbs, frameHeightInMbs), capacity, motionCapacity)
+{
+    mOwnPicture.reset(mPicture);
+}
+
+CH2FrontSliceRig::CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, int32_t motionCapacity)
     : mSliceTables(std::make_unique<H2SliceTables>()),
-      mPicture(std::make_unique<CH2HostPicture>(widthInMbs, frameHeightInMbs)),
+      mPicture(&picture),
       mSlots(size_t(capacity + kH2RecordLongSlots) * kH2RecordSlotBytes + kRingGuardBytes, kRingGuard),
       mMotionSlots(size_t(motionCapacity + kMotionMargin) * sizeof(H2PredBlock) + kRingGuardBytes, kRingGuard),
       mReader(mQueue.mbRing)
 {
-    mArrays = std::make_unique<CH2HostNeighbourArrays>(widthInMbs, mPicture->MbStride());
+    mRefLists[0] = mRefLists[1] = {SharedReferences(), 64};
+    mArrays = std::make_unique<CH2HostNeighbourArrays>(picture.WidthInMbs(), mPicture->MbStride());
     mQueue.mbRing = {mSlots.data(), kH2RecordSlotBytes, capacity, kH2RecordLongSlots, 0, 0, capacity};
     mQueue.mcRing = {mMotionSlots.data(), int32_t(sizeof(H2PredBlock)), motionCapacity, kMotionMargin, 0, 0,
                      motionCapacity};
@@ -98,10 +109,16 @@ void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
         info.colBottomPair = col.mColBottomPair;
     }
     for (int list = 0; list < 2; ++list)
-        mSliceTables->mRefLists[list] = {SharedReferences(), 64};
+        mSliceTables->mRefLists[list] = mRefLists[list];
     mData = std::make_unique<CKernelGuardedBuffer>(std::span<const uint8_t>(mSlice.data),
                                                    CKernelGuardedBuffer::Flush::End, 1);
     Restart();
+}
+
+void CH2FrontSliceRig::SetReferences(const H2RefList& list0, const H2RefList& list1)
+{
+    mRefLists[0] = list0;
+    mRefLists[1] = list1;
 }
 
 void CH2FrontSliceRig::Restart()

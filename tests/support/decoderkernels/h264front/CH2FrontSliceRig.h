@@ -1,6 +1,8 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2BackParams.h"
 #include "portable-core/decoderkernels/h264common/H2KernelContext.h"
+#include "portable-core/decoderkernels/h264common/H2MacroblockQueue.h"
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "tests/support/decoderkernels/CKernelGuardedBuffer.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
@@ -25,6 +27,13 @@ public:
     // capacity, motionCapacity: slots of the macroblock and the motion ring
     // (the margin a record running past them needs comes on top).
     CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity = 4096, int32_t motionCapacity = 4096);
+    // Over a picture of the caller's (its samples are references of nothing
+    // here: the caller names the references).
+    CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, int32_t motionCapacity);
+
+    // The reference lists the next Start hands the kernels; until then every
+    // index names one shared picture whose samples are never read.
+    void SetReferences(const H2RefList& list0, const H2RefList& list1);
 
     // The co-located data the B kernels read from Start on: the three
     // records of the single-pass kernels' tables, turned into the front
@@ -68,6 +77,10 @@ public:
     H2KernelContext& Context() { return mContext; }
     H2SlotRing& Ring() { return mQueue.mbRing; }
     H2SlotRing& MotionRing() { return mQueue.mcRing; }
+    // A back end's parameter block whose two rings are the rig's own (the
+    // kernels' queue lies at its start): a back end consumes the records in
+    // place, on this thread or another.
+    H2BackParams& BackParams() { return mBlock.params; }
     // Hands back the motion records of the oldest unread macroblock record,
     // as a back end does after that macroblock (appending their bytes to
     // bytes when given); false when they do not lie in the motion ring.
@@ -87,14 +100,23 @@ private:
     std::unique_ptr<H2SliceTables> mSliceTables;
     const H2SliceTables* mColocatedSource = nullptr;
     H2ColocatedMotion mColocated[3] = {};
-    std::unique_ptr<CH2HostPicture> mPicture;
+    std::unique_ptr<CH2HostPicture> mOwnPicture;
+    CH2HostPicture* mPicture = nullptr;
+    H2RefList mRefLists[2] = {};
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
     std::unique_ptr<CKernelGuardedBuffer> mData;
     std::vector<uint8_t> mSlots;
     std::vector<uint8_t> mMotionSlots;
     H2PlaneSet mPlaneSets[3] = {};
     H2PictureRecord mPictureRecord = {};
-    H2MacroblockQueue mQueue = {};
+    // The queue the kernels write and the back-end block that reads it share
+    // their two rings.
+    union QueueBlock {
+        H2BackParams params;
+        H2MacroblockQueue queue;
+    };
+    QueueBlock mBlock = {};
+    H2MacroblockQueue& mQueue = mBlock.queue;
     H2BitReader mBitReader = {};
     H2KernelContext mContext = {};
     CH2HostRingReader mReader;

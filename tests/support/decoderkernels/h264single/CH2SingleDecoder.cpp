@@ -420,8 +420,9 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                     context.mWeightEntries[k] = weights[k].Entry();
             context.mWeightL0Count = wn0;
             CH2HostInterpolation::Install(context.mLumaInterp, context.mChromaInterp);
-            const int32_t status = mOptions.kernel ? mOptions.kernel(prepared.kind, &context)
-                                                   : CH2SingleIntraDecoder::RunEntry(prepared.kind, &context);
+            const int32_t status = mOptions.slice    ? mOptions.slice({prepared, context, *sliceTables, *current.picture})
+                                   : mOptions.kernel ? mOptions.kernel(prepared.kind, &context)
+                                                     : CH2SingleIntraDecoder::RunEntry(prepared.kind, &context);
             if (status <= prepared.mbAddr || status > prepared.endMbAddr)
                 return sliceError(index, std::string(H2KernelKindName(prepared.kind)) + ", first macroblock " +
                                              std::to_string(prepared.mbAddr) + ": status " + std::to_string(status));

@@ -3,8 +3,11 @@
 #include "portable-core/decoderkernels/h264common/H2IntraShuffleTable.h"
 #include "portable-core/decoderkernels/h264common/H2KernelKind.h"
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
+#include "portable-core/decoderkernels/h264common/H2SliceTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleTableSet.h"
 
 #include <cstdint>
@@ -21,6 +24,16 @@
 // output order (order count within each run from an IDR picture or a reset).
 class CH2SingleDecoder {
 public:
+    // A slice made ready: the preparation, the context filled for the
+    // single-pass kernels (lists, weights, tables, picture record), the
+    // slice tables it points at and the picture being decoded.
+    struct SliceJob {
+        const H2HostPreparedSlice& prepared;
+        H2SliceContext& context;
+        const H2SliceTables& tables;
+        CH2HostPicture& picture;
+    };
+
     struct Options {
         bool byteShuffles = false;  // mFlags bit 14
         // Slice tags by slice index & 15 instead of tags that no bordering
@@ -31,6 +44,9 @@ public:
         const H2IntraShuffleTable* sharedShuffles = nullptr;
         // Runs the kernel; the entry point of the slice's kind when empty.
         std::function<int32_t(H2KernelKind, H2SliceContext*)> kernel;
+        // Runs the whole slice in place of the kernel, on the host's state
+        // (other units decode on the same pictures, lists and weights).
+        std::function<int32_t(const SliceJob&)> slice;
     };
 
     CH2SingleDecoder();

@@ -1,0 +1,199 @@
+#include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
+
+#include "portable-core/decoderkernels/h264back/H2_BACK.h"
+#include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
+#include "portable-core/decoderkernels/h264common/H2BackFrameBuffers.h"
+#include "portable-core/decoderkernels/h264common/H2BackPicture.h"
+#include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
+#include "tests/support/decoderkernels/h264host/CH2HostRecordReconstructor.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr H2BackPredFn kLuma[32] = {
+    VU_H2Lowpass_Luma_X0Y0,      VU_H2Lowpass_Luma_X1Y0,      VU_H2Lowpass_Luma_X2Y0,      VU_H2Lowpass_Luma_X3Y0,
+    VU_H2Lowpass_Luma_X0Y1,      VU_H2Lowpass_Luma_X1Y1,      VU_H2Lowpass_Luma_X2Y1,      VU_H2Lowpass_Luma_X3Y1,
+    VU_H2Lowpass_Luma_X0Y2,      VU_H2Lowpass_Luma_X1Y2,      VU_H2Lowpass_Luma_X2Y2,      VU_H2Lowpass_Luma_X3Y2,
+    VU_H2Lowpass_Luma_X0Y3,      VU_H2Lowpass_Luma_X1Y3,      VU_H2Lowpass_Luma_X2Y3,      VU_H2Lowpass_Luma_X3Y3,
+    VU_H2Lowpass_Luma_X0Y0_Edge, VU_H2Lowpass_Luma_X1Y0_Edge, VU_H2Lowpass_Luma_X2Y0_Edge, VU_H2Lowpass_Luma_X3Y0_Edge,
+    VU_H2Lowpass_Luma_X0Y1_Edge, VU_H2Lowpass_Luma_X1Y1_Edge, VU_H2Lowpass_Luma_X2Y1_Edge, VU_H2Lowpass_Luma_X3Y1_Edge,
+    VU_H2Lowpass_Luma_X0Y2_Edge, VU_H2Lowpass_Luma_X1Y2_Edge, VU_H2Lowpass_Luma_X2Y2_Edge, VU_H2Lowpass_Luma_X3Y2_Edge,
+    VU_H2Lowpass_Luma_X0Y3_Edge, VU_H2Lowpass_Luma_X1Y3_Edge, VU_H2Lowpass_Luma_X2Y3_Edge, VU_H2Lowpass_Luma_X3Y3_Edge,
+};
+constexpr H2BackPredFn kChroma[8] = {
+    VU_H2Lowpass_Chroma_Copy,      VU_H2Lowpass_Chroma_H,      VU_H2Lowpass_Chroma_V,      VU_H2Lowpass_Chroma_HV,
+    VU_H2Lowpass_Chroma_Copy_Edge, VU_H2Lowpass_Chroma_H_Edge, VU_H2Lowpass_Chroma_V_Edge, VU_H2Lowpass_Chroma_HV_Edge,
+};
+
+bool TwoStage(H2KernelKind kind) { return (static_cast<int>(kind) & 3) < 2; }  // I or P
+
+struct alignas(16) Scratch {
+    int16_t weightRound[8];
+    uint8_t rest[H2BackParams::kH2BackScratchBytes - 16];
+};
+
+// The back end's view of the picture: its three plane sets over the
+// structure views of the host's picture.
+struct BackPicture {
+    H2BackPicture picture = {};
+    H2BackFrameBuffers buffers = {};
+
+    explicit BackPicture(CH2HostPicture& host)
+    {
+        picture.frameBuffers = &buffers;
+        for (int k = 0; k < 3; ++k) {
+            const H2StructureView& view = host.View(k);
+            H2BackPlaneSet& set = buffers.planeSets[k];
+            set.refIdxGridL0 = view.mRefWords[0];
+            set.refIdxGridL1 = view.mRefWords[1];
+            set.motionGridL0 = reinterpret_cast<uint32_t*>(view.mMvs[0]);
+            set.motionGridL1 = reinterpret_cast<uint32_t*>(view.mMvs[1]);
+            set.lumaBase = view.mPlaneY;
+            set.cbBase = view.mPlaneCb;
+            set.crBase = view.mPlaneCr;
+            set.lumaStride = view.mStrideY;
+            set.chromaStride = view.mStrideCb;
+            set.crStride = view.mStrideCr;
+            set.refIdxGridStride = view.mMotionWidth;
+        }
+    }
+};
+
+}  // namespace
+
+bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error)
+{
+    mFrames.clear();
+    mTwoStageSlices = 0;
+    mFrontCalls = 0;
+    std::string sliceError;
+    Scratch scratch = {};
+    for (int16_t& round : scratch.weightRound)
+        round = 1;
+
+    CH2SingleDecoder::Options options;
+    options.byteShuffles = mOptions.byteShuffles;
+    options.slice = [&](const CH2SingleDecoder::SliceJob& job) -> int32_t {
+        const H2HostPreparedSlice& prepared = job.prepared;
+        if (!TwoStage(prepared.kind))
+            return CH2SingleIntraDecoder::RunEntry(prepared.kind, &job.context);
+        ++mTwoStageSlices;
+        CH2FrontSliceRig rig(job.picture, mOptions.ringCapacity, mOptions.motionCapacity);
+        rig.SetReferences(job.tables.mRefLists[0], job.tables.mRefLists[1]);
+        rig.Start(prepared);
+
+        BackPicture back(job.picture);
+        H2BackParams& params = rig.BackParams();
+        for (int k = 0; k < 3; ++k)
+            params.weightSets[k] = job.context.mWeightEntries[k];
+        params.picture = &back.picture;
+        params.intraShuffleTable = reinterpret_cast<const uint8_t*>(job.context.mIntraShuffles);
+        params.nextMbAddr = prepared.nextMbAddr.data();
+        params.scratch = reinterpret_cast<uint8_t*>(&scratch);
+        params.pictureFlags = (prepared.view != 0 ? kH2BackPictureField : 0u) |
+                              (prepared.view == 2 ? kH2BackPictureBottom : 0u) |
+                              (mOptions.byteShuffles ? kH2BackPictureShuffle : 0u);
+        params.widthInMbs = prepared.picWidthInMbs;
+        // P slices read the first row of the weight table only.
+        params.refCountL0 = prepared.numRefIdxL0ActiveMinus1 + 1;
+        params.startMbAddr = prepared.mbAddr;
+        params.endMbAddr = prepared.endMbAddr;
+        std::memcpy(params.lumaPredFns, kLuma, sizeof kLuma);
+        std::memcpy(params.chromaPredFns, kChroma, sizeof kChroma);
+        const H2BackEntryFn backKernel =
+            prepared.mbaff ? VU_H2Back_ReconInter_MbaffEntry : VU_H2Back_ReconInterEntry;
+
+        H2KernelContext& context = rig.Context();
+        H2SlotRing& ring = params.mbRing;
+        auto ringEmpty = [&ring] {
+            return std::atomic_ref<int32_t>(ring.readIndex).load(std::memory_order_acquire) ==
+                   std::atomic_ref<int32_t>(ring.writeIndex).load(std::memory_order_acquire);
+        };
+        // Calls the back end until it reached the slice's end or the ring is
+        // empty; true when it reached the end.
+        auto drain = [&]() {
+            for (;;) {
+                params.ringEmpty = 0;
+                backKernel(&params);
+                params.startMbAddr = params.stopMbAddr;
+                if (params.ringEmpty == 0 && params.stopMbAddr >= params.endMbAddr)
+                    return true;
+                if (params.ringEmpty != 0)
+                    return false;
+            }
+        };
+
+        // The reconstructor's walk: every record, in decoding order.
+        CH2HostRecordReconstructor reconstructor(job.picture, *job.context.mIntraShuffles, mOptions.byteShuffles);
+        reconstructor.SetWeights(job.context.mWeightEntries, prepared.numRefIdxL0ActiveMinus1 + 1);
+        int32_t reconstructed = prepared.mbAddr;
+        auto reconstruct = [&]() {
+            const H2SlotRing& motion = params.motionRing;
+            while (const H2MacroblockRecord* record = rig.Reader().Peek()) {
+                if (record->flags & kH2MbIntra)
+                    reconstructor.Apply(*record, prepared.view, prepared.mbaff, reconstructed);
+                else
+                    reconstructor.ApplyInter(
+                        *record,
+                        reinterpret_cast<const H2PredBlock*>(motion.base + ptrdiff_t(motion.readIndex) * motion.slotSize),
+                        prepared.view, prepared.mbaff, reconstructed);
+                if (!rig.ReleaseMotion(*record, nullptr) || !rig.Reader().Release())
+                    return;
+                reconstructed = prepared.nextMbAddr[size_t(reconstructed)];
+            }
+            params.startMbAddr = reconstructed;
+        };
+
+        int32_t result = 0;
+        std::atomic<bool> frontDone{false};
+        std::thread consumer;
+        if (mOptions.backThread && !mOptions.reconstructor)
+            consumer = std::thread([&] {
+                for (;;) {
+                    if (drain())
+                        return;
+                    if (frontDone.load(std::memory_order_acquire) && ringEmpty())
+                        return;
+                    std::this_thread::yield();
+                }
+            });
+        for (;;) {
+            result = rig.Resume();
+            ++mFrontCalls;
+            if (mOptions.reconstructor)
+                reconstruct();
+            else if (!mOptions.backThread)
+                drain();
+            if (result < 0 || context.queueFull == 0)
+                break;
+            context.queueFull = 0;
+            context.mbAddr = result;
+            if (consumer.joinable())
+                std::this_thread::yield();
+        }
+        frontDone.store(true, std::memory_order_release);
+        if (consumer.joinable())
+            consumer.join();
+        if (result < 0)
+            return result;
+        if (!ringEmpty() || params.startMbAddr != result) {
+            sliceError = "the back end stopped at " + std::to_string(params.startMbAddr) + ", the front end at " +
+                         std::to_string(result);
+            return ~result;
+        }
+        return result;
+    };
+    CH2SingleDecoder decoder(options);
+    if (!decoder.Decode(stream, error)) {
+        if (!sliceError.empty())
+            error += " (" + sliceError + ")";
+        return false;
+    }
+    mFrames = decoder.Frames();
+    return true;
+}

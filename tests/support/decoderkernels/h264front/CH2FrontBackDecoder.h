@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Decodes a stream as a two-stage decoder does: the I and P slices through
+// the front-end kernels into the macroblock and motion rings and the back
+// end's reconstruction kernels out of them, on the host's pictures,
+// reference lists and weights (B slices, which the front end does not take
+// yet, through the single-pass kernels). Per slice the back end gets a
+// parameter block from the host's state: the rings, the next-address map,
+// the plane sets of the picture, the intra shuffle table, the interpolation
+// kernels and the weight sets. The back end runs on the calling thread after
+// every front-end call, or on a thread of its own beside the front end.
+// Frames come out in output order, not deblocked.
+class CH2FrontBackDecoder {
+public:
+    struct Options {
+        int32_t ringCapacity = 8192;    // slots of the macroblock ring
+        int32_t motionCapacity = 8192;  // slots of the motion ring
+        bool byteShuffles = false;      // of the intra reconstruction
+        bool backThread = false;        // the back end on a second thread
+        // The host's record reconstructor consumes the rings instead of the
+        // back end (on the calling thread).
+        bool reconstructor = false;
+    };
+
+    CH2FrontBackDecoder() = default;
+    explicit CH2FrontBackDecoder(const Options& options) : mOptions(options) {}
+
+    // Decodes every picture; false with the reason when a slice is refused,
+    // a kernel answers an error or the back end does not reach the slice's
+    // end.
+    bool Decode(const CH2HostStream& stream, std::string& error);
+
+    const std::vector<std::vector<uint8_t>>& Frames() const { return mFrames; }
+    // Slices that went through the front and the back end.
+    int64_t TwoStageSlices() const { return mTwoStageSlices; }
+    // Front-end calls, stops for a full ring included.
+    int64_t FrontCalls() const { return mFrontCalls; }
+
+private:
+    Options mOptions;
+    std::vector<std::vector<uint8_t>> mFrames;
+    int64_t mTwoStageSlices = 0;
+    int64_t mFrontCalls = 0;
+};
