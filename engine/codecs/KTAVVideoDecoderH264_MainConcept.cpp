@@ -16,6 +16,8 @@ namespace {
 
 // Larger pictures than this are taken for a damaged record.
 constexpr int32_t kMaxDimension = 16384;
+// Feeds in a row that consume nothing while pictures come out.
+constexpr int kMaxIdleFeeds = 64;
 
 const double kFrameRates[8] = {23.976024627685547, 24.0, 25.0, 29.970029830932617, 30.0, 50.0,
                                59.940059661865234, 60.0};
@@ -195,6 +197,7 @@ KTAVResult KTAVVideoDecoderH264_MainConcept::DecodeBuffer(const KTAVMediaBufferP
     const uint8_t* data = storage->GetData();
     int64_t remaining = data != nullptr ? storage->GetSize() : 0;
     int64_t timestamp = buffer->GetTimestamp().GetMicroseconds();
+    int idleFeeds = 0;
     while (remaining > 0) {
         uint32_t consumed = 0;
         uint32_t state = 0;
@@ -214,9 +217,13 @@ KTAVResult KTAVVideoDecoderH264_MainConcept::DecodeBuffer(const KTAVMediaBufferP
                 KTAVAssertionFailed();
         }
         FetchPicture(state);
-        // A feed that took nothing and gave nothing would repeat forever.
-        if (consumed == 0 && (state & kMCH264StatePictureReady) != kMCH264StatePictureReady)
+        // A feed that took nothing and gave nothing would repeat forever; so
+        // would one that only ever hands out pictures.
+        if (consumed == 0 && ((state & kMCH264StatePictureReady) != kMCH264StatePictureReady ||
+                              ++idleFeeds > kMaxIdleFeeds))
             break;
+        if (consumed > 0)
+            idleFeeds = 0;
         data += consumed;
         remaining -= consumed;
     }

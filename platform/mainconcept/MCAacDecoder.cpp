@@ -2,6 +2,7 @@
 // libavcodec's ADTS parser and aac decoder, converted by libswresample to
 // interleaved 16-bit or float samples.
 
+#include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCRecordBytes.h"
 #include "platform/mainconcept/MCStreamObject.h"
 #include "platform/mainconcept/MCTestingState.h"
@@ -58,7 +59,7 @@ public:
             return 1;
         }
         Produce();
-        return mScript.maxConsume == 0 ? count : std::min(count, mScript.maxConsume);
+        return mScript.maxConsume < 0 ? count : static_cast<uint32_t>(std::min<int64_t>(count, mScript.maxConsume));
     }
 
     uint32_t Info(uint32_t, uint32_t id, void* pointer, uint32_t size) override
@@ -122,6 +123,7 @@ class AVCodecAac : public MCStreamBackend {
 public:
     AVCodecAac()
     {
+        MCQuietAVCodecLog();
         mCodec = avcodec_find_decoder(AV_CODEC_ID_AAC);
         mParser = av_parser_init(AV_CODEC_ID_AAC);
         mPacket = av_packet_alloc();

@@ -4,6 +4,7 @@
 // Backends: libavcodec's native aac encoder, or scripted frames for tests.
 
 #include "platform/mainconcept/MCCodecLibrary.h"
+#include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCRecordBytes.h"
 #include "platform/mainconcept/MCTestingState.h"
 
@@ -209,6 +210,7 @@ int32_t fhgAacOutAudioInit(void* instance, void* outputStream)
     encoder->output = outputStream;
     if (encoder->scripted)
         return encoder->script.initStatus;
+    MCQuietAVCodecLog();
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     if (codec == nullptr)
         return 2;

@@ -1,6 +1,7 @@
 // The AVC decoder stream: a scripted backend for unit tests and one over
 // libavcodec's h264 parser and decoder, rendered through libswscale.
 
+#include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCRecordBytes.h"
 #include "platform/mainconcept/MCStreamObject.h"
 #include "platform/mainconcept/MCTestingState.h"
@@ -78,7 +79,8 @@ public:
             MakeReady();
             return 1;
         }
-        const uint32_t consumed = mScript.maxConsume == 0 ? count : std::min(count, mScript.maxConsume);
+        const uint32_t consumed =
+            mScript.maxConsume < 0 ? count : static_cast<uint32_t>(std::min<int64_t>(count, mScript.maxConsume));
         MCTestingState::LogH264([consumed](MCTesting::H264Log& log) { log.fedBytes += consumed; });
         ++mFeeds;
         if (mScript.feedsPerPicture > 0 && mFeeds % mScript.feedsPerPicture == 0)
@@ -184,6 +186,7 @@ class AVCodecH264 : public MCStreamBackend {
 public:
     AVCodecH264()
     {
+        MCQuietAVCodecLog();
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         mParser = av_parser_init(AV_CODEC_ID_H264);
         mContext = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;

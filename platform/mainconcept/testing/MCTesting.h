@@ -31,8 +31,8 @@ struct H264Script {
     std::map<uint32_t, uint32_t> status;
     // A picture is ready after this many feeds; 0 never.
     int feedsPerPicture = 1;
-    // Bytes a feed consumes at most; 0 all.
-    uint32_t maxConsume = 0;
+    // Bytes a feed consumes at most; -1 all.
+    int64_t maxConsume = -1;
     // Pictures in order; the last repeats.
     std::vector<H264Picture> pictures{H264Picture{}};
     // Pictures the drain gives out, one per drain call.
@@ -64,7 +64,8 @@ struct AacDecoderScript {
     bool description = true;
     // Status word after a feed with input.
     uint32_t status = 1;
-    uint32_t maxConsume = 0;
+    // Bytes a feed consumes at most; -1 all.
+    int64_t maxConsume = -1;
     int heldFrames = 0;
 };
 
