@@ -70,6 +70,8 @@ public:
 
     uint32_t Feed(const uint8_t* bytes, uint32_t count) override
     {
+        if (mReady && !mRendered)
+            MCTestingState::LogH264([](MCTesting::H264Log& log) { ++log.abandoned; });
         mReady = false;
         if (bytes == nullptr) {
             MCTestingState::LogH264([](MCTesting::H264Log& log) { ++log.drains; });
@@ -121,6 +123,7 @@ public:
                 auto* plane = Get<uint8_t*>(pointer, MCRecord::kRenderPlane0);
                 const uint32_t stride = Get<uint32_t>(pointer, MCRecord::kRenderStride0);
                 const int32_t height = Get<int32_t>(pointer, MCRecord::kRenderHeight);
+                mRendered = true;
                 if (plane != nullptr && mPicture.renderStatus == 0 && height > 0)
                     std::memset(plane, static_cast<int>(mSerial & 0xFF), static_cast<size_t>(stride) * height);
             }
@@ -161,6 +164,7 @@ private:
         Put<int32_t>(mPictureRecord, MCRecord::kPictureProgressive, mPicture.progressive);
         mPictureTime = mTimestampIn;
         mReady = true;
+        mRendered = false;
     }
 
     MCTesting::H264Script mScript;
@@ -169,6 +173,7 @@ private:
     int mFeeds = 0;
     int mHeld = mScript.heldPictures;
     bool mReady = false;
+    bool mRendered = false;
     int64_t mTimestampIn = 0;
     int64_t mPictureTime = 0;
     alignas(8) uint8_t mFrame[MCRecord::kFrameSize] = {};

@@ -49,6 +49,8 @@ struct H264Call {
 
 struct H264Log {
     int opens = 0, finishes = 0, releases = 0, drains = 0;
+    // Ready pictures that the next feed replaced before they were rendered.
+    int abandoned = 0;
     std::vector<H264Call> calls;
     std::vector<std::vector<uint8_t>> renders; // 88-byte requests
     std::vector<uint32_t> renderValues;
