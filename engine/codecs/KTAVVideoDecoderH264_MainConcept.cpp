@@ -9,7 +9,9 @@
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -260,7 +262,11 @@ KTAVResult KTAVVideoDecoderH264_MainConcept::FetchPicture(uint32_t state)
         const KTAVVideoFormat format = MakeVideoFormat(frame, description);
         const KTAVFourCC fourCC = GetOutputFourCC();
         const int32_t bits = BitsPerPixel(fourCC);
-        const auto size = static_cast<uint32_t>(width * height * bits / 8);
+        // Sizes that do not fit the 32-bit request are taken for damage.
+        const int64_t bytes = static_cast<int64_t>(width) * height * bits / 8;
+        if (bytes <= 0 || bytes > INT32_MAX)
+            return KTAVResult::ErrNoData;
+        const auto size = static_cast<uint32_t>(bytes);
         picture = KTAVVideoBuffer::GetVideoBuffer_RAM(GetFriendlyName(), format, size, false);
         if (!picture) {
             KTAVAssertionFailed();

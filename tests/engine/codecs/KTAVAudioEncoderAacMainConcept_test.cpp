@@ -110,6 +110,32 @@ TEST_F(KTAVAudioEncoderAacTest, FramesCarryTheLibraryTimeAndOneFrameDuration)
     }
 }
 
+TEST_F(KTAVAudioEncoderAacTest, OutputCallbacksTakeOnlyTheFrameTime)
+{
+    ASSERT_TRUE(Feed(0).Succeeded());
+    output->Clear();
+    int64_t info[2] = {0, 27000000};
+    // Without a requested buffer nothing goes out.
+    EXPECT_EQ(encoder->HandleAuxInfo(0, 0xF0002, info, 16), 0u);
+    EXPECT_EQ(encoder->ConfirmOutputBytes(4), 0u);
+    uint8_t* bytes = encoder->RequestOutputBuffer(4);
+    ASSERT_NE(bytes, nullptr);
+    std::memset(bytes, 0xAB, 4);
+    EXPECT_EQ(encoder->ConfirmOutputBytes(4), 4u);
+    // Other ids and sizes are ignored.
+    encoder->HandleAuxInfo(0, 0xF0001, info, 16);
+    encoder->HandleAuxInfo(0, 0xF0002, info, 8);
+    encoder->HandleAuxInfo(0, 0xF0002, nullptr, 16);
+    EXPECT_EQ(output->Count(), 0u);
+    encoder->HandleAuxInfo(0, 0xF0002, info, 16);
+    ASSERT_EQ(output->Count(), 1u);
+    const auto frame = output->Deliveries()[0].buffer;
+    EXPECT_EQ(frame->GetTimestamp().GetMicroseconds(), 1000000);
+    EXPECT_EQ(frame->GetDuration().GetMicroseconds(), 21333);
+    EXPECT_EQ(BytesOf(frame), (Bytes{0xAB, 0xAB, 0xAB, 0xAB}));
+    EXPECT_EQ(frame->GetName(), "KTAVAudioEncoderAacMainConcept");
+}
+
 TEST_F(KTAVAudioEncoderAacTest, GapsAboveTheLimitRestartAfterDrainingTheLibrary)
 {
     struct Case {
