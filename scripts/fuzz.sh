@@ -34,6 +34,7 @@ targets=(
   "smart_folder_fuzzer|30|tests/engine/recording/smart-folder-corpus/*|-max_len=4096"
   "firmware_update_fuzzer|20|tests/engine/usb/firmware-corpus/*|-max_len=40000"
   "vt_decoder_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.265|-max_len=65536"
+  "mc_decoders_fuzzer|30|tests/fixtures/media/h264_360p*.264 tests/fixtures/media/*.aac|-max_len=65536"
   "recording_library_fuzzer|30|tests/engine/recording/recording-library-corpus/*|-max_len=4096"
 )
 

@@ -1,5 +1,8 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 
+#include "engine/codecs/KTAVAudioDecoderAAC_MainConcept.h"
+#include "engine/codecs/KTAVAudioEncoderAacMainConcept.h"
+#include "engine/codecs/KTAVVideoDecoderH264_MainConcept.h"
 #include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
 #include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
 #include "engine/codecs/KTAVVideoEncoderX264.h"
@@ -40,11 +43,14 @@ constexpr int32_t kProcessorFilterType = 1;
 constexpr int32_t kVideoScalerFilterType = 2;
 constexpr int32_t kVideoBufferConverterFilterType = 3;
 constexpr int32_t kVideoMixerFilterType = 4;
+constexpr int32_t kAacEncoderFilterType = 7;
 constexpr int32_t kAudioMixerFilterType = 8;
 constexpr int32_t kDelayFilterType = 9;
 constexpr int32_t kAudioLevelmeterFilterType = 10;
 constexpr int32_t kMpegTsMultiplexerFilterType = 11;
 constexpr int32_t kMP4MultiplexerFilterType = 12;
+constexpr int32_t kH264DecoderFilterType = 13;
+constexpr int32_t kAacDecoderFilterType = 21;
 constexpr int32_t kSourceTypeTestGenerator = 1;
 constexpr int32_t kSourceTypeAudioTestGenerator = 6;
 constexpr int32_t kSourceTypeVideoTestGenerator = 7;
@@ -71,6 +77,10 @@ void KTAVRegisterEngineUnits()
     registry.RegisterFilter<KTAVAudioLevelmeter>(kAudioLevelmeterFilterType);
     registry.RegisterFilter<KTAVMultiplexerMpegTs>(kMpegTsMultiplexerFilterType);
     registry.RegisterFilter<KTAVMultiplexerMP4Filter>(kMP4MultiplexerFilterType);
+    // The codec library's software decoders and AAC encoder.
+    registry.RegisterFilter<KTAVAudioEncoderAacMainConcept>(kAacEncoderFilterType);
+    registry.RegisterFilter<KTAVVideoDecoderH264_MainConcept>(kH264DecoderFilterType);
+    registry.RegisterFilter<KTAVAudioDecoderAAC_MainConcept>(kAacDecoderFilterType);
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);

@@ -1,4 +1,7 @@
 #include "engine/buffers/KTAVVideoScalerStrategy.h"
+#include "engine/codecs/KTAVAudioDecoderAAC_MainConcept.h"
+#include "engine/codecs/KTAVAudioEncoderAacMainConcept.h"
+#include "engine/codecs/KTAVVideoDecoderH264_MainConcept.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
@@ -49,6 +52,21 @@ TEST_F(KTAVEngineUnitRegistrationTest, TheFactoriesMakeTheProcessorAfterRegistra
     auto converter = std::dynamic_pointer_cast<KTAVAudioConverter>(unit);
     ASSERT_TRUE(converter);
     EXPECT_EQ(converter->GetInputPin(0)->GetQueueMode(), KTAVPinQueueModePullRingBuffer);
+}
+
+TEST_F(KTAVEngineUnitRegistrationTest, FilterTypesSevenThirteenAndTwentyOneAreTheCodecLibraryUnits)
+{
+    KTAVRegisterEngineUnits();
+    KTAVUnitPtr unit;
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({7, false}, unit, nullptr, false).Succeeded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVAudioEncoderAacMainConcept>(unit));
+    KTAVManager::GetInstance()->ReleaseUnit(unit);
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({13, false}, unit, nullptr, false).Succeeded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoDecoderH264_MainConcept>(unit));
+    KTAVManager::GetInstance()->ReleaseUnit(unit);
+    ASSERT_TRUE(KTAVManager::GetInstance()->CreateFilter({21, false}, unit, nullptr, false).Succeeded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVAudioDecoderAAC_MainConcept>(unit));
+    KTAVManager::GetInstance()->ReleaseUnit(unit);
 }
 
 TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multiplexer)
