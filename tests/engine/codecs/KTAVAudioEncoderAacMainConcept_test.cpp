@@ -162,8 +162,9 @@ TEST_F(KTAVAudioEncoderAacTest, GapsAboveTheLimitRestartAfterDrainingTheLibrary)
         // Either way two frames are out: with a restart the one the library
         // held went out when it was drained.
         EXPECT_EQ(output->Count(), 2u);
-        if (c.restarts && log.settings.size() == 2)
+        if (c.restarts && log.settings.size() == 2) {
             EXPECT_EQ(SettingAt<int64_t>(log.settings[1], 36), (500000 + 21333 + c.gapUs) * 9 / 100 * 300 + 2700);
+        }
     }
 }
 

@@ -254,8 +254,9 @@ TEST_F(KTAVVideoDecoderH264MCTest, DamagedAnswersDropThePictureAndDecodingGoesOn
         Start(script);
         EXPECT_TRUE(Feed(777).Succeeded());
         EXPECT_EQ(output->Count(), c.delivered);
-        if (c.delivered == 1)
+        if (c.delivered == 1) {
             EXPECT_EQ(output->Deliveries()[0].buffer->GetTimestamp().GetMicroseconds(), 777);
+        }
     }
 }
 
