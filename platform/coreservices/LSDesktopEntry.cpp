@@ -35,11 +35,21 @@ std::string UnescapeValue(const std::string& value)
     return out;
 }
 
+// Blanks at either end are written as \s, which a reader does not trim.
 std::string EscapeValue(const std::string& value)
 {
+    const size_t first = value.find_first_not_of(' ');
+    const size_t last = value.find_last_not_of(' ');
     std::string out;
-    for (const char c : value)
-        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == ' ' && (first == std::string::npos || i < first || i > last))
+            out += "\\s";
+        else
+            out += c;
+    }
     return out;
 }
 
