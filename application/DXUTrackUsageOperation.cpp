@@ -127,15 +127,17 @@ void DXUTrackUsageOperation::run()
             Shared().queue = dispatch_queue_create("DXUTrackUsageOperation", DISPATCH_QUEUE_SERIAL);
         queue = Shared().queue;
     }
-    dispatch_async(queue, [endpoint] { main(endpoint); });
+    // The identifier is made here, so the defaults are written on the main
+    // thread only.
+    const std::string client = clientIdentifier();
+    dispatch_async(queue, [endpoint, client] { main(endpoint, client); });
 }
 
-nlohmann::json DXUTrackUsageOperation::makeBodyObject()
+nlohmann::json DXUTrackUsageOperation::makeBodyObject(const std::string& client)
 {
     NSProcessInfo& process = NSProcessInfo::processInfo();
     nlohmann::json body = nlohmann::json::object();
     body["client"] = "TRV";
-    const std::string client = clientIdentifier();
     if (!client.empty())
         body["client_coefficient"] = client;
     const NSLocalePtr locale = NSLocale::currentLocale();
@@ -160,19 +162,19 @@ nlohmann::json DXUTrackUsageOperation::makeBodyObject()
     return body;
 }
 
-std::optional<std::string> DXUTrackUsageOperation::makeBody()
+std::optional<std::string> DXUTrackUsageOperation::makeBody(const std::string& client)
 {
     try {
-        return makeBodyObject().dump(4);
+        return makeBodyObject(client).dump(4);
     } catch (const nlohmann::json::exception&) {
         // A text that is not UTF-8 cannot be written.
         return std::nullopt;
     }
 }
 
-void DXUTrackUsageOperation::main(const std::string& endpoint)
+void DXUTrackUsageOperation::main(const std::string& endpoint, const std::string& client)
 {
-    const std::optional<std::string> body = makeBody();
+    const std::optional<std::string> body = makeBody(client);
     if (!body) {
         dispatch_async(dispatch_get_main_queue(), [] { sInFlight = false; });
         return;

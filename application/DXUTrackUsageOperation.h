@@ -30,9 +30,11 @@ public:
     // Whether a ping is queued or under way.
     static bool isInFlight();
 
-    // The request body; none when it cannot be written as JSON.
-    static std::optional<std::string> makeBody();
-    static nlohmann::json makeBodyObject();
+    // The request body for a client identifier; none when it cannot be
+    // written as JSON.
+    static std::optional<std::string> makeBody(const std::string& client);
+    static nlohmann::json makeBodyObject(const std::string& client);
+    static nlohmann::json makeBodyObject() { return makeBodyObject(clientIdentifier()); }
 
     // Test controls: the clock (seconds since the reference date), the
     // request's time limit and the longest wait for it.
@@ -42,6 +44,6 @@ public:
 
 private:
     // The operation's body, on the shared queue.
-    static void main(const std::string& endpoint);
+    static void main(const std::string& endpoint, const std::string& client);
     static double now();
 };

@@ -3,6 +3,7 @@
 
 #include "application/AppDelegate.h"
 #include "application/DXUTerminalFrontEnd.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/application/DXUApplicationTest.h"
 
@@ -167,10 +168,20 @@ TEST_F(DXUTerminalFrontEndTest, PShowsThePreferencesFormWhoseKeysChangeTheSettin
     }));
     EXPECT_NE(mFrontEnd->Render().find("Gain: [+/-] -1 -1 dB"), std::string::npos) << mFrontEnd->Render();
 
-    // Esc closes the form and the menu comes back.
+    // Esc closes the form, the menu comes back and the application is the
+    // active one again.
+    struct Listener : NSObject {
+        int told = 0;
+    };
+    auto listener = std::make_shared<Listener>();
+    NSNotificationCenter::defaultCenter().addObserver(
+        listener, [](NSObject* observer, const NSNotification&) { ++static_cast<Listener*>(observer)->told; },
+        NSApplicationDidBecomeActiveNotification, nullptr);
     Type("\x1b");
     ASSERT_TRUE(RunUntil([&] { return mDelegate->preferencesWindowController() == nullptr; }));
     EXPECT_NE(mFrontEnd->Render().find(" p  Preferences…"), std::string::npos);
+    EXPECT_EQ(listener->told, 1);
+    NSNotificationCenter::defaultCenter().removeObserver(listener.get());
 }
 
 } // namespace
