@@ -7,7 +7,16 @@ std::vector<NSLayoutConstraintPtr> NSLayoutConstraint::constraintsWithVisualForm
     for (const auto& [name, view] : views)
         if (format.find("[" + name + "]") != std::string::npos)
             named.push_back(view);
-    return {std::make_shared<NSLayoutConstraint>(format, std::move(named))};
+    return {std::make_shared<NSLayoutConstraint>(format, named)};
+}
+
+std::vector<NSViewPtr> NSLayoutConstraint::views() const
+{
+    std::vector<NSViewPtr> alive;
+    for (const std::weak_ptr<NSView>& view : mViews)
+        if (NSViewPtr held = view.lock())
+            alive.push_back(std::move(held));
+    return alive;
 }
 
 ObjCClass* NSLayoutConstraint::Class()

@@ -12,12 +12,12 @@ class NSLayoutConstraint;
 using NSLayoutConstraintPtr = std::shared_ptr<NSLayoutConstraint>;
 
 // A layout constraint, recorded only: the visual format it came from (or a
-// plain description), the views it names and whether it is active. Nothing
-// lays views out.
+// plain description), the views it names (held weakly: a view keeps its
+// constraints) and whether it is active. Nothing lays views out.
 class NSLayoutConstraint : public NSObject {
 public:
-    explicit NSLayoutConstraint(std::string format, std::vector<NSViewPtr> views = {})
-        : mFormat(std::move(format)), mViews(std::move(views))
+    explicit NSLayoutConstraint(std::string format, const std::vector<NSViewPtr>& views = {})
+        : mFormat(std::move(format)), mViews(views.begin(), views.end())
     {
     }
 
@@ -27,7 +27,8 @@ public:
         const std::string& format, const std::map<std::string, NSViewPtr>& views);
 
     const std::string& format() const { return mFormat; }
-    const std::vector<NSViewPtr>& views() const { return mViews; }
+    // The named views that are still alive.
+    std::vector<NSViewPtr> views() const;
     bool isActive() const { return mActive; }
     void setActive(bool active) { mActive = active; }
 
@@ -36,6 +37,6 @@ public:
 
 private:
     std::string mFormat;
-    std::vector<NSViewPtr> mViews;
+    std::vector<std::weak_ptr<NSView>> mViews;
     bool mActive = true;
 };
