@@ -2,13 +2,18 @@
 
 #include "application/DXUApplicationSeams.h"
 #include "application/DXUOBSDetection.h"
+#include "application/DXUPreferencesViewController.h"
+#include "application/DXUTrackUsageOperation.h"
 #include "application/EngineFacade.h"
 #include "application/localization/NSStringHXFoundation.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSAppearance.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWorkspace.h"
+#include "platform/coreservices/LSSharedFileList.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSProcessInfo.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSUserDefaultsController.h"
@@ -84,8 +89,14 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching(const NSNotification&)
 {
     DXUApplicationSeams& seams = DXUApplicationSeams::Shared();
-    seams.setUpUpdater();
-    seams.updateLoginItem();
+    if (seams.setUpUpdater)
+        seams.setUpUpdater();
+    else
+        _setUpUpdater();
+    if (seams.updateLoginItem)
+        seams.updateLoginItem();
+    else
+        _updateLoginItem();
     NSUserDefaultsController::sharedUserDefaultsController()->addObserver(
         shared_from_this(), "values.LaunchAtLogin", 0, kDefaultsLoginAtLaunchObservationContext);
     mObservingLaunchAtLogin = true;
@@ -99,10 +110,14 @@ void AppDelegate::applicationDidFinishLaunching(const NSNotification&)
         mStatusItemController->show();
     });
 
-    seams.runUsagePing();
-    setTrackingTimer(NSTimer::scheduledTimerWithTimeInterval(10.0, true, [](NSTimer&) {
-        DXUApplicationSeams::Shared().runUsagePing();
-    }));
+    const auto ping = [] {
+        if (DXUApplicationSeams::Shared().runUsagePing)
+            DXUApplicationSeams::Shared().runUsagePing();
+        else
+            DXUTrackUsageOperation::run();
+    };
+    ping();
+    setTrackingTimer(NSTimer::scheduledTimerWithTimeInterval(10.0, true, [ping](NSTimer&) { ping(); }));
 }
 
 void AppDelegate::showOBSWarningWhenNeeded()
@@ -167,7 +182,8 @@ void AppDelegate::showPreferences(const id&)
         if (auto self = std::static_pointer_cast<AppDelegate>(weak.lock()))
             self->setPreferencesWindowController(nullptr);
     });
-    if (NSViewControllerPtr view = DXUApplicationSeams::Shared().makePreferencesViewController())
+    const auto& make = DXUApplicationSeams::Shared().makePreferencesViewController;
+    if (NSViewControllerPtr view = make ? make() : DXUPreferencesViewController::viewController())
         controller->setContentViewController(std::move(view));
     if (NSWindowPtr window = controller->window()) {
         window->setTitle(Localized("Pontaro"));
@@ -194,7 +210,10 @@ void AppDelegate::downloadNDILibrary(const id&)
 
 void AppDelegate::checkForUpdates(const id& sender)
 {
-    DXUApplicationSeams::Shared().checkForUpdates(sender);
+    if (DXUApplicationSeams::Shared().checkForUpdates)
+        DXUApplicationSeams::Shared().checkForUpdates(sender);
+    else
+        _checkForUpdatesForce(true, sender);
 }
 
 bool AppDelegate::validateUserInterfaceItem(NSMenuItem& item)
@@ -259,7 +278,10 @@ void AppDelegate::observeValueForKeyPath(const std::string& keyPath, NSObject* o
                                          const void* context)
 {
     if (context == kDefaultsLoginAtLaunchObservationContext) {
-        DXUApplicationSeams::Shared().updateLoginItem();
+        if (DXUApplicationSeams::Shared().updateLoginItem)
+            DXUApplicationSeams::Shared().updateLoginItem();
+        else
+            _updateLoginItem();
         return;
     }
     NSResponder::observeValueForKeyPath(keyPath, object, change, context);

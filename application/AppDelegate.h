@@ -7,6 +7,7 @@
 #include "platform/appkit/NSUserInterfaceValidations.h"
 #include "platform/appkit/NSViewController.h"
 #include "platform/foundation/NSTimer.h"
+#include "platform/updater/SUUpdater.h"
 
 #include <functional>
 #include <memory>
@@ -18,11 +19,19 @@
 // runs (the class initialiser), brings the status item up once launching has
 // finished, stops capture at termination, opens the preferences and the
 // about panel, and routes the status menu's actions to their handler.
-class AppDelegate : public NSResponder, public NSApplicationDelegate, public NSUserInterfaceValidations {
+class AppDelegate : public NSResponder,
+                    public NSApplicationDelegate,
+                    public NSUserInterfaceValidations,
+                    public SUUpdaterDelegate {
 public:
     // The user-default keys of the two settings this object reads.
     static constexpr const char* kNDIToolsBaseURLKey = "NDIToolsBaseURL";
     static constexpr const char* kOBSPluginFoldersKey = "OBSPluginFolders";
+    // The update server's base address (empty: no checks) and the folder
+    // the application must be installed under to be updated.
+    static constexpr const char* kUpdateServerURLKey = "UpdateServerURL";
+    static constexpr const char* kInstallPrefixKey = "InstallPrefix";
+    static constexpr const char* kUpdateFeedPath = "/mac/trv-updates/feed.xml";
     // The plug-in file where the platform keeps it.
     static constexpr const char* kOBSPluginPath = "/Library/Application Support/obs-studio/plugins/obs-ndi/bin/obs-ndi.so";
 
@@ -45,6 +54,25 @@ public:
     void checkForUpdates(const id& sender);
 
     bool validateUserInterfaceItem(NSMenuItem& item) override;
+
+    // The update framework's set-up, a check the user asked for, and the
+    // login item brought in line with "LaunchAtLogin".
+    void _setUpUpdater();
+    void _checkForUpdatesForce(bool force, const id& sender);
+    void _updateLoginItem();
+    bool updaterMayCheckForUpdates(SUUpdater& updater) override;
+    std::optional<SUAppcastItem> bestValidUpdateInAppcast(const std::vector<SUAppcastItem>& items,
+                                                          SUUpdater& updater) override;
+    // Shows how a check ended: an offer opens the version's page when the
+    // user wants; a background check shows only offers.
+    static void presentUpdateResult(const SUUpdateCheckResult& result);
+    // The "InstallPrefix" setting, else the build's install prefix.
+    static std::string installPrefix();
+    // Whether the path lies inside the folder (a path-component test).
+    static bool isPathInside(const std::string& path, const std::string& folder);
+    // The name and target of the application's login item.
+    static std::string loginItemName();
+    static std::string loginItemTarget();
 
     static const std::set<std::string>& _forwardSelectors();
     id _findViewControllerRespondingToSelector(const SEL& action) const;

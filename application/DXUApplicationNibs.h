@@ -9,6 +9,7 @@ class DXUApplicationNibs {
 public:
     static const std::string kWindowNibName;
     static const std::string kAccessWindowNibName;
+    static const std::string kPreferencesViewNibName;
 
     // Registers every nib once; later calls do nothing.
     static void Register();

@@ -8,9 +8,9 @@ DXUApplicationSeams& DXUApplicationSeams::Shared()
 
 void DXUApplicationSeams::Reset()
 {
-    setUpUpdater = [] {};
-    updateLoginItem = [] {};
-    checkForUpdates = [](const id&) {};
-    runUsagePing = [] {};
-    makePreferencesViewController = [] { return NSViewControllerPtr(); };
+    setUpUpdater = nullptr;
+    updateLoginItem = nullptr;
+    checkForUpdates = nullptr;
+    runUsagePing = nullptr;
+    makePreferencesViewController = nullptr;
 }

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-// The places where start-up hands over to parts built elsewhere: the update
+// The places where start-up hands over to its helpers: the update
 // framework, the login item, the usage ping and the preferences view. Each
-// is a function a test may replace; the defaults do the least the
-// application needs.
+// is a function a test may set in place of the real step; an empty one
+// (the default) runs the real step.
 class DXUApplicationSeams {
 public:
     static DXUApplicationSeams& Shared();
@@ -19,7 +19,6 @@ public:
     std::function<void()> updateLoginItem;
     std::function<void(const id& sender)> checkForUpdates;
     std::function<void()> runUsagePing;
-    // Null: the preferences window opens without a view.
     std::function<NSViewControllerPtr()> makePreferencesViewController;
 
 private:

@@ -1,11 +1,13 @@
 #include "application/DXUTerminalFrontEnd.h"
 
 #include "application/DXUMenuSnapshot.h"
+#include "application/DXUTerminalPreferencesForm.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSStatusBar.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NSLogOutput.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -172,8 +174,16 @@ void DXUTerminalFrontEnd::HandleKey(char key)
         return;
     }
     if (key == kEscape) {
-        if (NSWindowPtr window = application->keyWindow())
+        if (NSWindowPtr window = application->keyWindow()) {
             window->close();
+            // Back at the menu, the application is the active one again.
+            NSNotificationCenter::defaultCenter().postNotificationName(NSApplicationDidBecomeActiveNotification,
+                                                                       application);
+        }
+    } else if (NSViewPtr form = formView()) {
+        DXUTerminalPreferencesForm(form).handleKey(key, form);
+    } else if (key == 'p') {
+        application->sendAction("showPreferences:", nullptr, nullptr);
     } else if (key >= '1' && key <= '9') {
         const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
         for (const DXUMenuSnapshot::Entry& entry : snapshot.entries)
@@ -197,17 +207,37 @@ NSModalResponse DXUTerminalFrontEnd::PresentAlert(NSAlert& alert)
     return answer;
 }
 
+NSViewPtr DXUTerminalFrontEnd::formView() const
+{
+    if (mAlert != nullptr)
+        return nullptr;
+    const NSWindowPtr window = NSApplication::sharedApplication()->keyWindow();
+    const NSViewPtr content = window && window->isVisible() ? window->contentView() : nullptr;
+    return content && !content->subviews().empty() ? content : nullptr;
+}
+
 std::string DXUTerminalFrontEnd::Render()
 {
     const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
     std::string screen = "\x1b[H\x1b[2J";
     screen += "Pontaro " + (snapshot.icon.empty() ? std::string("[○]") : snapshot.icon) + "\r\n\r\n";
+    if (const NSViewPtr form = formView()) {
+        const NSWindowPtr window = NSApplication::sharedApplication()->keyWindow();
+        screen += "── " + window->title() + " ──  (Esc closes)\r\n";
+        const DXUTerminalPreferencesForm drawn(form);
+        for (const std::string& line : drawn.lines())
+            screen += line + "\r\n";
+        return screen;
+    }
     for (const DXUMenuSnapshot::Entry& entry : snapshot.entries) {
         if (entry.separator) {
             screen += "    ──────────\r\n";
             continue;
         }
-        std::string line = " " + std::to_string(entry.number) + "  " + entry.title + (entry.checked ? "  ✓" : "");
+        // The preferences also open with "p".
+        const bool preferences = entry.item && entry.item->action() == "showPreferences:";
+        std::string line = " " + (preferences ? std::string("p") : std::to_string(entry.number)) + "  " + entry.title +
+                           (entry.checked ? "  ✓" : "");
         screen += entry.enabled ? line : "\x1b[2m" + line + "\x1b[0m";
         screen += "\r\n";
     }

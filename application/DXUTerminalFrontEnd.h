@@ -13,7 +13,8 @@
 
 // The status menu on a terminal: "Pontaro [○]" ("[●]" while capturing) over
 // the validated menu with numbered items, check marks and dimmed disabled
-// items, and the latest log lines below. A number chooses an item; Esc
+// items, and the latest log lines below. A number chooses an item, "p" opens
+// the preferences, drawn as a form from their view tree; Esc
 // closes the key window. Alerts are drawn as boxes with numbered buttons,
 // "s" ticks their suppression box. Redrawn on every change of the status
 // item and once a second. Keys are read on a thread of its own and handled
@@ -37,6 +38,8 @@ public:
     std::string Render();
 
 private:
+    // The key window's content while a form (the preferences) is shown.
+    NSViewPtr formView() const;
     void Redraw();
     void AddLogLine(const std::string& line);
     NSModalResponse PresentAlert(NSAlert& alert);

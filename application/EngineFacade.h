@@ -55,6 +55,9 @@ public:
     virtual std::vector<KTAVUnitDescriptor> GetPipelineDescriptors() = 0;
     virtual KTAVUnitPtr FindUnitByID(const std::string& objectID) = 0;
     virtual KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID) = 0;
+    // The oldest source unit of that source type and sub-type (0: any) of any
+    // owner: Ok with the unit, or -13 when none matches.
+    virtual KTAVResult FindSource(int32_t sourceType, int32_t subType, KTAVUnitPtr& unit) = 0;
     // The oldest NDI sink (sink type 8) of any owner and name; empty when none.
     virtual KTAVUnitPtr FindNDISink() = 0;
 

@@ -120,3 +120,8 @@ KTAVUnitPtr EngineFacadeManager::FindNDISink()
     KTAVManager::GetInstance()->FindSink(8, sink, KTAVUnitPtr(), std::string());
     return sink;
 }
+
+KTAVResult EngineFacadeManager::FindSource(int32_t sourceType, int32_t subType, KTAVUnitPtr& unit)
+{
+    return KTAVManager::GetInstance()->FindSource(sourceType, subType, unit, KTAVUnitPtr());
+}

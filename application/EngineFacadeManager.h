@@ -29,5 +29,6 @@ public:
     std::vector<KTAVUnitDescriptor> GetPipelineDescriptors() override;
     KTAVUnitPtr FindUnitByID(const std::string& objectID) override;
     KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID) override;
+    KTAVResult FindSource(int32_t sourceType, int32_t subType, KTAVUnitPtr& unit) override;
     KTAVUnitPtr FindNDISink() override;
 };

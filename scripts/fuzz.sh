@@ -36,6 +36,8 @@ targets=(
   "vt_decoder_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.265|-max_len=65536"
   "mc_decoders_fuzzer|30|tests/fixtures/media/h264_360p*.264 tests/fixtures/media/*.aac|-max_len=65536"
   "recording_library_fuzzer|30|tests/engine/recording/recording-library-corpus/*|-max_len=4096"
+  "appcast_fuzzer|20|tests/platform/updater/corpus/*|-max_len=16384"
+  "autostart_fuzzer|20|tests/platform/coreservices/corpus/*|-max_len=4096"
 )
 
 chosen=("$@")

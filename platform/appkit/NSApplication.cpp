@@ -14,6 +14,7 @@
 const char* const NSModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
 const NSNotificationName NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
 const NSNotificationName NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification";
+const NSNotificationName NSApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
 
 struct NSApplication::Session {
     NSWindowPtr window;

@@ -21,6 +21,7 @@ extern const char* const NSModalPanelRunLoopMode;
 
 extern const NSNotificationName NSApplicationDidFinishLaunchingNotification;
 extern const NSNotificationName NSApplicationWillTerminateNotification;
+extern const NSNotificationName NSApplicationDidBecomeActiveNotification;
 
 class NSMenuItem;
 class NSApplication;

@@ -1,5 +1,6 @@
 #include "platform/appkit/NSView.h"
 
+#include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/appkit/NSWindow.h"
 
 #include <algorithm>
@@ -48,4 +49,16 @@ ObjCClass* NSView::Class()
 {
     static ObjCClass* const sClass = ObjCClass::Register("NSView", NSResponder::Class());
     return sClass;
+}
+
+void NSView::addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints)
+{
+    mConstraints.insert(mConstraints.end(), constraints.begin(), constraints.end());
+}
+
+void NSView::removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints)
+{
+    std::erase_if(mConstraints, [&](const std::shared_ptr<NSLayoutConstraint>& held) {
+        return std::find(constraints.begin(), constraints.end(), held) != constraints.end();
+    });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class NSWindow;
+class NSLayoutConstraint;
 class NSView;
 using NSViewPtr = std::shared_ptr<NSView>;
 
@@ -23,6 +24,10 @@ public:
     // Moves the view from its former superview; it joins this view's window.
     void addSubview(const NSViewPtr& view);
     void removeFromSuperview();
+    // The constraints the view holds, in the order added (recorded only).
+    const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return mConstraints; }
+    void addConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
+    void removeConstraints(const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints);
     std::shared_ptr<NSView> superview() const { return mSuperview.lock(); }
     std::shared_ptr<NSWindow> window() const { return mWindow.lock(); }
 
@@ -38,6 +43,7 @@ private:
     std::string mToolTip;
     bool mHidden = false;
     std::vector<NSViewPtr> mSubviews;
+    std::vector<std::shared_ptr<NSLayoutConstraint>> mConstraints;
     std::weak_ptr<NSView> mSuperview;
     std::weak_ptr<NSWindow> mWindow;
 };

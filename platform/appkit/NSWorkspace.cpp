@@ -187,3 +187,12 @@ bool NSWorkspace::openURL(const std::string& url)
         mOpenListener(url, launched);
     return true;
 }
+
+bool NSWorkspace::launchApplication(const std::string& path)
+{
+    if (path.empty() || path.front() != '/' || !mSpawner)
+        return false;
+    const std::string suffix = ".desktop";
+    const bool entry = path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return entry ? mSpawner({"gio", "launch", path}) : mSpawner({path});
+}

@@ -39,6 +39,10 @@ public:
     // "xdg-open" when a display exists, and tells the listener either way.
     // Any other address is refused (false) and nothing runs.
     bool openURL(const std::string& url);
+    // Starts the application at a path this workspace answered: a desktop
+    // entry through "gio launch", an executable directly; always with an
+    // argument vector. False when the path is empty or nothing started.
+    bool launchApplication(const std::string& path);
     void setOpenListener(OpenListener listener) { mOpenListener = std::move(listener); }
 
     // Test controls (through testing/NSWorkspaceTesting.h).

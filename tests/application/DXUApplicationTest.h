@@ -6,12 +6,16 @@
 // the main loop on the manual clock.
 
 #include "application/DXUApplicationSeams.h"
+#include "application/DXUTrackUsageOperation.h"
 #include "application/EngineFacade.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSStatusBar.h"
 #include "platform/appkit/testing/NSWorkspaceTesting.h"
+#include "platform/coreservices/testing/LSSharedFileListTesting.h"
+#include "platform/foundation/testing/NSProcessInfoTesting.h"
 #include "platform/foundation/testing/NSUserDefaultsTesting.h"
+#include "platform/updater/SUUpdater.h"
 #include "tests/application/DXUFakeEngine.h"
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
@@ -50,6 +54,10 @@ protected:
         NSWorkspace::sharedWorkspace().setOpenListener(
             [this](const std::string& url, bool launched) { mOpened.push_back({url, launched}); });
         DXUApplicationSeams::Shared().Reset();
+        SUUpdater::sharedUpdater().ResetForTesting();
+        DXUTrackUsageOperation::ResetForTesting();
+        NSProcessInfoTestingReset();
+        LSSharedFileListTestingInstall(nullptr);
         mEngine = std::make_shared<DXUFakeEngine>();
         EngineFacade::Install(mEngine);
         mFormerPresenter = NSAlert::setPresenter([this](NSAlert& alert) {
@@ -67,6 +75,10 @@ protected:
         EngineFacade::Install(nullptr);
         mEngine->JoinNotificationThreads();
         DXUApplicationSeams::Shared().Reset();
+        SUUpdater::sharedUpdater().ResetForTesting();
+        DXUTrackUsageOperation::ResetForTesting();
+        NSProcessInfoTestingReset();
+        LSSharedFileListTestingInstall(nullptr);
         NSWorkspaceTestingReset();
         NSStatusBar::systemStatusBar().ResetForTesting();
         NSApplication::sharedApplication()->ResetForTesting();

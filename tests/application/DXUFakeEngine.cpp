@@ -39,6 +39,8 @@ const KVCMap* DXUFakeCaptureSource::GetPropertyList()
                                          &DXUFakeCaptureSource::GetConnectionValid)
                                    .Int(kKTAVPropDeviceError, KVCPropertyAccessReadWrite,
                                         &DXUFakeCaptureSource::SetDeviceError, &DXUFakeCaptureSource::GetDeviceError)
+                                   .String(kKTAVPropDevicePath, KVCPropertyAccessReadOnly, nullptr,
+                                           &DXUFakeCaptureSource::GetDevicePath)
                                    .Build();
     return map;
 }
@@ -341,4 +343,15 @@ KTAVUnitPtr DXUFakeEngine::FindNDISink()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mNDISink;
+}
+
+KTAVResult DXUFakeEngine::FindSource(int32_t sourceType, int32_t subType, KTAVUnitPtr& unit)
+{
+    Note("FindSource " + std::to_string(sourceType) + " " + std::to_string(subType));
+    std::lock_guard<std::mutex> lock(mMutex);
+    const std::shared_ptr<DXUFakeCaptureSource> source = mMainSource ? mMainSource : mCapturingSource;
+    if (!source)
+        return KTAVResult(-13);
+    unit = source;
+    return KTAVResult(KTAVResult::Ok);
 }

@@ -56,10 +56,12 @@ public:
     void SetConnectionValid(bool valid) { mConnectionValid = valid; }
     bool GetConnectionValid() const { return mConnectionValid; }
     void SetDeviceError(int64_t error) { mDeviceError = error; }
+    std::string GetDevicePath() const { return mDevicePath; }
     int64_t GetDeviceError() const { return mDeviceError; }
 
     bool mConnectionValid = true;
     int64_t mDeviceError = 0;
+    std::string mDevicePath;
 };
 
 class DXUFakeEngine : public EngineFacade {
@@ -93,6 +95,9 @@ public:
     KTAVUnitPtr mPipeline;
     std::shared_ptr<DXUFakeCaptureSource> mMainSource;
     std::shared_ptr<DXUFakeNDISink> mNDISink;
+    // What FindSource answers when no pipeline runs (tests of the
+    // preferences set it to a source that captures a device).
+    std::shared_ptr<DXUFakeCaptureSource> mCapturingSource;
     // Told "start" when a pipeline is made and "stop" when it is stopped.
     std::function<void(const std::string& what)> mOnCapture;
     // Told when the registered pipelines are asked for.
@@ -123,6 +128,7 @@ public:
     std::vector<KTAVUnitDescriptor> GetPipelineDescriptors() override;
     KTAVUnitPtr FindUnitByID(const std::string& objectID) override;
     KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID) override;
+    KTAVResult FindSource(int32_t sourceType, int32_t subType, KTAVUnitPtr& unit) override;
     KTAVUnitPtr FindNDISink() override;
 
 private:

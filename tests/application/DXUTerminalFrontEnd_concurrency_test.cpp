@@ -3,6 +3,7 @@
 
 #include "application/AppDelegate.h"
 #include "application/DXUTerminalFrontEnd.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "tests/application/DXUApplicationTest.h"
 
@@ -87,7 +88,7 @@ TEST_F(DXUTerminalFrontEndTest, DrawsTheValidatedMenuWithNumbersChecksAndDimmedI
     EXPECT_EQ(mFrontEnd->Render(), "\x1b[H\x1b[2JPontaro [○]\r\n\r\n"
                                    "\x1b[2m 1  Please connect a capture device.\x1b[0m\r\n"
                                    "    ──────────\r\n"
-                                   " 2  Preferences…\r\n"
+                                   " p  Preferences…\r\n"
                                    "    ──────────\r\n"
                                    " 3  Quit Pontaro\r\n\r\n");
     mEngine->AddDevice("Osprey Pro", "usb-1");
@@ -139,6 +140,48 @@ TEST_F(DXUTerminalFrontEndTest, EscClosesTheKeyWindow)
     Type("\x1b");
     ASSERT_TRUE(RunUntil([&] { return mDelegate->preferencesWindowController() == nullptr; }));
     EXPECT_EQ(NSApplication::sharedApplication()->keyWindow(), nullptr);
+}
+
+TEST_F(DXUTerminalFrontEndTest, PShowsThePreferencesFormWhoseKeysChangeTheSettings)
+{
+    NSUserDefaults::standardUserDefaults()->setBool(true, "DontShowOBSMissingWarning");
+    NSUserDefaults::standardUserDefaults()->setBool(false, "ShouldBeActive");
+    mEngine->AddDevice("Lumicap Calix S", "usb-calix");
+    mEngine->AddDevice("Osprey Pro", "usb-osprey");
+    Launch(true);
+    Type("p");
+    ASSERT_TRUE(RunUntil([&] { return mDelegate->preferencesWindowController() != nullptr; }));
+    std::string screen = mFrontEnd->Render();
+    EXPECT_NE(screen.find("2.1.0 (57)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("[a] (•) Lumicap Calix S  ( ) Osprey Pro"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("[b] ( ) 720p30  ( ) 720p60  ( ) 1080p30  (•) 1080p60"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Gain: [+/-] 0 0 dB"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("✗ OBS"), std::string::npos) << screen;
+
+    // The format's key moves on to the next format, which is stored.
+    Type("b");
+    ASSERT_TRUE(RunUntil([&] { return mEngine->GetEngineSettings().corvane.maxResolutionWidth == 1280; }));
+    EXPECT_EQ(mEngine->GetEngineSettings().corvane.maxFramerateFps, 30.0);
+    Type("-");
+    ASSERT_TRUE(RunUntil([&] {
+        return mEngine->GetEngineSettings().GetSourceSettings("usb-calix").mAudioInputVolumeHDMI == 127;
+    }));
+    EXPECT_NE(mFrontEnd->Render().find("Gain: [+/-] -1 -1 dB"), std::string::npos) << mFrontEnd->Render();
+
+    // Esc closes the form, the menu comes back and the application is the
+    // active one again.
+    struct Listener : NSObject {
+        int told = 0;
+    };
+    auto listener = std::make_shared<Listener>();
+    NSNotificationCenter::defaultCenter().addObserver(
+        listener, [](NSObject* observer, const NSNotification&) { ++static_cast<Listener*>(observer)->told; },
+        NSApplicationDidBecomeActiveNotification, nullptr);
+    Type("\x1b");
+    ASSERT_TRUE(RunUntil([&] { return mDelegate->preferencesWindowController() == nullptr; }));
+    EXPECT_NE(mFrontEnd->Render().find(" p  Preferences…"), std::string::npos);
+    EXPECT_EQ(listener->told, 1);
+    NSNotificationCenter::defaultCenter().removeObserver(listener.get());
 }
 
 } // namespace
