@@ -5,6 +5,8 @@ enum class AudioToolboxCall {
   ComponentFindNext,
   ComponentInstanceNew,
   UnitInitialize,
+  UnitReset,
+  UnitRender,
   UnitSetProperty,
   UnitGetProperty,
   UnitSetParameter,
