@@ -36,6 +36,16 @@ void EndCallback()
     tInCallback = false;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PONTARO_SANITIZED 1
+#endif
+#endif
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__) && !defined(PONTARO_SANITIZED)
+// The sanitizers keep their own allocators and lock interceptors, so the
+// probes run in the plain build only.
+#define PONTARO_PROBES 1
+
 void* CountedAllocation(std::size_t size)
 {
     if (tInCallback)
@@ -72,10 +82,7 @@ void operator delete[](void* p, std::size_t) noexcept
     std::free(p);
 }
 
-#if !defined(__SANITIZE_THREAD__)
-// The thread sanitizer keeps its own lock interceptor; elsewhere every lock
-// of a pthread mutex (std::mutex included) passes through here.
-#define PONTARO_LOCK_PROBE 1
+// Every lock of a pthread mutex (std::mutex included) passes through here.
 extern "C" int RealMutexLock(pthread_mutex_t* mutex);
 __asm__(".symver RealMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
@@ -84,6 +91,8 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
         ++gCallbackLocks;
     return RealMutexLock(mutex);
 }
+#else
+}  // namespace
 #endif
 
 namespace {
@@ -112,8 +121,8 @@ TEST(CallbackProbes, SeeAllocationsAndLocks)
     mutex.lock();
     mutex.unlock();
     EndCallback();
+#if PONTARO_PROBES
     EXPECT_EQ(gCallbackAllocations.exchange(0), 1);
-#if PONTARO_LOCK_PROBE
     EXPECT_EQ(gCallbackLocks.exchange(0), 1);
 #endif
     gCallbacks = 0;
@@ -133,8 +142,8 @@ TEST_F(OutputUnitSocket, DeviceThreadNeitherAllocatesNorLocks)
     ASSERT_EQ(AudioToolboxTesting::StepSlices(50), 50u);
     AudioToolboxTesting::SetRenderProbe(nullptr, nullptr);
     EXPECT_EQ(gCallbacks.load(), 50);
+#if PONTARO_PROBES
     EXPECT_EQ(gCallbackAllocations.load(), 0);
-#if PONTARO_LOCK_PROBE
     EXPECT_EQ(gCallbackLocks.load(), 0);
 #endif
     output.reset();
