@@ -117,15 +117,15 @@ OSStatus AudioUnitGainEffect::Render(AudioUnitRenderActionFlags*, const AudioTim
   if (!callback.inputProc)
     return kAudioUnitErr_NoConnection;
   ++mRenders;
-  AudioBufferList* input = mInputStorage.Prepare(frames, true);
+  AudioBufferList* input = mInputStorage.Prepare(frames, false);
   AudioUnitRenderActionFlags flags = 0;
   const OSStatus status = callback.inputProc(callback.inputProcRefCon, &flags, timeStamp, 0, frames, input);
   if (status != 0)
     return status;
   const float gain = mGain.load();
   for (UInt32 c = 0; c < outputChannels; ++c) {
-    const auto* from = static_cast<const float*>(input->mBuffers[c % inputChannels].mData);
-    auto* to = static_cast<float*>(data->mBuffers[c].mData);
+    const float* __restrict from = static_cast<const float*>(input->mBuffers[c % inputChannels].mData);
+    float* __restrict to = static_cast<float*>(data->mBuffers[c].mData);
     for (UInt32 i = 0; i < frames; ++i)
       to[i] = from[i] * gain;
   }
