@@ -223,10 +223,12 @@ Int64 CAudioUnitRawSocket::DoRead(const CSocketReadRequest& request)
             failure = status;
             break;
         }
-        CFramePointer out = request.mBuffer;
-        if (out.mData)
+        // A buffer without memory takes the frames' count but not their data.
+        if (request.mBuffer.mData) {
+            CFramePointer out = request.mBuffer;
             out.mData = static_cast<char*>(out.mData) + done * request.mBuffer.mFrameSize;
-        mInterleaver->Interleave(out, planePointers, n);
+            mInterleaver->Interleave(out, planePointers, n);
+        }
         if (request.mSidebandList)
             mPending.TakeNext(*request.mSidebandList, n);
         else

@@ -35,7 +35,12 @@ public:
 
     virtual void StageCheckpoint(int stage) { mCheckpoints[stage] = KTAVGetWallClockNs(); }
 
-    void ForwardBegin(const CSocketRequest&) override { StageCheckpoint(kInput); }
+    // A transfer abandoned after its peek leaves nothing for the next one.
+    void ForwardBegin(const CSocketRequest&) override
+    {
+        mTransferFrames = 0;
+        StageCheckpoint(kInput);
+    }
     void ForwardAcquired(const CSocketRequest&) override { StageCheckpoint(kConversion); }
     Int64 ForwardPeek(const CSocketWriteRequest& request) override
     {

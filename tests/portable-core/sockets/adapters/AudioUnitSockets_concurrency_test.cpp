@@ -161,20 +161,23 @@ TEST_F(OutputUnitSocket, ReaderCannotDisturbTheDeviceThread)
         new CAudioUnitRawSocket(tone, CSoundTraits(6, 0, 48000), HALOutput(), 0, &slice, 1.0f));
     std::atomic<bool> stop{false};
     std::atomic<int> refused{0};
+    std::atomic<int> rounds{0};
     std::thread reader([&] {
-        std::vector<float> buffer(64);
-        while (!stop.load()) {
+        do {
+            ++rounds;
             EXPECT_EQ(output->GetFrameCount(), 1'000'000);
             refused += !output->SetUpstream(CCountedPtr<CSoundPullSocket>(other.get()));
             sound_fixtures::ReadResult r = sound_fixtures::ReadFloat(*output, 0, 32, 2);
             EXPECT_EQ(r.result, kSocketParameterError);
-        }
+        } while (!stop.load());
     });
+    while (rounds.load() == 0)
+        std::this_thread::yield();
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(AudioToolboxTesting::StepSlices(1), 1u);
     stop = true;
     reader.join();
-    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(refused.load(), rounds.load());
     output.reset();
     const std::vector<float> played = AudioToolboxTesting::TakeRecordedSamples();
     ASSERT_EQ(played.size(), 40u * 480u * 2u);
