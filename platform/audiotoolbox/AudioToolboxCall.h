@@ -6,7 +6,6 @@ enum class AudioToolboxCall {
   ComponentInstanceNew,
   UnitInitialize,
   UnitReset,
-  UnitRender,
   UnitSetProperty,
   UnitGetProperty,
   UnitSetParameter,

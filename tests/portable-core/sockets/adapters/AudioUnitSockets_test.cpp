@@ -97,6 +97,21 @@ TEST_F(AudioUnitSockets, EffectRendersItsInputAndResetsOnlyOnJumps)
     EXPECT_EQ(AudioToolboxTesting::GetResetCount(socket->GetAudioUnit()), 1);
 }
 
+TEST_F(AudioUnitSockets, AFailingResetEndsTheRead)
+{
+    Int64 slice = 512;
+    CCountedPtr<CAudioUnitRawSocket> socket(
+        new CAudioUnitRawSocket(mSource, CSoundTraits(6, 2, 48000), AnyGain(), 0, &slice, 1.0f));
+    AudioToolboxTesting::FailCall(AudioToolboxCall::UnitReset, kAudioUnitErr_Uninitialized,
+                                  AudioToolboxTesting::kAnyProperty, 1);
+    ReadResult failed = ReadFloat(*socket, 5000, 64, 2);
+    EXPECT_EQ(failed.frames, 0);
+    EXPECT_EQ(failed.result, kAudioUnitErr_Uninitialized);
+    ReadResult retried = ReadFloat(*socket, 5000, 64, 2);
+    ASSERT_EQ(retried.frames, 64);
+    EXPECT_FLOAT_EQ(retried.samples[0], static_cast<float>(mSource->SampleAt(5000, 0)));
+}
+
 TEST_F(AudioUnitSockets, CarriesTheInputsItemsToTheOutputTimeline)
 {
     mSource->AddTag(100, 1);
