@@ -5,6 +5,7 @@
 // logger that keeps lines from any thread, and a tone source that allocates
 // nothing while it is read.
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -92,7 +93,10 @@ private:
 
 class CGlobalLogCapture {
 public:
-    CGlobalLogCapture() : mLog(new CCapturedLog()) { SetGlobalRelayLogger(mPrevious, CCountedPtr<CRelayLogger>(mLog.get())); }
+    CGlobalLogCapture() : mLog(new CCapturedLog())
+    {
+        SetGlobalRelayLogger(mPrevious, CCountedPtr<CRelayLogger>(mLog.get()));
+    }
     ~CGlobalLogCapture()
     {
         CCountedPtr<CRelayLogger> ours;
