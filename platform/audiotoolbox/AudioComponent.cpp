@@ -1,64 +1,42 @@
 #include "platform/audiotoolbox/AudioComponent.h"
 
+#include "platform/audiotoolbox/AudioComponentRegistry.h"
 #include "platform/audiotoolbox/AudioToolboxFailureTable.h"
-#include "platform/audiotoolbox/AudioUnitFormatConverter.h"
-#include "platform/audiotoolbox/AudioUnitHALOutput.h"
-
-#include <iterator>
-#include <memory>
-
-// A kind of unit the stand-in can make.
-class AudioComponentObject {
-public:
-  AudioComponentDescription description;
-  AudioUnitObject* (*make)();
-};
-
-namespace {
-
-const AudioComponentObject kComponents[] = {
-    {{kAudioUnitType_Output, kAudioUnitSubType_HALOutput, kAudioUnitManufacturer_Apple, 2, 0},
-     [] { return static_cast<AudioUnitObject*>(new AudioUnitHALOutput()); }},
-    {{kAudioUnitType_FormatConverter, kAudioUnitSubType_AUConverter, kAudioUnitManufacturer_Apple, 0, 0},
-     [] { return static_cast<AudioUnitObject*>(new AudioUnitFormatConverter()); }},
-};
-
-bool Matches(OSType wanted, OSType actual)
-{
-  return wanted == 0 || wanted == actual;
-}
-
-} // namespace
+#include "platform/audiotoolbox/AudioUnitObject.h"
 
 AudioComponent AudioComponentFindNext(AudioComponent inComponent, const AudioComponentDescription* inDesc)
 {
   if (!inDesc || AudioToolboxFailureTable::GetInstance().Take(AudioToolboxCall::ComponentFindNext) != 0)
     return nullptr;
-  const AudioComponentObject* it = std::begin(kComponents);
-  if (inComponent) {
-    if (inComponent < std::begin(kComponents) || inComponent >= std::end(kComponents))
-      return nullptr;
-    it = inComponent + 1;
-  }
-  for (; it != std::end(kComponents); ++it) {
-    const AudioComponentDescription& d = it->description;
-    if (Matches(inDesc->componentType, d.componentType) && Matches(inDesc->componentSubType, d.componentSubType) &&
-        Matches(inDesc->componentManufacturer, d.componentManufacturer))
-      return it;
-  }
-  return nullptr;
+  return AudioComponentRegistry::GetInstance().FindNext(inComponent, *inDesc);
+}
+
+OSStatus AudioComponentGetDescription(AudioComponent inComponent, AudioComponentDescription* outDesc)
+{
+  if (!outDesc || !AudioComponentRegistry::GetInstance().Contains(inComponent))
+    return kAudio_ParamError;
+  *outDesc = inComponent->description;
+  return 0;
+}
+
+OSStatus AudioComponentCopyName(AudioComponent inComponent, CFStringRef* outName)
+{
+  if (!outName || !AudioComponentRegistry::GetInstance().Contains(inComponent))
+    return kAudio_ParamError;
+  *outName = CFStringCreateWithCString(nullptr, inComponent->name.c_str(), kCFStringEncodingUTF8);
+  return *outName ? 0 : kAudio_ParamError;
 }
 
 OSStatus AudioComponentInstanceNew(AudioComponent inComponent, AudioComponentInstance* outInstance)
 {
-  if (!inComponent || !outInstance || inComponent < std::begin(kComponents) || inComponent >= std::end(kComponents))
+  if (!outInstance || !AudioComponentRegistry::GetInstance().Contains(inComponent))
     return kAudio_ParamError;
   if (const OSStatus failure = AudioToolboxFailureTable::GetInstance().Take(AudioToolboxCall::ComponentInstanceNew)) {
     *outInstance = nullptr;
     return failure;
   }
   *outInstance = inComponent->make();
-  return 0;
+  return *outInstance ? 0 : kAudio_ParamError;
 }
 
 OSStatus AudioComponentInstanceDispose(AudioComponentInstance inInstance)

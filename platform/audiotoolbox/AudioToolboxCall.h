@@ -5,6 +5,7 @@ enum class AudioToolboxCall {
   ComponentFindNext,
   ComponentInstanceNew,
   UnitInitialize,
+  UnitReset,
   UnitSetProperty,
   UnitGetProperty,
   UnitSetParameter,

@@ -1,5 +1,6 @@
 #include "platform/audiotoolbox/testing/AudioToolboxTesting.h"
 
+#include "platform/audiotoolbox/AudioComponentRegistry.h"
 #include "platform/audiotoolbox/AudioToolboxFailureTable.h"
 #include "platform/audiotoolbox/AudioToolboxNullDevice.h"
 #include "platform/audiotoolbox/AudioUnitFormatConverter.h"
@@ -14,6 +15,47 @@ void AudioToolboxTesting::Reset()
 {
   AudioToolboxFailureTable::GetInstance().Clear();
   AudioToolboxNullDevice::GetInstance().Reset();
+}
+
+AudioComponent AudioToolboxTesting::RegisterGainEffect(const AudioComponentDescription& description, const char* name,
+                                                       const GainEffectSettings& settings)
+{
+  const OSType subType = description.componentSubType;
+  return AudioComponentRegistry::GetInstance().Register(
+      description, name ? name : "", [subType, settings] {
+        return static_cast<AudioUnitObject*>(new AudioUnitGainEffect(subType, settings));
+      });
+}
+
+void AudioToolboxTesting::HideRegisteredComponents()
+{
+  AudioComponentRegistry::GetInstance().HideRegistered();
+}
+
+int AudioToolboxTesting::GetResetCount(AudioUnit unit)
+{
+  auto* effect = AudioUnitObject::IsLive(unit) ? dynamic_cast<AudioUnitGainEffect*>(unit) : nullptr;
+  return effect ? effect->GetResetCount() : -1;
+}
+
+int AudioToolboxTesting::GetRenderCount(AudioUnit unit)
+{
+  auto* effect = AudioUnitObject::IsLive(unit) ? dynamic_cast<AudioUnitGainEffect*>(unit) : nullptr;
+  return effect ? effect->GetRenderCount() : -1;
+}
+
+bool AudioToolboxTesting::JumpOutputSampleTime(AudioUnit unit, std::int64_t frames)
+{
+  auto* output = AudioUnitObject::IsLive(unit) ? dynamic_cast<AudioUnitHALOutput*>(unit) : nullptr;
+  if (!output)
+    return false;
+  output->JumpSampleTime(frames);
+  return true;
+}
+
+void AudioToolboxTesting::SetRenderProbe(void (*begin)(), void (*end)())
+{
+  AudioUnitHALOutput::SetRenderProbe(begin, end);
 }
 
 std::vector<AudioUnit> AudioToolboxTesting::GetLiveUnits()

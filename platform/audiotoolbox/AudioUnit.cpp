@@ -14,6 +14,15 @@ OSStatus AudioUnitInitialize(AudioUnit inUnit)
   return inUnit->Initialize();
 }
 
+OSStatus AudioUnitReset(AudioUnit inUnit, AudioUnitScope inScope, AudioUnitElement inElement)
+{
+  if (!AudioUnitObject::IsLive(inUnit))
+    return kAudio_ParamError;
+  if (const OSStatus failure = AudioToolboxFailureTable::GetInstance().Take(AudioToolboxCall::UnitReset))
+    return failure;
+  return inUnit->Reset(inScope, inElement);
+}
+
 OSStatus AudioUnitUninitialize(AudioUnit inUnit)
 {
   if (!AudioUnitObject::IsLive(inUnit))

@@ -36,12 +36,22 @@ struct AURenderCallbackStruct {
   void* inputProcRefCon;
 };
 
+// In and out channel counts; -1 and -2 are wildcards (see the units).
+struct AUChannelInfo {
+  std::int16_t inChannels;
+  std::int16_t outChannels;
+};
+
 constexpr AudioUnitScope kAudioUnitScope_Global = 0;
 constexpr AudioUnitScope kAudioUnitScope_Input = 1;
 constexpr AudioUnitScope kAudioUnitScope_Output = 2;
 
 // An AudioStreamBasicDescription per scope and element.
 constexpr AudioUnitPropertyID kAudioUnitProperty_StreamFormat = 8;
+// Float64 seconds the unit delays its output; global scope.
+constexpr AudioUnitPropertyID kAudioUnitProperty_Latency = 12;
+// AUChannelInfo pairs of the channel counts the unit takes; global scope.
+constexpr AudioUnitPropertyID kAudioUnitProperty_SupportedNumChannels = 13;
 // UInt32: the most frames one render call may ask for.
 constexpr AudioUnitPropertyID kAudioUnitProperty_MaximumFramesPerSlice = 14;
 // AURenderCallbackStruct: where the unit gets its input.
@@ -71,6 +81,8 @@ constexpr OSStatus kAudioUnitErr_Initialized = -10849;
 constexpr OSStatus kAudioHardwareBadDeviceError = static_cast<OSStatus>(CoreAudioFourCC("!dev"));
 
 OSStatus AudioUnitInitialize(AudioUnit inUnit);
+// Clears the unit's processing state (delay lines, sample time).
+OSStatus AudioUnitReset(AudioUnit inUnit, AudioUnitScope inScope, AudioUnitElement inElement);
 OSStatus AudioUnitUninitialize(AudioUnit inUnit);
 OSStatus AudioUnitSetProperty(AudioUnit inUnit, AudioUnitPropertyID inID, AudioUnitScope inScope,
                               AudioUnitElement inElement, const void* inData, UInt32 inDataSize);

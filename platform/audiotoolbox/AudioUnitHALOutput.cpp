@@ -227,6 +227,19 @@ UInt32 AudioUnitHALOutput::GetInputEnabled() const
   return mEnableInput;
 }
 
+namespace {
+
+std::atomic<void (*)()> gProbeBegin{nullptr};
+std::atomic<void (*)()> gProbeEnd{nullptr};
+
+} // namespace
+
+void AudioUnitHALOutput::SetRenderProbe(void (*begin)(), void (*end)())
+{
+  gProbeBegin.store(begin);
+  gProbeEnd.store(end);
+}
+
 void AudioUnitHALOutput::RunIO()
 {
   AudioToolboxNullDevice& device = AudioToolboxNullDevice::GetInstance();
@@ -247,10 +260,15 @@ void AudioUnitHALOutput::RunIO()
     AudioBufferList* list = storage.Prepare(sliceFrames, true);
     // The callback runs without this unit's lock: it takes its owner's
     // locks, under which the owner also sets this unit's properties.
+    timeStamp.mSampleTime += static_cast<double>(mPendingJump.exchange(0));
     AudioUnitRenderActionFlags flags = 0;
+    if (void (*begin)() = gProbeBegin.load())
+      begin();
     OSStatus status = callback.inputProc
                           ? callback.inputProc(callback.inputProcRefCon, &flags, &timeStamp, 0, sliceFrames, list)
                           : kAudioUnitErr_NoConnection;
+    if (void (*end)() = gProbeEnd.load())
+      end();
     if (status != 0)
       list = storage.Prepare(sliceFrames, true);
     device.Record(this, *list, format, sliceFrames, volume);

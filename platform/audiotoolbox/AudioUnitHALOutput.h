@@ -34,6 +34,10 @@ public:
   float GetVolume() const;
   UInt32 GetOutputEnabled() const;
   UInt32 GetInputEnabled() const;
+  // The next slice's sample time is moved on by frames (a device that skips).
+  void JumpSampleTime(std::int64_t frames) { mPendingJump.fetch_add(frames); }
+  // Called on the I/O thread right before and after each render callback.
+  static void SetRenderProbe(void (*begin)(), void (*end)());
 
 protected:
   OSStatus DoInitialize() override;
@@ -47,6 +51,7 @@ private:
   float mVolume = 1.0f;
   std::thread mThread;
   std::atomic<bool> mStopRequested{false};
+  std::atomic<std::int64_t> mPendingJump{0};
   // Serialises Start and Stop.
   mutable std::mutex mRunMutex;
 };

@@ -150,6 +150,14 @@ OSStatus AudioUnitObject::GetProperty(AudioUnitPropertyID id, AudioUnitScope sco
                 sizeof(AudioStreamBasicDescription));
     *size = sizeof(AudioStreamBasicDescription);
     return 0;
+  case kAudioUnitProperty_Latency: {
+    if (*size < sizeof(double))
+      return kAudio_ParamError;
+    const double none = 0.0;
+    std::memcpy(data, &none, sizeof(double));
+    *size = sizeof(double);
+    return 0;
+  }
   case kAudioUnitProperty_MaximumFramesPerSlice:
     if (*size < sizeof(UInt32))
       return kAudio_ParamError;
@@ -171,6 +179,11 @@ OSStatus AudioUnitObject::GetParameter(AudioUnitParameterID, AudioUnitScope, Aud
                                        AudioUnitParameterValue*)
 {
   return kAudioUnitErr_InvalidParameter;
+}
+
+OSStatus AudioUnitObject::Reset(AudioUnitScope scope, AudioUnitElement)
+{
+  return scope == kAudioUnitScope_Global ? 0 : kAudioUnitErr_InvalidScope;
 }
 
 OSStatus AudioUnitObject::Start()

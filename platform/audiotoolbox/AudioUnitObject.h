@@ -35,6 +35,8 @@ public:
                                 AudioUnitParameterValue* value);
   virtual OSStatus Render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 bus,
                           UInt32 frames, AudioBufferList* data) = 0;
+  // Clears processing state; nothing to clear here.
+  virtual OSStatus Reset(AudioUnitScope scope, AudioUnitElement element);
   // Output units only: kAudioUnitErr_InvalidProperty for the others.
   virtual OSStatus Start();
   virtual OSStatus Stop();

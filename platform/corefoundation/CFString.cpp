@@ -121,6 +121,11 @@ CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding enc
     return converted;
 }
 
+CFStringEncoding CFStringGetSystemEncoding()
+{
+    return kCFStringEncodingUTF8;
+}
+
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding)
 {
     if (!string || !buffer || bufferSize < 1)

@@ -43,6 +43,9 @@ CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding enc
 // promised about buffer) when it does not fit or cannot be converted.
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 
+// The encoding of the system's C strings: UTF-8 here.
+CFStringEncoding CFStringGetSystemEncoding();
+
 // Where a string's bytes in the encoding can be handed out without a copy;
 // this stand-in never can, so callers always convert (null).
 const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding encoding);

@@ -2,6 +2,7 @@
 
 #include "platform/audiotoolbox/AudioToolboxCall.h"
 #include "platform/audiotoolbox/AudioUnit.h"
+#include "platform/audiotoolbox/AudioUnitGainEffect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,23 @@ public:
   // Clears the failures, resets the null device (real-time clock, 48 kHz
   // float stereo, 512-frame slices, nothing recorded).
   static void Reset();
+
+  // Registers a gain effect unit (AudioUnitGainEffect.h) under the
+  // description, found by AudioComponentFindNext from then on.
+  using GainEffectSettings = AudioUnitGainEffect::Settings;
+  static AudioComponent RegisterGainEffect(const AudioComponentDescription& description, const char* name,
+                                           const GainEffectSettings& settings);
+  // Components registered by tests are not found any more.
+  static void HideRegisteredComponents();
+  // Resets and renders of a live gain effect; -1 for another unit.
+  static int GetResetCount(AudioUnit unit);
+  static int GetRenderCount(AudioUnit unit);
+  // A live HAL output unit's next slice starts frames later; false for
+  // another unit.
+  static bool JumpOutputSampleTime(AudioUnit unit, std::int64_t frames);
+  // Called on an output unit's I/O thread right before and after each
+  // render callback; null to stop.
+  static void SetRenderProbe(void (*begin)(), void (*end)());
 
   static std::vector<AudioUnit> GetLiveUnits();
   // The live units of that subtype ('ahal' or 'conv'), in the order made.

@@ -1,0 +1,8 @@
+#include "portable-core/sockets/decorators/TFrameRateMeasuringSocket.h"
+
+template class TFrameRateMeasuringSocket<CDataForwardPullSocket>;
+template class TFrameRateMeasuringSocket<CDataForwardPushSocket>;
+template class TFrameRateMeasuringSocket<CDataForwardPumpSocket>;
+template class TFrameRateMeasuringSocket<CSoundForwardPullSocket>;
+template class TFrameRateMeasuringSocket<CSoundForwardPushSocket>;
+template class TFrameRateMeasuringSocket<CSoundForwardPumpSocket>;

@@ -1,0 +1,4 @@
+#include "portable-core/sockets/decorators/TPartialReadTimeoutsGeneratorSocket.h"
+
+template class TPartialReadTimeoutsGeneratorSocket<CDataForwardPullSocket>;
+template class TPartialReadTimeoutsGeneratorSocket<CSoundForwardPullSocket>;

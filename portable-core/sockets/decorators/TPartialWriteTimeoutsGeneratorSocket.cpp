@@ -1,0 +1,4 @@
+#include "portable-core/sockets/decorators/TPartialWriteTimeoutsGeneratorSocket.h"
+
+template class TPartialWriteTimeoutsGeneratorSocket<CDataForwardPushSocket>;
+template class TPartialWriteTimeoutsGeneratorSocket<CSoundForwardPushSocket>;

@@ -1,0 +1,8 @@
+#include "portable-core/sockets/decorators/TThroughputMeasuringSocket.h"
+
+template class TThroughputMeasuringSocket<CDataForwardPullSocket>;
+template class TThroughputMeasuringSocket<CDataForwardPushSocket>;
+template class TThroughputMeasuringSocket<CDataForwardPumpSocket>;
+template class TThroughputMeasuringSocket<CSoundForwardPullSocket>;
+template class TThroughputMeasuringSocket<CSoundForwardPushSocket>;
+template class TThroughputMeasuringSocket<CSoundForwardPumpSocket>;
