@@ -10,7 +10,7 @@ const TRegisteredDynCast<CKTAVFrameLibrary> sRegisteredDynCast;
 
 CKTAVFrameLibrary::CKTAVFrameLibrary(const UInteropStaticsPtr& statics)
     : CAbstractFrameLibrary("CKTAVFrameLibrary", nullptr, false, statics ? statics->GetLogger() : nullptr)
-    , mStatics(statics)
+    , mAdapterIDSet(statics ? statics->GetAdapterIDSet() : nullptr)
 {
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "portable-core/frames/core/CAbstractAdapterIDSet.h"
 #include "portable-core/frames/core/CAbstractFrameLibrary.h"
 #include "portable-core/frames/interop/UInteropStatics.h"
 
 // The frame library of engine video buffers (frame type KTAV): a library
 // already in the process, serving subtypes Default (RAM buffers) and KTAVCV
-// (GPU buffers). It keeps the interop statics, whose adapter-ID set
-// translates engine GPU ids into adapters.
+// (GPU buffers). It keeps the adapter-ID set of the interop statics, which
+// translates engine GPU ids into adapters. It does not hold the statics
+// themselves: it lies in their library set, and holding them would keep
+// them alive for ever.
 class CKTAVFrameLibrary : public CAbstractFrameLibrary {
 public:
     explicit CKTAVFrameLibrary(const UInteropStaticsPtr& statics);
@@ -14,10 +17,10 @@ public:
 
     bool SupportsFrameType(const CAbstractFrameType& type, const CAbstractFrameSubtype& subtype) override;
 
-    const UInteropStaticsPtr& GetStatics() const { return mStatics; }
+    const CCountedPtr<CAbstractAdapterIDSet>& GetAdapterIDSet() const { return mAdapterIDSet; }
 
 private:
-    UInteropStaticsPtr mStatics;
+    CCountedPtr<CAbstractAdapterIDSet> mAdapterIDSet;
 };
 
 using CKTAVFrameLibraryPtr = CCountedPtr<CKTAVFrameLibrary>;

@@ -16,16 +16,16 @@ namespace {
 // The statics' adapter named as the GPU; null when none is.
 CCountedPtr<CAbstractAdapterID> FindAdapterByName(const CKTAVFrameLibrary& library, const std::string& name)
 {
-    if (name.empty() || !library.GetStatics() || !library.GetStatics()->GetAdapterIDSet())
+    if (name.empty() || !library.GetAdapterIDSet())
         return nullptr;
-    return library.GetStatics()->GetAdapterIDSet()->FindAdapterIDByName(CLogText(name.c_str()));
+    return library.GetAdapterIDSet()->FindAdapterIDByName(CLogText(name.c_str()));
 }
 
 CCountedPtr<CAbstractAdapterID> FirstAdapter(const CKTAVFrameLibrary& library)
 {
-    if (!library.GetStatics() || !library.GetStatics()->GetAdapterIDSet())
+    if (!library.GetAdapterIDSet())
         return nullptr;
-    return library.GetStatics()->GetAdapterIDSet()->GetAdapterID(0);
+    return library.GetAdapterIDSet()->GetAdapterID(0);
 }
 
 CImageTraits DefaultTraits()

@@ -4,6 +4,7 @@
 
 #include "engine/frames/CKTAVFrameDevice.h"
 #include "engine/frames/KTAVInteropHubForConversion.h"
+#include "portable-core/frames/conversion/CPUConversionNodeRegistrations.h"
 #include "portable-core/frames/interop/UInteropStatics.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
