@@ -70,7 +70,9 @@ inline std::vector<uint8_t> Bytes(const KTAVVideoBufferPtr& buffer, int64_t coun
     return std::vector<uint8_t>(ram->GetData(), ram->GetData() + count);
 }
 
-// A RAM pool whose every block ends at a guard page, installed for one
+// A RAM pool whose every block ends at a guard page (sizes that are not a
+// multiple of 16 end up to 15 bytes before it, so that the block's start is
+// 16-byte aligned, as the CPU kernels want their planes), installed for one
 // test in place of the manager's pools.
 class GuardPagedRAMPool : public KTAVMemoryPoolRAM {
 public:
@@ -80,8 +82,9 @@ public:
 protected:
     unsigned char* AllocateRaw(const long long& size) override
     {
-        auto memory = std::make_unique<GuardedMemory>(static_cast<size_t>(size));
-        unsigned char* block = memory->End() - size;
+        auto memory = std::make_unique<GuardedMemory>(static_cast<size_t>(size) + 16);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(memory->End());
+        unsigned char* block = reinterpret_cast<unsigned char*>((end - static_cast<uintptr_t>(size)) & ~uintptr_t{15});
         mBlocks.push_back({block, std::move(memory)});
         return block;
     }
