@@ -6,6 +6,7 @@
 
 #include "engine/buffers/KTAVBufferGPUConfig.h"
 #include "engine/frames/KTAVFrameBridge.h"
+#include "portable-core/frames/core/CAbstractFrameStore.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
 #include "tests/engine/frames/EngineFramesTestSupport.h"
 
@@ -298,6 +299,46 @@ TEST_F(EngineFrames, GPUIdsAndAdaptersTranslateBothWays)
     EXPECT_EQ(GetGPUIDForAdapter(*mLibrary, GetAdapterIDForGPU(*mLibrary, kRemovableGPUID)), kRemovableGPUID);
     EXPECT_EQ(GetBufferGPUID(nullptr), -1);
     EXPECT_EQ(GetBufferGPUID(RAMBuffer(KTAVMakeFourCC("NV12"), 16, 16)), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace enginetest;
+
+class EngineStoreFrames : public EngineFrameFixture {};
+
+TEST_F(EngineStoreFrames, PooledFramesDropTheirBufferWhileInTheStoreAndGetANewOne)
+{
+    auto conversion = MakeConversion();
+    const CKTAVFrameDevicePtr device(new CKTAVFrameDevice(conversion->GetEngineLibrary()));
+    CImageTraits traits = MakeImageTraitsForVideoFormat(
+        std::make_shared<KTAVVideoFormat>(Format(KTAVMakeFourCC("NV12"), 64, 16)));
+    const CAbstractFrameSpec spec(kFrameTypeKTAV, nullptr, traits, kFrameMapModeReadWrite, kFrameSubtypeDefault);
+    const CAbstractFrameStorePtr store(new CAbstractFrameStore(CAbstractFrameDevicePtr(device), spec));
+    CAbstractFramePtr taken = store->AcquireFrame(true);
+    ASSERT_TRUE(taken);
+    CKTAVFrame* frame = static_cast<CKTAVFrame*>(taken.get());
+    const KTAVVideoBufferPtr first = frame->GetVideoBuffer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetVideoFormat()->mFourCC, KTAVMakeFourCC("NV12"));
+    EXPECT_EQ(first->GetVideoFormat()->mWidth, 64);
+    taken = nullptr;
+    ASSERT_EQ(store->GetFreeCount(), 1);
+    EXPECT_FALSE(frame->GetVideoBuffer());
+    taken = store->AcquireFrame(true);
+    ASSERT_EQ(taken.get(), static_cast<CAbstractFrame*>(frame));
+    ASSERT_TRUE(frame->GetVideoBuffer());
+    EXPECT_NE(frame->GetVideoBuffer().get(), first.get());
+    taken = nullptr;
+
+    // A spec without an engine code makes no frame.
+    traits.mFormat.mPixelFormat = 9;
+    const CAbstractFrameStorePtr bad(new CAbstractFrameStore(
+        CAbstractFrameDevicePtr(device),
+        CAbstractFrameSpec(kFrameTypeKTAV, nullptr, traits, kFrameMapModeReadWrite, kFrameSubtypeDefault)));
+    EXPECT_FALSE(device->MakeFrameForStore(bad));
 }
 
 }  // namespace
