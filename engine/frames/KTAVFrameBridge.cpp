@@ -8,6 +8,7 @@
 #include "engine/frames/CKTAVFrameDevice.h"
 #include "engine/frames/CKTAVFrameLibrary.h"
 #include "engine/frames/KTAVFrameGPUBufferType.h"
+#include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
 #include "portable-core/imageconversion/PixelFormatFourCC.h"
 
@@ -219,4 +220,40 @@ KTAVVideoBufferPtr MakeVideoBufferForSpec(const CKTAVFrameDevice& device, const 
     default:
         return nullptr;
     }
+}
+
+CAbstractFrameSpec MakeFrameSpecForGPUConfig(const CKTAVFrameLibrary& library, const KTAVBufferGPUConfig& config,
+                                             const KTAVVideoFormatPtr& format)
+{
+    if (config.mSourceBytes || config.mSourceSize != 0)
+        NoxThrowResult(static_cast<int32_t>(0x80070057u));
+    const int64_t gpuID = static_cast<int64_t>(config.mGPUID);
+    CImageTraits traits;
+    if (format) {
+        traits = MakeImageTraitsForVideoFormat(format);
+    } else {
+        traits = DefaultTraits();
+        traits.mFormat.mPixelFormat = 12;
+        traits.mWidth = config.mWidth;
+        traits.mHeight = config.mHeight;
+        traits.mAlignmentBits = 0;
+        for (int plane = 0; plane < 4; ++plane) {
+            traits.mPlaneAllocWidth[plane] = config.mWidth;
+            traits.mPlaneAllocHeight[plane] = config.mHeight;
+        }
+    }
+    return CAbstractFrameSpec(kFrameTypeKTAV, GetAdapterIDForGPU(library, gpuID), traits,
+                              gpuID == -1 ? kFrameMapModeReadWrite : kFrameMapModeTarget, SubtypeForGPUID(gpuID));
+}
+
+KTAVBufferGPUConfig MakeGPUConfigForSpec(const CKTAVFrameLibrary& library, const CAbstractFrameSpec& spec)
+{
+    KTAVBufferGPUConfig config;
+    config.mBufferType = static_cast<KTAVBufferGPUConfig::GPUBufferType>(0);
+    if (spec.GetType() != kFrameTypeKTAV)
+        return config;
+    config.mGPUID = static_cast<uint64_t>(GetGPUIDForAdapter(library, spec.GetAdapterID()));
+    config.mWidth = spec.GetTraits().GetPlaneAllocWidth(0);
+    config.mHeight = spec.GetTraits().GetPlaneAllocHeight(0);
+    return config;
 }

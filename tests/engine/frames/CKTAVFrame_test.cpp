@@ -297,6 +297,24 @@ TEST_F(EngineFrames, GPUIdsAndAdaptersTranslateBothWays)
     EXPECT_EQ(GetGPUIDForAdapter(*mLibrary, nullptr), 0);
     EXPECT_EQ(GetGPUIDForAdapter(*mLibrary, GetCPUAdapterID()), -1);
     EXPECT_EQ(GetGPUIDForAdapter(*mLibrary, GetAdapterIDForGPU(*mLibrary, kRemovableGPUID)), kRemovableGPUID);
+    // GPU configurations and specs.
+    KTAVBufferGPUConfig config;
+    config.mGPUID = static_cast<uint64_t>(kRemovableGPUID);
+    config.mWidth = 640;
+    config.mHeight = 360;
+    const CAbstractFrameSpec fromConfig = MakeFrameSpecForGPUConfig(*mLibrary, config, nullptr);
+    EXPECT_EQ(fromConfig.GetSubtype(), kFrameSubtypeKTAVCV);
+    EXPECT_EQ(fromConfig.GetMapMode(), kFrameMapModeTarget);
+    EXPECT_EQ(fromConfig.GetTraits().mFormat.mPixelFormat, 12);
+    EXPECT_EQ(fromConfig.GetTraits().mPlaneAllocWidth[3], 640);
+    const KTAVBufferGPUConfig back = MakeGPUConfigForSpec(*mLibrary, fromConfig);
+    EXPECT_EQ(back.mGPUID, config.mGPUID);
+    EXPECT_EQ(back.mWidth, 640);
+    EXPECT_EQ(back.mHeight, 360);
+    EXPECT_EQ(int(back.mBufferType), 0);
+    EXPECT_EQ(MakeGPUConfigForSpec(*mLibrary, CAbstractFrameSpec()).mWidth, 0);
+    config.mSourceSize = 4;
+    EXPECT_ANY_THROW(MakeFrameSpecForGPUConfig(*mLibrary, config, nullptr));
     EXPECT_EQ(GetBufferGPUID(nullptr), -1);
     EXPECT_EQ(GetBufferGPUID(RAMBuffer(KTAVMakeFourCC("NV12"), 16, 16)), -1);
 }
