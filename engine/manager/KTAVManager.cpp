@@ -6,6 +6,7 @@
 #include "engine/buffers/KTAVMemoryPoolProviderInterface.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/core/KTAVFileLogger.h"
+#include "engine/frames/KTAVFrameGPUBufferType.h"
 #include "engine/manager/KTAVDevicePlatformInterface.h"
 #include "engine/manager/KTAVManagerPlatformHooks.h"
 #include "engine/manager/KTAVPipelineInterface.h"
@@ -91,6 +92,8 @@ KTAVManager* KTAVManager::GetInstance()
         KTAVUnitRegistrationInterface::Install(services);
         KTAVEngineSettingsProviderInterface::Install(services);
         KTAVGPUPlatformInterface::Install(services);
+        // GPU video buffers that the frame bridge makes get the platform's type.
+        SetDefaultGPUBufferTypeHook(&GetDefaultGPUBufferType);
         return manager;
     }();
     return sInstance;
