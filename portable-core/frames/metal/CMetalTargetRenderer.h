@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "portable-core/frames/core/CAbstractFrameDeviceModule.h"
@@ -16,6 +17,10 @@ class CMetalTargetRenderer : public CAbstractFrameDeviceModule {
 public:
     CMetalTargetRenderer(CMetalFrameDevice* device, const CAbstractFrameDeviceModuleParsPtr& pars);
     ~CMetalTargetRenderer() override;
+
+    // The quad for a target of this size: kept when the size is the one it
+    // was built for. Throws 0x80004003 without a Metal frame device.
+    void UpdateVertexBuffer(int32_t targetWidth, int32_t targetHeight);
 
     // Null until first use.
     TAOEncap<std::shared_ptr<MTLBuffer>> vertexBuffer;
