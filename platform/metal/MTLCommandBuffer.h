@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class MTLBlitCommandEncoder;
 class MTLDrawable;
 class MTLRenderCommandEncoder;
 struct MTLRenderPassDescriptor;
@@ -22,6 +23,7 @@ public:
     using Command = std::function<void()>;
 
     std::shared_ptr<MTLRenderCommandEncoder> renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor& pass);
+    std::shared_ptr<MTLBlitCommandEncoder> blitCommandEncoder();
     void addCompletedHandler(Handler handler);
     void presentDrawable(std::shared_ptr<MTLDrawable> drawable);
     // A second commit is ignored.

@@ -6,8 +6,11 @@
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
 #include "portable-core/frames/corevideo/CCoreVideoFrame.h"
 #include "portable-core/frames/metal/CMetalCoreVideoAliasingDevice.h"
+#include "portable-core/frames/metal/MetalConversionNodeSupport.h"
 #include "portable-core/logging/CLogMessage.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
+
+using namespace MetalConversionNodeSupport;
 
 namespace {
 
@@ -18,17 +21,6 @@ constexpr int kLogError = 5;
 constexpr const char* kPerformOrigin =
     "virtual AFResult CoreVideoToMetalAlias::Perform(CAbstractFrameConversionRunState &, const CAbstractFramePtr &, "
     "CAbstractFramePtr &, unsigned int) const";
-
-const CRelayLoggerPtr& LoggerOf(const CAbstractFrameConversionRunState& state)
-{
-    static const CRelayLoggerPtr kNone;
-    return state.GetConverter() ? state.GetConverter()->GetLogger() : kNone;
-}
-
-AFResult Fail(AFResult hr, const CAbstractFrameConversionRunState& state, int line)
-{
-    return CAbstractFrameConverter::LogConversionError(hr, LoggerOf(state), "Perform", "Line", line);
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "portable-core/frames/core/CMappableFrameTypeRegistration.h"
 #include "portable-core/frames/metal/CoreVideoToMetalAlias.h"
 #include "portable-core/frames/metal/MetalSpanModifiers.h"
+#include "portable-core/frames/metal/MetalToMetalBlit.h"
 
 void MetalSpanModifiers::Modify(CAbstractFrameConversionSpan& span)
 {
@@ -32,12 +33,15 @@ using Key = CAbstractFrameConversionNodeFactoryKey;
 constinit const Key kToMetalAliasKey = {
     2, 1, kFrameTypeCoreVideo, kFrameTypeMetal, kFrameSubtypeCVIOSurface, kFrameSubtypeMetalCoreVideo, 20, 20, 0, 0,
     0x00010001};
+constinit const Key kBlitKey = {1, 2, kFrameTypeMetal, kFrameTypeMetal, kFrameSubtypeAny, kFrameSubtypeAny, 20, 20, 0, 0,
+                                0x00010001};
 
 // In this order: the mappable kind, the span modifier, then the factories
 // (a later one is found first within a bucket).
 const CMappableFrameTypeRegistration gMappableAliasedFrames(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, 3);
 const TRegisteredSpanModifier<MetalSpanModifiers> gSpanModifiers;
 const CoreVideoToMetalAliasFactory gToMetalAlias("CoreVideoToMetalAlias", &kToMetalAliasKey, 10);
+const MetalToMetalBlitFactory gBlit("MetalToMetalBlit", &kBlitKey, 35);
 
 constinit bool gRegistered = true;
 

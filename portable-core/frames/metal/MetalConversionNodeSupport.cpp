@@ -1,0 +1,18 @@
+#include "portable-core/frames/metal/MetalConversionNodeSupport.h"
+
+#include "portable-core/frames/conversion/CAbstractFrameConverter.h"
+
+namespace MetalConversionNodeSupport {
+
+const CRelayLoggerPtr& LoggerOf(const CAbstractFrameConversionRunState& state)
+{
+    static const CRelayLoggerPtr kNone;
+    return state.GetConverter() ? state.GetConverter()->GetLogger() : kNone;
+}
+
+AFResult Fail(AFResult hr, const CAbstractFrameConversionRunState& state, int line)
+{
+    return CAbstractFrameConverter::LogConversionError(hr, LoggerOf(state), "Perform", "Line", line);
+}
+
+} // namespace MetalConversionNodeSupport
