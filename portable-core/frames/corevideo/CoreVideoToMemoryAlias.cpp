@@ -27,7 +27,8 @@ AFResult CoreVideoToMemoryAlias::Perform(CAbstractFrameConversionRunState& state
                                          CAbstractFramePtr& destination, unsigned) const
 {
     const CAbstractFrameConversion& conversion = GetConversion();
-    CCountedPtr<CCoreVideoFrame> coreVideo = source ? source.DynamicCast<CCoreVideoFrame>() : nullptr;
+    // A plain type test: CoreVideo frames are not cast across modules.
+    CCountedPtr<CCoreVideoFrame> coreVideo(dynamic_cast<CCoreVideoFrame*>(source.get()));
     const CAbstractFrameOpMode operation = conversion.GetDest().mOperation;
     CCountedPtr<CMemoryBufferFrame> assignee;
     if (destination) {
@@ -42,8 +43,7 @@ AFResult CoreVideoToMemoryAlias::Perform(CAbstractFrameConversionRunState& state
 
     if (!coreVideo && conversion.GetSource().mAliasMode == kFrameAliasModeAlias) {
         const CAbstractFramePtr made = state.MakeFrame(conversion.GetSource().mSpec);
-        if (made)
-            coreVideo = made.DynamicCast<CCoreVideoFrame>();
+        coreVideo = CCountedPtr<CCoreVideoFrame>(dynamic_cast<CCoreVideoFrame*>(made.get()));
     }
     if (!coreVideo)
         return kInvalidPointer;

@@ -36,7 +36,7 @@ AFResult CoreVideoToMetalAlias::Perform(CAbstractFrameConversionRunState& state,
     const CAbstractFrameConversion& conversion = GetConversion();
     if (destination || conversion.GetDest().mOperation != kFrameOpModeConstruct)
         return kIncongruent;
-    if (!source || !source.DynamicCast<CCoreVideoFrame>())
+    if (!dynamic_cast<CCoreVideoFrame*>(source.get()))
         return kInvalidPointer;
 
     AFResult hr = 0;
