@@ -15,4 +15,15 @@ AFResult Fail(AFResult hr, const CAbstractFrameConversionRunState& state, int li
     return CAbstractFrameConverter::LogConversionError(hr, LoggerOf(state), "Perform", "Line", line);
 }
 
+StContextLock::StContextLock(CAbstractFrameDevice* device)
+{
+    mHolder.mDevice = device;
+    LockFrameDeviceContext(mHolder);
+}
+
+StContextLock::~StContextLock()
+{
+    UnlockFrameDeviceContext(mHolder);
+}
+
 } // namespace MetalConversionNodeSupport

@@ -56,22 +56,6 @@ bool Covers(const std::shared_ptr<MTLTexture>& texture, MTLOrigin origin, MTLSiz
     return texture && origin.x + size.width <= texture->width() && origin.y + size.height <= texture->height();
 }
 
-// Scoped context lock of a device.
-class StContextLock {
-public:
-    explicit StContextLock(CAbstractFrameDevice* device)
-    {
-        mHolder.mDevice = device;
-        LockFrameDeviceContext(mHolder);
-    }
-    ~StContextLock() { UnlockFrameDeviceContext(mHolder); }
-    StContextLock(const StContextLock&) = delete;
-    StContextLock& operator=(const StContextLock&) = delete;
-
-private:
-    CAbstractFrameDeviceContextHolder mHolder;
-};
-
 } // namespace
 
 MetalToMetalBlit::MetalToMetalBlit(const CAbstractFrameConversionNodeArgs& args,

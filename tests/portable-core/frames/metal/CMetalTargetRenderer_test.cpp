@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "platform/metal/MTLBuffer.h"
+#include "platform/metal/MTLShaderFunctionRegistry.h"
+#include "platform/metal/MTLTexture.h"
+#include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "portable-core/frames/metal/CMetalCompletionHandler.h"
 #include "portable-core/imageconversion/CImageConversionPars.h"
+#include "portable-core/frames/metal/CMetalFrame.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 #include "tests/portable-core/frames/metal/MetalTestSupport.h"
 
 namespace {
@@ -70,6 +75,102 @@ TEST(DescribeTransformFitError, ExplainsAnImpossibleGeometry)
         EXPECT_EQ(DescribeTransformFitError(pars, text), c.expected);
         EXPECT_EQ(std::string(text.GetText() ? text.GetText() : ""), c.text);
     }
+}
+
+// Shaders that show what a pass bound: the quad's corners map onto the
+// viewport, and every pixel's first channel is the mask of bound fragment
+// textures 0 to 3 (in 255ths).
+void RegisterProbeShaders()
+{
+    auto& registry = MTLShaderFunctionRegistry::GetInstance();
+    registry.RegisterVertex("UMVBlit_Vertex", [](const MTLVertexStageIn& in, MTLVertexStageOut& out) {
+        const auto* quad = reinterpret_cast<const float*>(in.buffers[1].data);
+        out.position[0] = quad[4 * in.vertexID] / quad[0];
+        out.position[1] = quad[4 * in.vertexID + 1] / quad[1];
+    });
+    registry.RegisterFragment("UMVBlit_*", [](const MTLFragmentStageIn& in, float color[4]) {
+        int mask = 0;
+        for (int i = 0; i < 4; ++i)
+            mask |= in.textures[i] ? 1 << i : 0;
+        color[0] = static_cast<float>(mask) / 255.0f;
+        color[1] = color[2] = 0;
+        color[3] = 1;
+    });
+}
+
+CMetalFramePtr MakeFrame(const CMetalFrameDevicePtr& device, int32_t format, int32_t width, int32_t height)
+{
+    CImageTraits traits = Traits(width, height);
+    traits.mFormat.mPixelFormat = format;
+    const CAbstractFramePtr frame =
+        device->MakeFrame(CAbstractFrameSpec(kFrameTypeMetal, nullptr, traits, kFrameMapModeReadWrite, kFrameSubtypeDefault));
+    return frame ? frame.DynamicCast<CMetalFrame>() : CMetalFramePtr();
+}
+
+// Texels of the rectangle whose first byte is value.
+int CountFirstBytes(const CMetalFrame& frame, int plane, NSUInteger width, NSUInteger height, uint8_t value,
+                    int byteOfTexel = 0)
+{
+    const MTLTexture& texture = *frame.textures[plane].get();
+    const size_t texel = MTLPixelFormatBytesPerPixel(texture.pixelFormat());
+    int count = 0;
+    for (NSUInteger y = 0; y < height; ++y)
+        for (NSUInteger x = 0; x < width; ++x)
+            count += texture.GetBytes()[y * texture.GetBytesPerRow() + x * texel + byteOfTexel] == value ? 1 : 0;
+    return count;
+}
+
+TEST(CMetalTargetRenderer, OnePassPerPlaneBindsTheListedSourcePlanes)
+{
+    ScopedMetalEnvironment environment;
+    RegisterProbeShaders();
+    const CMetalFrameDevicePtr device = MakeMetalDevice();
+    const CMetalTargetRendererPtr renderer = device->GetTargetRenderer(2);
+    ASSERT_TRUE(renderer);
+
+    // I420 into BGRA: the three source planes at 1, 2 and 3, slot 0 free.
+    const CMetalFramePtr i420 = MakeFrame(device, k420Planar, 32, 16);
+    const CMetalFramePtr bgra = MakeFrame(device, kBGRA, 32, 16);
+    ASSERT_TRUE(i420 && bgra);
+    ASSERT_EQ(renderer->RenderLow({}, {}, 0, bgra->GetSpec().GetTraits(), i420, bgra, CImageConversionOptions()), 0);
+    MTLSoftwareGPUTesting::WaitUntilIdle();
+    EXPECT_EQ(CountFirstBytes(*bgra, 0, 32, 16, 0x0E, 2), 32 * 16);
+
+    // BGRA into NV12: two passes, each over its whole plane.
+    const CMetalFramePtr nv12 = MakeFrame(device, k420SemiPlanarUV, 32, 16);
+    ASSERT_TRUE(nv12);
+    ASSERT_EQ(renderer->RenderLow({}, {}, 0, nv12->GetSpec().GetTraits(), bgra, nv12, CImageConversionOptions()), 0);
+    MTLSoftwareGPUTesting::WaitUntilIdle();
+    EXPECT_EQ(CountFirstBytes(*nv12, 0, 32, 16, 0x02), 32 * 16);
+    EXPECT_EQ(CountFirstBytes(*nv12, 1, 16, 8, 0x02), 16 * 8);
+    EXPECT_EQ(CMetalCompletionHandler::GetOutstandingCount(), 0);
+}
+
+TEST(CMetalTargetRenderer, FailuresCommitNothing)
+{
+    ScopedMetalEnvironment environment({{"UMVBlit_Vertex"}});
+    const CMetalFrameDevicePtr device = MakeMetalDevice();
+    const CMetalTargetRendererPtr renderer = device->GetTargetRenderer(2);
+    const CMetalFramePtr bgra = MakeFrame(device, kBGRA, 32, 16);
+    ASSERT_TRUE(renderer && bgra);
+    const CImageTraits& traits = bgra->GetSpec().GetTraits();
+    EXPECT_EQ(renderer->RenderLow({}, {}, 0, traits, nullptr, bgra, CImageConversionOptions()),
+              static_cast<int32_t>(0x80004005));
+    // The manifest offers no fragment function.
+    EXPECT_EQ(renderer->RenderLow({}, {}, 0, traits, bgra, bgra, CImageConversionOptions()),
+              static_cast<int32_t>(0x80004005));
+    EXPECT_EQ(CMetalCompletionHandler::GetOutstandingCount(), 0);
+}
+
+TEST(CMetalTargetRenderer, MissingDestinationIsAnInvalidPointer)
+{
+    ScopedMetalEnvironment environment;
+    const CMetalFrameDevicePtr device = MakeMetalDevice();
+    const CMetalTargetRendererPtr renderer = device->GetTargetRenderer(2);
+    const CMetalFramePtr bgra = MakeFrame(device, kBGRA, 32, 16);
+    ASSERT_TRUE(renderer && bgra);
+    EXPECT_EQ(renderer->RenderLow({}, {}, 0, bgra->GetSpec().GetTraits(), bgra, nullptr, CImageConversionOptions()),
+              static_cast<int32_t>(0x80004003));
 }
 
 } // namespace
