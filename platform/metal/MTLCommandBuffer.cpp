@@ -1,6 +1,7 @@
 #include "platform/metal/MTLCommandBuffer.h"
 
 #include "platform/metal/MTLBlitCommandEncoder.h"
+#include "platform/metal/MTLComputeCommandEncoder.h"
 #include "platform/metal/MTLDrawable.h"
 #include "platform/metal/MTLRenderCommandEncoder.h"
 
@@ -13,6 +14,11 @@ std::shared_ptr<MTLRenderCommandEncoder> MTLCommandBuffer::renderCommandEncoderW
 std::shared_ptr<MTLBlitCommandEncoder> MTLCommandBuffer::blitCommandEncoder()
 {
     return std::shared_ptr<MTLBlitCommandEncoder>(new MTLBlitCommandEncoder(shared_from_this()));
+}
+
+std::shared_ptr<MTLComputeCommandEncoder> MTLCommandBuffer::computeCommandEncoder()
+{
+    return std::shared_ptr<MTLComputeCommandEncoder>(new MTLComputeCommandEncoder(shared_from_this()));
 }
 
 void MTLCommandBuffer::addCompletedHandler(Handler handler)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class MTLBlitCommandEncoder;
+class MTLComputeCommandEncoder;
 class MTLDrawable;
 class MTLRenderCommandEncoder;
 struct MTLRenderPassDescriptor;
@@ -24,6 +25,7 @@ public:
 
     std::shared_ptr<MTLRenderCommandEncoder> renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor& pass);
     std::shared_ptr<MTLBlitCommandEncoder> blitCommandEncoder();
+    std::shared_ptr<MTLComputeCommandEncoder> computeCommandEncoder();
     void addCompletedHandler(Handler handler);
     void presentDrawable(std::shared_ptr<MTLDrawable> drawable);
     // A second commit is ignored.

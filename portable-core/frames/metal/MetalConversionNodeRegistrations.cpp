@@ -4,6 +4,7 @@
 #include "portable-core/frames/metal/CoreVideoToMetalAlias.h"
 #include "portable-core/frames/metal/MetalSpanModifiers.h"
 #include "portable-core/frames/metal/MetalToMetalBlit.h"
+#include "portable-core/frames/metal/MetalToMetalShaderBlit.h"
 
 void MetalSpanModifiers::Modify(CAbstractFrameConversionSpan& span)
 {
@@ -33,6 +34,14 @@ using Key = CAbstractFrameConversionNodeFactoryKey;
 constinit const Key kToMetalAliasKey = {
     2, 1, kFrameTypeCoreVideo, kFrameTypeMetal, kFrameSubtypeCVIOSurface, kFrameSubtypeMetalCoreVideo, 20, 20, 0, 0,
     0x00010001};
+constexpr uint32_t kShaderScaling = 0x00610033;
+constinit const Key kShaderKeys[4] = {
+    {1, 2, kFrameTypeMetal, kFrameTypeMetal, kFrameSubtypeAny, kFrameSubtypeAny, 0, 0, 0, 0, kShaderScaling},
+    {1, 2, kFrameTypeCoreVideo, kFrameTypeMetal, kFrameSubtypeCVIOSurface, kFrameSubtypeAny, 0, 0, 0, 0, kShaderScaling},
+    {1, 2, kFrameTypeMetal, kFrameTypeCoreVideo, kFrameSubtypeAny, kFrameSubtypeCVIOSurface, 0, 0, 0, 0, kShaderScaling},
+    {1, 2, kFrameTypeCoreVideo, kFrameTypeCoreVideo, kFrameSubtypeCVIOSurface, kFrameSubtypeCVIOSurface, 0, 0, 0, 0,
+     kShaderScaling},
+};
 constinit const Key kBlitKey = {1, 2, kFrameTypeMetal, kFrameTypeMetal, kFrameSubtypeAny, kFrameSubtypeAny, 20, 20, 0, 0,
                                 0x00010001};
 
@@ -41,7 +50,11 @@ constinit const Key kBlitKey = {1, 2, kFrameTypeMetal, kFrameTypeMetal, kFrameSu
 const CMappableFrameTypeRegistration gMappableAliasedFrames(kFrameTypeMetal, kFrameSubtypeMetalCoreVideo, 3);
 const TRegisteredSpanModifier<MetalSpanModifiers> gSpanModifiers;
 const CoreVideoToMetalAliasFactory gToMetalAlias("CoreVideoToMetalAlias", &kToMetalAliasKey, 10);
+const MetalToMetalShaderBlitFactory gShaderBlit("MetalToMetalShaderBlit", &kShaderKeys[0], 50);
 const MetalToMetalBlitFactory gBlit("MetalToMetalBlit", &kBlitKey, 35);
+const MetalToMetalShaderBlitFactory gShaderBlitFromCoreVideo("MetalToMetalShaderBlit", &kShaderKeys[1], 60);
+const MetalToMetalShaderBlitFactory gShaderBlitToCoreVideo("MetalToMetalShaderBlit", &kShaderKeys[2], 60);
+const MetalToMetalShaderBlitFactory gShaderBlitCoreVideo("MetalToMetalShaderBlit", &kShaderKeys[3], 60);
 
 constinit bool gRegistered = true;
 
