@@ -197,6 +197,46 @@ TEST_F(ShaderBlit, RefusalsDoNoWork)
     EXPECT_EQ(CMetalCompletionHandler::GetOutstandingCount(), 0);
 }
 
+TEST_F(ShaderBlit, CoreVideoSourceIsAliasedUntilTheWorkCompletes)
+{
+    const CAbstractFramePtr source = mHub->GetDeviceSet()->MakeFrame(CAbstractFrameSpec(
+        kFrameTypeCoreVideo, MakeAdapter(kGPU1), Traits(kBGRA, 64, 32), kFrameMapModeReadWrite, kFrameSubtypeCVIOSurface));
+    ASSERT_TRUE(source);
+    const CMetalFramePtr dest = FrameWithUsage(mDevice, Traits(k420SemiPlanarUV, 64, 32),
+                                               static_cast<MTLTextureUsage>(MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite));
+    MTLSoftwareGPUTesting::PauseQueues();
+    const CAbstractFrameConversion conversion(
+        CAbstractFrameConversionSource(kFrameAliasModeBlit, source->GetSpec(), nullptr),
+        CAbstractFrameConversionDest(kFrameOpModeAssign, dest->GetSpec(), nullptr), CImageConversionOptions(), 0);
+    // The registered instance for CoreVideo sources.
+    int32_t cost = 0;
+    const CAbstractFrameConversion named(
+        CAbstractFrameConversionSource(kFrameAliasModeBlit, source->GetSpec(), nullptr),
+        CAbstractFrameConversionDest(kFrameOpModeAssign, MetalSpec(Traits(k420SemiPlanarUV, 64, 32)), nullptr),
+        CImageConversionOptions(), 0);
+    const CAbstractFrameConversionNodeFactory* factory =
+        CAbstractFrameConversionNodeFactory::FindSingleStep(named, mHub->GetConverter().get(), &cost);
+    if (!factory) {
+        MTLSoftwareGPUTesting::ReleaseQueues();
+        FAIL() << "no factory";
+    }
+    EXPECT_STREQ(factory->GetName(), "MetalToMetalShaderBlit");
+    EXPECT_EQ(cost, 60);
+    const CAbstractFrameConversionNodePtr node = factory->MakeNode({&conversion, cost, nullptr, nullptr});
+    CAbstractFrameConversionRunState state(&conversion, mHub->GetConverter());
+    CAbstractFramePtr destination(dest);
+    const AFResult hr = node->Perform(state, source, destination, 0);
+    // The alias (a read hold) lives in the pending work.
+    AFResult code = 0;
+    const bool writableWhilePending = static_cast<bool>(source->Map(kFrameMapModeWrite, 0, &code));
+    MTLSoftwareGPUTesting::ReleaseQueues();
+    MTLSoftwareGPUTesting::WaitUntilIdle();
+    ASSERT_EQ(hr, 0);
+    EXPECT_FALSE(writableWhilePending);
+    EXPECT_EQ(CountMarked(*dest, 0, kKernelMark), 64 * 32);
+    EXPECT_TRUE(static_cast<bool>(source->Map(kFrameMapModeWrite, 0, &code)));
+}
+
 // Only the luma kernel is in the library.
 class ShaderBlitMissingKernel : public ShaderBlit {
 protected:
