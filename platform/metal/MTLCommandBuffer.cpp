@@ -1,5 +1,7 @@
 #include "platform/metal/MTLCommandBuffer.h"
 
+#include "platform/metal/MTLBlitCommandEncoder.h"
+#include "platform/metal/MTLComputeCommandEncoder.h"
 #include "platform/metal/MTLDrawable.h"
 #include "platform/metal/MTLRenderCommandEncoder.h"
 
@@ -7,6 +9,16 @@ std::shared_ptr<MTLRenderCommandEncoder> MTLCommandBuffer::renderCommandEncoderW
     const MTLRenderPassDescriptor& pass)
 {
     return std::shared_ptr<MTLRenderCommandEncoder>(new MTLRenderCommandEncoder(shared_from_this(), pass));
+}
+
+std::shared_ptr<MTLBlitCommandEncoder> MTLCommandBuffer::blitCommandEncoder()
+{
+    return std::shared_ptr<MTLBlitCommandEncoder>(new MTLBlitCommandEncoder(shared_from_this()));
+}
+
+std::shared_ptr<MTLComputeCommandEncoder> MTLCommandBuffer::computeCommandEncoder()
+{
+    return std::shared_ptr<MTLComputeCommandEncoder>(new MTLComputeCommandEncoder(shared_from_this()));
 }
 
 void MTLCommandBuffer::addCompletedHandler(Handler handler)

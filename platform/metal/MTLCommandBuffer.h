@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class MTLBlitCommandEncoder;
+class MTLComputeCommandEncoder;
 class MTLDrawable;
 class MTLRenderCommandEncoder;
 struct MTLRenderPassDescriptor;
@@ -22,6 +24,8 @@ public:
     using Command = std::function<void()>;
 
     std::shared_ptr<MTLRenderCommandEncoder> renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor& pass);
+    std::shared_ptr<MTLBlitCommandEncoder> blitCommandEncoder();
+    std::shared_ptr<MTLComputeCommandEncoder> computeCommandEncoder();
     void addCompletedHandler(Handler handler);
     void presentDrawable(std::shared_ptr<MTLDrawable> drawable);
     // A second commit is ignored.

@@ -3,6 +3,7 @@
 #include "platform/metal/MTLCommandBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -18,7 +19,20 @@ std::vector<std::weak_ptr<MTLCommandQueue::State>>& LiveStates()
     return *sStates;
 }
 
+std::atomic<bool> gPaused{false};
+
 } // namespace
+
+void MTLCommandQueue::SetPaused(bool paused)
+{
+    gPaused.store(paused);
+    if (paused)
+        return;
+    for (const auto& state : GetLiveStates()) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->wake.notify_all();
+    }
+}
 
 void MTLCommandQueue::State::Submit(std::shared_ptr<MTLCommandBuffer> buffer)
 {
@@ -88,7 +102,7 @@ void MTLCommandQueue::Work(std::shared_ptr<State> state)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;) {
-        state->wake.wait(lock, [&] { return !state->pending.empty() || state->stopping; });
+        state->wake.wait(lock, [&] { return (!state->pending.empty() && !gPaused.load()) || state->stopping; });
         if (state->pending.empty()) {
             state->exited = true;
             break;

@@ -43,6 +43,9 @@ public:
 
     // Every queue's state that is still alive, for the idle wait of tests.
     static std::vector<std::shared_ptr<State>> GetLiveStates();
+    // While paused, workers run nothing (a queue that goes away still
+    // finishes its work); releasing wakes every live worker.
+    static void SetPaused(bool paused);
 
 private:
     static void Work(std::shared_ptr<State> state);

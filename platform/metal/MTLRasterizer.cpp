@@ -206,8 +206,13 @@ void MTLRasterizer::Draw(const MTLDrawCall& call, MTLTexture& target)
         vertexBody(in, out);
         const float w = out.position[3] != 0.0f ? out.position[3] : 1.0f;
         WindowVertex v;
-        v.x = (out.position[0] / w + 1.0f) * 0.5f * width;
-        v.y = (1.0f - out.position[1] / w) * 0.5f * height;
+        if (call.hasViewport) {
+            v.x = static_cast<float>(call.viewport.originX + (out.position[0] / w + 1.0f) * 0.5 * call.viewport.width);
+            v.y = static_cast<float>(call.viewport.originY + (1.0f - out.position[1] / w) * 0.5 * call.viewport.height);
+        } else {
+            v.x = (out.position[0] / w + 1.0f) * 0.5f * width;
+            v.y = (1.0f - out.position[1] / w) * 0.5f * height;
+        }
         std::copy(out.varyings, out.varyings + 4, v.varyings);
         vertices.push_back(v);
     }

@@ -27,6 +27,10 @@ struct MTLDrawCall {
     NSUInteger vertexStart = 0;
     NSUInteger vertexCount = 0;
     NSUInteger instanceCount = 1;
+    // Clip space maps onto the viewport when one is set, else onto the
+    // whole target.
+    bool hasViewport = false;
+    MTLViewport viewport{};
 };
 
 // Draws triangles and triangle strips into a colour target on the CPU:

@@ -32,6 +32,12 @@ void MTLRenderCommandEncoder::setRenderPipelineState(std::shared_ptr<MTLRenderPi
     mState.pipeline = std::move(state);
 }
 
+void MTLRenderCommandEncoder::setViewport(MTLViewport viewport)
+{
+    mState.hasViewport = true;
+    mState.viewport = viewport;
+}
+
 void MTLRenderCommandEncoder::setVertexBuffer(std::shared_ptr<MTLBuffer> buffer, NSUInteger offset, NSUInteger index)
 {
     if (index >= kMTLMaxBufferBindings)

@@ -17,6 +17,9 @@ class MTLTexture;
 class MTLRenderCommandEncoder {
 public:
     void setRenderPipelineState(std::shared_ptr<MTLRenderPipelineState> state);
+    void setViewport(MTLViewport viewport);
+    void setLabel(const std::string& label) { mLabel = label; }
+    const std::string& label() const { return mLabel; }
     void setVertexBuffer(std::shared_ptr<MTLBuffer> buffer, NSUInteger offset, NSUInteger index);
     void setVertexBytes(const void* bytes, NSUInteger length, NSUInteger index);
     void setFragmentBuffer(std::shared_ptr<MTLBuffer> buffer, NSUInteger offset, NSUInteger index);
@@ -37,4 +40,5 @@ private:
     std::shared_ptr<MTLTexture> mTarget;
     MTLDrawCall mState;
     bool mEnded = false;
+    std::string mLabel;
 };

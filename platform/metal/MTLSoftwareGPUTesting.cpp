@@ -25,6 +25,16 @@ size_t MTLSoftwareGPUTesting::GetObserverCount()
     return MTLSoftwareGPU::GetInstance().GetObserverCount();
 }
 
+void MTLSoftwareGPUTesting::PauseQueues()
+{
+    MTLCommandQueue::SetPaused(true);
+}
+
+void MTLSoftwareGPUTesting::ReleaseQueues()
+{
+    MTLCommandQueue::SetPaused(false);
+}
+
 void MTLSoftwareGPUTesting::WaitUntilIdle()
 {
     for (const auto& state : MTLCommandQueue::GetLiveStates())

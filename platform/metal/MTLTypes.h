@@ -42,6 +42,10 @@ struct MTLSize {
     NSUInteger width, height, depth;
 };
 
+struct MTLViewport {
+    double originX, originY, width, height, znear, zfar;
+};
+
 struct MTLRegion {
     MTLOrigin origin;
     MTLSize size;

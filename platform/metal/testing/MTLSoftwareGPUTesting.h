@@ -24,6 +24,11 @@ public:
     // Returns once every command queue has run what was committed to it and
     // called its completion handlers.
     static void WaitUntilIdle();
+    // Holds every command queue's work (committed buffers wait, their
+    // handlers are not called) until released. Never wait for idle while
+    // paused.
+    static void PauseQueues();
+    static void ReleaseQueues();
 
     // The heaps of the device at deviceIndex that are still alive: one per
     // set of copy resources a GPU object holds on it (0 for no such device).

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "portable-core/frames/core/CAbstractFrameDeviceModule.h"
 #include "portable-core/frames/metal/TAOEncap.h"
 
+class CMetalFrame;
 class CMetalFrameDevice;
 class MTLBuffer;
+struct CImageConversionOptions;
+struct CImageTraits;
 
 // The render path of the shader conversions on one device: a device module
 // ("@RV") that keeps the quad's vertex buffer for the target size it was
@@ -16,6 +20,21 @@ class CMetalTargetRenderer : public CAbstractFrameDeviceModule {
 public:
     CMetalTargetRenderer(CMetalFrameDevice* device, const CAbstractFrameDeviceModuleParsPtr& pars);
     ~CMetalTargetRenderer() override;
+
+    // The quad for a target of this size: kept when the size is the one it
+    // was built for. Throws 0x80004003 without a Metal frame device.
+    void UpdateVertexBuffer(int32_t targetWidth, int32_t targetHeight);
+
+    // Converts source into destination with one quad render pass per plane
+    // of destTraits' format, committed with a completion handler that keeps
+    // both frames. Only the offscreen form is built: an empty pass
+    // descriptor, no drawable and pixel format 0. 0x80004005 for a missing
+    // device, source, queue, plane format or pipeline and for a geometry
+    // that cannot be met; 0x80004003 without a destination.
+    int32_t RenderLow(const TAOEncap<std::shared_ptr<struct MTLRenderPassDescriptor>>& pass,
+                      const TAOEncap<std::shared_ptr<class MTLDrawable>>& drawable, unsigned colourPixelFormat,
+                      const CImageTraits& destTraits, const CCountedPtr<CMetalFrame>& source,
+                      const CCountedPtr<CMetalFrame>& destination, const CImageConversionOptions& options);
 
     // Null until first use.
     TAOEncap<std::shared_ptr<MTLBuffer>> vertexBuffer;

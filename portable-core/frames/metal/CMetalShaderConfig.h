@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/metal/MTLPixelFormat.h"
+#include "portable-core/imageconversion/CImageConversionPars.h"
+#include "portable-core/imageconversion/CImageConversionPlanePars.h"
+#include "portable-core/imageconversion/CImageConversionSampleFactors.h"
+
+// The record every conversion shader receives, laid out as the shading
+// language lays it out (304 bytes).
+struct CMetalShaderData {
+    // Column c holds M[0][c] .. M[3][c] of the plane's colour matrix.
+    float colourMatrix[16];
+    float minimum[4];
+    float maximum[4];
+    // x, y, width, height in the output plane's texels.
+    int32_t planeRect[4];
+    // Per listed source plane: three columns of T, each padded to four floats.
+    float sourceTransform[4][12];
+};
+static_assert(sizeof(CMetalShaderData) == 304);
+
+// Carries a source plane's texel range onto the output plane's.
+class CMetalSampleFactors : public CImageConversionSampleFactors {
+public:
+    CMetalSampleFactors(int32_t sourcePixelFormat, int32_t destPixelFormat);
+
+    // 1 for a plane beyond either format's textures.
+    double GetFactor(int sourcePlane, int outputPlane) const override;
+
+    int32_t sourcePlaneCount = 0;
+    int32_t destPlaneCount = 0;
+    // 0-3 the source planes, 4-7 the destination planes.
+    MTLPixelFormat planeFormats[8] = {};
+};
+
+// One shader pass of a conversion: what the shader of one output plane
+// reads, with which matrix and limits, over which rectangle, and its name.
+class CMetalShaderConfig : public CMetalSampleFactors, public CImageConversionPlanePars {
+public:
+    enum Layout : int32_t { kLayoutBase = 0, kLayoutUYVY = 1, kLayoutYUYV = 2 };
+
+    CMetalShaderConfig(const CImageConversionPars& pars, int outputPlane);
+
+    // "UMVBlit_..." (the render path's fragment function) or
+    // "UMVConvert_..." (the compute path's kernel).
+    std::string GetFunctionName(bool blit) const;
+
+    CMetalShaderData shaderData{};
+    // left, top, right, bottom in the output plane's texels.
+    double planeRect[4] = {};
+    int32_t layout = kLayoutBase;
+    int32_t outputTexelType = 0;
+    int32_t sourceTexelTypes[4] = {};
+};
