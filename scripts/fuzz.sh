@@ -38,7 +38,6 @@ targets=(
   "recording_library_fuzzer|30|tests/engine/recording/recording-library-corpus/*|-max_len=4096"
   "appcast_fuzzer|20|tests/platform/updater/corpus/*|-max_len=16384"
   "autostart_fuzzer|20|tests/platform/coreservices/corpus/*|-max_len=4096"
-
   "engine_frame_fuzzer|30|tests/engine/frames/fuzz-corpus/*|-max_len=64"
 )
 
