@@ -1,0 +1,55 @@
+#include "portable-core/frames/cuda/CudaBlitSupport.h"
+
+#include "portable-core/frames/conversion/CAbstractFrameConverter.h"
+#include "portable-core/frames/cuda/CCudaFrameDevice.h"
+#include "portable-core/imageconversion/ImagePixelFormat.h"
+
+namespace cudablit {
+
+AFResult Report(AFResult code, const CAbstractFrameConversionRunState& state, int line)
+{
+    const CRelayLoggerPtr logger = state.GetConverter() ? state.GetConverter()->GetLogger() : CRelayLoggerPtr();
+    return CAbstractFrameConverter::LogConversionError(code, logger, "Perform", "Line", line);
+}
+
+int64_t PlaneRowBytes(const CImageBufferSpec& spec, int plane)
+{
+    if (plane >= GetPlaneCount(spec.mFormat.mPixelFormat))
+        return 0;
+    return spec.GetPlaneRowBytes(plane);
+}
+
+int64_t PlaneRows(const CImageBufferSpec& spec, int plane)
+{
+    if (plane >= GetPlaneCount(spec.mFormat.mPixelFormat))
+        return 0;
+    return spec.GetPlaneRowCount(plane);
+}
+
+bool PassFitsPlane(const CImageBufferSpec& spec, int plane, int64_t columns, int64_t rows, int elementBytes,
+                   int64_t rowStride)
+{
+    if (!spec.mPlanes[plane])
+        return false;
+    const int64_t rowBytes = PlaneRowBytes(spec, plane);
+    const int64_t planeRows = PlaneRows(spec, plane);
+    if (rowBytes <= 0 || planeRows <= 0 || rowBytes * planeRows >= (int64_t{1} << 31))
+        return false;
+    if (columns <= 0 || rows <= 0)
+        return true;
+    return columns * elementBytes <= rowBytes && rows * rowStride <= planeRows;
+}
+
+}  // namespace cudablit
+
+CUresult CopyHostPlaneToCuda(CCudaFrameDevice& device, const CImageBufferSpec& cpu, const CCudaOnDeviceSpec& spec,
+                             int plane)
+{
+    return device.Memcpy2D(MakeHostPlaneCopyDesc(cpu, plane), MakeDevicePlaneCopyDesc(spec, plane));
+}
+
+CUresult CopyCudaPlaneToHost(CCudaFrameDevice& device, const CCudaOnDeviceSpec& spec, const CImageBufferSpec& cpu,
+                             int plane)
+{
+    return device.Memcpy2D(MakeDevicePlaneCopyDesc(spec, plane), MakeHostPlaneCopyDesc(cpu, plane));
+}
