@@ -1,5 +1,7 @@
 #include "portable-core/frames/cuda/CudaBlitSupport.h"
 
+#include <algorithm>
+
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
 #include "portable-core/frames/cuda/CCudaFrameDevice.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
@@ -42,14 +44,27 @@ bool PassFitsPlane(const CImageBufferSpec& spec, int plane, int64_t columns, int
 
 }  // namespace cudablit
 
+namespace {
+
+// The copy covers what both sides hold: device rows are padded to the
+// driver's pitch, so a device row is usually longer than the host's.
+CUresult CopyPlane(CCudaFrameDevice& device, CCudaPlaneCopyDesc source, const CCudaPlaneCopyDesc& destination)
+{
+    source.widthInBytes = std::min(source.widthInBytes, destination.widthInBytes);
+    source.height = std::min(source.height, destination.height);
+    return device.Memcpy2D(source, destination);
+}
+
+}  // namespace
+
 CUresult CopyHostPlaneToCuda(CCudaFrameDevice& device, const CImageBufferSpec& cpu, const CCudaOnDeviceSpec& spec,
                              int plane)
 {
-    return device.Memcpy2D(MakeHostPlaneCopyDesc(cpu, plane), MakeDevicePlaneCopyDesc(spec, plane));
+    return CopyPlane(device, MakeHostPlaneCopyDesc(cpu, plane), MakeDevicePlaneCopyDesc(spec, plane));
 }
 
 CUresult CopyCudaPlaneToHost(CCudaFrameDevice& device, const CCudaOnDeviceSpec& spec, const CImageBufferSpec& cpu,
                              int plane)
 {
-    return device.Memcpy2D(MakeDevicePlaneCopyDesc(spec, plane), MakeHostPlaneCopyDesc(cpu, plane));
+    return CopyPlane(device, MakeDevicePlaneCopyDesc(spec, plane), MakeHostPlaneCopyDesc(cpu, plane));
 }

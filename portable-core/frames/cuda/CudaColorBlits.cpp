@@ -188,7 +188,12 @@ AFResult CudaBGRAToCudaNV12PlainBlit::Perform(CAbstractFrameConversionRunState& 
     pars.AddValue(highest);
     if (const AFResult hr = module->Launch2DKernel("Interleaved32To8", width, height, 16, 16, pars, nullptr, false, 0))
         return Report(hr, state, 2485);
-    // The chroma kernel sums four pixels.
+    // The chroma kernel sums four pixels. Video-range chroma reaches 240,
+    // not the luma's 235.
+    if (GetFormatFamily(destTraits.mFormat.mPixelFormat) != 'r' && !destTraits.mGeometry.mColorSpec.mFullRange) {
+        const int bits = GetBitsPerComponent(destTraits.mFormat.mPixelFormat, 1);
+        highest = static_cast<float>(0xF0F0F0F0u >> (32 - (bits > 0 && bits <= 32 ? bits : 8)));
+    }
     pars.Reset();
     pars.AddValue(Column(matrix, 1, 0.25));
     pars.AddValue(Column(matrix, 2, 0.25));
