@@ -383,7 +383,8 @@ TEST(CudaBlitSupport, PassesMustFitAddressablePlanes)
     EXPECT_TRUE(cudablit::PassFitsPlane(spec, 0, 64, 32, 1));
     EXPECT_TRUE(cudablit::PassFitsPlane(spec, 1, 32, 16, 2));
     EXPECT_FALSE(cudablit::PassFitsPlane(spec, 0, 65, 32, 1));
-    EXPECT_FALSE(cudablit::PassFitsPlane(spec, 1, 32, 17, 2));
+    EXPECT_FALSE(cudablit::PassFitsPlane(spec, 0, 64, 35, 1));
+    EXPECT_FALSE(cudablit::PassFitsPlane(spec, 1, 32, 18, 2));  // 17 rows with the spare ones
     spec.mPlanes[1] = nullptr;
     EXPECT_FALSE(cudablit::PassFitsPlane(spec, 1, 32, 16, 2));
     static_cast<CImageTraits&>(spec) = Traits(7, 32768, 16384);
