@@ -21,9 +21,13 @@ class CudaToMemoryBlit;
 class CudaToCudaBlit;
 class CudaBGRAToCudaNV12PlainBlit;
 class CudaNV12ToCudaBGRABlit;
+class CudaRGB32ToCudaSemiPlanarTexBlit;
+class CudaRGB32ToCudaRGB32Blit;
 
 using MemoryToCudaBlitFactory = TCudaNodeFactory<MemoryToCudaBlit>;
 using CudaToMemoryBlitFactory = TCudaNodeFactory<CudaToMemoryBlit>;
 using CudaToCudaBlitFactory = TCudaNodeFactory<CudaToCudaBlit>;
 using CudaBGRAToCudaNV12PlainBlitFactory = TCudaNodeFactory<CudaBGRAToCudaNV12PlainBlit>;
 using CudaNV12ToCudaBGRABlitFactory = TCudaNodeFactory<CudaNV12ToCudaBGRABlit>;
+using CudaRGB32ToCudaSemiPlanarTexBlitFactory = TCudaNodeFactory<CudaRGB32ToCudaSemiPlanarTexBlit>;
+using CudaRGB32ToCudaRGB32BlitFactory = TCudaNodeFactory<CudaRGB32ToCudaRGB32Blit>;

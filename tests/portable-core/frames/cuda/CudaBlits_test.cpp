@@ -408,7 +408,7 @@ TEST(RegisterCudaConversionNodes, RegistersOnceAndServesByKey)
              factory = factory->GetNext())
             again += std::strncmp(factory->GetName(), "Cuda", 4) == 0 ||
                      std::strcmp(factory->GetName(), "MemoryToCudaBlit") == 0;
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(count, 18);
     EXPECT_EQ(again, count);
 
     const CImageTraits traits = Traits(7, 64, 32);
