@@ -144,6 +144,8 @@ AFResult CudaRGB32ToCudaSemiPlanarTexBlit::Perform(CAbstractFrameConversionRunSt
         list.AddValue(highest);
         if (const AFResult hr = module->Launch2DKernel(to8.c_str(), width, height, 16, 16, list, nullptr, false, 0))
             return Report(hr, state, 2628);
+        // Video-range chroma reaches 240, not the luma's 235.
+        const float chromaHighest = highest == 235.0f ? 240.0f : highest;
         list.Reset();
         list.AddValue(F4{2 * transform.x, 2 * transform.y, 2 * transform.z, 2 * transform.w});
         list.AddValue(Column(pars.mMatrix, 1));
@@ -153,7 +155,7 @@ AFResult CudaRGB32ToCudaSemiPlanarTexBlit::Perform(CAbstractFrameConversionRunSt
         list.AddValue(height >> 1);
         list.AddValue(RowBytes(dst, 1));
         list.AddValue(lowest);
-        list.AddValue(highest);
+        list.AddValue(chromaHighest);
         if (const AFResult hr =
                 module->Launch2DKernel(to16.c_str(), width >> 1, height >> 1, 8, 8, list, nullptr, false, 0))
             return Report(hr, state, 2647);

@@ -17,7 +17,10 @@
 #include "portable-core/frames/cuda/CudaBGRAToCudaNV12PlainBlit.h"
 #include "portable-core/frames/cuda/CudaBlitSupport.h"
 #include "portable-core/frames/cuda/CudaConversionNodeFactories.h"
+#include "portable-core/frames/cuda/CCudaTransformPars.h"
 #include "portable-core/frames/cuda/CudaNV12ToCudaBGRABlit.h"
+#include "portable-core/frames/cuda/CudaRGB32ToCudaRGB32Blit.h"
+#include "portable-core/frames/cuda/CudaRGB32ToCudaSemiPlanarTexBlit.h"
 #include "portable-core/frames/cuda/CudaToCudaBlit.h"
 #include "portable-core/frames/cuda/CudaToMemoryBlit.h"
 #include "portable-core/frames/cuda/MemoryToCudaBlit.h"
@@ -372,6 +375,115 @@ TEST_F(CudaBlitsTest, ColourNodesRefuseWhatTheyCannotServe)
     }
 }
 
+// The texture node gives what the plain node gives, within 2.
+TEST_F(CudaBlitsTest, TextureNodeToNV12AgreesWithThePlainNode)
+{
+    const int count = static_cast<int>(std::size(kColours));
+    for (int width : {2 * count, 2 * count + 1}) {
+        SCOPED_TRACE(width);
+        CpuPicture in(Traits(7, width, 4), mMemory);
+        for (int row = 0; row < 4; ++row)
+            for (int x = 0; x < width; ++x) {
+                const Colour& colour = kColours[std::min(x / 2, count - 1)];
+                uint8_t* pixel = in.Row(0, row) + 4 * x;
+                pixel[0] = colour.b;
+                pixel[1] = colour.g;
+                pixel[2] = colour.r;
+                pixel[3] = 255;
+            }
+        CCountedPtr<CCudaFrame> bgra = MakeCuda(Traits(7, width, 4));
+        CCountedPtr<CCudaFrame> plain = MakeCuda(Traits(12, width, 4));
+        CCountedPtr<CCudaFrame> textured = MakeCuda(Traits(12, width, 4));
+        ASSERT_EQ(Upload(in, bgra), 0);
+        const CAbstractFrameConversion conversion = Conversion(bgra->GetSpec(), plain->GetSpec());
+        ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(conversion, mConverter, CAbstractFramePtr(bgra),
+                                                       CAbstractFramePtr(plain)),
+                  0);
+        const int launches = mSim.launchCount();
+        ASSERT_EQ(RunNode<CudaRGB32ToCudaSemiPlanarTexBlit>(conversion, mConverter, CAbstractFramePtr(bgra),
+                                                            CAbstractFramePtr(textured)),
+                  0);
+        EXPECT_STREQ(mSim.Launch(launches).name, "Interleaved32TextureTo8_0");
+        EXPECT_STREQ(mSim.Launch(launches + 1).name, "Interleaved32TextureToInterleaved16SubsampleXY_0");
+        CpuPicture a(Traits(12, width, 4), mMemory);
+        CpuPicture b(Traits(12, width, 4), mMemory);
+        ASSERT_EQ(Download(plain, a), 0);
+        ASSERT_EQ(Download(textured, b), 0);
+        for (int row = 0; row < 4; ++row)
+            for (int x = 0; x < width; ++x)
+                ASSERT_NEAR(a.Row(0, row)[x], b.Row(0, row)[x], 2) << row << "," << x;
+        for (int row = 0; row < 2; ++row)
+            for (int x = 0; x < 2 * (width / 2); ++x)
+                ASSERT_NEAR(a.Row(1, row)[x], b.Row(1, row)[x], 2) << row << "," << x;
+    }
+    EXPECT_EQ(mSim.stickyError(), 0);
+}
+
+TEST_F(CudaBlitsTest, RGB32CopyRunsTheTextureKernelOrTheMatrix)
+{
+    CpuPicture in(Traits(7, 21, 7), mMemory);
+    Fill(in, 11);
+    CCountedPtr<CCudaFrame> source = MakeCuda(Traits(7, 21, 7));
+    CCountedPtr<CCudaFrame> copy = MakeCuda(Traits(7, 21, 7));
+    ASSERT_EQ(Upload(in, source), 0);
+    CAbstractFrameConversion conversion = Conversion(source->GetSpec(), copy->GetSpec());
+    int launches = mSim.launchCount();
+    ASSERT_EQ(RunNode<CudaRGB32ToCudaRGB32Blit>(conversion, mConverter, CAbstractFramePtr(source),
+                                                CAbstractFramePtr(copy)),
+              0);
+    EXPECT_STREQ(mSim.Launch(launches).name, "Interleaved32Texture_0");
+    CpuPicture out(Traits(7, 21, 7), mMemory);
+    ASSERT_EQ(Download(copy, out), 0);
+    EXPECT_TRUE(SamePlanes(in, out));
+
+    conversion.mOptions.mBrightness = 0.1;
+    launches = mSim.launchCount();
+    ASSERT_EQ(RunNode<CudaRGB32ToCudaRGB32Blit>(conversion, mConverter, CAbstractFramePtr(source),
+                                                CAbstractFramePtr(copy)),
+              0);
+    EXPECT_STREQ(mSim.Launch(launches).name, "Interleaved32TextureTo32_0");
+}
+
+TEST_F(CudaBlitsTest, TransformParametersMapDestinationToSource)
+{
+    struct Case {
+        int destWidth;
+        int destHeight;
+        float xScale;
+        float yScale;
+    };
+    const Case cases[] = {{64, 32, 1.0f, 1.0f}, {256, 32, 0.25f, 1.0f}, {128, 64, 0.5f, 0.5f}};
+    CCountedPtr<CCudaFrame> source = MakeCuda(Traits(7, 64, 32));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destWidth);
+        CCountedPtr<CCudaFrame> dest = MakeCuda(Traits(12, c.destWidth, c.destHeight));
+        // Low-quality resampling stretches the source over the destination.
+        CAbstractFrameConversion conversion = Conversion(source->GetSpec(), dest->GetSpec());
+        conversion.mOptions.mScalingMode = kResampleLow;
+        const CCudaTransformPars pars(source->GetOnDeviceSpec(), dest->GetOnDeviceSpec(), conversion, mLogger);
+        ASSERT_TRUE(pars.mValid);
+        EXPECT_FLOAT_EQ(pars.mTexTransform[0], c.xScale);
+        EXPECT_FLOAT_EQ(pars.mTexTransform[1], c.yScale);
+        EXPECT_FLOAT_EQ(pars.mTexTransform[2], 0.5f);
+        EXPECT_FLOAT_EQ(pars.mTexTransform[3], 0.5f);
+        EXPECT_EQ(pars.mClampMin, 16);
+        EXPECT_EQ(pars.mClampMax, 235);
+    }
+    CCountedPtr<CCudaFrame> bgra = MakeCuda(Traits(7, 64, 32));
+    const CCudaTransformPars rgb(source->GetOnDeviceSpec(), bgra->GetOnDeviceSpec(),
+                                 Conversion(source->GetSpec(), bgra->GetSpec()), mLogger);
+    EXPECT_EQ(rgb.mClampMin, 0);
+    EXPECT_EQ(rgb.mClampMax, 255);
+
+    CCudaOnDeviceSpec arrayBacked = bgra->GetOnDeviceSpec();
+    arrayBacked.mArray = reinterpret_cast<CUarray>(&arrayBacked);
+    mLogger->Clear();
+    const CCudaTransformPars refused(source->GetOnDeviceSpec(), arrayBacked,
+                                     Conversion(source->GetSpec(), bgra->GetSpec()), mLogger);
+    EXPECT_FALSE(refused.mValid);
+    EXPECT_EQ(mLogger->CountLines(5, "Cuda module can only handle non-array destination frames."), 1u);
+}
+
 // Planes that cannot hold a pass, or that a kernel cannot address (2^31
 // bytes or more), are refused before anything is launched.
 TEST(CudaBlitSupport, PassesMustFitAddressablePlanes)
@@ -434,6 +546,10 @@ TEST(RegisterCudaConversionNodes, RegistersOnceAndServesByKey)
     EXPECT_STREQ(find(kFrameTypeMemoryBuffer, kFrameSubtypeDefault, kFrameMapModeRead, kFrameMapModeWrite, 7), "");
     EXPECT_STREQ(find(kFrameTypeCuda, kFrameSubtypeCudaD3D9Aliased, kFrameMapModeTarget, kFrameMapModeTarget, 12),
                  "CudaBGRAToCudaNV12PlainBlit");
+    EXPECT_STREQ(find(kFrameTypeCuda, kFrameSubtypeDefault, kFrameMapModeTarget, kFrameMapModeTarget, 12),
+                 "CudaRGB32ToCudaSemiPlanarTexBlit");
+    EXPECT_STREQ(find(kFrameTypeCuda, kFrameSubtypeDefault, kFrameMapModeTarget, kFrameMapModeTarget, 7),
+                 "CudaRGB32ToCudaRGB32Blit");
 }
 
 TEST(RegisterCudaConversionNodes, SpanAddsCudaKindsOnlyFromOtherTypes)
