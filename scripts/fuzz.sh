@@ -35,6 +35,7 @@ targets=(
   "firmware_update_fuzzer|20|tests/engine/usb/firmware-corpus/*|-max_len=40000"
   "vt_decoder_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.265|-max_len=65536"
   "recording_library_fuzzer|30|tests/engine/recording/recording-library-corpus/*|-max_len=4096"
+  "cuda_conversion_fuzzer|30|tests/portable-core/frames/cuda/fuzz-corpus/*|-max_len=128"
 )
 
 chosen=("$@")
