@@ -1306,7 +1306,8 @@ SIM_EXPORT CUresult cuLaunchKernel(CUfunction handle, unsigned gridX, unsigned g
     }
     const long long rows = static_cast<long long>(gridY) * blockY;
     const long long columns = static_cast<long long>(gridX) * blockX;
-    const int workers = static_cast<int>(std::min<long long>(4, rows));
+    const long long cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const int workers = static_cast<int>(std::min<long long>(cores, rows));
     auto runRows = [&](int worker) {
         for (long long y = worker; y < rows; y += workers)
             for (long long x = 0; x < columns; ++x) {
