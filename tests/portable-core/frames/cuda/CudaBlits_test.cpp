@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "portable-core/frames/memory/CMemoryBufferDevice.h"
 #include "portable-core/frames/memory/CMemoryBufferFrame.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/converter/QVBasicConverter.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "tests/portable-core/frames/cuda/CudaTestSupport.h"
 
@@ -482,6 +484,76 @@ TEST_F(CudaBlitsTest, TransformParametersMapDestinationToSource)
                                      Conversion(source->GetSpec(), bgra->GetSpec()), mLogger);
     EXPECT_FALSE(refused.mValid);
     EXPECT_EQ(mLogger->CountLines(5, "Cuda module can only handle non-array destination frames."), 1u);
+}
+
+// Pictures whose colour is constant over 2x2 blocks: the plain, texture and
+// NV12 to BGRA nodes stay within 2 of the CPU converter.
+TEST_F(CudaBlitsTest, ColourNodesAgreeWithTheCPUConverter)
+{
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const Size size : {Size{1920, 1080}, Size{34, 18}}) {
+        SCOPED_TRACE(size.width);
+        const CImageTraits rgb = Traits(7, size.width, size.height);
+        const CImageTraits yuv = Traits(12, size.width, size.height);
+        CpuPicture in(rgb, mMemory);
+        std::mt19937 random(5);
+        for (int y = 0; y < size.height; y += 2)
+            for (int x = 0; x < size.width; x += 2) {
+                const uint32_t colour = static_cast<uint32_t>(random()) | 0xFF000000u;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        std::memcpy(in.Row(0, y + dy) + 4 * (x + dx), &colour, 4);
+            }
+        CpuPicture cpu(yuv, mMemory);
+        QVBasicConverter converter(nullptr);
+        converter.Convert(in.spec, cpu.spec, CImageConversionOptions());
+        CpuPicture cpuBack(rgb, mMemory);
+        converter.Convert(cpu.spec, cpuBack.spec, CImageConversionOptions());
+
+        CCountedPtr<CCudaFrame> bgra = MakeCuda(rgb);
+        CCountedPtr<CCudaFrame> plain = MakeCuda(yuv);
+        CCountedPtr<CCudaFrame> textured = MakeCuda(yuv);
+        CCountedPtr<CCudaFrame> back = MakeCuda(rgb);
+        ASSERT_EQ(Upload(in, bgra), 0);
+        const CAbstractFrameConversion toYUV = Conversion(bgra->GetSpec(), plain->GetSpec());
+        ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(toYUV, mConverter, CAbstractFramePtr(bgra),
+                                                       CAbstractFramePtr(plain)),
+                  0);
+        ASSERT_EQ(RunNode<CudaRGB32ToCudaSemiPlanarTexBlit>(toYUV, mConverter, CAbstractFramePtr(bgra),
+                                                            CAbstractFramePtr(textured)),
+                  0);
+        ASSERT_EQ(Upload(cpu, plain), 0);
+        ASSERT_EQ(RunNode<CudaNV12ToCudaBGRABlit>(Conversion(plain->GetSpec(), back->GetSpec()), mConverter,
+                                                  CAbstractFramePtr(plain), CAbstractFramePtr(back)),
+                  0);
+        ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(toYUV, mConverter, CAbstractFramePtr(bgra),
+                                                       CAbstractFramePtr(plain)),
+                  0);
+        CpuPicture a(yuv, mMemory);
+        CpuPicture b(yuv, mMemory);
+        CpuPicture c(rgb, mMemory);
+        ASSERT_EQ(Download(plain, a), 0);
+        ASSERT_EQ(Download(textured, b), 0);
+        ASSERT_EQ(Download(back, c), 0);
+        int worst[3] = {0, 0, 0};
+        for (int plane = 0; plane < 2; ++plane)
+            for (int y = 0; y < size.height >> plane; ++y)
+                for (int x = 0; x < size.width; ++x) {
+                    const int want = cpu.Row(plane, y)[x];
+                    worst[0] = std::max(worst[0], std::abs(a.Row(plane, y)[x] - want));
+                    worst[1] = std::max(worst[1], std::abs(b.Row(plane, y)[x] - want));
+                }
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < 4 * size.width; ++x)
+                if (x % 4 != 3)
+                    worst[2] = std::max(worst[2], std::abs(c.Row(0, y)[x] - cpuBack.Row(0, y)[x]));
+        EXPECT_LE(worst[0], 2) << "plain node";
+        EXPECT_LE(worst[1], 2) << "texture node";
+        EXPECT_LE(worst[2], 2) << "NV12 to BGRA node";
+    }
 }
 
 // Planes that cannot hold a pass, or that a kernel cannot address (2^31
