@@ -484,6 +484,17 @@ TEST_F(CudaBlitsTest, TransformParametersMapDestinationToSource)
                                      Conversion(source->GetSpec(), bgra->GetSpec()), mLogger);
     EXPECT_FALSE(refused.mValid);
     EXPECT_EQ(mLogger->CountLines(5, "Cuda module can only handle non-array destination frames."), 1u);
+
+    // Without scaling a larger source does not fit.
+    CCountedPtr<CCudaFrame> small = MakeCuda(Traits(12, 16, 8));
+    CAbstractFrameConversion unscaled = Conversion(source->GetSpec(), small->GetSpec());
+    unscaled.mOptions.mScalingMode = kScalingNone;
+    mLogger->Clear();
+    const CCudaTransformPars tooBig(source->GetOnDeviceSpec(), small->GetOnDeviceSpec(), unscaled, mLogger);
+    EXPECT_FALSE(tooBig.mValid);
+    EXPECT_EQ(tooBig.mTexTransform[0], 0.0f);
+    ASSERT_EQ(mLogger->GetLines().size(), 1u);
+    EXPECT_EQ(mLogger->GetLines()[0].text.rfind("Cuda can't fit ", 0), 0u) << mLogger->GetLines()[0].text;
 }
 
 // Pictures whose colour is constant over 2x2 blocks: the plain, texture and
