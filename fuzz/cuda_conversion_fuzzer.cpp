@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,14 @@ Setup& GetSetup()
         void* sim = dlopen(PONTARO_CUDA_DRIVER_PATH, RTLD_NOW);
         if (!sim)
             std::abort();
+        CudaSimConfig config{};
+        reinterpret_cast<CudaSimDefaultConfigFn>(dlsym(sim, kCudaSimDefaultConfigName))(&config);
+        config.deviceCount = 1;
+        std::strcpy(config.devices[0].name, "Fuzz GPU");
+        config.devices[0].major = 7;
+        config.devices[0].minor = 5;
+        config.devices[0].memoryBytes = 1ull << 32;
+        reinterpret_cast<CudaSimConfigureFn>(dlsym(sim, kCudaSimConfigureName))(&config);
         reinterpret_cast<CudaSimSetStrictFn>(dlsym(sim, kCudaSimSetStrictName))(1);
         made->sticky = reinterpret_cast<CudaSimStickyErrorFn>(dlsym(sim, kCudaSimStickyErrorName));
         CCudaLibraryPtr library(new CCudaLibrary(nullptr, 0, 0));
@@ -146,7 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Run<CudaRGB32ToCudaRGB32Blit>(conversion, source, dest);
         break;
     }
-    if (setup.sticky() != 0)
+    if (const int sticky = setup.sticky(); sticky != 0) {
+        std::fprintf(stderr, "sticky driver error %d after node %d (%dx%d format %d to %dx%d format %d, drop %d, scaling %d)\n",
+                     sticky, which, sourceTraits.mWidth, sourceTraits.mHeight, sourceFormat, destTraits.mWidth,
+                     destTraits.mHeight, destFormat, options.mDropField, options.mScalingMode);
         std::abort();
+    }
     return 0;
 }

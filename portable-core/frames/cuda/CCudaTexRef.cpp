@@ -1,6 +1,7 @@
 #include "portable-core/frames/cuda/CCudaTexRef.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/cuda/CudaResultName.h"
@@ -78,8 +79,16 @@ CUresult CCudaTexRef::BindPlane(const CCudaOnDeviceSpec& spec, int plane, bool t
         const CUdeviceptr address = reinterpret_cast<CUdeviceptr>(buffer.mPlanes[p]);
         const size_t rowBytes = static_cast<size_t>(buffer.GetPlaneRowBytes(p));
         if (twoD) {
-            const int height = buffer.GetPlaneAllocHeight(0) * (IsSemiPlanar(format) ? 2 : 1);
-            result = mDevice->TexRefSetAddress2D(mTexRef, buffer.GetPlaneAllocWidth(0), height,
+            // Never wider or taller than the rows the plane holds, so a
+            // clamped fetch stays inside the frame's memory.
+            const int64_t rows = buffer.GetPlaneRowCount(0) + (IsSemiPlanar(format) ? buffer.GetPlaneRowCount(1) : 0);
+            const int64_t height = std::min<int64_t>(
+                static_cast<int64_t>(buffer.GetPlaneAllocHeight(0)) * (IsSemiPlanar(format) ? 2 : 1), rows);
+            const int64_t width = std::min<int64_t>(buffer.GetPlaneAllocWidth(0),
+                                                    static_cast<int64_t>(rowBytes) / std::max(elementBytes, 1));
+            if (width <= 0 || height <= 0)
+                return CUDA_ERROR_INVALID_VALUE;
+            result = mDevice->TexRefSetAddress2D(mTexRef, static_cast<int>(width), static_cast<int>(height),
                                                  CU_AD_FORMAT_UNSIGNED_INT8, static_cast<unsigned>(elementBytes),
                                                  address, rowBytes);
         } else {

@@ -1,5 +1,7 @@
 // The two nodes that scale through a texture reference of the kernel module.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "portable-core/base/NoxResult.h"
@@ -80,13 +82,30 @@ int RowBytes(const CImageBufferSpec& spec, int plane)
     return static_cast<int>(PlaneRowBytes(spec, plane));
 }
 
-// Binds the source's plane 0 to the slot's reference: 0 or the AFResult.
+// Binds the source's plane 0 to the slot's reference: 0 or the AFResult. The
+// bound rows are limited to what the frame's own plane holds from the
+// (drop-field moved) start, so no fetch leaves the frame.
 AFResult BindSource(const CCudaFrameDevicePtr& device, const CCudaModulePtr& module, const CCudaTexSlot& slot,
-                    const CCudaTransformPars& pars)
+                    const CCudaTransformPars& pars, const CCudaOnDeviceSpec& frame)
 {
+    CCudaOnDeviceSpec bound = pars.mSource;
+    if (!bound.mArray) {
+        const uint8_t* first = frame.mBufferSpec.mPlanes[0];
+        const uint8_t* start = bound.mBufferSpec.mPlanes[0];
+        const int64_t rowBytes = PlaneRowBytes(bound.mBufferSpec, 0);
+        if (!first || !start || rowBytes <= 0)
+            return kAFResultIncongruentParameters;
+        const uint8_t* end = first + PlaneRowBytes(frame.mBufferSpec, 0) * cudablit::PlaneRows(frame.mBufferSpec, 0);
+        if (start < first || start >= end)
+            return kAFResultIncongruentParameters;
+        const int64_t rows = std::min<int64_t>((end - start) / rowBytes, bound.mBufferSpec.GetPlaneAllocHeight(0));
+        if (rows <= 0)
+            return kAFResultIncongruentParameters;
+        bound.mBufferSpec.mPlaneAllocHeight[0] = static_cast<int32_t>(rows);
+    }
     CCudaTexRef texref(device, module, slot.GetName().GetText());
-    const CUresult bound = texref.BindPlane(pars.mSource, 0, true);
-    return bound == CUDA_SUCCESS ? 0 : CudaResultToAFResult(static_cast<unsigned>(bound));
+    const CUresult result = texref.BindPlane(bound, 0, true);
+    return result == CUDA_SUCCESS ? 0 : CudaResultToAFResult(static_cast<unsigned>(result));
 }
 
 }  // namespace
@@ -127,7 +146,7 @@ AFResult CudaRGB32ToCudaSemiPlanarTexBlit::Perform(CAbstractFrameConversionRunSt
         if (!PassFitsPlane(dst, 0, width, height, 1) || !PassFitsPlane(dst, 1, width >> 1, height >> 1, 2) ||
             !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
             return Report(kAFResultIncongruentParameters, state, 2608);
-        if (const AFResult hr = BindSource(device, module, slot, pars); hr != 0)
+        if (const AFResult hr = BindSource(device, module, slot, pars, from->GetOnDeviceSpec()); hr != 0)
             return hr;
         const float lowest = static_cast<float>(pars.mClampMin);
         const float highest = static_cast<float>(pars.mClampMax);
@@ -198,7 +217,7 @@ AFResult CudaRGB32ToCudaRGB32Blit::Perform(CAbstractFrameConversionRunState& sta
         if (!PassFitsPlane(dst, 0, width, height, 4) || !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
             return Report(kAFResultIncongruentParameters, state, 2753);
         CCudaTexSlot slot;
-        const AFResult bound = BindSource(device, module, slot, pars);
+        const AFResult bound = BindSource(device, module, slot, pars, from->GetOnDeviceSpec());
         const bool identity = pars.mMatrix == CColorSpec::Matrix::Identity();
         const std::string kernel =
             (identity ? "Interleaved32Texture_" : "Interleaved32TextureTo32_") + std::to_string(slot.GetSlot());
