@@ -42,6 +42,8 @@ private:
 
 struct Setup {
     CudaSimStickyErrorFn sticky = nullptr;
+    CudaSimLaunchCountFn launchCount = nullptr;
+    CudaSimLaunchRecordFn launchRecord = nullptr;
     CCudaFrameDevicePtr device;
 };
 
@@ -63,6 +65,8 @@ Setup& GetSetup()
         reinterpret_cast<CudaSimConfigureFn>(dlsym(sim, kCudaSimConfigureName))(&config);
         reinterpret_cast<CudaSimSetStrictFn>(dlsym(sim, kCudaSimSetStrictName))(1);
         made->sticky = reinterpret_cast<CudaSimStickyErrorFn>(dlsym(sim, kCudaSimStickyErrorName));
+        made->launchCount = reinterpret_cast<CudaSimLaunchCountFn>(dlsym(sim, kCudaSimLaunchCountName));
+        made->launchRecord = reinterpret_cast<CudaSimLaunchRecordFn>(dlsym(sim, kCudaSimLaunchRecordName));
         CCudaLibraryPtr library(new CCudaLibrary(nullptr, 0, 0));
         CCudaAdapterIDPtr adapter(new CCudaAdapterID(kGPUManufacturerNVIDIA, "Sim GPU", library, 0, nullptr));
         made->device = new CCudaFrameDevice(adapter);
@@ -156,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     if (const int sticky = setup.sticky(); sticky != 0) {
+        CudaSimLaunchRecord last{};
+        setup.launchRecord(setup.launchCount() - 1, &last);
+        std::fprintf(stderr, "last kernel %s grid %dx%d\n", last.name, last.grid[0], last.grid[1]);
         std::fprintf(stderr, "sticky driver error %d after node %d (%dx%d format %d to %dx%d format %d, drop %d, scaling %d)\n",
                      sticky, which, sourceTraits.mWidth, sourceTraits.mHeight, sourceFormat, destTraits.mWidth,
                      destTraits.mHeight, destFormat, options.mDropField, options.mScalingMode);

@@ -42,6 +42,22 @@ bool PassFitsPlane(const CImageBufferSpec& spec, int plane, int64_t columns, int
     return columns * elementBytes <= rowBytes && rows * rowStride <= planeRows;
 }
 
+bool PassFitsFrame(const CImageBufferSpec& view, const CImageBufferSpec& frame, int plane, int64_t columns,
+                   int64_t rows, int elementBytes)
+{
+    if (!PassFitsPlane(view, plane, columns, rows, elementBytes) || !PassFitsPlane(frame, plane, 1, 1, 1))
+        return false;
+    if (columns <= 0 || rows <= 0)
+        return true;
+    const uint8_t* first = frame.mPlanes[plane];
+    const uint8_t* end = first + PlaneRowBytes(frame, plane) * PlaneRows(frame, plane);
+    const uint8_t* start = view.mPlanes[plane];
+    if (start < first || start >= end)
+        return false;
+    const int64_t last = (rows - 1) * PlaneRowBytes(view, plane) + columns * elementBytes;
+    return last <= end - start;
+}
+
 }  // namespace cudablit
 
 namespace {

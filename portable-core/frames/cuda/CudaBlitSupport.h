@@ -26,6 +26,11 @@ int64_t PlaneRows(const CImageBufferSpec& spec, int plane);
 bool PassFitsPlane(const CImageBufferSpec& spec, int plane, int64_t columns, int64_t rows, int elementBytes,
                    int64_t rowStride = 1);
 
+// The same for a view into a frame (a cropped or field-moved copy of its
+// description): the pass must also stay inside the frame's own plane.
+bool PassFitsFrame(const CImageBufferSpec& view, const CImageBufferSpec& frame, int plane, int64_t columns,
+                   int64_t rows, int elementBytes);
+
 }  // namespace cudablit
 
 // One plane between host memory and the device; the driver's result.

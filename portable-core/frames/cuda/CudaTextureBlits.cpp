@@ -143,7 +143,9 @@ AFResult CudaRGB32ToCudaSemiPlanarTexBlit::Perform(CAbstractFrameConversionRunSt
         const CImageBufferSpec& dst = pars.mDest.mBufferSpec;
         const int width = dst.GetEffectiveWidth();
         const int height = dst.GetEffectiveHeight();
-        if (!PassFitsPlane(dst, 0, width, height, 1) || !PassFitsPlane(dst, 1, width >> 1, height >> 1, 2) ||
+        const CImageBufferSpec& frame = to->GetOnDeviceSpec().mBufferSpec;
+        if (!cudablit::PassFitsFrame(dst, frame, 0, width, height, 1) ||
+            !cudablit::PassFitsFrame(dst, frame, 1, width >> 1, height >> 1, 2) ||
             !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
             return Report(kAFResultIncongruentParameters, state, 2608);
         if (const AFResult hr = BindSource(device, module, slot, pars, from->GetOnDeviceSpec()); hr != 0)
@@ -214,7 +216,8 @@ AFResult CudaRGB32ToCudaRGB32Blit::Perform(CAbstractFrameConversionRunState& sta
         const CImageBufferSpec& dst = pars.mDest.mBufferSpec;
         const int width = dst.GetEffectiveWidth();
         const int height = dst.GetEffectiveHeight();
-        if (!PassFitsPlane(dst, 0, width, height, 4) || !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
+        if (!cudablit::PassFitsFrame(dst, to->GetOnDeviceSpec().mBufferSpec, 0, width, height, 4) ||
+            !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
             return Report(kAFResultIncongruentParameters, state, 2753);
         CCudaTexSlot slot;
         const AFResult bound = BindSource(device, module, slot, pars, from->GetOnDeviceSpec());

@@ -567,6 +567,23 @@ TEST_F(CudaBlitsTest, ColourNodesAgreeWithTheCPUConverter)
     }
 }
 
+// A semi-planar frame whose traits ask for fewer rows than the picture has
+// still gets a block that holds both planes as laid out.
+TEST_F(CudaBlitsTest, SemiPlanarBlockHoldsThePlanesAsLaidOut)
+{
+    CImageTraits traits = Traits(12, 48, 48);
+    traits.mPlaneAllocHeight[0] = 4;
+    traits.mPlaneAllocHeight[1] = 4;
+    CCountedPtr<CCudaFrame> frame = MakeCuda(traits);
+    ASSERT_TRUE(frame);
+    const CImageBufferSpec& spec = frame->GetOnDeviceSpec().mBufferSpec;
+    const auto base = reinterpret_cast<CUdeviceptr>(spec.mPlanes[0]);
+    const uint64_t end = static_cast<uint64_t>(spec.mPlanes[1] - spec.mPlanes[0]) +
+                         static_cast<uint64_t>(spec.GetPlaneRowBytes(1) * spec.GetPlaneRowCount(1));
+    EXPECT_GE(mSim.allocationSize(base), end);
+    EXPECT_GE(spec.GetPlaneRowCount(1), 24);
+}
+
 // Planes that cannot hold a pass, or that a kernel cannot address (2^31
 // bytes or more), are refused before anything is launched.
 TEST(CudaBlitSupport, PassesMustFitAddressablePlanes)
