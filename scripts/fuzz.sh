@@ -39,6 +39,7 @@ targets=(
   "appcast_fuzzer|20|tests/platform/updater/corpus/*|-max_len=16384"
   "autostart_fuzzer|20|tests/platform/coreservices/corpus/*|-max_len=4096"
   "engine_frame_fuzzer|30|tests/engine/frames/fuzz-corpus/*|-max_len=64"
+  "cuda_conversion_fuzzer|30|tests/portable-core/frames/cuda/fuzz-corpus/*|-max_len=128"
 )
 
 chosen=("$@")

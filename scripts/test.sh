@@ -11,6 +11,8 @@ preset=${1:-default}
 
 bash "$root/scripts/setup.sh"
 cd "$root"
+# The embedded CUDA kernel module must be what its source makes.
+bash "$root/scripts/make-cuda-kernels.sh" --check
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)" "$@"

@@ -32,8 +32,14 @@ enum : CUresult {
     CUDA_ERROR_NO_DEVICE = 100,
     CUDA_ERROR_INVALID_DEVICE = 101,
     CUDA_ERROR_INVALID_CONTEXT = 201,
+    CUDA_ERROR_NOT_MAPPED_AS_POINTER = 213,
+    CUDA_ERROR_INVALID_SOURCE = 300,
     CUDA_ERROR_INVALID_HANDLE = 400,
     CUDA_ERROR_NOT_FOUND = 500,
+    CUDA_ERROR_NOT_READY = 600,
+    CUDA_ERROR_ILLEGAL_ADDRESS = 700,
+    CUDA_ERROR_LAUNCH_TIMEOUT = 702,
+    CUDA_ERROR_LAUNCH_FAILED = 719,
     CUDA_ERROR_UNKNOWN = 999,
 };
 
@@ -157,5 +163,40 @@ typedef CUresult (*PFN_cuTexRefSetAddress2D)(CUtexref texture, const CUDA_ARRAY_
                                              CUdeviceptr address, size_t pitch);
 typedef CUresult (*PFN_cuTexRefSetAddress2D_v1)(CUtexref texture, const CUDA_ARRAY_DESCRIPTOR_v1* descriptor,
                                                 CUdeviceptr_v1 address, unsigned int pitch);
+
+
+// Modules, launches, streams and texture references.
+typedef enum CUjit_option_enum {
+    CU_JIT_MAX_REGISTERS = 0,
+    CU_JIT_INFO_LOG_BUFFER = 3,
+    CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES = 4,
+    CU_JIT_ERROR_LOG_BUFFER = 5,
+    CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES = 6,
+} CUjit_option;
+
+enum : unsigned int { CU_TRSA_OVERRIDE_FORMAT = 0x01, CU_TRSF_READ_AS_INTEGER = 0x01 };
+enum : int { CU_TR_FILTER_MODE_POINT = 0, CU_TR_FILTER_MODE_LINEAR = 1 };
+
+typedef CUresult (*PFN_cuModuleLoadDataEx)(CUmodule* module, const void* image, unsigned int count,
+                                           CUjit_option* options, void** values);
+typedef CUresult (*PFN_cuModuleUnload)(CUmodule module);
+typedef CUresult (*PFN_cuModuleGetFunction)(CUfunction* function, CUmodule module, const char* name);
+typedef CUresult (*PFN_cuModuleGetTexRef)(CUtexref* texture, CUmodule module, const char* name);
+typedef CUresult (*PFN_cuLaunchKernel)(CUfunction function, unsigned int gridX, unsigned int gridY,
+                                       unsigned int gridZ, unsigned int blockX, unsigned int blockY,
+                                       unsigned int blockZ, unsigned int sharedBytes, CUstream stream, void** params,
+                                       void** extra);
+typedef CUresult (*PFN_cuStreamQuery)(CUstream stream);
+typedef CUresult (*PFN_cuMemcpyDtoD)(CUdeviceptr destination, CUdeviceptr source, size_t bytes);
+typedef CUresult (*PFN_cuMemcpyDtoD_v1)(CUdeviceptr_v1 destination, CUdeviceptr_v1 source, unsigned int bytes);
+typedef CUresult (*PFN_cuTexRefCreate)(CUtexref* texture);
+typedef CUresult (*PFN_cuTexRefDestroy)(CUtexref texture);
+typedef CUresult (*PFN_cuTexRefSetArray)(CUtexref texture, CUarray array, unsigned int flags);
+typedef CUresult (*PFN_cuTexRefSetAddress)(size_t* offset, CUtexref texture, CUdeviceptr address, size_t bytes);
+typedef CUresult (*PFN_cuTexRefSetAddress_v1)(unsigned int* offset, CUtexref texture, CUdeviceptr_v1 address,
+                                              unsigned int bytes);
+typedef CUresult (*PFN_cuTexRefSetFormat)(CUtexref texture, CUarray_format format, int components);
+typedef CUresult (*PFN_cuTexRefSetFilterMode)(CUtexref texture, int mode);
+typedef CUresult (*PFN_cuTexRefSetFlags)(CUtexref texture, unsigned int flags);
 
 }  // extern "C"

@@ -6,14 +6,17 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cuda/cuda.h"
+#include "platform/cuda/standin/CudaSimKernels.h"
 #include "platform/cuda/testing/CudaSimTesting.h"
 
 #ifndef CUDASIM_VARIANT
@@ -75,6 +78,7 @@ struct State {
     int failAllocation = 0;
     int failRegistration = 0;
     bool failName = false;
+    int failCopy = 0;  // the n-th 2-D or device copy from now fails with 1
 };
 
 thread_local std::vector<Context*> tStack;
@@ -317,6 +321,8 @@ CUresult Copy2D(const CopySide& source, const CopySide& destination, size_t widt
     Context* context = Current();
     if (!context)
         return CUDA_ERROR_INVALID_CONTEXT;
+    if (sim.failCopy > 0 && --sim.failCopy == 0)
+        return CUDA_ERROR_INVALID_VALUE;
     if (width == 0 || height == 0)
         return CUDA_SUCCESS;
     size_t sourcePitch = 0;
@@ -926,6 +932,615 @@ SIM_EXPORT CUresult cuArrayDestroy(CUarray handle)
     return CUDA_SUCCESS;
 }
 
+// ---- Modules, kernel launches and texture references ----
+
+namespace {
+
+struct SimTexRef {
+    bool bound = false;
+    bool isArray = false;
+    Array* array = nullptr;
+    uintptr_t address = 0;
+    size_t width = 0;
+    size_t height = 0;
+    size_t pitch = 0;
+    int channels = 0;
+    int format = 0;
+    int filterMode = 0;
+    unsigned flags = 0;
+};
+
+struct SimFunction;
+
+struct SimModule {
+    Context* context = nullptr;
+    std::map<std::string, SimFunction*> functions;
+    std::map<std::string, SimTexRef*> texrefs;
+};
+
+struct SimFunction {
+    SimModule* module = nullptr;
+    const CudaSimKernel* kernel = nullptr;
+};
+
+struct KernelState {
+    std::map<SimModule*, bool> modules;
+    std::map<SimTexRef*, bool> ownTexrefs;  // made by cuTexRefCreate
+    int sticky = 0;
+    int notReady = 0;  // answers of 600 still due; -1 for ever
+    bool strict = false;
+    std::string infoLog;
+    int infoReported = -1;  // -1: the text's length
+    std::string errorLog;
+    int errorReported = -1;
+    std::vector<int> jitOptions;
+    std::vector<unsigned long long> jitValues;
+    std::vector<CudaSimLaunchRecord> launches;
+};
+
+KernelState& Kernels()
+{
+    static KernelState* state = new KernelState;
+    return *state;
+}
+
+void DeleteModule(SimModule* module)
+{
+    for (auto& [name, function] : module->functions)
+        delete function;
+    for (auto& [name, texref] : module->texrefs)
+        delete texref;
+    delete module;
+}
+
+void ResetKernels()
+{
+    KernelState& kernels = Kernels();
+    for (auto& [module, unused] : kernels.modules)
+        DeleteModule(module);
+    for (auto& [texref, unused] : kernels.ownTexrefs)
+        delete texref;
+    kernels = KernelState{};
+}
+
+// The parameter tokens of one ".entry" list, as the host kernel table spells
+// them; empty with a message for a type the kernels do not use.
+bool ParseParams(const std::string& list, std::string& tokens, std::string& message)
+{
+    size_t at = 0;
+    while ((at = list.find(".param", at)) != std::string::npos) {
+        size_t end = list.find_first_of(",)", at);
+        const std::string param = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at += 6;
+        if (param.find(".align 16 .b8") != std::string::npos && param.find("[16]") != std::string::npos)
+            tokens += "v16 ";
+        else if (param.find(".u64") != std::string::npos)
+            tokens += "p ";
+        else if (param.find(".u32") != std::string::npos)
+            tokens += "u ";
+        else if (param.find(".f32") != std::string::npos)
+            tokens += "f ";
+        else {
+            message = "unsupported parameter: " + param;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the module text: target sm_30 or later, 64-bit addresses, the
+// texture references and each entry with its parameter list, which must be
+// the host kernel's.
+CUresult ParseModule(const std::string& text, SimModule& module, std::string& message)
+{
+    const size_t target = text.find(".target sm_");
+    if (target == std::string::npos || std::atoi(text.c_str() + target + 11) < 30) {
+        message = "ptxas fatal: the module does not target sm_30 or later";
+        return 300;
+    }
+    if (text.find(".address_size 64") == std::string::npos) {
+        message = "ptxas fatal: the module does not use 64-bit addresses";
+        return 300;
+    }
+    size_t at = 0;
+    while ((at = text.find(".texref ", at)) != std::string::npos) {
+        at += 8;
+        const size_t end = text.find(';', at);
+        if (end == std::string::npos) {
+            message = "ptxas fatal: unterminated texture reference";
+            return 300;
+        }
+        module.texrefs[text.substr(at, end - at)] = new SimTexRef;
+    }
+    at = 0;
+    while ((at = text.find(".entry ", at)) != std::string::npos) {
+        at += 7;
+        const size_t open = text.find('(', at);
+        const size_t close = open == std::string::npos ? open : text.find(')', open);
+        if (close == std::string::npos) {
+            message = "ptxas fatal: unterminated entry";
+            return 300;
+        }
+        std::string name = text.substr(at, open - at);
+        name.erase(name.find_last_not_of(" \t\n") + 1);
+        std::string tokens;
+        if (!ParseParams(text.substr(open, close - open + 1), tokens, message))
+            return 300;
+        const CudaSimKernel* kernel = FindCudaSimKernel(name);
+        if (!kernel) {
+            message = "ptxas fatal: no code for entry " + name;
+            return 300;
+        }
+        if (kernel->signature != tokens) {
+            message = "ptxas fatal: parameters of entry " + name + " are (" + tokens + "), expected (" +
+                      kernel->signature + ")";
+            return 300;
+        }
+        module.functions[name] = new SimFunction{&module, kernel};
+        at = close;
+    }
+    return CUDA_SUCCESS;
+}
+
+// Copies a JIT log into the caller's buffer and sets the reported size.
+void WriteJitLog(const std::string& text, int reported, void* buffer, void*& sizeValue)
+{
+    const size_t room = static_cast<size_t>(reinterpret_cast<uintptr_t>(sizeValue));
+    if (buffer && room > 0) {
+        const size_t n = std::min(text.size(), room);
+        std::memcpy(buffer, text.data(), n);
+        if (n < room)
+            static_cast<char*>(buffer)[n] = 0;
+    }
+    const size_t size = reported >= 0 ? static_cast<size_t>(reported) : std::min(text.size(), room);
+    sizeValue = reinterpret_cast<void*>(static_cast<uintptr_t>(size));
+}
+
+bool IsModule(SimModule* module)
+{
+    return module && Kernels().modules.count(module);
+}
+
+SimTexRef* FindTexRef(CUtexref handle)
+{
+    SimTexRef* texref = reinterpret_cast<SimTexRef*>(handle);
+    if (!texref)
+        return nullptr;
+    KernelState& kernels = Kernels();
+    if (kernels.ownTexrefs.count(texref))
+        return texref;
+    for (auto& [module, unused] : kernels.modules)
+        for (auto& [name, owned] : module->texrefs)
+            if (owned == texref)
+                return texref;
+    return nullptr;
+}
+
+void FillTexture(State& sim, const SimTexRef* texref, CudaSimTexture& texture)
+{
+    texture = {};
+    if (!texref || !texref->bound)
+        return;
+    if (texref->isArray) {
+        if (!sim.arrays.count(texref->array))
+            return;
+        const Array* array = texref->array;
+        texture = {true, array->bytes.data(), array->descriptor.Width, std::max<size_t>(array->descriptor.Height, 1),
+                   array->rowBytes, static_cast<int>(FormatBytes(array->descriptor.Format) *
+                                                     array->descriptor.NumChannels)};
+        return;
+    }
+    texture = {true, reinterpret_cast<const unsigned char*>(texref->address), texref->width,
+               std::max<size_t>(texref->height, 1), texref->pitch, texref->channels};
+}
+
+CUresult SetAddress2D(CUtexref handle, size_t width, size_t height, CUarray_format format, unsigned channels,
+                      uintptr_t address, size_t pitch)
+{
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    if (format != CU_AD_FORMAT_UNSIGNED_INT8 || channels == 0 || channels > 4 || width == 0 || height == 0 ||
+        pitch < width * channels)
+        return CUDA_ERROR_INVALID_VALUE;
+    *texref = {};
+    texref->bound = true;
+    texref->address = address;
+    texref->width = width;
+    texref->height = height;
+    texref->pitch = pitch;
+    texref->channels = static_cast<int>(channels);
+    texref->format = format;
+    return CUDA_SUCCESS;
+}
+
+}  // namespace
+
+SIM_EXPORT CUresult cuModuleLoadDataEx(CUmodule* out, const void* image, unsigned int count, CUjit_option* options,
+                                       void** values)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuModuleLoadDataEx");
+    KernelState& kernels = Kernels();
+    Context* context = Current();
+    if (!context)
+        return CUDA_ERROR_INVALID_CONTEXT;
+    if (!out || !image || (count > 0 && (!options || !values)))
+        return CUDA_ERROR_INVALID_VALUE;
+    kernels.jitOptions.assign(options, options + count);
+    kernels.jitValues.clear();
+    for (unsigned i = 0; i < count; ++i)
+        kernels.jitValues.push_back(reinterpret_cast<uintptr_t>(values[i]));
+    auto* module = new SimModule;
+    module->context = context;
+    std::string message;
+    CUresult result = ParseModule(static_cast<const char*>(image), *module, message);
+    // Logs: a failure's message unless the test set one; the set info text.
+    const std::string errorText = result != CUDA_SUCCESS && kernels.errorLog.empty() ? message : kernels.errorLog;
+    void* infoBuffer = nullptr;
+    void* errorBuffer = nullptr;
+    int infoSize = -1;
+    int errorSize = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (options[i] == 3)
+            infoBuffer = values[i];
+        else if (options[i] == 4)
+            infoSize = static_cast<int>(i);
+        else if (options[i] == 5)
+            errorBuffer = values[i];
+        else if (options[i] == 6)
+            errorSize = static_cast<int>(i);
+    }
+    if (infoSize >= 0)
+        WriteJitLog(kernels.infoLog, kernels.infoReported, infoBuffer, values[infoSize]);
+    if (errorSize >= 0)
+        WriteJitLog(errorText, kernels.errorReported, errorBuffer, values[errorSize]);
+    if (result != CUDA_SUCCESS) {
+        DeleteModule(module);
+        return result;
+    }
+    kernels.modules[module] = true;
+    *out = reinterpret_cast<CUmodule>(module);
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuModuleUnload(CUmodule handle)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuModuleUnload");
+    SimModule* module = reinterpret_cast<SimModule*>(handle);
+    if (!IsModule(module))
+        return CUDA_ERROR_INVALID_HANDLE;
+    Kernels().modules.erase(module);
+    DeleteModule(module);
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuModuleGetFunction(CUfunction* out, CUmodule handle, const char* name)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuModuleGetFunction");
+    SimModule* module = reinterpret_cast<SimModule*>(handle);
+    if (!out || !name)
+        return CUDA_ERROR_INVALID_VALUE;
+    if (!IsModule(module))
+        return CUDA_ERROR_INVALID_HANDLE;
+    auto found = module->functions.find(name);
+    if (found == module->functions.end())
+        return CUDA_ERROR_NOT_FOUND;
+    *out = reinterpret_cast<CUfunction>(found->second);
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuModuleGetTexRef(CUtexref* out, CUmodule handle, const char* name)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuModuleGetTexRef");
+    SimModule* module = reinterpret_cast<SimModule*>(handle);
+    if (!out || !name)
+        return CUDA_ERROR_INVALID_VALUE;
+    if (!IsModule(module))
+        return CUDA_ERROR_INVALID_HANDLE;
+    auto found = module->texrefs.find(name);
+    if (found == module->texrefs.end())
+        return CUDA_ERROR_NOT_FOUND;
+    *out = reinterpret_cast<CUtexref>(found->second);
+    return CUDA_SUCCESS;
+}
+
+// Runs the host kernel over the whole grid at once, rows spread over a few
+// threads; the launch is complete when the call returns.
+SIM_EXPORT CUresult cuLaunchKernel(CUfunction handle, unsigned gridX, unsigned gridY, unsigned gridZ, unsigned blockX,
+                                   unsigned blockY, unsigned blockZ, unsigned sharedBytes, CUstream stream,
+                                   void** params, void** extra)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuLaunchKernel");
+    KernelState& kernels = Kernels();
+    if (kernels.sticky)
+        return kernels.sticky;
+    SimFunction* function = nullptr;
+    for (auto& [module, unused] : kernels.modules)
+        for (auto& [name, candidate] : module->functions)
+            if (reinterpret_cast<CUfunction>(candidate) == handle)
+                function = candidate;
+    if (!function)
+        return CUDA_ERROR_INVALID_HANDLE;
+    Context* context = Current();
+    if (!context || context != function->module->context)
+        return CUDA_ERROR_INVALID_CONTEXT;
+    const unsigned long long threads = static_cast<unsigned long long>(blockX) * blockY * blockZ;
+    if (threads == 0 || threads > 1024 || gridX == 0 || gridY == 0 || gridZ != 1 || blockZ != 1 || extra ||
+        stream || !params)
+        return CUDA_ERROR_INVALID_VALUE;
+    CudaSimLaunchRecord record{};
+    std::snprintf(record.name, sizeof(record.name), "%s", function->kernel->name);
+    record.grid[0] = static_cast<int>(gridX);
+    record.grid[1] = static_cast<int>(gridY);
+    record.block[0] = static_cast<int>(blockX);
+    record.block[1] = static_cast<int>(blockY);
+    record.sharedBytes = static_cast<int>(sharedBytes);
+    kernels.launches.push_back(record);
+
+    CudaSimLaunchEnv env;
+    env.strict = kernels.strict;
+    if (env.strict) {
+        for (const auto& [start, allocation] : sim.allocations)
+            env.ranges.emplace_back(start, start + allocation.size);
+        for (const auto& [start, registration] : sim.registrations)
+            env.ranges.emplace_back(start, start + registration.size);
+        for (const auto& [array, unused] : sim.arrays) {
+            const uintptr_t start = reinterpret_cast<uintptr_t>(array->bytes.data());
+            env.ranges.emplace_back(start, start + array->bytes.size());
+        }
+        std::sort(env.ranges.begin(), env.ranges.end());
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        auto found = function->module->texrefs.find("GlobalTex" + std::to_string(slot));
+        FillTexture(sim, found == function->module->texrefs.end() ? nullptr : found->second, env.textures[slot]);
+    }
+    const long long rows = static_cast<long long>(gridY) * blockY;
+    const long long columns = static_cast<long long>(gridX) * blockX;
+    const long long cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const int workers = static_cast<int>(std::min<long long>(cores, rows));
+    auto runRows = [&](int worker) {
+        for (long long y = worker; y < rows; y += workers)
+            for (long long x = 0; x < columns; ++x) {
+                const CudaSimThread thread{static_cast<int>(x), static_cast<int>(y), &env};
+                function->kernel->run(function->kernel->raw, thread, params);
+            }
+    };
+    std::vector<std::thread> pool;
+    for (int worker = 1; worker < workers; ++worker)
+        pool.emplace_back(runRows, worker);
+    runRows(0);
+    for (std::thread& thread : pool)
+        thread.join();
+    if (env.fault.load())
+        kernels.sticky = env.fault.load();
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuStreamQuery(CUstream)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuStreamQuery");
+    KernelState& kernels = Kernels();
+    if (!Current())
+        return CUDA_ERROR_INVALID_CONTEXT;
+    if (kernels.sticky)
+        return kernels.sticky;
+    if (kernels.notReady != 0) {
+        if (kernels.notReady > 0)
+            --kernels.notReady;
+        return 600;
+    }
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuTexRefCreate(CUtexref* out)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefCreate");
+    if (!out)
+        return CUDA_ERROR_INVALID_VALUE;
+    auto* texref = new SimTexRef;
+    Kernels().ownTexrefs[texref] = true;
+    *out = reinterpret_cast<CUtexref>(texref);
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuTexRefDestroy(CUtexref handle)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefDestroy");
+    SimTexRef* texref = reinterpret_cast<SimTexRef*>(handle);
+    if (!Kernels().ownTexrefs.erase(texref))
+        return CUDA_ERROR_INVALID_HANDLE;
+    delete texref;
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuTexRefSetArray(CUtexref handle, CUarray array, unsigned int)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetArray");
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    Array* found = reinterpret_cast<Array*>(array);
+    if (!sim.arrays.count(found))
+        return CUDA_ERROR_INVALID_VALUE;
+    *texref = {};
+    texref->bound = true;
+    texref->isArray = true;
+    texref->array = found;
+    return CUDA_SUCCESS;
+}
+
+#if !CUDASIM_V2_ONLY
+SIM_EXPORT CUresult cuTexRefSetAddress2D(CUtexref handle, const CUDA_ARRAY_DESCRIPTOR_v1* descriptor,
+                                         CUdeviceptr_v1 address, unsigned int pitch)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetAddress2D");
+    if (!descriptor)
+        return CUDA_ERROR_INVALID_VALUE;
+    return SetAddress2D(handle, descriptor->Width, descriptor->Height, descriptor->Format, descriptor->NumChannels,
+                        address, pitch);
+}
+
+SIM_EXPORT CUresult cuTexRefSetAddress(unsigned int* offset, CUtexref handle, CUdeviceptr_v1 address,
+                                       unsigned int bytes)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetAddress");
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    if (offset)
+        *offset = 0;
+    *texref = {};
+    texref->bound = true;
+    texref->address = address;
+    texref->width = bytes;
+    texref->height = 1;
+    texref->pitch = bytes;
+    texref->channels = 1;
+    return CUDA_SUCCESS;
+}
+#endif
+
+#if !CUDASIM_PLAIN_ONLY
+SIM_EXPORT CUresult cuTexRefSetAddress2D_v2(CUtexref handle, const CUDA_ARRAY_DESCRIPTOR* descriptor,
+                                            CUdeviceptr address, size_t pitch)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetAddress2D_v2");
+    if (!descriptor)
+        return CUDA_ERROR_INVALID_VALUE;
+    return SetAddress2D(handle, descriptor->Width, descriptor->Height, descriptor->Format, descriptor->NumChannels,
+                        static_cast<uintptr_t>(address), pitch);
+}
+
+SIM_EXPORT CUresult cuTexRefSetAddress_v2(size_t* offset, CUtexref handle, CUdeviceptr address, size_t bytes)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetAddress_v2");
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    if (offset)
+        *offset = 0;
+    *texref = {};
+    texref->bound = true;
+    texref->address = static_cast<uintptr_t>(address);
+    texref->width = bytes;
+    texref->height = 1;
+    texref->pitch = bytes;
+    texref->channels = 1;
+    return CUDA_SUCCESS;
+}
+#endif
+
+SIM_EXPORT CUresult cuTexRefSetFormat(CUtexref handle, CUarray_format format, int components)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetFormat");
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    if (format != CU_AD_FORMAT_UNSIGNED_INT8 || components < 1 || components > 4)
+        return CUDA_ERROR_INVALID_VALUE;
+    texref->format = format;
+    texref->channels = components;
+    if (!texref->isArray && texref->channels > 0) {
+        texref->width = texref->pitch / static_cast<size_t>(components);
+    }
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuTexRefSetFilterMode(CUtexref handle, int mode)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetFilterMode");
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    texref->filterMode = mode;
+    return CUDA_SUCCESS;
+}
+
+SIM_EXPORT CUresult cuTexRefSetFlags(CUtexref handle, unsigned int flags)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuTexRefSetFlags");
+    SimTexRef* texref = FindTexRef(handle);
+    if (!texref)
+        return CUDA_ERROR_INVALID_HANDLE;
+    texref->flags = flags;
+    return CUDA_SUCCESS;
+}
+
+namespace {
+
+CUresult CopyDtoD(uintptr_t destination, uintptr_t source, size_t bytes)
+{
+    State& sim = Sim();
+    Context* context = Current();
+    if (!context)
+        return CUDA_ERROR_INVALID_CONTEXT;
+    if (bytes == 0)
+        return CUDA_SUCCESS;
+    if (!IsDeviceRange(sim, source, bytes, context) || !IsDeviceRange(sim, destination, bytes, context))
+        return CUDA_ERROR_INVALID_VALUE;
+    std::memmove(reinterpret_cast<void*>(destination), reinterpret_cast<const void*>(source), bytes);
+    sim.counters.copiedBytes += static_cast<long>(bytes);
+    return CUDA_SUCCESS;
+}
+
+}  // namespace
+
+#if !CUDASIM_V2_ONLY
+SIM_EXPORT CUresult cuMemcpyDtoD(CUdeviceptr_v1 destination, CUdeviceptr_v1 source, unsigned int bytes)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuMemcpyDtoD");
+    if (sim.failCopy > 0 && --sim.failCopy == 0)
+        return CUDA_ERROR_INVALID_VALUE;
+    return CopyDtoD(destination, source, bytes);
+}
+#endif
+
+#if !CUDASIM_PLAIN_ONLY
+SIM_EXPORT CUresult cuMemcpyDtoD_v2(CUdeviceptr destination, CUdeviceptr source, size_t bytes)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Count(sim, "cuMemcpyDtoD_v2");
+    if (sim.failCopy > 0 && --sim.failCopy == 0)
+        return CUDA_ERROR_INVALID_VALUE;
+    return CopyDtoD(static_cast<uintptr_t>(destination), static_cast<uintptr_t>(source), bytes);
+}
+#endif
+
 // ---- Entry points without behaviour ----
 
 #define SIM_STUB(name)                            \
@@ -955,12 +1570,8 @@ SIM_STUB(cuCtxDetach)
 SIM_STUB(cuCtxSetCurrent)
 SIM_STUB(cuModuleLoad)
 SIM_STUB(cuModuleLoadData)
-SIM_STUB(cuModuleLoadDataEx)
 SIM_STUB(cuModuleLoadFatBinary)
-SIM_STUB(cuModuleUnload)
-SIM_STUB(cuModuleGetFunction)
 SIM_STUB_V2(cuModuleGetGlobal)
-SIM_STUB(cuModuleGetTexRef)
 SIM_STUB(cuModuleGetSurfRef)
 SIM_STUB_V2(cuMemGetInfo)
 SIM_STUB_V2(cuMemGetAddressRange)
@@ -969,7 +1580,6 @@ SIM_STUB(cuMemFreeHost)
 SIM_STUB(cuMemHostAlloc)
 SIM_STUB_V2(cuMemcpyHtoD)
 SIM_STUB_V2(cuMemcpyDtoH)
-SIM_STUB_V2(cuMemcpyDtoD)
 SIM_STUB_V2(cuMemcpyDtoA)
 SIM_STUB_V2(cuMemcpyAtoD)
 SIM_STUB_V2(cuMemcpyHtoA)
@@ -996,18 +1606,9 @@ SIM_STUB(cuFuncSetBlockShape)
 SIM_STUB(cuFuncSetSharedSize)
 SIM_STUB(cuFuncGetAttribute)
 SIM_STUB(cuFuncSetCacheConfig)
-SIM_STUB(cuLaunchKernel)
 SIM_STUB_V2(cuArray3DCreate)
 SIM_STUB_V2(cuArray3DGetDescriptor)
-SIM_STUB(cuTexRefCreate)
-SIM_STUB(cuTexRefDestroy)
-SIM_STUB(cuTexRefSetArray)
-SIM_STUB_V2(cuTexRefSetAddress)
-SIM_STUB_V2(cuTexRefSetAddress2D)
-SIM_STUB(cuTexRefSetFormat)
 SIM_STUB(cuTexRefSetAddressMode)
-SIM_STUB(cuTexRefSetFilterMode)
-SIM_STUB(cuTexRefSetFlags)
 SIM_STUB_V2(cuTexRefGetAddress)
 SIM_STUB(cuTexRefGetArray)
 SIM_STUB(cuTexRefGetAddressMode)
@@ -1031,7 +1632,6 @@ SIM_STUB(cuEventSynchronize)
 SIM_STUB(cuEventDestroy)
 SIM_STUB(cuEventElapsedTime)
 SIM_STUB(cuStreamCreate)
-SIM_STUB(cuStreamQuery)
 SIM_STUB(cuStreamSynchronize)
 SIM_STUB(cuStreamDestroy)
 SIM_STUB(cuGraphicsUnregisterResource)
@@ -1081,6 +1681,8 @@ SIM_EXPORT void cudasim_reset()
     sim.failAllocation = 0;
     sim.failRegistration = 0;
     sim.failName = false;
+    sim.failCopy = 0;
+    ResetKernels();
     sim.initialized = false;
     FillDefaults(sim.config);
     tStack.clear();
@@ -1141,4 +1743,74 @@ SIM_EXPORT unsigned long long cudasim_allocation_size(unsigned long long address
     Guard lock(sim.mutex);
     auto found = sim.allocations.find(static_cast<uintptr_t>(address));
     return found == sim.allocations.end() ? 0 : found->second.size;
+}
+
+SIM_EXPORT void cudasim_fail_copy(int n)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    sim.failCopy = n;
+}
+
+SIM_EXPORT void cudasim_set_strict(int on)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Kernels().strict = on != 0;
+}
+
+SIM_EXPORT void cudasim_set_not_ready(int n)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    Kernels().notReady = n;
+}
+
+SIM_EXPORT int cudasim_sticky_error()
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    return Kernels().sticky;
+}
+
+SIM_EXPORT void cudasim_set_jit_logs(const char* info, int infoReported, const char* error, int errorReported)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    KernelState& kernels = Kernels();
+    kernels.infoLog = info ? info : "";
+    kernels.infoReported = infoReported;
+    kernels.errorLog = error ? error : "";
+    kernels.errorReported = errorReported;
+}
+
+SIM_EXPORT int cudasim_jit_options(int* options, unsigned long long* values, int room)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    KernelState& kernels = Kernels();
+    const int count = static_cast<int>(kernels.jitOptions.size());
+    for (int i = 0; i < count && i < room; ++i) {
+        options[i] = kernels.jitOptions[i];
+        values[i] = kernels.jitValues[i];
+    }
+    return count;
+}
+
+SIM_EXPORT int cudasim_launch_count()
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    return static_cast<int>(Kernels().launches.size());
+}
+
+SIM_EXPORT int cudasim_launch_record(int index, CudaSimLaunchRecord* record)
+{
+    State& sim = Sim();
+    Guard lock(sim.mutex);
+    const auto& launches = Kernels().launches;
+    if (index < 0 || index >= static_cast<int>(launches.size()) || !record)
+        return 0;
+    *record = launches[static_cast<size_t>(index)];
+    return 1;
 }

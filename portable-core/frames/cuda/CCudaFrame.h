@@ -24,9 +24,10 @@ public:
     AFResult DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode& mode) override;
     AFResult DoUnmap() override;
     virtual const CCudaOnDeviceSpec& GetOnDeviceSpec();
+    // The frame's device as a CUDA device; null when it has none.
+    CCudaFrameDevicePtr GetCudaDevice() const;
 
 private:
-    CCudaFrameDevicePtr GetCudaDevice() const;
 
     CCudaOnDeviceSpec mOnDeviceSpec;
 };

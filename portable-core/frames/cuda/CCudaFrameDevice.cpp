@@ -5,6 +5,8 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
 #include "portable-core/frames/cuda/CCudaFrame.h"
+#include "portable-core/frames/cuda/CCudaModule.h"
+#include "portable-core/frames/cuda/CudaKernelModuleText.h"
 #include "portable-core/frames/cuda/CudaResultName.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/logging/SafeNewChecked.h"
@@ -367,4 +369,20 @@ CUresult CCudaFrameDevice::TexRefSetAddress2D(CUtexref texture, int width, int h
     return reinterpret_cast<PFN_cuTexRefSetAddress2D_v1>(function)(texture, &descriptor,
                                                                   static_cast<CUdeviceptr_v1>(address),
                                                                   static_cast<unsigned int>(pitch));
+}
+
+CAbstractFrameDeviceModulePtr CCudaFrameDevice::AttemptToMakeNewModule(const CAbstractFrameDeviceModuleParsPtr& pars,
+                                                                       unsigned)
+{
+    if (!pars || !pars->GetName().Equals(kCudaKernelModuleName))
+        return nullptr;
+    CCountedPtr<CCudaModule> module;
+    const int32_t code = SafeNew(module, pars, this, static_cast<const char* const*>(kCudaKernelModuleText), 32);
+    if (code == 0)
+        return CAbstractFrameDeviceModulePtr(module);
+    RelayLoggerPrintf(GetLogger(),
+                      "virtual CAbstractFrameDeviceModulePtr CCudaFrameDevice::AttemptToMakeNewModule(const "
+                      "CAbstractFrameDeviceModuleParsPtr &, unsigned int)",
+                      5, "Error %d (%s) making Cuda module %s", code, NoxGetResultName(code), pars->GetName().GetText());
+    return nullptr;
 }

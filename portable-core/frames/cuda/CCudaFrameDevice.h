@@ -46,6 +46,11 @@ public:
     virtual CUresult ArrayGetDescriptor(CUDA_ARRAY3D_DESCRIPTOR* out, CUarray array);
     virtual CUresult TexRefSetAddress2D(CUtexref texture, int width, int height, CUarray_format format,
                                         unsigned numChannels, CUdeviceptr address, size_t pitch);
+    // The kernel module for the name "BGRAToNV12", compiled in this device's
+    // context; null (and nothing logged) for any other name, null with a
+    // level-5 line when it does not load.
+    CAbstractFrameDeviceModulePtr AttemptToMakeNewModule(const CAbstractFrameDeviceModuleParsPtr& pars,
+                                                         unsigned flags) override;
     // PrintFields " CudaDevice:<device> APIVersion:<version>".
     virtual void PrintCudaFields(CLogText& text);
 

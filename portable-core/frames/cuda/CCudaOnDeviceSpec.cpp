@@ -1,5 +1,7 @@
 #include "portable-core/frames/cuda/CCudaOnDeviceSpec.h"
 
+#include <algorithm>
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/CAbstractFrameDeviceContextHolder.h"
 #include "portable-core/frames/cuda/CCudaFrameDevice.h"
@@ -70,7 +72,13 @@ AFResult Allocate(CCudaFrameDevice& device, CImageBufferSpec& result, int& segme
 {
     const int32_t format = result.mFormat.mPixelFormat;
     if (IsSemiPlanar(format)) {
-        const int64_t rows = result.GetPlaneRowCount(0) + result.GetPlaneRowCount(1);
+        // The planes are laid out at the picture's height below, so the
+        // block is sized for that height (and at least for the rows asked).
+        CImageBufferSpec laidOut = result;
+        for (int plane = 0; plane < 4; ++plane)
+            laidOut.mPlaneAllocHeight[plane] = result.GetEffectiveHeight();
+        const int64_t rows = std::max(result.GetPlaneRowCount(0) + result.GetPlaneRowCount(1),
+                                      laidOut.GetPlaneRowCount(0) + laidOut.GetPlaneRowCount(1));
         const int64_t rowBytes = result.GetPlaneRowBytes(0);
         if (rows > INT32_MAX || rowBytes > INT32_MAX)
             return CudaResultToAFResult(CUDA_ERROR_INVALID_VALUE);

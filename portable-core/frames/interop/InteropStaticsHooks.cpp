@@ -2,9 +2,13 @@
 
 #include <atomic>
 
+#include "portable-core/frames/cuda/RegisterCudaConversionNodes.h"
+
 namespace {
 
-constinit std::atomic<InteropStaticsHook> gCudaNodeRegistration{nullptr};
+// The CUDA backend registers its conversion nodes unless a test installs
+// another hook.
+constinit std::atomic<InteropStaticsHook> gCudaNodeRegistration{&RegisterCudaConversionNodes};
 constinit std::atomic<InteropStaticsHook> gCoreVideoSpanModifiers{nullptr};
 
 void Run(const std::atomic<InteropStaticsHook>& hook)

@@ -34,6 +34,15 @@ struct CudaSim {
     CudaSimCallCountFn callCount = nullptr;
     CudaSimOwnerDeviceFn ownerDevice = nullptr;
     CudaSimAllocationSizeFn allocationSize = nullptr;
+    // Kernel modules, launches and copies.
+    CudaSimFailCopyFn failCopy = nullptr;
+    CudaSimSetStrictFn setStrict = nullptr;
+    CudaSimStickyErrorFn stickyError = nullptr;
+    CudaSimSetNotReadyFn setNotReady = nullptr;
+    CudaSimSetJitLogsFn setJitLogs = nullptr;
+    CudaSimJitOptionsFn jitOptions = nullptr;
+    CudaSimLaunchCountFn launchCount = nullptr;
+    CudaSimLaunchRecordFn launchRecord = nullptr;
 
     explicit CudaSim(const char* variant)
     {
@@ -50,6 +59,14 @@ struct CudaSim {
         callCount = reinterpret_cast<CudaSimCallCountFn>(dlsym(handle, kCudaSimCallCountName));
         ownerDevice = reinterpret_cast<CudaSimOwnerDeviceFn>(dlsym(handle, kCudaSimOwnerDeviceName));
         allocationSize = reinterpret_cast<CudaSimAllocationSizeFn>(dlsym(handle, kCudaSimAllocationSizeName));
+        failCopy = reinterpret_cast<CudaSimFailCopyFn>(dlsym(handle, kCudaSimFailCopyName));
+        setStrict = reinterpret_cast<CudaSimSetStrictFn>(dlsym(handle, kCudaSimSetStrictName));
+        stickyError = reinterpret_cast<CudaSimStickyErrorFn>(dlsym(handle, kCudaSimStickyErrorName));
+        setNotReady = reinterpret_cast<CudaSimSetNotReadyFn>(dlsym(handle, kCudaSimSetNotReadyName));
+        setJitLogs = reinterpret_cast<CudaSimSetJitLogsFn>(dlsym(handle, kCudaSimSetJitLogsName));
+        jitOptions = reinterpret_cast<CudaSimJitOptionsFn>(dlsym(handle, kCudaSimJitOptionsName));
+        launchCount = reinterpret_cast<CudaSimLaunchCountFn>(dlsym(handle, kCudaSimLaunchCountName));
+        launchRecord = reinterpret_cast<CudaSimLaunchRecordFn>(dlsym(handle, kCudaSimLaunchRecordName));
     }
     ~CudaSim()
     {
@@ -74,6 +91,12 @@ struct CudaSim {
             config.devices[i].memoryBytes = 1ull << 32;
         }
         configure(&config);
+    }
+    CudaSimLaunchRecord Launch(int index) const
+    {
+        CudaSimLaunchRecord record{};
+        launchRecord(index, &record);
+        return record;
     }
     CudaSimCounters Counters() const
     {
