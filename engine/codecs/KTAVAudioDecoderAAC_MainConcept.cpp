@@ -163,11 +163,7 @@ void KTAVAudioDecoderAAC_MainConcept::CloseDecoder()
     DrainDecoder(false);
     CNoxThreadMutexLocker output(mOutputMutex);
     CNoxThreadMutexLocker decoder(mDecoderMutex);
-    if (mDecoder != nullptr) {
-        mDecoder->table->finish(mDecoder, 1);
-        mDecoder->table->release(mDecoder);
-        mDecoder = nullptr;
-    }
+    CloseStream(mDecoder);
 }
 
 void KTAVAudioDecoderAAC_MainConcept::DrainDecoder(bool deliver)

@@ -22,6 +22,15 @@ void* ResourceCallback(const char* name)
 
 } // namespace
 
+void KTAVMainConceptHelper::CloseStream(MCStream*& stream)
+{
+    if (stream == nullptr)
+        return;
+    stream->table->finish(stream, 1);
+    stream->table->release(stream);
+    stream = nullptr;
+}
+
 MCResourceCallback KTAVMainConceptHelper::GetResourceCallback()
 {
     return &ResourceCallback;

@@ -146,11 +146,7 @@ void KTAVVideoDecoderH264_MainConcept::CloseDecoder()
 {
     Flush(false);
     CNoxThreadMutexLocker locker(mUnitLock);
-    if (mStream != nullptr) {
-        mStream->table->finish(mStream, 1);
-        mStream->table->release(mStream);
-        mStream = nullptr;
-    }
+    CloseStream(mStream);
 }
 
 void KTAVVideoDecoderH264_MainConcept::Flush(bool deliver)

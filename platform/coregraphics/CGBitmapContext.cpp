@@ -10,15 +10,13 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-CGContextRef CreateOverMemory(void* data, size_t width, size_t height, size_t bytesPerRow, CGColorSpaceRef space)
+// Takes the surface over. Null when cairo could not make it or, with a
+// non-zero requiredStride, when its rows are not that many bytes long.
+CGContextRef WrapSurface(cairo_surface_t* surface, size_t width, size_t height, size_t requiredStride,
+                         CGColorSpaceRef space)
 {
-    if (bytesPerRow < width * 4 || bytesPerRow % 4 != 0 || bytesPerRow > size_t(INT_MAX) ||
-        height > size_t(INT_MAX) / bytesPerRow)
-        return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data),
-                                                                   CAIRO_FORMAT_ARGB32, int(width), int(height),
-                                                                   int(bytesPerRow));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        (requiredStride != 0 && size_t(cairo_image_surface_get_stride(surface)) != requiredStride)) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
@@ -29,6 +27,17 @@ CGContextRef CreateOverMemory(void* data, size_t width, size_t height, size_t by
     context->height = height;
     context->colorSpace = CGColorSpaceRetain(space);
     return context;
+}
+
+CGContextRef CreateOverMemory(void* data, size_t width, size_t height, size_t bytesPerRow, CGColorSpaceRef space)
+{
+    if (bytesPerRow < width * 4 || bytesPerRow % 4 != 0 || bytesPerRow > size_t(INT_MAX) ||
+        height > size_t(INT_MAX) / bytesPerRow)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data),
+                                                                   CAIRO_FORMAT_ARGB32, int(width), int(height),
+                                                                   int(bytesPerRow));
+    return WrapSurface(surface, width, height, 0, space);
 }
 
 }  // namespace
@@ -48,22 +57,8 @@ CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height, size
     if (bytesPerRow != 0 && bytesPerRow != width * 4)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
     // Both readers of these bytes take rows of width x 4 bytes.
-    if (size_t(cairo_image_surface_get_stride(surface)) != width * 4) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    auto* context = new CGContext;
-    context->surface = surface;
-    context->cairo = cairo_create(surface);
-    context->width = width;
-    context->height = height;
-    context->colorSpace = CGColorSpaceRetain(space);
-    return context;
+    return WrapSurface(surface, width, height, width * 4, space);
 }
 
 uint8_t* CGBitmapContextGetData(CGContextRef context)

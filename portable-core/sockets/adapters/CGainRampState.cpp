@@ -1,5 +1,6 @@
 #include "portable-core/sockets/adapters/CGainRampState.h"
 
+#include <algorithm>
 #include <cmath>
 
 CGainRampState::CGainRampState() : CGainRampState(0.0) {}
@@ -36,4 +37,11 @@ void CGainRampState::SetTargetGains(int channels, const double* gainsDb, bool li
             mRampRate[k] = rate;
     }
     mLinear = linear ? 1 : 0;
+}
+
+void CGainRampState::TakeTargets(const CGainRampState& setting)
+{
+    std::copy(setting.mTargetGain, setting.mTargetGain + 8, mTargetGain);
+    std::copy(setting.mRampRate, setting.mRampRate + 8, mRampRate);
+    mLinear = setting.mLinear;
 }

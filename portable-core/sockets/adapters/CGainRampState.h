@@ -17,6 +17,8 @@ struct CGainRampState {
     void SetTargetGain(bool linear, double gainDb, double rateDb);
     // Target k takes gainsDb[k % channels] by the same rule.
     void SetTargetGains(int channels, const double* gainsDb, bool linear, double rateDb);
+    // Targets, rates and ramp kind of setting; the current gains and steps stay.
+    void TakeTargets(const CGainRampState& setting);
 
     // The factor of a gain in decibels, as the setters compute it.
     static double GainFromDecibels(double db);

@@ -76,9 +76,7 @@ void CSoundMixerSource::TakeGainSetting()
     if (!mSettingChanged.load(std::memory_order_acquire))
         return;
     CBarebonesSpinLocker hold(&mSettingLock, true);
-    std::copy(mSetting.mTargetGain, mSetting.mTargetGain + 8, mGain.mTargetGain);
-    std::copy(mSetting.mRampRate, mSetting.mRampRate + 8, mGain.mRampRate);
-    mGain.mLinear = mSetting.mLinear;
+    mGain.TakeTargets(mSetting);
     mSettingChanged.store(false, std::memory_order_relaxed);
 }
 

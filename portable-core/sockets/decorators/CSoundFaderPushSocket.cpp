@@ -1,7 +1,5 @@
 #include "portable-core/sockets/decorators/CSoundFaderPushSocket.h"
 
-#include <algorithm>
-
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sockets/adapters/AdvanceFrames.h"
@@ -56,9 +54,7 @@ void CSoundFaderPushSocket::TakeGainSetting()
     if (!mSettingChanged.load(std::memory_order_acquire))
         return;
     CBarebonesSpinLocker hold(&mSettingLock, true);
-    std::copy(mSetting.mTargetGain, mSetting.mTargetGain + 8, mGain.mTargetGain);
-    std::copy(mSetting.mRampRate, mSetting.mRampRate + 8, mGain.mRampRate);
-    mGain.mLinear = mSetting.mLinear;
+    mGain.TakeTargets(mSetting);
     mSettingChanged.store(false, std::memory_order_relaxed);
 }
 

@@ -6,17 +6,16 @@
 // through.
 
 #include "engine/core/KTAVConstantsProperties.h"
-#include "engine/core/testing/KTAVLogThrottleTesting.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/KTAVAudioConverter.h"
+#include "tests/engine/processing/KTAVLogCapture.h"
 #include "tests/support/KTAVTestAudioToneSource.h"
 #include "tests/support/KTAVUnitHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 inline const KTAVAudioFormat kStereoFloat48k(48000, 2, KTAVAudioSampleTypeFloat, 0);
 inline const KTAVAudioFormat kStereoShort44k(44100, 2, KTAVAudioSampleTypeInt16, 0);
@@ -31,12 +30,9 @@ protected:
     void SetUp() override
     {
         KTAVManager::GetInstance()->CreateMemoryPoolRAM();
-        KTAVLogThrottleTesting::SetCaptureSink([this](const std::string&, const std::string& message) {
-            std::lock_guard<std::mutex> lock(mMessagesMutex);
-            mMessages.push_back(message);
-        });
+        mLog.emplace();
     }
-    void TearDown() override { KTAVLogThrottleTesting::SetCaptureSink({}); }
+    void TearDown() override { mLog.reset(); }
 
     // Init, the output a source sets, running.
     void Start(const KTAVAudioFormat& output = kStereoFloat48k)
@@ -53,16 +49,8 @@ protected:
         return pull;
     }
 
-    bool SawMessage(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(mMessagesMutex);
-        for (const auto& m : mMessages)
-            if (m == text)
-                return true;
-        return false;
-    }
+    bool SawMessage(const std::string& text) { return mLog->Saw(text); }
 
     KTAVUnitHarness<KTAVAudioConverter> mConverter{KTAVFilterCreationDescriptor{6, false}};
-    std::mutex mMessagesMutex;
-    std::vector<std::string> mMessages;
+    std::optional<KTAVLogCapture> mLog;
 };

@@ -1,37 +1,16 @@
 #include "engine/core/KTAVConstantsProperties.h"
-#include "engine/core/testing/KTAVLogThrottleTesting.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "tests/engine/processing/KTAVAudioMixerTest.h"
+#include "tests/engine/processing/KTAVLogCapture.h"
 #include "tests/support/KTAVTestMediaBuffer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
-
-// Messages that the log throttles let through while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        KTAVLogThrottleTesting::SetCaptureSink([this](const std::string&, const std::string& message) {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mMessages.push_back(message);
-        });
-    }
-    ~LogCapture() { KTAVLogThrottleTesting::SetCaptureSink(nullptr); }
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mMessages;
-    }
-
-private:
-    std::mutex mMutex;
-    std::vector<std::string> mMessages;
-};
 
 TEST_F(KTAVAudioMixerTest, AfterInitInputZeroReachesOutputZeroAsAFloatCopy)
 {
@@ -137,7 +116,7 @@ TEST_F(KTAVAudioMixerTest, WritingTheConfigurationKeepsRoutingAndIDs)
 
 TEST_F(KTAVAudioMixerTest, AMixedInBlockOfAnotherSizeIsLeftOutWithAMessage)
 {
-    LogCapture log;
+    KTAVLogCapture log;
     const std::string base = Known("base");
     const std::string other = Known("other");
     const std::string sink = Known("sink");
@@ -162,7 +141,7 @@ protected:
 
 TEST_F(KTAVAudioMixerNodeTest, MismatchedBlocksGiveInvalidFormatAndNonBaseBlocksNeedAnOpenBlock)
 {
-    LogCapture log;
+    KTAVLogCapture log;
     KTAVAudioMixerNode node;
     bool opened = true;
     // A block of input 1 before any base block opens the node with input 1

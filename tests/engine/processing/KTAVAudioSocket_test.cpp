@@ -1,4 +1,3 @@
-#include "engine/core/testing/KTAVLogThrottleTesting.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/processing/KTAVAudioSocket.h"
 #include "engine/units/KTAVFilter.h"
@@ -6,11 +5,12 @@
 #include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 #include "tests/engine/processing/KTAVAudioTestBlocks.h"
+#include "tests/engine/processing/KTAVLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +39,11 @@ protected:
     void SetUp() override
     {
         KTAVManager::GetInstance()->CreateMemoryPoolRAM();
-        KTAVLogThrottleTesting::SetCaptureSink([this](const std::string&, const std::string& message) {
-            std::lock_guard<std::mutex> lock(mMessagesMutex);
-            mMessages.push_back(message);
-        });
+        mLog.emplace();
     }
     void TearDown() override
     {
-        KTAVLogThrottleTesting::SetCaptureSink({});
+        mLog.reset();
         mOwner->Deinit();
     }
 
@@ -78,18 +75,10 @@ protected:
         return static_cast<CBitstreamTagPTS*>(entry.mTag.get())->GetPTS();
     }
 
-    bool SawMessage(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(mMessagesMutex);
-        for (const auto& m : mMessages)
-            if (m == text)
-                return true;
-        return false;
-    }
+    bool SawMessage(const std::string& text) { return mLog->Saw(text); }
 
     std::shared_ptr<KTAVFilter> mOwner = MakeRingOwner();
-    std::mutex mMessagesMutex;
-    std::vector<std::string> mMessages;
+    std::optional<KTAVLogCapture> mLog;
 };
 
 TEST_F(KTAVAudioSocketTest, AZeroFrameReadDeliversNothingAndAddsNoTag)

@@ -8,6 +8,7 @@
 // the scalar and vector forms and every ring size hand on the same records.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
+#include "tests/portable-core/decoderkernels/h264front/H2FrontMutationRun.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceMutation.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
@@ -24,39 +25,12 @@ std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_F
 
 using Sample = CH2HostSliceMutation::Sample;
 
-struct Outcome {
-    int32_t result;
-    int32_t bitPos;
-    int32_t mbCount;
-    std::vector<std::vector<uint8_t>> records;
-};
+using Outcome = H2FrontMutationOutcome;
 
 Outcome RunChecked(const Sample& sample, const H2SliceTables& colocated, int32_t capacity, int32_t motionCapacity,
                    int32_t (*kernel)(H2KernelContext*))
 {
-    const H2HostPreparedSlice& slice = sample.slice;
-    CH2FrontSliceRig rig(slice.picWidthInMbs, sample.frameHeightInMbs, capacity, motionCapacity);
-    rig.SetColocated(&colocated);
-    Outcome out;
-    out.result = rig.RunThrough(slice, kernel, &out.records);
-    out.bitPos = rig.BitReader().mBitPos;
-    out.mbCount = rig.Context().picture->mbCount;
-    if (out.result >= 0) {
-        EXPECT_GE(out.result, slice.mbAddr);
-    } else {
-        EXPECT_GE(~out.result, slice.mbAddr);
-        // CABAC: the data-end check names the macroblock after the last one.
-        EXPECT_LE(~out.result, slice.endMbAddr - (slice.cabac ? 0 : 1));
-    }
-    if (slice.cabac) {
-        EXPECT_EQ(out.bitPos % 8, 0);
-        EXPECT_LE(out.bitPos, slice.bitLimit);
-    }
-    EXPECT_EQ(int64_t(out.mbCount), int64_t(out.records.size()));
-    EXPECT_TRUE(rig.Picture().MarginsIntact());
-    EXPECT_TRUE(rig.Data().SpareBytesIntact());
-    EXPECT_TRUE(rig.RingGuardIntact());
-    return out;
+    return RunFrontMutationChecked(sample, &colocated, capacity, motionCapacity, kernel);
 }
 
 void ExpectSame(const Outcome& a, const Outcome& b)

@@ -7,9 +7,9 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
+#include "tests/portable-core/decoderkernels/h264front/H2FrontBackExpect.h"
 #include "tests/support/CTestFixtureName.h"
 #include "tests/support/CTestMediaTools.h"
-#include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 
@@ -21,20 +21,6 @@
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_FIXTURES) + "/" + name; }
-
-void ExpectFfmpegsPictures(const std::string& name, const CH2FrontBackDecoder::Options& options)
-{
-    const auto md5 = CFrameMd5File::Load(Fixture(name + ".framemd5"));
-    ASSERT_TRUE(md5.has_value());
-    const CH2HostStream stream = CH2HostStream::Load(Fixture(name + ".264"));
-    CH2FrontBackDecoder decoder(options);
-    std::string error;
-    ASSERT_TRUE(decoder.Decode(stream, error)) << error;
-    EXPECT_GT(decoder.TwoStageSlices(), 0);
-    ASSERT_EQ(decoder.Frames().size(), md5->Frames().size());
-    for (size_t i = 0; i < decoder.Frames().size(); ++i)
-        EXPECT_EQ(CFrameMd5File::Md5Hex(decoder.Frames()[i]), md5->Frames()[i].md5) << "frame " << i;
-}
 
 class H2FrontBackFixture : public testing::TestWithParam<const char*> {};
 

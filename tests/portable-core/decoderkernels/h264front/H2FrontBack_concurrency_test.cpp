@@ -2,9 +2,9 @@
 // back end takes records while the front end writes more, and the pictures
 // of the P fixtures still equal ffmpeg's.
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
+#include "tests/portable-core/decoderkernels/h264front/H2FrontBackExpect.h"
 #include "tests/support/CTestFixtureName.h"
 #include "tests/support/CTestMediaTools.h"
-#include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +20,12 @@ class H2FrontBackThreads : public testing::TestWithParam<const char*> {};
 
 TEST_P(H2FrontBackThreads, PicturesEqualFfmpegs)
 {
-    const std::string name = GetParam();
-    const auto md5 = CFrameMd5File::Load(Fixture(name + ".framemd5"));
-    ASSERT_TRUE(md5.has_value());
-    const CH2HostStream stream = CH2HostStream::Load(Fixture(name + ".264"));
     // Rings of about four macroblocks' records.
     CH2FrontBackDecoder::Options options;
     options.ringCapacity = 4 * kH2RecordLongSlots + 1;
     options.motionCapacity = 4 * 32 + 1;
     options.backThread = true;
-    CH2FrontBackDecoder decoder(options);
-    std::string error;
-    ASSERT_TRUE(decoder.Decode(stream, error)) << error;
-    EXPECT_GT(decoder.TwoStageSlices(), 0);
-    ASSERT_EQ(decoder.Frames().size(), md5->Frames().size());
-    for (size_t i = 0; i < decoder.Frames().size(); ++i)
-        EXPECT_EQ(CFrameMd5File::Md5Hex(decoder.Frames()[i]), md5->Frames()[i].md5) << "frame " << i;
+    ExpectFfmpegsPictures(GetParam(), options);
 }
 
 // A stream cut inside a P slice: the back end's thread ends once the front

@@ -7,9 +7,8 @@
 // ctxIdx.
 #include "portable-core/decoderkernels/h264common/H2CabacStateRow.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
-#include "tests/support/decoderkernels/h264host/CH2HostCabacEncoder.h"
-#include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceMutation.h"
+#include "tests/support/decoderkernels/h264host/H2HostBinSlice.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +21,9 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_FIXTURES) + "/" + name; }
 
-constexpr int kTerminate = -2;
+constexpr int kTerminate = kH2HostTerminateBin;
 
-struct Bin {
-    int ctxIdx;
-    uint32_t value;
-};
+using Bin = H2HostBin;
 
 // The first CABAC B slice of the fixture, its data replaced by the bins
 // (closed by end_of_slice_flag 1), starting at mbAddr; the encoder's final
@@ -49,22 +45,7 @@ struct BinSlice {
         slice.mbAddr = mbAddr;
         slice.numRefIdxL0ActiveMinus1 = 0;
         slice.numRefIdxL1ActiveMinus1 = maxRefIdxL1;
-        std::array<H2CabacStateRow, kH2CabacStateCount> rows;
-        CH2HostCabacTables::FillStateRows(rows);
-        std::memcpy(contexts.data(), slice.cabacContexts, contexts.size());
-        CH2HostCabacEncoder encoder(rows, contexts);
-        for (const Bin& b : bins) {
-            if (b.ctxIdx == kTerminate)
-                encoder.EncodeTerminate(b.value);
-            else
-                encoder.EncodeDecision(b.ctxIdx, b.value);
-        }
-        encoder.EncodeTerminate(1);
-        encoder.AlignWithZeros();
-        slice.data = encoder.Bytes();
-        slice.bitPos = 0;
-        slice.bitLimit = int32_t(slice.data.size() * 8);
-        slice.data.resize(slice.data.size() + 8, 0);
+        EncodeH2HostBinSlice(slice, bins, contexts);
     }
 };
 

@@ -7,6 +7,7 @@
 // same records, and the ring size changes none of them.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
+#include "tests/portable-core/decoderkernels/h264front/H2FrontMutationRun.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceMutation.h"
 
@@ -23,40 +24,16 @@ std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_F
 
 using Sample = CH2HostSliceMutation::Sample;
 
-struct Outcome {
-    int32_t result;
-    int32_t bitPos;
-    int32_t mbCount;
-    std::vector<std::vector<uint8_t>> records;
-};
+using Outcome = H2FrontMutationOutcome;
 
 Outcome RunChecked(const Sample& sample, int32_t capacity, int32_t motionCapacity, int32_t (*kernel)(H2KernelContext*))
 {
     const H2HostPreparedSlice& slice = sample.slice;
-    CH2FrontSliceRig rig(slice.picWidthInMbs, sample.frameHeightInMbs, capacity, motionCapacity);
-    Outcome out;
-    out.result = rig.RunThrough(slice, kernel, &out.records);
-    out.bitPos = rig.BitReader().mBitPos;
-    out.mbCount = rig.Context().picture->mbCount;
-    if (out.result >= 0) {
-        EXPECT_GE(out.result, slice.mbAddr);
-    } else {
-        EXPECT_GE(~out.result, slice.mbAddr);
-        // CABAC: the data-end check names the macroblock after the last one.
-        EXPECT_LE(~out.result, slice.endMbAddr - (slice.cabac ? 0 : 1));
+    const Outcome out = RunFrontMutationChecked(sample, nullptr, capacity, motionCapacity, kernel);
+    // MBAFF CABAC slices end after pairs.
+    if (slice.cabac && slice.mbaff && out.result >= 0 && out.result < slice.endMbAddr) {
+        EXPECT_EQ(out.result % 2, 0);
     }
-    if (slice.cabac) {
-        // Byte-granular and inside the data; MBAFF slices end after pairs.
-        EXPECT_EQ(out.bitPos % 8, 0);
-        EXPECT_LE(out.bitPos, slice.bitLimit);
-        if (slice.mbaff && out.result >= 0 && out.result < slice.endMbAddr) {
-            EXPECT_EQ(out.result % 2, 0);
-        }
-    }
-    EXPECT_EQ(int64_t(out.mbCount), int64_t(out.records.size()));
-    EXPECT_TRUE(rig.Picture().MarginsIntact());
-    EXPECT_TRUE(rig.Data().SpareBytesIntact());
-    EXPECT_TRUE(rig.RingGuardIntact());
     return out;
 }
 

@@ -7,10 +7,9 @@
 // direct mode and MBAFF reaches its own entry point through the host.
 #include "portable-core/decoderkernels/h264single/H2_SINGLE.h"
 #include "tests/support/decoderkernels/CFrameMd5File.h"
-#include "tests/support/decoderkernels/h264host/CH2HostCabacEncoder.h"
-#include "tests/support/decoderkernels/h264host/CH2HostCabacTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceMutation.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/H2HostBinSlice.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
@@ -27,12 +26,9 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_FIXTURES) + "/" + name; }
 
-constexpr int kTerminate = -2;
+constexpr int kTerminate = kH2HostTerminateBin;
 
-struct Bin {
-    int ctxIdx;
-    uint32_t value;
-};
+using Bin = H2HostBin;
 
 // The first slice of kind in the fixture, its data replaced by the bins
 // (closed by end_of_slice_flag 1), starting at mbAddr with one reference
@@ -51,22 +47,7 @@ struct BinSlice {
         frameHeightInMbs = samples[0].frameHeightInMbs;
         slice.mbAddr = mbAddr;
         slice.numRefIdxL0ActiveMinus1 = slice.numRefIdxL1ActiveMinus1 = 0;
-        std::array<H2CabacStateRow, kH2CabacStateCount> rows;
-        CH2HostCabacTables::FillStateRows(rows);
-        std::memcpy(contexts.data(), slice.cabacContexts, contexts.size());
-        CH2HostCabacEncoder encoder(rows, contexts);
-        for (const Bin& b : bins) {
-            if (b.ctxIdx == kTerminate)
-                encoder.EncodeTerminate(b.value);
-            else
-                encoder.EncodeDecision(b.ctxIdx, b.value);
-        }
-        encoder.EncodeTerminate(1);
-        encoder.AlignWithZeros();
-        slice.data = encoder.Bytes();
-        slice.bitPos = 0;
-        slice.bitLimit = int32_t(slice.data.size() * 8);
-        slice.data.resize(slice.data.size() + 8, 0);
+        EncodeH2HostBinSlice(slice, bins, contexts);
     }
     int frameHeightInMbs = 0;
 };

@@ -24,7 +24,8 @@ CH2HostRecordReconstructor::CH2HostRecordReconstructor(CH2HostPicture& picture, 
 {
 }
 
-void CH2HostRecordReconstructor::Apply(const H2MacroblockRecord& record, int view, bool mbaff, int32_t addr)
+CH2HostRecordReconstructor::Place CH2HostRecordReconstructor::PlaceOf(const H2MacroblockRecord& record, int view,
+                                                                      bool mbaff, int32_t addr) const
 {
     const int32_t width = mPicture.WidthInMbs();
     const int32_t pair = mbaff ? addr >> 1 : addr;
@@ -32,8 +33,14 @@ void CH2HostRecordReconstructor::Apply(const H2MacroblockRecord& record, int vie
     const int32_t field = (record.flags & kH2MbFieldFlag) ? 1 : 0;
     const int32_t bottom = mbaff ? (addr & 1) : 0;
     const int k = mbaff ? int(field + (field & bottom)) : view;
-    const int32_t sampleRow = mbaff && !field ? 2 * row + bottom : row;
-    const H2StructureView& v = mPicture.View(k);
+    return {x, mbaff && !field ? 2 * row + bottom : row, field, k};
+}
+
+void CH2HostRecordReconstructor::Apply(const H2MacroblockRecord& record, int view, bool mbaff, int32_t addr)
+{
+    const Place place = PlaceOf(record, view, mbaff, addr);
+    const int32_t x = place.x, sampleRow = place.row;
+    const H2StructureView& v = mPicture.View(place.k);
     uint8_t* luma = v.mPlaneY + (ptrdiff_t(sampleRow) * v.mStrideY + x) * 16;
     uint8_t* cb = v.mPlaneCb + (ptrdiff_t(sampleRow) * v.mStrideCb + x) * 8;
     uint8_t* cr = v.mPlaneCr + (ptrdiff_t(sampleRow) * v.mStrideCb + x) * 8;
@@ -57,13 +64,9 @@ void CH2HostRecordReconstructor::SetWeights(const H2WeightEntry (&sets)[3], int 
 void CH2HostRecordReconstructor::ApplyInter(const H2MacroblockRecord& record, const H2PredBlock* motion, int view,
                                             bool mbaff, int32_t addr)
 {
-    const int32_t width = mPicture.WidthInMbs();
-    const int32_t pair = mbaff ? addr >> 1 : addr;
-    const int32_t row = pair / width, x = pair % width;
-    const int32_t field = (record.flags & kH2MbFieldFlag) ? 1 : 0;
-    const int32_t bottom = mbaff ? (addr & 1) : 0;
-    const int k = mbaff ? int(field + (field & bottom)) : view;
-    const int32_t mbRow = mbaff && !field ? 2 * row + bottom : row;
+    const Place place = PlaceOf(record, view, mbaff, addr);
+    const int32_t x = place.x, mbRow = place.row, field = place.field;
+    const int k = place.k;
     const H2StructureView& v = mPicture.View(k);
 
     // The blocks of each list, 8-byte rows: luma, then Cb with Cr 256 bytes on.

@@ -32,6 +32,16 @@ public:
     void SetWeights(const H2WeightEntry (&sets)[3], int refCountL0);
 
 private:
+    // Where the macroblock at addr lies: its column and macroblock row in
+    // the structure k it is written to, and its field bit.
+    struct Place {
+        int32_t x;
+        int32_t row;
+        int32_t field;
+        int k;
+    };
+    Place PlaceOf(const H2MacroblockRecord& record, int view, bool mbaff, int32_t addr) const;
+
     CH2HostPicture& mPicture;
     const H2IntraShuffleTable& mShuffles;
     bool mByteShuffles;
