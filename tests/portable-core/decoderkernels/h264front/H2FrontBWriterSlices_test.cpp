@@ -6,7 +6,8 @@
 // references a list. Result, reader position, reference and vector planes
 // and per-column arrays equal the single-pass kernels'. A stream of such
 // pictures, whose temporal direct reads a B reference picture's motion,
-// through the front end and the record reconstructor equals ffmpeg's decode.
+// through the front and the back end (and the record reconstructor) equals
+// ffmpeg's decode.
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestTemporaryFolder.h"
@@ -238,12 +239,8 @@ testing::AssertionResult SameFrames(const std::vector<std::vector<uint8_t>>& fra
     return testing::AssertionSuccess();
 }
 
-// The single-pass decoder, and the front end with the host's record
-// reconstructor, against ffmpeg. The back end's kernels (consumers 0 and 1)
-// differ from ffmpeg's pictures in the first B_8x8 macroblock of the picture
-// at order count 4 (quadrants of different lists, in both direct modes): a
-// known fault of the back end, open; the case below stays disabled until it
-// is mended.
+// The single-pass decoder, and the front end with each consumer of its
+// rings, against ffmpeg.
 void ExpectFfmpegsPictures(bool spatial, std::initializer_list<int> consumers)
 {
     const std::vector<uint8_t> bytes = BStream(spatial);
@@ -267,19 +264,11 @@ void ExpectFfmpegsPictures(bool spatial, std::initializer_list<int> consumers)
     }
 }
 
-TEST(H2FrontBWriterPictures, ThroughTheFrontEndAndTheReconstructorEqualFfmpegs)
+TEST(H2FrontBWriterPictures, ThroughTheFrontAndTheBackEndEqualFfmpegs)
 {
     for (const bool spatial : {true, false}) {
         SCOPED_TRACE(spatial ? "spatial" : "temporal");
-        ExpectFfmpegsPictures(spatial, {2});
-    }
-}
-
-TEST(H2FrontBWriterPictures, DISABLED_ThroughTheFrontAndTheBackEndEqualFfmpegs)
-{
-    for (const bool spatial : {true, false}) {
-        SCOPED_TRACE(spatial ? "spatial" : "temporal");
-        ExpectFfmpegsPictures(spatial, {0, 1});
+        ExpectFfmpegsPictures(spatial, {0, 1, 2});
     }
 }
 

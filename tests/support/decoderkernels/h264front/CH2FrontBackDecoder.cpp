@@ -127,8 +127,10 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         params.endMbAddr = prepared.endMbAddr;
         std::memcpy(params.lumaPredFns, kLuma, sizeof kLuma);
         std::memcpy(params.chromaPredFns, kChroma, sizeof kChroma);
+        // B slices take the kernels that average two lists' blocks.
         const H2BackEntryFn backKernel =
-            prepared.mbaff ? VU_H2Back_ReconInter_MbaffEntry : VU_H2Back_ReconInterEntry;
+            IsB(prepared.kind) ? (prepared.mbaff ? VU_H2Back_ReconInterAvg_MbaffEntry : VU_H2Back_ReconInterAvgEntry)
+                               : (prepared.mbaff ? VU_H2Back_ReconInter_MbaffEntry : VU_H2Back_ReconInterEntry);
 
         H2KernelContext& context = rig.Context();
         H2SlotRing& ring = params.mbRing;
