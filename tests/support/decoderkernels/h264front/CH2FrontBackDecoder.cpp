@@ -105,7 +105,8 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         for (int k = 0; k < 3; ++k)
             weights[k] = job.context.mWeightEntries[k];
         std::vector<H2WeightPair> frameRows;
-        if (prepared.mbaff && weights[0].mWeightPairs != nullptr) {
+        // P slices read the first row only, the same in both layouts.
+        if (prepared.mbaff && IsB(prepared.kind) && weights[0].mWeightPairs != nullptr) {
             frameRows = FrameRows(weights[0], n0, n1);
             weights[0].mWeightPairs = frameRows.data();
         }
