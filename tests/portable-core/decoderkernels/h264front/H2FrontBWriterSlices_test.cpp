@@ -4,18 +4,28 @@
 // partitions beside B_Direct_8x8 quadrants), B_Direct_16x16, B_Skip, the
 // 16x16, 16x8 and 8x16 types of both lists and intra macroblocks, with two
 // references a list. Result, reader position, reference and vector planes
-// and per-column arrays equal the single-pass kernels'.
+// and per-column arrays equal the single-pass kernels'. A stream of such
+// pictures, whose temporal direct reads a B reference picture's motion,
+// through the front and the back end (and the record reconstructor) equals
+// ffmpeg's decode.
+#include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,6 +167,108 @@ TEST(H2FrontBWriterSlices, SubPartitionsAndMixedDirectQuadrantsEqualTheSinglePas
             ++checked;
         }
         EXPECT_EQ(checked, 3);
+    }
+}
+
+// Two intra references (order counts 0 and 16), a B reference picture
+// between them (8), then non-reference B pictures (4 and 12) whose list 1
+// starts with the B reference: its motion is their co-located motion.
+std::vector<uint8_t> BStream(bool spatial)
+{
+    std::mt19937 random(spatial ? 68 : 69);
+    H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight, true);
+    sps.pic_order_cnt_type = 0;
+    sps.max_num_ref_frames = 3;
+    H2HostPps pps;
+    pps.deblocking_filter_control_present_flag = true;
+    CH2HostAnnexBWriter writer(sps, pps);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        H2HostSliceHeader h = Header(7, frame, frame * 16, 1);
+        h.nal_unit_type = frame == 0 ? 5 : 1;
+        writer.StartPicture(false);
+        CH2HostCavlcMbWriter& intra = writer.StartSlice(h);
+        for (int a = 0; a < kWidth * kHeight; ++a)
+            intra.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 4));
+        writer.EndSlice();
+    }
+    const struct {
+        uint32_t frameNum, poc, refIdc;
+    } kBs[3] = {{2, 8, 1}, {3, 4, 0}, {3, 12, 0}};
+    for (const auto& picture : kBs) {
+        H2HostSliceHeader b = Header(6, picture.frameNum, picture.poc, picture.refIdc);
+        b.direct_spatial_mv_pred_flag = spatial;
+        b.num_ref_idx_active_override_flag = true;
+        // The later pictures' list 0 takes all three references, so every
+        // picture the co-located one refers to is in it.
+        b.num_ref_idx_l0_active_minus1 = picture.refIdc != 0 ? 1 : 2;
+        b.num_ref_idx_l1_active_minus1 = 1;
+        WriteBFrame(writer, random, b);
+    }
+    return writer.Bytes();
+}
+
+std::vector<uint8_t> FfmpegFrames(const std::vector<uint8_t>& stream)
+{
+    CTestTemporaryFolder folder("h264-front-b-writer");
+    const std::string path = folder.Path("stream.264");
+    CTestMediaTools::WriteFile(path, stream);
+    int status = 0;
+    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
+                                                        "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
+                                                    status);
+    EXPECT_EQ(status, 0);
+    return {frames.begin(), frames.end()};
+}
+
+// The frames equal ffmpeg's; else the first frame and sample that differ.
+testing::AssertionResult SameFrames(const std::vector<std::vector<uint8_t>>& frames, const std::vector<uint8_t>& joined)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::vector<uint8_t>& frame = frames[i];
+        if (at + frame.size() > joined.size())
+            return testing::AssertionFailure() << "frame " << i << " is past ffmpeg's last";
+        for (size_t b = 0; b < frame.size(); ++b)
+            if (frame[b] != joined[at + b])
+                return testing::AssertionFailure() << "frame " << i << " differs at byte " << b << ": "
+                                                   << int(frame[b]) << " for " << int(joined[at + b]);
+        at += frame.size();
+    }
+    if (at != joined.size())
+        return testing::AssertionFailure() << frames.size() << " frames, fewer than ffmpeg's";
+    return testing::AssertionSuccess();
+}
+
+// The single-pass decoder, and the front end with each consumer of its
+// rings, against ffmpeg.
+void ExpectFfmpegsPictures(bool spatial, std::initializer_list<int> consumers)
+{
+    const std::vector<uint8_t> bytes = BStream(spatial);
+    const std::vector<uint8_t> expected = FfmpegFrames(bytes);
+    ASSERT_EQ(expected.size(), size_t(5 * 384 * kWidth * kHeight));
+    const CH2HostStream stream = CH2HostStream::Parse(bytes);
+    CH2SingleDecoder single;
+    std::string error;
+    ASSERT_TRUE(single.Decode(stream, error)) << error;
+    EXPECT_TRUE(SameFrames(single.Frames(), expected));
+    // 0: the back end with a large ring, 1: with a ring for one record,
+    // 2: the host's record reconstructor.
+    for (const int consumer : consumers) {
+        CH2FrontBackDecoder::Options options;
+        options.ringCapacity = consumer == 1 ? kH2RecordLongSlots + 1 : 8192;
+        options.reconstructor = consumer == 2;
+        CH2FrontBackDecoder decoder(options);
+        ASSERT_TRUE(decoder.Decode(stream, error)) << error;
+        EXPECT_EQ(decoder.TwoStageSlices(), 5);
+        EXPECT_TRUE(SameFrames(decoder.Frames(), expected)) << "consumer " << consumer;
+    }
+}
+
+TEST(H2FrontBWriterPictures, ThroughTheFrontAndTheBackEndEqualFfmpegs)
+{
+    for (const bool spatial : {true, false}) {
+        SCOPED_TRACE(spatial ? "spatial" : "temporal");
+        ExpectFfmpegsPictures(spatial, {0, 1, 2});
     }
 }
 

@@ -1,4 +1,5 @@
-// The I and P fixtures, CAVLC and CABAC, plain and MBAFF, through the front
+// The I, P and B fixtures (B: spatial and temporal direct, explicit and
+// implicit weights), CAVLC and CABAC, plain and MBAFF, through the front
 // end into the rings and out of them through the back end's reconstruction
 // and through the host's record reconstructor: the pictures equal ffmpeg's,
 // in the scalar and the vector forms, with rings large enough for whole
@@ -85,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2FrontBackFixture,
                                          "cavlc-pb-cqm255-qp51", "cavlc-pb-mbaff", "cavlc-pb-mbaff-16x32",
                                          "cabac-p-16x16", "cabac-p-ref1", "cabac-p-ref4-partitions",
                                          "cabac-p-scroll", "cabac-p-weightp", "cabac-pb-slices3",
-                                         "cabac-pb-slicemaxmbs1", "cabac-pb-cqm255-qp51", "cabac-pb-mbaff"),
+                                         "cabac-pb-slicemaxmbs1", "cabac-pb-cqm255-qp51", "cabac-pb-mbaff",
+                                         "cavlc-b-spatial", "cavlc-b-temporal", "cavlc-b-weightb",
+                                         "cavlc-b-partitions", "cavlc-b-temporal-mbaff", "cabac-b-spatial",
+                                         "cabac-b-temporal", "cabac-b-weightb", "cabac-b-partitions",
+                                         "cabac-b-temporal-mbaff"),
                          CTestFixtureName());
 
 }  // namespace

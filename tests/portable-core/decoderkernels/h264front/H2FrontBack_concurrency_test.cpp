@@ -1,6 +1,6 @@
 // The front end and the back end on two threads through small rings: the
 // back end takes records while the front end writes more, and the pictures
-// of the P fixtures still equal ffmpeg's.
+// of the P and B fixtures still equal ffmpeg's.
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "tests/portable-core/decoderkernels/h264front/H2FrontBackExpect.h"
 #include "tests/support/CTestFixtureName.h"
@@ -45,7 +45,8 @@ TEST(H2FrontBackThreadDamage, ACutPSliceEndsTheDecodeWithAnError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, H2FrontBackThreads,
-                         testing::Values("cavlc-p-ref4-partitions", "cabac-p-weightp", "cabac-pb-mbaff"),
+                         testing::Values("cavlc-p-ref4-partitions", "cabac-p-weightp", "cabac-pb-mbaff",
+                                         "cavlc-b-temporal", "cabac-b-temporal-mbaff"),
                          CTestFixtureName());
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostRecordReconstructor.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
-#include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 
 #include <atomic>
 #include <cstring>
@@ -30,7 +29,20 @@ constexpr H2BackPredFn kChroma[8] = {
     VU_H2Lowpass_Chroma_Copy_Edge, VU_H2Lowpass_Chroma_H_Edge, VU_H2Lowpass_Chroma_V_Edge, VU_H2Lowpass_Chroma_HV_Edge,
 };
 
-bool TwoStage(H2KernelKind kind) { return (static_cast<int>(kind) & 3) < 2; }  // I or P
+bool IsB(H2KernelKind kind) { return (static_cast<int>(kind) & 3) >= 2; }
+
+// MBAFF slices come with all three weight tables laid out for the field
+// counts (rows of 2 n0 + 1 pairs); the back end and the reconstructor read
+// the frame table in rows of n0 + 1. Takes the frame macroblocks' pairs out
+// of the wide layout into the narrow one.
+std::vector<H2WeightPair> FrameRows(const H2WeightEntry& wide, int n0, int n1)
+{
+    std::vector<H2WeightPair> pairs(size_t(n0 + 1) * size_t(n1 + 1));
+    for (int r1 = 0; r1 <= n1; ++r1)
+        for (int r0 = 0; r0 <= n0; ++r0)
+            pairs[size_t(r0 + r1 * (n0 + 1))] = wide.mWeightPairs[r0 + r1 * (2 * n0 + 1)];
+    return pairs;
+}
 
 struct alignas(16) Scratch {
     int16_t weightRound[8];
@@ -80,17 +92,29 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
     options.byteShuffles = mOptions.byteShuffles;
     options.slice = [&](const CH2SingleDecoder::SliceJob& job) -> int32_t {
         const H2HostPreparedSlice& prepared = job.prepared;
-        if (!TwoStage(prepared.kind))
-            return CH2SingleIntraDecoder::RunEntry(prepared.kind, &job.context);
         ++mTwoStageSlices;
         CH2FrontSliceRig rig(job.picture, mOptions.ringCapacity, mOptions.motionCapacity);
         rig.SetReferences(job.tables.mRefLists[0], job.tables.mRefLists[1]);
+        // B slices' direct modes read the host's co-located picture.
+        rig.SetColocated(IsB(prepared.kind) ? &job.tables : nullptr);
         rig.Start(prepared);
+
+        const int n0 = prepared.numRefIdxL0ActiveMinus1 + 1;
+        const int n1 = IsB(prepared.kind) ? prepared.numRefIdxL1ActiveMinus1 + 1 : 0;
+        H2WeightEntry weights[3];
+        for (int k = 0; k < 3; ++k)
+            weights[k] = job.context.mWeightEntries[k];
+        std::vector<H2WeightPair> frameRows;
+        // P slices read the first row only, the same in both layouts.
+        if (prepared.mbaff && IsB(prepared.kind) && weights[0].mWeightPairs != nullptr) {
+            frameRows = FrameRows(weights[0], n0, n1);
+            weights[0].mWeightPairs = frameRows.data();
+        }
 
         BackPicture back(job.picture);
         H2BackParams& params = rig.BackParams();
         for (int k = 0; k < 3; ++k)
-            params.weightSets[k] = job.context.mWeightEntries[k];
+            params.weightSets[k] = weights[k];
         params.picture = &back.picture;
         params.intraShuffleTable = reinterpret_cast<const uint8_t*>(job.context.mIntraShuffles);
         params.nextMbAddr = prepared.nextMbAddr.data();
@@ -99,14 +123,15 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
                               (prepared.view == 2 ? kH2BackPictureBottom : 0u) |
                               (mOptions.byteShuffles ? kH2BackPictureShuffle : 0u);
         params.widthInMbs = prepared.picWidthInMbs;
-        // P slices read the first row of the weight table only.
-        params.refCountL0 = prepared.numRefIdxL0ActiveMinus1 + 1;
+        params.refCountL0 = n0;
         params.startMbAddr = prepared.mbAddr;
         params.endMbAddr = prepared.endMbAddr;
         std::memcpy(params.lumaPredFns, kLuma, sizeof kLuma);
         std::memcpy(params.chromaPredFns, kChroma, sizeof kChroma);
+        // B slices take the kernels that average two lists' blocks.
         const H2BackEntryFn backKernel =
-            prepared.mbaff ? VU_H2Back_ReconInter_MbaffEntry : VU_H2Back_ReconInterEntry;
+            IsB(prepared.kind) ? (prepared.mbaff ? VU_H2Back_ReconInterAvg_MbaffEntry : VU_H2Back_ReconInterAvgEntry)
+                               : (prepared.mbaff ? VU_H2Back_ReconInter_MbaffEntry : VU_H2Back_ReconInterEntry);
 
         H2KernelContext& context = rig.Context();
         H2SlotRing& ring = params.mbRing;
@@ -130,7 +155,7 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
 
         // The reconstructor's walk: every record, in decoding order.
         CH2HostRecordReconstructor reconstructor(job.picture, *job.context.mIntraShuffles, mOptions.byteShuffles);
-        reconstructor.SetWeights(job.context.mWeightEntries, prepared.numRefIdxL0ActiveMinus1 + 1);
+        reconstructor.SetWeights(weights, n0);
         int32_t reconstructed = prepared.mbAddr;
         auto reconstruct = [&]() {
             const H2SlotRing& motion = params.motionRing;

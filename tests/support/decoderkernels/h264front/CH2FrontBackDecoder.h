@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-// Decodes a stream as a two-stage decoder does: the I and P slices through
-// the front-end kernels into the macroblock and motion rings and the back
-// end's reconstruction kernels out of them, on the host's pictures,
-// reference lists and weights (B slices, which the front end does not take
-// yet, through the single-pass kernels). Per slice the back end gets a
+// Decodes a stream as a two-stage decoder does: every slice through the
+// front-end kernels into the macroblock and motion rings and the back end's
+// reconstruction kernels out of them, on the host's pictures, reference
+// lists, weights and (B slices) co-located picture. Per slice the back end gets a
 // parameter block from the host's state: the rings, the next-address map,
 // the plane sets of the picture, the intra shuffle table, the interpolation
 // kernels and the weight sets. The back end runs on the calling thread after
@@ -37,7 +36,7 @@ public:
     bool Decode(const CH2HostStream& stream, std::string& error);
 
     const std::vector<std::vector<uint8_t>>& Frames() const { return mFrames; }
-    // Slices that went through the front and the back end.
+    // Slices that went through the front and the back end (all of them).
     int64_t TwoStageSlices() const { return mTwoStageSlices; }
     // Front-end calls, stops for a full ring included.
     int64_t FrontCalls() const { return mFrontCalls; }
