@@ -9,8 +9,7 @@
 // through the front and the back end (and the record reconstructor) equals
 // ffmpeg's decode.
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
-#include "tests/support/CTestMediaTools.h"
-#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/portable-core/decoderkernels/h264front/H2FrontFfmpegFrames.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
@@ -205,19 +204,6 @@ std::vector<uint8_t> BStream(bool spatial)
         WriteBFrame(writer, random, b);
     }
     return writer.Bytes();
-}
-
-std::vector<uint8_t> FfmpegFrames(const std::vector<uint8_t>& stream)
-{
-    CTestTemporaryFolder folder("h264-front-b-writer");
-    const std::string path = folder.Path("stream.264");
-    CTestMediaTools::WriteFile(path, stream);
-    int status = 0;
-    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
-                                                        "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
-                                                    status);
-    EXPECT_EQ(status, 0);
-    return {frames.begin(), frames.end()};
 }
 
 // The frames equal ffmpeg's; else the first frame and sample that differ.

@@ -5,9 +5,8 @@
 // blocks the single-pass kernels handed their interpolation functions, and
 // the writer's pictures through the front and the back end (or the record
 // reconstructor) equal ffmpeg's.
+#include "tests/portable-core/decoderkernels/h264front/H2FrontFfmpegFrames.h"
 #include "tests/support/CTestFixtureName.h"
-#include "tests/support/CTestMediaTools.h"
-#include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
@@ -140,19 +139,6 @@ std::vector<uint8_t> WriterStream(bool fields = false)
             writer.EndSlice();
         }
     return writer.Bytes();
-}
-
-std::vector<uint8_t> FfmpegFrames(const std::vector<uint8_t>& stream)
-{
-    CTestTemporaryFolder folder("h264-front-writer");
-    const std::string path = folder.Path("stream.264");
-    CTestMediaTools::WriteFile(path, stream);
-    int status = 0;
-    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
-                                                        "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
-                                                    status);
-    EXPECT_EQ(status, 0);
-    return {frames.begin(), frames.end()};
 }
 
 std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& frames)
