@@ -1,0 +1,188 @@
+#include "engine/pipelines/KTAVPipelineChainBuilders.h"
+#include "tests/engine/pipelines/KTAVPipelineTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kX264 = 1;
+constexpr int32_t kIntel = 2;
+constexpr int32_t kDeviceEncoder = 5;
+constexpr int32_t kVideoToolbox = 6;
+
+KTAVVideoEncoderConfiguration Request(int32_t width, int32_t height, double fps)
+{
+    KTAVVideoEncoderConfiguration configuration;
+    configuration.mWidth = width;
+    configuration.mHeight = height;
+    configuration.mFramerateFps = fps;
+    configuration.mCompression = 2;
+    configuration.mAspectWidth = 4;
+    configuration.mAspectHeight = 3;
+    configuration.mGOPLength = 30;
+    configuration.mLevel = 51;
+    configuration.mColorPrimaries = 2020;
+    configuration.mVideoRange = 1;
+    return configuration;
+}
+
+
+class KTAVPipelineChainBuildersTest : public KTAVPipelineTest {
+protected:
+    void SetUp() override
+    {
+        KTAVPipelineTest::SetUp();
+        KTAVManagerTesting::SetCanvasSize(KTCSizeInteger{1280, 720});
+        KTAVManagerTesting::SetCanvasFramerate(30.0);
+    }
+};
+
+} // namespace
+
+// The fields the rules set, by encoder type, request, canvas and signal.
+TEST_F(KTAVPipelineChainBuildersTest, ConfigurationRulesFollowTheTable)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        KTAVVideoEncoderConfiguration request;
+        KTCSizeInteger canvas;
+        double canvasFps;
+        KTAVSourceSignalInfo signal;
+        double quality;
+        int32_t width, height;
+        double fps;
+        int64_t gop;
+        double qualityForRate;
+    };
+    const KTAVSourceSignalInfo none;
+    const KTAVSourceSignalInfo signal1080p50{"main", 1920, 1080, 50.0, false};
+    const KTAVSourceSignalInfo zeroSignal{"main", 0, 0, 50.0, false};
+    const KTAVSourceSignalInfo slowSignal{"main", 1920, 1080, 9.99, false};
+    const Case cases[] = {
+        {"larger request on a smaller canvas", kVideoToolbox, Request(1920, 1080, 60.0), {1280, 720}, 30.0, none,
+         0.5, 1280, 720, 30.0, 30, 0.5},
+        {"only the width decides", kVideoToolbox, Request(1280, 1440, 60.0), {1920, 1080}, 60.0, none, 0.5, 1280,
+         1440, 60.0, 30, 0.5},
+        {"a faster canvas keeps the configured rate", kX264, Request(1280, 720, 30.0), {1920, 1080}, 60.0, none,
+         0.5, 1280, 720, 30.0, 30, 0.5},
+        {"x264 at 2160p60", kX264, Request(3840, 2160, 60.0), {3840, 2160}, 60.0, none, 0.5, 3840, 2160, 60.0, 3,
+         0.6},
+        {"Intel at 2160p49", kIntel, Request(3840, 2160, 49.0), {3840, 2160}, 60.0, none, 0.5, 3840, 2160, 49.0, 3,
+         0.6},
+        {"the rule looks at the request, not the canvas", kX264, Request(3840, 2160, 60.0), {1920, 1080}, 30.0,
+         none, 0.5, 1920, 1080, 30.0, 3, 0.6},
+        {"quality 0 stays 0", kX264, Request(3840, 2160, 60.0), {3840, 2160}, 60.0, none, 0.0, 3840, 2160, 60.0, 3,
+         0.0},
+        {"48 fps", kX264, Request(3840, 2160, 48.0), {3840, 2160}, 60.0, none, 0.5, 3840, 2160, 48.0, 30, 0.5},
+        {"2159 lines", kX264, Request(3840, 2159, 60.0), {3840, 2160}, 60.0, none, 0.5, 3840, 2159, 60.0, 30, 0.5},
+        {"VideoToolbox at 2160p60", kVideoToolbox, Request(3840, 2160, 60.0), {3840, 2160}, 60.0, none, 0.5, 3840,
+         2160, 60.0, 30, 0.5},
+        {"device encoder takes the signal", kDeviceEncoder, Request(1280, 720, 30.0), {640, 360}, 25.0,
+         signal1080p50, 0.5, 1920, 1080, 50.0, 30, 0.5},
+        {"device encoder, signal 0 x 0", kDeviceEncoder, Request(1280, 720, 30.0), {640, 360}, 25.0, zeroSignal,
+         0.5, 1280, 720, 30.0, 30, 0.5},
+        {"device encoder, signal below 10 fps", kDeviceEncoder, Request(1280, 720, 30.0), {640, 360}, 25.0,
+         slowSignal, 0.5, 1280, 720, 30.0, 30, 0.5},
+    };
+    auto pipeline = MakePipeline();
+    auto source = std::make_shared<KTAVTestPullSource>("Main", KTAVSourceCreationDescriptor{}, 1, true, false);
+    const KTAVVideoEncoderBitRateLimits limits;
+    for (const Case& c : cases) {
+        KTAVManagerTesting::SetCanvasSize(c.canvas);
+        KTAVManagerTesting::SetCanvasFramerate(c.canvasFps);
+        KTAVVideoEncoderConfiguration configuration = c.request;
+        const std::shared_ptr<KTAVSource> mainSource = c.signal.mSourceID.empty() ? nullptr : source;
+        ASSERT_EQ(ComputeVideoEncoderConfiguration(pipeline, mainSource, c.signal, configuration, c.quality, limits,
+                                                   c.type)
+                      .GetCode(),
+                  KTAVResult::Ok)
+            << c.what;
+
+        KTAVVideoEncoderConfiguration expected = c.request;
+        expected.mCompression = 1;
+        expected.mWidth = c.width;
+        expected.mHeight = c.height;
+        expected.mFramerateFps = c.fps;
+        expected.mAspectWidth = 16;
+        expected.mAspectHeight = 9;
+        expected.mGOPLength = c.gop;
+        const double mbps = limits.GetBitRateMbps(expected.GetVideoFormat(), c.type, c.qualityForRate).mbps;
+        expected.mMaxBitrateBps = static_cast<int64_t>(mbps * 1024.0 * 1024.0);
+        expected.mBitrateBps = expected.mMaxBitrateBps;
+        EXPECT_TRUE(configuration.IsEqual(expected)) << c.what << ": " << configuration.ToString(true) << " vs "
+                                                     << expected.ToString(true);
+        EXPECT_EQ(configuration.mBitrateBps, configuration.mMaxBitrateBps) << c.what;
+        // Every source reports its HDR flag, which sets BT.709 limited range.
+        EXPECT_EQ(configuration.mColorPrimaries, mainSource ? 709 : 2020) << c.what;
+        EXPECT_EQ(configuration.mVideoRange, mainSource ? 0 : 1) << c.what;
+    }
+}
+
+TEST_F(KTAVPipelineChainBuildersTest, ComputeWithoutPipelineLeavesTheConfiguration)
+{
+    KTAVVideoEncoderConfiguration configuration = Request(1920, 1080, 60.0);
+    EXPECT_EQ(ComputeVideoEncoderConfiguration(nullptr, nullptr, {}, configuration, 0.5, {}, kX264).GetCode(),
+              KTAVResult::ErrNullPointer);
+    EXPECT_TRUE(configuration.IsEqual(Request(1920, 1080, 60.0)));
+    EXPECT_EQ(configuration.mColorPrimaries, 2020);
+}
+
+TEST_F(KTAVPipelineChainBuildersTest, UpdateRefusesAPipelineThatIsNotInitialised)
+{
+    auto pipeline = MakePipeline();
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, Request(1920, 1080, 60.0), {}, kX264, 0.5).GetCode(),
+              KTAVResult::ErrInvalidState);
+    EXPECT_TRUE(pipeline->GetEncoderState().mDirty);
+    EXPECT_EQ(pipeline->GetEncoderState().mActiveEncoderType, 0);
+    // The capture device's own encoder needs no initialised pipeline.
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, Request(1920, 1080, 60.0), {}, kDeviceEncoder, 0.5)
+                  .GetCode(),
+              KTAVResult::Ok);
+    EXPECT_FALSE(pipeline->GetEncoderState().mDirty);
+    EXPECT_EQ(pipeline->GetEncoderState().mActiveEncoderType, kDeviceEncoder);
+}
+
+// A repeated request changes nothing; any compared input recomputes.
+TEST_F(KTAVPipelineChainBuildersTest, UpdateRecomputesOnlyWhenAnInputChanged)
+{
+    UseSoftwareGPU();
+    auto pipeline = MakePipeline(KTAVPipelineTypePlayback);
+    ASSERT_EQ(pipeline->InitPipeline(true).GetCode(), KTAVResult::Ok);
+    const KTAVVideoEncoderConfiguration request = Request(1920, 1080, 60.0);
+    const KTAVVideoEncoderBitRateLimits limits;
+
+    ASSERT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kX264, 0.5).GetCode(), KTAVResult::Ok);
+    const KTAVPipelineEncoderState& state = pipeline->GetEncoderState();
+    EXPECT_FALSE(state.mDirty);
+    EXPECT_EQ(state.mActiveEncoderType, kX264);
+    EXPECT_EQ(state.mActiveConfiguration.mWidth, 1280);
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kX264, 0.5).GetCode(),
+              KTAVResult::OkNoDataChanged);
+
+    // Outside the equality: colour fields of the request, the device-encoder factor.
+    KTAVVideoEncoderConfiguration colour = request;
+    colour.mColorPrimaries = 709;
+    colour.mVideoRange = 0;
+    KTAVVideoEncoderBitRateLimits deviceFactor = limits;
+    deviceFactor.mFactorForDeviceEncoder = 2.0;
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, colour, deviceFactor, kX264, 0.5).GetCode(),
+              KTAVResult::OkNoDataChanged);
+
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kX264, 0.75).GetCode(), KTAVResult::Ok)
+        << "quality";
+    KTAVManagerTesting::SetCanvasSize(KTCSizeInteger{1920, 1080});
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kX264, 0.75).GetCode(), KTAVResult::Ok)
+        << "canvas";
+    EXPECT_EQ(pipeline->GetEncoderState().mActiveConfiguration.mWidth, 1920);
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kIntel, 0.75).GetCode(), KTAVResult::Ok)
+        << "type";
+    EXPECT_EQ(pipeline->GetEncoderState().mActiveEncoderType, kIntel);
+
+    // A dirty state recomputes equal inputs.
+    pipeline->GetEncoderState().mDirty = true;
+    EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kIntel, 0.75).GetCode(), KTAVResult::Ok);
+    pipeline->Deinit();
+}
