@@ -242,6 +242,8 @@ public:
     // The canvas format as last stored (NV12, 0 x 0 at rate 0 at first).
     KTAVVideoFormat GetCanvasFormat() const;
     bool AreVideoEncodersDirty() const { return mVideoEncodersDirty.load(); }
+    // Makes the next request for the usable encoders rebuild the list.
+    void MarkVideoEncodersDirty() { mVideoEncodersDirty.exchange(true); }
     // The line stride of a canvas row for the FourCC (an unknown one is
     // reported and gives 0).
     static int32_t GetCanvasStride(KTAVFourCC fourCC, int32_t width);

@@ -171,6 +171,8 @@ public:
     // No lock of its own: callers serialise.
     KTAVPipelineEncoderState& GetEncoderState() { return mEncoderState; }
     const KTAVPipelineEncoderState& GetEncoderState() const { return mEncoderState; }
+    // The recursive mutex under which units join and leave the processor.
+    CNoxThreadMutex& GetUnitMutex() const { return mUnitMutex; }
     // The configuration queue's name: "config.KTAVPipeline(type=N)".
     std::string GetConfigurationQueueName() const;
 

@@ -3,12 +3,19 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVPipeline.h"
+#include "engine/pipelines/KTAVPipelineEncoderSelection.h"
+#include "engine/pipelines/KTAVProcessor.h"
+#include "engine/codecs/KTAVVideoEncoder.h"
+#include "engine/units/KTAVFilterCreationDescriptor.h"
+#include "engine/units/KTAVUnitPushInterface.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 #include "engine/settings/KTAVVideoEncoderSelector.h"
 #include "engine/units/KTAVSource.h"
 
 namespace {
 
 constexpr int32_t kDeviceEncoderType = static_cast<int32_t>(KTAVVideoEncoderType::LumicapOspreySPlus);
+constexpr int32_t kAACEncoderFilterType = 7;
 constexpr int32_t kCompressionH264 = static_cast<int32_t>(KTAVVideoCompression::H264);
 // A signal slower than this is taken as not yet locked.
 constexpr double kMinimumSignalFrameRate = 10.0;
@@ -139,4 +146,126 @@ KTAVResult ComputeVideoEncoderConfiguration(const std::shared_ptr<KTAVPipeline>&
     configuration.mMaxBitrateBps = static_cast<int64_t>(mbps * 1024.0 * 1024.0);
     configuration.SetBitRateMbps(true, mbps);
     return KTAVResult::Ok;
+}
+
+KTAVResult AddRecordingEncoders(KTAVPipeline& pipeline, const std::string& recordingID, bool addVideo, bool addAudio)
+{
+    KTAVResult result = KTAVResult::ErrEncoder;
+    if (addAudio)
+        result = AddAudioEncoder(pipeline, recordingID);
+    if (addVideo)
+        result = AddVideoEncoder(pipeline, recordingID);
+    return result;
+}
+
+KTAVResult AddAudioEncoder(KTAVPipeline& pipeline, const std::string& recordingID)
+{
+    KTAVFilterCreationDescriptor descriptor;
+    descriptor.filterType = kAACEncoderFilterType;
+    KTAVUnitPtr unit;
+    const KTAVUnitPtr owner = std::static_pointer_cast<KTAVUnit>(pipeline.shared_from_this());
+    const KTAVResult result = KTAVManager::GetInstance()->CreateFilter(descriptor, unit, owner, true);
+    if (!result.Succeeded() || !unit)
+        return result;
+    CNoxThreadMutexLocker locker(pipeline.GetUnitMutex());
+    unit->SetLookupName(recordingID);
+    if (auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(unit)) {
+        if (auto processor = pipeline.GetProcessor())
+            processor->AddSink(push);
+    }
+    return result;
+}
+
+KTAVResult AddVideoEncoder(KTAVPipeline& pipeline, const std::string& recordingID)
+{
+    KTAVManager* manager = KTAVManager::GetInstance();
+    const auto self = std::static_pointer_cast<KTAVPipeline>(pipeline.shared_from_this());
+
+    manager->MarkVideoEncodersDirty();
+    KTAVResult result = SelectVideoEncoder(self);
+
+    // The type the settings now name, whatever the choice gave.
+    KTAVPipelineEncoderState& state = pipeline.GetEncoderState();
+    state.mActiveEncoderType = manager->GetEngineSettings().videoEncoder.mEncoderType;
+    state.mDirty = false;
+    if (!result.Succeeded())
+        return result;
+
+    KTAVVideoEncoderSelector selector;
+    selector.mEncoderType = state.mActiveEncoderType;
+    selector.mAutomatic = false;
+    selector.mGPUID = UINT64_MAX;
+    KTAVUnitPtr encoder;
+    result = manager->CreateVideoEncoder(selector, encoder, self, false, 0);
+    if (!result.Succeeded())
+        return result;
+    if (!encoder)
+        return KTAVResult::ErrNullPointer;
+
+    const KTAVEngineSettings settings = pipeline.GetSettings();
+    result = UpdateVideoEncoderConfiguration(pipeline, settings.videoEncoderSettings,
+                                             settings.videoEncoderBitRateLimits, state.mActiveEncoderType,
+                                             settings.recording.mRecordingQuality);
+    if (result.Succeeded())
+        result = ApplyVideoEncoderConfiguration(encoder, state.mActiveConfiguration,
+                                                KTAVVideoFrameRateFps100(manager->GetCanvasFramerate(self, true)));
+    if (result.Succeeded())
+        result = encoder->Init();
+    if (result.Succeeded()) {
+        CNoxThreadMutexLocker locker(pipeline.GetUnitMutex());
+        auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(encoder);
+        auto processor = pipeline.GetProcessor();
+        if (!push || !processor) {
+            result = push ? KTAVResult::ErrNotInitialized : KTAVResult::ErrEncoder;
+        } else {
+            processor->AddSink(push);
+            encoder->SetLookupName(recordingID);
+        }
+    }
+    // An encoder that cannot serve the recording does not stay behind
+    // unnamed in the manager's lists.
+    if (!result.Succeeded())
+        RemoveEncoderUnit(pipeline, encoder);
+    return result;
+}
+
+void RemoveRecordingEncoders(KTAVPipeline& pipeline, const std::string& recordingID)
+{
+    RemoveVideoEncoder(pipeline, recordingID);
+    RemoveAudioEncoder(pipeline, recordingID);
+}
+
+void RemoveVideoEncoder(KTAVPipeline& pipeline, const std::string& recordingID)
+{
+    KTAVUnitPtr encoder;
+    const auto self = std::static_pointer_cast<KTAVPipeline>(pipeline.shared_from_this());
+    if (KTAVManager::GetInstance()
+            ->FindVideoEncoder(pipeline.GetEncoderState().mActiveEncoderType, encoder, self, recordingID)
+            .Succeeded()
+        && encoder)
+        RemoveEncoderUnit(pipeline, encoder);
+}
+
+void RemoveAudioEncoder(KTAVPipeline& pipeline, const std::string& recordingID)
+{
+    KTAVUnitPtr encoder;
+    const auto self = std::static_pointer_cast<KTAVPipeline>(pipeline.shared_from_this());
+    if (KTAVManager::GetInstance()->FindFilter(kAACEncoderFilterType, encoder, self, recordingID).Succeeded()
+        && encoder)
+        RemoveEncoderUnit(pipeline, encoder);
+}
+
+void RemoveEncoderUnit(KTAVPipeline& pipeline, KTAVUnitPtr& unit)
+{
+    if (!unit)
+        return;
+    CNoxThreadMutexLocker locker(pipeline.GetUnitMutex());
+    if (auto processor = pipeline.GetProcessor()) {
+        if (auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(unit))
+            processor->RemoveSink(push);
+    }
+    if (unit->GetOwner().get() == &pipeline)
+        KTAVManager::GetInstance()->ReleaseUnit(unit);
+    unit->Deinit();
+    unit.reset();
 }

@@ -7,12 +7,14 @@
 // the callers.
 
 #include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVUnitPtr.h"
 #include "engine/pipelines/KTAVSourceSignalInfo.h"
 #include "engine/settings/KTAVVideoEncoderBitRateLimits.h"
 #include "engine/settings/KTAVVideoEncoderConfiguration.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class KTAVPipeline;
 class KTAVSource;
@@ -41,3 +43,24 @@ KTAVResult ComputeVideoEncoderConfiguration(const std::shared_ptr<KTAVPipeline>&
                                             const KTAVSourceSignalInfo& signal,
                                             KTAVVideoEncoderConfiguration& configuration, double quality,
                                             const KTAVVideoEncoderBitRateLimits& limits, int32_t encoderType);
+
+// The recording's AAC encoder (and, when asked, its video encoder, whose
+// result then counts): created, registered with the processor and named
+// after the recording. ErrEncoder when neither is asked for.
+KTAVResult AddRecordingEncoders(KTAVPipeline& pipeline, const std::string& recordingID, bool addVideo,
+                                bool addAudio);
+// The AAC encoder, initialised, named after the recording and registered
+// with the processor. The manager's result of creating it.
+KTAVResult AddAudioEncoder(KTAVPipeline& pipeline, const std::string& recordingID);
+// Chooses the encoder from the settings, creates it, configures it from the
+// pipeline's settings, initialises it, registers it with the processor and
+// names it after the recording. The first failing step's result; an encoder
+// made before that step is taken down again.
+KTAVResult AddVideoEncoder(KTAVPipeline& pipeline, const std::string& recordingID);
+// The recording's video encoder, then its AAC encoder; absent ones are skipped.
+void RemoveRecordingEncoders(KTAVPipeline& pipeline, const std::string& recordingID);
+void RemoveVideoEncoder(KTAVPipeline& pipeline, const std::string& recordingID);
+void RemoveAudioEncoder(KTAVPipeline& pipeline, const std::string& recordingID);
+// Under the unit mutex: out of the processor, released from the manager
+// when the pipeline owns it, deinitialised; the pointer is reset.
+void RemoveEncoderUnit(KTAVPipeline& pipeline, KTAVUnitPtr& unit);

@@ -1,4 +1,6 @@
 #include "engine/pipelines/KTAVPipelineChainBuilders.h"
+#include "engine/pipelines/KTAVPipelineEncoderSelection.h"
+#include "engine/pipelines/KTAVProcessor.h"
 #include "tests/engine/pipelines/KTAVPipelineTest.h"
 
 #include <gtest/gtest.h>
@@ -184,5 +186,140 @@ TEST_F(KTAVPipelineChainBuildersTest, UpdateRecomputesOnlyWhenAnInputChanged)
     // A dirty state recomputes equal inputs.
     pipeline->GetEncoderState().mDirty = true;
     EXPECT_EQ(UpdateVideoEncoderConfiguration(*pipeline, request, limits, kIntel, 0.75).GetCode(), KTAVResult::Ok);
+    pipeline->Deinit();
+}
+
+namespace {
+
+constexpr int32_t kAACFilterType = 7;
+
+// An AAC encoder stand-in that takes the audio the processor pushes.
+class PushAACEncoder : public KTAVTestFilter, public KTAVUnitPushInterface {
+public:
+    explicit PushAACEncoder(const KTAVFilterCreationDescriptor&) : KTAVTestFilter("AAC", kAACFilterType) {}
+    bool AcceptsVideo() override { return false; }
+    bool AcceptsAudio() override { return true; }
+    KTAVResult PushVideoBuffer(KTAVMediaBufferPtr) override { return KTAVResult::ErrInvalidParameter; }
+    KTAVResult PushAudioBuffer(KTAVMediaBufferPtr) override { return KTAVResult::Ok; }
+};
+
+// A test encoder whose initialisation fails.
+class FailingInitEncoder : public KTAVTestVideoEncoder {
+public:
+    using KTAVTestVideoEncoder::KTAVTestVideoEncoder;
+    KTAVResult Init() override { return KTAVResult::ErrEncoder; }
+};
+
+template <class Encoder>
+KTAVScopedUnitType RegisterEncoder(int32_t type)
+{
+    return KTAVScopedUnitType::VideoEncoder(
+        type,
+        [type](const KTAVFilterCreationDescriptor& descriptor, uint8_t flag) {
+            return std::shared_ptr<KTAVFilter>(std::make_shared<Encoder>(descriptor, type, flag));
+        },
+        KTAVUnitTypeRegistry::Tier::Platform);
+}
+
+bool Contains(const KTAVProcessor::SinkList& sinks, const KTAVUnitPtr& unit)
+{
+    const auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(unit);
+    for (const auto& sink : sinks)
+        if (sink == push)
+            return true;
+    return false;
+}
+
+class KTAVRecordingEncodersTest : public KTAVPipelineChainBuildersTest {
+protected:
+    void SetUp() override
+    {
+        KTAVPipelineChainBuildersTest::SetUp();
+        UseSoftwareGPU();
+        KTAVEngineSettings settings = mManager->GetEngineSettings();
+        settings.videoEncoder.mEncoderType = kVideoToolbox;
+        settings.videoEncoder.mAutomatic = false;
+        settings.videoEncoder.mGPUID = UINT64_MAX;
+        mManager->SetEngineSettings(settings, false, false);
+    }
+
+    std::shared_ptr<KTAVTestPipeline> StartPipeline()
+    {
+        auto pipeline = MakePipeline();
+        EXPECT_TRUE(pipeline->InitPipeline(true).Succeeded());
+        return pipeline;
+    }
+
+    KTAVScopedUnitType mAAC = KTAVScopedUnitType::Filter(kAACFilterType, [](const KTAVFilterCreationDescriptor& d) {
+        return std::shared_ptr<KTAVFilter>(std::make_shared<PushAACEncoder>(d));
+    });
+};
+
+} // namespace
+
+TEST_F(KTAVRecordingEncodersTest, EncodersJoinTheProcessorUnderTheRecordingIDAndLeaveAgain)
+{
+    KTAVScopedUnitType encoderType = RegisterEncoder<KTAVTestVideoEncoder>(kVideoToolbox);
+    auto pipeline = StartPipeline();
+    ASSERT_TRUE(AddRecordingEncoders(*pipeline, "rec-1", true, true).Succeeded());
+    EXPECT_EQ(pipeline->GetEncoderState().mActiveEncoderType, kVideoToolbox);
+
+    KTAVUnitPtr video;
+    KTAVUnitPtr aac;
+    ASSERT_TRUE(FindRecordingEncoders(pipeline, "rec-1", &video, &aac));
+    ASSERT_TRUE(video && aac);
+    EXPECT_TRUE(video->IsInitialized());
+    EXPECT_TRUE(aac->IsInitialized());
+    const auto processor = pipeline->GetProcessor();
+    EXPECT_TRUE(Contains(processor->GetVideoSinks(), video));
+    EXPECT_TRUE(Contains(processor->GetAudioSinks(), aac));
+    EXPECT_FALSE(FindRecordingEncoders(pipeline, "rec-2", nullptr, nullptr));
+
+    RemoveRecordingEncoders(*pipeline, "rec-2");
+    EXPECT_TRUE(IsRegistered(video));
+    RemoveRecordingEncoders(*pipeline, "rec-1");
+    EXPECT_FALSE(FindRecordingEncoders(pipeline, "rec-1", nullptr, nullptr));
+    EXPECT_FALSE(IsRegistered(video));
+    EXPECT_FALSE(IsRegistered(aac));
+    EXPECT_FALSE(video->IsInitialized());
+    EXPECT_FALSE(Contains(processor->GetVideoSinks(), video));
+    EXPECT_FALSE(Contains(processor->GetAudioSinks(), aac));
+    pipeline->Deinit();
+}
+
+TEST_F(KTAVRecordingEncodersTest, NeitherEncoderAskedForMakesNothing)
+{
+    auto pipeline = StartPipeline();
+    const size_t sinks = pipeline->GetProcessor()->GetAudioSinks().size();
+    EXPECT_EQ(AddRecordingEncoders(*pipeline, "rec-1", false, false).GetCode(), KTAVResult::ErrEncoder);
+    EXPECT_FALSE(FindRecordingEncoders(pipeline, "rec-1", nullptr, nullptr));
+    EXPECT_EQ(pipeline->GetProcessor()->GetAudioSinks().size(), sinks);
+    pipeline->Deinit();
+}
+
+// A video encoder that cannot be made or started leaves nothing behind; an
+// audio-only recording does not need one.
+TEST_F(KTAVRecordingEncodersTest, AFailedVideoEncoderLeavesNoUnitBehind)
+{
+    auto pipeline = StartPipeline();
+    const size_t videoSinks = pipeline->GetProcessor()->GetVideoSinks().size();
+    {
+        // No encoder class for the chosen type.
+        EXPECT_FALSE(AddVideoEncoder(*pipeline, "rec-1").Succeeded());
+        KTAVUnitPtr any;
+        EXPECT_FALSE(mManager->FindVideoEncoder(kVideoToolbox, any, pipeline, "").Succeeded());
+    }
+    {
+        KTAVScopedUnitType encoderType = RegisterEncoder<FailingInitEncoder>(kVideoToolbox);
+        EXPECT_EQ(AddVideoEncoder(*pipeline, "rec-1").GetCode(), KTAVResult::ErrEncoder);
+        KTAVUnitPtr any;
+        EXPECT_FALSE(mManager->FindVideoEncoder(kVideoToolbox, any, pipeline, "").Succeeded());
+    }
+    EXPECT_EQ(pipeline->GetProcessor()->GetVideoSinks().size(), videoSinks);
+
+    EXPECT_EQ(AddRecordingEncoders(*pipeline, "rec-2", false, true).GetCode(), KTAVResult::Ok);
+    KTAVUnitPtr aac;
+    EXPECT_TRUE(FindRecordingEncoders(pipeline, "rec-2", nullptr, &aac));
+    EXPECT_TRUE(aac);
     pipeline->Deinit();
 }
