@@ -143,9 +143,12 @@ public:
     // Rendering" (always told). ErrUnknown without a Metal video renderer.
     virtual KTAVResult UpdateVideoRendererSettings(const KTAVEngineSettings& settings, bool enableRendering);
     // Whether the pipeline holds the recorder of its main recording (or any
-    // recorder without a main recording), and that recorder's file. No
-    // recorder is made yet: false.
+    // recorder without a main recording), and that recorder's file.
     bool GetMainRecordingFullPath(std::string* path = nullptr) const;
+    // The ID of the first recording with clip number 0, or empty.
+    std::string GetMainRecordingID() const;
+    // The ID of the first live-commentary recording (content type 2), or empty.
+    std::string GetContentType2RecordingID() const;
 
     // Sets the recording's video encoder, AAC encoder and recorder sink
     // Paused or Running. ErrEncoder without either encoder, ErrNotFound

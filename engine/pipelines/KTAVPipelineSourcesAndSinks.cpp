@@ -373,8 +373,3 @@ KTAVResult KTAVPipeline::UpdateVideoRendererSettings(const KTAVEngineSettings& s
     return KTAVResult::Ok;
 }
 
-bool KTAVPipeline::GetMainRecordingFullPath(std::string* /*path*/) const
-{
-    // Recorders are made by the recording chains, which are not built yet.
-    return false;
-}

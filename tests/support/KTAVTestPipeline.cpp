@@ -74,10 +74,12 @@ void KTAVTestPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)
     KTAVPipeline::ApplyConfiguration(settings);
 }
 
-void KTAVTestPipeline::AddRecording(const std::string& recordingID)
+void KTAVTestPipeline::AddRecording(const std::string& recordingID, int32_t clipNumber, int32_t contentType)
 {
     KTAV_Recording::KTAVRecordingMetaData recording;
     recording.mMisc.mRecordingID = recordingID;
+    recording.mFile.mClipNumber = clipNumber;
+    recording.mFile.mClipContentType = contentType;
     CNoxThreadMutexLocker locker(mRecordingsMutex);
     mRecordings.push_back(recording);
 }

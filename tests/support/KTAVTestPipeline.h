@@ -51,7 +51,7 @@ public:
     void SetDestructionHook(std::function<void()> hook) { mDestructionHook = std::move(hook); }
 
     // A recording that runs on the pipeline, as the recorder code adds one.
-    void AddRecording(const std::string& recordingID);
+    void AddRecording(const std::string& recordingID, int32_t clipNumber = 0, int32_t contentType = 0);
     void SetActiveEncoderType(int32_t encoderType) { mEncoderState.mActiveEncoderType = encoderType; }
 
     // Once set, the pipeline answers this record as its preview parameters

@@ -323,3 +323,36 @@ TEST_F(KTAVRecordingEncodersTest, AFailedVideoEncoderLeavesNoUnitBehind)
     EXPECT_TRUE(aac);
     pipeline->Deinit();
 }
+
+TEST_F(KTAVPipelineTest, RecordingLookupsFindTheMainAndTheCommentaryRecording)
+{
+    KTAVScopedUnitType recorderType = KTAVScopedUnitType::RecordingSink(2);
+    auto pipeline = MakePipeline();
+    EXPECT_EQ(pipeline->GetMainRecordingID(), "");
+    EXPECT_EQ(pipeline->GetContentType2RecordingID(), "");
+    EXPECT_FALSE(pipeline->GetMainRecordingFullPath());
+
+    pipeline->AddRecording("sub-1", 1, 1);
+    pipeline->AddRecording("commentary", 2, 2);
+    EXPECT_EQ(pipeline->GetMainRecordingID(), "");
+    EXPECT_EQ(pipeline->GetContentType2RecordingID(), "commentary");
+
+    KTAVSinkCreationDescriptor descriptor;
+    descriptor.sinkType = 2;
+    KTAVUnitPtr subRecorder;
+    ASSERT_TRUE(mManager->CreateSink(descriptor, subRecorder, pipeline, false).Succeeded());
+    subRecorder->SetLookupName("sub-1");
+    // Without a main recording any recorder of the pipeline counts.
+    EXPECT_TRUE(pipeline->GetMainRecordingFullPath());
+
+    pipeline->AddRecording("main", 0, 1);
+    pipeline->AddRecording("main-2", 0, 1);
+    EXPECT_EQ(pipeline->GetMainRecordingID(), "main");
+    EXPECT_FALSE(pipeline->GetMainRecordingFullPath()) << "the main recording has no recorder";
+    KTAVUnitPtr mainRecorder;
+    ASSERT_TRUE(mManager->CreateSink(descriptor, mainRecorder, pipeline, false).Succeeded());
+    mainRecorder->SetLookupName("main");
+    std::string path = "unchanged";
+    EXPECT_TRUE(pipeline->GetMainRecordingFullPath(&path));
+    EXPECT_NE(path, "unchanged");
+}
