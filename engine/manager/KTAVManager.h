@@ -242,6 +242,9 @@ public:
     // The canvas format as last stored (NV12, 0 x 0 at rate 0 at first).
     KTAVVideoFormat GetCanvasFormat() const;
     bool AreVideoEncodersDirty() const { return mVideoEncodersDirty.load(); }
+    // The file-name part of a recording type: 1 "Recording_", 2 "Subtrack_",
+    // 3 "_Tidebank", 4 "_Tidebank_Subtrack_", any other "Recording_".
+    static std::string GetRecordingFilePrefix(int32_t recordingType);
     // Makes the next request for the usable encoders rebuild the list.
     void MarkVideoEncodersDirty() { mVideoEncodersDirty.exchange(true); }
     // The line stride of a canvas row for the FourCC (an unknown one is

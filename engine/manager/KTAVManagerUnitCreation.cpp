@@ -130,3 +130,17 @@ KTAVResult KTAVManager::FindVideoEncoder(int32_t encoderType, KTAVUnitPtr& unit,
     }
     return KTAVResult::ErrNotFound;
 }
+
+std::string KTAVManager::GetRecordingFilePrefix(int32_t recordingType)
+{
+    switch (recordingType) {
+    case 2:
+        return "Subtrack_";
+    case 3:
+        return "_Tidebank";
+    case 4:
+        return "_Tidebank_Subtrack_";
+    default:
+        return "Recording_";
+    }
+}

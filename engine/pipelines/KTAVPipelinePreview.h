@@ -59,6 +59,19 @@ public:
     // The pipeline's properties plus "Is Library Dirty" and "Preview Is Live".
     static const KVCMap* GetPropertyList();
 
+    // The sub-track recordings the engine manager has stopped, kept for its
+    // post-processing. No lock: the manager's recording start and stop call
+    // these one at a time.
+    void AddFinishedSubRecording(const KTAV_Recording::KTAVRecordingMetaData& recording)
+    {
+        mFinishedSubRecordings.push_back(recording);
+    }
+    void ClearFinishedSubRecordings() { mFinishedSubRecordings.clear(); }
+    const std::vector<KTAV_Recording::KTAVRecordingMetaData>& GetFinishedSubRecordings() const
+    {
+        return mFinishedSubRecordings;
+    }
+
 private:
     // Written by the property setters on the caller's thread.
     std::atomic<bool> mIsLibraryDirty{false};
