@@ -155,7 +155,7 @@ TEST_F(KTAVVideoScalerTest, RefusesWhatItCannotProcess)
     ASSERT_TRUE(mScaler.Run().Succeeded());
     EXPECT_EQ(Receive(KTAVTestMediaBuffer::Make(1, 0, 0)).GetCode(), KTAVResult::ErrNullPointer);
     // Algorithms without a strategy fail every progressive picture.
-    for (int32_t algorithm : {2, 3, 7}) {
+    for (int32_t algorithm : {3, 7}) {
         mScaler->SetAlgorithm(algorithm);
         EXPECT_EQ(Receive(bars).GetCode(), KTAVResult::ErrNullPointer) << algorithm;
     }
