@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -96,11 +97,9 @@ KTAVVideoBufferPtr Picture(KTAVFourCC fourCC, Pattern pattern)
             const uint8_t y1 = Sample(pattern, 0, 2 * x + 1, y);
             const uint8_t cb = Sample(pattern, 1, 2 * x, y);
             const uint8_t cr = Sample(pattern, 2, 2 * x, y);
-            if (yuy2) {
-                pair[0] = y0, pair[1] = cb, pair[2] = y1, pair[3] = cr;
-            } else {
-                pair[0] = cb, pair[1] = y0, pair[2] = cr, pair[3] = y1;
-            }
+            const uint8_t yuy2Order[4] = {y0, cb, y1, cr};
+            const uint8_t uyvyOrder[4] = {cb, y0, cr, y1};
+            std::memcpy(pair, yuy2 ? yuy2Order : uyvyOrder, 4);
         }
     return buffer;
 }
