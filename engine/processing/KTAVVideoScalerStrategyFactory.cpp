@@ -2,6 +2,7 @@
 
 #include "engine/processing/KTAVVideoScalerStrategy_MainConcept.h"
 #include "engine/processing/KTAVVideoScalerStrategy_MainConceptSRScaler.h"
+#include "engine/processing/KTAVVideoScalerStrategy_Velmora.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 std::shared_ptr<KTAVVideoScalerStrategy> KTAVVideoScalerStrategyFactory::Create(int32_t algorithm)
@@ -12,8 +13,7 @@ std::shared_ptr<KTAVVideoScalerStrategy> KTAVVideoScalerStrategyFactory::Create(
     case KTAVVideoScalerAlgorithmMainConceptSRScaler:
         return std::make_shared<KTAVVideoScalerStrategy_MainConceptSRScaler>();
     case KTAVVideoScalerAlgorithmVelmora:
-        // The frame-library strategy is not built yet.
-        return nullptr;
+        return std::make_shared<KTAVVideoScalerStrategy_Velmora>();
     default:
         KTAVAssertionFailed();
         return nullptr;

@@ -19,8 +19,8 @@ TEST(KTAVVideoScalerStrategyFactoryTest, InstalledItAnswersForTheBuffers)
     KTAVVideoScalerStrategyFactory::Install();
     EXPECT_EQ(KTAVVideoScalerStrategy::Create(0)->GetAlgorithm(), 0);
     EXPECT_EQ(KTAVVideoScalerStrategy::Create(1)->GetAlgorithm(), 1);
-    for (int32_t algorithm : {2, 7})
-        EXPECT_EQ(KTAVVideoScalerStrategy::Create(algorithm), nullptr) << algorithm;
+    EXPECT_EQ(KTAVVideoScalerStrategy::Create(2)->GetAlgorithm(), 2);
+    EXPECT_EQ(KTAVVideoScalerStrategy::Create(7), nullptr);
     KTAVVideoScalerStrategy::InstallFactory(std::move(previous));
 }
 

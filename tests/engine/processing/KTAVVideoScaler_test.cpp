@@ -155,7 +155,7 @@ TEST_F(KTAVVideoScalerTest, RefusesWhatItCannotProcess)
     ASSERT_TRUE(mScaler.Run().Succeeded());
     EXPECT_EQ(Receive(KTAVTestMediaBuffer::Make(1, 0, 0)).GetCode(), KTAVResult::ErrNullPointer);
     // Algorithms without a strategy fail every progressive picture.
-    for (int32_t algorithm : {2, 3, 7}) {
+    for (int32_t algorithm : {3, 7}) {
         mScaler->SetAlgorithm(algorithm);
         EXPECT_EQ(Receive(bars).GetCode(), KTAVResult::ErrNullPointer) << algorithm;
     }
@@ -298,6 +298,38 @@ TEST_F(KTAVVideoScalerTest, DoublesSingleFieldSizesOfInterlacedPictures)
     EXPECT_EQ(out->GetVideoFormat()->mWidth, 720);
     EXPECT_EQ(out->GetVideoFormat()->mHeight, 576);
     EXPECT_EQ(out->GetVideoFormat()->mInterlaced, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Algorithm 2 scales and converts through the frame library; a progressive
+// picture already of the destination size and FourCC is passed on as it is.
+TEST_F(KTAVVideoScalerTest, TheFrameLibraryStrategyScalesAndPassesThrough)
+{
+    mScaler->SetAlgorithm(2);
+    StartLikeTheNDISink(1280, 720);
+    EXPECT_EQ(mScaler->GetAlgorithmName(), "Velmora (Vadrex)");
+    auto bars = KTAVTestColorBars(KTAVMakeFourCC("NV12"), 1920, 1080);
+    bars->SetTimestamp(KTAVTimestamp(4000));
+    bars->SetDuration(KTAVDuration(16667));
+    ASSERT_EQ(Receive(bars).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(mScaler.Collect(0).Count(), 1u);
+    auto out = std::dynamic_pointer_cast<KTAVVideoBuffer>(mScaler.Collect(0).Deliveries()[0].buffer);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetVideoFormat()->mFourCC, KTAVMakeFourCC("UYVY"));
+    EXPECT_EQ(out->GetVideoFormat()->mWidth, 1280);
+    EXPECT_EQ(out->GetVideoFormat()->mHeight, 720);
+    EXPECT_EQ(out->GetTimestamp().GetMicroseconds(), 4000);
+    EXPECT_EQ(out->GetDuration().GetMicroseconds(), 16667);
+    EXPECT_EQ(mScaler->GetAlgorithm(), 2);
+
+    mScaler.Collect(0).Clear();
+    auto same = KTAVTestColorBars(KTAVMakeFourCC("UYVY"), 1280, 720);
+    ASSERT_EQ(Receive(same).GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(mScaler.Collect(0).Count(), 1u);
+    EXPECT_EQ(mScaler.Collect(0).Deliveries()[0].buffer, same);
 }
 
 } // namespace
