@@ -47,7 +47,7 @@ double PixelAspectForSizeAndAspect(int32_t width, int32_t height, int32_t aspect
 // pair would hold a zero.
 void AspectForSizeAndPixelAspect(int32_t width, int32_t height, double pixelAspect, int32_t* aspectWidth,
                                  int32_t* aspectHeight);
-// The spec of a GPU buffer configuration: traits from the format, else NV12
+// The frame description of a GPU buffer configuration: traits from the format, else NV12
 // of the configuration's size. Throws 0x80070057 for a configuration that
 // carries source bytes or a size.
 CAbstractFrameSpec MakeFrameSpecForGPUConfig(const CKTAVFrameLibrary& library, const KTAVBufferGPUConfig& config,
