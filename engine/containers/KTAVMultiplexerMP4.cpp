@@ -2,10 +2,12 @@
 
 #include "engine/containers/KTAVMultiplexerMP4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVFourCC.h"
@@ -548,7 +550,11 @@ void KTAVMultiplexerMP4::UpdateTimeScales() {
     }
     const double fd = VideoFrameDuration90k();
     if (mVideoTimeScale == 0 && fd > 0) {
-        mVideoTimeScale = (mDoubleRate ? 2 : 1) * static_cast<int32_t>(1000.0 / (fd / 90000.0) + 0.5);
+        // A stream's timing can claim any rate; the track's time scale stays
+        // a positive 32-bit count, even doubled.
+        constexpr double kMaxScale = std::numeric_limits<int32_t>::max() / 2;
+        const double scale = std::clamp(1000.0 / (fd / 90000.0) + 0.5, 1.0, kMaxScale);
+        mVideoTimeScale = (mDoubleRate ? 2 : 1) * static_cast<int32_t>(scale);
     }
     mMovieTimeScale = mTrackSelection == 3 ? static_cast<int32_t>(mAudioTimeScale) : mVideoTimeScale;
 }

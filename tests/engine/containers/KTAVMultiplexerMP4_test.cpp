@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "engine/manager/KTAVManager.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/engine/codecs/bitstream/H264TestStreams.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
 #include "RecordingLogTest.h"
@@ -212,6 +214,44 @@ TEST(MP4Writer, RefusesBuffersItCannotStore) {
     mux.SetVideoCodec(std::string("VP90"));
     EXPECT_EQ(mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(noise, 0, 0), &at).GetCode(), KTAVResult::ErrInvalidFormat);
     mux.Close("");
+}
+
+// The 32-bit time scale after an atom's version, flags and two dates.
+uint32_t TimeScaleOf(const std::vector<uint8_t>& file, const char* atom) {
+    const auto at = std::search(file.begin(), file.end(), atom, atom + 4);
+    if (file.end() - at < 20) return 0;
+    return CQtAtom::ReadUInt32(&*at + 16);
+}
+
+TEST(MP4Writer, StreamTimingBeyondAnyRateKeepsAPositiveTimeScale) {
+    // One tick in the largest time scale claims billions of pictures a
+    // second; the track's time scale stops at what 32 bits hold.
+    CTestTemporaryFolder folder("mp4rate");
+    const std::string path = folder.Path("rate.m4v");
+    H264StreamInfo info = h264test::BaseRecord();
+    info.sps.vui.num_units_in_tick = 1;
+    info.sps.vui.time_scale = std::numeric_limits<int32_t>::max();
+    auto file = std::make_shared<KTAVFile>();
+    file->Open(path, true);
+    KTAVMultiplexerMP4 mux;
+    mux.SetTrackSelection(2);
+    ASSERT_TRUE(mux.Open(file, path, KTAVTimeshiftSettings()).Succeeded());
+    for (int i = 0; i < 3; ++i) {
+        h264test::SliceFields slice;
+        slice.nalType = i == 0 ? 5 : 1;
+        slice.frameNum = static_cast<uint32_t>(i);
+        slice.pocLsb = static_cast<uint32_t>(2 * i);
+        const auto bytes = h264test::Concat({h264test::SpsNal(info), h264test::PpsNal(info), h264test::SliceNal(info, slice)});
+        const KTAVDuration at(i * 1000);
+        ASSERT_TRUE(mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, i * 1000, 0), &at).Succeeded()) << i;
+    }
+    mux.Close("");
+    file->Close();
+    const auto bytes = CTestMediaTools::ReadFile(path);
+    const uint32_t track = TimeScaleOf(bytes, "mdhd");
+    EXPECT_GT(track, 0u);
+    EXPECT_LE(track, static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
+    EXPECT_EQ(TimeScaleOf(bytes, "mvhd"), track);
 }
 
 TEST(MP4Writer, VideoCodecFromFourCharacters) {
