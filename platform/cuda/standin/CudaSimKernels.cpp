@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #define KERNEL(name) static void name
@@ -20,6 +21,58 @@
 #define FMAF(a, b, c) std::fmaf((a), (b), (c))
 #define FMA(a, b, c) std::fma((a), (b), (c))
 #define F2U(f) SaturateToU32(f)
+
+// Byte access and texel fetches sit on every kernel thread's path: inline,
+// with the range checks only in strict mode.
+inline unsigned CudaSimLaunchEnv::Load(const unsigned char* p) const
+{
+    if (strict && !Allowed(p)) {
+        int none = 0;
+        fault.compare_exchange_strong(none, 700);
+        return 0;
+    }
+    return *p;
+}
+
+inline void CudaSimLaunchEnv::Store(unsigned char* p, unsigned char value) const
+{
+    if (strict && !Allowed(p)) {
+        int none = 0;
+        fault.compare_exchange_strong(none, 700);
+        return;
+    }
+    *p = value;
+}
+
+// Nearest texel at (floor u, floor v), clamped to the texture; NaN reads 0.
+inline void CudaSimLaunchEnv::Fetch(int slot, float u, float v, unsigned out[4]) const
+{
+    const CudaSimTexture& texture = textures[slot];
+    if (!texture.bound || texture.width == 0 || texture.height == 0) {
+        FetchUnbound(out);
+        return;
+    }
+    const auto index = [](float coordinate, size_t extent) -> size_t {
+        const float whole = std::floor(coordinate);
+        if (!(whole > 0.0f))
+            return 0;
+        const double last = static_cast<double>(extent - 1);
+        return static_cast<double>(whole) >= last ? extent - 1 : static_cast<size_t>(whole);
+    };
+    const unsigned char* texel = texture.base + index(v, texture.height) * texture.pitch +
+                                 index(u, texture.width) * static_cast<size_t>(texture.channels);
+    const int channels = texture.channels < 4 ? texture.channels : 4;
+    if (!strict && channels == 4) {
+        out[0] = texel[0];
+        out[1] = texel[1];
+        out[2] = texel[2];
+        out[3] = texel[3];
+        return;
+    }
+    out[0] = out[1] = out[2] = out[3] = 0;
+    for (int k = 0; k < channels; ++k)
+        out[k] = Load(texel + k);
+}
 
 namespace {
 
@@ -46,27 +99,29 @@ const char* Token<int>() { return "u"; }
 template <>
 const char* Token<float>() { return "f"; }
 
-template <class... A, size_t... I>
-void Invoke(void (*f)(const CudaSimThread&, A...), const CudaSimThread& thread, void** params,
-            std::index_sequence<I...>)
+// The launch's parameter values are read once a row; each thread gets copies
+// as its by-value parameters, as on the device.
+template <auto Kernel, class... A, size_t... I>
+void RunRow(int y, int columns, const CudaSimLaunchEnv& env, void** params, std::index_sequence<I...>)
 {
-    f(thread, *static_cast<A*>(params[I])...);
+    const std::tuple<A...> values{*static_cast<A*>(params[I])...};
+    for (int x = 0; x < columns; ++x) {
+        const CudaSimThread thread{x, y, &env};
+        Kernel(thread, std::get<I>(values)...);
+    }
 }
 
-template <class... A>
-void Run(void (*raw)(), const CudaSimThread& thread, void** params)
-{
-    auto f = reinterpret_cast<void (*)(const CudaSimThread&, A...)>(raw);
-    Invoke(f, thread, params, std::index_sequence_for<A...>{});
-}
-
-template <class... A>
-CudaSimKernel Make(const char* name, void (*f)(const CudaSimThread&, A...))
+template <auto Kernel, class... A>
+CudaSimKernel Make(const char* name, void (*)(const CudaSimThread&, A...))
 {
     std::string signature;
     ((signature += std::string(Token<A>()) + " "), ...);
-    return {name, signature, &Run<A...>, reinterpret_cast<void (*)()>(f)};
+    return {name, signature, [](int y, int columns, const CudaSimLaunchEnv& env, void** params) {
+                RunRow<Kernel, A...>(y, columns, env, params, std::index_sequence_for<A...>{});
+            }};
 }
+
+#define MAKE(kernel) Make<&kernel>(#kernel, &kernel)
 
 }  // namespace
 
@@ -80,67 +135,33 @@ bool CudaSimLaunchEnv::Allowed(const unsigned char* p) const
     return address >= next->first && address < next->second;
 }
 
-unsigned CudaSimLaunchEnv::Load(const unsigned char* p) const
-{
-    if (strict && !Allowed(p)) {
-        int none = 0;
-        fault.compare_exchange_strong(none, 700);
-        return 0;
-    }
-    return *p;
-}
-
-void CudaSimLaunchEnv::Store(unsigned char* p, unsigned char value) const
-{
-    if (strict && !Allowed(p)) {
-        int none = 0;
-        fault.compare_exchange_strong(none, 700);
-        return;
-    }
-    *p = value;
-}
-
-void CudaSimLaunchEnv::Fetch(int slot, float u, float v, unsigned out[4]) const
+void CudaSimLaunchEnv::FetchUnbound(unsigned out[4]) const
 {
     out[0] = out[1] = out[2] = out[3] = 0;
-    const CudaSimTexture& texture = textures[slot];
-    if (!texture.bound || texture.width == 0 || texture.height == 0) {
-        int none = 0;
-        fault.compare_exchange_strong(none, 719);
-        return;
-    }
-    // Nearest texel at (floor u, floor v), clamped to the texture.
-    const double fu = std::floor(static_cast<double>(u));
-    const double fv = std::floor(static_cast<double>(v));
-    const double maxX = static_cast<double>(texture.width - 1);
-    const double maxY = static_cast<double>(texture.height - 1);
-    const size_t x = static_cast<size_t>(std::isnan(fu) ? 0.0 : std::clamp(fu, 0.0, maxX));
-    const size_t y = static_cast<size_t>(std::isnan(fv) ? 0.0 : std::clamp(fv, 0.0, maxY));
-    const unsigned char* texel = texture.base + y * texture.pitch + x * static_cast<size_t>(texture.channels);
-    for (int k = 0; k < texture.channels && k < 4; ++k)
-        out[k] = Load(texel + k);
+    int none = 0;
+    fault.compare_exchange_strong(none, 719);
 }
 
 const std::vector<CudaSimKernel>& CudaSimKernels()
 {
     static const std::vector<CudaSimKernel> kernels = {
-        Make("Interleaved32To8", &Interleaved32To8),
-        Make("Interleaved32ToInterleaved16SubsampleXY", &Interleaved32ToInterleaved16SubsampleXY),
-        Make("Interleaved32Texture_0", &Interleaved32Texture_0),
-        Make("Interleaved32TextureTo32_0", &Interleaved32TextureTo32_0),
-        Make("Interleaved32TextureTo8_0", &Interleaved32TextureTo8_0),
-        Make("Interleaved32TextureToInterleaved16SubsampleXY_0", &Interleaved32TextureToInterleaved16SubsampleXY_0),
-        Make("Interleaved32Texture_1", &Interleaved32Texture_1),
-        Make("Interleaved32TextureTo32_1", &Interleaved32TextureTo32_1),
-        Make("Interleaved32TextureTo8_1", &Interleaved32TextureTo8_1),
-        Make("Interleaved32TextureToInterleaved16SubsampleXY_1", &Interleaved32TextureToInterleaved16SubsampleXY_1),
-        Make("Interleaved32Texture_2", &Interleaved32Texture_2),
-        Make("Interleaved32TextureTo32_2", &Interleaved32TextureTo32_2),
-        Make("Interleaved32TextureTo8_2", &Interleaved32TextureTo8_2),
-        Make("Interleaved32TextureToInterleaved16SubsampleXY_2", &Interleaved32TextureToInterleaved16SubsampleXY_2),
-        Make("SemiPlanar420ToInterleaved32", &SemiPlanar420ToInterleaved32),
-        Make("BGRAToNV12Luma", &BGRAToNV12Luma),
-        Make("BGRAToNV12Chroma", &BGRAToNV12Chroma),
+        MAKE(Interleaved32To8),
+        MAKE(Interleaved32ToInterleaved16SubsampleXY),
+        MAKE(Interleaved32Texture_0),
+        MAKE(Interleaved32TextureTo32_0),
+        MAKE(Interleaved32TextureTo8_0),
+        MAKE(Interleaved32TextureToInterleaved16SubsampleXY_0),
+        MAKE(Interleaved32Texture_1),
+        MAKE(Interleaved32TextureTo32_1),
+        MAKE(Interleaved32TextureTo8_1),
+        MAKE(Interleaved32TextureToInterleaved16SubsampleXY_1),
+        MAKE(Interleaved32Texture_2),
+        MAKE(Interleaved32TextureTo32_2),
+        MAKE(Interleaved32TextureTo8_2),
+        MAKE(Interleaved32TextureToInterleaved16SubsampleXY_2),
+        MAKE(SemiPlanar420ToInterleaved32),
+        MAKE(BGRAToNV12Luma),
+        MAKE(BGRAToNV12Chroma),
     };
     return kernels;
 }

@@ -32,6 +32,8 @@ struct CudaSimLaunchEnv {
     unsigned Load(const unsigned char* p) const;
     void Store(unsigned char* p, unsigned char value) const;
     void Fetch(int slot, float u, float v, unsigned out[4]) const;
+    // What Fetch fails with: an unbound texture's sticky error.
+    void FetchUnbound(unsigned out[4]) const;
 };
 
 struct CudaSimThread {
@@ -43,8 +45,8 @@ struct CudaSimThread {
 struct CudaSimKernel {
     const char* name;
     std::string signature;  // one token a parameter: "v16", "p", "u" or "f"
-    void (*run)(void (*raw)(), const CudaSimThread& thread, void** params);
-    void (*raw)();
+    // Runs the kernel for thread positions (0..columns-1, y) of a launch.
+    void (*runRow)(int y, int columns, const CudaSimLaunchEnv& env, void** params);
 };
 
 const std::vector<CudaSimKernel>& CudaSimKernels();
