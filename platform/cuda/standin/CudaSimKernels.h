@@ -29,10 +29,7 @@ struct CudaSimLaunchEnv {
     mutable std::atomic<int> fault{0};  // first sticky code a thread met
 
     bool Allowed(const unsigned char* p) const;
-    unsigned Load(const unsigned char* p) const;
-    void Store(unsigned char* p, unsigned char value) const;
-    void Fetch(int slot, float u, float v, unsigned out[4]) const;
-    // What Fetch fails with: an unbound texture's sticky error.
+    // What a fetch from an unbound texture gives: zeros and a sticky error.
     void FetchUnbound(unsigned out[4]) const;
 };
 
