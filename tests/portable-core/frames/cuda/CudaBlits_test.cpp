@@ -675,9 +675,10 @@ TEST_F(CudaBlitsTest, ColourNodesAgreeWithTheModelTheCPUConverterAndLibswscale)
         {ColourNode::kTexture, 34, 18, fixed, bt601, SWS_CS_ITU601},
         {ColourNode::kToBGRA, 1920, 1080, fixed, bt601, SWS_CS_ITU601},
         {ColourNode::kToBGRA, 35, 19, fixed, bt601, SWS_CS_ITU601},
-        // libswscale's own NV12 to BGRA strays up to 3 from the BT.709 model.
+        // libswscale's vector NV12 to BGRA itself strays up to 3 from the model
+        // (2 from the nodes at BT.601 in this picture).
         {ColourNode::kToBGRA, 1920, 1080, matrix709, bt709, SWS_CS_ITU709, 3},
-        {ColourNode::kToBGRA, 35, 19, matrix709, bt709, SWS_CS_ITU709, 3},
+        {ColourNode::kToBGRA, 35, 19, matrix709, bt709, SWS_CS_ITU709},
         {ColourNode::kToBGRA, 34, 18, matrix709, bt709, SWS_CS_ITU709, 3},
     };
     for (const Case& c : cases) {
