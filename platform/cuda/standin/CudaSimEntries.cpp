@@ -1310,10 +1310,7 @@ SIM_EXPORT CUresult cuLaunchKernel(CUfunction handle, unsigned gridX, unsigned g
     const int workers = static_cast<int>(std::min<long long>(cores, rows));
     auto runRows = [&](int worker) {
         for (long long y = worker; y < rows; y += workers)
-            for (long long x = 0; x < columns; ++x) {
-                const CudaSimThread thread{static_cast<int>(x), static_cast<int>(y), &env};
-                function->kernel->run(function->kernel->raw, thread, params);
-            }
+            function->kernel->runRow(static_cast<int>(y), static_cast<int>(columns), env, params);
     };
     std::vector<std::thread> pool;
     for (int worker = 1; worker < workers; ++worker)

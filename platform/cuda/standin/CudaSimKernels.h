@@ -29,9 +29,8 @@ struct CudaSimLaunchEnv {
     mutable std::atomic<int> fault{0};  // first sticky code a thread met
 
     bool Allowed(const unsigned char* p) const;
-    unsigned Load(const unsigned char* p) const;
-    void Store(unsigned char* p, unsigned char value) const;
-    void Fetch(int slot, float u, float v, unsigned out[4]) const;
+    // What a fetch from an unbound texture gives: zeros and a sticky error.
+    void FetchUnbound(unsigned out[4]) const;
 };
 
 struct CudaSimThread {
@@ -43,8 +42,8 @@ struct CudaSimThread {
 struct CudaSimKernel {
     const char* name;
     std::string signature;  // one token a parameter: "v16", "p", "u" or "f"
-    void (*run)(void (*raw)(), const CudaSimThread& thread, void** params);
-    void (*raw)();
+    // Runs the kernel for thread positions (0..columns-1, y) of a launch.
+    void (*runRow)(int y, int columns, const CudaSimLaunchEnv& env, void** params);
 };
 
 const std::vector<CudaSimKernel>& CudaSimKernels();

@@ -243,29 +243,49 @@ AFResult CudaNV12ToCudaBGRABlit::Perform(CAbstractFrameConversionRunState& state
 
     const int width = src.mBufferSpec.GetEffectiveWidth();
     const int height = src.mBufferSpec.GetEffectiveHeight();
-    if (!PassFitsPlane(src.mBufferSpec, 0, width, height, 1) ||
-        !PassFitsPlane(src.mBufferSpec, 1, (width + 1) >> 1, (height + 1) >> 1, 2) ||
+    // An odd picture holds (size >> 1) chroma samples across and down: its
+    // last column and row take the last ones held, in passes of their own,
+    // so no read leaves the chroma plane.
+    const int pairs = width >> 1;
+    const int chromaRows = height >> 1;
+    if (pairs <= 0 || chromaRows <= 0 || !PassFitsPlane(src.mBufferSpec, 0, width, height, 1) ||
+        !PassFitsPlane(src.mBufferSpec, 1, pairs, chromaRows, 2) ||
         !PassFitsPlane(dst.mBufferSpec, 0, width, height, 4))
         return Report(kAFResultIncongruentParameters, state, 2683);
     const CColorSpec::Matrix matrix = ConversionMatrix(conversion);
     float lowest = 0;
     float highest = 0;
     ClampRange(destTraits, lowest, highest);
-    CCudaParList pars;
-    for (int k = 0; k < 4; ++k)
-        pars.AddValue(Column(matrix, k));
-    pars.AddValue(dst.mBufferSpec.mPlanes[0]);
-    pars.AddValue(src.mBufferSpec.mPlanes[0]);
-    pars.AddValue(src.mBufferSpec.mPlanes[1]);
-    pars.AddValue(width);
-    pars.AddValue(height);
-    pars.AddValue(RowBytes(dst.mBufferSpec, 0));
-    pars.AddValue(RowBytes(src.mBufferSpec, 0));
-    pars.AddValue(RowBytes(src.mBufferSpec, 1));
-    pars.AddValue(lowest);
-    pars.AddValue(highest);
-    if (const AFResult hr =
-            module->Launch2DKernel("SemiPlanar420ToInterleaved32", width, height, 16, 16, pars, nullptr, false, 0))
+    const int64_t dstPitch = RowBytes(dst.mBufferSpec, 0);
+    const int64_t lumaPitch = RowBytes(src.mBufferSpec, 0);
+    const int64_t chromaPitch = RowBytes(src.mBufferSpec, 1);
+    const auto pass = [&](int x, int y, int passWidth, int passHeight, int pair, int chromaRow) -> AFResult {
+        CCudaParList pars;
+        for (int k = 0; k < 4; ++k)
+            pars.AddValue(Column(matrix, k));
+        pars.AddValue(dst.mBufferSpec.mPlanes[0] + y * dstPitch + 4 * int64_t{x});
+        pars.AddValue(src.mBufferSpec.mPlanes[0] + y * lumaPitch + x);
+        pars.AddValue(src.mBufferSpec.mPlanes[1] + chromaRow * chromaPitch + 2 * int64_t{pair});
+        pars.AddValue(passWidth);
+        pars.AddValue(passHeight);
+        pars.AddValue(static_cast<int>(dstPitch));
+        pars.AddValue(static_cast<int>(lumaPitch));
+        pars.AddValue(static_cast<int>(chromaPitch));
+        pars.AddValue(lowest);
+        pars.AddValue(highest);
+        return module->Launch2DKernel("SemiPlanar420ToInterleaved32", passWidth, passHeight, 16, 16, pars, nullptr,
+                                      false, 0);
+    };
+    const int evenWidth = 2 * pairs;
+    const int evenHeight = 2 * chromaRows;
+    AFResult hr = pass(0, 0, evenWidth, evenHeight, 0, 0);
+    if (hr == 0 && width > evenWidth)
+        hr = pass(evenWidth, 0, 1, evenHeight, pairs - 1, 0);
+    if (hr == 0 && height > evenHeight)
+        hr = pass(0, evenHeight, evenWidth, 1, 0, chromaRows - 1);
+    if (hr == 0 && width > evenWidth && height > evenHeight)
+        hr = pass(evenWidth, evenHeight, 1, 1, pairs - 1, chromaRows - 1);
+    if (hr != 0)
         return Report(hr, state, 2715);
     return 0;
 }

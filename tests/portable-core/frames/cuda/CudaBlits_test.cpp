@@ -1,12 +1,19 @@
 // The CUDA copy and colour nodes, run on frames of the stand-in driver.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/conversion/CAbstractFrameConversionNodeFactory.h"
@@ -253,6 +260,15 @@ struct Model {
         u = 128 + 224.0 / 255 * (b - luma) / (2 * (1 - kb));
         v = 128 + 224.0 / 255 * (r - luma) / (2 * (1 - kr));
     }
+    void ToRGB(double y, double u, double v, double& r, double& g, double& b) const
+    {
+        const double luma = (y - 16) * 255.0 / 219;
+        const double pb = (u - 128) * 255.0 / 224;
+        const double pr = (v - 128) * 255.0 / 224;
+        r = luma + 2 * (1 - kr) * pr;
+        b = luma + 2 * (1 - kb) * pb;
+        g = (luma - kr * r - kb * b) / (1 - kr - kb);
+    }
 };
 
 struct Colour {
@@ -377,6 +393,45 @@ TEST_F(CudaBlitsTest, ColourNodesRefuseWhatTheyCannotServe)
     }
 }
 
+// A frame in a CUDA array has no planes the NV12 to BGRA kernel could read or
+// write: refused on either side, nothing launched.
+TEST_F(CudaBlitsTest, NV12ToBGRARefusesArrayBackedFrames)
+{
+    const CImageTraits nv12 = Traits(12, 64, 32);
+    const CImageTraits bgra = Traits(7, 64, 32);
+    auto create = reinterpret_cast<PFN_cuArrayCreate>(dlsym(mSim.handle, "cuArrayCreate_v2"));
+    auto destroy = reinterpret_cast<PFN_cuArrayDestroy>(dlsym(mSim.handle, "cuArrayDestroy"));
+    ASSERT_TRUE(create && destroy);
+    ASSERT_EQ(mDevice->DoLockContext(false), 0);
+    const CUDA_ARRAY_DESCRIPTOR descriptor{64, 32, CU_AD_FORMAT_UNSIGNED_INT8, 4};
+    CUarray array = nullptr;
+    ASSERT_EQ(create(&array, &descriptor), CUDA_SUCCESS);
+    ASSERT_EQ(mDevice->DoUnlockContext(), 0);
+    {
+        CCountedPtr<CCudaFrame> plainNV12 = MakeCuda(nv12);
+        CCountedPtr<CCudaFrame> plainBGRA = MakeCuda(bgra);
+        CCountedPtr<CCudaFrame> arrayNV12(
+            new CCudaFrame(mDevice, CudaSpec(nv12), CCudaOnDeviceSpec(nv12, array), CAbstractFrameLockedPtr()));
+        CCountedPtr<CCudaFrame> arrayBGRA(
+            new CCudaFrame(mDevice, CudaSpec(bgra), CCudaOnDeviceSpec(bgra, array), CAbstractFrameLockedPtr()));
+        const std::pair<CCountedPtr<CCudaFrame>, CCountedPtr<CCudaFrame>> pairs[] = {{arrayNV12, plainBGRA},
+                                                                                     {plainNV12, arrayBGRA}};
+        for (const auto& [from, to] : pairs) {
+            mLogger->Clear();
+            const int launches = mSim.launchCount();
+            EXPECT_EQ(RunNode<CudaNV12ToCudaBGRABlit>(Conversion(from->GetSpec(), to->GetSpec()), mConverter,
+                                                      CAbstractFramePtr(from), CAbstractFramePtr(to)),
+                      kAFResultIncongruentParameters);
+            EXPECT_EQ(mLogger->CountLines(5, "Error 8BF5000F during conversion (Line:2683)."), 1u);
+            EXPECT_EQ(mSim.launchCount(), launches);
+        }
+    }
+    ASSERT_EQ(mDevice->DoLockContext(false), 0);
+    EXPECT_EQ(destroy(array), CUDA_SUCCESS);
+    ASSERT_EQ(mDevice->DoUnlockContext(), 0);
+    EXPECT_EQ(mSim.stickyError(), 0);
+}
+
 // The texture node gives what the plain node gives, within 2.
 TEST_F(CudaBlitsTest, TextureNodeToNV12AgreesWithThePlainNode)
 {
@@ -497,74 +552,358 @@ TEST_F(CudaBlitsTest, TransformParametersMapDestinationToSource)
     EXPECT_EQ(mLogger->GetLines()[0].text.rfind("Cuda can't fit ", 0), 0u) << mLogger->GetLines()[0].text;
 }
 
-// Pictures whose colour is constant over 2x2 blocks: the plain, texture and
-// NV12 to BGRA nodes stay within 2 of the CPU converter.
-TEST_F(CudaBlitsTest, ColourNodesAgreeWithTheCPUConverter)
+// libswscale's side of a comparison: planes of its own, chroma rounded up.
+struct SwsPicture {
+    std::vector<uint8_t> planes[2];
+    int strides[2] = {0, 0};
+    int rows[2] = {0, 0};
+
+    SwsPicture(int32_t format, int width, int height)
+    {
+        // Rows of whole 64-byte blocks, as libswscale's vector code likes.
+        const auto aligned = [](int bytes) { return (bytes + 63) & ~63; };
+        if (format == 12) {
+            strides[0] = aligned(width);
+            strides[1] = aligned(2 * ((width + 1) / 2));
+            rows[0] = height;
+            rows[1] = (height + 1) / 2;
+        } else {
+            strides[0] = aligned(4 * width);
+            rows[0] = height;
+        }
+        for (int plane = 0; plane < 2; ++plane)
+            planes[plane].assign(static_cast<size_t>(strides[plane]) * rows[plane], 0);
+    }
+    // An NV12 CPU picture; the chroma column and row the frame geometry does
+    // not hold repeat the last ones held.
+    static SwsPicture FromNV12(const CpuPicture& cpu)
+    {
+        const int width = cpu.spec.mWidth;
+        const int height = cpu.spec.mHeight;
+        SwsPicture out(12, width, height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out.Row(0, y), cpu.Row(0, y), static_cast<size_t>(width));
+        const int pairs = std::max(width >> 1, 1);
+        const int chromaRows = std::max(height >> 1, 1);
+        for (int y = 0; y < out.rows[1]; ++y)
+            for (int x = 0; x < (width + 1) / 2; ++x)
+                std::memcpy(out.Row(1, y) + 2 * x, cpu.Row(1, std::min(y, chromaRows - 1)) + 2 * std::min(x, pairs - 1),
+                            2);
+        return out;
+    }
+    uint8_t* Row(int plane, int row) { return planes[plane].data() + static_cast<size_t>(row) * strides[plane]; }
+};
+
+// Point-sampled libswscale conversion with the given matrix (SWS_CS_*), the
+// YUV side at video range.
+void Swscale(AVPixelFormat inFormat, const uint8_t* const inPlanes[4], const int inStrides[4], int inWidth,
+             int inHeight, AVPixelFormat outFormat, SwsPicture& out, int outWidth, int outHeight, int space)
 {
-    struct Size {
+    SwsContext* sws = sws_getContext(inWidth, inHeight, inFormat, outWidth, outHeight, outFormat,
+                                     SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    ASSERT_NE(sws, nullptr);
+    const int* coefficients = sws_getCoefficients(space);
+    sws_setColorspaceDetails(sws, coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+    uint8_t* outPlanes[4] = {out.planes[0].data(), out.planes[1].empty() ? nullptr : out.planes[1].data()};
+    const int outStrides[4] = {out.strides[0], out.strides[1]};
+    sws_scale(sws, inPlanes, inStrides, 0, inHeight, outPlanes, outStrides);
+    sws_freeContext(sws);
+}
+
+void Swscale(const CpuPicture& in, SwsPicture& out, int outWidth, int outHeight, int space)
+{
+    const bool nv12 = in.spec.mFormat.mPixelFormat == 12;
+    SwsPicture copy = nv12 ? SwsPicture::FromNV12(in) : SwsPicture(7, 0, 0);
+    const uint8_t* planes[4] = {in.Row(0, 0)};
+    int strides[4] = {static_cast<int>(in.spec.GetPlaneRowBytes(0))};
+    if (nv12) {
+        planes[0] = copy.planes[0].data();
+        planes[1] = copy.planes[1].data();
+        strides[0] = copy.strides[0];
+        strides[1] = copy.strides[1];
+    }
+    Swscale(nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA, planes, strides, in.spec.mWidth, in.spec.mHeight,
+            out.strides[1] ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA, out, outWidth, outHeight, space);
+}
+
+// The largest difference seen and where.
+struct Worst {
+    double value = 0;
+    std::string where = "nowhere";
+    void See(double got, double want, int plane, int x, int y)
+    {
+        const double difference = std::abs(got - want);
+        if (difference > value) {
+            value = difference;
+            where = "plane " + std::to_string(plane) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                    ": " + std::to_string(got) + " for " + std::to_string(want);
+        }
+    }
+};
+
+enum class ColourNode { kPlain, kTexture, kToBGRA };
+
+// One table of pictures whose chroma is constant over 2x2 blocks, at 1080p
+// and at an odd size: each colour node stays within 1 of the colour model
+// and within 2 of the CPU converter and of libswscale.
+TEST_F(CudaBlitsTest, ColourNodesAgreeWithTheModelTheCPUConverterAndLibswscale)
+{
+    struct Case {
+        ColourNode node;
         int width;
         int height;
+        uint32_t colorSpec;
+        Model model;
+        int swsSpace;
+        double peerTolerance = 2;
     };
-    for (const Size size : {Size{1920, 1080}, Size{34, 18}}) {
-        SCOPED_TRACE(size.width);
-        const CImageTraits rgb = Traits(7, size.width, size.height);
-        const CImageTraits yuv = Traits(12, size.width, size.height);
-        CpuPicture in(rgb, mMemory);
-        std::mt19937 random(5);
-        for (int y = 0; y < size.height; y += 2)
-            for (int x = 0; x < size.width; x += 2) {
-                const uint32_t colour = static_cast<uint32_t>(random()) | 0xFF000000u;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        std::memcpy(in.Row(0, y + dy) + 4 * (x + dx), &colour, 4);
-            }
-        CpuPicture cpu(yuv, mMemory);
-        QVBasicConverter converter(nullptr);
-        converter.Convert(in.spec, cpu.spec, CImageConversionOptions());
-        CpuPicture cpuBack(rgb, mMemory);
-        converter.Convert(cpu.spec, cpuBack.spec, CImageConversionOptions());
-
-        CCountedPtr<CCudaFrame> bgra = MakeCuda(rgb);
-        CCountedPtr<CCudaFrame> plain = MakeCuda(yuv);
-        CCountedPtr<CCudaFrame> textured = MakeCuda(yuv);
-        CCountedPtr<CCudaFrame> back = MakeCuda(rgb);
-        ASSERT_EQ(Upload(in, bgra), 0);
-        const CAbstractFrameConversion toYUV = Conversion(bgra->GetSpec(), plain->GetSpec());
-        ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(toYUV, mConverter, CAbstractFramePtr(bgra),
-                                                       CAbstractFramePtr(plain)),
-                  0);
-        ASSERT_EQ(RunNode<CudaRGB32ToCudaSemiPlanarTexBlit>(toYUV, mConverter, CAbstractFramePtr(bgra),
-                                                            CAbstractFramePtr(textured)),
-                  0);
-        ASSERT_EQ(Upload(cpu, plain), 0);
-        ASSERT_EQ(RunNode<CudaNV12ToCudaBGRABlit>(Conversion(plain->GetSpec(), back->GetSpec()), mConverter,
-                                                  CAbstractFramePtr(plain), CAbstractFramePtr(back)),
-                  0);
-        ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(toYUV, mConverter, CAbstractFramePtr(bgra),
-                                                       CAbstractFramePtr(plain)),
-                  0);
-        CpuPicture a(yuv, mMemory);
-        CpuPicture b(yuv, mMemory);
-        CpuPicture c(rgb, mMemory);
-        ASSERT_EQ(Download(plain, a), 0);
-        ASSERT_EQ(Download(textured, b), 0);
-        ASSERT_EQ(Download(back, c), 0);
-        int worst[3] = {0, 0, 0};
-        for (int plane = 0; plane < 2; ++plane)
-            for (int y = 0; y < size.height >> plane; ++y)
-                for (int x = 0; x < size.width; ++x) {
-                    const int want = cpu.Row(plane, y)[x];
-                    worst[0] = std::max(worst[0], std::abs(a.Row(plane, y)[x] - want));
-                    worst[1] = std::max(worst[1], std::abs(b.Row(plane, y)[x] - want));
+    const Model bt601{0.299, 0.114};
+    const Model bt709{0.2126, 0.0722};
+    const uint32_t fixed = CColorSpec::kColorSpecDefault;
+    const uint32_t matrix601 = 0x06020205;
+    const uint32_t matrix709 = 0x01020205;
+    const Case cases[] = {
+        {ColourNode::kPlain, 1920, 1080, fixed, bt601, SWS_CS_ITU601},
+        {ColourNode::kPlain, 35, 19, fixed, bt601, SWS_CS_ITU601},
+        {ColourNode::kPlain, 34, 18, matrix709, bt709, SWS_CS_ITU709},
+        {ColourNode::kPlain, 1920, 1080, matrix601, bt601, SWS_CS_ITU601},
+        {ColourNode::kPlain, 1920, 1080, matrix709, bt709, SWS_CS_ITU709},
+        {ColourNode::kPlain, 35, 19, matrix709, bt709, SWS_CS_ITU709},
+        {ColourNode::kTexture, 1920, 1080, fixed, bt601, SWS_CS_ITU601},
+        {ColourNode::kTexture, 1920, 1080, matrix709, bt709, SWS_CS_ITU709},
+        {ColourNode::kTexture, 35, 19, matrix601, bt601, SWS_CS_ITU601},
+        {ColourNode::kTexture, 34, 18, fixed, bt601, SWS_CS_ITU601},
+        {ColourNode::kToBGRA, 1920, 1080, fixed, bt601, SWS_CS_ITU601},
+        {ColourNode::kToBGRA, 35, 19, fixed, bt601, SWS_CS_ITU601},
+        // libswscale's vector NV12 to BGRA itself strays up to 3 from the model
+        // (2 from the nodes at BT.601 in this picture).
+        {ColourNode::kToBGRA, 1920, 1080, matrix709, bt709, SWS_CS_ITU709, 3},
+        {ColourNode::kToBGRA, 35, 19, matrix709, bt709, SWS_CS_ITU709},
+        {ColourNode::kToBGRA, 34, 18, matrix709, bt709, SWS_CS_ITU709, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("node " + std::to_string(static_cast<int>(c.node)) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " colour spec " + std::to_string(c.colorSpec));
+        const int w = c.width;
+        const int h = c.height;
+        const bool toYUV = c.node != ColourNode::kToBGRA;
+        const CImageTraits rgb = Traits(7, w, h, c.colorSpec);
+        const CImageTraits yuv = Traits(12, w, h, c.colorSpec);
+        const CImageTraits& inTraits = toYUV ? rgb : yuv;
+        const CImageTraits& outTraits = toYUV ? yuv : rgb;
+        std::mt19937 random(static_cast<unsigned>(w + c.colorSpec));
+        CpuPicture in(inTraits, mMemory);
+        if (toYUV) {
+            for (int y = 0; y < h; y += 2)
+                for (int x = 0; x < w; x += 2) {
+                    const uint32_t colour = static_cast<uint32_t>(random()) | 0xFF000000u;
+                    for (int dy = 0; dy < 2 && y + dy < h; ++dy)
+                        for (int dx = 0; dx < 2 && x + dx < w; ++dx)
+                            std::memcpy(in.Row(0, y + dy) + 4 * (x + dx), &colour, 4);
                 }
-        for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < 4 * size.width; ++x)
-                if (x % 4 != 3)
-                    worst[2] = std::max(worst[2], std::abs(c.Row(0, y)[x] - cpuBack.Row(0, y)[x]));
-        EXPECT_LE(worst[0], 2) << "plain node";
-        EXPECT_LE(worst[1], 2) << "texture node";
-        EXPECT_LE(worst[2], 2) << "NV12 to BGRA node";
+        } else {
+            // Colours in the gamut, constant over each 2x2 block, through the model.
+            for (int y = 0; y < 2 * (h >> 1); y += 2)
+                for (int x = 0; x < 2 * (w >> 1); x += 2) {
+                    const uint32_t colour = static_cast<uint32_t>(random());
+                    double luma = 0, u = 0, v = 0;
+                    c.model.ToYUV(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, luma, u, v);
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            in.Row(0, y + dy)[x + dx] = static_cast<uint8_t>(std::lround(luma));
+                    in.Row(1, y >> 1)[x] = static_cast<uint8_t>(std::lround(u));
+                    in.Row(1, y >> 1)[x + 1] = static_cast<uint8_t>(std::lround(v));
+                }
+            // An odd last column and row of their own luma.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (x >= 2 * (w >> 1) || y >= 2 * (h >> 1))
+                        in.Row(0, y)[x] = static_cast<uint8_t>(16 + random() % 220);
+        }
+
+        CCountedPtr<CCudaFrame> source = MakeCuda(inTraits);
+        CCountedPtr<CCudaFrame> dest = MakeCuda(outTraits);
+        ASSERT_EQ(Upload(in, source), 0);
+        const CAbstractFrameConversion conversion = Conversion(source->GetSpec(), dest->GetSpec());
+        const CAbstractFramePtr from(source);
+        const CAbstractFramePtr to(dest);
+        if (c.node == ColourNode::kPlain)
+            ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(conversion, mConverter, from, to), 0);
+        else if (c.node == ColourNode::kTexture)
+            ASSERT_EQ(RunNode<CudaRGB32ToCudaSemiPlanarTexBlit>(conversion, mConverter, from, to), 0);
+        else
+            ASSERT_EQ(RunNode<CudaNV12ToCudaBGRABlit>(conversion, mConverter, from, to), 0);
+        CpuPicture got(outTraits, mMemory);
+        ASSERT_EQ(Download(dest, got), 0);
+
+        CpuPicture cpu(outTraits, mMemory);
+        // The CPU converter applies the matrix only to opaque RGB.
+        CImageBufferSpec cpuIn = in.spec;
+        CImageBufferSpec cpuOut = cpu.spec;
+        (toYUV ? cpuIn : cpuOut).mFlags |= 0xFFFFu << kImageFlagAlphaShift;
+        // It takes 4:2:0 pictures of even size only; it refuses others with a line.
+        CCountedPtr<CCapturingRelayLogger> cpuLog(new CCapturingRelayLogger);
+        QVBasicConverter(cpuLog).Convert(cpuIn, cpuOut, CImageConversionOptions());
+        const auto& lines = cpuLog->GetLines();
+        const bool cpuConverted =
+            std::none_of(lines.begin(), lines.end(), [](const auto& line) { return line.level >= 5; });
+        EXPECT_EQ(cpuConverted, w % 2 == 0 && h % 2 == 0);
+        SwsPicture sws(outTraits.mFormat.mPixelFormat, w, h);
+        Swscale(in, sws, w, h, c.swsSpace);
+
+        Worst model;
+        Worst converter;
+        Worst peer;
+        // At sizes its vector code does not take, libswscale interpolates
+        // chroma between the sample positions of NV12: there only pixels at
+        // those positions are compared.
+        const bool swsInterpolates = !toYUV && (w % 2 != 0 || h % 2 != 0);
+        // The model in 8 bits; the CPU converter where the frame holds chroma.
+        const auto see = [&](double want, int plane, int x, int offset, int y, uint8_t* cpuRow, uint8_t* swsRow,
+                             bool held = true) {
+            const double value = got.Row(plane, y)[offset];
+            model.See(value, std::round(want), plane, x, y);
+            if (held && cpuConverted)
+                converter.See(value, cpuRow[offset], plane, x, y);
+            if (!swsInterpolates || (x % 2 == 0 && y % 2 == 0))
+                peer.See(value, swsRow[offset], plane, x, y);
+        };
+        if (toYUV) {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* pixel = in.Row(0, y) + 4 * x;
+                    double luma = 0, u = 0, v = 0;
+                    c.model.ToYUV(pixel[2], pixel[1], pixel[0], luma, u, v);
+                    see(luma, 0, x, x, y, cpu.Row(0, y), sws.Row(0, y));
+                }
+            for (int y = 0; y < h >> 1; ++y)
+                for (int x = 0; x < w >> 1; ++x) {
+                    const uint8_t* pixel = in.Row(0, 2 * y) + 8 * x;
+                    double luma = 0, u = 0, v = 0;
+                    c.model.ToYUV(pixel[2], pixel[1], pixel[0], luma, u, v);
+                    see(std::clamp(u, 16.0, 240.0), 1, x, 2 * x, y, cpu.Row(1, y), sws.Row(1, y));
+                    see(std::clamp(v, 16.0, 240.0), 1, x, 2 * x + 1, y, cpu.Row(1, y), sws.Row(1, y));
+                }
+        } else {
+            // An odd last column and row take the last chroma the frame holds.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int pair = std::min(x >> 1, (w >> 1) - 1);
+                    const int row = std::min(y >> 1, (h >> 1) - 1);
+                    const uint8_t* uv = in.Row(1, row) + 2 * pair;
+                    double bgr[3] = {0, 0, 0};
+                    c.model.ToRGB(in.Row(0, y)[x], uv[0], uv[1], bgr[2], bgr[1], bgr[0]);
+                    const bool held = x < 2 * (w >> 1) && y < 2 * (h >> 1);
+                    for (int k = 0; k < 4; ++k)
+                        see(k < 3 ? std::clamp(bgr[k], 0.0, 255.0) : 255.0, 0, x, 4 * x + k, y, cpu.Row(0, y),
+                            sws.Row(0, y), held);
+                }
+        }
+        EXPECT_LE(model.value, 1.0) << "colour model, " << model.where;
+        EXPECT_LE(converter.value, 2.0) << "CPU converter, " << converter.where;
+        EXPECT_LE(peer.value, c.peerTolerance) << "libswscale, " << peer.where;
     }
+    EXPECT_EQ(mSim.stickyError(), 0);
+}
+
+// Colour bars whose edges lie on multiples of 8, halved by the texture node,
+// match libswscale's point-sampled scale of the same bars within 2.
+TEST_F(CudaBlitsTest, TextureNodeHalvesBarsLikeLibswscalePointSampling)
+{
+    const int w = 256;
+    const int h = 128;
+    const CImageTraits rgb = Traits(7, w, h);
+    const CImageTraits yuv = Traits(12, w / 2, h / 2);
+    CpuPicture in(rgb, mMemory);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Bars 32 wide; below row 40 they start 8 later and in another order.
+            const int shifted = y >= 40 ? 3 : 0;
+            const Colour& colour = kColours[((x + (shifted ? 24 : 0)) / 32 + shifted) % std::size(kColours)];
+            uint8_t* pixel = in.Row(0, y) + 4 * x;
+            pixel[0] = colour.b;
+            pixel[1] = colour.g;
+            pixel[2] = colour.r;
+            pixel[3] = 255;
+        }
+    CCountedPtr<CCudaFrame> bars = MakeCuda(rgb);
+    CCountedPtr<CCudaFrame> half = MakeCuda(yuv);
+    ASSERT_EQ(Upload(in, bars), 0);
+    CAbstractFrameConversion conversion = Conversion(bars->GetSpec(), half->GetSpec());
+    conversion.mOptions.mScalingMode = kResampleLow;
+    ASSERT_EQ(RunNode<CudaRGB32ToCudaSemiPlanarTexBlit>(conversion, mConverter, CAbstractFramePtr(bars),
+                                                        CAbstractFramePtr(half)),
+              0);
+    CpuPicture got(yuv, mMemory);
+    ASSERT_EQ(Download(half, got), 0);
+    SwsPicture sws(12, w / 2, h / 2);
+    Swscale(in, sws, w / 2, h / 2, SWS_CS_ITU601);
+    Worst peer;
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            peer.See(got.Row(0, y)[x], sws.Row(0, y)[x], 0, x, y);
+    for (int y = 0; y < h / 4; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            peer.See(got.Row(1, y)[x], sws.Row(1, y)[x], 1, x, y);
+    EXPECT_LE(peer.value, 2.0) << peer.where;
+    EXPECT_EQ(mSim.stickyError(), 0);
+}
+
+// At any other factor a pure scaling copy takes, for destination pixel
+// (x, y), the texel at (floor(sx * x + 0.5), floor(sy * y + 0.5)) of the
+// bound plane, sx and sy being the size ratios as floats; reads past the
+// picture land in the plane's padding, clamped to the bound extent.
+TEST_F(CudaBlitsTest, TextureScalingReadsTheTexelTheSamplingRuleNames)
+{
+    struct Case {
+        int sourceWidth;
+        int sourceHeight;
+        int destWidth;
+        int destHeight;
+    };
+    const Case cases[] = {{192, 96, 64, 32}, {64, 32, 128, 64}, {96, 48, 128, 64}, {200, 45, 64, 31}, {24, 8, 200, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " to " +
+                     std::to_string(c.destWidth) + "x" + std::to_string(c.destHeight));
+        const CImageTraits sourceTraits = Traits(7, c.sourceWidth, c.sourceHeight);
+        const CImageTraits destTraits = Traits(7, c.destWidth, c.destHeight);
+        CCountedPtr<CCudaFrame> source = MakeCuda(sourceTraits);
+        CCountedPtr<CCudaFrame> dest = MakeCuda(destTraits);
+        // The CPU side has the device plane's padded rows, so every byte a
+        // read can reach is known.
+        const CImageBufferSpec& device = source->GetOnDeviceSpec().mBufferSpec;
+        const int texels = static_cast<int>(device.GetPlaneRowBytes(0) / 4);
+        const int rows = static_cast<int>(device.GetPlaneRowCount(0));
+        CImageTraits padded = sourceTraits;
+        padded.mPlaneAllocWidth[0] = texels;
+        padded.mPlaneAllocHeight[0] = rows;
+        CpuPicture in(padded, mMemory);
+        ASSERT_EQ(static_cast<int>(in.spec.GetPlaneRowBytes(0)), 4 * texels);
+        ASSERT_EQ(static_cast<int>(in.spec.GetPlaneRowCount(0)), rows);
+        Fill(in, static_cast<unsigned>(c.destWidth));
+        ASSERT_EQ(Upload(in, source), 0);
+        CAbstractFrameConversion conversion = Conversion(source->GetSpec(), dest->GetSpec());
+        conversion.mOptions.mScalingMode = kResampleLow;
+        const int launches = mSim.launchCount();
+        ASSERT_EQ(RunNode<CudaRGB32ToCudaRGB32Blit>(conversion, mConverter, CAbstractFramePtr(source),
+                                                    CAbstractFramePtr(dest)),
+                  0);
+        EXPECT_STREQ(mSim.Launch(launches).name, "Interleaved32Texture_0");
+        CpuPicture got(destTraits, mMemory);
+        ASSERT_EQ(Download(dest, got), 0);
+        const double sx = static_cast<float>(static_cast<double>(c.sourceWidth) / c.destWidth);
+        const double sy = static_cast<float>(static_cast<double>(c.sourceHeight) / c.destHeight);
+        int wrong = 0;
+        for (int y = 0; y < c.destHeight; ++y)
+            for (int x = 0; x < c.destWidth; ++x) {
+                const int u = std::clamp(static_cast<int>(std::floor(sx * x + 0.5)), 0, texels - 1);
+                const int v = std::clamp(static_cast<int>(std::floor(sy * y + 0.5)), 0, rows - 1);
+                if (std::memcmp(got.Row(0, y) + 4 * x, in.Row(0, v) + 4 * u, 4) != 0 && wrong++ == 0)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is not texel " << u << "," << v;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(mSim.stickyError(), 0);
 }
 
 // A semi-planar frame whose traits ask for fewer rows than the picture has
