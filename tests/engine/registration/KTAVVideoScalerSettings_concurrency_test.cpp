@@ -127,7 +127,8 @@ TEST_F(KTAVVideoScalerSettingsTest, SourceVideoScalerTwoScalesASourcesFramesThro
     ASSERT_TRUE(source->CreateVideoBufferConverter(nullptr).Succeeded());
     ASSERT_TRUE(source->EnableVideoScaler(KTCSizeInteger{1280, 720}, true, KTAVMakeFourCC("UYVY")).Succeeded());
 
-    auto scaler = std::dynamic_pointer_cast<KTAVVideoScaler>(source->GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoScaler));
+    auto scaler =
+        std::dynamic_pointer_cast<KTAVVideoScaler>(source->GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoScaler));
     auto converter = std::dynamic_pointer_cast<KTAVRecordingTestFilter>(
         source->GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoBufferConverter));
     ASSERT_TRUE(scaler);
@@ -137,9 +138,8 @@ TEST_F(KTAVVideoScalerSettingsTest, SourceVideoScalerTwoScalesASourcesFramesThro
 
     ASSERT_TRUE(converter->SetUnitState(KTAVUnitStateRunning).Succeeded());
     ASSERT_TRUE(scaler->SetUnitState(KTAVUnitStateRunning).Succeeded());
-    EXPECT_EQ(scaler->InputMediaBufferReceived(scaler->GetInputPin(0), 0, Bars(KTAVMakeFourCC("NV12"), 1920, 1080, 4000))
-                  .GetCode(),
-              KTAVResult::Ok);
+    const auto picture = Bars(KTAVMakeFourCC("NV12"), 1920, 1080, 4000);
+    EXPECT_EQ(scaler->InputMediaBufferReceived(scaler->GetInputPin(0), 0, picture).GetCode(), KTAVResult::Ok);
     ASSERT_TRUE(converter->Received().WaitFor(1));
     auto out = std::dynamic_pointer_cast<KTAVVideoBuffer>(converter->Received().Deliveries()[0].buffer);
     ASSERT_TRUE(out);
