@@ -158,7 +158,8 @@ struct Conversion {
     KTAVFourCC to;
 };
 
-const Conversion kConversions[] = {{NV12(), UYVY()}, {NV12(), NV12()}};
+// A 'YUY2' source reaches 'NV12' (converted first, then resampled).
+const Conversion kConversions[] = {{NV12(), UYVY()}, {NV12(), NV12()}, {YUY2(), NV12()}};
 
 class KTAVVideoScalerStrategyVelmoraTest : public EngineFrameFixture {
 protected:
@@ -275,24 +276,24 @@ TEST_F(KTAVVideoScalerStrategyVelmoraTest, OptionsAreWrittenAgainForEveryPicture
     EXPECT_EQ(Bytes(after, PictureSize(UYVY())), Bytes(before, PictureSize(UYVY())));
 }
 
-// The frame library has no resampling path from 'YUY2' to 'UYVY' yet: the
-// strategy must then answer the failure, never Ok over an unwritten picture.
-// Should the path appear, the picture is held to the smooth-picture bounds.
-TEST_F(KTAVVideoScalerStrategyVelmoraTest, PackedToPackedScalesOrAnswersTheMissingPath)
+// The frame library resamples no packed 4:2:2 picture and has no kernel
+// between the two packed 4:2:2 layouts, so 'YUY2' into 'UYVY' has no path,
+// scaled or not: the strategy answers that failure and writes nothing.
+TEST_F(KTAVVideoScalerStrategyVelmoraTest, PackedIntoOtherPackedIsRefusedUntouched)
 {
     const KTAVVideoBufferPtr source = Picture(YUY2(), Pattern::Diagonal);
-    const KTAVVideoBufferPtr out = Destination(UYVY());
-    const KTAVResult result = mStrategy->Scale(source, out, 2);
-    if (!result.Succeeded()) {
+    const KTAVVideoBufferPtr sameSize = RAMBuffer(UYVY(), kFromWidth, kFromHeight);
+    for (const KTAVVideoBufferPtr& out : {Destination(UYVY()), sameSize}) {
+        FillPattern(out, 3);
+        const int64_t size = int64_t{out->GetVideoFormat()->mWidth} * 2 * out->GetVideoFormat()->mHeight;
+        const std::vector<uint8_t> before = Bytes(out, size);
+        const KTAVResult result = mStrategy->Scale(source, out, 2);
+        EXPECT_FALSE(result.Succeeded());
         EXPECT_EQ(result.GetMessage(), "AFResult 80004001");
-        std::printf("YUY2 -> UYVY: no conversion path (%s)\n", result.GetMessage().c_str());
-        return;
+        EXPECT_EQ(Bytes(out, size), before);
     }
-    const Planes ours = Split(Bytes(out, PictureSize(UYVY())).data(), UYVY());
-    const Planes theirs = Split(KTAVScalerReference(source, UYVY(), kToWidth, kToHeight, SWS_LANCZOS).data(), UYVY());
-    EXPECT_GE(PSNR(ours.plane[0], theirs.plane[0]), 40.0);
-    EXPECT_GE(PSNR(ours.plane[1], theirs.plane[1]), 36.0);
-    EXPECT_GE(PSNR(ours.plane[2], theirs.plane[2]), 36.0);
+    // The strategy still works afterwards.
+    EXPECT_TRUE(mStrategy->Scale(Picture(NV12(), Pattern::Diagonal), Destination(UYVY()), 2).Succeeded());
 }
 
 TEST_F(KTAVVideoScalerStrategyVelmoraTest, FailuresAreAnsweredNeverOk)

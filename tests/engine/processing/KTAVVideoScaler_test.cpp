@@ -332,4 +332,21 @@ TEST_F(KTAVVideoScalerTest, TheFrameLibraryStrategyScalesAndPassesThrough)
     EXPECT_EQ(mScaler.Collect(0).Deliveries()[0].buffer, same);
 }
 
+// A picture the frame library has no path for is refused: the unit answers
+// the failure, delivers nothing and keeps the strategy for the next picture.
+TEST_F(KTAVVideoScalerTest, TheFrameLibraryStrategyRefusesPackedIntoOtherPacked)
+{
+    mScaler->SetAlgorithm(2);
+    StartLikeTheNDISink(1280, 720);
+    auto packed = KTAVTestColorBars(KTAVMakeFourCC("YUY2"), 1920, 1080);
+    const KTAVResult refused = Receive(packed);
+    EXPECT_FALSE(refused.Succeeded());
+    EXPECT_EQ(refused.GetMessage(), "AFResult 80004001");
+    EXPECT_EQ(mScaler.Collect(0).Count(), 0u);
+    EXPECT_EQ(mScaler->GetAlgorithm(), 2);
+
+    EXPECT_EQ(Receive(KTAVTestColorBars(KTAVMakeFourCC("NV12"), 1920, 1080)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(mScaler.Collect(0).Count(), 1u);
+}
+
 } // namespace

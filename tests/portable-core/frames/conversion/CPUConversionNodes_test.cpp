@@ -174,4 +174,57 @@ TEST_F(CPUConversionNodes, ResampleWithAFormatChangeSplits)
     EXPECT_EQ(tree->GetRootNode()->PrintPath(path), 2) << path.GetText();
 }
 
+// Packed 4:2:2 pictures are never resampled, and no kernel goes from one
+// packed 4:2:2 layout to the other; the search tries no formats but the two
+// ends', so such conversions have no tree and Convert answers not
+// implemented, leaving the destination as it was.
+TEST_F(CPUConversionNodes, PackedFourTwoTwoIsReachedOnlyThroughAnotherEnd)
+{
+    struct Case {
+        int32_t from;
+        int32_t to;
+        int32_t toWidth;
+        int32_t scaling;
+        int steps; // 0: no tree
+    };
+    const Case cases[] = {
+        {k422YUYV, k422UYVY, 1280, kResampleHigh, 0},
+        {k422YUYV, k422UYVY, 1920, kScalingAuto, 0},
+        {k422YUYV, k422YUYV, 1280, kResampleHigh, 0},
+        {k422UYVY, k422UYVY, 1280, kResampleHigh, 0},
+        {k422YUYV, k420SemiPlanarUV, 1280, kResampleHigh, 2},
+        {k420SemiPlanarUV, k422YUYV, 1280, kResampleHigh, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.from) + " -> " + std::to_string(c.to) + " at " +
+                                 std::to_string(c.toWidth) + ", scaling " + std::to_string(c.scaling);
+        const CCountedPtr<CMemoryBufferFrame> source = MakeCPUFrame(*mHub, c.from, 1920, 1080);
+        const CCountedPtr<CMemoryBufferFrame> dest = MakeCPUFrame(*mHub, c.to, c.toWidth, c.toWidth * 9 / 16);
+        ASSERT_TRUE(source && dest) << what;
+        Fill(*source, 5);
+        Fill(*dest, 9);
+        const CCountedPtr<CMemoryBufferFrame> before = MakeCPUFrame(*mHub, c.to, c.toWidth, c.toWidth * 9 / 16);
+        Fill(*before, 9);
+
+        CAbstractFrameConversion conversion;
+        conversion.mOptions.mScalingMode = c.scaling;
+        const AFResult result = mConverter->Convert(source, dest, conversion, nullptr, "packed", nullptr);
+        CAbstractFrameConversion completed = Between(source->GetSpec(), dest->GetSpec());
+        completed.mOptions.mScalingMode = c.scaling;
+        completed.GetDest().mOperation = kFrameOpModeAssignOrConstruct;
+        completed.GetSource().mAliasMode = kFrameAliasModeAliasOrBlit;
+        const CAbstractConversionTreePtr tree = mConverter->GetConversionTree(completed, 4, "packed");
+        if (c.steps == 0) {
+            EXPECT_EQ(static_cast<uint32_t>(result), 0x80004001u) << what;
+            EXPECT_EQ(tree, nullptr) << what;
+            EXPECT_TRUE(SamePixels(*dest, *before)) << what;
+            continue;
+        }
+        EXPECT_EQ(result, 0) << what;
+        ASSERT_NE(tree, nullptr) << what;
+        CLogText path;
+        EXPECT_EQ(tree->GetRootNode()->PrintPath(path), c.steps) << what << ": " << path.GetText();
+    }
+}
+
 } // namespace
