@@ -92,6 +92,10 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         H2WeightEntry weights[3];
         for (int k = 0; k < 3; ++k)
             weights[k] = job.context.mWeightEntries[k];
+        // Outside MBAFF frames the back end and the reconstructor read set 0;
+        // a field picture's weights are those of its own structure.
+        if (!prepared.mbaff)
+            weights[0] = job.context.mWeightEntries[prepared.view];
         std::vector<H2WeightPair> frameRows;
         // P slices read the first row only, the same in both layouts.
         if (prepared.mbaff && IsB(prepared.kind) && weights[0].mWeightPairs != nullptr) {
