@@ -25,6 +25,7 @@ targets=(
   "mpeg1video_fuzzer|30|tests/fixtures/decoderkernels/mpeg1-*.m1v|-max_len=4096"
   "h264_single_fuzzer|30|tests/fixtures/decoderkernels/h264/cavlc-*.264 tests/fixtures/decoderkernels/h264/cabac-*.264|-max_len=65536"
   "h264_front_fuzzer|30|tests/fixtures/decoderkernels/h264/cavlc-i-*.264 tests/fixtures/decoderkernels/h264/cabac-i-*.264 tests/fixtures/decoderkernels/h264/cavlc-p-*.264 tests/fixtures/decoderkernels/h264/cabac-p-*.264 tests/fixtures/decoderkernels/h264/cavlc-b-*.264 tests/fixtures/decoderkernels/h264/cabac-b-*.264|-max_len=65536"
+  "h264_chain_fuzzer|30|tests/fixtures/decoderkernels/h264chain/*.264 tests/fixtures/decoderkernels/h264/cavlc-pb-slices3.264 tests/fixtures/decoderkernels/h264/cabac-p-weightp.264|-max_len=65536"
   "usb_discovery_fuzzer|20|tests/engine/devices/corpus/*|-max_len=4096"
   "sorrel_stream_fuzzer|30|tests/engine/usb/corpus/*|-max_len=65536"
   "edid_fuzzer|20|tests/engine/usb/edid-corpus/*|-max_len=642"

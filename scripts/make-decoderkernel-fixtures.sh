@@ -10,7 +10,9 @@
 # mpeg2video (further streams of the MPEG-2 slice kernels, in the same form);
 # audio (Layer I and Layer II streams for the MPEG audio kernels, each with the
 # PCM that ffmpeg and mpg123 decode from it); h264 (the x264 matrix of the
-# H.264 kernels with ffmpeg's reconstruction before deblocking, in h264/).
+# H.264 kernels with ffmpeg's reconstruction before deblocking, in h264/);
+# h264chain (streams for the whole kernel chains with ffmpeg's pictures with
+# and without deblocking, in h264chain/).
 #   --check  regenerates into a temporary folder and compares with the
 #            committed files instead of writing them.
 set -euo pipefail
@@ -208,6 +210,40 @@ section_h264() {
   if [ "$total" -ge 2097152 ]; then echo "the H.264 fixtures take $total bytes, the limit is 2 MB" >&2; exit 1; fi
 }
 
+# Streams for the kernel chains, each with ffmpeg's pictures after deblocking
+# (<name>.framemd5) and without it (<name>.nodeblock.framemd5), over the whole
+# coded size: baseline CAVLC; main CABAC without the 8x8 transform, 3 B-frames,
+# weighted P on a fade and implicit B weights, 4 slices and filter offsets;
+# high with the 8x8 transform; MBAFF. The last two without deblocking, which
+# the chain does not filter for them.
+section_h264chain() {
+  local dir="$out/h264chain"
+  mkdir -p "$dir"
+  stream() {
+    local name=$1 source=$2 frames=$3
+    shift 3
+    local yuv="$work/chain-$source-$frames.yuv" filter
+    case $source in
+      testsrc2) filter="testsrc2=size=176x144:rate=25" ;;
+      fade) filter="testsrc2=size=176x144:rate=25,fade=t=in:start_frame=0:nb_frames=$frames" ;;
+      interlaced) filter="testsrc2=size=176x72:rate=50,tinterlace=mode=merge" ;;
+    esac
+    [ -f "$yuv" ] || ff -f lavfi -i "$filter" -frames:v "$frames" -pix_fmt yuv420p -f rawvideo "$yuv"
+    x264 --quiet --no-progress --threads 1 --input-res 176x144 --fps 25 --frames "$frames" --crf 24 "$@" \
+         -o "$dir/$name.264" "$yuv" 2>/dev/null
+    check_size "$dir/$name.264"
+    ff -flags2 +ignorecrop -i "$dir/$name.264" -fps_mode passthrough -fflags +bitexact -f framemd5 \
+       "$dir/$name.framemd5"
+    ff -skip_loop_filter all -flags2 +ignorecrop -i "$dir/$name.264" -fps_mode passthrough -fflags +bitexact \
+       -f framemd5 "$dir/$name.nodeblock.framemd5"
+  }
+  stream baseline testsrc2 8 --profile baseline --no-cabac
+  stream main-fade fade 10 --profile main --no-8x8dct --bframes 3 --weightp 2 --weightb --slices 4 --deblock -1:1
+  stream main testsrc2 10 --profile main --no-8x8dct --bframes 3 --weightp 2 --weightb --slices 4 --deblock -1:1
+  stream high testsrc2 8 --profile high --8x8dct --no-deblock
+  stream mbaff interlaced 6 --interlaced --tff --no-deblock
+}
+
 # Counts the frames of an MPEG audio stream whose header has the given mode
 # (0 stereo, 1 joint stereo, 2 dual channel, 3 single channel).
 count_mode_frames() {
@@ -264,7 +300,7 @@ section_audio() {
 
 
 sections=("$@")
-[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo mpeg2video audio h264)
+[ ${#sections[@]} -eq 0 ] && sections=(streams mpegvideo mpeg2video audio h264 h264chain)
 for section in "${sections[@]}"; do
   echo "=== $section"
   "section_$section"

@@ -5,6 +5,8 @@
 #include "portable-core/decoderkernels/h264common/H2BackFrameBuffers.h"
 #include "portable-core/decoderkernels/h264common/H2BackPicture.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
+#include "tests/support/decoderkernels/h264front/CH2PictureDeblocker.h"
+#include "tests/support/decoderkernels/h264front/H2LowpassFunctionTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostRecordReconstructor.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 
@@ -13,21 +15,6 @@
 #include <thread>
 
 namespace {
-
-constexpr H2BackPredFn kLuma[32] = {
-    VU_H2Lowpass_Luma_X0Y0,      VU_H2Lowpass_Luma_X1Y0,      VU_H2Lowpass_Luma_X2Y0,      VU_H2Lowpass_Luma_X3Y0,
-    VU_H2Lowpass_Luma_X0Y1,      VU_H2Lowpass_Luma_X1Y1,      VU_H2Lowpass_Luma_X2Y1,      VU_H2Lowpass_Luma_X3Y1,
-    VU_H2Lowpass_Luma_X0Y2,      VU_H2Lowpass_Luma_X1Y2,      VU_H2Lowpass_Luma_X2Y2,      VU_H2Lowpass_Luma_X3Y2,
-    VU_H2Lowpass_Luma_X0Y3,      VU_H2Lowpass_Luma_X1Y3,      VU_H2Lowpass_Luma_X2Y3,      VU_H2Lowpass_Luma_X3Y3,
-    VU_H2Lowpass_Luma_X0Y0_Edge, VU_H2Lowpass_Luma_X1Y0_Edge, VU_H2Lowpass_Luma_X2Y0_Edge, VU_H2Lowpass_Luma_X3Y0_Edge,
-    VU_H2Lowpass_Luma_X0Y1_Edge, VU_H2Lowpass_Luma_X1Y1_Edge, VU_H2Lowpass_Luma_X2Y1_Edge, VU_H2Lowpass_Luma_X3Y1_Edge,
-    VU_H2Lowpass_Luma_X0Y2_Edge, VU_H2Lowpass_Luma_X1Y2_Edge, VU_H2Lowpass_Luma_X2Y2_Edge, VU_H2Lowpass_Luma_X3Y2_Edge,
-    VU_H2Lowpass_Luma_X0Y3_Edge, VU_H2Lowpass_Luma_X1Y3_Edge, VU_H2Lowpass_Luma_X2Y3_Edge, VU_H2Lowpass_Luma_X3Y3_Edge,
-};
-constexpr H2BackPredFn kChroma[8] = {
-    VU_H2Lowpass_Chroma_Copy,      VU_H2Lowpass_Chroma_H,      VU_H2Lowpass_Chroma_V,      VU_H2Lowpass_Chroma_HV,
-    VU_H2Lowpass_Chroma_Copy_Edge, VU_H2Lowpass_Chroma_H_Edge, VU_H2Lowpass_Chroma_V_Edge, VU_H2Lowpass_Chroma_HV_Edge,
-};
 
 bool IsB(H2KernelKind kind) { return (static_cast<int>(kind) & 3) >= 2; }
 
@@ -83,6 +70,7 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
     mFrames.clear();
     mTwoStageSlices = 0;
     mFrontCalls = 0;
+    mFiltered = 0;
     std::string sliceError;
     Scratch scratch = {};
     for (int16_t& round : scratch.weightRound)
@@ -104,6 +92,10 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         H2WeightEntry weights[3];
         for (int k = 0; k < 3; ++k)
             weights[k] = job.context.mWeightEntries[k];
+        // Outside MBAFF frames the back end and the reconstructor read set 0;
+        // a field picture's weights are those of its own structure.
+        if (!prepared.mbaff)
+            weights[0] = job.context.mWeightEntries[prepared.view];
         std::vector<H2WeightPair> frameRows;
         // P slices read the first row only, the same in both layouts.
         if (prepared.mbaff && IsB(prepared.kind) && weights[0].mWeightPairs != nullptr) {
@@ -126,8 +118,8 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         params.refCountL0 = n0;
         params.startMbAddr = prepared.mbAddr;
         params.endMbAddr = prepared.endMbAddr;
-        std::memcpy(params.lumaPredFns, kLuma, sizeof kLuma);
-        std::memcpy(params.chromaPredFns, kChroma, sizeof kChroma);
+        std::memcpy(params.lumaPredFns, kH2LowpassLumaFns, sizeof kH2LowpassLumaFns);
+        std::memcpy(params.chromaPredFns, kH2LowpassChromaFns, sizeof kH2LowpassChromaFns);
         // B slices take the kernels that average two lists' blocks.
         const H2BackEntryFn backKernel =
             IsB(prepared.kind) ? (prepared.mbaff ? VU_H2Back_ReconInterAvg_MbaffEntry : VU_H2Back_ReconInterAvgEntry)
@@ -213,8 +205,13 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         }
         return result;
     };
+    CH2PictureDeblocker deblocker(mOptions.checkMargins);
+    if (mOptions.deblock)
+        options.picture = [&](const CH2SingleDecoder::PictureJob& job) { return deblocker.Filter(job); };
     CH2SingleDecoder decoder(options);
-    if (!decoder.Decode(stream, error)) {
+    const bool ok = decoder.Decode(stream, error);
+    mFiltered = deblocker.FilteredPictures();
+    if (!ok) {
         if (!sliceError.empty())
             error += " (" + sliceError + ")";
         return false;

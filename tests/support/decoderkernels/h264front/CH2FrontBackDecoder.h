@@ -14,7 +14,9 @@
 // the plane sets of the picture, the intra shuffle table, the interpolation
 // kernels and the weight sets. The back end runs on the calling thread after
 // every front-end call, or on a thread of its own beside the front end.
-// Frames come out in output order, not deblocked.
+// With deblocking on, every picture structure then goes through one call of
+// the deblocking filter before it is output or referenced (the host's limits
+// of CH2HostDeblockSetup apply). Frames come out in output order.
 class CH2FrontBackDecoder {
 public:
     struct Options {
@@ -25,6 +27,8 @@ public:
         // The host's record reconstructor consumes the rings instead of the
         // back end (on the calling thread).
         bool reconstructor = false;
+        bool deblock = false;  // the deblocking filter on every picture
+        bool checkMargins = false;  // after every filter call (see CH2PictureDeblocker)
     };
 
     CH2FrontBackDecoder() = default;
@@ -40,10 +44,13 @@ public:
     int64_t TwoStageSlices() const { return mTwoStageSlices; }
     // Front-end calls, stops for a full ring included.
     int64_t FrontCalls() const { return mFrontCalls; }
+    // Pictures the deblocking filter went over.
+    int64_t FilteredPictures() const { return mFiltered; }
 
 private:
     Options mOptions;
     std::vector<std::vector<uint8_t>> mFrames;
     int64_t mTwoStageSlices = 0;
     int64_t mFrontCalls = 0;
+    int64_t mFiltered = 0;
 };

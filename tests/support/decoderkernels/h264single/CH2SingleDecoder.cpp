@@ -4,6 +4,7 @@
 #include "portable-core/decoderkernels/h264common/H2RefEntry.h"
 #include "portable-core/decoderkernels/h264common/H2RefPicture.h"
 #include "portable-core/decoderkernels/h264common/H2SliceTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostDeblockSetup.h"
 #include "tests/support/decoderkernels/h264host/CH2HostFrameMarking.h"
 #include "tests/support/decoderkernels/h264host/CH2HostInterpolation.h"
 #include "tests/support/decoderkernels/h264host/CH2HostNeighbourArrays.h"
@@ -217,6 +218,7 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
         tags.StartPicture();
         const int32_t pictureSize = width * height;
         int32_t reached = 0;
+        std::vector<H2HostDeblockSlice> deblockSlices;
 
         for (size_t index = first; index < end; ++index) {
             const CH2HostStream::Slice& slice = slices[index];
@@ -293,6 +295,23 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                     pocs[list].push_back({r.parity ? it->second.fieldPoc[r.parity] : it->second.poc,
                                           f != nullptr && f->longTerm});
                 }
+
+            if (mOptions.picture) {
+                H2HostDeblockSlice d;
+                const H2HostPps& p = slice.pps;
+                d.sliceType = h.SliceKind();
+                d.chromaQpIndexOffset = p.chroma_qp_index_offset;
+                d.secondChromaQpIndexOffset = p.second_chroma_qp_index_offset;
+                d.filterIdc = h.disable_deblocking_filter_idc;
+                d.alphaOffsetDiv2 = h.slice_alpha_c0_offset_div2;
+                d.betaOffsetDiv2 = h.slice_beta_offset_div2;
+                d.transform8x8Mode = p.transform_8x8_mode_flag;
+                d.addresses.assign(addresses.begin(), addresses.end());
+                for (int list = 0; list < 2; ++list)
+                    for (const Ref& r : lists[list])
+                        d.refIds[list].push_back(CH2HostDeblockSetup::RefId(r.id, r.parity));
+                deblockSlices.push_back(std::move(d));
+            }
 
             auto sliceTables = std::make_unique<H2SliceTables>();
             CH2HostSliceSetup::FillSliceTables(prepared, *sliceTables);
@@ -419,7 +438,10 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                 if (mbaff || k == view)
                     context.mWeightEntries[k] = weights[k].Entry();
             context.mWeightL0Count = wn0;
-            CH2HostInterpolation::Install(context.mLumaInterp, context.mChromaInterp);
+            if (mOptions.interpolation)
+                mOptions.interpolation(context.mLumaInterp, context.mChromaInterp);
+            else
+                CH2HostInterpolation::Install(context.mLumaInterp, context.mChromaInterp);
             const int32_t status = mOptions.slice    ? mOptions.slice({prepared, context, *sliceTables, *current.picture})
                                    : mOptions.kernel ? mOptions.kernel(prepared.kind, &context)
                                                      : CH2SingleIntraDecoder::RunEntry(prepared.kind, &context);
@@ -433,6 +455,11 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
         if (reached != pictureSize) {
             error = "a picture ended at macroblock " + std::to_string(reached);
             return false;
+        }
+        if (mOptions.picture) {
+            if (const H2HostResult result = mOptions.picture({*current.picture, parity, mbaff, deblockSlices});
+                !result.IsOk())
+                return sliceError(first, "picture: " + result.reason);
         }
 
         // Marking (a field pair's at its first field), the order count as

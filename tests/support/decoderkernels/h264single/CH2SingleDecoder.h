@@ -7,7 +7,9 @@
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostPicture.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
+#include "tests/support/decoderkernels/h264host/H2HostDeblockSlice.h"
 #include "tests/support/decoderkernels/h264host/H2HostPreparedSlice.h"
+#include "tests/support/decoderkernels/h264host/H2HostResult.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleTableSet.h"
 
 #include <cstdint>
@@ -34,6 +36,15 @@ public:
         CH2HostPicture& picture;
     };
 
+    // A picture structure whose slices are all decoded, before it is marked,
+    // output or referenced: what a deblocking filter needs of it.
+    struct PictureJob {
+        CH2HostPicture& picture;
+        int view;  // 0 frame, 1 top field, 2 bottom field
+        bool mbaff;
+        const std::vector<H2HostDeblockSlice>& slices;
+    };
+
     struct Options {
         bool byteShuffles = false;  // mFlags bit 14
         // Slice tags by slice index & 15 instead of tags that no bordering
@@ -47,6 +58,12 @@ public:
         // Runs the whole slice in place of the kernel, on the host's state
         // (other units decode on the same pictures, lists and weights).
         std::function<int32_t(const SliceJob&)> slice;
+        // Runs on every decoded picture structure; a result other than Ok
+        // ends the decode with its reason.
+        std::function<H2HostResult(const PictureJob&)> picture;
+        // Fills the interpolation tables of every slice's context; the host's
+        // own functions when empty.
+        std::function<void(H2InterpFunction (&luma)[32], H2InterpFunction (&chroma)[32])> interpolation;
     };
 
     CH2SingleDecoder();

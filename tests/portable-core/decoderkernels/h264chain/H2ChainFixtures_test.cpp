@@ -1,0 +1,102 @@
+// The chain fixtures (baseline CAVLC; main CABAC with B-frames, weighted
+// prediction, four slices and filter offsets; high with the 8x8 transform and
+// MBAFF, both without deblocking) through the front end, the back end and the
+// deblocking filter, and through the single-pass kernels with the back end's
+// interpolation and the same filter: every picture equals ffmpeg's, with
+// deblocking and without it. Streams the filter cannot deblock right are
+// refused.
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "tests/portable-core/decoderkernels/h264chain/H2ChainExpect.h"
+#include "tests/support/CTestFixtureName.h"
+#include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
+#include "tests/support/decoderkernels/h264front/CH2SingleLowpassDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class H2ChainFixture : public testing::TestWithParam<const char*> {};
+
+// The high and MBAFF fixtures carry disable_deblocking_filter_idc 1.
+bool Filters(const std::string& name) { return name != "high" && name != "mbaff"; }
+
+TEST_P(H2ChainFixture, FrontBackDeblockEqualsFfmpeg)
+{
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector" : "scalar");
+        if (vector && (NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+            continue;
+        CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
+        for (bool deblock : {true, false}) {
+            SCOPED_TRACE(deblock ? "deblocked" : "not deblocked");
+            CH2FrontBackDecoder::Options options;
+            options.deblock = deblock;
+            options.byteShuffles = vector;
+            CH2FrontBackDecoder decoder(options);
+            std::string error;
+            ASSERT_TRUE(decoder.Decode(LoadChainStream(GetParam()), error)) << error;
+            EXPECT_EQ(decoder.FilteredPictures() > 0, deblock && Filters(GetParam()));
+            ExpectFrameMd5s(decoder.Frames(), GetParam(), deblock ? "" : ".nodeblock");
+        }
+    }
+}
+
+TEST_P(H2ChainFixture, SingleLowpassDeblockEqualsFfmpeg)
+{
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector" : "scalar");
+        if (vector && (NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+            continue;
+        CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
+        for (bool deblock : {true, false}) {
+            SCOPED_TRACE(deblock ? "deblocked" : "not deblocked");
+            CH2SingleLowpassDecoder::Options options;
+            options.deblock = deblock;
+            options.byteShuffles = vector;
+            CH2SingleLowpassDecoder decoder(options);
+            std::string error;
+            ASSERT_TRUE(decoder.Decode(LoadChainStream(GetParam()), error)) << error;
+            EXPECT_EQ(decoder.FilteredPictures() > 0, deblock && Filters(GetParam()));
+            ExpectFrameMd5s(decoder.Frames(), GetParam(), deblock ? "" : ".nodeblock");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, H2ChainFixture, testing::Values("baseline", "main", "main-fade", "high", "mbaff"),
+                         CTestFixtureName());
+
+// Streams with deblocking on whose pictures the filter would get wrong: the
+// 8x8 transform (high profile) and MBAFF frames. Both chains end the decode
+// with the reason instead of output.
+TEST(H2ChainLimits, EightByEightTransformAndMbaffWithDeblockingAreRefused)
+{
+    const struct {
+        const char* fixture;
+        const char* reason;
+    } cases[] = {
+        {"cavlc-p-ref4-partitions", "8x8 transform"},
+        {"cabac-i-8x8dct", "8x8 transform"},
+        {"cabac-pb-mbaff", "MBAFF"},
+        {"cavlc-i-mbaff", "MBAFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const CH2HostStream stream = CH2HostStream::Load(std::string(PONTARO_H264_FIXTURES) + "/" + c.fixture + ".264");
+        CH2FrontBackDecoder::Options frontOptions;
+        frontOptions.deblock = true;
+        CH2FrontBackDecoder front(frontOptions);
+        std::string error;
+        EXPECT_FALSE(front.Decode(stream, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(front.FilteredPictures(), 0);
+        CH2SingleLowpassDecoder single;
+        error.clear();
+        EXPECT_FALSE(single.Decode(stream, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
+#include "portable-core/decoderkernels/h264common/H2SliceContext.h"
+
+#include <cstdint>
+
+// The interpolation unit's plain and edge sets as the back end's function
+// tables hold them.
+inline constexpr H2BackPredFn kH2LowpassLumaFns[32] = {
+    VU_H2Lowpass_Luma_X0Y0,      VU_H2Lowpass_Luma_X1Y0,      VU_H2Lowpass_Luma_X2Y0,      VU_H2Lowpass_Luma_X3Y0,
+    VU_H2Lowpass_Luma_X0Y1,      VU_H2Lowpass_Luma_X1Y1,      VU_H2Lowpass_Luma_X2Y1,      VU_H2Lowpass_Luma_X3Y1,
+    VU_H2Lowpass_Luma_X0Y2,      VU_H2Lowpass_Luma_X1Y2,      VU_H2Lowpass_Luma_X2Y2,      VU_H2Lowpass_Luma_X3Y2,
+    VU_H2Lowpass_Luma_X0Y3,      VU_H2Lowpass_Luma_X1Y3,      VU_H2Lowpass_Luma_X2Y3,      VU_H2Lowpass_Luma_X3Y3,
+    VU_H2Lowpass_Luma_X0Y0_Edge, VU_H2Lowpass_Luma_X1Y0_Edge, VU_H2Lowpass_Luma_X2Y0_Edge, VU_H2Lowpass_Luma_X3Y0_Edge,
+    VU_H2Lowpass_Luma_X0Y1_Edge, VU_H2Lowpass_Luma_X1Y1_Edge, VU_H2Lowpass_Luma_X2Y1_Edge, VU_H2Lowpass_Luma_X3Y1_Edge,
+    VU_H2Lowpass_Luma_X0Y2_Edge, VU_H2Lowpass_Luma_X1Y2_Edge, VU_H2Lowpass_Luma_X2Y2_Edge, VU_H2Lowpass_Luma_X3Y2_Edge,
+    VU_H2Lowpass_Luma_X0Y3_Edge, VU_H2Lowpass_Luma_X1Y3_Edge, VU_H2Lowpass_Luma_X2Y3_Edge, VU_H2Lowpass_Luma_X3Y3_Edge,
+};
+inline constexpr H2BackPredFn kH2LowpassChromaFns[8] = {
+    VU_H2Lowpass_Chroma_Copy,      VU_H2Lowpass_Chroma_H,      VU_H2Lowpass_Chroma_V,      VU_H2Lowpass_Chroma_HV,
+    VU_H2Lowpass_Chroma_Copy_Edge, VU_H2Lowpass_Chroma_H_Edge, VU_H2Lowpass_Chroma_V_Edge, VU_H2Lowpass_Chroma_HV_Edge,
+};
+
+// The same kernels in the single-pass kernels' interpolation tables (which
+// pass no index; the unit ignores it).
+void H2InstallLowpassInterpolation(H2InterpFunction (&luma)[32], H2InterpFunction (&chroma)[32]);
