@@ -1,8 +1,9 @@
 // Inter streams that no encoder makes, from the CAVLC syntax writer: P_8x8ref0
 // and sub-partitions of every kind, a long-term reference made by memory
 // management operations, B_8x8 with sub-8x8 partitions and direct quadrants
-// in both direct modes, and explicit bi-predictive weights of 100 (whose
-// products leave 16 bits). The kernels' pictures equal ffmpeg's, in the
+// in both direct modes, explicit bi-predictive weights of 100 (whose
+// products leave 16 bits), and field pairs with marking operations and list
+// modifications of their own. The kernels' pictures equal ffmpeg's, in the
 // scalar and the vector form.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
@@ -320,6 +321,93 @@ TEST(H2SingleInterWriterStreams, FieldPairsOfPAndBEqualFfmpeg)
             WriteBFrame(writer, random, b);
         }
         ExpectSameAsFfmpeg(writer.Bytes(), 3);
+    }
+}
+
+// Field pairs through the field marking and the field list modifications:
+// frame 0 turned long-term field by field (operations 4 and 3 in frame 1's
+// top field), a field of frame 1 dropped by operation 1, frame 2 made
+// long-term from frame 3's top field, lists reordered by field
+// picture numbers (long-term and short-term, subtracting and adding), and a
+// non-reference B pair whose list 1 starts with a long-term field.
+TEST(H2SingleInterWriterStreams, FieldMarkingAndFieldListModificationsEqualFfmpeg)
+{
+    for (const bool spatial : {true, false}) {
+        SCOPED_TRACE(spatial ? "spatial" : "temporal");
+        std::mt19937 random(spatial ? 64 : 65);
+        H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+        sps.pic_order_cnt_type = 0;
+        sps.max_num_ref_frames = 4;
+        CH2HostAnnexBWriter writer(sps, Pps());
+        auto fieldHeader = [](uint32_t type, uint32_t frameNum, uint32_t poc, uint32_t ref, bool bottom,
+                              uint32_t refs) {
+            H2HostSliceHeader h = Header(type, frameNum, poc, ref);
+            h.field_pic_flag = true;
+            h.bottom_field_flag = bottom;
+            h.num_ref_idx_active_override_flag = true;
+            h.num_ref_idx_l0_active_minus1 = refs - 1;
+            return h;
+        };
+        auto modify = [](H2HostSliceHeader& h, int list, std::vector<H2HostSliceHeader::Modification> commands) {
+            commands.push_back({3, 0, 0});
+            h.ref_pic_list_modification_flag[list] = true;
+            h.modifications[list] = std::move(commands);
+        };
+        auto mark = [](H2HostSliceHeader& h, std::vector<H2HostSliceHeader::Marking> operations) {
+            operations.push_back({});
+            h.adaptive_ref_pic_marking_mode_flag = true;
+            h.markings = std::move(operations);
+        };
+        H2HostSliceHeader idr = fieldHeader(7, 0, 0, 1, false, 1);
+        idr.nal_unit_type = 5;
+        idr.num_ref_idx_active_override_flag = false;
+        idr.num_ref_idx_l0_active_minus1 = 0;
+        WriteIntraFrame(writer, random, idr);
+        WritePFrame(writer, random, fieldHeader(5, 0, 1, 1, true, 1), 1);
+
+        // Frame 1 top (CurrPicNum 3): frame 0's top field (PicNum 1) and
+        // bottom field (PicNum 0) become long-term 0.
+        H2HostSliceHeader p = fieldHeader(5, 1, 8, 1, false, 2);
+        mark(p, {{4, 0, 0, 0, 1}, {3, 1, 0, 0, 0}, {3, 2, 0, 0, 0}});
+        WritePFrame(writer, random, p, 2);
+        // Frame 1 bottom: long-term bottom field (LongTermPicNum 1) first, then
+        // the top field of its own frame (PicNum 2).
+        p = fieldHeader(5, 1, 9, 1, true, 3);
+        modify(p, 0, {{2, 0, 1}, {0, 0, 0}});
+        WritePFrame(writer, random, p, 3);
+
+        // Frame 2 top (CurrPicNum 5): the other parity's long-term field
+        // (LongTermPicNum 0) first; frame 1's bottom field (PicNum 2) leaves.
+        p = fieldHeader(5, 2, 16, 1, false, 4);
+        modify(p, 0, {{2, 0, 0}});
+        mark(p, {{1, 2, 0, 0, 0}});
+        WritePFrame(writer, random, p, 4);
+        // Frame 2 bottom: frame 1's top field (PicNum 2) by adding 29 past
+        // MaxPicNum 32 (5 + 29 - 32), then its own top field (PicNum 4).
+        p = fieldHeader(5, 2, 17, 1, true, 4);
+        modify(p, 0, {{1, 28, 0}, {1, 1, 0}});
+        WritePFrame(writer, random, p, 4);
+
+        // Frame 3 top (CurrPicNum 7): frame 2's fields (PicNum 5 and 4)
+        // become long-term 1. (Operation 6 in both fields of a pair, which the
+        // marking tests cover, is not used: ffmpeg drops the first field's
+        // long-term mark when the second field repeats the operation.)
+        p = fieldHeader(5, 3, 24, 1, false, 5);
+        mark(p, {{4, 0, 0, 0, 2}, {3, 1, 0, 1, 0}, {3, 2, 0, 1, 0}});
+        WritePFrame(writer, random, p, 5);
+        WritePFrame(writer, random, fieldHeader(5, 3, 25, 1, true, 6), 6);
+
+        // A non-reference B pair between frames 2 and 3, list 1 from frame
+        // 2's long-term bottom field (LongTermPicNum 2 from the top field, 3
+        // from the bottom one), all of whose references are in list 0.
+        for (bool bottom : {false, true}) {
+            H2HostSliceHeader b = fieldHeader(6, 4, bottom ? 21 : 20, 0, bottom, 7);
+            b.direct_spatial_mv_pred_flag = spatial;
+            b.num_ref_idx_l1_active_minus1 = 1;
+            modify(b, 1, {{2, 0, bottom ? 3u : 2u}});
+            WriteBFrame(writer, random, b);
+        }
+        ExpectSameAsFfmpeg(writer.Bytes(), 5);
     }
 }
 
