@@ -411,4 +411,48 @@ TEST(H2SingleInterWriterStreams, FieldMarkingAndFieldListModificationsEqualFfmpe
     }
 }
 
+// P field pairs with two reference frames: each first field pushes the oldest
+// pair out of the window and its second field joins it; a non-reference pair
+// in between; operation 5 in a top field, whose bottom field follows as
+// frame_num 0 and refers to it alone, and a pair after the reset.
+TEST(H2SingleInterWriterStreams, FieldSlidingWindowAndResetEqualFfmpeg)
+{
+    std::mt19937 random(66);
+    H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+    sps.pic_order_cnt_type = 0;
+    sps.max_num_ref_frames = 2;
+    CH2HostAnnexBWriter writer(sps, Pps());
+    auto fieldHeader = [](uint32_t frameNum, uint32_t poc, uint32_t ref, bool bottom, uint32_t refs) {
+        H2HostSliceHeader h = Header(5, frameNum, poc, ref);
+        h.field_pic_flag = true;
+        h.bottom_field_flag = bottom;
+        h.num_ref_idx_active_override_flag = true;
+        h.num_ref_idx_l0_active_minus1 = refs - 1;
+        return h;
+    };
+    H2HostSliceHeader idr = Header(7, 0, 0, 1);
+    idr.nal_unit_type = 5;
+    idr.field_pic_flag = true;
+    WriteIntraFrame(writer, random, idr);
+    WritePFrame(writer, random, fieldHeader(0, 1, 1, true, 1), 1);
+    // Pair 1 from pair 0; pair 2's top field from both, its bottom field
+    // from its top field and pair 1 (pair 0 has left).
+    WritePFrame(writer, random, fieldHeader(1, 4, 1, false, 2), 2);
+    WritePFrame(writer, random, fieldHeader(1, 5, 1, true, 3), 3);
+    WritePFrame(writer, random, fieldHeader(2, 8, 1, false, 4), 4);
+    WritePFrame(writer, random, fieldHeader(2, 9, 1, true, 3), 3);
+    // A non-reference pair: its bottom field does not see its top field.
+    WritePFrame(writer, random, fieldHeader(3, 10, 0, false, 4), 4);
+    WritePFrame(writer, random, fieldHeader(3, 11, 0, true, 4), 4);
+    // The reset, then pairs counted from it.
+    H2HostSliceHeader reset = fieldHeader(3, 12, 1, false, 4);
+    reset.adaptive_ref_pic_marking_mode_flag = true;
+    reset.markings = {{5, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    WritePFrame(writer, random, reset, 4);
+    WritePFrame(writer, random, fieldHeader(0, 1, 1, true, 1), 1);
+    WritePFrame(writer, random, fieldHeader(1, 4, 1, false, 2), 2);
+    WritePFrame(writer, random, fieldHeader(1, 5, 1, true, 3), 3);
+    ExpectSameAsFfmpeg(writer.Bytes(), 6);
+}
+
 }  // namespace
