@@ -373,6 +373,10 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                     context.mWeightEntries[k] = weights[k].Entry();
             context.mWeightL0Count = wn0;
             CH2HostInterpolation::Install(context.mLumaInterp, context.mChromaInterp);
+            if (mOptions.lumaInterp != nullptr && mOptions.chromaInterp != nullptr) {
+                std::copy_n(mOptions.lumaInterp, 32, context.mLumaInterp);
+                std::copy_n(mOptions.chromaInterp, 8, context.mChromaInterp);
+            }
             const int32_t status = mOptions.slice    ? mOptions.slice({prepared, context, *sliceTables, *current.picture})
                                    : mOptions.kernel ? mOptions.kernel(prepared.kind, &context)
                                                      : CH2SingleIntraDecoder::RunEntry(prepared.kind, &context);

@@ -42,6 +42,10 @@ public:
         // Tables shared with other decoders (read only); its own when null.
         const CH2HostDecodeTables* sharedTables = nullptr;
         const H2IntraShuffleTable* sharedShuffles = nullptr;
+        // Interpolation tables installed in every context (32 luma, 8
+        // chroma functions); the host's reference functions when null.
+        const H2InterpFunction* lumaInterp = nullptr;
+        const H2InterpFunction* chromaInterp = nullptr;
         // Runs the kernel; the entry point of the slice's kind when empty.
         std::function<int32_t(H2KernelKind, H2SliceContext*)> kernel;
         // Runs the whole slice in place of the kernel, on the host's state
