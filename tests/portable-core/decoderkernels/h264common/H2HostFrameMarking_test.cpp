@@ -144,9 +144,9 @@ TEST(H2HostFrameMarking, FieldOperationsMarkSingleFields)
     // Top field of frame_num 3 (CurrPicNum 7): frame 2's top field is PicNum
     // 5, frame 1's bottom field 2. Unmark both; indexes 0..1; frame 0's
     // bottom field (PicNum 0) becomes long-term 1, this field long-term 0.
-    ASSERT_TRUE(m.MarkReference(
-        3, Field(3, false, false, {{1, 1, 0, 0, 0}, {1, 4, 0, 0, 0}, {4, 0, 0, 0, 2}, {3, 6, 0, 1, 0}, {6, 0, 0, 0, 0}, {0}}),
-        12));
+    const std::vector<Marking> top = {{1, 1, 0, 0, 0}, {1, 4, 0, 0, 0}, {4, 0, 0, 0, 2},
+                                      {3, 6, 0, 1, 0}, {6, 0, 0, 0, 0}, {0}};
+    ASSERT_TRUE(m.MarkReference(3, Field(3, false, false, top), 12));
     EXPECT_EQ("SL", Marks(m, 0));
     EXPECT_EQ("S-", Marks(m, 1));
     EXPECT_EQ("-S", Marks(m, 2));

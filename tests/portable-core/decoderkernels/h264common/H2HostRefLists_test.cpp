@@ -135,7 +135,8 @@ TEST(H2HostRefLists, FieldModificationsCountFieldsInTwos)
     // bottom 1 and top 0, frame 4 top 2.
     std::vector<Field> lists[2];
     CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 2, true), 16, 0, 4, 0, lists);
-    ASSERT_TRUE(CH2HostRefLists::ModifyFields(lists[0], {{0, 0, 0}, {0, 3, 0}, {2, 0, 2}, {3, 0, 0}}, kPStore, 2, 16, 2));
+    const std::vector<Mod> mods = {{0, 0, 0}, {0, 3, 0}, {2, 0, 2}, {3, 0, 0}};
+    ASSERT_TRUE(CH2HostRefLists::ModifyFields(lists[0], mods, kPStore, 2, 16, 2));
     EXPECT_EQ((std::vector<Field>{{2, 1}, {0, 1}, {4, 1}, {1, 2}}), lists[0]);
     // Adding wraps at MaxPicNum 32: 5 + 28 = 33 - 32 = 1.
     CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 2, true), 16, 0, 2, 0, lists);

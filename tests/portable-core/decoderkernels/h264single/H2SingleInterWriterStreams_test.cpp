@@ -455,4 +455,40 @@ TEST(H2SingleInterWriterStreams, FieldSlidingWindowAndResetEqualFfmpeg)
     ExpectSameAsFfmpeg(writer.Bytes(), 6);
 }
 
+// A bottom field whose list modification or marking operation names a field
+// that is no reference: the decoder refuses the stream and says why.
+TEST(H2SingleInterWriterStreams, FieldCommandsNamingNoReferenceAreRefused)
+{
+    H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+    sps.pic_order_cnt_type = 0;
+    sps.max_num_ref_frames = 2;
+    for (const bool marking : {false, true}) {
+        SCOPED_TRACE(marking ? "marking" : "modification");
+        std::mt19937 random(67);
+        CH2HostAnnexBWriter writer(sps, Pps());
+        H2HostSliceHeader idr = Header(7, 0, 0, 1);
+        idr.nal_unit_type = 5;
+        idr.field_pic_flag = true;
+        WriteIntraFrame(writer, random, idr);
+        H2HostSliceHeader p = Header(5, 0, 1, 1);
+        p.field_pic_flag = true;
+        p.bottom_field_flag = true;
+        // CurrPicNum 1: PicNum 0 is the top field, -1 is nothing.
+        if (marking) {
+            p.adaptive_ref_pic_marking_mode_flag = true;
+            p.markings = {{1, 1, 0, 0, 0}, {0, 0, 0, 0, 0}};
+        } else {
+            p.ref_pic_list_modification_flag[0] = true;
+            p.modifications[0] = {{0, 1, 0}, {3, 0, 0}};
+        }
+        WritePFrame(writer, random, p, 1);
+        CH2SingleDecoder decoder;
+        std::string error;
+        EXPECT_FALSE(decoder.Decode(CH2HostStream::Parse(writer.Bytes()), error));
+        const char* expected =
+            marking ? "a marking operation names no picture" : "a list modification names no reference field";
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
 }  // namespace
