@@ -4,7 +4,7 @@
 // in both direct modes, explicit bi-predictive weights of 100 (whose
 // products leave 16 bits), and field pairs with marking operations and list
 // modifications of their own. The kernels' pictures equal ffmpeg's, in the
-// scalar and the vector form.
+// scalar and the vector form, and with the back end's interpolation kernels.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/CTestFfmpegDecode.h"
@@ -12,6 +12,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleLowpassInterp.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,18 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool 
     // pairs do not count).
     EXPECT_EQ(errors.find("[h264"), std::string::npos) << errors;
     ASSERT_EQ(expected.size(), frames * kWidth * kHeight * 384);
-    for (const bool vector : {false, true}) {
-        SCOPED_TRACE(vector ? "vector" : "scalar");
+    // Scalar and vector kernels with the host's interpolation, then the
+    // vector kernels with the back end's.
+    for (const int form : {0, 1, 2}) {
+        const bool vector = form != 0;
+        SCOPED_TRACE(form == 0 ? "scalar" : form == 1 ? "vector" : "vector, back end's interpolation");
         CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
-        CH2SingleDecoder decoder;
+        CH2SingleDecoder::Options options;
+        if (form == 2) {
+            options.lumaInterp = CH2SingleLowpassInterp::Luma();
+            options.chromaInterp = CH2SingleLowpassInterp::Chroma();
+        }
+        CH2SingleDecoder decoder(options);
         std::string error;
         ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
         ASSERT_NO_FATAL_FAILURE(TestExpectFramesEqual(decoder.Frames(), expected));
