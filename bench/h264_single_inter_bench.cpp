@@ -4,8 +4,8 @@
 // on the same file in the same process (one thread, loop filter skipped).
 // Our side times the kernel calls alone (manual time): the host prepares
 // pictures, lists and weights around them. The interpolation functions the
-// kernels call are the host's reference ones, as the system brings none of
-// its own. Forms: scalar and SSE4.1. Also the cost of the 32-bit weighted
+// kernels call are the host's reference ones, or the back end's vector
+// interpolation kernels (rows "Lowpass"). Forms: scalar and SSE4.1. Also the cost of the 32-bit weighted
 // path: the B stream with every piece weighted by pairs of 100 (wide lanes)
 // beside pairs of 32 with shift 5 (16-bit lanes). Prints each ratio.
 
@@ -26,6 +26,7 @@ extern "C" {
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 #include "tests/support/decoderkernels/h264host/CH2HostWeightTables.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 namespace {
 
@@ -47,10 +48,12 @@ const CH2HostStream& Parsed(bool b)
 }
 
 // Weights: 0 the stream's own, else every pair (w, w) with shift 5 and all
-// pieces weighted.
-void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int weight)
+// pieces weighted. lowpass: the back end's interpolation kernels.
+void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int weight, bool lowpass = false)
 {
     CH2SingleDecoder::Options options;
+    if (lowpass)
+        options.interpolation = H2InstallLowpassInterpolation;
     double seconds = 0;
     std::vector<H2WeightPair> pairs(33 * 33, H2WeightPair{int16_t(weight), int16_t(weight), int16_t(weight),
                                                           int16_t(weight), int16_t(weight), int16_t(weight), 0});
@@ -83,18 +86,22 @@ void Libavcodec(benchmark::State& state, bool b)
 
 void BM_P_Scalar(benchmark::State& state) { Ours(state, false, H2SingleScalar::kKernels, 0); }
 void BM_P_Sse41(benchmark::State& state) { Ours(state, false, H2SingleSse41::kKernels, 0); }
+void BM_P_Sse41_Lowpass(benchmark::State& state) { Ours(state, false, H2SingleSse41::kKernels, 0, true); }
 void BM_P_Libavcodec(benchmark::State& state) { Libavcodec(state, false); }
 void BM_B_Scalar(benchmark::State& state) { Ours(state, true, H2SingleScalar::kKernels, 0); }
 void BM_B_Sse41(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 0); }
+void BM_B_Sse41_Lowpass(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 0, true); }
 void BM_B_Libavcodec(benchmark::State& state) { Libavcodec(state, true); }
 void BM_B_Sse41_Weights32(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 32); }
 void BM_B_Sse41_Weights100(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 100); }
 
 BENCHMARK(BM_P_Scalar)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_P_Sse41)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_P_Sse41_Lowpass)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_P_Libavcodec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B_Scalar)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_B_Sse41_Lowpass)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Libavcodec)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B_Sse41_Weights32)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41_Weights100)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -115,9 +122,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     CBenchRateReporter reporter({"mb_per_second"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* p : {"BM_P_Scalar", "BM_P_Sse41"})
+    for (const char* p : {"BM_P_Scalar", "BM_P_Sse41", "BM_P_Sse41_Lowpass"})
         Ratio(reporter, p, "BM_P_Libavcodec", "of libavcodec");
-    for (const char* b : {"BM_B_Scalar", "BM_B_Sse41"})
+    for (const char* b : {"BM_B_Scalar", "BM_B_Sse41", "BM_B_Sse41_Lowpass"})
         Ratio(reporter, b, "BM_B_Libavcodec", "of libavcodec");
     Ratio(reporter, "BM_B_Sse41_Weights100", "BM_B_Sse41_Weights32", "of the 16-bit weighted path (32-bit lanes)");
     benchmark::Shutdown();

@@ -129,6 +129,9 @@ public:
         const uint8_t* cursor[3][2] = {{starts.luma[0], starts.luma[1]},
                                        {starts.cb[0], starts.cb[1]},
                                        {starts.cb[0] + 256, starts.cb[1] + 256}};
+        // The two luma pieces of an 8x8 quadrant share its weights.
+        H2BlockWeights quadrantWeights{};
+        int weightsQuadrant = -1;
         for (int m = 0; m < 12; ++m) {
             const int c = m < 8 ? 0 : m < 10 ? 1 : 2;
             const bool use0 = (pieceMask >> m) & 1, use1 = (pieceMask >> (m + 12)) & 1;
@@ -140,8 +143,11 @@ public:
                 // the area held.
                 std::memset(pred, 128, 32);
             } else if (((weights.mWeightedPieces >> m) & 1) || (m >= 8 && mixedChroma)) {
-                const H2BlockWeights w = BlockWeights(m, weights, weightL0Count, refWords, wordRow);
-                Ops::WeightPiece(s0, s1, pred, w);
+                if (c != 0 || weightsQuadrant != m >> 1) {
+                    quadrantWeights = BlockWeights(m, weights, weightL0Count, refWords, wordRow);
+                    weightsQuadrant = c == 0 ? m >> 1 : -1;
+                }
+                Ops::WeightPiece(s0, s1, pred, quadrantWeights);
             } else if (use0 && use1) {
                 Ops::AveragePiece(s0, s1, pred);
             } else {
@@ -208,7 +214,13 @@ private:
                              int32_t topBase, int32_t bottomBase)
     {
         for (int i = 0; i < rows; ++i) {
-            std::memcpy(dst + 8 * i, src, size_t(width));
+            // Fixed-size copies for the common widths.
+            if (width == 8)
+                std::memcpy(dst + 8 * i, src, 8);
+            else if (width == 4)
+                std::memcpy(dst + 8 * i, src, 4);
+            else
+                std::memcpy(dst + 8 * i, src, size_t(width));
             const bool step = code >= 0 ? i >= topBase - code : i < -code - bottomBase;
             if (step)
                 src += stride;

@@ -124,7 +124,11 @@ struct H2ScalarOpsForm {
             uint8_t* row = dst + ptrdiff_t(y) * stride;
             const uint8_t* p = pred + y * predStride;
             if (res == nullptr) {
-                std::copy(p, p + w, row);
+                // Rows of 8 (every inter piece) as one fixed-size copy.
+                if (w == 8)
+                    std::memcpy(row, p, 8);
+                else
+                    std::copy(p, p + w, row);
                 continue;
             }
             const int16_t* r = res + y * resStride;

@@ -1,6 +1,7 @@
-// Reference lists of frame slices: P and B initialisation orders, frame_num
-// wrap-around, long-term frames, the B list-1 swap, and the modification
-// commands with their errors.
+// Reference lists of frame and field slices: P and B initialisation orders,
+// frame_num wrap-around, long-term frames and fields, the B list-1 swap, and
+// the modification commands (picture numbers of frames and of fields) with
+// their errors.
 #include "tests/support/decoderkernels/h264host/CH2HostRefLists.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,74 @@ TEST(H2HostRefLists, FieldListsAlternateParities)
     // Only top fields: after the first, the rest follow in order.
     const std::vector<CH2HostRefLists::FieldFrame> tops = {{5, true, false}, {6, true, false}};
     EXPECT_EQ((std::vector<F>{{5, 1}, {6, 1}}), CH2HostRefLists::AlternateFields(tops, 2));
+}
+
+// Field slices read the marking of each field: a frame with one short-term
+// field gives only that field, long-term fields follow the short-term ones.
+using Stored = CH2HostRefLists::StoredFrame;
+using Field = CH2HostRefLists::FieldRef;
+constexpr auto S = CH2HostRefLists::kShortTerm, L = CH2HostRefLists::kLongTerm, U = CH2HostRefLists::kUnused;
+
+H2HostSliceHeader FieldSlice(uint32_t sliceType, uint32_t frameNum, bool bottom)
+{
+    H2HostSliceHeader h;
+    h.slice_type = sliceType;
+    h.frame_num = frameNum;
+    h.field_pic_flag = true;
+    h.bottom_field_flag = bottom;
+    return h;
+}
+
+// Frame 2 holds the current bottom field's own top field.
+const std::vector<Stored> kPStore = {{0, 0, 0, {U, S, S}, {}}, {1, 1, 0, {U, U, S}, {}}, {2, 2, 0, {U, S, U}, {}},
+                                     {3, 7, 0, {U, L, L}, {}}, {4, 9, 1, {U, L, U}, {}}};
+
+TEST(H2HostRefLists, PFieldListsAlternateShortThenLongTermFields)
+{
+    std::vector<Field> lists[2];
+    CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 2, true), 16, 0, 8, 0, lists);
+    EXPECT_EQ((std::vector<Field>{{1, 2}, {2, 1}, {0, 2}, {0, 1}, {3, 2}, {3, 1}, {4, 1}, {-1, 0}}), lists[0]);
+    EXPECT_TRUE(lists[1].empty());
+    // From a top field of frame_num 3 the current frame has no field yet.
+    CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 3, false), 16, 0, 3, 0, lists);
+    EXPECT_EQ((std::vector<Field>{{2, 1}, {1, 2}, {0, 1}}), lists[0]);
+}
+
+TEST(H2HostRefLists, BFieldListsAroundTheCurrentFieldsCount)
+{
+    // Frame 2's top field is no reference: its count is its bottom field's.
+    const std::vector<Stored> store = {{0, 0, 0, {U, S, S}, {0, 4, 5}},
+                                       {1, 1, 0, {U, S, S}, {0, 12, 13}},
+                                       {2, 2, 0, {U, U, S}, {0, 8, 21}}};
+    std::vector<Field> lists[2];
+    CH2HostRefLists::InitFields(store, FieldSlice(1, 3, false), 16, 10, 5, 5, lists);
+    EXPECT_EQ((std::vector<Field>{{0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}), lists[0]);
+    EXPECT_EQ((std::vector<Field>{{1, 1}, {1, 2}, {0, 1}, {2, 2}, {0, 2}}), lists[1]);
+    // Only one earlier frame: list 1 would equal list 0 and swaps.
+    CH2HostRefLists::InitFields({store[0]}, FieldSlice(1, 3, false), 16, 10, 2, 2, lists);
+    EXPECT_EQ((std::vector<Field>{{0, 1}, {0, 2}}), lists[0]);
+    EXPECT_EQ((std::vector<Field>{{0, 2}, {0, 1}}), lists[1]);
+}
+
+TEST(H2HostRefLists, FieldModificationsCountFieldsInTwos)
+{
+    // Bottom field of frame_num 2: CurrPicNum 5; PicNums: frame 2 top 4,
+    // frame 1 bottom 3, frame 0 bottom 1 and top 0; LongTermPicNums: frame 3
+    // bottom 1 and top 0, frame 4 top 2.
+    std::vector<Field> lists[2];
+    CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 2, true), 16, 0, 4, 0, lists);
+    const std::vector<Mod> mods = {{0, 0, 0}, {0, 3, 0}, {2, 0, 2}, {3, 0, 0}};
+    ASSERT_TRUE(CH2HostRefLists::ModifyFields(lists[0], mods, kPStore, 2, 16, 2));
+    EXPECT_EQ((std::vector<Field>{{2, 1}, {0, 1}, {4, 1}, {1, 2}}), lists[0]);
+    // Adding wraps at MaxPicNum 32: 5 + 28 = 33 - 32 = 1.
+    CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 2, true), 16, 0, 2, 0, lists);
+    ASSERT_TRUE(CH2HostRefLists::ModifyFields(lists[0], {{1, 27, 0}, {3, 0, 0}}, kPStore, 2, 16, 2));
+    EXPECT_EQ((std::vector<Field>{{0, 2}, {1, 2}}), lists[0]);
+    // Frame 1's top field (PicNum 2) is no reference; no long-term field has
+    // LongTermPicNum 3.
+    CH2HostRefLists::InitFields(kPStore, FieldSlice(0, 2, true), 16, 0, 2, 0, lists);
+    EXPECT_FALSE(CH2HostRefLists::ModifyFields(lists[0], {{0, 2, 0}, {3, 0, 0}}, kPStore, 2, 16, 2));
+    EXPECT_FALSE(CH2HostRefLists::ModifyFields(lists[0], {{2, 0, 3}, {3, 0, 0}}, kPStore, 2, 16, 2));
 }
 
 }  // namespace

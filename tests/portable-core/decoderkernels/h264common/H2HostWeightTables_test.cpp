@@ -128,4 +128,38 @@ TEST(H2HostWeightTables, DefaultTableGivesTheDefaultPrediction)
     }
 }
 
+// A table of only inferred weights needs no weighted piece: its pairs give
+// the copy or the average the unweighted path gives, for every sample pair.
+TEST(H2HostWeightTables, InferredExplicitWeightsLeaveThePiecesUnweighted)
+{
+    for (const bool bSlice : {false, true}) {
+        SCOPED_TRACE(bSlice ? "B" : "P");
+        H2HostSliceHeader h;
+        h.luma_log2_weight_denom = 5;
+        h.chroma_log2_weight_denom = 3;
+        for (int list = 0; list < 2; ++list)
+            for (int r = 0; r < 2; ++r) {
+                H2HostSliceHeader::Weight w;
+                w.luma_weight = 32;
+                w.chroma_weight[0] = w.chroma_weight[1] = 8;
+                h.weights[list].push_back(w);
+            }
+        const int n1 = bSlice ? 2 : 0;
+        CH2HostWeightTables::Table t = CH2HostWeightTables::Explicit(h, bSlice, 2, n1);
+        EXPECT_EQ(t.weightedPieces, 0);
+        for (int s0 = 0; s0 < 256; s0 += 5)
+            for (int s1 = 0; s1 < 256; s1 += 7) {
+                EXPECT_EQ(Kernel(t, 2, 1, -1, 0, s0, s1), s0);
+                EXPECT_EQ(Kernel(t, 2, 0, -1, 8, s0, s1), s0);
+                if (bSlice) {
+                    EXPECT_EQ(Kernel(t, 2, 1, 0, 0, s0, s1), (s0 + s1 + 1) >> 1);
+                }
+            }
+        // One coded offset anywhere makes every piece weighted.
+        h.weights[bSlice ? 1 : 0][1].chroma_offset[1] = 1;
+        t = CH2HostWeightTables::Explicit(h, bSlice, 2, n1);
+        EXPECT_EQ(t.weightedPieces, 0xFFF);
+    }
+}
+
 }  // namespace

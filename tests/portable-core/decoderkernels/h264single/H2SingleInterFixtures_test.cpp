@@ -1,12 +1,14 @@
 // Every CAVLC and CABAC P and B fixture decodes through the entry points, with the
 // host's lists, co-located records, weights and interpolation, to ffmpeg's
-// pictures in the scalar and the vector form.
+// pictures in the scalar and the vector form; the CAVLC ones also with the
+// back end's interpolation kernels in place of the host's.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/CTestFixtureName.h"
 #include "tests/support/decoderkernels/CFrameMd5File.h"
 #include "tests/support/decoderkernels/h264host/CH2HostInterpolation.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(PONTARO_H264_FIXTURES) + "/" + name; }
 
-void ExpectFixture(const std::string& name)
+void ExpectFixture(const std::string& name, bool lowpass = false)
 {
     const auto md5 = CFrameMd5File::Load(Fixture(name + ".framemd5"));
     ASSERT_TRUE(md5.has_value());
@@ -27,7 +29,10 @@ void ExpectFixture(const std::string& name)
             continue;
         CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
         CH2HostInterpolation::ResetMismatches();
-        CH2SingleDecoder decoder;
+        CH2SingleDecoder::Options options;
+        if (lowpass)
+            options.interpolation = H2InstallLowpassInterpolation;
+        CH2SingleDecoder decoder(options);
         std::string error;
         ASSERT_TRUE(decoder.Decode(stream, error)) << error;
         EXPECT_EQ(CH2HostInterpolation::Mismatches(), 0);
@@ -41,6 +46,11 @@ void ExpectFixture(const std::string& name)
 class H2SingleCavlcInterFixture : public testing::TestWithParam<const char*> {};
 
 TEST_P(H2SingleCavlcInterFixture, DecodesToFfmpegsPictures) { ExpectFixture(GetParam()); }
+
+TEST_P(H2SingleCavlcInterFixture, DecodesToFfmpegsPicturesThroughTheBackEndsInterpolation)
+{
+    ExpectFixture(GetParam(), true);
+}
 
 INSTANTIATE_TEST_SUITE_P(Streams, H2SingleCavlcInterFixture,
                          testing::Values("cavlc-p-ref1", "cavlc-p-ref4-partitions", "cavlc-p-weightp",

@@ -1,9 +1,10 @@
 // Inter streams that no encoder makes, from the CAVLC syntax writer: P_8x8ref0
 // and sub-partitions of every kind, a long-term reference made by memory
 // management operations, B_8x8 with sub-8x8 partitions and direct quadrants
-// in both direct modes, and explicit bi-predictive weights of 100 (whose
-// products leave 16 bits). The kernels' pictures equal ffmpeg's, in the
-// scalar and the vector form.
+// in both direct modes, explicit bi-predictive weights of 100 (whose
+// products leave 16 bits), and field pairs with marking operations and list
+// modifications of their own. The kernels' pictures equal ffmpeg's, in the
+// scalar and the vector form, and with the back end's interpolation kernels.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/CTestFfmpegDecode.h"
@@ -11,6 +12,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +35,16 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool 
     // pairs do not count).
     EXPECT_EQ(errors.find("[h264"), std::string::npos) << errors;
     ASSERT_EQ(expected.size(), frames * kWidth * kHeight * 384);
-    for (const bool vector : {false, true}) {
-        SCOPED_TRACE(vector ? "vector" : "scalar");
+    // Scalar and vector kernels with the host's interpolation, then the
+    // vector kernels with the back end's.
+    for (const int form : {0, 1, 2}) {
+        const bool vector = form != 0;
+        SCOPED_TRACE(form == 0 ? "scalar" : form == 1 ? "vector" : "vector, back end's interpolation");
         CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
-        CH2SingleDecoder decoder;
+        CH2SingleDecoder::Options options;
+        if (form == 2)
+            options.interpolation = H2InstallLowpassInterpolation;
+        CH2SingleDecoder decoder(options);
         std::string error;
         ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
         ASSERT_NO_FATAL_FAILURE(TestExpectFramesEqual(decoder.Frames(), expected));
@@ -320,6 +328,173 @@ TEST(H2SingleInterWriterStreams, FieldPairsOfPAndBEqualFfmpeg)
             WriteBFrame(writer, random, b);
         }
         ExpectSameAsFfmpeg(writer.Bytes(), 3);
+    }
+}
+
+// Field pairs through the field marking and the field list modifications:
+// frame 0 turned long-term field by field (operations 4 and 3 in frame 1's
+// top field), a field of frame 1 dropped by operation 1, frame 2 made
+// long-term from frame 3's top field, lists reordered by field
+// picture numbers (long-term and short-term, subtracting and adding), and a
+// non-reference B pair whose list 1 starts with a long-term field.
+TEST(H2SingleInterWriterStreams, FieldMarkingAndFieldListModificationsEqualFfmpeg)
+{
+    for (const bool spatial : {true, false}) {
+        SCOPED_TRACE(spatial ? "spatial" : "temporal");
+        std::mt19937 random(spatial ? 64 : 65);
+        H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+        sps.pic_order_cnt_type = 0;
+        sps.max_num_ref_frames = 4;
+        CH2HostAnnexBWriter writer(sps, Pps());
+        auto fieldHeader = [](uint32_t type, uint32_t frameNum, uint32_t poc, uint32_t ref, bool bottom,
+                              uint32_t refs) {
+            H2HostSliceHeader h = Header(type, frameNum, poc, ref);
+            h.field_pic_flag = true;
+            h.bottom_field_flag = bottom;
+            h.num_ref_idx_active_override_flag = true;
+            h.num_ref_idx_l0_active_minus1 = refs - 1;
+            return h;
+        };
+        auto modify = [](H2HostSliceHeader& h, int list, std::vector<H2HostSliceHeader::Modification> commands) {
+            commands.push_back({3, 0, 0});
+            h.ref_pic_list_modification_flag[list] = true;
+            h.modifications[list] = std::move(commands);
+        };
+        auto mark = [](H2HostSliceHeader& h, std::vector<H2HostSliceHeader::Marking> operations) {
+            operations.push_back({});
+            h.adaptive_ref_pic_marking_mode_flag = true;
+            h.markings = std::move(operations);
+        };
+        H2HostSliceHeader idr = fieldHeader(7, 0, 0, 1, false, 1);
+        idr.nal_unit_type = 5;
+        idr.num_ref_idx_active_override_flag = false;
+        idr.num_ref_idx_l0_active_minus1 = 0;
+        WriteIntraFrame(writer, random, idr);
+        WritePFrame(writer, random, fieldHeader(5, 0, 1, 1, true, 1), 1);
+
+        // Frame 1 top (CurrPicNum 3): frame 0's top field (PicNum 1) and
+        // bottom field (PicNum 0) become long-term 0.
+        H2HostSliceHeader p = fieldHeader(5, 1, 8, 1, false, 2);
+        mark(p, {{4, 0, 0, 0, 1}, {3, 1, 0, 0, 0}, {3, 2, 0, 0, 0}});
+        WritePFrame(writer, random, p, 2);
+        // Frame 1 bottom: long-term bottom field (LongTermPicNum 1) first, then
+        // the top field of its own frame (PicNum 2).
+        p = fieldHeader(5, 1, 9, 1, true, 3);
+        modify(p, 0, {{2, 0, 1}, {0, 0, 0}});
+        WritePFrame(writer, random, p, 3);
+
+        // Frame 2 top (CurrPicNum 5): the other parity's long-term field
+        // (LongTermPicNum 0) first; frame 1's bottom field (PicNum 2) leaves.
+        p = fieldHeader(5, 2, 16, 1, false, 4);
+        modify(p, 0, {{2, 0, 0}});
+        mark(p, {{1, 2, 0, 0, 0}});
+        WritePFrame(writer, random, p, 4);
+        // Frame 2 bottom: frame 1's top field (PicNum 2) by adding 29 past
+        // MaxPicNum 32 (5 + 29 - 32), then its own top field (PicNum 4).
+        p = fieldHeader(5, 2, 17, 1, true, 4);
+        modify(p, 0, {{1, 28, 0}, {1, 1, 0}});
+        WritePFrame(writer, random, p, 4);
+
+        // Frame 3 top (CurrPicNum 7): frame 2's fields (PicNum 5 and 4)
+        // become long-term 1. (Operation 6 in both fields of a pair, which the
+        // marking tests cover, is not used: ffmpeg drops the first field's
+        // long-term mark when the second field repeats the operation.)
+        p = fieldHeader(5, 3, 24, 1, false, 5);
+        mark(p, {{4, 0, 0, 0, 2}, {3, 1, 0, 1, 0}, {3, 2, 0, 1, 0}});
+        WritePFrame(writer, random, p, 5);
+        WritePFrame(writer, random, fieldHeader(5, 3, 25, 1, true, 6), 6);
+
+        // A non-reference B pair between frames 2 and 3, list 1 from frame
+        // 2's long-term bottom field (LongTermPicNum 2 from the top field, 3
+        // from the bottom one), all of whose references are in list 0.
+        for (bool bottom : {false, true}) {
+            H2HostSliceHeader b = fieldHeader(6, 4, bottom ? 21 : 20, 0, bottom, 7);
+            b.direct_spatial_mv_pred_flag = spatial;
+            b.num_ref_idx_l1_active_minus1 = 1;
+            modify(b, 1, {{2, 0, bottom ? 3u : 2u}});
+            WriteBFrame(writer, random, b);
+        }
+        ExpectSameAsFfmpeg(writer.Bytes(), 5);
+    }
+}
+
+// P field pairs with two reference frames: each first field pushes the oldest
+// pair out of the window and its second field joins it; a non-reference pair
+// in between; operation 5 in a top field, whose bottom field follows as
+// frame_num 0 and refers to it alone, and a pair after the reset.
+TEST(H2SingleInterWriterStreams, FieldSlidingWindowAndResetEqualFfmpeg)
+{
+    std::mt19937 random(66);
+    H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+    sps.pic_order_cnt_type = 0;
+    sps.max_num_ref_frames = 2;
+    CH2HostAnnexBWriter writer(sps, Pps());
+    auto fieldHeader = [](uint32_t frameNum, uint32_t poc, uint32_t ref, bool bottom, uint32_t refs) {
+        H2HostSliceHeader h = Header(5, frameNum, poc, ref);
+        h.field_pic_flag = true;
+        h.bottom_field_flag = bottom;
+        h.num_ref_idx_active_override_flag = true;
+        h.num_ref_idx_l0_active_minus1 = refs - 1;
+        return h;
+    };
+    H2HostSliceHeader idr = Header(7, 0, 0, 1);
+    idr.nal_unit_type = 5;
+    idr.field_pic_flag = true;
+    WriteIntraFrame(writer, random, idr);
+    WritePFrame(writer, random, fieldHeader(0, 1, 1, true, 1), 1);
+    // Pair 1 from pair 0; pair 2's top field from both, its bottom field
+    // from its top field and pair 1 (pair 0 has left).
+    WritePFrame(writer, random, fieldHeader(1, 4, 1, false, 2), 2);
+    WritePFrame(writer, random, fieldHeader(1, 5, 1, true, 3), 3);
+    WritePFrame(writer, random, fieldHeader(2, 8, 1, false, 4), 4);
+    WritePFrame(writer, random, fieldHeader(2, 9, 1, true, 3), 3);
+    // A non-reference pair: its bottom field does not see its top field.
+    WritePFrame(writer, random, fieldHeader(3, 10, 0, false, 4), 4);
+    WritePFrame(writer, random, fieldHeader(3, 11, 0, true, 4), 4);
+    // The reset, then pairs counted from it.
+    H2HostSliceHeader reset = fieldHeader(3, 12, 1, false, 4);
+    reset.adaptive_ref_pic_marking_mode_flag = true;
+    reset.markings = {{5, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    WritePFrame(writer, random, reset, 4);
+    WritePFrame(writer, random, fieldHeader(0, 1, 1, true, 1), 1);
+    WritePFrame(writer, random, fieldHeader(1, 4, 1, false, 2), 2);
+    WritePFrame(writer, random, fieldHeader(1, 5, 1, true, 3), 3);
+    ExpectSameAsFfmpeg(writer.Bytes(), 6);
+}
+
+// A bottom field whose list modification or marking operation names a field
+// that is no reference: the decoder refuses the stream and says why.
+TEST(H2SingleInterWriterStreams, FieldCommandsNamingNoReferenceAreRefused)
+{
+    H2HostSps sps = CH2HostIntraSyntax::Sps(kWidth, kHeight / 2, false);
+    sps.pic_order_cnt_type = 0;
+    sps.max_num_ref_frames = 2;
+    for (const bool marking : {false, true}) {
+        SCOPED_TRACE(marking ? "marking" : "modification");
+        std::mt19937 random(67);
+        CH2HostAnnexBWriter writer(sps, Pps());
+        H2HostSliceHeader idr = Header(7, 0, 0, 1);
+        idr.nal_unit_type = 5;
+        idr.field_pic_flag = true;
+        WriteIntraFrame(writer, random, idr);
+        H2HostSliceHeader p = Header(5, 0, 1, 1);
+        p.field_pic_flag = true;
+        p.bottom_field_flag = true;
+        // CurrPicNum 1: PicNum 0 is the top field, -1 is nothing.
+        if (marking) {
+            p.adaptive_ref_pic_marking_mode_flag = true;
+            p.markings = {{1, 1, 0, 0, 0}, {0, 0, 0, 0, 0}};
+        } else {
+            p.ref_pic_list_modification_flag[0] = true;
+            p.modifications[0] = {{0, 1, 0}, {3, 0, 0}};
+        }
+        WritePFrame(writer, random, p, 1);
+        CH2SingleDecoder decoder;
+        std::string error;
+        EXPECT_FALSE(decoder.Decode(CH2HostStream::Parse(writer.Bytes()), error));
+        const char* expected =
+            marking ? "a marking operation names no picture" : "a list modification names no reference field";
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "portable-core/decoderkernels/h264common/H2BackPicture.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264front/CH2PictureDeblocker.h"
-#include "tests/support/decoderkernels/h264front/H2LowpassFunctionTables.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostRecordReconstructor.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/decoderkernels/h264front/CH2SingleLowpassDecoder.h"
 
 #include "tests/support/decoderkernels/h264front/CH2PictureDeblocker.h"
-#include "tests/support/decoderkernels/h264front/H2LowpassFunctionTables.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 
 bool CH2SingleLowpassDecoder::Decode(const CH2HostStream& stream, std::string& error)

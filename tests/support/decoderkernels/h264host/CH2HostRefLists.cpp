@@ -1,6 +1,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostRefLists.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -149,4 +150,146 @@ std::vector<CH2HostRefLists::FieldRef> CH2HostRefLists::AlternateFields(const st
         parity = 3 - parity;
     }
     return out;
+}
+
+int32_t CH2HostRefLists::FrameNumWrap(uint32_t frameNum, uint32_t currFrameNum, uint32_t maxFrameNum)
+{
+    return frameNum > currFrameNum ? int32_t(frameNum) - int32_t(maxFrameNum) : int32_t(frameNum);
+}
+
+int32_t CH2HostRefLists::FieldPicNum(const StoredFrame& f, int parity, int currentParity, uint32_t currFrameNum,
+                                     uint32_t maxFrameNum)
+{
+    return 2 * FrameNumWrap(f.frameNum, currFrameNum, maxFrameNum) + (parity == currentParity ? 1 : 0);
+}
+
+int32_t CH2HostRefLists::FieldLongTermPicNum(const StoredFrame& f, int parity, int currentParity)
+{
+    return 2 * f.longTermFrameIdx + (parity == currentParity ? 1 : 0);
+}
+
+namespace {
+
+using StoredFrame = CH2HostRefLists::StoredFrame;
+using FieldRef = CH2HostRefLists::FieldRef;
+
+// The fields of one kind of the ordered frames, alternated from parity.
+std::vector<FieldRef> AlternateKind(const std::vector<const StoredFrame*>& ordered, CH2HostRefLists::Mark kind,
+                                    int parity)
+{
+    std::vector<CH2HostRefLists::FieldFrame> frames;
+    for (const StoredFrame* f : ordered)
+        frames.push_back({f->id, f->mark[1] == kind, f->mark[2] == kind});
+    return CH2HostRefLists::AlternateFields(frames, parity);
+}
+
+// The order count of a frame as its short-term fields give it.
+int32_t ShortTermPoc(const StoredFrame& f)
+{
+    if (f.mark[1] == CH2HostRefLists::kShortTerm && f.mark[2] == CH2HostRefLists::kShortTerm)
+        return std::min(f.fieldPoc[1], f.fieldPoc[2]);
+    return f.mark[1] == CH2HostRefLists::kShortTerm ? f.fieldPoc[1] : f.fieldPoc[2];
+}
+
+}  // namespace
+
+void CH2HostRefLists::InitFields(const std::vector<StoredFrame>& frames, const H2HostSliceHeader& h,
+                                 uint32_t maxFrameNum, int32_t currPoc, size_t numActive0, size_t numActive1,
+                                 std::vector<FieldRef> (&lists)[2])
+{
+    const int parity = h.bottom_field_flag ? 2 : 1;
+    std::vector<const StoredFrame*> shortTerm, longTerm;
+    for (const StoredFrame& f : frames) {
+        if (f.Has(kShortTerm))
+            shortTerm.push_back(&f);
+        if (f.Has(kLongTerm))
+            longTerm.push_back(&f);
+    }
+    std::sort(longTerm.begin(), longTerm.end(),
+              [](const StoredFrame* a, const StoredFrame* b) { return a->longTermFrameIdx < b->longTermFrameIdx; });
+    std::vector<const StoredFrame*> ordered[2];
+    if (h.IsP()) {
+        ordered[0] = shortTerm;
+        std::sort(ordered[0].begin(), ordered[0].end(), [&](const StoredFrame* a, const StoredFrame* b) {
+            return FrameNumWrap(a->frameNum, h.frame_num, maxFrameNum) >
+                   FrameNumWrap(b->frameNum, h.frame_num, maxFrameNum);
+        });
+    } else {
+        // A field's own first field has the same count: it goes before.
+        std::vector<const StoredFrame*> before, after;
+        for (const StoredFrame* f : shortTerm)
+            (ShortTermPoc(*f) <= currPoc ? before : after).push_back(f);
+        std::sort(before.begin(), before.end(),
+                  [](const StoredFrame* a, const StoredFrame* b) { return ShortTermPoc(*a) > ShortTermPoc(*b); });
+        std::sort(after.begin(), after.end(),
+                  [](const StoredFrame* a, const StoredFrame* b) { return ShortTermPoc(*a) < ShortTermPoc(*b); });
+        ordered[0] = before;
+        ordered[0].insert(ordered[0].end(), after.begin(), after.end());
+        ordered[1] = after;
+        ordered[1].insert(ordered[1].end(), before.begin(), before.end());
+    }
+    const std::vector<FieldRef> longFields = AlternateKind(longTerm, kLongTerm, parity);
+    for (int list = 0; list < 2; ++list) {
+        lists[list].clear();
+        if (list == 1 && !h.IsB())
+            continue;
+        lists[list] = AlternateKind(ordered[list], kShortTerm, parity);
+        lists[list].insert(lists[list].end(), longFields.begin(), longFields.end());
+    }
+    if (h.IsB() && lists[1].size() > 1 && lists[0] == lists[1])
+        std::swap(lists[1][0], lists[1][1]);
+    lists[0].resize(numActive0, FieldRef{-1, 0});
+    lists[1].resize(numActive1, FieldRef{-1, 0});
+}
+
+bool CH2HostRefLists::ModifyFields(std::vector<FieldRef>& list,
+                                   const std::vector<H2HostSliceHeader::Modification>& commands,
+                                   const std::vector<StoredFrame>& frames, uint32_t currFrameNum,
+                                   uint32_t maxFrameNum, int currentParity)
+{
+    const size_t numActive = list.size();
+    const int32_t maxPicNum = 2 * int32_t(maxFrameNum), currPicNum = 2 * int32_t(currFrameNum) + 1;
+    int32_t picNumPred = currPicNum;
+    size_t refIdx = 0;
+    for (const H2HostSliceHeader::Modification& m : commands) {
+        if (m.modification_of_pic_nums_idc == 3)
+            break;
+        if (m.modification_of_pic_nums_idc > 3 || refIdx >= numActive)
+            return false;
+        std::optional<FieldRef> pick;
+        if (m.modification_of_pic_nums_idc < 2) {
+            const int32_t diff = int32_t(m.abs_diff_pic_num_minus1) + 1;
+            if (diff > maxPicNum)
+                return false;
+            int32_t noWrap = m.modification_of_pic_nums_idc == 0 ? picNumPred - diff : picNumPred + diff;
+            if (noWrap < 0)
+                noWrap += maxPicNum;
+            else if (noWrap >= maxPicNum)
+                noWrap -= maxPicNum;
+            picNumPred = noWrap;
+            const int32_t picNum = noWrap > currPicNum ? noWrap - maxPicNum : noWrap;
+            for (const StoredFrame& f : frames)
+                for (int parity : {1, 2})
+                    if (f.mark[parity] == kShortTerm &&
+                        FieldPicNum(f, parity, currentParity, currFrameNum, maxFrameNum) == picNum)
+                        pick = FieldRef{f.id, parity};
+        } else {
+            for (const StoredFrame& f : frames)
+                for (int parity : {1, 2})
+                    if (f.mark[parity] == kLongTerm &&
+                        FieldLongTermPicNum(f, parity, currentParity) == int32_t(m.long_term_pic_num))
+                        pick = FieldRef{f.id, parity};
+        }
+        if (!pick)
+            return false;
+        list.insert(list.begin() + std::ptrdiff_t(refIdx), *pick);
+        ++refIdx;
+        for (size_t i = refIdx; i < list.size(); ++i)
+            if (list[i] == *pick) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        list.resize(numActive, FieldRef{-1, 0});
+    }
+    return true;
 }

@@ -70,6 +70,16 @@ CH2HostWeightTables::Table CH2HostWeightTables::Explicit(const H2HostSliceHeader
             PairAt(t, n0, r0, r1) = {w[0][0], w[0][1], w[1][0], w[1][1], w[2][0], w[2][1],
                                      PackOffsets(o[0], o[1], o[2])};
         }
+    // A table of nothing but the inferred weights (2^logWD, offset 0) gives
+    // exactly the default prediction: no piece needs the weighted path.
+    bool inferred = true;
+    for (int list = 0; list < (bSlice ? 2 : 1); ++list)
+        for (int refIdx = 0; refIdx < (list == 0 ? n0 : n1); ++refIdx)
+            for (int c = 0; c < 3; ++c)
+                inferred = inferred && weight(list, refIdx, c) == (1 << logWD[c == 0 ? 0 : 1]) &&
+                           offset(list, refIdx, c) == 0;
+    if (inferred)
+        t.weightedPieces = 0;
     return t;
 }
 

@@ -28,6 +28,7 @@ struct Decoded {
     int32_t poc = 0;  // of the frame: the smaller of the two
     int32_t fieldPoc[3] = {};  // [1] top, [2] bottom
     bool fieldCoded = false;   // decoded as two field pictures
+    int run = 0;               // of its output: a reset by operation 5 starts a new one
     // The lists of the last slice of each structure (0 frame, 1 top, 2
     // bottom), which direct prediction of later pictures reads through its
     // motion words.
@@ -70,66 +71,15 @@ CH2SingleDecoder::~CH2SingleDecoder() = default;
 
 namespace {
 
-// The fields of an ordered frame list, alternating from the current parity.
-std::vector<Ref> Alternate(const std::vector<CH2HostRefLists::Frame>& ordered, int parity, int currentId,
-                           int currentFirstParity)
+// The stored frames of field slices with the order counts of their pictures.
+std::vector<CH2HostRefLists::StoredFrame> Stored(const CH2HostFrameMarking& marking,
+                                                 const std::map<int, Decoded>& decoded)
 {
-    std::vector<CH2HostRefLists::FieldFrame> frames;
-    for (const CH2HostRefLists::Frame& f : ordered) {
-        // Of the frame being decoded only its first field is a reference.
-        const bool own = f.id == currentId;
-        frames.push_back({f.id, !own || currentFirstParity == 1, !own || currentFirstParity == 2});
-    }
-    return CH2HostRefLists::AlternateFields(frames, parity);
-}
-
-// The initial lists of a field slice: frames ordered as the standard orders
-// them for fields, then their fields alternated, short-term before long-term.
-void FieldLists(const std::vector<CH2HostRefLists::Frame>& refs, const std::map<int, Decoded>& decoded,
-                const H2HostSliceHeader& h, uint32_t maxFrameNum, int32_t currPoc, int currentId,
-                int currentFirstParity, size_t n0, size_t n1, std::vector<Ref> (&lists)[2])
-{
-    const int parity = h.bottom_field_flag ? 2 : 1;
-    std::vector<CH2HostRefLists::Frame> shortTerm, longTerm;
-    for (const CH2HostRefLists::Frame& f : refs)
-        (f.longTerm ? longTerm : shortTerm).push_back(f);
-    std::sort(longTerm.begin(), longTerm.end(),
-              [](const auto& a, const auto& b) { return a.longTermFrameIdx < b.longTermFrameIdx; });
-    // The order count of a frame as its reference fields give it.
-    auto poc = [&](const CH2HostRefLists::Frame& f) {
-        const Decoded& d = decoded.at(f.id);
-        if (f.id == currentId)
-            return d.fieldPoc[currentFirstParity];
-        return std::min(d.fieldPoc[1], d.fieldPoc[2]);
-    };
-    std::vector<CH2HostRefLists::Frame> ordered[2];
-    if (h.IsP()) {
-        ordered[0] = shortTerm;
-        std::sort(ordered[0].begin(), ordered[0].end(), [&](const auto& a, const auto& b) {
-            return CH2HostRefLists::PicNum(a, h.frame_num, maxFrameNum) >
-                   CH2HostRefLists::PicNum(b, h.frame_num, maxFrameNum);
-        });
-    } else {
-        std::vector<CH2HostRefLists::Frame> before, after;
-        for (const auto& f : shortTerm)
-            (poc(f) <= currPoc ? before : after).push_back(f);
-        std::sort(before.begin(), before.end(), [&](const auto& a, const auto& b) { return poc(a) > poc(b); });
-        std::sort(after.begin(), after.end(), [&](const auto& a, const auto& b) { return poc(a) < poc(b); });
-        ordered[0] = before;
-        ordered[0].insert(ordered[0].end(), after.begin(), after.end());
-        ordered[1] = after;
-        ordered[1].insert(ordered[1].end(), before.begin(), before.end());
-    }
-    const size_t counts[2] = {n0, n1};
-    for (int list = 0; list < (h.IsB() ? 2 : 1); ++list) {
-        lists[list] = Alternate(ordered[list], parity, currentId, currentFirstParity);
-        const std::vector<Ref> longFields = Alternate(longTerm, parity, currentId, currentFirstParity);
-        lists[list].insert(lists[list].end(), longFields.begin(), longFields.end());
-    }
-    if (h.IsB() && lists[1].size() > 1 && lists[0] == lists[1])
-        std::swap(lists[1][0], lists[1][1]);
-    for (int list = 0; list < 2; ++list)
-        lists[list].resize(counts[list], Ref{-1, 0});
+    std::vector<CH2HostRefLists::StoredFrame> stored = marking.FieldReferences();
+    for (CH2HostRefLists::StoredFrame& f : stored)
+        for (int parity : {1, 2})
+            f.fieldPoc[parity] = decoded.at(f.id).fieldPoc[parity];
+    return stored;
 }
 
 }  // namespace
@@ -148,14 +98,14 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
     // A frame is output once complete; frames no longer referenced leave.
     auto output = [&](int id) {
         Decoded& d = state.frames.at(id);
-        state.outputs.push_back({state.run, d.poc, state.outputs.size(), d.picture->FrameBytes()});
+        state.outputs.push_back({d.run, d.poc, state.outputs.size(), d.picture->FrameBytes()});
     };
     auto dropUnused = [&]() {
         for (auto it = state.frames.begin(); it != state.frames.end();) {
-            const auto& refs = state.marking->References();
+            const auto& refs = state.marking->FieldReferences();
             const bool kept = it->first == state.pendingField ||
                               std::any_of(refs.begin(), refs.end(),
-                                          [&](const CH2HostRefLists::Frame& f) { return f.id == it->first; });
+                                          [&](const CH2HostRefLists::StoredFrame& f) { return f.id == it->first; });
             it = kept ? std::next(it) : state.frames.erase(it);
         }
     };
@@ -171,8 +121,6 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
         const bool field = leadHeader.field_pic_flag;
         const int parity = field ? (leadHeader.bottom_field_flag ? 2 : 1) : 0;
         const bool mbaff = sps.mb_adaptive_frame_field_flag && !field;
-        if (field && leadHeader.adaptive_ref_pic_marking_mode_flag)
-            return sliceError(first, "marking operations in field pictures are not decoded by this host");
         // The second field of a pair, or a new frame.
         const bool second = field && state.pendingField >= 0 && parity != state.pendingParity &&
                             leadHeader.frame_num == state.pendingFrameNum && !leadHeader.IsIdr();
@@ -197,6 +145,7 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             const H2StructureView& frameView = current.picture->View(0);
             current.planes = {frameView.mPlaneY, frameView.mPlaneCb, frameView.mPlaneCr};
             current.fieldCoded = field;
+            current.run = state.run;
             current.fieldPoc[1] = current.fieldPoc[2] = currPoc;
             // Field views find co-located rows one frame map row up (see ColAt).
             for (int view : {1, 2})
@@ -209,7 +158,6 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             current.fieldPoc[2] = counts.bottom;
         }
         current.poc = std::min(current.fieldPoc[1], current.fieldPoc[2]);
-        const int firstParity = second ? state.pendingParity : parity;
         if (state.arrays == nullptr || state.arraysWidth != width) {
             state.arrays = std::make_unique<CH2HostNeighbourArrays>(width, current.picture->MbStride());
             state.arraysWidth = width;
@@ -250,14 +198,18 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
 
             // Reference lists of frames or fields, then their entries.
             const std::vector<CH2HostRefLists::Frame>& refs = state.marking->References();
+            const std::vector<CH2HostRefLists::StoredFrame> stored = Stored(*state.marking, state.frames);
             const uint32_t maxFrameNum = sps.MaxFrameNum();
             std::vector<Ref> lists[2];
             const size_t n0 = h.IsI() ? 0 : size_t(h.num_ref_idx_l0_active_minus1) + 1;
             const size_t n1 = h.IsB() ? size_t(h.num_ref_idx_l1_active_minus1) + 1 : 0;
             if (field && !h.IsI()) {
-                if (h.ref_pic_list_modification_flag[0] || h.ref_pic_list_modification_flag[1])
-                    return sliceError(index, "list modifications of field slices are not decoded by this host");
-                FieldLists(refs, state.frames, h, maxFrameNum, currPoc, id, firstParity, n0, n1, lists);
+                CH2HostRefLists::InitFields(stored, h, maxFrameNum, currPoc, n0, n1, lists);
+                for (int list = 0; list < 2; ++list)
+                    if (!lists[list].empty() && h.ref_pic_list_modification_flag[list] &&
+                        !CH2HostRefLists::ModifyFields(lists[list], h.modifications[list], stored, h.frame_num,
+                                                       maxFrameNum, parity))
+                        return sliceError(index, "a list modification names no reference field");
             } else if (!h.IsI()) {
                 std::vector<int> ids[2];
                 if (h.IsP())
@@ -277,11 +229,14 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                         lists[list].push_back({refId, 0});
                 }
             }
-            auto findRef = [&](int refId) -> const CH2HostRefLists::Frame* {
-                for (const CH2HostRefLists::Frame& f : refs)
-                    if (f.id == refId)
-                        return &f;
-                return nullptr;
+            // Long-term: the frame, or the field an entry names.
+            auto longTerm = [&](const Ref& r) {
+                if (r.parity == 0)
+                    return std::any_of(refs.begin(), refs.end(),
+                                       [&](const CH2HostRefLists::Frame& f) { return f.id == r.id && f.longTerm; });
+                return std::any_of(stored.begin(), stored.end(), [&](const CH2HostRefLists::StoredFrame& f) {
+                    return f.id == r.id && f.mark[r.parity] == CH2HostRefLists::kLongTerm;
+                });
             };
             std::vector<H2RefEntry> entries[2];
             std::vector<CH2HostWeightTables::RefPoc> pocs[2];
@@ -291,9 +246,7 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                     if (r.id < 0 || it == state.frames.end())
                         return sliceError(index, "a reference list entry has no frame");
                     entries[list].push_back({&it->second.planes, r.parity});
-                    const CH2HostRefLists::Frame* f = findRef(r.id);
-                    pocs[list].push_back({r.parity ? it->second.fieldPoc[r.parity] : it->second.poc,
-                                          f != nullptr && f->longTerm});
+                    pocs[list].push_back({r.parity ? it->second.fieldPoc[r.parity] : it->second.poc, longTerm(r)});
                 }
 
             if (mOptions.picture) {
@@ -462,28 +415,31 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                 return sliceError(first, "picture: " + result.reason);
         }
 
-        // Marking (a field pair's at its first field), the order count as
-        // later pictures see it, output.
+        // Marking of each reference picture (each field of a pair), the order
+        // count as later pictures see it, output.
         bool mmco5 = false;
-        if (leadHeader.nal_ref_idc != 0 && !second) {
+        if (leadHeader.nal_ref_idc != 0) {
             if (!state.marking->MarkReference(id, leadHeader, currPoc))
-                return sliceError(first, "a marking operation names no frame");
+                return sliceError(first, "a marking operation names no picture");
             mmco5 = state.marking->HadOperation5();
         }
         const CH2HostPoc::Counts later = state.poc.Finish(leadHeader, mmco5);
         if (mmco5) {
-            // The frame after a reset follows every earlier one.
-            output(id);
-            ++state.run;
-            state.outputs.back().run = state.run;
-            state.outputs.back().poc = 0;
-            current.fieldPoc[1] = later.top;
-            current.fieldPoc[2] = later.bottom;
-            current.poc = later.Picture(leadHeader);
-        } else if (field && !second) {
+            // The picture after a reset follows every earlier one.
+            current.run = ++state.run;
+            if (field)
+                current.fieldPoc[parity] = later.Picture(leadHeader);
+            else {
+                current.fieldPoc[1] = later.top;
+                current.fieldPoc[2] = later.bottom;
+            }
+            current.poc = std::min(current.fieldPoc[1], current.fieldPoc[2]);
+        }
+        if (field && !second) {
+            // A reset leaves the first field as frame_num 0 for its pair.
             state.pendingField = id;
             state.pendingParity = parity;
-            state.pendingFrameNum = leadHeader.frame_num;
+            state.pendingFrameNum = mmco5 ? 0 : leadHeader.frame_num;
         } else {
             output(id);
             state.pendingField = -1;

@@ -1,4 +1,4 @@
-#include "tests/support/decoderkernels/h264front/H2LowpassFunctionTables.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <utility>
 
