@@ -294,6 +294,12 @@ void KTAVPipelinePreview::RemoveRecorder(const std::string& recordingID)
     CNoxThreadMutexLocker locker(mConfigurationMutex);
     for (KTAVUnitPtr& recorder : recorders) {
         const std::string name = recorder->GetLookupName();
+        // The encoders go first while still joined to the recorder: they
+        // leave the processor, and the pictures an encoder still holds
+        // (x264 keeps up to a frame per thread) reach the file before the
+        // recorder finishes it. Kept encoders are only parted from it.
+        if (!mParams.keepRecordingEncoders)
+            RemoveRecordingEncoders(*this, name);
         ConnectRecordingEncoders(name, false);
         if (recorder->GetIntProperty(kKTAVPropClipNumber) == 0)
             mSubtrackClipCounter = 0;
@@ -301,8 +307,6 @@ void KTAVPipelinePreview::RemoveRecorder(const std::string& recordingID)
             manager->ReleaseUnit(recorder);
         recorder->Deinit();
         recorder.reset();
-        if (!mParams.keepRecordingEncoders)
-            RemoveRecordingEncoders(*this, name);
     }
     if (erased && recorders.empty()) {
         if (erasedMain)
