@@ -1,10 +1,12 @@
 #include "tests/engine/pipelines/KTAVPipelineRecordersTest.h"
 
 #include "engine/codecs/KTAVVideoEncoder.h"
+#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -413,4 +415,28 @@ TEST_F(KTAVPipelineRecordersTest, RecordingSettingsReconfigureOrReplaceTheVideoE
     ASSERT_TRUE(recorder->Received().WaitFor(1));
     EXPECT_EQ(CountOn(recorder->Received(), 0), 1u);
     EXPECT_EQ(recorder->Recorded(kKTAVPropRecordingEnableRecording), "true");
+}
+
+// A main source of the maker's device with its own encoder records with
+// that encoder, whatever the settings choose.
+TEST_F(KTAVPipelineRecordersTest, TheMakersEncoderDeviceRecordsWithItsOwnEncoder)
+{
+    constexpr int32_t kEncoderDeviceSourceType = 9;
+    char path[64];
+    std::snprintf(path, sizeof(path), "usb#vid_%04x&pid_%04x", static_cast<unsigned>(kKTAVMakerUSBVendorID),
+                  117u);
+    KTAVScopedUnitType device = KTAVTestCaptureSource::Register(kEncoderDeviceSourceType, true, true, path);
+    auto pipeline = MakeRecordingPipeline(kEncoderDeviceSourceType);
+    // The settings as they stand, not as the pipeline took them for the device.
+    KTAVEngineSettings settings = mManager->GetEngineSettings();
+    settings.recording.mRecordingQuality = 0.8;
+    ASSERT_EQ(settings.videoEncoder.mEncoderType, kVideoToolbox);
+    pipeline->ApplyConfigurationRecording(settings, false);
+    EXPECT_EQ(pipeline->GetEncoderState().mActiveEncoderType, 5);
+
+    auto other = MakeRecordingPipeline();
+    KTAVEngineSettings otherSettings = other->GetSettings();
+    otherSettings.recording.mRecordingQuality = 0.8;
+    other->ApplyConfigurationRecording(otherSettings, false);
+    EXPECT_EQ(other->GetEncoderState().mActiveEncoderType, kVideoToolbox);
 }
