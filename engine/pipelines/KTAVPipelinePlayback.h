@@ -1,21 +1,10 @@
 #pragma once
 
 #include "engine/pipelines/KTAVPipeline.h"
+#include "engine/pipelines/KTAVPipelinePlaybackParams.h"
 
 #include <cstdint>
 #include <string>
-
-// How a playback pipeline is built.
-struct KTAVPipelinePlaybackParams {
-    // Add a preview sink when the units are built.
-    bool createPreviewSink = true;
-    // Handed unchanged to the preview sink.
-    uintptr_t previewTarget = 0;
-    // The pipeline plays the engine's timeshift buffer.
-    bool forTimeshift = false;
-    // The file to play, the file player's "File Path".
-    std::string filePath;
-};
 
 // The pipeline of type 2: one recorded file (or the timeshift buffer)
 // played by the file-player source through the processor into a preview
