@@ -245,6 +245,10 @@ public:
     // The file-name part of a recording type: 1 "Recording_", 2 "Subtrack_",
     // 3 "_Tidebank", 4 "_Tidebank_Subtrack_", any other "Recording_".
     static std::string GetRecordingFilePrefix(int32_t recordingType);
+    // Opens a new recording log in the settings' recording-log folder, named
+    // from the local time, unless the file logger is already writing one.
+    // The type's file-name part and the ID are written as the log's first line.
+    void StartRecordingLogFile(int32_t recordingType, const std::string& recordingID);
     // Makes the next request for the usable encoders rebuild the list.
     void MarkVideoEncodersDirty() { mVideoEncodersDirty.exchange(true); }
     // The line stride of a canvas row for the FourCC (an unknown one is

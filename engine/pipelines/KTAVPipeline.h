@@ -153,7 +153,7 @@ public:
     // Sets the recording's video encoder, AAC encoder and recorder sink
     // Paused or Running. ErrEncoder without either encoder, ErrNotFound
     // without the recorder sink (nothing is set then).
-    KTAVResult SetRecordingUnitsState(const std::string& recordingID, KTAVUnitState state);
+    virtual KTAVResult SetRecordingUnitsState(const std::string& recordingID, KTAVUnitState state);
 
     // "GPU ID" (-1 without GPU), "GPU Name" (empty), "Has Working Source".
     int64_t GetGPUID() const;

@@ -5,6 +5,9 @@
 #include "engine/recording/metadata/KTAVRecordingMetaData.h"
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
 #include <vector>
 
 // The live pipeline (type 1): the selected capture device through the
@@ -48,7 +51,35 @@ public:
     bool GetPreviewIsLive() const { return mPreviewIsLive; }
     // Hands every secondary MP4 multiplexer of the pipeline to the primary
     // one as a track-sync partner. Ok.
-    KTAVResult UpdateTracksync();
+    virtual KTAVResult UpdateTracksync();
+
+    // Recordings. A recording is a recorder sink (type 2) fed by its own
+    // video encoder and AAC encoder, all three named after the recording's
+    // ID, plus an entry in the recordings list. Types: 1 main recording, 2
+    // sub-track, 3 main recording into the replay buffer, 4 its sub-track.
+    //
+    // AddRecorder takes what the listed sources carry (the main source for
+    // an empty list; sub-tracks carry no video), hands out the new ID (also
+    // on failure), starts the recording log for types 1 and 3, builds,
+    // names, configures and connects the chain and sets it to the
+    // pipeline's state. On failure every unit it made is taken down again,
+    // no entry stays and a recording log it opened is closed.
+    KTAVResult AddRecorder(const std::vector<KTAVSourceDescriptor>& sources, int32_t recordingType,
+                           int32_t clipContentType, std::string& recordingID, int64_t clipStartTime);
+    // Erases every entry of the ID, takes down its recorder and (unless the
+    // record keeps them) its encoders, then applies the pipeline's own
+    // settings again.
+    void RemoveRecorder(const std::string& recordingID);
+    // Joins (or parts) the recording's video encoder to the recorder's input
+    // pin 0 and its AAC encoder to pin 1. OkNoDataChanged without recorder.
+    virtual KTAVResult ConnectRecordingEncoders(const std::string& recordingID, bool connect);
+    // Carries changed recording settings into the running recordings: each
+    // video encoder reconfigured in place, or replaced (and joined to its
+    // recorder) when the encoder selection changed.
+    void ApplyConfigurationRecording(const KTAVEngineSettings& settings, bool flag) override;
+    // The local time that dates main recordings' file names; the system
+    // clock unless a test sets its own (null restores it).
+    void SetRecordingClock(std::function<std::time_t()> clock);
 
     // A copy of the record, with the live-commentary values last applied.
     KTAVPipelinePreviewParameters GetParams() const;
@@ -80,5 +111,6 @@ private:
     bool mExtraSourceAdded = false;
     KTAVPipelinePreviewParameters mParams;
     int32_t mSubtrackClipCounter = 0;
+    std::function<std::time_t()> mRecordingClock;
     std::vector<KTAV_Recording::KTAVRecordingMetaData> mFinishedSubRecordings;
 };

@@ -71,6 +71,14 @@ KTAVResult KTAVTestAudioMixer::RouteSourcesToSink(const std::vector<KTAVSourceDe
             return KTAVResult::ErrNotFound;
     }
     std::lock_guard<std::mutex> lock(mMutex);
+    // As the real mixer does, outputs whose sink is gone are freed first.
+    for (int o = 0; o < kChannels; ++o) {
+        if (!mSinkIDs[o].empty() && !IsRegisteredUnit(units, mSinkIDs[o])) {
+            mSinkIDs[o].clear();
+            mRoutes[o].fill(false);
+            mBaseInputs[o] = -1;
+        }
+    }
     const int output = FindSlot(mSinkIDs, sinkID);
     if (output < 0)
         return KTAVResult::ErrInsufficientMemory;
