@@ -145,6 +145,7 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
     const MTLFragmentFunctionBody body = call.pipeline->GetDescriptor().fragmentFunction->GetFragmentBody();
 
     MTLFragmentStageIn in;
+    in.context = call.pipeline->GetDescriptor().fragmentFunction->GetContext();
     in.textures = textures;
     in.buffers = fragmentBuffers;
     for (int64_t y = y0; y <= y1; ++y) {
@@ -201,6 +202,7 @@ void MTLRasterizer::Draw(const MTLDrawCall& call, MTLTexture& target)
     for (NSUInteger i = 0; i < call.vertexCount; ++i) {
         MTLVertexStageIn in;
         in.vertexID = static_cast<uint32_t>(call.vertexStart + i);
+        in.context = descriptor.vertexFunction->GetContext();
         in.buffers = vertexBuffers;
         MTLVertexStageOut out;
         vertexBody(in, out);
