@@ -574,4 +574,60 @@ const ConversionCase kConversions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, UMVConversion, ::testing::ValuesIn(kConversions), CaseName);
 
+class UMVScaling : public UMVConversion {};
+
+TEST_F(UMVScaling, ResampleLowStaysNearSwscaleBilinear)
+{
+    Picture source(Traits(kBGRA, 1920, 1080, kRGBSpec));
+    FillSmooth(source);
+    const CImageTraits destTraits = Traits(kBGRA, 1280, 720, kRGBSpec);
+    CImageConversionOptions options;
+    options.mScalingMode = kResampleLow;
+    const Picture render = ThroughMetal(source, destTraits, kRenderUsage, options);
+    const Picture compute = ThroughMetal(source, destTraits, kComputeUsage, options);
+    EXPECT_EQ(render.planes, compute.planes) << "the two paths differ";
+    Picture peer(destTraits);
+    ASSERT_TRUE(RunSwscale(source, peer, SWS_BILINEAR | SWS_ACCURATE_RND));
+    const Difference difference = Compare(render, peer);
+    EXPECT_LE(difference.mean, 1.0);
+    EXPECT_LE(difference.max, 6);
+}
+
+TEST_F(UMVScaling, AComputePassLeavesBytesOutsideTheRectangleUntouched)
+{
+    // Below every video-range code, so no converted byte equals it.
+    constexpr uint8_t kUntouched = 3;
+    Picture source(Traits(kBGRA, 32, 16, kRGBSpec));
+    FillSmooth(source);
+    Picture dest(Traits(k420SemiPlanarUV, 64, 32, kBT601));
+    for (std::vector<uint8_t>& plane : dest.planes)
+        std::fill(plane.begin(), plane.end(), kUntouched);
+    CImageConversionOptions options;
+    options.mScalingMode = kScalingNone;
+    options.mDestRect = CImageRect{8, 4, 40, 20};
+    const CMetalFramePtr from = UploadFrame(mDevice, source, MTLTextureUsageShaderRead);
+    const CMetalFramePtr to = UploadFrame(mDevice, dest, kComputeUsage);
+    ASSERT_EQ(Run(CAbstractFramePtr(from), CAbstractFramePtr(to), options), 0);
+    Download(*to, dest);
+    // Luma texels of the rectangle, and its chroma at half the coordinates
+    // (two bytes a texel).
+    struct Region {
+        int plane, left, top, right, bottom;
+    };
+    const Region regions[] = {{0, 8, 4, 40, 20}, {1, 8, 2, 40, 10}};
+    for (const Region& r : regions) {
+        int changedOutside = 0;
+        int untouchedInside = 0;
+        for (int64_t y = 0; y < dest.Rows(r.plane); ++y)
+            for (size_t x = 0; x < dest.RowBytes(r.plane); ++x) {
+                const bool inside = int(x) >= r.left && int(x) < r.right && y >= r.top && y < r.bottom;
+                const bool untouched = dest.At(r.plane, static_cast<int64_t>(x), y) == kUntouched;
+                changedOutside += !inside && !untouched;
+                untouchedInside += inside && untouched;
+            }
+        EXPECT_EQ(changedOutside, 0) << "plane " << r.plane;
+        EXPECT_EQ(untouchedInside, 0) << "plane " << r.plane;
+    }
+}
+
 }  // namespace
