@@ -4,6 +4,7 @@
 #include "platform/metal/MTLComputePipelineState.h"
 #include "platform/metal/MTLFunction.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLValidation.h"
 
 #include <algorithm>
 #include <thread>
@@ -23,6 +24,10 @@ void MTLComputeCommandEncoder::setComputePipelineState(std::shared_ptr<MTLComput
 
 void MTLComputeCommandEncoder::setTexture(std::shared_ptr<MTLTexture> texture, NSUInteger index)
 {
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("compute texture " + std::to_string(index) +
+                           (texture ? " " + std::to_string(texture->width()) + "x" + std::to_string(texture->height())
+                                    : std::string(" none")));
     if (index < kMTLMaxTextureBindings)
         mBindings.textures[index] = std::move(texture);
 }
@@ -44,6 +49,12 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
     if (!body)
         return;
     const void* context = mPipeline->GetFunction()->GetContext();
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("dispatch " + mPipeline->GetFunction()->name() + " " + std::to_string(threadgroups.width) +
+                           "x" + std::to_string(threadgroups.height) + "x" + std::to_string(threadgroups.depth) +
+                           " of " + std::to_string(threadsPerThreadgroup.width) + "x" +
+                           std::to_string(threadsPerThreadgroup.height) + "x" +
+                           std::to_string(threadsPerThreadgroup.depth));
     MTLStageBindings bindings = mBindings;
     // Keeps the pipeline (and with it the context) alive until the work ran.
     std::shared_ptr<MTLComputePipelineState> pipeline = mPipeline;
@@ -61,6 +72,7 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
         // Rows of threadgroups run side by side; threads of one row of
         // groups run in order.
         auto runGroupRows = [&](NSUInteger first, NSUInteger step) {
+            const MTLValidation::KernelScope scope;
             MTLKernelStageIn in;
             in.textures = textures;
             in.buffers = buffers;
@@ -89,5 +101,8 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
 
 void MTLComputeCommandEncoder::endEncoding()
 {
+    if (mEnded)
+        return;
     mEnded = true;
+    mCommandBuffer->EndEncoder();
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/metal/MTLValidation.h"
+
 namespace {
 
 std::atomic<int64_t> sLiveTextures{0};
@@ -14,7 +16,8 @@ std::atomic<int> sCreationsUntilFailure{0};
 uint16_t ToWord(float value)
 {
     const float clamped = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+    // Nearest, halves to even, as the GPU's conversion to UNorm.
+    return static_cast<uint16_t>(std::nearbyint(clamped * 65535.0f));
 }
 
 float WordAt(const uint8_t* bytes)
@@ -32,7 +35,7 @@ void PutWord(uint8_t* bytes, float value)
 uint8_t ToByte(float value)
 {
     const float clamped = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint8_t>(std::lround(clamped * 255.0f));
+    return static_cast<uint8_t>(std::nearbyint(clamped * 255.0f));
 }
 
 } // namespace
@@ -223,6 +226,8 @@ void MTLTexture::Sample(float u, float v, MTLSamplerMinMagFilter filter, float r
 
 void MTLTexture::WriteTexel(int64_t x, int64_t y, const float rgba[4])
 {
+    if (MTLValidation::InKernel() && !(mUsage & MTLTextureUsageShaderWrite))
+        MTLValidation::Fail("a kernel writes a texture without ShaderWrite usage");
     if (x < 0 || y < 0 || x >= static_cast<int64_t>(mWidth) || y >= static_cast<int64_t>(mHeight))
         return;
     uint8_t* row = mBytes + static_cast<size_t>(y) * mBytesPerRow;
