@@ -228,8 +228,11 @@ void MTLTexture::WriteTexel(int64_t x, int64_t y, const float rgba[4])
 {
     if (MTLValidation::InKernel() && !(mUsage & MTLTextureUsageShaderWrite))
         MTLValidation::Fail("a kernel writes a texture without ShaderWrite usage");
-    if (x < 0 || y < 0 || x >= static_cast<int64_t>(mWidth) || y >= static_cast<int64_t>(mHeight))
+    if (x < 0 || y < 0 || x >= static_cast<int64_t>(mWidth) || y >= static_cast<int64_t>(mHeight)) {
+        if (MTLValidation::IsStrict())
+            MTLValidation::Fail("a write outside the texture");
         return;
+    }
     uint8_t* row = mBytes + static_cast<size_t>(y) * mBytesPerRow;
     switch (mFormat) {
     case MTLPixelFormatR8Unorm:

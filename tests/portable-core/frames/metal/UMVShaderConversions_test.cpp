@@ -574,9 +574,9 @@ const ConversionCase kConversions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, UMVConversion, ::testing::ValuesIn(kConversions), CaseName);
 
-class UMVScaling : public UMVConversion {};
+class UMVShaderBlit : public UMVConversion {};
 
-TEST_F(UMVScaling, ResampleLowStaysNearSwscaleBilinear)
+TEST_F(UMVShaderBlit, ResampleLowStaysNearSwscaleBilinear)
 {
     Picture source(Traits(kBGRA, 1920, 1080, kRGBSpec));
     FillSmooth(source);
@@ -593,41 +593,90 @@ TEST_F(UMVScaling, ResampleLowStaysNearSwscaleBilinear)
     EXPECT_LE(difference.max, 6);
 }
 
-TEST_F(UMVScaling, AComputePassLeavesBytesOutsideTheRectangleUntouched)
+// Both paths leave bytes outside the placement as they were, the render
+// path also in strict mode, where an undrawn DontCare pass is poisoned.
+TEST_F(UMVShaderBlit, BytesOutsideThePlacementStayUntouched)
 {
     // Below every video-range code, so no converted byte equals it.
     constexpr uint8_t kUntouched = 3;
-    Picture source(Traits(kBGRA, 32, 16, kRGBSpec));
-    FillSmooth(source);
-    Picture dest(Traits(k420SemiPlanarUV, 64, 32, kBT601));
-    for (std::vector<uint8_t>& plane : dest.planes)
-        std::fill(plane.begin(), plane.end(), kUntouched);
-    CImageConversionOptions options;
-    options.mScalingMode = kScalingNone;
-    options.mDestRect = CImageRect{8, 4, 40, 20};
-    const CMetalFramePtr from = UploadFrame(mDevice, source, MTLTextureUsageShaderRead);
-    const CMetalFramePtr to = UploadFrame(mDevice, dest, kComputeUsage);
-    ASSERT_EQ(Run(CAbstractFramePtr(from), CAbstractFramePtr(to), options), 0);
-    Download(*to, dest);
-    // Luma texels of the rectangle, and its chroma at half the coordinates
-    // (two bytes a texel).
-    struct Region {
-        int plane, left, top, right, bottom;
-    };
-    const Region regions[] = {{0, 8, 4, 40, 20}, {1, 8, 2, 40, 10}};
-    for (const Region& r : regions) {
-        int changedOutside = 0;
-        int untouchedInside = 0;
-        for (int64_t y = 0; y < dest.Rows(r.plane); ++y)
-            for (size_t x = 0; x < dest.RowBytes(r.plane); ++x) {
-                const bool inside = int(x) >= r.left && int(x) < r.right && y >= r.top && y < r.bottom;
-                const bool untouched = dest.At(r.plane, static_cast<int64_t>(x), y) == kUntouched;
-                changedOutside += !inside && !untouched;
-                untouchedInside += inside && untouched;
-            }
-        EXPECT_EQ(changedOutside, 0) << "plane " << r.plane;
-        EXPECT_EQ(untouchedInside, 0) << "plane " << r.plane;
+    MTLSoftwareGPUTesting::SetStrictMode(true);
+    for (const MTLTextureUsage usage : {kComputeUsage, kRenderUsage}) {
+        SCOPED_TRACE(usage == kComputeUsage ? "compute" : "render");
+        Picture source(Traits(kBGRA, 32, 16, kRGBSpec));
+        FillSmooth(source);
+        Picture dest(Traits(k420SemiPlanarUV, 64, 32, kBT601));
+        for (std::vector<uint8_t>& plane : dest.planes)
+            std::fill(plane.begin(), plane.end(), kUntouched);
+        CImageConversionOptions options;
+        options.mScalingMode = kScalingNone;
+        options.mDestRect = CImageRect{8, 4, 40, 20};
+        const CMetalFramePtr from = UploadFrame(mDevice, source, MTLTextureUsageShaderRead);
+        const CMetalFramePtr to = UploadFrame(mDevice, dest, usage);
+        ASSERT_EQ(Run(CAbstractFramePtr(from), CAbstractFramePtr(to), options), 0);
+        Download(*to, dest);
+        // Luma texels of the rectangle, and its chroma at half the
+        // coordinates (two bytes a texel).
+        struct Region {
+            int plane, left, top, right, bottom;
+        };
+        const Region regions[] = {{0, 8, 4, 40, 20}, {1, 8, 2, 40, 10}};
+        for (const Region& r : regions) {
+            int changedOutside = 0;
+            int untouchedInside = 0;
+            for (int64_t y = 0; y < dest.Rows(r.plane); ++y)
+                for (size_t x = 0; x < dest.RowBytes(r.plane); ++x) {
+                    const bool inside = int(x) >= r.left && int(x) < r.right && y >= r.top && y < r.bottom;
+                    const bool untouched = dest.At(r.plane, static_cast<int64_t>(x), y) == kUntouched;
+                    changedOutside += !inside && !untouched;
+                    untouchedInside += inside && untouched;
+                }
+            EXPECT_EQ(changedOutside, 0) << "plane " << r.plane;
+            EXPECT_EQ(untouchedInside, 0) << "plane " << r.plane;
+        }
     }
+    MTLSoftwareGPUTesting::SetStrictMode(false);
+}
+
+TEST_F(UMVShaderBlit, TheComputePathDispatchesOneKernelAPlaneInOneBuffer)
+{
+    Picture source(Traits(kBGRA, 1920, 1080, kRGBSpec));
+    const CImageTraits destTraits = Traits(k420SemiPlanarUV, 1920, 1080, kBT601);
+    MTLSoftwareGPUTesting::StartCommandLog();
+    ThroughMetal(source, destTraits, kComputeUsage);
+    MTLSoftwareGPUTesting::StopCommandLog();
+    const std::vector<std::string> log = MTLSoftwareGPUTesting::GetCommandLog();
+    auto count = [&log](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    EXPECT_EQ(count("encoder compute"), 2);
+    EXPECT_EQ(count("encoder render"), 0);
+    EXPECT_EQ(count("dispatch UMVConvert_Base_4_float_float_read_true 120x68x1 of 16x16x1"), 1);
+    EXPECT_EQ(count("dispatch UMVConvert_Base_4_float_float_sample_true 60x34x1 of 16x16x1"), 1);
+    EXPECT_EQ(count("commit UMVConvert"), 1);
+}
+
+// A UYVY destination 1920 wide is drawn through an RGBA view 960 wide over
+// the same surface; the pixel order is checked by the table above.
+TEST_F(UMVShaderBlit, PackedDestinationsAreWrittenThroughAHalfWidthView)
+{
+    Picture source(Traits(kBGRA, 1920, 64, kRGBSpec));
+    FillSmooth(source);
+    const CImageTraits destTraits = Traits(k422UYVY, 1920, 64, kBT709);
+    MTLSoftwareGPUTesting::StartCommandLog();
+    const Picture out = ThroughCoreVideo(source, destTraits);
+    MTLSoftwareGPUTesting::StopCommandLog();
+    const std::vector<std::string> log = MTLSoftwareGPUTesting::GetCommandLog();
+    auto count = [&log](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    EXPECT_EQ(count("viewport 0 0 960 64"), 1);
+    EXPECT_EQ(count("draw 3 6 into 960x64"), 1);
+    EXPECT_EQ(count("commit TargetRenderer"), 1);
+    EXPECT_LE(Compare(out, ModelConvert(source, destTraits)).max, 1);
+
+    // Textures of their own have no surface to view.
+    Picture own(destTraits);
+    const CMetalFramePtr from = UploadFrame(mDevice, source, MTLTextureUsageShaderRead);
+    const CMetalFramePtr to = UploadFrame(mDevice, own, kRenderUsage);
+    mLogger->Clear();
+    EXPECT_EQ(Run(CAbstractFramePtr(from), CAbstractFramePtr(to)), static_cast<AFResult>(0x8000FFFF));
+    EXPECT_TRUE(mLogger->GetLines().empty());
 }
 
 }  // namespace
