@@ -29,6 +29,7 @@
 #include "portable-core/frames/metal/CMetalLibrary.h"
 #include "portable-core/frames/metal/MetalSpanModifiers.h"
 #include "portable-core/frames/metal/MetalTextureDescriptors.h"
+#include "portable-core/objects/SafeNew.h"
 #include "portable-core/frames/interop/UInteropHub.h"
 
 namespace {
@@ -139,7 +140,11 @@ CAbstractFramePtr MakeMetalFrame(Reader& in, const CImageTraits& traits)
             break;
         textures.Append(MTLTextureEncap(texture));
     }
-    return CAbstractFramePtr(new CMetalFrame(GetSetup().device, spec, textures, CAbstractFrameLockedPtr()));
+    // A damaged spec makes the constructor throw; SafeNew answers its code.
+    CMetalFramePtr frame;
+    if (SafeNew(frame, CMetalFrameDevicePtr(GetSetup().device), spec, textures, CAbstractFrameLockedPtr()) != 0)
+        return nullptr;
+    return CAbstractFramePtr(frame);
 }
 
 CAbstractFramePtr MakeCoreVideoFrame(const CImageTraits& traits)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -18,12 +19,14 @@ constexpr int kFragmentSourceSlot = 1;
 constexpr int kKernelOutputSlot = 1;
 constexpr int kKernelSourceSlot = 2;
 
-bool ReadData(const MTLBoundBuffer* buffers, CMetalShaderData& data)
+// The record as bound: the bytes of a bound buffer are suitably aligned
+// for it, as a GPU buffer is.
+const CMetalShaderData* BoundData(const MTLBoundBuffer* buffers)
 {
-    if (!buffers || !buffers[0].data || buffers[0].length < sizeof(CMetalShaderData))
-        return false;
-    std::memcpy(&data, buffers[0].data, sizeof(data));
-    return true;
+    if (!buffers || !buffers[0].data || buffers[0].length < sizeof(CMetalShaderData) ||
+        reinterpret_cast<uintptr_t>(buffers[0].data) % alignof(CMetalShaderData) != 0)
+        return nullptr;
+    return reinterpret_cast<const CMetalShaderData*>(buffers[0].data);
 }
 
 // One output pixel, at texel (x, y) of the output rectangle: each listed
@@ -121,10 +124,11 @@ void BlitVertex(const MTLVertexStageIn& in, MTLVertexStageOut& out)
 // shade the same texels the same way.
 void BlitFragment(const MTLFragmentStageIn& in, float color[4])
 {
-    CMetalShaderData data;
     const auto* variant = static_cast<const UMVFunctionVariant*>(in.context);
-    if (!variant || !ReadData(in.buffers, data))
+    const CMetalShaderData* bound = BoundData(in.buffers);
+    if (!variant || !bound)
         return;
+    const CMetalShaderData& data = *bound;
     const MTLTexture* sources[4] = {};
     for (int k = 0; k < variant->sourcePlaneCount; ++k)
         sources[k] = in.textures[kFragmentSourceSlot + k];
@@ -137,10 +141,11 @@ void BlitFragment(const MTLFragmentStageIn& in, float color[4])
 // nothing, so bytes outside the rectangle stay as they were.
 void ConvertKernel(const MTLKernelStageIn& in)
 {
-    CMetalShaderData data;
     const auto* variant = static_cast<const UMVFunctionVariant*>(in.context);
-    if (!variant || !ReadData(in.buffers, data))
+    const CMetalShaderData* bound = BoundData(in.buffers);
+    if (!variant || !bound)
         return;
+    const CMetalShaderData& data = *bound;
     if (data.planeRect[2] <= 0 || data.planeRect[3] <= 0 ||
         in.position[0] >= static_cast<uint32_t>(data.planeRect[2]) ||
         in.position[1] >= static_cast<uint32_t>(data.planeRect[3]))
