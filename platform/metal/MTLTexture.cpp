@@ -38,6 +38,15 @@ uint8_t ToByte(float value)
     return static_cast<uint8_t>(std::nearbyint(clamped * 255.0f));
 }
 
+// Bytes of one row: a 4:2:2 row holds whole pixel pairs, so an odd width
+// still has the last pair's chroma.
+size_t RowBytesFor(MTLPixelFormat format, NSUInteger width)
+{
+    if (format == MTLPixelFormatGBGR422 || format == MTLPixelFormatBGRG422)
+        return static_cast<size_t>((width + 1) / 2) * 4;
+    return static_cast<size_t>(width) * MTLPixelFormatBytesPerPixel(format);
+}
+
 } // namespace
 
 MTLTexture::MTLTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, MTLTextureUsage usage)
@@ -78,7 +87,7 @@ std::shared_ptr<MTLTexture> MTLTexture::Make(const MTLTextureDescriptor& descrip
         return nullptr;
     std::shared_ptr<MTLTexture> texture(
         new MTLTexture(descriptor.pixelFormat, descriptor.width, descriptor.height, descriptor.usage));
-    texture->mBytesPerRow = static_cast<size_t>(descriptor.width) * bpp;
+    texture->mBytesPerRow = RowBytesFor(descriptor.pixelFormat, descriptor.width);
     texture->mOwned.assign(texture->mBytesPerRow * static_cast<size_t>(descriptor.height), 0);
     texture->mBytes = texture->mOwned.data();
     return texture;
@@ -90,7 +99,7 @@ std::shared_ptr<MTLTexture> MTLTexture::MakeAliasing(MTLPixelFormat format, NSUI
                                                      IOSurfaceRef surface)
 {
     const size_t bpp = MTLPixelFormatBytesPerPixel(format);
-    if (bpp == 0 || width == 0 || height == 0 || !bytes || bytesPerRow < static_cast<size_t>(width) * bpp
+    if (bpp == 0 || width == 0 || height == 0 || !bytes || bytesPerRow < RowBytesFor(format, width)
         || !CreationAllowed())
         return nullptr;
     std::shared_ptr<MTLTexture> texture(new MTLTexture(format, width, height, usage));
