@@ -41,6 +41,7 @@ targets=(
   "autostart_fuzzer|20|tests/platform/coreservices/corpus/*|-max_len=4096"
   "engine_frame_fuzzer|30|tests/engine/frames/fuzz-corpus/*|-max_len=64"
   "cuda_conversion_fuzzer|30|tests/portable-core/frames/cuda/fuzz-corpus/*|-max_len=128"
+  "metal_conversion_fuzzer|30|tests/portable-core/frames/metal/fuzz-corpus/*|-max_len=128"
 )
 
 chosen=("$@")

@@ -3,9 +3,11 @@
 #include "platform/metal/MTLCommandBuffer.h"
 #include "platform/metal/MTLPixelFormat.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLValidation.h"
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,10 @@ void MTLBlitCommandEncoder::copyFromTexture(std::shared_ptr<MTLTexture> source, 
         gRefused.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("copy " + std::to_string(sourceOrigin.x) + "," + std::to_string(sourceOrigin.y) + " " +
+                           std::to_string(sourceSize.width) + "x" + std::to_string(sourceSize.height) + " to " +
+                           std::to_string(destinationOrigin.x) + "," + std::to_string(destinationOrigin.y));
     mCommandBuffer->AppendCommand([source, destination, sourceOrigin, sourceSize, destinationOrigin, texel] {
         const size_t rowBytes = sourceSize.width * texel;
         for (NSUInteger row = 0; row < sourceSize.height; ++row) {
@@ -47,7 +53,10 @@ void MTLBlitCommandEncoder::copyFromTexture(std::shared_ptr<MTLTexture> source, 
 
 void MTLBlitCommandEncoder::endEncoding()
 {
+    if (mEnded)
+        return;
     mEnded = true;
+    mCommandBuffer->EndEncoder();
 }
 
 int64_t MTLBlitCommandEncoder::GetRefusedCopyCount()

@@ -39,13 +39,20 @@ public:
 
     // Called by encoders while the buffer is being recorded.
     void AppendCommand(Command command);
+    // An encoder opens and ends; a second open encoder, or one on a
+    // committed buffer, fails validation.
+    void BeginEncoder(const char* kind);
+    void EndEncoder();
+    // Command buffers alive now.
+    static int64_t GetLiveCount();
+    ~MTLCommandBuffer();
     // Runs everything recorded, presents, completes and calls the handlers.
     void Execute();
 
 private:
     friend class MTLCommandQueue;
     using SubmitFunction = std::function<void(std::shared_ptr<MTLCommandBuffer>)>;
-    explicit MTLCommandBuffer(SubmitFunction submit) : mSubmit(std::move(submit)) {}
+    explicit MTLCommandBuffer(SubmitFunction submit);
 
     SubmitFunction mSubmit;
     std::string mLabel;
@@ -55,4 +62,5 @@ private:
     std::vector<Command> mCommands;
     std::vector<std::shared_ptr<MTLDrawable>> mDrawables;
     std::vector<Handler> mHandlers;
+    bool mEncoderOpen = false;
 };

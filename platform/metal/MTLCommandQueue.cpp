@@ -1,6 +1,7 @@
 #include "platform/metal/MTLCommandQueue.h"
 
 #include "platform/metal/MTLCommandBuffer.h"
+#include "platform/metal/MTLValidation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,10 @@ void MTLCommandQueue::SetPaused(bool paused)
 
 void MTLCommandQueue::State::Submit(std::shared_ptr<MTLCommandBuffer> buffer)
 {
+    if (MTLValidation::IsSynchronous() && !gPaused.load()) {
+        buffer->Execute();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!exited) {

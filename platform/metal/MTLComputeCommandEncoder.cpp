@@ -4,6 +4,18 @@
 #include "platform/metal/MTLComputePipelineState.h"
 #include "platform/metal/MTLFunction.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLValidation.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Threads one dispatch runs on at most.
+constexpr NSUInteger kMTLComputeWorkers = 4;
+
+}  // namespace
 
 void MTLComputeCommandEncoder::setComputePipelineState(std::shared_ptr<MTLComputePipelineState> state)
 {
@@ -12,6 +24,10 @@ void MTLComputeCommandEncoder::setComputePipelineState(std::shared_ptr<MTLComput
 
 void MTLComputeCommandEncoder::setTexture(std::shared_ptr<MTLTexture> texture, NSUInteger index)
 {
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("compute texture " + std::to_string(index) +
+                           (texture ? " " + std::to_string(texture->width()) + "x" + std::to_string(texture->height())
+                                    : std::string(" none")));
     if (index < kMTLMaxTextureBindings)
         mBindings.textures[index] = std::move(texture);
 }
@@ -32,32 +48,61 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
     const MTLKernelFunctionBody body = mPipeline->GetFunction()->GetKernelBody();
     if (!body)
         return;
+    const void* context = mPipeline->GetFunction()->GetContext();
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("dispatch " + mPipeline->GetFunction()->name() + " " + std::to_string(threadgroups.width) +
+                           "x" + std::to_string(threadgroups.height) + "x" + std::to_string(threadgroups.depth) +
+                           " of " + std::to_string(threadsPerThreadgroup.width) + "x" +
+                           std::to_string(threadsPerThreadgroup.height) + "x" +
+                           std::to_string(threadsPerThreadgroup.depth));
     MTLStageBindings bindings = mBindings;
-    mCommandBuffer->AppendCommand([bindings = std::move(bindings), body, threadgroups, threadsPerThreadgroup] {
+    // Keeps the pipeline (and with it the context) alive until the work ran.
+    std::shared_ptr<MTLComputePipelineState> pipeline = mPipeline;
+    mCommandBuffer->AppendCommand([bindings = std::move(bindings), pipeline, body, context, threadgroups,
+                                   threadsPerThreadgroup] {
         MTLBoundBuffer buffers[kMTLMaxBufferBindings];
         for (int i = 0; i < kMTLMaxBufferBindings; ++i)
             buffers[i] = {bindings.bytes[i].data(), bindings.bytes[i].size()};
         MTLTexture* textures[kMTLMaxTextureBindings];
         for (int i = 0; i < kMTLMaxTextureBindings; ++i)
             textures[i] = bindings.textures[i].get();
-        MTLKernelStageIn in;
-        in.textures = textures;
-        in.buffers = buffers;
         const NSUInteger width = threadgroups.width * threadsPerThreadgroup.width;
-        const NSUInteger height = threadgroups.height * threadsPerThreadgroup.height;
         const NSUInteger depth = threadgroups.depth * threadsPerThreadgroup.depth;
-        for (NSUInteger z = 0; z < depth; ++z)
-            for (NSUInteger y = 0; y < height; ++y)
-                for (NSUInteger x = 0; x < width; ++x) {
-                    in.position[0] = static_cast<uint32_t>(x);
-                    in.position[1] = static_cast<uint32_t>(y);
-                    in.position[2] = static_cast<uint32_t>(z);
-                    body(in);
-                }
+        const NSUInteger groupRows = threadsPerThreadgroup.height;
+        // Rows of threadgroups run side by side; threads of one row of
+        // groups run in order.
+        auto runGroupRows = [&](NSUInteger first, NSUInteger step) {
+            const MTLValidation::KernelScope scope;
+            MTLKernelStageIn in;
+            in.textures = textures;
+            in.buffers = buffers;
+            in.context = context;
+            for (NSUInteger group = first; group < threadgroups.height; group += step)
+                for (NSUInteger z = 0; z < depth; ++z)
+                    for (NSUInteger y = group * groupRows; y < (group + 1) * groupRows; ++y)
+                        for (NSUInteger x = 0; x < width; ++x) {
+                            in.position[0] = static_cast<uint32_t>(x);
+                            in.position[1] = static_cast<uint32_t>(y);
+                            in.position[2] = static_cast<uint32_t>(z);
+                            body(in);
+                        }
+        };
+        const NSUInteger workers =
+            std::min<NSUInteger>({threadgroups.height, kMTLComputeWorkers,
+                                  std::max<NSUInteger>(1, std::thread::hardware_concurrency())});
+        std::vector<std::thread> threads;
+        for (NSUInteger w = 1; w < workers; ++w)
+            threads.emplace_back(runGroupRows, w, workers);
+        runGroupRows(0, workers ? workers : 1);
+        for (std::thread& thread : threads)
+            thread.join();
     });
 }
 
 void MTLComputeCommandEncoder::endEncoding()
 {
+    if (mEnded)
+        return;
     mEnded = true;
+    mCommandBuffer->EndEncoder();
 }

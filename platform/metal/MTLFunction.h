@@ -2,14 +2,16 @@
 
 #include "platform/metal/MTLShaderStage.h"
 
+#include <memory>
 #include <string>
 
 // One shader function of a library, bound to its C++ body of its kind.
 class MTLFunction {
 public:
     MTLFunction(std::string name, MTLFunctionType type, MTLVertexFunctionBody vertex, MTLFragmentFunctionBody fragment,
-                MTLKernelFunctionBody kernel = nullptr)
-        : mName(std::move(name)), mType(type), mVertex(vertex), mFragment(fragment), mKernel(kernel)
+                MTLKernelFunctionBody kernel = nullptr, std::shared_ptr<const void> context = nullptr)
+        : mName(std::move(name)), mType(type), mVertex(vertex), mFragment(fragment), mKernel(kernel),
+          mContext(std::move(context))
     {
     }
 
@@ -18,6 +20,8 @@ public:
     MTLVertexFunctionBody GetVertexBody() const { return mVertex; }
     MTLFragmentFunctionBody GetFragmentBody() const { return mFragment; }
     MTLKernelFunctionBody GetKernelBody() const { return mKernel; }
+    // What the body's family read from the name; null for a plain body.
+    const void* GetContext() const { return mContext.get(); }
 
 private:
     std::string mName;
@@ -25,4 +29,5 @@ private:
     MTLVertexFunctionBody mVertex;
     MTLFragmentFunctionBody mFragment;
     MTLKernelFunctionBody mKernel;
+    std::shared_ptr<const void> mContext;
 };

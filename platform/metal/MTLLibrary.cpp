@@ -70,5 +70,12 @@ std::shared_ptr<MTLFunction> MTLLibrary::newFunctionWithName(const std::string& 
     auto body = MTLShaderFunctionRegistry::GetInstance().Find(name);
     if (!body)
         return nullptr;
-    return std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment, body->kernel);
+    std::shared_ptr<const void> context;
+    if (body->resolve) {
+        context = body->resolve(name);
+        if (!context)
+            return nullptr;
+    }
+    return std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment, body->kernel,
+                                         std::move(context));
 }

@@ -7,8 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
+
+// Threads one triangle is shaded on at most, and the rows that make
+// another one worth starting.
+constexpr int64_t kRasterWorkers = 4;
+constexpr int64_t kRowsPerWorker = 32;
 
 struct WindowVertex {
     float x, y;
@@ -144,35 +151,54 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
     const auto& attachment = call.pipeline->GetDescriptor().colorAttachments[0];
     const MTLFragmentFunctionBody body = call.pipeline->GetDescriptor().fragmentFunction->GetFragmentBody();
 
-    MTLFragmentStageIn in;
-    in.textures = textures;
-    in.buffers = fragmentBuffers;
-    for (int64_t y = y0; y <= y1; ++y) {
-        const double py = static_cast<double>(y) + 0.5;
-        for (int64_t x = x0; x <= x1; ++x) {
-            const double px = static_cast<double>(x) + 0.5;
-            const double w0 = Edge(v1, v2, px, py);
-            const double w1 = Edge(v2, v0, px, py);
-            const double w2 = Edge(v0, v1, px, py);
-            if (!Inside(w0, own0) || !Inside(w1, own1) || !Inside(w2, own2))
-                continue;
-            const double b0 = w0 / area;
-            const double b1 = w1 / area;
-            const double b2 = w2 / area;
-            for (int i = 0; i < 4; ++i)
-                in.varyings[i] = static_cast<float>(b0 * v0.varyings[i] + b1 * v1.varyings[i] + b2 * v2.varyings[i]);
-            in.position[0] = static_cast<float>(px);
-            in.position[1] = static_cast<float>(py);
-            float color[4] = {0, 0, 0, 1};
-            if (body)
-                body(in, color);
-            float destination[4];
-            target.ReadTexel(x, y, destination);
-            float blended[4];
-            Blend(attachment, color, destination, blended);
-            target.WriteTexel(x, y, blended);
+    // Rows are shaded side by side, interleaved; each pixel is shaded and
+    // written by one thread only.
+    auto shadeRows = [&](int64_t first, int64_t step) {
+        MTLFragmentStageIn in;
+        in.context = call.pipeline->GetDescriptor().fragmentFunction->GetContext();
+        in.textures = textures;
+        in.buffers = fragmentBuffers;
+        for (int64_t y = y0 + first; y <= y1; y += step) {
+            const double py = static_cast<double>(y) + 0.5;
+            for (int64_t x = x0; x <= x1; ++x) {
+                const double px = static_cast<double>(x) + 0.5;
+                const double w0 = Edge(v1, v2, px, py);
+                const double w1 = Edge(v2, v0, px, py);
+                const double w2 = Edge(v0, v1, px, py);
+                if (!Inside(w0, own0) || !Inside(w1, own1) || !Inside(w2, own2))
+                    continue;
+                const double b0 = w0 / area;
+                const double b1 = w1 / area;
+                const double b2 = w2 / area;
+                for (int i = 0; i < 4; ++i)
+                    in.varyings[i] = static_cast<float>(b0 * v0.varyings[i] + b1 * v1.varyings[i] + b2 * v2.varyings[i]);
+                in.position[0] = static_cast<float>(px);
+                in.position[1] = static_cast<float>(py);
+                float color[4] = {0, 0, 0, 1};
+                if (body)
+                    body(in, color);
+                if (!attachment.blendingEnabled) {
+                    target.WriteTexel(x, y, color);
+                    continue;
+                }
+                float destination[4];
+                target.ReadTexel(x, y, destination);
+                float blended[4];
+                Blend(attachment, color, destination, blended);
+                target.WriteTexel(x, y, blended);
+            }
         }
-    }
+    };
+    const int64_t rows = y1 >= y0 ? y1 - y0 + 1 : 0;
+    const int64_t workers =
+        std::min<int64_t>({kRasterWorkers, std::max<int64_t>(1, std::thread::hardware_concurrency()),
+                           std::max<int64_t>(1, rows / kRowsPerWorker)});
+    std::vector<std::thread> threads;
+    for (int64_t w = 1; w < workers; ++w)
+        threads.emplace_back(shadeRows, w, workers);
+    shadeRows(0, workers);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 } // namespace
@@ -201,6 +227,7 @@ void MTLRasterizer::Draw(const MTLDrawCall& call, MTLTexture& target)
     for (NSUInteger i = 0; i < call.vertexCount; ++i) {
         MTLVertexStageIn in;
         in.vertexID = static_cast<uint32_t>(call.vertexStart + i);
+        in.context = descriptor.vertexFunction->GetContext();
         in.buffers = vertexBuffers;
         MTLVertexStageOut out;
         vertexBody(in, out);

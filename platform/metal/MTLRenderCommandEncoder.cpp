@@ -2,16 +2,27 @@
 
 #include "platform/metal/MTLBuffer.h"
 #include "platform/metal/MTLCommandBuffer.h"
+#include "platform/metal/MTLRenderPipelineState.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLValidation.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffer> commandBuffer,
                                                  const MTLRenderPassDescriptor& pass)
     : mCommandBuffer(std::move(commandBuffer)), mTarget(pass.colorAttachments[0].texture)
 {
     const MTLRenderPassColorAttachmentDescriptor attachment = pass.colorAttachments[0];
+    if (attachment.texture && attachment.loadAction == MTLLoadActionDontCare && MTLValidation::IsStrict()) {
+        // Strict mode: what the pass does not draw holds no earlier content.
+        mCommandBuffer->AppendCommand([texture = attachment.texture] {
+            const size_t rowBytes = texture->width() * MTLPixelFormatBytesPerPixel(texture->pixelFormat());
+            for (NSUInteger y = 0; y < texture->height(); ++y)
+                std::memset(texture->GetBytes() + y * texture->GetBytesPerRow(), MTLValidation::kPoisonByte, rowBytes);
+        });
+    }
     if (attachment.texture && attachment.loadAction == MTLLoadActionClear) {
         mCommandBuffer->AppendCommand([attachment] {
             MTLTexture& texture = *attachment.texture;
@@ -36,6 +47,11 @@ void MTLRenderCommandEncoder::setViewport(MTLViewport viewport)
 {
     mState.hasViewport = true;
     mState.viewport = viewport;
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("viewport " + std::to_string(static_cast<int64_t>(viewport.originX)) + " " +
+                           std::to_string(static_cast<int64_t>(viewport.originY)) + " " +
+                           std::to_string(static_cast<int64_t>(viewport.width)) + " " +
+                           std::to_string(static_cast<int64_t>(viewport.height)));
 }
 
 void MTLRenderCommandEncoder::setVertexBuffer(std::shared_ptr<MTLBuffer> buffer, NSUInteger offset, NSUInteger index)
@@ -77,6 +93,10 @@ void MTLRenderCommandEncoder::setFragmentBytes(const void* bytes, NSUInteger len
 
 void MTLRenderCommandEncoder::setFragmentTexture(std::shared_ptr<MTLTexture> texture, NSUInteger index)
 {
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("fragment texture " + std::to_string(index) +
+                           (texture ? " " + std::to_string(texture->width()) + "x" + std::to_string(texture->height())
+                                    : std::string(" none")));
     if (index < kMTLMaxTextureBindings)
         mState.fragment.textures[index] = std::move(texture);
 }
@@ -86,6 +106,13 @@ void MTLRenderCommandEncoder::drawPrimitives(MTLPrimitiveType primitive, NSUInte
 {
     if (mEnded || !mTarget || !mState.pipeline)
         return;
+    if (!(mTarget->usage() & MTLTextureUsageRenderTarget))
+        MTLValidation::Fail("a colour attachment without RenderTarget usage");
+    if (mState.pipeline->GetDescriptor().colorAttachments[0].pixelFormat != mTarget->pixelFormat())
+        MTLValidation::Fail("a colour attachment of another format than the pipeline's");
+    if (MTLValidation::IsLogging())
+        MTLValidation::Log("draw " + std::to_string(primitive) + " " + std::to_string(vertexCount) + " into " +
+                           std::to_string(mTarget->width()) + "x" + std::to_string(mTarget->height()));
     MTLDrawCall call = mState;
     call.primitive = primitive;
     call.vertexStart = vertexStart;
@@ -102,5 +129,8 @@ void MTLRenderCommandEncoder::popDebugGroup() {}
 
 void MTLRenderCommandEncoder::endEncoding()
 {
+    if (mEnded)
+        return;
     mEnded = true;
+    mCommandBuffer->EndEncoder();
 }

@@ -6,22 +6,25 @@ MTLShaderFunctionRegistry& MTLShaderFunctionRegistry::GetInstance()
     return *sRegistry;
 }
 
-void MTLShaderFunctionRegistry::RegisterVertex(const std::string& name, MTLVertexFunctionBody body)
+void MTLShaderFunctionRegistry::RegisterVertex(const std::string& name, MTLVertexFunctionBody body,
+                                                MTLFunctionResolver resolve)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mBodies[name] = Body{MTLFunctionType::Vertex, body, nullptr, nullptr};
+    mBodies[name] = Body{MTLFunctionType::Vertex, body, nullptr, nullptr, resolve};
 }
 
-void MTLShaderFunctionRegistry::RegisterFragment(const std::string& name, MTLFragmentFunctionBody body)
+void MTLShaderFunctionRegistry::RegisterFragment(const std::string& name, MTLFragmentFunctionBody body,
+                                                MTLFunctionResolver resolve)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mBodies[name] = Body{MTLFunctionType::Fragment, nullptr, body, nullptr};
+    mBodies[name] = Body{MTLFunctionType::Fragment, nullptr, body, nullptr, resolve};
 }
 
-void MTLShaderFunctionRegistry::RegisterKernel(const std::string& name, MTLKernelFunctionBody body)
+void MTLShaderFunctionRegistry::RegisterKernel(const std::string& name, MTLKernelFunctionBody body,
+                                                MTLFunctionResolver resolve)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mBodies[name] = Body{MTLFunctionType::Kernel, nullptr, nullptr, body};
+    mBodies[name] = Body{MTLFunctionType::Kernel, nullptr, nullptr, body, resolve};
 }
 
 std::optional<MTLShaderFunctionRegistry::Body> MTLShaderFunctionRegistry::Find(const std::string& name) const

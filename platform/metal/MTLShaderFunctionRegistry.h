@@ -19,14 +19,17 @@ public:
         MTLVertexFunctionBody vertex = nullptr;
         MTLFragmentFunctionBody fragment = nullptr;
         MTLKernelFunctionBody kernel = nullptr;
+        MTLFunctionResolver resolve = nullptr;
     };
 
     static MTLShaderFunctionRegistry& GetInstance();
 
     // A later registration of a name replaces the earlier one.
-    void RegisterVertex(const std::string& name, MTLVertexFunctionBody body);
-    void RegisterFragment(const std::string& name, MTLFragmentFunctionBody body);
-    void RegisterKernel(const std::string& name, MTLKernelFunctionBody body);
+    // A resolver given reads the function's variant from its full name.
+    void RegisterVertex(const std::string& name, MTLVertexFunctionBody body, MTLFunctionResolver resolve = nullptr);
+    void RegisterFragment(const std::string& name, MTLFragmentFunctionBody body,
+                          MTLFunctionResolver resolve = nullptr);
+    void RegisterKernel(const std::string& name, MTLKernelFunctionBody body, MTLFunctionResolver resolve = nullptr);
     std::optional<Body> Find(const std::string& name) const;
 
 private:

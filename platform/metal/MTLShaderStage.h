@@ -19,6 +19,8 @@ struct MTLBoundBuffer {
 
 struct MTLVertexStageIn {
     uint32_t vertexID = 0;
+    // What the function's family made of its name (null for a plain body).
+    const void* context = nullptr;
     const MTLBoundBuffer* buffers = nullptr;  // kMTLMaxBufferBindings entries
 };
 
@@ -32,6 +34,7 @@ struct MTLFragmentStageIn {
     float varyings[4] = {0, 0, 0, 0};
     const MTLTexture* const* textures = nullptr;  // kMTLMaxTextureBindings entries, unbound ones null
     const MTLBoundBuffer* buffers = nullptr;      // kMTLMaxBufferBindings entries
+    const void* context = nullptr;
 };
 
 // One thread of a compute dispatch.
@@ -39,6 +42,7 @@ struct MTLKernelStageIn {
     uint32_t position[3] = {0, 0, 0};
     MTLTexture* const* textures = nullptr;  // kMTLMaxTextureBindings entries, unbound ones null
     const MTLBoundBuffer* buffers = nullptr;  // kMTLMaxBufferBindings entries
+    const void* context = nullptr;
 };
 
 using MTLVertexFunctionBody = void (*)(const MTLVertexStageIn& in, MTLVertexStageOut& out);
@@ -46,3 +50,10 @@ using MTLFragmentFunctionBody = void (*)(const MTLFragmentStageIn& in, float col
 using MTLKernelFunctionBody = void (*)(const MTLKernelStageIn& in);
 
 enum class MTLFunctionType { Vertex, Fragment, Kernel };
+
+#include <memory>
+#include <string>
+
+// Turns the full name of a function of a family into what its body reads
+// back as the stage's context; null when the family has no such function.
+using MTLFunctionResolver = std::shared_ptr<const void> (*)(const std::string& name);

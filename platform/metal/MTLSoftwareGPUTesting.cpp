@@ -1,6 +1,8 @@
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 
+#include "platform/metal/MTLCommandBuffer.h"
 #include "platform/metal/MTLCommandQueue.h"
+#include "platform/metal/MTLValidation.h"
 #include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLSoftwareGPU.h"
 #include "platform/metal/MTLTexture.h"
@@ -71,4 +73,35 @@ void MTLSoftwareGPUTesting::FailNthTexture(int n)
 int64_t MTLSoftwareGPUTesting::GetLiveTextureCount()
 {
     return MTLTexture::GetLiveCount();
+}
+
+int64_t MTLSoftwareGPUTesting::GetLiveCommandBufferCount()
+{
+    return MTLCommandBuffer::GetLiveCount();
+}
+
+void MTLSoftwareGPUTesting::SetStrictMode(bool strict)
+{
+    MTLValidation::SetStrict(strict);
+}
+
+void MTLSoftwareGPUTesting::SetSynchronousQueues(bool synchronous)
+{
+    MTLValidation::SetSynchronous(synchronous);
+}
+
+void MTLSoftwareGPUTesting::StartCommandLog()
+{
+    MTLValidation::ClearLog();
+    MTLValidation::SetLogging(true);
+}
+
+void MTLSoftwareGPUTesting::StopCommandLog()
+{
+    MTLValidation::SetLogging(false);
+}
+
+std::vector<std::string> MTLSoftwareGPUTesting::GetCommandLog()
+{
+    return MTLValidation::GetLog();
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/metal/MTLValidation.h"
+
 namespace {
 
 std::atomic<int64_t> sLiveTextures{0};
@@ -14,7 +16,8 @@ std::atomic<int> sCreationsUntilFailure{0};
 uint16_t ToWord(float value)
 {
     const float clamped = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+    // Nearest, halves to even, as the GPU's conversion to UNorm.
+    return static_cast<uint16_t>(std::nearbyint(clamped * 65535.0f));
 }
 
 float WordAt(const uint8_t* bytes)
@@ -32,7 +35,16 @@ void PutWord(uint8_t* bytes, float value)
 uint8_t ToByte(float value)
 {
     const float clamped = std::clamp(value, 0.0f, 1.0f);
-    return static_cast<uint8_t>(std::lround(clamped * 255.0f));
+    return static_cast<uint8_t>(std::nearbyint(clamped * 255.0f));
+}
+
+// Bytes of one row: a 4:2:2 row holds whole pixel pairs, so an odd width
+// still has the last pair's chroma.
+size_t RowBytesFor(MTLPixelFormat format, NSUInteger width)
+{
+    if (format == MTLPixelFormatGBGR422 || format == MTLPixelFormatBGRG422)
+        return static_cast<size_t>((width + 1) / 2) * 4;
+    return static_cast<size_t>(width) * MTLPixelFormatBytesPerPixel(format);
 }
 
 } // namespace
@@ -75,7 +87,7 @@ std::shared_ptr<MTLTexture> MTLTexture::Make(const MTLTextureDescriptor& descrip
         return nullptr;
     std::shared_ptr<MTLTexture> texture(
         new MTLTexture(descriptor.pixelFormat, descriptor.width, descriptor.height, descriptor.usage));
-    texture->mBytesPerRow = static_cast<size_t>(descriptor.width) * bpp;
+    texture->mBytesPerRow = RowBytesFor(descriptor.pixelFormat, descriptor.width);
     texture->mOwned.assign(texture->mBytesPerRow * static_cast<size_t>(descriptor.height), 0);
     texture->mBytes = texture->mOwned.data();
     return texture;
@@ -87,7 +99,7 @@ std::shared_ptr<MTLTexture> MTLTexture::MakeAliasing(MTLPixelFormat format, NSUI
                                                      IOSurfaceRef surface)
 {
     const size_t bpp = MTLPixelFormatBytesPerPixel(format);
-    if (bpp == 0 || width == 0 || height == 0 || !bytes || bytesPerRow < static_cast<size_t>(width) * bpp
+    if (bpp == 0 || width == 0 || height == 0 || !bytes || bytesPerRow < RowBytesFor(format, width)
         || !CreationAllowed())
         return nullptr;
     std::shared_ptr<MTLTexture> texture(new MTLTexture(format, width, height, usage));
@@ -223,8 +235,13 @@ void MTLTexture::Sample(float u, float v, MTLSamplerMinMagFilter filter, float r
 
 void MTLTexture::WriteTexel(int64_t x, int64_t y, const float rgba[4])
 {
-    if (x < 0 || y < 0 || x >= static_cast<int64_t>(mWidth) || y >= static_cast<int64_t>(mHeight))
+    if (MTLValidation::InKernel() && !(mUsage & MTLTextureUsageShaderWrite))
+        MTLValidation::Fail("a kernel writes a texture without ShaderWrite usage");
+    if (x < 0 || y < 0 || x >= static_cast<int64_t>(mWidth) || y >= static_cast<int64_t>(mHeight)) {
+        if (MTLValidation::IsStrict())
+            MTLValidation::Fail("a write outside the texture");
         return;
+    }
     uint8_t* row = mBytes + static_cast<size_t>(y) * mBytesPerRow;
     switch (mFormat) {
     case MTLPixelFormatR8Unorm:

@@ -22,7 +22,8 @@ class MTLTexture {
 public:
     // Zeroed own storage; null for an unsupported format or a zero size.
     static std::shared_ptr<MTLTexture> Make(const MTLTextureDescriptor& descriptor);
-    // Aliases bytes (not copied); null when the rows do not fit bytesPerRow.
+    // Aliases bytes (not copied); null when the rows do not fit bytesPerRow
+    // (4:2:2 rows hold whole pixel pairs).
     // A surface given is what the texture reports as its IOSurface (the
     // caller keeps it alive through keepAlive).
     static std::shared_ptr<MTLTexture> MakeAliasing(MTLPixelFormat format, NSUInteger width, NSUInteger height,

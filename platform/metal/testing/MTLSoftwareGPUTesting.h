@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Test controls of the software GPU.
@@ -41,4 +42,20 @@ public:
     static void FailNthTexture(int n);
     // Textures of every device alive now.
     static int64_t GetLiveTextureCount();
+    // Command buffers alive now (recorded, queued or running).
+    static int64_t GetLiveCommandBufferCount();
+
+    // Strict mode: a render pass whose load action is DontCare starts with
+    // every byte of its attachment poisoned (MTLValidation::kPoisonByte).
+    static void SetStrictMode(bool strict);
+    // Synchronous queues run a committed buffer, handlers included, on the
+    // committing thread (unless paused).
+    static void SetSynchronousQueues(bool synchronous);
+    // The command log: while on, one line per recorded call ("encoder
+    // compute", "viewport x y w h", "fragment texture 1 64x32", "dispatch
+    // <function> 4x2x1 of 16x16x1", "draw 3 6 into 64x32", "copy 0,0 64x32
+    // to 8,8", "commit <label>"). Starting clears it.
+    static void StartCommandLog();
+    static void StopCommandLog();
+    static std::vector<std::string> GetCommandLog();
 };

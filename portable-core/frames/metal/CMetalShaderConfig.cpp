@@ -4,6 +4,7 @@
 
 #include "portable-core/frames/metal/MetalDataTypes.h"
 #include "portable-core/frames/metal/MetalPlaneSubsampling.h"
+#include "portable-core/imageconversion/ConversionPlaneMatrices.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/PixelFormatMetal.h"
 
@@ -55,7 +56,28 @@ CMetalShaderConfig::CMetalShaderConfig(const CImageConversionPars& pars, int out
     const bool destHasPlane = outputPlane >= 0 && outputPlane < destPlaneCount;
     outputTexelType = destHasPlane ? GetMetalTexelDataType(planeFormats[4 + outputPlane], nullptr) : 0;
 
-    CColorSpec::Matrix matrix = mPlaneMatrix;
+    // The shaders read the listed planes' channels one after another, so
+    // their rows come first, in list order; the constant row stays last.
+    // A BGRA texture reads its channels as R, G, B while the matrix keeps
+    // them in memory order.
+    const int32_t sourceFormat = pars.mSourceTraits.mFormat.mPixelFormat;
+    CColorSpec::Matrix matrix{};
+    int packedRow = 0;
+    for (int k = 0; k < mSourceCount && k < 4; ++k) {
+        int offset = 0;
+        for (int plane = 0; plane < mSourcePlanes[k]; ++plane)
+            offset += GetColorChannelsPerElement(sourceFormat, plane);
+        const int channels = GetColorChannelsPerElement(sourceFormat, mSourcePlanes[k]);
+        for (int j = 0; j < channels && packedRow < 3 && offset + j < 3; ++j, ++packedRow)
+            for (int column = 0; column < 4; ++column)
+                matrix.At(packedRow, column) = mPlaneMatrix.At(offset + j, column);
+    }
+    for (int column = 0; column < 4; ++column)
+        matrix.At(3, column) = mPlaneMatrix.At(3, column);
+    if (sourceFormat == kBGRA) {
+        for (int column = 0; column < 4; ++column)
+            std::swap(matrix.At(0, column), matrix.At(2, column));
+    }
     if (destFormat == kBGRA) {
         for (int row = 0; row < 4; ++row)
             std::swap(matrix.At(row, 0), matrix.At(row, 2));
@@ -74,9 +96,19 @@ CMetalShaderConfig::CMetalShaderConfig(const CImageConversionPars& pars, int out
     const int components = destHasPlane ? GetComponentsPerElement(destFormat, outputPlane) : 1;
     const int bits = 1 << (FloorLog2(8 * (bytes > 0 ? bytes : 1)) - FloorLog2(components > 0 ? components : 1));
     const double scale = GetMetalDataTypeRange(outputTexelType) / (std::ldexp(1.0, bits) - 1.0);
+    // Video-range chroma reaches 240, not luma's 235: the lanes holding Cb
+    // or Cr get that ceiling.
+    const bool videoRange = GetFormatFamily(destFormat) == 'y' && !pars.mDestTraits.mGeometry.mColorSpec.mFullRange;
+    const int firstBits = GetBitsPerComponent(destFormat, 0);
+    const uint32_t chromaMax =
+        static_cast<uint32_t>(uint64_t{0xF0F0F0F0} >> (32 - (firstBits > 0 && firstBits <= 32 ? firstBits : 8)));
+    const uint32_t columns = GetPlaneMatrixColumnCode(pars.mDestTraits.mFormat, outputPlane);
+    const int lumaColumn = destFormat == k422UYVY || destFormat == k422YUYV ? 1 : 0;
     for (int lane = 0; lane < 4; ++lane) {
+        const int column = static_cast<int>((columns >> (12 - 4 * lane)) & 15);
+        const bool chroma = videoRange && destHasPlane && column != lumaColumn && column < 3;
         shaderData.minimum[lane] = static_cast<float>(pars.mOutputMin * scale);
-        shaderData.maximum[lane] = static_cast<float>(pars.mOutputMax * scale);
+        shaderData.maximum[lane] = static_cast<float>((chroma ? chromaMax : pars.mOutputMax) * scale);
     }
 
     for (int k = 0; k < mSourceCount && k < 4; ++k)

@@ -123,7 +123,13 @@ int32_t CMetalTargetRenderer::RenderLow(const TAOEncap<std::shared_ptr<MTLRender
         MTLRenderPassDescriptor pass;
         pass.colorAttachments[0].texture = destination->textures[i].get();
         pass.colorAttachments[0].clearColor = MTLClearColor{0.0, 0.0, 0.0, 1.0};
-        pass.colorAttachments[0].loadAction = MTLLoadActionDontCare;
+        // A pass that leaves part of the plane undrawn keeps what is there;
+        // DontCare would leave that part undefined.
+        const MTLTexture& plane = *destination->textures[i].get();
+        const bool coversPlane = config.planeRect[0] <= 0 && config.planeRect[1] <= 0 &&
+                                 config.planeRect[2] >= static_cast<double>(plane.width()) &&
+                                 config.planeRect[3] >= static_cast<double>(plane.height());
+        pass.colorAttachments[0].loadAction = coversPlane ? MTLLoadActionDontCare : MTLLoadActionLoad;
         pass.colorAttachments[0].storeAction = MTLStoreActionStore;
         const std::shared_ptr<MTLRenderCommandEncoder> encoder = buffer.get()->renderCommandEncoderWithDescriptor(pass);
         encoder->setLabel("UMVBlit");

@@ -5,6 +5,7 @@
 #include "portable-core/frames/metal/MetalSpanModifiers.h"
 #include "portable-core/frames/metal/MetalToMetalBlit.h"
 #include "portable-core/frames/metal/MetalToMetalShaderBlit.h"
+#include "portable-core/frames/metal/shaders/UMVShaderFunctions.h"
 
 void MetalSpanModifiers::Modify(CAbstractFrameConversionSpan& span)
 {
@@ -62,5 +63,6 @@ constinit bool gRegistered = true;
 
 bool AreMetalConversionNodesRegistered()
 {
-    return gRegistered;
+    // The nodes run the conversion shader functions: linking these links them.
+    return gRegistered && AreUMVShaderFunctionsRegistered();
 }

@@ -72,6 +72,29 @@ bool TexturesHold(const CMetalFrame& source, const CMetalFrame& dest, const CIma
     return true;
 }
 
+// The destination spec as RGBA pixel pairs: half the width, half of the
+// row length in every plane, the full height, half the side insets.
+CAbstractFrameSpec HalfWidthViewSpec(const CAbstractFrameSpec& destination)
+{
+    CAbstractFrameSpec spec = destination;
+    CImageTraits traits = destination.GetTraits();
+    const int32_t rowLength = traits.GetPlaneAllocWidth(0);
+    traits.mFormat.mPixelFormat = kRGBA;
+    traits.mFormat.mComponentOrder = kComponentOrderNormal;
+    traits.mWidth >>= 1;
+    for (int plane = 0; plane < 4; ++plane) {
+        traits.mPlaneAllocWidth[plane] = rowLength / 2;
+        traits.mPlaneAllocHeight[plane] = traits.mHeight;
+    }
+    if (traits.mGeometry.mForcedAllocWidth > 0)
+        traits.mGeometry.mForcedAllocWidth = rowLength / 2;
+    traits.mGeometry.mOverscan.mLeft /= 2;
+    traits.mGeometry.mOverscan.mRight /= 2;
+    spec.SetTraits(traits);
+    spec.SetType(kFrameTypeMetal, kFrameSubtypeMetalIOSurface);
+    return spec;
+}
+
 } // namespace
 
 MetalToMetalShaderBlit::MetalToMetalShaderBlit(const CAbstractFrameConversionNodeArgs& args,
@@ -115,10 +138,26 @@ AFResult MetalToMetalShaderBlit::Perform(CAbstractFrameConversionRunState& state
 
     const CImageTraits& destTraits = conversion.GetDest().mSpec.GetTraits();
     const int32_t destFormat = destTraits.mFormat.mPixelFormat;
+    CAbstractFrameLockedPtr packedLock;
     if (destFormat == k422UYVY || destFormat == k422YUYV) {
-        // Packed 4:2:2 output goes through a half-width RGBA view of the
-        // same surface; that view is not made yet.
-        return Fail(kUnexpected, state, 1829);
+        // Packed 4:2:2 output is written through an RGBA view of the same
+        // surface, one texel per pixel pair.
+        const std::shared_ptr<MTLTexture> packed = TextureOf(*to, 0);
+        if (!packed || !packed->iosurface())
+            return kUnexpected;
+        CAbstractAliasingPars aliasingPars;
+        aliasingPars.mDevice = CAbstractFrameDevicePtr(aliasing);
+        AFResult lockResult = 0;
+        packedLock = to->LockForAliasing(true, conversion.mAliasingTimeout, aliasingPars, true, &lockResult);
+        if (!packedLock)
+            return Fail(lockResult < 0 ? lockResult : kFailure, state, 1829);
+        CMetalFramePtr view;
+        const AFResult hr =
+            SafeNew(view, CMetalFrameDevicePtr(aliasing), HalfWidthViewSpec(conversion.GetDest().mSpec),
+                    packed->iosurface(), packedLock);
+        if (hr != 0 || !view)
+            return Fail(hr != 0 ? hr : kFailure, state, 1829);
+        to = view;
     }
 
     const std::shared_ptr<MTLTexture> first = TextureOf(*to, 0);

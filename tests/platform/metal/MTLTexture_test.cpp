@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -147,3 +148,24 @@ TEST(MTLTextureTest, UnsupportedFormatsAndEmptySizesMakeNoTexture)
 }
 
 } // namespace
+
+// The last pixel of an odd-width 4:2:2 row reads its pair's chroma from the
+// texture's own row (a row holds whole pairs); an aliased row that is too
+// short for the last pair is refused.
+TEST(MTLTextureTest, OddWidth422RowsHoldWholePairs)
+{
+    for (const MTLPixelFormat format : {MTLPixelFormatBGRG422, MTLPixelFormatGBGR422}) {
+        SCOPED_TRACE(format);
+        const auto texture = MTLTexture::Make(MTLTextureDescriptor::texture2DDescriptorWithPixelFormat(format, 3, 2, false));
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->GetBytesPerRow(), 8u);
+        std::fill(texture->GetBytes(), texture->GetBytes() + 16, uint8_t{51});
+        float rgba[4];
+        texture->ReadTexel(2, 1, rgba);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(rgba[c], 0.2f);
+        std::vector<uint8_t> bytes(12);
+        EXPECT_FALSE(MTLTexture::MakeAliasing(format, 3, 2, bytes.data(), 6, nullptr));
+        EXPECT_TRUE(MTLTexture::MakeAliasing(format, 3, 1, bytes.data(), 8, nullptr));
+    }
+}
