@@ -36,6 +36,7 @@ public:
     }
     std::string GetCurrentRecordingFullPath() const override { return {}; }
     int64_t GetRecordingStartTime() const override { return 0; }
+    void ReportRecordingWriteFailure(const std::string& /*path*/, const std::string& /*error*/) override {}
     void SetTimeshiftStarting(bool /*starting*/) override {}
     bool HasTimeshiftEntry() override { return false; }
     KTAVResult RegisterTimeshiftRecording(const KTAV_Recording::KTAVRecordingMetaData& /*metadata*/) override

@@ -39,6 +39,10 @@ public:
     // Seconds since 1970 of the running recording's start; 0 when none runs.
     virtual int64_t GetRecordingStartTime() const = 0;
 
+    // A write to the recording at path failed with the error text; the
+    // recording is to stop as a normal stop, not on the writer's thread.
+    virtual void ReportRecordingWriteFailure(const std::string& path, const std::string& error) = 0;
+
     // The restart helper's part the timeshift start and stop take.
     virtual void SetTimeshiftStarting(bool starting) = 0;
     virtual bool HasTimeshiftEntry() = 0;

@@ -74,7 +74,7 @@ public:
     // limit, an I/O error): the failure is logged at level 0 to the engine
     // log and the recording log, and the recording is stopped as a normal
     // stop on a thread of its own, so the writer's thread is not held.
-    void ReportRecordingWriteFailure(const std::string& path, const std::string& error);
+    void ReportRecordingWriteFailure(const std::string& path, const std::string& error) override;
 
     // The thumbnail of a recording: "<temporary folder>/<file name>.png".
     static std::string GetRecordingThumbnailPath(const std::string& recordingPath);
