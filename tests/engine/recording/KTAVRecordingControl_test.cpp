@@ -293,3 +293,61 @@ TEST_F(KTAVRecordingControlTest, AFailedWriteStopsTheRecordingOffTheWritersThrea
 }
 
 } // namespace
+
+namespace {
+
+// The restart steps of the engine, through the manager, with a pause that passes at once.
+class CManagerRestartWithoutPause final : public KTAVRecordingRestartOperations {
+public:
+    void StopRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata, bool timeshiftWasRunning) override
+    {
+        KTAVManager::GetInstance()->StopRecordingInternal("", timeshiftWasRunning, metadata, true);
+    }
+    KTAVResult StartRecording(const std::vector<KTAVSourceDescriptor>& sources, const std::string& name,
+                              const KTAV_Recording::KTAVRecordingMetaData& metadata) override
+    {
+        return KTAVManager::GetInstance()->StartRecordingInternal(sources, 1, name, metadata, true);
+    }
+    KTAVResult StopTimeshift(const std::string& reason) override
+    {
+        return KTAVManager::GetInstance()->StopTimeshift(reason, true);
+    }
+    KTAVResult StartTimeshift() override { return KTAVManager::GetInstance()->StartTimeshift(); }
+    void Pause(int64_t microseconds) override { mPaused += microseconds; }
+    std::atomic<int64_t> mPaused{0};
+};
+
+TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
+{
+    auto restart = std::make_shared<CManagerRestartWithoutPause>();
+    mControl->GetRestartHelper()->SetOperations(restart);
+    const std::vector<KTAVSourceDescriptor> sources{MainDescriptor()};
+    ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "Match", Titled("t"), false).Succeeded());
+    std::string first;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&first));
+
+    KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
+    pair.value.doubleValue = 50.0;
+    mControl->GetRestartHelper()->UpdateObserver(mSource->GetObjectID(), pair, nullptr);
+    std::promise<void> done;
+    mControl->GetRestartHelper()->Post([&done] { done.set_value(); });
+    done.get_future().wait();
+
+    std::string second;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&second));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(NoxFile_Exists(first));
+    EXPECT_TRUE(NoxFile_Exists(second));
+    EXPECT_EQ(restart->mPaused.load(), 1500000);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 1);
+    // The recording's entry stayed as it was registered at the first start.
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    const auto calls = mPipeline->AddCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].type, 1);
+    EXPECT_EQ(calls[2].name, "Match");
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+}
+
+} // namespace
