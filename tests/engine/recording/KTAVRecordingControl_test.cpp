@@ -1,5 +1,9 @@
 #include "tests/engine/recording/RecordingControlFixture.h"
 
+#include "engine/recording/KTAVRecordingHelper.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/containers/CTestMP4Writer.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -348,6 +352,48 @@ TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
     EXPECT_EQ(calls[2].name, "Match");
     mManager->StopRecordingInternal("", false, Titled("t"), false);
     EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KTAVRecordingControlTest, AStoppedRecordingIsTrimmedNamedAndGivenItsSideFile)
+{
+    CTestMP4Writer::Recording av;
+    av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+    av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+    CTestMP4Writer::WriteRecording(mHome.Path("source.mp4"), av);
+    mPipeline->mRecordingFile = mHome.Path("source.mp4");
+    KTAV_Recording::KTAVRecordingHelper& helper = KTAV_Recording::KTAVRecordingHelper::GetInstance();
+    ASSERT_TRUE(helper.StartFileMonitor(mHome.Path("rec")).Succeeded());
+
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("Final"), false).Succeeded());
+    std::string recorded;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&recorded));
+    mManager->StopRecordingInternal("", false, Titled("Final"), false);
+    mOperations->RunDetachedWork();
+    helper.StopFileMonitor();
+
+    std::vector<std::string> files;
+    NoxFile_ListFilesRecursive(mHome.Path("rec"), files, false, "");
+    std::vector<std::string> recordings;
+    std::vector<std::string> sideFiles;
+    for (const std::string& file : files) {
+        if (NoxFile_GetExtension(file) == ".mp4")
+            recordings.push_back(NoxFile_CombinePath(mHome.Path("rec"), file));
+        if (NoxFile_GetExtension(file) == ".json")
+            sideFiles.push_back(file);
+    }
+    // The main file and its sub-recording, both named after their metadata.
+    ASSERT_EQ(recordings.size(), 2u);
+    EXPECT_FALSE(NoxFile_Exists(recorded));
+    for (const std::string& recording : recordings) {
+        SCOPED_TRACE(recording);
+        EXPECT_NE(recording.find("Final"), std::string::npos);
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(recording), "");
+    }
+    EXPECT_FALSE(sideFiles.empty());
 }
 
 } // namespace

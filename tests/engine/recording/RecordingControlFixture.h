@@ -97,7 +97,10 @@ public:
         const std::string id = "rec-" + std::to_string(number);
         const std::string path =
             NoxFile_CombinePath(mFolder, KTAVManager::GetRecordingFilePrefix(type) + std::to_string(number) + ".mp4");
-        std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(mFileSize), 'x');
+        if (mRecordingFile.empty())
+            std::ofstream(path, std::ios::binary) << std::string(static_cast<size_t>(mFileSize), 'x');
+        else
+            NoxFile_CopyFile(mRecordingFile, path);
         auto sink = std::make_shared<CFakeRecorderSink>("Recorder " + id);
         sink->SetOwner(GetSelfUnit());
         sink->SetLookupName(id);
@@ -208,6 +211,8 @@ public:
 
     std::string mFolder;
     int64_t mFileSize = 4096;
+    // When set, every recorder's file is a copy of this recording.
+    std::string mRecordingFile;
     int64_t mClipStart = 0;
     size_t mFailAddNumber = 0;
     std::atomic<bool> mInitialised{true};
