@@ -153,4 +153,28 @@ TEST_F(KTAVSourceFilePlayerTest, AFrameRateBelowAHundredthIsRefused)
     EXPECT_EQ(VideoDecoder(), nullptr);
 }
 
+TEST_F(KTAVSourceFilePlayerTest, ScrubbingRunsTheOwnerAndPutsItsStateBack)
+{
+    MakePlayer(std::make_shared<CFakeRecordingReader>(50, 25.0, 5, 100));
+    ASSERT_EQ(mPipeline->GetUnitState(), KTAVUnitStatePaused);
+    mPipeline->ClearCallLog();
+
+    mPlayer->SetIntProperty(kKTAVPropScrubbingMode, 1);
+    EXPECT_EQ(mPlayer->GetScrubbingMode(), 1);
+    // The picture the pipeline shows while scrubbing comes from a running
+    // pipeline, but the player answers for the state it keeps.
+    EXPECT_EQ(mPipeline->GetUnitState(), KTAVUnitStateRunning);
+    EXPECT_TRUE(mPlayer->GetPauseState());
+    mPlayer->SetIntProperty(kKTAVPropScrubbingMode, 1);
+    mPlayer->SetIntProperty(kKTAVPropScrubbingMode, 0);
+    EXPECT_EQ(mPlayer->GetScrubbingMode(), 0);
+    EXPECT_EQ(mPipeline->GetUnitState(), KTAVUnitStatePaused);
+    EXPECT_EQ(mPipeline->GetCallLog(), (std::vector<std::string>{"SetUnitState:Running", "SetUnitState:Paused"}));
+}
+
+TEST_F(KTAVSourceFilePlayerTest, WithoutAMainRecordingThereIsNoTimeshiftToRead)
+{
+    EXPECT_EQ(KTAVSourceFilePlayer::GetTimeshiftReader(), nullptr);
+}
+
 } // namespace
