@@ -14,6 +14,7 @@
 #include "engine/units/KTAVUnit.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
 #include "portable-core/time/NoxWallClock.h"
 
 #include <algorithm>
@@ -133,6 +134,9 @@ KTAVResult KTAVRecordingControl::StartRecordingInternal(const std::vector<KTAVSo
                                                         const std::string& name,
                                                         const KTAVRecordingMetaData& metadata, bool isRestart)
 {
+    // Starts and stops from the application, the restart helper's queue and
+    // a failed write do not interleave.
+    CNoxThreadMutexLocker locker(mManager->GetRecordingMutex());
     if (type == kTimeshiftRecording)
         mRestartHelper->SetTimeshiftStarting(true);
     KTAVRecordingPipelineInterface* pipeline = nullptr;
@@ -216,6 +220,7 @@ KTAVResult KTAVRecordingControl::StartRecordingInternal(const std::vector<KTAVSo
 
 KTAVResult KTAVRecordingControl::AddLiveCommentarySource()
 {
+    CNoxThreadMutexLocker locker(mManager->GetRecordingMutex());
     const int64_t state = mManager->GetTimeshiftState();
     if (!mManager->GetEngineSettings().isLiveCommentaryActivated || state < 1 || state > 3)
         return KTAVResult::ErrInvalidState;
@@ -323,6 +328,7 @@ KTAVResult KTAVRecordingControl::WriteRecordingThumbnailWhenReady(
 void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID, bool timeshiftWasRunning,
                                                  const KTAVRecordingMetaData& metadata, bool isRestart)
 {
+    CNoxThreadMutexLocker locker(mManager->GetRecordingMutex());
     KTAVRecordingMetaData meta;
     meta.CopyFrom(metadata);
     KTAVRecordingPipelineInterface* pipeline = nullptr;
