@@ -251,16 +251,18 @@ protected:
         KTAVManagerTest::TearDown();
     }
 
-    // A player owned by the pipeline, reading the reader, with its pins made.
-    void MakePlayer(std::shared_ptr<CFakeRecordingReader> reader)
+    // A player owned by the pipeline, reading the reader (without one, the
+    // file through the demultiplexer), with its pins made.
+    void MakePlayer(std::shared_ptr<CFakeRecordingReader> reader, const std::string& file = "clip.mp4")
     {
         mReader = reader;
         mPlayer = std::make_shared<KTAVSourceFilePlayer>(KTAVSourceCreationDescriptor{});
         mPlayer->SetOwner(mPipeline);
         mManager->RegisterUnit(mPlayer);
         mPlayer->SetClock(mClock);
-        mPlayer->SetReaderFactory([reader](KTAVSourceFilePlayer&, bool) { return reader; });
-        mPlayer->SetFilePath(mHome.Path("clip.mp4"));
+        if (reader)
+            mPlayer->SetReaderFactory([reader](KTAVSourceFilePlayer&, bool) { return reader; });
+        mPlayer->SetFilePath(mHome.Path(file));
         ASSERT_TRUE(mPlayer->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
         ASSERT_TRUE(TestWaitUntil([&] { return mPlayer->GetMaximumPosition() > 0; }));
     }

@@ -1,5 +1,8 @@
 #include "tests/engine/recording/FilePlayerFixture.h"
 
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/containers/CTestMP4Writer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +178,29 @@ TEST_F(KTAVSourceFilePlayerTest, ScrubbingRunsTheOwnerAndPutsItsStateBack)
 TEST_F(KTAVSourceFilePlayerTest, WithoutAMainRecordingThereIsNoTimeshiftToRead)
 {
     EXPECT_EQ(KTAVSourceFilePlayer::GetTimeshiftReader(), nullptr);
+}
+
+TEST_F(KTAVSourceFilePlayerTest, ARecordedFilePlaysToItsEndThroughTheDemultiplexer)
+{
+    CTestMP4Writer::Recording av;
+    av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+    av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+    CTestMP4Writer::WriteRecording(mHome.Path("recorded.mp4"), av);
+    const auto probe = CTestMediaTools::Probe("-show_streams", mHome.Path("recorded.mp4"));
+    int64_t frames = 0;
+    for (const auto& stream : probe["streams"])
+        if (stream["codec_type"] == "video")
+            frames = std::stoll(stream["nb_frames"].get<std::string>());
+    ASSERT_GT(frames, 0);
+
+    MakePlayer(nullptr, "recorded.mp4");
+    mPlayer->SetUnitState(KTAVUnitStateRunning);
+    ASSERT_TRUE(TestWaitUntil([&] { return OwnerPaused(); }));
+    auto decoder = VideoDecoder();
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->GetDecoded(), frames);
+    EXPECT_EQ(mPlayer->GetCurrentPosition(), mPlayer->GetMaximumPosition());
+    EXPECT_GT(AudioDecoder()->GetDecoded(), 0);
 }
 
 } // namespace
