@@ -6,6 +6,8 @@
 
 #include "engine/codecs/bitstream/H264StreamQueries.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/containers/MP4Helper.h"
+#include "engine/containers/testing/MP4SampleLogTesting.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVRecordingControlInterface.h"
@@ -25,6 +27,8 @@
 #include <cstring>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -474,6 +478,37 @@ TEST_F(Recorder, AWriteThatFailsIsReportedOnceToRecordingControl)
 
     EXPECT_EQ(control.Reports(),
               std::vector<std::string>{std::string(std::strerror(EFBIG)) + " writing " + mFolder.Path("rec/full.mp4")});
+}
+
+// A recording whose process is killed at a moment of the table leaves a file
+// that the recovery finishes: it plays, with its video and its sound.
+TEST_F(Recorder, AKilledRecordingIsMadePlayableByTheRecovery)
+{
+    for (const int pictures : {45, 90, 121, 200}) {
+        SCOPED_TRACE(pictures);
+        const std::string name = "killed" + std::to_string(pictures);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Every sample's record reaches the disk, as it does about once a second.
+            MP4SampleLogSetFlushIntervalForTesting(0);
+            KTAVUnitHarness<KTAVSinkRecorder> recorder{RecorderDescriptor()};
+            Configure(*recorder, "MP4", 1, name);
+            Start(recorder);
+            Feed(recorder, mH264, KTAVCompressedData::CodecTypeH264, pictures, 1000000, true, true);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        const std::string path = mFolder.Path("rec/" + name + ".mp4");
+        EXPECT_TRUE(KTAV_MP4::MP4Helper::RecoverMP4(path).Succeeded());
+        EXPECT_EQ(Warnings(path), "");
+        EXPECT_EQ(Streams(path), (std::vector<std::string>{"h264", "aac"}));
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
+    }
 }
 
 } // namespace
