@@ -18,6 +18,7 @@
 #include "tests/support/TestWaitUntil.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -214,16 +215,47 @@ private:
     KTAV_MP4::MP4Track mAudioTrack{2};
 };
 
-// Sleeps move the clock and yield a little, so the reader thread does not spin.
+// Sleeps move the clock and yield a little, so the reader thread does not
+// spin. While held, the sleeps of every thread but the holder's wait.
 class CSteppedClock final : public KTAVFilePlayerClock {
 public:
     KTAVTimestamp Now() override { return KTAVTimestamp(mNow.load()); }
     void SleepMicroseconds(int64_t microseconds) override
     {
         mNow += microseconds;
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mHeld && std::this_thread::get_id() != mHolder) {
+            ++mWaiting;
+            mCondition.notify_all();
+            mCondition.wait(lock, [this] { return !mHeld; });
+            --mWaiting;
+            return;
+        }
+        lock.unlock();
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    // Holds the other threads and returns once one of them waits.
+    void HoldOthers()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mHeld = true;
+        mHolder = std::this_thread::get_id();
+        mCondition.wait(lock, [this] { return mWaiting > 0; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHeld = false;
+        mCondition.notify_all();
+    }
     std::atomic<int64_t> mNow{1000000000};
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCondition;
+    bool mHeld = false;
+    std::thread::id mHolder;
+    int mWaiting = 0;
 };
 
 class FilePlayerFixture : public KTAVManagerTest {
@@ -265,6 +297,22 @@ protected:
         mPlayer->SetFilePath(mHome.Path(file));
         ASSERT_TRUE(mPlayer->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
         ASSERT_TRUE(TestWaitUntil([&] { return mPlayer->GetMaximumPosition() > 0; }));
+    }
+
+    // A player already Running when it is given its file: it opens it and
+    // plays it from the start once, without a second seek.
+    void MakeRunningPlayer(std::shared_ptr<CFakeRecordingReader> reader, const std::string& file = "clip.mp4")
+    {
+        mReader = reader;
+        mPlayer = std::make_shared<KTAVSourceFilePlayer>(KTAVSourceCreationDescriptor{});
+        mPlayer->SetOwner(mPipeline);
+        mManager->RegisterUnit(mPlayer);
+        mPlayer->SetClock(mClock);
+        if (reader)
+            mPlayer->SetReaderFactory([reader](KTAVSourceFilePlayer&, bool) { return reader; });
+        ASSERT_TRUE(mPlayer->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
+        mPlayer->SetUnitState(KTAVUnitStateRunning);
+        mPlayer->SetStringProperty(kKTAVPropFilePath, mHome.Path(file));
     }
 
     std::shared_ptr<CFakeDecoder> VideoDecoder()
