@@ -275,6 +275,13 @@ public:
             w();
         return work.size();
     }
+    // Forgets the work that never ran (it holds these operations).
+    void DiscardDetachedWork()
+    {
+        std::vector<std::function<void()>> work;
+        std::lock_guard<std::mutex> lock(mMutex);
+        work.swap(mDetached);
+    }
     std::vector<std::string> Calls()
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -323,11 +330,13 @@ protected:
     void TearDown() override
     {
         KTAVRecordingControlInterface::Install(mPrevious);
+        mOperations->DiscardDetachedWork();
         mManager->GetFileLogger()->Close();
         mControl.reset();
         mPipeline->ReleaseAllSinks();
         mManager->ReleaseUnit(mSource);
         mManager->RemovePipeline(mPipeline);
+        mPipeline->Deinit();
         mPipeline.reset();
         KTAVManagerTest::TearDown();
     }
