@@ -1,4 +1,5 @@
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVRecordingControlInterface.h"
 
 #include "engine/buffers/KTAVGPUManager.h"
 #include "engine/buffers/KTAVGPUPlatformInterface.h"
@@ -290,6 +291,7 @@ void KTAVManager::Teardown()
         KTAVAssertionFailed();
     mInitialized.store(false, std::memory_order_release);
     mDeviceChangeHandler.Deinit();
+    KTAVRecordingControlInterface::Get().RemoveRestartObservers();
 
     std::list<KTAVUnitPtr> pipelines;
     std::list<KTAVUnitPtr> sources;

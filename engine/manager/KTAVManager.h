@@ -42,6 +42,9 @@ class KTAVMemoryPoolRAM;
 class KTAVTimeshiftInformation;
 class KTAVSourceSelector;
 class KTAVVideoEncoderSelector;
+namespace KTAV_Recording {
+class KTAVRecordingMetaData;
+}
 
 // The engine's top object: one per process, never destroyed. It owns the
 // engine settings and their file, the RAM memory pool and one GPU memory
@@ -379,6 +382,39 @@ public:
     // Sets the preview pipeline's "Preview Is Live"; ErrNotFound without one.
     KTAVResult SetPlaybackLive(bool live);
 
+    // Recording control, carried out by the installed recording layer
+    // (KTAVRecordingControlInterface): a recording of a type (1 ordinary,
+    // 2 its sub-recording, 3 the timeshift buffer, 4 its sub-recording) of
+    // the sources (the main source when none), its stop (an empty ID stops
+    // the main recording and every sub-recording), live commentary, the
+    // recording log and thumbnail. Without a recording layer the starts
+    // answer ErrNotImplemented and the stops do nothing.
+    KTAVResult StartRecordingInternal(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
+                                      const std::string& name, const KTAV_Recording::KTAVRecordingMetaData& metadata,
+                                      bool isRestart);
+    void StopRecordingInternal(const std::string& recordingID, bool timeshiftWasRunning,
+                               const KTAV_Recording::KTAVRecordingMetaData& metadata, bool isRestart);
+    KTAVResult AddLiveCommentarySource();
+    KTAVResult AddRecorderForSources(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
+                                     int32_t clipContentType);
+    KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata);
+    void StartRecordingLogFile(int32_t type, const std::string& name);
+    void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs);
+    KTAVResult RequestSnapshot(const std::string& path, int32_t width);
+    std::string GetCurrentRecordingFullPath() const;
+    int64_t GetRecordingStartTime() const;
+    // Stores the state; unless silent, "TimeShift State" tells its observers.
+    void SetTimeshiftState(int64_t state, bool silent);
+    KTAVResult StopRecordingFileMonitor();
+    KTAVResult StopRecordingConversion();
+    // The recursive lock under which the timeshift start and stop run.
+    CNoxThreadMutex& GetRecordingMutex() { return mRecordingMutex; }
+    // Stops the timeshift on a detached thread, waits 100 ms and starts it again.
+    KTAVResult RestartTimeshiftAsync();
+    // A recording from the timeshift buffer at the playback position. The
+    // timeshift playback is not made yet: ErrNotImplemented.
+    KTAVResult StartRecordingFromTimeshiftBuffer(const std::string& path);
+
 private:
     friend class KTAVManagerTesting;
 
@@ -474,4 +510,5 @@ private:
     // The last device standby request (standby, remember), for the test controls.
     mutable std::mutex mStandbyMutex;
     std::vector<std::pair<bool, bool>> mDeviceStandbyRequests;
+    CNoxThreadMutex mRecordingMutex{true};
 };

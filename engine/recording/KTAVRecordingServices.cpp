@@ -1,5 +1,6 @@
 #include "engine/recording/KTAVRecordingServices.h"
 
+#include "engine/recording/KTAVRecordingControl.h"
 #include "engine/recording/KTAVRecordingConversion.h"
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
@@ -37,4 +38,5 @@ void KTAVRecordingServices::Install()
 {
     static KTAVRecordingServices* const sServices = new KTAVRecordingServices();
     KTAVRecordingServicesInterface::Install(sServices);
+    KTAVRecordingControl::Install();
 }

@@ -6,12 +6,15 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVRecordingControlInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/threads/CNoxThread.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -369,7 +372,24 @@ KTAVResult KTAVSinkRecorder::Create(bool replace)
 
 KTAVResult KTAVSinkRecorder::Write(const void* data, size_t length, size_t* written)
 {
-    return KTAVFile::Write(data, length, written);
+    errno = 0;
+    const KTAVResult result = KTAVFile::Write(data, length, written);
+    // A full disk, a file grown past its limit or an I/O error ends the
+    // recording: recording control stops it as a normal stop.
+    if (result.Succeeded())
+        return result;
+    const int error = errno;
+    const std::string path = GetPath();
+    {
+        // Once for each file.
+        CNoxThreadMutexLocker locker(mFieldMutex);
+        if (mWriteFailurePath == path)
+            return result;
+        mWriteFailurePath = path;
+    }
+    KTAVRecordingControlInterface::Get().ReportRecordingWriteFailure(path,
+                                                                     error != 0 ? std::strerror(error) : "write failed");
+    return result;
 }
 
 bool KTAVSinkRecorder::StoreText(std::string& field, const std::string& value)

@@ -117,6 +117,8 @@ private:
     std::atomic<int32_t> mClipNumber{0};
     std::atomic<int64_t> mClipStartTime{-1};
     std::atomic<bool> mRecordingMain{true};
+    // The file whose failed write was reported (under the field mutex).
+    std::string mWriteFailurePath;
     std::string mVideoCodec = "H264";
     std::string mAudioCodec;
     std::atomic<bool> mGOPCacheEnabled{true};

@@ -28,6 +28,7 @@
 #include "engine/processing/KTAVVideoScalerStrategyFactory.h"
 #include "engine/recording/KTAVRecordingServices.h"
 #include "engine/recording/KTAVSinkRecorder.h"
+#include "engine/recording/KTAVSourceFilePlayer.h"
 #include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
 #include "engine/sinks/KTAVSinkAudioSQLiteWriter.h"
 #include "engine/sinks/KTAVSinkPreview.h"
@@ -84,6 +85,7 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceTest>(kSourceTypeTestGenerator);
     registry.RegisterSource<KTAVSourceAudioTestGenerator>(kSourceTypeAudioTestGenerator);
     registry.RegisterSource<KTAVSourceVideoTest>(kSourceTypeVideoTestGenerator);
+    registry.RegisterSource<KTAVSourceFilePlayer>(KTAVSourceFilePlayer::kSourceType);
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
     registry.RegisterSink<KTAVSinkRecorder>(KTAVSinkRecorder::kSinkType);
     registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);

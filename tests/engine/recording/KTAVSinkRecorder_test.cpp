@@ -6,8 +6,11 @@
 
 #include "engine/codecs/bitstream/H264StreamQueries.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/containers/MP4Helper.h"
+#include "engine/containers/testing/MP4SampleLogTesting.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/manager/KTAVRecordingControlInterface.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/recording/KTAVSinkRecorder.h"
@@ -18,7 +21,14 @@
 #include "tests/support/KTAVUnitHarness.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -392,6 +402,113 @@ TEST_F(Recorder, AFailedRebuildRefusesLaterBuffers)
     recorder->SetRecordingPath(mFolder.Path("rec2"));
     WaitForNewMultiplexer(*recorder, nullptr);
     EXPECT_EQ(recorder->InputMediaBufferReceived(nullptr, 1, audio).GetCode(), KTAVResult::Ok);
+}
+
+
+// Recording control as far as a failed write reaches it.
+class CWriteFailureControl final : public KTAVRecordingControlInterface {
+public:
+    KTAVResult StartRecordingInternal(const std::vector<KTAVSourceDescriptor>&, int32_t, const std::string&,
+                                      const KTAV_Recording::KTAVRecordingMetaData&, bool) override
+    {
+        return KTAVResult::Ok;
+    }
+    void StopRecordingInternal(const std::string&, bool, const KTAV_Recording::KTAVRecordingMetaData&, bool) override {}
+    KTAVResult AddLiveCommentarySource() override { return KTAVResult::Ok; }
+    KTAVResult AddRecorderForSources(const std::vector<KTAVSourceDescriptor>&, int32_t, int32_t) override
+    {
+        return KTAVResult::Ok;
+    }
+    KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData&) override
+    {
+        return KTAVResult::Ok;
+    }
+    void StartRecordingLogFile(int32_t, const std::string&) override {}
+    void ScheduleRecordingThumbnail(const KTAVUnitPtr&, int64_t) override {}
+    KTAVResult RequestSnapshot(const std::string&, int32_t) override { return KTAVResult::Ok; }
+    std::string GetCurrentRecordingFullPath() const override { return {}; }
+    int64_t GetRecordingStartTime() const override { return 0; }
+    void ReportRecordingWriteFailure(const std::string& path, const std::string& error) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReports.push_back(error + " writing " + path);
+    }
+    void SetTimeshiftStarting(bool) override {}
+    bool HasTimeshiftEntry() override { return false; }
+    KTAVResult RegisterTimeshiftRecording(const KTAV_Recording::KTAVRecordingMetaData&) override
+    {
+        return KTAVResult::Ok;
+    }
+    void RemoveRestartObservers() override {}
+
+    std::vector<std::string> Reports()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mReports;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mReports;
+};
+
+TEST_F(Recorder, AWriteThatFailsIsReportedOnceToRecordingControl)
+{
+    CWriteFailureControl control;
+    KTAVRecordingControlInterface* previous = KTAVRecordingControlInterface::Install(&control);
+    KTAVUnitHarness<KTAVSinkRecorder> recorder{RecorderDescriptor()};
+    Configure(*recorder, "MP4", 1, "full");
+    Start(recorder);
+
+    // Files of this process may not grow past 64 KiB, as on a full disk.
+    struct sigaction ignore {};
+    struct sigaction previousAction {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previousAction);
+    struct rlimit previousLimit {};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    struct rlimit limit = previousLimit;
+    limit.rlim_cur = 65536;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Feed(recorder, mH264, KTAVCompressedData::CodecTypeH264, 240, 1000000, true, true);
+    recorder.Deinit();
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    sigaction(SIGXFSZ, &previousAction, nullptr);
+    KTAVRecordingControlInterface::Install(previous);
+
+    EXPECT_EQ(control.Reports(),
+              std::vector<std::string>{std::string(std::strerror(EFBIG)) + " writing " + mFolder.Path("rec/full.mp4")});
+}
+
+// A recording whose process is killed at a moment of the table leaves a file
+// that the recovery finishes: it plays, with its video and its sound.
+TEST_F(Recorder, AKilledRecordingIsMadePlayableByTheRecovery)
+{
+    for (const int pictures : {45, 90, 121, 200}) {
+        SCOPED_TRACE(pictures);
+        const std::string name = "killed" + std::to_string(pictures);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Every sample's record reaches the disk, as it does about once a second.
+            MP4SampleLogSetFlushIntervalForTesting(0);
+            KTAVUnitHarness<KTAVSinkRecorder> recorder{RecorderDescriptor()};
+            Configure(*recorder, "MP4", 1, name);
+            Start(recorder);
+            Feed(recorder, mH264, KTAVCompressedData::CodecTypeH264, pictures, 1000000, true, true);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+        const std::string path = mFolder.Path("rec/" + name + ".mp4");
+        EXPECT_TRUE(KTAV_MP4::MP4Helper::RecoverMP4(path).Succeeded());
+        EXPECT_EQ(Warnings(path), "");
+        EXPECT_EQ(Streams(path), (std::vector<std::string>{"h264", "aac"}));
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
+    }
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// The manager's recording control: handed on to the recording layer that
+// is installed, which reaches the pipelines and the recording helper.
+
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVRecordingControlInterface.h"
+#include "engine/manager/KTAVRecordingServicesInterface.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
+
+#include <chrono>
+#include <thread>
+
+KTAVResult KTAVManager::StartRecordingInternal(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
+                                               const std::string& name,
+                                               const KTAV_Recording::KTAVRecordingMetaData& metadata, bool isRestart)
+{
+    return KTAVRecordingControlInterface::Get().StartRecordingInternal(sources, type, name, metadata, isRestart);
+}
+
+void KTAVManager::StopRecordingInternal(const std::string& recordingID, bool timeshiftWasRunning,
+                                        const KTAV_Recording::KTAVRecordingMetaData& metadata, bool isRestart)
+{
+    KTAVRecordingControlInterface::Get().StopRecordingInternal(recordingID, timeshiftWasRunning, metadata, isRestart);
+}
+
+KTAVResult KTAVManager::AddLiveCommentarySource()
+{
+    return KTAVRecordingControlInterface::Get().AddLiveCommentarySource();
+}
+
+KTAVResult KTAVManager::AddRecorderForSources(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
+                                              int32_t clipContentType)
+{
+    return KTAVRecordingControlInterface::Get().AddRecorderForSources(sources, type, clipContentType);
+}
+
+KTAVResult KTAVManager::StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata)
+{
+    return KTAVRecordingControlInterface::Get().StopLiveCommentaryRecording(metadata);
+}
+
+void KTAVManager::StartRecordingLogFile(int32_t type, const std::string& name)
+{
+    KTAVRecordingControlInterface::Get().StartRecordingLogFile(type, name);
+}
+
+void KTAVManager::ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs)
+{
+    KTAVRecordingControlInterface::Get().ScheduleRecordingThumbnail(pipeline, delayMs);
+}
+
+KTAVResult KTAVManager::RequestSnapshot(const std::string& path, int32_t width)
+{
+    return KTAVRecordingControlInterface::Get().RequestSnapshot(path, width);
+}
+
+std::string KTAVManager::GetCurrentRecordingFullPath() const
+{
+    return KTAVRecordingControlInterface::Get().GetCurrentRecordingFullPath();
+}
+
+int64_t KTAVManager::GetRecordingStartTime() const
+{
+    return KTAVRecordingControlInterface::Get().GetRecordingStartTime();
+}
+
+void KTAVManager::SetTimeshiftState(int64_t state, bool silent)
+{
+    mTimeshiftInformation->SetTimeshiftState(state, silent);
+}
+
+KTAVResult KTAVManager::StopRecordingFileMonitor()
+{
+    return KTAVRecordingServicesInterface::Get().StopRecordingFileMonitor();
+}
+
+KTAVResult KTAVManager::StopRecordingConversion()
+{
+    return KTAVRecordingServicesInterface::Get().StopRecordingConversion();
+}
+
+KTAVResult KTAVManager::RestartTimeshiftAsync()
+{
+    // The manager is never destroyed, so the thread may use it to the end.
+    std::thread([this] {
+        StopTimeshift("RestartTimeshiftAsync", false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        StartTimeshift();
+    }).detach();
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVManager::StartRecordingFromTimeshiftBuffer(const std::string& /*path*/)
+{
+    return KTAVResult::ErrNotImplemented;
+}

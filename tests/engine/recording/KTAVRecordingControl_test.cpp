@@ -1,0 +1,399 @@
+#include "tests/engine/recording/RecordingControlFixture.h"
+
+#include "engine/recording/KTAVRecordingHelper.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/containers/CTestMP4Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace {
+
+class KTAVRecordingControlTest : public RecordingControlFixture {
+protected:
+    std::string ReadLog(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(KTAVRecordingControlTest, AnOrdinaryStartMakesTheMainRecorderAndTheMainSourceSubRecorder)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "Match", Titled("t"), false).Succeeded());
+
+    const auto calls = mPipeline->AddCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    const std::string mainID = MainDescriptor().mID;
+    EXPECT_EQ(calls[0].sourceIDs, std::vector<std::string>{mainID});
+    EXPECT_EQ(calls[0].type, 1);
+    EXPECT_EQ(calls[0].contentType, 1);
+    EXPECT_EQ(calls[0].name, "Match");
+    EXPECT_EQ(calls[0].startTime, -1);
+    EXPECT_EQ(calls[1].sourceIDs, std::vector<std::string>{mainID});
+    EXPECT_EQ(calls[1].type, 2);
+    EXPECT_EQ(calls[1].name, "");
+
+    EXPECT_EQ(mManager->GetTimeshiftState(), 1);
+    EXPECT_EQ(mManager->GetRecordingStartTime(), 1700000000);
+    EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), mHome.Path("rec") + "/Recording_0.mp4");
+    EXPECT_TRUE(mManager->GetFileLogger()->IsOpen());
+    // Registered with the restart helper under the given (empty) sources: none.
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+    mManager->GetFileLogger()->Close();
+}
+
+TEST_F(KTAVRecordingControlTest, TheThumbnailIsRequestedAfterTheDelayAndGivenToTheMainRecorder)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    int64_t requestedAt = -1;
+    mOperations->mOnSleep = [&] {
+        if (requestedAt < 0 && !mPipeline->Snapshots().empty())
+            requestedAt = mOperations->mClockMs.load();
+    };
+    EXPECT_TRUE(mPipeline->Snapshots().empty());
+    ASSERT_EQ(mOperations->RunDetachedWork(), 1u);
+
+    const std::string thumbnail = mHome.Path("tmp") + "/Recording_0.mp4.png";
+    EXPECT_EQ(mPipeline->Snapshots(), std::vector<std::string>{thumbnail + "@720"});
+    EXPECT_GE(mOperations->mClockMs.load(), 1000);
+    EXPECT_EQ(mPipeline->Sink("rec-0")->GetThumbnail(), thumbnail);
+
+    // At the stop the thumbnail goes.
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    mOperations->RunDetachedWork();
+    EXPECT_FALSE(NoxFile_Exists(thumbnail));
+}
+
+TEST_F(KTAVRecordingControlTest, TheThumbnailWaitEndsWhenThePipelineStops)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    mOperations->mOnSleep = [&] { mPipeline->mInitialised = false; };
+    mOperations->RunDetachedWork();
+    EXPECT_TRUE(mPipeline->Snapshots().empty());
+    EXPECT_EQ(mPipeline->Sink("rec-0")->GetThumbnail(), "");
+}
+
+TEST_F(KTAVRecordingControlTest, AFailedSnapshotLeavesTheThumbnailPathUnset)
+{
+    rmdir(mHome.Path("tmp").c_str());
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    mOperations->RunDetachedWork();
+    EXPECT_EQ(mPipeline->Snapshots().size(), 1u);
+    EXPECT_EQ(mPipeline->Sink("rec-0")->GetThumbnail(), "");
+}
+
+TEST_F(KTAVRecordingControlTest, AStartWhileTheTimeshiftBuffersRecordsFromTheBuffer)
+{
+    KTAVManagerTesting::SetTimeshiftState(2);
+    ASSERT_TRUE(mControl->RegisterTimeshiftRecording(Titled("old")).Succeeded());
+
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("new"), false).Succeeded());
+    EXPECT_EQ(mManager->GetTimeshiftState(), 3);
+    EXPECT_EQ(mOperations->Calls(), std::vector<std::string>{"StartRecordingFromTimeshiftBuffer:Recording_"});
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntry("timeshift").metadata.mContent.mTitle, "new");
+    // No recorder, no log, no thumbnail, no registration of its own.
+    EXPECT_TRUE(mPipeline->AddCalls().empty());
+    EXPECT_FALSE(mManager->GetFileLogger()->IsOpen());
+    EXPECT_EQ(mOperations->RunDetachedWork(), 0u);
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+}
+
+TEST_F(KTAVRecordingControlTest, TheTimeshiftRecordingIsStampedAndItsSubRecordingTyped)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 3, "", Titled("ts"), false).Succeeded());
+    const auto calls = mPipeline->AddCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].type, 3);
+    EXPECT_EQ(calls[1].type, 4);
+    EXPECT_GT(calls[0].startTime, 0);
+    EXPECT_EQ(calls[1].startTime, calls[0].startTime);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 1);
+    EXPECT_TRUE(mControl->GetRestartHelper()->IsTimeshiftStarting());
+    EXPECT_TRUE(mControl->GetRestartHelper()->HasTimeshiftEntry());
+    mManager->GetFileLogger()->Close();
+}
+
+TEST_F(KTAVRecordingControlTest, AStartThatFailsHalfWayLeavesNothingRecording)
+{
+    struct Case {
+        size_t failingAdd;
+        size_t addCalls;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}}) {
+        SCOPED_TRACE(c.failingAdd);
+        mPipeline->mFailAddNumber = mPipeline->AddCalls().size() + c.failingAdd;
+        const size_t before = mPipeline->AddCalls().size();
+        EXPECT_EQ(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).GetCode(), KTAVResult::ErrEncoder);
+        EXPECT_EQ(mPipeline->AddCalls().size() - before, c.addCalls);
+        EXPECT_TRUE(mPipeline->GetRecordings().empty());
+        EXPECT_FALSE(mPipeline->GetMainRecordingFullPath(nullptr));
+        EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+        EXPECT_FALSE(mManager->GetFileLogger()->IsOpen());
+        EXPECT_EQ(mOperations->RunDetachedWork(), 0u);
+        EXPECT_EQ(mManager->GetRecordingStartTime(), 0);
+    }
+}
+
+TEST_F(KTAVRecordingControlTest, WithoutAPreviewPipelineNothingStarts)
+{
+    mManager->RemovePipeline(mPipeline);
+    EXPECT_EQ(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mManager->AddRecorderForSources({}, 2, 1).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mManager->StopLiveCommentaryRecording(Titled("t")).GetCode(), KTAVResult::ErrNullPointer);
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+    mManager->AddPipeline(mPipeline);
+    EXPECT_EQ(mManager->AddRecorderForSources({}, 0, 1).GetCode(), KTAVResult::ErrInvalidState);
+}
+
+TEST_F(KTAVRecordingControlTest, TheStopWritesTheBannerAndStopsEverySubRecording)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    const std::string log = mManager->GetFileLogger()->GetPath();
+    ASSERT_FALSE(log.empty());
+
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    EXPECT_TRUE(mPipeline->GetRecordings().empty());
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+    EXPECT_FALSE(mManager->GetFileLogger()->IsOpen());
+    EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), "");
+    EXPECT_EQ(mManager->GetRecordingStartTime(), 0);
+    EXPECT_TRUE(mPipeline->GetStoppedRecordings().empty());
+
+    const std::string text = ReadLog(log);
+    const std::string rule = "====================================================================";
+    EXPECT_NE(text.find("    " + rule + "\n"), std::string::npos);
+    // Time of day, the blanks of level 2, the text.
+    EXPECT_TRUE(std::regex_search(text, std::regex("(^|\n)[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{4} {7}Stop recording\n")))
+        << text;
+}
+
+TEST_F(KTAVRecordingControlTest, StoppingASubRecordingKeepsItsMetadataUntilTheMainStops)
+{
+    mPipeline->mClipStart = 2500000;
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    const std::string subPath = mPipeline->Sink("rec-1")->GetPath();
+
+    mManager->StopRecordingInternal("rec-1", false, Titled("sub"), false);
+    EXPECT_EQ(mPipeline->GetRecordings().size(), 1u);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 1);
+    const auto stopped = mPipeline->GetStoppedRecordings();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].mFile.mOriginalLocation, subPath);
+    EXPECT_EQ(stopped[0].mFile.mClipNumber, 1);
+    EXPECT_EQ(stopped[0].mFile.mClipStartTime, 2500000);
+    EXPECT_EQ(stopped[0].mFile.mCreationDate, 1700000000);
+    EXPECT_EQ(stopped[0].mMisc.mRecordingID, "rec-0");
+    EXPECT_EQ(stopped[0].mContent.mTitle, "sub");
+
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    EXPECT_TRUE(mPipeline->GetStoppedRecordings().empty());
+}
+
+TEST_F(KTAVRecordingControlTest, AMainFileOfAtMost1023BytesIsDeletedWithItsSubRecordings)
+{
+    for (const int64_t size : {int64_t{1023}, int64_t{1024}}) {
+        SCOPED_TRACE(size);
+        mPipeline->mFileSize = size;
+        ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+        std::string mainPath;
+        ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&mainPath));
+        const std::string subID = mPipeline->GetRecordings().back().mMisc.mRecordingID;
+        const std::string subPath = mPipeline->Sink(subID)->GetPath();
+        mManager->StopRecordingInternal(subID, false, Titled("t"), false);
+        mManager->StopRecordingInternal("", false, Titled("t"), false);
+        // The fake files are no MP4: trimming and naming fail and leave them where they are.
+        EXPECT_EQ(NoxFile_Exists(mainPath), size > 1023);
+        EXPECT_EQ(NoxFile_Exists(subPath), size > 1023);
+        mOperations->RunDetachedWork();
+    }
+}
+
+TEST_F(KTAVRecordingControlTest, AStopWhileTheTimeshiftBuffersNeitherTrimsNorNames)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 3, "", Titled("ts"), false).Succeeded());
+    KTAVManagerTesting::SetTimeshiftState(2);
+    mManager->StopRecordingInternal("", true, Titled("ts"), false);
+    // The sub-recording's metadata is not kept; the timeshift entry is registered again.
+    EXPECT_TRUE(mPipeline->GetStoppedRecordings().empty());
+    EXPECT_EQ(mOperations->Calls(), std::vector<std::string>{"RestartTimeshiftAsync"});
+    EXPECT_TRUE(mControl->GetRestartHelper()->HasTimeshiftEntry());
+}
+
+TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferLeavesThePlaybackAndRestartsTheTimeshift)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    KTAVManagerTesting::SetTimeshiftState(3);
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    const auto calls = mOperations->Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "LeaveTimeshiftPlayback");
+    EXPECT_EQ(calls[1], "RestartTimeshiftAsync");
+    EXPECT_EQ(calls[2], "StartConversion:" + mHome.Path("rec"));
+}
+
+TEST_F(KTAVRecordingControlTest, LiveCommentaryJoinsARunningRecording)
+{
+    auto commentary = std::make_shared<KTAVTestSource>("Microphone", 1, 2, 2);
+    commentary->SetOwner(mPipeline);
+    mManager->RegisterUnit(commentary);
+    auto aac = std::make_shared<KTAVTestFilter>("AAC", 7);
+    mPipeline->mAudioEncoder = aac;
+
+    // Not while no recording runs, nor while the setting is off.
+    EXPECT_EQ(mManager->AddLiveCommentarySource().GetCode(), KTAVResult::ErrInvalidState);
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    EXPECT_EQ(mManager->AddLiveCommentarySource().GetCode(), KTAVResult::ErrInvalidState);
+
+    KTAVEngineSettings settings = mManager->GetEngineSettings();
+    settings.isLiveCommentaryActivated = true;
+    mManager->SetEngineSettings(settings, false, false);
+    ASSERT_TRUE(mManager->AddLiveCommentarySource().Succeeded());
+    const auto calls = mPipeline->AddCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].sourceIDs, std::vector<std::string>{commentary->GetObjectID()});
+    EXPECT_EQ(calls[2].type, 2);
+    EXPECT_EQ(calls[2].contentType, 2);
+    EXPECT_EQ(mPipeline->Routings(),
+              std::vector<std::string>{aac->GetObjectID() + ":" + commentary->GetObjectID() + ","
+                                       + MainDescriptor().mID + ","});
+
+    ASSERT_TRUE(mManager->StopLiveCommentaryRecording(Titled("c")).Succeeded());
+    EXPECT_EQ(mPipeline->GetRecordings().size(), 2u);
+    EXPECT_EQ(mPipeline->GetStoppedRecordings().size(), 1u);
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    mManager->ReleaseUnit(commentary);
+}
+
+TEST_F(KTAVRecordingControlTest, ARestartKeepsTheRestartEntriesAndRegistersNothing)
+{
+    const std::vector<KTAVSourceDescriptor> sources{MainDescriptor()};
+    ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "n", Titled("t"), false).Succeeded());
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    mManager->StopRecordingInternal("", false, Titled("t"), true);
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    mControl->GetRestartHelper()->UnregisterRecordings("");
+    ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "n", Titled("t"), true).Succeeded());
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+}
+
+TEST_F(KTAVRecordingControlTest, AFailedWriteStopsTheRecordingOffTheWritersThread)
+{
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    mOperations->RunDetachedWork();
+    const std::string log = mManager->GetFileLogger()->GetPath();
+    mControl->ReportRecordingWriteFailure("/x/Recording_0.mp4", "No space left on device");
+    EXPECT_EQ(mManager->GetTimeshiftState(), 1);
+    EXPECT_EQ(mOperations->RunDetachedWork(), 1u);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+    EXPECT_TRUE(mPipeline->GetRecordings().empty());
+    EXPECT_NE(ReadLog(log).find("ERR Recording stopped: No space left on device writing /x/Recording_0.mp4"),
+              std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The restart steps of the engine, through the manager, with a pause that passes at once.
+class CManagerRestartWithoutPause final : public KTAVRecordingRestartOperations {
+public:
+    void StopRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata, bool timeshiftWasRunning) override
+    {
+        KTAVManager::GetInstance()->StopRecordingInternal("", timeshiftWasRunning, metadata, true);
+    }
+    KTAVResult StartRecording(const std::vector<KTAVSourceDescriptor>& sources, const std::string& name,
+                              const KTAV_Recording::KTAVRecordingMetaData& metadata) override
+    {
+        return KTAVManager::GetInstance()->StartRecordingInternal(sources, 1, name, metadata, true);
+    }
+    KTAVResult StopTimeshift(const std::string& reason) override
+    {
+        return KTAVManager::GetInstance()->StopTimeshift(reason, true);
+    }
+    KTAVResult StartTimeshift() override { return KTAVManager::GetInstance()->StartTimeshift(); }
+    void Pause(int64_t microseconds) override { mPaused += microseconds; }
+    std::atomic<int64_t> mPaused{0};
+};
+
+TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
+{
+    auto restart = std::make_shared<CManagerRestartWithoutPause>();
+    mControl->GetRestartHelper()->SetOperations(restart);
+    const std::vector<KTAVSourceDescriptor> sources{MainDescriptor()};
+    ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "Match", Titled("t"), false).Succeeded());
+    std::string first;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&first));
+
+    KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
+    pair.value.doubleValue = 50.0;
+    mControl->GetRestartHelper()->UpdateObserver(mSource->GetObjectID(), pair, nullptr);
+    std::promise<void> done;
+    mControl->GetRestartHelper()->Post([&done] { done.set_value(); });
+    done.get_future().wait();
+
+    std::string second;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&second));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(NoxFile_Exists(first));
+    EXPECT_TRUE(NoxFile_Exists(second));
+    EXPECT_EQ(restart->mPaused.load(), 1500000);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 1);
+    // The recording's entry stayed as it was registered at the first start.
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    const auto calls = mPipeline->AddCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].type, 1);
+    EXPECT_EQ(calls[2].name, "Match");
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KTAVRecordingControlTest, AStoppedRecordingIsTrimmedNamedAndGivenItsSideFile)
+{
+    CTestMP4Writer::Recording av;
+    av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+    av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+    CTestMP4Writer::WriteRecording(mHome.Path("source.mp4"), av);
+    mPipeline->mRecordingFile = mHome.Path("source.mp4");
+    KTAV_Recording::KTAVRecordingHelper& helper = KTAV_Recording::KTAVRecordingHelper::GetInstance();
+    ASSERT_TRUE(helper.StartFileMonitor(mHome.Path("rec")).Succeeded());
+
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("Final"), false).Succeeded());
+    std::string recorded;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&recorded));
+    mManager->StopRecordingInternal("", false, Titled("Final"), false);
+    mOperations->RunDetachedWork();
+    helper.StopFileMonitor();
+
+    std::vector<std::string> files;
+    NoxFile_ListFilesRecursive(mHome.Path("rec"), files, false, "");
+    std::vector<std::string> recordings;
+    std::vector<std::string> sideFiles;
+    for (const std::string& file : files) {
+        if (NoxFile_GetExtension(file) == ".mp4")
+            recordings.push_back(NoxFile_CombinePath(mHome.Path("rec"), file));
+        if (NoxFile_GetExtension(file) == ".json")
+            sideFiles.push_back(file);
+    }
+    // The main file and its sub-recording, both named after their metadata.
+    ASSERT_EQ(recordings.size(), 2u);
+    EXPECT_FALSE(NoxFile_Exists(recorded));
+    for (const std::string& recording : recordings) {
+        SCOPED_TRACE(recording);
+        EXPECT_NE(recording.find("Final"), std::string::npos);
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(recording), "");
+    }
+    EXPECT_FALSE(sideFiles.empty());
+}
+
+} // namespace
