@@ -398,7 +398,6 @@ public:
     KTAVResult AddRecorderForSources(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
                                      int32_t clipContentType);
     KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata);
-    void StartRecordingLogFile(int32_t type, const std::string& name);
     void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs);
     KTAVResult RequestSnapshot(const std::string& path, int32_t width);
     std::string GetCurrentRecordingFullPath() const;

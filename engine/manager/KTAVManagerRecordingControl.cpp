@@ -38,11 +38,6 @@ KTAVResult KTAVManager::StopLiveCommentaryRecording(const KTAV_Recording::KTAVRe
     return KTAVRecordingControlInterface::Get().StopLiveCommentaryRecording(metadata);
 }
 
-void KTAVManager::StartRecordingLogFile(int32_t type, const std::string& name)
-{
-    KTAVRecordingControlInterface::Get().StartRecordingLogFile(type, name);
-}
-
 void KTAVManager::ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs)
 {
     KTAVRecordingControlInterface::Get().ScheduleRecordingThumbnail(pipeline, delayMs);

@@ -28,7 +28,6 @@ public:
     {
         return KTAVResult::ErrNotImplemented;
     }
-    void StartRecordingLogFile(int32_t /*type*/, const std::string& /*name*/) override {}
     void ScheduleRecordingThumbnail(const KTAVUnitPtr& /*pipeline*/, int64_t /*delayMs*/) override {}
     KTAVResult RequestSnapshot(const std::string& /*path*/, int32_t /*width*/) override
     {

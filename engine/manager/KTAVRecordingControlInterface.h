@@ -31,7 +31,6 @@ public:
     virtual KTAVResult AddRecorderForSources(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
                                              int32_t clipContentType) = 0;
     virtual KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) = 0;
-    virtual void StartRecordingLogFile(int32_t type, const std::string& name) = 0;
     virtual void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs) = 0;
     virtual KTAVResult RequestSnapshot(const std::string& path, int32_t width) = 0;
     // The main recorder's path while it records; empty otherwise.

@@ -188,7 +188,7 @@ KTAVResult KTAVRecordingControl::StartRecordingInternal(const std::vector<KTAVSo
     }
     const std::shared_ptr<KTAVFileLogger> logger = mManager->GetFileLogger();
     if (result.Succeeded() && logger)
-        StartRecordingLogFile(type, name);
+        mManager->StartRecordingLogFile(type, name);
     std::string mainPath;
     if (result.Succeeded() && pipeline->GetMainRecordingFullPath(&mainPath)) {
         SetCurrentRecordingFullPath(mainPath);
@@ -277,14 +277,6 @@ KTAVResult KTAVRecordingControl::StopLiveCommentaryRecording(const KTAVRecording
     if (!commentaryID.empty())
         StopRecordingInternal(commentaryID, false, metadata, false);
     return KTAVResult::Ok;
-}
-
-void KTAVRecordingControl::StartRecordingLogFile(int32_t type, const std::string& name)
-{
-    const std::shared_ptr<KTAVFileLogger> logger = mManager->GetFileLogger();
-    if (!logger || logger->IsOpen())
-        return;
-    logger->Open(mManager->GetEngineSettings().logRecordingsFolder, KTAVManager::GetRecordingFilePrefix(type) + name);
 }
 
 void KTAVRecordingControl::ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs)

@@ -60,7 +60,6 @@ public:
     KTAVResult AddRecorderForSources(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
                                      int32_t clipContentType) override;
     KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) override;
-    void StartRecordingLogFile(int32_t type, const std::string& name) override;
     void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs) override;
     KTAVResult RequestSnapshot(const std::string& path, int32_t width) override;
     std::string GetCurrentRecordingFullPath() const override;

@@ -423,7 +423,6 @@ public:
     {
         return KTAVResult::Ok;
     }
-    void StartRecordingLogFile(int32_t, const std::string&) override {}
     void ScheduleRecordingThumbnail(const KTAVUnitPtr&, int64_t) override {}
     KTAVResult RequestSnapshot(const std::string&, int32_t) override { return KTAVResult::Ok; }
     std::string GetCurrentRecordingFullPath() const override { return {}; }
