@@ -4,11 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "BenchMsPerFrame.h"
 #include "platform/cuda/testing/CudaSimTesting.h"
 #include "portable-core/frames/conversion/CAbstractFrameConversionRunState.h"
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
@@ -30,8 +28,6 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-std::map<std::string, double> gMsPerFrame;
 
 struct Bench {
     Bench()
@@ -85,19 +81,6 @@ Bench& Shared()
     return bench;
 }
 
-template <class Fn>
-void Timed(benchmark::State& state, const char* name, Fn&& fn)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        fn();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        benchmark::ClobberMemory();
-    }
-    gMsPerFrame[name] = total / static_cast<double>(state.iterations());
-}
-
 template <class Node>
 void BM_CudaNode(benchmark::State& state, const char* name)
 {
@@ -106,7 +89,7 @@ void BM_CudaNode(benchmark::State& state, const char* name)
     const TCudaNodeFactory<Node> factory(name, &key, 1);
     const CAbstractFrameConversionNodePtr node = factory.MakeNode({&bench.conversion, 1, nullptr, nullptr});
     CAbstractFrameConversionRunState run(&bench.conversion, nullptr);
-    Timed(state, name, [&] {
+    TimedPerFrame(state, name, [&] {
         CAbstractFramePtr destination(bench.nv12);
         if (node->Perform(run, CAbstractFramePtr(bench.bgra), destination, 0) != 0)
             state.SkipWithError("conversion failed");
@@ -128,7 +111,7 @@ void BM_CPUConverter(benchmark::State& state)
     Bench& bench = Shared();
     QVBasicConverter converter(nullptr);
     const CImageConversionOptions options;
-    Timed(state, "cpu converter", [&] {
+    TimedPerFrame(state, "cpu converter", [&] {
         converter.Convert(bench.bgra->GetOnDeviceSpec().mBufferSpec, bench.nv12->GetOnDeviceSpec().mBufferSpec,
                           options);
     });
@@ -145,7 +128,8 @@ void BM_Swscale(benchmark::State& state)
     const int inStrides[4] = {static_cast<int>(in.GetPlaneRowBytes(0))};
     uint8_t* outPlanes[4] = {out.mPlanes[0], out.mPlanes[1]};
     const int outStrides[4] = {static_cast<int>(out.GetPlaneRowBytes(0)), static_cast<int>(out.GetPlaneRowBytes(1))};
-    Timed(state, "libswscale", [&] { sws_scale(sws, inPlanes, inStrides, 0, kHeight, outPlanes, outStrides); });
+    TimedPerFrame(state, "libswscale",
+                  [&] { sws_scale(sws, inPlanes, inStrides, 0, kHeight, outPlanes, outStrides); });
     sws_freeContext(sws);
 }
 
@@ -161,9 +145,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double peer = gMsPerFrame.count("libswscale") ? gMsPerFrame["libswscale"] : 0;
-    std::printf("\n1080p BGRA to NV12, ms per frame and ratio to libswscale:\n");
-    for (const auto& [name, ms] : gMsPerFrame)
-        std::printf("  %-20s %8.2f ms  %6.2fx\n", name.c_str(), ms, peer > 0 ? ms / peer : 0.0);
+    PrintMsPerFrame("\n1080p BGRA to NV12, ms per frame and ratio to libswscale:\n", "libswscale", 20);
     return 0;
 }

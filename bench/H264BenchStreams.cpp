@@ -2,7 +2,10 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 }
+
+#include "portable-core/base/NoxCpuFeatures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,4 +92,17 @@ void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vec
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
+}
+
+int RunH264KernelBenchmarks(int argc, char** argv, std::initializer_list<const char*> counters,
+                            const std::function<void(const CBenchRateReporter&)>& printRatios)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    NoxDetectCpuFeatures();
+    benchmark::Initialize(&argc, argv);
+    CBenchRateReporter reporter(counters);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
 }

@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "BenchRateReporter.h"
 
 // A 1920x1080 intra-only stream: frames of testsrc2 through x264 (one
 // thread, 8x8 transform, CAVLC unless cabac), made in a temporary folder
@@ -22,3 +26,9 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
 // opened afresh for each iteration. Sets no counters.
 void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
                                          bool skipLoopFilter = true);
+
+// The kernel benchmark programs' run: libavcodec quiet, the CPU's features
+// read, every benchmark through a rate reporter keeping the given counters,
+// then printRatios over the rates. The program's exit status.
+int RunH264KernelBenchmarks(int argc, char** argv, std::initializer_list<const char*> counters,
+                            const std::function<void(const CBenchRateReporter&)>& printRatios);

@@ -6,12 +6,9 @@
 
 #include <stdlib.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "BenchMsPerFrame.h"
 #include "platform/metal/MTLTexture.h"
 #include "platform/metal/MTLTextureDescriptor.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
@@ -45,8 +43,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr uint64_t kGPU = 0x1000;
-std::map<std::string, double> gMsPerFrame;
-
 CImageTraits Traits(int32_t format)
 {
     CImageTraits traits;
@@ -133,19 +129,6 @@ Bench& Shared()
     return bench;
 }
 
-template <class Fn>
-void Timed(benchmark::State& state, const char* name, Fn&& fn)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        fn();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        benchmark::ClobberMemory();
-    }
-    gMsPerFrame[name] = total / static_cast<double>(state.iterations());
-}
-
 // One conversion: the node's Perform, then the wait for the GPU work.
 void BM_ShaderBlit(benchmark::State& state, const char* name, const CMetalFramePtr& dest)
 {
@@ -162,7 +145,7 @@ void BM_ShaderBlit(benchmark::State& state, const char* name, const CMetalFrameP
     }
     const CAbstractFrameConversionNodePtr node = factory->MakeNode({&conversion, cost, nullptr, nullptr});
     CAbstractFrameConversionRunState run(&conversion, bench.hub->GetConverter());
-    Timed(state, name, [&] {
+    TimedPerFrame(state, name, [&] {
         CAbstractFramePtr destination(dest);
         if (node->Perform(run, CAbstractFramePtr(bench.bgra), destination, 0) != 0)
             state.SkipWithError("conversion failed");
@@ -192,7 +175,7 @@ void BM_CPUConverter(benchmark::State& state)
     out.mPlanes[0] = bench.lumaBytes.data();
     out.mPlanes[1] = bench.chromaBytes.data();
     const CImageConversionOptions options;
-    Timed(state, "cpu converter", [&] { converter.Convert(in, out, options); });
+    TimedPerFrame(state, "cpu converter", [&] { converter.Convert(in, out, options); });
 }
 
 void BM_Swscale(benchmark::State& state)
@@ -204,7 +187,8 @@ void BM_Swscale(benchmark::State& state)
     const int inStrides[4] = {4 * kWidth};
     uint8_t* outPlanes[4] = {bench.lumaBytes.data(), bench.chromaBytes.data()};
     const int outStrides[4] = {kWidth, kWidth};
-    Timed(state, "libswscale", [&] { sws_scale(sws, inPlanes, inStrides, 0, kHeight, outPlanes, outStrides); });
+    TimedPerFrame(state, "libswscale",
+                  [&] { sws_scale(sws, inPlanes, inStrides, 0, kHeight, outPlanes, outStrides); });
     sws_freeContext(sws);
 }
 
@@ -220,9 +204,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double peer = gMsPerFrame.count("libswscale") ? gMsPerFrame["libswscale"] : 0;
-    std::printf("\n1080p BGRA to NV12, ms per frame and ratio to libswscale:\n");
-    for (const auto& [name, ms] : gMsPerFrame)
-        std::printf("  %-22s %8.2f ms  %6.2fx\n", name.c_str(), ms, peer > 0 ? ms / peer : 0.0);
+    PrintMsPerFrame("\n1080p BGRA to NV12, ms per frame and ratio to libswscale:\n", "libswscale", 22);
     return 0;
 }

@@ -14,13 +14,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "BenchRateReporter.h"
 #include "H264BenchStreams.h"
-#include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2SingleLowpassDecoder.h"
@@ -123,13 +118,8 @@ void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
 
 int main(int argc, char** argv)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    NoxDetectCpuFeatures();
-    benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"frames_per_second"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, "BM_Deblock_");
-    PrintRatios(reporter, "BM_NoDeblock_");
-    benchmark::Shutdown();
-    return 0;
+    return RunH264KernelBenchmarks(argc, argv, {"frames_per_second"}, [](const CBenchRateReporter& reporter) {
+        PrintRatios(reporter, "BM_Deblock_");
+        PrintRatios(reporter, "BM_NoDeblock_");
+    });
 }

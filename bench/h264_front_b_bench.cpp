@@ -19,13 +19,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "BenchRateReporter.h"
 #include "H264BenchStreams.h"
-#include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
@@ -182,17 +177,12 @@ void Ratio(const CBenchRateReporter& reporter, const std::string& ours, const st
 
 int main(int argc, char** argv)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    NoxDetectCpuFeatures();
-    benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"mb_per_second"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* prefix : {"BM_B_", "BM_Cabac_B_"}) {
-        for (const char* form : {"Front_Scalar", "Front_Sse41"}) {
-            Ratio(reporter, std::string(prefix) + form, std::string(prefix) + "Single_Sse41");
-            Ratio(reporter, std::string(prefix) + form, std::string(prefix) + "Libavcodec");
+    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second"}, [](const CBenchRateReporter& reporter) {
+        for (const char* prefix : {"BM_B_", "BM_Cabac_B_"}) {
+            for (const char* form : {"Front_Scalar", "Front_Sse41"}) {
+                Ratio(reporter, std::string(prefix) + form, std::string(prefix) + "Single_Sse41");
+                Ratio(reporter, std::string(prefix) + form, std::string(prefix) + "Libavcodec");
+            }
         }
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

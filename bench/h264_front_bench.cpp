@@ -18,14 +18,9 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "BenchRateReporter.h"
 #include "H264BenchSlices.h"
 #include "H264BenchStreams.h"
-#include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/h264front/H2FrontKernels.h"
 #include "portable-core/decoderkernels/h264single/H2SingleKernels.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
@@ -187,13 +182,8 @@ void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
 
 int main(int argc, char** argv)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    NoxDetectCpuFeatures();
-    benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"mb_per_second"});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter, "BM_");
-    PrintRatios(reporter, "BM_Cabac_");
-    benchmark::Shutdown();
-    return 0;
+    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second"}, [](const CBenchRateReporter& reporter) {
+        PrintRatios(reporter, "BM_");
+        PrintRatios(reporter, "BM_Cabac_");
+    });
 }

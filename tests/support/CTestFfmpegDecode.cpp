@@ -9,10 +9,23 @@ std::vector<uint8_t> CTestFfmpegDecode::H264ToYuv420(const std::vector<uint8_t>&
                                                      const std::string& folderPrefix, std::string& errors,
                                                      bool plainCode)
 {
+    return Decode(stream, folderPrefix, &errors, plainCode);
+}
+
+std::vector<uint8_t> CTestFfmpegDecode::H264ToYuv420(const std::vector<uint8_t>& stream,
+                                                     const std::string& folderPrefix)
+{
+    return Decode(stream, folderPrefix, nullptr, false);
+}
+
+std::vector<uint8_t> CTestFfmpegDecode::Decode(const std::vector<uint8_t>& stream, const std::string& folderPrefix,
+                                               std::string* errors, bool plainCode)
+{
     CTestTemporaryFolder folder(folderPrefix);
     const std::string path = folder.Path("stream.264");
     CTestMediaTools::WriteFile(path, stream);
-    errors = CTestMediaTools::DecodeErrors(path, "h264");
+    if (errors != nullptr)
+        *errors = CTestMediaTools::DecodeErrors(path, "h264");
     int status = 0;
     const std::string frames = CTestMediaTools::Run(std::string("ffmpeg -v error -nostdin ") +
                                                         (plainCode ? "-cpuflags 0 " : "") + "-threads 1 -f h264 -i '" + path +

@@ -16,4 +16,11 @@ public:
     // never saturate.
     static std::vector<uint8_t> H264ToYuv420(const std::vector<uint8_t>& stream, const std::string& folderPrefix,
                                              std::string& errors, bool plainCode = false);
+    // The same pictures, without asking ffmpeg for its errors.
+    static std::vector<uint8_t> H264ToYuv420(const std::vector<uint8_t>& stream, const std::string& folderPrefix);
+
+private:
+    // errors, when given, gets ffmpeg's report first.
+    static std::vector<uint8_t> Decode(const std::vector<uint8_t>& stream, const std::string& folderPrefix,
+                                       std::string* errors, bool plainCode);
 };

@@ -100,8 +100,8 @@ std::vector<KTAVTestAudioConverter::Request> KTAVTestAudioConverter::Requests()
 
 KTAVTestVideoEncoder::KTAVTestVideoEncoder(const KTAVFilterCreationDescriptor& descriptor, int32_t encoderType,
                                            uint8_t encoderFlag)
-    : KTAVTestUnitBase<KTAVVideoEncoder>("Encoder " + std::to_string(encoderType), nullptr, descriptor, encoderType,
-                                         encoderFlag)
+    : KTAVTestUnitBase<KTAVTestEncoderCodec<>>("Encoder " + std::to_string(encoderType), nullptr, descriptor,
+                                               encoderType, encoderFlag)
 {
     // Only the pins: a test encoder makes no scaler of its own.
     SetPinModes(KTAVPinQueueModeThreaded, KTAVPinQueueModePassthrough);

@@ -153,24 +153,34 @@ private:
     KTAVAudioBufferPtr mBlock;
 };
 
-// A video encoder of the given encoder type; Init makes its pins only.
-class KTAVTestVideoEncoder : public KTAVTestUnitBase<KTAVVideoEncoder> {
+// The codec of a test encoder: grants every field asked for (as far as the
+// encoder's own check allows), opens and closes nothing. Base is
+// KTAVVideoEncoder or a class over it; the test encoder adds EncodeFrame.
+template <class Base = KTAVVideoEncoder>
+class KTAVTestEncoderCodec : public Base {
 public:
-    KTAVTestVideoEncoder(const KTAVFilterCreationDescriptor& descriptor, int32_t encoderType, uint8_t encoderFlag);
-    KTAVResult Init() override { return InitPins(); }
+    using Base::Base;
 
-    // The codec of a test encoder: opens and closes nothing, takes every frame.
     KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
                                  int64_t& grantedFields) override
     {
-        grantedFields = kGrantedAll;
-        return CheckConfiguration(requested, out, grantedFields);
+        grantedFields = KTAVVideoEncoder::kGrantedAll;
+        return this->CheckConfiguration(requested, out, grantedFields);
     }
     KTAVResult OpenEncoder(const KTAVVideoEncoderConfiguration&, KTAVVideoEncoderConfiguration&) override
     {
         return KTAVResult::Ok;
     }
     void CloseEncoder(bool) override {}
+};
+
+// A video encoder of the given encoder type; Init makes its pins only.
+class KTAVTestVideoEncoder : public KTAVTestUnitBase<KTAVTestEncoderCodec<>> {
+public:
+    KTAVTestVideoEncoder(const KTAVFilterCreationDescriptor& descriptor, int32_t encoderType, uint8_t encoderFlag);
+    KTAVResult Init() override { return InitPins(); }
+
+    // Takes every frame.
     KTAVResult EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>&) override { return KTAVResult::Ok; }
 };
 

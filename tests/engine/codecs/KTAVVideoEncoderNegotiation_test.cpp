@@ -6,6 +6,7 @@
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "tests/engine/codecs/CTestEncoderDataFolder.h"
+#include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,13 @@ namespace {
 constexpr int32_t kVideoEncoderFilterType = 5;
 
 // An encoder whose capability answers each case sets.
-class ConfigurableEncoder : public KTAVVideoEncoder {
+class ConfigurableEncoder : public KTAVTestEncoderCodec<> {
 public:
     ConfigurableEncoder()
-        : KTAVVideoEncoder("ConfigurableEncoder", nullptr, KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false},
-                           1, 0)
+        : KTAVTestEncoderCodec("ConfigurableEncoder", nullptr,
+                               KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false}, 1, 0)
     {
     }
-    KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
-                                 int64_t& grantedFields) override
-    {
-        grantedFields = kGrantedAll;
-        return CheckConfiguration(requested, out, grantedFields);
-    }
-    KTAVResult OpenEncoder(const KTAVVideoEncoderConfiguration&, KTAVVideoEncoderConfiguration&) override
-    {
-        return KTAVResult::Ok;
-    }
-    void CloseEncoder(bool) override {}
     KTAVResult EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>&) override { return KTAVResult::Ok; }
 
     bool Supports1440p60(int32_t) override { return s1440p60; }

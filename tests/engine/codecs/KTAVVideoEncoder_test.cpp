@@ -36,10 +36,10 @@ std::shared_ptr<KTAVVideoBuffer> MakeFrame(int32_t width, int32_t height, int64_
 
 // An encoder whose codec keeps the frames it is given, with capability
 // answers a test may change.
-class RecordingEncoder : public KTAVVideoEncoder {
+class RecordingEncoder : public KTAVTestEncoderCodec<> {
 public:
     explicit RecordingEncoder(const KTAVFilterCreationDescriptor& descriptor, int32_t encoderType = 1)
-        : KTAVVideoEncoder("RecordingEncoder", nullptr, descriptor, encoderType, 0)
+        : KTAVTestEncoderCodec("RecordingEncoder", nullptr, descriptor, encoderType, 0)
     {
     }
     ~RecordingEncoder() override
@@ -60,17 +60,6 @@ public:
         StoreUnitState(KTAVUnitStateUninitialized);
         KTAVVideoEncoder::Deinit();
     }
-    KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
-                                 int64_t& grantedFields) override
-    {
-        grantedFields = kGrantedAll;
-        return CheckConfiguration(requested, out, grantedFields);
-    }
-    KTAVResult OpenEncoder(const KTAVVideoEncoderConfiguration&, KTAVVideoEncoderConfiguration&) override
-    {
-        return KTAVResult::Ok;
-    }
-    void CloseEncoder(bool) override {}
     KTAVResult EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>& frame) override
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -14,10 +14,12 @@
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/pipelines/KTAVRecordingFileName.h"
 #include "engine/units/KTAVUnitPushInterface.h"
+#include "tests/engine/pipelines/KTAVFixedRecordingZone.h"
 #include "tests/engine/pipelines/KTAVPipelinePreviewTest.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,13 +81,7 @@ protected:
     void SetUp() override
     {
         KTAVPipelinePreviewTest::SetUp();
-        const char* zone = std::getenv("TZ");
-        mHadZone = zone != nullptr;
-        if (zone)
-            mZone = zone;
-        setenv("TZ", "XXX-1", 1);
-        tzset();
-        ResetRecordingFileNameCounterForTesting();
+        mZone.emplace();
         SetManagerSettings([this](KTAVEngineSettings& settings) {
             settings.videoEncoder.mEncoderType = kVideoToolbox;
             settings.videoEncoder.mAutomatic = false;
@@ -100,12 +96,7 @@ protected:
     {
         mManager->GetFileLogger()->Close();
         KTAVPipelinePreviewTest::TearDown();
-        if (mHadZone)
-            setenv("TZ", mZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        ResetRecordingFileNameCounterForTesting();
+        mZone.reset();
     }
 
     // A preview pipeline (or a subclass) on the capture source, initialised
@@ -177,8 +168,7 @@ protected:
         return std::shared_ptr<KTAVSink>(std::make_shared<FakeRecorder>(d));
     });
     std::vector<std::shared_ptr<KTAVSource>> mListed;
-    bool mHadZone = false;
-    std::string mZone;
+    std::optional<KTAVFixedRecordingZone> mZone;
 };
 
 } // namespace recorders_test

@@ -1,9 +1,11 @@
 #include "engine/pipelines/KTAVRecordingFileName.h"
+#include "tests/engine/pipelines/KTAVFixedRecordingZone.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace {
@@ -11,29 +13,11 @@ namespace {
 // 5 March 2024, 14:03:09 in a fixed zone one hour east of UTC.
 class KTAVRecordingFileNameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* zone = std::getenv("TZ");
-        mHadZone = zone != nullptr;
-        if (zone)
-            mZone = zone;
-        setenv("TZ", "XXX-1", 1);
-        tzset();
-        ResetRecordingFileNameCounterForTesting();
-    }
-    void TearDown() override
-    {
-        if (mHadZone)
-            setenv("TZ", mZone.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        ResetRecordingFileNameCounterForTesting();
-    }
+    void SetUp() override { mZone.emplace(); }
+    void TearDown() override { mZone.reset(); }
 
     static constexpr std::time_t kNow = 1709643789; // 2024-03-05 13:03:09 UTC
-    bool mHadZone = false;
-    std::string mZone;
+    std::optional<KTAVFixedRecordingZone> mZone;
 };
 
 } // namespace

@@ -31,10 +31,10 @@ std::shared_ptr<KTAVVideoBuffer> Bars(KTAVFourCC fourCC, int32_t width, int32_t 
 
 // An encoder whose codec keeps the frames it is given; its base makes the
 // scaler at Init.
-class KeepingEncoder : public KTAVVideoEncoder {
+class KeepingEncoder : public KTAVTestEncoderCodec<> {
 public:
     explicit KeepingEncoder(const KTAVFilterCreationDescriptor& descriptor)
-        : KTAVVideoEncoder("KeepingEncoder", nullptr, descriptor, 1, 0)
+        : KTAVTestEncoderCodec("KeepingEncoder", nullptr, descriptor, 1, 0)
     {
     }
     ~KeepingEncoder() override
@@ -55,17 +55,6 @@ public:
         StoreUnitState(KTAVUnitStateUninitialized);
         KTAVVideoEncoder::Deinit();
     }
-    KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
-                                 int64_t& grantedFields) override
-    {
-        grantedFields = kGrantedAll;
-        return CheckConfiguration(requested, out, grantedFields);
-    }
-    KTAVResult OpenEncoder(const KTAVVideoEncoderConfiguration&, KTAVVideoEncoderConfiguration&) override
-    {
-        return KTAVResult::Ok;
-    }
-    void CloseEncoder(bool) override {}
     KTAVResult EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>& frame) override
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -2,7 +2,7 @@
 
 #include "portable-core/decoderkernels/h264back/H2_BACK.h"
 #include "portable-core/decoderkernels/h264common/H2BackParams.h"
-#include "tests/portable-core/decoderkernels/h264back/H2LowpassKernelTables.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 #include "tests/support/GuardedMemory.h"
 
 #include <cstring>

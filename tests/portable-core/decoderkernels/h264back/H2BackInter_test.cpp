@@ -6,7 +6,7 @@
 #include "portable-core/decoderkernels/h264back/H2_BACK.h"
 #include "tests/portable-core/decoderkernels/h264back/H2BackInterRig.h"
 #include "tests/portable-core/decoderkernels/h264back/H2LowpassForms.h"
-#include "tests/portable-core/decoderkernels/h264back/H2LowpassKernelTables.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "H2LowpassForms.h"
-#include "H2LowpassKernelTables.h"
 #include "H2LowpassOracle.h"
 #include "H2LowpassTestPlane.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "H2LowpassForms.h"
-#include "H2LowpassKernelTables.h"
 
 #include "tests/support/GuardedMemory.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,10 @@ class H2ChainFixture : public testing::TestWithParam<const char*> {};
 // The high and MBAFF fixtures carry disable_deblocking_filter_idc 1.
 bool Filters(const std::string& name) { return name != "high" && name != "mbaff"; }
 
-TEST_P(H2ChainFixture, FrontBackDeblockEqualsFfmpeg)
+// A chain over the fixture, scalar and (where the processor has SSE4.1)
+// vector, with deblocking and without: every picture equals ffmpeg's.
+template <class Decoder>
+void ExpectChainEqualsFfmpeg(const char* fixture)
 {
     for (bool vector : {false, true}) {
         SCOPED_TRACE(vector ? "vector" : "scalar");
@@ -32,37 +35,26 @@ TEST_P(H2ChainFixture, FrontBackDeblockEqualsFfmpeg)
         CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
         for (bool deblock : {true, false}) {
             SCOPED_TRACE(deblock ? "deblocked" : "not deblocked");
-            CH2FrontBackDecoder::Options options;
+            typename Decoder::Options options;
             options.deblock = deblock;
             options.byteShuffles = vector;
-            CH2FrontBackDecoder decoder(options);
+            Decoder decoder(options);
             std::string error;
-            ASSERT_TRUE(decoder.Decode(LoadChainStream(GetParam()), error)) << error;
-            EXPECT_EQ(decoder.FilteredPictures() > 0, deblock && Filters(GetParam()));
-            ExpectFrameMd5s(decoder.Frames(), GetParam(), deblock ? "" : ".nodeblock");
+            ASSERT_TRUE(decoder.Decode(LoadChainStream(fixture), error)) << error;
+            EXPECT_EQ(decoder.FilteredPictures() > 0, deblock && Filters(fixture));
+            ExpectFrameMd5s(decoder.Frames(), fixture, deblock ? "" : ".nodeblock");
         }
     }
 }
 
+TEST_P(H2ChainFixture, FrontBackDeblockEqualsFfmpeg)
+{
+    ExpectChainEqualsFfmpeg<CH2FrontBackDecoder>(GetParam());
+}
+
 TEST_P(H2ChainFixture, SingleLowpassDeblockEqualsFfmpeg)
 {
-    for (bool vector : {false, true}) {
-        SCOPED_TRACE(vector ? "vector" : "scalar");
-        if (vector && (NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
-            continue;
-        CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
-        for (bool deblock : {true, false}) {
-            SCOPED_TRACE(deblock ? "deblocked" : "not deblocked");
-            CH2SingleLowpassDecoder::Options options;
-            options.deblock = deblock;
-            options.byteShuffles = vector;
-            CH2SingleLowpassDecoder decoder(options);
-            std::string error;
-            ASSERT_TRUE(decoder.Decode(LoadChainStream(GetParam()), error)) << error;
-            EXPECT_EQ(decoder.FilteredPictures() > 0, deblock && Filters(GetParam()));
-            ExpectFrameMd5s(decoder.Frames(), GetParam(), deblock ? "" : ".nodeblock");
-        }
-    }
+    ExpectChainEqualsFfmpeg<CH2SingleLowpassDecoder>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, H2ChainFixture, testing::Values("baseline", "main", "main-fade", "high", "mbaff"),

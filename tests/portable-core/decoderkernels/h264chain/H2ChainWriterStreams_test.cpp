@@ -7,8 +7,7 @@
 // every picture equals ffmpeg's; so do the front end's records through the
 // host's record reconstructor. A field picture's weights are its own
 // structure's, not the frame's.
-#include "tests/support/CTestMediaTools.h"
-#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestFfmpegDecode.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2SingleLowpassDecoder.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
@@ -27,15 +26,7 @@ constexpr int kHeightInMbs = 3;  // of a frame, or of each field
 
 std::vector<uint8_t> FfmpegFrames(const std::vector<uint8_t>& stream)
 {
-    CTestTemporaryFolder folder("h264-chain-writer");
-    const std::string path = folder.Path("stream.264");
-    CTestMediaTools::WriteFile(path, stream);
-    int status = 0;
-    const std::string frames = CTestMediaTools::Run("ffmpeg -v error -nostdin -threads 1 -f h264 -i '" + path +
-                                                        "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -",
-                                                    status);
-    EXPECT_EQ(status, 0);
-    return {frames.begin(), frames.end()};
+    return CTestFfmpegDecode::H264ToYuv420(stream, "h264-chain-writer");
 }
 
 std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& frames)

@@ -7,6 +7,7 @@
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264front/CH2PictureDeblocker.h"
 #include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
+#include "tests/support/decoderkernels/h264host/CH2HostDeblockSetup.h"
 #include "tests/support/decoderkernels/h264host/CH2HostRecordReconstructor.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 
@@ -45,21 +46,7 @@ struct BackPicture {
     explicit BackPicture(CH2HostPicture& host)
     {
         picture.frameBuffers = &buffers;
-        for (int k = 0; k < 3; ++k) {
-            const H2StructureView& view = host.View(k);
-            H2BackPlaneSet& set = buffers.planeSets[k];
-            set.refIdxGridL0 = view.mRefWords[0];
-            set.refIdxGridL1 = view.mRefWords[1];
-            set.motionGridL0 = reinterpret_cast<uint32_t*>(view.mMvs[0]);
-            set.motionGridL1 = reinterpret_cast<uint32_t*>(view.mMvs[1]);
-            set.lumaBase = view.mPlaneY;
-            set.cbBase = view.mPlaneCb;
-            set.crBase = view.mPlaneCr;
-            set.lumaStride = view.mStrideY;
-            set.chromaStride = view.mStrideCb;
-            set.crStride = view.mStrideCr;
-            set.refIdxGridStride = view.mMotionWidth;
-        }
+        CH2HostDeblockSetup::SetPlaneSets(host, buffers);
     }
 };
 
@@ -118,8 +105,8 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         params.refCountL0 = n0;
         params.startMbAddr = prepared.mbAddr;
         params.endMbAddr = prepared.endMbAddr;
-        std::memcpy(params.lumaPredFns, kH2LowpassLumaFns, sizeof kH2LowpassLumaFns);
-        std::memcpy(params.chromaPredFns, kH2LowpassChromaFns, sizeof kH2LowpassChromaFns);
+        std::memcpy(params.lumaPredFns, kH2LowpassLuma, 2 * sizeof kH2LowpassLuma[0]);
+        std::memcpy(params.chromaPredFns, kH2LowpassChroma, 2 * sizeof kH2LowpassChroma[0]);
         // B slices take the kernels that average two lists' blocks.
         const H2BackEntryFn backKernel =
             IsB(prepared.kind) ? (prepared.mbaff ? VU_H2Back_ReconInterAvg_MbaffEntry : VU_H2Back_ReconInterAvgEntry)

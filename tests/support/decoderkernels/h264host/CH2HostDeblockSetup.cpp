@@ -7,6 +7,25 @@
 
 CH2HostDeblockSetup::CH2HostDeblockSetup() : mPicture(std::make_unique<H2BackPicture>()) {}
 
+void CH2HostDeblockSetup::SetPlaneSets(CH2HostPicture& picture, H2BackFrameBuffers& buffers)
+{
+    for (int k = 0; k < 3; ++k) {
+        const H2StructureView& view = picture.View(k);
+        H2BackPlaneSet& set = buffers.planeSets[k];
+        set.refIdxGridL0 = view.mRefWords[0];
+        set.refIdxGridL1 = view.mRefWords[1];
+        set.motionGridL0 = reinterpret_cast<uint32_t*>(view.mMvs[0]);
+        set.motionGridL1 = reinterpret_cast<uint32_t*>(view.mMvs[1]);
+        set.lumaBase = view.mPlaneY;
+        set.cbBase = view.mPlaneCb;
+        set.crBase = view.mPlaneCr;
+        set.lumaStride = view.mStrideY;
+        set.chromaStride = view.mStrideCb;
+        set.crStride = view.mStrideCr;
+        set.refIdxGridStride = view.mMotionWidth;
+    }
+}
+
 H2HostResult CH2HostDeblockSetup::Prepare(CH2HostPicture& picture, int view, bool mbaff,
                                           const std::vector<H2HostDeblockSlice>& slices)
 {
@@ -63,21 +82,7 @@ H2HostResult CH2HostDeblockSetup::Prepare(CH2HostPicture& picture, int view, boo
 
     H2BackPicture& record = *mPicture;
     std::memset(&record, 0, sizeof record);
-    for (int k = 0; k < 3; ++k) {
-        const H2StructureView& v = picture.View(k);
-        H2BackPlaneSet& set = mBuffers.planeSets[k];
-        set.refIdxGridL0 = v.mRefWords[0];
-        set.refIdxGridL1 = v.mRefWords[1];
-        set.motionGridL0 = reinterpret_cast<uint32_t*>(v.mMvs[0]);
-        set.motionGridL1 = reinterpret_cast<uint32_t*>(v.mMvs[1]);
-        set.lumaBase = v.mPlaneY;
-        set.cbBase = v.mPlaneCb;
-        set.crBase = v.mPlaneCr;
-        set.lumaStride = v.mStrideY;
-        set.chromaStride = v.mStrideCb;
-        set.crStride = v.mStrideCr;
-        set.refIdxGridStride = v.mMotionWidth;
-    }
+    SetPlaneSets(picture, mBuffers);
     record.frameBuffers = &mBuffers;
     record.mbInfo = mInfo.data();
     record.filterTables = &CH2HostDeblockTables::Tables();

@@ -33,6 +33,9 @@ public:
     H2BackPicture& Picture() { return *mPicture; }
     // Some slice of the picture filters (idc other than 1).
     bool Filters() const { return mFilters; }
+    // Points the back end's three plane sets at the planes and grids of the
+    // picture's structure views (frame, top field, bottom field).
+    static void SetPlaneSets(CH2HostPicture& picture, H2BackFrameBuffers& buffers);
     // The identity of a list entry as the drivers give it.
     static uint32_t RefId(int frameId, int parity) { return (uint32_t(frameId) << 2 | uint32_t(parity)) & 0x3FFFFFFFu; }
 

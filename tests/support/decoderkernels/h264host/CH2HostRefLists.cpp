@@ -20,6 +20,54 @@ std::vector<const Frame*> LongTerm(const std::vector<Frame>& refs)
     return out;
 }
 
+// The modification loop of frame and of field lists: each command names a
+// short-term entry by a picture number predicted from the last one (with
+// wrap-around) or a long-term entry by its number; the entry goes in at the
+// next index and its later copy leaves the list. findShort and findLong
+// return the entry of a number, or nothing. False for a damaged command.
+template <class Ref, class FindShort, class FindLong>
+bool ApplyModifications(std::vector<Ref>& list, const std::vector<H2HostSliceHeader::Modification>& commands,
+                        int32_t maxPicNum, int32_t currPicNum, const Ref& empty, FindShort findShort,
+                        FindLong findLong)
+{
+    const size_t numActive = list.size();
+    int32_t picNumPred = currPicNum;
+    size_t refIdx = 0;
+    for (const H2HostSliceHeader::Modification& m : commands) {
+        if (m.modification_of_pic_nums_idc == 3)
+            break;
+        if (m.modification_of_pic_nums_idc > 3 || refIdx >= numActive)
+            return false;
+        std::optional<Ref> pick;
+        if (m.modification_of_pic_nums_idc < 2) {
+            const int32_t diff = int32_t(m.abs_diff_pic_num_minus1) + 1;
+            if (diff > maxPicNum)
+                return false;
+            int32_t noWrap = m.modification_of_pic_nums_idc == 0 ? picNumPred - diff : picNumPred + diff;
+            if (noWrap < 0)
+                noWrap += maxPicNum;
+            else if (noWrap >= maxPicNum)
+                noWrap -= maxPicNum;
+            picNumPred = noWrap;
+            pick = findShort(noWrap > currPicNum ? noWrap - maxPicNum : noWrap);
+        } else {
+            pick = findLong(int32_t(m.long_term_pic_num));
+        }
+        if (!pick)
+            return false;
+        // Insert at refIdx, then drop the later copy of the same entry.
+        list.insert(list.begin() + std::ptrdiff_t(refIdx), *pick);
+        ++refIdx;
+        for (size_t i = refIdx; i < list.size(); ++i)
+            if (list[i] == *pick) {
+                list.erase(list.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        list.resize(numActive, empty);
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t CH2HostRefLists::PicNum(const Frame& f, uint32_t currFrameNum, uint32_t maxFrameNum)
@@ -79,48 +127,22 @@ void CH2HostRefLists::InitB(const std::vector<Frame>& refs, int32_t currPoc, siz
 bool CH2HostRefLists::Modify(std::vector<int>& list, const std::vector<H2HostSliceHeader::Modification>& commands,
                              const std::vector<Frame>& refs, uint32_t currFrameNum, uint32_t maxFrameNum)
 {
-    const size_t numActive = list.size();
-    const int32_t maxPicNum = int32_t(maxFrameNum), currPicNum = int32_t(currFrameNum);
-    int32_t picNumPred = currPicNum;
-    size_t refIdx = 0;
-    for (const H2HostSliceHeader::Modification& m : commands) {
-        if (m.modification_of_pic_nums_idc == 3)
-            break;
-        if (m.modification_of_pic_nums_idc > 3 || refIdx >= numActive)
-            return false;
-        const Frame* pick = nullptr;
-        if (m.modification_of_pic_nums_idc < 2) {
-            const int32_t diff = int32_t(m.abs_diff_pic_num_minus1) + 1;
-            if (diff > maxPicNum)
-                return false;
-            int32_t noWrap = m.modification_of_pic_nums_idc == 0 ? picNumPred - diff : picNumPred + diff;
-            if (noWrap < 0)
-                noWrap += maxPicNum;
-            else if (noWrap >= maxPicNum)
-                noWrap -= maxPicNum;
-            picNumPred = noWrap;
-            const int32_t picNum = noWrap > currPicNum ? noWrap - maxPicNum : noWrap;
+    return ApplyModifications(
+        list, commands, int32_t(maxFrameNum), int32_t(currFrameNum), -1,
+        [&](int32_t picNum) {
+            std::optional<int> pick;
             for (const Frame& f : refs)
                 if (!f.longTerm && PicNum(f, currFrameNum, maxFrameNum) == picNum)
-                    pick = &f;
-        } else {
+                    pick = f.id;
+            return pick;
+        },
+        [&](int32_t longTermPicNum) {
+            std::optional<int> pick;
             for (const Frame& f : refs)
-                if (f.longTerm && f.longTermFrameIdx == int32_t(m.long_term_pic_num))
-                    pick = &f;
-        }
-        if (pick == nullptr)
-            return false;
-        // Insert at refIdx, then drop the later copy of the same frame.
-        list.insert(list.begin() + std::ptrdiff_t(refIdx), pick->id);
-        ++refIdx;
-        for (size_t i = refIdx; i < list.size(); ++i)
-            if (list[i] == pick->id) {
-                list.erase(list.begin() + std::ptrdiff_t(i));
-                break;
-            }
-        list.resize(numActive, -1);
-    }
-    return true;
+                if (f.longTerm && f.longTermFrameIdx == longTermPicNum)
+                    pick = f.id;
+            return pick;
+        });
 }
 
 std::vector<CH2HostRefLists::FieldRef> CH2HostRefLists::AlternateFields(const std::vector<FieldFrame>& ordered,
@@ -247,49 +269,23 @@ bool CH2HostRefLists::ModifyFields(std::vector<FieldRef>& list,
                                    const std::vector<StoredFrame>& frames, uint32_t currFrameNum,
                                    uint32_t maxFrameNum, int currentParity)
 {
-    const size_t numActive = list.size();
-    const int32_t maxPicNum = 2 * int32_t(maxFrameNum), currPicNum = 2 * int32_t(currFrameNum) + 1;
-    int32_t picNumPred = currPicNum;
-    size_t refIdx = 0;
-    for (const H2HostSliceHeader::Modification& m : commands) {
-        if (m.modification_of_pic_nums_idc == 3)
-            break;
-        if (m.modification_of_pic_nums_idc > 3 || refIdx >= numActive)
-            return false;
-        std::optional<FieldRef> pick;
-        if (m.modification_of_pic_nums_idc < 2) {
-            const int32_t diff = int32_t(m.abs_diff_pic_num_minus1) + 1;
-            if (diff > maxPicNum)
-                return false;
-            int32_t noWrap = m.modification_of_pic_nums_idc == 0 ? picNumPred - diff : picNumPred + diff;
-            if (noWrap < 0)
-                noWrap += maxPicNum;
-            else if (noWrap >= maxPicNum)
-                noWrap -= maxPicNum;
-            picNumPred = noWrap;
-            const int32_t picNum = noWrap > currPicNum ? noWrap - maxPicNum : noWrap;
+    return ApplyModifications(
+        list, commands, 2 * int32_t(maxFrameNum), 2 * int32_t(currFrameNum) + 1, FieldRef{-1, 0},
+        [&](int32_t picNum) {
+            std::optional<FieldRef> pick;
             for (const StoredFrame& f : frames)
                 for (int parity : {1, 2})
                     if (f.mark[parity] == kShortTerm &&
                         FieldPicNum(f, parity, currentParity, currFrameNum, maxFrameNum) == picNum)
                         pick = FieldRef{f.id, parity};
-        } else {
+            return pick;
+        },
+        [&](int32_t longTermPicNum) {
+            std::optional<FieldRef> pick;
             for (const StoredFrame& f : frames)
                 for (int parity : {1, 2})
-                    if (f.mark[parity] == kLongTerm &&
-                        FieldLongTermPicNum(f, parity, currentParity) == int32_t(m.long_term_pic_num))
+                    if (f.mark[parity] == kLongTerm && FieldLongTermPicNum(f, parity, currentParity) == longTermPicNum)
                         pick = FieldRef{f.id, parity};
-        }
-        if (!pick)
-            return false;
-        list.insert(list.begin() + std::ptrdiff_t(refIdx), *pick);
-        ++refIdx;
-        for (size_t i = refIdx; i < list.size(); ++i)
-            if (list[i] == *pick) {
-                list.erase(list.begin() + std::ptrdiff_t(i));
-                break;
-            }
-        list.resize(numActive, FieldRef{-1, 0});
-    }
-    return true;
+            return pick;
+        });
 }

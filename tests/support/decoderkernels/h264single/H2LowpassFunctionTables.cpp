@@ -7,13 +7,13 @@ namespace {
 template <int N>
 uint8_t* Luma(uint8_t* dst, const H2PredBlock* block, int32_t stride)
 {
-    return kH2LowpassLumaFns[N](dst, block, stride, uint32_t(N));
+    return kH2LowpassLuma[N / 16][N % 16](dst, block, stride, uint32_t(N));
 }
 
 template <int N>
 uint8_t* Chroma(uint8_t* dst, const H2PredBlock* block, int32_t stride)
 {
-    return kH2LowpassChromaFns[N](dst, block, stride, uint32_t(N));
+    return kH2LowpassChroma[N / 4][N % 4](dst, block, stride, uint32_t(N));
 }
 
 template <int... N>
