@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -134,6 +135,16 @@ protected:
     std::shared_ptr<KTAVPipelinePreview> mPreview;
 };
 
+// An MP4 file that holds only its 'ftyp' and the room kept for 'moov'.
+constexpr std::uintmax_t kHeaderOnlySize = 48;
+
+std::uintmax_t FileSize(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
 } // namespace
 
 // A 5 s main recording with an audio-only sub-track: the main file holds
@@ -152,6 +163,11 @@ TEST_F(KTAVPreviewRecordingTest, MainRecordingAndAudioSubtrackReadBack)
     const std::string mainPath = FullPath(mainID);
     const std::string subPath = FullPath(subID);
     std::this_thread::sleep_until(start + std::chrono::seconds(5));
+    // A sanitizer build may not have the sub-track's first samples on disk
+    // after 5 s; a sub-track stopped before any would rightly have no 'moov'.
+    const Clock::time_point patience = Clock::now() + std::chrono::seconds(60);
+    while (FileSize(subPath) <= kHeaderOnlySize && Clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     mPreview->RemoveRecorder(subID);
     const double recorded = Seconds(Clock::now() - start);
     mPreview->RemoveRecorder(mainID);
