@@ -35,14 +35,14 @@ constexpr int32_t kX264 = 1;
 constexpr double kFrameRate = 30.0;
 constexpr int64_t kGOPLength = 15;
 
-// The thread sanitizer slows x264 below real time, most of all with other
-// tests beside it: the pictures still queued for the encoder when a
-// recording stops are then missing from its file, so there its length is
-// not compared with the time it ran.
-#if defined(__SANITIZE_THREAD__)
+// The sanitizers slow x264 below real time, most of all with other tests
+// beside it: the pictures still queued for the encoder when a recording
+// stops are then missing from its file, so there its length is not compared
+// with the time it ran.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kEncodesInRealTime = false;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
 constexpr bool kEncodesInRealTime = false;
 #else
 constexpr bool kEncodesInRealTime = true;
