@@ -45,6 +45,11 @@ public:
     uint32_t UE() {
         int zeros = 0;
         while (Bit() == 0 && !mOver && zeros < 32) ++zeros;
+        if (zeros >= 32) {
+            // No code is that long; the header is damaged.
+            mOver = true;
+            return 0;
+        }
         uint32_t value = 0;
         for (int i = 0; i < zeros; ++i) value = (value << 1) | static_cast<uint32_t>(Bit());
         return (1u << zeros) - 1 + value;

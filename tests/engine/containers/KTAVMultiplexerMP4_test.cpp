@@ -254,6 +254,31 @@ TEST(MP4Writer, StreamTimingBeyondAnyRateKeepsAPositiveTimeScale) {
     EXPECT_EQ(TimeScaleOf(bytes, "mvhd"), track);
 }
 
+TEST(MP4Writer, SliceHeaderWithoutAnEndingCodeStartsNoPicture) {
+    // 32 zero bits where the first macroblock's number should be: no code is
+    // that long, so the slice belongs to the picture before it.
+    CTestTemporaryFolder folder("mp4slice");
+    const std::string path = folder.Path("slice.m4v");
+    const H264StreamInfo info = h264test::BaseRecord();
+    auto file = std::make_shared<KTAVFile>();
+    file->Open(path, true);
+    KTAVMultiplexerMP4 mux;
+    mux.SetTrackSelection(2);
+    ASSERT_TRUE(mux.Open(file, path, KTAVTimeshiftSettings()).Succeeded());
+    h264test::SliceFields slice;
+    slice.nalType = 5;
+    const std::vector<uint8_t> damaged = {0, 0, 0, 1, 0x41, 0, 0, 0, 0, 0x80};
+    const auto bytes = h264test::Concat({h264test::SpsNal(info), h264test::PpsNal(info), h264test::SliceNal(info, slice), damaged});
+    const KTAVDuration at(0);
+    ASSERT_TRUE(mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, 0, 0), &at).Succeeded());
+    mux.Close("");
+    file->Close();
+    const auto written = CTestMediaTools::ReadFile(path);
+    const auto stsz = std::search(written.begin(), written.end(), "stsz", "stsz" + 4);
+    ASSERT_GE(written.end() - stsz, 16);
+    EXPECT_EQ(CQtAtom::ReadUInt32(&*stsz + 12), 1u);
+}
+
 TEST(MP4Writer, VideoCodecFromFourCharacters) {
     KTAVMultiplexerMP4 mux;
     EXPECT_EQ(mux.GetVideoCodecText(), "H264");
