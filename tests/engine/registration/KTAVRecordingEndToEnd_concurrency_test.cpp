@@ -8,6 +8,8 @@
 
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/pipelines/KTAVPipelinePlayback.h"
+#include "engine/recording/KTAVRecordingControl.h"
+#include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
 #include "engine/units/KTAVFilter.h"
 #include "platform/videotoolbox/VTCompressionProperties.h"
@@ -19,7 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace real_recording;
@@ -58,12 +62,35 @@ int64_t VideoFrames(const std::string& path)
     return -1;
 }
 
+// The engine's restart steps through the manager, with the 1.5 s pause
+// passing at once and counted.
+class RestartWithoutPause final : public KTAVRecordingRestartOperations {
+public:
+    void StopRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata, bool timeshiftWasRunning) override
+    {
+        KTAVManager::GetInstance()->StopRecordingInternal("", timeshiftWasRunning, metadata, true);
+    }
+    KTAVResult StartRecording(const std::vector<KTAVSourceDescriptor>& sources, const std::string& name,
+                              const KTAV_Recording::KTAVRecordingMetaData& metadata) override
+    {
+        return KTAVManager::GetInstance()->StartRecordingInternal(sources, 1, name, metadata, true);
+    }
+    KTAVResult StopTimeshift(const std::string& reason) override
+    {
+        return KTAVManager::GetInstance()->StopTimeshift(reason, true);
+    }
+    KTAVResult StartTimeshift() override { return KTAVManager::GetInstance()->StartTimeshift(); }
+    void Pause(int64_t microseconds) override { mPaused += microseconds; }
+    std::atomic<int64_t> mPaused{0};
+};
+
 class KTAVRecordingEndToEndTest : public KTAVRealRecordingTest {
 protected:
     void TearDown() override
     {
         TearDownPlayback();
         VTTestingSetEncoderSupported(kCMVideoCodecType_H264, true);
+        KTAVRecordingControl::Install().GetRestartHelper()->SetOperations(nullptr);
         KTAVRealRecordingTest::TearDown();
     }
 
@@ -106,6 +133,18 @@ protected:
                            std::chrono::seconds(300)))
             return nullptr;
         return mPlayer->GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoDecoder);
+    }
+
+    // Waits until the running main recording's multiplexer holds that long.
+    static bool WaitForRecorded(double seconds)
+    {
+        const int64_t target = static_cast<int64_t>(seconds * 1000000.0);
+        return TestWaitUntil(
+            [&] {
+                const auto reader = KTAVSourceFilePlayer::GetTimeshiftReader();
+                return reader && reader->GetRecordedDuration().GetMicroseconds() >= target;
+            },
+            std::chrono::seconds(300));
     }
 
     std::shared_ptr<KTAVPipelinePlayback> mPlayback;
@@ -199,5 +238,53 @@ TEST_F(KTAVRecordingEndToEndTest, ARecordingMadeThroughTheManagerPlaysToItsEnd)
                                   std::chrono::seconds(60)));
         EXPECT_EQ(decoder->GetIntProperty(kKTAVPropDecodedFrames), frames);
         TearDownPlayback();
+    }
+}
+
+// A change of the signal's frame rate during a recording, reported from a
+// device thread, restarts it through the restart helper into a second file;
+// both are named and play cleanly.
+TEST_F(KTAVRecordingEndToEndTest, AFrameRateChangeDuringARecordingGivesTwoPlayableFiles)
+{
+    KTAVRecordingControl& control = KTAVRecordingControl::Install();
+    const auto restart = std::make_shared<RestartWithoutPause>();
+    control.GetRestartHelper()->SetOperations(restart);
+    KTAVSourceDescriptor main;
+    ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
+
+    KTAV_Recording::KTAVRecordingMetaData metadata;
+    ASSERT_EQ(mManager->StartRecordingInternal({main}, kOrdinaryRecording, "Match", metadata, false).GetCode(),
+              KTAVResult::Ok);
+    const std::string first = mManager->GetCurrentRecordingFullPath();
+    ASSERT_TRUE(WaitForRecorded(2.0));
+
+    std::thread device([&] {
+        KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
+        pair.value.doubleValue = 50.0;
+        control.GetRestartHelper()->UpdateObserver(main.mID, pair, nullptr);
+    });
+    device.join();
+    std::promise<void> restarted;
+    control.GetRestartHelper()->Post([&restarted] { restarted.set_value(); });
+    restarted.get_future().wait();
+    EXPECT_EQ(restart->mPaused.load(), KTAVRecordingRestartHelper::kRestartPauseMicroseconds);
+    const std::string second = mManager->GetCurrentRecordingFullPath();
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(WaitForRecorded(2.0));
+    mManager->StopRecordingInternal(std::string(), false, metadata, false);
+    EXPECT_EQ(control.GetRestartHelper()->GetEntryCount(), 0u);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+
+    const std::vector<std::string> files = FilesEndingIn(mHome.Path("Recordings"), ".mp4");
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Probed probed = Probe(file);
+        std::erase(probed.codecs, std::string("png"));
+        EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
+        EXPECT_GT(probed.videoSeconds, 2.0 - static_cast<double>(kGOPLength) / kFrameRate - kOneFrame);
+        EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, kOneFrame);
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(file), "");
     }
 }
