@@ -111,9 +111,12 @@ protected:
     // the file and paused its pipeline (null when it never did).
     KTAVUnitPtr PlayToTheEnd(const std::string& path)
     {
+        // The player is given its file once its pipeline runs, so that it
+        // plays it from the start once: a file opened while the pipeline
+        // starts is sought again (and the decoder's count reset) when the
+        // pipeline comes to run.
         KTAVPipelinePlaybackParams params;
         params.createPreviewSink = false;
-        params.filePath = path;
         mPlayback = std::make_shared<KTAVPipelinePlayback>(params);
         std::shared_ptr<KTAVGPUInterface> gpu;
         if (mPreview->GetGPU(&gpu).Succeeded())
@@ -126,8 +129,9 @@ protected:
         if (!mManager->FindSource(kFilePlayerSourceType, 1, unit, mPlayback).Succeeded())
             return nullptr;
         mPlayer = std::dynamic_pointer_cast<KTAVSourceFilePlayer>(unit);
-        if (!mPlayer)
+        if (!mPlayer || mPlayback->GetUnitState() != KTAVUnitStateRunning)
             return nullptr;
+        mPlayer->SetStringProperty(kKTAVPropFilePath, path);
         // The end of the file pauses the pipeline the player runs in.
         if (!TestWaitUntil([&] { return mPlayback->GetUnitState() == KTAVUnitStatePaused; },
                            std::chrono::seconds(300)))
