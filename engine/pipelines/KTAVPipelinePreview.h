@@ -2,6 +2,7 @@
 
 #include "engine/pipelines/KTAVPipeline.h"
 #include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/recording/KTAVRecordingPipelineInterface.h"
 #include "engine/recording/metadata/KTAVRecordingMetaData.h"
 
 #include <cstdint>
@@ -16,8 +17,9 @@
 // source (and a monitored live-commentary source) to the preview sink and the
 // main source alone to the output sinks, brings its renderers, sinks and the
 // live-commentary source in line with every settings change, and links its
-// MP4 multiplexers for track sync.
-class KTAVPipelinePreview : public KTAVPipeline {
+// MP4 multiplexers for track sync. Recording control drives its recordings
+// through the recording-pipeline interface.
+class KTAVPipelinePreview : public KTAVPipeline, public KTAVRecordingPipelineInterface {
 public:
     explicit KTAVPipelinePreview(const KTAVPipelinePreviewParameters& params);
     // Shuts the pipeline down first: a running configuration task completes,
@@ -66,10 +68,16 @@ public:
     // no entry stays and a recording log it opened is closed.
     KTAVResult AddRecorder(const std::vector<KTAVSourceDescriptor>& sources, int32_t recordingType,
                            int32_t clipContentType, std::string& recordingID, int64_t clipStartTime);
+    // The same for recording control. The pipeline names the files itself
+    // (by type, date and ID), so the name only tells the recording log and
+    // the restart helper, which recording control serves; a start time of -1
+    // sets no "Clip Start Time".
+    KTAVResult AddRecorder(const std::vector<KTAVSourceDescriptor>& sources, int32_t recordingType,
+                           int32_t clipContentType, const std::string& name, KTAVTimestamp startTime) override;
     // Erases every entry of the ID, takes down its recorder and (unless the
     // record keeps them) its encoders, then applies the pipeline's own
     // settings again.
-    void RemoveRecorder(const std::string& recordingID);
+    void RemoveRecorder(const std::string& recordingID) override;
     // Joins (or parts) the recording's video encoder to the recorder's input
     // pin 0 and its AAC encoder to pin 1. OkNoDataChanged without recorder.
     virtual KTAVResult ConnectRecordingEncoders(const std::string& recordingID, bool connect);
@@ -102,6 +110,37 @@ public:
     {
         return mFinishedSubRecordings;
     }
+
+    // The rest of the recording-pipeline interface, served by what the
+    // pipeline already has.
+    std::vector<KTAV_Recording::KTAVRecordingMetaData> GetRecordings() const override
+    {
+        return KTAVPipeline::GetRecordings();
+    }
+    std::string GetMainRecordingID() const override { return KTAVPipeline::GetMainRecordingID(); }
+    std::string GetContentType2RecordingID() const override { return KTAVPipeline::GetContentType2RecordingID(); }
+    bool GetMainRecordingFullPath(std::string* path = nullptr) const override
+    {
+        return KTAVPipeline::GetMainRecordingFullPath(path);
+    }
+    void AddStoppedRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) override
+    {
+        AddFinishedSubRecording(metadata);
+    }
+    void ClearStoppedRecordings() override { ClearFinishedSubRecordings(); }
+    std::vector<KTAV_Recording::KTAVRecordingMetaData> GetStoppedRecordings() const override
+    {
+        return GetFinishedSubRecordings();
+    }
+    KTAVResult RequestSnapshot(const std::string& path, int32_t width) override { return SetSnapshotPath(path, width); }
+    KTAVResult ConfigureAudioMixerRouting(const std::vector<KTAVSourceDescriptor>& sources,
+                                          const std::string& targetID) override
+    {
+        return KTAVPipeline::ConfigureAudioMixerRouting(sources, targetID);
+    }
+    bool FindRecordingEncoders(const std::string& recordingID, KTAVUnitPtr* videoEncoder,
+                               KTAVUnitPtr* audioEncoder) override;
+    bool IsPipelineInitialized() const override { return IsInitialized(); }
 
 private:
     // Written by the property setters on the caller's thread.

@@ -149,7 +149,7 @@ KTAVResult KTAVPipelinePreview::AddRecorder(const std::vector<KTAVSourceDescript
         encodersAdded = true;
         result = AddRecordingEncoders(*this, id, video, audio);
         if (result.Succeeded()) {
-            result = FindRecordingEncoders(selfPipeline, id, &videoEncoder, &aacEncoder) ? KTAVResult::Ok
+            result = ::FindRecordingEncoders(selfPipeline, id, &videoEncoder, &aacEncoder) ? KTAVResult::Ok
                                                                                          : KTAVResult::ErrEncoder;
             // With both asked for, the video encoder's result hides a
             // missing AAC encoder; the recording cannot take its audio.
@@ -245,6 +245,22 @@ KTAVResult KTAVPipelinePreview::AddRecorder(const std::vector<KTAVSourceDescript
     return result;
 }
 
+KTAVResult KTAVPipelinePreview::AddRecorder(const std::vector<KTAVSourceDescriptor>& sources, int32_t recordingType,
+                                            int32_t clipContentType, const std::string& /*name*/,
+                                            KTAVTimestamp startTime)
+{
+    std::string recordingID;
+    return AddRecorder(sources, recordingType, clipContentType, recordingID, startTime.GetMicroseconds());
+}
+
+bool KTAVPipelinePreview::FindRecordingEncoders(const std::string& recordingID, KTAVUnitPtr* videoEncoder,
+                                                KTAVUnitPtr* audioEncoder)
+{
+    const KTAVUnitPtr self = GetSelf();
+    return self && ::FindRecordingEncoders(std::static_pointer_cast<KTAVPipeline>(self), recordingID, videoEncoder,
+                                           audioEncoder);
+}
+
 KTAVResult KTAVPipelinePreview::ConnectRecordingEncoders(const std::string& recordingID, bool connect)
 {
     KTAVManager* manager = KTAVManager::GetInstance();
@@ -256,7 +272,7 @@ KTAVResult KTAVPipelinePreview::ConnectRecordingEncoders(const std::string& reco
         return KTAVResult::OkNoDataChanged;
     KTAVUnitPtr videoEncoder;
     KTAVUnitPtr aacEncoder;
-    FindRecordingEncoders(std::static_pointer_cast<KTAVPipeline>(self), recordingID, &videoEncoder, &aacEncoder);
+    ::FindRecordingEncoders(std::static_pointer_cast<KTAVPipeline>(self), recordingID, &videoEncoder, &aacEncoder);
     ConnectPins(videoEncoder, recorder, 0, connect);
     ConnectPins(aacEncoder, recorder, 1, connect);
     return KTAVResult::Ok;
@@ -373,7 +389,7 @@ void KTAVPipelinePreview::ApplyConfigurationRecording(const KTAVEngineSettings& 
         KTAVUnitPtr recorder;
         KTAVUnitPtr encoder;
         if (manager->FindSink(kRecorderSinkType, recorder, self, id).Succeeded() && recorder
-            && FindRecordingEncoders(selfPipeline, id, &encoder, nullptr) && encoder) {
+            && ::FindRecordingEncoders(selfPipeline, id, &encoder, nullptr) && encoder) {
             ConnectPins(encoder, recorder, 0, true);
             encoder->SetUnitState(recorder->GetUnitState());
         }

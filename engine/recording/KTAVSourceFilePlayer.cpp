@@ -1,6 +1,7 @@
 #include "engine/recording/KTAVSourceFilePlayer.h"
 
 #include "engine/buffers/KTAVCompressedData.h"
+#include "engine/codecs/KTAVVideoDecoder.h"
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/core/KTAVConstantsCommonObserver.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -9,6 +10,7 @@
 #include "engine/recording/KTAVRecordingPipelineInterface.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVPlatformHooks.h"
+#include "engine/queues/KTAVQueueInterface.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
@@ -304,6 +306,29 @@ void KTAVSourceFilePlayer::FlushDecoders()
         decoder->SetIntProperty(kKTAVPropDecodedFrames, 0);
         decoder->SetIntProperty(kKTAVPropDecodedIFrames, 0);
     }
+}
+
+void KTAVSourceFilePlayer::DrainVideoDecoder()
+{
+    KTAVUnitPtr decoder;
+    {
+        CNoxThreadMutexLocker locker(mDecoderMutex);
+        decoder = GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoDecoder);
+    }
+    auto* video = dynamic_cast<KTAVVideoDecoder*>(decoder.get());
+    if (video == nullptr)
+        return;
+    // A decoder that holds pictures back for its reordering gives the last
+    // ones out only when told that no more input follows.
+    const std::shared_ptr<KTAVUnitInputPin> input = decoder->GetInputPin(0);
+    const std::shared_ptr<KTAVQueueInterface> queue = input ? input->GetQueue() : nullptr;
+    constexpr int kDrainPolls = 200;
+    for (int poll = 0; queue && queue->GetBufferCount() > 0 && poll < kDrainPolls; ++poll) {
+        if (mReaderThread.IsStopRequested())
+            return;
+        Sleep(10 * kMillisecond);
+    }
+    video->Flush(true);
 }
 
 bool KTAVSourceFilePlayer::DecoderHasOutput(int64_t count)
@@ -635,6 +660,7 @@ void KTAVSourceFilePlayer::ReaderPass(Reader& reader, bool forTimeshift, PassSta
                 SetVideoFormat(reader.GetVideoFormat());
         } else if (!pass.endHandled && mMaximumPosition.load() < mCurrentPosition.load() + kOneSecond) {
             // The end of the file: paused once, playback does not start again by itself.
+            DrainVideoDecoder();
             mCurrentPosition.store(mMaximumPosition.load());
             if (const KTAVUnitPtr owner = FindOwningUnit())
                 owner->SetUnitState(KTAVUnitStatePaused);

@@ -102,6 +102,10 @@ private:
     void ReaderPass(Reader& reader, bool forTimeshift, PassState& pass);
     void ReadPositions(Reader& reader);
     void FlushDecoders();
+    // At the end of the file: once the video decoder has taken every
+    // picture it was handed (or after 2 s), it gives out the pictures it
+    // still holds, so that the file's last pictures are shown too.
+    void DrainVideoDecoder();
     bool DecoderHasOutput(int64_t count);
     KTAVResult ResumeDecoders();
     void SendVideo(const KTAVMediaBufferPtr& buffer);

@@ -1,0 +1,147 @@
+#pragma once
+
+// The surroundings of the real-unit recording tests: the engine manager's
+// preview pipeline on the A/V test generator at 640 x 360, 30 fps, GOP 15,
+// with the real x264 and AAC encoders, recorder sink and MP4 multiplexer,
+// recording into the test's own folder; and ffprobe's view of a file.
+
+#include "engine/core/KTAVConstantsProperties.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/testing/KTAVManagerTesting.h"
+#include "engine/pipelines/KTAVPipelinePreview.h"
+#include "engine/pipelines/KTAVRecordingFileName.h"
+#include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestSavedEnvironment.h"
+#include "tests/support/CTestTemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace real_recording {
+
+constexpr int32_t kPreviewPipelineType = 1;
+constexpr int32_t kTestGeneratorSourceType = 1;
+constexpr int32_t kRecorderSinkType = 2;
+constexpr int32_t kX264 = 1;
+constexpr double kFrameRate = 30.0;
+constexpr int64_t kGOPLength = 15;
+
+// The sanitizers slow x264 below real time, most of all with other tests
+// beside it: the pictures still queued for the encoder when a recording
+// stops are then missing from its file, so there its length is not compared
+// with the time it ran.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kEncodesInRealTime = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr bool kEncodesInRealTime = false;
+#else
+constexpr bool kEncodesInRealTime = true;
+#endif
+#else
+constexpr bool kEncodesInRealTime = true;
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+class KTAVRealRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("HOME", mHome.Path("home").c_str(), 1);
+        setenv("XDG_DATA_HOME", mHome.Path("home/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
+        MTLSoftwareGPUTesting::UseDefaultDevices();
+        KTAVRegisterEngineUnits();
+        KTAVManagerTesting::TearDownAndReset();
+        ResetRecordingFileNameCounterForTesting();
+
+        mManager->LoadEngineSettings(mHome.GetPath());
+        KTAVEngineSettings settings = mManager->GetEngineSettings();
+        settings.videoEncoder.mEncoderType = kX264;
+        settings.videoEncoder.mAutomatic = false;
+        settings.videoEncoder.mGPUID = UINT64_MAX;
+        settings.maxPreviewResolution = KTCSizeInteger{640, 360};
+        settings.maxPreviewFramerateFps = kFrameRate;
+        settings.maxPreviewDuringRecordingResolution = KTCSizeInteger{640, 360};
+        settings.maxPreviewDuringRecordingFrameRateFps = kFrameRate;
+        settings.videoEncoderSettings.mWidth = 640;
+        settings.videoEncoderSettings.mHeight = 360;
+        settings.videoEncoderSettings.mFramerateFps = kFrameRate;
+        settings.videoEncoderSettings.mGOPLength = kGOPLength;
+        settings.recording.mRecordingFolder = mHome.Path("Recordings");
+        mManager->SetEngineSettings(settings, false, false);
+        mManager->Init();
+        const KTAVResult started = mManager->InitPipeline(0, false, 0, kTestGeneratorSourceType);
+        ASSERT_TRUE(started.Succeeded()) << started.GetCode();
+        mPreview = std::dynamic_pointer_cast<KTAVPipelinePreview>(mManager->GetPipeline(kPreviewPipelineType));
+        ASSERT_TRUE(mPreview);
+        ASSERT_EQ(mPreview->GetUnitState(), KTAVUnitStateRunning);
+    }
+
+    void TearDown() override
+    {
+        mPreview.reset();
+        KTAVManagerTesting::TearDownAndReset();
+        ResetRecordingFileNameCounterForTesting();
+    }
+
+    std::string FullPath(const std::string& id)
+    {
+        KTAVUnitPtr recorder;
+        if (!mManager->FindSink(kRecorderSinkType, recorder, mPreview, id).Succeeded())
+            return {};
+        return recorder->GetStringProperty(kKTAVPropRecordingFullPath);
+    }
+
+    // Stream durations by codec type ("video", "audio") and their codecs.
+    struct Probed {
+        std::vector<std::string> codecs;
+        double videoSeconds = -1;
+        double audioSeconds = -1;
+    };
+    static Probed Probe(const std::string& path)
+    {
+        Probed probed;
+        const nlohmann::json report = CTestMediaTools::Probe("-show_streams", path);
+        for (const auto& stream : report.at("streams")) {
+            probed.codecs.push_back(stream.at("codec_name").get<std::string>());
+            const double seconds = std::stod(stream.value("duration", std::string("-1")));
+            if (stream.at("codec_type") == "video")
+                probed.videoSeconds = seconds;
+            if (stream.at("codec_type") == "audio")
+                probed.audioSeconds = seconds;
+        }
+        return probed;
+    }
+
+    CTestSavedEnvironment mEnvironment{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    CTestTemporaryFolder mHome{"real-recording"};
+    KTAVManager* const mManager = KTAVManager::GetInstance();
+    std::shared_ptr<KTAVPipelinePreview> mPreview;
+};
+
+// An MP4 file that holds only its 'ftyp' and the room kept for 'moov'.
+constexpr std::uintmax_t kHeaderOnlySize = 48;
+
+inline std::uintmax_t FileSize(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+} // namespace real_recording
