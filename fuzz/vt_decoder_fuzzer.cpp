@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
@@ -90,14 +91,24 @@ void Run(KTAVFourCC codec, const uint8_t* data, size_t size, VTDecompressionSess
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static VTDecompressionSessionRef sH264 = [] {
+    static const bool sScripted = [] {
         VTTestingSetBackend(VTTestingBackend::Scripted);
-        return MakeSession(0x61766331);
+        return true;
     }();
-    static VTDecompressionSessionRef sHEVC = MakeSession(0x68766331);
+    (void)sScripted;
+    // Fresh sessions per input: the scripted backend keeps a record of every
+    // sample its current session decoded, which would otherwise grow for the
+    // whole run.
     std::vector<uint8_t> copy(data, data + size);
     copy.shrink_to_fit();
-    Run(KTAVMakeFourCC("H264"), copy.data(), copy.size(), sH264);
-    Run(KTAVMakeFourCC("H265"), copy.data(), copy.size(), sHEVC);
+    for (const auto& [fourCC, codec] : {std::pair{KTAVMakeFourCC("H264"), CMVideoCodecType{0x61766331}},
+                                        std::pair{KTAVMakeFourCC("H265"), CMVideoCodecType{0x68766331}}}) {
+        VTDecompressionSessionRef session = MakeSession(codec);
+        if (session == nullptr)
+            continue;
+        Run(fourCC, copy.data(), copy.size(), session);
+        VTDecompressionSessionInvalidate(session);
+        CFRelease(session);
+    }
     return 0;
 }
