@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +13,9 @@
 #include "engine/containers/KTAVMultiplexerMP4.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/MP4SampleLog.h"
-#include "engine/core/KTAVFile.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/support/CTestMediaTools.h"
+#include "tests/support/containers/CTestFullDiskFile.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
 #include "RecordingLogTest.h"
@@ -24,37 +23,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Stores what fits below the limit and refuses the rest with ENOSPC, as a
-// disk with that much room does; writes inside the file always succeed.
-class CFullDiskFile final : public KTAVFile {
-public:
-    explicit CFullDiskFile(int64_t limit) : mLimit(limit) {}
-
-    KTAVResult Write(const void* data, size_t length, size_t* written) override {
-        int64_t position = 0;
-        GetPosition(&position);
-        if (mLimit < 0 || position + static_cast<int64_t>(length) <= mLimit) {
-            if (mRefused) ++mWritesAfterRefusal;
-            return KTAVFile::Write(data, length, written);
-        }
-        const size_t fits = position < mLimit ? static_cast<size_t>(mLimit - position) : 0;
-        size_t stored = 0;
-        if (fits > 0) KTAVFile::Write(data, fits, &stored);
-        if (written) *written = stored;
-        mRefused = true;
-        errno = ENOSPC;
-        return KTAVResult::ErrUnknown;
-    }
-
-    bool mRefused = false;
-    // Writes that reached the file after the first refusal (the 'moov' at
-    // the stop counts here too).
-    int mWritesAfterRefusal = 0;
-
-private:
-    int64_t mLimit;
-};
 
 struct Fed {
     std::vector<size_t> videoSizes;  // samples taken, in order
@@ -83,7 +51,7 @@ Fed Feed(const std::string& path, const Recording& r, int64_t limit, uint32_t ro
         v.insert(v.end(), video.units.begin(), video.units.end());
     }
     NoxFile_Delete(path);
-    auto file = std::make_shared<CFullDiskFile>(limit);
+    auto file = std::make_shared<CTestFullDiskFile>(limit);
     file->Open(path, true);
     KTAVMultiplexerMP4 mux;
     mux.SetTrackSelection(r.trackSelection);
