@@ -430,6 +430,8 @@ TEST_F(KTAVRecordingControlTest, ADiskFullRecordingStopsAndKeepsEverySampleWritt
     ASSERT_GT(full.refused, 0);
     ASSERT_FALSE(full.videoTaken.empty());
     mPipeline->mRecordingFile = mHome.Path("full.mp4");
+    KTAV_Recording::KTAVRecordingHelper& helper = KTAV_Recording::KTAVRecordingHelper::GetInstance();
+    ASSERT_TRUE(helper.StartFileMonitor(mHome.Path("rec")).Succeeded());
 
     ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("Full"), false).Succeeded());
     mOperations->RunDetachedWork();
@@ -442,6 +444,7 @@ TEST_F(KTAVRecordingControlTest, ADiskFullRecordingStopsAndKeepsEverySampleWritt
     EXPECT_TRUE(mPipeline->GetRecordings().empty());
     EXPECT_NE(ReadLog(log).find("ERR Recording stopped: No space left on device writing " + recorded),
               std::string::npos);
+    helper.StopFileMonitor();
 
     std::vector<std::string> files;
     NoxFile_ListFilesRecursive(mHome.Path("rec"), files, false, "");
@@ -452,6 +455,7 @@ TEST_F(KTAVRecordingControlTest, ADiskFullRecordingStopsAndKeepsEverySampleWritt
         const std::string path = NoxFile_CombinePath(mHome.Path("rec"), file);
         SCOPED_TRACE(path);
         ++recordings;
+        EXPECT_NE(file.find("Full"), std::string::npos);
         int status = 0;
         EXPECT_EQ(CTestMediaTools::Run("ffprobe -v warning -i '" + path + "' 2>&1", status, true), "");
         EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
