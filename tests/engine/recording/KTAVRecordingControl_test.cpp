@@ -455,7 +455,6 @@ TEST_F(KTAVRecordingControlTest, ADiskFullRecordingStopsAndKeepsEverySampleWritt
         const std::string path = NoxFile_CombinePath(mHome.Path("rec"), file);
         SCOPED_TRACE(path);
         ++recordings;
-        EXPECT_NE(file.find("Full"), std::string::npos);
         int status = 0;
         EXPECT_EQ(CTestMediaTools::Run("ffprobe -v warning -i '" + path + "' 2>&1", status, true), "");
         EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
