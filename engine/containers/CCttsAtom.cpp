@@ -23,6 +23,16 @@ KTAVResult CCttsAtom::AddSample(uint32_t sampleCount, int32_t offset) {
     return KTAVResult::Ok;
 }
 
+void CCttsAtom::RemoveLastSample() {
+    if (mEntries.empty()) return;
+    if (mEntries.back().sampleCount > 1) {
+        --mEntries.back().sampleCount;
+        return;
+    }
+    mEntries.pop_back();
+    SubtractFromOwnSize(8);
+}
+
 KTAVResult CCttsAtom::GetOffsetRange(int32_t& minimum, int32_t& maximum) const {
     minimum = std::numeric_limits<int32_t>::max();
     maximum = std::numeric_limits<int32_t>::min();

@@ -18,6 +18,8 @@ public:
     KTAVResult GetOffsetRange(int32_t& minimum, int32_t& maximum) const;
     // Adds delta to every offset (two's-complement wrap).
     KTAVResult ShiftOffsets(int32_t delta);
+    // Takes back the last sample added (a sample that could not be stored).
+    void RemoveLastSample();
 
     // Removes every entry; own size back to 16.
     void Clear() override;

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <limits>
 
+#include <unistd.h>
+
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
@@ -131,6 +133,9 @@ void KTAVMultiplexerMP4::Reset() {
     mAudioTimeScale = 0;
     mScratch = nullptr;
     mScratchCapacity = 0;
+    mRoomStart = 0;
+    mWriteFailed = false;
+    mMoovComplete = false;
 }
 
 void KTAVMultiplexerMP4::SetVideoCodec(const std::string& text) {
@@ -168,6 +173,8 @@ KTAVResult KTAVMultiplexerMP4::WriteBytes(const void* data, uint64_t size, bool 
     size_t written = 0;
     KTAVResult result = file->Write(data, static_cast<size_t>(size), &written);
     if (result.Succeeded() && written != size) result = KTAVResult(KTAVResult::ErrUnknown);
+    // The file is full or broken: nothing more goes into it but its 'moov'.
+    if (!result.Succeeded()) mWriteFailed = true;
     if (!keepPosition) {
         // The file moved by what it stored; a short write leaves the tables
         // pointing at what was written.
@@ -201,6 +208,13 @@ KTAVResult KTAVMultiplexerMP4::Open(const KTAVFileInterfacePtr& file, const std:
     ftyp.AddCompatibleBrand("mp42");
     ftyp.AddCompatibleBrand("isom");
     KTAVResult result = WriteAtom(ftyp, false);
+    if (result.Succeeded() && mMoovRoom >= 8) {
+        std::vector<uint8_t> room(mMoovRoom, 0);
+        PutBE32(room.data(), mMoovRoom);
+        std::memcpy(room.data() + 4, "free", 4);
+        mRoomStart = mWritePosition;
+        result = WriteBytes(room.data(), room.size(), false);
+    }
     if (result.Succeeded()) {
         std::vector<uint8_t> freeAtom(8 + static_cast<size_t>(mHeaderReserve), 0);
         PutBE32(freeAtom.data(), static_cast<uint32_t>(freeAtom.size()));
@@ -219,6 +233,7 @@ KTAVResult KTAVMultiplexerMP4::WriteVideoBuffer(const KTAVCompressedDataPtr& buf
     // reader of the file being written never sees one without the other.
     CNoxThreadMutexLocker lock(mWriterMutex);
     if (!buffer) return KTAVResult(KTAVResult::ErrNullPointer);
+    if (mWriteFailed) return KTAVResult(KTAVResult::ErrInvalidState);
     const bool hevcCodec = mVideoCodec == KTAVMakeFourCC("H265") || mVideoCodec == KTAVMakeFourCC("HEVC");
     const int32_t expected = hevcCodec ? KTAVCompressedData::CodecTypeHEVC : KTAVCompressedData::CodecTypeH264;
     if (buffer->GetCodecType() != KTAVCompressedData::CodecTypeNone && buffer->GetCodecType() != expected) {
@@ -241,6 +256,7 @@ KTAVResult KTAVMultiplexerMP4::WriteVideoBuffer(const KTAVCompressedDataPtr& buf
 
 KTAVResult KTAVMultiplexerMP4::WriteAudioBuffer(const KTAVCompressedDataPtr& buffer, const KTAVDuration* projected) {
     CNoxThreadMutexLocker lock(mWriterMutex);
+    if (mWriteFailed) return KTAVResult(KTAVResult::ErrInvalidState);
     KTAVResult result = WriteAACBuffer(buffer, projected);
     if (mTrackSelection == 3 && result.Succeeded()) {
         UpdateTimeshiftOffset();
@@ -249,18 +265,25 @@ KTAVResult KTAVMultiplexerMP4::WriteAudioBuffer(const KTAVCompressedDataPtr& buf
     return result;
 }
 
-KTAVResult KTAVMultiplexerMP4::WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size) {
+KTAVResult KTAVMultiplexerMP4::WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size,
+                                                int addedSamples) {
     const uint64_t offset = mWritePosition;
-    KTAVResult result = WriteBytes(data, size, false);
-    if (result.Succeeded()) {
-        mMdatPayload += size;
-        {
-            CNoxThreadMutexLocker lock(track.fMutex);
-            track.fTables.fSampleSizes.push_back(static_cast<uint32_t>(size));
+    const bool video = &track == &mVideoTrack;
+    KTAVResult result = mWriteFailed ? KTAVResult(KTAVResult::ErrInvalidState) : WriteBytes(data, size, false);
+    if (!result.Succeeded()) {
+        // The tables keep only samples whose bytes are all in the file.
+        for (int i = 0; i < addedSamples; ++i) {
+            track.RemoveLastSample();
+            if (video) mCompositionOffsets.RemoveLastSample();
         }
-        const bool video = &track == &mVideoTrack;
-        mSampleLog.AddSample(video ? 1 : 2, offset, static_cast<uint32_t>(size), video && mPictureIsSync);
+        return result;
     }
+    mMdatPayload += size;
+    {
+        CNoxThreadMutexLocker lock(track.fMutex);
+        track.fTables.fSampleSizes.push_back(static_cast<uint32_t>(size));
+    }
+    mSampleLog.AddSample(video ? 1 : 2, offset, static_cast<uint32_t>(size), video && mPictureIsSync);
     return result;
 }
 
@@ -491,7 +514,7 @@ KTAVResult KTAVMultiplexerMP4::WriteHEVCBuffer(const KTAVCompressedDataPtr& buff
     if (pictures == 0) return KTAVResult(KTAVResult::ErrInvalidFormat);
     // Two pictures in a buffer are not field pairs here: the rate stays.
     mDoubleRate = mHEVCInfo.GetScanType() == 0;
-    KTAVResult result = WriteSampleBytes(mVideoTrack, mScratch, length);
+    KTAVResult result = WriteSampleBytes(mVideoTrack, mScratch, length, std::max(pictures, 1));
     if (result.Succeeded()) ++mVideoBuffersWritten;
     return result;
 }
@@ -579,14 +602,35 @@ void KTAVMultiplexerMP4::Close(const std::string& thumbnailPath) {
     if (mTrackSelection != 3) mVideoTrack.CloseChunk();
     if (mTrackSelection != 2) mAudioTrack.CloseChunk();
     if (mVideoBuffersWritten > 0 || mAudioBuffersWritten > 0) {
-        if (FinalizeAtoms(thumbnailPath).Succeeded()) {
+        bool finished = false;
+        if (!mWriteFailed) {
+            // A thumbnail that could not be stored still leaves a whole file.
+            finished = FinalizeAtoms(thumbnailPath).Succeeded() || mMoovComplete;
+            if (!finished && !mWriteFailed) KTAVAssertionFailed();
+        }
+        if (!finished && (mWriteFailed || mRoomStart > 0)) finished = FinalizeAfterFailure(thumbnailPath).Succeeded();
+        if (finished) {
             mSampleLog.Remove();
         } else {
-            KTAVAssertionFailed();
             mSampleLog.Close();
+            if (mWriteFailed) {
+                if (KTAVFileLogger* log = FileLogger()) {
+                    log->Log(0, "The 'moov' of %s could not be written: the file keeps its sample log for the recovery",
+                             mPath.c_str());
+                }
+            }
         }
     } else {
-        // Nothing to finish later.
+        // Nothing to finish later; a file of nothing but its reserved room
+        // goes back to its 'ftyp', like any empty recording.
+        if (mRoomStart > 0) {
+            if (KTAVFileInterfacePtr file = mFile.lock()) {
+                file->Seek(0, 1);
+                if (::truncate(file->GetPath().c_str(), static_cast<off_t>(mRoomStart)) != 0) {
+                    KTAVResult(KTAVResult::ErrUnknown).Log("Couldn't cut the empty recording %s", mPath.c_str());
+                }
+            }
+        }
         mSampleLog.Remove();
     }
     std::free(mScratch);
@@ -609,16 +653,7 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
         }
         mTrackSelection = 2;
     }
-    KTAVDuration endTime;
-    if (mTrackSelection != 3) {
-        endTime = mVideoTrack.fAccumulatedDuration +
-                  KTAVDuration(static_cast<int64_t>(VideoFrameDuration90k()) * 100 / 9 *
-                               static_cast<int64_t>(mVideoTrack.fSamplesSinceDeltaChange));
-    } else {
-        const int32_t rate = AacSampleRateFromIndex(mAudioConfiguration.fSamplingFrequencyIndex);
-        endTime = mAudioTrack.fAccumulatedDuration +
-                  KTAVDuration((rate > 0 ? 1024000000 / rate : 0) * static_cast<int64_t>(mAudioTrack.fSampleCount));
-    }
+    KTAVDuration endTime = GetFinalEndTime();
     if (mdatWritten) {
         result = KTAVResult(KTAVResult::ErrInvalidState);
         for (int attempt = 0; attempt < 6; ++attempt) {
@@ -634,6 +669,7 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
                 r.LogIfFailed("%s Couldn't write composition offsets during finalization", kFinalizeSignature);
             }
             if (r.Succeeded()) {
+                mMoovComplete = true;
                 WriteSummary();
                 result = r;
                 break;
@@ -652,9 +688,163 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
     return result;
 }
 
+KTAVDuration KTAVMultiplexerMP4::GetFinalEndTime() const {
+    if (mTrackSelection != 3) {
+        return mVideoTrack.fAccumulatedDuration +
+               KTAVDuration(static_cast<int64_t>(VideoFrameDuration90k()) * 100 / 9 *
+                            static_cast<int64_t>(mVideoTrack.fSamplesSinceDeltaChange));
+    }
+    const int32_t rate = AacSampleRateFromIndex(mAudioConfiguration.fSamplingFrequencyIndex);
+    return mAudioTrack.fAccumulatedDuration +
+           KTAVDuration((rate > 0 ? 1024000000 / rate : 0) * static_cast<int64_t>(mAudioTrack.fSampleCount));
+}
+
+KTAVResult KTAVMultiplexerMP4::WriteAt(uint64_t position, const void* data, size_t size) {
+    KTAVFileInterfacePtr file = mFile.lock();
+    if (!file) return KTAVResult(KTAVResult::ErrNullPointer);
+    KTAVResult result = file->Seek(static_cast<int64_t>(position), 0);
+    size_t written = 0;
+    if (result.Succeeded()) result = file->Write(data, size, &written);
+    if (result.Succeeded() && written != size) result = KTAVResult(KTAVResult::ErrUnknown);
+    return result;
+}
+
+KTAVResult KTAVMultiplexerMP4::BuildFinalMoov(KTAVDuration endTime, std::vector<uint8_t>& bytes) {
+    CQtAtom moov("moov");
+    KTAVResult result = BuildMoov(endTime, moov);
+    if (!result.Succeeded()) return result;
+    uint8_t* serialized = nullptr;
+    uint32_t size = 0;
+    result = moov.Serialize(&serialized, &size);
+    if (!result.Succeeded()) return result;
+    bytes.assign(serialized, serialized + size);
+    moov.FreeBuffer(serialized);
+    UpdateSampleDeltas();
+    for (KTAV_MP4::MP4TrackMux* track : {&mVideoTrack, &mAudioTrack}) {
+        const bool video = track == &mVideoTrack;
+        if ((video && mTrackSelection == 3) || (!video && mTrackSelection == 2) || !track->HasTables()) continue;
+        MP4_ATOM_POINTER trak = KTAV_MP4::MP4Helper::FindTrakAtom(bytes.data(), video);
+        result = trak ? KTAV_MP4::MP4HelperTrimming::TrimTrakAtom(trak, *track) : KTAVResult(KTAVResult::ErrNotFound);
+        if (!result.Succeeded()) return result;
+    }
+    if (mHasBFrames && mTrackSelection != 3) result = InsertCompositionOffsets(bytes);
+    return result;
+}
+
+namespace {
+
+// The 'moov' cut to size bytes by the room its 'udta' keeps for metadata: the
+// 'free' that ends its 'meta', the 'udta' and the 'moov' lose the excess.
+// False when that room is too small or not where it is expected.
+bool ShrinkUserDataRoom(std::vector<uint8_t>& moov, uint64_t size) {
+    if (moov.size() <= size) return true;
+    const uint64_t excess = moov.size() - size;
+    uint8_t* base = moov.data();
+    uint8_t* end = base + moov.size();
+    uint8_t* udta = KTAV_MP4::MP4Helper::FindChildAtom(base, "udta");
+    if (!udta || udta + CQtAtom::ReadUInt32(udta) != end) return false;
+    uint8_t* meta = KTAV_MP4::MP4Helper::FindChildAtom(udta, "meta");
+    if (!meta || meta + CQtAtom::ReadUInt32(meta) != end) return false;
+    // 'meta' is a full atom: its children follow version and flags.
+    uint8_t* last = nullptr;
+    uint8_t* child = meta + 12;
+    while (child + 8 <= end) {
+        const uint32_t childSize = CQtAtom::ReadUInt32(child);
+        if (childSize < 8) return false;
+        last = child;
+        child += childSize;
+    }
+    if (!last || child != end || std::memcmp(last + 4, "free", 4) != 0) return false;
+    if (CQtAtom::ReadUInt32(last) < excess + 8) return false;
+    for (uint8_t* atom : {base, udta, meta, last}) {
+        CQtAtom::WriteUInt32(atom, CQtAtom::ReadUInt32(atom) - static_cast<uint32_t>(excess));
+    }
+    moov.resize(static_cast<size_t>(size));
+    return true;
+}
+
+}  // namespace
+
+KTAVResult KTAVMultiplexerMP4::FinalizeAfterFailure(const std::string& thumbnailPath) {
+    KTAVFileInterfacePtr file = mFile.lock();
+    if (!file) return KTAVResult(KTAVResult::ErrNullPointer);
+    // Bytes of a sample cut short, or of a 'moov' that did not fit behind
+    // the media, would follow the media data: the file ends with its last
+    // whole sample. Shrinking a file needs no room on the disk.
+    const uint64_t end = mMediaStart + mMdatPayload;
+    file->Seek(0, 1);
+    if (mWrapCount == 1 && ::truncate(file->GetPath().c_str(), static_cast<off_t>(end)) != 0) {
+        KTAVResult(KTAVResult::ErrUnknown).Log("Couldn't cut %s behind its last sample", mPath.c_str());
+    }
+    if (mRoomStart == 0) return KTAVResult(KTAVResult::ErrNotFound);
+    if (mTrackSelection == 1 && !mAudioConfiguration.fValid && mVideoBuffersWritten > 0) mTrackSelection = 2;
+    std::vector<uint8_t> moov;
+    KTAVDuration endTime = GetFinalEndTime();
+    KTAVResult result(KTAVResult::ErrInvalidState);
+    for (int attempt = 0; attempt < 6 && !result.Succeeded(); ++attempt) {
+        result = BuildFinalMoov(endTime, moov);
+        endTime += KTAVDuration::OneSecond() * 2;
+    }
+    if (!result.Succeeded()) return result;
+    // What does not fit comes out of the room the 'udta' keeps for metadata.
+    if (moov.size() > mMoovRoom) ShrinkUserDataRoom(moov, mMoovRoom);
+    const uint64_t size = moov.size();
+    if (size != mMoovRoom && size + 8 > mMoovRoom) {
+        if (KTAVFileLogger* log = FileLogger()) {
+            log->Log(0, "The 'moov' of %s needs %llu bytes, more than the %u reserved at its start", mPath.c_str(),
+                     static_cast<unsigned long long>(size), mMoovRoom);
+        }
+        return KTAVResult(KTAVResult::ErrInsufficientMemory);
+    }
+    // The room stays one 'free' atom until the last step: a file cut off on
+    // the way still holds what the recovery expects.
+    result = WriteAt(mRoomStart + 8, moov.data() + 8, static_cast<size_t>(size - 8));
+    if (result.Succeeded() && size < mMoovRoom) {
+        uint8_t rest[8] = {0, 0, 0, 0, 'f', 'r', 'e', 'e'};
+        PutBE32(rest, static_cast<uint32_t>(mMoovRoom - size));
+        result = WriteAt(mRoomStart + size, rest, sizeof(rest));
+    }
+    if (result.Succeeded()) result = WriteMdatHeader();
+    if (result.Succeeded()) result = WriteAt(mRoomStart, moov.data(), 8);
+    file->Seek(0, 1);
+    if (!result.Succeeded()) {
+        if (KTAVFileLogger* log = FileLogger()) {
+            log->Log(0, "The 'moov' of %s could not be written into the room at its start", mPath.c_str());
+        }
+        return result;
+    }
+    mMoovWritten = true;
+    mMoovComplete = true;
+    if (KTAVFileLogger* log = FileLogger()) {
+        log->Log(1, "The 'moov' of %s went into the room at its start after a failed write", mPath.c_str());
+    }
+    KTAV_MP4::MP4Helper::UpdateUdtaAtom(file, thumbnailPath, mTrackSelection != 3, mTrackSelection != 2)
+        .LogIfFailed("Couldn't write the 'udta' of %s", mPath.c_str());
+    WriteSummary();
+    return result;
+}
+
 KTAVResult KTAVMultiplexerMP4::WriteCompositionOffsets() {
     KTAVFileInterfacePtr file = mFile.lock();
     if (!file) return KTAVResult(KTAVResult::ErrNullPointer);
+    int64_t position = -1;
+    uint64_t size = 0;
+    uint8_t* moov = KTAV_MP4::MP4Helper::ReadMoovAtom(file, &position, &size);
+    if (!moov) return KTAVResult(KTAVResult::ErrUnknown);
+    std::vector<uint8_t> grown(moov, moov + size);
+    std::free(moov);
+    KTAVResult result = InsertCompositionOffsets(grown);
+    if (!result.Succeeded() || grown.size() == size) return result;
+    result = file->Seek(position, 0);
+    if (result.Succeeded()) {
+        size_t written = 0;
+        result = file->Write(grown.data(), grown.size(), &written);
+        if (result.Succeeded() && written != grown.size()) result = KTAVResult(KTAVResult::ErrUnknown);
+    }
+    return result;
+}
+
+KTAVResult KTAVMultiplexerMP4::InsertCompositionOffsets(std::vector<uint8_t>& moov) {
     int32_t minimum = 0;
     int32_t maximum = 0;
     mCompositionOffsets.GetOffsetRange(minimum, maximum);
@@ -665,51 +855,44 @@ KTAVResult KTAVMultiplexerMP4::WriteCompositionOffsets() {
     uint32_t cttsSize = 0;
     KTAVResult result = mCompositionOffsets.Serialize(&ctts, &cttsSize);
     if (!result.Succeeded()) return result;
-    int64_t position = -1;
-    uint64_t size = 0;
-    uint8_t* moov = KTAV_MP4::MP4Helper::ReadMoovAtom(file, &position, &size);
-    if (!moov || size >= 0xFFFFFFFFu - cttsSize) {
-        std::free(moov);
+    if (moov.size() >= 0xFFFFFFFFu - cttsSize) {
         mCompositionOffsets.FreeBuffer(ctts);
         return KTAVResult(KTAVResult::ErrUnknown);
     }
     // The table goes behind 'stts' and its room; every atom on the way down
     // grows by its size.
-    MP4_ATOM_POINTER trak = KTAV_MP4::MP4Helper::FindTrakAtom(moov, true);
+    MP4_ATOM_POINTER base = moov.data();
+    MP4_ATOM_POINTER trak = KTAV_MP4::MP4Helper::FindTrakAtom(base, true);
     MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(trak, "mdia");
     MP4_ATOM_POINTER minf = KTAV_MP4::MP4Helper::FindChildAtom(mdia, "minf");
     MP4_ATOM_POINTER stbl = KTAV_MP4::MP4Helper::FindChildAtom(minf, "stbl");
     MP4_ATOM_POINTER stts = KTAV_MP4::MP4Helper::FindChildAtom(stbl, "stts");
     if (!stts) {
-        std::free(moov);
         mCompositionOffsets.FreeBuffer(ctts);
         return KTAVResult(KTAVResult::ErrUnknown);
     }
     uint64_t behind = KTAV_MP4::MP4Helper::GetAtomSizeWithFree(stts, stbl + KTAV_MP4::MP4Helper::GetAtomSize(stbl));
     if (behind == 0) behind = KTAV_MP4::MP4Helper::GetAtomSize(stts);
-    const size_t insert = static_cast<size_t>(stts - moov) + static_cast<size_t>(behind);
-    std::vector<uint8_t> grown(moov, moov + insert);
+    const size_t insert = static_cast<size_t>(stts - base) + static_cast<size_t>(behind);
+    std::vector<uint8_t> grown(moov.begin(), moov.begin() + static_cast<std::ptrdiff_t>(insert));
     grown.insert(grown.end(), ctts, ctts + cttsSize);
-    grown.insert(grown.end(), moov + insert, moov + size);
-    for (MP4_ATOM_POINTER atom : {moov, trak, mdia, minf, stbl}) {
-        uint8_t* at = grown.data() + (atom - moov);
+    grown.insert(grown.end(), moov.begin() + static_cast<std::ptrdiff_t>(insert), moov.end());
+    for (MP4_ATOM_POINTER atom : {base, trak, mdia, minf, stbl}) {
+        uint8_t* at = grown.data() + (atom - base);
         CQtAtom::WriteUInt32(at, CQtAtom::ReadUInt32(at) + cttsSize);
     }
-    std::free(moov);
     mCompositionOffsets.FreeBuffer(ctts);
-    result = file->Seek(position, 0);
-    if (result.Succeeded()) {
-        size_t written = 0;
-        result = file->Write(grown.data(), grown.size(), &written);
-        if (result.Succeeded() && written != grown.size()) result = KTAVResult(KTAVResult::ErrUnknown);
-    }
+    moov.swap(grown);
     return result;
 }
 
 KTAVResult KTAVMultiplexerMP4::WriteMdatHeader() {
     if (!EnsureFileOpen()) return KTAVResult(KTAVResult::ErrUnknown);
     KTAVFileInterfacePtr file = mFile.lock();
-    const int64_t position = KTAV_MP4::MP4Helper::GetPositionOfAtom(file, CQtAtom::MakeType("free", false));
+    // The 16 bytes in front of the media (a reserved room is another
+    // 'free' before them).
+    const int64_t position = mMediaStart >= 16 ? static_cast<int64_t>(mMediaStart) - 16
+                                               : KTAV_MP4::MP4Helper::GetPositionOfAtom(file, CQtAtom::MakeType("free", false));
     if (position < 0) return KTAVResult(KTAVResult::ErrNotFound);
     KTAVResult result = file->Seek(position, 0);
     if (!result.Succeeded()) return result;
@@ -726,8 +909,7 @@ KTAVResult KTAVMultiplexerMP4::WriteMdatHeader() {
     return result;
 }
 
-KTAVResult KTAVMultiplexerMP4::WriteMoovPlaceHolder(KTAVDuration endTime) {
-    if (endTime.GetMicroseconds() <= 1000) KTAVAssertionFailed();
+KTAVResult KTAVMultiplexerMP4::BuildMoov(KTAVDuration endTime, CQtAtom& moov) {
     if (!EnsureFileOpen()) return KTAVResult(KTAVResult::ErrNotInitialized);
     if (mTrackSelection != 2 && !mAudioConfiguration.fValid) return KTAVResult(KTAVResult::ErrNoData);
     UpdateTimeScales();
@@ -747,10 +929,15 @@ KTAVResult KTAVMultiplexerMP4::WriteMoovPlaceHolder(KTAVDuration endTime) {
         KTAVResult r = mAudioTrack.SetDescription(audio);
         if (!r.Succeeded()) return r;
     }
+    return KTAV_MP4::MP4Helper::BuildMoovAtom(moov, mTrackSelection != 3 ? video : none,
+                                              mTrackSelection != 2 ? audio : none,
+                                              static_cast<int64_t>(std::max(mWritePosition, mRingEnd)));
+}
+
+KTAVResult KTAVMultiplexerMP4::WriteMoovPlaceHolder(KTAVDuration endTime) {
+    if (endTime.GetMicroseconds() <= 1000) KTAVAssertionFailed();
     CQtAtom moov("moov");
-    KTAVResult result = KTAV_MP4::MP4Helper::BuildMoovAtom(moov, mTrackSelection != 3 ? video : none,
-                                                           mTrackSelection != 2 ? audio : none,
-                                                           static_cast<int64_t>(std::max(mWritePosition, mRingEnd)));
+    KTAVResult result = BuildMoov(endTime, moov);
     if (!result.Succeeded()) return result;
     KTAVFileInterfacePtr file = mFile.lock();
     if (!file) {
@@ -781,6 +968,14 @@ KTAVResult KTAVMultiplexerMP4::TrimAtoms(uint64_t mdatPayload) {
         KTAVAssertionFailed();
         return KTAVResult(KTAVResult::ErrNullPointer);
     }
+    UpdateSampleDeltas();
+    KTAVResult result = KTAV_MP4::MP4HelperTrimming::TrimAtomSizes(file, mVideoTrack, mAudioTrack,
+                                                                    static_cast<int64_t>(mdatPayload));
+    mLastAtomUpdate = now;
+    return result;
+}
+
+void KTAVMultiplexerMP4::UpdateSampleDeltas() {
     const double fd = VideoFrameDuration90k();
     if (fd > 0) mVideoTrack.SetSampleDelta(static_cast<int32_t>(std::llround(mVideoTimeScale * fd / 90000.0)));
     if (mAudioConfiguration.fValid) {
@@ -790,8 +985,4 @@ KTAVResult KTAVMultiplexerMP4::TrimAtoms(uint64_t mdatPayload) {
                 std::llround(mAudioTimeScale * (92160000.0 / rate) / 90000.0)));
         }
     }
-    KTAVResult result = KTAV_MP4::MP4HelperTrimming::TrimAtomSizes(file, mVideoTrack, mAudioTrack,
-                                                                    static_cast<int64_t>(mdatPayload));
-    mLastAtomUpdate = now;
-    return result;
 }

@@ -26,6 +26,13 @@
 // behind the media. The media data can be used as a timeshift ring, and the
 // file being written can be read back. Every step of interest goes to the
 // recording's log.
+//
+// A write that fails (a full disk, a file past its size limit, an I/O error)
+// ends the file: no more samples are taken, and Close finishes it with the
+// samples stored before. When a room for the 'moov' was reserved at Open
+// (SetMoovRoom), a 'moov' that cannot go behind the media goes into that
+// room, so the file does not grow; otherwise the file keeps its sample log
+// for the recovery.
 class KTAVMultiplexerMP4 : public KTAVTimeshiftBufferInterfaceRecorder {
 public:
     KTAVMultiplexerMP4();
@@ -52,6 +59,16 @@ public:
     KTAVResult WriteAtom(CQtAtom& atom, bool keepPosition);
     KTAVResult WriteBytes(const void* data, uint64_t size, bool keepPosition);
     bool EnsureFileOpen();
+
+    // Bytes reserved behind the 'ftyp' as a 'free' atom, for a 'moov' that
+    // cannot be written behind the media after a failed write; 0 (the
+    // default) reserves nothing. Taken at Open.
+    void SetMoovRoom(uint32_t bytes) { mMoovRoom = bytes; }
+    uint32_t GetMoovRoom() const { return mMoovRoom; }
+    // The room given to recording files.
+    static constexpr uint32_t kRecordingMoovRoom = 1024 * 1024;
+    // A write failed since Open: samples are refused with ErrInvalidState.
+    bool HasWriteFailed() const { return mWriteFailed; }
 
     // 1 video and audio, 2 video only, 3 audio only.
     int32_t GetTrackSelection() const { return mTrackSelection; }
@@ -113,7 +130,22 @@ protected:
     // Frame duration of the video format in 90 kHz ticks (0 when unknown).
     double VideoFrameDuration90k() const;
     bool HasVideoFormat() const;
-    KTAVResult WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size);
+    // A failed write takes back the samples just added for these bytes.
+    KTAVResult WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, const uint8_t* data, uint64_t size,
+                                int addedSamples = 1);
+    // The 'moov' of the samples written, with its tables and composition
+    // offsets, in memory.
+    KTAVResult BuildMoov(KTAVDuration endTime, CQtAtom& moov);
+    KTAVResult BuildFinalMoov(KTAVDuration endTime, std::vector<uint8_t>& bytes);
+    KTAVDuration GetFinalEndTime() const;
+    void UpdateSampleDeltas();
+    // Adds the composition offsets behind the video track's 'stts' of a
+    // 'moov' held in memory.
+    KTAVResult InsertCompositionOffsets(std::vector<uint8_t>& moov);
+    // After a failed write or finalisation: the bytes behind the last whole
+    // sample are cut off, and the 'moov' goes into the room when it fits.
+    KTAVResult FinalizeAfterFailure(const std::string& thumbnailPath);
+    KTAVResult WriteAt(uint64_t position, const void* data, size_t size);
     // A video buffer's NAL units into the scratch memory, behind start codes
     // at starts, length bytes in all.
     KTAVResult CopyToScratch(const uint8_t* data, uint32_t dataSize, uint32_t& length, std::vector<uint32_t>& starts);
@@ -163,4 +195,10 @@ protected:
     // not kept for a timeshift ring.
     KTAV_MP4::MP4SampleLog mSampleLog;
     bool mPictureIsSync = false;
+    uint32_t mMoovRoom = 0;
+    // Where the room starts (0 without one).
+    uint64_t mRoomStart = 0;
+    bool mWriteFailed = false;
+    // The 'moov' and its tables were written whole by FinalizeAtoms.
+    bool mMoovComplete = false;
 };

@@ -71,6 +71,9 @@ KTAVResult KTAVMultiplexerMP4Filter::InitWithOutputFile(const KTAVFileInterfaceP
     if (result.Succeeded()) {
         KTAVManager* manager = KTAVManager::GetInstance();
         const KTAVEngineSettings settings = manager ? manager->GetEngineSettings() : KTAVEngineSettings();
+        // A recording keeps room at its start for a 'moov' that a full disk
+        // would refuse behind the media; a timeshift ring needs none.
+        SetMoovRoom(path.find("_Tidebank") == std::string::npos ? kRecordingMoovRoom : 0);
         result = Open(file, path, settings.timeshift);
     }
     if (result.Succeeded())

@@ -35,6 +35,20 @@ KTAVResult MP4TrackMux::AddSample(uint64_t fileOffset, uint32_t count, KTAVTimes
     return result;
 }
 
+void MP4TrackMux::RemoveLastSample() {
+    if (fSampleCount == 0) return;
+    {
+        CNoxThreadMutexLocker lock(fMutex);
+        if (!fTables.fSyncSamples.empty() && fTables.fSyncSamples.back() == fSampleCount) fTables.fSyncSamples.pop_back();
+        if (fTables.fSamplesInOpenChunk > 0) {
+            // The sample opened the chunk: the chunk goes with it.
+            if (--fTables.fSamplesInOpenChunk == 0 && !fTables.fChunks.empty()) fTables.fChunks.pop_back();
+        }
+    }
+    --fSampleCount;
+    if (fSamplesSinceDeltaChange > 0) --fSamplesSinceDeltaChange;
+}
+
 KTAVResult MP4TrackMux::CloseChunk() {
     CNoxThreadMutexLocker lock(fMutex);
     if (fTables.fSamplesInOpenChunk != 0) {

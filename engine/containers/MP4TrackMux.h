@@ -23,6 +23,9 @@ public:
     // one (OkButIncomplete).
     KTAVResult AddSample(uint64_t fileOffset, uint32_t count, KTAVTimestamp time);
     KTAVResult CloseChunk();
+    // Takes back the last AddSample (and its sync entry) of a sample whose
+    // bytes could not be stored; its size was never added.
+    void RemoveLastSample();
     KTAVResult SetSampleDelta(int32_t delta);
     KTAVResult AddSyncSample();
     // Frame duration in 90 kHz units.

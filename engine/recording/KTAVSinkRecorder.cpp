@@ -14,6 +14,7 @@
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -367,7 +368,14 @@ KTAVResult KTAVSinkRecorder::Create(bool replace)
         KTAVAssertionFailed();
     if (!NoxFile_DirectoryExists(folder) && !NoxFile_CreateDirectory(folder, true))
         return KTAVResult::ErrCouldNotOpenFile;
-    return KTAVFile::Create(replace);
+    const bool wasOpen = !replace && IsOpen();
+    const KTAVResult result = KTAVFile::Create(replace);
+    // Unbuffered: a write that the disk refuses fails as that write, and no
+    // bytes of earlier samples wait in a buffer that could be lost with it.
+    if (result.Succeeded() && !wasOpen)
+        if (FILE* stream = mStream.load())
+            setvbuf(stream, nullptr, _IONBF, 0);
+    return result;
 }
 
 KTAVResult KTAVSinkRecorder::Write(const void* data, size_t length, size_t* written)

@@ -1,11 +1,15 @@
 #include "tests/engine/recording/RecordingControlFixture.h"
 
+#include "engine/containers/KTAVMultiplexerMP4.h"
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "tests/support/CTestMediaTools.h"
+#include "tests/support/containers/CTestFullDiskFile.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -394,6 +398,70 @@ TEST_F(KTAVRecordingControlTest, AStoppedRecordingIsTrimmedNamedAndGivenItsSideF
         EXPECT_EQ(CTestMediaTools::DecodeErrors(recording), "");
     }
     EXPECT_FALSE(sideFiles.empty());
+}
+
+namespace {
+
+std::vector<size_t> PacketSizes(const std::string& path, const char* stream)
+{
+    std::vector<size_t> sizes;
+    const auto probe = CTestMediaTools::Probe(std::string("-show_packets -select_streams ") + stream, path);
+    for (const auto& p : probe["packets"])
+        sizes.push_back(std::stoul(p["size"].get<std::string>()));
+    return sizes;
+}
+
+} // namespace
+
+// A recording whose disk fills up half-way: the failed write stops it with
+// the level-0 line, the state returns to 0, and the finished files (trimmed,
+// named, given their metadata) hold every sample written before the failure.
+TEST_F(KTAVRecordingControlTest, ADiskFullRecordingStopsAndKeepsEverySampleWrittenBefore)
+{
+    CTestMP4Writer::Recording av;
+    av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+    av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+    av.repeat = 4;
+    av.moovRoom = KTAVMultiplexerMP4::kRecordingMoovRoom;
+    const CTestMP4Writer::Written whole = CTestMP4Writer::WriteRecording(mHome.Path("whole.mp4"), av);
+    const int64_t limit = static_cast<int64_t>(whole.mediaStart + whole.payload / 2);
+    av.makeFile = [limit] { return std::make_shared<CTestFullDiskFile>(limit); };
+    const CTestMP4Writer::Written full = CTestMP4Writer::WriteRecording(mHome.Path("full.mp4"), av);
+    ASSERT_GT(full.refused, 0);
+    ASSERT_FALSE(full.videoTaken.empty());
+    mPipeline->mRecordingFile = mHome.Path("full.mp4");
+    KTAV_Recording::KTAVRecordingHelper& helper = KTAV_Recording::KTAVRecordingHelper::GetInstance();
+    ASSERT_TRUE(helper.StartFileMonitor(mHome.Path("rec")).Succeeded());
+
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("Full"), false).Succeeded());
+    mOperations->RunDetachedWork();
+    std::string recorded;
+    ASSERT_TRUE(mPipeline->GetMainRecordingFullPath(&recorded));
+    const std::string log = mManager->GetFileLogger()->GetPath();
+    mControl->ReportRecordingWriteFailure(recorded, std::strerror(ENOSPC));
+    EXPECT_EQ(mOperations->RunDetachedWork(), 1u);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+    EXPECT_TRUE(mPipeline->GetRecordings().empty());
+    EXPECT_NE(ReadLog(log).find("ERR Recording stopped: No space left on device writing " + recorded),
+              std::string::npos);
+    helper.StopFileMonitor();
+
+    std::vector<std::string> files;
+    NoxFile_ListFilesRecursive(mHome.Path("rec"), files, false, "");
+    int recordings = 0;
+    for (const std::string& file : files) {
+        if (NoxFile_GetExtension(file) != ".mp4")
+            continue;
+        const std::string path = NoxFile_CombinePath(mHome.Path("rec"), file);
+        SCOPED_TRACE(path);
+        ++recordings;
+        int status = 0;
+        EXPECT_EQ(CTestMediaTools::Run("ffprobe -v warning -i '" + path + "' 2>&1", status, true), "");
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
+        EXPECT_EQ(PacketSizes(path, "v"), full.videoTaken);
+        EXPECT_EQ(PacketSizes(path, "a"), full.audioTaken);
+    }
+    EXPECT_EQ(recordings, 2);
 }
 
 } // namespace

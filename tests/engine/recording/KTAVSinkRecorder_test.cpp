@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/codecs/bitstream/H264StreamQueries.h"
+#include "engine/containers/KTAVMultiplexerMP4.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/testing/MP4SampleLogTesting.h"
@@ -21,6 +22,7 @@
 #include "tests/support/KTAVUnitHarness.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -477,6 +479,79 @@ TEST_F(Recorder, AWriteThatFailsIsReportedOnceToRecordingControl)
 
     EXPECT_EQ(control.Reports(),
               std::vector<std::string>{std::string(std::strerror(EFBIG)) + " writing " + mFolder.Path("rec/full.mp4")});
+}
+
+// A process whose files may not grow past a limit, as on a full disk: the
+// recording in a forked child fails with EFBIG half-way, is reported once,
+// and leaves a file (the main one, or the ".m4a" sub-track) that ffprobe
+// reads with the samples handed over before the failure, in their order.
+TEST_F(Recorder, AFileThatCannotGrowKeepsEverySampleWrittenBeforeTheFailure)
+{
+    struct Case {
+        int selection;
+        const char* name;
+        const char* extension;
+    };
+    for (const Case& c : {Case{1, "limited", ".mp4"}, Case{3, "limitedsub", ".m4a"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = mFolder.Path(std::string("rec/") + c.name + c.extension);
+        const int64_t limit = KTAVMultiplexerMP4::kRecordingMoovRoom + 48 + (c.selection == 3 ? 30000 : 200000);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CWriteFailureControl control;
+            KTAVRecordingControlInterface::Install(&control);
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl {};
+            getrlimit(RLIMIT_FSIZE, &rl);
+            rl.rlim_cur = static_cast<rlim_t>(limit);
+            setrlimit(RLIMIT_FSIZE, &rl);
+            KTAVUnitHarness<KTAVSinkRecorder> recorder{RecorderDescriptor()};
+            Configure(*recorder, "MP4", c.selection, c.name);
+            Start(recorder);
+            Feed(recorder, mH264, KTAVCompressedData::CodecTypeH264, 150, 1000000, c.selection != 3, true);
+            recorder.Deinit();
+            const std::vector<std::string> expected{std::string(std::strerror(EFBIG)) + " writing " + path};
+            _exit(::testing::Test::HasFailure() ? 2 : control.Reports() == expected ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_LE(CTestMediaTools::ReadFile(path).size(), static_cast<size_t>(limit));
+        EXPECT_FALSE(NoxFile_Exists(path + ".tables"));
+        EXPECT_EQ(Warnings(path), "");
+        EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
+        auto sizes = [&](const char* stream) {
+            std::vector<size_t> list;
+            const auto probe = CTestMediaTools::Probe(std::string("-show_packets -select_streams ") + stream, path);
+            for (const auto& p : probe["packets"])
+                list.push_back(std::stoul(p["size"].get<std::string>()));
+            return list;
+        };
+        const std::vector<size_t> audio = sizes("a");
+        ASSERT_FALSE(audio.empty());
+        if (c.selection == 3) {
+            // Every frame handed over up to the failure, without its header.
+            EXPECT_LT(audio.size(), 150u * 64 / 45);
+            for (size_t i = 0; i < audio.size(); ++i)
+                EXPECT_EQ(audio[i], mAudio.units[i % mAudio.units.size()].size() - 7) << i;
+            continue;
+        }
+        const std::vector<size_t> video = sizes("v");
+        ASSERT_FALSE(video.empty());
+        EXPECT_LT(video.size(), 150u);
+        std::vector<size_t> handed;
+        for (size_t i = 0; i < 150; ++i)
+            handed.push_back(mH264.units[i % mH264.units.size()].size());
+        // The GOP cache starts at the first key picture and shows it until the
+        // sound that came before it is covered; then every picture follows.
+        size_t first = 0;
+        while (first + 1 < video.size() && video[first + 1] == video[0])
+            ++first;
+        EXPECT_NE(std::search(handed.begin(), handed.end(), video.begin() + static_cast<long>(first), video.end()),
+                  handed.end());
+    }
 }
 
 // A recording whose process is killed at a moment of the table leaves a file

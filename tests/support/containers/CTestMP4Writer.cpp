@@ -72,7 +72,9 @@ CTestMP4Writer::Written CTestMP4Writer::WriteRecording(const std::string& path, 
     KTAVMultiplexerMP4 mux;
     mux.SetTrackSelection(r.trackSelection);
     if (r.hevc) mux.SetVideoCodec(std::string("HEVC"));
+    mux.SetMoovRoom(r.moovRoom);
     if (!mux.Open(file, path, KTAVTimeshiftSettings()).Succeeded()) ++w.refused;
+    w.mediaStart = mux.GetMediaStart();
     const int32_t videoType = r.hevc ? KTAVCompressedData::CodecTypeHEVC : KTAVCompressedData::CodecTypeH264;
     size_t iv = 0;
     size_t ia = 0;
@@ -87,18 +89,27 @@ CTestMP4Writer::Written CTestMP4Writer::WriteRecording(const std::string& path, 
                 const size_t n = video.units.size();
                 stamp = r.videoTimes[iv % n] + static_cast<int64_t>(iv / n * n) * video.frameDuration;
             }
-            if (!mux.WriteVideoBuffer(MakeBuffer(v[iv], stamp, videoType), &projected).Succeeded()) ++w.refused;
+            if (mux.WriteVideoBuffer(MakeBuffer(v[iv], stamp, videoType), &projected).Succeeded()) {
+                if (r.trackSelection != 3) w.videoTaken.push_back(v[iv].size());
+            } else {
+                ++w.refused;
+            }
             w.videoUnits.push_back(v[iv]);
             ++iv;
         } else {
             const KTAVDuration projected(ta);
-            if (!mux.WriteAudioBuffer(MakeBuffer(a[ia], ta, KTAVCompressedData::CodecTypeNone), &projected).Succeeded())
+            if (mux.WriteAudioBuffer(MakeBuffer(a[ia], ta, KTAVCompressedData::CodecTypeNone), &projected).Succeeded()) {
+                // Seven header bytes, nine with a CRC.
+                if (r.trackSelection != 2) w.audioTaken.push_back(a[ia].size() - ((a[ia][1] & 1) ? 7 : 9));
+            } else {
                 ++w.refused;
+            }
             ++ia;
         }
     }
     w.videoFrames = r.trackSelection == 3 ? 0 : v.size();
     w.audioFrames = r.trackSelection == 2 ? 0 : a.size();
+    w.payload = mux.GetMdatPayload();
     mux.Close("");
     file->Close();
     return w;

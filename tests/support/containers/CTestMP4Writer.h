@@ -34,6 +34,8 @@ public:
         std::vector<int64_t> videoTimes;
         // The file the writer writes through; a plain KTAVFile when empty.
         std::function<std::shared_ptr<KTAVFile>()> makeFile;
+        // The writer's room for a 'moov' at the start (SetMoovRoom).
+        uint32_t moovRoom = 0;
     };
 
     struct Written {
@@ -42,6 +44,12 @@ public:
         int64_t frameDuration = 0;
         std::vector<Bytes> videoUnits;  // as written
         int refused = 0;                // buffers the writer did not take
+        // Sizes of the samples the writer took: access units, and AAC
+        // payloads without their ADTS headers.
+        std::vector<size_t> videoTaken;
+        std::vector<size_t> audioTaken;
+        uint64_t mediaStart = 0;
+        uint64_t payload = 0;
     };
 
     static Stream VideoUnits(const std::string& path, bool hevc);
