@@ -126,15 +126,3 @@ KTAVResult KTAVManager::ResetEngineSettings()
     defaults.tmpFolder = current.tmpFolder;
     return SetEngineSettings(defaults, true, true);
 }
-
-KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool /*restart*/)
-{
-    mTimeshiftInformation->SetTimeshiftState(kTimeshiftStateStopped, false);
-    return KTAVResult::Ok;
-}
-
-KTAVResult KTAVManager::StartTimeshift()
-{
-    mTimeshiftInformation->SetTimeshiftState(kTimeshiftStateRunning, false);
-    return KTAVResult::Ok;
-}
