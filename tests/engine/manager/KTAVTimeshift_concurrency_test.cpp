@@ -51,3 +51,26 @@ TEST_F(KTAVTimeshiftTest, MovesFromTwoThreadsDuringAReplayAndAStopLeaveTheOutput
     EXPECT_TRUE(PreviewIsLive());
     EXPECT_FALSE(mManager->GetPlaybackStandby());
 }
+
+TEST_F(KTAVTimeshiftTest, RecordingSettingsChangesRestartTheTimeshiftWhileAnotherThreadMovesInIt)
+{
+    constexpr int64_t kSecond = 1000000;
+    StartTimeshift();
+    std::atomic<bool> stop{false};
+    // Each restart makes a new player, which starts at 0 of 60 s.
+    std::thread mover([&] {
+        for (int64_t i = 0; !stop.load(); ++i) {
+            mManager->SetTimeshiftPosition(KTAVTimestamp(i % 2 == 0 ? 20 * kSecond : -1));
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        KTAVEngineSettings settings = mManager->GetEngineSettings();
+        settings.recording.mRecordingFolder = mHome.Path(i % 2 == 0 ? "recordings b" : "recordings");
+        EXPECT_EQ(mManager->SetEngineSettings(settings, false, false).GetCode(), KTAVResult::Ok);
+    }
+    stop = true;
+    mover.join();
+    EXPECT_EQ(mManager->GetTimeshiftState(), 2);
+    EXPECT_TRUE(mManager->IsPlaybackContextActive());
+    EXPECT_EQ(mManager->GetTimeshiftInformation()->GetTimeshiftFilePath(), TimeshiftFilePath());
+}
