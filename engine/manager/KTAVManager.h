@@ -7,6 +7,7 @@
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"
 #include "engine/manager/KTAVFilterUnitDescriptor.h"
+#include "engine/manager/KTAVPlaybackContext.h"
 #include "engine/manager/KTAVManagerDeviceChangeHandler.h"
 #include "engine/manager/KTAVPipelinePreviewParameters.h"
 #include "engine/manager/KTAVPipelineRestartInfo.h"
@@ -220,8 +221,14 @@ public:
     // lose a change.
     KTAVResult SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save);
 
-    // Timeshift control: stops the timeshift recording (state 0), or starts
-    // it (state 2). Ok.
+    // Timeshift control, serialised by one process-wide recursive lock.
+    // The start records "_Tidebank.mp4" in the recording folder (type 3),
+    // sets up the timeshift playback of it, keeps the preview live and
+    // reaches state 2; ErrUnknown without preview pipeline or main source,
+    // and any later failure stops the timeshift again and is answered. The
+    // stop goes back to live, stops the timeshift playback and recording,
+    // clears the information object and announces state 0; always Ok. The
+    // reason is the caller's name, for reading only.
     KTAVResult StopTimeshift(const std::string& reason, bool restart);
     KTAVResult StartTimeshift();
     // The GPU for the settings' encoder type: the first GPU of the type's
@@ -372,15 +379,65 @@ public:
     // a device named "Osprey S+") when standby is wanted and no output sink
     // is attached, else lets it run; remember keeps the request.
     void UpdateDeviceStandby(bool standby, bool remember);
-    // No playback context is made yet: false, and ErrNullPointer.
-    bool IsPlaybackContextActive() const { return false; }
-    KTAVResult SetPlaybackAudioMute(bool mute);
+    // A context is active when its pipeline exists and is initialised and
+    // its player and audio renderer are known. Without context: the
+    // timeshift one.
+    bool IsPlaybackContextActive(KTAVPlaybackContextID context = KTAVPlaybackContextTimeshift) const;
+    // The context's "Audio Mute"; ErrNullPointer without audio renderer.
+    KTAVResult SetPlaybackAudioMute(bool mute) { return SetPlaybackAudioMute(KTAVPlaybackContextTimeshift, mute); }
+    KTAVResult SetPlaybackAudioMute(KTAVPlaybackContextID context, bool mute);
+    bool GetPlaybackAudioMute(KTAVPlaybackContextID context);
     // The preview pipeline's live-commentary source, added or removed; ErrNotFound
     // without a preview pipeline.
     KTAVResult AddPreviewLiveCommentarySource();
     KTAVResult RemovePreviewLiveCommentarySource();
-    // Sets the preview pipeline's "Preview Is Live"; ErrNotFound without one.
-    KTAVResult SetPlaybackLive(bool live);
+    // The context's live flag (its live-since time when it becomes live),
+    // and the preview pipeline's "Preview Is Live"; ErrNotFound without
+    // preview pipeline. Without context: the timeshift one.
+    KTAVResult SetPlaybackLive(bool live) { return SetPlaybackLive(KTAVPlaybackContextTimeshift, live); }
+    KTAVResult SetPlaybackLive(KTAVPlaybackContextID context, bool live);
+
+    // Playback pipelines: made by the installed factory (the layer that
+    // holds the pipeline classes); none until installed.
+    using PlaybackPipelineFactory = std::function<KTAVUnitPtr(const KTAVPlaybackPipelineParameters&)>;
+    void SetPlaybackPipelineFactory(PlaybackPipelineFactory factory);
+    // Makes the context's pipeline (the timeshift one stays paused, a
+    // played file runs), registers it, configures it and makes it a
+    // settings listener; a failure stops it again.
+    KTAVResult StartPlayback(const std::string& path, uintptr_t previewTarget, bool timeshift);
+    KTAVResult CreatePlaybackPipeline(KTAVPlaybackContextID context, const std::string& path, uintptr_t previewTarget,
+                                      bool timeshift, KTAVUnitPtr* pipeline);
+    // Stops and forgets an active context's pipeline; output sinks in the
+    // timeshift pipeline go back to the preview pipeline first.
+    void StopPlaybackPipeline(bool timeshift);
+    KTAVPlaybackStatus GetPlaybackStatus(KTAVPlaybackContextID context);
+    // ErrUnknown when not active; OkNoDataChanged while live.
+    KTAVResult PlayPlayback(KTAVPlaybackContextID context);
+    KTAVResult PausePlayback(KTAVPlaybackContextID context);
+    // ErrInvalidState when not active. Not direct: the player runs for the
+    // time of the position write.
+    KTAVResult SeekPlayback(KTAVPlaybackContextID context, KTAVTimestamp position, bool direct);
+    void SetPlaybackScrubbingMode(KTAVPlaybackContextID context, int32_t mode);
+    // The preview's 10-bit flag, and the matching decoder choice set again.
+    void PreparePlaybackDecoder(KTAVPlaybackContextID context);
+
+    // Timeshift playback: the invalid time (or, while playing, less than a
+    // second before the end) means back to live; anything else shows the
+    // timeshift playback at that position. ErrInvalidState without
+    // timeshift playback; Ok and nothing done while a replay runs.
+    KTAVResult SetTimeshiftPosition(KTAVTimestamp position);
+    // Pauses (from live: a second before live) or resumes; always Ok.
+    KTAVResult PauseTimeshift(bool pause);
+    // Shows the timeshift from the position for the duration on the NDI
+    // sink (or the type-9 sink), which moves to the timeshift pipeline and
+    // back. ErrInvalidParameter below 20 ms or for the invalid time,
+    // ErrInvalidOperation without that output, ErrInvalidState while a
+    // replay runs.
+    KTAVResult StartReplay(KTAVTimestamp position, int64_t durationMs, bool secondOutput);
+    void StopReplay();
+    bool IsReplayActive() const { return mReplayActive.load(); }
+    // True from StartReplay until its thread has put the output back.
+    bool IsReplayRunning() const { return mReplayRunning.load(); }
 
     // Recording control, carried out by the installed recording layer
     // (KTAVRecordingControlInterface): a recording of a type (1 ordinary,
@@ -410,8 +467,12 @@ public:
     CNoxThreadMutex& GetRecordingMutex() { return mRecordingMutex; }
     // Stops the timeshift on a detached thread, waits 100 ms and starts it again.
     KTAVResult RestartTimeshiftAsync();
-    // A recording from the timeshift buffer at the playback position. The
-    // timeshift playback is not made yet: ErrNotImplemented.
+    // A recording from the timeshift buffer at the playback position: the
+    // bookkeeping, the writer told where the recording starts, the output
+    // back to live and the start lines in the recording log. Never
+    // overwrites: ErrInvalidParameter when a file exists at the path,
+    // ErrInvalidState when the timeshift does not play or its position lies
+    // outside the buffer.
     KTAVResult StartRecordingFromTimeshiftBuffer(const std::string& path);
 
 private:
@@ -434,6 +495,14 @@ private:
     // The pipeline of the timeshift playback; empty while no timeshift plays.
     KTAVUnitPtr GetTimeshiftPipeline() const;
     static KTAVPipelineInterface* AsPipeline(const KTAVUnitPtr& unit);
+    KTAVPlaybackContext& Context(KTAVPlaybackContextID context);
+    const KTAVPlaybackContext& Context(KTAVPlaybackContextID context) const;
+    static bool IsActive(const KTAVPlaybackContext& context);
+    // The timeshift pipeline as the output-sink moves see it.
+    void PublishTimeshiftPipeline(const KTAVUnitPtr& pipeline);
+    // SetTimeshiftPosition; the replay start passes its own position on.
+    KTAVResult SetTimeshiftPositionInternal(KTAVTimestamp position, bool fromReplayStart);
+    void ReplayThreadProc(int64_t durationMs, bool secondOutput, int64_t startMs);
     static bool IsPreviewPipeline(const KTAVUnitPtr& unit);
     // Wakes the devices and has `addSink` add an output sink to the pipeline
     // `target`; `addSink` tells whether the pipeline now has it. A missing
@@ -510,4 +579,14 @@ private:
     mutable std::mutex mStandbyMutex;
     std::vector<std::pair<bool, bool>> mDeviceStandbyRequests;
     CNoxThreadMutex mRecordingMutex{true};
+
+    // Guards both playback contexts; taken after the timeshift and the
+    // recording locks, never before them.
+    mutable CNoxThreadMutex mPlaybackMutex{true};
+    KTAVPlaybackContext mMainPlayback;
+    KTAVPlaybackContext mTimeshiftPlayback;
+    PlaybackPipelineFactory mPlaybackPipelineFactory;
+    std::atomic<bool> mReplayActive{false};
+    std::atomic<bool> mReplayStopRequested{false};
+    std::atomic<bool> mReplayRunning{false};
 };

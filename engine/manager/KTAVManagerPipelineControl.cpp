@@ -509,11 +509,6 @@ bool KTAVManager::IsPreviewPipelineRecording()
     return FindSink(kRecorderSinkType, recorder, pipeline, std::string()).Succeeded();
 }
 
-KTAVResult KTAVManager::SetPlaybackAudioMute(bool /*mute*/)
-{
-    return KTAVResult::ErrNullPointer;
-}
-
 KTAVResult KTAVManager::AddPreviewLiveCommentarySource()
 {
     KTAVUnitPtr pipeline = FindPreviewPipeline();
@@ -528,11 +523,3 @@ KTAVResult KTAVManager::RemovePreviewLiveCommentarySource()
                                        : KTAVResult(KTAVResult::ErrNotFound);
 }
 
-KTAVResult KTAVManager::SetPlaybackLive(bool live)
-{
-    KTAVUnitPtr pipeline = FindPreviewPipeline();
-    if (!pipeline)
-        return KTAVResult::ErrNotFound;
-    pipeline->SetBoolProperty(kKTAVPropPreviewIsLive, live);
-    return KTAVResult::Ok;
-}

@@ -72,19 +72,3 @@ KTAVResult KTAVManager::StopRecordingConversion()
 {
     return KTAVRecordingServicesInterface::Get().StopRecordingConversion();
 }
-
-KTAVResult KTAVManager::RestartTimeshiftAsync()
-{
-    // The manager is never destroyed, so the thread may use it to the end.
-    std::thread([this] {
-        StopTimeshift("RestartTimeshiftAsync", false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        StartTimeshift();
-    }).detach();
-    return KTAVResult::Ok;
-}
-
-KTAVResult KTAVManager::StartRecordingFromTimeshiftBuffer(const std::string& /*path*/)
-{
-    return KTAVResult::ErrNotImplemented;
-}

@@ -67,36 +67,46 @@ KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bo
     // go: listeners take their pipelines' mutexes, under which the canvas
     // reads the settings.
     std::shared_ptr<const KTAVEngineSettings> changeToTell;
+    // A running timeshift whose recording settings change stops first,
+    // outside the settings mutex: its stop takes the timeshift and playback
+    // locks, under which the settings are read.
+    std::string oldFolder;
+    bool unchanged = false;
+    {
+        CNoxThreadMutexLocker locker(mEngineSettings.GetMutex());
+        timeshiftStopped = mTimeshiftInformation->GetTimeshiftState() == kTimeshiftStateRunning
+                           && mEngineSettings.RecordingSettingsDiffer(settings);
+        oldFolder = mEngineSettings.recording.mRecordingFolder;
+    }
+    if (timeshiftStopped) {
+        StopTimeshift("SetEngineSettings", false);
+        if (oldFolder != settings.recording.mRecordingFolder)
+            NoxFile_Delete(NoxFile_CombinePath(oldFolder, std::string("_Tidebank") + ".mp4"));
+    }
     {
         // One caller at a time reads, compares and stores, so a change made
         // meanwhile is never compared against stale values or lost.
         CNoxThreadMutexLocker locker(mEngineSettings.GetMutex());
         const KTAVEngineSettings old = mEngineSettings;
-        const int64_t timeshiftState = mTimeshiftInformation->GetTimeshiftState();
         encoderChanged = EncoderChoiceDiffers(old.videoEncoder, settings.videoEncoder);
-        const bool recordingDiffers = old.RecordingSettingsDiffer(settings);
-        const std::string& oldFolder = old.recording.mRecordingFolder;
         const std::string& newFolder = settings.recording.mRecordingFolder;
-        const bool folderChanged = oldFolder != newFolder;
-
-        if (timeshiftState == kTimeshiftStateRunning && recordingDiffers) {
-            StopTimeshift("SetEngineSettings", false);
-            timeshiftStopped = true;
-            if (folderChanged)
-                NoxFile_Delete(NoxFile_CombinePath(oldFolder, std::string("_Tidebank") + ".mp4"));
-        }
+        const bool folderChanged = old.recording.mRecordingFolder != newFolder;
         if (folderChanged && !NoxFile_DirectoryExists(newFolder))
             NoxFile_CreateDirectory(newFolder, true);
         // An encoder change under a running timeshift is told at once, on this thread.
         const bool notifyOnOwnThread = notify && !(encoderChanged && timeshiftStopped);
         if (notifyOnOwnThread) {
-            if (!mEngineSettings.Apply(settings, true))
-                return KTAVResult::OkNoDataChanged;
+            unchanged = !mEngineSettings.Apply(settings, true);
         } else {
             changeToTell = mEngineSettings.Store(settings);
-            if (!changeToTell)
-                return KTAVResult::OkNoDataChanged;
+            unchanged = !changeToTell;
         }
+    }
+    if (unchanged) {
+        // Another caller stored the same values meanwhile.
+        if (timeshiftStopped)
+            StartTimeshift();
+        return KTAVResult::OkNoDataChanged;
     }
     mEngineSettings.TellChange(std::move(changeToTell));
     if (timeshiftStopped)
@@ -125,16 +135,4 @@ KTAVResult KTAVManager::ResetEngineSettings()
     defaults.edidFolder = current.edidFolder;
     defaults.tmpFolder = current.tmpFolder;
     return SetEngineSettings(defaults, true, true);
-}
-
-KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool /*restart*/)
-{
-    mTimeshiftInformation->SetTimeshiftState(kTimeshiftStateStopped, false);
-    return KTAVResult::Ok;
-}
-
-KTAVResult KTAVManager::StartTimeshift()
-{
-    mTimeshiftInformation->SetTimeshiftState(kTimeshiftStateRunning, false);
-    return KTAVResult::Ok;
 }

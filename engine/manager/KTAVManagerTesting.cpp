@@ -72,6 +72,13 @@ void KTAVManagerTesting::Reset()
     SetTimeshiftState(0);
     KTAVManager* manager = KTAVManager::GetInstance();
     SetTimeshiftPipeline(nullptr);
+    {
+        CNoxThreadMutexLocker locker(manager->mPlaybackMutex);
+        manager->mMainPlayback = KTAVPlaybackContext();
+        manager->mTimeshiftPlayback = KTAVPlaybackContext();
+    }
+    manager->mReplayActive.store(false);
+    manager->mReplayStopRequested.store(false);
     manager->mRestartInfo.Reset();
     manager->mDeviceStandbyRequested.store(false);
     std::lock_guard<std::mutex> lock(manager->mStandbyMutex);

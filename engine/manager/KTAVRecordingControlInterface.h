@@ -46,6 +46,11 @@ public:
     virtual void SetTimeshiftStarting(bool starting) = 0;
     virtual bool HasTimeshiftEntry() = 0;
     virtual KTAVResult RegisterTimeshiftRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) = 0;
+    // The timeshift's own recording (type 3, of the main source, with fresh
+    // metadata) and its stop, for the manager, which cannot make the
+    // metadata. The idle layer answers ErrNotImplemented and stops nothing.
+    virtual KTAVResult StartTimeshiftRecording() { return KTAVResult::ErrNotImplemented; }
+    virtual void StopTimeshiftRecording(bool /*timeshiftWasRunning*/, bool /*isRestart*/) {}
     // The manager's teardown: the restart helper stops observing.
     virtual void RemoveRestartObservers() = 0;
 

@@ -22,15 +22,97 @@ const KVCMap* KTAVTimeshiftInformation::GetPropertyList()
 
 int64_t KTAVTimeshiftInformation::GetTimeshiftState() const
 {
-    return mTimeshiftState.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTimeshiftState;
 }
 
 void KTAVTimeshiftInformation::SetTimeshiftState(int64_t state, bool silent)
 {
-    mTimeshiftState.store(state, std::memory_order_release);
-    if (silent)
-        return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTimeshiftState = state;
+    }
+    if (!silent)
+        NotifyState(state);
+}
+
+void KTAVTimeshiftInformation::Clear()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTimeshiftFilePath.clear();
+        mBufferRecordingPath.clear();
+        mStartTime = -1;
+        mBufferPosition = -1;
+        mTimeshiftedPart = 0;
+        mTimeshiftState = 0;
+    }
+    NotifyState(0);
+}
+
+void KTAVTimeshiftInformation::NotifyState(int64_t state)
+{
     KTAVPropertyKVPair pair(KVCPropertyTypeInteger, kKTAVPropTimeShiftState);
     pair.value.intValue = state;
     NotifyPropertyChanged(pair);
+}
+
+std::string KTAVTimeshiftInformation::GetTimeshiftFilePath() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTimeshiftFilePath;
+}
+
+void KTAVTimeshiftInformation::SetTimeshiftFilePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTimeshiftFilePath = path;
+}
+
+std::string KTAVTimeshiftInformation::GetBufferRecordingPath() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mBufferRecordingPath;
+}
+
+void KTAVTimeshiftInformation::SetBufferRecordingPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBufferRecordingPath = path;
+}
+
+int64_t KTAVTimeshiftInformation::GetStartTime() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mStartTime;
+}
+
+void KTAVTimeshiftInformation::SetStartTime(int64_t time)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mStartTime = time;
+}
+
+int64_t KTAVTimeshiftInformation::GetBufferPosition() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mBufferPosition;
+}
+
+void KTAVTimeshiftInformation::SetBufferPosition(int64_t position)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBufferPosition = position;
+}
+
+int64_t KTAVTimeshiftInformation::GetTimeshiftedPart() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mTimeshiftedPart;
+}
+
+void KTAVTimeshiftInformation::SetTimeshiftedPart(int64_t part)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTimeshiftedPart = part;
 }

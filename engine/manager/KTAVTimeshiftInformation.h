@@ -2,11 +2,16 @@
 
 #include "engine/core/KTAVObject.h"
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
-// The engine manager's account of the timeshift buffer, observable as
-// "TimeShift State" and through "Common Observer".
+// The engine manager's account of the timeshift: its file, a recording
+// started from its buffer, and its state (0 none, 1 a recording without
+// timeshift playback, 2 the timeshift runs, 3 a recording from the buffer
+// beside it), observable as "TimeShift State" and through "Common
+// Observer". The fields are read and written under a mutex of its own;
+// observers are told outside it, on the thread that changes the state.
 class KTAVTimeshiftInformation : public KTAVObject {
 public:
     KTAVTimeshiftInformation();
@@ -15,21 +20,34 @@ public:
     // Stores the state and, unless silent, tells the observers of
     // "TimeShift State".
     void SetTimeshiftState(int64_t state, bool silent);
+    // Both paths empty, start time and position -1, offset and state 0;
+    // "TimeShift State" observers hear 0.
+    void Clear();
 
-    // A recording from the buffer: the engine time it started, the playback
-    // position in the buffer then and its distance to live (microseconds).
-    int64_t GetStartTime() const { return mStartTime.load(); }
-    void SetStartTime(int64_t time) { mStartTime.store(time); }
-    int64_t GetBufferPosition() const { return mBufferPosition.load(); }
-    void SetBufferPosition(int64_t position) { mBufferPosition.store(position); }
-    int64_t GetTimeshiftedPart() const { return mTimeshiftedPart.load(); }
-    void SetTimeshiftedPart(int64_t part) { mTimeshiftedPart.store(part); }
+    std::string GetTimeshiftFilePath() const;
+    void SetTimeshiftFilePath(const std::string& path);
+    std::string GetBufferRecordingPath() const;
+    void SetBufferRecordingPath(const std::string& path);
+    // A recording from the buffer: the engine time it started (-1 none), the
+    // playback position in the buffer then (-1 none) and its distance to
+    // live (microseconds).
+    int64_t GetStartTime() const;
+    void SetStartTime(int64_t time);
+    int64_t GetBufferPosition() const;
+    void SetBufferPosition(int64_t position);
+    int64_t GetTimeshiftedPart() const;
+    void SetTimeshiftedPart(int64_t part);
 
     static const KVCMap* GetPropertyList();
 
 private:
-    std::atomic<int64_t> mTimeshiftState{0};
-    std::atomic<int64_t> mStartTime{0};
-    std::atomic<int64_t> mBufferPosition{0};
-    std::atomic<int64_t> mTimeshiftedPart{0};
+    void NotifyState(int64_t state);
+
+    mutable std::mutex mMutex;
+    std::string mTimeshiftFilePath;
+    std::string mBufferRecordingPath;
+    int64_t mStartTime = -1;
+    int64_t mBufferPosition = -1;
+    int64_t mTimeshiftedPart = 0;
+    int64_t mTimeshiftState = 0;
 };

@@ -218,6 +218,16 @@ KTAVResult KTAVRecordingControl::StartRecordingInternal(const std::vector<KTAVSo
     return result;
 }
 
+KTAVResult KTAVRecordingControl::StartTimeshiftRecording()
+{
+    return StartRecordingInternal({}, kTimeshiftRecording, std::string(), KTAVRecordingMetaData(), false);
+}
+
+void KTAVRecordingControl::StopTimeshiftRecording(bool timeshiftWasRunning, bool isRestart)
+{
+    StopRecordingInternal(std::string(), timeshiftWasRunning, KTAVRecordingMetaData(), isRestart);
+}
+
 KTAVResult KTAVRecordingControl::AddLiveCommentarySource()
 {
     CNoxThreadMutexLocker locker(mManager->GetRecordingMutex());

@@ -68,6 +68,8 @@ public:
     bool HasTimeshiftEntry() override { return mRestartHelper->HasTimeshiftEntry(); }
     KTAVResult RegisterTimeshiftRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) override;
     void RemoveRestartObservers() override { mRestartHelper->RemoveObservers(); }
+    KTAVResult StartTimeshiftRecording() override;
+    void StopTimeshiftRecording(bool timeshiftWasRunning, bool isRestart) override;
 
     // A write to a recording failed (a full disk, a file grown past its
     // limit, an I/O error): the failure is logged at level 0 to the engine

@@ -15,6 +15,7 @@
 #include "engine/devices/KTAVSourceVideoCaptureAVFoundation.h"
 #include "engine/devices/KTAVSourceVideoTest.h"
 #include "engine/manager/KTAVManager.h"
+#include "engine/pipelines/KTAVPipelinePlayback.h"
 #include "engine/pipelines/KTAVPipelinePreview.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/HDRHandlerFactory.h"
@@ -116,5 +117,11 @@ void KTAVRegisterEngineUnits()
     KTAVManager::GetInstance()->SetPreviewPipelineFactory(
         [](const KTAVPipelinePreviewParameters& parameters) -> KTAVUnitPtr {
             return std::make_shared<KTAVPipelinePreview>(parameters);
+        });
+    // The playback pipelines of a played file and of the timeshift.
+    KTAVManager::GetInstance()->SetPlaybackPipelineFactory(
+        [](const KTAVPlaybackPipelineParameters& parameters) -> KTAVUnitPtr {
+            return std::make_shared<KTAVPipelinePlayback>(KTAVPipelinePlaybackParams{
+                parameters.createPreviewSink, parameters.previewTarget, parameters.forTimeshift, parameters.filePath});
         });
 }

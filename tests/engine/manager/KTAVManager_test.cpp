@@ -141,57 +141,6 @@ TEST_F(KTAVManagerLifeTest, AChangeIsStoredToldAndSaved)
     EXPECT_EQ(read.maxPreviewFramerateFps, 25.0);
 }
 
-TEST_F(KTAVManagerLifeTest, ANewRecordingFolderUnderATimeshiftRestartsItAndDropsTheOldFile)
-{
-    LoadSettings();
-    const std::string oldFolder = mHome.Path("old recordings");
-    const std::string newFolder = mHome.Path("new/recordings");
-    KTAVEngineSettings settings = mManager->GetEngineSettings();
-    settings.recording.mRecordingFolder = oldFolder;
-    ASSERT_TRUE(mManager->SetEngineSettings(settings, false, false).Succeeded());
-    std::ofstream(oldFolder + "/_Tidebank.mp4") << "timeshift";
-    std::ofstream(oldFolder + "/clip.mp4") << "recording";
-    mListener->count = 0;
-
-    StateObserver timeshift;
-    const std::shared_ptr<KTAVTimeshiftInformation> information = mManager->GetTimeshiftInformation();
-    information->SetTimeshiftState(2, true);
-    information->AddPropertyObserver(KVOItem::FromPointer(&timeshift), kKTAVPropTimeShiftState);
-    settings.recording.mRecordingFolder = newFolder;
-    EXPECT_EQ(mManager->SetEngineSettings(settings, true, true).GetCode(), KTAVResult::Ok);
-    information->RemovePropertyObserver(KVOItem::FromPointer(&timeshift), kKTAVPropTimeShiftState);
-
-    // Stopped, then started again.
-    EXPECT_EQ(timeshift.states, (std::vector<int64_t>{0, 2}));
-    EXPECT_FALSE(NoxFile_Exists(oldFolder + "/_Tidebank.mp4"));
-    EXPECT_TRUE(NoxFile_Exists(oldFolder + "/clip.mp4"));
-    EXPECT_TRUE(NoxFile_DirectoryExists(newFolder));
-    EXPECT_TRUE(TestWaitUntil([&] { return mListener->count == 1; }));
-    KTAVEngineSettings read;
-    ASSERT_EQ(read.ReadFromFile(SettingsPath()).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(read.recording.mRecordingFolder, newFolder);
-}
-
-TEST_F(KTAVManagerLifeTest, AnEncoderChangeUnderATimeshiftIsToldAtOnceThenTheGPUIsAssigned)
-{
-    mManager->Init();
-    LoadSettings();
-    auto pipeline = std::make_shared<KTAVTestPipeline>();
-    ASSERT_TRUE(mManager->RegisterUnit(pipeline).Succeeded());
-    mManager->GetTimeshiftInformation()->SetTimeshiftState(2, true);
-    std::shared_ptr<KTAVGPUInterface> gpu;
-    ASSERT_FALSE(pipeline->GetGPU(&gpu).Succeeded());
-
-    KTAVEngineSettings settings = mManager->GetEngineSettings();
-    settings.videoEncoder.mEncoderType = settings.videoEncoder.mEncoderType == 2 ? 1 : 2;
-    EXPECT_EQ(mManager->SetEngineSettings(settings, true, false).GetCode(), KTAVResult::Ok);
-    // Told on this thread before the call returned, not on a thread of its own.
-    EXPECT_EQ(mListener->count, 1);
-    EXPECT_EQ(mListener->Thread(), std::this_thread::get_id());
-    EXPECT_EQ(mManager->GetTimeshiftInformation()->GetTimeshiftState(), 2);
-    EXPECT_TRUE(pipeline->GetGPU(&gpu).Succeeded());
-}
-
 TEST_F(KTAVManagerLifeTest, AnEncoderChangeWithoutTimeshiftIsToldAsAskedAndAssignsTheGPU)
 {
     mManager->Init();

@@ -6,6 +6,7 @@
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/settings/KTAVSourceSelector.h"
 #include "engine/units/KTAVSink.h"
+#include "tests/engine/manager/KTAVTimeshiftTest.h"
 #include "tests/engine/pipelines/KTAVPipelinePreviewTest.h"
 #include "tests/support/KTAVTestNDISink.h"
 
@@ -149,6 +150,8 @@ TEST_F(KTAVManagerPipelineControlTest, StopAndRestartMakeAnEqualPreviewPipeline)
 
 TEST_F(KTAVManagerPipelineControlTest, StopCurrentPipelinesStopsTheTimeshiftAndRestartStartsIt)
 {
+    KTAVTimeshiftTestRecording recording;
+    KTAVRecordingControlInterface* previous = KTAVRecordingControlInterface::Install(&recording);
     auto timeshift = MakePipeline(KTAVPipelineTypePlayback);
     mManager->AddPipeline(timeshift);
     KTAVManagerTesting::SetTimeshiftPipeline(timeshift);
@@ -158,10 +161,17 @@ TEST_F(KTAVManagerPipelineControlTest, StopCurrentPipelinesStopsTheTimeshiftAndR
     EXPECT_FALSE(mManager->GetRestartInfo().mPreviewStopped);
     EXPECT_TRUE(mManager->GetRestartInfo().mTimeshiftStopped);
     EXPECT_EQ(mManager->GetTimeshiftState(), 0);
-    mManager->RestartCurrentPipelines();
-    EXPECT_EQ(mManager->GetTimeshiftState(), 2);
-    EXPECT_FALSE(mManager->GetPipeline(KTAVPipelineTypePreview));
+    EXPECT_EQ(recording.Calls(), std::vector<std::string>{"StopTimeshiftRecording:trim"});
     mManager->RemovePipeline(timeshift);
+
+    // The restart starts the timeshift again on the preview pipeline that
+    // runs by then: its recording starts.
+    ASSERT_TRUE(mManager->InitPipeline(0, false, 0, kCaptureSourceType).Succeeded());
+    recording.ClearCalls();
+    mManager->RestartCurrentPipelines();
+    const std::vector<std::string> calls = recording.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "StartTimeshiftRecording"), calls.end());
+    KTAVRecordingControlInterface::Install(previous);
 }
 
 TEST_F(KTAVManagerPipelineControlTest, OutputSinkAvailabilityLeavesNoSinkBehind)

@@ -1,0 +1,172 @@
+// The timeshift: its start and stop, its restart on a thread of its own,
+// and a recording started from its buffer.
+
+#include "engine/core/KTAVFileLogger.h"
+#include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVPipelineInterface.h"
+#include "engine/manager/KTAVRecordingControlInterface.h"
+#include "engine/manager/KTAVRecordingStartInterface.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
+#include "engine/units/KTAVUnit.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/files/NoxFile.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int32_t kPreviewSinkType = 1;
+constexpr int32_t kMP4WriterFilterType = 12;
+constexpr int64_t kStateIdle = 0;
+constexpr int64_t kStateRunning = 2;
+const char* const kTimeshiftFileName = "_Tidebank";
+const char* const kTimeshiftFileExtension = ".mp4";
+const std::string kLogRule(68, '=');
+
+// Serialises the timeshift start and stop, which may nest on one thread (a
+// failed start stops again).
+CNoxThreadMutex& TimeshiftMutex()
+{
+    static CNoxThreadMutex sTimeshiftMutex(true);
+    return sTimeshiftMutex;
+}
+
+} // namespace
+
+KTAVResult KTAVManager::StartTimeshift()
+{
+    KTAVUnitPtr preview = GetPreviewPipeline();
+    KTAVUnitPtr mainSource;
+    if (!preview || !FindSource(0, 1, mainSource, preview).Succeeded() || !mainSource)
+        return KTAVResult::ErrUnknown;
+
+    CNoxThreadMutexLocker locker(TimeshiftMutex());
+    const KTAVEngineSettings settings = GetEngineSettings();
+    const std::string expectedPath = NoxFile_CombinePath(settings.recording.mRecordingFolder,
+                                                         std::string(kTimeshiftFileName) + kTimeshiftFileExtension);
+    if (GetTimeshiftState() != kStateIdle)
+        KTAVAssertionFailed();
+
+    KTAVRecordingControlInterface& recording = KTAVRecordingControlInterface::Get();
+    KTAVResult result = recording.StartTimeshiftRecording();
+    result.LogIfFailed("StartRecording()");
+    if (!result.Succeeded())
+        KTAVAssertionFailed();
+    else if (!IsPreviewPipelineRecording())
+        KTAVAssertionFailed();
+
+    if (result.Succeeded()) {
+        const std::string path = GetCurrentRecordingFullPath();
+        mTimeshiftInformation->SetTimeshiftFilePath(path);
+        if (path != expectedPath)
+            KTAVAssertionFailed();
+        result = StartPlayback(path, 0, true);
+        if (result.Succeeded()) {
+            KTAVUnitPtr previewSink;
+            result = FindSink(kPreviewSinkType, previewSink, preview, std::string());
+            if (result.Succeeded())
+                previewSink->SetUnitState(KTAVUnitStateRunning);
+            SetPlaybackLive(KTAVPlaybackContextTimeshift, true);
+        }
+    }
+
+    if (result.Succeeded()) {
+        SetTimeshiftState(kStateRunning, false);
+        recording.SetTimeshiftStarting(false);
+    } else {
+        StopTimeshift("StartTimeshift", false);
+    }
+    AddLiveCommentarySource();
+    return result;
+}
+
+KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool restart)
+{
+    CNoxThreadMutexLocker locker(TimeshiftMutex());
+    // A replay ends with the timeshift; its thread then finds nothing to do.
+    if (mReplayActive.exchange(false))
+        mReplayStopRequested.store(true);
+    // Paused in the past, going back to live would only seek and leave the
+    // preview paused: the playback runs first.
+    if (IsPlaybackContextActive(KTAVPlaybackContextTimeshift)
+        && GetPlaybackStatus(KTAVPlaybackContextTimeshift).playState == 1)
+        PlayPlayback(KTAVPlaybackContextTimeshift);
+    SetTimeshiftPosition(KTAVTimestamp::Invalid());
+    StopPlaybackPipeline(true);
+    const int64_t state = GetTimeshiftState();
+    if (state != kStateRunning && state != kStateIdle
+        && GetEngineSettings().timeshift.mStartMode != KTAVTimeshiftSettings::Disabled)
+        KTAVAssertionFailed();
+    KTAVRecordingControlInterface::Get().StopTimeshiftRecording(state == kStateRunning, restart);
+    mTimeshiftInformation->Clear();
+    SetTimeshiftState(kStateIdle, false);
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVManager::RestartTimeshiftAsync()
+{
+    if (IsPlaybackContextActive(KTAVPlaybackContextTimeshift))
+        KTAVAssertionFailed();
+    // The manager is never destroyed, so the thread may use it to the end.
+    std::thread([this] {
+        StopTimeshift("RestartTimeshiftAsync", false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        KTAVManager::GetInstance()->StartTimeshift().LogIfFailed("StartTimeshift()");
+    }).detach();
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVManager::StartRecordingFromTimeshiftBuffer(const std::string& path)
+{
+    // Refused rather than overwriting a file, or recording from a position
+    // the buffer does not hold.
+    if (NoxFile_Exists(path))
+        return KTAVResult::ErrInvalidParameter;
+    const KTAVPlaybackStatus status = GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    if (status.playState == 0 || status.currentPosition < status.minimumPosition
+        || status.currentPosition > status.maximumPosition)
+        return KTAVResult::ErrInvalidState;
+
+    const KTAVTimestamp position(status.currentPosition);
+    const KTAVDuration offset = KTAVTimestamp(status.maximumPosition) - position;
+    mTimeshiftInformation->SetBufferRecordingPath(path);
+    mTimeshiftInformation->SetStartTime(KTAVTimestamp::Now().GetMicroseconds());
+    mTimeshiftInformation->SetBufferPosition(position.GetMicroseconds());
+    mTimeshiftInformation->SetTimeshiftedPart(offset.GetMicroseconds());
+
+    KTAVUnitPtr preview = GetPreviewPipeline();
+    if (IsPreviewPipeline(preview)) {
+        KTAVUnitPtr writer;
+        // The main recording's ID: that of the recorder writing the timeshift file.
+        const std::string timeshiftPath = mTimeshiftInformation->GetTimeshiftFilePath();
+        std::string mainRecordingID;
+        for (const KTAVSinkUnitDescriptor& recorder : GetRecorderSinkDescriptors(preview)) {
+            if (recorder.mRecordingPath == timeshiftPath) {
+                mainRecordingID = recorder.mLookupName;
+                break;
+            }
+        }
+        if (FindFilter(kMP4WriterFilterType, writer, preview, mainRecordingID).Succeeded()) {
+            if (auto* start = dynamic_cast<KTAVRecordingStartInterface*>(writer.get()))
+                start->SetRecordingStart(position);
+        }
+        ScheduleRecordingThumbnail(preview, 0);
+    }
+
+    if (!status.live) {
+        PlayPlayback(KTAVPlaybackContextTimeshift);
+        SetTimeshiftPosition(KTAVTimestamp::Invalid());
+    }
+
+    if (const std::shared_ptr<KTAVFileLogger> logger = GetFileLogger()) {
+        logger->Log(2, "%s", kLogRule.c_str());
+        logger->Log(2, " Start recording at %s", position.ToString().c_str());
+        if (offset > KTAVDuration::OneMillisecond())
+            logger->Log(2, " with %s from timeshift buffer", offset.ToString().c_str());
+        logger->Log(2, "%s", kLogRule.c_str());
+    }
+    return KTAVResult::Ok;
+}

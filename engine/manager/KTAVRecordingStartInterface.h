@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVTimestamp.h"
+
+// What the manager asks of the timeshift's MP4 writer when a recording is
+// started from the timeshift buffer: the buffer position at which the
+// recording begins. The writer, which lives above the manager, implements it.
+class KTAVRecordingStartInterface {
+public:
+    virtual KTAVResult SetRecordingStart(const KTAVTimestamp& position) = 0;
+
+protected:
+    ~KTAVRecordingStartInterface() = default;
+};

@@ -1,0 +1,477 @@
+// The timeshift over the engine manager: its start and stop, the
+// information object, the playback contexts, going back in time and to
+// live, pause, replay and a recording from the buffer.
+
+#include "engine/core/KTAVFileLogger.h"
+#include "engine/core/KVObserver.h"
+#include "engine/buffers/KTAVGPUInterface.h"
+#include "engine/manager/testing/KTAVManagerTesting.h"
+#include "tests/engine/manager/KTAVTimeshiftTest.h"
+#include "tests/support/TestWaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+constexpr int64_t kMaximum = 60 * kSecond;
+
+class StateObserver : public KVObserver {
+public:
+    void UpdateObserver(const std::string& /*key*/, KTAVPropertyKVPair pair, KVCProperty* /*property*/) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        states.push_back(pair.value.intValue);
+    }
+    std::mutex mutex;
+    std::vector<int64_t> states;
+};
+
+bool Contains(const std::vector<std::string>& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST_F(KTAVTimeshiftTest, AStartWithoutPreviewPipelineAnswersUnknownAndChangesNothing)
+{
+    EXPECT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::ErrUnknown);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+    EXPECT_TRUE(mRecordingControl.Calls().empty());
+    EXPECT_FALSE(mManager->IsPlaybackContextActive());
+}
+
+TEST_F(KTAVTimeshiftTest, AStartRecordsTheTidebankFilePlaysItPausedAndStaysLive)
+{
+    StartPreview();
+    StateObserver observer;
+    auto information = mManager->GetTimeshiftInformation();
+    information->AddPropertyObserver(KVOItem::FromPointer(&observer), kKTAVPropTimeShiftState);
+    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    information->RemovePropertyObserver(KVOItem::FromPointer(&observer), kKTAVPropTimeShiftState);
+
+    EXPECT_EQ(mManager->GetTimeshiftState(), 2);
+    EXPECT_EQ(observer.states, std::vector<int64_t>{2});
+    EXPECT_EQ(information->GetTimeshiftFilePath(), TimeshiftFilePath());
+    EXPECT_TRUE(mPlaybackParameters.forTimeshift);
+    EXPECT_EQ(mPlaybackParameters.filePath, TimeshiftFilePath());
+    EXPECT_TRUE(mManager->IsPlaybackContextActive());
+    EXPECT_EQ(mManager->GetPipeline(2), mPlayback);
+    EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStatePaused);
+    EXPECT_TRUE(PreviewIsLive());
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+    const KTAVPlaybackStatus status = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    EXPECT_TRUE(status.live);
+    EXPECT_EQ(status.playState, 2);
+    EXPECT_EQ(status.currentPosition, status.maximumPosition);
+    const std::vector<std::string> calls = mRecordingControl.Calls();
+    EXPECT_TRUE(Contains(calls, "Starting:false"));
+    EXPECT_TRUE(Contains(calls, "AddLiveCommentarySource"));
+}
+
+TEST_F(KTAVTimeshiftTest, AFailedStartIsStoppedAgainAndLeavesNothingBehind)
+{
+    struct Case {
+        const char* what;
+        bool failRecording;
+        bool failPlayback;
+        KTAVResult::Code expected;
+    };
+    const Case cases[] = {
+        {"the recording fails", true, false, KTAVResult::ErrEncoder},
+        {"the playback pipeline fails", false, true, KTAVResult::ErrUnknown},
+    };
+    StartPreview();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mRecordingControl.mFailStart = c.failRecording;
+        mFailPlayback = c.failPlayback;
+        mRecordingControl.ClearCalls();
+        EXPECT_EQ(mManager->StartTimeshift().GetCode(), c.expected);
+        EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+        auto information = mManager->GetTimeshiftInformation();
+        EXPECT_TRUE(information->GetTimeshiftFilePath().empty());
+        EXPECT_TRUE(information->GetBufferRecordingPath().empty());
+        EXPECT_FALSE(mManager->IsPlaybackContextActive());
+        EXPECT_FALSE(mManager->GetPipeline(2));
+        EXPECT_FALSE(mManager->IsPreviewPipelineRecording());
+        if (mPlayback) {
+            EXPECT_FALSE(mPlayback->IsInitialized());
+        }
+        const std::vector<std::string> calls = mRecordingControl.Calls();
+        EXPECT_TRUE(Contains(calls, "StopTimeshiftRecording:no trim"));
+        EXPECT_TRUE(Contains(calls, "AddLiveCommentarySource"));
+        EXPECT_FALSE(Contains(calls, "Starting:false"));
+    }
+}
+
+TEST_F(KTAVTimeshiftTest, AStopClearsTheInformationAndAnnouncesZeroWhetherOrNotATimeshiftRan)
+{
+    auto information = mManager->GetTimeshiftInformation();
+    information->SetTimeshiftFilePath("/x/_Tidebank.mp4");
+    information->SetBufferRecordingPath("/x/Recording_");
+    information->SetStartTime(5);
+    information->SetBufferPosition(6);
+    information->SetTimeshiftedPart(7);
+    StateObserver observer;
+    information->AddPropertyObserver(KVOItem::FromPointer(&observer), kKTAVPropTimeShiftState);
+    EXPECT_EQ(mManager->StopTimeshift("test", false).GetCode(), KTAVResult::Ok);
+    EXPECT_FALSE(observer.states.empty());
+    EXPECT_EQ(observer.states.back(), 0);
+    EXPECT_TRUE(information->GetTimeshiftFilePath().empty());
+    EXPECT_TRUE(information->GetBufferRecordingPath().empty());
+    EXPECT_EQ(information->GetStartTime(), -1);
+    EXPECT_EQ(information->GetBufferPosition(), -1);
+    EXPECT_EQ(information->GetTimeshiftedPart(), 0);
+
+    StartTimeshift();
+    observer.states.clear();
+    EXPECT_EQ(mManager->StopTimeshift("test", true).GetCode(), KTAVResult::Ok);
+    information->RemovePropertyObserver(KVOItem::FromPointer(&observer), kKTAVPropTimeShiftState);
+    EXPECT_EQ(observer.states.back(), 0);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 0);
+    EXPECT_EQ(mRecordingControl.Calls(), std::vector<std::string>{"StopTimeshiftRecording:trim,restart"});
+    EXPECT_FALSE(mManager->IsPlaybackContextActive());
+    EXPECT_FALSE(mManager->GetPipeline(2));
+    EXPECT_FALSE(mPlayback->IsInitialized());
+    EXPECT_FALSE(mManager->IsPreviewPipelineRecording());
+}
+
+TEST_F(KTAVTimeshiftTest, SetTimeshiftPositionMovesBetweenLiveAndThePast)
+{
+    KTAVEngineSettings settings = mManager->GetEngineSettings();
+    settings.audioMute = true;
+    mManager->SetEngineSettings(settings, false, false);
+    StartTimeshift();
+    mPlayer->SetPositions(0, 0, kMaximum);
+
+    struct Step {
+        const char* what;
+        bool pauseFirst;
+        int64_t position;
+        bool live;
+        std::optional<int64_t> seek;
+    };
+    const Step steps[] = {
+        {"at live, back to live does nothing", false, -1, true, std::nullopt},
+        {"10 s back from live", false, kMaximum - 10 * kSecond, false, kMaximum - 10 * kSecond},
+        {"a move of 30 ms is ignored", false, kMaximum - 10 * kSecond + 30000, false, std::nullopt},
+        {"a move of 60 ms seeks", false, kMaximum - 10 * kSecond + 60000, false, kMaximum - 10 * kSecond + 60000},
+        {"0.5 s before the end while playing is live", false, kMaximum - kSecond / 2, true, std::nullopt},
+        {"10 s back again", false, kMaximum - 10 * kSecond, false, kMaximum - 10 * kSecond},
+        {"paused, 0.5 s before the end stays in the past", true, kMaximum - kSecond / 2, false,
+         kMaximum - kSecond / 2},
+        {"paused, back to live seeks, not direct", true, -1, false, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.pauseFirst) {
+            ASSERT_TRUE(mManager->PausePlayback(KTAVPlaybackContextTimeshift).Succeeded());
+        }
+        mPlayer->TakeSeeks();
+        EXPECT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(step.position)).GetCode(), KTAVResult::Ok);
+        const KTAVPlaybackStatus status = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+        EXPECT_EQ(status.live, step.live);
+        EXPECT_EQ(PreviewIsLive(), step.live);
+        const bool showsPast = !step.live || step.pauseFirst;
+        EXPECT_EQ(PreviewSinkState(), showsPast ? KTAVUnitStatePaused : KTAVUnitStateRunning);
+        EXPECT_EQ(mManager->GetPlaybackStandby(), showsPast);
+        EXPECT_EQ(mPlayback->GetUnitState(),
+                  step.pauseFirst || step.live ? KTAVUnitStatePaused : KTAVUnitStateRunning);
+        const std::vector<KTAVTimeshiftTestPlayer::Seek> seeks = mPlayer->TakeSeeks();
+        if (step.seek) {
+            ASSERT_EQ(seeks.size(), 1u);
+            EXPECT_EQ(seeks[0].position, *step.seek);
+            // A direct seek writes in the player's own state (paused only
+            // when paused first); the other runs the player for it.
+            const bool direct = step.position != -1;
+            EXPECT_EQ(seeks[0].state, direct && step.pauseFirst ? KTAVUnitStatePaused : KTAVUnitStateRunning);
+        } else {
+            EXPECT_TRUE(seeks.empty());
+        }
+        if (!step.live) {
+            EXPECT_EQ(mRenderer->Recorded(kKTAVPropAudioMute), "true");
+        }
+    }
+}
+
+TEST_F(KTAVTimeshiftTest, StatusPlayAndSeekOfContextsSetUpOrNot)
+{
+    // Not set up.
+    const KTAVPlaybackStatus none = mManager->GetPlaybackStatus(KTAVPlaybackContextMain);
+    EXPECT_EQ(none.playState, 0);
+    EXPECT_EQ(none.minimumPosition, 0);
+    EXPECT_EQ(none.currentPosition, 0);
+    EXPECT_EQ(none.maximumPosition, 1);
+    EXPECT_EQ(none.distanceToLive, 0);
+    EXPECT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(5)).GetCode(), KTAVResult::ErrInvalidState);
+    EXPECT_EQ(mManager->SeekPlayback(KTAVPlaybackContextTimeshift, KTAVTimestamp(5), true).GetCode(),
+              KTAVResult::ErrInvalidState);
+    EXPECT_EQ(mManager->PlayPlayback(KTAVPlaybackContextTimeshift).GetCode(), KTAVResult::ErrUnknown);
+    EXPECT_EQ(mManager->PausePlayback(KTAVPlaybackContextTimeshift).GetCode(), KTAVResult::ErrUnknown);
+    EXPECT_EQ(mManager->SetPlaybackAudioMute(true).GetCode(), KTAVResult::ErrNullPointer);
+
+    StartTimeshift();
+    EXPECT_EQ(mManager->PlayPlayback(KTAVPlaybackContextTimeshift).GetCode(), KTAVResult::OkNoDataChanged);
+    ASSERT_TRUE(mManager->SetTimeshiftPosition(KTAVTimestamp(50 * kSecond)).Succeeded());
+    // A current position below the minimum is raised; the distance is taken before.
+    mPlayer->SetPositions(5000000, 4000000, 9000000);
+    const KTAVPlaybackStatus status = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    EXPECT_EQ(status.currentPosition, 5000000);
+    EXPECT_EQ(status.distanceToLive, 5000000);
+    EXPECT_EQ(status.playState, 2);
+    EXPECT_EQ(status.ToString(), "min 00:00:05.000 / cur 00:00:05.000 / max 00:00:09.000");
+    ASSERT_TRUE(mManager->SetTimeshiftPosition(KTAVTimestamp::Invalid()).Succeeded());
+    EXPECT_EQ(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).ToString().rfind("(Live) min ", 0), 0u);
+}
+
+TEST_F(KTAVTimeshiftTest, PauseFromLiveGoesASecondBackAndResumeReturnsToWhereItPaused)
+{
+    StartTimeshift();
+    mPlayer->SetPositions(0, 0, kMaximum);
+    EXPECT_EQ(mManager->PauseTimeshift(true).GetCode(), KTAVResult::Ok);
+    const KTAVPlaybackStatus paused = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    EXPECT_FALSE(paused.live);
+    EXPECT_EQ(paused.playState, 1);
+    EXPECT_EQ(paused.currentPosition, kMaximum - kSecond);
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStatePaused);
+    mPlayer->TakeSeeks();
+
+    EXPECT_EQ(mManager->PauseTimeshift(false).GetCode(), KTAVResult::Ok);
+    const std::vector<KTAVTimeshiftTestPlayer::Seek> seeks = mPlayer->TakeSeeks();
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_EQ(seeks[0].position, kMaximum);
+    EXPECT_EQ(seeks[0].state, KTAVUnitStateRunning);
+    EXPECT_EQ(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).playState, 2);
+    EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStateRunning);
+}
+
+TEST_F(KTAVTimeshiftTest, AStopWhilePausedInThePastBringsThePreviewBack)
+{
+    StartTimeshift();
+    ASSERT_TRUE(mManager->PauseTimeshift(true).Succeeded());
+    ASSERT_EQ(PreviewSinkState(), KTAVUnitStatePaused);
+    mManager->StopTimeshift("test", false);
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+    EXPECT_TRUE(PreviewIsLive());
+    EXPECT_FALSE(mManager->GetPlaybackStandby());
+}
+
+TEST_F(KTAVTimeshiftTest, StartReplayRefusesShortReplaysAndAMissingOutput)
+{
+    StartTimeshift();
+    EXPECT_EQ(mManager->StartReplay(KTAVTimestamp(kSecond), 10, false).GetCode(), KTAVResult::ErrInvalidParameter);
+    EXPECT_EQ(mManager->StartReplay(KTAVTimestamp::Invalid(), 1000, false).GetCode(),
+              KTAVResult::ErrInvalidParameter);
+    EXPECT_EQ(mManager->StartReplay(KTAVTimestamp(kSecond), 1000, false).GetCode(),
+              KTAVResult::ErrInvalidOperation);
+    EXPECT_EQ(mManager->StartReplay(KTAVTimestamp(kSecond), 1000, true).GetCode(), KTAVResult::ErrInvalidOperation);
+    EXPECT_FALSE(mManager->IsReplayRunning());
+}
+
+TEST_F(KTAVTimeshiftTest, AReplayMovesTheNDISinkToTheTimeshiftAndBack)
+{
+    StartTimeshift(true);
+    mPlayer->SetPositions(0, 0, kMaximum);
+    ASSERT_EQ(mManager->StartReplay(KTAVTimestamp(kMaximum - 5 * kSecond), 200, false).GetCode(), KTAVResult::Ok);
+    EXPECT_TRUE(mManager->IsReplayActive());
+    // The thread has not put it back before the duration is over.
+    EXPECT_TRUE(mPlayback->HasNDISink());
+    EXPECT_FALSE(mPreview->HasNDISink());
+    EXPECT_FALSE(PreviewIsLive());
+    // Moves are ignored while the replay runs.
+    mPlayer->TakeSeeks();
+    EXPECT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(kSecond)).GetCode(), KTAVResult::Ok);
+    EXPECT_TRUE(mPlayer->TakeSeeks().empty());
+
+    ASSERT_TRUE(TestWaitUntil([&] { return !mManager->IsReplayRunning(); }));
+    EXPECT_FALSE(mManager->IsReplayActive());
+    EXPECT_TRUE(mPreview->HasNDISink());
+    EXPECT_FALSE(mPlayback->HasNDISink());
+    EXPECT_TRUE(mManager->IsNDIOutputActive());
+    EXPECT_TRUE(PreviewIsLive());
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+}
+
+TEST_F(KTAVTimeshiftTest, StopReplayEndsItEarly)
+{
+    StartTimeshift(true);
+    ASSERT_EQ(mManager->StartReplay(KTAVTimestamp(kSecond), 3600 * 1000, false).GetCode(), KTAVResult::Ok);
+    // The NDI sink is with the running replay.
+    EXPECT_EQ(mManager->StartReplay(KTAVTimestamp(kSecond), 1000, false).GetCode(), KTAVResult::ErrInvalidOperation);
+    mManager->StopReplay();
+    ASSERT_TRUE(TestWaitUntil([&] { return !mManager->IsReplayRunning(); }));
+    EXPECT_TRUE(mPreview->HasNDISink());
+    EXPECT_TRUE(PreviewIsLive());
+}
+
+TEST_F(KTAVTimeshiftTest, ARecordingFromTheBufferKeepsItsPositionAndOffsetAndReturnsToLive)
+{
+    struct Case {
+        const char* what;
+        int64_t behindLive;
+        bool withOffsetLine;
+    };
+    const Case cases[] = {
+        {"30 s behind live", 30 * kSecond, true},
+        {"at live", 0, false},
+    };
+    StartTimeshift();
+    std::shared_ptr<KTAVFileLogger> logger = mManager->GetFileLogger();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mPlayer->SetPositions(0, 0, kMaximum);
+        if (c.behindLive > 0) {
+            ASSERT_TRUE(mManager->SetTimeshiftPosition(KTAVTimestamp(kMaximum - c.behindLive)).Succeeded());
+        }
+        ASSERT_TRUE(logger->Open(mHome.Path("log"), "x"));
+        const int64_t before = KTAVTimestamp::Now().GetMicroseconds();
+        mRecordingControl.ClearCalls();
+        EXPECT_EQ(mManager->StartRecordingFromTimeshiftBuffer(mHome.Path("Recording_")).GetCode(), KTAVResult::Ok);
+        const std::string log = ReadFile(logger->GetPath());
+        logger->Close();
+
+        auto information = mManager->GetTimeshiftInformation();
+        EXPECT_EQ(information->GetBufferRecordingPath(), mHome.Path("Recording_"));
+        EXPECT_EQ(information->GetBufferPosition(), kMaximum - c.behindLive);
+        EXPECT_EQ(information->GetTimeshiftedPart(), c.behindLive);
+        EXPECT_GE(information->GetStartTime(), before);
+        EXPECT_TRUE(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).live);
+        EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+        EXPECT_EQ(mRecordingControl.Calls(), std::vector<std::string>{"ScheduleRecordingThumbnail:0"});
+
+        const std::string rule(68, '=');
+        const size_t first = log.find(rule);
+        const size_t start = log.find(" Start recording at " + KTAVTimestamp(kMaximum - c.behindLive).ToString());
+        const size_t offset = log.find(" with 00:00:30.000 from timeshift buffer");
+        const size_t last = log.rfind(rule);
+        ASSERT_NE(first, std::string::npos);
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_LT(first, start);
+        EXPECT_LT(start, last);
+        EXPECT_EQ(offset != std::string::npos, c.withOffsetLine);
+        if (c.withOffsetLine) {
+            EXPECT_LT(offset, last);
+        }
+    }
+}
+
+TEST_F(KTAVTimeshiftTest, ARecordingFromTheBufferNeverOverwritesAndNeedsAPlayingBuffer)
+{
+    EXPECT_EQ(mManager->StartRecordingFromTimeshiftBuffer(mHome.Path("Recording_")).GetCode(),
+              KTAVResult::ErrInvalidState);
+    StartTimeshift();
+    std::ofstream(mHome.Path("taken.mp4")) << "kept";
+    EXPECT_EQ(mManager->StartRecordingFromTimeshiftBuffer(mHome.Path("taken.mp4")).GetCode(),
+              KTAVResult::ErrInvalidParameter);
+    EXPECT_EQ(ReadFile(mHome.Path("taken.mp4")), "kept");
+    // The position lies past the end of the buffer.
+    ASSERT_TRUE(mManager->SetTimeshiftPosition(KTAVTimestamp(30 * kSecond)).Succeeded());
+    mPlayer->SetPositions(0, 40 * kSecond, 20 * kSecond);
+    EXPECT_EQ(mManager->StartRecordingFromTimeshiftBuffer(mHome.Path("Recording_")).GetCode(),
+              KTAVResult::ErrInvalidState);
+    EXPECT_TRUE(mManager->GetTimeshiftInformation()->GetBufferRecordingPath().empty());
+}
+
+class KTAVTimeshiftSettingsTest : public KTAVTimeshiftTest {
+protected:
+    class Listener : public KTAVSettingsNotificationInterface {
+    public:
+        void NotifySettingsChanged(const KTAVEngineSettings& /*settings*/) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                thread = std::this_thread::get_id();
+            }
+            ++count;
+        }
+        std::thread::id Thread()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return thread;
+        }
+        std::atomic<int> count{0};
+        std::mutex mutex;
+        std::thread::id thread;
+    };
+
+    void SetUp() override
+    {
+        KTAVTimeshiftTest::SetUp();
+        KTAVManagerTesting::SetSettingsFilePath(mHome.Path("Settings.json"));
+    }
+    void TearDown() override
+    {
+        mManager->RemoveSettingsNotificationHandler(mListener);
+        KTAVTimeshiftTest::TearDown();
+    }
+
+    std::shared_ptr<Listener> mListener = std::make_shared<Listener>();
+};
+
+TEST_F(KTAVTimeshiftSettingsTest, ANewRecordingFolderUnderATimeshiftRestartsItAndDropsTheOldFile)
+{
+    const std::string oldFolder = mHome.Path("old recordings");
+    const std::string newFolder = mHome.Path("new/recordings");
+    KTAVEngineSettings settings = mManager->GetEngineSettings();
+    settings.recording.mRecordingFolder = oldFolder;
+    ASSERT_TRUE(mManager->SetEngineSettings(settings, false, false).Succeeded());
+    StartTimeshift();
+    ASSERT_EQ(mManager->GetTimeshiftInformation()->GetTimeshiftFilePath(), oldFolder + "/_Tidebank.mp4");
+    std::ofstream(oldFolder + "/_Tidebank.mp4") << "timeshift";
+    std::ofstream(oldFolder + "/clip.mp4") << "recording";
+    mManager->AddSettingsNotificationHandler(mListener);
+
+    StateObserver timeshift;
+    const std::shared_ptr<KTAVTimeshiftInformation> information = mManager->GetTimeshiftInformation();
+    information->AddPropertyObserver(KVOItem::FromPointer(&timeshift), kKTAVPropTimeShiftState);
+    settings.recording.mRecordingFolder = newFolder;
+    EXPECT_EQ(mManager->SetEngineSettings(settings, true, true).GetCode(), KTAVResult::Ok);
+    information->RemovePropertyObserver(KVOItem::FromPointer(&timeshift), kKTAVPropTimeShiftState);
+
+    // Stopped, then started again in the new folder.
+    ASSERT_FALSE(timeshift.states.empty());
+    EXPECT_EQ(timeshift.states.front(), 0);
+    EXPECT_EQ(timeshift.states.back(), 2);
+    EXPECT_EQ(information->GetTimeshiftFilePath(), newFolder + "/_Tidebank.mp4");
+    EXPECT_EQ(mPlaybackParameters.filePath, newFolder + "/_Tidebank.mp4");
+    EXPECT_TRUE(mManager->IsPlaybackContextActive());
+    EXPECT_FALSE(NoxFile_Exists(oldFolder + "/_Tidebank.mp4"));
+    EXPECT_TRUE(NoxFile_Exists(oldFolder + "/clip.mp4"));
+    EXPECT_TRUE(NoxFile_DirectoryExists(newFolder));
+    EXPECT_TRUE(TestWaitUntil([&] { return mListener->count == 1; }));
+    KTAVEngineSettings read;
+    ASSERT_EQ(read.ReadFromFile(mHome.Path("Settings.json")).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(read.recording.mRecordingFolder, newFolder);
+}
+
+TEST_F(KTAVTimeshiftSettingsTest, AnEncoderChangeUnderATimeshiftIsToldAtOnceThenTheGPUIsAssigned)
+{
+    StartTimeshift();
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    ASSERT_FALSE(mPreview->GetGPU(&gpu).Succeeded());
+    mManager->AddSettingsNotificationHandler(mListener);
+    KTAVEngineSettings settings = mManager->GetEngineSettings();
+    settings.videoEncoder.mEncoderType = settings.videoEncoder.mEncoderType == 2 ? 1 : 2;
+    EXPECT_EQ(mManager->SetEngineSettings(settings, true, false).GetCode(), KTAVResult::Ok);
+    // Told on this thread before the call returned, not on a thread of its own.
+    EXPECT_EQ(mListener->count, 1);
+    EXPECT_EQ(mListener->Thread(), std::this_thread::get_id());
+    EXPECT_EQ(mManager->GetTimeshiftInformation()->GetTimeshiftState(), 2);
+    EXPECT_TRUE(mManager->IsPlaybackContextActive());
+    EXPECT_TRUE(mPreview->GetGPU(&gpu).Succeeded());
+}
