@@ -16,12 +16,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Counts settings notifications and keeps the thread of the last one.
+class KTAVTestSettingsListener : public KTAVSettingsNotificationInterface {
+public:
+    void NotifySettingsChanged(const KTAVEngineSettings& /*settings*/) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            thread = std::this_thread::get_id();
+        }
+        ++count;
+    }
+    std::thread::id Thread()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return thread;
+    }
+    std::atomic<int> count{0};
+    std::mutex mutex;
+    std::thread::id thread;
+};
 
 // A device observer subject that a test drives: its change properties are
 // plain observer lists, told at once on the calling thread.

@@ -18,26 +18,6 @@
 
 namespace {
 
-class Listener : public KTAVSettingsNotificationInterface {
-public:
-    void NotifySettingsChanged(const KTAVEngineSettings& /*settings*/) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            thread = std::this_thread::get_id();
-        }
-        ++count;
-    }
-    std::thread::id Thread()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return thread;
-    }
-    std::atomic<int> count{0};
-    std::mutex mutex;
-    std::thread::id thread;
-};
-
 // The values the timeshift state took, in order.
 class StateObserver : public KVObserver {
 public:
@@ -71,7 +51,7 @@ protected:
         mManager->AddSettingsNotificationHandler(mListener);
     }
 
-    std::shared_ptr<Listener> mListener = std::make_shared<Listener>();
+    std::shared_ptr<KTAVTestSettingsListener> mListener = std::make_shared<KTAVTestSettingsListener>();
 };
 
 TEST_F(KTAVManagerLifeTest, InitWithoutGPUMakesOnlyTheRAMPoolAndListensToTheSubjects)

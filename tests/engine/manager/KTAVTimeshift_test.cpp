@@ -389,26 +389,6 @@ TEST_F(KTAVTimeshiftTest, ARecordingFromTheBufferNeverOverwritesAndNeedsAPlaying
 
 class KTAVTimeshiftSettingsTest : public KTAVTimeshiftTest {
 protected:
-    class Listener : public KTAVSettingsNotificationInterface {
-    public:
-        void NotifySettingsChanged(const KTAVEngineSettings& /*settings*/) override
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                thread = std::this_thread::get_id();
-            }
-            ++count;
-        }
-        std::thread::id Thread()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            return thread;
-        }
-        std::atomic<int> count{0};
-        std::mutex mutex;
-        std::thread::id thread;
-    };
-
     void SetUp() override
     {
         KTAVTimeshiftTest::SetUp();
@@ -420,7 +400,7 @@ protected:
         KTAVTimeshiftTest::TearDown();
     }
 
-    std::shared_ptr<Listener> mListener = std::make_shared<Listener>();
+    std::shared_ptr<KTAVTestSettingsListener> mListener = std::make_shared<KTAVTestSettingsListener>();
 };
 
 TEST_F(KTAVTimeshiftSettingsTest, ANewRecordingFolderUnderATimeshiftRestartsItAndDropsTheOldFile)
