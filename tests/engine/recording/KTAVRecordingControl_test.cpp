@@ -3,6 +3,7 @@
 #include "engine/containers/KTAVMultiplexerMP4.h"
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "tests/support/CTestMediaTools.h"
+#include "tests/engine/recording/ManagerRestartOperations.h"
 #include "tests/support/containers/CTestFullDiskFile.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
@@ -303,27 +304,6 @@ TEST_F(KTAVRecordingControlTest, AFailedWriteStopsTheRecordingOffTheWritersThrea
 } // namespace
 
 namespace {
-
-// The restart steps of the engine, through the manager, with a pause that passes at once.
-class CManagerRestartWithoutPause final : public KTAVRecordingRestartOperations {
-public:
-    void StopRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata, bool timeshiftWasRunning) override
-    {
-        KTAVManager::GetInstance()->StopRecordingInternal("", timeshiftWasRunning, metadata, true);
-    }
-    KTAVResult StartRecording(const std::vector<KTAVSourceDescriptor>& sources, const std::string& name,
-                              const KTAV_Recording::KTAVRecordingMetaData& metadata) override
-    {
-        return KTAVManager::GetInstance()->StartRecordingInternal(sources, 1, name, metadata, true);
-    }
-    KTAVResult StopTimeshift(const std::string& reason) override
-    {
-        return KTAVManager::GetInstance()->StopTimeshift(reason, true);
-    }
-    KTAVResult StartTimeshift() override { return KTAVManager::GetInstance()->StartTimeshift(); }
-    void Pause(int64_t microseconds) override { mPaused += microseconds; }
-    std::atomic<int64_t> mPaused{0};
-};
 
 TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
 {

@@ -14,6 +14,7 @@
 #include "engine/units/KTAVFilter.h"
 #include "platform/videotoolbox/VTCompressionProperties.h"
 #include "platform/videotoolbox/testing/VideoToolboxTesting.h"
+#include "tests/engine/recording/ManagerRestartOperations.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -62,27 +63,6 @@ int64_t VideoFrames(const std::string& path)
     return -1;
 }
 
-// The engine's restart steps through the manager, with the 1.5 s pause
-// passing at once and counted.
-class RestartWithoutPause final : public KTAVRecordingRestartOperations {
-public:
-    void StopRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata, bool timeshiftWasRunning) override
-    {
-        KTAVManager::GetInstance()->StopRecordingInternal("", timeshiftWasRunning, metadata, true);
-    }
-    KTAVResult StartRecording(const std::vector<KTAVSourceDescriptor>& sources, const std::string& name,
-                              const KTAV_Recording::KTAVRecordingMetaData& metadata) override
-    {
-        return KTAVManager::GetInstance()->StartRecordingInternal(sources, 1, name, metadata, true);
-    }
-    KTAVResult StopTimeshift(const std::string& reason) override
-    {
-        return KTAVManager::GetInstance()->StopTimeshift(reason, true);
-    }
-    KTAVResult StartTimeshift() override { return KTAVManager::GetInstance()->StartTimeshift(); }
-    void Pause(int64_t microseconds) override { mPaused += microseconds; }
-    std::atomic<int64_t> mPaused{0};
-};
 
 class KTAVRecordingEndToEndTest : public KTAVRealRecordingTest {
 protected:
@@ -251,7 +231,7 @@ TEST_F(KTAVRecordingEndToEndTest, ARecordingMadeThroughTheManagerPlaysToItsEnd)
 TEST_F(KTAVRecordingEndToEndTest, AFrameRateChangeDuringARecordingGivesTwoPlayableFiles)
 {
     KTAVRecordingControl& control = KTAVRecordingControl::Install();
-    const auto restart = std::make_shared<RestartWithoutPause>();
+    const auto restart = std::make_shared<CManagerRestartWithoutPause>();
     control.GetRestartHelper()->SetOperations(restart);
     KTAVSourceDescriptor main;
     ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
