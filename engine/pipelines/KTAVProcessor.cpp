@@ -599,7 +599,12 @@ void KTAVProcessor::SaveSnapshot(const std::shared_ptr<KTAVVideoBuffer>& picture
         format->mHeight = static_cast<int32_t>(height);
         format->SetFourCC(format->mFourCC);
     }
-    picture->SaveAsPNGAsync(path, format);
+    // The writer thread gets a buffer object of its own over the same
+    // picture: this one goes on to the mixer and may be re-stamped here
+    // while the PNG is being written.
+    const auto own = KTAVVideoBuffer::ShareStorage(picture);
+    if (own)
+        own->SaveAsPNGAsync(path, format);
 }
 
 bool KTAVProcessor::TakeSnapshotRequest(std::string& path, int32_t& maxWidth)

@@ -73,7 +73,7 @@ KTAVResult KTAVScriptedSource::PullVideoFrame(const KTAVTimestamp& time, std::sh
     Log(lock, CallKind::PullVideo, time, 0, pinIndex);
     if (mVideoPullResult.Succeeded() && buffer != nullptr) {
         if (mRealPictures) {
-            const KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("NV12"), 709, 60.0);
+            const KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("NV12"), 709, mRealPictureRate);
             *buffer = KTAVVideoBuffer::GetVideoBuffer_RAM("scripted picture", format, 0, true);
             if (*buffer) {
                 (*buffer)->SetTimestamp(time);
@@ -131,6 +131,12 @@ void KTAVScriptedSource::SetRealPictures(bool real)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mRealPictures = real;
+}
+
+void KTAVScriptedSource::SetRealPictureRate(double rate)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRealPictureRate = rate;
 }
 
 void KTAVScriptedSource::SetAudioPullResult(KTAVResult result)

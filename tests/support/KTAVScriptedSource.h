@@ -52,6 +52,8 @@ public:
     // Video pulls hand out RAM pictures (1920x1080 "NV12", black) instead
     // of frames without storage.
     void SetRealPictures(bool real);
+    // The frame rate those pictures' formats carry (60 unless set).
+    void SetRealPictureRate(double rate);
 
     std::vector<Call> Calls();
     std::vector<Call> Calls(CallKind kind);
@@ -80,6 +82,7 @@ private:
     KTAVResult mAudioPullResult{KTAVResult::Ok};
     int64_t mSerial = 0;
     bool mRealPictures = false;
+    double mRealPictureRate = 60.0;
     std::atomic<int> mDropouts{0};
     std::atomic<double> mVideoFramerate{60.0};
     bool mHoldActive = false;

@@ -231,6 +231,28 @@ TEST_F(KTAVProcessorVideoThreadTest, ASnapshotRequestSavesOnePictureAtTheRequest
     }
 }
 
+TEST_F(KTAVProcessorVideoThreadTest, ASnapshotIsWrittenWhileTheCanvasPictureIsReStamped)
+{
+    // The source's pictures carry another rate than the canvas, so the tick
+    // writes the canvas rate into the picture the snapshot was asked of,
+    // while the PNG is being written from it on a thread of its own.
+    auto scaler = std::make_shared<KTAVTestScalerStrategy>();
+    KTAVScopedScalerFactory factory(scaler);
+    const std::string path = mFolder.Path("restamped.png");
+    Start();
+    auto source = AddSource("A", true, false);
+    auto sink = AddSink("sink", true, false);
+    source->SetRealPictures(true);
+    source->SetRealPictureRate(30.0);
+    mProcessor->RequestSnapshot(path, 0);
+    Run();
+    ASSERT_TRUE(TestWaitUntil([&] { return PNGSize(path).first != 0; }));
+    ASSERT_TRUE(sink->WaitForVideo(3));
+    mPipeline->Deinit();
+    EXPECT_EQ(PNGSize(path), std::make_pair(1920u, 1080u));
+    mPipeline.reset();
+}
+
 TEST_F(KTAVProcessorVideoThreadTest, ATickUnderWayWhenPausedCompletesItsPullButPushesNothing)
 {
     Start();
