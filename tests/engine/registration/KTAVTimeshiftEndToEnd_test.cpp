@@ -4,6 +4,7 @@
 
 #include "tests/engine/registration/KTAVRealRecordingFixture.h"
 
+#include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/recording/KTAVRecordingControl.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
 #include "tests/support/TestWaitUntil.h"
@@ -19,6 +20,13 @@ namespace {
 
 constexpr int64_t kTimeshiftIdle = 0;
 constexpr int64_t kTimeshiftRunning = 2;
+constexpr int32_t kPreviewSinkType = 1;
+constexpr int32_t kFilePlayerSourceType = 12;
+constexpr int32_t kPlaybackPipelineType = 2;
+constexpr int64_t kSecond = 1000000;
+// How far the view goes back: the full ten seconds unless a sanitizer slows
+// the encoders below real time.
+constexpr int64_t kBehindLive = (kEncodesInRealTime ? 10 : 3) * kSecond;
 
 class KTAVTimeshiftEndToEndTest : public KTAVRealRecordingTest {
 protected:
@@ -29,6 +37,41 @@ protected:
     }
 
     std::string TimeshiftPath() { return mHome.Path("Recordings") + "/_Tidebank.mp4"; }
+
+    KTAVUnitState PreviewSinkState()
+    {
+        KTAVUnitPtr sink;
+        if (!mManager->FindSink(kPreviewSinkType, sink, mPreview, std::string()).Succeeded())
+            return KTAVUnitStateUninitialized;
+        return sink->GetUnitState();
+    }
+
+    // Waits until the ring's multiplexer holds that long.
+    static bool WaitForRecorded(int64_t microseconds)
+    {
+        return TestWaitUntil(
+            [&] {
+                const auto reader = KTAVSourceFilePlayer::GetTimeshiftReader();
+                return reader && reader->GetRecordedDuration().GetMicroseconds() >= microseconds;
+            },
+            std::chrono::seconds(300));
+    }
+
+    static int64_t Recorded()
+    {
+        const auto reader = KTAVSourceFilePlayer::GetTimeshiftReader();
+        return reader ? reader->GetRecordedDuration().GetMicroseconds() : -1;
+    }
+
+    // The timeshift pipeline's file player.
+    std::shared_ptr<KTAVSourceFilePlayer> TimeshiftPlayer()
+    {
+        const KTAVUnitPtr pipeline = mManager->GetPipeline(kPlaybackPipelineType);
+        KTAVUnitPtr unit;
+        if (!pipeline || !mManager->FindSource(kFilePlayerSourceType, 1, unit, pipeline).Succeeded())
+            return nullptr;
+        return std::dynamic_pointer_cast<KTAVSourceFilePlayer>(unit);
+    }
 };
 
 } // namespace
@@ -50,4 +93,53 @@ TEST_F(KTAVTimeshiftEndToEndTest, StartsIntoItsRingFileAndStops)
     EXPECT_FALSE(mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift));
     EXPECT_TRUE(mPreview->GetRecordings().empty());
     EXPECT_TRUE(mManager->GetCurrentRecordingFullPath().empty());
+}
+
+// Going back in time pauses the preview sink and plays the ring in the
+// timeshift pipeline while the capture goes on recording; back to live the
+// preview runs again and the timeshift pipeline is paused.
+TEST_F(KTAVTimeshiftEndToEndTest, GoingBackPlaysTheRingWhileTheCaptureGoesOn)
+{
+    KTAVRecordingControl::Install();
+    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    const std::shared_ptr<KTAVSourceFilePlayer> player = TimeshiftPlayer();
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(WaitForRecorded(kBehindLive + kSecond));
+    // The player learns what the ring holds as it grows.
+    ASSERT_TRUE(TestWaitUntil(
+        [&] { return mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).maximumPosition > kBehindLive; },
+        std::chrono::seconds(300)));
+    const KTAVPlaybackStatus atLive = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    EXPECT_TRUE(atLive.live);
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+
+    const int64_t target = atLive.maximumPosition - kBehindLive;
+    ASSERT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(target)).GetCode(), KTAVResult::Ok);
+    const int64_t recordedThen = Recorded();
+    const KTAVPlaybackStatus past = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    EXPECT_FALSE(past.live);
+    EXPECT_EQ(past.playState, 2);
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStatePaused);
+    EXPECT_EQ(mManager->GetPipeline(kPlaybackPipelineType)->GetUnitState(), KTAVUnitStateRunning);
+    // The ring plays on from where the view went, and the capture records on.
+    EXPECT_TRUE(TestWaitUntil(
+        [&] {
+            const KTAVPlaybackStatus status = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+            return status.currentPosition > target + kSecond / 2;
+        },
+        std::chrono::seconds(300)));
+    const KTAVUnitPtr decoder = player->GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoDecoder);
+    ASSERT_TRUE(decoder);
+    EXPECT_TRUE(TestWaitUntil([&] { return decoder->GetIntProperty(kKTAVPropDecodedFrames) > 0; },
+                              std::chrono::seconds(300)));
+    EXPECT_TRUE(TestWaitUntil([&] { return Recorded() > recordedThen + kSecond / 2; }, std::chrono::seconds(300)));
+    const KTAVPlaybackStatus later = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift);
+    EXPECT_FALSE(later.live);
+    EXPECT_LT(later.currentPosition, later.maximumPosition);
+
+    ASSERT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp::Invalid()).GetCode(), KTAVResult::Ok);
+    EXPECT_TRUE(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).live);
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+    EXPECT_EQ(mManager->GetTimeshiftState(), kTimeshiftRunning);
+    EXPECT_EQ(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).playState, 2);
 }
