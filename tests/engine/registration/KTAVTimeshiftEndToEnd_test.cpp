@@ -6,12 +6,15 @@
 
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/recording/KTAVRecordingControl.h"
+#include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 
 using namespace real_recording;
@@ -142,4 +145,42 @@ TEST_F(KTAVTimeshiftEndToEndTest, GoingBackPlaysTheRingWhileTheCaptureGoesOn)
     EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
     EXPECT_EQ(mManager->GetTimeshiftState(), kTimeshiftRunning);
     EXPECT_EQ(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).playState, 2);
+}
+
+// A change of the signal's frame rate while only the timeshift runs makes
+// the restart helper stop it and start it again into a fresh ring file.
+TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRingFile)
+{
+    KTAVRecordingControl& control = KTAVRecordingControl::Install();
+    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(WaitForRecorded(kSecond));
+    // Held, so that the new ring's multiplexer cannot take its address.
+    const auto firstRing = KTAVSourceFilePlayer::GetTimeshiftReader();
+    ASSERT_TRUE(firstRing);
+    const size_t recordings = mPreview->GetRecordings().size();
+    KTAVSourceDescriptor main;
+    ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
+
+    std::thread device([&] {
+        KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
+        pair.value.doubleValue = 50.0;
+        control.GetRestartHelper()->UpdateObserver(main.mID, pair, nullptr);
+    });
+    device.join();
+    // The helper's queue runs its tasks in turn: this one follows the restart.
+    std::promise<void> restarted;
+    control.GetRestartHelper()->Post([&restarted] { restarted.set_value(); });
+    restarted.get_future().wait();
+
+    EXPECT_EQ(mManager->GetTimeshiftState(), kTimeshiftRunning);
+    EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), TimeshiftPath());
+    EXPECT_TRUE(mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift));
+    EXPECT_TRUE(control.GetRestartHelper()->HasTimeshiftEntry());
+    const auto secondRing = KTAVSourceFilePlayer::GetTimeshiftReader();
+    ASSERT_TRUE(secondRing);
+    EXPECT_NE(secondRing, firstRing);
+    EXPECT_TRUE(WaitForRecorded(kSecond));
+    EXPECT_GT(FileSize(TimeshiftPath()), kHeaderOnlySize);
+    EXPECT_FALSE(std::filesystem::exists(mHome.Path("Recordings") + "/_Tidebank #2.mp4"));
+    EXPECT_EQ(mPreview->GetRecordings().size(), recordings);
 }
