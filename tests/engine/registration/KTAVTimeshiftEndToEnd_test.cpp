@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace real_recording;
 
@@ -30,6 +34,24 @@ constexpr int64_t kSecond = 1000000;
 // How far the view goes back: the full ten seconds unless a sanitizer slows
 // the encoders below real time.
 constexpr int64_t kBehindLive = (kEncodesInRealTime ? 10 : 3) * kSecond;
+// A recording from the buffer: started this far behind live, stopped this
+// much later.
+constexpr int64_t kRecordingBehindLive = (kEncodesInRealTime ? 5 : 2) * kSecond;
+constexpr int64_t kRecordingLength = (kEncodesInRealTime ? 10 : 3) * kSecond;
+
+// The named recordings in the folder, the ring files left out.
+std::vector<std::string> NamedRecordings(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".mp4" && name.find("_Tidebank") == std::string::npos)
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 class KTAVTimeshiftEndToEndTest : public KTAVRealRecordingTest {
 protected:
@@ -183,4 +205,56 @@ TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRi
     EXPECT_GT(FileSize(TimeshiftPath()), kHeaderOnlySize);
     EXPECT_FALSE(std::filesystem::exists(mHome.Path("Recordings") + "/_Tidebank #2.mp4"));
     EXPECT_EQ(mPreview->GetRecordings().size(), recordings);
+}
+
+// A recording started behind live takes the ring from that point on; once
+// stopped it is a file of its own, and the timeshift runs again.
+TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhatFollowed)
+{
+    KTAVRecordingControl::Install();
+    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(WaitForRecorded(kRecordingBehindLive + kSecond));
+    ASSERT_TRUE(TestWaitUntil(
+        [&] {
+            return mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).maximumPosition
+                   > kRecordingBehindLive + kSecond / 2;
+        },
+        std::chrono::seconds(300)));
+    const int64_t maximum = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).maximumPosition;
+    ASSERT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(maximum - kRecordingBehindLive)).GetCode(),
+              KTAVResult::Ok);
+    const int64_t position = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).currentPosition;
+
+    KTAV_Recording::KTAVRecordingMetaData metadata;
+    ASSERT_EQ(mManager->StartRecordingInternal({}, 1, "Recording", metadata, false).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(mManager->GetTimeshiftState(), 3);
+    // The recording goes back to live.
+    EXPECT_TRUE(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).live);
+    EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+    const int64_t recordedAtStart = Recorded();
+    ASSERT_TRUE(WaitForRecorded(recordedAtStart + kRecordingLength));
+    const int64_t recordedAtStop = Recorded();
+    mManager->StopRecordingInternal(std::string(), false, metadata, false);
+
+    // The timeshift starts again on a thread of its own.
+    EXPECT_TRUE(TestWaitUntil(
+        [&] {
+            return mManager->GetTimeshiftState() == kTimeshiftRunning
+                   && mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift);
+        },
+        std::chrono::seconds(300)));
+    const std::vector<std::string> files = NamedRecordings(mHome.Path("Recordings"));
+    ASSERT_EQ(files.size(), 1u);
+    Probed probed = Probe(files[0]);
+    std::erase(probed.codecs, std::string("png"));
+    EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
+    std::printf("from %.3f s, recorded %.3f..%.3f s: video %.3f s, audio %.3f s\n", position / 1e6,
+                recordedAtStart / 1e6, recordedAtStop / 1e6, probed.videoSeconds, probed.audioSeconds);
+    // What lay behind live when it started and all that came until the stop;
+    // the cut falls on the next key picture. Pictures still queued at the
+    // stop come on top, so the length is bounded from below only.
+    const double gop = static_cast<double>(kGOPLength) / kFrameRate;
+    EXPECT_GT(probed.videoSeconds, static_cast<double>(recordedAtStop - position) / 1e6 - gop - 1.0 / kFrameRate);
+    EXPECT_GT(probed.audioSeconds, 0.0);
+    EXPECT_EQ(CTestMediaTools::DecodeErrors(files[0]), "");
 }
