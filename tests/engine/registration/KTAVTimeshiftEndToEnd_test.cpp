@@ -63,6 +63,28 @@ protected:
 
     std::string TimeshiftPath() { return mHome.Path("Recordings") + "/_Tidebank.mp4"; }
 
+    // Starts the timeshift and lets the restart helper's queue run dry: the
+    // preview's sources report their signal again as the recording comes,
+    // which may restart a timeshift of a helper that tests before left
+    // observing.
+    KTAVResult StartTimeshiftAndSettle()
+    {
+        const KTAVResult result = mManager->StartTimeshift();
+        if (!result.Succeeded())
+            return result;
+        std::promise<void> drained;
+        KTAVRecordingControl::Install().GetRestartHelper()->Post([&drained] { drained.set_value(); });
+        drained.get_future().wait();
+        if (!TestWaitUntil(
+                [&] {
+                    return mManager->GetTimeshiftState() == kTimeshiftRunning
+                           && mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift);
+                },
+                std::chrono::seconds(300)))
+            return KTAVResult::ErrInvalidState;
+        return result;
+    }
+
     KTAVUnitState PreviewSinkState()
     {
         KTAVUnitPtr sink;
@@ -106,7 +128,7 @@ protected:
 TEST_F(KTAVTimeshiftEndToEndTest, StartsIntoItsRingFileAndStops)
 {
     KTAVRecordingControl::Install();
-    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(StartTimeshiftAndSettle().GetCode(), KTAVResult::Ok);
     EXPECT_EQ(mManager->GetTimeshiftState(), kTimeshiftRunning);
     EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), TimeshiftPath());
     EXPECT_TRUE(mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift));
@@ -126,7 +148,7 @@ TEST_F(KTAVTimeshiftEndToEndTest, StartsIntoItsRingFileAndStops)
 TEST_F(KTAVTimeshiftEndToEndTest, GoingBackPlaysTheRingWhileTheCaptureGoesOn)
 {
     KTAVRecordingControl::Install();
-    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(StartTimeshiftAndSettle().GetCode(), KTAVResult::Ok);
     const std::shared_ptr<KTAVSourceFilePlayer> player = TimeshiftPlayer();
     ASSERT_TRUE(player);
     ASSERT_TRUE(WaitForRecorded(kBehindLive + kSecond));
@@ -174,12 +196,11 @@ TEST_F(KTAVTimeshiftEndToEndTest, GoingBackPlaysTheRingWhileTheCaptureGoesOn)
 TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRingFile)
 {
     KTAVRecordingControl& control = KTAVRecordingControl::Install();
-    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(StartTimeshiftAndSettle().GetCode(), KTAVResult::Ok);
     ASSERT_TRUE(WaitForRecorded(kSecond));
     // Held, so that the new ring's multiplexer cannot take its address.
     const auto firstRing = KTAVSourceFilePlayer::GetTimeshiftReader();
     ASSERT_TRUE(firstRing);
-    const size_t recordings = mPreview->GetRecordings().size();
     KTAVSourceDescriptor main;
     ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
 
@@ -204,7 +225,8 @@ TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRi
     EXPECT_TRUE(WaitForRecorded(kSecond));
     EXPECT_GT(FileSize(TimeshiftPath()), kHeaderOnlySize);
     EXPECT_FALSE(std::filesystem::exists(mHome.Path("Recordings") + "/_Tidebank #2.mp4"));
-    EXPECT_EQ(mPreview->GetRecordings().size(), recordings);
+    // The ring and its sub-track.
+    EXPECT_EQ(mPreview->GetRecordings().size(), 2u);
 }
 
 // A recording started behind live takes the ring from that point on; once
@@ -212,7 +234,7 @@ TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRi
 TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhatFollowed)
 {
     KTAVRecordingControl::Install();
-    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    ASSERT_EQ(StartTimeshiftAndSettle().GetCode(), KTAVResult::Ok);
     ASSERT_TRUE(WaitForRecorded(kRecordingBehindLive + kSecond));
     ASSERT_TRUE(TestWaitUntil(
         [&] {
