@@ -92,8 +92,10 @@ TEST_F(KTAVTimeshiftReplayTest, AReplayMovesTheNDIOutputToTheRingAndBack)
     const int64_t maximum = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).maximumPosition;
     ASSERT_EQ(mManager->StartReplay(KTAVTimestamp(maximum - 2 * kSecond), kReplayMs, false).GetCode(),
               KTAVResult::Ok);
-    // The sink left the preview before the start returned; pictures go on
-    // from the ring.
+    // The sink moved before the start returned; pictures go on from the ring.
+    const KTAVUnitPtr timeshift = KTAVManagerTesting::GetTimeshiftPipeline();
+    ASSERT_TRUE(timeshift);
+    EXPECT_TRUE(NDISinkIn(timeshift));
     EXPECT_FALSE(NDISinkIn(mPreview));
     const int64_t atStart = Pictures();
     EXPECT_TRUE(TestWaitUntil([&] { return Pictures() >= atStart + 10 || !mManager->IsReplayRunning(); },
@@ -102,6 +104,7 @@ TEST_F(KTAVTimeshiftReplayTest, AReplayMovesTheNDIOutputToTheRingAndBack)
 
     ASSERT_TRUE(TestWaitUntil([&] { return !mManager->IsReplayRunning(); }, std::chrono::seconds(300)));
     EXPECT_TRUE(NDISinkIn(mPreview));
+    EXPECT_FALSE(NDISinkIn(timeshift));
     EXPECT_TRUE(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).live);
     EXPECT_TRUE(WaitForMorePictures(10));
     EXPECT_EQ(mRuntime.Counts().rejected, 0) << mRuntime.LastError();
