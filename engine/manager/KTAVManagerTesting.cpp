@@ -92,6 +92,11 @@ void KTAVManagerTesting::SetTimeshiftPipeline(const KTAVUnitPtr& pipeline)
     manager->mTimeshiftPipeline = pipeline;
 }
 
+KTAVUnitPtr KTAVManagerTesting::GetTimeshiftPipeline()
+{
+    return KTAVManager::GetInstance()->GetTimeshiftPipeline();
+}
+
 void KTAVManagerTesting::TearDownAndReset()
 {
     KTAVManager* manager = KTAVManager::GetInstance();

@@ -138,6 +138,10 @@ void KTAVSinkRecorder::ChooseFreeSuffix()
     {
         CNoxThreadMutexLocker locker(mFieldMutex);
         mFileSuffix = 0;
+        // The timeshift's ring files are buffers, made anew at every start:
+        // what an old one holds is no recording to keep.
+        if (mFileName.find("_Tidebank") != std::string::npos)
+            return;
     }
     for (int32_t n = 2; NoxFile_PathExists(GetPath()); ++n) {
         CNoxThreadMutexLocker locker(mFieldMutex);

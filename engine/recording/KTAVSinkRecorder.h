@@ -100,7 +100,8 @@ private:
     void StopAccepting();
     KTAVUnitPtr GetMultiplexer() const;
     void StoreMultiplexer(const KTAVUnitPtr& multiplexer);
-    // The first suffix under which GetPath names no existing file.
+    // The first suffix under which GetPath names no existing file; none for
+    // a timeshift ring, which replaces its old file.
     void ChooseFreeSuffix();
     KTAVResult ForwardToMultiplexer(int pinIndex, KTAVMediaBufferPtr buffer);
     // Stores a text field; true when it changed.

@@ -33,6 +33,7 @@ public:
     static void SetPreviewPipelineName(const std::string& objectID);
     // The timeshift playback's pipeline (empty: no timeshift plays).
     static void SetTimeshiftPipeline(const KTAVUnitPtr& pipeline);
+    static KTAVUnitPtr GetTimeshiftPipeline();
     // Back to none of the above (timeshift state 0).
     static void Reset();
     // A fresh manager: runs the teardown (units deinitialised and released,

@@ -384,6 +384,21 @@ TEST_F(Recorder, AnExistingFileIsNeverReplaced)
     EXPECT_EQ(CTestMediaTools::ReadFile(mFolder.Path("rec/clip #2.mp4")), (std::vector<uint8_t>{4}));
 }
 
+// The timeshift's ring file is a buffer: a new ring replaces an old one.
+TEST_F(Recorder, ATimeshiftRingReplacesItsOldFile)
+{
+    ASSERT_TRUE(NoxFile_CreateDirectory(mFolder.Path("rec"), true));
+    CTestMediaTools::WriteFile(mFolder.Path("rec/_Tidebank.mp4"), {1, 2, 3});
+    KTAVUnitHarness<KTAVSinkRecorder> recorder{RecorderDescriptor()};
+    Configure(*recorder, "MP4", 1, "_Tidebank");
+    Start(recorder);
+    EXPECT_EQ(recorder->GetPath(), mFolder.Path("rec/_Tidebank.mp4"));
+    Feed(recorder, mH264, KTAVCompressedData::CodecTypeH264, 60, 1000000, true, true);
+    recorder.Deinit();
+    EXPECT_FALSE(NoxFile_PathExists(mFolder.Path("rec/_Tidebank #2.mp4")));
+    EXPECT_EQ(Streams(mFolder.Path("rec/_Tidebank.mp4")), (std::vector<std::string>{"h264", "aac"}));
+}
+
 TEST_F(Recorder, AFailedRebuildRefusesLaterBuffers)
 {
     KTAVUnitHarness<KTAVSinkRecorder> recorder{RecorderDescriptor()};
