@@ -90,8 +90,9 @@ TEST_F(KTAVPipelineConcurrencyTest, ProcessorThreadsWaitWhilePausedAndEndWithDei
     pipeline->Deinit();
     EXPECT_FALSE(processor->GetVideoThread().IsRunning());
     EXPECT_FALSE(processor->GetAudioThread().IsRunning());
-    EXPECT_EQ(KTAVThreadState(video), '?');
-    EXPECT_EQ(KTAVThreadState(audio), '?');
+    // A joined thread's task can still be listed for a moment while the
+    // kernel finishes its exit.
+    EXPECT_TRUE(TestWaitUntil([&] { return KTAVThreadState(video) == '?' && KTAVThreadState(audio) == '?'; }));
 }
 
 // The whole life of a pipeline while other threads queue configuration
