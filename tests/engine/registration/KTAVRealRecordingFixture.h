@@ -10,6 +10,7 @@
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/pipelines/KTAVPipelinePreview.h"
 #include "engine/pipelines/KTAVRecordingFileName.h"
+#include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "tests/support/CTestMediaTools.h"
@@ -22,7 +23,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace real_recording {
@@ -136,6 +139,22 @@ protected:
 
 // An MP4 file that holds only its 'ftyp' and the room kept for 'moov'.
 constexpr std::uintmax_t kHeaderOnlySize = 48;
+
+// A device thread reports a new signal frame rate for the source; returns
+// once the restart helper has run every task that report queued.
+inline void ReportSignalRateFromADevice(KTAVRecordingRestartHelper& helper, const std::string& sourceID, double rate)
+{
+    std::thread device([&] {
+        KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
+        pair.value.doubleValue = rate;
+        helper.UpdateObserver(sourceID, pair, nullptr);
+    });
+    device.join();
+    // The helper's queue runs its tasks in turn: this one follows the restart.
+    std::promise<void> restarted;
+    helper.Post([&restarted] { restarted.set_value(); });
+    restarted.get_future().wait();
+}
 
 inline std::uintmax_t FileSize(const std::string& path)
 {

@@ -242,15 +242,7 @@ TEST_F(KTAVRecordingEndToEndTest, AFrameRateChangeDuringARecordingGivesTwoPlayab
     const std::string first = mManager->GetCurrentRecordingFullPath();
     ASSERT_TRUE(WaitForRecorded(2.0));
 
-    std::thread device([&] {
-        KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
-        pair.value.doubleValue = 50.0;
-        control.GetRestartHelper()->UpdateObserver(main.mID, pair, nullptr);
-    });
-    device.join();
-    std::promise<void> restarted;
-    control.GetRestartHelper()->Post([&restarted] { restarted.set_value(); });
-    restarted.get_future().wait();
+    ReportSignalRateFromADevice(*control.GetRestartHelper(), main.mID, 50.0);
     EXPECT_EQ(restart->mPaused.load(), KTAVRecordingRestartHelper::kRestartPauseMicroseconds);
     const std::string second = mManager->GetCurrentRecordingFullPath();
     ASSERT_FALSE(second.empty());

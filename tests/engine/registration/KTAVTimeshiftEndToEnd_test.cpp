@@ -206,16 +206,7 @@ TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRi
     KTAVSourceDescriptor main;
     ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
 
-    std::thread device([&] {
-        KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
-        pair.value.doubleValue = 50.0;
-        control.GetRestartHelper()->UpdateObserver(main.mID, pair, nullptr);
-    });
-    device.join();
-    // The helper's queue runs its tasks in turn: this one follows the restart.
-    std::promise<void> restarted;
-    control.GetRestartHelper()->Post([&restarted] { restarted.set_value(); });
-    restarted.get_future().wait();
+    ReportSignalRateFromADevice(*control.GetRestartHelper(), main.mID, 50.0);
 
     EXPECT_EQ(mManager->GetTimeshiftState(), kTimeshiftRunning);
     EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), TimeshiftPath());
