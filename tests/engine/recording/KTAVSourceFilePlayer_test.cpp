@@ -1,9 +1,16 @@
 #include "tests/engine/recording/FilePlayerFixture.h"
 
+#include "engine/containers/MP4Helper.h"
+#include "engine/containers/testing/MP4SampleLogTesting.h"
+
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +205,66 @@ TEST_F(KTAVSourceFilePlayerTest, ARecordedFilePlaysToItsEndThroughTheDemultiplex
     EXPECT_EQ(decoder->mTotal.load(), frames);
     EXPECT_EQ(mPlayer->GetCurrentPosition(), mPlayer->GetMaximumPosition());
     EXPECT_TRUE(TestWaitUntil([&] { return AudioDecoder()->mTotal.load() > 0; }));
+}
+
+// A file whose process is killed once the file would grow past `limit`
+// bytes, as a recording is when its process dies mid-write.
+constexpr int64_t kKilledAt = 450000;
+
+class CKilledWriterFile final : public KTAVFile {
+public:
+    explicit CKilledWriterFile(int64_t limit) : mLimit(limit) {}
+    KTAVResult Write(const void* data, size_t length, size_t* written) override
+    {
+        int64_t position = 0;
+        GetPosition(&position);
+        if (position + static_cast<int64_t>(length) > mLimit)
+            raise(SIGKILL);
+        return KTAVFile::Write(data, length, written);
+    }
+
+private:
+    int64_t mLimit;
+};
+
+TEST_F(KTAVSourceFilePlayerTest, AKilledRecordingPlaysToItsEndOnceRecovered)
+{
+    // Killed inside its media: the recovery finishes the file from its
+    // sample log, and the player plays it to its end.
+    const std::string name = "killed.mp4";
+    const std::string path = mHome.Path(name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Every sample's record reaches the disk, as it does about once a second.
+        MP4SampleLogSetFlushIntervalForTesting(0);
+        CTestMP4Writer::Recording av;
+        av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+        av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+        av.repeat = 8;  // about 870 kB
+        av.makeFile = [] { return std::make_shared<CKilledWriterFile>(kKilledAt); };
+        CTestMP4Writer::WriteRecording(path, av);
+        _exit(3);  // the file never grew that far
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    ASSERT_TRUE(KTAV_MP4::MP4Helper::RecoverMP4(path).Succeeded());
+    EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
+    const auto probe = CTestMediaTools::Probe("-show_streams", path);
+    int64_t frames = 0;
+    for (const auto& stream : probe["streams"])
+        if (stream["codec_type"] == "video")
+            frames = std::stoll(stream["nb_frames"].get<std::string>());
+    ASSERT_GT(frames, 0);
+
+    MakeRunningPlayer(nullptr, name);
+    ASSERT_TRUE(TestWaitUntil([&] { return OwnerPaused(); }));
+    auto decoder = VideoDecoder();
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->mTotal.load(), frames);
+    EXPECT_EQ(mPlayer->GetCurrentPosition(), mPlayer->GetMaximumPosition());
 }
 
 } // namespace
