@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t structure = 0;
     (void)H264PeekSliceHeader(data, n, context, firstMb, structure);
 
-    std::vector<uint8_t> out(size * 2 + 16);
+    // Room for the largest growth: one-byte prefixes around one-byte units
+    // become four-byte start codes (2.5 times the input).
+    std::vector<uint8_t> out(size * 3 + 16);
     std::vector<uint8_t> copy(data, data + size);
     if (LengthPrefixedToAnnexB(data, out.data(), n) > n)
         abort();
