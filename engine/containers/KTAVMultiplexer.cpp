@@ -1,4 +1,5 @@
 #include "engine/containers/KTAVMultiplexer.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 
 #include "engine/core/KTAVConstantsCommonObserver.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -19,7 +20,6 @@ constexpr int kVideoPin = 0;
 constexpr int kAudioPin = 1;
 constexpr int kVideoQueueLimit = 120;
 constexpr int kAudioQueueLimit = 240;
-constexpr int32_t kRecorderSinkType = 2;
 constexpr const char* kMuxThreadName = "KTAVMultiplexer::MuxThread";
 
 bool IsPullQueueMode(KTAVPinQueueMode mode)
@@ -220,7 +220,7 @@ void KTAVMultiplexer::StartAtTimestamp(const KTAVTimestamp& time)
 {
     KTAVManager* manager = KTAVManager::GetInstance();
     KTAVUnitPtr sink;
-    if (manager && manager->FindSink(kRecorderSinkType, sink, nullptr, GetLookupName()).Succeeded() && sink)
+    if (manager && manager->FindSink(kKTAVRecorderSinkType, sink, nullptr, GetLookupName()).Succeeded() && sink)
         sink->SetIntProperty(kKTAVPropClipStartTime, time.GetMicroseconds());
     mEnabled.store(true);
 }

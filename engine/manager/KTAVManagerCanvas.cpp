@@ -3,6 +3,7 @@
 // the way from a unit to its pipeline.
 
 #include "engine/buffers/KTAVGPUKind.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/buffers/KTAVGPUManager.h"
 #include "engine/buffers/KTAVVideoFrameRateFps100.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kPreviewPipelineType = 1;
 constexpr int32_t kPlaybackPipelineType = 2;
-constexpr int32_t kFilePlayerSourceType = 12;
 constexpr int32_t kFilePlayerSubType = 1;
 
 // The preferred GPU kind of encoder types 1 to 6; kind 0 is carried by no
@@ -84,7 +84,7 @@ KTCSizeInteger KTAVManager::GetCanvasSize(const KTAVUnitPtr& unit)
     if (pipelineInterface != nullptr && pipelineInterface->GetPipelineType() != kPreviewPipelineType) {
         // A played file sets the canvas of its own pipeline.
         KTAVUnitPtr player;
-        if (FindSource(kFilePlayerSourceType, kFilePlayerSubType, player, pipeline).Succeeded() && player)
+        if (FindSource(kKTAVFilePlayerSourceType, kFilePlayerSubType, player, pipeline).Succeeded() && player)
             return player->GetSizeProperty(kKTAVPropVideoSize);
     }
 

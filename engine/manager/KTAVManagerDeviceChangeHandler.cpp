@@ -1,4 +1,5 @@
 #include "engine/manager/KTAVManagerDeviceChangeHandler.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kFilePlayerSourceType = 12;
 constexpr size_t kMostVanishedAtOnce = 2;
 
 // The sources of a list by device key, which a new display name leaves
@@ -21,7 +21,7 @@ std::map<std::string, KTAVSourceDescriptor> ByDeviceKey(const std::vector<KTAVSo
 {
     std::map<std::string, KTAVSourceDescriptor> keyed;
     for (const KTAVSourceDescriptor& source : sources) {
-        if (source.mSourceType != kFilePlayerSourceType)
+        if (source.mSourceType != kKTAVFilePlayerSourceType)
             keyed[source.ComputeID(true)] = source;
     }
     return keyed;
@@ -130,7 +130,7 @@ KTAVResult KTAVManagerDeviceChangeHandler::HandleDeviceChange()
         // Every registered source whose device is absent now, not only those
         // that vanished with this change.
         for (const KTAVSourceDescriptor& registered : mManager.GetSourceDescriptors(KTAVUnitPtr())) {
-            if (registered.mSourceType == kFilePlayerSourceType || after.count(registered.ComputeID(true)) != 0)
+            if (registered.mSourceType == kKTAVFilePlayerSourceType || after.count(registered.ComputeID(true)) != 0)
                 continue;
             KTAVUnitPtr unit = mManager.FindUnitByID(registered.mID);
             if (unit && !IsUpdatingDevice(*unit))

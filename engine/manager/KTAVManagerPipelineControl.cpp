@@ -4,6 +4,7 @@
 // preview pipeline's recording, live commentary and live flag.
 
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/buffers/KTAVVideoFormat.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int32_t kPreviewPipelineType = 1;
-constexpr int32_t kRecorderSinkType = 2;
 constexpr int32_t kNDISinkType = 8;
 constexpr int32_t kCorvaneSinkType = 9;
 constexpr int32_t kStandbyDeviceSourceType = 9;
@@ -506,7 +506,7 @@ bool KTAVManager::IsPreviewPipelineRecording()
     if (!pipeline)
         return false;
     KTAVUnitPtr recorder;
-    return FindSink(kRecorderSinkType, recorder, pipeline, std::string()).Succeeded();
+    return FindSink(kKTAVRecorderSinkType, recorder, pipeline, std::string()).Succeeded();
 }
 
 KTAVResult KTAVManager::AddPreviewLiveCommentarySource()

@@ -3,6 +3,7 @@
 // and the timed replay of the timeshift on an output sink.
 
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVPipelineInterface.h"
 #include "engine/units/KTAVUnit.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kFilePlayerSourceType = 12;
 constexpr int32_t kMainUsageType = 1;
 constexpr int32_t kPreviewSinkType = 1;
 constexpr int32_t kAudioRendererSinkType = 5;
@@ -130,7 +130,7 @@ KTAVResult KTAVManager::CreatePlaybackPipeline(KTAVPlaybackContextID contextID, 
     AssignPipelineGPU(pipeline);
     KTAVResult result = pipelineInterface->InitPipeline(true);
     if (result.Succeeded())
-        result = FindSource(kFilePlayerSourceType, kMainUsageType, context.player, pipeline);
+        result = FindSource(kKTAVFilePlayerSourceType, kMainUsageType, context.player, pipeline);
     if (result.Succeeded())
         result = FindSink(kAudioRendererSinkType, context.audioRenderer, pipeline, std::string());
     // The timeshift playback stays paused until the user goes back in time.
@@ -276,7 +276,7 @@ void KTAVManager::PreparePlaybackDecoder(KTAVPlaybackContextID contextID)
     const bool tenBit = preview && preview->GetBoolProperty(kKTAVPropVideo10BitProcessing);
     context.pipeline->SetBoolProperty(kKTAVPropVideo10BitProcessing, tenBit);
     KTAVUnitPtr player;
-    if (!FindSource(kFilePlayerSourceType, 0, player, context.pipeline).Succeeded())
+    if (!FindSource(kKTAVFilePlayerSourceType, 0, player, context.pipeline).Succeeded())
         return;
     const std::string name = kKTAVPropVideoDecoder + (tenBit ? " (H.264)" : " (HEVC)");
     const int64_t decoder = player->GetIntProperty(name);

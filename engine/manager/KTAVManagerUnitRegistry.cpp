@@ -2,6 +2,7 @@
 // descriptors and the "ACTIVE UNITS" table.
 
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVPipelineInterface.h"
 #include "engine/units/KTAVFilter.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kRecorderSinkType = 2;
 const char* const kTableRule = "========================================";
 const char* const kTableDivider = "----------------------------------------";
 
@@ -270,11 +270,11 @@ std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetSinkDescriptors(const std::s
 std::vector<KTAVSinkUnitDescriptor> KTAVManager::GetRecorderSinkDescriptors(const KTAVUnitPtr& pipeline)
 {
     auto recorders = [&pipeline](const KTAVUnitPtr& unit) {
-        return static_cast<KTAVSink*>(unit.get())->GetSinkType() == kRecorderSinkType && OwnedBy(pipeline)(unit);
+        return static_cast<KTAVSink*>(unit.get())->GetSinkType() == kKTAVRecorderSinkType && OwnedBy(pipeline)(unit);
     };
     return DescribeUnits<KTAVSinkUnitDescriptor>(
         mUnitListMutex, mSinks, recorders, [](const KTAVUnitPtr& unit, KTAVSinkUnitDescriptor& descriptor) {
-            descriptor.mSinkType = kRecorderSinkType;
+            descriptor.mSinkType = kKTAVRecorderSinkType;
             descriptor.mRecordingPath =
                 static_cast<KTAVSink*>(unit.get())->GetStringProperty(kKTAVPropRecordingFullPath);
         });

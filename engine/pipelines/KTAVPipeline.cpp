@@ -1,4 +1,5 @@
 #include "engine/pipelines/KTAVPipeline.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/core/KTAVConstantsCommonObserver.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kRecorderSinkType = 2;
 constexpr int32_t kProcessorFilterType = 1;
 
 std::string ConfigurationQueueName(int32_t pipelineType)
@@ -234,7 +234,7 @@ KTAVResult KTAVPipeline::SetRecordingUnitsState(const std::string& recordingID, 
                             : KTAVResult(KTAVResult::ErrEncoder);
     KTAVUnitPtr recorder;
     if (result.Succeeded())
-        result = KTAVManager::GetInstance()->FindSink(kRecorderSinkType, recorder, self, recordingID);
+        result = KTAVManager::GetInstance()->FindSink(kKTAVRecorderSinkType, recorder, self, recordingID);
     if (!result.Succeeded())
         return result;
     if (state != KTAVUnitStatePaused && state != KTAVUnitStateRunning) {

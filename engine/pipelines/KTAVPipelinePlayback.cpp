@@ -1,4 +1,5 @@
 #include "engine/pipelines/KTAVPipelinePlayback.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kFilePlayerSourceType = 12;
 constexpr int32_t kMainUsageType = 1;
 constexpr int32_t kPreviewSinkType = 1;
 constexpr int32_t kAudioRendererType = 5;
@@ -41,7 +41,7 @@ KTAVPipelinePlayback::~KTAVPipelinePlayback()
 KTAVResult KTAVPipelinePlayback::InitPipelineUnits()
 {
     KTAVSourceDescriptor descriptor;
-    descriptor.mSourceType = kFilePlayerSourceType;
+    descriptor.mSourceType = kKTAVFilePlayerSourceType;
     descriptor.mUsageType = kMainUsageType;
     const std::shared_ptr<KTAVSource> player = AddSource(descriptor);
     KTAVResult result = player ? KTAVResult::Ok : KTAVResult::ErrUnknown;

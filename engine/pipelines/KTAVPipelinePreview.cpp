@@ -1,4 +1,5 @@
 #include "engine/pipelines/KTAVPipelinePreview.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 
 #include "engine/containers/KTAVTracksyncInterface.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int32_t kPreviewSinkType = 1;
-constexpr int32_t kRecorderSinkType = 2;
 constexpr int32_t kAudioRendererType = 5;
 constexpr int32_t kNDISinkType = 8;
 constexpr int32_t kAudioConverterType = 6;
@@ -202,7 +202,7 @@ void KTAVPipelinePreview::ConfigureVideoRenderer(const KTAVEngineSettings& setti
 
     for (const auto& entry : GetRecordings()) {
         KTAVUnitPtr recorder;
-        if (manager->FindSink(kRecorderSinkType, recorder, self, entry.mMisc.mRecordingID).Succeeded())
+        if (manager->FindSink(kKTAVRecorderSinkType, recorder, self, entry.mMisc.mRecordingID).Succeeded())
             recorder->SetBoolProperty(kKTAVPropRecordingEnableRecording, recording);
     }
 

@@ -3,6 +3,7 @@
 // carrying changed recording settings into the running recordings.
 
 #include "engine/buffers/KTAVNameTables.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kRecorderSinkType = 2;
 constexpr int32_t kMainRecording = 1;
 constexpr int32_t kSubtrack = 2;
 constexpr int32_t kReplayRecording = 3;
@@ -167,7 +167,7 @@ KTAVResult KTAVPipelinePreview::AddRecorder(const std::vector<KTAVSourceDescript
 
     if (result.Succeeded()) {
         KTAVSinkCreationDescriptor descriptor;
-        descriptor.sinkType = kRecorderSinkType;
+        descriptor.sinkType = kKTAVRecorderSinkType;
         result = manager->CreateSink(descriptor, recorder, self, false);
         if (result.Succeeded() && !recorder)
             result = KTAVResult::ErrNullPointer;
@@ -268,7 +268,7 @@ KTAVResult KTAVPipelinePreview::ConnectRecordingEncoders(const std::string& reco
     KTAVUnitPtr recorder;
     // An empty ID would match any recorder of the pipeline.
     if (!self || recordingID.empty()
-        || !manager->FindSink(kRecorderSinkType, recorder, self, recordingID).Succeeded() || !recorder)
+        || !manager->FindSink(kKTAVRecorderSinkType, recorder, self, recordingID).Succeeded() || !recorder)
         return KTAVResult::OkNoDataChanged;
     KTAVUnitPtr videoEncoder;
     KTAVUnitPtr aacEncoder;
@@ -298,7 +298,7 @@ void KTAVPipelinePreview::RemoveRecorder(const std::string& recordingID)
                 continue;
             }
             KTAVUnitPtr recorder;
-            if (manager->FindSink(kRecorderSinkType, recorder, self, recordingID).Succeeded() && recorder
+            if (manager->FindSink(kKTAVRecorderSinkType, recorder, self, recordingID).Succeeded() && recorder
                 && std::find(recorders.begin(), recorders.end(), recorder) == recorders.end())
                 recorders.push_back(recorder);
             erased = true;
@@ -388,7 +388,7 @@ void KTAVPipelinePreview::ApplyConfigurationRecording(const KTAVEngineSettings& 
         // recording's state.
         KTAVUnitPtr recorder;
         KTAVUnitPtr encoder;
-        if (manager->FindSink(kRecorderSinkType, recorder, self, id).Succeeded() && recorder
+        if (manager->FindSink(kKTAVRecorderSinkType, recorder, self, id).Succeeded() && recorder
             && ::FindRecordingEncoders(selfPipeline, id, &encoder, nullptr) && encoder) {
             ConnectPins(encoder, recorder, 0, true);
             encoder->SetUnitState(recorder->GetUnitState());
@@ -399,7 +399,7 @@ void KTAVPipelinePreview::ApplyConfigurationRecording(const KTAVEngineSettings& 
     for (const auto& entry : recordings) {
         KTAVUnitPtr recorder;
         if (!entry.mMisc.mRecordingID.empty()
-            && manager->FindSink(kRecorderSinkType, recorder, self, entry.mMisc.mRecordingID).Succeeded()
+            && manager->FindSink(kKTAVRecorderSinkType, recorder, self, entry.mMisc.mRecordingID).Succeeded()
             && recorder)
             recorder->SetBoolProperty(kKTAVPropRecordingEnableRecording, recording);
     }

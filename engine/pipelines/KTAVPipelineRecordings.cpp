@@ -1,11 +1,11 @@
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVPipeline.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
 
-constexpr int32_t kRecorderSinkType = 2;
 constexpr int32_t kLiveCommentaryContentType = 2;
 
 } // namespace
@@ -34,7 +34,7 @@ bool KTAVPipeline::GetMainRecordingFullPath(std::string* path) const
     const KTAVUnitPtr owner = std::const_pointer_cast<KTAVUnit>(
         std::static_pointer_cast<const KTAVUnit>(shared_from_this()));
     KTAVUnitPtr recorder;
-    if (!KTAVManager::GetInstance()->FindSink(kRecorderSinkType, recorder, owner, GetMainRecordingID()).Succeeded()
+    if (!KTAVManager::GetInstance()->FindSink(kKTAVRecorderSinkType, recorder, owner, GetMainRecordingID()).Succeeded()
         || !recorder)
         return false;
     if (path)

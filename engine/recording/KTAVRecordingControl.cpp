@@ -1,4 +1,5 @@
 #include "engine/recording/KTAVRecordingControl.h"
+#include "engine/core/KTAVConstantsUnitTypes.h"
 
 #include "engine/buffers/KTAVNameTables.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
@@ -31,7 +32,6 @@ constexpr int32_t kTimeshiftRecording = 3;
 constexpr int32_t kTimeshiftSubRecording = 4;
 constexpr int32_t kMainContentType = 1;
 constexpr int32_t kLiveCommentaryContentType = 2;
-constexpr int32_t kRecorderSinkType = 2;
 constexpr int64_t kThumbnailPollMs = 100;
 const char* const kStopBannerRule = "====================================================================";
 
@@ -320,7 +320,7 @@ KTAVResult KTAVRecordingControl::WriteRecordingThumbnailWhenReady(
         return result;
     KTAVUnitPtr recorder;
     if (KTAVManager::GetInstance()
-            ->FindSink(kRecorderSinkType, recorder, pipelineUnit, pipeline->GetMainRecordingID())
+            ->FindSink(kKTAVRecorderSinkType, recorder, pipelineUnit, pipeline->GetMainRecordingID())
             .Succeeded()
         && recorder)
         recorder->SetStringProperty(kKTAVPropRecordingThumbnailPath, thumbnailPath);
@@ -372,7 +372,7 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
     for (const KTAVRecordingMetaData& recording : pipeline->GetRecordings()) {
         const std::string& id = recording.mMisc.mRecordingID;
         KTAVUnitPtr sink;
-        const bool sinkFound = mManager->FindSink(kRecorderSinkType, sink, pipelineUnit, id).Succeeded() && sink;
+        const bool sinkFound = mManager->FindSink(kKTAVRecorderSinkType, sink, pipelineUnit, id).Succeeded() && sink;
         if (!sinkFound)
             KTAVAssertionFailed();
         if (stopsMain && id == mainID) {
