@@ -20,7 +20,6 @@ namespace {
 constexpr int32_t kMainUsageType = 1;
 constexpr int32_t kPreviewSinkType = 1;
 constexpr int32_t kAudioRendererSinkType = 5;
-constexpr int32_t kPlayStateNone = 0;
 constexpr int32_t kPlayStatePaused = 1;
 constexpr int32_t kPlayStatePlaying = 2;
 constexpr int64_t kMinimumReplayMs = 20;
@@ -220,9 +219,9 @@ KTAVPlaybackStatus KTAVManager::GetPlaybackStatus(KTAVPlaybackContextID contextI
     KTAVPlaybackStatus status;
     if (context.pipeline && context.pipeline->IsInitialized() && context.player) {
         if (context.audioRenderer) {
-            status.playState = context.live ? kPlayStatePlaying
-                                            : kPlayStatePlaying
-                                                  - (context.player->GetBoolProperty(kKTAVPropUnitPauseState) ? 1 : 0);
+            status.playState = context.live || !context.player->GetBoolProperty(kKTAVPropUnitPauseState)
+                                   ? kPlayStatePlaying
+                                   : kPlayStatePaused;
         }
         status.minimumPosition = context.player->GetIntProperty(kKTAVPropMinimumPositionUsec);
         status.maximumPosition = context.player->GetIntProperty(kKTAVPropMaximumPositionUsec);
