@@ -110,6 +110,12 @@ bool CImageConversionOptions::ApplyDropFieldToTraits(const CImageConversionOptio
         field = options.mDropField;
     if (field == 0)
         return false;
+    // A picture that already is one field (or half height) has no second
+    // field to drop: the mode word has no quarter height, so dropping again
+    // would leave the old row count at twice the row length, past the
+    // buffer's end.
+    if (traits.mGeometry.HalvesHeight())
+        return false;
 
     const CImageTraits old = traits;
     CImageGeometry& geometry = traits.mGeometry;

@@ -261,6 +261,9 @@ TEST(CImageConversionOptions, ApplyDropFieldToTraitsChoosesTheField)
         {"auto leaves a half-height destination", kDropFieldAuto, 0, kHalfHeight, true, 0, false},
         {"auto leaves an already halved source", kDropFieldAuto, kDropTopField, kDropTopField, true, kDropTopField,
          false},
+        {"even leaves a picture that is one field already", kDropFieldEven, kDropTopField, 0, false, kDropTopField,
+         false},
+        {"odd leaves a half-height picture", kDropFieldOdd, kHalfHeight, 0, false, kHalfHeight, false},
         {"auto needs allow-auto", kDropFieldAuto, 0, kDropTopField, false, 0, false},
         {"an unknown code drops nothing", 7, 0, kDropTopField, true, 0, false},
     };

@@ -262,6 +262,29 @@ double PSNR(const uint8_t* a, const uint8_t* b, size_t n)
 // 1080p to 720p with "ResampleHigh" on smooth gradients, against swscale's
 // Lanczos and libyuv's box filter. The unit puts destination 0 on source 0
 // without a half-sample offset, so only the PSNR means something.
+// A picture that already is one field has no field left to drop: asked to
+// drop one anyway, the unit reads its rows at their own length and stays
+// inside the planes (the guard pages fault on any read past them).
+TEST(ResampleUnit, DroppingAFieldOfAFieldStaysInsideThePlanes)
+{
+    CImageTraits from = MakeTraits(k420Planar, 320, 2);
+    from.mAlignmentBits = 0x00030004;
+    from.mGeometry.mGeometryMode = kDropTopField;
+    CImageTraits to = MakeTraits(k420Planar, 276, 260);
+    to.mAlignmentBits = 0x00030004;
+    CGuardPagedImage source(from);
+    CGuardPagedImage destination(to);
+    FillPlanes(source, 90);
+    for (int32_t field : {kDropFieldEven, kDropFieldOdd}) {
+        SCOPED_TRACE(field);
+        CImageConversionOptions options = Scaling(kResampleHorizMedium | kResampleVertLow);
+        options.mDropField = field;
+        QVBasicConverter converter{CRelayLoggerPtr()};
+        EXPECT_GT(converter.Convert(source.GetSpec(), destination.GetSpec(), options), 0);
+        EXPECT_EQ(destination.GetPlane(0)[0], 90);
+    }
+}
+
 TEST(ResampleUnit, HighQualityDownscaleAgainstPeers)
 {
     QVBasicConverter converter{CRelayLoggerPtr()};
