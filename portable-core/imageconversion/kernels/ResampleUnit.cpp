@@ -112,6 +112,15 @@ void VU_Identity8_Resample(QVKernelContext* context)
         job.mSrcRowBytes = static_cast<int32_t>(source.GetPlaneRowBytes(p));
         job.mDstRowBytes = static_cast<int32_t>(dest.GetPlaneRowBytes(p));
         job.mBitsPerElement = 8 * bytes;
+        // A caller's plane can hold fewer rows or columns than the aligned
+        // picture: the unit reads no further than the plane, its last row
+        // and column standing in for the rest, as at any edge.
+        const int64_t planeRows = source.GetPlaneRowCount(p);
+        if (planeRows >= 0 && planeRows < job.mSrcHeight)
+            job.mSrcHeight = static_cast<int32_t>(planeRows);
+        const int64_t planeColumns = bytes > 0 ? job.mSrcRowBytes / bytes : 0;
+        if (planeColumns < job.mSrcWidth)
+            job.mSrcWidth = static_cast<int32_t>(std::max<int64_t>(planeColumns, 0));
         const int member = FindResampleMember(horizontal.mTaps, vertical.mTaps, job.mBitsPerElement,
                                               (context->mFlags & kQVContextFlagStrips) != 0);
         if (member < 0 || !job.mSrcPlane || !job.mDstPlane) {

@@ -285,6 +285,26 @@ TEST(ResampleUnit, DroppingAFieldOfAFieldStaysInsideThePlanes)
     }
 }
 
+// Planes that hold fewer rows than the aligned picture the unit resamples
+// over: the rows past a plane's end are not read (the guard pages fault on
+// any read past them); they repeat its last row.
+TEST(ResampleUnit, ShortPlanesAreReadToTheirLastRowOnly)
+{
+    CImageTraits from = MakeTraits(k420Planar, 3, 63);
+    from.mAlignmentBits = 0x00070003;  // 8 columns, 128 rows
+    from.mPlaneAllocWidth[0] = from.mPlaneAllocWidth[1] = 135;
+    from.mPlaneAllocHeight[0] = 255;
+    from.mPlaneAllocHeight[1] = from.mPlaneAllocHeight[2] = 64;
+    CGuardPagedImage source(from);
+    CGuardPagedImage destination(MakeTraits(k420Planar, 484, 240));
+    FillPlanes(source, 90);
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    EXPECT_GT(converter.Convert(source.GetSpec(), destination.GetSpec(), Scaling(kResampleHorizHigh | kResampleVertMedium)),
+              0);
+    const CImageBufferSpec& out = destination.GetSpec();
+    EXPECT_EQ(destination.GetPlane(1)[119 * out.GetPlaneRowBytes(1)], 90);
+}
+
 TEST(ResampleUnit, HighQualityDownscaleAgainstPeers)
 {
     QVBasicConverter converter{CRelayLoggerPtr()};
