@@ -110,6 +110,9 @@ KTAVMultiplexerMP4::~KTAVMultiplexerMP4() {
 }
 
 void KTAVMultiplexerMP4::Reset() {
+    mRecordingMark.store(0, std::memory_order_release);
+    mRecordingStartVideo = 0;
+    mRecordingStartAudio = 0;
     mWritePosition = 0;
     mMdatPayload = 0;
     mWrapCount = 1;

@@ -17,6 +17,7 @@
 #include "engine/containers/MP4SampleLog.h"
 #include "engine/containers/MP4TrackMux.h"
 #include "engine/core/KTAVFileInterface.h"
+#include "engine/manager/KTAVRecordingStartInterface.h"
 #include "engine/settings/KTAVTimeshiftSettings.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
@@ -33,7 +34,7 @@
 // (SetMoovRoom), a 'moov' that cannot go behind the media goes into that
 // room, so the file does not grow; otherwise the file keeps its sample log
 // for the recovery.
-class KTAVMultiplexerMP4 : public KTAVTimeshiftBufferInterfaceRecorder {
+class KTAVMultiplexerMP4 : public KTAVTimeshiftBufferInterfaceRecorder, public KTAVRecordingStartInterface {
 public:
     KTAVMultiplexerMP4();
     virtual ~KTAVMultiplexerMP4();
@@ -106,6 +107,18 @@ public:
     KTAVResult ReadData(uint64_t offset, uint8_t* destination, uint64_t size) override;
     KTAVResult SetReadPosition(const KTAVTimestamp& time) override;
 
+    // A recording taken from the buffer begins at the position (the ring's
+    // time axis): the first video and the first audio sample at or after it
+    // are its first samples, and from the earlier of their file offsets on
+    // the ring no longer turns over the media while the recording runs.
+    // ErrNotFound (-13) when neither track has a sample there; the mark is
+    // then cleared.
+    KTAVResult SetRecordingStart(const KTAVTimestamp& position) override;
+    // The recording's first sample of a track (1-based, 0 while none is
+    // marked) and the file offset the ring keeps clear (0 without a mark).
+    uint64_t GetRecordingStartSample(bool video) const;
+    uint64_t GetRecordingMark() const { return mRecordingMark.load(std::memory_order_acquire); }
+
     // Ring state, for the multiplexer's owner and tests.
     uint64_t GetWritePosition() const { return mWritePosition; }
     uint64_t GetMdatPayload() const { return mMdatPayload; }
@@ -161,6 +174,9 @@ protected:
     uint64_t mMdatPayload = 0;
     uint64_t mMediaStart = 0;
     std::atomic<uint64_t> mReadMark{0};
+    std::atomic<uint64_t> mRecordingMark{0};
+    uint64_t mRecordingStartVideo = 0;
+    uint64_t mRecordingStartAudio = 0;
     uint64_t mRingEnd = 0;
     int32_t mHeaderReserve = 8;
     H264StreamInfo mInitialH264;

@@ -47,8 +47,11 @@ KTAVResult KTAVManager::StartTimeshift()
     const KTAVEngineSettings settings = GetEngineSettings();
     const std::string expectedPath = NoxFile_CombinePath(settings.recording.mRecordingFolder,
                                                          std::string(kTimeshiftFileName) + kTimeshiftFileExtension);
+    // A second ring recorder would write the same ring file under the
+    // running one's feet (rings keep their name and recreate their file), and
+    // a recording cut from the buffer would then come out damaged.
     if (GetTimeshiftState() != kStateIdle)
-        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidState;
 
     KTAVRecordingControlInterface& recording = KTAVRecordingControlInterface::Get();
     KTAVResult result = recording.StartTimeshiftRecording();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <cstring>
 
@@ -117,6 +118,61 @@ TEST_F(TimeshiftWriter, WritingJumpsPastTheReadersMark) {
     WriteUntil(2200000);
     EXPECT_GE(mMux.GetWritePosition(), ringEnd);
     EXPECT_EQ(mMux.GetWrapCount(), 2u);
+}
+
+// A recording from the buffer begins with the first picture and the first
+// sound frame at or after its position, picture-exact, not at the next chunk.
+TEST_F(TimeshiftWriter, ARecordingStartMarksTheFirstSamplesAtItsPosition) {
+    SetState(2);
+    WriteUntil(1000000);
+    ASSERT_EQ(mVideo.frameDuration, 20000);
+    ASSERT_EQ(mAudio.frameDuration, 21333);
+    struct Case {
+        int64_t position;
+        uint64_t video;
+        uint64_t audio;
+    };
+    // Pictures every 20 ms; sound frames every 21.333 ms.
+    const Case cases[] = {
+        {0, 1, 1},
+        {500000, 26, 25},
+        {510000, 27, 25},
+        {980000, 50, 0},  // no sound frame there yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_EQ(mMux.SetRecordingStart(KTAVTimestamp(c.position)).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(mMux.GetRecordingStartSample(true), c.video);
+        EXPECT_EQ(mMux.GetRecordingStartSample(false), c.audio);
+        EXPECT_GE(mMux.GetRecordingMark(), mMux.GetMediaStart());
+    }
+    // Past what the ring holds: nothing is marked.
+    EXPECT_EQ(mMux.SetRecordingStart(KTAVTimestamp(1100000)).GetCode(), KTAVResult::ErrNotFound);
+    EXPECT_EQ(mMux.GetRecordingStartSample(true), 0u);
+    EXPECT_EQ(mMux.GetRecordingStartSample(false), 0u);
+    EXPECT_EQ(mMux.GetRecordingMark(), 0u);
+}
+
+// The ring, turned once, would next write over the oldest media: a recording
+// that starts there keeps it, the writer goes on behind the ring's end.
+TEST_F(TimeshiftWriter, WritingJumpsPastARecordingsStart) {
+    SetState(2);
+    WriteUntil(2100000);
+    ASSERT_EQ(mMux.GetWrapCount(), 2u);
+    // The reader has gone back to live; the recording starts at 0.5 s.
+    ASSERT_TRUE(mMux.SetReadPosition(KTAVTimestamp(2080000)).Succeeded());
+    ASSERT_TRUE(mMux.SetRecordingStart(KTAVTimestamp(500000)).Succeeded());
+    ASSERT_GT(mMux.GetRecordingMark(), mMux.GetWritePosition());
+    ASSERT_LT(mMux.GetRecordingMark(), mMux.GetWritePosition() + 10485760);
+    std::vector<uint8_t> before(4096);
+    ASSERT_TRUE(mMux.ReadData(mMux.GetRecordingMark(), before.data(), before.size()).Succeeded());
+    SetState(3);
+    const uint64_t ringEnd = mMux.GetRingEnd();
+    WriteUntil(2600000);
+    EXPECT_GE(mMux.GetWritePosition(), ringEnd);
+    std::vector<uint8_t> after(before.size());
+    ASSERT_TRUE(mMux.ReadData(mMux.GetRecordingMark(), after.data(), after.size()).Succeeded());
+    EXPECT_EQ(before, after);
 }
 
 TEST_F(TimeshiftWriter, ReadsBackWhatIsWritten) {

@@ -83,6 +83,24 @@ TEST_F(KTAVTimeshiftTest, AStartRecordsTheTidebankFilePlaysItPausedAndStaysLive)
     EXPECT_TRUE(Contains(calls, "AddLiveCommentarySource"));
 }
 
+// While a timeshift or a recording runs, a start adds no second ring
+// recorder over the same ring file and leaves what runs as it is.
+TEST_F(KTAVTimeshiftTest, AStartWhileATimeshiftOrARecordingRunsIsRefused)
+{
+    StartPreview();
+    ASSERT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::Ok);
+    for (const int64_t state : {int64_t{2}, int64_t{1}, int64_t{3}}) {
+        SCOPED_TRACE(state);
+        KTAVManagerTesting::SetTimeshiftState(state);
+        mRecordingControl.ClearCalls();
+        EXPECT_EQ(mManager->StartTimeshift().GetCode(), KTAVResult::ErrInvalidState);
+        EXPECT_EQ(mManager->GetTimeshiftState(), state);
+        EXPECT_TRUE(mRecordingControl.Calls().empty());
+        EXPECT_TRUE(mManager->IsPlaybackContextActive());
+    }
+    KTAVManagerTesting::SetTimeshiftState(2);
+}
+
 TEST_F(KTAVTimeshiftTest, AFailedStartIsStoppedAgainAndLeavesNothingBehind)
 {
     struct Case {

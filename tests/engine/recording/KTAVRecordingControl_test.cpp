@@ -229,16 +229,24 @@ TEST_F(KTAVRecordingControlTest, AStopWhileTheTimeshiftBuffersNeitherTrimsNorNam
     EXPECT_TRUE(mControl->GetRestartHelper()->HasTimeshiftEntry());
 }
 
+// Whether or not the timeshift is registered for restarts (after a timeshift
+// start it always is), the stop restarts it once and the conversion worker
+// starts on the recording's folder.
 TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferLeavesThePlaybackAndRestartsTheTimeshift)
 {
-    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
-    KTAVManagerTesting::SetTimeshiftState(3);
-    mManager->StopRecordingInternal("", false, Titled("t"), false);
-    const auto calls = mOperations->Calls();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "LeaveTimeshiftPlayback");
-    EXPECT_EQ(calls[1], "RestartTimeshiftAsync");
-    EXPECT_EQ(calls[2], "StartConversion:" + mHome.Path("rec"));
+    for (const bool registered : {false, true}) {
+        SCOPED_TRACE(registered);
+        if (registered)
+            mControl->RegisterTimeshiftRecording(Titled("ts"));
+        ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+        KTAVManagerTesting::SetTimeshiftState(3);
+        mOperations->ClearCalls();
+        mManager->StopRecordingInternal("", false, Titled("t"), false);
+        EXPECT_EQ(mOperations->Calls(), (std::vector<std::string>{"LeaveTimeshiftPlayback", "RestartTimeshiftAsync",
+                                                                  "StartConversion:" + mHome.Path("rec")}));
+        EXPECT_EQ(mControl->GetRestartHelper()->HasTimeshiftEntry(), registered);
+        mOperations->RunDetachedWork();
+    }
 }
 
 TEST_F(KTAVRecordingControlTest, LiveCommentaryJoinsARunningRecording)

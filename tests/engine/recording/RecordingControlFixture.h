@@ -287,6 +287,11 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mCalls;
     }
+    void ClearCalls()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.clear();
+    }
 
     std::atomic<int64_t> mClockMs{0};
     std::function<void()> mOnSleep;

@@ -5,6 +5,7 @@
 #include "tests/engine/registration/KTAVRealRecordingFixture.h"
 
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
+#include "engine/containers/MP4MetaData.h"
 #include "engine/recording/KTAVRecordingControl.h"
 #include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
@@ -260,9 +261,19 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
         std::chrono::seconds(300)));
     const std::vector<std::string> files = NamedRecordings(mHome.Path("Recordings"));
     ASSERT_EQ(files.size(), 1u);
+    // The conversion worker rewrites the recording without its buffered head
+    // and clears its mark.
+    EXPECT_TRUE(TestWaitUntil(
+        [&] {
+            KTAV_Recording::KTAVRecordingMetaData written;
+            return KTAV_MP4::ReadMetaDataMP4(files[0], written, false, false).Succeeded()
+                   && !written.mFile.mRequiresTrimming;
+        },
+        std::chrono::seconds(300)));
     Probed probed = Probe(files[0]);
     std::erase(probed.codecs, std::string("png"));
     EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
+    EXPECT_EQ(CTestMediaTools::DecodeErrors(files[0]), "");
     std::printf("from %.3f s, recorded %.3f..%.3f s: video %.3f s, audio %.3f s\n", position / 1e6,
                 recordedAtStart / 1e6, recordedAtStop / 1e6, probed.videoSeconds, probed.audioSeconds);
     // What lay behind live when it started and all that came until the stop;
