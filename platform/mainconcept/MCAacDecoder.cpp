@@ -3,6 +3,7 @@
 // interleaved 16-bit or float samples.
 
 #include "platform/mainconcept/MCAVCodecLog.h"
+#include "platform/mainconcept/MCPaddedInput.h"
 #include "platform/mainconcept/MCRecordBytes.h"
 #include "platform/mainconcept/MCStreamObject.h"
 #include "platform/mainconcept/MCTestingState.h"
@@ -159,7 +160,7 @@ public:
         }
         uint8_t* packet = nullptr;
         int packetSize = 0;
-        const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, bytes,
+        const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
                                           bytes != nullptr ? static_cast<int>(count) : 0, AV_NOPTS_VALUE,
                                           AV_NOPTS_VALUE, 0);
         if (packetSize > 0)
@@ -292,6 +293,7 @@ private:
 
     const AVCodec* mCodec = nullptr;
     AVCodecParserContext* mParser = nullptr;
+    MCPaddedInput mInput;
     AVCodecContext* mContext = nullptr;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;

@@ -2,6 +2,7 @@
 // libavcodec's h264 parser and decoder, rendered through libswscale.
 
 #include "platform/mainconcept/MCAVCodecLog.h"
+#include "platform/mainconcept/MCPaddedInput.h"
 #include "platform/mainconcept/MCRecordBytes.h"
 #include "platform/mainconcept/MCStreamObject.h"
 #include "platform/mainconcept/MCTestingState.h"
@@ -220,8 +221,8 @@ public:
             return Drain();
         uint8_t* packet = nullptr;
         int packetSize = 0;
-        const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, bytes, static_cast<int>(count),
-                                          mTimestampIn, mTimestampIn, 0);
+        const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
+                                          static_cast<int>(count), mTimestampIn, mTimestampIn, 0);
         if (packetSize > 0)
             Decode(packet, packetSize, mParser->pts);
         TakeNext();
@@ -434,6 +435,7 @@ private:
     }
 
     const AVCodec* mCodec = nullptr;
+    MCPaddedInput mInput;
     AVCodecParserContext* mParser = nullptr;
     AVCodecContext* mContext = nullptr;
     AVPacket* mPacket = nullptr;
