@@ -206,6 +206,21 @@ TEST_F(KTAVAudioDecoderAACTest, RefusalsAndMissingParts)
     EXPECT_EQ(Feed(kAdtsFrame).GetCode(), KTAVResult::ErrInvalidState);
 }
 
+// A damaged ADTS frame that ends its buffer: the codec library's parser
+// reads past the bytes it is given, so the stand-in hands it a padded copy
+// (under AddressSanitizer a read past the buffer fails the test).
+TEST_F(KTAVAudioDecoderAACTest, ADamagedFrameIsParsedWithinItsBuffer)
+{
+    MCTesting::SetBackend(MCTesting::Backend::LibAVCodec);
+    Start();
+    const Bytes damaged =
+        CTestMediaTools::ReadFile(CTestMediaTools::FixturePath("fuzz/mc_decoders/adts-frame-past-its-buffer"));
+    ASSERT_FALSE(damaged.empty());
+    Feed(damaged);
+    decoder->DoFlush(true);
+    EXPECT_TRUE(Feed(kAdtsFrame).Succeeded());
+}
+
 // The libavcodec backend against ffmpeg's decoding of the same ADTS file.
 class KTAVAudioDecoderAACStreamTest : public KTAVAudioDecoderAACTest,
                                       public testing::WithParamInterface<const char*> {};
