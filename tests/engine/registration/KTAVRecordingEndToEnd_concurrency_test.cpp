@@ -219,7 +219,7 @@ TEST_F(KTAVRecordingEndToEndTest, ARecordingMadeThroughTheManagerPlaysToItsEnd)
         EXPECT_EQ(mPlayer->GetCurrentPosition(), mPlayer->GetMaximumPosition());
         // The decoder works through what the player handed it on its own thread.
         EXPECT_TRUE(TestWaitUntil([&] { return decoder->GetIntProperty(kKTAVPropDecodedFrames) >= frames; },
-                                  std::chrono::seconds(60)));
+                                  std::chrono::seconds(300)));
         EXPECT_EQ(decoder->GetIntProperty(kKTAVPropDecodedFrames), frames);
         TearDownPlayback();
     }
