@@ -89,36 +89,6 @@ KTAVResult KTAVMultiplexerMP4::SetReadPosition(const KTAVTimestamp& time) {
     return KTAVResult(KTAVResult::Ok);
 }
 
-namespace {
-
-// The first sample of the track at or after the time: its 1-based number and
-// file offset. Chunks start at their projected times; the samples in a chunk
-// follow one another by the sample duration.
-bool FindSampleAt(const KTAV_MP4::MP4TrackMux& track, int64_t time, double sampleDuration, uint64_t& number,
-                  uint64_t& offset) {
-    CNoxThreadMutexLocker lock(track.fMutex);
-    const auto& t = track.fTables;
-    uint64_t first = 0;  // 0-based index of the chunk's first sample
-    for (size_t c = 0; c < t.fChunks.size(); ++c) {
-        const uint64_t count = c < t.fChunkMap.size() ? t.fChunkMap[c].fSamplesPerChunk
-                                                      : static_cast<uint64_t>(std::max(t.fSamplesInOpenChunk, 0));
-        uint64_t at = t.fChunks[c].fFileOffset;
-        for (uint64_t k = 0; k < count && first + k < t.fSampleSizes.size(); ++k) {
-            const double sampleTime = static_cast<double>(t.fChunks[c].fStartTime) + sampleDuration * static_cast<double>(k);
-            if (sampleTime >= static_cast<double>(time) - 0.5) {
-                number = first + k + 1;
-                offset = at;
-                return true;
-            }
-            at += t.fSampleSizes[first + k];
-        }
-        first += count;
-    }
-    return false;
-}
-
-}  // namespace
-
 KTAVResult KTAVMultiplexerMP4::SetRecordingStart(const KTAVTimestamp& position) {
     CNoxThreadMutexLocker lock(mWriterMutex);
     mRecordingMark.store(0, std::memory_order_release);
@@ -130,16 +100,10 @@ KTAVResult KTAVMultiplexerMP4::SetRecordingStart(const KTAVTimestamp& position) 
     uint64_t videoOffset = 0;
     uint64_t audioOffset = 0;
     const bool video = mTrackSelection != 3 && videoDuration > 0 &&
-                       FindSampleAt(mVideoTrack, position.GetMicroseconds(), videoDuration, mRecordingStartVideo, videoOffset);
+                       mVideoTrack.FindSampleAt(position, videoDuration, mRecordingStartVideo, videoOffset).Succeeded();
     const bool audio = mTrackSelection != 2 && audioDuration > 0 &&
-                       FindSampleAt(mAudioTrack, position.GetMicroseconds(), audioDuration, mRecordingStartAudio, audioOffset);
-    if (!video && !audio) {
-        mRecordingStartVideo = 0;
-        mRecordingStartAudio = 0;
-        return KTAVResult(KTAVResult::ErrNotFound);
-    }
-    if (!video) mRecordingStartVideo = 0;
-    if (!audio) mRecordingStartAudio = 0;
+                       mAudioTrack.FindSampleAt(position, audioDuration, mRecordingStartAudio, audioOffset).Succeeded();
+    if (!video && !audio) return KTAVResult(KTAVResult::ErrNotFound);
     const uint64_t mark = video && audio ? std::min(videoOffset, audioOffset) : (video ? videoOffset : audioOffset);
     mRecordingMark.store(mark, std::memory_order_release);
     return KTAVResult(KTAVResult::Ok);

@@ -1,5 +1,7 @@
 #include "engine/containers/MP4TrackMux.h"
 
+#include <algorithm>
+
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace KTAV_MP4 {
@@ -90,6 +92,29 @@ KTAVResult MP4TrackMux::FindChunkOffset(KTAVTimestamp time, uint64_t& fileOffset
             fileOffset = chunk.fFileOffset;
             return KTAVResult(KTAVResult::Ok);
         }
+    }
+    return KTAVResult(KTAVResult::ErrNotFound);
+}
+
+KTAVResult MP4TrackMux::FindSampleAt(KTAVTimestamp time, double sampleDuration, uint64_t& number,
+                                     uint64_t& fileOffset) const {
+    CNoxThreadMutexLocker lock(fMutex);
+    const double wanted = static_cast<double>(time.GetMicroseconds()) - 0.5;
+    uint64_t first = 0;  // 0-based index of the chunk's first sample
+    for (size_t c = 0; c < fTables.fChunks.size(); ++c) {
+        const uint64_t count = c < fTables.fChunkMap.size()
+                                   ? fTables.fChunkMap[c].fSamplesPerChunk
+                                   : static_cast<uint64_t>(std::max(fTables.fSamplesInOpenChunk, 0));
+        uint64_t at = fTables.fChunks[c].fFileOffset;
+        for (uint64_t k = 0; k < count && first + k < fTables.fSampleSizes.size(); ++k) {
+            if (static_cast<double>(fTables.fChunks[c].fStartTime) + sampleDuration * static_cast<double>(k) >= wanted) {
+                number = first + k + 1;
+                fileOffset = at;
+                return KTAVResult(KTAVResult::Ok);
+            }
+            at += fTables.fSampleSizes[first + k];
+        }
+        first += count;
     }
     return KTAVResult(KTAVResult::ErrNotFound);
 }

@@ -31,6 +31,11 @@ public:
     // Frame duration in 90 kHz units.
     KTAVResult AddSegmentDuration(int64_t frameDuration);
     KTAVResult FindChunkOffset(KTAVTimestamp time, uint64_t& fileOffset) const;
+    // The first sample at or after the time: its 1-based number and file
+    // offset. Chunks start at their projected times; the samples in a chunk
+    // follow one another by the sample duration (microseconds).
+    KTAVResult FindSampleAt(KTAVTimestamp time, double sampleDuration, uint64_t& number,
+                            uint64_t& fileOffset) const;
 
     int64_t fFirstSampleTime = -1;
     int64_t fLastSampleTime = -1;
