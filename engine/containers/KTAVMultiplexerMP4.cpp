@@ -1,6 +1,7 @@
 // KTAVMultiplexerMP4: opening, the sample writers and finalisation.
 
 #include "engine/containers/KTAVMultiplexerMP4.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,7 +226,7 @@ KTAVResult KTAVMultiplexerMP4::Open(const KTAVFileInterfacePtr& file, const std:
         result = WriteBytes(freeAtom.data(), freeAtom.size(), false);
         mMediaStart = mWritePosition;
     }
-    if (result.Succeeded() && path.find("_Tidebank") == std::string::npos) {
+    if (result.Succeeded() && path.find(kKTAVTidebankFilePart) == std::string::npos) {
         mSampleLog.Open(path, mTrackSelection, mVideoCodec, mMediaStart).LogIfFailed("sample log of %s", path.c_str());
     }
     return result;

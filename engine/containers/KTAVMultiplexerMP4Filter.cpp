@@ -1,4 +1,5 @@
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVFourCC.h"
@@ -73,7 +74,7 @@ KTAVResult KTAVMultiplexerMP4Filter::InitWithOutputFile(const KTAVFileInterfaceP
         const KTAVEngineSettings settings = manager ? manager->GetEngineSettings() : KTAVEngineSettings();
         // A recording keeps room at its start for a 'moov' that a full disk
         // would refuse behind the media; a timeshift ring needs none.
-        SetMoovRoom(path.find("_Tidebank") == std::string::npos ? kRecordingMoovRoom : 0);
+        SetMoovRoom(path.find(kKTAVTidebankFilePart) == std::string::npos ? kRecordingMoovRoom : 0);
         result = Open(file, path, settings.timeshift);
     }
     if (result.Succeeded())

@@ -2,6 +2,7 @@
 // file back while it is written.
 
 #include <algorithm>
+#include "engine/core/KTAVConstantsFileNames.h"
 #include <cstring>
 
 #include "engine/buffers/KTAVFourCC.h"
@@ -115,7 +116,7 @@ uint64_t KTAVMultiplexerMP4::GetRecordingStartSample(bool video) const {
 }
 
 KTAVResult KTAVMultiplexerMP4::InitTimeshiftBufferInterface(const std::string& path) {
-    if (path.find("_Tidebank") == std::string::npos) KTAVAssertionFailed();
+    if (path.find(kKTAVTidebankFilePart) == std::string::npos) KTAVAssertionFailed();
     KTAVResult result = KTAVTimeshiftBufferInterface::InitTimeshiftBufferInterface(path);
     if (result.Succeeded() && GetRecordedDuration() < KTAVTimeshiftMinimumReadableDuration) {
         result = KTAVResult(KTAVResult::ErrNoData);

@@ -1,4 +1,5 @@
 #include "engine/manager/KTAVManager.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 #include "engine/manager/KTAVRecordingControlInterface.h"
 
 #include "engine/buffers/KTAVGPUManager.h"
@@ -351,7 +352,7 @@ KTAVResult KTAVManager::DeleteTemporaryFiles()
         names.clear();
         NoxFile_ListDirectory(recordingFolder, names, false);
         for (const std::string& name : names) {
-            if (name.find("_Tidebank") != std::string::npos)
+            if (name.find(kKTAVTidebankFilePart) != std::string::npos)
                 paths.push_back(recordingFolder + "/" + name);
         }
         paths.push_back(recordingFolder + "/" + "_Timeshift" + ".mp4");

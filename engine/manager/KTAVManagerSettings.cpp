@@ -1,6 +1,7 @@
 // The manager's engine settings, their file and their listeners.
 
 #include "engine/manager/KTAVManager.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
@@ -81,7 +82,7 @@ KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bo
     if (timeshiftStopped) {
         StopTimeshift("SetEngineSettings", false);
         if (oldFolder != settings.recording.mRecordingFolder)
-            NoxFile_Delete(NoxFile_CombinePath(oldFolder, std::string("_Tidebank") + ".mp4"));
+            NoxFile_Delete(NoxFile_CombinePath(oldFolder, kKTAVTidebankFilePart + kKTAVExtensionMP4));
     }
     {
         // One caller at a time reads, compares and stores, so a change made

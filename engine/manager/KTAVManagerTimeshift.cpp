@@ -2,6 +2,7 @@
 // and a recording started from its buffer.
 
 #include "engine/core/KTAVFileLogger.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVPipelineInterface.h"
 #include "engine/manager/KTAVRecordingControlInterface.h"
@@ -22,8 +23,6 @@ constexpr int32_t kPreviewSinkType = 1;
 constexpr int32_t kMP4WriterFilterType = 12;
 constexpr int64_t kStateIdle = 0;
 constexpr int64_t kStateRunning = 2;
-const char* const kTimeshiftFileName = "_Tidebank";
-const char* const kTimeshiftFileExtension = ".mp4";
 const std::string kLogRule(68, '=');
 
 // Serialises the timeshift start and stop, which may nest on one thread (a
@@ -46,7 +45,7 @@ KTAVResult KTAVManager::StartTimeshift()
     CNoxThreadMutexLocker locker(TimeshiftMutex());
     const KTAVEngineSettings settings = GetEngineSettings();
     const std::string expectedPath = NoxFile_CombinePath(settings.recording.mRecordingFolder,
-                                                         std::string(kTimeshiftFileName) + kTimeshiftFileExtension);
+                                                         kKTAVTidebankFilePart + kKTAVExtensionMP4);
     // A second ring recorder would write the same ring file under the
     // running one's feet (rings keep their name and recreate their file), and
     // a recording cut from the buffer would then come out damaged.

@@ -1,6 +1,7 @@
 // The manager's creation and lookup of units by type code.
 
 #include "engine/manager/KTAVManager.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
@@ -135,12 +136,12 @@ std::string KTAVManager::GetRecordingFilePrefix(int32_t recordingType)
 {
     switch (recordingType) {
     case 2:
-        return "Subtrack_";
+        return kKTAVSubtrackFilePrefix;
     case 3:
-        return "_Tidebank";
+        return kKTAVTidebankFilePart;
     case 4:
-        return "_Tidebank_Subtrack_";
+        return kKTAVTidebankSubtrackFilePart;
     default:
-        return "Recording_";
+        return kKTAVRecordingFilePrefix;
     }
 }

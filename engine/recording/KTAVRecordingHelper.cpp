@@ -1,4 +1,5 @@
 #include "engine/recording/KTAVRecordingHelper.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -452,7 +453,7 @@ std::vector<KTAVRecordingMetaData> KTAVRecordingHelper::ScanRecordings(const std
     NoxFile_ListFilesRecursive(folder, names, false, "");
     const std::string recorded = GetRecordedPath();
     for (const std::string& name : names) {
-        if (name.find("_Tidebank") != std::string::npos || name.find("_SourceCopy") != std::string::npos ||
+        if (name.find(kKTAVTidebankFilePart) != std::string::npos || name.find(kKTAVSourceCopyFilePart) != std::string::npos ||
             name.find("Subtrack_") != std::string::npos)
             continue;
         const std::string extension = Lower(NoxFile_GetExtension(name));

@@ -1,4 +1,5 @@
 #include "engine/recording/KTAVSinkRecorder.h"
+#include "engine/core/KTAVConstantsFileNames.h"
 
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
@@ -140,7 +141,7 @@ void KTAVSinkRecorder::ChooseFreeSuffix()
         mFileSuffix = 0;
         // The timeshift's ring files are buffers, made anew at every start:
         // what an old one holds is no recording to keep.
-        if (mFileName.find("_Tidebank") != std::string::npos)
+        if (mFileName.find(kKTAVTidebankFilePart) != std::string::npos)
             return;
     }
     for (int32_t n = 2; NoxFile_PathExists(GetPath()); ++n) {
