@@ -369,6 +369,39 @@ void Mixdown(void* record)
     }
 }
 
+// Eight samples at `in` into eight frames at `out`; backwards (for in-place
+// expansion) the upper frames are stored first.
+template <int W, bool Backward>
+void ReplicateStep(unsigned char* out, const unsigned char* in)
+{
+    if (W == 2) {
+        const __m128i v = Load(in);
+        const __m128i lo = _mm_unpacklo_epi16(v, v), hi = _mm_unpackhi_epi16(v, v);
+        Store(out + (Backward ? 16 : 0), Backward ? hi : lo);
+        Store(out + (Backward ? 0 : 16), Backward ? lo : hi);
+    } else {
+        const __m128i v0 = Load(in), v1 = Load(in + 16);
+        const __m128i q[4] = {_mm_unpacklo_epi32(v0, v0), _mm_unpackhi_epi32(v0, v0), _mm_unpacklo_epi32(v1, v1),
+                              _mm_unpackhi_epi32(v1, v1)};
+        for (int j = 0; j < 4; ++j) {
+            const int k = Backward ? 3 - j : j;
+            Store(out + 16 * k, q[k]);
+        }
+    }
+}
+
+template <int W>
+void ReplicateSteps(unsigned char* out, const unsigned char* in, int32_t steps, bool backward)
+{
+    if (!backward) {
+        for (int32_t i = 0; i < steps; ++i)
+            ReplicateStep<W, false>(out + 16 * W * static_cast<int64_t>(i), in + 8 * W * static_cast<int64_t>(i));
+        return;
+    }
+    for (int32_t i = steps - 1; i >= 0; --i)
+        ReplicateStep<W, true>(out + 16 * W * static_cast<int64_t>(i), in + 8 * W * static_cast<int64_t>(i));
+}
+
 void Replicate(void* record)
 {
     auto* r = static_cast<SoundLoopsMixContext*>(record);
@@ -379,23 +412,10 @@ void Replicate(void* record)
     r->mProcessed = steps * 8;
     auto* out = static_cast<unsigned char*>(r->mDestination);
     auto* in = static_cast<const unsigned char*>(r->mSource);
-    for (int32_t i = 0; i < steps; ++i) {
-        const int64_t k = r->mMode >= 0 ? i : steps - 1 - i;
-        if (w == 2) {
-            const __m128i v = Load(in + 16 * k);
-            const __m128i lo = _mm_unpacklo_epi16(v, v), hi = _mm_unpackhi_epi16(v, v);
-            Store(out + 32 * k + 16, hi);
-            Store(out + 32 * k, lo);
-        } else {
-            const __m128i v0 = Load(in + 32 * k), v1 = Load(in + 32 * k + 16);
-            const __m128i a = _mm_unpacklo_epi32(v0, v0), b = _mm_unpackhi_epi32(v0, v0);
-            const __m128i c = _mm_unpacklo_epi32(v1, v1), d = _mm_unpackhi_epi32(v1, v1);
-            Store(out + 64 * k + 48, d);
-            Store(out + 64 * k + 32, c);
-            Store(out + 64 * k + 16, b);
-            Store(out + 64 * k, a);
-        }
-    }
+    if (w == 2)
+        ReplicateSteps<2>(out, in, steps, r->mMode < 0);
+    else
+        ReplicateSteps<4>(out, in, steps, r->mMode < 0);
 }
 
 template <bool Float, bool Swapped>
