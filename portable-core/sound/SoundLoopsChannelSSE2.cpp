@@ -75,6 +75,60 @@ void DeinterleaveStep(const unsigned char* s, unsigned char** d, int n, int w)
     }
 }
 
+// Two wanted channels of 4- or 2-byte samples: 32 bytes of each channel a
+// pass, then single steps. Returns the frames left.
+int32_t DeinterleaveStereo(const unsigned char*& s, unsigned char*& d0, unsigned char*& d1, int32_t frames, int w)
+{
+    const int32_t pass = 32 / w;
+    for (; frames >= pass; frames -= pass, s += 64, d0 += 32, d1 += 32) {
+        const __m128i a = Load(s), b = Load(s + 16), c = Load(s + 32), e = Load(s + 48);
+        if (w == 4) {
+            const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+            const __m128 fc = _mm_castsi128_ps(c), fe = _mm_castsi128_ps(e);
+            Store(d0, _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))));
+            Store(d0 + 16, _mm_castps_si128(_mm_shuffle_ps(fc, fe, _MM_SHUFFLE(2, 0, 2, 0))));
+            Store(d1, _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+            Store(d1 + 16, _mm_castps_si128(_mm_shuffle_ps(fc, fe, _MM_SHUFFLE(3, 1, 3, 1))));
+        } else {
+            // Sign-extended halves pack back without saturating.
+            Store(d0, _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                      _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+            Store(d0 + 16, _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(c, 16), 16),
+                                           _mm_srai_epi32(_mm_slli_epi32(e, 16), 16)));
+            Store(d1, _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+            Store(d1 + 16, _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(e, 16)));
+        }
+    }
+    if (frames >= pass / 2) {
+        unsigned char* d[2] = {d0, d1};
+        DeinterleaveStep(s, d, 2, w);
+        s += 32;
+        d0 += 16;
+        d1 += 16;
+        frames -= pass / 2;
+    }
+    return frames;
+}
+
+// The plain loop of one channel: its sample of each of `frames` frames.
+template <int W>
+void GatherSamples(unsigned char* d, const unsigned char* s, int32_t frames, int n)
+{
+    for (int32_t f = 0; f < frames; ++f)
+        std::memcpy(d + static_cast<int64_t>(f) * W, s + static_cast<int64_t>(f) * n * W, W);
+}
+
+void GatherChannel(unsigned char* d, const unsigned char* s, int32_t frames, int n, int w)
+{
+    switch (w) {
+    case 2: return GatherSamples<2>(d, s, frames, n);
+    case 4: return GatherSamples<4>(d, s, frames, n);
+    default: break;
+    }
+    for (int32_t f = 0; f < frames; ++f)
+        std::memcpy(d + static_cast<int64_t>(f) * w, s + static_cast<int64_t>(f) * n * w, w);
+}
+
 void Deinterleave(void* record)
 {
     auto* r = static_cast<SoundLoopsChannelContext*>(record);
@@ -97,7 +151,13 @@ void Deinterleave(void* record)
     bool vector = (n == 2 || n == 4 || n == 6 || n == 8) && (w == 2 || w == 4) && Aligned16(s);
     for (int c = 0; vector && c < n; ++c)
         vector = r->mChannels[c] == nullptr || Aligned16(r->mChannels[c]);
-    if (vector) {
+    if (vector && n == 2 && r->mChannels[0] && r->mChannels[1]) {
+        auto* d0 = static_cast<unsigned char*>(r->mChannels[0]);
+        auto* d1 = static_cast<unsigned char*>(r->mChannels[1]);
+        remaining = DeinterleaveStereo(s, d0, d1, remaining, w);
+        r->mChannels[0] = d0;
+        r->mChannels[1] = d1;
+    } else if (vector) {
         unsigned char* d[8];
         for (int c = 0; c < n; ++c)
             d[c] = static_cast<unsigned char*>(r->mChannels[c]);
@@ -116,8 +176,7 @@ void Deinterleave(void* record)
         auto* d = static_cast<unsigned char*>(r->mChannels[c]);
         if (d == nullptr)
             continue;
-        for (int32_t f = 0; f < remaining; ++f)
-            std::memcpy(d + static_cast<int64_t>(f) * w, s + (static_cast<int64_t>(f) * n + c) * w, w);
+        GatherChannel(d, s + static_cast<int64_t>(c) * w, remaining, n, w);
         r->mChannels[c] = d + static_cast<int64_t>(remaining) * w;
     }
     *r->mBuffer = const_cast<unsigned char*>(s) + static_cast<int64_t>(remaining) * n * w;
@@ -159,6 +218,61 @@ void InterleaveStep(unsigned char* d, unsigned char* const* s, int n, int w)
         Store(d + 16 * i, Load(block + 16 * i));
 }
 
+// Two channels: 32 bytes of each source a pass, then single steps. Returns
+// the frames left.
+int32_t InterleaveStereo(unsigned char*& d, const unsigned char*& s0, const unsigned char*& s1, int32_t frames,
+                         int w)
+{
+    const int32_t pass = 32 / w;
+    for (; frames >= pass; frames -= pass, d += 64, s0 += 32, s1 += 32) {
+        const __m128i a = Load(s0), b = Load(s1), c = Load(s0 + 16), e = Load(s1 + 16);
+        if (w == 1) {
+            Store(d, _mm_unpacklo_epi8(a, b));
+            Store(d + 16, _mm_unpackhi_epi8(a, b));
+            Store(d + 32, _mm_unpacklo_epi8(c, e));
+            Store(d + 48, _mm_unpackhi_epi8(c, e));
+        } else if (w == 2) {
+            Store(d, _mm_unpacklo_epi16(a, b));
+            Store(d + 16, _mm_unpackhi_epi16(a, b));
+            Store(d + 32, _mm_unpacklo_epi16(c, e));
+            Store(d + 48, _mm_unpackhi_epi16(c, e));
+        } else {
+            Store(d, _mm_unpacklo_epi32(a, b));
+            Store(d + 16, _mm_unpackhi_epi32(a, b));
+            Store(d + 32, _mm_unpacklo_epi32(c, e));
+            Store(d + 48, _mm_unpackhi_epi32(c, e));
+        }
+    }
+    if (frames >= pass / 2) {
+        unsigned char* s[2] = {const_cast<unsigned char*>(s0), const_cast<unsigned char*>(s1)};
+        InterleaveStep(d, s, 2, w);
+        d += 32;
+        s0 += 16;
+        s1 += 16;
+        frames -= pass / 2;
+    }
+    return frames;
+}
+
+// The plain loop of one channel: its next `frames` samples into their frames.
+template <int W>
+void ScatterSamples(unsigned char* d, const unsigned char* s, int32_t frames, int n)
+{
+    for (int32_t f = 0; f < frames; ++f)
+        std::memcpy(d + static_cast<int64_t>(f) * n * W, s + static_cast<int64_t>(f) * W, W);
+}
+
+void ScatterChannel(unsigned char* d, const unsigned char* s, int32_t frames, int n, int w)
+{
+    switch (w) {
+    case 2: return ScatterSamples<2>(d, s, frames, n);
+    case 4: return ScatterSamples<4>(d, s, frames, n);
+    default: break;
+    }
+    for (int32_t f = 0; f < frames; ++f)
+        std::memcpy(d + static_cast<int64_t>(f) * n * w, s + static_cast<int64_t>(f) * w, w);
+}
+
 void Interleave(void* record)
 {
     auto* r = static_cast<SoundLoopsChannelContext*>(record);
@@ -189,7 +303,13 @@ void Interleave(void* record)
     for (int c = 0; vector && c < n; ++c)
         vector = r->mChannels[c] != nullptr && Aligned16(r->mChannels[c]);
     int32_t remaining = frames;
-    if (vector) {
+    if (vector && n == 2) {
+        auto* s0 = static_cast<const unsigned char*>(r->mChannels[0]);
+        auto* s1 = static_cast<const unsigned char*>(r->mChannels[1]);
+        remaining = InterleaveStereo(d, s0, s1, remaining, w);
+        r->mChannels[0] = const_cast<unsigned char*>(s0);
+        r->mChannels[1] = const_cast<unsigned char*>(s1);
+    } else if (vector) {
         unsigned char* s[8];
         for (int c = 0; c < n; ++c)
             s[c] = static_cast<unsigned char*>(r->mChannels[c]);
@@ -206,8 +326,7 @@ void Interleave(void* record)
         auto* s = static_cast<const unsigned char*>(r->mChannels[c]);
         if (s == nullptr)
             continue;
-        for (int32_t f = 0; f < remaining; ++f)
-            std::memcpy(d + (static_cast<int64_t>(f) * n + c) * w, s + static_cast<int64_t>(f) * w, w);
+        ScatterChannel(d + static_cast<int64_t>(c) * w, s, remaining, n, w);
         r->mChannels[c] = const_cast<unsigned char*>(s) + static_cast<int64_t>(remaining) * w;
     }
     *r->mBuffer = d + static_cast<int64_t>(remaining) * n * w;
@@ -250,6 +369,39 @@ void Mixdown(void* record)
     }
 }
 
+// Eight samples at `in` into eight frames at `out`; backwards (for in-place
+// expansion) the upper frames are stored first.
+template <int W, bool Backward>
+void ReplicateStep(unsigned char* out, const unsigned char* in)
+{
+    if (W == 2) {
+        const __m128i v = Load(in);
+        const __m128i lo = _mm_unpacklo_epi16(v, v), hi = _mm_unpackhi_epi16(v, v);
+        Store(out + (Backward ? 16 : 0), Backward ? hi : lo);
+        Store(out + (Backward ? 0 : 16), Backward ? lo : hi);
+    } else {
+        const __m128i v0 = Load(in), v1 = Load(in + 16);
+        const __m128i q[4] = {_mm_unpacklo_epi32(v0, v0), _mm_unpackhi_epi32(v0, v0), _mm_unpacklo_epi32(v1, v1),
+                              _mm_unpackhi_epi32(v1, v1)};
+        for (int j = 0; j < 4; ++j) {
+            const int k = Backward ? 3 - j : j;
+            Store(out + 16 * k, q[k]);
+        }
+    }
+}
+
+template <int W>
+void ReplicateSteps(unsigned char* out, const unsigned char* in, int32_t steps, bool backward)
+{
+    if (!backward) {
+        for (int32_t i = 0; i < steps; ++i)
+            ReplicateStep<W, false>(out + 16 * W * static_cast<int64_t>(i), in + 8 * W * static_cast<int64_t>(i));
+        return;
+    }
+    for (int32_t i = steps - 1; i >= 0; --i)
+        ReplicateStep<W, true>(out + 16 * W * static_cast<int64_t>(i), in + 8 * W * static_cast<int64_t>(i));
+}
+
 void Replicate(void* record)
 {
     auto* r = static_cast<SoundLoopsMixContext*>(record);
@@ -260,23 +412,10 @@ void Replicate(void* record)
     r->mProcessed = steps * 8;
     auto* out = static_cast<unsigned char*>(r->mDestination);
     auto* in = static_cast<const unsigned char*>(r->mSource);
-    for (int32_t i = 0; i < steps; ++i) {
-        const int64_t k = r->mMode >= 0 ? i : steps - 1 - i;
-        if (w == 2) {
-            const __m128i v = Load(in + 16 * k);
-            const __m128i lo = _mm_unpacklo_epi16(v, v), hi = _mm_unpackhi_epi16(v, v);
-            Store(out + 32 * k + 16, hi);
-            Store(out + 32 * k, lo);
-        } else {
-            const __m128i v0 = Load(in + 32 * k), v1 = Load(in + 32 * k + 16);
-            const __m128i a = _mm_unpacklo_epi32(v0, v0), b = _mm_unpackhi_epi32(v0, v0);
-            const __m128i c = _mm_unpacklo_epi32(v1, v1), d = _mm_unpackhi_epi32(v1, v1);
-            Store(out + 64 * k + 48, d);
-            Store(out + 64 * k + 32, c);
-            Store(out + 64 * k + 16, b);
-            Store(out + 64 * k, a);
-        }
-    }
+    if (w == 2)
+        ReplicateSteps<2>(out, in, steps, r->mMode < 0);
+    else
+        ReplicateSteps<4>(out, in, steps, r->mMode < 0);
 }
 
 template <bool Float, bool Swapped>

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "portable-core/sound/SoundLoopsRecords.h"
 #include "portable-core/sound/SoundLoopsRunners.h"
 
@@ -69,6 +73,40 @@ Int64 Kernel(void* out, const void* in, int bytes, int copies, Int64 count, int3
     return std::clamp<Int64>(record.mProcessed, 0, count);
 }
 
+// Two copies of 2- or 4-byte samples forward in whole groups of 8 frames with
+// unaligned stores: the frames the kernel refuses when the destination lies
+// off its 16-byte boundary. The same bytes as the plain loop; 0 when it took none.
+Int64 UnalignedPairs(char* out, const char* in, int bytes, int copies, Int64 count)
+{
+#if defined(__SSE2__)
+    if (copies != 2 || (bytes != 2 && bytes != 4))
+        return 0;
+    const Int64 groups = count / 8;
+    for (Int64 g = 0; g < groups; ++g, in += 8 * bytes, out += 16 * bytes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        auto* d = reinterpret_cast<__m128i*>(out);
+        if (bytes == 2) {
+            _mm_storeu_si128(d, _mm_unpacklo_epi16(v, v));
+            _mm_storeu_si128(d + 1, _mm_unpackhi_epi16(v, v));
+        } else {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+            _mm_storeu_si128(d, _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(d + 1, _mm_unpackhi_epi32(v, v));
+            _mm_storeu_si128(d + 2, _mm_unpacklo_epi32(w, w));
+            _mm_storeu_si128(d + 3, _mm_unpackhi_epi32(w, w));
+        }
+    }
+    return groups * 8;
+#else
+    (void)out;
+    (void)in;
+    (void)bytes;
+    (void)copies;
+    (void)count;
+    return 0;
+#endif
+}
+
 } // namespace
 
 Int64 ReplicateFrames(void* destination, const void* source, int bytesPerSample, int copies, const Int64& frames,
@@ -79,7 +117,9 @@ Int64 ReplicateFrames(void* destination, const void* source, int bytesPerSample,
     char* out = static_cast<char*>(destination);
     const char* in = static_cast<const char*>(source);
     if (!inPlace) {
-        const Int64 done = Kernel(out, in, bytesPerSample, copies, frames, 0);
+        Int64 done = Kernel(out, in, bytesPerSample, copies, frames, 0);
+        if (done == 0)
+            done = UnalignedPairs(out, in, bytesPerSample, copies, frames);
         PlainLoop(out, in, bytesPerSample, copies, done, frames - done, false);
         return frames;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "portable-core/sockets/adapters/CSoundMixdownSocket.h"
@@ -106,29 +107,39 @@ TEST(MixdownFrames, StereoFloatAverages)
     EXPECT_EQ(MixdownFrames(out.data(), source.data(), CSampleType(5), 2, 3), 0) << "32-bit is not mixed";
 }
 
+// Forward copies land on an aligned destination and on one a sample off it
+// (which the kernel refuses), in place they run backwards; all give the same
+// frames and nothing is written past the last one.
 TEST(ReplicateFrames, InPlaceEqualsForwardCopy)
 {
     for (int bytes : {2, 4, 8})
         for (int copies : {2, 3, 6})
-            for (Int64 frames : {Int64(1), Int64(8), Int64(11), Int64(64), Int64(67)}) {
-                std::vector<uint8_t> mono(static_cast<size_t>(frames * bytes));
-                for (size_t i = 0; i < mono.size(); ++i)
-                    mono[i] = static_cast<uint8_t>(i * 37 + 11);
-                Scratch forward(mono.size() * static_cast<size_t>(copies), 0);
-                Scratch inPlace(mono.size() * static_cast<size_t>(copies), 0);
-                std::memcpy(inPlace.As<uint8_t>(), mono.data(), mono.size());
-                ASSERT_EQ(ReplicateFrames(forward.As<uint8_t>(), mono.data(), bytes, copies, frames, false), frames);
-                ASSERT_EQ(ReplicateFrames(inPlace.As<uint8_t>(), inPlace.As<uint8_t>(), bytes, copies, frames, true),
-                          frames);
-                for (Int64 f = 0; f < frames; ++f)
-                    for (int c = 0; c < copies; ++c)
-                        ASSERT_EQ(std::memcmp(forward.As<uint8_t>() + (f * copies + c) * bytes,
-                                              mono.data() + f * bytes, static_cast<size_t>(bytes)),
-                                  0)
-                            << bytes << " bytes, " << copies << " copies, frame " << f;
-                ASSERT_EQ(std::memcmp(forward.As<uint8_t>(), inPlace.As<uint8_t>(), mono.size() * copies), 0)
-                    << bytes << " bytes, " << copies << " copies, " << frames << " frames";
-            }
+            for (Int64 frames : {Int64(1), Int64(8), Int64(11), Int64(64), Int64(67)})
+                for (size_t offset : {size_t(0), static_cast<size_t>(bytes)}) {
+                    std::vector<uint8_t> mono(static_cast<size_t>(frames * bytes));
+                    for (size_t i = 0; i < mono.size(); ++i)
+                        mono[i] = static_cast<uint8_t>(i * 37 + 11);
+                    const size_t out = mono.size() * static_cast<size_t>(copies);
+                    Scratch forward(out, offset);
+                    Scratch inPlace(out, 0);
+                    std::memset(forward.block.mData, 0xA5, out + 64);
+                    std::memcpy(inPlace.As<uint8_t>(), mono.data(), mono.size());
+                    ASSERT_EQ(ReplicateFrames(forward.As<uint8_t>(), mono.data(), bytes, copies, frames, false), frames);
+                    ASSERT_EQ(ReplicateFrames(inPlace.As<uint8_t>(), inPlace.As<uint8_t>(), bytes, copies, frames, true),
+                              frames);
+                    const std::string where = std::to_string(bytes) + " bytes, " + std::to_string(copies) +
+                                              " copies, " + std::to_string(frames) + " frames, offset " +
+                                              std::to_string(offset);
+                    for (Int64 f = 0; f < frames; ++f)
+                        for (int c = 0; c < copies; ++c)
+                            ASSERT_EQ(std::memcmp(forward.As<uint8_t>() + (f * copies + c) * bytes,
+                                                  mono.data() + f * bytes, static_cast<size_t>(bytes)),
+                                      0)
+                                << where << ", frame " << f;
+                    ASSERT_EQ(std::memcmp(forward.As<uint8_t>(), inPlace.As<uint8_t>(), out), 0) << where;
+                    for (size_t i = 0; i < 32; ++i)
+                        ASSERT_EQ(forward.As<uint8_t>()[out + i], 0xA5) << where << ", byte " << i << " past the end";
+                }
 }
 
 class MixdownSockets : public testing::Test {
