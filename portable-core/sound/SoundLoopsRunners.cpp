@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/sound/SoundLoopsGainKernels.h"
 #include "portable-core/sound/SoundLoopsKernelTable.h"
 
 namespace {
@@ -22,10 +23,18 @@ bool Aligned(const SoundLoopsContext* r, uintptr_t a)
     return (Address(r->mDestination) & (a - 1)) == 0 && (r->mSource == nullptr || (Address(r->mSource) & (a - 1)) == 0);
 }
 
+// SoundLoopsFindKernel at the runners' level, without the call when that
+// level's slot is filled (as it is in every entry).
+SoundLoopsKernel Kernel(int entry)
+{
+    const SoundLoopsKernelEntry& e = SoundLoopsKernelTable[entry];
+    return SoundLoopsProcessorLevel >= 3 && e.mLevel[3] != nullptr ? e.mLevel[3] : SoundLoopsFindKernel(e, -1);
+}
+
 template <class Record>
 void RunOne(int entry, Record* record)
 {
-    if (SoundLoopsKernel f = SoundLoopsFindKernel(SoundLoopsKernelTable[entry], -1))
+    if (SoundLoopsKernel f = Kernel(entry))
         f(record);
 }
 
@@ -94,8 +103,10 @@ void SoundLoopsRunAutomaticGain(SoundLoopsContext* r)
             use = block;
             next = block + 1;
         }
-        SoundLoopsKernel f = SoundLoopsFindKernel(SoundLoopsKernelTable[24 * use + variant], -1);
-        if (f == nullptr) {
+        SoundLoopsKernel f = Kernel(24 * use + variant);
+        // The 32-byte body forms report nothing done: calling one would
+        // change nothing, so the next block is tried at once.
+        if (f == nullptr || f == &SoundLoopsAutomaticGainWide) {
             block = next;
             c = 0;
             continue;
