@@ -39,6 +39,15 @@ struct AVX2Ops {
         v = _mm256_xor_ps(v, _mm256_and_ps(_mm256_cmp_ps(y, _mm256_setzero_ps(), _CMP_LT_OS), sign));
         return _mm256_or_ps(_mm256_and_ps(over, v), _mm256_andnot_ps(over, y));
     }
+    static bool AnyAbove(V a, V b, V c, V d, V t)
+    {
+        const V sign = _mm256_set1_ps(-0.0f);
+        const V over = _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(t, _mm256_andnot_ps(sign, a), _CMP_LT_OS),
+                                                 _mm256_cmp_ps(t, _mm256_andnot_ps(sign, b), _CMP_LT_OS)),
+                                    _mm256_or_ps(_mm256_cmp_ps(t, _mm256_andnot_ps(sign, c), _CMP_LT_OS),
+                                                 _mm256_cmp_ps(t, _mm256_andnot_ps(sign, d), _CMP_LT_OS)));
+        return !_mm256_testz_ps(over, over);
+    }
     static V LoadFloat(const void* p) { return _mm256_loadu_ps(static_cast<const float*>(p)); }
     static void StoreFloat(void* p, V v) { _mm256_storeu_ps(static_cast<float*>(p), v); }
     static V LoadShort8(const void* p, bool swapped)

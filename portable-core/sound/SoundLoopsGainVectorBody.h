@@ -23,7 +23,9 @@
 // batchStep, framesPerBlock, n, out), which writes the float lane gains of one
 // batch from the double lane gains in base and moves base on by batchStep, with
 // the same double operations, lane by lane, as the plain refresh below, and
-// SteadyGains(gains, n), the lane gains of one block from the double slots.
+// SteadyGains(gains, n), the lane gains of one block from the double slots,
+// and AnyAbove(a, b, c, d, T), whether any lane of the four has a magnitude
+// above T.
 
 namespace soundloops {
 
@@ -147,7 +149,27 @@ void VectorGain(void* record)
             for (int v = 0; v < kVectors; ++v)
                 gains[v] = Ops::Make(laneGain + kLanes * v);
         }
-        for (int64_t b = total / B; b > 0; --b)
+        int64_t b = total / B;
+        if constexpr (kV.limit && kV.type == 0 && Ops::kRampLanes) {
+            // Float samples four blocks at a time: when none of them has a
+            // sample above the threshold, the limiter would return every one
+            // as it is, so the products are stored without it.
+            static_assert(kVectors == 1, "one vector per block");
+            for (; b >= 4; b -= 4) {
+                V y[4];
+                for (int i = 0; i < 4; ++i) {
+                    const V x = Ops::LoadFloat(in + 4 * B * i);
+                    y[i] = kV.mix ? Ops::Add(Ops::Mul(x, gains[0]), Ops::LoadFloat(out + 4 * B * i))
+                                  : Ops::Mul(x, gains[0]);
+                }
+                const bool limited = Ops::AnyAbove(y[0], y[1], y[2], y[3], T);
+                for (int i = 0; i < 4; ++i)
+                    Ops::StoreFloat(out + 4 * B * i, limited ? Ops::Limit(y[i], T, K, C) : y[i]);
+                in += 4 * B * kWidth;
+                out += 4 * B * kWidth;
+            }
+        }
+        for (; b > 0; --b)
             block(gains);
         remaining = total % B;
     }

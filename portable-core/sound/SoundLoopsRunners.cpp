@@ -1,5 +1,6 @@
 #include "portable-core/sound/SoundLoopsRunners.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -117,7 +118,10 @@ void SoundLoopsRunAutomaticGain(SoundLoopsContext* r)
         r->mReserved = 0;
         r->mProcessed = 0;
         f(r);
-        c = r->mProcessed > 0 ? r->mProcessed / n : r->mProcessed;
+        if (r->mProcessed <= 0)
+            c = r->mProcessed;
+        else
+            c = (n & (n - 1)) == 0 ? r->mProcessed >> std::countr_zero(static_cast<uint32_t>(n)) : r->mProcessed / n;
         block = next;
     }
     r->mFrameCount = frames;

@@ -183,9 +183,11 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
             double steps[8];
             const bool additive = ChooseRampKind(combined, channels, n, steps);
             SoundLoopsGainRampParams block{};
-            for (int i = 0; i < 8; ++i) {
-                block.mGain[i] = combined.mGain[i % channels];
-                block.mStep[i] = steps[i % channels];
+            // Slot i takes channel i % channels (counted, not divided).
+            for (int i = 0, k = 0; i < 8; ++i) {
+                block.mGain[i] = combined.mGain[k];
+                block.mStep[i] = steps[k];
+                k = k + 1 == channels ? 0 : k + 1;
             }
             block.mThreshold = threshold;
             block.mKnee = 1.0 / (1.0 - threshold);
