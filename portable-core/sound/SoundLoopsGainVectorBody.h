@@ -29,6 +29,22 @@
 
 namespace soundloops {
 
+// count vectors of float samples at one lane gain, scaled (or mixed) and
+// limited: the same products as the loop that calls it, worked out again
+// here, out of line, so that the loop keeps its vectors in registers.
+template <class Ops, bool Mix>
+[[gnu::noinline]] void LimitFloatVectors(const unsigned char* in, unsigned char* out, const typename Ops::V* gain,
+                                         int count, float threshold, float knee, float constant)
+{
+    using V = typename Ops::V;
+    const V T = Ops::Set(threshold), K = Ops::Set(knee), C = Ops::Set(constant);
+    for (int i = 0; i < count; ++i) {
+        const V x = Ops::LoadFloat(in + 4 * Ops::kLanes * i);
+        const V y = Mix ? Ops::Add(Ops::Mul(x, *gain), Ops::LoadFloat(out + 4 * Ops::kLanes * i)) : Ops::Mul(x, *gain);
+        Ops::StoreFloat(out + 4 * Ops::kLanes * i, Ops::Limit(y, T, K, C));
+    }
+}
+
 template <class Ops, int B, int Variant>
 void VectorGain(void* record)
 {
@@ -162,13 +178,17 @@ void VectorGain(void* record)
                     y[i] = kV.mix ? Ops::Add(Ops::Mul(x, gains[0]), Ops::LoadFloat(out + 4 * B * i))
                                   : Ops::Mul(x, gains[0]);
                 }
-                const bool limited = Ops::AnyAbove(y[0], y[1], y[2], y[3], T);
-                for (int i = 0; i < 4; ++i)
-                    Ops::StoreFloat(out + 4 * B * i, limited ? Ops::Limit(y[i], T, K, C) : y[i]);
+                if (Ops::AnyAbove(y[0], y[1], y[2], y[3], T)) [[unlikely]] {
+                    LimitFloatVectors<Ops, kV.mix>(in, out, gains, 4, threshold, knee, constant);
+                } else {
+                    for (int i = 0; i < 4; ++i)
+                        Ops::StoreFloat(out + 4 * B * i, y[i]);
+                }
                 in += 4 * B * kWidth;
                 out += 4 * B * kWidth;
             }
         }
+#pragma GCC unroll 4
         for (; b > 0; --b)
             block(gains);
         remaining = total % B;
