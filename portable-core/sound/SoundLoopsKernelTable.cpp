@@ -135,9 +135,3 @@ SoundLoopsKernel SoundLoopsFindKernel(const SoundLoopsKernelEntry& entry, int le
             return entry.mLevel[l];
     return nullptr;
 }
-
-int SoundLoopsGainVariant(int32_t sampleType, bool hasSource, int32_t flags)
-{
-    const int type = sampleType == kSoundLoopsSampleInt16 ? 1 : sampleType == kSoundLoopsSampleSwappedInt16 ? 2 : 0;
-    return (flags & 1) + 2 * type + 6 * (hasSource ? 1 : 0) + 12 * ((flags >> 1) & 1);
-}

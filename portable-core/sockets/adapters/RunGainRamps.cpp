@@ -127,7 +127,8 @@ bool ChooseRampKind(CombinedGains& combined, int channels, int n, double* steps)
 void RunPiece(void* d, const void* s, const double* gains, const double* steps, bool additive, int channels, int n,
               int32_t sampleType, bool limiterSelector, double threshold)
 {
-    SoundLoopsGainRampParams block{};
+    // Every field is set below: no zeroing first.
+    SoundLoopsGainRampParams block;
     for (int k = 0; k < channels; ++k) {
         block.mGain[k] = gains[k];
         block.mStep[k] = steps[k];
@@ -144,6 +145,7 @@ void RunPiece(void* d, const void* s, const double* gains, const double* steps, 
     block.mFrameCount = n;
     block.mChannelCount = channels;
     block.mSampleType = sampleType;
+    block.mProcessed = 0;
     block.mFlags = (limiterSelector ? kSoundLoopsFlagLimit : 0) | (additive ? kSoundLoopsFlagAdditive : 0);
     block.mReserved = 0;
     SoundLoopsRunAutomaticGain(&block);
