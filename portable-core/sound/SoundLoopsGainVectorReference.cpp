@@ -24,6 +24,8 @@ int16_t QuantizeLane(float v)
 }
 
 struct ScalarOps {
+    static constexpr int kLanes = 4;
+    static constexpr bool kRampLanes = false;
     struct V {
         float v[4];
     };

@@ -15,6 +15,8 @@ __m128i Swap16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_e
 
 struct SSE2Ops {
     using V = __m128;
+    static constexpr int kLanes = 4;
+    static constexpr bool kRampLanes = false;
     static V Set(float x) { return _mm_set1_ps(x); }
     static V Make(const float* p) { return _mm_loadu_ps(p); }
     static V Add(V a, V b) { return _mm_add_ps(a, b); }
@@ -25,6 +27,9 @@ struct SSE2Ops {
         const V sign = _mm_set1_ps(-0.0f);
         const V a = _mm_andnot_ps(sign, y);
         const V over = _mm_cmplt_ps(t, a);
+        // No lane above the threshold: the limiter returns y as it is.
+        if (_mm_movemask_ps(over) == 0)
+            return y;
         const V e = _mm_sub_ps(a, t);
         const V den = _mm_add_ps(_mm_mul_ps(e, k), c);
         // The estimate, refined by one Newton step so that 16-bit results

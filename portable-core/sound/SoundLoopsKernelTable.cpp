@@ -12,7 +12,7 @@
 // The table's level-3 slots. Each slot forwards to the variant the processor
 // offers, read from the feature word on every call so that a test override
 // switches it: SSE2 when the word has it, else the scalar reference; AVX2 for
-// the filter kernels, where it gains.
+// the filter kernels and the 8-sample gain kernels, where it gains.
 
 namespace {
 
@@ -25,7 +25,10 @@ void GeneralSlot(void* record)
 template <int Family, int Variant>
 void VectorSlot(void* record)
 {
-    if (NoxCpuInfo.featureFlags & NoxCpuSSE2)
+    const uint32_t flags = NoxCpuInfo.featureFlags;
+    if (Family == 0 && (flags & NoxCpuAVX2))
+        kSoundLoopsGainVectorAVX2[Variant](record);
+    else if (flags & NoxCpuSSE2)
         kSoundLoopsGainVectorSSE2[Family][Variant](record);
     else
         kSoundLoopsGainVectorReference[Family][Variant](record);
@@ -131,10 +134,4 @@ SoundLoopsKernel SoundLoopsFindKernel(const SoundLoopsKernelEntry& entry, int le
         if (l >= 0 && entry.mLevel[l] != nullptr)
             return entry.mLevel[l];
     return nullptr;
-}
-
-int SoundLoopsGainVariant(int32_t sampleType, bool hasSource, int32_t flags)
-{
-    const int type = sampleType == kSoundLoopsSampleInt16 ? 1 : sampleType == kSoundLoopsSampleSwappedInt16 ? 2 : 0;
-    return (flags & 1) + 2 * type + 6 * (hasSource ? 1 : 0) + 12 * ((flags >> 1) & 1);
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "portable-core/sound/SoundLoopsRecords.h"
+
 // The one table through which every sound sample-loop kernel is reached: 314
 // entries of four slots, one per processor level, of which only level 3 is
 // filled. Entries 0-287 are the automatic-gain section (12 blocks of 24
@@ -56,5 +58,10 @@ extern const int SoundLoopsProcessorLevel;
 // slot of that level, else the nearest filled one below, else above; or null.
 SoundLoopsKernel SoundLoopsFindKernel(const SoundLoopsKernelEntry& entry, int level);
 
-// The gain variant of a record's sample type code, source and flag bits.
-int SoundLoopsGainVariant(int32_t sampleType, bool hasSource, int32_t flags);
+// The gain variant of a record's sample type code (an unknown code counts as
+// float), source and flag bits.
+inline int SoundLoopsGainVariant(int32_t sampleType, bool hasSource, int32_t flags)
+{
+    const int type = sampleType == kSoundLoopsSampleInt16 ? 1 : sampleType == kSoundLoopsSampleSwappedInt16 ? 2 : 0;
+    return (flags & 1) + 2 * type + 6 * (hasSource ? 1 : 0) + 12 * ((flags >> 1) & 1);
+}

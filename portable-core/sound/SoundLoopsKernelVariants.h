@@ -14,6 +14,8 @@ extern const SoundLoopsKernel kSoundLoopsGainGeneral[8][24];
 // [1][variant] for Vector4.
 extern const SoundLoopsKernel kSoundLoopsGainVectorReference[2][24];
 extern const SoundLoopsKernel kSoundLoopsGainVectorSSE2[2][24];
+// Vector8 only at AVX2 (a 4-sample block is less than one of its vectors).
+extern const SoundLoopsKernel kSoundLoopsGainVectorAVX2[24];
 
 // Entries 288-297 in order: deinterleave, interleave, mixdown, replicate and
 // the six measuring kernels.

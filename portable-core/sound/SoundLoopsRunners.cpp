@@ -1,8 +1,10 @@
 #include "portable-core/sound/SoundLoopsRunners.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/sound/SoundLoopsGainKernels.h"
 #include "portable-core/sound/SoundLoopsKernelTable.h"
 
 namespace {
@@ -22,10 +24,18 @@ bool Aligned(const SoundLoopsContext* r, uintptr_t a)
     return (Address(r->mDestination) & (a - 1)) == 0 && (r->mSource == nullptr || (Address(r->mSource) & (a - 1)) == 0);
 }
 
+// SoundLoopsFindKernel at the runners' level, without the call when that
+// level's slot is filled (as it is in every entry).
+SoundLoopsKernel Kernel(int entry)
+{
+    const SoundLoopsKernelEntry& e = SoundLoopsKernelTable[entry];
+    return SoundLoopsProcessorLevel >= 3 && e.mLevel[3] != nullptr ? e.mLevel[3] : SoundLoopsFindKernel(e, -1);
+}
+
 template <class Record>
 void RunOne(int entry, Record* record)
 {
-    if (SoundLoopsKernel f = SoundLoopsFindKernel(SoundLoopsKernelTable[entry], -1))
+    if (SoundLoopsKernel f = Kernel(entry))
         f(record);
 }
 
@@ -94,8 +104,10 @@ void SoundLoopsRunAutomaticGain(SoundLoopsContext* r)
             use = block;
             next = block + 1;
         }
-        SoundLoopsKernel f = SoundLoopsFindKernel(SoundLoopsKernelTable[24 * use + variant], -1);
-        if (f == nullptr) {
+        SoundLoopsKernel f = Kernel(24 * use + variant);
+        // The 32-byte body forms report nothing done: calling one would
+        // change nothing, so the next block is tried at once.
+        if (f == nullptr || f == &SoundLoopsAutomaticGainWide) {
             block = next;
             c = 0;
             continue;
@@ -106,7 +118,10 @@ void SoundLoopsRunAutomaticGain(SoundLoopsContext* r)
         r->mReserved = 0;
         r->mProcessed = 0;
         f(r);
-        c = r->mProcessed > 0 ? r->mProcessed / n : r->mProcessed;
+        if (r->mProcessed <= 0)
+            c = r->mProcessed;
+        else
+            c = (n & (n - 1)) == 0 ? r->mProcessed >> std::countr_zero(static_cast<uint32_t>(n)) : r->mProcessed / n;
         block = next;
     }
     r->mFrameCount = frames;

@@ -122,6 +122,44 @@ bool ChooseRampKind(CombinedGains& combined, int channels, int n, double* steps)
     return false;
 }
 
+// One kernel run over n frames: slot i takes the gain and step of channel
+// i % channels.
+void RunPiece(void* d, const void* s, const double* gains, const double* steps, bool additive, int channels, int n,
+              int32_t sampleType, bool limiterSelector, double threshold)
+{
+    // Every field is set below: no zeroing first.
+    SoundLoopsGainRampParams block;
+    for (int k = 0; k < channels; ++k) {
+        block.mGain[k] = gains[k];
+        block.mStep[k] = steps[k];
+    }
+    for (int i = channels; i < 8; ++i) {
+        block.mGain[i] = block.mGain[i - channels];
+        block.mStep[i] = block.mStep[i - channels];
+    }
+    block.mThreshold = threshold;
+    block.mKnee = 1.0 / (1.0 - threshold);
+    block.mLimiterConstant = 1.0;
+    block.mSource = s;
+    block.mDestination = d;
+    block.mFrameCount = n;
+    block.mChannelCount = channels;
+    block.mSampleType = sampleType;
+    block.mProcessed = 0;
+    block.mFlags = (limiterSelector ? kSoundLoopsFlagLimit : 0) | (additive ? kSoundLoopsFlagAdditive : 0);
+    block.mReserved = 0;
+    SoundLoopsRunAutomaticGain(&block);
+}
+
+// True when every channel's current gain equals its target (a NaN never does).
+bool AtTargets(const CGainRampState& state, int channels)
+{
+    for (int k = 0; k < channels; ++k)
+        if (!(state.mCurrentGain[k] == state.mTargetGain[k]))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool RunGainRamps(void* destination, const void* source, bool limiterSelector, int frameCount,
@@ -161,6 +199,28 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
     unsigned char* d = static_cast<unsigned char*>(destination);
     const unsigned char* s = static_cast<const unsigned char*>(source);
     int remaining = frameCount;
+
+    // One state with every gain at its target, the usual steady gain: what
+    // the passes below would work out, without them. Planning finds no ramp
+    // (the current gain takes the target, the step its neutral value), the
+    // run stays whole, and each channel's gain is the one advancing gives.
+    if (states && used == 1 && states[0] && AtTargets(*states[0], channels)) {
+        CGainRampState& state = *states[0];
+        double gains[8];
+        const double neutral[8] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+        bool unity = s == nullptr;
+        for (int k = 0; k < channels; ++k) {
+            const double g = state.mTargetGain[k];
+            state.mCurrentGain[k] = g;
+            state.mRampStep[k] = state.mLinear ? 0.0 : 1.0;
+            gains[k] = state.mLinear ? std::max(0.0, g) : (g > gainFloor ? g : 0.0);
+            unity = unity && gains[k] == 1.0;
+        }
+        if (!unity)
+            RunPiece(d, s, gains, neutral, false, channels, frameCount, sampleType, limiterSelector, threshold);
+        return true;
+    }
+
     for (;;) {
         int n = remaining;
         CombinedGains combined;
@@ -182,22 +242,7 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
         if (!unity) {
             double steps[8];
             const bool additive = ChooseRampKind(combined, channels, n, steps);
-            SoundLoopsGainRampParams block{};
-            for (int i = 0; i < 8; ++i) {
-                block.mGain[i] = combined.mGain[i % channels];
-                block.mStep[i] = steps[i % channels];
-            }
-            block.mThreshold = threshold;
-            block.mKnee = 1.0 / (1.0 - threshold);
-            block.mLimiterConstant = 1.0;
-            block.mSource = s;
-            block.mDestination = d;
-            block.mFrameCount = n;
-            block.mChannelCount = channels;
-            block.mSampleType = sampleType;
-            block.mFlags = (limiterSelector ? kSoundLoopsFlagLimit : 0) | (additive ? kSoundLoopsFlagAdditive : 0);
-            block.mReserved = 0;
-            SoundLoopsRunAutomaticGain(&block);
+            RunPiece(d, s, combined.mGain, steps, additive, channels, n, sampleType, limiterSelector, threshold);
         }
 
         if (d)

@@ -327,9 +327,20 @@ TEST_P(SoundLoopsVectorGain, ConstantGainScalesEverySampleByTheRoundedGain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SoundLoopsVectorGain, testing::Values(0u, NoxCpuSSE2 | NoxCpu64Bit),
+// The reference, SSE2, and AVX2 where this processor has it.
+std::vector<uint32_t> VectorLevels()
+{
+    std::vector<uint32_t> levels = {0u, NoxCpuSSE2 | NoxCpu64Bit};
+    if (NoxGetCpuFeatureFlags() & NoxCpuAVX2)
+        levels.push_back(NoxCpuSSE2 | NoxCpu64Bit | NoxCpuAVX | NoxCpuAVX2);
+    return levels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SoundLoopsVectorGain, testing::ValuesIn(VectorLevels()),
                          [](const testing::TestParamInfo<uint32_t>& info) {
-                             return info.param ? std::string("SSE2") : std::string("Reference");
+                             return (info.param & NoxCpuAVX2) ? std::string("AVX2")
+                                    : info.param             ? std::string("SSE2")
+                                                             : std::string("Reference");
                          });
 
 }  // namespace

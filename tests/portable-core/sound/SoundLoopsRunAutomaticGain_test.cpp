@@ -131,8 +131,12 @@ TEST_F(SoundLoopsRunAutomaticGainTest, AnAVX2ProcessorEndsAsAnSSE2One)
     quad.mFrameCount = 61;
     const std::vector<Piece> aligned = {{0, 0}, {24, 0}, {Vector8Entry(0), 60}, {Vector4Entry(0), 0},
                                         {GeneralEntry(4, 0), 1}};
-    ExpectPieces(kAVX2, quad, 0, 0, false, aligned, "AVX2 aligned");
     ExpectPieces(kSSE2Only, quad, 0, 0, false, aligned, "SSE2 aligned");
+    // The 8-sample kernels have an AVX2 form: only a processor with it may
+    // claim it.
+    if ((NoxGetCpuFeatureFlags() & NoxCpuAVX2) == 0)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    ExpectPieces(kAVX2, quad, 0, 0, false, aligned, "AVX2 aligned");
     // 16 bytes past a 32-byte boundary: a one-frame head at the 32-byte cut,
     // itself done by the 16-byte forms.
     ExpectPieces(kAVX2, quad, 16, 0, false,

@@ -1,8 +1,9 @@
 // Every SIMD variant of every sound kernel the machine can run, forced in
 // turn through the feature override, against its scalar reference: the same
 // bytes, fields and counts over one table of cases (0-67 frames, 1-8
-// channels, the three sample types, starts 0-15 bytes off alignment), in
-// guard-paged buffers whose poison must stay intact.
+// channels, the three sample types, starts 0-15 bytes off alignment, loud
+// and quiet samples for the limiter), in guard-paged buffers whose poison
+// must stay intact.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,25 @@ Bytes RandomSamples(std::mt19937& rng, size_t samples, int width, bool wide)
     return bytes;
 }
 
+// Scales samples towards zero, so that a limiter at 0.5 finds few of them
+// above its threshold and most vectors pass it untouched.
+void Quieten(Bytes& bytes, int width)
+{
+    for (size_t i = 0; i + width <= bytes.size(); i += width) {
+        if (width == 4) {
+            float v;
+            std::memcpy(&v, &bytes[i], 4);
+            v *= 0.15f;
+            std::memcpy(&bytes[i], &v, 4);
+        } else {
+            int16_t v;
+            std::memcpy(&v, &bytes[i], 2);
+            v = static_cast<int16_t>(v / 7);
+            std::memcpy(&bytes[i], &v, 2);
+        }
+    }
+}
+
 // Results of the reciprocal-estimate limiter may differ from the reference by
 // the estimate's relative bound, or one step in 16 bits.
 bool WithinEstimate(const uint8_t* a, const uint8_t* b, size_t samples, int width, bool swapped)
@@ -116,8 +136,12 @@ TEST_F(SoundLoopsVariants, VectorGainKernelsMatchTheirReference)
                 for (int frames = 0; frames <= 67; ++frames) {
                     const int offset = (frames * 7 + n) % 16;
                     const size_t samples = static_cast<size_t>(frames) * n;
-                    const Bytes in = RandomSamples(mRng, samples, width, true);
-                    const Bytes add = RandomSamples(mRng, samples, width, false);
+                    Bytes in = RandomSamples(mRng, samples, width, true);
+                    Bytes add = RandomSamples(mRng, samples, width, false);
+                    if (frames % 3 == 0) {  // mostly below the limiter's threshold
+                        Quieten(in, width);
+                        Quieten(add, width);
+                    }
                     SoundLoopsContext base{};
                     for (int c = 0; c < 8; ++c) {
                         base.mGain[c] = std::uniform_real_distribution<double>(0.25, 1.5)(mRng);

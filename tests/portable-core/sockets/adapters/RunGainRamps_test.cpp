@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +149,70 @@ TEST(RunGainRamps, MixingAddsTheScaledSource)
     CGainRampState* states[] = {&state};
     ASSERT_TRUE(RunGainRamps(destination.data(), source.data(), false, 2, Float(2, 48000), states, 0.5, 1e-6, 1));
     EXPECT_EQ(destination, (std::vector<float>{11.0f, 12.0f, -7.0f, 24.0f}));
+}
+
+// A lone state already at its targets takes a shorter road than several
+// states do; a second state at unity changes no gain, so both roads must
+// give the same samples and leave the first state alike.
+TEST(RunGainRamps, ASteadyStateAloneMatchesItWithAUnityPartner)
+{
+    struct Case {
+        bool linear;
+        double gains[3];
+        int type;  // 6 float, 2 16-bit
+        bool mix;
+        bool selector;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {false, {0.5, 0.5, 0.5}, 6, false, false},  {false, {0.25, 1.5, 0.75}, 6, true, true},
+        {false, {1e-9, 2.0, 1.0}, 6, false, true},  {false, {1.0, 1.0, 1.0}, 6, false, false},
+        {false, {1.0, 1.0, 1.0}, 6, true, false},   {true, {-0.25, -0.0, 0.5}, 6, false, false},
+        {true, {0.0, 3.0, 1.0}, 6, true, true},     {false, {0.5, 1.25, 0.1}, 2, false, true},
+        {true, {1.5, 0.5, 0.9}, 2, true, true},     {false, {nan, 0.5, 0.5}, 6, false, false},
+    };
+    for (const Case& c : cases) {
+        for (int channels : {1, 2, 3, 6}) {
+            const int frames = 203;
+            const size_t count = static_cast<size_t>(frames) * channels;
+            std::vector<float> floats(count), floatSource(count);
+            std::vector<int16_t> shorts(count), shortSource(count);
+            for (size_t i = 0; i < count; ++i) {
+                floats[i] = 0.9f * std::sin(0.37f * static_cast<float>(i));
+                floatSource[i] = 0.5f * std::cos(0.11f * static_cast<float>(i));
+                shorts[i] = static_cast<int16_t>(30000 * std::sin(0.37 * static_cast<double>(i)));
+                shortSource[i] = static_cast<int16_t>(9000 * std::cos(0.11 * static_cast<double>(i)));
+            }
+            const bool isFloat = c.type == 6;
+            const CSoundTraits traits(c.type, channels, 48000);
+            CGainRampState alone;
+            alone.mLinear = c.linear;
+            for (int k = 0; k < 8; ++k)
+                alone.mTargetGain[k] = alone.mCurrentGain[k] = c.gains[k % 3];
+            alone.mRampStep[0] = 7.0;  // a stale working value: both roads reset it
+            CGainRampState paired = alone;
+            CGainRampState unity;
+
+            std::vector<float> f1 = floats, f2 = floats;
+            std::vector<int16_t> s1 = shorts, s2 = shorts;
+            void* d1 = isFloat ? static_cast<void*>(f1.data()) : s1.data();
+            void* d2 = isFloat ? static_cast<void*>(f2.data()) : s2.data();
+            const void* source = !c.mix ? nullptr : isFloat ? static_cast<const void*>(floatSource.data())
+                                                            : shortSource.data();
+            CGainRampState* one[] = {&alone};
+            CGainRampState* two[] = {&paired, &unity};
+            ASSERT_TRUE(RunGainRamps(d1, source, c.selector, frames, traits, one, 0.5, 1e-6, 1));
+            ASSERT_TRUE(RunGainRamps(d2, source, c.selector, frames, traits, two, 0.5, 1e-6, 2));
+
+            const std::string where = std::to_string(&c - cases) + " channels " + std::to_string(channels);
+            if (isFloat)
+                ASSERT_EQ(0, std::memcmp(f1.data(), f2.data(), count * 4)) << where;
+            else
+                ASSERT_EQ(s1, s2) << where;
+            ASSERT_EQ(0, std::memcmp(alone.mCurrentGain, paired.mCurrentGain, sizeof alone.mCurrentGain)) << where;
+            ASSERT_EQ(0, std::memcmp(alone.mRampStep, paired.mRampStep, sizeof alone.mRampStep)) << where;
+        }
+    }
 }
 
 // The gains of one channel as a closed form: g0 * s^f (or g0 + f * s) until
