@@ -1,5 +1,7 @@
 #include "portable-core/frames/metal/shaders/UMVShaderFunctions.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <memory>
 
 #include "platform/metal/MTLShaderFunctionRegistry.h"
+#include "platform/metal/MTLShaderMath.h"
 #include "platform/metal/MTLTexture.h"
 #include "portable-core/frames/metal/shaders/CMetalShaderData.h"
 #include "portable-core/frames/metal/shaders/UMVFunctionVariant.h"
@@ -95,6 +98,185 @@ void ShadeTexel(const UMVFunctionVariant& variant, const CMetalShaderData& data,
     }
 }
 
+// ---------------------------------------------------------------------------
+// The same per run of texels of one row: each source plane is read or
+// sampled for the whole run at once, so the texture's format is chosen once
+// a run, and the matrix and clamp follow per pixel. Every value is computed
+// as ConvertPixel computes it.
+
+// Pixels shaded at once: bounded so that the run's buffers sit on the stack.
+constexpr uint32_t kRunPixels = 128;
+
+// ConvertPixel for the pixels (xs[i], y), i < count <= kRunPixels.
+void ConvertRun(const UMVFunctionVariant& variant, const CMetalShaderData& data, const MTLTexture* const* sources,
+                const double* xs, double y, uint32_t count, float* out)
+{
+    // Each listed plane's texels; input row r comes from channel j of one
+    // of them (from[r] points at it), or is 0 when no plane reaches it.
+    float texels[4][kRunPixels * 4];
+    const float* from[3] = {};
+    int row = 0;
+    for (int k = 0; k < variant.sourcePlaneCount; ++k) {
+        float* planeTexels = texels[k];
+        const MTLTexture* source = sources[k];
+        if (source && source->width() > 0 && source->height() > 0) {
+            const float* t = data.sourceTransform[k];
+            if (variant.sample) {
+                float us[kRunPixels];
+                float vs[kRunPixels];
+                const double width = static_cast<double>(source->width());
+                const double height = static_cast<double>(source->height());
+                for (uint32_t i = 0; i < count; ++i) {
+                    const double sx = t[0] * xs[i] + t[4] * y + t[8];
+                    const double sy = t[1] * xs[i] + t[5] * y + t[9];
+                    us[i] = static_cast<float>((sx + 0.5) / width);
+                    vs[i] = static_cast<float>((sy + 0.5) / height);
+                }
+                source->SampleTexels(us, vs, count, MTLSamplerMinMagFilterLinear, planeTexels);
+            } else {
+                int64_t ix[kRunPixels];
+                int64_t iy[kRunPixels];
+                for (uint32_t i = 0; i < count; ++i) {
+                    const double sx = t[0] * xs[i] + t[4] * y + t[8];
+                    const double sy = t[1] * xs[i] + t[5] * y + t[9];
+                    ix[i] = static_cast<int64_t>(MTLShaderMath::Floor(sx + 0.5));
+                    iy[i] = static_cast<int64_t>(MTLShaderMath::Floor(sy + 0.5));
+                }
+                source->ReadTexels(ix, iy, count, planeTexels);
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                planeTexels[4 * i] = planeTexels[4 * i + 1] = planeTexels[4 * i + 2] = 0.0f;
+                planeTexels[4 * i + 3] = 1.0f;
+            }
+        }
+        // A fourth channel (alpha) shares the constant's row and is not read.
+        for (int j = 0; j < variant.sourceChannels[k] && row < 3; ++j)
+            from[row++] = planeTexels + j;
+    }
+
+    // The four output channels side by side: lane c of row j holds M[c][j],
+    // and the products are summed in ConvertPixel's order.
+    const float* m = data.colourMatrix;
+    const __m128 m0 = _mm_setr_ps(m[0], m[4], m[8], m[12]);
+    const __m128 m1 = _mm_setr_ps(m[1], m[5], m[9], m[13]);
+    const __m128 m2 = _mm_setr_ps(m[2], m[6], m[10], m[14]);
+    const __m128 m3 = _mm_setr_ps(m[3], m[7], m[11], m[15]);
+    const __m128 lo = _mm_loadu_ps(data.minimum);
+    const __m128 hi = _mm_loadu_ps(data.maximum);
+    for (uint32_t i = 0; i < count; ++i) {
+        const __m128 in0 = _mm_set1_ps(from[0] ? from[0][4 * i] : 0.0f);
+        const __m128 in1 = _mm_set1_ps(from[1] ? from[1][4 * i] : 0.0f);
+        const __m128 in2 = _mm_set1_ps(from[2] ? from[2][4 * i] : 0.0f);
+        const __m128 value = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(in0, m0), _mm_mul_ps(in1, m1)), _mm_mul_ps(in2, m2)),
+            m3);  // the constant row: 1 x M[c][3]
+        // std::clamp: below the minimum gives the minimum, else above the
+        // maximum gives the maximum.
+        const __m128 below = _mm_cmplt_ps(value, lo);
+        const __m128 above = _mm_cmplt_ps(hi, value);
+        const __m128 upper = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, value));
+        _mm_storeu_ps(out + 4 * i, _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, upper)));
+    }
+}
+
+// ShadeTexel for the texels (xs[i], y), i < count <= kRunPixels / 2.
+void ShadeRun(const UMVFunctionVariant& variant, const CMetalShaderData& data, const MTLTexture* const* sources,
+              const double* xs, double y, uint32_t count, float* out)
+{
+    if (variant.layout == UMVFunctionVariant::kBase) {
+        ConvertRun(variant, data, sources, xs, y, count, out);
+        return;
+    }
+    // Each texel's pixel pair, one after the other.
+    double pixels[kRunPixels] = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        pixels[2 * i] = 2 * xs[i];
+        pixels[2 * i + 1] = 2 * xs[i] + 1;
+    }
+    float converted[kRunPixels * 4];
+    ConvertRun(variant, data, sources, pixels, y, 2 * count, converted);
+    for (uint32_t i = 0; i < count; ++i) {
+        const float* first = converted + 8 * i;
+        const float* second = first + 4;
+        float* texel = out + 4 * i;
+        const float cb = (first[0] + second[0]) * 0.5f;
+        const float cr = (first[2] + second[2]) * 0.5f;
+        if (variant.layout == UMVFunctionVariant::kUYVY) {
+            texel[0] = cb;
+            texel[1] = first[1];
+            texel[2] = cr;
+            texel[3] = second[1];
+        } else {
+            texel[0] = first[1];
+            texel[1] = cb;
+            texel[2] = second[1];
+            texel[3] = cr;
+        }
+    }
+}
+
+// BlitFragment for a span of pixels.
+void BlitFragmentSpan(const MTLFragmentSpanIn& in, float* colors)
+{
+    const auto* variant = static_cast<const UMVFunctionVariant*>(in.context);
+    const CMetalShaderData* bound = BoundData(in.buffers);
+    if (!variant || !bound)
+        return;
+    const CMetalShaderData& data = *bound;
+    const MTLTexture* sources[4] = {};
+    for (int k = 0; k < variant->sourcePlaneCount; ++k)
+        sources[k] = in.textures[kFragmentSourceSlot + k];
+    const uint32_t step = variant->layout == UMVFunctionVariant::kBase ? kRunPixels : kRunPixels / 2;
+    // The pixel centres as the per-pixel path receives them.
+    const float py = static_cast<float>(static_cast<double>(in.y) + 0.5);
+    const double y = MTLShaderMath::Floor(py) - data.planeRect[1];
+    double xs[kRunPixels];
+    for (uint32_t done = 0; done < in.count; done += step) {
+        const uint32_t count = std::min(step, in.count - done);
+        for (uint32_t i = 0; i < count; ++i) {
+            const float px = static_cast<float>(static_cast<double>(in.x + done + i) + 0.5);
+            xs[i] = MTLShaderMath::Floor(px) - data.planeRect[0];
+        }
+        ShadeRun(*variant, data, sources, xs, y, count, colors + 4 * static_cast<size_t>(done));
+    }
+}
+
+// ConvertKernel for a run of threads of one row.
+void ConvertKernelRow(const MTLKernelStageIn& in, uint32_t count)
+{
+    const auto* variant = static_cast<const UMVFunctionVariant*>(in.context);
+    const CMetalShaderData* bound = BoundData(in.buffers);
+    if (!variant || !bound)
+        return;
+    const CMetalShaderData& data = *bound;
+    const uint32_t x0 = in.position[0];
+    if (data.planeRect[2] <= 0 || data.planeRect[3] <= 0 || x0 >= static_cast<uint32_t>(data.planeRect[2]) ||
+        in.position[1] >= static_cast<uint32_t>(data.planeRect[3]))
+        return;
+    MTLTexture* output = in.textures[kKernelOutputSlot];
+    if (!output)
+        return;
+    const MTLTexture* sources[4] = {};
+    for (int k = 0; k < variant->sourcePlaneCount; ++k)
+        sources[k] = in.textures[kKernelSourceSlot + k];
+    // Threads beyond the rectangle do nothing.
+    const uint32_t end = static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{x0} + count, static_cast<uint32_t>(data.planeRect[2])));
+    const uint32_t step = variant->layout == UMVFunctionVariant::kBase ? kRunPixels : kRunPixels / 2;
+    const double y = in.position[1];
+    double xs[kRunPixels];
+    float texels[kRunPixels * 4];
+    for (uint32_t x = x0; x < end; x += step) {
+        const uint32_t n = std::min(step, end - x);
+        for (uint32_t i = 0; i < n; ++i)
+            xs[i] = x + i;
+        ShadeRun(*variant, data, sources, xs, y, n, texels);
+        output->WriteTexels(static_cast<int64_t>(data.planeRect[0]) + x, static_cast<int64_t>(data.planeRect[1]) + in.position[1],
+                            n, texels);
+    }
+}
+
 std::shared_ptr<const void> ResolveVariant(const std::string& name)
 {
     const std::optional<UMVFunctionVariant> variant = ParseUMVFunctionName(name);
@@ -173,8 +355,8 @@ void RegisterUMVShaderFunctions()
 {
     MTLShaderFunctionRegistry& registry = MTLShaderFunctionRegistry::GetInstance();
     registry.RegisterVertex("UMVBlit_Vertex", BlitVertex);
-    registry.RegisterFragment("UMVBlit_*", BlitFragment, ResolveVariant);
-    registry.RegisterKernel("UMVConvert_*", ConvertKernel, ResolveVariant);
+    registry.RegisterFragment("UMVBlit_*", BlitFragment, ResolveVariant, BlitFragmentSpan);
+    registry.RegisterKernel("UMVConvert_*", ConvertKernel, ResolveVariant, ConvertKernelRow);
 }
 
 bool AreUMVShaderFunctionsRegistered()
