@@ -4,17 +4,17 @@
 #include "platform/metal/MTLFunction.h"
 #include "platform/metal/MTLRenderPipelineState.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLWorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// The rows that make another worker worth starting (up to the host's
-// hardware threads), and the longest span handed to a span body at once.
-constexpr int64_t kRowsPerWorker = 32;
+// The rows one worker takes at a time, and the longest span handed to a
+// span body at once.
+constexpr int64_t kRowsPerBand = 8;
 constexpr int64_t kMaxSpan = 1024;
 
 struct WindowVertex {
@@ -222,14 +222,13 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
         target.WriteTexel(x, y, blended);
     };
 
-    // Rows are shaded side by side, interleaved; each pixel is shaded and
-    // written by one thread only.
-    auto shadeRows = [&](int64_t first, int64_t step) {
+    // Each pixel is shaded and written by one thread only.
+    auto shadeRows = [&](int64_t first, int64_t last) {
         MTLFragmentStageIn in;
         in.context = fragment.GetContext();
         in.textures = textures;
         in.buffers = fragmentBuffers;
-        for (int64_t y = y0 + first; y <= y1; y += step) {
+        for (int64_t y = first; y <= last; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             for (int64_t x = x0; x <= x1; ++x) {
                 const double px = static_cast<double>(x) + 0.5;
@@ -255,13 +254,15 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
 
     // The same with the span body: each row's runs of covered pixels are
     // shaded at once.
-    auto shadeSpans = [&](int64_t first, int64_t step) {
+    auto shadeSpans = [&](int64_t first, int64_t last) {
         std::vector<float> colors;
         MTLFragmentSpanIn in;
         in.context = fragment.GetContext();
         in.textures = textures;
         in.buffers = fragmentBuffers;
         in.varyingsAt = TriangleVaryingsAt;
+        // Blending reads every channel; a plain write stores the format's.
+        in.channels = attachment.blendingEnabled ? 4 : MTLPixelFormatStoredChannels(target.pixelFormat());
         in.triangle = &triangle;
         auto shadeSpan = [&](int64_t start, int64_t end, int64_t y) {
             const int64_t count = end - start;
@@ -282,7 +283,7 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
             for (int64_t i = 0; i < count; ++i)
                 store(start + i, y, colors.data() + 4 * i);
         };
-        for (int64_t y = y0 + first; y <= y1; y += step) {
+        for (int64_t y = first; y <= last; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             int64_t start = x0;
             int64_t end = x1 + 1;
@@ -293,21 +294,17 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
                 shadeSpan(x, std::min(end, x + kMaxSpan), y);
         }
     };
+    // Bands of rows are shaded side by side on the software GPU's workers.
     const int64_t rows = y1 >= y0 ? y1 - y0 + 1 : 0;
-    const int64_t workers = std::min<int64_t>(std::max<int64_t>(1, std::thread::hardware_concurrency()),
-                                              std::max<int64_t>(1, rows / kRowsPerWorker));
-    std::vector<std::thread> threads;
-    if (spanBody) {
-        for (int64_t w = 1; w < workers; ++w)
-            threads.emplace_back(shadeSpans, w, workers);
-        shadeSpans(0, workers);
-    } else {
-        for (int64_t w = 1; w < workers; ++w)
-            threads.emplace_back(shadeRows, w, workers);
-        shadeRows(0, workers);
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    const int64_t bands = (rows + kRowsPerBand - 1) / kRowsPerBand;
+    MTLWorkerPool::GetInstance().Run(static_cast<size_t>(bands), [&](size_t band) {
+        const int64_t first = y0 + static_cast<int64_t>(band) * kRowsPerBand;
+        const int64_t last = std::min(y1, first + kRowsPerBand - 1);
+        if (spanBody)
+            shadeSpans(first, last);
+        else
+            shadeRows(first, last);
+    });
 }
 
 } // namespace

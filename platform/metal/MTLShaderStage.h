@@ -55,6 +55,9 @@ struct MTLFragmentSpanIn {
     const MTLTexture* const* textures = nullptr;  // kMTLMaxTextureBindings entries, unbound ones null
     const MTLBoundBuffer* buffers = nullptr;      // kMTLMaxBufferBindings entries
     const void* context = nullptr;
+    // The colour channels that reach the target (from the first on); a body
+    // may leave the others as preset.
+    int channels = 4;
     void (*varyingsAt)(const MTLFragmentSpanIn& in, uint32_t i, float varyings[4]) = nullptr;
     const void* triangle = nullptr;  // what varyingsAt reads
 };

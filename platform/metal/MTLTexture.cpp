@@ -173,6 +173,68 @@ inline void WithFormat(MTLPixelFormat format, Fn&& fn)
 } // namespace
 
 // What the texel reads, samples and writes share once the format is known.
+// Four channels as ToByte makes them, in 32-bit lanes.
+inline __m128i ToBytes(__m128 value)
+{
+    // std::clamp to [0, 1], then nearest (halves to even) of 255 times it.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 below = _mm_cmplt_ps(value, zero);
+    const __m128 above = _mm_cmplt_ps(one, value);
+    const __m128 upper = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, value));
+    const __m128 clamped = _mm_andnot_ps(below, upper);
+    const __m128 shift = _mm_set1_ps(8388608.0f);
+    const __m128 rounded = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), shift), shift);
+    return _mm_cvttps_epi32(rounded);
+}
+
+// Sixteen byte lanes from four vectors of four (each 0 to 255).
+inline __m128i PackBytes(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// count texels of a row from x on, as StoreTexel writes each: the 8-bit
+// formats four texels at a time.
+template <MTLPixelFormat F>
+inline void StoreRun(uint8_t* row, int64_t x, int64_t count, const float* rgba)
+{
+    int64_t i = 0;
+    if constexpr (F == MTLPixelFormatR8Unorm || F == MTLPixelFormatRG8Unorm || F == MTLPixelFormatRGBA8Unorm ||
+                  F == MTLPixelFormatBGRA8Unorm) {
+        for (; i + 4 <= count; i += 4) {
+            const float* t = rgba + 4 * i;
+            __m128 v0 = _mm_loadu_ps(t);
+            __m128 v1 = _mm_loadu_ps(t + 4);
+            __m128 v2 = _mm_loadu_ps(t + 8);
+            __m128 v3 = _mm_loadu_ps(t + 12);
+            if constexpr (F == MTLPixelFormatR8Unorm) {
+                // Channel r of the four texels.
+                const __m128 r = _mm_movelh_ps(_mm_unpacklo_ps(v0, v1), _mm_unpacklo_ps(v2, v3));
+                const __m128i zero = _mm_setzero_si128();
+                const int bytes = _mm_cvtsi128_si32(PackBytes(ToBytes(r), zero, zero, zero));
+                std::memcpy(row + x + i, &bytes, 4);
+            } else if constexpr (F == MTLPixelFormatRG8Unorm) {
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i bytes =
+                    PackBytes(ToBytes(_mm_movelh_ps(v0, v1)), ToBytes(_mm_movelh_ps(v2, v3)), zero, zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 2 * (x + i)), bytes);
+            } else {
+                if constexpr (F == MTLPixelFormatBGRA8Unorm) {
+                    v0 = _mm_shuffle_ps(v0, v0, _MM_SHUFFLE(3, 0, 1, 2));
+                    v1 = _mm_shuffle_ps(v1, v1, _MM_SHUFFLE(3, 0, 1, 2));
+                    v2 = _mm_shuffle_ps(v2, v2, _MM_SHUFFLE(3, 0, 1, 2));
+                    v3 = _mm_shuffle_ps(v3, v3, _MM_SHUFFLE(3, 0, 1, 2));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * (x + i)),
+                                 PackBytes(ToBytes(v0), ToBytes(v1), ToBytes(v2), ToBytes(v3)));
+            }
+        }
+    }
+    for (; i < count; ++i)
+        StoreTexel<F>(row, x + i, rgba + 4 * i);
+}
+
 // A texel as a vector, lanes as LoadTexel gives them: 8-bit RGBA and BGRA
 // convert in one go, the other formats through LoadTexel.
 template <MTLPixelFormat F>
@@ -347,6 +409,17 @@ void MTLTexture::ReadTexels(const int64_t* xs, const int64_t* ys, size_t count, 
     });
 }
 
+void MTLTexture::ReadRow(int64_t x, int64_t y, size_t count, float* rgba) const
+{
+    const Access access{*this};
+    const uint8_t* row = access.Row(access.ClampY(y));
+    WithFormat(mFormat, [&](auto format) {
+        for (size_t i = 0; i < count; ++i)
+            _mm_storeu_ps(rgba + 4 * i,
+                          LoadTexelVector<decltype(format)::value>(row, access.ClampX(x + static_cast<int64_t>(i))));
+    });
+}
+
 void MTLTexture::Sample(float u, float v, MTLSamplerMinMagFilter filter, float rgba[4]) const
 {
     const Access access{*this};
@@ -373,18 +446,22 @@ void MTLTexture::WriteTexels(int64_t x, int64_t y, size_t count, const float* rg
 {
     if (MTLValidation::InKernel() && !(mUsage & MTLTextureUsageShaderWrite))
         MTLValidation::Fail("a kernel writes a texture without ShaderWrite usage");
-    const bool strict = MTLValidation::IsStrict();
+    if (count == 0)
+        return;
+    // The texels inside the texture are written; in strict mode the first
+    // one outside fails, after those before it were written.
+    const int64_t width = static_cast<int64_t>(mWidth);
     const bool rowInside = y >= 0 && y < static_cast<int64_t>(mHeight);
-    uint8_t* row = rowInside ? mBytes + static_cast<size_t>(y) * mBytesPerRow : nullptr;
-    WithFormat(mFormat, [&](auto format) {
-        for (size_t i = 0; i < count; ++i) {
-            const int64_t at = x + static_cast<int64_t>(i);
-            if (!rowInside || at < 0 || at >= static_cast<int64_t>(mWidth)) {
-                if (strict)
-                    MTLValidation::Fail("a write outside the texture");
-                continue;
-            }
-            StoreTexel<decltype(format)::value>(row, at, rgba + 4 * i);
-        }
-    });
+    const int64_t first = rowInside ? std::max<int64_t>(x, 0) : 0;
+    const int64_t end = rowInside ? std::min<int64_t>(x + static_cast<int64_t>(count), width) : 0;
+    const bool strict = MTLValidation::IsStrict();
+    if (strict && (!rowInside || x < 0))
+        MTLValidation::Fail("a write outside the texture");
+    if (first < end) {
+        uint8_t* row = mBytes + static_cast<size_t>(y) * mBytesPerRow;
+        const float* from = rgba + 4 * (first - x);
+        WithFormat(mFormat, [&](auto format) { StoreRun<decltype(format)::value>(row, first, end - first, from); });
+    }
+    if (strict && x + static_cast<int64_t>(count) > end)
+        MTLValidation::Fail("a write outside the texture");
 }

@@ -64,6 +64,8 @@ public:
     // texels x .. x + count - 1 of row y. Each texel gets exactly what the
     // single-texel call gives it.
     void ReadTexels(const int64_t* xs, const int64_t* ys, size_t count, float* rgba) const;
+    // Reads of the texels x .. x + count - 1 of row y.
+    void ReadRow(int64_t x, int64_t y, size_t count, float* rgba) const;
     void SampleTexels(const float* us, const float* vs, size_t count, MTLSamplerMinMagFilter filter,
                       float* rgba) const;
     void WriteTexels(int64_t x, int64_t y, size_t count, const float* rgba);
