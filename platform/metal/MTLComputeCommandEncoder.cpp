@@ -5,17 +5,10 @@
 #include "platform/metal/MTLFunction.h"
 #include "platform/metal/MTLTexture.h"
 #include "platform/metal/MTLValidation.h"
+#include "platform/metal/MTLWorkerPool.h"
 
 #include <algorithm>
-#include <thread>
-#include <vector>
-
-namespace {
-
-// Threads one dispatch runs on at most.
-constexpr NSUInteger kMTLComputeWorkers = 4;
-
-}  // namespace
+#include <cstdint>
 
 void MTLComputeCommandEncoder::setComputePipelineState(std::shared_ptr<MTLComputePipelineState> state)
 {
@@ -48,6 +41,7 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
     const MTLKernelFunctionBody body = mPipeline->GetFunction()->GetKernelBody();
     if (!body)
         return;
+    const MTLKernelRowBody rowBody = mPipeline->GetFunction()->GetKernelRowBody();
     const void* context = mPipeline->GetFunction()->GetContext();
     if (MTLValidation::IsLogging())
         MTLValidation::Log("dispatch " + mPipeline->GetFunction()->name() + " " + std::to_string(threadgroups.width) +
@@ -58,7 +52,7 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
     MTLStageBindings bindings = mBindings;
     // Keeps the pipeline (and with it the context) alive until the work ran.
     std::shared_ptr<MTLComputePipelineState> pipeline = mPipeline;
-    mCommandBuffer->AppendCommand([bindings = std::move(bindings), pipeline, body, context, threadgroups,
+    mCommandBuffer->AppendCommand([bindings = std::move(bindings), pipeline, body, rowBody, context, threadgroups,
                                    threadsPerThreadgroup] {
         MTLBoundBuffer buffers[kMTLMaxBufferBindings];
         for (int i = 0; i < kMTLMaxBufferBindings; ++i)
@@ -69,33 +63,30 @@ void MTLComputeCommandEncoder::dispatchThreadgroups(MTLSize threadgroups, MTLSiz
         const NSUInteger width = threadgroups.width * threadsPerThreadgroup.width;
         const NSUInteger depth = threadgroups.depth * threadsPerThreadgroup.depth;
         const NSUInteger groupRows = threadsPerThreadgroup.height;
-        // Rows of threadgroups run side by side; threads of one row of
-        // groups run in order.
-        auto runGroupRows = [&](NSUInteger first, NSUInteger step) {
+        // Rows of threadgroups run side by side on the software GPU's
+        // workers; threads of one row of groups run in order.
+        MTLWorkerPool::GetInstance().Run(threadgroups.height, [&](size_t group) {
             const MTLValidation::KernelScope scope;
             MTLKernelStageIn in;
             in.textures = textures;
             in.buffers = buffers;
             in.context = context;
-            for (NSUInteger group = first; group < threadgroups.height; group += step)
-                for (NSUInteger z = 0; z < depth; ++z)
-                    for (NSUInteger y = group * groupRows; y < (group + 1) * groupRows; ++y)
-                        for (NSUInteger x = 0; x < width; ++x) {
-                            in.position[0] = static_cast<uint32_t>(x);
-                            in.position[1] = static_cast<uint32_t>(y);
-                            in.position[2] = static_cast<uint32_t>(z);
-                            body(in);
-                        }
-        };
-        const NSUInteger workers =
-            std::min<NSUInteger>({threadgroups.height, kMTLComputeWorkers,
-                                  std::max<NSUInteger>(1, std::thread::hardware_concurrency())});
-        std::vector<std::thread> threads;
-        for (NSUInteger w = 1; w < workers; ++w)
-            threads.emplace_back(runGroupRows, w, workers);
-        runGroupRows(0, workers ? workers : 1);
-        for (std::thread& thread : threads)
-            thread.join();
+            for (NSUInteger z = 0; z < depth; ++z)
+                for (NSUInteger y = group * groupRows; y < (group + 1) * groupRows; ++y) {
+                    in.position[1] = static_cast<uint32_t>(y);
+                    in.position[2] = static_cast<uint32_t>(z);
+                    if (rowBody && width <= UINT32_MAX) {
+                        in.position[0] = 0;
+                        if (width > 0)
+                            rowBody(in, static_cast<uint32_t>(width));
+                        continue;
+                    }
+                    for (NSUInteger x = 0; x < width; ++x) {
+                        in.position[0] = static_cast<uint32_t>(x);
+                        body(in);
+                    }
+                }
+        });
     });
 }
 

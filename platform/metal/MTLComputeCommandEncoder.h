@@ -10,8 +10,9 @@ class MTLComputePipelineState;
 class MTLTexture;
 
 // Records compute dispatches into its command buffer: every thread of the
-// grid runs the pipeline's kernel, one after another, with the bindings of
-// the moment.
+// grid runs the pipeline's kernel (a row of threads at once where the kernel
+// has a row body) with the bindings of the moment, rows of threadgroups side
+// by side on the software GPU's workers.
 class MTLComputeCommandEncoder {
 public:
     void setComputePipelineState(std::shared_ptr<MTLComputePipelineState> state);

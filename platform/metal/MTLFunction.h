@@ -22,6 +22,14 @@ public:
     MTLKernelFunctionBody GetKernelBody() const { return mKernel; }
     // What the body's family read from the name; null for a plain body.
     const void* GetContext() const { return mContext.get(); }
+    // The run-at-once forms of the body, null when it has none.
+    MTLFragmentSpanBody GetFragmentSpanBody() const { return mFragmentSpan; }
+    MTLKernelRowBody GetKernelRowBody() const { return mKernelRow; }
+    void SetRunBodies(MTLFragmentSpanBody fragmentSpan, MTLKernelRowBody kernelRow)
+    {
+        mFragmentSpan = fragmentSpan;
+        mKernelRow = kernelRow;
+    }
 
 private:
     std::string mName;
@@ -30,4 +38,6 @@ private:
     MTLFragmentFunctionBody mFragment;
     MTLKernelFunctionBody mKernel;
     std::shared_ptr<const void> mContext;
+    MTLFragmentSpanBody mFragmentSpan = nullptr;
+    MTLKernelRowBody mKernelRow = nullptr;
 };

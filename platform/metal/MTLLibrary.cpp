@@ -76,6 +76,8 @@ std::shared_ptr<MTLFunction> MTLLibrary::newFunctionWithName(const std::string& 
         if (!context)
             return nullptr;
     }
-    return std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment, body->kernel,
-                                         std::move(context));
+    auto function = std::make_shared<MTLFunction>(name, body->type, body->vertex, body->fragment, body->kernel,
+                                                  std::move(context));
+    function->SetRunBodies(body->fragmentSpan, body->kernelRow);
+    return function;
 }

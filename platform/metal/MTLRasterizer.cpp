@@ -4,18 +4,18 @@
 #include "platform/metal/MTLFunction.h"
 #include "platform/metal/MTLRenderPipelineState.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLWorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// Threads one triangle is shaded on at most, and the rows that make
-// another one worth starting.
-constexpr int64_t kRasterWorkers = 4;
-constexpr int64_t kRowsPerWorker = 32;
+// The rows one worker takes at a time, and the longest span handed to a
+// span body at once.
+constexpr int64_t kRowsPerBand = 8;
+constexpr int64_t kMaxSpan = 1024;
 
 struct WindowVertex {
     float x, y;
@@ -124,6 +124,59 @@ bool Inside(double w, bool owned)
     return w > 0.0 || (w == 0.0 && owned);
 }
 
+// Narrows [start, end) of a row to the pixels whose centres the edge a -> b
+// holds, by the very test the per-pixel path makes. Along a row the edge
+// function only moves one way (each rounding step in it is monotonic), so
+// what the edge holds is a run from one end, found by bisection.
+void CoveredSpan(const WindowVertex& a, const WindowVertex& b, bool owned, double py, int64_t& start, int64_t& end)
+{
+    if (start >= end)
+        return;
+    auto holds = [&](int64_t x) { return Inside(Edge(a, b, static_cast<double>(x) + 0.5, py), owned); };
+    const double dy = static_cast<double>(b.y) - a.y;
+    if (dy == 0.0) {
+        if (!holds(start))
+            end = start;
+        return;
+    }
+    // dy > 0: the edge function falls along the row, held pixels come
+    // first; dy < 0: they come last. Find the first pixel where that changes.
+    const bool heldFirst = dy > 0.0;
+    int64_t lo = start;
+    int64_t hi = end;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (holds(mid) == heldFirst)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (heldFirst)
+        end = lo;
+    else
+        start = lo;
+}
+
+// A triangle as the rasteriser orders it (counter-clockwise), with its
+// doubled area.
+struct Triangle {
+    WindowVertex v0, v1, v2;
+    double area;
+};
+
+// The varyings at a pixel centre, interpolated as the per-pixel path does.
+void TriangleVaryingsAt(const MTLFragmentSpanIn& in, uint32_t i, float varyings[4])
+{
+    const Triangle& t = *static_cast<const Triangle*>(in.triangle);
+    const double px = static_cast<double>(in.x + i) + 0.5;
+    const double py = static_cast<double>(in.y) + 0.5;
+    const double b0 = Edge(t.v1, t.v2, px, py) / t.area;
+    const double b1 = Edge(t.v2, t.v0, px, py) / t.area;
+    const double b2 = Edge(t.v0, t.v1, px, py) / t.area;
+    for (int k = 0; k < 4; ++k)
+        varyings[k] = static_cast<float>(b0 * t.v0.varyings[k] + b1 * t.v1.varyings[k] + b2 * t.v2.varyings[k]);
+}
+
 void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffers)[kMTLMaxBufferBindings],
                   const MTLTexture* const (&textures)[kMTLMaxTextureBindings], WindowVertex v0, WindowVertex v1,
                   WindowVertex v2, MTLTexture& target)
@@ -151,14 +204,31 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
     const auto& attachment = call.pipeline->GetDescriptor().colorAttachments[0];
     const MTLFragmentFunctionBody body = call.pipeline->GetDescriptor().fragmentFunction->GetFragmentBody();
 
-    // Rows are shaded side by side, interleaved; each pixel is shaded and
-    // written by one thread only.
-    auto shadeRows = [&](int64_t first, int64_t step) {
+    const MTLFunction& fragment = *call.pipeline->GetDescriptor().fragmentFunction;
+    const MTLFragmentSpanBody spanBody = fragment.GetFragmentSpanBody();
+    const Triangle triangle{v0, v1, v2, area};
+
+    // Writes a shaded pixel, blended with what is there when the pipeline
+    // blends.
+    auto store = [&](int64_t x, int64_t y, const float color[4]) {
+        if (!attachment.blendingEnabled) {
+            target.WriteTexel(x, y, color);
+            return;
+        }
+        float destination[4];
+        target.ReadTexel(x, y, destination);
+        float blended[4];
+        Blend(attachment, color, destination, blended);
+        target.WriteTexel(x, y, blended);
+    };
+
+    // Each pixel is shaded and written by one thread only.
+    auto shadeRows = [&](int64_t first, int64_t last) {
         MTLFragmentStageIn in;
-        in.context = call.pipeline->GetDescriptor().fragmentFunction->GetContext();
+        in.context = fragment.GetContext();
         in.textures = textures;
         in.buffers = fragmentBuffers;
-        for (int64_t y = y0 + first; y <= y1; y += step) {
+        for (int64_t y = first; y <= last; ++y) {
             const double py = static_cast<double>(y) + 0.5;
             for (int64_t x = x0; x <= x1; ++x) {
                 const double px = static_cast<double>(x) + 0.5;
@@ -177,28 +247,64 @@ void DrawTriangle(const MTLDrawCall& call, const MTLBoundBuffer (&fragmentBuffer
                 float color[4] = {0, 0, 0, 1};
                 if (body)
                     body(in, color);
-                if (!attachment.blendingEnabled) {
-                    target.WriteTexel(x, y, color);
-                    continue;
-                }
-                float destination[4];
-                target.ReadTexel(x, y, destination);
-                float blended[4];
-                Blend(attachment, color, destination, blended);
-                target.WriteTexel(x, y, blended);
+                store(x, y, color);
             }
         }
     };
+
+    // The same with the span body: each row's runs of covered pixels are
+    // shaded at once.
+    auto shadeSpans = [&](int64_t first, int64_t last) {
+        std::vector<float> colors;
+        MTLFragmentSpanIn in;
+        in.context = fragment.GetContext();
+        in.textures = textures;
+        in.buffers = fragmentBuffers;
+        in.varyingsAt = TriangleVaryingsAt;
+        // Blending reads every channel; a plain write stores the format's.
+        in.channels = attachment.blendingEnabled ? 4 : MTLPixelFormatStoredChannels(target.pixelFormat());
+        in.triangle = &triangle;
+        auto shadeSpan = [&](int64_t start, int64_t end, int64_t y) {
+            const int64_t count = end - start;
+            colors.resize(static_cast<size_t>(count) * 4);
+            for (int64_t i = 0; i < count; ++i) {
+                float* color = colors.data() + 4 * i;
+                color[0] = color[1] = color[2] = 0.0f;
+                color[3] = 1.0f;
+            }
+            in.x = start;
+            in.y = y;
+            in.count = static_cast<uint32_t>(count);
+            spanBody(in, colors.data());
+            if (!attachment.blendingEnabled) {
+                target.WriteTexels(start, y, static_cast<size_t>(count), colors.data());
+                return;
+            }
+            for (int64_t i = 0; i < count; ++i)
+                store(start + i, y, colors.data() + 4 * i);
+        };
+        for (int64_t y = first; y <= last; ++y) {
+            const double py = static_cast<double>(y) + 0.5;
+            int64_t start = x0;
+            int64_t end = x1 + 1;
+            CoveredSpan(v1, v2, own0, py, start, end);
+            CoveredSpan(v2, v0, own1, py, start, end);
+            CoveredSpan(v0, v1, own2, py, start, end);
+            for (int64_t x = start; x < end; x += kMaxSpan)
+                shadeSpan(x, std::min(end, x + kMaxSpan), y);
+        }
+    };
+    // Bands of rows are shaded side by side on the software GPU's workers.
     const int64_t rows = y1 >= y0 ? y1 - y0 + 1 : 0;
-    const int64_t workers =
-        std::min<int64_t>({kRasterWorkers, std::max<int64_t>(1, std::thread::hardware_concurrency()),
-                           std::max<int64_t>(1, rows / kRowsPerWorker)});
-    std::vector<std::thread> threads;
-    for (int64_t w = 1; w < workers; ++w)
-        threads.emplace_back(shadeRows, w, workers);
-    shadeRows(0, workers);
-    for (std::thread& thread : threads)
-        thread.join();
+    const int64_t bands = (rows + kRowsPerBand - 1) / kRowsPerBand;
+    MTLWorkerPool::GetInstance().Run(static_cast<size_t>(bands), [&](size_t band) {
+        const int64_t first = y0 + static_cast<int64_t>(band) * kRowsPerBand;
+        const int64_t last = std::min(y1, first + kRowsPerBand - 1);
+        if (spanBody)
+            shadeSpans(first, last);
+        else
+            shadeRows(first, last);
+    });
 }
 
 } // namespace

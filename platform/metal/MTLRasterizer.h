@@ -36,7 +36,9 @@ struct MTLDrawCall {
 // Draws triangles and triangle strips into a colour target on the CPU:
 // vertex function per vertex, window mapping of the clip positions, pixel
 // centres inside a triangle (shared edges drawn once), varyings interpolated,
-// fragment function per pixel, blending as the pipeline says.
+// fragment function per pixel (or per covered span of a row where it has a
+// span body), blending as the pipeline says; bands of rows side by side on
+// the software GPU's workers.
 class MTLRasterizer {
 public:
     static void Draw(const MTLDrawCall& call, MTLTexture& target);

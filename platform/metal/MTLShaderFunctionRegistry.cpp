@@ -10,21 +10,21 @@ void MTLShaderFunctionRegistry::RegisterVertex(const std::string& name, MTLVerte
                                                 MTLFunctionResolver resolve)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mBodies[name] = Body{MTLFunctionType::Vertex, body, nullptr, nullptr, resolve};
+    mBodies[name] = Body{MTLFunctionType::Vertex, body, nullptr, nullptr, resolve, nullptr, nullptr};
 }
 
 void MTLShaderFunctionRegistry::RegisterFragment(const std::string& name, MTLFragmentFunctionBody body,
-                                                MTLFunctionResolver resolve)
+                                                MTLFunctionResolver resolve, MTLFragmentSpanBody span)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mBodies[name] = Body{MTLFunctionType::Fragment, nullptr, body, nullptr, resolve};
+    mBodies[name] = Body{MTLFunctionType::Fragment, nullptr, body, nullptr, resolve, span, nullptr};
 }
 
 void MTLShaderFunctionRegistry::RegisterKernel(const std::string& name, MTLKernelFunctionBody body,
-                                                MTLFunctionResolver resolve)
+                                                MTLFunctionResolver resolve, MTLKernelRowBody row)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    mBodies[name] = Body{MTLFunctionType::Kernel, nullptr, nullptr, body, resolve};
+    mBodies[name] = Body{MTLFunctionType::Kernel, nullptr, nullptr, body, resolve, nullptr, row};
 }
 
 std::optional<MTLShaderFunctionRegistry::Body> MTLShaderFunctionRegistry::Find(const std::string& name) const

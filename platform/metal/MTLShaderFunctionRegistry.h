@@ -20,16 +20,20 @@ public:
         MTLFragmentFunctionBody fragment = nullptr;
         MTLKernelFunctionBody kernel = nullptr;
         MTLFunctionResolver resolve = nullptr;
+        MTLFragmentSpanBody fragmentSpan = nullptr;
+        MTLKernelRowBody kernelRow = nullptr;
     };
 
     static MTLShaderFunctionRegistry& GetInstance();
 
     // A later registration of a name replaces the earlier one.
-    // A resolver given reads the function's variant from its full name.
+    // A resolver given reads the function's variant from its full name; a
+    // span or row body given shades runs of pixels or threads at once.
     void RegisterVertex(const std::string& name, MTLVertexFunctionBody body, MTLFunctionResolver resolve = nullptr);
     void RegisterFragment(const std::string& name, MTLFragmentFunctionBody body,
-                          MTLFunctionResolver resolve = nullptr);
-    void RegisterKernel(const std::string& name, MTLKernelFunctionBody body, MTLFunctionResolver resolve = nullptr);
+                          MTLFunctionResolver resolve = nullptr, MTLFragmentSpanBody span = nullptr);
+    void RegisterKernel(const std::string& name, MTLKernelFunctionBody body, MTLFunctionResolver resolve = nullptr,
+                        MTLKernelRowBody row = nullptr);
     std::optional<Body> Find(const std::string& name) const;
 
 private:

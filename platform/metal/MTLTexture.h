@@ -59,12 +59,24 @@ public:
     void Sample(float u, float v, MTLSamplerMinMagFilter filter, float rgba[4]) const;
     // Writes one texel from normalised channels (clamped, rounded).
     void WriteTexel(int64_t x, int64_t y, const float rgba[4]);
+    // The same for count texels at once (rgba holds four floats a texel):
+    // reads at (xs[i], ys[i]), samples at (us[i], vs[i]), and writes of the
+    // texels x .. x + count - 1 of row y. Each texel gets exactly what the
+    // single-texel call gives it.
+    void ReadTexels(const int64_t* xs, const int64_t* ys, size_t count, float* rgba) const;
+    // Reads of the texels x .. x + count - 1 of row y.
+    void ReadRow(int64_t x, int64_t y, size_t count, float* rgba) const;
+    void SampleTexels(const float* us, const float* vs, size_t count, MTLSamplerMinMagFilter filter,
+                      float* rgba) const;
+    void WriteTexels(int64_t x, int64_t y, size_t count, const float* rgba);
 
     const uint8_t* GetBytes() const { return mBytes; }
     uint8_t* GetBytes() { return mBytes; }
     size_t GetBytesPerRow() const { return mBytesPerRow; }
 
 private:
+    struct Access;
+
     MTLTexture(MTLPixelFormat format, NSUInteger width, NSUInteger height, MTLTextureUsage usage);
     // False when a test made this creation fail.
     static bool CreationAllowed();

@@ -121,6 +121,26 @@ constexpr bool MTLPixelFormatIsRenderable(MTLPixelFormat format)
         && format != MTLPixelFormatBGRG422;
 }
 
+// The channels a texel write stores (r; r, g; or all four), 0 for the
+// formats that are not written.
+constexpr int MTLPixelFormatStoredChannels(MTLPixelFormat format)
+{
+    switch (format) {
+    case MTLPixelFormatR8Unorm:
+    case MTLPixelFormatR16Unorm:
+        return 1;
+    case MTLPixelFormatRG8Unorm:
+    case MTLPixelFormatRG16Unorm:
+        return 2;
+    case MTLPixelFormatRGBA8Unorm:
+    case MTLPixelFormatBGRA8Unorm:
+    case MTLPixelFormatRGBA16Unorm:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 enum MTLCommandBufferStatus : NSUInteger {
     MTLCommandBufferStatusNotEnqueued = 0,
     MTLCommandBufferStatusEnqueued = 1,

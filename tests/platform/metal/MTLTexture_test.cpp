@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -139,6 +141,88 @@ TEST(MTLTextureTest, AliasingTextureSeesTheMemoryAndKeepsItsOwnerAlive)
     // Rows that do not fit the row length are refused.
     std::vector<uint8_t> small(4);
     EXPECT_FALSE(MTLTexture::MakeAliasing(MTLPixelFormatRGBA8Unorm, 2, 1, small.data(), 4, nullptr));
+}
+
+// Runs of texels (reads at given coordinates, row reads, samples, row
+// writes) give each texel exactly what the single-texel calls give it, in
+// every format: edges clamped on the way in, texels outside skipped on the
+// way out, channels outside [0, 1] clamped, the last texels of a run that
+// is not a multiple of four.
+TEST(MTLTextureTest, RunsOfTexelsGiveWhatSingleTexelCallsGive)
+{
+    constexpr NSUInteger kWidth = 7;
+    constexpr NSUInteger kHeight = 3;
+    std::mt19937 random(7);
+    for (const MTLPixelFormat format :
+         {MTLPixelFormatR8Unorm, MTLPixelFormatRG8Unorm, MTLPixelFormatRGBA8Unorm, MTLPixelFormatBGRA8Unorm,
+          MTLPixelFormatGBGR422, MTLPixelFormatBGRG422, MTLPixelFormatR16Unorm, MTLPixelFormatRG16Unorm,
+          MTLPixelFormatRGBA16Unorm}) {
+        SCOPED_TRACE(format);
+        auto texture = Make(format, kWidth, kHeight);
+        ASSERT_TRUE(texture);
+        const size_t size = texture->GetBytesPerRow() * kHeight;
+        for (size_t i = 0; i < size; ++i)
+            texture->GetBytes()[i] = static_cast<uint8_t>(random());
+
+        std::vector<int64_t> xs, ys;
+        for (int64_t y = -1; y <= static_cast<int64_t>(kHeight); ++y)
+            for (int64_t x = -2; x <= static_cast<int64_t>(kWidth) + 1; ++x) {
+                xs.push_back(x);
+                ys.push_back(y);
+            }
+        std::vector<float> run(4 * xs.size());
+        texture->ReadTexels(xs.data(), ys.data(), xs.size(), run.data());
+        for (size_t i = 0; i < xs.size(); ++i) {
+            float one[4];
+            texture->ReadTexel(xs[i], ys[i], one);
+            EXPECT_EQ(std::memcmp(one, &run[4 * i], sizeof(one)), 0) << xs[i] << "," << ys[i];
+        }
+        texture->ReadRow(-2, 1, kWidth + 4, run.data());
+        for (NSUInteger i = 0; i < kWidth + 4; ++i) {
+            float one[4];
+            texture->ReadTexel(static_cast<int64_t>(i) - 2, 1, one);
+            EXPECT_EQ(std::memcmp(one, &run[4 * i], sizeof(one)), 0) << "row " << i;
+        }
+
+        std::uniform_real_distribution<float> coordinate(-0.2f, 1.2f);
+        std::vector<float> us(40), vs(40);
+        for (size_t i = 0; i < us.size(); ++i) {
+            us[i] = coordinate(random);
+            vs[i] = coordinate(random);
+        }
+        for (const MTLSamplerMinMagFilter filter : {MTLSamplerMinMagFilterNearest, MTLSamplerMinMagFilterLinear}) {
+            texture->SampleTexels(us.data(), vs.data(), us.size(), filter, run.data());
+            for (size_t i = 0; i < us.size(); ++i) {
+                float one[4];
+                texture->Sample(us[i], vs[i], filter, one);
+                EXPECT_EQ(std::memcmp(one, &run[4 * i], sizeof(one)), 0) << us[i] << "," << vs[i] << " " << filter;
+            }
+        }
+
+        // Writes from outside the left edge to beyond the right one, with
+        // codes, values half way between two codes (which round to the even
+        // one), and values anywhere, beyond the range too.
+        std::vector<float> halves;
+        for (int code = 0; code < 255; ++code) {
+            const float half = (static_cast<float>(code) + 0.5f) / 255.0f;
+            if (half * 255.0f == static_cast<float>(code) + 0.5f)
+                halves.push_back(half);
+        }
+        ASSERT_FALSE(halves.empty());
+        std::uniform_real_distribution<float> value(-0.25f, 1.25f);
+        std::vector<float> colours(4 * (kWidth + 5));
+        for (size_t i = 0; i < colours.size(); ++i)
+            colours[i] = i % 3 == 0   ? static_cast<float>(random() % 256) / 255.0f
+                         : i % 3 == 1 ? halves[random() % halves.size()]
+                                      : value(random);
+        auto single = Make(format, kWidth, kHeight);
+        std::memcpy(single->GetBytes(), texture->GetBytes(), size);
+        texture->WriteTexels(-3, 2, kWidth + 5, colours.data());
+        for (NSUInteger i = 0; i < kWidth + 5; ++i)
+            single->WriteTexel(static_cast<int64_t>(i) - 3, 2, &colours[4 * i]);
+        texture->WriteTexels(0, static_cast<int64_t>(kHeight), 4, colours.data());
+        EXPECT_EQ(std::memcmp(single->GetBytes(), texture->GetBytes(), size), 0);
+    }
 }
 
 TEST(MTLTextureTest, UnsupportedFormatsAndEmptySizesMakeNoTexture)

@@ -13,12 +13,14 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/metal/MTLCommandBuffer.h"
 #include "platform/metal/MTLCommandQueue.h"
 #include "platform/metal/MTLComputeCommandEncoder.h"
+#include "platform/metal/MTLShaderFunctionRegistry.h"
 #include "platform/metal/MTLTexture.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "portable-core/frames/conversion/CAbstractFrameConversionNodeFactory.h"
@@ -413,6 +415,12 @@ protected:
     {
         // The environment installs probe shaders; these tests run the real ones.
         RegisterUMVShaderFunctions();
+        MakeDevices();
+    }
+
+    // Fresh devices: a device keeps the pipelines it made.
+    void MakeDevices()
+    {
         const CCountedPtr<CAbstractSupportFactory> factory(new CAbstractSupportFactory(mLogger));
         const CAbstractLibraryLoaderSetPtr libraries(new CMetalLibraryLoaderSet(mLogger));
         const CAbstractSpawningDeviceSetPtr set(new CMetalSpawningDeviceSet(factory, libraries, nullptr, true));
@@ -651,6 +659,68 @@ TEST_F(UMVShaderBlit, TheComputePathDispatchesOneKernelAPlaneInOneBuffer)
     EXPECT_EQ(count("dispatch UMVConvert_Base_4_float_float_read_true 120x68x1 of 16x16x1"), 1);
     EXPECT_EQ(count("dispatch UMVConvert_Base_4_float_float_sample_true 60x34x1 of 16x16x1"), 1);
     EXPECT_EQ(count("commit UMVConvert"), 1);
+}
+
+// The shaders' row and span bodies shade whole runs of texels; on noise
+// (which shows any rounding step taken differently) they give every byte
+// the per-texel bodies give, on both paths: reads and samples, one to three
+// source planes, packed layouts, scaling and a placement off the origin.
+TEST_F(UMVShaderBlit, RowAndSpanBodiesMatchThePerTexelBodies)
+{
+    struct Case {
+        const char* name;
+        int32_t source, dest;
+        int32_t sourceWidth, sourceHeight, destWidth, destHeight;
+        int32_t scaling;
+        CImageRect rect;
+    };
+    const CImageRect whole{};
+    const Case cases[] = {
+        {"BGRAToNV12", kBGRA, k420SemiPlanarUV, 1282, 722, 1282, 722, kScalingAuto, whole},
+        {"NV12ToBGRA", k420SemiPlanarUV, kBGRA, 642, 362, 642, 362, kScalingAuto, whole},
+        {"I420ToNV12", k420Planar, k420SemiPlanarUV, 642, 362, 642, 362, kScalingAuto, whole},
+        {"YUYVToBGRA", k422YUYV, kBGRA, 642, 362, 642, 362, kScalingAuto, whole},
+        {"BGRAToUYVY", kBGRA, k422UYVY, 642, 362, 642, 362, kScalingAuto, whole},
+        {"BGRAScaledDown", kBGRA, kBGRA, 1920, 1080, 1280, 720, kResampleLow, whole},
+        {"NV12ScaledUp", k420SemiPlanarUV, kBGRA, 320, 180, 963, 541, kScalingAuto, whole},
+        {"BGRAToNV12Placed", kBGRA, k420SemiPlanarUV, 300, 200, 640, 480, kScalingAuto, CImageRect{10, 6, 333, 411}},
+    };
+    const std::optional<MTLShaderFunctionRegistry::Body> fragment =
+        MTLShaderFunctionRegistry::GetInstance().Find("UMVBlit_x");
+    const std::optional<MTLShaderFunctionRegistry::Body> kernel =
+        MTLShaderFunctionRegistry::GetInstance().Find("UMVConvert_x");
+    ASSERT_TRUE(fragment && kernel);
+    ASSERT_TRUE(fragment->fragmentSpan && kernel->kernelRow);
+    std::mt19937 random(83);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture source(Traits(c.source, c.sourceWidth, c.sourceHeight, IsYUV(c.source) ? kBT709 : kRGBSpec));
+        for (std::vector<uint8_t>& plane : source.planes)
+            for (uint8_t& byte : plane)
+                byte = static_cast<uint8_t>(random());
+        const CImageTraits destTraits = Traits(c.dest, c.destWidth, c.destHeight, IsYUV(c.dest) ? kBT709 : kRGBSpec);
+        CImageConversionOptions options;
+        options.mScalingMode = c.scaling;
+        options.mDestRect = c.rect;
+        auto both = [&] {
+            if (c.dest == k422UYVY)
+                return std::array<Picture, 2>{ThroughCoreVideo(source, destTraits), PackedByKernel(source, destTraits)};
+            return std::array<Picture, 2>{ThroughMetal(source, destTraits, kRenderUsage, options),
+                                          ThroughMetal(source, destTraits, kComputeUsage, options)};
+        };
+        const std::array<Picture, 2> runs = both();
+
+        // The same bodies without their run forms, on devices of their own.
+        MTLShaderFunctionRegistry::GetInstance().RegisterFragment("UMVBlit_*", fragment->fragment, fragment->resolve);
+        MTLShaderFunctionRegistry::GetInstance().RegisterKernel("UMVConvert_*", kernel->kernel, kernel->resolve);
+        MakeDevices();
+        const std::array<Picture, 2> texels = both();
+        RegisterUMVShaderFunctions();
+        MakeDevices();
+
+        EXPECT_TRUE(runs[0].planes == texels[0].planes) << "render path";
+        EXPECT_TRUE(runs[1].planes == texels[1].planes) << "compute path";
+    }
 }
 
 // A UYVY destination 1920 wide is drawn through an RGBA view 960 wide over
