@@ -16,12 +16,21 @@ constexpr int kExclusiveSign = -1;
 constexpr int kTransitionSpins = 8;
 
 // Takes one hold of sign c off the counter; the last one runs the hook while
-// the counter shows the transition value.
-template <class Hook>
-bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
+// the counter shows the transition value. isIdle tells, while the hold is
+// still owned, whether the hook would do nothing: a lone hold then goes
+// straight back to free with one compare-and-swap.
+template <class IsIdle, class Hook>
+bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Hook&& hook)
 {
-    // The read-modify-write is a full fence before the hook; the final store
-    // is ordered before the caller's read of the waiter count.
+    // The relaxed read only picks the path; the compare-and-swap checks it.
+    // Either read-modify-write is a full fence before the hook, and the
+    // counter's final change is ordered before the caller's read of the
+    // waiter count (the swap, or the sequentially consistent store).
+    if (holds.mCounter.load(std::memory_order_relaxed) == 2 * c && isIdle()) {
+        int32_t last = 2 * c;
+        if (holds.mCounter.compare_exchange_strong(last, 0))
+            return true;
+    }
     const int32_t before = holds.mCounter.fetch_sub(c);
     if (before != 2 * c)
         return false;
@@ -35,16 +44,21 @@ bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
     return true;
 }
 
-// c: +1 for a shared request, -1 for a write request. Adds one hold of sign c unless the frame is held the other way; waits out
-// a transition of the same direction. The first holder runs the hook; a hook
-// that fails or throws frees the counter and wakes a waiter of the other
-// direction, which would otherwise wait for a release that never comes.
-// onHeld hands the new hold to the caller's out; releaseHook is the last
-// release's hook, for a hold that is taken back.
-template <class Hook, class ReleaseHook, class OnHeld>
-AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, Hook&& hook,
-                    ReleaseHook&& releaseHook, OnHeld&& onHeld)
+// c: +1 for a shared request, -1 for a write request. Adds one hold of sign
+// c unless the frame is held the other way; waits out a transition of the
+// same direction. The first holder runs the hook; a hook that fails or throws
+// frees the counter and wakes a waiter of the other direction, which would
+// otherwise wait for a release that never comes. A first hold whose hook
+// would do nothing (firstIdle) goes from free to held in one step, without
+// the transition value. onHeld hands the new hold to the caller's out;
+// lastIdle and releaseHook serve a last release, for a hold taken back.
+template <class Hook, class LastIdle, class ReleaseHook, class OnHeld>
+AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, bool firstIdle, Hook&& hook,
+                    LastIdle&& lastIdle, ReleaseHook&& releaseHook, OnHeld&& onHeld)
 {
+    // Sequentially consistent: after a waiter has counted itself, this read
+    // must not miss the release that made it count (the releaser reads the
+    // waiter count after its own change).
     int32_t d = holds.mCounter.load();
     int transitionWaits = 0;
     for (;;) {
@@ -60,16 +74,30 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             d = holds.mCounter.load();
             continue;
         }
-        if (holds.mCounter.compare_exchange_weak(d, d + c))
+        const int32_t next = d == 0 && firstIdle ? 2 * c : d + c;
+        if (holds.mCounter.compare_exchange_weak(d, next))
             break;
+    }
+    auto wakeAfterRelease = [&] {
+        if (holds.mWaiters.load() > 0)
+            holds.mSemaphore.Signal();
+    };
+    if (d == 0 && firstIdle) {
+        try {
+            onHeld();
+        } catch (...) {
+            if (ReleaseCounter(holds, c, lastIdle, releaseHook))
+                wakeAfterRelease();
+            throw;
+        }
+        return 0;
     }
     if (d == 0) {
         // The compare-and-swap was a full fence before the hook.
         AFResult result = 0;
         auto freeCounter = [&] {
             holds.mCounter.store(0);
-            if (holds.mWaiters.load() > 0)
-                holds.mSemaphore.Signal();
+            wakeAfterRelease();
         };
         try {
             result = hook();
@@ -87,6 +115,7 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             freeCounter();
             throw;
         }
+        // Release: the hook's work is seen by whoever takes the next hold.
         holds.mCounter.store(2 * c, std::memory_order_release);
         return 0;
     }
@@ -94,8 +123,8 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
         // The added hold goes again, out stays empty. The other holders may
         // have gone meanwhile, making it the last hold: then it is released
         // as any last hold is, or the counter would stay in transition.
-        if (ReleaseCounter(holds, c, releaseHook) && holds.mWaiters.load() > 0)
-            holds.mSemaphore.Signal();
+        if (ReleaseCounter(holds, c, lastIdle, releaseHook))
+            wakeAfterRelease();
         return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
     }
     onHeld();
@@ -158,8 +187,9 @@ AFResult TryAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* f
     if (!frame)
         return kAFResultFrameLockNoFrame;
     return TryCounter(
-        frame->GetAliasHolds(), SignOf(write), write, exclusive,
+        frame->GetAliasHolds(), SignOf(write), write, exclusive, frame->IsFirstAliasHookIdle(pars),
         [&] { return frame->SetCompletionMarker(write, pars); },
+        [&] { return frame->IsLastAliasHookIdle(write); },
         [&] {
             CAbstractAliasingPars releasePars;
             frame->WaitForCompletion(write, releasePars);
@@ -216,8 +246,9 @@ AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbst
     CAbstractFrame* frame = request.mLocked.GetFrame().get();
     if (!frame)
         return kAFResultFrameLockNoFrame;
-    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive,
-                      [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [&] { frame->DoUnmap(); },
+    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive, false,
+                      [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [] { return false; },
+                      [&] { frame->DoUnmap(); },
                       [&] {
                           out.mLocked = request.mLocked;
                           out.mMapWrite = write;
@@ -251,7 +282,9 @@ bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingP
 {
     if (!frame)
         return false;
-    return ReleaseCounter(frame->GetAliasHolds(), SignOf(write), [&] { frame->WaitForCompletion(write, pars); });
+    return ReleaseCounter(
+        frame->GetAliasHolds(), SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
+        [&] { frame->WaitForCompletion(write, pars); });
 }
 
 bool ReleaseFrameAliasHold(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
@@ -264,7 +297,7 @@ bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
     CAbstractFrame* frame = locked.GetFrame().get();
     if (!frame)
         return false;
-    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [&] { frame->DoUnmap(); });
+    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [] { return false; }, [&] { frame->DoUnmap(); });
 }
 
 void ReleaseFrameAliasHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)

@@ -71,8 +71,8 @@ void LockedPtr::Reset()
     mFrame.reset();
 }
 
-void LockedPtr::Adopt(const CCountedPtr<CAbstractFrame>& frame, bool write)
+void LockedPtr::Adopt(CCountedPtr<CAbstractFrame> frame, bool write)
 {
-    mFrame = frame;
+    mFrame = std::move(frame);
     mWrite = write;
 }

@@ -12,12 +12,14 @@ CTestFrame::CTestFrame(const CAbstractFrameSpec& spec, const CAbstractFrameDevic
                        const CAbstractFrameLockedPtr& aliasingParent)
     : CAbstractFrame(spec, device, aliasingParent)
 {
+    DeclareOwnAliasHooks();
     ++gLiveTestFrames;
 }
 
 CTestFrame::CTestFrame(const CAbstractFrameStorePtr& store, const CAbstractFrameLockedPtr& aliasingParent)
     : CAbstractFrame(store, aliasingParent)
 {
+    DeclareOwnAliasHooks();
     ++gLiveTestFrames;
 }
 
