@@ -176,6 +176,41 @@ int SignOf(bool exclusiveHold)
     return exclusiveHold ? kExclusiveSign : kSharedSign;
 }
 
+// True when locked's write hold is its frame's only alias hold. Every map
+// request, and every thread waiting on a map counter, carries an alias hold
+// of the frame, so no other thread can then change the frame's map counter
+// or wait on it: the holder moves it with plain stores, through the same
+// values and with the hooks in the same places.
+bool HoldsOnlyAliasHold(const CAbstractFrameLockedPtr& locked)
+{
+    return locked.IsWrite() && locked.GetFrame()->GetAliasCounter() == 2 * kExclusiveSign;
+}
+
+// The map hold of a mapped lock; without wake-up when its holder is alone.
+void ReleaseMapHold(CAbstractFrameMappedLock& lock)
+{
+    CAbstractFrame* frame = lock.mLocked.GetFrame().get();
+    const int c = SignOf(lock.mMapWrite);
+    if (frame && HoldsOnlyAliasHold(lock.mLocked)) {
+        std::atomic<int32_t>& counter = frame->GetMapHolds().mCounter;
+        if (counter.load(std::memory_order_relaxed) == 2 * c) {
+            // Only this thread reads the transition value for its meaning;
+            // the release store hands the unmapped frame on with the alias
+            // hold's release that follows.
+            counter.store(c, std::memory_order_relaxed);
+            try {
+                frame->DoUnmap();
+            } catch (...) {
+                counter.store(0, std::memory_order_release);
+                throw;
+            }
+            counter.store(0, std::memory_order_release);
+            return;
+        }
+    }
+    ReleaseFrameMapHoldAndWake(lock.mLocked, lock.mMapWrite);
+}
+
 }  // namespace
 
 namespace {
@@ -278,6 +313,48 @@ void LockFrameForMapping(CAbstractFrameMappedLock& out, bool write, int32_t* cod
         *code = result;
 }
 
+void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code, CAbstractFrameLockedPtr& locked,
+                                   const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout)
+{
+    CAbstractFrame* frame = locked.GetFrame().get();
+    AFResult result = kAFResultFrameLockNoFrame;
+    auto take = [&] {
+        out.mLocked = std::move(locked);
+        out.mMapWrite = true;
+        out.mHoldsMap = true;
+    };
+    auto map = [&] { return frame->DoMap(out.mBuffer, mode); };
+    if (frame) {
+        CAbstractFrameHoldCounter& holds = frame->GetMapHolds();
+        if (HoldsOnlyAliasHold(locked) && holds.mCounter.load(std::memory_order_relaxed) == 0) {
+            holds.mCounter.store(kExclusiveSign, std::memory_order_relaxed);
+            try {
+                result = map();
+            } catch (...) {
+                holds.mCounter.store(0, std::memory_order_release);
+                throw;
+            }
+            if (result < 0) {
+                holds.mCounter.store(0, std::memory_order_release);
+            } else {
+                take();
+                holds.mCounter.store(2 * kExclusiveSign, std::memory_order_release);
+                result = 0;
+            }
+        } else {
+            result = WaitCounter(holds, timeout, [&] {
+                return TryCounter(holds, kExclusiveSign, true, true, false, map, [] { return false; },
+                                  [&] { frame->DoUnmap(); }, take);
+            });
+        }
+    }
+    // A failed mapping answers the empty lock's buffer, whatever DoMap left.
+    if (result != 0)
+        out.mBuffer = kEmptyMappedBuffer;
+    if (code)
+        *code = result;
+}
+
 bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
     if (!frame)
@@ -319,7 +396,7 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
     if (lock.mHoldsMap) {
         lock.mHoldsMap = false;
         try {
-            ReleaseFrameMapHoldAndWake(lock.mLocked, lock.mMapWrite);
+            ReleaseMapHold(lock);
         } catch (...) {
             // Runs where destructors run: the remaining holds still go.
         }
