@@ -22,14 +22,19 @@ constexpr int kTransitionSpins = 8;
 template <class IsIdle, class Hook>
 bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Hook&& hook)
 {
-    // The relaxed read only picks the path; the compare-and-swap checks it.
     // Either read-modify-write is a full fence before the hook, and the
     // counter's final change is ordered before the caller's read of the
     // waiter count (the swap, or the sequentially consistent store).
-    if (holds.mCounter.load(std::memory_order_relaxed) == 2 * c && isIdle()) {
-        int32_t last = 2 * c;
-        if (holds.mCounter.compare_exchange_strong(last, 0))
-            return true;
+    if (isIdle()) {
+        // While this hold is owned the counter shows at least one hold of
+        // sign c. A first guess of a lone hold saves a read; a wrong guess
+        // still brings the counter's line here for the next swap.
+        int32_t d = 2 * c;
+        for (;;) {
+            const int32_t next = d == 2 * c ? 0 : d - c;
+            if (holds.mCounter.compare_exchange_weak(d, next))
+                return next == 0;
+        }
     }
     const int32_t before = holds.mCounter.fetch_sub(c);
     if (before != 2 * c)
@@ -268,7 +273,24 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
 void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code, CAbstractFrame* frame,
                           const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout)
 {
-    out.Reset();
+    if (out)
+        out.Reset();
+    // A hold that needs no hook and meets no conflict is one compare-and-swap:
+    // the first of a frame free, or another shared one. Anything else (held
+    // the other way, in transition, refused or waiting) takes the full
+    // protocol. The first guess of a free frame saves a read.
+    if (frame && frame->IsFirstAliasHookIdle(pars)) {
+        const int c = SignOf(write);
+        int32_t d = 0;
+        while (d == 0 || (!exclusive && !write && d * c >= 2)) {
+            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(d, d == 0 ? 2 * c : d + c)) {
+                out.Adopt(CCountedPtr<CAbstractFrame>(frame), write);
+                if (code)
+                    *code = 0;
+                return;
+            }
+        }
+    }
     const AFResult result = WaitAndLockAliasing(out, write, frame, pars, exclusive, timeout);
     if (code)
         *code = result;
@@ -380,8 +402,14 @@ bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
 void ReleaseFrameAliasHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
 {
     CAbstractFrame* frame = locked.GetFrame().get();
-    if (ReleaseFrameAliasHold(frame, write, pars) && frame->GetAliasHolds().mWaiters.load() > 0)
-        frame->GetAliasHolds().mSemaphore.Signal();
+    if (!frame)
+        return;
+    CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
+    if (ReleaseCounter(
+            holds, SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
+            [&] { frame->WaitForCompletion(write, pars); }) &&
+        holds.mWaiters.load() > 0)
+        holds.mSemaphore.Signal();
 }
 
 void ReleaseFrameMapHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write)
@@ -410,8 +438,14 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
 
 void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
 {
+    if (!locked)
+        return;
+    // Reset's steps, with the release made here.
     try {
-        locked.Reset();
+        CAbstractAliasingPars pars;
+        ReleaseFrameAliasHoldAndWake(locked, locked.IsWrite(), pars);
+        pars.mDevice.reset();
+        locked.Adopt(nullptr, locked.IsWrite());
     } catch (...) {
         std::abort();
     }

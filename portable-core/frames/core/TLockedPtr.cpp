@@ -39,7 +39,8 @@ LockedPtr& LockedPtr::operator=(TLockedPtr&& other) noexcept
 
 LockedPtr::~TLockedPtr()
 {
-    ReleaseLockedFrame(*this);
+    if (mFrame)
+        ReleaseLockedFrame(*this);
 }
 
 void LockedPtr::CopyHold(const TLockedPtr& other)

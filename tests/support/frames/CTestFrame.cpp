@@ -9,10 +9,11 @@ std::atomic<int> gLiveTestFrames{0};
 }  // namespace
 
 CTestFrame::CTestFrame(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device,
-                       const CAbstractFrameLockedPtr& aliasingParent)
+                       const CAbstractFrameLockedPtr& aliasingParent, bool ownAliasHooks)
     : CAbstractFrame(spec, device, aliasingParent)
 {
-    DeclareOwnAliasHooks();
+    if (ownAliasHooks)
+        DeclareOwnAliasHooks();
     ++gLiveTestFrames;
 }
 
