@@ -120,13 +120,10 @@ CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, 
     AFResult code = 0;
     CAbstractFrameMappedLock mapped;
     CAbstractFrameLockedPtr alias = LockForAliasing(true, timeout, CAbstractAliasingPars(), false, &code);
-    if (alias) {
-        // The request takes the alias hold over; the mapped lock gets its own.
-        CAbstractFrameMapRequest request{std::move(alias), mode, CImageBufferSpec()};
-        LockFrameForMapping(mapped, true, &code, request, true, timeout);
-        if (mapped)
-            mapped.mBuffer = request.mBuffer;
-    }
+    // The mapped lock takes the alias hold over; the map hold's DoMap fills
+    // its buffer.
+    if (alias)
+        LockFrameForMappingTakingHold(mapped, &code, alias, mode, timeout);
     if (result)
         *result = code;
     return mapped;

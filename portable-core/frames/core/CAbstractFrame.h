@@ -64,7 +64,23 @@ public:
     int32_t GetAliasCounter() const { return mAliasHolds.mCounter.load(); }
     int32_t GetMapCounter() const { return mMapHolds.mCounter.load(); }
 
+    // Whether the alias hooks would do nothing for this first hold or last
+    // release: the base hooks act only for a device in the pars or, on a
+    // write release, for a remembered last user device. A holder reads them
+    // while it owns its hold, so the hooks cannot change them meanwhile.
+    bool IsFirstAliasHookIdle(const CAbstractAliasingPars& pars) const
+    {
+        return !mOwnAliasHooks && !pars.mDevice;
+    }
+    bool IsLastAliasHookIdle(bool write) const { return !mOwnAliasHooks && (!write || !mLastUserDevice); }
+
 protected:
+    // A class that overrides SetCompletionMarker or WaitForCompletion calls
+    // this in its constructor, so that its hooks run for every first hold
+    // and last release; otherwise holds whose base hooks would do nothing
+    // skip them and the transition value.
+    void DeclareOwnAliasHooks() { mOwnAliasHooks = true; }
+
     // Takes another frame description (a frame assignment); the per-type live counts move
     // with the type.
     void ReplaceSpec(const CAbstractFrameSpec& spec);
@@ -78,6 +94,7 @@ private:
     CAbstractFrameHoldCounter mAliasHolds;
     CAbstractFrameHoldCounter mMapHolds;
     CAbstractFrameDevicePtr mLastUserDevice;
+    bool mOwnAliasHooks = false;
 };
 
 using CAbstractFramePtr = CCountedPtr<CAbstractFrame>;

@@ -4,6 +4,8 @@
 
 #include "portable-core/frames/core/FrameAliasAndMapLocks.h"
 
+constinit const CImageBufferSpec kEmptyMappedBuffer{};
+
 CAbstractFrameMappedLock::CAbstractFrameMappedLock(CAbstractFrameMappedLock&& other) noexcept
     : mLocked(std::move(other.mLocked)), mMapWrite(other.mMapWrite), mHoldsMap(other.mHoldsMap),
       mBuffer(other.mBuffer)

@@ -3,6 +3,9 @@
 #include "portable-core/frames/core/TLockedPtr.h"
 #include "portable-core/imageconversion/CImageBufferSpec.h"
 
+// The buffer spec of a lock that maps nothing: default traits, no planes.
+extern const CImageBufferSpec kEmptyMappedBuffer;
+
 // A frame mapped into CPU memory: one alias hold (the locked pointer) and,
 // while the map flag is set, one map hold, with the planes of the mapping.
 // Releasing it drops the map hold first, then the alias hold.
@@ -24,5 +27,7 @@ public:
     CAbstractFrameLockedPtr mLocked;
     bool mMapWrite = false;
     bool mHoldsMap = false;
-    CImageBufferSpec mBuffer;
+    // Copied rather than built in place: compilers zero a record of this size
+    // with a string store that costs more than a whole uncontended mapping.
+    CImageBufferSpec mBuffer = kEmptyMappedBuffer;
 };

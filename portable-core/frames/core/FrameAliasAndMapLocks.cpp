@@ -16,12 +16,26 @@ constexpr int kExclusiveSign = -1;
 constexpr int kTransitionSpins = 8;
 
 // Takes one hold of sign c off the counter; the last one runs the hook while
-// the counter shows the transition value.
-template <class Hook>
-bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
+// the counter shows the transition value. isIdle tells, while the hold is
+// still owned, whether the hook would do nothing: a lone hold then goes
+// straight back to free with one compare-and-swap.
+template <class IsIdle, class Hook>
+bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Hook&& hook)
 {
-    // The read-modify-write is a full fence before the hook; the final store
-    // is ordered before the caller's read of the waiter count.
+    // Either read-modify-write is a full fence before the hook, and the
+    // counter's final change is ordered before the caller's read of the
+    // waiter count (the swap, or the sequentially consistent store).
+    if (isIdle()) {
+        // While this hold is owned the counter shows at least one hold of
+        // sign c. A first guess of a lone hold saves a read; a wrong guess
+        // still brings the counter's line here for the next swap.
+        int32_t d = 2 * c;
+        for (;;) {
+            const int32_t next = d == 2 * c ? 0 : d - c;
+            if (holds.mCounter.compare_exchange_weak(d, next))
+                return next == 0;
+        }
+    }
     const int32_t before = holds.mCounter.fetch_sub(c);
     if (before != 2 * c)
         return false;
@@ -35,16 +49,21 @@ bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, Hook&& hook)
     return true;
 }
 
-// c: +1 for a shared request, -1 for a write request. Adds one hold of sign c unless the frame is held the other way; waits out
-// a transition of the same direction. The first holder runs the hook; a hook
-// that fails or throws frees the counter and wakes a waiter of the other
-// direction, which would otherwise wait for a release that never comes.
-// onHeld hands the new hold to the caller's out; releaseHook is the last
-// release's hook, for a hold that is taken back.
-template <class Hook, class ReleaseHook, class OnHeld>
-AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, Hook&& hook,
-                    ReleaseHook&& releaseHook, OnHeld&& onHeld)
+// c: +1 for a shared request, -1 for a write request. Adds one hold of sign
+// c unless the frame is held the other way; waits out a transition of the
+// same direction. The first holder runs the hook; a hook that fails or throws
+// frees the counter and wakes a waiter of the other direction, which would
+// otherwise wait for a release that never comes. A first hold whose hook
+// would do nothing (firstIdle) goes from free to held in one step, without
+// the transition value. onHeld hands the new hold to the caller's out;
+// lastIdle and releaseHook serve a last release, for a hold taken back.
+template <class Hook, class LastIdle, class ReleaseHook, class OnHeld>
+AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, bool firstIdle, Hook&& hook,
+                    LastIdle&& lastIdle, ReleaseHook&& releaseHook, OnHeld&& onHeld)
 {
+    // Sequentially consistent: after a waiter has counted itself, this read
+    // must not miss the release that made it count (the releaser reads the
+    // waiter count after its own change).
     int32_t d = holds.mCounter.load();
     int transitionWaits = 0;
     for (;;) {
@@ -60,16 +79,30 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             d = holds.mCounter.load();
             continue;
         }
-        if (holds.mCounter.compare_exchange_weak(d, d + c))
+        const int32_t next = d == 0 && firstIdle ? 2 * c : d + c;
+        if (holds.mCounter.compare_exchange_weak(d, next))
             break;
+    }
+    auto wakeAfterRelease = [&] {
+        if (holds.mWaiters.load() > 0)
+            holds.mSemaphore.Signal();
+    };
+    if (d == 0 && firstIdle) {
+        try {
+            onHeld();
+        } catch (...) {
+            if (ReleaseCounter(holds, c, lastIdle, releaseHook))
+                wakeAfterRelease();
+            throw;
+        }
+        return 0;
     }
     if (d == 0) {
         // The compare-and-swap was a full fence before the hook.
         AFResult result = 0;
         auto freeCounter = [&] {
             holds.mCounter.store(0);
-            if (holds.mWaiters.load() > 0)
-                holds.mSemaphore.Signal();
+            wakeAfterRelease();
         };
         try {
             result = hook();
@@ -87,6 +120,7 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             freeCounter();
             throw;
         }
+        // Release: the hook's work is seen by whoever takes the next hold.
         holds.mCounter.store(2 * c, std::memory_order_release);
         return 0;
     }
@@ -94,8 +128,8 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
         // The added hold goes again, out stays empty. The other holders may
         // have gone meanwhile, making it the last hold: then it is released
         // as any last hold is, or the counter would stay in transition.
-        if (ReleaseCounter(holds, c, releaseHook) && holds.mWaiters.load() > 0)
-            holds.mSemaphore.Signal();
+        if (ReleaseCounter(holds, c, lastIdle, releaseHook))
+            wakeAfterRelease();
         return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
     }
     onHeld();
@@ -147,6 +181,41 @@ int SignOf(bool exclusiveHold)
     return exclusiveHold ? kExclusiveSign : kSharedSign;
 }
 
+// True when locked's write hold is its frame's only alias hold. Every map
+// request, and every thread waiting on a map counter, carries an alias hold
+// of the frame, so no other thread can then change the frame's map counter
+// or wait on it: the holder moves it with plain stores, through the same
+// values and with the hooks in the same places.
+bool HoldsOnlyAliasHold(const CAbstractFrameLockedPtr& locked)
+{
+    return locked.IsWrite() && locked.GetFrame()->GetAliasCounter() == 2 * kExclusiveSign;
+}
+
+// The map hold of a mapped lock; without wake-up when its holder is alone.
+void ReleaseMapHold(CAbstractFrameMappedLock& lock)
+{
+    CAbstractFrame* frame = lock.mLocked.GetFrame().get();
+    const int c = SignOf(lock.mMapWrite);
+    if (frame && HoldsOnlyAliasHold(lock.mLocked)) {
+        std::atomic<int32_t>& counter = frame->GetMapHolds().mCounter;
+        if (counter.load(std::memory_order_relaxed) == 2 * c) {
+            // Only this thread reads the transition value for its meaning;
+            // the release store hands the unmapped frame on with the alias
+            // hold's release that follows.
+            counter.store(c, std::memory_order_relaxed);
+            try {
+                frame->DoUnmap();
+            } catch (...) {
+                counter.store(0, std::memory_order_release);
+                throw;
+            }
+            counter.store(0, std::memory_order_release);
+            return;
+        }
+    }
+    ReleaseFrameMapHoldAndWake(lock.mLocked, lock.mMapWrite);
+}
+
 }  // namespace
 
 namespace {
@@ -158,8 +227,9 @@ AFResult TryAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* f
     if (!frame)
         return kAFResultFrameLockNoFrame;
     return TryCounter(
-        frame->GetAliasHolds(), SignOf(write), write, exclusive,
+        frame->GetAliasHolds(), SignOf(write), write, exclusive, frame->IsFirstAliasHookIdle(pars),
         [&] { return frame->SetCompletionMarker(write, pars); },
+        [&] { return frame->IsLastAliasHookIdle(write); },
         [&] {
             CAbstractAliasingPars releasePars;
             frame->WaitForCompletion(write, releasePars);
@@ -203,7 +273,24 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
 void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* code, CAbstractFrame* frame,
                           const CAbstractAliasingPars& pars, bool exclusive, const NoxRelativeTimeout& timeout)
 {
-    out.Reset();
+    if (out)
+        out.Reset();
+    // A hold that needs no hook and meets no conflict is one compare-and-swap:
+    // the first of a frame free, or another shared one. Anything else (held
+    // the other way, in transition, refused or waiting) takes the full
+    // protocol. The first guess of a free frame saves a read.
+    if (frame && frame->IsFirstAliasHookIdle(pars)) {
+        const int c = SignOf(write);
+        int32_t d = 0;
+        while (d == 0 || (!exclusive && !write && d * c >= 2)) {
+            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(d, d == 0 ? 2 * c : d + c)) {
+                out.Adopt(CCountedPtr<CAbstractFrame>(frame), write);
+                if (code)
+                    *code = 0;
+                return;
+            }
+        }
+    }
     const AFResult result = WaitAndLockAliasing(out, write, frame, pars, exclusive, timeout);
     if (code)
         *code = result;
@@ -216,8 +303,9 @@ AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbst
     CAbstractFrame* frame = request.mLocked.GetFrame().get();
     if (!frame)
         return kAFResultFrameLockNoFrame;
-    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive,
-                      [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [&] { frame->DoUnmap(); },
+    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive, false,
+                      [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [] { return false; },
+                      [&] { frame->DoUnmap(); },
                       [&] {
                           out.mLocked = request.mLocked;
                           out.mMapWrite = write;
@@ -247,11 +335,55 @@ void LockFrameForMapping(CAbstractFrameMappedLock& out, bool write, int32_t* cod
         *code = result;
 }
 
+void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code, CAbstractFrameLockedPtr& locked,
+                                   const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout)
+{
+    CAbstractFrame* frame = locked.GetFrame().get();
+    AFResult result = kAFResultFrameLockNoFrame;
+    auto take = [&] {
+        out.mLocked = std::move(locked);
+        out.mMapWrite = true;
+        out.mHoldsMap = true;
+    };
+    auto map = [&] { return frame->DoMap(out.mBuffer, mode); };
+    if (frame) {
+        CAbstractFrameHoldCounter& holds = frame->GetMapHolds();
+        if (HoldsOnlyAliasHold(locked) && holds.mCounter.load(std::memory_order_relaxed) == 0) {
+            holds.mCounter.store(kExclusiveSign, std::memory_order_relaxed);
+            try {
+                result = map();
+            } catch (...) {
+                holds.mCounter.store(0, std::memory_order_release);
+                throw;
+            }
+            if (result < 0) {
+                holds.mCounter.store(0, std::memory_order_release);
+            } else {
+                take();
+                holds.mCounter.store(2 * kExclusiveSign, std::memory_order_release);
+                result = 0;
+            }
+        } else {
+            result = WaitCounter(holds, timeout, [&] {
+                return TryCounter(holds, kExclusiveSign, true, true, false, map, [] { return false; },
+                                  [&] { frame->DoUnmap(); }, take);
+            });
+        }
+    }
+    // A failed mapping answers the empty lock's buffer, whatever DoMap left.
+    if (result != 0)
+        out.mBuffer = kEmptyMappedBuffer;
+    if (code)
+        *code = result;
+}
+
 bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
     if (!frame)
         return false;
-    return ReleaseCounter(frame->GetAliasHolds(), SignOf(write), [&] { frame->WaitForCompletion(write, pars); });
+    return ReleaseCounter(
+        frame->GetAliasHolds(), SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
+        [&] { frame->WaitForCompletion(write, pars); });
 }
 
 bool ReleaseFrameAliasHold(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
@@ -264,14 +396,20 @@ bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
     CAbstractFrame* frame = locked.GetFrame().get();
     if (!frame)
         return false;
-    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [&] { frame->DoUnmap(); });
+    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [] { return false; }, [&] { frame->DoUnmap(); });
 }
 
 void ReleaseFrameAliasHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
 {
     CAbstractFrame* frame = locked.GetFrame().get();
-    if (ReleaseFrameAliasHold(frame, write, pars) && frame->GetAliasHolds().mWaiters.load() > 0)
-        frame->GetAliasHolds().mSemaphore.Signal();
+    if (!frame)
+        return;
+    CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
+    if (ReleaseCounter(
+            holds, SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
+            [&] { frame->WaitForCompletion(write, pars); }) &&
+        holds.mWaiters.load() > 0)
+        holds.mSemaphore.Signal();
 }
 
 void ReleaseFrameMapHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write)
@@ -286,7 +424,7 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
     if (lock.mHoldsMap) {
         lock.mHoldsMap = false;
         try {
-            ReleaseFrameMapHoldAndWake(lock.mLocked, lock.mMapWrite);
+            ReleaseMapHold(lock);
         } catch (...) {
             // Runs where destructors run: the remaining holds still go.
         }
@@ -300,8 +438,14 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
 
 void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
 {
+    if (!locked)
+        return;
+    // Reset's steps, with the release made here.
     try {
-        locked.Reset();
+        CAbstractAliasingPars pars;
+        ReleaseFrameAliasHoldAndWake(locked, locked.IsWrite(), pars);
+        pars.mDevice.reset();
+        locked.Adopt(nullptr, locked.IsWrite());
     } catch (...) {
         std::abort();
     }

@@ -57,6 +57,11 @@ AFResult WaitAndLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, C
                                     bool exclusive, const NoxRelativeTimeout& timeout);
 void LockFrameForMapping(CAbstractFrameMappedLock& out, bool write, int32_t* code, CAbstractFrameMapRequest& request,
                          bool exclusive, const NoxRelativeTimeout& timeout);
+// Map's own mapping of a fresh mapped lock, write and exclusive on top of
+// the write alias hold in locked: DoMap fills out's buffer, and on success
+// out takes locked's hold over instead of a copy of it.
+void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code, CAbstractFrameLockedPtr& locked,
+                                   const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout);
 
 // Release one hold; true when it was the last one (its release hook ran).
 // A hook that throws leaves the counter free and the exception passes on.

@@ -39,7 +39,8 @@ LockedPtr& LockedPtr::operator=(TLockedPtr&& other) noexcept
 
 LockedPtr::~TLockedPtr()
 {
-    ReleaseLockedFrame(*this);
+    if (mFrame)
+        ReleaseLockedFrame(*this);
 }
 
 void LockedPtr::CopyHold(const TLockedPtr& other)
@@ -71,8 +72,8 @@ void LockedPtr::Reset()
     mFrame.reset();
 }
 
-void LockedPtr::Adopt(const CCountedPtr<CAbstractFrame>& frame, bool write)
+void LockedPtr::Adopt(CCountedPtr<CAbstractFrame> frame, bool write)
 {
-    mFrame = frame;
+    mFrame = std::move(frame);
     mWrite = write;
 }

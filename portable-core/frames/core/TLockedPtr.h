@@ -25,7 +25,7 @@ public:
     // Releases the hold and drops the frame.
     void Reset();
     // Takes over a hold the caller has already added to the frame's counter.
-    void Adopt(const CCountedPtr<CAbstractFrame>& frame, bool write);
+    void Adopt(CCountedPtr<CAbstractFrame> frame, bool write);
 
     const CCountedPtr<CAbstractFrame>& GetFrame() const { return mFrame; }
     bool IsWrite() const { return mWrite; }

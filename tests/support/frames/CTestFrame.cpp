@@ -9,15 +9,18 @@ std::atomic<int> gLiveTestFrames{0};
 }  // namespace
 
 CTestFrame::CTestFrame(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device,
-                       const CAbstractFrameLockedPtr& aliasingParent)
+                       const CAbstractFrameLockedPtr& aliasingParent, bool ownAliasHooks)
     : CAbstractFrame(spec, device, aliasingParent)
 {
+    if (ownAliasHooks)
+        DeclareOwnAliasHooks();
     ++gLiveTestFrames;
 }
 
 CTestFrame::CTestFrame(const CAbstractFrameStorePtr& store, const CAbstractFrameLockedPtr& aliasingParent)
     : CAbstractFrame(store, aliasingParent)
 {
+    DeclareOwnAliasHooks();
     ++gLiveTestFrames;
 }
 

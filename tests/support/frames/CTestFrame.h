@@ -11,11 +11,13 @@
 
 // A frame for tests: counts its map and alias hooks, fails any of them with a
 // chosen code, and can hold DoMap until the test lets it go. DoMap lays the
-// planes out over a small block the frame owns.
+// planes out over a small block the frame owns. Made with ownAliasHooks
+// false it declares no alias hooks of its own, so that its holds take the
+// paths of a frame with the base hooks (which its own call when they run).
 class CTestFrame : public CAbstractFrame {
 public:
     CTestFrame(const CAbstractFrameSpec& spec, const CAbstractFrameDevicePtr& device,
-               const CAbstractFrameLockedPtr& aliasingParent = CAbstractFrameLockedPtr());
+               const CAbstractFrameLockedPtr& aliasingParent = CAbstractFrameLockedPtr(), bool ownAliasHooks = true);
     CTestFrame(const CAbstractFrameStorePtr& store,
                const CAbstractFrameLockedPtr& aliasingParent = CAbstractFrameLockedPtr());
     ~CTestFrame() override;

@@ -126,9 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
                     PairCase{"map_call_unlimited", Counter::kMapCall, -1, 0}),
     [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
+// Frames with alias hooks of their own run them for every first hold and
+// last release; frames with the base hooks skip them when idle, holds then
+// going straight between free and held. Both must keep the protocol.
+class FrameKindConcurrencyTest : public FrameLocksConcurrencyTest, public testing::WithParamInterface<bool> {
+protected:
+    FrameKindConcurrencyTest()
+    {
+        if (!GetParam())
+            mFrame = CCountedPtr<CTestFrame>(new CTestFrame(MakeTestSpec(), CAbstractFrameDevicePtr(mDevice.get()),
+                                                            CAbstractFrameLockedPtr(), false));
+    }
+    bool OwnAliasHooks() const { return GetParam(); }
+};
+
 // Refused requests that take their added hold back race the holders'
 // releases here: the counter must always come back to free.
-TEST_F(FrameLocksConcurrencyTest, EightThreadsShareHoldsAndTakeTurnsMapping)
+TEST_P(FrameKindConcurrencyTest, EightThreadsShareHoldsAndTakeTurnsMapping)
 {
     constexpr int kThreads = 8;
     constexpr int kRounds = 1000;
@@ -158,9 +172,11 @@ TEST_F(FrameLocksConcurrencyTest, EightThreadsShareHoldsAndTakeTurnsMapping)
     EXPECT_EQ(mFrame->GetMapCounter(), 0);
     EXPECT_EQ(mFrame->mMapCalls.load(), kThreads * kRounds);
     EXPECT_EQ(mFrame->mUnmapCalls.load(), kThreads * kRounds);
-    EXPECT_GE(mFrame->mFirstAliasCalls.load(), kThreads * kRounds);
-    EXPECT_EQ(mFrame->mFirstAliasCalls.load(), mFrame->mLastAliasCalls.load());
-    EXPECT_EQ(mFrame->mAliasHooks.mMost.load(), 1);
+    if (OwnAliasHooks()) {
+        EXPECT_GE(mFrame->mFirstAliasCalls.load(), kThreads * kRounds);
+        EXPECT_EQ(mFrame->mFirstAliasCalls.load(), mFrame->mLastAliasCalls.load());
+        EXPECT_EQ(mFrame->mAliasHooks.mMost.load(), 1);
+    }
     EXPECT_EQ(mFrame->mMapHooks.mMost.load(), 1);
 }
 
@@ -215,7 +231,7 @@ TEST_F(FrameLocksConcurrencyTest, RepeatedWakeUpsStillTimeOut)
     EXPECT_EQ(mFrame->GetAliasCounter(), -2);
 }
 
-TEST_F(FrameLocksConcurrencyTest, WriteReleaseWakesAWaitingReader)
+TEST_P(FrameKindConcurrencyTest, WriteReleaseWakesAWaitingReader)
 {
     AFResult code = 0;
     CAbstractFrameLockedPtr write = mFrame->LockForAliasing(true, 0, CAbstractAliasingPars(), false, &code);
@@ -229,8 +245,16 @@ TEST_F(FrameLocksConcurrencyTest, WriteReleaseWakesAWaitingReader)
     write.Reset();
     reader.join();
     EXPECT_EQ(answer.load(), 0);
-    EXPECT_EQ(mFrame->mLastAliasCalls.load(), 2);
-    EXPECT_TRUE(mFrame->mLastReleaseWrite.load() == false);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    if (OwnAliasHooks()) {
+        EXPECT_EQ(mFrame->mLastAliasCalls.load(), 2);
+        EXPECT_TRUE(mFrame->mLastReleaseWrite.load() == false);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameKindConcurrencyTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "own_alias_hooks" : "base_alias_hooks";
+                         });
 
 }  // namespace

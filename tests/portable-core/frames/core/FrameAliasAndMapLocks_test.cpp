@@ -180,6 +180,86 @@ TEST_F(FrameLocksTest, MappedFrameHoldsBothAndReleasesMapFirst)
     EXPECT_EQ(mFrame->mMapCalls.load(), 2);
 }
 
+// The holder's plain stores on the map counter are for a lone alias holder
+// only: with a copy of its alias hold alive, the map hold goes the shared way.
+TEST_F(FrameLocksTest, MappedLockWithACopiedAliasHoldStillUnmapsOnce)
+{
+    AFResult code = 1;
+    CAbstractFrameMappedLock mapped = mFrame->Map(kFrameMapModeRead, 0, &code);
+    ASSERT_EQ(code, 0);
+    CAbstractFrameLockedPtr copy = mapped.mLocked;
+    EXPECT_EQ(mFrame->GetAliasCounter(), -3);
+    ReleaseMappedFrameHolds(mapped);
+    EXPECT_EQ(mFrame->GetMapCounter(), 0);
+    EXPECT_EQ(mFrame->GetAliasCounter(), -2);
+    EXPECT_EQ(mFrame->mUnmapCalls.load(), 1);
+    copy.Reset();
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    EXPECT_EQ(mFrame->HookLog(), "alias+ map unmap alias-");
+}
+
+// A frame with the base alias hooks: holds whose hooks have nothing to do
+// go straight between free and held, and conflicts are answered as ever.
+class BaseHookFrameLocksTest : public FrameLocksTest {
+protected:
+    BaseHookFrameLocksTest()
+    {
+        mFrame = CCountedPtr<CTestFrame>(
+            new CTestFrame(MakeTestSpec(), CAbstractFrameDevicePtr(mDevice.get()), CAbstractFrameLockedPtr(), false));
+    }
+};
+
+TEST_F(BaseHookFrameLocksTest, HoldsKeepTheProtocol)
+{
+    AFResult code = 1;
+    CAbstractFrameLockedPtr a = Alias(false, false, 0, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 2);
+    CAbstractFrameLockedPtr b = Alias(false, false, 0, &code);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 3);
+    EXPECT_FALSE(Alias(false, true, 0, &code));
+    EXPECT_EQ(code, kAFResultFrameLockShared);
+    EXPECT_FALSE(Alias(true, false, kOneMs, &code));
+    EXPECT_EQ(code, kAFResultFrameLockTimedOut);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 3);
+    a.Reset();
+    b.Reset();
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+
+    CAbstractFrameLockedPtr write = Alias(true, false, 0, &code);
+    EXPECT_EQ(mFrame->GetAliasCounter(), -2);
+    EXPECT_FALSE(Alias(false, false, 0, &code));
+    EXPECT_EQ(code, kAFResultFrameLockBusy);
+    EXPECT_FALSE(Alias(true, false, 0, &code));
+    EXPECT_EQ(code, kAFResultFrameLockBusy);
+    write.Reset();
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+
+    CAbstractFrameMappedLock mapped = mFrame->Map(kFrameMapModeRead, 0, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(mFrame->GetAliasCounter(), -2);
+    EXPECT_EQ(mFrame->GetMapCounter(), -2);
+    ReleaseMappedFrameHolds(mapped);
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+    EXPECT_EQ(mFrame->GetMapCounter(), 0);
+    EXPECT_EQ(mFrame->HookLog(), "map unmap");
+}
+
+// Hooks that have work (a user device to synchronise with) still run.
+TEST_F(BaseHookFrameLocksTest, WriteHoldForAUserDeviceRunsBothHooks)
+{
+    CCountedPtr<CTestFrameDevice> user(new CTestFrameDevice);
+    const CAbstractAliasingPars pars{CAbstractFrameDevicePtr(user.get())};
+    AFResult code = 1;
+    CAbstractFrameLockedPtr write = mFrame->LockForAliasing(true, 0, pars, false, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(mFrame->mFirstAliasCalls.load(), 1);
+    write.Reset();
+    EXPECT_EQ(mFrame->mLastAliasCalls.load(), 1);
+    EXPECT_TRUE(mFrame->mLastReleaseWrite.load());
+    EXPECT_EQ(mFrame->GetAliasCounter(), 0);
+}
+
 TEST_F(FrameLocksTest, FailingMapLeavesBothCountersFree)
 {
     mFrame->mMapFailure = kHookFailure;
