@@ -36,6 +36,17 @@ constexpr int32_t kChunk = 2048;
 void ConvertRow(const PlaneRowRunner& rows, Relation horizontal, uint8_t* out, const uint8_t* upper,
                 const uint8_t* lower, int32_t outBytes, bool stream)
 {
+    // Rows averaged at the same width go straight to the destination.
+    if (lower && horizontal == Relation::kEqual) {
+        PlaneRowArgs args;
+        args.s[0] = upper;
+        args.s[1] = lower;
+        args.d[0] = out;
+        args.width = outBytes;
+        args.stream = stream;
+        rows.Run(kPlaneAverage, args);
+        return;
+    }
     alignas(16) uint8_t averaged[2 * kChunk];
     for (int32_t x = 0; x < outBytes; x += kChunk) {
         const int32_t n = std::min(kChunk, outBytes - x);
