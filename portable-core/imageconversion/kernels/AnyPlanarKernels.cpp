@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
@@ -70,6 +71,21 @@ void ConvertRow(const PlaneRowRunner& rows, Relation horizontal, uint8_t* out, c
     }
 }
 
+// Bytes of gapless rows copied with one call: small enough to stay in the
+// cache, as the rows of a copied plane do.
+constexpr int64_t kBlockBytes = 65536;
+
+// Rows copied as they are; rows without a gap between them in both planes
+// as blocks of whole rows.
+void CopyPlane(uint8_t* out, int64_t outStride, const uint8_t* in, int64_t inStride, int32_t bytes, int32_t rowCount)
+{
+    if (bytes <= 0)
+        return;
+    const int32_t step = inStride == bytes && outStride == bytes ? std::max<int32_t>(1, kBlockBytes / bytes) : 1;
+    for (int32_t y = 0; y < rowCount; y += step)
+        std::memcpy(out + y * outStride, in + y * inStride, static_cast<size_t>(bytes) * std::min(step, rowCount - y));
+}
+
 }  // namespace
 
 void VU_AnyPlanar_AnyPlanar(QVKernelContext* context)
@@ -98,6 +114,10 @@ void VU_AnyPlanar_AnyPlanar(QVKernelContext* context)
                                                               : QVKernelFrame::GetPlaneRows(to, p, source.mHeight);
         // Copied planes are read again soon; resampled ones bypass the cache.
         const bool stream = vertical != Relation::kEqual || horizontal != Relation::kEqual;
+        if (!stream) {
+            CopyPlane(dest.mPlanes[p], dest.mStrides[p], source.mPlanes[p], source.mStrides[p], outBytes, outRows);
+            continue;
+        }
         for (int32_t y = 0; y < outRows; ++y) {
             const int32_t row = vertical == Relation::kDouble ? y / 2 : vertical == Relation::kHalve ? 2 * y : y;
             const uint8_t* upper = source.mPlanes[p] + row * source.mStrides[p];
