@@ -6,11 +6,11 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/PlaneWorkItem.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 
@@ -71,21 +71,6 @@ void ConvertRow(const PlaneRowRunner& rows, Relation horizontal, uint8_t* out, c
     }
 }
 
-// Bytes of gapless rows copied with one call: small enough to stay in the
-// cache, as the rows of a copied plane do.
-constexpr int64_t kBlockBytes = 65536;
-
-// Rows copied as they are; rows without a gap between them in both planes
-// as blocks of whole rows.
-void CopyPlane(uint8_t* out, int64_t outStride, const uint8_t* in, int64_t inStride, int32_t bytes, int32_t rowCount)
-{
-    if (bytes <= 0)
-        return;
-    const int32_t step = inStride == bytes && outStride == bytes ? std::max<int32_t>(1, kBlockBytes / bytes) : 1;
-    for (int32_t y = 0; y < rowCount; y += step)
-        std::memcpy(out + y * outStride, in + y * inStride, static_cast<size_t>(bytes) * std::min(step, rowCount - y));
-}
-
 }  // namespace
 
 void VU_AnyPlanar_AnyPlanar(QVKernelContext* context)
@@ -115,7 +100,7 @@ void VU_AnyPlanar_AnyPlanar(QVKernelContext* context)
         // Copied planes are read again soon; resampled ones bypass the cache.
         const bool stream = vertical != Relation::kEqual || horizontal != Relation::kEqual;
         if (!stream) {
-            CopyPlane(dest.mPlanes[p], dest.mStrides[p], source.mPlanes[p], source.mStrides[p], outBytes, outRows);
+            PlaneWorkItem::Make(source, dest, from, p, source.mWidth, source.mHeight).CopyRows();
             continue;
         }
         for (int32_t y = 0; y < outRows; ++y) {

@@ -18,8 +18,6 @@ namespace {
 
 // Source bytes handled per step through the stack buffer.
 constexpr int32_t kChunk = 4096;
-// Bytes of gapless rows the full-size copy moves with one call.
-constexpr int32_t kBlockBytes = 65536;
 
 inline bool Multiple(int64_t value, int64_t of) { return value % of == 0; }
 inline bool Multiple(const void* p, int64_t of) { return Multiple(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)), of); }
@@ -119,15 +117,8 @@ void Scalar_Identity(QVKernelContext* context)
         const PlaneWorkItem plane = planes.Item(p);
         if (!plane.mSource || !plane.mDest)
             continue;
-        // Rows that follow each other without a gap in both planes are copied
-        // as blocks of whole rows, each small enough to be copied through the
-        // cache.
-        if (!scratch && plane.mRows > 0 && plane.mRowBytes > 0 && plane.mSourceStride == plane.mRowBytes &&
-            plane.mDestStride == plane.mRowBytes) {
-            const int32_t step = std::max<int32_t>(1, kBlockBytes / plane.mRowBytes);
-            for (int32_t y = 0; y < plane.mRows; y += step)
-                std::memcpy(plane.DestRow(y), plane.SourceRow(y),
-                            static_cast<size_t>(plane.mRowBytes) * std::min(step, plane.mRows - y));
+        if (!scratch) {
+            plane.CopyRows();
             continue;
         }
         for (int32_t y = 0; y < plane.mRows; ++y) {

@@ -89,6 +89,21 @@ int32_t Split(const PlaneRowArgs& a)
 {
     const bool stream = Streams(a, 0) && Streams(a, 1);
     int32_t k = 0;
+#ifdef __AVX2__
+    // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    for (; k + 32 <= a.width; k += 32) {
+        const __m256i lo = Load32(a.s[0] + 2 * k);
+        const __m256i hi = Load32(a.s[0] + 2 * k + 32);
+        Store32(a.d[0] + k,
+                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)),
+                                         0xD8),
+                stream);
+        Store32(a.d[1] + k,
+                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), 0xD8),
+                stream);
+    }
+#endif
     for (; k + 16 <= a.width; k += 16) {
         const __m128i lo = Load(a.s[0] + 2 * k);
         const __m128i hi = Load(a.s[0] + 2 * k + 16);
