@@ -10,6 +10,7 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/kernels/PlaneRows.h"
+#include "portable-core/imageconversion/kernels/PlaneWorkItem.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 
@@ -36,6 +37,17 @@ constexpr int32_t kChunk = 2048;
 void ConvertRow(const PlaneRowRunner& rows, Relation horizontal, uint8_t* out, const uint8_t* upper,
                 const uint8_t* lower, int32_t outBytes, bool stream)
 {
+    // Rows averaged at the same width go straight to the destination.
+    if (lower && horizontal == Relation::kEqual) {
+        PlaneRowArgs args;
+        args.s[0] = upper;
+        args.s[1] = lower;
+        args.d[0] = out;
+        args.width = outBytes;
+        args.stream = stream;
+        rows.Run(kPlaneAverage, args);
+        return;
+    }
     alignas(16) uint8_t averaged[2 * kChunk];
     for (int32_t x = 0; x < outBytes; x += kChunk) {
         const int32_t n = std::min(kChunk, outBytes - x);
@@ -87,6 +99,10 @@ void VU_AnyPlanar_AnyPlanar(QVKernelContext* context)
                                                               : QVKernelFrame::GetPlaneRows(to, p, source.mHeight);
         // Copied planes are read again soon; resampled ones bypass the cache.
         const bool stream = vertical != Relation::kEqual || horizontal != Relation::kEqual;
+        if (!stream) {
+            PlaneWorkItem::Make(source, dest, from, p, source.mWidth, source.mHeight).CopyRows();
+            continue;
+        }
         for (int32_t y = 0; y < outRows; ++y) {
             const int32_t row = vertical == Relation::kDouble ? y / 2 : vertical == Relation::kHalve ? 2 * y : y;
             const uint8_t* upper = source.mPlanes[p] + row * source.mStrides[p];

@@ -117,6 +117,10 @@ void Scalar_Identity(QVKernelContext* context)
         const PlaneWorkItem plane = planes.Item(p);
         if (!plane.mSource || !plane.mDest)
             continue;
+        if (!scratch) {
+            plane.CopyRows();
+            continue;
+        }
         for (int32_t y = 0; y < plane.mRows; ++y) {
             const uint8_t* row = plane.SourceRow(y);
             if (scratch && Multiple(row, 16)) {

@@ -146,67 +146,64 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
     return x + ToRGB32<Shift, Step>(rest);
 }
 
-// Byte p of 16 pixels (two registers of 8) as words in order.
-inline __m256i PixelBytes256(__m256i v0, __m256i v1, __m256i mask)
+// The input shift of every matrix from 32-bit RGB; the wide rows below are
+// built for it (immediate shifts), any other goes to the 128-bit body.
+constexpr int kWideInputShift = 6;
+
+// Byte P of each 32-bit pixel, shifted left by the input shift, in its
+// 32-bit lane: one shift and one mask, no byte shuffles.
+template <int P>
+inline __m256i SlotOf(__m256i v)
 {
-    return _mm256_permute4x64_epi64(
-        _mm256_unpacklo_epi64(_mm256_shuffle_epi8(v0, mask), _mm256_shuffle_epi8(v1, mask)), 0xD8);
+    const __m256i mask = _mm256_set1_epi32(0xFF << kWideInputShift);
+    if constexpr (8 * P >= kWideInputShift)
+        return _mm256_and_si256(_mm256_srli_epi32(v, 8 * P - kWideInputShift), mask);
+    else
+        return _mm256_and_si256(_mm256_slli_epi32(v, kWideInputShift - 8 * P), mask);
 }
 
-inline __m256i ByteMask(int p)
+// Slots F to F + 2 (the three that are not the constant) of 16 pixels, two
+// registers of 8, as words packed within halves: pixels 0-3, 8-11 | 4-7,
+// 12-15.
+template <int F>
+inline void SplitSlots(__m256i v0, __m256i v1, __m256i b[3])
 {
-    const char b = static_cast<char>(p);
-    return _mm256_broadcastsi128_si256(
-        _mm_setr_epi8(b, -1, static_cast<char>(b + 4), -1, static_cast<char>(b + 8), -1, static_cast<char>(b + 12), -1,
-                      -1, -1, -1, -1, -1, -1, -1, -1));
+    b[0] = _mm256_packus_epi32(SlotOf<F>(v0), SlotOf<F>(v1));
+    b[1] = _mm256_packus_epi32(SlotOf<F + 1>(v0), SlotOf<F + 1>(v1));
+    b[2] = _mm256_packus_epi32(SlotOf<F + 2>(v0), SlotOf<F + 2>(v1));
 }
 
-// The three non-constant slots of 16 pixels.
-struct Slots16 {
-    __m256i b[3];
-};
+template <int F>
+inline __m256i SumSlots(const __m256i b[3], const Constants256& c)
+{
+    const __m256i s0 = _mm256_add_epi16(_mm256_mulhi_epi16(b[0], c.m[F]), _mm256_mulhi_epi16(b[1], c.m[F + 1]));
+    const __m256i s1 = _mm256_add_epi16(_mm256_mulhi_epi16(b[2], c.m[F + 2]), c.k);
+    return _mm256_adds_epi16(s0, s1);
+}
 
-struct SplitMasks {
-    __m256i mask[3];
-    int first;
-    __m128i count;
-
-    explicit SplitMasks(const QVRowMatrix& matrix)
-        : first(matrix.mConstantSlot == 0 ? 1 : 0), count(_mm_cvtsi32_si128(matrix.mInputShift))
-    {
-        for (int i = 0; i < 3; ++i)
-            mask[i] = ByteMask(first + i);
-    }
-    Slots16 Split(__m256i v0, __m256i v1) const
-    {
-        return {{_mm256_sll_epi16(PixelBytes256(v0, v1, mask[0]), count),
-                 _mm256_sll_epi16(PixelBytes256(v0, v1, mask[1]), count),
-                 _mm256_sll_epi16(PixelBytes256(v0, v1, mask[2]), count)}};
-    }
-    __m256i Sum(const Slots16& s, const Constants256& c) const
-    {
-        const __m256i a =
-            _mm256_add_epi16(_mm256_mulhi_epi16(s.b[0], c.m[first]), _mm256_mulhi_epi16(s.b[1], c.m[first + 1]));
-        const __m256i b = _mm256_add_epi16(_mm256_mulhi_epi16(s.b[2], c.m[first + 2]), c.k);
-        return _mm256_adds_epi16(a, b);
-    }
-};
-
-int32_t ToPlaneWide(const QVFromRGB32RowArgs& a)
+// Luma-like planes: the slots of 32 pixels taken from their 32-bit lanes and
+// packed to words, the bytes put in order by one permute at the end.
+template <int F>
+int32_t ToPlaneSlots(const QVFromRGB32RowArgs& a)
 {
     const QVRowMatrix& matrix = *a.matrix;
     Constants256 all[4];
     LoadConstants256(matrix, all);
     const Constants256& c = all[a.slot & 3];
-    const SplitMasks split(matrix);
     const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const bool stream = a.stream && Aligned32(a.dest);
+    auto sum = [&](__m256i v0, __m256i v1) {
+        __m256i b[3];
+        SplitSlots<F>(v0, v1, b);
+        return SumSlots<F>(b, c);
+    };
     int32_t x = 0;
     for (; x + 32 <= a.width; x += 32) {
         const uint8_t* p = a.source + 4 * x;
-        const __m256i low = split.Sum(split.Split(Load256(p), Load256(p + 32)), c);
-        const __m256i high = split.Sum(split.Split(Load256(p + 64), Load256(p + 96)), c);
-        Store256(a.dest + x, Order64(Finish256(low, high, out)), stream);
+        const __m256i low = sum(Load256(p), Load256(p + 32));
+        const __m256i high = sum(Load256(p + 64), Load256(p + 96));
+        Store256(a.dest + x, _mm256_permutevar8x32_epi32(Finish256(low, high, out), order), stream);
     }
     if (x + 16 > a.width)
         return x;
@@ -215,6 +212,13 @@ int32_t ToPlaneWide(const QVFromRGB32RowArgs& a)
     rest.dest += x;
     rest.width -= x;
     return x + ToPlane(rest);
+}
+
+int32_t ToPlaneWide(const QVFromRGB32RowArgs& a)
+{
+    if (a.matrix->mInputShift != kWideInputShift)
+        return ToPlane(a);
+    return a.matrix->mConstantSlot == 0 ? ToPlaneSlots<1>(a) : ToPlaneSlots<0>(a);
 }
 
 // The 8 horizontal pair averages of 16 pixels (two registers), in order.
@@ -233,22 +237,29 @@ inline __m256i BlockAverage256(const uint8_t* top, const uint8_t* bottom)
                            PairAverage256(Load256(bottom), Load256(bottom + 32)));
 }
 
-int32_t ChromaWide(const QVChromaRowArgs& a)
+template <int F>
+int32_t ChromaSlots(const QVChromaRowArgs& a)
 {
     const QVRowMatrix& matrix = *a.matrix;
     Constants256 c[4];
     LoadConstants256(matrix, c);
-    const SplitMasks split(matrix);
     const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift);
+    // From slot 1 of blocks 0-3, 8-11, slot 2 of 0-3, 8-11 | the same of 4-7,
+    // 12-15 to the order below.
+    const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
     const bool stream = a.stream && a.destStep == 2 && Aligned32(a.dest1);
     int32_t x = 0;
     for (; x + 32 <= a.width; x += 32) {
         const uint8_t* t = a.top + 4 * x;
         const uint8_t* b = a.bottom + 4 * x;
-        // 16 blocks in order.
-        const Slots16 s = split.Split(BlockAverage256(t, b), BlockAverage256(t + 64, b + 64));
+        // 16 blocks in order, their slots as words of blocks 0-3, 8-11 | 4-7,
+        // 12-15.
+        const __m256i v0 = BlockAverage256(t, b);
+        const __m256i v1 = BlockAverage256(t + 64, b + 64);
+        __m256i slots[3];
+        SplitSlots<F>(v0, v1, slots);
         // Slot 1 of blocks 0-7, slot 2 of 0-7 | slot 1 of 8-15, slot 2 of 8-15.
-        const __m256i both = Finish256(split.Sum(s, c[1]), split.Sum(s, c[2]), out);
+        const __m256i both = _mm256_permutevar8x32_epi32(Finish256(SumSlots<F>(slots, c[1]), SumSlots<F>(slots, c[2]), out), order);
         const int32_t j = x >> 1;
         if (a.destStep == 2) {
             Store256(a.dest1 + 2 * j, _mm256_unpacklo_epi8(both, _mm256_unpackhi_epi64(both, both)), stream);
@@ -268,6 +279,13 @@ int32_t ChromaWide(const QVChromaRowArgs& a)
         rest.dest2 += x >> 1;
     rest.width -= x;
     return x + Chroma(rest);
+}
+
+int32_t ChromaWide(const QVChromaRowArgs& a)
+{
+    if (a.matrix->mInputShift != kWideInputShift)
+        return Chroma(a);
+    return a.matrix->mConstantSlot == 0 ? ChromaSlots<1>(a) : ChromaSlots<0>(a);
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ namespace {
 // Columns of a halved row handled per step through the stack buffers.
 constexpr int32_t kChunk = 2048;
 
-void CopyPlane(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
-{
-    for (int32_t y = 0; y < plane.mRows; ++y)
-        rows.Run(kPlaneCopy, plane.DestRow(y), plane.SourceRow(y), plane.mRowBytes, false);
-}
-
 // The plane of the pair's first component and of its second, for the
 // semi-planar format's chroma order.
 void ChromaOrder(int32_t semiPlanarFormat, int& first, int& second)
@@ -39,7 +33,7 @@ void VU_Planar_SemiPlanar(QVKernelContext* context)
     const QVKernelFrame source = QVKernelFrame::ForSource(*context->mSource);
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
-    CopyPlane(rows, PlaneWorkItem::Make(source, dest, k420Planar, 0, source.mWidth, source.mHeight));
+    PlaneWorkItem::Make(source, dest, k420Planar, 0, source.mWidth, source.mHeight).CopyRows();
     int first, second;
     ChromaOrder(context->mDest->mFormat.mPixelFormat, first, second);
     const PlaneWorkItem a = PlaneWorkItem::Make(source, dest, k420Planar, first, source.mWidth, source.mHeight);
@@ -63,7 +57,7 @@ void VU_SemiPlanar_Planar(QVKernelContext* context)
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
     const int32_t format = context->mSource->mFormat.mPixelFormat;
-    CopyPlane(rows, PlaneWorkItem::Make(source, dest, format, 0, source.mWidth, source.mHeight));
+    PlaneWorkItem::Make(source, dest, format, 0, source.mWidth, source.mHeight).CopyRows();
     int first, second;
     ChromaOrder(format, first, second);
     const PlaneWorkItem pairs = PlaneWorkItem::Make(source, dest, format, 1, source.mWidth, source.mHeight);

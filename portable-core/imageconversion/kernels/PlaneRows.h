@@ -37,6 +37,15 @@ enum QVPlaneRowKind : int {
     kPlaneFromSwizzledUpper,
     kPlaneFromSwizzledLower,
     kPlaneFromTileRow,
+    // Two neighbouring tiles of 64 bytes by 32 rows, s0 and s1 (each from the
+    // tile row of its first picture row), into width rows of a linear plane:
+    // row r at d0 + r * stride[0] is s0 + 64 r then s1 + 64 r (128 bytes).
+    // Each tile is read in order, where a picture row reads a piece of every
+    // tile column.
+    kPlaneFromTilePair,
+    // The same of chroma pairs, split: row r's 64 first bytes of its pairs go
+    // to d0 + r * stride[0], its 64 second bytes to d1 + r * stride[1].
+    kPlaneSplitFromTilePair,
     kPlaneRowKindCount,
 };
 
@@ -49,6 +58,8 @@ struct PlaneRowArgs {
     uint8_t alpha = 0;
     // Non-temporal stores where a destination row is aligned for them.
     bool stream = false;
+    // Destination row strides of the tile-pair kinds, which write many rows.
+    int64_t stride[2] = {};
 };
 
 // The reference converts units begin to width - 1; a SIMD row converts whole

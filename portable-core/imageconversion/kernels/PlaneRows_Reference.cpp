@@ -82,6 +82,24 @@ void FromTiles(const PlaneRowArgs& a, int32_t begin)
         a.d[0][x] = a.s[0][PieceOffset(x / 64) + x % 64];
 }
 
+// Units are rows: 128 bytes of each, 64 from each tile.
+void FromTilePair(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t r = begin; r < a.width; ++r)
+        for (int32_t i = 0; i < 128; ++i)
+            a.d[0][r * a.stride[0] + i] = i < 64 ? a.s[0][64 * r + i] : a.s[1][64 * r + i - 64];
+}
+
+void SplitFromTilePair(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t r = begin; r < a.width; ++r)
+        for (int32_t k = 0; k < 64; ++k) {
+            const uint8_t* pair = (k < 32 ? a.s[0] + 2 * k : a.s[1] + 2 * (k - 32)) + 64 * r;
+            a.d[0][r * a.stride[0] + k] = pair[0];
+            a.d[1][r * a.stride[1] + k] = pair[1];
+        }
+}
+
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
 {
     for (int32_t x = 0; x < bytes; x += 16) {
@@ -104,6 +122,8 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &FromTiles<&SwizzledUpperPiece>,
     &FromTiles<&SwizzledLowerPiece>,
     &FromTiles<&TileRowPiece>,
+    &FromTilePair,
+    &SplitFromTilePair,
 };
 
 const ChecksumRow kChecksumReferenceRow = &Checksum;

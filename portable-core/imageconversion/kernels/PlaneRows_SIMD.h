@@ -89,6 +89,21 @@ int32_t Split(const PlaneRowArgs& a)
 {
     const bool stream = Streams(a, 0) && Streams(a, 1);
     int32_t k = 0;
+#ifdef __AVX2__
+    // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    for (; k + 32 <= a.width; k += 32) {
+        const __m256i lo = Load32(a.s[0] + 2 * k);
+        const __m256i hi = Load32(a.s[0] + 2 * k + 32);
+        Store32(a.d[0] + k,
+                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask)),
+                                         0xD8),
+                stream);
+        Store32(a.d[1] + k,
+                _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), 0xD8),
+                stream);
+    }
+#endif
     for (; k + 16 <= a.width; k += 16) {
         const __m128i lo = Load(a.s[0] + 2 * k);
         const __m128i hi = Load(a.s[0] + 2 * k + 16);
@@ -204,6 +219,58 @@ int32_t FromTiles(const PlaneRowArgs& a)
     return x;
 }
 
+// Every row of the two tiles: whole 64-byte pieces, non-temporal where asked
+// and every row is aligned.
+inline bool StreamsRows(const PlaneRowArgs& a, int destination)
+{
+    return Streams(a, destination) && a.stride[destination] % 16 == 0;
+}
+
+int32_t FromTilePair(const PlaneRowArgs& a)
+{
+    const bool stream = StreamsRows(a, 0);
+    for (int32_t r = 0; r < a.width; ++r) {
+        uint8_t* out = a.d[0] + r * a.stride[0];
+        MovePiece(out, a.s[0] + 64 * r, stream);
+        MovePiece(out + 64, a.s[1] + 64 * r, stream);
+    }
+    return a.width;
+}
+
+int32_t SplitFromTilePair(const PlaneRowArgs& a)
+{
+    const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
+    for (int32_t r = 0; r < a.width; ++r) {
+        uint8_t* first = a.d[0] + r * a.stride[0];
+        uint8_t* second = a.d[1] + r * a.stride[1];
+        for (int tile = 0; tile < 2; ++tile) {
+            const uint8_t* in = a.s[tile] + 64 * r;
+#ifdef __AVX2__
+            // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
+            const __m256i mask = _mm256_set1_epi16(0x00FF);
+            const __m256i p0 = Load32(in);
+            const __m256i p1 = Load32(in + 32);
+            Store32(first + 32 * tile,
+                    _mm256_permute4x64_epi64(
+                        _mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask)), 0xD8),
+                    stream);
+            Store32(second + 32 * tile,
+                    _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)),
+                                             0xD8),
+                    stream);
+#else
+            for (int half = 0; half < 2; ++half) {
+                const __m128i lo = Load(in + 32 * half);
+                const __m128i hi = Load(in + 32 * half + 16);
+                Store(first + 32 * tile + 16 * half, _mm_packus_epi16(Even(lo), Even(hi)), stream);
+                Store(second + 32 * tile + 16 * half, _mm_packus_epi16(Odd(lo), Odd(hi)), stream);
+            }
+#endif
+        }
+    }
+    return a.width;
+}
+
 // Whole 16-byte blocks by sums of absolute differences against zero, the
 // last block (1 to 16 bytes) byte by byte.
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
@@ -232,5 +299,6 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
-                                 &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>},                       \
+                                 &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
+                                 &SplitFromTilePair},                                                               \
                                 &Checksum}

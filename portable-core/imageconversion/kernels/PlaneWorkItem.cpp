@@ -1,6 +1,16 @@
 #include "portable-core/imageconversion/kernels/PlaneWorkItem.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "portable-core/imageconversion/ImagePixelFormat.h"
+
+namespace {
+
+// Bytes of gapless rows copied with one call.
+constexpr int32_t kBlockBytes = 65536;
+
+}  // namespace
 
 PlaneWorkItem PlaneWorkItem::Make(const QVKernelFrame& source, const QVKernelFrame& dest, int32_t format, int plane,
                                   int32_t width, int32_t height)
@@ -15,4 +25,14 @@ PlaneWorkItem PlaneWorkItem::Make(const QVKernelFrame& source, const QVKernelFra
         item.mRows = QVKernelFrame::GetPlaneRows(format, plane, height);
     }
     return item;
+}
+
+void PlaneWorkItem::CopyRows() const
+{
+    if (!mSource || !mDest || mRowBytes <= 0)
+        return;
+    const bool gapless = mSourceStride == mRowBytes && mDestStride == mRowBytes;
+    const int32_t step = gapless ? std::max<int32_t>(1, kBlockBytes / mRowBytes) : 1;
+    for (int32_t y = 0; y < mRows; y += step)
+        std::memcpy(DestRow(y), SourceRow(y), static_cast<size_t>(mRowBytes) * std::min(step, mRows - y));
 }

@@ -20,4 +20,8 @@ struct PlaneWorkItem {
                               int32_t width, int32_t height);
     const uint8_t* SourceRow(int32_t row) const { return mSource + row * mSourceStride; }
     uint8_t* DestRow(int32_t row) const { return mDest + row * mDestStride; }
+    // Copies the region's rows as they are: rows without a gap between them
+    // in both planes as blocks of whole rows, each small enough to be copied
+    // through the cache.
+    void CopyRows() const;
 };

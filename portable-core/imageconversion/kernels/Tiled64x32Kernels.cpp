@@ -29,7 +29,9 @@ struct TiledPlane {
     int64_t pitch = 0;
     int32_t tileRows = 0;
 
-    // Bytes x to x + n - 1 of row y (x a multiple of kChunk) into out.
+    // Bytes x to x + n - 1 of row y into out: x a multiple of 256 (a group
+    // of four tile columns), or of 128 with n at most 128 (two tile columns,
+    // always 2048 bytes apart).
     void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out) const
     {
         const uint8_t* first = base + TiledLayout::GetSwizzledOffset(y, 0, pitch, tileRows);
@@ -67,18 +69,49 @@ struct Job {
     }
 };
 
+// A tile row at a time, two tile columns at a time for all its rows: each
+// tile is read in order and the rows written take whole 64-byte pieces,
+// where walking whole picture rows would read every row from tiles 2 KiB
+// apart. Columns past the last whole pair of tile columns go row by row.
 void Job::Plain() const
 {
-    for (int32_t y = 0; y < outLumaRows; ++y)
-        for (int32_t x = 0; x < outLumaBytes; x += kChunk)
-            luma.Gather(rows, y, x, std::min(kChunk, outLumaBytes - x), Out(0, y) + x);
-    alignas(16) uint8_t row[kChunk];
-    for (int32_t y = 0; y < outChromaRows; ++y)
-        for (int32_t x = 0; x < 2 * outPairs; x += kChunk) {
-            const int32_t n = std::min(kChunk, 2 * outPairs - x);
-            chroma.Gather(rows, y, x, n, row);
-            SplitChroma(y, x / 2, row, n / 2);
+    alignas(16) uint8_t row[128];
+    for (int plane = 0; plane < 2; ++plane) {
+        const TiledPlane& source = plane ? chroma : luma;
+        const int32_t rowCount = plane ? outChromaRows : outLumaRows;
+        const int32_t bytes = plane ? 2 * outPairs : outLumaBytes;
+        const int32_t whole = bytes / 128 * 128;
+        for (int32_t top = 0; top < rowCount; top += 32) {
+            const int32_t bottom = std::min(top + 32, rowCount);
+            PlaneRowArgs args;
+            args.width = bottom - top;
+            args.stream = true;
+            for (int i = 0; i < 2; ++i)
+                args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
+            for (int32_t x = 0; x < whole; x += 128) {
+                args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
+                args.s[1] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
+                if (plane) {
+                    args.d[0] = Out(1, top) + x / 2;
+                    args.d[1] = Out(2, top) + x / 2;
+                    rows.Run(kPlaneSplitFromTilePair, args);
+                } else {
+                    args.d[0] = Out(0, top) + x;
+                    rows.Run(kPlaneFromTilePair, args);
+                }
+            }
+            if (whole == bytes)
+                continue;
+            for (int32_t y = top; y < bottom; ++y) {
+                if (plane) {
+                    source.Gather(rows, y, whole, bytes - whole, row);
+                    SplitChroma(y, whole / 2, row, (bytes - whole) / 2);
+                } else {
+                    source.Gather(rows, y, whole, bytes - whole, Out(0, y) + whole);
+                }
+            }
         }
+    }
 }
 
 // Each row blended with the rows above and below in picture order, across
@@ -212,6 +245,7 @@ void Convert(QVKernelContext* context, Mode mode)
         job.OneFourth();
         break;
     }
+    _mm_sfence();
     context->mStatus = kQVStatusDone;
 }
 

@@ -43,7 +43,7 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     for (uint8_t& byte : tiled)
         byte = static_cast<uint8_t>(random());
     for (uint32_t word : GetRunnableKernelWords())
-        for (int kind = kPlaneToTiles64x16; kind < kPlaneRowKindCount; ++kind)
+        for (int kind = kPlaneToTiles64x16; kind <= kPlaneFromTileRow; ++kind)
             for (int32_t width = 0; width <= kMaxWidth; width += width < 200 ? 1 : 37)
                 for (int offset : {0, 5}) {
                     const bool into = kind == kPlaneToTiles64x16;
@@ -68,6 +68,64 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     EXPECT_EQ(out[128], tiled[4096]);
     kPlaneReferenceRows[kPlaneFromSwizzledUpper](args, 0);
     EXPECT_EQ(out[128], tiled[12288]);
+}
+
+// Tile pairs into linear rows: every row count of a tile, rows of their own
+// strides (aligned, or not for non-temporal stores), from misaligned tiles;
+// the bytes between and after the rows stay as they were.
+TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
+{
+    std::vector<uint8_t> tiles(2 * 2048 + 64);
+    std::mt19937 random(13);
+    for (uint8_t& byte : tiles)
+        byte = static_cast<uint8_t>(random());
+    struct Strides {
+        int64_t first, second;
+    };
+    const Strides strideCases[] = {{128, 64}, {192, 80}, {200, 71}};
+    for (uint32_t word : GetRunnableKernelWords())
+        for (QVPlaneRowKind kind : {kPlaneFromTilePair, kPlaneSplitFromTilePair})
+            for (const Strides& strides : strideCases)
+                for (int offset : {0, 5})
+                    for (int32_t rows = 0; rows <= 32; ++rows) {
+                        const bool split = kind == kPlaneSplitFromTilePair;
+                        const int64_t first = split ? strides.second + 16 : strides.first;
+                        std::vector<uint8_t> expected[2] = {std::vector<uint8_t>(32 * first + 64, 0xA5),
+                                                            std::vector<uint8_t>(32 * strides.second + 64, 0x5A)};
+                        std::vector<uint8_t> actual[2] = {expected[0], expected[1]};
+                        PlaneRowArgs args;
+                        args.s[0] = tiles.data() + offset;
+                        args.s[1] = tiles.data() + offset + 2048;
+                        args.width = rows;
+                        args.stride[0] = first;
+                        args.stride[1] = strides.second;
+                        for (int i = 0; i < 2; ++i)
+                            args.d[i] = expected[i].data() + offset;
+                        kPlaneReferenceRows[kind](args, 0);
+                        for (int i = 0; i < 2; ++i)
+                            args.d[i] = actual[i].data() + offset;
+                        args.stream = true;
+                        RunPlaneRow(SelectPlaneRow(word, kind), kind, args);
+                        ASSERT_EQ(actual[0], expected[0]) << word << " kind " << kind << " rows " << rows;
+                        ASSERT_EQ(actual[1], expected[1]) << word << " kind " << kind << " rows " << rows;
+                    }
+    // Row 1 of a pair: the second row of each tile; split, its second pair's
+    // bytes are the second outputs of each destination.
+    std::vector<uint8_t> out(2 * 128), second(2 * 64);
+    PlaneRowArgs args;
+    args.s[0] = tiles.data();
+    args.s[1] = tiles.data() + 2048;
+    args.d[0] = out.data();
+    args.width = 2;
+    args.stride[0] = 128;
+    kPlaneReferenceRows[kPlaneFromTilePair](args, 0);
+    EXPECT_EQ(out[128], tiles[64]);
+    EXPECT_EQ(out[128 + 64], tiles[2048 + 64]);
+    args.d[1] = second.data();
+    args.stride[0] = args.stride[1] = 64;
+    kPlaneReferenceRows[kPlaneSplitFromTilePair](args, 0);
+    EXPECT_EQ(out[1], tiles[2]);
+    EXPECT_EQ(second[64 + 33], tiles[2048 + 64 + 3]);
 }
 
 // The reference against the rule written out, on a few rows.
