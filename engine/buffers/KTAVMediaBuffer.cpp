@@ -103,6 +103,31 @@ void KTAVMediaBuffer::UnlockWrite()
     pthread_rwlock_unlock(&mStorageLock);
 }
 
+KTAVResult KTAVMediaBuffer::TryLockReadStorage(std::shared_ptr<KTAVBuffer>* output)
+{
+    if (!output)
+        return KTAVResult::ErrNullPointer;
+    if (!mStorage)
+        return KTAVResult::ErrNotInitialized;
+    if (pthread_rwlock_tryrdlock(&mStorageLock) != 0)
+        return KTAVResult::ErrTimeOut;
+    mReaderCount.fetch_add(1, std::memory_order_acq_rel);
+    *output = mStorage;
+    return KTAVResult::Ok;
+}
+
+KTAVResult KTAVMediaBuffer::TryLockWriteStorage(std::shared_ptr<KTAVBuffer>* output)
+{
+    if (!output)
+        return KTAVResult::ErrNullPointer;
+    if (!mStorage)
+        return KTAVResult::ErrNotInitialized;
+    if (pthread_rwlock_trywrlock(&mStorageLock) != 0)
+        return KTAVResult::ErrTimeOut;
+    *output = mStorage;
+    return KTAVResult::Ok;
+}
+
 KTAVResult KTAVMediaBuffer::CastStorageToRAM(const std::shared_ptr<KTAVBuffer>& storage,
                                              std::shared_ptr<KTAVBufferRAM>* output)
 {

@@ -48,6 +48,10 @@ public:
     // Exclusive lock on the storage; ErrNotInitialized without storage.
     KTAVResult LockWriteStorage(std::shared_ptr<KTAVBuffer>* output);
     void UnlockWrite();
+    // The two locks when they can be had at once; ErrTimeOut (nothing held)
+    // when another holder is in the way.
+    virtual KTAVResult TryLockReadStorage(std::shared_ptr<KTAVBuffer>* output);
+    KTAVResult TryLockWriteStorage(std::shared_ptr<KTAVBuffer>* output);
 
     static KTAVResult CastStorageToRAM(const std::shared_ptr<KTAVBuffer>& storage,
                                        std::shared_ptr<KTAVBufferRAM>* output);
@@ -62,6 +66,10 @@ public:
     KTAVResult LockRead(std::shared_ptr<T>* output);
     template <typename T>
     KTAVResult LockWrite(std::shared_ptr<T>* output);
+    template <typename T>
+    KTAVResult TryLockRead(std::shared_ptr<T>* output);
+    template <typename T>
+    KTAVResult TryLockWrite(std::shared_ptr<T>* output);
 
     // New storage (replacing any earlier one): ErrInsufficientMemory when the
     // pool gives no block. Source bytes are copied when they fit.
@@ -140,6 +148,32 @@ KTAVResult KTAVMediaBuffer::LockWrite(std::shared_ptr<T>* output)
 {
     std::shared_ptr<KTAVBuffer> storage;
     KTAVResult result = LockWriteStorage(&storage);
+    if (!result.Succeeded())
+        return result;
+    result = CastStorage(storage, output);
+    if (!result.Succeeded())
+        UnlockWrite();
+    return result;
+}
+
+template <typename T>
+KTAVResult KTAVMediaBuffer::TryLockRead(std::shared_ptr<T>* output)
+{
+    std::shared_ptr<KTAVBuffer> storage;
+    KTAVResult result = TryLockReadStorage(&storage);
+    if (!result.Succeeded())
+        return result;
+    result = CastStorage(storage, output);
+    if (!result.Succeeded())
+        UnlockRead();
+    return result;
+}
+
+template <typename T>
+KTAVResult KTAVMediaBuffer::TryLockWrite(std::shared_ptr<T>* output)
+{
+    std::shared_ptr<KTAVBuffer> storage;
+    KTAVResult result = TryLockWriteStorage(&storage);
     if (!result.Succeeded())
         return result;
     result = CastStorage(storage, output);

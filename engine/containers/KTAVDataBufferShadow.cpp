@@ -30,3 +30,12 @@ KTAVResult KTAVDataBufferShadow::LockReadStorage(std::shared_ptr<KTAVBuffer>* ou
     }
     return mSource->LockReadStorage(output);
 }
+
+KTAVResult KTAVDataBufferShadow::TryLockReadStorage(std::shared_ptr<KTAVBuffer>* output)
+{
+    if (!mSource) {
+        KTAVAssertionFailed();
+        return KTAVResult(KTAVResult::ErrNullPointer);
+    }
+    return mSource->TryLockReadStorage(output);
+}

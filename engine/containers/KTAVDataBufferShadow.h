@@ -14,6 +14,7 @@ public:
     void UnlockRead() override;
     // ErrNullPointer without a source.
     KTAVResult LockReadStorage(std::shared_ptr<KTAVBuffer>* output) override;
+    KTAVResult TryLockReadStorage(std::shared_ptr<KTAVBuffer>* output) override;
     const KTAVMediaBufferPtr& GetSource() const { return mSource; }
 
 private:

@@ -93,8 +93,11 @@ AFResult CKTAVFrame::DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode
         return kNotImplemented;
     const bool write = (mode & (kFrameMapModeWrite | kFrameMapModeDiscard)) != 0;
     std::shared_ptr<KTAVBufferRAM> ram;
-    const KTAVResult locked = write ? mVideoBuffer->LockWrite<KTAVBufferRAM>(&ram)
-                                    : mVideoBuffer->LockRead<KTAVBufferRAM>(&ram);
+    const bool wait = (mode & kFrameMapModeNoWait) == 0;
+    const KTAVResult locked = write ? (wait ? mVideoBuffer->LockWrite<KTAVBufferRAM>(&ram)
+                                            : mVideoBuffer->TryLockWrite<KTAVBufferRAM>(&ram))
+                                    : (wait ? mVideoBuffer->LockRead<KTAVBufferRAM>(&ram)
+                                            : mVideoBuffer->TryLockRead<KTAVBufferRAM>(&ram));
     const AFResult lockResult = static_cast<AFResult>(AFResultFromKTAVResult(locked));
     if (!locked.Succeeded()) {
         // A failed lock holds nothing; a code that carries no failure still
@@ -136,4 +139,9 @@ AFResult CKTAVFrame::DoUnmap()
         mVideoBuffer->UnlockRead();
     }
     return 0;
+}
+
+bool CKTAVFrame::CanMapWithoutWaiting() const
+{
+    return true;
 }

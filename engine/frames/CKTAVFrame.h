@@ -27,6 +27,9 @@ public:
     // engine's lock failure otherwise; no lock is kept on failure.
     AFResult DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode& mode) override;
     AFResult DoUnmap() override;
+    // With kFrameMapModeNoWait the buffer's lock is only tried, and a busy
+    // buffer answers the engine's time-out.
+    bool CanMapWithoutWaiting() const override;
 
     const KTAVVideoBufferPtr& GetVideoBuffer() const { return mVideoBuffer; }
     bool IsWriteLocked() const { return mWriteLocked; }

@@ -2,6 +2,7 @@
 
 #include "portable-core/frames/conversion/CPUConversionNodeSupport.h"
 #include "portable-core/frames/core/FrameAliasAndMapLocks.h"
+#include "portable-core/imageconversion/CImageGeometry.h"
 
 using namespace CPUConversionNodeSupport;
 
@@ -37,4 +38,24 @@ AFResult AbstractToMemoryBlit::Perform(CAbstractFrameConversionRunState& state, 
         hr = 0;
     ReleaseMappedFrameHolds(mapped);
     return hr;
+}
+
+bool AbstractToMemoryBlit::CopiesUnchanged() const
+{
+    if (GetSourceNode() || GetDestNode())
+        return false;
+    const CAbstractFrameConversion& conversion = GetConversion();
+    const CAbstractFrameSpec& from = conversion.GetSource().mSpec;
+    const CAbstractFrameSpec& to = conversion.GetDest().mSpec;
+    if (!from.HasTraits() || !to.HasTraits())
+        return false;
+    const CImageTraits& traits = from.GetTraits();
+    // Overscan margins, a geometry mode or a flip could let the converter
+    // do more than a copy even between equal traits.
+    const CImageGeometry& geometry = traits.mGeometry;
+    const CImageRect& margins = geometry.mOverscan;
+    return traits.IsEqual(to.GetTraits()) && traits.mFormat == to.GetTraits().mFormat &&
+           geometry.mGeometryMode == kNormalGeometry && !geometry.mVerticallyFlipped && margins.mLeft == 0 &&
+           margins.mTop == 0 && margins.mRight == 0 && margins.mBottom == 0 &&
+           CImageConversionOptions::IsNoOp(conversion.mOptions, nullptr);
 }

@@ -10,4 +10,9 @@ public:
 
     AFResult Perform(CAbstractFrameConversionRunState& state, const CAbstractFramePtr& source,
                      CAbstractFramePtr& destination, unsigned flags) const override;
+
+    // Whether the step copies the mapped pixels as they are: no sub-trees,
+    // the same traits on both sides, plain geometry, and options that ask
+    // for nothing.
+    bool CopiesUnchanged() const;
 };

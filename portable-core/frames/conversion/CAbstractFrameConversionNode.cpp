@@ -185,3 +185,9 @@ void CAbstractFrameConversionNode::PrintChangeSummary(CLogText& text, bool fromO
         dest.Print(text);
     }
 }
+
+bool CAbstractFrameConversionNode::PerformWithSourceNode(CAbstractFrameConversionRunState&, const CAbstractFramePtr&,
+                                                         const CAbstractFramePtr&) const
+{
+    return false;
+}

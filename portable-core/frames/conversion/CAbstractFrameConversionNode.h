@@ -46,6 +46,13 @@ public:
     virtual bool IsEqual(const CAbstractFrameConversionNode& other) const;
     // Sub-trees first, " ===> " between steps; answers the number of steps.
     virtual int PrintPath(CLogText& text) const;
+    // Runs this node together with its source node straight from the
+    // caller's source frame into the caller's destination frame, without the
+    // intermediate frame between them, where that gives the same pixels.
+    // False, with nothing changed, when the ordinary run has to do it (the
+    // base's answer).
+    virtual bool PerformWithSourceNode(CAbstractFrameConversionRunState& state, const CAbstractFramePtr& source,
+                                       const CAbstractFramePtr& destination) const;
 
     // The conversion's hash combined with the sub-trees' hashes.
     NoxHash128State GetHash() const;

@@ -35,6 +35,11 @@ AFResult CAbstractFrameConversionRunState::RunSubtree(const CAbstractFrameConver
     const unsigned kSource = CAbstractFrameConversionNode::kSourceAcquired;
     const unsigned kDest = CAbstractFrameConversionNode::kDestAcquired;
 
+    // Both frames given and only a source step in front of this one: the
+    // node may do the two steps in one pass.
+    if (node.GetSourceNode() && !node.GetDestNode() && flags == 0 && sourceSlot && destSlot &&
+        node.PerformWithSourceNode(*this, sourceSlot, destSlot))
+        return 0;
     if (node.GetSourceNode()) {
         const AFResult hr = RunSubtree(*node.GetSourceNode(), sourceSlot, slotA, flags & ~kDest);
         if (hr < 0)

@@ -46,6 +46,27 @@ bool ArePlanesAligned(const CImageBufferSpec& spec)
     return true;
 }
 
+bool PlanesOverlap(const CImageBufferSpec& a, const CImageBufferSpec& b)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!a.mPlanes[i])
+            continue;
+        const int64_t aSize = a.GetPlaneByteSize(i);
+        for (int j = 0; j < 4; ++j) {
+            if (!b.mPlanes[j])
+                continue;
+            const int64_t bSize = b.GetPlaneByteSize(j);
+            if (aSize < 0 || bSize < 0)
+                return true;
+            const uintptr_t aStart = reinterpret_cast<uintptr_t>(a.mPlanes[i]);
+            const uintptr_t bStart = reinterpret_cast<uintptr_t>(b.mPlanes[j]);
+            if (aStart < bStart + static_cast<uintptr_t>(bSize) && bStart < aStart + static_cast<uintptr_t>(aSize))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool ConvertPixels(const CAbstractFrameConversionRunState& state, const CImageBufferSpec& source,
                    const CImageBufferSpec& destination, const CImageConversionOptions& options)
 {

@@ -22,6 +22,9 @@ AFResult Fail(AFResult hr, const CAbstractFrameConversionRunState& state, int li
 CMemoryBufferDevicePtr GetCPUDevice(const CAbstractFrameConversionRunState& state);
 // Every plane pointer a multiple of 16 (null counts as aligned).
 bool ArePlanesAligned(const CImageBufferSpec& spec);
+// Whether a byte of a's planes is also one of b's (planes as the traits
+// size them); true when a size cannot be told.
+bool PlanesOverlap(const CImageBufferSpec& a, const CImageBufferSpec& b);
 // Runs the CPU image converter; false when it refuses or fails.
 bool ConvertPixels(const CAbstractFrameConversionRunState& state, const CImageBufferSpec& source,
                    const CImageBufferSpec& destination, const CImageConversionOptions& options);

@@ -148,6 +148,11 @@ AFResult CAbstractFrame::WaitForCompletion(bool write, CAbstractAliasingPars&)
     return 0;
 }
 
+bool CAbstractFrame::CanMapWithoutWaiting() const
+{
+    return false;
+}
+
 AFResult CAbstractFrame::SynchronizeWithAliasingParent(bool toParent)
 {
     const CAbstractFramePtr& parent = mAliasingParent.GetFrame();

@@ -55,6 +55,10 @@ public:
     // First-hold and last-release hooks of the map counter.
     virtual AFResult DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode& mode) = 0;
     virtual AFResult DoUnmap() = 0;
+    // Whether DoMap honours kFrameMapModeNoWait: with it, DoMap takes nothing
+    // it would have to wait for and fails at once instead. The base answers
+    // false (a frame that cannot tell).
+    virtual bool CanMapWithoutWaiting() const;
 
     const CAbstractFrameSpec& GetSpec() const { return mSpec; }
     const CAbstractFrameDevicePtr& GetDevice() const { return mDevice; }

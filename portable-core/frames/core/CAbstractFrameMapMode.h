@@ -13,6 +13,10 @@ enum CAbstractFrameMapMode : int32_t {
     kFrameMapModeWriteDiscard = 6,
     kFrameMapModeReadWriteDiscard = 7,
     kFrameMapModeTarget = 8,
+    // A flag beside the set, for frames that can map without waiting
+    // (CAbstractFrame::CanMapWithoutWaiting): fail rather than wait for the
+    // frame's own storage lock.
+    kFrameMapModeNoWait = 0x100,
 };
 
 // "<AnyMode>" ... "Target"; "<Unknown>" for 9 and above and below 0.

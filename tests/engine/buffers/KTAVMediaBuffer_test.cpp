@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,6 +123,53 @@ TEST_F(KTAVMediaBufferTest, WrongStorageClassLeavesTheBufferUnlocked)
     EXPECT_EQ(buffer->GetReaderCount(), 1);
     buffer->UnlockRead();
     EXPECT_EQ(buffer->GetReaderCount(), 0);
+}
+
+// A tried lock is had only when no holder is in the way, and a refused one
+// holds nothing: the buffer then locks as before.
+TEST_F(KTAVMediaBufferTest, TriedLocksGiveWayToOtherHolders)
+{
+    enum Held { kNothing, kReader, kWriter };
+    struct Case {
+        Held held;
+        bool write;
+        int expected;
+    };
+    const Case cases[] = {
+        {kNothing, false, KTAVResult::Ok},          {kNothing, true, KTAVResult::Ok},
+        {kReader, false, KTAVResult::Ok},           {kReader, true, KTAVResult::ErrTimeOut},
+        {kWriter, false, KTAVResult::ErrTimeOut},   {kWriter, true, KTAVResult::ErrTimeOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + (c.write ? " write" : " read"));
+        auto buffer = MakeRAM();
+        std::shared_ptr<KTAVBufferRAM> held;
+        if (c.held == kReader) {
+            ASSERT_TRUE(buffer->LockRead<KTAVBufferRAM>(&held).Succeeded());
+        }
+        if (c.held == kWriter) {
+            ASSERT_TRUE(buffer->LockWrite<KTAVBufferRAM>(&held).Succeeded());
+        }
+        const int readers = buffer->GetReaderCount();
+
+        std::shared_ptr<KTAVBufferRAM> tried;
+        const KTAVResult result =
+            c.write ? buffer->TryLockWrite<KTAVBufferRAM>(&tried) : buffer->TryLockRead<KTAVBufferRAM>(&tried);
+        EXPECT_EQ(result.GetCode(), c.expected);
+        EXPECT_EQ(tried != nullptr, c.expected == KTAVResult::Ok);
+        EXPECT_EQ(buffer->GetReaderCount(), readers + (c.expected == KTAVResult::Ok && !c.write ? 1 : 0));
+        if (result.Succeeded() && c.write)
+            buffer->UnlockWrite();
+        if (result.Succeeded() && !c.write)
+            buffer->UnlockRead();
+        if (c.held == kReader)
+            buffer->UnlockRead();
+        if (c.held == kWriter)
+            buffer->UnlockWrite();
+        EXPECT_EQ(buffer->GetReaderCount(), 0);
+        ASSERT_TRUE(buffer->TryLockWrite<KTAVBufferRAM>(&tried).Succeeded());
+        buffer->UnlockWrite();
+    }
 }
 
 TEST_F(KTAVMediaBufferTest, ScopedLockOnNullBufferTouchesNothing)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/frames/CKTAVAliasingDeviceSet.h"
@@ -272,6 +274,58 @@ TEST_F(EngineConversion, ConvertsAsTheCPUConverterByteForByte)
         FillPattern(input, 2);
         ExpectSameAsDirectConversion(*conversion, input, RAMBuffer(KTAVMakeFourCC("NV12"), 1920, 1080),
                                      RAMBuffer(KTAVMakeFourCC("NV12"), 1920, 1080));
+    }
+}
+
+// Both frames are mapped at once only when that changes nothing: frames over
+// one buffer would wait on each other, and a picture converted into another
+// view of its own storage would be read after it was overwritten.
+TEST_F(EngineConversion, FramesOverOneBufferOrOneStorageConvertAsThroughACopy)
+{
+    auto conversion = MakeConversion();
+    {
+        SCOPED_TRACE("one buffer on both sides");
+        const KTAVVideoBufferPtr buffer = RAMBuffer(KTAVMakeFourCC("YUY2"), 64, 16);
+        FillPattern(buffer, 3);
+        const std::vector<uint8_t> before = Bytes(buffer, 64 * 16 * 2);
+        ASSERT_EQ(Convert(*conversion, buffer, buffer, CImageConversionOptions()).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(Bytes(buffer, 64 * 16 * 2), before);
+    }
+    {
+        SCOPED_TRACE("YUY2 into an NV12 view of the same storage");
+        const KTAVVideoBufferPtr input = RAMBuffer(KTAVMakeFourCC("YUY2"), 64, 16);
+        FillPattern(input, 4);
+        const KTAVVideoBufferPtr view = KTAVVideoBuffer::ShareStorage(input);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(view->SetMediaFormat(std::make_shared<KTAVVideoFormat>(Format(KTAVMakeFourCC("NV12"), 64, 16)))
+                        .Succeeded());
+        // What the conversion must give: the CPU converter's output from a
+        // copy of the picture, taken before the storage is overwritten.
+        const KTAVVideoBufferPtr copy = RAMBuffer(KTAVMakeFourCC("YUY2"), 64, 16);
+        {
+            std::shared_ptr<KTAVBufferRAM> from;
+            std::shared_ptr<KTAVBufferRAM> to;
+            KTAVMediaBufferReadLock readLock(input, &from);
+            KTAVMediaBufferWriteLock writeLock(copy, &to);
+            std::memcpy(to->GetData(), from->GetData(), 64 * 16 * 2);
+        }
+        const KTAVVideoBufferPtr expected = RAMBuffer(KTAVMakeFourCC("NV12"), 64, 16);
+        CImageBufferSpec source;
+        CImageBufferSpec dest;
+        static_cast<CImageTraits&>(source) = MakeImageTraitsForVideoFormat(copy->GetVideoFormat());
+        static_cast<CImageTraits&>(dest) = MakeImageTraitsForVideoFormat(expected->GetVideoFormat());
+        {
+            std::shared_ptr<KTAVBufferRAM> in;
+            std::shared_ptr<KTAVBufferRAM> out;
+            KTAVMediaBufferReadLock readLock(copy, &in);
+            KTAVMediaBufferWriteLock writeLock(expected, &out);
+            ASSERT_TRUE(CImageBufferSpec::AssignAdjacentPlanes(source, in->GetData(), 0));
+            ASSERT_TRUE(CImageBufferSpec::AssignAdjacentPlanes(dest, out->GetData(), 0));
+            QVBasicConverter converter(nullptr);
+            ASSERT_GT(converter.Convert(source, dest, CImageConversionOptions()), 0);
+        }
+        ASSERT_EQ(Convert(*conversion, input, view, CImageConversionOptions()).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(Bytes(view, 64 * 16 * 3 / 2), Bytes(expected, 64 * 16 * 3 / 2));
     }
 }
 
