@@ -80,6 +80,13 @@ CH2FrontSliceRig::CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, in
                      motionCapacity};
 }
 
+void CH2FrontSliceRig::SetPicture(CH2HostPicture& picture)
+{
+    if (picture.WidthInMbs() != mPicture->WidthInMbs() || picture.MbStride() != mPicture->MbStride())
+        mArrays = std::make_unique<CH2HostNeighbourArrays>(picture.WidthInMbs(), picture.MbStride());
+    mPicture = &picture;
+}
+
 void CH2FrontSliceRig::SetColocated(const H2SliceTables* source)
 {
     mColocatedSource = source;

@@ -31,6 +31,11 @@ public:
     // here: the caller names the references).
     CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, int32_t motionCapacity);
 
+    // The picture the next Start decodes into, in place of the one before
+    // (rings and their storage kept; new neighbour arrays only for another
+    // width): one rig serves every slice of a stream.
+    void SetPicture(CH2HostPicture& picture);
+
     // The reference lists the next Start hands the kernels; until then every
     // index names one shared picture whose samples are never read.
     void SetReferences(const H2RefList& list0, const H2RefList& list1);
