@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // The deblocking walk over one picture structure: macroblocks in raster
 // order, all decisions of a macroblock (32 boundary strengths, nine alpha,
@@ -113,6 +114,24 @@ private:
     }
 
     static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
+
+    // A codedMask (bit BlockIndex(x, y)) in raster order (bit 4 y + x): each
+    // byte holds two rows of 8x8 blocks, bits 4 (x >> 1) + 2 (y & 1) + (x & 1).
+    static uint32_t RasterMask(uint16_t mask)
+    {
+        static constexpr auto kRows = [] {
+            struct Table {
+                uint8_t of[256];
+            } table{};
+            for (int bits = 0; bits < 256; ++bits)
+                for (int x = 0; x < 4; ++x)
+                    for (int y = 0; y < 2; ++y)
+                        if ((bits >> (4 * (x >> 1) + 2 * y + (x & 1))) & 1)
+                            table.of[bits] = uint8_t(table.of[bits] | 1 << (4 * y + x));
+            return table;
+        }();
+        return uint32_t(kRows.of[mask & 0xFF]) | uint32_t(kRows.of[mask >> 8]) << 8;
+    }
 
     // The picture identity behind a reference-index cell, or -1 for none.
     static int32_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
@@ -219,41 +238,65 @@ private:
             }
 
         const int fieldShift = mb.self.field ? 1 : 0;
-        Identities ids;
-        bool haveIds = false;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
-        for (int vertical = 1; vertical >= 0; --vertical)
-            for (int e = 0; e < 4; ++e) {
-                uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
-                bool motion[4] = {}, anyMotion = false;
-                for (int s = 0; s < 4; ++s) {
-                    const int qx = vertical ? e : s, qy = vertical ? s : e;
-                    const bool mbEdge = e == 0;
-                    const Neighbour& other = !mbEdge ? mb.self : vertical ? mb.left : mb.top;
-                    const int px = vertical ? (e == 0 ? 3 : e - 1) : s, py = vertical ? s : (e == 0 ? 3 : e - 1);
-                    int bS = 0;
-                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn))
-                        bS = 0;
-                    else if (mb.self.intra || other.intra)
-                        bS = !mbEdge ? 3 : vertical ? 4 : (mb.self.field || other.field ? 3 : 4);
-                    else if (((mb.self.codedMask >> BlockIndex(qx, qy)) & 1) || ((other.codedMask >> BlockIndex(px, py)) & 1))
-                        bS = 2;
-                    else if (mb.self.field != other.field)
-                        bS = 1;
-                    else if (skip == 0)
-                        motion[s] = anyMotion = true;
-                    edge[s] = uint8_t(bS);
-                }
-                if (anyMotion) {
-                    if (!haveIds) {
-                        FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
-                        haveIds = true;
-                    }
-                    MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
-                }
-                for (int s = 0; s < 4; ++s)
-                    tally += uint64_t(1) << (12 * edge[s]);
+        if (mb.self.intra) {
+            // Every segment by rule 2 (or 1 on an edge that is off).
+            const uint8_t left = mb.leftOn ? 4 : 0;
+            const uint8_t top = !mb.topOn ? 0 : mb.self.field || mb.top.field ? 3 : 4;
+            for (int k = 0; k < 4; ++k) {
+                mb.bsV[0][k] = left;
+                mb.bsH[0][k] = top;
             }
+            std::memset(mb.bsV[1], 3, 12);
+            std::memset(mb.bsH[1], 3, 12);
+            tally = uint64_t(4) * ((uint64_t(1) << (12 * left)) + (uint64_t(1) << (12 * top))) + (uint64_t(24) << 36);
+        } else {
+            // Rule 3 for all segments at once: the coded bits of q and p in
+            // raster order of the 4x4 blocks (bit 4 y + x), per direction
+            // the bit of segment s of edge e at 4 s + e (vertical) or 4 e + s
+            // (horizontal).
+            const uint32_t own = RasterMask(mb.self.codedMask);
+            const uint32_t codedV =
+                own | ((own << 1) & 0xEEEEu) | (mb.leftOn ? (RasterMask(mb.left.codedMask) >> 3) & 0x1111u : 0u);
+            const uint32_t codedH =
+                own | ((own << 4) & 0xFFF0u) | (mb.topOn ? (RasterMask(mb.top.codedMask) >> 12) & 0x000Fu : 0u);
+            Identities ids;
+            bool haveIds = false;
+            for (int vertical = 1; vertical >= 0; --vertical)
+                for (int e = 0; e < 4; ++e) {
+                    uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
+                    bool motion[4] = {}, anyMotion = false;
+                    const bool mbEdge = e == 0;
+                    const Neighbour& other = vertical ? mb.left : mb.top;
+                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn)) {
+                        std::memset(edge, 0, 4);
+                    } else if (mbEdge && other.intra) {
+                        std::memset(edge, vertical ? 4 : (mb.self.field || other.field ? 3 : 4), 4);
+                    } else {
+                        const bool mixed = mbEdge && mb.self.field != other.field;
+                        for (int s = 0; s < 4; ++s) {
+                            const uint32_t coded = vertical ? (codedV >> (4 * s + e)) & 1 : (codedH >> (4 * e + s)) & 1;
+                            int bS = 0;
+                            if (coded)
+                                bS = 2;
+                            else if (mixed)
+                                bS = 1;
+                            else if (skip == 0)
+                                motion[s] = anyMotion = true;
+                            edge[s] = uint8_t(bS);
+                        }
+                    }
+                    if (anyMotion) {
+                        if (!haveIds) {
+                            FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
+                            haveIds = true;
+                        }
+                        MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
+                    }
+                    for (int s = 0; s < 4; ++s)
+                        tally += uint64_t(1) << (12 * edge[s]);
+                }
+        }
         for (int bS = 0; bS < 5; ++bS)
             picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
     }
