@@ -2,7 +2,6 @@
 
 #include "portable-core/decoderkernels/h264common/H2CabacStateRow.h"
 
-#include <bit>
 #include <cstdint>
 
 // The CABAC arithmetic decoder of one kernel call. codIOffset is kept as
@@ -75,7 +74,9 @@ public:
         return true;
     }
 
-    uint32_t DecodeDecision(int ctxIdx)
+    // Inlined into the residual and syntax loops: a call per bin costs a
+    // fifth of the bin's work.
+    [[gnu::always_inline]] uint32_t DecodeDecision(int ctxIdx)
     {
         const uint32_t s = mContexts[ctxIdx];
         const uint8_t* row = reinterpret_cast<const uint8_t*>(&mRows[s >> 1]);
@@ -91,7 +92,7 @@ public:
         return (s & 1) ^ lps;
     }
 
-    uint32_t DecodeBypass()
+    [[gnu::always_inline]] uint32_t DecodeBypass()
     {
         if (--mShift < 0)
             Refill();
@@ -143,9 +144,10 @@ public:
     const uint8_t* mGuard = nullptr;
 
 private:
-    void Renormalise(uint32_t range)
+    [[gnu::always_inline]] void Renormalise(uint32_t range)
     {
-        const int n = std::countl_zero(range) - 23;
+        // range is never 0 (at least the smallest rLPS).
+        const int n = __builtin_clz(range) - 23;
         mRange = range << n;
         mShift -= n;
         if (mShift < 0)
