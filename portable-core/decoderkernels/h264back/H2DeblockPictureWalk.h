@@ -74,7 +74,7 @@ public:
                     mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
                 }
                 Decide(picture, planes, tables, slice, chromaOffsets[current.sliceIndex], skip, mb);
-                FilterSamples(planes, tables, mb, skip);
+                FilterSamples(planes, mb, skip);
             }
             previous = Describe(current, fieldPicture);
             havePrevious = true;
@@ -92,6 +92,7 @@ private:
     };
     struct Thresholds {
         int alpha, beta, indexA;
+        uint8_t tc0[5];  // by bS: tc0Table[bS - 1][indexA] for 1 to 3, else 0
     };
     struct Macroblock {
         int mbX, mbY;
@@ -234,7 +235,11 @@ private:
                 const int average = (qa + qb + 1) >> 1;
                 const int indexA = std::clamp(average + alphaOffset, 0, 51);
                 const int indexB = std::clamp(average + betaOffset, 0, 51);
-                mb.limits[plane][c] = {tables.alphaTable[indexA], tables.betaTable[indexB], indexA};
+                mb.limits[plane][c] = {tables.alphaTable[indexA],
+                                       tables.betaTable[indexB],
+                                       indexA,
+                                       {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA],
+                                        tables.tc0Table[2][indexA], 0}};
             }
 
         const int fieldShift = mb.self.field ? 1 : 0;
@@ -316,29 +321,46 @@ private:
             const ptrdiff_t row = 4 * ptrdiff_t(g), q0 = (gqy + 4) * row + gqx + 4;
             const ptrdiff_t next = vertical ? row : 1, toP = vertical ? -1 : -row;
             const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
-            for (int list = 0; list < 2; ++list)
-                for (int s = 0; s < 4; ++s) {
-                    m.qMv[list][s] = grids[list][q0 + s * next];
-                    m.pMv[list][s] = grids[list][q0 + s * next + toP];
+            for (int list = 0; list < 2; ++list) {
+                const uint32_t* q = grids[list] + q0;
+                if (!vertical) {
+                    // A row of the grid: the four q cells, and the p cells above.
+                    std::memcpy(m.qMv[list], q, sizeof m.qMv[list]);
+                    std::memcpy(m.pMv[list], q + toP, sizeof m.pMv[list]);
+                } else {
+                    for (int s = 0; s < 4; ++s) {
+                        m.qMv[list][s] = q[s * next];
+                        m.pMv[list][s] = q[s * next + toP];
+                    }
                 }
+            }
+            // Segments 0 and 1 lie in the first 8x8 cell along the edge, 2 and 3
+            // in the second.
+            auto pairs = [](int32_t* to, int32_t first, int32_t second) {
+                to[0] = to[1] = first;
+                to[2] = to[3] = second;
+            };
             if (even) {
                 // Cache cells: q in column (row) e / 2 + 1 of the edge, p in the one before.
                 const int qCell = e / 2 + 1, pCell = e / 2;
-                for (int list = 0; list < 2; ++list)
-                    for (int s = 0; s < 4; ++s) {
-                        const int along = (s >> 1) + 1;
-                        m.qId[list][s] = vertical ? ids.of[list][along][qCell] : ids.of[list][qCell][along];
-                        m.pId[list][s] = vertical ? ids.of[list][along][pCell] : ids.of[list][pCell][along];
-                        m.qUses[list][s] = m.qId[list][s] >= 0 ? -1 : 0;
-                    }
+                for (int list = 0; list < 2; ++list) {
+                    const auto& of = ids.of[list];
+                    const int32_t q0Id = vertical ? of[1][qCell] : of[qCell][1];
+                    const int32_t q1Id = vertical ? of[2][qCell] : of[qCell][2];
+                    pairs(m.qId[list], q0Id, q1Id);
+                    pairs(m.pId[list], vertical ? of[1][pCell] : of[pCell][1], vertical ? of[2][pCell] : of[pCell][2]);
+                    pairs(m.qUses[list], q0Id >= 0 ? -1 : 0, q1Id >= 0 ? -1 : 0);
+                }
             } else {
                 const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
-                for (int list = 0; list < 2; ++list)
-                    for (int s = 0; s < 4; ++s) {
-                        const int cx = (gqx + (vertical ? 0 : s)) >> 1, cy = (gqy + (vertical ? s : 0)) >> 1;
-                        m.pId[list][s] = m.qId[list][s] = 0;
-                        m.qUses[list][s] = refs[list][(2 * cy + 4) * g + cx + 2] >= 64 ? -1 : 0;
-                    }
+                const int cx = gqx >> 1, cy = gqy >> 1;
+                const ptrdiff_t first = (2 * cy + 4) * ptrdiff_t(g) + cx + 2;
+                const ptrdiff_t second = first + (vertical ? 2 * ptrdiff_t(g) : 1);
+                for (int list = 0; list < 2; ++list) {
+                    pairs(m.pId[list], 0, 0);
+                    pairs(m.qId[list], 0, 0);
+                    pairs(m.qUses[list], refs[list][first] >= 64 ? -1 : 0, refs[list][second] >= 64 ? -1 : 0);
+                }
             }
             uint8_t all[4];
             Filter::EdgeMotion(m, even, fieldShift, all);
@@ -355,8 +377,7 @@ private:
         }
     }
 
-    static void FilterSamples(const H2BackPlaneSet& planes, const H2DeblockTables& tables, const Macroblock& mb,
-                              int skip)
+    static void FilterSamples(const H2BackPlaneSet& planes, const Macroblock& mb, int skip)
     {
         uint8_t* luma = planes.lumaBase + int32_t(16u * (uint32_t(planes.lumaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         const int32_t chromaOffset =
@@ -369,14 +390,14 @@ private:
                          const Thresholds& t) {
             const int segments = 8 / lanesPerSegment;
             uint8_t segmentBs[4] = {}, segmentTc0[4] = {};
-            bool any = false;
+            int any = 0;
             for (int k = 0; k < segments; ++k) {
                 const int bS = bs[k] > skip ? bs[k] : 0;
                 segmentBs[k] = uint8_t(bS);
-                segmentTc0[k] = bS > 0 && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
-                any = any || bS != 0;
+                segmentTc0[k] = t.tc0[bS];
+                any |= bS;
             }
-            if (!any)
+            if (any == 0)
                 return;  // no line of the group is filtered: its samples are not touched
             if (chromaPlane)
                 Filter::ChromaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
