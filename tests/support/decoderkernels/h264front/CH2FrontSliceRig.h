@@ -110,8 +110,17 @@ private:
     H2RefList mRefLists[2] = {};
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
     std::unique_ptr<CKernelGuardedBuffer> mData;
-    std::vector<uint8_t> mSlots;
-    std::vector<uint8_t> mMotionSlots;
+    // Ring storage: the slots are left as the allocation gives them (the
+    // kernels write a slot before anything reads it); the guard bytes behind
+    // them hold their pattern.
+    struct Slots {
+        Slots(size_t slotBytes, size_t guardBytes, uint8_t guard);
+        uint8_t* data() { return bytes.get(); }
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size;
+    };
+    Slots mSlots;
+    Slots mMotionSlots;
     H2PlaneSet mPlaneSets[3] = {};
     H2PictureRecord mPictureRecord = {};
     // The queue the kernels write and the back-end block that reads it share
