@@ -154,7 +154,7 @@ private:
             Refill();
     }
 
-    void Refill()
+    [[gnu::always_inline]] void Refill()
     {
         mWindow = (mWindow << 32) | int64_t(Load(mNext));
         mNext = Advance(mNext, 4);
@@ -163,12 +163,21 @@ private:
 
     // Addresses are compared as integers: the fetch pointer may run past
     // the buffer and is then never dereferenced.
-    uint32_t Load(const uint8_t* p) const
+    [[gnu::always_inline]] uint32_t Load(const uint8_t* p) const
     {
         const uintptr_t at = reinterpret_cast<uintptr_t>(p);
         const uintptr_t end = reinterpret_cast<uintptr_t>(mEnd);
         if (at + 4 <= end) [[likely]]
             return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        return LoadTail(p, mEnd);
+    }
+
+    // The last bytes of the data, zeros behind them (by value: an engine
+    // held in registers stays there).
+    [[gnu::noinline]] static uint32_t LoadTail(const uint8_t* p, const uint8_t* last)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(last);
         uint32_t w = 0;
         for (uintptr_t i = 0; at < end && i < end - at; ++i)
             w |= uint32_t(p[i]) << (24 - 8 * i);

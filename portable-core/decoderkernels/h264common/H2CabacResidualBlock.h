@@ -34,8 +34,21 @@ public:
     // Significance map and levels of a coded block; each level goes to
     // base[map[scan position]]. sigLast8x8 is the 8x8 context map of the
     // field flag (category 5 only). False on a 16th one in a level suffix.
-    static bool Levels(Engine& engine, int categoryIndex, bool field, const uint8_t* sigLast8x8, int16_t* base,
+    static bool Levels(Engine& shared, int categoryIndex, bool field, const uint8_t* sigLast8x8, int16_t* base,
                        const uint8_t* map)
+    {
+        // The block's bins run on a copy whose address never escapes, so its
+        // range, window and shift stay in registers across the context
+        // stores; the state goes back afterwards.
+        Engine engine = shared;
+        const bool ok = BlockLevels(engine, categoryIndex, field, sigLast8x8, base, map);
+        shared = engine;
+        return ok;
+    }
+
+private:
+    [[gnu::always_inline]] static bool BlockLevels(Engine& engine, int categoryIndex, bool field,
+                                                   const uint8_t* sigLast8x8, int16_t* base, const uint8_t* map)
     {
         const uint32_t category = kH2CoefCategory[categoryIndex];
         const int numCoeff = kH2CoefCategoryCoeffs[categoryIndex];
