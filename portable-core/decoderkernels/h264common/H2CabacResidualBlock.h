@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 // Descriptors of the CABAC block categories: nibble shift of the marks
 // (bits 0-2), ctxBlockCatOffset of coded_block_flag (3-8), of the
@@ -39,11 +40,16 @@ public:
     {
         // The block's bins run on a copy whose address never escapes, so its
         // range, window and shift stay in registers across the context
-        // stores; the state goes back afterwards.
-        Engine engine = shared;
-        const bool ok = BlockLevels(engine, categoryIndex, field, sigLast8x8, base, map);
-        shared = engine;
-        return ok;
+        // stores; the state goes back afterwards. Engines that are not plain
+        // values (wrappers of another) decode in place.
+        if constexpr (std::is_trivially_copyable_v<Engine>) {
+            Engine engine = shared;
+            const bool ok = BlockLevels(engine, categoryIndex, field, sigLast8x8, base, map);
+            shared = engine;
+            return ok;
+        } else {
+            return BlockLevels(shared, categoryIndex, field, sigLast8x8, base, map);
+        }
     }
 
 private:
