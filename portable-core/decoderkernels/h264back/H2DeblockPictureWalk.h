@@ -134,6 +134,30 @@ private:
         return uint32_t(kRows.of[mask & 0xFF]) | uint32_t(kRows.of[mask >> 8]) << 8;
     }
 
+    // The same in column order (bit 4 x + y): a byte's blocks lie in rows
+    // 0 and 1 (low byte) or 2 and 3 (high byte).
+    static uint32_t ColumnMask(uint16_t mask)
+    {
+        static constexpr auto kColumns = [] {
+            struct Table {
+                uint16_t of[256];
+            } table{};
+            for (int bits = 0; bits < 256; ++bits)
+                for (int x = 0; x < 4; ++x)
+                    for (int y = 0; y < 2; ++y)
+                        if ((bits >> (4 * (x >> 1) + 2 * y + (x & 1))) & 1)
+                            table.of[bits] = uint16_t(table.of[bits] | 1 << (4 * x + y));
+            return table;
+        }();
+        return uint32_t(kColumns.of[mask & 0xFF]) | uint32_t(kColumns.of[mask >> 8]) << 2;
+    }
+
+    // Four bits to four bytes of 0 or 1 (bit s to byte s).
+    static uint32_t Spread(uint32_t nibble)
+    {
+        return (nibble & 1) | (nibble & 2) << 7 | (nibble & 4) << 14 | (nibble & 8) << 21;
+    }
+
     // The picture identity behind a reference-index cell, or -1 for none.
     static int32_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
     {
@@ -256,51 +280,47 @@ private:
             std::memset(mb.bsH[1], 3, 12);
             tally = uint64_t(4) * ((uint64_t(1) << (12 * left)) + (uint64_t(1) << (12 * top))) + (uint64_t(24) << 36);
         } else {
-            // Rule 3 for all segments at once: the coded bits of q and p in
-            // raster order of the 4x4 blocks (bit 4 y + x), per direction
-            // the bit of segment s of edge e at 4 s + e (vertical) or 4 e + s
-            // (horizontal).
-            const uint32_t own = RasterMask(mb.self.codedMask);
+            // Rule 3 for all segments at once: the coded bits of q or p per
+            // segment, segment s of edge e at bit 4 e + s: horizontal edges
+            // from the blocks in raster order (bit 4 y + x), vertical ones from
+            // the blocks in column order (bit 4 x + y).
+            const uint32_t rows = RasterMask(mb.self.codedMask), columns = ColumnMask(mb.self.codedMask);
             const uint32_t codedV =
-                own | ((own << 1) & 0xEEEEu) | (mb.leftOn ? (RasterMask(mb.left.codedMask) >> 3) & 0x1111u : 0u);
+                columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
             const uint32_t codedH =
-                own | ((own << 4) & 0xFFF0u) | (mb.topOn ? (RasterMask(mb.top.codedMask) >> 12) & 0x000Fu : 0u);
+                rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
             Identities ids;
             bool haveIds = false;
             for (int vertical = 1; vertical >= 0; --vertical)
                 for (int e = 0; e < 4; ++e) {
                     uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
-                    bool motion[4] = {}, anyMotion = false;
                     const bool mbEdge = e == 0;
                     const Neighbour& other = vertical ? mb.left : mb.top;
+                    uint32_t motion = 0;  // segments left to rule 6, bit s
                     if (mbEdge && !(vertical ? mb.leftOn : mb.topOn)) {
                         std::memset(edge, 0, 4);
                     } else if (mbEdge && other.intra) {
                         std::memset(edge, vertical ? 4 : (mb.self.field || other.field ? 3 : 4), 4);
                     } else {
+                        const uint32_t coded = ((vertical ? codedV : codedH) >> (4 * e)) & 15;
                         const bool mixed = mbEdge && mb.self.field != other.field;
-                        for (int s = 0; s < 4; ++s) {
-                            const uint32_t coded = vertical ? (codedV >> (4 * s + e)) & 1 : (codedH >> (4 * e + s)) & 1;
-                            int bS = 0;
-                            if (coded)
-                                bS = 2;
-                            else if (mixed)
-                                bS = 1;
-                            else if (skip == 0)
-                                motion[s] = anyMotion = true;
-                            edge[s] = uint8_t(bS);
-                        }
+                        // Coded segments 2, the others 1 across a mixed edge,
+                        // else 0 until rule 6 (none with a skip level).
+                        const uint32_t bytes = 2 * Spread(coded) + (mixed ? Spread(~coded & 15) : 0u);
+                        std::memcpy(edge, &bytes, 4);
+                        if (!mixed && skip == 0)
+                            motion = ~coded & 15;
                     }
-                    if (anyMotion) {
+                    if (motion != 0) {
                         if (!haveIds) {
                             FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
                             haveIds = true;
                         }
                         MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
                     }
-                    for (int s = 0; s < 4; ++s)
-                        tally += uint64_t(1) << (12 * edge[s]);
                 }
+            for (int k = 0; k < 16; ++k)
+                tally += (uint64_t(1) << (12 * mb.bsV[k >> 2][k & 3])) + (uint64_t(1) << (12 * mb.bsH[k >> 2][k & 3]));
         }
         for (int bS = 0; bS < 5; ++bS)
             picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
@@ -309,7 +329,7 @@ private:
     // Rule 6 for the segments of one edge marked in `motion`: one segment at
     // a time, or the four at once where the filter has a form for it.
     static void MotionStrengths(const H2BackPlaneSet& planes, const Identities& ids, const Macroblock& mb,
-                                bool vertical, int e, int fieldShift, const bool* motion, uint8_t* edge)
+                                bool vertical, int e, int fieldShift, uint32_t motion, uint8_t* edge)
     {
         if constexpr (Filter::kEdgeMotion) {
             const int32_t g = planes.refIdxGridStride;
@@ -365,11 +385,11 @@ private:
             uint8_t all[4];
             Filter::EdgeMotion(m, even, fieldShift, all);
             for (int s = 0; s < 4; ++s)
-                if (motion[s])
+                if ((motion >> s) & 1)
                     edge[s] = all[s];
         } else {
             for (int s = 0; s < 4; ++s)
-                if (motion[s]) {
+                if ((motion >> s) & 1) {
                     const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
                     const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
                     edge[s] = uint8_t(MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift));
