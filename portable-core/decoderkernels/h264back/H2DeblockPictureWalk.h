@@ -399,30 +399,43 @@ private:
 
     static void FilterSamples(const H2BackPlaneSet& planes, const Macroblock& mb, int skip)
     {
+        if (skip <= 0) {
+            FilterEdges(planes, mb);
+            return;
+        }
+        // Segments not above the skip level are not filtered: bS 0 for the sample passes.
+        Macroblock filtered = mb;
+        for (int e = 0; e < 4; ++e)
+            for (int k = 0; k < 4; ++k) {
+                filtered.bsV[e][k] = mb.bsV[e][k] > skip ? mb.bsV[e][k] : 0;
+                filtered.bsH[e][k] = mb.bsH[e][k] > skip ? mb.bsH[e][k] : 0;
+            }
+        FilterEdges(planes, filtered);
+    }
+
+    static void FilterEdges(const H2BackPlaneSet& planes, const Macroblock& mb)
+    {
         uint8_t* luma = planes.lumaBase + int32_t(16u * (uint32_t(planes.lumaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         const int32_t chromaOffset =
             int32_t(8u * (uint32_t(planes.chromaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         uint8_t* chroma[2] = {planes.cbBase + chromaOffset, planes.crBase + chromaOffset};
         const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
         // One group: 8 lines across an edge in 2 luma or 4 chroma segments,
-        // each with its bS (0 when not above the skip level) and tc0.
+        // each with its bS and tc0.
         auto group = [&](bool chromaPlane, uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int lanesPerSegment,
                          const Thresholds& t) {
             const int segments = 8 / lanesPerSegment;
-            uint8_t segmentBs[4] = {}, segmentTc0[4] = {};
-            int any = 0;
-            for (int k = 0; k < segments; ++k) {
-                const int bS = bs[k] > skip ? bs[k] : 0;
-                segmentBs[k] = uint8_t(bS);
-                segmentTc0[k] = t.tc0[bS];
-                any |= bS;
-            }
+            uint32_t any = 0;
+            std::memcpy(&any, bs, size_t(segments));
             if (any == 0)
                 return;  // no line of the group is filtered: its samples are not touched
+            uint8_t segmentTc0[4] = {};
+            for (int k = 0; k < segments; ++k)
+                segmentTc0[k] = t.tc0[bs[k]];
             if (chromaPlane)
-                Filter::ChromaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
+                Filter::ChromaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
             else
-                Filter::LumaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
+                Filter::LumaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
         };
         for (int e = 0; e < 4; ++e)
             for (int half = 0; half < 2; ++half)
