@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // The deblocking walk over one picture structure: macroblocks in raster
 // order, all decisions of a macroblock (32 boundary strengths, nine alpha,
@@ -73,7 +74,7 @@ public:
                     mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
                 }
                 Decide(picture, planes, tables, slice, chromaOffsets[current.sliceIndex], skip, mb);
-                FilterSamples(planes, tables, mb, skip);
+                FilterSamples(planes, mb, skip);
             }
             previous = Describe(current, fieldPicture);
             havePrevious = true;
@@ -91,6 +92,7 @@ private:
     };
     struct Thresholds {
         int alpha, beta, indexA;
+        uint8_t tc0[5];  // by bS: tc0Table[bS - 1][indexA] for 1 to 3, else 0
     };
     struct Macroblock {
         int mbX, mbY;
@@ -113,6 +115,48 @@ private:
     }
 
     static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
+
+    // A codedMask (bit BlockIndex(x, y)) in raster order (bit 4 y + x): each
+    // byte holds two rows of 8x8 blocks, bits 4 (x >> 1) + 2 (y & 1) + (x & 1).
+    static uint32_t RasterMask(uint16_t mask)
+    {
+        static constexpr auto kRows = [] {
+            struct Table {
+                uint8_t of[256];
+            } table{};
+            for (int bits = 0; bits < 256; ++bits)
+                for (int x = 0; x < 4; ++x)
+                    for (int y = 0; y < 2; ++y)
+                        if ((bits >> (4 * (x >> 1) + 2 * y + (x & 1))) & 1)
+                            table.of[bits] = uint8_t(table.of[bits] | 1 << (4 * y + x));
+            return table;
+        }();
+        return uint32_t(kRows.of[mask & 0xFF]) | uint32_t(kRows.of[mask >> 8]) << 8;
+    }
+
+    // The same in column order (bit 4 x + y): a byte's blocks lie in rows
+    // 0 and 1 (low byte) or 2 and 3 (high byte).
+    static uint32_t ColumnMask(uint16_t mask)
+    {
+        static constexpr auto kColumns = [] {
+            struct Table {
+                uint16_t of[256];
+            } table{};
+            for (int bits = 0; bits < 256; ++bits)
+                for (int x = 0; x < 4; ++x)
+                    for (int y = 0; y < 2; ++y)
+                        if ((bits >> (4 * (x >> 1) + 2 * y + (x & 1))) & 1)
+                            table.of[bits] = uint16_t(table.of[bits] | 1 << (4 * x + y));
+            return table;
+        }();
+        return uint32_t(kColumns.of[mask & 0xFF]) | uint32_t(kColumns.of[mask >> 8]) << 2;
+    }
+
+    // Four bits to four bytes of 0 or 1 (bit s to byte s).
+    static uint32_t Spread(uint32_t nibble)
+    {
+        return (nibble & 1) | (nibble & 2) << 7 | (nibble & 4) << 14 | (nibble & 8) << 21;
+    }
 
     // The picture identity behind a reference-index cell, or -1 for none.
     static int32_t Identity(int16_t cell, const uint32_t* ids, int32_t count)
@@ -215,45 +259,69 @@ private:
                 const int average = (qa + qb + 1) >> 1;
                 const int indexA = std::clamp(average + alphaOffset, 0, 51);
                 const int indexB = std::clamp(average + betaOffset, 0, 51);
-                mb.limits[plane][c] = {tables.alphaTable[indexA], tables.betaTable[indexB], indexA};
+                mb.limits[plane][c] = {tables.alphaTable[indexA],
+                                       tables.betaTable[indexB],
+                                       indexA,
+                                       {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA],
+                                        tables.tc0Table[2][indexA], 0}};
             }
 
         const int fieldShift = mb.self.field ? 1 : 0;
-        Identities ids;
-        bool haveIds = false;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
-        for (int vertical = 1; vertical >= 0; --vertical)
-            for (int e = 0; e < 4; ++e) {
-                uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
-                bool motion[4] = {}, anyMotion = false;
-                for (int s = 0; s < 4; ++s) {
-                    const int qx = vertical ? e : s, qy = vertical ? s : e;
-                    const bool mbEdge = e == 0;
-                    const Neighbour& other = !mbEdge ? mb.self : vertical ? mb.left : mb.top;
-                    const int px = vertical ? (e == 0 ? 3 : e - 1) : s, py = vertical ? s : (e == 0 ? 3 : e - 1);
-                    int bS = 0;
-                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn))
-                        bS = 0;
-                    else if (mb.self.intra || other.intra)
-                        bS = !mbEdge ? 3 : vertical ? 4 : (mb.self.field || other.field ? 3 : 4);
-                    else if (((mb.self.codedMask >> BlockIndex(qx, qy)) & 1) || ((other.codedMask >> BlockIndex(px, py)) & 1))
-                        bS = 2;
-                    else if (mb.self.field != other.field)
-                        bS = 1;
-                    else if (skip == 0)
-                        motion[s] = anyMotion = true;
-                    edge[s] = uint8_t(bS);
-                }
-                if (anyMotion) {
-                    if (!haveIds) {
-                        FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
-                        haveIds = true;
-                    }
-                    MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
-                }
-                for (int s = 0; s < 4; ++s)
-                    tally += uint64_t(1) << (12 * edge[s]);
+        if (mb.self.intra) {
+            // Every segment by rule 2 (or 1 on an edge that is off).
+            const uint8_t left = mb.leftOn ? 4 : 0;
+            const uint8_t top = !mb.topOn ? 0 : mb.self.field || mb.top.field ? 3 : 4;
+            for (int k = 0; k < 4; ++k) {
+                mb.bsV[0][k] = left;
+                mb.bsH[0][k] = top;
             }
+            std::memset(mb.bsV[1], 3, 12);
+            std::memset(mb.bsH[1], 3, 12);
+            tally = uint64_t(4) * ((uint64_t(1) << (12 * left)) + (uint64_t(1) << (12 * top))) + (uint64_t(24) << 36);
+        } else {
+            // Rule 3 for all segments at once: the coded bits of q or p per
+            // segment, segment s of edge e at bit 4 e + s: horizontal edges
+            // from the blocks in raster order (bit 4 y + x), vertical ones from
+            // the blocks in column order (bit 4 x + y).
+            const uint32_t rows = RasterMask(mb.self.codedMask), columns = ColumnMask(mb.self.codedMask);
+            const uint32_t codedV =
+                columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
+            const uint32_t codedH =
+                rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
+            Identities ids;
+            bool haveIds = false;
+            for (int vertical = 1; vertical >= 0; --vertical)
+                for (int e = 0; e < 4; ++e) {
+                    uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
+                    const bool mbEdge = e == 0;
+                    const Neighbour& other = vertical ? mb.left : mb.top;
+                    uint32_t motion = 0;  // segments left to rule 6, bit s
+                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn)) {
+                        std::memset(edge, 0, 4);
+                    } else if (mbEdge && other.intra) {
+                        std::memset(edge, vertical ? 4 : (mb.self.field || other.field ? 3 : 4), 4);
+                    } else {
+                        const uint32_t coded = ((vertical ? codedV : codedH) >> (4 * e)) & 15;
+                        const bool mixed = mbEdge && mb.self.field != other.field;
+                        // Coded segments 2, the others 1 across a mixed edge,
+                        // else 0 until rule 6 (none with a skip level).
+                        const uint32_t bytes = 2 * Spread(coded) + (mixed ? Spread(~coded & 15) : 0u);
+                        std::memcpy(edge, &bytes, 4);
+                        if (!mixed && skip == 0)
+                            motion = ~coded & 15;
+                    }
+                    if (motion != 0) {
+                        if (!haveIds) {
+                            FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
+                            haveIds = true;
+                        }
+                        MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
+                    }
+                }
+            for (int k = 0; k < 16; ++k)
+                tally += (uint64_t(1) << (12 * mb.bsV[k >> 2][k & 3])) + (uint64_t(1) << (12 * mb.bsH[k >> 2][k & 3]));
+        }
         for (int bS = 0; bS < 5; ++bS)
             picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
     }
@@ -261,7 +329,7 @@ private:
     // Rule 6 for the segments of one edge marked in `motion`: one segment at
     // a time, or the four at once where the filter has a form for it.
     static void MotionStrengths(const H2BackPlaneSet& planes, const Identities& ids, const Macroblock& mb,
-                                bool vertical, int e, int fieldShift, const bool* motion, uint8_t* edge)
+                                bool vertical, int e, int fieldShift, uint32_t motion, uint8_t* edge)
     {
         if constexpr (Filter::kEdgeMotion) {
             const int32_t g = planes.refIdxGridStride;
@@ -273,38 +341,55 @@ private:
             const ptrdiff_t row = 4 * ptrdiff_t(g), q0 = (gqy + 4) * row + gqx + 4;
             const ptrdiff_t next = vertical ? row : 1, toP = vertical ? -1 : -row;
             const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
-            for (int list = 0; list < 2; ++list)
-                for (int s = 0; s < 4; ++s) {
-                    m.qMv[list][s] = grids[list][q0 + s * next];
-                    m.pMv[list][s] = grids[list][q0 + s * next + toP];
+            for (int list = 0; list < 2; ++list) {
+                const uint32_t* q = grids[list] + q0;
+                if (!vertical) {
+                    // A row of the grid: the four q cells, and the p cells above.
+                    std::memcpy(m.qMv[list], q, sizeof m.qMv[list]);
+                    std::memcpy(m.pMv[list], q + toP, sizeof m.pMv[list]);
+                } else {
+                    for (int s = 0; s < 4; ++s) {
+                        m.qMv[list][s] = q[s * next];
+                        m.pMv[list][s] = q[s * next + toP];
+                    }
                 }
+            }
+            // Segments 0 and 1 lie in the first 8x8 cell along the edge, 2 and 3
+            // in the second.
+            auto pairs = [](int32_t* to, int32_t first, int32_t second) {
+                to[0] = to[1] = first;
+                to[2] = to[3] = second;
+            };
             if (even) {
                 // Cache cells: q in column (row) e / 2 + 1 of the edge, p in the one before.
                 const int qCell = e / 2 + 1, pCell = e / 2;
-                for (int list = 0; list < 2; ++list)
-                    for (int s = 0; s < 4; ++s) {
-                        const int along = (s >> 1) + 1;
-                        m.qId[list][s] = vertical ? ids.of[list][along][qCell] : ids.of[list][qCell][along];
-                        m.pId[list][s] = vertical ? ids.of[list][along][pCell] : ids.of[list][pCell][along];
-                        m.qUses[list][s] = m.qId[list][s] >= 0 ? -1 : 0;
-                    }
+                for (int list = 0; list < 2; ++list) {
+                    const auto& of = ids.of[list];
+                    const int32_t q0Id = vertical ? of[1][qCell] : of[qCell][1];
+                    const int32_t q1Id = vertical ? of[2][qCell] : of[qCell][2];
+                    pairs(m.qId[list], q0Id, q1Id);
+                    pairs(m.pId[list], vertical ? of[1][pCell] : of[pCell][1], vertical ? of[2][pCell] : of[pCell][2]);
+                    pairs(m.qUses[list], q0Id >= 0 ? -1 : 0, q1Id >= 0 ? -1 : 0);
+                }
             } else {
                 const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
-                for (int list = 0; list < 2; ++list)
-                    for (int s = 0; s < 4; ++s) {
-                        const int cx = (gqx + (vertical ? 0 : s)) >> 1, cy = (gqy + (vertical ? s : 0)) >> 1;
-                        m.pId[list][s] = m.qId[list][s] = 0;
-                        m.qUses[list][s] = refs[list][(2 * cy + 4) * g + cx + 2] >= 64 ? -1 : 0;
-                    }
+                const int cx = gqx >> 1, cy = gqy >> 1;
+                const ptrdiff_t first = (2 * cy + 4) * ptrdiff_t(g) + cx + 2;
+                const ptrdiff_t second = first + (vertical ? 2 * ptrdiff_t(g) : 1);
+                for (int list = 0; list < 2; ++list) {
+                    pairs(m.pId[list], 0, 0);
+                    pairs(m.qId[list], 0, 0);
+                    pairs(m.qUses[list], refs[list][first] >= 64 ? -1 : 0, refs[list][second] >= 64 ? -1 : 0);
+                }
             }
             uint8_t all[4];
             Filter::EdgeMotion(m, even, fieldShift, all);
             for (int s = 0; s < 4; ++s)
-                if (motion[s])
+                if ((motion >> s) & 1)
                     edge[s] = all[s];
         } else {
             for (int s = 0; s < 4; ++s)
-                if (motion[s]) {
+                if ((motion >> s) & 1) {
                     const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
                     const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
                     edge[s] = uint8_t(MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift));
@@ -312,8 +397,23 @@ private:
         }
     }
 
-    static void FilterSamples(const H2BackPlaneSet& planes, const H2DeblockTables& tables, const Macroblock& mb,
-                              int skip)
+    static void FilterSamples(const H2BackPlaneSet& planes, const Macroblock& mb, int skip)
+    {
+        if (skip <= 0) {
+            FilterEdges(planes, mb);
+            return;
+        }
+        // Segments not above the skip level are not filtered: bS 0 for the sample passes.
+        Macroblock filtered = mb;
+        for (int e = 0; e < 4; ++e)
+            for (int k = 0; k < 4; ++k) {
+                filtered.bsV[e][k] = mb.bsV[e][k] > skip ? mb.bsV[e][k] : 0;
+                filtered.bsH[e][k] = mb.bsH[e][k] > skip ? mb.bsH[e][k] : 0;
+            }
+        FilterEdges(planes, filtered);
+    }
+
+    static void FilterEdges(const H2BackPlaneSet& planes, const Macroblock& mb)
     {
         uint8_t* luma = planes.lumaBase + int32_t(16u * (uint32_t(planes.lumaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         const int32_t chromaOffset =
@@ -321,24 +421,21 @@ private:
         uint8_t* chroma[2] = {planes.cbBase + chromaOffset, planes.crBase + chromaOffset};
         const ptrdiff_t ls = planes.lumaStride, cs = planes.chromaStride;
         // One group: 8 lines across an edge in 2 luma or 4 chroma segments,
-        // each with its bS (0 when not above the skip level) and tc0.
+        // each with its bS and tc0.
         auto group = [&](bool chromaPlane, uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int lanesPerSegment,
                          const Thresholds& t) {
             const int segments = 8 / lanesPerSegment;
-            uint8_t segmentBs[4] = {}, segmentTc0[4] = {};
-            bool any = false;
-            for (int k = 0; k < segments; ++k) {
-                const int bS = bs[k] > skip ? bs[k] : 0;
-                segmentBs[k] = uint8_t(bS);
-                segmentTc0[k] = bS > 0 && bS < 4 ? tables.tc0Table[bS - 1][t.indexA] : 0;
-                any = any || bS != 0;
-            }
-            if (!any)
+            uint32_t any = 0;
+            std::memcpy(&any, bs, size_t(segments));
+            if (any == 0)
                 return;  // no line of the group is filtered: its samples are not touched
+            uint8_t segmentTc0[4] = {};
+            for (int k = 0; k < segments; ++k)
+                segmentTc0[k] = t.tc0[bs[k]];
             if (chromaPlane)
-                Filter::ChromaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
+                Filter::ChromaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
             else
-                Filter::LumaGroup(q, step, along, segmentBs, t.alpha, t.beta, segmentTc0);
+                Filter::LumaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
         };
         for (int e = 0; e < 4; ++e)
             for (int half = 0; half < 2; ++half)

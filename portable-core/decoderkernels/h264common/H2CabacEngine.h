@@ -2,7 +2,6 @@
 
 #include "portable-core/decoderkernels/h264common/H2CabacStateRow.h"
 
-#include <bit>
 #include <cstdint>
 
 // The CABAC arithmetic decoder of one kernel call. codIOffset is kept as
@@ -75,7 +74,9 @@ public:
         return true;
     }
 
-    uint32_t DecodeDecision(int ctxIdx)
+    // Inlined into the residual and syntax loops: a call per bin costs a
+    // fifth of the bin's work.
+    [[gnu::always_inline]] uint32_t DecodeDecision(int ctxIdx)
     {
         const uint32_t s = mContexts[ctxIdx];
         const uint8_t* row = reinterpret_cast<const uint8_t*>(&mRows[s >> 1]);
@@ -91,7 +92,7 @@ public:
         return (s & 1) ^ lps;
     }
 
-    uint32_t DecodeBypass()
+    [[gnu::always_inline]] uint32_t DecodeBypass()
     {
         if (--mShift < 0)
             Refill();
@@ -143,16 +144,17 @@ public:
     const uint8_t* mGuard = nullptr;
 
 private:
-    void Renormalise(uint32_t range)
+    [[gnu::always_inline]] void Renormalise(uint32_t range)
     {
-        const int n = std::countl_zero(range) - 23;
+        // range is never 0 (at least the smallest rLPS).
+        const int n = __builtin_clz(range) - 23;
         mRange = range << n;
         mShift -= n;
         if (mShift < 0)
             Refill();
     }
 
-    void Refill()
+    [[gnu::always_inline]] void Refill()
     {
         mWindow = (mWindow << 32) | int64_t(Load(mNext));
         mNext = Advance(mNext, 4);
@@ -161,12 +163,21 @@ private:
 
     // Addresses are compared as integers: the fetch pointer may run past
     // the buffer and is then never dereferenced.
-    uint32_t Load(const uint8_t* p) const
+    [[gnu::always_inline]] uint32_t Load(const uint8_t* p) const
     {
         const uintptr_t at = reinterpret_cast<uintptr_t>(p);
         const uintptr_t end = reinterpret_cast<uintptr_t>(mEnd);
         if (at + 4 <= end) [[likely]]
             return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        return LoadTail(p, mEnd);
+    }
+
+    // The last bytes of the data, zeros behind them (by value: an engine
+    // held in registers stays there).
+    [[gnu::noinline]] static uint32_t LoadTail(const uint8_t* p, const uint8_t* last)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(last);
         uint32_t w = 0;
         for (uintptr_t i = 0; at < end && i < end - at; ++i)
             w |= uint32_t(p[i]) << (24 - 8 * i);

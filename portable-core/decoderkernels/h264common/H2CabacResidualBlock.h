@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 // Descriptors of the CABAC block categories: nibble shift of the marks
 // (bits 0-2), ctxBlockCatOffset of coded_block_flag (3-8), of the
@@ -34,8 +35,26 @@ public:
     // Significance map and levels of a coded block; each level goes to
     // base[map[scan position]]. sigLast8x8 is the 8x8 context map of the
     // field flag (category 5 only). False on a 16th one in a level suffix.
-    static bool Levels(Engine& engine, int categoryIndex, bool field, const uint8_t* sigLast8x8, int16_t* base,
+    static bool Levels(Engine& shared, int categoryIndex, bool field, const uint8_t* sigLast8x8, int16_t* base,
                        const uint8_t* map)
+    {
+        // The block's bins run on a copy whose address never escapes, so its
+        // range, window and shift stay in registers across the context
+        // stores; the state goes back afterwards. Engines that are not plain
+        // values (wrappers of another) decode in place.
+        if constexpr (std::is_trivially_copyable_v<Engine>) {
+            Engine engine = shared;
+            const bool ok = BlockLevels(engine, categoryIndex, field, sigLast8x8, base, map);
+            shared = engine;
+            return ok;
+        } else {
+            return BlockLevels(shared, categoryIndex, field, sigLast8x8, base, map);
+        }
+    }
+
+private:
+    [[gnu::always_inline]] static bool BlockLevels(Engine& engine, int categoryIndex, bool field,
+                                                   const uint8_t* sigLast8x8, int16_t* base, const uint8_t* map)
     {
         const uint32_t category = kH2CoefCategory[categoryIndex];
         const int numCoeff = kH2CoefCategoryCoeffs[categoryIndex];

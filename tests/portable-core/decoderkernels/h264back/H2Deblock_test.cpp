@@ -292,6 +292,7 @@ public:
         const int w = mRig.kWidthInMbs, h = mRig.kHeightInMbs;
         const H2BackPicture& picture = mRig.Picture();
         const bool field = (picture.pictureFlags >> 5) & 1;
+        const int skip = picture.filterSkipLevel;
         const ptrdiff_t ls = mRig.Planes().lumaStride, cs = mRig.Planes().chromaStride;
         const H2DeblockTables& t = mRig.Tables();
         for (int mbY = 0; mbY < h; ++mbY)
@@ -309,7 +310,7 @@ public:
                             const int gx = 4 * mbX + (vertical ? e : k), gy = 4 * mbY + (vertical ? k : e);
                             const int px = vertical ? gx - 1 : gx, py = vertical ? gy : gy - 1;
                             const bool on = e != 0 || (vertical ? leftOn : topOn);
-                            const int value = on ? Strength(px, py, gx, gy, e == 0, vertical, field) : 0;
+                            const int value = on ? Strength(px, py, gx, gy, e == 0, vertical, field, skip) : 0;
                             counts[value] += 1;
                             for (int i = 0; i < 4; ++i)
                                 bs[vertical][e][4 * k + i] = value;
@@ -338,7 +339,7 @@ public:
                             const int alpha = t.alphaTable[indexA], beta = t.betaTable[indexB];
                             for (int line = 0; line < n; ++line) {
                                 const int value = bs[vertical][lumaEdge][plane == 0 ? line : 2 * line];
-                                if (value == 0)
+                                if (value <= skip)
                                     continue;
                                 uint8_t* s0 = vertical ? origin + line * stride + 4 * e : origin + 4 * e * stride + line;
                                 const ptrdiff_t step = vertical ? 1 : stride;
@@ -353,7 +354,8 @@ private:
     const H2DeblockMbInfo& Mb(int x, int y) const { return mMbs[size_t(y * mRig.kWidthInMbs + x)]; }
     static int BlockIndex(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
 
-    int Strength(int px, int py, int qx, int qy, bool mbEdge, bool vertical, bool field) const
+    // skip: the filter skip level; above 0 no reference or motion comparison is made.
+    int Strength(int px, int py, int qx, int qy, bool mbEdge, bool vertical, bool field, int skip) const
     {
         const H2DeblockMbInfo& p = Mb(px >> 2, py >> 2);
         const H2DeblockMbInfo& q = Mb(qx >> 2, qy >> 2);
@@ -361,6 +363,8 @@ private:
             return mbEdge && (vertical || !field) ? 4 : 3;
         if (((p.codedMask >> BlockIndex(px & 3, py & 3)) & 1) || ((q.codedMask >> BlockIndex(qx & 3, qy & 3)) & 1))
             return 2;
+        if (skip > 0)
+            return 0;
         const int g = mRig.kGrid;
         auto picture = [&](int x, int y) {
             return mRig.Ids()[(mRig.Ref0()[size_t((2 * (y >> 1) + 4) * g + (x >> 1) + 2)] >> 6) - 1] & 0x3FFFFFFFu;
@@ -415,8 +419,8 @@ private:
     const std::vector<H2DeblockMbInfo>& mMbs;
 };
 
-// Hand-built 2x2 and 3x2-macroblock pictures with random records, grids
-// and slice table equal the model in samples and strength counts.
+// Hand-built 2x2 and 3x2-macroblock pictures with random records, grids,
+// slice table and skip level equal the model in samples and strength counts.
 TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
 {
     for (const H2LowpassForm& form : H2LowpassForms()) {
@@ -427,6 +431,8 @@ TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
         H2DeblockRig rig(w, h);
         H2BackPicture& picture = rig.Picture();
         picture.pictureFlags = random() % 3 == 0 ? 1u << 5 : 0u;
+        // Every fifth picture with a skip level of 1 to 3.
+        picture.filterSkipLevel = i % 5 == 4 ? 1 + (i / 5) % 3 : 0;
         H2DeblockTables& t = rig.Tables();
         for (int k = 0; k < 52; ++k) {
             t.alphaTable[k] = uint8_t(random() % 90);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -63,12 +64,18 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
     for (int16_t& round : scratch.weightRound)
         round = 1;
 
+    std::unique_ptr<CH2FrontSliceRig> rigStore;
     CH2SingleDecoder::Options options;
     options.byteShuffles = mOptions.byteShuffles;
     options.slice = [&](const CH2SingleDecoder::SliceJob& job) -> int32_t {
         const H2HostPreparedSlice& prepared = job.prepared;
         ++mTwoStageSlices;
-        CH2FrontSliceRig rig(job.picture, mOptions.ringCapacity, mOptions.motionCapacity);
+        // One rig (and its rings) for every slice; Start resets the rings.
+        if (rigStore == nullptr)
+            rigStore = std::make_unique<CH2FrontSliceRig>(job.picture, mOptions.ringCapacity, mOptions.motionCapacity);
+        else
+            rigStore->SetPicture(job.picture);
+        CH2FrontSliceRig& rig = *rigStore;
         rig.SetReferences(job.tables.mRefLists[0], job.tables.mRefLists[1]);
         // B slices' direct modes read the host's co-located picture.
         rig.SetColocated(IsB(prepared.kind) ? &job.tables : nullptr);
@@ -105,6 +112,9 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         params.refCountL0 = n0;
         params.startMbAddr = prepared.mbAddr;
         params.endMbAddr = prepared.endMbAddr;
+        // What the back end answered in the rig's last slice.
+        params.ringEmpty = 0;
+        params.stopMbAddr = 0;
         std::memcpy(params.lumaPredFns, kH2LowpassLuma, 2 * sizeof kH2LowpassLuma[0]);
         std::memcpy(params.chromaPredFns, kH2LowpassChroma, 2 * sizeof kH2LowpassChroma[0]);
         // B slices take the kernels that average two lists' blocks.
@@ -203,6 +213,6 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
             error += " (" + sliceError + ")";
         return false;
     }
-    mFrames = decoder.Frames();
+    mFrames = decoder.TakeFrames();
     return true;
 }

@@ -60,6 +60,12 @@ static_assert(offsetof(H2MacroblockQueue, mbRing) == offsetof(H2BackParams, mbRi
 static_assert(offsetof(H2MacroblockQueue, mcRing) == offsetof(H2BackParams, motionRing));
 static_assert(sizeof(H2MacroblockQueue) <= offsetof(H2BackParams, weightSets));
 
+CH2FrontSliceRig::Slots::Slots(size_t slotBytes, size_t guardBytes, uint8_t guard)
+    : bytes(new uint8_t[slotBytes + guardBytes]), size(slotBytes + guardBytes)
+{
+    std::memset(bytes.get() + slotBytes, guard, guardBytes);
+}
+
 CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t capacity, int32_t motionCapacity)
     : CH2FrontSliceRig(*new CH2HostPicture(widthInMbs, frameHeightInMbs), capacity, motionCapacity)
 {
@@ -69,8 +75,8 @@ CH2FrontSliceRig::CH2FrontSliceRig(int widthInMbs, int frameHeightInMbs, int32_t
 CH2FrontSliceRig::CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, int32_t motionCapacity)
     : mSliceTables(std::make_unique<H2SliceTables>()),
       mPicture(&picture),
-      mSlots(size_t(capacity + kH2RecordLongSlots) * kH2RecordSlotBytes + kRingGuardBytes, kRingGuard),
-      mMotionSlots(size_t(motionCapacity + kMotionMargin) * sizeof(H2PredBlock) + kRingGuardBytes, kRingGuard),
+      mSlots(size_t(capacity + kH2RecordLongSlots) * kH2RecordSlotBytes, kRingGuardBytes, kRingGuard),
+      mMotionSlots(size_t(motionCapacity + kMotionMargin) * sizeof(H2PredBlock), kRingGuardBytes, kRingGuard),
       mReader(mQueue.mbRing)
 {
     mRefLists[0] = mRefLists[1] = {SharedReferences(), 64};
@@ -78,6 +84,13 @@ CH2FrontSliceRig::CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, in
     mQueue.mbRing = {mSlots.data(), kH2RecordSlotBytes, capacity, kH2RecordLongSlots, 0, 0, capacity};
     mQueue.mcRing = {mMotionSlots.data(), int32_t(sizeof(H2PredBlock)), motionCapacity, kMotionMargin, 0, 0,
                      motionCapacity};
+}
+
+void CH2FrontSliceRig::SetPicture(CH2HostPicture& picture)
+{
+    if (picture.WidthInMbs() != mPicture->WidthInMbs() || picture.MbStride() != mPicture->MbStride())
+        mArrays = std::make_unique<CH2HostNeighbourArrays>(picture.WidthInMbs(), picture.MbStride());
+    mPicture = &picture;
 }
 
 void CH2FrontSliceRig::SetColocated(const H2SliceTables* source)
@@ -199,9 +212,9 @@ int32_t CH2FrontSliceRig::Resume(int32_t (*kernel)(H2KernelContext*))
 
 bool CH2FrontSliceRig::RingGuardIntact() const
 {
-    for (const std::vector<uint8_t>* slots : {&mSlots, &mMotionSlots})
-        for (size_t i = slots->size() - kRingGuardBytes; i < slots->size(); ++i)
-            if ((*slots)[i] != kRingGuard)
+    for (const Slots* slots : {&mSlots, &mMotionSlots})
+        for (size_t i = slots->size - kRingGuardBytes; i < slots->size; ++i)
+            if (slots->bytes[i] != kRingGuard)
                 return false;
     return true;
 }

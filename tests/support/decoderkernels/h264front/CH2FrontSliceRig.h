@@ -31,6 +31,11 @@ public:
     // here: the caller names the references).
     CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, int32_t motionCapacity);
 
+    // The picture the next Start decodes into, in place of the one before
+    // (rings and their storage kept; new neighbour arrays only for another
+    // width): one rig serves every slice of a stream.
+    void SetPicture(CH2HostPicture& picture);
+
     // The reference lists the next Start hands the kernels; until then every
     // index names one shared picture whose samples are never read.
     void SetReferences(const H2RefList& list0, const H2RefList& list1);
@@ -105,8 +110,17 @@ private:
     H2RefList mRefLists[2] = {};
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
     std::unique_ptr<CKernelGuardedBuffer> mData;
-    std::vector<uint8_t> mSlots;
-    std::vector<uint8_t> mMotionSlots;
+    // Ring storage: the slots are left as the allocation gives them (the
+    // kernels write a slot before anything reads it); the guard bytes behind
+    // them hold their pattern.
+    struct Slots {
+        Slots(size_t slotBytes, size_t guardBytes, uint8_t guard);
+        uint8_t* data() { return bytes.get(); }
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size;
+    };
+    Slots mSlots;
+    Slots mMotionSlots;
     H2PlaneSet mPlaneSets[3] = {};
     H2PictureRecord mPictureRecord = {};
     // The queue the kernels write and the back-end block that reads it share

@@ -17,6 +17,6 @@ bool CH2SingleLowpassDecoder::Decode(const CH2HostStream& stream, std::string& e
     const bool ok = decoder.Decode(stream, error);
     mFiltered = deblocker.FilteredPictures();
     if (ok)
-        mFrames = decoder.Frames();
+        mFrames = decoder.TakeFrames();
     return ok;
 }

@@ -29,19 +29,21 @@ CH2HostPicture::CH2HostPicture(int widthInMbs, int frameHeightInMbs)
         offset[p] = total;
         total += (size_t(mStride[p]) * size_t(mRows[p]) + 63) & ~size_t(63);
     }
-    mSampleStorage.resize(total + 63);
-    mSampleBase = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mSampleStorage.data()) + 63) & ~uintptr_t(63));
+    mSampleBytes = total + 63;
+    mSampleStorage.reset(new uint8_t[mSampleBytes]);
+    mSampleBase = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mSampleStorage.get()) + 63) & ~uintptr_t(63));
     for (int p = 0; p < 3; ++p)
         mPlane[p] = mSampleBase + offset[p] + size_t(margin[p]) * size_t(mStride[p]) + size_t(margin[p]);
 
     const size_t w = size_t(mMbStride);
     const size_t wordRows = 2 * size_t(frameHeightInMbs + 3);
     const size_t vectorRows = 4 * size_t(frameHeightInMbs + 3);
+    // The maps start in their fresh state; only the samples need the reset.
     for (int list = 0; list < 2; ++list) {
-        mRefWords[list].resize(wordRows * 2 * w);
-        mMvs[list].resize(vectorRows * 4 * w);
+        mRefWords[list].assign(wordRows * 2 * w, kH2RefWordOutside);
+        mMvs[list].assign(vectorRows * 4 * w, H2PackedMv(0));
     }
-    mMbInfo.resize(size_t(frameHeightInMbs + 2) * w);
+    mMbInfo.assign(size_t(frameHeightInMbs + 2) * w, H2MbInfo{});
 
     for (int view = 0; view < 3; ++view) {
         H2StructureView& v = mViews[view];
@@ -70,17 +72,31 @@ CH2HostPicture::CH2HostPicture(int widthInMbs, int frameHeightInMbs)
         const size_t rowsBefore = view == 2 ? size_t(frameHeightInMbs / 2 + 1) : 0;
         mRecords[view].mMbInfo = mMbInfo.data() + rowsBefore * w;
     }
-    Reset();
+    ResetSamples();
+}
+
+void CH2HostPicture::ResetSamples()
+{
+    const int width[3] = {16 * mWidthInMbs, 8 * mWidthInMbs, 8 * mWidthInMbs};
+    const int height[3] = {16 * mFrameHeightInMbs, 8 * mFrameHeightInMbs, 8 * mFrameHeightInMbs};
+    uint8_t* const end = mSampleStorage.get() + mSampleBytes;
+    uint8_t* cursor = mSampleBase;
+    // From the cursor to each row's first sample is margin (and the padding
+    // between planes); the row itself is picture.
+    for (int p = 0; p < 3; ++p) {
+        for (int y = 0; y < height[p]; ++y) {
+            uint8_t* row = mPlane[p] + size_t(y) * size_t(mStride[p]);
+            std::memset(cursor, kMarginPoison, size_t(row - cursor));
+            std::memset(row, 0, size_t(width[p]));
+            cursor = row + width[p];
+        }
+    }
+    std::memset(cursor, kMarginPoison, size_t(end - cursor));
 }
 
 void CH2HostPicture::Reset()
 {
-    std::memset(mSampleBase, kMarginPoison, mSampleStorage.size() - size_t(mSampleBase - mSampleStorage.data()));
-    const int width[3] = {16 * mWidthInMbs, 8 * mWidthInMbs, 8 * mWidthInMbs};
-    const int height[3] = {16 * mFrameHeightInMbs, 8 * mFrameHeightInMbs, 8 * mFrameHeightInMbs};
-    for (int p = 0; p < 3; ++p)
-        for (int y = 0; y < height[p]; ++y)
-            std::memset(mPlane[p] + size_t(y) * size_t(mStride[p]), 0, size_t(width[p]));
+    ResetSamples();
     for (int list = 0; list < 2; ++list) {
         std::fill(mRefWords[list].begin(), mRefWords[list].end(), kH2RefWordOutside);
         std::fill(mMvs[list].begin(), mMvs[list].end(), H2PackedMv(0));
@@ -112,6 +128,7 @@ std::vector<uint8_t> CH2HostPicture::FrameBytes() const
     std::vector<uint8_t> out;
     const int width[3] = {16 * mWidthInMbs, 8 * mWidthInMbs, 8 * mWidthInMbs};
     const int height[3] = {16 * mFrameHeightInMbs, 8 * mFrameHeightInMbs, 8 * mFrameHeightInMbs};
+    out.reserve(size_t(width[0]) * size_t(height[0]) * 3 / 2);
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < height[p]; ++y)
             out.insert(out.end(), mPlane[p] + size_t(y) * size_t(mStride[p]),

@@ -60,10 +60,16 @@ public:
     bool MarginsIntact() const;
 
 private:
+    // Poison outside each plane's picture area, 0 inside, in one pass.
+    void ResetSamples();
+
     int mWidthInMbs;
     int mFrameHeightInMbs;
     int mMbStride;
-    std::vector<uint8_t> mSampleStorage;
+    // Left uninitialised until ResetSamples: its one pass writes every byte
+    // from mSampleBase on.
+    std::unique_ptr<uint8_t[]> mSampleStorage;
+    size_t mSampleBytes = 0;
     uint8_t* mSampleBase = nullptr;  // 64-byte aligned start of the three planes with margins
     uint8_t* mPlane[3] = {};         // sample (0, 0) of each plane
     int mStride[3] = {};

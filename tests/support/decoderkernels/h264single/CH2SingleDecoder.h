@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Decodes the I, P and B frame pictures of a stream through the single-pass
@@ -75,6 +76,8 @@ public:
     // slices leave a gap in a picture.
     bool Decode(const CH2HostStream& stream, std::string& error);
     const std::vector<std::vector<uint8_t>>& Frames() const { return mFrames; }
+    // The frames handed over without a copy (Frames is empty after).
+    std::vector<std::vector<uint8_t>> TakeFrames() { return std::move(mFrames); }
 
 private:
     struct State;
