@@ -119,6 +119,13 @@ protected:
     std::atomic<int32_t> mReaderCount{0};
     // Prefers writers, so a steady stream of readers cannot starve a writer.
     pthread_rwlock_t mStorageLock;
+
+private:
+    // One of the storage locks, then the cast; unlock undoes the lock when
+    // the cast fails.
+    template <typename T>
+    KTAVResult LockStorageAs(KTAVResult (KTAVMediaBuffer::*lock)(std::shared_ptr<KTAVBuffer>*),
+                             void (KTAVMediaBuffer::*unlock)(), std::shared_ptr<T>* output);
 };
 
 template <typename T>
@@ -131,53 +138,39 @@ KTAVResult KTAVMediaBuffer::CastStorage(const std::shared_ptr<KTAVBuffer>& stora
 }
 
 template <typename T>
-KTAVResult KTAVMediaBuffer::LockRead(std::shared_ptr<T>* output)
+KTAVResult KTAVMediaBuffer::LockStorageAs(KTAVResult (KTAVMediaBuffer::*lock)(std::shared_ptr<KTAVBuffer>*),
+                                          void (KTAVMediaBuffer::*unlock)(), std::shared_ptr<T>* output)
 {
     std::shared_ptr<KTAVBuffer> storage;
-    KTAVResult result = LockReadStorage(&storage);
+    KTAVResult result = (this->*lock)(&storage);
     if (!result.Succeeded())
         return result;
     result = CastStorage(storage, output);
     if (!result.Succeeded())
-        UnlockRead();
+        (this->*unlock)();
     return result;
+}
+
+template <typename T>
+KTAVResult KTAVMediaBuffer::LockRead(std::shared_ptr<T>* output)
+{
+    return LockStorageAs(&KTAVMediaBuffer::LockReadStorage, &KTAVMediaBuffer::UnlockRead, output);
 }
 
 template <typename T>
 KTAVResult KTAVMediaBuffer::LockWrite(std::shared_ptr<T>* output)
 {
-    std::shared_ptr<KTAVBuffer> storage;
-    KTAVResult result = LockWriteStorage(&storage);
-    if (!result.Succeeded())
-        return result;
-    result = CastStorage(storage, output);
-    if (!result.Succeeded())
-        UnlockWrite();
-    return result;
+    return LockStorageAs(&KTAVMediaBuffer::LockWriteStorage, &KTAVMediaBuffer::UnlockWrite, output);
 }
 
 template <typename T>
 KTAVResult KTAVMediaBuffer::TryLockRead(std::shared_ptr<T>* output)
 {
-    std::shared_ptr<KTAVBuffer> storage;
-    KTAVResult result = TryLockReadStorage(&storage);
-    if (!result.Succeeded())
-        return result;
-    result = CastStorage(storage, output);
-    if (!result.Succeeded())
-        UnlockRead();
-    return result;
+    return LockStorageAs(&KTAVMediaBuffer::TryLockReadStorage, &KTAVMediaBuffer::UnlockRead, output);
 }
 
 template <typename T>
 KTAVResult KTAVMediaBuffer::TryLockWrite(std::shared_ptr<T>* output)
 {
-    std::shared_ptr<KTAVBuffer> storage;
-    KTAVResult result = TryLockWriteStorage(&storage);
-    if (!result.Succeeded())
-        return result;
-    result = CastStorage(storage, output);
-    if (!result.Succeeded())
-        UnlockWrite();
-    return result;
+    return LockStorageAs(&KTAVMediaBuffer::TryLockWriteStorage, &KTAVMediaBuffer::UnlockWrite, output);
 }

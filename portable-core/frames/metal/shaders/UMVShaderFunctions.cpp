@@ -68,6 +68,25 @@ void ConvertPixel(const UMVFunctionVariant& variant, const CMetalShaderData& dat
     }
 }
 
+// A packed 4:2:2 texel from two converted pixels (Cb, Y, Cr columns): their
+// lumas and their mean chroma, in the layout's memory order.
+void PackPixelPair(const UMVFunctionVariant& variant, const float* first, const float* second, float* texel)
+{
+    const float cb = (first[0] + second[0]) * 0.5f;
+    const float cr = (first[2] + second[2]) * 0.5f;
+    if (variant.layout == UMVFunctionVariant::kUYVY) {
+        texel[0] = cb;
+        texel[1] = first[1];
+        texel[2] = cr;
+        texel[3] = second[1];
+    } else {
+        texel[0] = first[1];
+        texel[1] = cb;
+        texel[2] = second[1];
+        texel[3] = cr;
+    }
+}
+
 // The texel written at (x, y) of the output rectangle. A packed 4:2:2 texel
 // holds the pixel pair 2x, 2x + 1: their lumas and their mean chroma, in
 // the memory order (U, Y0, V, Y1) or (Y0, U, Y1, V); the matrix's output
@@ -83,19 +102,7 @@ void ShadeTexel(const UMVFunctionVariant& variant, const CMetalShaderData& data,
     float second[4];
     ConvertPixel(variant, data, sources, 2 * x, y, first);
     ConvertPixel(variant, data, sources, 2 * x + 1, y, second);
-    const float cb = (first[0] + second[0]) * 0.5f;
-    const float cr = (first[2] + second[2]) * 0.5f;
-    if (variant.layout == UMVFunctionVariant::kUYVY) {
-        out[0] = cb;
-        out[1] = first[1];
-        out[2] = cr;
-        out[3] = second[1];
-    } else {
-        out[0] = first[1];
-        out[1] = cb;
-        out[2] = second[1];
-        out[3] = cr;
-    }
+    PackPixelPair(variant, first, second, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -264,21 +271,7 @@ void ShadeRun(const UMVFunctionVariant& variant, const CMetalShaderData& data, c
     ConvertRun(variant, data, sources, pixels, y, 2 * count, 3, converted);
     for (uint32_t i = 0; i < count; ++i) {
         const float* first = converted + 8 * i;
-        const float* second = first + 4;
-        float* texel = out + 4 * i;
-        const float cb = (first[0] + second[0]) * 0.5f;
-        const float cr = (first[2] + second[2]) * 0.5f;
-        if (variant.layout == UMVFunctionVariant::kUYVY) {
-            texel[0] = cb;
-            texel[1] = first[1];
-            texel[2] = cr;
-            texel[3] = second[1];
-        } else {
-            texel[0] = first[1];
-            texel[1] = cb;
-            texel[2] = second[1];
-            texel[3] = cr;
-        }
+        PackPixelPair(variant, first, first + 4, out + 4 * i);
     }
 }
 
