@@ -39,6 +39,38 @@ TEST(CDataForwardPullSocket, BarePassThrough)
     }
 }
 
+// A bare forward socket takes the short way to its inner socket; a request
+// that failed already, or a socket whose inner one was taken away, must still
+// end at the forward socket.
+TEST(CDataForwardSockets, BareSocketsStopFailedRequestsAndMissingInnerSockets)
+{
+    CCountedPtr<CTestSource> source(new CTestSource(10));
+    CCountedPtr<CDataForwardPullSocket> pull(new CDataForwardPullSocket(source));
+    CCountedPtr<CTestSink> sink(new CTestSink);
+    CCountedPtr<CDataForwardPushSocket> push(new CDataForwardPushSocket(sink));
+    int32_t data[4] = {};
+
+    CSocketReadRequest failedRead(0, 4, FramesAt(data));
+    failedRead.mResult = kSocketTimeout;
+    EXPECT_EQ(pull->Read(failedRead), 0);
+    EXPECT_EQ(failedRead.mResult, kSocketTimeout);
+    CSocketWriteRequest failedWrite(0, 4, FramesAt(data));
+    failedWrite.mResult = kSocketTimeout;
+    EXPECT_EQ(push->Write(failedWrite), 0);
+    EXPECT_EQ(failedWrite.mResult, kSocketTimeout);
+    EXPECT_TRUE(source->mCalls.empty());
+    EXPECT_TRUE(sink->mCalls.empty());
+
+    pull->GetInner() = nullptr;
+    push->GetInner() = nullptr;
+    CSocketReadRequest read(0, 4, FramesAt(data));
+    EXPECT_EQ(pull->Read(read), 0);
+    EXPECT_EQ(read.mResult, kSocketStateError);
+    CSocketWriteRequest write(0, 4, FramesAt(data));
+    EXPECT_EQ(push->Write(write), 0);
+    EXPECT_EQ(write.mResult, kSocketStateError);
+}
+
 TEST(CDataForwardPullSocket, HookOrderAndPeekFailure)
 {
     CCountedPtr<CTestSource> source(new CTestSource(10));
