@@ -1,5 +1,7 @@
 #include "portable-core/sockets/core/CDataForwardPushSocket.h"
 
+#include <typeinfo>
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/ForwardTransfers.h"
 
@@ -32,6 +34,10 @@ CCountedPtr<CDataPushSocket>& CDataForwardPushSocket::GetInner()
 
 Int64 CDataForwardPushSocket::DoWrite(const CSocketWriteRequest& request)
 {
+    // A socket of exactly this class has hooks that do nothing and the plain
+    // way to its inner socket: the transfer goes straight through.
+    if (typeid(*this) == typeid(CDataForwardPushSocket) && mInner && request.mResult >= 0)
+        return mInner->Write(request);
     return ForwardWrite(*this, GetInner().get(), request);
 }
 

@@ -5,6 +5,7 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 #include "portable-core/sockets/core/CSocketWriteRequest.h"
+#include "portable-core/sockets/core/ForwardTransfers.h"
 
 namespace {
 
@@ -150,7 +151,9 @@ Int64 CDataPumpSocket::DoPump(const CSocketRequest& R, Int64* sinkPosition, CDat
             }
             CSocketReadRequest Q(R, R.mPosition, &mBlockSidebands, n, mBlock);
             const Int64 m = guarded(Q, [&] {
-                const Int64 read = std::clamp<Int64>(mSource->Read(Q), 0, n);
+                // Q is live, so the bare forward sockets in front of the
+                // source would only pass it on.
+                const Int64 read = std::clamp<Int64>(SkipBareForwardSockets(mSource.get())->Read(Q), 0, n);
                 if (H)
                     H->ForwardAcquired(Q);
                 return read;

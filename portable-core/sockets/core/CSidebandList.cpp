@@ -20,11 +20,6 @@ CSidebandList::CSidebandList(const CSidebandList& source, const Int64& from, con
     AppendRange(source, from, to);
 }
 
-CSidebandList::~CSidebandList()
-{
-    Clear();
-}
-
 CSidebandList& CSidebandList::operator=(const CSidebandList& other)
 {
     if (&other == this)
@@ -45,7 +40,7 @@ void CSidebandList::TakeItemsOf(CSidebandList& other)
     other.mCount = 0;
 }
 
-void CSidebandList::Clear()
+void CSidebandList::ReleaseItems()
 {
     while (mHead)
         PopHead();

@@ -17,12 +17,17 @@ public:
     CSidebandList(const CSidebandList& other);
     // Copies of the source's entries with from <= position < to.
     CSidebandList(const CSidebandList& source, const Int64& from, const Int64& to);
-    ~CSidebandList();
+    ~CSidebandList() { Clear(); }
     // Replaces the entries with copies of the other's; the cursor stays.
     CSidebandList& operator=(const CSidebandList& other);
 
     // Releases every item, head first, without recursion; the cursor stays.
-    void Clear();
+    // An empty list (the usual case on a transfer's path) costs a test.
+    void Clear()
+    {
+        if (mHead)
+            ReleaseItems();
+    }
     // Links a copy of the entry after the last item whose position is not greater.
     void Append(const CSidebandEntry& entry);
     void AppendAll(const CSidebandList& other);
@@ -72,6 +77,7 @@ public:
     CSidebandListItem* GetTail() const { return mTail; }
 
 private:
+    void ReleaseItems();
     // Replaces this list's items with the other's, which is left empty; the
     // cursors stay.
     void TakeItemsOf(CSidebandList& other);

@@ -5,47 +5,6 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/SocketResults.h"
 
-CSocketRequest::CSocketRequest(bool write, const Int64& position, const Int64& requested,
-                               const CFramePointer& buffer, int32_t flags, const LXTimeStamp& deadline,
-                               CSidebandList* list)
-    : mPosition(position),
-      mDeadline(deadline),
-      mSidebandList(list ? list : &mSidebands),
-      mRequested(requested),
-      mFlags(write ? (flags | kWriteRequest) : (flags & ~kWriteRequest)),
-      mBuffer(buffer)
-{
-}
-
-CSocketRequest::CSocketRequest(const CSocketRequest& outer, bool write, const Int64& position,
-                               CSidebandList* list, const Int64& requested, const CFramePointer& buffer,
-                               AuxParType auxType, intptr_t auxPar)
-    : mDeadline(outer.mDeadline),
-      mControlAgent(outer.mControlAgent),
-      mAuxParType(auxType),
-      mAuxPar(auxPar)
-{
-    mPosition = position == kInherit ? outer.mPosition : position;
-    if (mPosition == kInherit)
-        mPosition = kSequential;
-
-    if (!list) {
-        mSidebandList = outer.mSidebandList;
-    } else if (list == &outer.mSidebands) {
-        mSidebandList = &mSidebands;
-        mSidebands.AppendAll(outer.mSidebands);
-    } else {
-        mSidebandList = list;
-    }
-
-    mRequested = requested == kSequential ? outer.mRequested : requested;
-    const int32_t flags = outer.mFlags & ~kRaiseBits;
-    mFlags = write ? (flags | kWriteRequest) : (flags & ~kWriteRequest);
-    mBuffer = buffer.mData ? buffer : outer.mBuffer;
-}
-
-CSocketRequest::~CSocketRequest() = default;
-
 int32_t CSocketRequest::SetResult(int32_t code, const Int64& frames, bool force) const
 {
     if (code < 0 || mResult == 1 || force)

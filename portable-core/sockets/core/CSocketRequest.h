@@ -43,7 +43,7 @@ public:
                    intptr_t auxPar = 0);
     CSocketRequest(const CSocketRequest&) = delete;
     CSocketRequest& operator=(const CSocketRequest&) = delete;
-    ~CSocketRequest();
+    ~CSocketRequest() = default;
 
     bool IsWrite() const { return (mFlags & kWriteRequest) != 0; }
 
@@ -80,3 +80,44 @@ public:
     // only what came since.
     mutable Int64 mFoldedIntoParent = 0;
 };
+
+// Requests are made for every block of every transfer, so their making stays
+// in line with the caller.
+inline CSocketRequest::CSocketRequest(bool write, const Int64& position, const Int64& requested,
+                                      const CFramePointer& buffer, int32_t flags, const LXTimeStamp& deadline,
+                                      CSidebandList* list)
+    : mPosition(position),
+      mDeadline(deadline),
+      mSidebandList(list ? list : &mSidebands),
+      mRequested(requested),
+      mFlags(write ? (flags | kWriteRequest) : (flags & ~kWriteRequest)),
+      mBuffer(buffer)
+{
+}
+
+inline CSocketRequest::CSocketRequest(const CSocketRequest& outer, bool write, const Int64& position,
+                                      CSidebandList* list, const Int64& requested, const CFramePointer& buffer,
+                                      AuxParType auxType, intptr_t auxPar)
+    : mDeadline(outer.mDeadline),
+      mControlAgent(outer.mControlAgent),
+      mAuxParType(auxType),
+      mAuxPar(auxPar)
+{
+    mPosition = position == kInherit ? outer.mPosition : position;
+    if (mPosition == kInherit)
+        mPosition = kSequential;
+
+    if (!list) {
+        mSidebandList = outer.mSidebandList;
+    } else if (list == &outer.mSidebands) {
+        mSidebandList = &mSidebands;
+        mSidebands.AppendAll(outer.mSidebands);
+    } else {
+        mSidebandList = list;
+    }
+
+    mRequested = requested == kSequential ? outer.mRequested : requested;
+    const int32_t flags = outer.mFlags & ~kRaiseBits;
+    mFlags = write ? (flags | kWriteRequest) : (flags & ~kWriteRequest);
+    mBuffer = buffer.mData ? buffer : outer.mBuffer;
+}

@@ -1,5 +1,7 @@
 #include "portable-core/sockets/core/CSoundForwardPullSocket.h"
 
+#include <typeinfo>
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/AdoptSoundTraits.h"
 #include "portable-core/sockets/core/ForwardTransfers.h"
@@ -44,6 +46,10 @@ CCountedPtr<CSoundPullSocket>& CSoundForwardPullSocket::GetInner()
 
 Int64 CSoundForwardPullSocket::DoRead(const CSocketReadRequest& request)
 {
+    // A socket of exactly this class has hooks that do nothing and the plain
+    // way to its inner socket: the transfer goes straight through.
+    if (typeid(*this) == typeid(CSoundForwardPullSocket) && mInner && request.mResult >= 0)
+        return mInner->Read(request);
     return ForwardRead(*this, GetInner().get(), request);
 }
 

@@ -1,5 +1,7 @@
 #include "portable-core/sockets/core/CSoundForwardPushSocket.h"
 
+#include <typeinfo>
+
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/AdoptSoundTraits.h"
 #include "portable-core/sockets/core/ForwardTransfers.h"
@@ -44,6 +46,10 @@ CCountedPtr<CSoundPushSocket>& CSoundForwardPushSocket::GetInner()
 
 Int64 CSoundForwardPushSocket::DoWrite(const CSocketWriteRequest& request)
 {
+    // A socket of exactly this class has hooks that do nothing and the plain
+    // way to its inner socket: the transfer goes straight through.
+    if (typeid(*this) == typeid(CSoundForwardPushSocket) && mInner && request.mResult >= 0)
+        return mInner->Write(request);
     return ForwardWrite(*this, GetInner().get(), request);
 }
 

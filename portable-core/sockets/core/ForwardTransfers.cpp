@@ -1,6 +1,10 @@
 #include "portable-core/sockets/core/ForwardTransfers.h"
 
 #include <algorithm>
+#include <typeinfo>
+
+#include "portable-core/sockets/core/CDataForwardPullSocket.h"
+#include "portable-core/sockets/core/CSoundForwardPullSocket.h"
 
 namespace {
 
@@ -64,4 +68,19 @@ Int64 ForwardWrite(CDataSocket& self, CDataPushSocket* inner, const CSocketWrite
         R.SetResult(kSocketStateError, 0, false);
         return R.Finish();
     });
+}
+
+CDataPullSocket* SkipBareForwardSockets(CDataPullSocket* socket)
+{
+    for (;;) {
+        const std::type_info& type = typeid(*socket);
+        CDataPullSocket* inner = nullptr;
+        if (type == typeid(CDataForwardPullSocket))
+            inner = static_cast<CDataForwardPullSocket*>(socket)->CDataForwardPullSocket::GetInner().get();
+        else if (type == typeid(CSoundForwardPullSocket))
+            inner = static_cast<CSoundForwardPullSocket*>(socket)->CSoundForwardPullSocket::GetInner().get();
+        if (!inner)
+            return socket;
+        socket = inner;
+    }
 }

@@ -15,3 +15,8 @@ Int64 ForwardRead(CDataSocket& self, CDataPullSocket* inner, const CSocketReadRe
 // Begin; acquired; a peek over the frames to be written; the inner write
 // unless the peek failed; end. ForwardAbort as for the read.
 Int64 ForwardWrite(CDataSocket& self, CDataPushSocket* inner, const CSocketWriteRequest& request);
+
+// The socket a live read of `socket` (a request not failed yet) reaches past
+// the bare forward pull sockets in front of it: those of exactly the data or
+// sound forward class, with an inner socket, add nothing to such a read.
+CDataPullSocket* SkipBareForwardSockets(CDataPullSocket* socket);

@@ -39,6 +39,69 @@ TEST(CDataForwardPullSocket, BarePassThrough)
     }
 }
 
+// A bare forward socket takes the short way to its inner socket; a request
+// that failed already, or a socket whose inner one was taken away, must still
+// end at the forward socket.
+TEST(CDataForwardSockets, BareSocketsStopFailedRequestsAndMissingInnerSockets)
+{
+    CCountedPtr<CTestSource> source(new CTestSource(10));
+    CCountedPtr<CDataForwardPullSocket> pull(new CDataForwardPullSocket(source));
+    CCountedPtr<CTestSink> sink(new CTestSink);
+    CCountedPtr<CDataForwardPushSocket> push(new CDataForwardPushSocket(sink));
+    int32_t data[4] = {};
+
+    CSocketReadRequest failedRead(0, 4, FramesAt(data));
+    failedRead.mResult = kSocketTimeout;
+    EXPECT_EQ(pull->Read(failedRead), 0);
+    EXPECT_EQ(failedRead.mResult, kSocketTimeout);
+    CSocketWriteRequest failedWrite(0, 4, FramesAt(data));
+    failedWrite.mResult = kSocketTimeout;
+    EXPECT_EQ(push->Write(failedWrite), 0);
+    EXPECT_EQ(failedWrite.mResult, kSocketTimeout);
+    EXPECT_TRUE(source->mCalls.empty());
+    EXPECT_TRUE(sink->mCalls.empty());
+
+    pull->GetInner() = nullptr;
+    push->GetInner() = nullptr;
+    CSocketReadRequest read(0, 4, FramesAt(data));
+    EXPECT_EQ(pull->Read(read), 0);
+    EXPECT_EQ(read.mResult, kSocketStateError);
+    CSocketWriteRequest write(0, 4, FramesAt(data));
+    EXPECT_EQ(push->Write(write), 0);
+    EXPECT_EQ(write.mResult, kSocketStateError);
+}
+
+// A pump passes bare forward sockets by, but not a decorator behind them, nor
+// a bare socket that has lost its inner one.
+TEST(CDataForwardSockets, PumpThroughBareSocketsReachesTheDecoratorBehindThem)
+{
+    CCountedPtr<CTestSource> source(new CTestSource(10));
+    source->AddTag(1);
+    source->AddTag(5);
+    CCountedPtr<PullRecorder> recorder(new PullRecorder(CCountedPtr<CDataPullSocket>(source)));
+    CCountedPtr<CDataForwardPullSocket> inner(new CDataForwardPullSocket(recorder));
+    CCountedPtr<CDataForwardPullSocket> outer(new CDataForwardPullSocket(inner));
+    CCountedPtr<CTestSink> sink(new CTestSink);
+    CCountedPtr<CDataPumpSocket> pump = outer->CreatePump(sink, 4, nullptr, false, "pump");
+    ASSERT_TRUE(pump);
+
+    CSocketRequest request(false, 0, -1, CFramePointer{});
+    EXPECT_EQ(pump->Pump(request, 0), 10);
+    EXPECT_EQ(request.mResult, 0);
+    EXPECT_EQ(recorder->mLog, (Log{"begin", "acquired", "peek 4", "end 4", "begin", "acquired", "peek 4", "end 4",
+                                   "begin", "acquired", "peek 2", "end 2"}));
+    ASSERT_EQ(sink->mCalls.size(), 3u);
+    EXPECT_EQ(sink->mCalls[0].sidebands, (std::vector<Int64>{1}));
+    EXPECT_EQ(sink->mCalls[1].sidebands, (std::vector<Int64>{5}));
+    EXPECT_EQ(sink->mValues.size(), 10u);
+
+    inner->GetInner() = nullptr;
+    CSocketRequest cut(false, 0, 4, CFramePointer{});
+    EXPECT_EQ(pump->Pump(cut, 0), 0);
+    EXPECT_EQ(cut.mResult, kSocketStateError);
+    EXPECT_EQ(sink->mCalls.size(), 3u);
+}
+
 TEST(CDataForwardPullSocket, HookOrderAndPeekFailure)
 {
     CCountedPtr<CTestSource> source(new CTestSource(10));
