@@ -91,4 +91,21 @@ TEST(H2ChainLimits, EightByEightTransformAndMbaffWithDeblockingAreRefused)
     }
 }
 
+// A damaged stream (found by fuzzing) whose decode drops a picture before
+// the next one is set up: the front end's rig, kept across the decode, must
+// not look at the dropped picture. The decode ends with pictures or a reason,
+// and nothing is written outside the pictures.
+TEST(H2ChainDamaged, ADroppedPictureIsNotReadWhenTheNextIsSet)
+{
+    CH2FrontBackDecoder::Options options;
+    options.deblock = true;
+    options.checkMargins = true;
+    options.ringCapacity = 4 * 55 + 1;
+    CH2FrontBackDecoder decoder(options);
+    std::string error;
+    const bool ok = decoder.Decode(LoadChainStream("damaged-dropped-picture"), error);
+    EXPECT_TRUE(ok || !error.empty());
+    EXPECT_EQ(error.find("wrote outside"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -80,7 +80,9 @@ CH2FrontSliceRig::CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, in
       mReader(mQueue.mbRing)
 {
     mRefLists[0] = mRefLists[1] = {SharedReferences(), 64};
-    mArrays = std::make_unique<CH2HostNeighbourArrays>(picture.WidthInMbs(), mPicture->MbStride());
+    mArraysWidthInMbs = picture.WidthInMbs();
+    mArraysMbStride = picture.MbStride();
+    mArrays = std::make_unique<CH2HostNeighbourArrays>(mArraysWidthInMbs, mArraysMbStride);
     mQueue.mbRing = {mSlots.data(), kH2RecordSlotBytes, capacity, kH2RecordLongSlots, 0, 0, capacity};
     mQueue.mcRing = {mMotionSlots.data(), int32_t(sizeof(H2PredBlock)), motionCapacity, kMotionMargin, 0, 0,
                      motionCapacity};
@@ -88,8 +90,11 @@ CH2FrontSliceRig::CH2FrontSliceRig(CH2HostPicture& picture, int32_t capacity, in
 
 void CH2FrontSliceRig::SetPicture(CH2HostPicture& picture)
 {
-    if (picture.WidthInMbs() != mPicture->WidthInMbs() || picture.MbStride() != mPicture->MbStride())
-        mArrays = std::make_unique<CH2HostNeighbourArrays>(picture.WidthInMbs(), picture.MbStride());
+    if (picture.WidthInMbs() != mArraysWidthInMbs || picture.MbStride() != mArraysMbStride) {
+        mArraysWidthInMbs = picture.WidthInMbs();
+        mArraysMbStride = picture.MbStride();
+        mArrays = std::make_unique<CH2HostNeighbourArrays>(mArraysWidthInMbs, mArraysMbStride);
+    }
     mPicture = &picture;
 }
 

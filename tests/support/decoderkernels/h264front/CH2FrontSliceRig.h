@@ -109,6 +109,10 @@ private:
     CH2HostPicture* mPicture = nullptr;
     H2RefList mRefLists[2] = {};
     std::unique_ptr<CH2HostNeighbourArrays> mArrays;
+    // The geometry the arrays were made for: the picture they were made with
+    // may be gone by the time the next one is set.
+    int32_t mArraysWidthInMbs = 0;
+    int32_t mArraysMbStride = 0;
     std::unique_ptr<CKernelGuardedBuffer> mData;
     // Ring storage: the slots are left as the allocation gives them (the
     // kernels write a slot before anything reads it); the guard bytes behind
