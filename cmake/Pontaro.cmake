@@ -57,7 +57,13 @@ function(_pontaro_test_program target labels)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test programs start with an empty USB bus; a test plugs what it needs.
-  set(props TIMEOUT 300 ENVIRONMENT PONTARO_USB_SIM=none)
+  # Concurrency programs hold the real-unit chains, whose steps may each wait
+  # up to 300 s under the thread sanitizer on a loaded machine.
+  if(labels STREQUAL "concurrency")
+    set(props TIMEOUT 900 ENVIRONMENT PONTARO_USB_SIM=none)
+  else()
+    set(props TIMEOUT 300 ENVIRONMENT PONTARO_USB_SIM=none)
+  endif()
   if(labels)
     list(APPEND props LABELS ${labels})
   endif()
