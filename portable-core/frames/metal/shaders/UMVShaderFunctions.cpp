@@ -68,6 +68,16 @@ void ConvertPixel(const UMVFunctionVariant& variant, const CMetalShaderData& dat
     }
 }
 
+// The variant's source planes from the stage's texture slots, the first at
+// firstSlot; the slots past them stay null.
+template <class Textures>
+void GatherSources(const UMVFunctionVariant& variant, const Textures& textures, int firstSlot,
+                   const MTLTexture* (&sources)[4])
+{
+    for (int k = 0; k < variant.sourcePlaneCount; ++k)
+        sources[k] = textures[firstSlot + k];
+}
+
 // A packed 4:2:2 texel from two converted pixels (Cb, Y, Cr columns): their
 // lumas and their mean chroma, in the layout's memory order.
 void PackPixelPair(const UMVFunctionVariant& variant, const float* first, const float* second, float* texel)
@@ -284,8 +294,7 @@ void BlitFragmentSpan(const MTLFragmentSpanIn& in, float* colors)
         return;
     const CMetalShaderData& data = *bound;
     const MTLTexture* sources[4] = {};
-    for (int k = 0; k < variant->sourcePlaneCount; ++k)
-        sources[k] = in.textures[kFragmentSourceSlot + k];
+    GatherSources(*variant, in.textures, kFragmentSourceSlot, sources);
     const uint32_t step = variant->layout == UMVFunctionVariant::kBase ? kRunPixels : kRunPixels / 2;
     // The pixel centres as the per-pixel path receives them.
     const float py = static_cast<float>(static_cast<double>(in.y) + 0.5);
@@ -317,8 +326,7 @@ void ConvertKernelRow(const MTLKernelStageIn& in, uint32_t count)
     if (!output)
         return;
     const MTLTexture* sources[4] = {};
-    for (int k = 0; k < variant->sourcePlaneCount; ++k)
-        sources[k] = in.textures[kKernelSourceSlot + k];
+    GatherSources(*variant, in.textures, kKernelSourceSlot, sources);
     // Threads beyond the rectangle do nothing; channels the output does not
     // store need no computing.
     const uint32_t end = static_cast<uint32_t>(
@@ -373,8 +381,7 @@ void BlitFragment(const MTLFragmentStageIn& in, float color[4])
         return;
     const CMetalShaderData& data = *bound;
     const MTLTexture* sources[4] = {};
-    for (int k = 0; k < variant->sourcePlaneCount; ++k)
-        sources[k] = in.textures[kFragmentSourceSlot + k];
+    GatherSources(*variant, in.textures, kFragmentSourceSlot, sources);
     const double x = std::floor(in.position[0]) - data.planeRect[0];
     const double y = std::floor(in.position[1]) - data.planeRect[1];
     ShadeTexel(*variant, data, sources, x, y, color);
@@ -397,8 +404,7 @@ void ConvertKernel(const MTLKernelStageIn& in)
     if (!output)
         return;
     const MTLTexture* sources[4] = {};
-    for (int k = 0; k < variant->sourcePlaneCount; ++k)
-        sources[k] = in.textures[kKernelSourceSlot + k];
+    GatherSources(*variant, in.textures, kKernelSourceSlot, sources);
     float texel[4];
     ShadeTexel(*variant, data, sources, in.position[0], in.position[1], texel);
     output->WriteTexel(static_cast<int64_t>(data.planeRect[0]) + in.position[0],
