@@ -88,16 +88,22 @@ KTAVResult KTAVManager::StartTimeshift()
 KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool restart)
 {
     CNoxThreadMutexLocker locker(TimeshiftMutex());
-    // A replay ends with the timeshift; its thread then finds nothing to do.
-    if (mReplayActive.exchange(false))
-        mReplayStopRequested.store(true);
-    // Paused in the past, going back to live would only seek and leave the
-    // preview paused: the playback runs first.
-    if (IsPlaybackContextActive(KTAVPlaybackContextTimeshift)
-        && GetPlaybackStatus(KTAVPlaybackContextTimeshift).playState == 1)
-        PlayPlayback(KTAVPlaybackContextTimeshift);
-    SetTimeshiftPosition(KTAVTimestamp::Invalid());
-    StopPlaybackPipeline(true);
+    {
+        // Held from the return to live until the playback is gone: a move into
+        // the past from another thread in between would pause the preview for
+        // good.
+        CNoxThreadMutexLocker playbackLocker(mPlaybackMutex);
+        // A replay ends with the timeshift; its thread then finds nothing to do.
+        if (mReplayActive.exchange(false))
+            mReplayStopRequested.store(true);
+        // Paused in the past, going back to live would only seek and leave the
+        // preview paused: the playback runs first.
+        if (IsPlaybackContextActive(KTAVPlaybackContextTimeshift)
+            && GetPlaybackStatus(KTAVPlaybackContextTimeshift).playState == 1)
+            PlayPlayback(KTAVPlaybackContextTimeshift);
+        SetTimeshiftPosition(KTAVTimestamp::Invalid());
+        StopPlaybackPipeline(true);
+    }
     const int64_t state = GetTimeshiftState();
     if (state != kStateRunning && state != kStateIdle
         && GetEngineSettings().timeshift.mStartMode != KTAVTimeshiftSettings::Disabled)
