@@ -428,8 +428,12 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
         const int64_t timeshiftedPart = timeshift ? timeshift->GetTimeshiftedPart() : 0;
         KTAVDuration cut(bufferPosition);
         KTAVDuration unused(0);
-        if (!KTAV_MP4::MP4Helper::TrimMP4(fullPath, true, !fromBuffer, cut, unused).LogIfFailed("MP4Helper::TrimMP4()")
-            && fromBuffer) {
+        // From the buffer the recording is cut where it was started, its
+        // decodable head hidden behind edit lists; otherwise only its
+        // durations are set.
+        const KTAVResult trimmed = fromBuffer ? KTAV_MP4::MP4Helper::TrimMP4ToPresentation(fullPath, cut)
+                                              : KTAV_MP4::MP4Helper::TrimMP4(fullPath, true, true, cut, unused);
+        if (!trimmed.LogIfFailed("MP4Helper::TrimMP4()") && fromBuffer) {
             meta.mFile.mRequiresTrimming = true;
             meta.mFormat.mTimeshiftedPartUsec = timeshiftedPart;
         }
@@ -445,9 +449,10 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
                 offset = 0;
             KTAVDuration subCut(bufferPosition - offset);
             KTAVDuration subUnused(0);
-            if (!KTAV_MP4::MP4Helper::TrimMP4(sub.mFile.mOriginalLocation, true, !fromBuffer, subCut, subUnused)
-                     .LogIfFailed("MP4Helper::TrimMP4()")
-                && fromBuffer) {
+            const KTAVResult subTrimmed =
+                fromBuffer ? KTAV_MP4::MP4Helper::TrimMP4ToPresentation(sub.mFile.mOriginalLocation, subCut)
+                           : KTAV_MP4::MP4Helper::TrimMP4(sub.mFile.mOriginalLocation, true, true, subCut, subUnused);
+            if (!subTrimmed.LogIfFailed("MP4Helper::TrimMP4()") && fromBuffer) {
                 sub.mFile.mRequiresTrimming = true;
                 sub.mFormat.mTimeshiftedPartUsec = timeshiftedPart;
             }

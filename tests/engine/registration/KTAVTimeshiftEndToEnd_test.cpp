@@ -6,6 +6,7 @@
 
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/containers/MP4MetaData.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/recording/KTAVRecordingControl.h"
 #include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
@@ -247,9 +248,16 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     // The recording goes back to live.
     EXPECT_TRUE(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).live);
     EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+    // How far behind live it started, and when, on the engine clock the stop
+    // is measured on too.
+    const int64_t behindLive = mManager->GetTimeshiftInformation()->GetTimeshiftedPart();
+    const int64_t startedAt = mManager->GetTimeshiftInformation()->GetStartTime();
+    EXPECT_GE(behindLive, kRecordingBehindLive);
     const int64_t recordedAtStart = Recorded();
-    ASSERT_TRUE(WaitForRecorded(recordedAtStart + kRecordingLength));
+    ASSERT_TRUE(TestWaitUntil([&] { return KTAVTimestamp::Now().GetMicroseconds() >= startedAt + kRecordingLength; },
+                              std::chrono::seconds(300)));
     const int64_t recordedAtStop = Recorded();
+    const int64_t stoppedAt = KTAVTimestamp::Now().GetMicroseconds();
     mManager->StopRecordingInternal(std::string(), false, metadata, false);
 
     // The timeshift starts again on a thread of its own.
@@ -274,12 +282,23 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     std::erase(probed.codecs, std::string("png"));
     EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
     EXPECT_EQ(CTestMediaTools::DecodeErrors(files[0]), "");
-    std::printf("from %.3f s, recorded %.3f..%.3f s: video %.3f s, audio %.3f s\n", position / 1e6,
-                recordedAtStart / 1e6, recordedAtStop / 1e6, probed.videoSeconds, probed.audioSeconds);
-    // What lay behind live when it started and all that came until the stop;
-    // the cut falls on the next key picture. Pictures still queued at the
-    // stop come on top, so the length is bounded from below only.
-    const double gop = static_cast<double>(kGOPLength) / kFrameRate;
-    EXPECT_GT(probed.videoSeconds, static_cast<double>(recordedAtStop - position) / 1e6 - gop - 1.0 / kFrameRate);
-    EXPECT_GT(probed.audioSeconds, 0.0);
+    const double asked = static_cast<double>(behindLive + stoppedAt - startedAt) / 1e6;
+    std::printf("from %.3f s (%.3f s behind live), recorded %.3f..%.3f s, %.3f s asked: video %.3f s, audio %.3f s\n",
+                position / 1e6, behindLive / 1e6, recordedAtStart / 1e6, recordedAtStop / 1e6, asked,
+                probed.videoSeconds, probed.audioSeconds);
+    // The file starts where the view was behind live when the recording
+    // started and ends at the stop: the key picture's head before the start
+    // is hidden by edit lists, and the encoders' delay counts once.
+    const double frame = 1.0 / kFrameRate;
+    const double aacFrame = 1024.0 / 48000.0;
+    if (kEncodesInRealTime) {
+        EXPECT_NEAR(probed.videoSeconds, asked, frame);
+        EXPECT_NEAR(probed.audioSeconds, asked, frame + 2 * aacFrame);
+    } else {
+        // The pictures queued at the stop may be missing: never longer than
+        // asked, and holding at least what was recorded in between.
+        EXPECT_LE(probed.videoSeconds, asked + frame);
+        EXPECT_GT(probed.videoSeconds, static_cast<double>(recordedAtStop - recordedAtStart) / 1e6);
+        EXPECT_GT(probed.audioSeconds, 0.0);
+    }
 }
