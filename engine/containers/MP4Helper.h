@@ -105,9 +105,12 @@ public:
     // chunk that holds it, and an edit list per track hides that head from
     // players; 'tkhd' and 'mvhd' give the presented length, 'mdhd' the
     // media's. A track with no room for the edit list (a file this system
-    // did not write) makes it cut as TrimMP4 does. ErrInvalidParameter when
-    // the time lies behind the recording's end.
-    static KTAVResult TrimMP4ToPresentation(const std::string& path, KTAVDuration start);
+    // did not write) makes it cut as TrimMP4 does. With a length that is
+    // not negative the edits also end there, so what was written after the
+    // end asked for is not shown either. ErrInvalidParameter when the time
+    // lies behind the recording's end.
+    static KTAVResult TrimMP4ToPresentation(const std::string& path, KTAVDuration start,
+                                            KTAVDuration length = KTAVDuration(-1));
     // Puts an 'edts' with one edit right behind the track's 'tkhd', taking
     // its bytes from a 'free' in the track's 'stbl', so that the 'moov' keeps
     // its size; an 'edts' already there is overwritten when it has the size.

@@ -177,7 +177,7 @@ bool MP4Helper::GetTrackEdit(MP4_ATOM_POINTER moov, bool video, int64_t& mediaSt
     return true;
 }
 
-KTAVResult MP4Helper::TrimMP4ToPresentation(const std::string& path, KTAVDuration start) {
+KTAVResult MP4Helper::TrimMP4ToPresentation(const std::string& path, KTAVDuration start, KTAVDuration length) {
     if (!NoxFile_Exists(path)) {
         KTAVAssertionFailed();
         return KTAVResult(KTAVResult::ErrUnknown, "no file at %s", path.c_str());
@@ -274,6 +274,8 @@ KTAVResult MP4Helper::TrimMP4ToPresentation(const std::string& path, KTAVDuratio
         CNoxThreadMutexLocker lock(track.fMutex);
         const double media = static_cast<double>(track.fTables.fSampleSizes.size()) * sampleDuration;
         edit.presented = media - edit.head;
+        if (length.GetMicroseconds() >= 0)
+            edit.presented = std::min(edit.presented, static_cast<double>(length.GetMicroseconds()));
         if (edit.presented <= 0) {
             first = KTAVResult(KTAVResult::ErrInvalidParameter, "the start lies behind the end of %s", path.c_str());
             break;
