@@ -929,12 +929,12 @@ KTAVResult KTAVMultiplexerMP4::BuildMoov(KTAVDuration endTime, CQtAtom& moov) {
                                         h264 ? nullptr : &mHEVCInfo, seconds, nullptr);
     KTAV_MP4::MP4TrackDescription audio(static_cast<int32_t>(mCreationTime), static_cast<uint32_t>(mMovieTimeScale),
                                         mAudioTimeScale, nullptr, nullptr, seconds, &mAudioConfiguration);
-    // An edit presents at most what the track holds behind its start.
-    auto applyEdit = [seconds](KTAV_MP4::MP4TrackDescription& description, const TrackEdit& edit) {
+    // The edit as given: its owner knows what the track holds (the end time
+    // here is one for both tracks, and grows when the room is too small).
+    auto applyEdit = [](KTAV_MP4::MP4TrackDescription& description, const TrackEdit& edit) {
         if (edit.duration.GetMicroseconds() < 0) return;
-        description.fEditStart = std::min(static_cast<double>(edit.start.GetMicroseconds()) / 1e6, seconds);
-        description.fEditDuration =
-            std::min(static_cast<double>(edit.duration.GetMicroseconds()) / 1e6, seconds - description.fEditStart);
+        description.fEditStart = static_cast<double>(edit.start.GetMicroseconds()) / 1e6;
+        description.fEditDuration = static_cast<double>(edit.duration.GetMicroseconds()) / 1e6;
     };
     applyEdit(video, mVideoEdit);
     applyEdit(audio, mAudioEdit);

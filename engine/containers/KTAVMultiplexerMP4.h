@@ -122,7 +122,8 @@ public:
 
     // The file written gets an edit list on the track: its media before the
     // start is decoded but not shown, and it is presented for the duration
-    // (clipped to what the track holds). A negative duration removes it.
+    // (which the caller keeps within what the track holds). A negative
+    // duration removes it.
     void SetTrackEdit(bool video, KTAVDuration start, KTAVDuration duration);
     // The recording's first sample of a track (1-based, 0 while none is
     // marked) and the file offset the ring keeps clear (0 without a mark).

@@ -1,5 +1,6 @@
 // MP4Helper: the 'moov' tree of a recording and its user data.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -265,8 +266,9 @@ KTAVResult MP4Helper::BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& d,
     minf.AddChild(&stbl);
 
     CQtAtom mdia("mdia");
-    CMdhdAtom mdhd(created, created, d.fMediaTimeScale,
-                   ToU32(static_cast<double>(d.fMediaTimeScale) * d.fDuration));
+    // The media reaches at least to the end of what the edit presents.
+    const double media = d.HasEdit() ? std::max(d.fDuration, d.fEditStart + d.fEditDuration) : d.fDuration;
+    CMdhdAtom mdhd(created, created, d.fMediaTimeScale, ToU32(static_cast<double>(d.fMediaTimeScale) * media));
     CHdlrAtom mediaHandler("mhlr", d.fIsVideo ? "vide" : "soun", d.fIsVideo ? "VideoHandler" : "SoundHandler");
     mdia.AddChild(&mdhd);
     mdia.AddChild(&mediaHandler);

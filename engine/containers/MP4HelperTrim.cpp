@@ -92,6 +92,15 @@ uint32_t TrackMediaTimeScale(MP4_ATOM_POINTER trak) {
     return CQtAtom::ReadUInt32(mdhd + 20);
 }
 
+// The composition offset of the track's first sample (its presentation
+// time past its decoding time), 0 without a 'ctts'.
+int64_t FirstCompositionOffset(MP4_ATOM_POINTER trak) {
+    const uint8_t* ctts = MP4Helper::FindChildAtom(MP4Helper::FindStblAtom(trak), "ctts");
+    if (!ctts || MP4Helper::GetAtomSize(ctts) < 24 || CQtAtom::ReadUInt32(ctts + 12) == 0) return 0;
+    const uint32_t offset = CQtAtom::ReadUInt32(ctts + 20);
+    return CQtAtom::ReadUInt8(ctts + 8) == 1 ? static_cast<int32_t>(offset) : static_cast<int64_t>(offset);
+}
+
 void WriteEditBox(uint8_t* at, uint32_t segmentDuration, uint32_t mediaTime) {
     CQtAtom::WriteUInt32(at, kEditBox);
     std::memcpy(at + 4, "edts", 4);
@@ -290,7 +299,10 @@ KTAVResult MP4Helper::TrimMP4ToPresentation(const std::string& path, KTAVDuratio
             if (uint8_t* tkhd = FindChildAtom(trak, "tkhd")) CTkhdAtom::SetDuration(tkhd, movieScale * seconds);
             if (edit.video || edits.size() == 1) CMvhdAtom::SetDuration(FindChildAtom(moov, "mvhd"), movieScale, seconds);
             const auto segment = static_cast<uint32_t>(std::llround(movieScale * seconds));
-            const auto mediaTime = static_cast<uint32_t>(std::llround(edit.head * mediaScale / 1e6));
+            // The edit starts on the presentation time line, which pictures
+            // reordered for decoding shift by their composition offsets.
+            const auto mediaTime = static_cast<uint32_t>(std::max<int64_t>(
+                std::llround(edit.head * mediaScale / 1e6) + FirstCompositionOffset(trak), 0));
             if (!InsertEditList(moov, edit.video, segment, mediaTime)) {
                 first = KTAVResult(KTAVResult::ErrUnknown, "no room for the edit list");
                 break;
