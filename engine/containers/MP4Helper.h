@@ -104,8 +104,8 @@ public:
     // time on: video keeps the key picture at or before it and audio the
     // chunk that holds it, and an edit list per track hides that head from
     // players; 'tkhd' and 'mvhd' give the presented length, 'mdhd' the
-    // media's. A track with no room for the edit list (a file this system
-    // did not write) makes it cut as TrimMP4 does. With a length that is
+    // media's. A track with no room for the edit list or with edits of its
+    // own (a file this system did not write) makes it cut as TrimMP4 does. With a length that is
     // not negative the edits also end there, so what was written after the
     // end asked for is not shown either. ErrInvalidParameter when the time
     // lies behind the recording's end.

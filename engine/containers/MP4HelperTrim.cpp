@@ -211,7 +211,12 @@ KTAVResult MP4Helper::TrimMP4ToPresentation(const std::string& path, KTAVDuratio
     bool roomForEdits = movieScale > 0;
     for (MP4TrackMux& track : tracks.fTracks) {
         const int kind = track.GetTrackKind();
-        if ((kind == 1 || kind == 2) && !InsertEditList(moov, kind == 1, 0, 0, false)) roomForEdits = false;
+        // Edits of another writer (sound priming, say) are not combined with
+        // ours: such a file is cut as before.
+        if ((kind == 1 || kind == 2) && (FindChildAtom(FindTrakAtom(moov, kind == 1), "edts") ||
+                                         !InsertEditList(moov, kind == 1, 0, 0, false))) {
+            roomForEdits = false;
+        }
     }
     if (!roomForEdits) {
         file->Close();
