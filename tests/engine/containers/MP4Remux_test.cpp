@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
+#include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/testing/MP4RemuxTesting.h"
@@ -63,6 +65,25 @@ double OwnDuration(const std::string& path) {
     const double seconds = static_cast<double>(demux->GetRecordedDuration().GetMicroseconds()) / 1e6;
     demux->DeinitTimeshiftBufferInterface();
     return seconds;
+}
+
+// Our file player's view, through the demultiplexer presenting the edits:
+// the first time of a track and where its last sample ends.
+std::pair<int64_t, int64_t> PresentedSpan(const std::string& path, bool video) {
+    auto demux = KTAVDemultiplexerMP4::Create();
+    demux->SetPresentsEdits(true);
+    if (!demux->InitTimeshiftBufferInterface(path).Succeeded()) return {0, -1};
+    KTAVTimestamp zero(0);
+    demux->SetPosition(zero);
+    int64_t first = INT64_MAX;
+    int64_t end = -1;
+    KTAVMediaBufferPtr buffer;
+    while ((video ? demux->ReadVideo(buffer) : demux->ReadAudio(buffer)).Succeeded()) {
+        first = std::min(first, buffer->GetTimestamp().GetMicroseconds());
+        end = std::max(end, buffer->GetTimestamp().GetMicroseconds() + buffer->GetDuration().GetMicroseconds());
+    }
+    demux->DeinitTimeshiftBufferInterface();
+    return {first, end};
 }
 
 std::pair<int64_t, int64_t> FrameCounts(const std::string& path) {
@@ -205,6 +226,13 @@ TEST_P(RemuxSources, ACutRecordingPresentsFromTheTimeAskedAlsoOnceRemuxed) {
                 EXPECT_TRUE(MP4Helper::GetTrackEdit(moov, video, head, edited));
                 EXPECT_GE(head, 0);
                 EXPECT_LE(head, static_cast<int64_t>(start * 1e6) + 1);
+                // Our player's view starts at 0 behind the head and ends
+                // where the edit does.
+                const auto span = PresentedSpan(path, video);
+                const double frame = video ? videoFrame : audioFrame;
+                EXPECT_LE(span.first, 0);
+                EXPECT_GT(span.first, -head - static_cast<int64_t>(frame * 1e6) - 1);
+                EXPECT_NEAR(static_cast<double>(span.second) / 1e6, static_cast<double>(edited) / 1e6, frame);
             }
             std::free(moov);
             file->Close();
