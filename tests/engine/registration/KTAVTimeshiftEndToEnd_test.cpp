@@ -4,6 +4,7 @@
 
 #include "tests/engine/registration/KTAVRealRecordingFixture.h"
 
+#include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/containers/MP4MetaData.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
@@ -295,6 +296,12 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     // What was asked: 5 s behind live (the ring's end may have moved on by a
     // group of pictures since the view went there), then 10 s.
     EXPECT_NEAR(asked, static_cast<double>(kRecordingBehindLive + kRecordingLength) / 1e6, gop + frame);
+    // Our own demultiplexer (the file player's) reads the same length.
+    const std::shared_ptr<KTAVDemultiplexerMP4> demux = KTAVDemultiplexerMP4::Create();
+    ASSERT_TRUE(demux->InitTimeshiftBufferInterface(files[0]).Succeeded());
+    const double ownSeconds = static_cast<double>(demux->GetRecordedDuration().GetMicroseconds()) / 1e6;
+    demux->DeinitTimeshiftBufferInterface();
+    EXPECT_NEAR(ownSeconds, probed.videoSeconds, frame);
     if (kEncodesInRealTime) {
         EXPECT_NEAR(probed.videoSeconds, asked, frame);
         EXPECT_NEAR(probed.audioSeconds, asked, frame + 2 * aacFrame);
