@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MP4Helper::GetVideoSize(moov, w, h);
         MP4Helper::GetSampleRate(moov, value, true);
         MP4Helper::GetSampleRate(moov, value, false);
+        int64_t editStart = 0, editDuration = 0;
+        MP4Helper::GetTrackEdit(moov, true, editStart, editDuration);
+        MP4Helper::GetTrackEdit(moov, false, editStart, editDuration);
         std::free(moov);
     }
     MP4FileTracks tracks;
@@ -95,6 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> after = ReadFile(copy);
         if (after.size() != size) Fail("trim changed the file's length");
         if (at >= 0 && std::memcmp(after.data(), data, static_cast<size_t>(at)) != 0) Fail("trim moved media bytes");
+    }
+    if (MP4Helper::HasPendingWrite(copy)) Fail("pending write left behind");
+
+    // The same for the cut to a presented start, with its edit lists.
+    WriteFile(copy, data, size);
+    std::remove(MP4Helper::GetPendingPath(copy).c_str());
+    if (MP4Helper::TrimMP4ToPresentation(copy, KTAVDuration(330000), KTAVDuration(1000000)).Succeeded()) {
+        std::vector<uint8_t> after = ReadFile(copy);
+        if (after.size() != size) Fail("cut changed the file's length");
+        if (at >= 0 && std::memcmp(after.data(), data, static_cast<size_t>(at)) != 0) Fail("cut moved media bytes");
     }
     if (MP4Helper::HasPendingWrite(copy)) Fail("pending write left behind");
     return 0;

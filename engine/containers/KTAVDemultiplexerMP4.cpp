@@ -1,5 +1,7 @@
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -289,7 +291,52 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
             return r;
         }
     }
+    mVideoEdit = Edit();
+    mAudioEdit = Edit();
+    for (const bool video : {true, false}) {
+        Edit& edit = video ? mVideoEdit : mAudioEdit;
+        int64_t start = 0;
+        int64_t duration = 0;
+        if (KTAV_MP4::MP4Helper::GetTrackEdit(mMoov, video, start, duration)) edit = Edit{start, duration};
+    }
     return KTAVResult(KTAVResult::Ok);
+}
+
+KTAVResult KTAVDemultiplexerMP4::SetPosition(KTAVTimestamp& position) {
+    const Edit edit = HasVideoTrack() ? mVideoEdit : mAudioEdit;
+    if (!mPresentsEdits.load() || edit.duration < 0) return KTAVTimeshiftBufferInterface::SetPosition(position);
+    // The start reads from the file's first (key) picture on, so nothing
+    // presented is skipped; later positions go where the tracks' positioning
+    // takes them.
+    if (position.GetMicroseconds() <= 0) {
+        if (HasVideoTrack()) mVideoTrack.ResetPosition();
+        if (HasAudioTrack()) mAudioTrack.ResetPosition();
+        position = KTAVTimestamp(0);
+        return KTAVResult(KTAVResult::Ok);
+    }
+    KTAVTimestamp media(position.GetMicroseconds() + edit.start);
+    const KTAVResult result = KTAVTimeshiftBufferInterface::SetPosition(media);
+    position = KTAVTimestamp(media.GetMicroseconds() - edit.start);
+    return result;
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadPresented(const Edit& edit, KTAVResult result, KTAVMediaBufferPtr& buffer) const {
+    if (!result.Succeeded() || !buffer || !mPresentsEdits.load() || edit.duration < 0) return result;
+    const int64_t time = buffer->GetTimestamp().GetMicroseconds() - edit.start;
+    if (time >= edit.duration) {
+        buffer.reset();
+        return KTAVResult(KTAVResult::ErrNoData);
+    }
+    buffer->SetTimestamp(KTAVTimestamp(time));
+    return result;
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadVideo(KTAVMediaBufferPtr& buffer) {
+    return ReadPresented(mVideoEdit, KTAVTimeshiftBufferInterface::ReadVideo(buffer), buffer);
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadAudio(KTAVMediaBufferPtr& buffer) {
+    return ReadPresented(mAudioEdit, KTAVTimeshiftBufferInterface::ReadAudio(buffer), buffer);
 }
 
 KTAVResult KTAVDemultiplexerMP4::DumpTrack(KTAV_MP4::MP4Track& track, const std::string& outputPath) {

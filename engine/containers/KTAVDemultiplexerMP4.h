@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +46,15 @@ public:
     // Ok for all bytes, OkButIncomplete for fewer, ErrNoData for none.
     KTAVResult ReadData(uint64_t offset, uint8_t* destination, uint64_t size) override;
 
+    // The file player's view of the tracks' edit lists: sample times on the
+    // presentation time line (the decodable head kept before a cut's start
+    // gets negative times) and no sample from an edit's end on. Off unless
+    // set: the remux copies every sample as stored, edits included.
+    void SetPresentsEdits(bool presents) { mPresentsEdits = presents; }
+    KTAVResult SetPosition(KTAVTimestamp& position) override;
+    KTAVResult ReadVideo(KTAVMediaBufferPtr& buffer) override;
+    KTAVResult ReadAudio(KTAVMediaBufferPtr& buffer) override;
+
     // One track as a raw stream: Annex B video or ADTS frames.
     KTAVResult DumpTrack(KTAV_MP4::MP4Track& track, const std::string& outputPath);
 
@@ -56,7 +67,18 @@ private:
     KTAVDemultiplexerMP4();
     KTAVResult ReadTables();
 
+    // A track's edit in microseconds: presentation from `start` of its
+    // media for `duration`; no edit while the duration is negative.
+    struct Edit {
+        int64_t start = 0;
+        int64_t duration = -1;
+    };
+    KTAVResult ReadPresented(const Edit& edit, KTAVResult result, KTAVMediaBufferPtr& buffer) const;
+
     KTAVDuration mDuration{0};
+    Edit mVideoEdit;
+    Edit mAudioEdit;
+    std::atomic<bool> mPresentsEdits{false};
     KTAV_MP4::MP4TrackMux mVideoTrack;
     KTAV_MP4::MP4TrackMux mAudioTrack;
     KTAVVideoFormat mVideoFormat;

@@ -112,6 +112,9 @@ KTAVMultiplexerMP4::~KTAVMultiplexerMP4() {
 
 void KTAVMultiplexerMP4::Reset() {
     mRecordingMark.store(0, std::memory_order_release);
+    mLatestCaptureTime = -1;
+    mVideoEdit = TrackEdit();
+    mAudioEdit = TrackEdit();
     mRecordingStartVideo = 0;
     mRecordingStartAudio = 0;
     mWritePosition = 0;
@@ -252,6 +255,7 @@ KTAVResult KTAVMultiplexerMP4::WriteVideoBuffer(const KTAVCompressedDataPtr& buf
         return result;
     }
     if (result.Succeeded()) {
+        mLatestCaptureTime = std::max(mLatestCaptureTime, buffer->GetTimestamp().GetMicroseconds());
         UpdateTimeshiftOffset();
         if (mMoovWritten) TrimAtoms(mMdatPayload);
     }
@@ -263,6 +267,7 @@ KTAVResult KTAVMultiplexerMP4::WriteAudioBuffer(const KTAVCompressedDataPtr& buf
     if (mWriteFailed) return KTAVResult(KTAVResult::ErrInvalidState);
     KTAVResult result = WriteAACBuffer(buffer, projected);
     if (mTrackSelection == 3 && result.Succeeded()) {
+        if (buffer) mLatestCaptureTime = std::max(mLatestCaptureTime, buffer->GetTimestamp().GetMicroseconds());
         UpdateTimeshiftOffset();
         if (mMoovWritten) TrimAtoms(mMdatPayload);
     }
@@ -924,6 +929,15 @@ KTAVResult KTAVMultiplexerMP4::BuildMoov(KTAVDuration endTime, CQtAtom& moov) {
                                         h264 ? nullptr : &mHEVCInfo, seconds, nullptr);
     KTAV_MP4::MP4TrackDescription audio(static_cast<int32_t>(mCreationTime), static_cast<uint32_t>(mMovieTimeScale),
                                         mAudioTimeScale, nullptr, nullptr, seconds, &mAudioConfiguration);
+    // The edit as given: its owner knows what the track holds (the end time
+    // here is one for both tracks, and grows when the room is too small).
+    auto applyEdit = [](KTAV_MP4::MP4TrackDescription& description, const TrackEdit& edit) {
+        if (edit.duration.GetMicroseconds() < 0) return;
+        description.fEditStart = static_cast<double>(edit.start.GetMicroseconds()) / 1e6;
+        description.fEditDuration = static_cast<double>(edit.duration.GetMicroseconds()) / 1e6;
+    };
+    applyEdit(video, mVideoEdit);
+    applyEdit(audio, mAudioEdit);
     KTAV_MP4::MP4TrackDescription none;
     if (mTrackSelection != 3) {
         KTAVResult r = mVideoTrack.SetDescription(video);
@@ -936,6 +950,13 @@ KTAVResult KTAVMultiplexerMP4::BuildMoov(KTAVDuration endTime, CQtAtom& moov) {
     return KTAV_MP4::MP4Helper::BuildMoovAtom(moov, mTrackSelection != 3 ? video : none,
                                               mTrackSelection != 2 ? audio : none,
                                               static_cast<int64_t>(std::max(mWritePosition, mRingEnd)));
+}
+
+void KTAVMultiplexerMP4::SetTrackEdit(bool video, KTAVDuration start, KTAVDuration duration) {
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    TrackEdit& edit = video ? mVideoEdit : mAudioEdit;
+    edit.start = KTAVDuration(std::max<int64_t>(start.GetMicroseconds(), 0));
+    edit.duration = duration;
 }
 
 KTAVResult KTAVMultiplexerMP4::WriteMoovPlaceHolder(KTAVDuration endTime) {

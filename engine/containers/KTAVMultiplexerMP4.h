@@ -114,6 +114,17 @@ public:
     // ErrNotFound (-13) when neither track has a sample there; the mark is
     // then cleared.
     KTAVResult SetRecordingStart(const KTAVTimestamp& position) override;
+    // Where the capture stands at the engine time on the ring's time axis:
+    // the latest picture written, moved on by the time since it was
+    // captured (pictures still in the encoders and the GOP cache included).
+    // Invalid while nothing has been written.
+    KTAVTimestamp GetLivePosition(const KTAVTimestamp& now) const override;
+
+    // The file written gets an edit list on the track: its media before the
+    // start is decoded but not shown, and it is presented for the duration
+    // (which the caller keeps within what the track holds). A negative
+    // duration removes it.
+    void SetTrackEdit(bool video, KTAVDuration start, KTAVDuration duration);
     // The recording's first sample of a track (1-based, 0 while none is
     // marked) and the file offset the ring keeps clear (0 without a mark).
     uint64_t GetRecordingStartSample(bool video) const;
@@ -178,6 +189,15 @@ protected:
     uint64_t mRecordingStartVideo = 0;
     uint64_t mRecordingStartAudio = 0;
     uint64_t mRingEnd = 0;
+    // The newest capture time among the video (audio-only: audio) samples
+    // written.
+    int64_t mLatestCaptureTime = -1;
+    struct TrackEdit {
+        KTAVDuration start{0};
+        KTAVDuration duration{-1};
+    };
+    TrackEdit mVideoEdit;
+    TrackEdit mAudioEdit;
     int32_t mHeaderReserve = 8;
     H264StreamInfo mInitialH264;
     H264StreamInfo mCurrentH264;

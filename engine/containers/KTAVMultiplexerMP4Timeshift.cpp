@@ -110,6 +110,23 @@ KTAVResult KTAVMultiplexerMP4::SetRecordingStart(const KTAVTimestamp& position) 
     return KTAVResult(KTAVResult::Ok);
 }
 
+KTAVTimestamp KTAVMultiplexerMP4::GetLivePosition(const KTAVTimestamp& now) const {
+    CNoxThreadMutexLocker lock(mWriterMutex);
+    const bool audioOnly = mTrackSelection == 3;
+    const KTAV_MP4::MP4TrackMux& track = audioOnly ? mAudioTrack : mVideoTrack;
+    double duration = VideoFrameDuration90k() * 100.0 / 9.0;
+    if (audioOnly) {
+        const int32_t rate =
+            mAudioConfiguration.fValid ? AacSampleRateFromIndex(mAudioConfiguration.fSamplingFrequencyIndex) : 0;
+        duration = rate > 0 ? 1024000000.0 / rate : 0;
+    }
+    if (track.fSampleCount == 0 || mLatestCaptureTime < 0 || duration <= 0) return KTAVTimestamp::Invalid();
+    // The latest picture's place among the samples, as the file's tables
+    // will give it, plus the time the capture went on since.
+    const double latest = duration * static_cast<double>(track.fSampleCount - 1);
+    return KTAVTimestamp(static_cast<int64_t>(latest) + (now.GetMicroseconds() - mLatestCaptureTime));
+}
+
 uint64_t KTAVMultiplexerMP4::GetRecordingStartSample(bool video) const {
     CNoxThreadMutexLocker lock(mWriterMutex);
     return video ? mRecordingStartVideo : mRecordingStartAudio;

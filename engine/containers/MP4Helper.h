@@ -100,6 +100,29 @@ public:
     static KTAVResult TrimMP4(const std::string& path, bool inPlace, bool durationsOnly, KTAVDuration& cutTime,
                               KTAVDuration& unused);
 
+    // Cuts the front of a recording in place so that it presents from the
+    // time on: video keeps the key picture at or before it and audio the
+    // chunk that holds it, and an edit list per track hides that head from
+    // players; 'tkhd' and 'mvhd' give the presented length, 'mdhd' the
+    // media's. A track with no room for the edit list or with edits of its
+    // own (a file this system did not write) makes it cut as TrimMP4 does. With a length that is
+    // not negative the edits also end there, so what was written after the
+    // end asked for is not shown either. ErrInvalidParameter when the time
+    // lies behind the recording's end.
+    static KTAVResult TrimMP4ToPresentation(const std::string& path, KTAVDuration start,
+                                            KTAVDuration length = KTAVDuration(-1));
+    // Puts an 'edts' with one edit right behind the track's 'tkhd', taking
+    // its bytes from a 'free' in the track's 'stbl', so that the 'moov' keeps
+    // its size; an 'edts' already there is overwritten when it has the size.
+    // False (nothing changed) without that room. With apply false only
+    // the room is checked.
+    static bool InsertEditList(MP4_ATOM_POINTER moov, bool video, uint32_t segmentDuration, uint32_t mediaTime,
+                               bool apply = true);
+    // The track's first presenting edit in microseconds: where its
+    // presentation starts in its media and how long it lasts (movie time
+    // scale). False without an edit list.
+    static bool GetTrackEdit(MP4_ATOM_POINTER moov, bool video, int64_t& mediaStart, int64_t& duration);
+
     // Rewrites a recording sample by sample into "<path>.tmp", gives it the
     // recording's metadata and then puts it in the recording's place by
     // rename; the original stays untouched until then. ErrInvalidState when

@@ -1,5 +1,7 @@
 // MP4Helper: the 'moov' tree of a recording and its user data.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +15,7 @@
 #include "engine/containers/CDataAtom.h"
 #include "engine/containers/CDrefAtom.h"
 #include "engine/containers/CEsdsAtom.h"
+#include "engine/containers/CElstAtom.h"
 #include "engine/containers/CFreeAtom.h"
 #include "engine/containers/CHdlrAtom.h"
 #include "engine/containers/CHvc1Atom.h"
@@ -146,7 +149,7 @@ KTAVResult MP4Helper::BuildMoovAtom(CQtAtom& moov, const MP4TrackDescription& vi
     }
     const MP4TrackDescription& reference = hasVideo ? video : audio;
     CMvhdAtom mvhd(static_cast<uint32_t>(reference.fCreationTime), static_cast<uint32_t>(reference.fCreationTime),
-                   reference.fMovieTimeScale, ToU32(reference.fMovieTimeScale * reference.fDuration),
+                   reference.fMovieTimeScale, ToU32(reference.fMovieTimeScale * reference.PresentedDuration()),
                    hasAudio ? 3 : 2);
     moov.AddChild(&mvhd);
     if (hasVideo) {
@@ -180,6 +183,7 @@ KTAVResult MP4Helper::BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& d,
         return KTAVResult(KTAVResult::ErrNotInitialized);
     }
     const double D = static_cast<double>(d.fMovieTimeScale) * d.fDuration;
+    const double presented = static_cast<double>(d.fMovieTimeScale) * d.PresentedDuration();
     const double S = d.fDuration;
     const uint32_t created = static_cast<uint32_t>(d.fCreationTime);
     const uint32_t trackId = d.fIsVideo ? 1 : 2;
@@ -189,11 +193,12 @@ KTAVResult MP4Helper::BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& d,
     int32_t sampleRate = 0;
     if (d.fIsVideo) {
         VideoPictureSize(d, width, height);
-        CTkhdAtom tkhd(created, created, trackId, ToU32(D), static_cast<double>(width), static_cast<double>(height));
+        CTkhdAtom tkhd(created, created, trackId, ToU32(presented), static_cast<double>(width),
+                       static_cast<double>(height));
         trak.AddChild(&tkhd);
         AddVideoSampleEntry(stsd, d, width, height);
     } else {
-        CTkhdAtom tkhd(created, created, trackId, ToU32(D), 1.0);
+        CTkhdAtom tkhd(created, created, trackId, ToU32(presented), 1.0);
         trak.AddChild(&tkhd);
         const uint8_t channels = AacChannelCountFromConfig(d.fAdtsHeader.fChannelConfiguration);
         sampleRate = AacSampleRateFromIndex(d.fAdtsHeader.fSamplingFrequencyIndex);
@@ -261,13 +266,23 @@ KTAVResult MP4Helper::BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& d,
     minf.AddChild(&stbl);
 
     CQtAtom mdia("mdia");
-    CMdhdAtom mdhd(created, created, d.fMediaTimeScale,
-                   ToU32(static_cast<double>(d.fMediaTimeScale) * d.fDuration));
+    // The media reaches at least to the end of what the edit presents.
+    const double media = d.HasEdit() ? std::max(d.fDuration, d.fEditStart + d.fEditDuration) : d.fDuration;
+    CMdhdAtom mdhd(created, created, d.fMediaTimeScale, ToU32(static_cast<double>(d.fMediaTimeScale) * media));
     CHdlrAtom mediaHandler("mhlr", d.fIsVideo ? "vide" : "soun", d.fIsVideo ? "VideoHandler" : "SoundHandler");
     mdia.AddChild(&mdhd);
     mdia.AddChild(&mediaHandler);
     mdia.AddChild(&minf);
 
+    // The head before the presented start (decoded, not shown) behind an
+    // edit list.
+    CQtAtom edts("edts");
+    CElstAtom elst(ToU32(presented),
+                   static_cast<uint32_t>(std::llround(static_cast<double>(d.fMediaTimeScale) * d.fEditStart)));
+    if (d.HasEdit()) {
+        edts.AddChild(&elst);
+        trak.AddChild(&edts);
+    }
     CLoadAtom load;
     trak.AddChild(&load);
     if (otherTrackValid) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/buffers/KTAVCompressedData.h"
@@ -91,6 +92,23 @@ KTAVResult MP4Helper::RemuxMP4(const std::string& sourcePath, const std::string&
     }
     // The stream itself decides the codec: a side file may be missing or stale.
     if (hasVideo) mux.SetVideoCodec(demux->GetVideoFormat().mFourCC);
+    // The samples are copied from the first on, so the source's edits (the
+    // head before a cut's presented start) go along unchanged.
+    {
+        auto source = std::make_shared<KTAVFile>();
+        if (source->Open(sourcePath, false).Succeeded()) {
+            if (uint8_t* moov = ReadMoovAtom(source)) {
+                for (const bool video : {true, false}) {
+                    int64_t start = 0;
+                    int64_t duration = 0;
+                    if ((video ? hasVideo : hasAudio) && GetTrackEdit(moov, video, start, duration))
+                        mux.SetTrackEdit(video, KTAVDuration(start), KTAVDuration(duration));
+                }
+                std::free(moov);
+            }
+            source->Close();
+        }
+    }
     KTAVTimeshiftSettings settings;
     settings.mStartMode = KTAVTimeshiftSettings::Disabled;
     settings.mSizeMin = KTAVDuration::OneMinute() * 5;

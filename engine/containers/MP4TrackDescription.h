@@ -24,8 +24,16 @@ struct MP4TrackDescription {
     bool IsH264() const;
     bool IsHEVC() const;
 
+    // The presented length when an edit list hides the media before
+    // fEditStart (both in seconds); negative: no edit list, the whole media
+    // is presented.
+    bool HasEdit() const { return fEditDuration >= 0; }
+    double PresentedDuration() const { return HasEdit() ? fEditDuration : fDuration; }
+
     int32_t fCreationTime = 0;
     double fDuration = 0;  // seconds
+    double fEditStart = 0;
+    double fEditDuration = -1;
     uint32_t fMovieTimeScale = 60000;
     uint32_t fMediaTimeScale = 60000;
     bool fIsVideo = false;

@@ -13,6 +13,7 @@
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -138,16 +139,16 @@ KTAVResult KTAVManager::StartRecordingFromTimeshiftBuffer(const std::string& pat
         || status.currentPosition > status.maximumPosition)
         return KTAVResult::ErrInvalidState;
 
-    const KTAVTimestamp position(status.currentPosition);
-    const KTAVDuration offset = KTAVTimestamp(status.maximumPosition) - position;
-    mTimeshiftInformation->SetBufferRecordingPath(path);
-    mTimeshiftInformation->SetStartTime(KTAVTimestamp::Now().GetMicroseconds());
-    mTimeshiftInformation->SetBufferPosition(position.GetMicroseconds());
-    mTimeshiftInformation->SetTimeshiftedPart(offset.GetMicroseconds());
-
+    const KTAVTimestamp now = KTAVTimestamp::Now();
+    const KTAVDuration offset = KTAVTimestamp(status.maximumPosition) - KTAVTimestamp(status.currentPosition);
+    // The ring's last sample trails the capture by what the encoders still
+    // hold; the recording stops at the capture's last picture, so it starts
+    // the same distance behind the capture, not behind the ring's end.
+    KTAVTimestamp position(status.currentPosition);
+    KTAVRecordingStartInterface* start = nullptr;
+    KTAVUnitPtr writer;
     KTAVUnitPtr preview = GetPreviewPipeline();
     if (IsPreviewPipeline(preview)) {
-        KTAVUnitPtr writer;
         // The main recording's ID: that of the recorder writing the timeshift file.
         const std::string timeshiftPath = mTimeshiftInformation->GetTimeshiftFilePath();
         std::string mainRecordingID;
@@ -157,10 +158,23 @@ KTAVResult KTAVManager::StartRecordingFromTimeshiftBuffer(const std::string& pat
                 break;
             }
         }
-        if (FindFilter(kMP4WriterFilterType, writer, preview, mainRecordingID).Succeeded()) {
-            if (auto* start = dynamic_cast<KTAVRecordingStartInterface*>(writer.get()))
-                start->SetRecordingStart(position);
-        }
+        if (FindFilter(kMP4WriterFilterType, writer, preview, mainRecordingID).Succeeded())
+            start = dynamic_cast<KTAVRecordingStartInterface*>(writer.get());
+    }
+    if (start) {
+        const KTAVTimestamp live = start->GetLivePosition(now);
+        if (live.GetMicroseconds() >= 0)
+            position = KTAVTimestamp(
+                std::max(live.GetMicroseconds() - offset.GetMicroseconds(), status.minimumPosition));
+    }
+    mTimeshiftInformation->SetBufferRecordingPath(path);
+    mTimeshiftInformation->SetStartTime(now.GetMicroseconds());
+    mTimeshiftInformation->SetBufferPosition(position.GetMicroseconds());
+    mTimeshiftInformation->SetTimeshiftedPart(offset.GetMicroseconds());
+
+    if (IsPreviewPipeline(preview)) {
+        if (start)
+            start->SetRecordingStart(position);
         ScheduleRecordingThumbnail(preview, 0);
     }
 

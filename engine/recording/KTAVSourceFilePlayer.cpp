@@ -78,7 +78,10 @@ KTAVSourceFilePlayer::KTAVSourceFilePlayer(KTAVSourceCreationDescriptor descript
     mReaderFactory = [](KTAVSourceFilePlayer&, bool forTimeshift) -> std::shared_ptr<Reader> {
         if (forTimeshift)
             return GetTimeshiftReader();
-        return KTAVDemultiplexerMP4::Create();
+        // Positions as other players give them: from the edited start on.
+        std::shared_ptr<KTAVDemultiplexerMP4> demux = KTAVDemultiplexerMP4::Create();
+        demux->SetPresentsEdits(true);
+        return demux;
     };
 }
 

@@ -153,6 +153,27 @@ TEST_F(TimeshiftWriter, ARecordingStartMarksTheFirstSamplesAtItsPosition) {
     EXPECT_EQ(mMux.GetRecordingMark(), 0u);
 }
 
+// The capture stands ahead of the ring's last picture by the time since that
+// picture was captured; measured from the pictures written, so capture times
+// that drifted from the sample count earlier do not move it.
+TEST_F(TimeshiftWriter, TheLivePositionIsTheLatestPictureMovedOnByTheTimeSince) {
+    EXPECT_LT(mMux.GetLivePosition(KTAVTimestamp(1000000)).GetMicroseconds(), 0);
+    SetState(2);
+    // Capture times from 5 s on: the ring's axis counts samples from 0.
+    const int64_t captureStart = 5000000;
+    mTime = captureStart;
+    mAudioTime = captureStart;
+    WriteUntil(captureStart + 1000000);
+    ASSERT_EQ(mVideo.frameDuration, 20000);
+    const int64_t latest = mTime - mVideo.frameDuration;
+    const int64_t pictures = static_cast<int64_t>(mIndex);
+    for (const int64_t since : {int64_t{0}, int64_t{35000}, int64_t{900000}}) {
+        SCOPED_TRACE(since);
+        EXPECT_EQ(mMux.GetLivePosition(KTAVTimestamp(latest + since)).GetMicroseconds(),
+                  (pictures - 1) * mVideo.frameDuration + since);
+    }
+}
+
 // The ring, turned once, would next write over the oldest media: a recording
 // that starts there keeps it, the writer goes on behind the ring's end.
 TEST_F(TimeshiftWriter, WritingJumpsPastARecordingsStart) {

@@ -260,6 +260,27 @@ TEST(MP4Files, FfmpegFilesLoadAndTrim) {
     }
 }
 
+// Files of another writer have no room for our edit lists (or edits of their
+// own): the cut to a presented start falls back to the plain cut, in place.
+TEST(MP4Files, FfmpegFilesCutToAPresentedStartAsBefore) {
+    for (const char* name : {"h264_aac_720p50.mp4", "h264_aac_576i25.mp4", "hevc_1080p5994_main.mp4"}) {
+        SCOPED_TRACE(name);
+        CTestTemporaryFolder folder("mp4-theirs-cut");
+        const std::string path = folder.Path("file.mp4");
+        const std::string plain = folder.Path("plain.mp4");
+        const Bytes original = CTestMediaTools::ReadFile(CTestMediaTools::FixturePath(name));
+        CTestMediaTools::WriteFile(path, original);
+        CTestMediaTools::WriteFile(plain, original);
+        KTAVDuration cut(50000);
+        KTAVDuration unused;
+        ASSERT_TRUE(MP4Helper::TrimMP4(plain, true, false, cut, unused).Succeeded());
+        ASSERT_TRUE(MP4Helper::TrimMP4ToPresentation(path, KTAVDuration(50000), KTAVDuration(200000)).Succeeded());
+        EXPECT_EQ(CTestMediaTools::ReadFile(path), CTestMediaTools::ReadFile(plain));
+        EXPECT_EQ(CTestMediaTools::ReadFile(path).size(), original.size());
+        EXPECT_FALSE(MP4Helper::HasPendingWrite(path));
+    }
+}
+
 TEST(MP4Files, UserDataReplacedInPlace) {
     CTestTemporaryFolder folder("mp4-udta");
     const std::string path = folder.Path("file.mp4");

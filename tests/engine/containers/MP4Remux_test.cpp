@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
+#include "engine/buffers/KTAVMediaBuffer.h"
+#include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/testing/MP4RemuxTesting.h"
+#include "engine/core/KTAVFile.h"
 #include "engine/manager/KTAVManager.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/support/CTestMediaTools.h"
@@ -33,6 +38,52 @@ void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
 std::string Warnings(const std::string& path) {
     int status = 0;
     return CTestMediaTools::Run("ffprobe -v warning -i '" + path + "' 2>&1", status, true);
+}
+
+// Stream durations (seconds) as ffprobe reads them: video, audio (-1 when
+// there is none); or, by `held`, the media the tracks hold, by their frame
+// counts.
+std::pair<double, double> Durations(const std::string& path, double frameDuration = 0, bool held = false) {
+    double video = -1;
+    double audio = -1;
+    const auto probe = CTestMediaTools::Probe("-show_streams", path);
+    for (const auto& s : probe["streams"]) {
+        const bool isVideo = s["codec_type"] == "video";
+        double seconds = std::stod(s["duration"].get<std::string>());
+        if (held) {
+            const double frames = std::stod(s["nb_frames"].get<std::string>());
+            seconds = isVideo ? frames * frameDuration : frames * 1024 / std::stod(s["sample_rate"].get<std::string>());
+        }
+        (isVideo ? video : audio) = seconds;
+    }
+    return {video, audio};
+}
+
+double OwnDuration(const std::string& path) {
+    auto demux = KTAVDemultiplexerMP4::Create();
+    if (!demux->InitTimeshiftBufferInterface(path).Succeeded()) return -1;
+    const double seconds = static_cast<double>(demux->GetRecordedDuration().GetMicroseconds()) / 1e6;
+    demux->DeinitTimeshiftBufferInterface();
+    return seconds;
+}
+
+// Our file player's view, through the demultiplexer presenting the edits:
+// the first time of a track and where its last sample ends.
+std::pair<int64_t, int64_t> PresentedSpan(const std::string& path, bool video) {
+    auto demux = KTAVDemultiplexerMP4::Create();
+    demux->SetPresentsEdits(true);
+    if (!demux->InitTimeshiftBufferInterface(path).Succeeded()) return {0, -1};
+    KTAVTimestamp zero(0);
+    demux->SetPosition(zero);
+    int64_t first = INT64_MAX;
+    int64_t end = -1;
+    KTAVMediaBufferPtr buffer;
+    while ((video ? demux->ReadVideo(buffer) : demux->ReadAudio(buffer)).Succeeded()) {
+        first = std::min(first, buffer->GetTimestamp().GetMicroseconds());
+        end = std::max(end, buffer->GetTimestamp().GetMicroseconds() + buffer->GetDuration().GetMicroseconds());
+    }
+    demux->DeinitTimeshiftBufferInterface();
+    return {first, end};
 }
 
 std::pair<int64_t, int64_t> FrameCounts(const std::string& path) {
@@ -115,6 +166,79 @@ INSTANTIATE_TEST_SUITE_P(Sources, RemuxSources,
                                            Source{"video_only", "h264_720p50_baseline.264", false, nullptr, 2},
                                            Source{"audio_only", nullptr, false, "aac_48k_stereo.aac", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Cut at a time between key pictures, a recording keeps the key picture's
+// head for decoding behind edit lists and presents from that time on: to its
+// end, or for the length asked. The remux of the conversion worker keeps the
+// edits; ffprobe and our own demultiplexer read the same length.
+TEST_P(RemuxSources, ACutRecordingPresentsFromTheTimeAskedAlsoOnceRemuxed) {
+    const Source& source = GetParam();
+    for (const bool withLength : {false, true}) {
+        SCOPED_TRACE(withLength ? "with a length" : "to the end");
+        const std::string path = Write(source);
+        const double videoFrame = source.video ? CTestMP4Writer::VideoUnits(CTestMediaTools::FixturePath(source.video),
+                                                                            source.hevc)
+                                                         .frameDuration /
+                                                     1e6
+                                               : 0;
+        const auto full = Durations(path, videoFrame, true);
+        const double shortest = full.first < 0 || (full.second >= 0 && full.second < full.first) ? full.second
+                                                                                                   : full.first;
+        // A third into the shorter track, off any key picture or chunk start.
+        const double start = shortest / 3 + 0.007;
+        const double length = withLength ? shortest / 3 : -1;
+        const KTAVResult trimmed = MP4Helper::TrimMP4ToPresentation(
+            path, KTAVDuration(static_cast<int64_t>(start * 1e6)), KTAVDuration(static_cast<int64_t>(length * 1e6)));
+        ASSERT_TRUE(trimmed.Succeeded()) << trimmed.GetCode() << " " << full.first << " " << full.second;
+        const double audioFrame = 1024.0 / 44100.0;
+        for (const bool remuxed : {false, true}) {
+            SCOPED_TRACE(remuxed ? "remuxed" : "cut in place");
+            if (remuxed) {
+                KTAVDuration cut(0);
+                KTAVDuration unused(0);
+                ASSERT_TRUE(MP4Helper::TrimMP4(path, false, false, cut, unused).Succeeded());
+            }
+            EXPECT_EQ(Warnings(path), "");
+            EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
+            const auto presented = Durations(path);
+            if (source.video) {
+                const double expected = withLength ? length : full.first - start;
+                EXPECT_NEAR(presented.first, expected, videoFrame);
+                EXPECT_NEAR(OwnDuration(path), expected, videoFrame);
+            }
+            if (source.audio) {
+                const double expected = withLength ? length : full.second - start;
+                EXPECT_NEAR(presented.second, expected, audioFrame);
+                if (!source.video) {
+                    EXPECT_NEAR(OwnDuration(path), expected, audioFrame);
+                }
+            }
+            // The head kept for decoding is hidden, never more than the time
+            // asked.
+            auto file = std::make_shared<KTAVFile>();
+            ASSERT_TRUE(file->Open(path, false).Succeeded());
+            uint8_t* moov = MP4Helper::ReadMoovAtom(file);
+            ASSERT_NE(moov, nullptr);
+            for (const bool video : {true, false}) {
+                if (!(video ? source.video : source.audio)) continue;
+                int64_t head = -1;
+                int64_t edited = -1;
+                EXPECT_TRUE(MP4Helper::GetTrackEdit(moov, video, head, edited));
+                EXPECT_GE(head, 0);
+                EXPECT_LE(head, static_cast<int64_t>(start * 1e6) + 1);
+                // Our player's view starts at 0 behind the head and ends
+                // where the edit does.
+                const auto span = PresentedSpan(path, video);
+                const double frame = video ? videoFrame : audioFrame;
+                EXPECT_LE(span.first, 0);
+                EXPECT_GT(span.first, -head - static_cast<int64_t>(frame * 1e6) - 1);
+                EXPECT_NEAR(static_cast<double>(span.second) / 1e6, static_cast<double>(edited) / 1e6, frame);
+            }
+            std::free(moov);
+            file->Close();
+        }
+    }
+}
 
 TEST_F(Remux, CancelledWorkLeavesTheOriginal) {
     const std::string path = Write(Source{"av", "h264_720p50_baseline.264", false, "aac_48k_stereo.aac", 1});

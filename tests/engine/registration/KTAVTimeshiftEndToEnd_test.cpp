@@ -4,8 +4,10 @@
 
 #include "tests/engine/registration/KTAVRealRecordingFixture.h"
 
+#include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/containers/MP4MetaData.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/recording/KTAVRecordingControl.h"
 #include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/recording/KTAVSourceFilePlayer.h"
@@ -247,9 +249,16 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     // The recording goes back to live.
     EXPECT_TRUE(mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).live);
     EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
+    // How far behind live it started, and when, on the engine clock the stop
+    // is measured on too.
+    const int64_t behindLive = mManager->GetTimeshiftInformation()->GetTimeshiftedPart();
+    const int64_t startedAt = mManager->GetTimeshiftInformation()->GetStartTime();
+    EXPECT_GE(behindLive, kRecordingBehindLive);
     const int64_t recordedAtStart = Recorded();
-    ASSERT_TRUE(WaitForRecorded(recordedAtStart + kRecordingLength));
+    ASSERT_TRUE(TestWaitUntil([&] { return KTAVTimestamp::Now().GetMicroseconds() >= startedAt + kRecordingLength; },
+                              std::chrono::seconds(300)));
     const int64_t recordedAtStop = Recorded();
+    const int64_t stoppedAt = KTAVTimestamp::Now().GetMicroseconds();
     mManager->StopRecordingInternal(std::string(), false, metadata, false);
 
     // The timeshift starts again on a thread of its own.
@@ -261,8 +270,8 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
         std::chrono::seconds(300)));
     const std::vector<std::string> files = NamedRecordings(mHome.Path("Recordings"));
     ASSERT_EQ(files.size(), 1u);
-    // The conversion worker rewrites the recording without its buffered head
-    // and clears its mark.
+    // The conversion worker rewrites the recording, its edit lists kept, and
+    // clears its mark.
     EXPECT_TRUE(TestWaitUntil(
         [&] {
             KTAV_Recording::KTAVRecordingMetaData written;
@@ -274,12 +283,33 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     std::erase(probed.codecs, std::string("png"));
     EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
     EXPECT_EQ(CTestMediaTools::DecodeErrors(files[0]), "");
-    std::printf("from %.3f s, recorded %.3f..%.3f s: video %.3f s, audio %.3f s\n", position / 1e6,
-                recordedAtStart / 1e6, recordedAtStop / 1e6, probed.videoSeconds, probed.audioSeconds);
-    // What lay behind live when it started and all that came until the stop;
-    // the cut falls on the next key picture. Pictures still queued at the
-    // stop come on top, so the length is bounded from below only.
+    const double asked = static_cast<double>(behindLive + stoppedAt - startedAt) / 1e6;
+    std::printf("from %.3f s (%.3f s behind live), recorded %.3f..%.3f s, %.3f s asked: video %.3f s, audio %.3f s\n",
+                position / 1e6, behindLive / 1e6, recordedAtStart / 1e6, recordedAtStop / 1e6, asked,
+                probed.videoSeconds, probed.audioSeconds);
+    // The file starts where the view was behind live when the recording
+    // started and ends at the stop: the key picture's head before the start
+    // is hidden by edit lists, and the encoders' delay counts once.
+    const double frame = 1.0 / kFrameRate;
+    const double aacFrame = 1024.0 / 48000.0;
     const double gop = static_cast<double>(kGOPLength) / kFrameRate;
-    EXPECT_GT(probed.videoSeconds, static_cast<double>(recordedAtStop - position) / 1e6 - gop - 1.0 / kFrameRate);
-    EXPECT_GT(probed.audioSeconds, 0.0);
+    // What was asked: 5 s behind live (the ring's end may have moved on by a
+    // group of pictures since the view went there), then 10 s.
+    EXPECT_NEAR(asked, static_cast<double>(kRecordingBehindLive + kRecordingLength) / 1e6, gop + frame);
+    // Our own demultiplexer (the file player's) reads the same length.
+    const std::shared_ptr<KTAVDemultiplexerMP4> demux = KTAVDemultiplexerMP4::Create();
+    ASSERT_TRUE(demux->InitTimeshiftBufferInterface(files[0]).Succeeded());
+    const double ownSeconds = static_cast<double>(demux->GetRecordedDuration().GetMicroseconds()) / 1e6;
+    demux->DeinitTimeshiftBufferInterface();
+    EXPECT_NEAR(ownSeconds, probed.videoSeconds, frame);
+    if (kEncodesInRealTime) {
+        EXPECT_NEAR(probed.videoSeconds, asked, frame);
+        EXPECT_NEAR(probed.audioSeconds, asked, frame + 2 * aacFrame);
+    } else {
+        // Encoders slower than real time leave pictures queued at the stop
+        // out of the file: never longer than asked.
+        EXPECT_LE(probed.videoSeconds, asked + frame);
+        EXPECT_GT(probed.videoSeconds, 0.0);
+        EXPECT_GT(probed.audioSeconds, 0.0);
+    }
 }
