@@ -74,9 +74,16 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 mFigures[run.benchmark_name()].push_back(FigureOf(run));
-                // A run timed in turns carries its peer's figure too.
+                // A run timed in turns carries its peer's figure too: ours
+                // over the median of the turn-by-turn ratios when it has
+                // them, else the peer's own median.
+                const auto ours = run.counters.find("ours_ns");
+                const auto ratio = run.counters.find("turn_ratio");
                 const auto peer = run.counters.find("peer_ns");
-                if (peer != run.counters.end() && peer->second.value > 0.0)
+                if (ours != run.counters.end() && ratio != run.counters.end() && ratio->second.value > 0.0)
+                    mFigures[run.benchmark_name() + ":peer"].push_back(
+                        Figure{ours->second.value / ratio->second.value, true});
+                else if (peer != run.counters.end() && peer->second.value > 0.0)
                     mFigures[run.benchmark_name() + ":peer"].push_back(Figure{peer->second.value, true});
             }
         }
@@ -134,8 +141,13 @@ double MedianOf(std::vector<double>& values)
 PontaroBenchTurns::~PontaroBenchTurns()
 {
     if (!mOurs.empty() && mItems > 0.0) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < mOurs.size(); ++i)
+            if (mPeer[i] > 0.0)
+                ratios.push_back(mOurs[i] / mPeer[i]);
         mState.counters["ours_ns"] = MedianOf(mOurs) * 1e9 / mItems;
         mState.counters["peer_ns"] = MedianOf(mPeer) * 1e9 / mItems;
+        mState.counters["turn_ratio"] = MedianOf(ratios);
     }
 }
 

@@ -32,9 +32,12 @@ int PontaroBenchPeer(const char* caseText, const char* ours, const char* peer);
 // see the same machine (on a shared host, runs minutes apart do not). Each
 // iteration times one turn of each, the one that goes first alternating; the
 // run's manual time is ours. The run then carries "ours_ns" and "peer_ns",
-// the medians of the turns per item, and the ratio table reads the peer as
-// the run "<run name>:peer" (declare the pair with that name; the run needs
-// UseManualTime()).
+// the medians of the turns per item, and "turn_ratio", the median of the
+// ratios of the two turns of each iteration (each pair saw the same moment
+// of the machine). The ratio table reads the peer as the run
+// "<run name>:peer" (declare the pair with that name; the run needs
+// UseManualTime()), whose figure is ours over turn_ratio, so the printed
+// ratio is the median turn ratio.
 class PontaroBenchTurns {
 public:
     // items: what one turn of either side handles (frames, bytes, calls).
