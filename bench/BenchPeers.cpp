@@ -48,6 +48,12 @@ struct Figure {
 Figure FigureOf(const benchmark::BenchmarkReporter::Run& run)
 {
     Figure figure;
+    const auto turns = run.counters.find("ours_ns");
+    if (turns != run.counters.end() && turns->second.value > 0.0) {
+        figure.nsPerItem = turns->second.value;
+        figure.fromItems = true;
+        return figure;
+    }
     const auto items = run.counters.find("items_per_second");
     if (items != run.counters.end() && items->second.value > 0.0) {
         figure.nsPerItem = 1e9 / items->second.value;
@@ -66,8 +72,20 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 mFigures[run.benchmark_name()].push_back(FigureOf(run));
+                // A run timed in turns carries its peer's figure too: ours
+                // over the median of the turn-by-turn ratios when it has
+                // them, else the peer's own median.
+                const auto ours = run.counters.find("ours_ns");
+                const auto ratio = run.counters.find("turn_ratio");
+                const auto peer = run.counters.find("peer_ns");
+                if (ours != run.counters.end() && ratio != run.counters.end() && ratio->second.value > 0.0)
+                    mFigures[run.benchmark_name() + ":peer"].push_back(
+                        Figure{ours->second.value / ratio->second.value, true});
+                else if (peer != run.counters.end() && peer->second.value > 0.0)
+                    mFigures[run.benchmark_name() + ":peer"].push_back(Figure{peer->second.value, true});
+            }
         }
     }
 
@@ -109,7 +127,29 @@ void PrintRatios(const RecordingReporter& reporter)
     std::fflush(stdout);
 }
 
+double MedianOf(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
 } // namespace
+
+PontaroBenchTurns::~PontaroBenchTurns()
+{
+    if (!mOurs.empty() && mItems > 0.0) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < mOurs.size(); ++i)
+            if (mPeer[i] > 0.0)
+                ratios.push_back(mOurs[i] / mPeer[i]);
+        mState.counters["ours_ns"] = MedianOf(mOurs) * 1e9 / mItems;
+        mState.counters["peer_ns"] = MedianOf(mPeer) * 1e9 / mItems;
+        mState.counters["turn_ratio"] = MedianOf(ratios);
+    }
+}
 
 int PontaroBenchPeer(const char* caseText, const char* ours, const char* peer)
 {

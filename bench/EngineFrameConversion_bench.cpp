@@ -1,7 +1,7 @@
 // The engine's frame conversion on 1080p engine RAM buffers (NV12 to BGRA,
 // YUY2 to NV12: MakeFrameForBuffer for both buffers and the converter's
-// Convert) beside the CPU converter called directly on the same planes, and
-// libswscale on the same bytes, in the same run. Also: building the hub,
+// Convert) beside the CPU converter called directly on the same planes (the
+// two timed in turns), and libswscale on the same bytes, in the same run. Also: building the hub,
 // the first search of a conversion and the teardown, in milliseconds.
 #include <benchmark/benchmark.h>
 
@@ -73,51 +73,53 @@ KTAVFourCC CodeOf(int which, bool output)
     return output ? KTAVMakeFourCC("NV12") : KTAVMakeFourCC("YUY2");
 }
 
-void BM_EngineConvert(benchmark::State& state)
+// Ours (both buffers wrapped, then the hub converter's Convert) and the CPU
+// converter called directly on the same planes, timed in turns (one frame a
+// turn), so both see the same machine and the same memory.
+void BM_EngineConvertTurns(benchmark::State& state)
 {
     const KTAVVideoBufferPtr input = Buffer(CodeOf(int(state.range(0)), false));
     const KTAVVideoBufferPtr output = Buffer(CodeOf(int(state.range(0)), true));
     KTAVFrameConversion& conversion = Conversion();
-    for (auto _ : state) {
+    bool failed = false;
+    auto ours = [&] {
         const CKTAVFramePtr source = conversion.MakeFrameForBuffer(input);
         const CKTAVFramePtr dest = conversion.MakeFrameForBuffer(output);
         conversion.mOptions = CImageConversionOptions();
         const AFResult af = conversion.GetConverter()->Convert(CAbstractFramePtr(source), CAbstractFramePtr(dest),
                                                                conversion, nullptr, "bench", nullptr);
-        if (!KTAVResultFromAFResult(static_cast<uint32_t>(af)).Succeeded()) {
-            state.SkipWithError("conversion failed");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_EngineConvert)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+        failed = failed || !KTAVResultFromAFResult(static_cast<uint32_t>(af)).Succeeded();
+    };
 
-void BM_DirectKernel(benchmark::State& state)
-{
-    const KTAVVideoBufferPtr input = Buffer(CodeOf(int(state.range(0)), false));
-    const KTAVVideoBufferPtr output = Buffer(CodeOf(int(state.range(0)), true));
+    // The direct call on the same storage: its locks are let go at once (the
+    // storage stays alive through the pointers), so that ours can map the
+    // buffers in its turns; one thread, so nothing writes meanwhile.
     CImageBufferSpec source;
     CImageBufferSpec dest;
     static_cast<CImageTraits&>(source) = MakeImageTraitsForVideoFormat(input->GetVideoFormat());
     static_cast<CImageTraits&>(dest) = MakeImageTraitsForVideoFormat(output->GetVideoFormat());
     std::shared_ptr<KTAVBufferRAM> in;
     std::shared_ptr<KTAVBufferRAM> out;
-    KTAVMediaBufferReadLock readLock(input, &in);
-    KTAVMediaBufferWriteLock writeLock(output, &out);
+    {
+        KTAVMediaBufferReadLock readLock(input, &in);
+        KTAVMediaBufferWriteLock writeLock(output, &out);
+    }
     CImageBufferSpec::AssignAdjacentPlanes(source, in->GetData(), 0);
     CImageBufferSpec::AssignAdjacentPlanes(dest, out->GetData(), 0);
     QVBasicConverter converter(nullptr);
     const CImageConversionOptions options;
-    for (auto _ : state) {
-        if (converter.Convert(source, dest, options) <= 0) {
-            state.SkipWithError("kernel failed");
-            return;
-        }
+    auto direct = [&] { failed = failed || converter.Convert(source, dest, options) <= 0; };
+
+    {
+        PontaroBenchTurns turns(state, 1.0);
+        for (auto _ : state)
+            turns.Turn(ours, direct);
     }
+    if (failed)
+        state.SkipWithError("conversion failed");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DirectKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineConvertTurns)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Swscale(benchmark::State& state)
 {
@@ -166,7 +168,11 @@ BENCHMARK(BM_HubBuildFirstSearchAndTeardown)->Unit(benchmark::kMillisecond)->Ite
 
 }  // namespace
 
-PONTARO_BENCH_PEER("Engine conversion 1080p NV12->BGRA vs direct kernel", "BM_EngineConvert/0", "BM_DirectKernel/0");
-PONTARO_BENCH_PEER("Engine conversion 1080p YUY2->NV12 vs direct kernel", "BM_EngineConvert/1", "BM_DirectKernel/1");
-PONTARO_BENCH_PEER("Engine conversion 1080p NV12->BGRA vs libswscale", "BM_EngineConvert/0", "BM_Swscale/0");
-PONTARO_BENCH_PEER("Engine conversion 1080p YUY2->NV12 vs libswscale", "BM_EngineConvert/1", "BM_Swscale/1");
+PONTARO_BENCH_PEER("Engine conversion 1080p NV12->BGRA vs direct kernel", "BM_EngineConvertTurns/0/manual_time",
+                   "BM_EngineConvertTurns/0/manual_time:peer");
+PONTARO_BENCH_PEER("Engine conversion 1080p YUY2->NV12 vs direct kernel", "BM_EngineConvertTurns/1/manual_time",
+                   "BM_EngineConvertTurns/1/manual_time:peer");
+PONTARO_BENCH_PEER("Engine conversion 1080p NV12->BGRA vs libswscale", "BM_EngineConvertTurns/0/manual_time",
+                   "BM_Swscale/0");
+PONTARO_BENCH_PEER("Engine conversion 1080p YUY2->NV12 vs libswscale", "BM_EngineConvertTurns/1/manual_time",
+                   "BM_Swscale/1");

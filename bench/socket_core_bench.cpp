@@ -1,7 +1,7 @@
 // A pump moving 1 GiB from a memory source through five forward pull sockets
 // into a sink, at 64- and 4096-frame blocks, beside memcpy of the same bytes
-// in the same block sizes. A global operator new hook counts allocations per
-// block, without tags and with one tag per block.
+// in the same block sizes, the two timed in turns. A global operator new hook
+// counts allocations per block, without tags and with one tag per block.
 #include "BenchPeers.h"
 #include "SocketBenchTraits.h"
 
@@ -88,20 +88,22 @@ const CFrameBlock& SourceBytes()
     return data;
 }
 
-void PumpChain(benchmark::State& state, bool tags)
-{
-    const Int64 block = state.range(0);
-    const int64_t layers = state.range(1);
-    const Int64 frames = kTotalBytes / kFrameSize;
+// One pump of 1 GiB through the chain, made anew; the first block allocates
+// the pump's buffer, so allocations are counted from the second.
+struct PumpRun {
+    Int64 block;
+    int64_t layers;
+    bool tags;
     long long allocations = 0;
-    SourceBytes();  // made before the clock runs
-    for (auto _ : state) {
+
+    void operator()()
+    {
+        const Int64 frames = kTotalBytes / kFrameSize;
         CCountedPtr<CDataPullSocket> chain(new MemorySource(SourceBytes(), tags));
         for (int64_t i = 0; i < layers; ++i)
             chain = CCountedPtr<CDataPullSocket>(new CDataForwardPullSocket(chain));
         CCountedPtr<CDataPumpSocket> pump = chain->CreatePump(CCountedPtr<CDataPushSocket>(new Sink), block, nullptr,
                                                               false, "bench");
-        // The first block allocates the pump's buffer: count from the second.
         CSocketRequest first(false, 0, block, CFramePointer{});
         pump->Pump(first, 0);
         const long long before = gAllocations.load(std::memory_order_relaxed);
@@ -109,30 +111,26 @@ void PumpChain(benchmark::State& state, bool tags)
         benchmark::DoNotOptimize(pump->Pump(request, block));
         allocations += gAllocations.load(std::memory_order_relaxed) - before;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
+};
+
+void CountAllocations(benchmark::State& state, const PumpRun& run)
+{
+    const Int64 frames = kTotalBytes / kFrameSize;
     state.counters["allocs_per_block"] =
-        static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * (frames / block - 1));
-}
-
-void BM_SocketPump(benchmark::State& state)
-{
-    PumpChain(state, false);
-}
-
-void BM_SocketPumpTagged(benchmark::State& state)
-{
-    PumpChain(state, true);
+        static_cast<double>(run.allocations) / (static_cast<double>(state.iterations()) * (frames / run.block - 1));
 }
 
 // The same bytes copied from the same buffer into one frame block (allocated
 // as the pump allocates its own), block by block.
-void BM_Memcpy(benchmark::State& state)
-{
-    const size_t blockBytes = static_cast<size_t>(state.range(0) * kFrameSize);
-    CFrameBlock block(StereoFloatTraits(), state.range(0), false);
-    const auto* data = static_cast<const unsigned char*>(SourceBytes().mData);
-    for (auto _ : state) {
+struct MemcpyRun {
+    explicit MemcpyRun(Int64 frames)
+        : blockBytes(static_cast<size_t>(frames * kFrameSize)), block(StereoFloatTraits(), frames, false)
+    {
+    }
+
+    void operator()()
+    {
+        const auto* data = static_cast<const unsigned char*>(SourceBytes().mData);
         size_t offset = 0;
         for (Int64 done = 0; done < kTotalBytes; done += static_cast<Int64>(blockBytes)) {
             if (offset + blockBytes > kSourceBytes)
@@ -143,21 +141,58 @@ void BM_Memcpy(benchmark::State& state)
             benchmark::ClobberMemory();
         }
     }
+
+    size_t blockBytes;
+    CFrameBlock block;
+};
+
+// The pump and memcpy of the same bytes in the same block size, timed in
+// turns (one 1 GiB run of each a turn), so both see the same machine.
+void BM_SocketPumpTurns(benchmark::State& state)
+{
+    SourceBytes();  // made before the clock runs
+    PumpRun pump{state.range(0), state.range(1), false};
+    MemcpyRun copy(state.range(0));
+    {
+        PontaroBenchTurns turns(state, static_cast<double>(kTotalBytes));
+        for (auto _ : state)
+            turns.Turn(pump, copy);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
+    CountAllocations(state, pump);
+}
+
+void BM_SocketPumpTagged(benchmark::State& state)
+{
+    SourceBytes();  // made before the clock runs
+    PumpRun pump{state.range(0), state.range(1), true};
+    for (auto _ : state)
+        pump();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTotalBytes);
+    CountAllocations(state, pump);
 }
 
 // Arguments: block frames, forward sockets (the bare pump shows the chain's share).
-BENCHMARK(BM_SocketPump)->Args({64, 5})->Args({4096, 5})->Args({4096, 0})->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketPumpTurns)
+    ->Args({64, 5})
+    ->Args({4096, 5})
+    ->Args({4096, 0})
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SocketPumpTagged)->Args({64, 5})->Args({4096, 5})->Iterations(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->Arg(64)->Arg(4096)->Iterations(8)->Unit(benchmark::kMillisecond);
 
-PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 64-frame blocks vs memcpy", "BM_SocketPump/64/5/iterations:8",
-                   "BM_Memcpy/64/iterations:8");
-PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/5/iterations:8",
-                   "BM_Memcpy/4096/iterations:8");
-PONTARO_BENCH_PEER("socket pump, no forward socket, 4096-frame blocks vs memcpy", "BM_SocketPump/4096/0/iterations:8",
-                   "BM_Memcpy/4096/iterations:8");
+PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 64-frame blocks vs memcpy",
+                   "BM_SocketPumpTurns/64/5/iterations:8/manual_time",
+                   "BM_SocketPumpTurns/64/5/iterations:8/manual_time:peer");
+PONTARO_BENCH_PEER("socket pump, 5 forward sockets, 4096-frame blocks vs memcpy",
+                   "BM_SocketPumpTurns/4096/5/iterations:8/manual_time",
+                   "BM_SocketPumpTurns/4096/5/iterations:8/manual_time:peer");
+PONTARO_BENCH_PEER("socket pump, no forward socket, 4096-frame blocks vs memcpy",
+                   "BM_SocketPumpTurns/4096/0/iterations:8/manual_time",
+                   "BM_SocketPumpTurns/4096/0/iterations:8/manual_time:peer");
 
 } // namespace
 

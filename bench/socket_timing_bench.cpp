@@ -1,8 +1,8 @@
 // The timing sockets beside the plain code a user would otherwise write: the
 // wake-up lateness of a paced pull socket in 10 ms blocks for 10 s beside a
-// clock_nanosleep loop on the same schedule, and a 960-frame read through
-// the AudioUnit effect socket and the stand-in gain unit beside the same
-// deinterleave, gain and interleave as plain loops.
+// clock_nanosleep loop on the same schedule (the two taking turns), and a
+// 960-frame read through the AudioUnit effect socket and the stand-in gain
+// unit beside the same deinterleave, gain and interleave as plain loops.
 #include "BenchPeers.h"
 
 #include <benchmark/benchmark.h>
@@ -88,22 +88,16 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void ReportLateness(benchmark::State& state, const std::vector<double>& lateness)
-{
-    const double median = Median(lateness);
-    double largest = 0;
-    for (double late : lateness)
-        largest = std::max(largest, std::fabs(late));
-    state.SetIterationTime(median);
-    state.counters["median_late_us"] = median * 1e6;
-    state.counters["max_abs_late_ms"] = largest * 1e3;
-}
-
-// Lateness of each return after its block's due time; the first second is
-// the start-up burst, which passes without waits.
-void BM_PacedPullLateness(benchmark::State& state)
+// Lateness of each return after its block's due time, for the paced pull
+// socket and for a clock_nanosleep loop on the same 10 ms schedule, half a
+// block later: the two take turns on one thread over the same 10 s, so both
+// wake on the same machine at the same moments. The first second of the
+// socket is its start-up burst, which passes without waits. The run's time is
+// the socket's median lateness; both medians go to the ratio table.
+void BM_PacedPullLatenessTurns(benchmark::State& state)
 {
     std::vector<double> lateness;
+    std::vector<double> peerLateness;
     for (auto _ : state) {
         CCountedPtr<TPacedSocket<CDataForwardPullSocket>> paced(new TPacedSocket<CDataForwardPullSocket>(
             CCountedPtr<CDataPullSocket>(new CReadySource()), 100.0));
@@ -113,27 +107,35 @@ void BM_PacedPullLateness(benchmark::State& state)
             CSocketReadRequest read(kSequential, 1, At(&frame, Plain(4)));
             paced->Read(read);
             const int64_t now = KTAVGetWallClockNs();
-            if (k >= 100)
-                lateness.push_back(static_cast<double>(now - (first - 1'000'000'000 + (k + 1) * kBlockNs)) * 1e-9);
-        }
-    }
-    ReportLateness(state, lateness);
-}
+            if (k < 100)
+                continue;
+            const int64_t due = first - 1'000'000'000 + (k + 1) * kBlockNs;
+            lateness.push_back(static_cast<double>(now - due) * 1e-9);
 
-void BM_ClockNanosleepLateness(benchmark::State& state)
-{
-    std::vector<double> lateness;
-    for (auto _ : state) {
-        const int64_t first = KTAVGetWallClockNs();
-        for (int k = 0; k < kBlocks; ++k) {
-            const int64_t due = first + (k + 1) * kBlockNs;
-            const timespec at{static_cast<time_t>(due / 1'000'000'000), static_cast<long>(due % 1'000'000'000)};
+            const int64_t peerDue = due + kBlockNs / 2;
+            const timespec at{static_cast<time_t>(peerDue / 1'000'000'000),
+                              static_cast<long>(peerDue % 1'000'000'000)};
             while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) != 0) {
             }
-            lateness.push_back(static_cast<double>(KTAVGetWallClockNs() - due) * 1e-9);
+            peerLateness.push_back(static_cast<double>(KTAVGetWallClockNs() - peerDue) * 1e-9);
         }
     }
-    ReportLateness(state, lateness);
+    const double median = Median(lateness);
+    const double peerMedian = Median(peerLateness);
+    double largest = 0;
+    for (double late : lateness)
+        largest = std::max(largest, std::fabs(late));
+    double peerLargest = 0;
+    for (double late : peerLateness)
+        peerLargest = std::max(peerLargest, std::fabs(late));
+    state.SetIterationTime(median);
+    state.counters["median_late_us"] = median * 1e6;
+    state.counters["max_abs_late_ms"] = largest * 1e3;
+    state.counters["peer_median_late_us"] = peerMedian * 1e6;
+    state.counters["peer_max_abs_late_ms"] = peerLargest * 1e3;
+    // For the ratio table.
+    state.counters["ours_ns"] = median * 1e9;
+    state.counters["peer_ns"] = peerMedian * 1e9;
 }
 
 std::vector<float> Tone()
@@ -200,12 +202,12 @@ void BM_PlainDeinterleaveGainInterleave(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PacedPullLateness)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClockNanosleepLateness)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacedPullLatenessTurns)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EffectSocketRead);
 BENCHMARK(BM_PlainDeinterleaveGainInterleave);
 
 PONTARO_BENCH_PEER("paced pull socket, 10 ms blocks for 10 s, median wake-up lateness vs a clock_nanosleep loop",
-                   "BM_PacedPullLateness/iterations:1/manual_time", "BM_ClockNanosleepLateness/iterations:1/manual_time");
+                   "BM_PacedPullLatenessTurns/iterations:1/manual_time",
+                   "BM_PacedPullLatenessTurns/iterations:1/manual_time:peer");
 PONTARO_BENCH_PEER("960-frame stereo read through the effect socket and gain unit vs plain deinterleave, gain, interleave",
                    "BM_EffectSocketRead", "BM_PlainDeinterleaveGainInterleave");

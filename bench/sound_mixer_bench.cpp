@@ -163,37 +163,41 @@ void MixArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_MixerOurs)->Apply(MixArgs);
 BENCHMARK(BM_MixerLoop)->Apply(MixArgs);
 
-// The fader at -3 dB: copy into its scratch, then the gain kernel.
-void BM_FaderOurs(benchmark::State& state)
+// The fader at -3 dB (copy into its scratch, then the gain kernel) and the
+// plain scaling loop, timed in turns: each turn is kFaderBatch writes of one
+// side, so both see the same machine.
+constexpr int kFaderBatch = 32;
+
+void BM_FaderTurns(benchmark::State& state)
 {
     const Int64 frames = state.range(0);
     CCountedPtr<CSoundFaderPushSocket> fader(
         new CSoundFaderPushSocket(CCountedPtr<CSoundPushSocket>(new CNullSink()), false, -3.0, -0.5, -120.0));
     std::vector<float> in(static_cast<size_t>(frames * kChannels), 0.25f);
-    for (auto _ : state) {
-        CSocketWriteRequest request(0, frames, Frames(in.data()));
-        benchmark::DoNotOptimize(fader->Write(request));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
-}
-
-void BM_FaderLoop(benchmark::State& state)
-{
-    const Int64 frames = state.range(0);
-    std::vector<float> in(static_cast<size_t>(frames * kChannels), 0.25f);
-    std::vector<float> out(in.size());
+    std::vector<float> peerIn(in.size(), 0.25f);
+    std::vector<float> peerOut(in.size());
     const float gain = static_cast<float>(std::pow(10.0, -0.3));
-    for (auto _ : state) {
-        PeerGainSet(out.data(), in.data(), static_cast<int>(in.size()), gain);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    auto ours = [&] {
+        for (int i = 0; i < kFaderBatch; ++i) {
+            CSocketWriteRequest request(0, frames, Frames(in.data()));
+            benchmark::DoNotOptimize(fader->Write(request));
+            benchmark::ClobberMemory();
+        }
+    };
+    auto peer = [&] {
+        for (int i = 0; i < kFaderBatch; ++i) {
+            PeerGainSet(peerOut.data(), peerIn.data(), static_cast<int>(peerIn.size()), gain);
+            benchmark::DoNotOptimize(peerOut.data());
+            benchmark::ClobberMemory();
+        }
+    };
+    PontaroBenchTurns turns(state, static_cast<double>(frames * kFaderBatch));
+    for (auto _ : state)
+        turns.Turn(ours, peer);
+    state.SetItemsProcessed(state.iterations() * frames * kFaderBatch);
 }
 
-BENCHMARK(BM_FaderOurs)->Arg(960)->Arg(4096);
-BENCHMARK(BM_FaderLoop)->Arg(960)->Arg(4096);
+BENCHMARK(BM_FaderTurns)->Arg(960)->Arg(4096)->UseManualTime();
 
 std::vector<float> MeterInput(Int64 frames)
 {
@@ -256,7 +260,7 @@ const int kPairs = [] {
     for (int frames : {960, 4096}) {
         const std::string args = "/" + std::to_string(frames);
         pair("Fader, stereo float, " + std::to_string(frames) + " frames at -3 dB, vs a plain scaling loop",
-             "BM_FaderOurs" + args, "BM_FaderLoop" + args);
+             "BM_FaderTurns" + args + "/manual_time", "BM_FaderTurns" + args + "/manual_time:peer");
         pair("Meter, stereo float, " + std::to_string(frames) + " frames, vs a plain peak and squares loop",
              "BM_MeterOurs" + args, "BM_MeterLoop" + args);
     }

@@ -9,6 +9,8 @@
 #include "portable-core/threads/CBarebonesSpinLocker.h"
 #include "portable-core/threads/NoxSpinLock.h"
 
+#include <typeinfo>
+
 namespace {
 
 enum { kSilent = 0, kNeedsGain = 1, kUnity = 2 };
@@ -95,7 +97,12 @@ Int64 CSoundFaderPushSocket::DoWrite(const CSocketWriteRequest& request)
     }
 
     CSocketWriteRequest part(request, request.mPosition, nullptr, requested, mScratch);
-    const Int64 written = CSoundForwardPushSocket::DoWrite(part);
+    // A fader of exactly this class has the forward base's hooks, which do
+    // nothing: the scratch goes straight to the downstream, as the forward
+    // base itself does for a socket of its own class.
+    const Int64 written = typeid(*this) == typeid(CSoundFaderPushSocket) && mInner && part.mResult >= 0
+                              ? mInner->Write(part)
+                              : CSoundForwardPushSocket::DoWrite(part);
     Int64 none = 0;
     request.MergeResultFrom(part, none, false);
     request.SetResult(0, written, false);
