@@ -48,19 +48,15 @@ Chroma MakeChroma(const uint8_t* u, const uint8_t* v)
             _mm256_add_epi16(Twice(MulHigh(u7, kCbToB)), _mm256_set1_epi16(kOffsetB))};
 }
 
-// The terms of 16 interleaved chroma pairs, 32 bytes: the same words as
-// MakeChroma of the split samples.
-Chroma MakeChromaFromPairs(const uint8_t* pairs, bool crFirst)
+// 16 interleaved chroma pairs, 32 bytes, split into their Cb and Cr words
+// scaled by 128: the same words as Load16Scaled of the split samples.
+void SplitPairsScaled(const uint8_t* pairs, bool crFirst, __m256i& u7, __m256i& v7)
 {
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
     const __m256i first = _mm256_slli_epi16(_mm256_and_si256(words, _mm256_set1_epi16(0xFF)), 7);
     const __m256i second = _mm256_slli_epi16(_mm256_srli_epi16(words, 8), 7);
-    const __m256i u7 = crFirst ? second : first;
-    const __m256i v7 = crFirst ? first : second;
-    return {_mm256_add_epi16(Twice(MulHigh(v7, kCrToR)), _mm256_set1_epi16(kOffsetR)),
-            _mm256_add_epi16(_mm256_add_epi16(Twice(MulHigh(u7, kCbToG)), Twice(MulHigh(v7, kCrToG))),
-                             _mm256_set1_epi16(kOffsetG)),
-            _mm256_add_epi16(Twice(MulHigh(u7, kCbToB)), _mm256_set1_epi16(kOffsetB))};
+    u7 = crFirst ? second : first;
+    v7 = crFirst ? first : second;
 }
 
 // Each term serving two neighbouring pixels. The unpacks stay in their lane:
@@ -108,9 +104,10 @@ void Arrange(const Planes32& p, __m256i alpha, __m256i c[4])
 
 // 32 pixels, 128 bytes. The interleaving unpacks work within lanes (pixels
 // 0-15 in lane 0, 16-31 in lane 1); the lane permutes put the 8-pixel runs
-// back in order.
+// back in order. Forced inline: as a call it takes its vectors through
+// memory, which costs as much as the conversion.
 template <int Order>
-void Store32(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
+[[gnu::always_inline]] inline void Store32(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
 {
     __m256i c[4];
     Arrange<Order>(p, alpha, c);
@@ -131,7 +128,7 @@ void Store32(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
 // 16 pixels whose channel bytes are the low 8 bytes of each lane (pixels
 // 0-7 in lane 0, 8-15 in lane 1), 64 bytes.
 template <int Order>
-void Store16(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
+[[gnu::always_inline]] inline void Store16(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
 {
     __m256i c[4];
     Arrange<Order>(p, alpha, c);
@@ -152,9 +149,46 @@ struct ChromaRow {
     template <bool Interleaved>
     void Fill(const Rows420ToRGB32Args& a, int32_t start, int32_t columns)
     {
+        static_assert(!Interleaved, "only the full-size rows read the pairs in place");
         for (int32_t i = 0; i < columns; i += 32)
-            blocks[i / 32] = Interleaved ? MakeChromaFromPairs(a.uv + start + i, a.crFirst)
-                                         : MakeChroma(a.u + (start + i) / 2, a.v + (start + i) / 2);
+            blocks[i / 32] = MakeChroma(a.u + (start + i) / 2, a.v + (start + i) / 2);
+    }
+};
+
+// The full-size rows' terms of a block: halved (the floored products summed
+// with half the offset, floored: the sum's >> 5 is their >> 4 exactly) and
+// already doubled up for the pixels each serves, once for both rows.
+struct HalvedPairTerms {
+    Chroma low;   // pixels 0-7 | 16-23
+    Chroma high;  // pixels 8-15 | 24-31
+};
+
+HalvedPairTerms MakeHalvedPairTerms(__m256i u7, __m256i v7)
+{
+    const Chroma c = {
+        _mm256_add_epi16(MulHigh(v7, kCrToR), _mm256_set1_epi16(static_cast<int16_t>(kOffsetR >> 1))),
+        _mm256_add_epi16(_mm256_add_epi16(MulHigh(u7, kCbToG), MulHigh(v7, kCrToG)),
+                         _mm256_set1_epi16(static_cast<int16_t>(kOffsetG >> 1))),
+        _mm256_add_epi16(MulHigh(u7, kCbToB), _mm256_set1_epi16(static_cast<int16_t>(kOffsetB >> 1)))};
+    return {DuplicateLow(c), DuplicateHigh(c)};
+}
+
+struct HalvedChromaRow {
+    HalvedPairTerms blocks[kChunkColumns / 32];
+
+    template <bool Interleaved>
+    void Fill(const Rows420ToRGB32Args& a, int32_t start, int32_t columns)
+    {
+        for (int32_t i = 0; i < columns; i += 32) {
+            __m256i u7, v7;
+            if constexpr (Interleaved) {
+                SplitPairsScaled(a.uv + start + i, a.crFirst, u7, v7);
+            } else {
+                u7 = Load16Scaled(a.u + (start + i) / 2);
+                v7 = Load16Scaled(a.v + (start + i) / 2);
+            }
+            blocks[i / 32] = MakeHalvedPairTerms(u7, v7);
+        }
     }
 };
 
@@ -162,15 +196,15 @@ struct ChromaRow {
 // written one after the other, since two interleaved store streams run much
 // slower than one when the destination is not in the cache. Answers the
 // columns converted.
-template <bool Interleaved = false, class WriteRow>
+template <bool Interleaved = false, class Terms = ChromaRow, class WriteRow>
 int32_t ForEachChunkAndRow(const Rows420ToRGB32Args& a, WriteRow writeRow)
 {
     const int32_t whole = a.width & ~31;
     const int rows = a.d1 == a.d0 ? 1 : 2;
-    ChromaRow chroma;
+    Terms chroma;
     for (int32_t start = 0; start < whole; start += kChunkColumns) {
         const int32_t columns = whole - start < kChunkColumns ? whole - start : kChunkColumns;
-        chroma.Fill<Interleaved>(a, start, columns);
+        chroma.template Fill<Interleaved>(a, start, columns);
         for (int row = 0; row < rows; ++row)
             writeRow(row, start, columns, chroma);
     }
@@ -183,21 +217,25 @@ int32_t Full(const Rows420ToRGB32Args& a)
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
     const __m256i zero = _mm256_setzero_si256();
-    return ForEachChunkAndRow<Interleaved>(a, [&](int row, int32_t start, int32_t columns, const ChromaRow& chroma) {
-        const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
-        uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
-        for (int32_t i = 0; i < columns; i += 32) {
-            const Chroma low = DuplicateLow(chroma.blocks[i / 32]);
-            const Chroma high = DuplicateHigh(chroma.blocks[i / 32]);
-            const __m256i y = LoadLuma(luma + i);
-            const __m256i lumaLow = LumaTerm(_mm256_unpacklo_epi8(y, zero));
-            const __m256i lumaHigh = LumaTerm(_mm256_unpackhi_epi8(y, zero));
-            const Planes32 p = {_mm256_packus_epi16(Channel(lumaLow, low.r), Channel(lumaHigh, high.r)),
-                                _mm256_packus_epi16(Channel(lumaLow, low.g), Channel(lumaHigh, high.g)),
-                                _mm256_packus_epi16(Channel(lumaLow, low.b), Channel(lumaHigh, high.b))};
-            Store32<Order>(out + 4 * i, p, alpha, stream);
-        }
-    });
+    const auto channel = [](__m256i luma, __m256i chroma) {
+        return _mm256_srai_epi16(_mm256_add_epi16(luma, chroma), kSumShift - 1);
+    };
+    const auto halvedLuma = [](__m256i words) { return MulHigh(_mm256_slli_epi16(words, 7), kLumaGain); };
+    return ForEachChunkAndRow<Interleaved, HalvedChromaRow>(
+        a, [&](int row, int32_t start, int32_t columns, const HalvedChromaRow& chroma) {
+            const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
+            uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
+            for (int32_t i = 0; i < columns; i += 32) {
+                const HalvedPairTerms& c = chroma.blocks[i / 32];
+                const __m256i y = LoadLuma(luma + i);
+                const __m256i lumaLow = halvedLuma(_mm256_unpacklo_epi8(y, zero));
+                const __m256i lumaHigh = halvedLuma(_mm256_unpackhi_epi8(y, zero));
+                const Planes32 p = {_mm256_packus_epi16(channel(lumaLow, c.low.r), channel(lumaHigh, c.high.r)),
+                                    _mm256_packus_epi16(channel(lumaLow, c.low.g), channel(lumaHigh, c.high.g)),
+                                    _mm256_packus_epi16(channel(lumaLow, c.low.b), channel(lumaHigh, c.high.b))};
+                Store32<Order>(out + 4 * i, p, alpha, stream);
+            }
+        });
 }
 
 // One channel of the line blend: t = 2 mulhi(S, 1024), q = mulhi(t, 16383),
