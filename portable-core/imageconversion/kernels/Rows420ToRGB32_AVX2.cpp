@@ -155,26 +155,37 @@ struct ChromaRow {
     }
 };
 
-// The full-size rows' terms of a block: halved (the floored products summed
-// with half the offset, floored: the sum's >> 5 is their >> 4 exactly) and
-// already doubled up for the pixels each serves, once for both rows.
-struct HalvedPairTerms {
-    Chroma low;   // pixels 0-7 | 16-23
-    Chroma high;  // pixels 8-15 | 24-31
+// The full-size rows work in a spread pixel order that lets the interleaving
+// unpacks hand out whole 8-pixel runs: the 32-bit groups 0, 2, 4, 6 | 1, 3,
+// 5, 7 of a block (one cross-lane permute of the luma bytes and of the chroma
+// words) put pixels 0-3, 8-11, 16-19, 24-27 in lane 0 and the others in lane
+// 1, so the pixel store needs no lane permutes.
+inline __m256i Spread(__m256i v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)); }
+
+// Their sums are formed as Y2 + T2, Y2 = floor(128 y gain / 32768) (the
+// luma's floored product before its halving, an unsigned multiply-high of
+// y << 8) and T2 the chroma's doubled floored products with the offset less
+// its low bit: the sum differs from the plain one only in its low bit, so
+// >> 5 gives the same channel.
+struct SpreadPairTerms {
+    Chroma low;   // pixels 0-3, 8-11 | 4-7, 12-15
+    Chroma high;  // pixels 16-19, 24-27 | 20-23, 28-31
 };
 
-HalvedPairTerms MakeHalvedPairTerms(__m256i u7, __m256i v7)
+SpreadPairTerms MakeSpreadPairTerms(__m256i u7, __m256i v7)
 {
-    const Chroma c = {
-        _mm256_add_epi16(MulHigh(v7, kCrToR), _mm256_set1_epi16(static_cast<int16_t>(kOffsetR >> 1))),
-        _mm256_add_epi16(_mm256_add_epi16(MulHigh(u7, kCbToG), MulHigh(v7, kCrToG)),
-                         _mm256_set1_epi16(static_cast<int16_t>(kOffsetG >> 1))),
-        _mm256_add_epi16(MulHigh(u7, kCbToB), _mm256_set1_epi16(static_cast<int16_t>(kOffsetB >> 1)))};
+    u7 = Spread(u7);
+    v7 = Spread(v7);
+    const auto evenOffset = [](int16_t offset) { return _mm256_set1_epi16(static_cast<int16_t>(offset & ~1)); };
+    const Chroma c = {_mm256_add_epi16(Twice(MulHigh(v7, kCrToR)), evenOffset(kOffsetR)),
+                      _mm256_add_epi16(Twice(_mm256_add_epi16(MulHigh(u7, kCbToG), MulHigh(v7, kCrToG))),
+                                       evenOffset(kOffsetG)),
+                      _mm256_add_epi16(Twice(MulHigh(u7, kCbToB)), evenOffset(kOffsetB))};
     return {DuplicateLow(c), DuplicateHigh(c)};
 }
 
-struct HalvedChromaRow {
-    HalvedPairTerms blocks[kChunkColumns / 32];
+struct SpreadChromaRow {
+    SpreadPairTerms blocks[kChunkColumns / 32];
 
     template <bool Interleaved>
     void Fill(const Rows420ToRGB32Args& a, int32_t start, int32_t columns)
@@ -187,10 +198,26 @@ struct HalvedChromaRow {
                 u7 = Load16Scaled(a.u + (start + i) / 2);
                 v7 = Load16Scaled(a.v + (start + i) / 2);
             }
-            blocks[i / 32] = MakeHalvedPairTerms(u7, v7);
+            blocks[i / 32] = MakeSpreadPairTerms(u7, v7);
         }
     }
 };
+
+// 32 pixels, 128 bytes, from channel bytes in the spread order.
+template <int Order>
+[[gnu::always_inline]] inline void StoreSpread32(uint8_t* out, const Planes32& p, __m256i alpha, bool stream)
+{
+    __m256i c[4];
+    Arrange<Order>(p, alpha, c);
+    const __m256i low01 = _mm256_unpacklo_epi8(c[0], c[1]);   // 0-3, 8-11 | 4-7, 12-15
+    const __m256i high01 = _mm256_unpackhi_epi8(c[0], c[1]);  // 16-19, 24-27 | 20-23, 28-31
+    const __m256i low23 = _mm256_unpacklo_epi8(c[2], c[3]);
+    const __m256i high23 = _mm256_unpackhi_epi8(c[2], c[3]);
+    Store(out, _mm256_unpacklo_epi16(low01, low23), stream);
+    Store(out + 32, _mm256_unpackhi_epi16(low01, low23), stream);
+    Store(out + 64, _mm256_unpacklo_epi16(high01, high23), stream);
+    Store(out + 96, _mm256_unpackhi_epi16(high01, high23), stream);
+}
 
 // The whole blocks of a row pair, chunk by chunk; within a chunk the rows are
 // written one after the other, since two interleaved store streams run much
@@ -217,23 +244,23 @@ int32_t Full(const Rows420ToRGB32Args& a)
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
     const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i gain = _mm256_set1_epi16(kLumaGain);
     const auto channel = [](__m256i luma, __m256i chroma) {
-        return _mm256_srai_epi16(_mm256_add_epi16(luma, chroma), kSumShift - 1);
+        return _mm256_srai_epi16(_mm256_add_epi16(luma, chroma), kSumShift);
     };
-    const auto halvedLuma = [](__m256i words) { return MulHigh(_mm256_slli_epi16(words, 7), kLumaGain); };
-    return ForEachChunkAndRow<Interleaved, HalvedChromaRow>(
-        a, [&](int row, int32_t start, int32_t columns, const HalvedChromaRow& chroma) {
+    return ForEachChunkAndRow<Interleaved, SpreadChromaRow>(
+        a, [&](int row, int32_t start, int32_t columns, const SpreadChromaRow& chroma) {
             const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
             uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
             for (int32_t i = 0; i < columns; i += 32) {
-                const HalvedPairTerms& c = chroma.blocks[i / 32];
-                const __m256i y = LoadLuma(luma + i);
-                const __m256i lumaLow = halvedLuma(_mm256_unpacklo_epi8(y, zero));
-                const __m256i lumaHigh = halvedLuma(_mm256_unpackhi_epi8(y, zero));
+                const SpreadPairTerms& c = chroma.blocks[i / 32];
+                const __m256i y = Spread(LoadLuma(luma + i));
+                const __m256i lumaLow = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, y), gain);
+                const __m256i lumaHigh = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, y), gain);
                 const Planes32 p = {_mm256_packus_epi16(channel(lumaLow, c.low.r), channel(lumaHigh, c.high.r)),
                                     _mm256_packus_epi16(channel(lumaLow, c.low.g), channel(lumaHigh, c.high.g)),
                                     _mm256_packus_epi16(channel(lumaLow, c.low.b), channel(lumaHigh, c.high.b))};
-                Store32<Order>(out + 4 * i, p, alpha, stream);
+                StoreSpread32<Order>(out + 4 * i, p, alpha, stream);
             }
         });
 }
