@@ -411,32 +411,36 @@ int32_t PackedRowWide(const FixedRGBRowArgs& a, int32_t whole)
     const __m256i halfOffsetB = _mm256_set1_epi16(static_cast<int16_t>(kOffsetB >> 1));
     constexpr int kShift = std::is_same_v<Form, Plain> ? kSumShift - 1 : 5;
     int32_t x = 0;
+    struct Channels {
+        __m256i r, g, b;
+    };
+    // One 16-pixel half; a function of its own so that both halves stay in
+    // registers (a loop over the two would keep them in arrays on the stack).
+    const auto convertHalf = [&](int32_t offset) {
+        __m256i p = Load32(s0 + offset);
+        if constexpr (TwoRows)
+            p = _mm256_avg_epu8(p, Load32(s1 + offset));
+        const __m256i luma = LumaFirst ? _mm256_and_si256(p, byteMask) : _mm256_srli_epi16(p, 8);
+        const __m256i y = MulHigh256(_mm256_slli_epi16(luma, 7), kLumaGain);
+        const __m256i u7 = _mm256_slli_epi16(_mm256_shuffle_epi8(p, cb), 7);
+        const __m256i v7 = _mm256_slli_epi16(_mm256_shuffle_epi8(p, cr), 7);
+        const __m256i termR = _mm256_add_epi16(MulHigh256(v7, kCrToR), halfOffsetR);
+        const __m256i termG =
+            _mm256_add_epi16(_mm256_add_epi16(MulHigh256(u7, kCbToG), MulHigh256(v7, kCrToG)), halfOffsetG);
+        const __m256i termB = _mm256_add_epi16(MulHigh256(u7, kCbToB), halfOffsetB);
+        Channels c = {_mm256_srai_epi16(_mm256_add_epi16(y, termR), kShift),
+                      _mm256_srai_epi16(_mm256_add_epi16(y, termG), kShift),
+                      _mm256_srai_epi16(_mm256_add_epi16(y, termB), kShift)};
+        if constexpr (!std::is_same_v<Form, Plain>)
+            c = {Twice256(c.r), Twice256(c.g), Twice256(c.b)};
+        return c;
+    };
     for (; x + 32 <= whole; x += 32) {
-        __m256i r[2], g[2], b[2];
-        for (int half = 0; half < 2; ++half) {
-            __m256i p = Load32(s0 + 2 * x + 32 * half);
-            if constexpr (TwoRows)
-                p = _mm256_avg_epu8(p, Load32(s1 + 2 * x + 32 * half));
-            const __m256i luma = LumaFirst ? _mm256_and_si256(p, byteMask) : _mm256_srli_epi16(p, 8);
-            const __m256i y = MulHigh256(_mm256_slli_epi16(luma, 7), kLumaGain);
-            const __m256i u7 = _mm256_slli_epi16(_mm256_shuffle_epi8(p, cb), 7);
-            const __m256i v7 = _mm256_slli_epi16(_mm256_shuffle_epi8(p, cr), 7);
-            const __m256i termR = _mm256_add_epi16(MulHigh256(v7, kCrToR), halfOffsetR);
-            const __m256i termG = _mm256_add_epi16(_mm256_add_epi16(MulHigh256(u7, kCbToG), MulHigh256(v7, kCrToG)),
-                                                   halfOffsetG);
-            const __m256i termB = _mm256_add_epi16(MulHigh256(u7, kCbToB), halfOffsetB);
-            r[half] = _mm256_srai_epi16(_mm256_add_epi16(y, termR), kShift);
-            g[half] = _mm256_srai_epi16(_mm256_add_epi16(y, termG), kShift);
-            b[half] = _mm256_srai_epi16(_mm256_add_epi16(y, termB), kShift);
-            if constexpr (!std::is_same_v<Form, Plain>) {
-                r[half] = Twice256(r[half]);
-                g[half] = Twice256(g[half]);
-                b[half] = Twice256(b[half]);
-            }
-        }
-        Wide<Out>::Type::PutFromLanes(d0 + Out::kBytes * x, _mm256_packus_epi16(r[0], r[1]),
-                                      _mm256_packus_epi16(g[0], g[1]), _mm256_packus_epi16(b[0], b[1]), alpha,
-                                      Stream);
+        const Channels first = convertHalf(2 * x);
+        const Channels second = convertHalf(2 * x + 32);
+        Wide<Out>::Type::PutFromLanes(d0 + Out::kBytes * x, _mm256_packus_epi16(first.r, second.r),
+                                      _mm256_packus_epi16(first.g, second.g), _mm256_packus_epi16(first.b, second.b),
+                                      alpha, Stream);
     }
     return x;
 }
