@@ -242,14 +242,17 @@ template <int Order, bool Interleaved = false>
 int32_t Full(const Rows420ToRGB32Args& a)
 {
     const bool stream = a.stream && Aligned32(a.d0) && Aligned32(a.d1);
-    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i gain = _mm256_set1_epi16(kLumaGain);
     const auto channel = [](__m256i luma, __m256i chroma) {
         return _mm256_srai_epi16(_mm256_add_epi16(luma, chroma), kSumShift);
     };
     return ForEachChunkAndRow<Interleaved, SpreadChromaRow>(
         a, [&](int row, int32_t start, int32_t columns, const SpreadChromaRow& chroma) {
+            // Made here, not captured: the vector stores could alias a
+            // captured value, which would then be reloaded every block.
+            const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i gain = _mm256_set1_epi16(kLumaGain);
+            const bool streamRow = stream;
             const uint8_t* luma = (row == 0 ? a.y0 : a.y1) + start;
             uint8_t* out = (row == 0 ? a.d0 : a.d1) + 4 * start;
             for (int32_t i = 0; i < columns; i += 32) {
@@ -260,7 +263,7 @@ int32_t Full(const Rows420ToRGB32Args& a)
                 const Planes32 p = {_mm256_packus_epi16(channel(lumaLow, c.low.r), channel(lumaHigh, c.high.r)),
                                     _mm256_packus_epi16(channel(lumaLow, c.low.g), channel(lumaHigh, c.high.g)),
                                     _mm256_packus_epi16(channel(lumaLow, c.low.b), channel(lumaHigh, c.high.b))};
-                StoreSpread32<Order>(out + 4 * i, p, alpha, stream);
+                StoreSpread32<Order>(out + 4 * i, p, alpha, streamRow);
             }
         });
 }
