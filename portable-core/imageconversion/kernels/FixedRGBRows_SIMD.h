@@ -174,11 +174,28 @@ inline void Store32Pixels(uint8_t* out, const __m256i c[4], bool stream)
     Store256(out + 96, _mm256_permute2x128_si256(d, e, 0x31), stream);
 }
 
+// The same from channel vectors in the lane order of two 16-pixel halves
+// packed together: pixels 0-7, 16-23 | 8-15, 24-31.
+inline void Store32PixelsFromLanes(uint8_t* out, const __m256i c[4], bool stream)
+{
+    const __m256i lo01 = _mm256_unpacklo_epi8(c[0], c[1]);  // 0-7 | 8-15
+    const __m256i hi01 = _mm256_unpackhi_epi8(c[0], c[1]);  // 16-23 | 24-31
+    const __m256i lo23 = _mm256_unpacklo_epi8(c[2], c[3]);
+    const __m256i hi23 = _mm256_unpackhi_epi8(c[2], c[3]);
+    const __m256i a = _mm256_unpacklo_epi16(lo01, lo23);  // pixels 0-3 | 8-11
+    const __m256i b = _mm256_unpackhi_epi16(lo01, lo23);  // 4-7 | 12-15
+    const __m256i d = _mm256_unpacklo_epi16(hi01, hi23);  // 16-19 | 24-27
+    const __m256i e = _mm256_unpackhi_epi16(hi01, hi23);  // 20-23 | 28-31
+    Store256(out, _mm256_permute2x128_si256(a, b, 0x20), stream);
+    Store256(out + 32, _mm256_permute2x128_si256(a, b, 0x31), stream);
+    Store256(out + 64, _mm256_permute2x128_si256(d, e, 0x20), stream);
+    Store256(out + 96, _mm256_permute2x128_si256(d, e, 0x31), stream);
+}
+
 template <int Order>
 struct To32Wide {
-    static void Put(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i alpha, bool stream)
+    static void Arrange(__m256i c[4], __m256i r, __m256i g, __m256i b, __m256i alpha)
     {
-        __m256i c[4];
         if constexpr (Order == kQVOrderARGB) {
             c[0] = alpha, c[1] = r, c[2] = g, c[3] = b;
         } else if constexpr (Order == kQVOrderBGRA) {
@@ -186,16 +203,26 @@ struct To32Wide {
         } else {
             c[0] = r, c[1] = g, c[2] = b, c[3] = alpha;
         }
+    }
+    static void Put(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i alpha, bool stream)
+    {
+        __m256i c[4];
+        Arrange(c, r, g, b, alpha);
         Store32Pixels(out, c, stream);
+    }
+    static void PutFromLanes(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i alpha, bool stream)
+    {
+        __m256i c[4];
+        Arrange(c, r, g, b, alpha);
+        Store32PixelsFromLanes(out, c, stream);
     }
 };
 struct To565Wide {
-    static void Put(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i, bool stream)
+    static void Words(__m256i words[2], __m256i r, __m256i g, __m256i b)
     {
         const __m256i red = _mm256_set1_epi16(static_cast<short>(0xF800));
         const __m256i low5 = _mm256_set1_epi16(0x00F8);
         const __m256i green = _mm256_set1_epi16(0x00FC);
-        __m256i words[2];
         for (int half = 0; half < 2; ++half) {
             const __m256i br = half ? _mm256_unpackhi_epi8(b, r) : _mm256_unpacklo_epi8(b, r);
             const __m256i gw = half ? _mm256_unpackhi_epi8(g, _mm256_setzero_si256())
@@ -204,9 +231,22 @@ struct To565Wide {
                                           _mm256_or_si256(_mm256_srli_epi16(_mm256_and_si256(br, low5), 3),
                                                           _mm256_slli_epi16(_mm256_and_si256(gw, green), 3)));
         }
+    }
+    static void Put(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i, bool stream)
+    {
+        __m256i words[2];
+        Words(words, r, g, b);
         // words[0]: pixels 0-7 | 16-23, words[1]: 8-15 | 24-31.
         Store256(out, _mm256_permute2x128_si256(words[0], words[1], 0x20), stream);
         Store256(out + 32, _mm256_permute2x128_si256(words[0], words[1], 0x31), stream);
+    }
+    // From the lane order of two packed halves the words come out in order.
+    static void PutFromLanes(uint8_t* out, __m256i r, __m256i g, __m256i b, __m256i, bool stream)
+    {
+        __m256i words[2];
+        Words(words, r, g, b);
+        Store256(out, words[0], stream);
+        Store256(out + 32, words[1], stream);
     }
 };
 template <class Out>
@@ -341,6 +381,71 @@ inline void SplitPacked(__m128i a, __m128i b, __m128i& luma, __m128i& chroma)
 #endif
 }
 
+#ifdef __AVX2__
+// 32 packed pixels a step in place, without splitting the row into planes:
+// each 16-pixel half gives its luma words by a mask or shift and each
+// pixel's Cb and Cr words by one byte shuffle each (a pair's chroma for both
+// its pixels), all within 128-bit halves. The sum S = 2 (Y' + C') + offset,
+// Y' and C' the floored products, is formed halved, Y' + C' + floor(offset
+// / 2): S >> 5 is that >> 4 and S >> 6 that >> 5, exactly. The two halves'
+// channels are packed together and stored from that lane order.
+template <bool LumaFirst, bool TwoRows, class Form, class Out, bool Stream>
+int32_t PackedRowWide(const FixedRGBRowArgs& a, int32_t whole)
+{
+    const uint8_t* s0 = a.s[0];
+    const uint8_t* s1 = a.s[1];
+    uint8_t* d0 = a.d[0];
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(a.alpha));
+    constexpr char kU = LumaFirst ? 1 : 0;
+    constexpr char kV = LumaFirst ? 3 : 2;
+    constexpr char kZ = static_cast<char>(0x80);
+    const __m256i cb = _mm256_setr_epi8(kU, kZ, kU, kZ, kU + 4, kZ, kU + 4, kZ, kU + 8, kZ, kU + 8, kZ, kU + 12, kZ,
+                                        kU + 12, kZ, kU, kZ, kU, kZ, kU + 4, kZ, kU + 4, kZ, kU + 8, kZ, kU + 8, kZ,
+                                        kU + 12, kZ, kU + 12, kZ);
+    const __m256i cr = _mm256_setr_epi8(kV, kZ, kV, kZ, kV + 4, kZ, kV + 4, kZ, kV + 8, kZ, kV + 8, kZ, kV + 12, kZ,
+                                        kV + 12, kZ, kV, kZ, kV, kZ, kV + 4, kZ, kV + 4, kZ, kV + 8, kZ, kV + 8, kZ,
+                                        kV + 12, kZ, kV + 12, kZ);
+    const __m256i byteMask = _mm256_set1_epi16(0x00FF);
+    const __m256i halfOffsetR = _mm256_set1_epi16(static_cast<int16_t>(kOffsetR >> 1));
+    const __m256i halfOffsetG = _mm256_set1_epi16(static_cast<int16_t>(kOffsetG >> 1));
+    const __m256i halfOffsetB = _mm256_set1_epi16(static_cast<int16_t>(kOffsetB >> 1));
+    constexpr int kShift = std::is_same_v<Form, Plain> ? kSumShift - 1 : 5;
+    int32_t x = 0;
+    struct Channels {
+        __m256i r, g, b;
+    };
+    // One 16-pixel half; a function of its own so that both halves stay in
+    // registers (a loop over the two would keep them in arrays on the stack).
+    const auto convertHalf = [&](int32_t offset) {
+        __m256i p = Load32(s0 + offset);
+        if constexpr (TwoRows)
+            p = _mm256_avg_epu8(p, Load32(s1 + offset));
+        const __m256i luma = LumaFirst ? _mm256_and_si256(p, byteMask) : _mm256_srli_epi16(p, 8);
+        const __m256i y = MulHigh256(_mm256_slli_epi16(luma, 7), kLumaGain);
+        const __m256i u7 = _mm256_slli_epi16(_mm256_shuffle_epi8(p, cb), 7);
+        const __m256i v7 = _mm256_slli_epi16(_mm256_shuffle_epi8(p, cr), 7);
+        const __m256i termR = _mm256_add_epi16(MulHigh256(v7, kCrToR), halfOffsetR);
+        const __m256i termG =
+            _mm256_add_epi16(_mm256_add_epi16(MulHigh256(u7, kCbToG), MulHigh256(v7, kCrToG)), halfOffsetG);
+        const __m256i termB = _mm256_add_epi16(MulHigh256(u7, kCbToB), halfOffsetB);
+        Channels c = {_mm256_srai_epi16(_mm256_add_epi16(y, termR), kShift),
+                      _mm256_srai_epi16(_mm256_add_epi16(y, termG), kShift),
+                      _mm256_srai_epi16(_mm256_add_epi16(y, termB), kShift)};
+        if constexpr (!std::is_same_v<Form, Plain>)
+            c = {Twice256(c.r), Twice256(c.g), Twice256(c.b)};
+        return c;
+    };
+    for (; x + 32 <= whole; x += 32) {
+        const Channels first = convertHalf(2 * x);
+        const Channels second = convertHalf(2 * x + 32);
+        Wide<Out>::Type::PutFromLanes(d0 + Out::kBytes * x, _mm256_packus_epi16(first.r, second.r),
+                                      _mm256_packus_epi16(first.g, second.g), _mm256_packus_epi16(first.b, second.b),
+                                      alpha, Stream);
+    }
+    return x;
+}
+#endif
+
 template <bool LumaFirst, bool TwoRows, class Form, class Out>
 int32_t PackedRow(const FixedRGBRowArgs& a)
 {
@@ -349,33 +454,10 @@ int32_t PackedRow(const FixedRGBRowArgs& a)
     const int32_t whole = a.width & ~15;
     int32_t x = 0;
 #ifdef __AVX2__
-    // The luma words of each half come out in order; the chroma pairs of
-    // both halves are packed to bytes, split into 16 Cb and 16 Cr words and
-    // take the planar rows' path.
-    const __m256i alpha256 = _mm256_set1_epi8(static_cast<char>(a.alpha));
-    const bool stream32 = stream && (reinterpret_cast<uintptr_t>(a.d[0]) & 31) == 0;
-    const __m256i byteMask = _mm256_set1_epi16(0x00FF);
-    for (; x + 32 <= whole; x += 32) {
-        __m256i luma[2];
-        __m256i chroma[2];
-        for (int half = 0; half < 2; ++half) {
-            __m256i p = Load32(a.s[0] + 2 * x + 32 * half);
-            if constexpr (TwoRows)
-                p = _mm256_avg_epu8(p, Load32(a.s[1] + 2 * x + 32 * half));
-            const __m256i even = _mm256_and_si256(p, byteMask);
-            const __m256i odd = _mm256_srli_epi16(p, 8);
-            luma[half] = LumaTerm256(LumaFirst ? even : odd);
-            chroma[half] = LumaFirst ? odd : even;
-        }
-        const __m256i pairs = Order64(_mm256_packus_epi16(chroma[0], chroma[1]));  // Cb, Cr of elements 0-15
-        const Chroma256 c = ChromaOfWords256(_mm256_and_si256(pairs, byteMask), _mm256_srli_epi16(pairs, 8));
-        __m256i rLow, rHigh, gLow, gHigh, bLow, bHigh;
-        Duplicate256(c.r, rLow, rHigh);
-        Duplicate256(c.g, gLow, gHigh);
-        Duplicate256(c.b, bLow, bHigh);
-        Wide<Out>::Type::Put(a.d[0] + Out::kBytes * x, Pack256<Form>(luma[0], luma[1], rLow, rHigh),
-                             Pack256<Form>(luma[0], luma[1], gLow, gHigh), Pack256<Form>(luma[0], luma[1], bLow, bHigh),
-                             alpha256, stream32);
+    if (whole >= 32) {
+        const bool stream32 = stream && (reinterpret_cast<uintptr_t>(a.d[0]) & 31) == 0;
+        x = stream32 ? PackedRowWide<LumaFirst, TwoRows, Form, Out, true>(a, whole)
+                     : PackedRowWide<LumaFirst, TwoRows, Form, Out, false>(a, whole);
     }
 #endif
     for (; x < whole; x += 16) {

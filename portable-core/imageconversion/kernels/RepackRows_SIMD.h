@@ -63,6 +63,69 @@ inline void SplitPacked(const uint8_t* p, __m128i& luma, __m128i& chroma)
     }
 }
 
+#ifdef __AVX2__
+inline void Store32(uint8_t* out, __m256i value, bool stream)
+{
+    if (stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), value);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+}
+
+// 32 pixels a step of both rows; answers the columns done. The 256-bit packs
+// work within halves, so the 64-bit lanes of a pack come out as 0, 2, 1, 3:
+// the luma is put back in order by one permute a row, the chroma is averaged
+// in that order and put back once (semi-planar) or split into Cb and Cr and
+// put back by one 32-bit permute (planar). The row pointers are held in
+// locals: the byte stores could otherwise alias the argument block.
+template <bool LumaFirst, bool SemiPlanar, bool Stream>
+int32_t PackedTo420Wide(const RepackRowArgs& a, int32_t whole)
+{
+    const uint8_t* s0 = a.s[0];
+    const uint8_t* s1 = a.s[1];
+    uint8_t* d0 = a.d[0];
+    uint8_t* d1 = a.d[1];
+    uint8_t* d2 = a.d[2];
+    uint8_t* d3 = a.d[3];
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
+                                           12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    // After the split, Cb of pixels 0-7, 16-23, Cr 0-7, 16-23 | Cb 8-15,
+    // 24-31, Cr 8-15, 24-31, in 32-bit groups.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int32_t x = 0;
+    for (; x + 32 <= whole; x += 32) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s0 + 2 * x + 32));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 2 * x));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s1 + 2 * x + 32));
+        __m256i lumaA, lumaB, chromaA, chromaB;
+        if constexpr (LumaFirst) {
+            lumaA = _mm256_packus_epi16(_mm256_and_si256(a0, mask), _mm256_and_si256(a1, mask));
+            lumaB = _mm256_packus_epi16(_mm256_and_si256(b0, mask), _mm256_and_si256(b1, mask));
+            chromaA = _mm256_packus_epi16(_mm256_srli_epi16(a0, 8), _mm256_srli_epi16(a1, 8));
+            chromaB = _mm256_packus_epi16(_mm256_srli_epi16(b0, 8), _mm256_srli_epi16(b1, 8));
+        } else {
+            lumaA = _mm256_packus_epi16(_mm256_srli_epi16(a0, 8), _mm256_srli_epi16(a1, 8));
+            lumaB = _mm256_packus_epi16(_mm256_srli_epi16(b0, 8), _mm256_srli_epi16(b1, 8));
+            chromaA = _mm256_packus_epi16(_mm256_and_si256(a0, mask), _mm256_and_si256(a1, mask));
+            chromaB = _mm256_packus_epi16(_mm256_and_si256(b0, mask), _mm256_and_si256(b1, mask));
+        }
+        Store32(d0 + x, _mm256_permute4x64_epi64(lumaA, 0xD8), Stream);
+        Store32(d1 + x, _mm256_permute4x64_epi64(lumaB, 0xD8), Stream);
+        const __m256i c = _mm256_avg_epu8(chromaA, chromaB);
+        if constexpr (SemiPlanar) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d2 + x), _mm256_permute4x64_epi64(c, 0xD8));
+        } else {
+            const __m256i uv = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(c, split), order);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d2 + x / 2), _mm256_castsi256_si128(uv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d3 + x / 2), _mm256_extracti128_si256(uv, 1));
+        }
+    }
+    return x;
+}
+#endif
+
 template <bool LumaFirst, bool SemiPlanar>
 int32_t PackedTo420(const RepackRowArgs& a)
 {
@@ -70,39 +133,10 @@ int32_t PackedTo420(const RepackRowArgs& a)
     const int32_t whole = a.width & ~15;
     int32_t x = 0;
 #ifdef __AVX2__
-    // 32 pixels a step: the 256-bit packs work within halves, so the four
-    // 64-bit lanes come out as 0, 2, 1, 3 and are put back in order.
-    const __m256i mask = _mm256_set1_epi16(0x00FF);
-    for (; x + 32 <= whole; x += 32) {
-        __m256i luma[2], chroma[2];
-        for (int row = 0; row < 2; ++row) {
-            const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.s[row] + 2 * x));
-            const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.s[row] + 2 * x + 32));
-            const __m256i even = _mm256_permute4x64_epi64(
-                _mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask)), 0xD8);
-            const __m256i odd = _mm256_permute4x64_epi64(
-                _mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)), 0xD8);
-            luma[row] = LumaFirst ? even : odd;
-            chroma[row] = LumaFirst ? odd : even;
-        }
-        for (int row = 0; row < 2; ++row) {
-            if (stream && (reinterpret_cast<uintptr_t>(a.d[row] + x) & 31) == 0)
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(a.d[row] + x), luma[row]);
-            else
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(a.d[row] + x), luma[row]);
-        }
-        const __m256i c = _mm256_avg_epu8(chroma[0], chroma[1]);
-        if constexpr (SemiPlanar) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(a.d[2] + x), c);
-        } else {
-            // Cb bytes then Cr bytes within each half, then the halves' Cb
-            // together and their Cr together.
-            const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6,
-                                                   8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
-            const __m256i uv = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(c, split), 0xD8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.d[2] + x / 2), _mm256_castsi256_si128(uv));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.d[3] + x / 2), _mm256_extracti128_si256(uv, 1));
-        }
+    if (whole >= 32) {
+        const bool stream32 = stream && ((reinterpret_cast<uintptr_t>(a.d[0]) | reinterpret_cast<uintptr_t>(a.d[1])) & 31) == 0;
+        x = stream32 ? PackedTo420Wide<LumaFirst, SemiPlanar, true>(a, whole)
+                     : PackedTo420Wide<LumaFirst, SemiPlanar, false>(a, whole);
     }
 #endif
     for (; x < whole; x += 16) {
