@@ -150,15 +150,14 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
 // built for it (immediate shifts), any other goes to the 128-bit body.
 constexpr int kWideInputShift = 6;
 
-// The rows from 32-bit RGB work on the pixels' 16-bit words: one shift and
-// one mask put bytes 0 and 2 of every pixel, another shift and mask bytes 1
-// and 3, each in its own word and shifted up by the input shift. Each word
-// is multiplied (high half) by its slot's coefficient, the two words of a
-// pixel are added and one multiply-add by 1 sums the pixel's two words to
-// its 32-bit sum of the three products (the constant slot has coefficient
-// 0). Every product is the reference's, and no sum can wrap: a product is at
-// most 8160 in size, so the sums stay exact and the offset is added with
-// saturation once they are packed to words.
+// The rows from 32-bit RGB work on the pixels' 16-bit words: one byte
+// multiply-add puts bytes 0 and 2 of every pixel, another bytes 1 and 3,
+// each in its own word and shifted up by the input shift. Each word is
+// multiplied (high half) by its slot's coefficient, the two words of a pixel
+// are added and a horizontal add sums them to the pixel's three products
+// (the constant slot has coefficient 0). Every product is the reference's,
+// and no sum can wrap: a product is at most 8160 in size, so the sums stay
+// exact, and the offset is added with saturation.
 struct WideSlot {
     __m256i even;  // coefficients of bytes 0 and 2, as word pairs
     __m256i odd;   // of bytes 1 and 3
@@ -184,26 +183,28 @@ struct WideBytes {
 
 inline WideBytes SplitWords(__m256i v)
 {
-    const __m256i mask = _mm256_set1_epi16(0xFF << kWideInputShift);
-    return {_mm256_and_si256(_mm256_slli_epi16(v, kWideInputShift), mask),
-            _mm256_and_si256(_mm256_srli_epi16(v, 8 - kWideInputShift), mask)};
+    // Byte pairs multiplied by (64, 0) and by (0, 64) and added: no product
+    // reaches 2^15.
+    return {_mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << kWideInputShift)),
+            _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << (kWideInputShift + 8)))};
 }
 
-// The 32-bit sums of the three products of one output slot of 8 pixels.
-inline __m256i SlotSums(const WideBytes& b, const WideSlot& c)
+// The two words of each pixel of one output slot of 8 pixels: the sum of
+// the products of bytes 0 and 1, and the product of byte 2 (3).
+inline __m256i SlotWords(const WideBytes& b, const WideSlot& c)
 {
-    const __m256i words = _mm256_add_epi16(_mm256_mulhi_epi16(b.even, c.even), _mm256_mulhi_epi16(b.odd, c.odd));
-    return _mm256_madd_epi16(words, _mm256_set1_epi16(1));
+    return _mm256_add_epi16(_mm256_mulhi_epi16(b.even, c.even), _mm256_mulhi_epi16(b.odd, c.odd));
 }
 
-// Two sums of 8 pixels each to the 16 words of their 2 x sums shifted by
-// OutputShift (as an arithmetic shift by one less of the sum: the same
-// value, and a sum the saturating offset clamped still clamps its byte),
-// in-half order: 0-3, 8-11 | 4-7, 12-15.
+// The slot words of two times 8 pixels to the 16 words of their 2 x sums
+// shifted by OutputShift (as an arithmetic shift by one less of the sum: the
+// same value, and a sum the saturating offset clamped still clamps its
+// byte), in-half order: 0-3, 8-11 | 4-7, 12-15. The horizontal add sums each
+// pixel's two words; no sum of three products reaches 2^15.
 template <int OutputShift>
-inline __m256i FinishWords(__m256i sums0, __m256i sums1, const WideSlot& c)
+inline __m256i FinishWords(__m256i words0, __m256i words1, const WideSlot& c)
 {
-    return _mm256_srai_epi16(_mm256_adds_epi16(_mm256_packs_epi32(sums0, sums1), c.k), OutputShift - 1);
+    return _mm256_srai_epi16(_mm256_adds_epi16(_mm256_hadd_epi16(words0, words1), c.k), OutputShift - 1);
 }
 
 // 32 pixels of one row, in four registers (named, not an array, so that
@@ -222,8 +223,8 @@ template <int OutputShift>
 inline __m256i PlaneBytes(const Pixels32& v, const WideSlot& c)
 {
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i low = FinishWords<OutputShift>(SlotSums(SplitWords(v.v0), c), SlotSums(SplitWords(v.v1), c), c);
-    const __m256i high = FinishWords<OutputShift>(SlotSums(SplitWords(v.v2), c), SlotSums(SplitWords(v.v3), c), c);
+    const __m256i low = FinishWords<OutputShift>(SlotWords(SplitWords(v.v0), c), SlotWords(SplitWords(v.v1), c), c);
+    const __m256i high = FinishWords<OutputShift>(SlotWords(SplitWords(v.v2), c), SlotWords(SplitWords(v.v3), c), c);
     return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
 }
 
@@ -286,8 +287,8 @@ struct WideChroma {
         // Blocks 0, 1, 4, 5 | 2, 3, 6, 7 and the same of blocks 8-15.
         const WideBytes low = SplitWords(_mm256_avg_epu8(PairAverage256(t.v0, t.v1), PairAverage256(b.v0, b.v1)));
         const WideBytes high = SplitWords(_mm256_avg_epu8(PairAverage256(t.v2, t.v3), PairAverage256(b.v2, b.v3)));
-        const __m256i first = FinishWords<OutputShift>(SlotSums(low, c1), SlotSums(high, c1), c1);
-        const __m256i second = FinishWords<OutputShift>(SlotSums(low, c2), SlotSums(high, c2), c2);
+        const __m256i first = FinishWords<OutputShift>(SlotWords(low, c1), SlotWords(high, c1), c1);
+        const __m256i second = FinishWords<OutputShift>(SlotWords(low, c2), SlotWords(high, c2), c2);
         // Slot 1 of blocks 0 1 4 5 8 9 12 13, slot 2 of those | the same of
         // blocks 2 3 6 7 10 11 14 15.
         const __m256i both = _mm256_packus_epi16(first, second);
