@@ -153,14 +153,16 @@ constexpr int kWideInputShift = 6;
 // The rows from 32-bit RGB work on the pixels' 16-bit words: one byte
 // multiply-add puts bytes 0 and 2 of every pixel, another bytes 1 and 3,
 // each in its own word and shifted up by the input shift. Each word is
-// multiplied (high half) by its slot's coefficient, the two words of a pixel
-// are added and a horizontal add sums them to the pixel's three products
-// (the constant slot has coefficient 0). Every product is the reference's,
-// and no sum can wrap: a product is at most 8160 in size, so the sums stay
-// exact, and the offset is added with saturation.
+// multiplied (high half) by its slot's coefficient and a horizontal add sums
+// each pixel's two words (the constant slot has coefficient 0). Where the
+// constant is byte 3, byte 1 of 16 pixels is packed into one register of its
+// own instead, so that no multiply is spent on the constant. Every product
+// is the reference's, and no sum can wrap: a product is at most 8160 in
+// size, so the sums stay exact, and the offset is added with saturation.
 struct WideSlot {
-    __m256i even;  // coefficients of bytes 0 and 2, as word pairs
-    __m256i odd;   // of bytes 1 and 3
+    __m256i even;    // coefficients of bytes 0 and 2, as word pairs
+    __m256i odd;     // of bytes 1 and 3
+    __m256i single;  // of byte 1 alone
     __m256i k;
 };
 
@@ -171,40 +173,62 @@ inline WideSlot MakeWideSlot(const QVRowMatrix& matrix, int q)
                                  static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
     };
     return {pair(matrix.mM[0][q], matrix.mM[2][q]), pair(matrix.mM[1][q], matrix.mM[3][q]),
-            _mm256_set1_epi16(matrix.mK[q])};
+            _mm256_set1_epi16(matrix.mM[1][q]), _mm256_set1_epi16(matrix.mK[q])};
 }
 
-// The bytes of 8 pixels as words shifted up by the input shift: bytes 0
-// and 2, and bytes 1 and 3.
-struct WideBytes {
-    __m256i even;
-    __m256i odd;
+// Byte pairs multiplied by (64, 0), or by (0, 64), and added: bytes 0 and 2
+// (1 and 3) of each pixel as words shifted up; no product reaches 2^15.
+inline __m256i EvenWords(__m256i v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << kWideInputShift)); }
+inline __m256i OddWords(__m256i v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << (kWideInputShift + 8))); }
+
+// The words of 16 pixels (two registers of 8) ready for the products of any
+// slot, for a constant in byte Constant (3, or any other).
+template <int Constant>
+struct Split16 {
+    __m256i even0, odd0, even1, odd1;
+};
+template <>
+struct Split16<3> {
+    __m256i even0, even1;
+    __m256i single;  // byte 1 of the 16 pixels, in-half order as below
 };
 
-inline WideBytes SplitWords(__m256i v)
+template <int Constant>
+inline Split16<Constant> Split(__m256i v0, __m256i v1)
 {
-    // Byte pairs multiplied by (64, 0) and by (0, 64) and added: no product
-    // reaches 2^15.
-    return {_mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << kWideInputShift)),
-            _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << (kWideInputShift + 8)))};
+    if constexpr (Constant == 3) {
+        // Byte 1 alone in the low word of each pixel, packed to words.
+        const __m256i second = _mm256_set1_epi32(1 << (kWideInputShift + 8));
+        return {EvenWords(v0), EvenWords(v1),
+                _mm256_packs_epi32(_mm256_maddubs_epi16(v0, second), _mm256_maddubs_epi16(v1, second))};
+    } else {
+        return {EvenWords(v0), OddWords(v0), EvenWords(v1), OddWords(v1)};
+    }
 }
 
-// The two words of each pixel of one output slot of 8 pixels: the sum of
-// the products of bytes 0 and 1, and the product of byte 2 (3).
-inline __m256i SlotWords(const WideBytes& b, const WideSlot& c)
+// The sums of the three products of one output slot of 16 pixels, in-half
+// order: 0-3, 8-11 | 4-7, 12-15.
+template <int Constant>
+inline __m256i SlotSums(const Split16<Constant>& s, const WideSlot& c)
 {
-    return _mm256_add_epi16(_mm256_mulhi_epi16(b.even, c.even), _mm256_mulhi_epi16(b.odd, c.odd));
+    if constexpr (Constant == 3) {
+        return _mm256_add_epi16(
+            _mm256_hadd_epi16(_mm256_mulhi_epi16(s.even0, c.even), _mm256_mulhi_epi16(s.even1, c.even)),
+            _mm256_mulhi_epi16(s.single, c.single));
+    } else {
+        return _mm256_hadd_epi16(
+            _mm256_add_epi16(_mm256_mulhi_epi16(s.even0, c.even), _mm256_mulhi_epi16(s.odd0, c.odd)),
+            _mm256_add_epi16(_mm256_mulhi_epi16(s.even1, c.even), _mm256_mulhi_epi16(s.odd1, c.odd)));
+    }
 }
 
-// The slot words of two times 8 pixels to the 16 words of their 2 x sums
-// shifted by OutputShift (as an arithmetic shift by one less of the sum: the
-// same value, and a sum the saturating offset clamped still clamps its
-// byte), in-half order: 0-3, 8-11 | 4-7, 12-15. The horizontal add sums each
-// pixel's two words; no sum of three products reaches 2^15.
+// Sums with the offset, 2 x sum shifted by OutputShift (as an arithmetic
+// shift by one less of the sum: the same value, and a sum the saturating
+// offset clamped still clamps its byte).
 template <int OutputShift>
-inline __m256i FinishWords(__m256i words0, __m256i words1, const WideSlot& c)
+inline __m256i FinishWords(__m256i sums, const WideSlot& c)
 {
-    return _mm256_srai_epi16(_mm256_adds_epi16(_mm256_hadd_epi16(words0, words1), c.k), OutputShift - 1);
+    return _mm256_srai_epi16(_mm256_adds_epi16(sums, c.k), OutputShift - 1);
 }
 
 // 32 pixels of one row, in four registers (named, not an array, so that
@@ -219,17 +243,17 @@ inline Pixels32 LoadPixels(const uint8_t* p)
 }
 
 // 32 pixels of one row to 32 bytes of slot c, in order.
-template <int OutputShift>
+template <int OutputShift, int Constant>
 inline __m256i PlaneBytes(const Pixels32& v, const WideSlot& c)
 {
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i low = FinishWords<OutputShift>(SlotWords(SplitWords(v.v0), c), SlotWords(SplitWords(v.v1), c), c);
-    const __m256i high = FinishWords<OutputShift>(SlotWords(SplitWords(v.v2), c), SlotWords(SplitWords(v.v3), c), c);
+    const __m256i low = FinishWords<OutputShift>(SlotSums(Split<Constant>(v.v0, v.v1), c), c);
+    const __m256i high = FinishWords<OutputShift>(SlotSums(Split<Constant>(v.v2, v.v3), c), c);
     return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
 }
 
 // Luma-like planes, 32 pixels a block.
-template <int OutputShift>
+template <int OutputShift, int Constant>
 int32_t ToPlaneWords(const QVFromRGB32RowArgs& a)
 {
     const WideSlot c = MakeWideSlot(*a.matrix, a.slot & 3);
@@ -239,7 +263,7 @@ int32_t ToPlaneWords(const QVFromRGB32RowArgs& a)
     const int32_t width = a.width;
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        Store256(dest + x, PlaneBytes<OutputShift>(LoadPixels(source + 4 * x), c), stream);
+        Store256(dest + x, PlaneBytes<OutputShift, Constant>(LoadPixels(source + 4 * x), c), stream);
     }
     if (x + 16 > width)
         return x;
@@ -254,10 +278,11 @@ int32_t ToPlaneWide(const QVFromRGB32RowArgs& a)
 {
     if (a.matrix->mInputShift != kWideInputShift)
         return ToPlane(a);
+    const bool last = a.matrix->mConstantSlot == 3;
     if (a.matrix->mOutputShift == 6)
-        return ToPlaneWords<6>(a);
+        return last ? ToPlaneWords<6, 3>(a) : ToPlaneWords<6, 0>(a);
     if (a.matrix->mOutputShift == 5)
-        return ToPlaneWords<5>(a);
+        return last ? ToPlaneWords<5, 3>(a) : ToPlaneWords<5, 0>(a);
     return ToPlane(a);
 }
 
@@ -281,14 +306,16 @@ struct WideChroma {
     int32_t destStep;
     bool stream;
 
-    template <int OutputShift>
+    template <int OutputShift, int Constant>
     inline void Put(const Pixels32& t, const Pixels32& b, int32_t x) const
     {
-        // Blocks 0, 1, 4, 5 | 2, 3, 6, 7 and the same of blocks 8-15.
-        const WideBytes low = SplitWords(_mm256_avg_epu8(PairAverage256(t.v0, t.v1), PairAverage256(b.v0, b.v1)));
-        const WideBytes high = SplitWords(_mm256_avg_epu8(PairAverage256(t.v2, t.v3), PairAverage256(b.v2, b.v3)));
-        const __m256i first = FinishWords<OutputShift>(SlotWords(low, c1), SlotWords(high, c1), c1);
-        const __m256i second = FinishWords<OutputShift>(SlotWords(low, c2), SlotWords(high, c2), c2);
+        // Blocks 0, 1, 4, 5 | 2, 3, 6, 7 and the same of blocks 8-15; their
+        // sums in the order of blocks 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15.
+        const Split16<Constant> blocks =
+            Split<Constant>(_mm256_avg_epu8(PairAverage256(t.v0, t.v1), PairAverage256(b.v0, b.v1)),
+                            _mm256_avg_epu8(PairAverage256(t.v2, t.v3), PairAverage256(b.v2, b.v3)));
+        const __m256i first = FinishWords<OutputShift>(SlotSums(blocks, c1), c1);
+        const __m256i second = FinishWords<OutputShift>(SlotSums(blocks, c2), c2);
         // Slot 1 of blocks 0 1 4 5 8 9 12 13, slot 2 of those | the same of
         // blocks 2 3 6 7 10 11 14 15.
         const __m256i both = _mm256_packus_epi16(first, second);
@@ -319,13 +346,14 @@ inline WideChroma MakeWideChroma(const QVRowMatrix& matrix, uint8_t* dest1, uint
             stream && destStep == 2 && Aligned32(dest1)};
 }
 
+template <int Constant>
 int32_t ChromaWords(const QVChromaRowArgs& a)
 {
     const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
     const int32_t width = a.width;
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        chroma.Put<6>(LoadPixels(a.top + 4 * x), LoadPixels(a.bottom + 4 * x), x);
+        chroma.Put<6, Constant>(LoadPixels(a.top + 4 * x), LoadPixels(a.bottom + 4 * x), x);
     }
     if (x + 16 > width)
         return x;
@@ -346,14 +374,15 @@ bool WideChromaMatrix(const QVRowMatrix& matrix)
 
 int32_t ChromaWide(const QVChromaRowArgs& a)
 {
-    return WideChromaMatrix(*a.matrix) ? ChromaWords(a) : Chroma(a);
+    if (!WideChromaMatrix(*a.matrix))
+        return Chroma(a);
+    return a.matrix->mConstantSlot == 3 ? ChromaWords<3>(a) : ChromaWords<0>(a);
 }
 
 // Both luma rows and the chroma of a row pair from one load of its pixels.
-int32_t RowPairWide(const QVRowPairArgs& a)
+template <int Constant>
+int32_t RowPairWords(const QVRowPairArgs& a)
 {
-    if (!WideChromaMatrix(*a.matrix))
-        return RowPair(a);
     const WideSlot luma = MakeWideSlot(*a.matrix, 0);
     const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
     const bool stream0 = a.stream && Aligned32(a.luma0);
@@ -363,9 +392,9 @@ int32_t RowPairWide(const QVRowPairArgs& a)
     for (; x + 32 <= width; x += 32) {
         const Pixels32 t = LoadPixels(a.top + 4 * x);
         const Pixels32 b = LoadPixels(a.bottom + 4 * x);
-        Store256(a.luma0 + x, PlaneBytes<6>(t, luma), stream0);
-        Store256(a.luma1 + x, PlaneBytes<6>(b, luma), stream1);
-        chroma.Put<6>(t, b, x);
+        Store256(a.luma0 + x, PlaneBytes<6, Constant>(t, luma), stream0);
+        Store256(a.luma1 + x, PlaneBytes<6, Constant>(b, luma), stream1);
+        chroma.Put<6, Constant>(t, b, x);
     }
     if (x + 16 > width)
         return x;
@@ -379,6 +408,13 @@ int32_t RowPairWide(const QVRowPairArgs& a)
         rest.dest2 += x >> 1;
     rest.width -= x;
     return x + RowPair(rest);
+}
+
+int32_t RowPairWide(const QVRowPairArgs& a)
+{
+    if (!WideChromaMatrix(*a.matrix))
+        return RowPair(a);
+    return a.matrix->mConstantSlot == 3 ? RowPairWords<3>(a) : RowPairWords<0>(a);
 }
 
 }  // namespace
