@@ -154,11 +154,13 @@ constexpr int kWideInputShift = 6;
 // multiply-add puts bytes 0 and 2 of every pixel, another bytes 1 and 3,
 // each in its own word and shifted up by the input shift. Each word is
 // multiplied (high half) by its slot's coefficient and a horizontal add sums
-// each pixel's two words (the constant slot has coefficient 0). Where the
+// each pixel's words (the constant slot has coefficient 0). Where the
 // constant is byte 3, byte 1 of 16 pixels is packed into one register of its
-// own instead, so that no multiply is spent on the constant. Every product
-// is the reference's, and no sum can wrap: a product is at most 8160 in
-// size, so the sums stay exact, and the offset is added with saturation.
+// own instead, so that no multiply is spent on the constant, and a
+// multiply-add by 1 sums the products of bytes 0 and 2 (at 720p row strides
+// this ran faster than the horizontal add). Every product is the
+// reference's, and no sum can wrap: a product is at most 8160 in size, so
+// the sums stay exact, and the offset is added with saturation.
 struct WideSlot {
     __m256i even;    // coefficients of bytes 0 and 2, as word pairs
     __m256i odd;     // of bytes 1 and 3
@@ -212,9 +214,10 @@ template <int Constant>
 inline __m256i SlotSums(const Split16<Constant>& s, const WideSlot& c)
 {
     if constexpr (Constant == 3) {
-        return _mm256_add_epi16(
-            _mm256_hadd_epi16(_mm256_mulhi_epi16(s.even0, c.even), _mm256_mulhi_epi16(s.even1, c.even)),
-            _mm256_mulhi_epi16(s.single, c.single));
+        const __m256i one = _mm256_set1_epi16(1);
+        const __m256i even0 = _mm256_madd_epi16(_mm256_mulhi_epi16(s.even0, c.even), one);
+        const __m256i even1 = _mm256_madd_epi16(_mm256_mulhi_epi16(s.even1, c.even), one);
+        return _mm256_add_epi16(_mm256_packs_epi32(even0, even1), _mm256_mulhi_epi16(s.single, c.single));
     } else {
         return _mm256_hadd_epi16(
             _mm256_add_epi16(_mm256_mulhi_epi16(s.even0, c.even), _mm256_mulhi_epi16(s.odd0, c.odd)),
