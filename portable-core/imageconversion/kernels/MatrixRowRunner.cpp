@@ -60,23 +60,6 @@ void MatrixRowRunner::Chroma(const QVChromaRowArgs& args) const
     kMatrixRowsReference.chroma(rest);
 }
 
-void MatrixRowRunner::RowPair(const QVRowPairArgs& args) const
-{
-    const int32_t done = mRows.rowPair(args);
-    if (done >= args.width)
-        return;
-    QVRowPairArgs rest = args;
-    rest.top += 4 * done;
-    rest.bottom += 4 * done;
-    rest.luma0 += done;
-    rest.luma1 += done;
-    rest.dest1 += (done >> 1) * args.destStep;
-    if (rest.dest2)
-        rest.dest2 += done >> 1;
-    rest.width -= done;
-    kMatrixRowsReference.rowPair(rest);
-}
-
 void MatrixRowRunner::Filter(const QVByteRowArgs& args) const
 {
     const int32_t done = mRows.filter(args);

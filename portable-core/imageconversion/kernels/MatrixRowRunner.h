@@ -23,7 +23,6 @@ public:
     void ToPlane(const QVFromRGB32RowArgs& args) const;
     void ToRGB32Pixels(const QVFromRGB32RowArgs& args) const;
     void Chroma(const QVChromaRowArgs& args) const;
-    void RowPair(const QVRowPairArgs& args) const;
     void Filter(const QVByteRowArgs& args) const;
     void Quarter(const QVByteRowArgs& args) const;
     void Deinterleave(const QVByteRowArgs& args) const;

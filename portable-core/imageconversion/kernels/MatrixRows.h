@@ -81,23 +81,6 @@ struct QVChromaRowArgs {
 };
 using QVChromaRow = int32_t (*)(const QVChromaRowArgs& args);
 
-// Both luma rows (output slot 0) and the block chroma (slots 1 and 2, laid
-// out as in QVChromaRowArgs) of a row pair at once, so that a variant reads
-// each source pixel once: the bytes of two toPlane rows and one chroma row.
-struct QVRowPairArgs {
-    const uint8_t* top = nullptr;
-    const uint8_t* bottom = nullptr;
-    uint8_t* luma0 = nullptr;  // the top row's luma
-    uint8_t* luma1 = nullptr;  // the bottom row's
-    uint8_t* dest1 = nullptr;
-    uint8_t* dest2 = nullptr;
-    int32_t destStep = 1;
-    int32_t width = 0;  // source pixels
-    const QVRowMatrix* matrix = nullptr;
-    bool stream = false;
-};
-using QVRowPair = int32_t (*)(const QVRowPairArgs& args);
-
 // Byte rows: the vertical 1-2-1 filter avg(avg(above, below), here); the
 // 2 x 2 average avg(avg(top[2j], bottom[2j]), avg(top[2j+1], bottom[2j+1]))
 // (width source bytes, a last odd column paired with itself); the split of
@@ -120,7 +103,6 @@ struct QVMatrixRowSet {
     QVFromRGB32Row toPlane;
     QVFromRGB32Row toRGB32Pixels;
     QVChromaRow chroma;
-    QVRowPair rowPair;
     QVByteRow filter;      // a above, b here, c below -> out0
     QVByteRow quarter;     // a top, b bottom -> out0
     QVByteRow deinterleave;  // a pairs -> out0 first bytes, out1 second bytes

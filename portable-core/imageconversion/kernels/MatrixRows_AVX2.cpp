@@ -382,44 +382,6 @@ int32_t ChromaWide(const QVChromaRowArgs& a)
     return a.matrix->mConstantSlot == 3 ? ChromaWords<3>(a) : ChromaWords<0>(a);
 }
 
-// Both luma rows and the chroma of a row pair from one load of its pixels.
-template <int Constant>
-int32_t RowPairWords(const QVRowPairArgs& a)
-{
-    const WideSlot luma = MakeWideSlot(*a.matrix, 0);
-    const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
-    const bool stream0 = a.stream && Aligned32(a.luma0);
-    const bool stream1 = a.stream && Aligned32(a.luma1);
-    const int32_t width = a.width;
-    int32_t x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const Pixels32 t = LoadPixels(a.top + 4 * x);
-        const Pixels32 b = LoadPixels(a.bottom + 4 * x);
-        Store256(a.luma0 + x, PlaneBytes<6, Constant>(t, luma), stream0);
-        Store256(a.luma1 + x, PlaneBytes<6, Constant>(b, luma), stream1);
-        chroma.Put<6, Constant>(t, b, x);
-    }
-    if (x + 16 > width)
-        return x;
-    QVRowPairArgs rest = a;
-    rest.top += 4 * x;
-    rest.bottom += 4 * x;
-    rest.luma0 += x;
-    rest.luma1 += x;
-    rest.dest1 += (x >> 1) * a.destStep;
-    if (rest.dest2)
-        rest.dest2 += x >> 1;
-    rest.width -= x;
-    return x + RowPair(rest);
-}
-
-int32_t RowPairWide(const QVRowPairArgs& a)
-{
-    if (!WideChromaMatrix(*a.matrix))
-        return RowPair(a);
-    return a.matrix->mConstantSlot == 3 ? RowPairWords<3>(a) : RowPairWords<0>(a);
-}
-
 }  // namespace
 
 const QVMatrixRowSet kMatrixRowsAVX2 = {
@@ -428,7 +390,6 @@ const QVMatrixRowSet kMatrixRowsAVX2 = {
     &ToPlaneWide,
     &ToRGB32Pixels,
     &ChromaWide,
-    &RowPairWide,
     &Filter,
     &Quarter,
     &Deinterleave,

@@ -71,14 +71,6 @@ int32_t Chroma(const QVChromaRowArgs& a)
     return a.width;
 }
 
-int32_t RowPair(const QVRowPairArgs& a)
-{
-    ToPlane({a.top, a.luma0, a.width, 0, a.matrix, a.stream});
-    ToPlane({a.bottom, a.luma1, a.width, 0, a.matrix, a.stream});
-    Chroma({a.top, a.bottom, a.dest1, a.dest2, a.destStep, a.width, a.matrix, a.stream});
-    return a.width;
-}
-
 int32_t Filter(const QVByteRowArgs& r)
 {
     for (int32_t x = 0; x < r.width; ++x)
@@ -112,7 +104,6 @@ const QVMatrixRowSet kMatrixRowsReference = {
     &ToPlane,
     &ToRGB32Pixels,
     &Chroma,
-    &RowPair,
     &Filter,
     &Quarter,
     &Deinterleave,

@@ -256,16 +256,6 @@ int32_t Chroma(const QVChromaRowArgs& a)
     return x;
 }
 
-// The row pair from the rows above: every one stops at the same last whole
-// block of 16 columns.
-int32_t RowPair(const QVRowPairArgs& a)
-{
-    const int32_t upper = ToPlane({a.top, a.luma0, a.width, 0, a.matrix, a.stream});
-    const int32_t lower = ToPlane({a.bottom, a.luma1, a.width, 0, a.matrix, a.stream});
-    const int32_t chroma = Chroma({a.top, a.bottom, a.dest1, a.dest2, a.destStep, a.width, a.matrix, a.stream});
-    return upper < lower ? (upper < chroma ? upper : chroma) : (lower < chroma ? lower : chroma);
-}
-
 // ---- byte rows ----
 
 int32_t Filter(const QVByteRowArgs& r)
@@ -311,7 +301,6 @@ int32_t Deinterleave(const QVByteRowArgs& r)
         &ToPlane,                                                                                        \
         &ToRGB32Pixels,                                                                                  \
         &Chroma,                                                                                         \
-        &RowPair,                                                                                        \
         &Filter,                                                                                         \
         &Quarter,                                                                                        \
         &Deinterleave,                                                                                   \

@@ -116,26 +116,11 @@ void Job::To420(bool semiPlanar) const
 {
     for (int32_t top = 0; top < source.mHeight; top += 2) {
         const int32_t bottom = std::min(top + 1, source.mHeight - 1);
-        uint8_t* const dest1 = DestRow(1, top / 2);
-        uint8_t* const dest2 = semiPlanar ? nullptr : DestRow(2, top / 2);
-        if (bottom == top) {
-            Plane(SourceRow(top), DestRow(0, top), source.mWidth, 0);
-            Chroma(SourceRow(top), SourceRow(bottom), dest1, dest2, source.mWidth);
-            continue;
-        }
-        // Both luma rows and the chroma from one read of the pair.
-        QVRowPairArgs args;
-        args.top = SourceRow(top);
-        args.bottom = SourceRow(bottom);
-        args.luma0 = DestRow(0, top);
-        args.luma1 = DestRow(0, bottom);
-        args.dest1 = dest1;
-        args.dest2 = dest2;
-        args.destStep = semiPlanar ? 2 : 1;
-        args.width = source.mWidth;
-        args.matrix = &matrix;
-        args.stream = true;
-        runner.RowPair(args);
+        Plane(SourceRow(top), DestRow(0, top), source.mWidth, 0);
+        if (bottom != top)
+            Plane(SourceRow(bottom), DestRow(0, bottom), source.mWidth, 0);
+        Chroma(SourceRow(top), SourceRow(bottom), DestRow(1, top / 2), semiPlanar ? nullptr : DestRow(2, top / 2),
+               source.mWidth);
     }
 }
 

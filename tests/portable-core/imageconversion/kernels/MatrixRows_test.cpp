@@ -168,9 +168,11 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                         ASSERT_EQ(b.actual, b.expected) << "from RGB32 slot " << slot << " width " << width;
                     }
 
-                    // Chroma of 2 x 2 blocks, planar and interleaved.
-                    for (int destStep = 1; destStep <= 2; ++destStep) {
-                        const QVRowMatrix matrix = RandomMatrix(random, destStep == 1 ? 0 : 3, 6, 6, -1);
+                    // Chroma of 2 x 2 blocks, planar and interleaved, with the
+                    // constant in either byte a 32-bit pixel keeps it in.
+                    for (int layout = 0; layout < 4; ++layout) {
+                        const int destStep = 1 + layout % 2;
+                        const QVRowMatrix matrix = RandomMatrix(random, layout < 2 ? 0 : 3, 6, 6, -1);
                         b.Reset();
                         QVChromaRowArgs args;
                         args.top = b.source.data() + offset;
@@ -193,39 +195,6 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                                             rest.dest2 += done >> 1;
                                     });
                         ASSERT_EQ(b.actual, b.expected) << "chroma step " << destStep << " width " << width;
-                    }
-
-                    // Both luma rows and the chroma of a row pair in one row.
-                    for (int destStep = 1; destStep <= 2; ++destStep) {
-                        const QVRowMatrix matrix = RandomMatrix(random, destStep == 1 ? 3 : 0, 6, 6, -1);
-                        b.Reset();
-                        QVRowPairArgs args;
-                        args.top = b.source.data() + offset;
-                        args.bottom = b.source.data() + 8400 + 3 * offset;
-                        args.destStep = destStep;
-                        args.width = width;
-                        args.matrix = &matrix;
-                        auto place = [&](std::vector<uint8_t>& out) {
-                            args.luma0 = out.data() + offset;
-                            args.luma1 = out.data() + 1100 + 3 * offset;
-                            args.dest1 = out.data() + 2200 + offset;
-                            args.dest2 = destStep == 1 ? out.data() + 3300 + offset : nullptr;
-                        };
-                        place(b.expected);
-                        kMatrixRowsReference.rowPair(args);
-                        place(b.actual);
-                        args.stream = stream;
-                        RunWithTail(set->rowPair, kMatrixRowsReference.rowPair, args,
-                                    [&](QVRowPairArgs& rest, int32_t done) {
-                                        rest.top += 4 * done;
-                                        rest.bottom += 4 * done;
-                                        rest.luma0 += done;
-                                        rest.luma1 += done;
-                                        rest.dest1 += (done >> 1) * destStep;
-                                        if (rest.dest2)
-                                            rest.dest2 += done >> 1;
-                                    });
-                        ASSERT_EQ(b.actual, b.expected) << "row pair step " << destStep << " width " << width;
                     }
                 }
 
@@ -320,17 +289,18 @@ TEST(MatrixRows, EveryVariantEqualsTheReferenceOverAllInputs)
                 });
                 mismatches += expected != actual;
 
-                // The same pixels as the top of a row pair whose bottom row
-                // runs backwards.
-                std::vector<uint8_t> bottom(pixels.rbegin(), pixels.rend());
-                QVRowPairArgs pair{pixels.data(), bottom.data(), expected.data(), expected.data() + 256,
-                                   expected.data() + 512, expected.data() + 640, 1, 256, &rgbToYUV, false};
-                kMatrixRowsReference.rowPair(pair);
-                pair.luma0 = actual.data();
-                pair.luma1 = actual.data() + 256;
-                pair.dest1 = actual.data() + 512;
-                pair.dest2 = actual.data() + 640;
-                set->rowPair(pair);
+                // The same blocks into two planes.
+                QVChromaRowArgs planes{pixels.data(), pixels.data() + 4, expected.data() + 512, expected.data() + 640,
+                                       1, 252, &rgbToYUV, false};
+                kMatrixRowsReference.chroma(planes);
+                planes.dest1 = actual.data() + 512;
+                planes.dest2 = actual.data() + 640;
+                RunWithTail(set->chroma, kMatrixRowsReference.chroma, planes, [](QVChromaRowArgs& rest, int32_t done) {
+                    rest.top += 4 * done;
+                    rest.bottom += 4 * done;
+                    rest.dest1 += done >> 1;
+                    rest.dest2 += done >> 1;
+                });
                 mismatches += expected != actual;
             }
         EXPECT_EQ(mismatches, 0);
