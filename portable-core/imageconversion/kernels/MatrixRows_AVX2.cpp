@@ -157,10 +157,10 @@ constexpr int kWideInputShift = 6;
 // each pixel's words (the constant slot has coefficient 0). Where the
 // constant is byte 3, byte 1 of 16 pixels is packed into one register of its
 // own instead, so that no multiply is spent on the constant, and a
-// multiply-add by 1 sums the products of bytes 0 and 2 (at 720p row strides
-// this ran faster than the horizontal add). Every product is the
-// reference's, and no sum can wrap: a product is at most 8160 in size, so
-// the sums stay exact, and the offset is added with saturation.
+// multiply-add by 1 and a pack sum the products of bytes 0 and 2 (on
+// 1280-pixel rows this ran faster than the horizontal add). Every product
+// is the reference's, and no sum can wrap: a product is at most 8160 in
+// size, so the sums stay exact, and the offset is added with saturation.
 struct WideSlot {
     __m256i even;    // coefficients of bytes 0 and 2, as word pairs
     __m256i odd;     // of bytes 1 and 3
