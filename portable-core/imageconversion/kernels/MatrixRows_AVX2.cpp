@@ -150,62 +150,125 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
 // built for it (immediate shifts), any other goes to the 128-bit body.
 constexpr int kWideInputShift = 6;
 
-// Byte P of each 32-bit pixel, shifted left by the input shift, in its
-// 32-bit lane: one shift and one mask, no byte shuffles.
-template <int P>
-inline __m256i SlotOf(__m256i v)
-{
-    const __m256i mask = _mm256_set1_epi32(0xFF << kWideInputShift);
-    if constexpr (8 * P >= kWideInputShift)
-        return _mm256_and_si256(_mm256_srli_epi32(v, 8 * P - kWideInputShift), mask);
-    else
-        return _mm256_and_si256(_mm256_slli_epi32(v, kWideInputShift - 8 * P), mask);
-}
+// The rows from 32-bit RGB work on the pixels' 16-bit words: one byte
+// multiply-add puts bytes 0 and 2 of every pixel, another bytes 1 and 3,
+// each in its own word and shifted up by the input shift. Each word is
+// multiplied (high half) by its slot's coefficient and a horizontal add sums
+// each pixel's words (the constant slot has coefficient 0). Where the
+// constant is byte 3, byte 1 of 16 pixels is packed into one register of its
+// own instead, so that no multiply is spent on the constant, and a
+// multiply-add by 1 and a pack sum the products of bytes 0 and 2 (on
+// 1280-pixel rows this ran faster than the horizontal add). Every product
+// is the reference's, and no sum can wrap: a product is at most 8160 in
+// size, so the sums stay exact, and the offset is added with saturation.
+struct WideSlot {
+    __m256i even;    // coefficients of bytes 0 and 2, as word pairs
+    __m256i odd;     // of bytes 1 and 3
+    __m256i single;  // of byte 1 alone
+    __m256i k;
+};
 
-// Slots F to F + 2 (the three that are not the constant) of 16 pixels, two
-// registers of 8, as words packed within halves: pixels 0-3, 8-11 | 4-7,
-// 12-15.
-template <int F>
-inline void SplitSlots(__m256i v0, __m256i v1, __m256i b[3])
+inline WideSlot MakeWideSlot(const QVRowMatrix& matrix, int q)
 {
-    b[0] = _mm256_packus_epi32(SlotOf<F>(v0), SlotOf<F>(v1));
-    b[1] = _mm256_packus_epi32(SlotOf<F + 1>(v0), SlotOf<F + 1>(v1));
-    b[2] = _mm256_packus_epi32(SlotOf<F + 2>(v0), SlotOf<F + 2>(v1));
-}
-
-template <int F>
-inline __m256i SumSlots(const __m256i b[3], const Constants256& c)
-{
-    const __m256i s0 = _mm256_add_epi16(_mm256_mulhi_epi16(b[0], c.m[F]), _mm256_mulhi_epi16(b[1], c.m[F + 1]));
-    const __m256i s1 = _mm256_add_epi16(_mm256_mulhi_epi16(b[2], c.m[F + 2]), c.k);
-    return _mm256_adds_epi16(s0, s1);
-}
-
-// Luma-like planes: the slots of 32 pixels taken from their 32-bit lanes and
-// packed to words, the bytes put in order by one permute at the end.
-template <int F>
-int32_t ToPlaneSlots(const QVFromRGB32RowArgs& a)
-{
-    const QVRowMatrix& matrix = *a.matrix;
-    Constants256 all[4];
-    LoadConstants256(matrix, all);
-    const Constants256& c = all[a.slot & 3];
-    const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const bool stream = a.stream && Aligned32(a.dest);
-    auto sum = [&](__m256i v0, __m256i v1) {
-        __m256i b[3];
-        SplitSlots<F>(v0, v1, b);
-        return SumSlots<F>(b, c);
+    auto pair = [](int16_t low, int16_t high) {
+        return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low)) |
+                                 static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
     };
-    int32_t x = 0;
-    for (; x + 32 <= a.width; x += 32) {
-        const uint8_t* p = a.source + 4 * x;
-        const __m256i low = sum(Load256(p), Load256(p + 32));
-        const __m256i high = sum(Load256(p + 64), Load256(p + 96));
-        Store256(a.dest + x, _mm256_permutevar8x32_epi32(Finish256(low, high, out), order), stream);
+    return {pair(matrix.mM[0][q], matrix.mM[2][q]), pair(matrix.mM[1][q], matrix.mM[3][q]),
+            _mm256_set1_epi16(matrix.mM[1][q]), _mm256_set1_epi16(matrix.mK[q])};
+}
+
+// Byte pairs multiplied by (64, 0), or by (0, 64), and added: bytes 0 and 2
+// (1 and 3) of each pixel as words shifted up; no product reaches 2^15.
+inline __m256i EvenWords(__m256i v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << kWideInputShift)); }
+inline __m256i OddWords(__m256i v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << (kWideInputShift + 8))); }
+
+// The words of 16 pixels (two registers of 8) ready for the products of any
+// slot, for a constant in byte Constant (3, or any other).
+template <int Constant>
+struct Split16 {
+    __m256i even0, odd0, even1, odd1;
+};
+template <>
+struct Split16<3> {
+    __m256i even0, even1;
+    __m256i single;  // byte 1 of the 16 pixels, in-half order as below
+};
+
+template <int Constant>
+inline Split16<Constant> Split(__m256i v0, __m256i v1)
+{
+    if constexpr (Constant == 3) {
+        // Byte 1 alone in the low word of each pixel, packed to words.
+        const __m256i second = _mm256_set1_epi32(1 << (kWideInputShift + 8));
+        return {EvenWords(v0), EvenWords(v1),
+                _mm256_packs_epi32(_mm256_maddubs_epi16(v0, second), _mm256_maddubs_epi16(v1, second))};
+    } else {
+        return {EvenWords(v0), OddWords(v0), EvenWords(v1), OddWords(v1)};
     }
-    if (x + 16 > a.width)
+}
+
+// The sums of the three products of one output slot of 16 pixels, in-half
+// order: 0-3, 8-11 | 4-7, 12-15.
+template <int Constant>
+inline __m256i SlotSums(const Split16<Constant>& s, const WideSlot& c)
+{
+    if constexpr (Constant == 3) {
+        const __m256i one = _mm256_set1_epi16(1);
+        const __m256i even0 = _mm256_madd_epi16(_mm256_mulhi_epi16(s.even0, c.even), one);
+        const __m256i even1 = _mm256_madd_epi16(_mm256_mulhi_epi16(s.even1, c.even), one);
+        return _mm256_add_epi16(_mm256_packs_epi32(even0, even1), _mm256_mulhi_epi16(s.single, c.single));
+    } else {
+        return _mm256_hadd_epi16(
+            _mm256_add_epi16(_mm256_mulhi_epi16(s.even0, c.even), _mm256_mulhi_epi16(s.odd0, c.odd)),
+            _mm256_add_epi16(_mm256_mulhi_epi16(s.even1, c.even), _mm256_mulhi_epi16(s.odd1, c.odd)));
+    }
+}
+
+// Sums with the offset, 2 x sum shifted by OutputShift (as an arithmetic
+// shift by one less of the sum: the same value, and a sum the saturating
+// offset clamped still clamps its byte).
+template <int OutputShift>
+inline __m256i FinishWords(__m256i sums, const WideSlot& c)
+{
+    return _mm256_srai_epi16(_mm256_adds_epi16(sums, c.k), OutputShift - 1);
+}
+
+// 32 pixels of one row, in four registers (named, not an array, so that
+// they stay in registers).
+struct Pixels32 {
+    __m256i v0, v1, v2, v3;
+};
+
+inline Pixels32 LoadPixels(const uint8_t* p)
+{
+    return {Load256(p), Load256(p + 32), Load256(p + 64), Load256(p + 96)};
+}
+
+// 32 pixels of one row to 32 bytes of slot c, in order.
+template <int OutputShift, int Constant>
+inline __m256i PlaneBytes(const Pixels32& v, const WideSlot& c)
+{
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i low = FinishWords<OutputShift>(SlotSums(Split<Constant>(v.v0, v.v1), c), c);
+    const __m256i high = FinishWords<OutputShift>(SlotSums(Split<Constant>(v.v2, v.v3), c), c);
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+}
+
+// Luma-like planes, 32 pixels a block.
+template <int OutputShift, int Constant>
+int32_t ToPlaneWords(const QVFromRGB32RowArgs& a)
+{
+    const WideSlot c = MakeWideSlot(*a.matrix, a.slot & 3);
+    const bool stream = a.stream && Aligned32(a.dest);
+    const uint8_t* const source = a.source;
+    uint8_t* const dest = a.dest;
+    const int32_t width = a.width;
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        Store256(dest + x, PlaneBytes<OutputShift, Constant>(LoadPixels(source + 4 * x), c), stream);
+    }
+    if (x + 16 > width)
         return x;
     QVFromRGB32RowArgs rest = a;
     rest.source += 4 * x;
@@ -218,58 +281,84 @@ int32_t ToPlaneWide(const QVFromRGB32RowArgs& a)
 {
     if (a.matrix->mInputShift != kWideInputShift)
         return ToPlane(a);
-    return a.matrix->mConstantSlot == 0 ? ToPlaneSlots<1>(a) : ToPlaneSlots<0>(a);
+    const bool last = a.matrix->mConstantSlot == 3;
+    if (a.matrix->mOutputShift == 6)
+        return last ? ToPlaneWords<6, 3>(a) : ToPlaneWords<6, 0>(a);
+    if (a.matrix->mOutputShift == 5)
+        return last ? ToPlaneWords<5, 3>(a) : ToPlaneWords<5, 0>(a);
+    return ToPlane(a);
 }
 
-// The 8 horizontal pair averages of 16 pixels (two registers), in order.
+// The 8 horizontal pair averages of 16 pixels (two registers), in-half
+// order: pairs 0, 1, 4, 5 | 2, 3, 6, 7.
 inline __m256i PairAverage256(__m256i v0, __m256i v1)
 {
     const __m256 f0 = _mm256_castsi256_ps(v0);
     const __m256 f1 = _mm256_castsi256_ps(v1);
     const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1)));
-    return Order64(_mm256_avg_epu8(even, odd));
+    return _mm256_avg_epu8(even, odd);
 }
 
-inline __m256i BlockAverage256(const uint8_t* top, const uint8_t* bottom)
-{
-    return _mm256_avg_epu8(PairAverage256(Load256(top), Load256(top + 32)),
-                           PairAverage256(Load256(bottom), Load256(bottom + 32)));
-}
+// The chroma of the 16 blocks of 32 columns of a row pair (top pixels t,
+// bottom pixels b), stored as the arguments ask.
+struct WideChroma {
+    WideSlot c1, c2;
+    uint8_t* dest1;
+    uint8_t* dest2;
+    int32_t destStep;
+    bool stream;
 
-template <int F>
-int32_t ChromaSlots(const QVChromaRowArgs& a)
-{
-    const QVRowMatrix& matrix = *a.matrix;
-    Constants256 c[4];
-    LoadConstants256(matrix, c);
-    const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift);
-    // From slot 1 of blocks 0-3, 8-11, slot 2 of 0-3, 8-11 | the same of 4-7,
-    // 12-15 to the order below.
-    const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
-    const bool stream = a.stream && a.destStep == 2 && Aligned32(a.dest1);
-    int32_t x = 0;
-    for (; x + 32 <= a.width; x += 32) {
-        const uint8_t* t = a.top + 4 * x;
-        const uint8_t* b = a.bottom + 4 * x;
-        // 16 blocks in order, their slots as words of blocks 0-3, 8-11 | 4-7,
-        // 12-15.
-        const __m256i v0 = BlockAverage256(t, b);
-        const __m256i v1 = BlockAverage256(t + 64, b + 64);
-        __m256i slots[3];
-        SplitSlots<F>(v0, v1, slots);
-        // Slot 1 of blocks 0-7, slot 2 of 0-7 | slot 1 of 8-15, slot 2 of 8-15.
-        const __m256i both = _mm256_permutevar8x32_epi32(Finish256(SumSlots<F>(slots, c[1]), SumSlots<F>(slots, c[2]), out), order);
+    template <int OutputShift, int Constant>
+    inline void Put(const Pixels32& t, const Pixels32& b, int32_t x) const
+    {
+        // Blocks 0, 1, 4, 5 | 2, 3, 6, 7 and the same of blocks 8-15; their
+        // sums in the order of blocks 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15.
+        const Split16<Constant> blocks =
+            Split<Constant>(_mm256_avg_epu8(PairAverage256(t.v0, t.v1), PairAverage256(b.v0, b.v1)),
+                            _mm256_avg_epu8(PairAverage256(t.v2, t.v3), PairAverage256(b.v2, b.v3)));
+        const __m256i first = FinishWords<OutputShift>(SlotSums(blocks, c1), c1);
+        const __m256i second = FinishWords<OutputShift>(SlotSums(blocks, c2), c2);
+        // Slot 1 of blocks 0 1 4 5 8 9 12 13, slot 2 of those | the same of
+        // blocks 2 3 6 7 10 11 14 15.
+        const __m256i both = _mm256_packus_epi16(first, second);
         const int32_t j = x >> 1;
-        if (a.destStep == 2) {
-            Store256(a.dest1 + 2 * j, _mm256_unpacklo_epi8(both, _mm256_unpackhi_epi64(both, both)), stream);
+        if (destStep == 2) {
+            // Slot pairs of blocks (0 1) (4 5) (8 9) (12 13) | (2 3) (6 7)
+            // (10 11) (14 15), then in order.
+            const __m256i pairs = _mm256_shuffle_epi8(
+                both, _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                       11, 4, 12, 5, 13, 6, 14, 7, 15));
+            Store256(dest1 + 2 * j, _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
+                     stream);
         } else {
-            const __m256i planes = Order64(both);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.dest1 + j), _mm256_castsi256_si128(planes));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(a.dest2 + j), _mm256_extracti128_si256(planes, 1));
+            // Slot 1 of both halves | slot 2 of both halves, then in order.
+            const __m256i planes = _mm256_shuffle_epi8(
+                Order64(both), _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest1 + j), _mm256_castsi256_si128(planes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest2 + j), _mm256_extracti128_si256(planes, 1));
         }
     }
-    if (x + 16 > a.width)
+};
+
+inline WideChroma MakeWideChroma(const QVRowMatrix& matrix, uint8_t* dest1, uint8_t* dest2, int32_t destStep,
+                                 bool stream)
+{
+    return {MakeWideSlot(matrix, 1), MakeWideSlot(matrix, 2), dest1, dest2, destStep,
+            stream && destStep == 2 && Aligned32(dest1)};
+}
+
+template <int Constant>
+int32_t ChromaWords(const QVChromaRowArgs& a)
+{
+    const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
+    const int32_t width = a.width;
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        chroma.Put<6, Constant>(LoadPixels(a.top + 4 * x), LoadPixels(a.bottom + 4 * x), x);
+    }
+    if (x + 16 > width)
         return x;
     QVChromaRowArgs rest = a;
     rest.top += 4 * x;
@@ -281,11 +370,16 @@ int32_t ChromaSlots(const QVChromaRowArgs& a)
     return x + Chroma(rest);
 }
 
+bool WideChromaMatrix(const QVRowMatrix& matrix)
+{
+    return matrix.mInputShift == kWideInputShift && matrix.mOutputShift == 6;
+}
+
 int32_t ChromaWide(const QVChromaRowArgs& a)
 {
-    if (a.matrix->mInputShift != kWideInputShift)
+    if (!WideChromaMatrix(*a.matrix))
         return Chroma(a);
-    return a.matrix->mConstantSlot == 0 ? ChromaSlots<1>(a) : ChromaSlots<0>(a);
+    return a.matrix->mConstantSlot == 3 ? ChromaWords<3>(a) : ChromaWords<0>(a);
 }
 
 }  // namespace

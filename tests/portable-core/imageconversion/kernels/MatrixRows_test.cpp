@@ -168,9 +168,11 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                         ASSERT_EQ(b.actual, b.expected) << "from RGB32 slot " << slot << " width " << width;
                     }
 
-                    // Chroma of 2 x 2 blocks, planar and interleaved.
-                    for (int destStep = 1; destStep <= 2; ++destStep) {
-                        const QVRowMatrix matrix = RandomMatrix(random, destStep == 1 ? 0 : 3, 6, 6, -1);
+                    // Chroma of 2 x 2 blocks, planar and interleaved, with the
+                    // constant in either byte a 32-bit pixel keeps it in.
+                    for (int layout = 0; layout < 4; ++layout) {
+                        const int destStep = 1 + layout % 2;
+                        const QVRowMatrix matrix = RandomMatrix(random, layout < 2 ? 0 : 3, 6, 6, -1);
                         b.Reset();
                         QVChromaRowArgs args;
                         args.top = b.source.data() + offset;
@@ -284,6 +286,20 @@ TEST(MatrixRows, EveryVariantEqualsTheReferenceOverAllInputs)
                     rest.top += 4 * done;
                     rest.bottom += 4 * done;
                     rest.dest1 += done;
+                });
+                mismatches += expected != actual;
+
+                // The same blocks into two planes.
+                QVChromaRowArgs planes{pixels.data(), pixels.data() + 4, expected.data() + 512, expected.data() + 640,
+                                       1, 252, &rgbToYUV, false};
+                kMatrixRowsReference.chroma(planes);
+                planes.dest1 = actual.data() + 512;
+                planes.dest2 = actual.data() + 640;
+                RunWithTail(set->chroma, kMatrixRowsReference.chroma, planes, [](QVChromaRowArgs& rest, int32_t done) {
+                    rest.top += 4 * done;
+                    rest.bottom += 4 * done;
+                    rest.dest1 += done >> 1;
+                    rest.dest2 += done >> 1;
                 });
                 mismatches += expected != actual;
             }
