@@ -194,6 +194,7 @@ private:
         const int16_t* grids[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
         const uint32_t* lists[2] = {picture->refPicIdsL0, picture->refPicIdsL1};
         const int32_t counts[2] = {picture->refPicCountL0, picture->refPicCountL1};
+        #pragma GCC unroll 8
         for (int list = 0; list < 2; ++list) {
             // Cell row -1 starts two grid rows above the macroblock's first.
             const int16_t* row0 = grids[list] + (4 * ptrdiff_t(mbY) + 4) * g + 2 * mbX + 2;
@@ -269,6 +270,7 @@ private:
             // Every segment by rule 2 (or 1 on an edge that is off).
             const uint8_t left = mb.leftOn ? 4 : 0;
             const uint8_t top = !mb.topOn ? 0 : mb.self.field || mb.top.field ? 3 : 4;
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k) {
                 mb.bsV[0][k] = left;
                 mb.bsH[0][k] = top;
@@ -288,6 +290,7 @@ private:
                 rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
             uint32_t motionV = 0, motionH = 0;  // segments left to rule 6, bit 4 e + s
             for (int vertical = 1; vertical >= 0; --vertical)
+                #pragma GCC unroll 8
                 for (int e = 0; e < 4; ++e) {
                     uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
                     const bool mbEdge = e == 0;
@@ -314,6 +317,7 @@ private:
                     Filter::MacroblockMotion(planes, ids.of, mb.mbX, mb.mbY, fieldShift, motionV, motionH, mb.bsV,
                                              mb.bsH);
                 } else {
+                    #pragma GCC unroll 8
                     for (int e = 0; e < 4; ++e) {
                         MotionStrengths(planes, ids, mb, true, e, fieldShift, (motionV >> (4 * e)) & 15, mb.bsV[e]);
                         MotionStrengths(planes, ids, mb, false, e, fieldShift, (motionH >> (4 * e)) & 15, mb.bsH[e]);
@@ -322,6 +326,7 @@ private:
             }
             tally = Filter::Tally(&mb.bsV[0][0], &mb.bsH[0][0]);
         }
+        #pragma GCC unroll 8
         for (int bS = 0; bS < 5; ++bS)
             picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
         // Thresholds: class 0 inner, 1 upper, 2 left; only for the classes
@@ -334,9 +339,11 @@ private:
                                 (words[2] & edge0) != 0, (words[0] & edge0) != 0};
         const int neighbourQp[3] = {mb.self.qp, mb.top.qp, mb.left.qp};
         const int alphaOffset = 2 * (slice.filterOffsets >> 4) - 12, betaOffset = 2 * (slice.filterOffsets & 15) - 12;
+        #pragma GCC unroll 8
         for (int c = 0; c < 3; ++c) {
             if (!needed[c])
                 continue;
+            #pragma GCC unroll 8
             for (int plane = 0; plane < 3; ++plane) {
                 int qa = mb.self.qp, qb = neighbourQp[c];
                 if (plane > 0) {
@@ -360,6 +367,7 @@ private:
     static void MotionStrengths(const H2BackPlaneSet& planes, const Identities& ids, const Macroblock& mb,
                                 bool vertical, int e, int fieldShift, uint32_t motion, uint8_t* edge)
     {
+        #pragma GCC unroll 8
         for (int s = 0; s < 4; ++s)
             if ((motion >> s) & 1) {
                 const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
@@ -376,7 +384,9 @@ private:
         }
         // Segments not above the skip level are not filtered: bS 0 for the sample passes.
         Macroblock filtered = mb;
+        #pragma GCC unroll 8
         for (int e = 0; e < 4; ++e)
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k) {
                 filtered.bsV[e][k] = mb.bsV[e][k] > skip ? mb.bsV[e][k] : 0;
                 filtered.bsH[e][k] = mb.bsH[e][k] > skip ? mb.bsH[e][k] : 0;
@@ -413,16 +423,24 @@ private:
             else
                 Filter::LumaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
         };
+        #pragma GCC unroll 8
         for (int e = 0; e < 4; ++e)
+            #pragma GCC unroll 8
             for (int half = 0; half < 2; ++half)
                 group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
+        #pragma GCC unroll 8
         for (int e = 0; e < 4; ++e)
+            #pragma GCC unroll 8
             for (int half = 0; half < 2; ++half)
                 group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
+        #pragma GCC unroll 8
         for (int plane = 0; plane < 2; ++plane)
+            #pragma GCC unroll 8
             for (int edge = 0; edge < 2; ++edge)
                 group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
+        #pragma GCC unroll 8
         for (int plane = 0; plane < 2; ++plane)
+            #pragma GCC unroll 8
             for (int edge = 0; edge < 2; ++edge)
                 group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
     }

@@ -61,12 +61,16 @@ struct H2DeblockSse41Filter {
         // or 0) by the macroblock's cell row and column.
         __m128i spread[2][3];
         int32_t cellUse[2][2][2];
+        #pragma GCC unroll 8
         for (int list = 0; list < 2; ++list) {
+            #pragma GCC unroll 8
             for (int r = 0; r < 3; ++r) {
                 const int32_t* of = ids[list][r];
                 spread[list][r] = _mm_setr_epi32(of[1], of[1], of[2], of[2]);
             }
+            #pragma GCC unroll 8
             for (int r = 0; r < 2; ++r)
+                #pragma GCC unroll 8
                 for (int c = 0; c < 2; ++c)
                     cellUse[list][r][c] = refs[list][2 * r * g + c] >= 64 ? -1 : 0;
         }
@@ -91,8 +95,10 @@ struct H2DeblockSse41Filter {
         if (((motionV | motionH) & inner) != 0 && refs[0][0] == refs[0][1] && refs[0][0] == refs[0][2 * g] && refs[0][0] == refs[0][2 * g + 1] &&
             refs[1][0] == refs[1][1] && refs[1][0] == refs[1][2 * g] && refs[1][0] == refs[1][2 * g + 1]) {
             __m128i same = ones;
+            #pragma GCC unroll 8
             for (int list = 0; list < 2; ++list) {
                 const __m128i first = _mm_shuffle_epi32(load(mv[list]), 0);
+                #pragma GCC unroll 8
                 for (int r = 0; r < 4; ++r)
                     same = _mm_and_si128(same, _mm_cmpeq_epi32(load(mv[list] + r * row), first));
             }
@@ -105,10 +111,12 @@ struct H2DeblockSse41Filter {
         }
         // Vertical edge e: lanes are the segments (rows) 0 to 3, q in column
         // e of the macroblock, p in the column before.
+        #pragma GCC unroll 8
         for (int e = 0; e < 4; ++e) {
             if (((motionV >> (4 * e)) & 15) == 0)
                 continue;
             __m128i straight = ones, crossed = zero, uses[2], mq[2], mp[2];
+            #pragma GCC unroll 8
             for (int list = 0; list < 2; ++list) {
                 const uint32_t* q = mv[list] + e;
                 mq[list] = _mm_setr_epi32(int(q[0]), int(q[row]), int(q[2 * row]), int(q[3 * row]));
@@ -118,6 +126,7 @@ struct H2DeblockSse41Filter {
                 // Cells of q: column e / 2 + 1 of the identities, p the one before.
                 const int qc = e / 2 + 1;
                 __m128i pIds[2], qIds[2];
+                #pragma GCC unroll 8
                 for (int list = 0; list < 2; ++list) {
                     const auto& of = ids[list];
                     qIds[list] = _mm_setr_epi32(of[1][qc], of[1][qc], of[2][qc], of[2][qc]);
@@ -127,6 +136,7 @@ struct H2DeblockSse41Filter {
                 pairing(pIds[0], pIds[1], qIds[0], qIds[1], straight, crossed);
             } else {
                 const int c = e >> 1;
+                #pragma GCC unroll 8
                 for (int list = 0; list < 2; ++list) {
                     const int32_t(&use)[2][2] = cellUse[list];
                     uses[list] = _mm_setr_epi32(use[0][c], use[0][c], use[1][c], use[1][c]);
@@ -137,11 +147,13 @@ struct H2DeblockSse41Filter {
             uint8_t four[4];
             const int32_t packed = _mm_cvtsi128_si32(bytes);
             std::memcpy(four, &packed, 4);
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k)
                 if ((motionV >> (4 * e + k)) & 1)
                     v[e][k] = four[k];
         }
         // Horizontal edge e: lanes are the columns, q in row e, p the row above.
+        #pragma GCC unroll 8
         for (int e = 0; e < 4; ++e) {
             if (((motionH >> (4 * e)) & 15) == 0)
                 continue;
@@ -149,6 +161,7 @@ struct H2DeblockSse41Filter {
             __m128i straight = ones, crossed = zero, uses[2], mq[2], mp[2];
             if ((e & 1) == 0)
                 pairing(spread[0][r - 1], spread[1][r - 1], spread[0][r], spread[1][r], straight, crossed);
+            #pragma GCC unroll 8
             for (int list = 0; list < 2; ++list) {
                 const int32_t* use = cellUse[list][e >> 1];
                 uses[list] = (e & 1) == 0 ? _mm_cmpgt_epi32(spread[list][r], ones)
@@ -161,6 +174,7 @@ struct H2DeblockSse41Filter {
             uint8_t four[4];
             const int32_t packed = _mm_cvtsi128_si32(bytes);
             std::memcpy(four, &packed, 4);
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k)
                 if ((motionH >> (4 * e + k)) & 1)
                     h[e][k] = four[k];
@@ -175,6 +189,7 @@ struct H2DeblockSse41Filter {
         const __m128i zero = _mm_setzero_si128();
         uint64_t tally = 0;
         int counted = 0;
+        #pragma GCC unroll 8
         for (int value = 1; value < 5; ++value) {
             const __m128i v = _mm_set1_epi8(char(value));
             const __m128i hits = _mm_sub_epi8(zero, _mm_add_epi8(_mm_cmpeq_epi8(a, v), _mm_cmpeq_epi8(b, v)));
@@ -295,11 +310,13 @@ private:
     static void Load(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i* v)
     {
         if (step != 1) {
+            #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
                 v[k] = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + (k - 4) * step)));
             return;
         }
         __m128i rows[8];
+        #pragma GCC unroll 8
         for (int line = 0; line < 8; ++line)
             rows[line] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 4 + line * along));
         // Byte transpose of 8 rows of 8: interleave pairs, then quads, then halves.
@@ -309,6 +326,7 @@ private:
         const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
         const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
                               _mm_unpackhi_epi32(b1, b3)};
+        #pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) {
             v[2 * k] = _mm_cvtepu8_epi16(c[k]);
             v[2 * k + 1] = _mm_cvtepu8_epi16(_mm_srli_si128(c[k], 8));
@@ -318,6 +336,7 @@ private:
     static void Store(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m128i* v)
     {
         if (step != 1) {
+            #pragma GCC unroll 8
             for (int k = 1; k < 7; ++k)
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(q + (k - 4) * step), _mm_packus_epi16(v[k], v[k]));
             return;
@@ -334,6 +353,7 @@ private:
         const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
         const __m128i r[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
                               _mm_unpackhi_epi32(b1, b3)};
+        #pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k) * along), r[k]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k + 1) * along), _mm_srli_si128(r[k], 8));
@@ -351,6 +371,7 @@ private:
             return;
         }
         __m128i rows[8];
+        #pragma GCC unroll 8
         for (int line = 0; line < 8; ++line) {
             int32_t four;
             std::memcpy(&four, q - 2 + line * along, 4);
@@ -378,6 +399,7 @@ private:
         const __m128i pairs = _mm_unpacklo_epi8(both, _mm_srli_si128(both, 8));  // p0, q0 per line
         alignas(16) uint16_t lines[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
+        #pragma GCC unroll 8
         for (int line = 0; line < 8; ++line)
             std::memcpy(q - 1 + line * along, &lines[line], 2);
     }
