@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <random>
@@ -422,6 +423,13 @@ void LibavcodecFilterStream(benchmark::State& state, bool filtered)
 // copies of its unfiltered planes, its grids, macroblock information, lists
 // and tables. Run restores a picture's planes (untimed) and filters it, for
 // every picture.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 class StreamDeblockPictures {
 public:
     StreamDeblockPictures()
@@ -439,6 +447,21 @@ public:
     }
 
     size_t Count() const { return mPictures.size(); }
+
+    // Every picture filtered once, its planes restored first; the thread CPU
+    // seconds of the filter calls alone.
+    double RunTimed()
+    {
+        double seconds = 0;
+        for (const auto& picture : mPictures) {
+            for (Copy& copy : picture->copies)
+                std::memcpy(copy.work, copy.pristine.data(), copy.pristine.size());
+            const double start = ThreadSeconds();
+            VU_H2Deblock_FilterPicture(&picture->record);
+            seconds += ThreadSeconds() - start;
+        }
+        return seconds;
+    }
 
     void Run(benchmark::State& state)
     {
@@ -525,6 +548,33 @@ private:
     std::vector<std::unique_ptr<Picture>> mPictures;
 };
 
+// Ours and the peer taking turns in every iteration, so that both see the
+// same host: libavcodec decodes FilterStream with its loop filter and
+// without, then the kernel (vector form) filters the stream's own pictures;
+// all in thread CPU time. The counters: libavcodec's filter cost and the
+// kernel's time per frame, and their ratio (peer cost / kernel time).
+void DeblockTurns(benchmark::State& state)
+{
+    static StreamDeblockPictures pictures;
+    static CH264BenchLibavcodecDecoder peer(FilterStream());
+    double filtered = 0, unfiltered = 0, kernel = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        if (!peer.Decode(false))
+            state.SkipWithError("avcodec_open2");
+        const double middle = ThreadSeconds();
+        peer.Decode(true);
+        const double end = ThreadSeconds();
+        filtered += middle - start;
+        unfiltered += end - middle;
+        kernel += pictures.RunTimed();
+    }
+    const double frames = double(state.iterations()) * double(pictures.Count());
+    state.counters["peer_filter_ms_a_frame"] = (filtered - unfiltered) / frames * 1e3;
+    state.counters["kernel_ms_a_frame"] = kernel / frames * 1e3;
+    state.counters["kernel_vs_peer"] = kernel > 0 ? (filtered - unfiltered) / kernel : 0.0;
+}
+
 void DeblockStream(benchmark::State& state, bool vector)
 {
     static StreamDeblockPictures pictures;
@@ -578,6 +628,7 @@ void Register()
         benchmark::RegisterBenchmark(vector ? "BM_DeblockStream_Vector" : "BM_DeblockStream_Scalar",
                                      [vector](benchmark::State& s) { DeblockStream(s, vector); })
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DeblockTurns", DeblockTurns)->Unit(benchmark::kMillisecond);
     for (bool filtered : {true, false})
         benchmark::RegisterBenchmark(filtered ? "BM_LibavcodecLoopFilterOn" : "BM_LibavcodecLoopFilterOff",
                                      [filtered](benchmark::State& s) { LibavcodecFilterStream(s, filtered); })
@@ -626,6 +677,9 @@ void PrintRatios(const CBenchRateReporter& reporter)
     if (streamScalar != nullptr && streamVector != nullptr && *streamScalar > 0)
         std::printf("deblock, stream's pictures: scalar %.1f frames/s, vector %.1f (%.2f x scalar)\n", *streamScalar,
                     *streamVector, *streamVector / *streamScalar);
+    if (const double* turns = reporter.Rate("BM_DeblockTurns"))
+        std::printf("deblock vector on the stream, taking turns with libavcodec: %.2f x libavcodec's filter "
+                    "(target 0.5 or more)\n", *turns);
     if (unfiltered != nullptr && filtered != nullptr && *filtered > 0 && *unfiltered > 0) {
         const double framePixels = 1920.0 * 1080.0;
         const double costPerFrame = framePixels / *filtered - framePixels / *unfiltered;
@@ -651,7 +705,7 @@ int main(int argc, char** argv)
     Register();
     benchmark::Initialize(&argc, argv);
     CBenchRateReporter reporter(
-        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second"});
+        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second", "kernel_vs_peer"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

@@ -74,6 +74,21 @@ struct H2DeblockSse41Filter {
                 for (int c = 0; c < 2; ++c)
                     cellUse[list][r][c] = refs[list][2 * r * g + c] >= 64 ? -1 : 0;
         }
+        // List 1 plays no part where no cell the edges touch uses it and all
+        // of them use list 0 (so that no pair can cross): its vectors are then
+        // not read.
+        int32_t allIds1 = -1, anyIds0 = 0;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (r > 0 || c > 0) {
+                    allIds1 &= ids[1][r][c];
+                    anyIds0 |= ids[0][r][c];
+                }
+        const int lists =
+            allIds1 == -1 && anyIds0 >= 0 &&
+                    (cellUse[1][0][0] | cellUse[1][0][1] | cellUse[1][1][0] | cellUse[1][1][1]) == 0
+                ? 1
+                : 2;
         auto pairing = [](__m128i p0, __m128i p1, __m128i q0, __m128i q1, __m128i& straight, __m128i& crossed) {
             straight = _mm_and_si128(_mm_cmpeq_epi32(p0, q0), _mm_cmpeq_epi32(p1, q1));
             crossed = _mm_and_si128(_mm_cmpeq_epi32(p0, q1), _mm_cmpeq_epi32(p1, q0));
@@ -96,7 +111,7 @@ struct H2DeblockSse41Filter {
             refs[1][0] == refs[1][1] && refs[1][0] == refs[1][2 * g] && refs[1][0] == refs[1][2 * g + 1]) {
             __m128i same = ones;
             #pragma GCC unroll 8
-            for (int list = 0; list < 2; ++list) {
+            for (int list = 0; list < lists; ++list) {
                 const __m128i first = _mm_shuffle_epi32(load(mv[list]), 0);
                 #pragma GCC unroll 8
                 for (int r = 0; r < 4; ++r)
@@ -116,8 +131,9 @@ struct H2DeblockSse41Filter {
             if (((motionV >> (4 * e)) & 15) == 0)
                 continue;
             __m128i straight = ones, crossed = zero, uses[2], mq[2], mp[2];
+            mq[1] = mp[1] = zero;
             #pragma GCC unroll 8
-            for (int list = 0; list < 2; ++list) {
+            for (int list = 0; list < lists; ++list) {
                 const uint32_t* q = mv[list] + e;
                 mq[list] = _mm_setr_epi32(int(q[0]), int(q[row]), int(q[2 * row]), int(q[3 * row]));
                 mp[list] = _mm_setr_epi32(int(q[-1]), int(q[row - 1]), int(q[2 * row - 1]), int(q[3 * row - 1]));
@@ -166,8 +182,8 @@ struct H2DeblockSse41Filter {
                 const int32_t* use = cellUse[list][e >> 1];
                 uses[list] = (e & 1) == 0 ? _mm_cmpgt_epi32(spread[list][r], ones)
                                           : _mm_setr_epi32(use[0], use[0], use[1], use[1]);
-                mq[list] = load(mv[list] + e * row);
-                mp[list] = load(mv[list] + (e - 1) * row);
+                mq[list] = list < lists ? load(mv[list] + e * row) : zero;
+                mp[list] = list < lists ? load(mv[list] + (e - 1) * row) : zero;
             }
             const __m128i bs = strength(straight, crossed, uses, mq, mp);
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
