@@ -423,16 +423,34 @@ private:
             else
                 Filter::LumaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
         };
-        #pragma GCC unroll 8
-        for (int e = 0; e < 4; ++e)
+        if constexpr (Filter::kLumaEdge16) {
+            // A whole luma edge (16 lines, four segments) at a time.
+            auto edge = [&](uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, const Thresholds& t) {
+                uint32_t any;
+                std::memcpy(&any, bs, 4);
+                if (any == 0)
+                    return;
+                const uint8_t segmentTc0[4] = {t.tc0[bs[0]], t.tc0[bs[1]], t.tc0[bs[2]], t.tc0[bs[3]]};
+                Filter::LumaEdge(q, step, along, bs, t.alpha, t.beta, segmentTc0);
+            };
             #pragma GCC unroll 8
-            for (int half = 0; half < 2; ++half)
-                group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
-        #pragma GCC unroll 8
-        for (int e = 0; e < 4; ++e)
+            for (int e = 0; e < 4; ++e)
+                edge(luma + 4 * e, 1, ls, mb.bsV[e], mb.limits[0][e == 0 ? 2 : 0]);
             #pragma GCC unroll 8
-            for (int half = 0; half < 2; ++half)
-                group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
+            for (int e = 0; e < 4; ++e)
+                edge(luma + 4 * e * ls, ls, 1, mb.bsH[e], mb.limits[0][e == 0 ? 1 : 0]);
+        } else {
+            #pragma GCC unroll 8
+            for (int e = 0; e < 4; ++e)
+                #pragma GCC unroll 8
+                for (int half = 0; half < 2; ++half)
+                    group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
+            #pragma GCC unroll 8
+            for (int e = 0; e < 4; ++e)
+                #pragma GCC unroll 8
+                for (int half = 0; half < 2; ++half)
+                    group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
+        }
         #pragma GCC unroll 8
         for (int plane = 0; plane < 2; ++plane)
             #pragma GCC unroll 8

@@ -13,8 +13,10 @@
 // a group in the eight 16-bit lanes of a register per sample position
 // (vertical edges: loaded as rows and transposed), decisions as lane masks,
 // all eight samples of each line written back. Only files built for SSE4.1
-// include it.
-struct H2DeblockSse41Filter {
+// include it. Form tells apart the copies built into files of different
+// instruction sets, which must not merge at link time.
+template <int Form>
+struct H2DeblockSse41FilterForm {
     // The motion rule for all 32 segments of a macroblock at once, in 32-bit
     // lanes, for the segments marked in motionV and motionH (bit 4 e + s,
     // vertical edges [e][s] in v, horizontal ones in h; others untouched):
@@ -26,6 +28,8 @@ struct H2DeblockSse41Filter {
     // reference cell's. `ids` are the picture identities of the cells the
     // edges touch ([list][cell row + 1][cell column + 1], -1 for none).
     static constexpr bool kMacroblockMotion = true;
+    // Luma edges go to LumaGroup eight lines at a time.
+    static constexpr bool kLumaEdge16 = false;
     static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
                                  int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
                                  uint8_t (&h)[4][4])
@@ -420,3 +424,5 @@ private:
             std::memcpy(q - 1 + line * along, &lines[line], 2);
     }
 };
+
+using H2DeblockSse41Filter = H2DeblockSse41FilterForm<0>;

@@ -19,6 +19,17 @@
 
 namespace {
 
+// The deblocking forms: scalar, then the vector forms the processor has (the
+// SSE4.1 form with AVX2 masked off, where AVX2 picks the AVX2 form).
+std::vector<H2LowpassForm> DeblockForms()
+{
+    std::vector<H2LowpassForm> forms = H2LowpassForms();
+    const uint32_t detected = NoxGetCpuFeatureFlags();
+    if (forms.size() > 1 && (detected & NoxCpuAVX2) != 0)
+        forms.push_back({"sse41", detected & ~uint32_t(NoxCpuAVX2)});
+    return forms;
+}
+
 // A picture of up to 4 x 4 macroblocks whose planes each fill exactly one
 // page between guard pages (the row stride is the page over the rows), no
 // margin; grids and records for it, and tables that end at a guard page.
@@ -423,7 +434,7 @@ private:
 // slice table and skip level equal the model in samples and strength counts.
 TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
 {
-    for (const H2LowpassForm& form : H2LowpassForms()) {
+    for (const H2LowpassForm& form : DeblockForms()) {
     CNoxCpuFeatureOverride use(form.featureFlags);
     std::mt19937 random(61);
     for (int i = 0; i < 400; ++i) {
@@ -485,15 +496,15 @@ TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
 // vector form's strengths and samples equal the scalar reference's.
 TEST(H2DeblockTest, VectorFormEqualsScalarWithBothLists)
 {
-    const std::vector<H2LowpassForm> forms = H2LowpassForms();
+    const std::vector<H2LowpassForm> forms = DeblockForms();
     if (forms.size() < 2)
         GTEST_SKIP() << "no vector form on this processor";
     std::mt19937 random(83);
     for (int i = 0; i < 300; ++i) {
-        std::vector<uint8_t> samples[2];
-        std::vector<uint32_t> counts[2];
+        std::vector<std::vector<uint8_t>> samples(forms.size());
+        std::vector<std::vector<uint32_t>> counts(forms.size());
         const unsigned seed = unsigned(random());
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < int(forms.size()); ++f) {
             std::mt19937 same(seed);  // the same picture for both forms
             H2DeblockRig rig(3, 2);
             H2BackPicture& picture = rig.Picture();
@@ -529,8 +540,10 @@ TEST(H2DeblockTest, VectorFormEqualsScalarWithBothLists)
             samples[f] = rig.Samples();
             counts[f] = rig.Counts();
         }
-        ASSERT_EQ(counts[0], counts[1]) << i;
-        ASSERT_TRUE(samples[0] == samples[1]) << i;
+        for (size_t f = 1; f < forms.size(); ++f) {
+            ASSERT_EQ(counts[0], counts[f]) << forms[f].name << " " << i;
+            ASSERT_TRUE(samples[0] == samples[f]) << forms[f].name << " " << i;
+        }
     }
 }
 
