@@ -310,7 +310,12 @@ private:
                             (vertical ? motionV : motionH) |= (~coded & 15) << (4 * e);
                     }
                 }
-            if ((motionV | motionH) != 0) {
+            bool motionZero = (motionV | motionH) == 0;
+            if constexpr (Filter::kMacroblockMotion) {
+                // Segments left to rule 6 hold 0 already.
+                motionZero = motionZero || Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY);
+            }
+            if (!motionZero) {
                 Identities ids;
                 FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
                 if constexpr (Filter::kMacroblockMotion) {

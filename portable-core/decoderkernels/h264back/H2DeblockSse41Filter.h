@@ -17,6 +17,47 @@
 // instruction sets, which must not merge at link time.
 template <int Form>
 struct H2DeblockSse41FilterForm {
+    // True when the motion rule gives bS 0 for every segment of the
+    // macroblock without deciding them one by one: one reference cell and one
+    // vector per list over the macroblock, the column to its left and the row
+    // above it (so p and q always use the same pictures with the same
+    // vectors). List 1 need not match where none of those cells uses it and
+    // the common list-0 cell names a picture (then no pair can cross).
+    static bool MotionAllZero(const H2BackPlaneSet& planes, int32_t countL0, int mbX, int mbY)
+    {
+        const ptrdiff_t g = planes.refIdxGridStride, row = 4 * g;
+        const int16_t* refs[2] = {planes.refIdxGridL0 + (4 * mbY + 4) * g + 2 * mbX + 2,
+                                  planes.refIdxGridL1 + (4 * mbY + 4) * g + 2 * mbX + 2};
+        // The cells of the macroblock, to its left and above.
+        auto cellsAre = [&](const int16_t* r, int16_t v) {
+            return r[0] == v && r[1] == v && r[2 * g] == v && r[2 * g + 1] == v && r[-1] == v && r[2 * g - 1] == v &&
+                   r[-2 * g] == v && r[-2 * g + 1] == v;
+        };
+        const int16_t cell0 = refs[0][0];
+        if (!cellsAre(refs[0], cell0))
+            return false;
+        const int16_t* r1 = refs[1];
+        const bool list1Unused = cell0 >= 64 && (cell0 >> 6) <= countL0 && r1[0] < 64 && r1[1] < 64 &&
+                                 r1[2 * g] < 64 && r1[2 * g + 1] < 64 && r1[-1] < 64 && r1[2 * g - 1] < 64 &&
+                                 r1[-2 * g] < 64 && r1[-2 * g + 1] < 64;
+        if (!list1Unused && !cellsAre(r1, r1[0]))
+            return false;
+        const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
+        __m128i same = _mm_set1_epi32(-1);
+        for (int list = 0; list < (list1Unused ? 1 : 2); ++list) {
+            const uint32_t* mv = grids[list] + (4 * mbY + 4) * row + 4 * mbX + 4;
+            const __m128i first = _mm_set1_epi32(int(mv[0]));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mv - row)), first));
+#pragma GCC unroll 8
+            for (int r = 0; r < 4; ++r) {
+                const uint32_t* at = mv + r * row;
+                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first));
+                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)), first));
+            }
+        }
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+
     // The motion rule for all 32 segments of a macroblock at once, in 32-bit
     // lanes, for the segments marked in motionV and motionH (bit 4 e + s,
     // vertical edges [e][s] in v, horizontal ones in h; others untouched):
