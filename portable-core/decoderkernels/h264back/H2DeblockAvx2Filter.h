@@ -14,6 +14,83 @@
 // it; its SSE4.1 parts are a copy of their own (form 1).
 struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
     static constexpr bool kLumaEdge16 = true;
+    static constexpr bool kChromaPair = true;
+
+    // One chroma edge of both planes at once: eight lines of Cb in the low
+    // lanes, the same eight of Cr in the high ones, the same bS (four
+    // segments of two lines) with each plane's alpha, beta and tc0 (tc0: Cb's
+    // four segments, then Cr's).
+    static void ChromaEdgePair(uint8_t* cb, uint8_t* cr, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS,
+                               int alphaCb, int betaCb, int alphaCr, int betaCr, const uint8_t* tc0)
+    {
+        __m256i p1, p0, q0, q1;
+        if (step != 1) {
+            auto rows = [&](ptrdiff_t at) {
+                return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + at)),
+                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + at))));
+            };
+            p1 = rows(-2 * step);
+            p0 = rows(-step);
+            q0 = rows(0);
+            q1 = rows(step);
+        } else {
+            __m128i b0, b1, r0, r1;  // p1 | p0 and q0 | q1 of eight lines, bytes
+            ChromaTransposeIn(cb - 2, along, b0, b1);
+            ChromaTransposeIn(cr - 2, along, r0, r1);
+            p1 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(b0, r0));
+            p0 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(b0, r0));
+            q0 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(b1, r1));
+            q1 = _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(b1, r1));
+        }
+        int32_t four;
+        std::memcpy(&four, bS, 4);
+        const __m256i bs = _mm256_cvtepu8_epi16(
+            _mm_shuffle_epi8(_mm_cvtsi32_si128(four), _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3)));
+        const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2), four16 = _mm256_set1_epi16(4);
+        const __m256i valpha = _mm256_setr_m128i(_mm_set1_epi16(int16_t(alphaCb)), _mm_set1_epi16(int16_t(alphaCr)));
+        const __m256i vbeta = _mm256_setr_m128i(_mm_set1_epi16(int16_t(betaCb)), _mm_set1_epi16(int16_t(betaCr)));
+        auto below = [](__m256i a, __m256i b) { return _mm256_cmpgt_epi16(b, a); };  // a < b
+        const __m256i filter = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi16(bs, zero), below(_mm256_abs_epi16(_mm256_sub_epi16(p0, q0)), valpha)),
+            _mm256_and_si256(below(_mm256_abs_epi16(_mm256_sub_epi16(p1, p0)), vbeta),
+                             below(_mm256_abs_epi16(_mm256_sub_epi16(q1, q0)), vbeta)));
+        if (_mm256_testz_si256(filter, filter))
+            return;
+        const __m256i tc = _mm256_add_epi16(
+            _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0)),
+                                                  _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7))),
+            _mm256_set1_epi16(1));
+        const __m256i strong = _mm256_cmpeq_epi16(bs, four16);
+        __m256i delta = _mm256_srai_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(q0, p0), 2), _mm256_sub_epi16(p1, q1)),
+                             four16),
+            3);
+        delta = _mm256_max_epi16(_mm256_min_epi16(delta, tc), _mm256_sub_epi16(zero, tc));
+        const __m256i np0 = Clip255(_mm256_add_epi16(p0, delta)), nq0 = Clip255(_mm256_sub_epi16(q0, delta));
+        const __m256i wp0 = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(p1, 1), p0), _mm256_add_epi16(q1, two)), 2);
+        const __m256i wq0 = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(q1, 1), q0), _mm256_add_epi16(p1, two)), 2);
+        auto select = [](__m256i mask, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, mask); };
+        const __m128i newP0 = Pack(select(filter, select(strong, wp0, np0), p0));  // Cb lines, then Cr lines
+        const __m128i newQ0 = Pack(select(filter, select(strong, wq0, nq0), q0));
+        if (step != 1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cb - step), newP0);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr - step), _mm_srli_si128(newP0, 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), newQ0);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(newQ0, 8));
+            return;
+        }
+        // p0, q0 byte pairs per line.
+        alignas(16) uint16_t lines[2][8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lines[0]), _mm_unpacklo_epi8(newP0, newQ0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lines[1]), _mm_unpackhi_epi8(newP0, newQ0));
+#pragma GCC unroll 8
+        for (int line = 0; line < 8; ++line) {
+            std::memcpy(cb - 1 + line * along, &lines[0][line], 2);
+            std::memcpy(cr - 1 + line * along, &lines[1][line], 2);
+        }
+    }
 
     // Sixteen lines `along` apart, four segments of four lines with their
     // bS and tc0; bS 0 leaves a line alone.
@@ -115,6 +192,24 @@ private:
     static __m256i Clip255(__m256i x)
     {
         return _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    }
+
+    // Eight rows of four bytes (p1, p0, q0, q1) from base: p1 of the eight
+    // lines in the low half of low, p0 in its high half; q0, q1 in high.
+    static void ChromaTransposeIn(const uint8_t* base, ptrdiff_t along, __m128i& low, __m128i& high)
+    {
+        __m128i rows[8];
+#pragma GCC unroll 8
+        for (int line = 0; line < 8; ++line) {
+            int32_t four;
+            std::memcpy(&four, base + line * along, 4);
+            rows[line] = _mm_cvtsi32_si128(four);
+        }
+        const __m128i a0 = _mm_unpacklo_epi8(rows[0], rows[1]), a1 = _mm_unpacklo_epi8(rows[2], rows[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(rows[4], rows[5]), a3 = _mm_unpacklo_epi8(rows[6], rows[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpacklo_epi16(a2, a3);
+        low = _mm_unpacklo_epi32(b0, b1);
+        high = _mm_unpackhi_epi32(b0, b1);
     }
 
     // Eight rows of eight bytes from base to positions: c[k] holds position

@@ -456,15 +456,35 @@ private:
                 for (int half = 0; half < 2; ++half)
                     group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
         }
-        #pragma GCC unroll 8
-        for (int plane = 0; plane < 2; ++plane)
+        if constexpr (Filter::kChromaPair) {
+            // Both chroma planes' edge at once (their own thresholds, one bS).
+            auto pair = [&](ptrdiff_t offset, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int cls) {
+                uint32_t any;
+                std::memcpy(&any, bs, 4);
+                if (any == 0)
+                    return;
+                const Thresholds& cb = mb.limits[1][cls];
+                const Thresholds& cr = mb.limits[2][cls];
+                const uint8_t tc0[8] = {cb.tc0[bs[0]], cb.tc0[bs[1]], cb.tc0[bs[2]], cb.tc0[bs[3]],
+                                        cr.tc0[bs[0]], cr.tc0[bs[1]], cr.tc0[bs[2]], cr.tc0[bs[3]]};
+                Filter::ChromaEdgePair(chroma[0] + offset, chroma[1] + offset, step, along, bs, cb.alpha, cb.beta,
+                                       cr.alpha, cr.beta, tc0);
+            };
+            pair(0, 1, cs, mb.bsV[0], 2);
+            pair(4, 1, cs, mb.bsV[2], 0);
+            pair(0, cs, 1, mb.bsH[0], 1);
+            pair(4 * cs, cs, 1, mb.bsH[2], 0);
+        } else {
             #pragma GCC unroll 8
-            for (int edge = 0; edge < 2; ++edge)
-                group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
-        #pragma GCC unroll 8
-        for (int plane = 0; plane < 2; ++plane)
+            for (int plane = 0; plane < 2; ++plane)
+                #pragma GCC unroll 8
+                for (int edge = 0; edge < 2; ++edge)
+                    group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
             #pragma GCC unroll 8
-            for (int edge = 0; edge < 2; ++edge)
-                group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
+            for (int plane = 0; plane < 2; ++plane)
+                #pragma GCC unroll 8
+                for (int edge = 0; edge < 2; ++edge)
+                    group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
+        }
     }
 };

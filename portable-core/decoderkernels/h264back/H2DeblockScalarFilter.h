@@ -14,6 +14,8 @@ struct H2DeblockScalarFilterForm {
     static constexpr bool kMacroblockMotion = false;
     // Luma edges go to LumaGroup eight lines at a time.
     static constexpr bool kLumaEdge16 = false;
+    // Chroma edges go to ChromaGroup one plane at a time.
+    static constexpr bool kChromaPair = false;
 
     // Two sets of 16 bS bytes counted by value, 12 bits a count (bS 0 to 4).
     static uint64_t Tally(const uint8_t* v, const uint8_t* h)

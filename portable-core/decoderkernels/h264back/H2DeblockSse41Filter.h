@@ -71,6 +71,8 @@ struct H2DeblockSse41FilterForm {
     static constexpr bool kMacroblockMotion = true;
     // Luma edges go to LumaGroup eight lines at a time.
     static constexpr bool kLumaEdge16 = false;
+    // Chroma edges go to ChromaGroup one plane at a time.
+    static constexpr bool kChromaPair = false;
     static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
                                  int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
                                  uint8_t (&h)[4][4])
