@@ -43,6 +43,8 @@ public:
         const int rowStride = (width + 3) & ~1;
         const H2DeblockMbInfo* info = picture->mbInfo;
 
+        Thresholds byAverage[256];
+        int thresholdOffsets = -1;  // the filterOffsets byAverage holds
         Neighbour previous{};
         bool havePrevious = false, leftOff = true, topOff = true;
         int mbX = 0, mbY = 0;
@@ -72,7 +74,11 @@ public:
                     mb.top = Describe(info[mbY * rowStride + mbX + 1], fieldPicture);
                     mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
                 }
-                Decide(picture, planes, tables, slice, chromaOffsets[current.sliceIndex], skip, mb);
+                if (slice.filterOffsets != thresholdOffsets) {
+                    FillThresholds(tables, slice.filterOffsets, byAverage);
+                    thresholdOffsets = slice.filterOffsets;
+                }
+                Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb);
                 FilterSamples(planes, mb, skip);
             }
             previous = Describe(current, fieldPicture);
@@ -261,8 +267,23 @@ private:
         return d > 3 ? 1 : 0;
     }
 
+    // The thresholds of every average QP (the luma QPs' or the chroma QPs')
+    // under a slice's alpha and beta offsets.
+    static void FillThresholds(const H2DeblockTables& tables, uint8_t filterOffsets, Thresholds (&byAverage)[256])
+    {
+        const int alphaOffset = 2 * (filterOffsets >> 4) - 12, betaOffset = 2 * (filterOffsets & 15) - 12;
+        for (int average = 0; average < 256; ++average) {
+            const int indexA = std::clamp(average + alphaOffset, 0, 51);
+            const int indexB = std::clamp(average + betaOffset, 0, 51);
+            byAverage[average] = {tables.alphaTable[indexA],
+                                  tables.betaTable[indexB],
+                                  indexA,
+                                  {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA], tables.tc0Table[2][indexA], 0}};
+        }
+    }
+
     static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
-                       const H2DeblockSliceInfo& slice, const uint8_t* chromaOffset, int skip, Macroblock& mb)
+                       const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
     {
         const int fieldShift = mb.self.field ? 1 : 0;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
@@ -343,27 +364,16 @@ private:
         const bool needed[3] = {((words[0] | words[2]) & ~edge0) != 0 || (words[1] | words[3]) != 0,
                                 (words[2] & edge0) != 0, (words[0] & edge0) != 0};
         const int neighbourQp[3] = {mb.self.qp, mb.top.qp, mb.left.qp};
-        const int alphaOffset = 2 * (slice.filterOffsets >> 4) - 12, betaOffset = 2 * (slice.filterOffsets & 15) - 12;
+        const int qa = mb.self.qp;
+        const int qaCb = tables.chromaQpTable[qa + chromaOffset[0]], qaCr = tables.chromaQpTable[qa + chromaOffset[1]];
         #pragma GCC unroll 8
         for (int c = 0; c < 3; ++c) {
             if (!needed[c])
                 continue;
-            #pragma GCC unroll 8
-            for (int plane = 0; plane < 3; ++plane) {
-                int qa = mb.self.qp, qb = neighbourQp[c];
-                if (plane > 0) {
-                    qa = tables.chromaQpTable[qa + chromaOffset[plane - 1]];
-                    qb = tables.chromaQpTable[qb + chromaOffset[plane - 1]];
-                }
-                const int average = (qa + qb + 1) >> 1;
-                const int indexA = std::clamp(average + alphaOffset, 0, 51);
-                const int indexB = std::clamp(average + betaOffset, 0, 51);
-                mb.limits[plane][c] = {tables.alphaTable[indexA],
-                                       tables.betaTable[indexB],
-                                       indexA,
-                                       {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA],
-                                        tables.tc0Table[2][indexA], 0}};
-            }
+            const int qb = neighbourQp[c];
+            mb.limits[0][c] = byAverage[(qa + qb + 1) >> 1];
+            mb.limits[1][c] = byAverage[(qaCb + tables.chromaQpTable[qb + chromaOffset[0]] + 1) >> 1];
+            mb.limits[2][c] = byAverage[(qaCr + tables.chromaQpTable[qb + chromaOffset[1]] + 1) >> 1];
         }
     }
 
