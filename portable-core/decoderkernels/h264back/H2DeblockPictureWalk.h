@@ -157,6 +157,21 @@ private:
         return uint32_t(kColumns.of[mask & 0xFF]) | uint32_t(kColumns.of[mask >> 8]) << 2;
     }
 
+    // Eight bits to eight bytes of 0 or 1 (bit s to byte s).
+    static uint64_t Spread8(uint32_t bits)
+    {
+        static constexpr auto kBytes = [] {
+            struct Table {
+                uint64_t of[256];
+            } table{};
+            for (uint32_t n = 0; n < 256; ++n)
+                for (int k = 0; k < 8; ++k)
+                    table.of[n] |= uint64_t((n >> k) & 1) << (8 * k);
+            return table;
+        }();
+        return kBytes.of[bits & 0xFF];
+    }
+
     // Four bits to four bytes of 0 or 1 (bit s to byte s).
     static uint32_t Spread(uint32_t nibble)
     {
@@ -309,28 +324,32 @@ private:
                 columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
             const uint32_t codedH =
                 rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
-            uint32_t motionV = 0, motionH = 0;  // segments left to rule 6, bit 4 e + s
-            for (int vertical = 1; vertical >= 0; --vertical)
-                #pragma GCC unroll 8
-                for (int e = 0; e < 4; ++e) {
-                    uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
-                    const bool mbEdge = e == 0;
-                    const Neighbour& other = vertical ? mb.left : mb.top;
-                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn)) {
-                        std::memset(edge, 0, 4);
-                    } else if (mbEdge && other.intra) {
-                        std::memset(edge, vertical ? 4 : (mb.self.field || other.field ? 3 : 4), 4);
-                    } else {
-                        const uint32_t coded = ((vertical ? codedV : codedH) >> (4 * e)) & 15;
-                        const bool mixed = mbEdge && mb.self.field != other.field;
-                        // Coded segments 2, the others 1 across a mixed edge,
-                        // else 0 until rule 6 (none with a skip level).
-                        const uint32_t bytes = 2 * Spread(coded) + (mixed ? Spread(~coded & 15) : 0u);
-                        std::memcpy(edge, &bytes, 4);
-                        if (!mixed && skip == 0)
-                            (vertical ? motionV : motionH) |= (~coded & 15) << (4 * e);
-                    }
+            // Coded segments 2, else 0 until rule 6 (none with a skip level):
+            // the inner edges of both directions at once, then edge 0.
+            uint32_t motionV = skip == 0 ? ~codedV & 0xFFF0u : 0u;  // segments left to rule 6, bit 4 e + s
+            uint32_t motionH = skip == 0 ? ~codedH & 0xFFF0u : 0u;
+            uint64_t wordsV[2] = {2 * Spread8(codedV & 0xFF), 2 * Spread8((codedV >> 8) & 0xFF)};
+            uint64_t wordsH[2] = {2 * Spread8(codedH & 0xFF), 2 * Spread8((codedH >> 8) & 0xFF)};
+            auto edge0 = [&](bool vertical, uint64_t& word, uint32_t& motion, uint32_t coded) {
+                const Neighbour& other = vertical ? mb.left : mb.top;
+                uint32_t bytes;
+                if (!(vertical ? mb.leftOn : mb.topOn)) {
+                    bytes = 0;
+                } else if (other.intra) {
+                    bytes = !vertical && (mb.self.field || other.field) ? 0x03030303u : 0x04040404u;
+                } else {
+                    // Across a mixed edge the segments not coded are 1.
+                    const bool mixed = mb.self.field != other.field;
+                    bytes = 2 * Spread(coded & 15) + (mixed ? Spread(~coded & 15) : 0u);
+                    if (!mixed && skip == 0)
+                        motion |= ~coded & 15;
                 }
+                word = (word & ~uint64_t(0xFFFFFFFFu)) | bytes;
+            };
+            edge0(true, wordsV[0], motionV, codedV);
+            edge0(false, wordsH[0], motionH, codedH);
+            std::memcpy(mb.bsV, wordsV, 16);
+            std::memcpy(mb.bsH, wordsH, 16);
             bool motionZero = (motionV | motionH) == 0;
             if constexpr (Filter::kMacroblockMotion) {
                 // Segments left to rule 6 hold 0 already.
