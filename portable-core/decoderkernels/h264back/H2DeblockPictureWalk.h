@@ -369,6 +369,15 @@ private:
                     }
                 }
             }
+        }
+        uint64_t words[4];  // edge 0 in the low half of the first word of each set
+        std::memcpy(words, mb.bsV, 16);
+        std::memcpy(words + 2, mb.bsH, 16);
+        if (!mb.self.intra) {
+            if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                picture->bsCounts[0] += 32;  // nothing to filter, no thresholds needed
+                return;
+            }
             tally = Filter::Tally(&mb.bsV[0][0], &mb.bsH[0][0]);
         }
         #pragma GCC unroll 8
@@ -376,9 +385,6 @@ private:
             picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
         // Thresholds: class 0 inner, 1 upper, 2 left; only for the classes
         // some edge of the macroblock filters with.
-        uint64_t words[4];  // edge 0 in the low half of the first word of each set
-        std::memcpy(words, mb.bsV, 16);
-        std::memcpy(words + 2, mb.bsH, 16);
         const uint64_t edge0 = 0xFFFFFFFFu;
         const bool needed[3] = {((words[0] | words[2]) & ~edge0) != 0 || (words[1] | words[3]) != 0,
                                 (words[2] & edge0) != 0, (words[0] & edge0) != 0};
