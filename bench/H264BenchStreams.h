@@ -27,6 +27,25 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
 void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
                                          bool skipLoopFilter = true);
 
+// The same decoder for benchmarks that time a decode among other work: the
+// access units split once, then one whole decode (a fresh decoder, one
+// thread) per call.
+class CH264BenchLibavcodecDecoder {
+public:
+    explicit CH264BenchLibavcodecDecoder(const std::vector<uint8_t>& stream);
+    ~CH264BenchLibavcodecDecoder();
+    CH264BenchLibavcodecDecoder(const CH264BenchLibavcodecDecoder&) = delete;
+    CH264BenchLibavcodecDecoder& operator=(const CH264BenchLibavcodecDecoder&) = delete;
+
+    // False when the decoder does not open.
+    bool Decode(bool skipLoopFilter);
+
+private:
+    std::vector<std::vector<uint8_t>> mUnits;
+    struct AVPacket* mPacket = nullptr;
+    struct AVFrame* mFrame = nullptr;
+};
+
 // The kernel benchmark programs' run: libavcodec quiet, the CPU's features
 // read, every benchmark through a rate reporter keeping the given counters,
 // then printRatios over the rates. The program's exit status.

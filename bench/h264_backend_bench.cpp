@@ -8,14 +8,19 @@
 // macroblocks of a 1080p picture (intra, inter from one list, bi-predicted
 // with the default average; residual present), in macroblocks/s, vector
 // beside scalar. Deblocking: frames/s of one synthetic 1080p frame, vector
-// beside scalar, and beside libavcodec's loop-filter cost (decode time with
-// minus without the filter) on a 3 Mbit/s P stream.
+// beside scalar; and frames/s of the kernel on the pictures of a 3 Mbit/s P
+// stream as the chain's host hands them over, vector beside scalar and beside
+// libavcodec's loop-filter cost (decode time with minus without the filter)
+// on the same stream.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +39,8 @@ extern "C" {
 #include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
 #include "portable-core/decoderkernels/h264back/H2_LOWPASSPRED.h"
 #include "portable-core/decoderkernels/h264common/H2BackParams.h"
+#include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
+#include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 
 namespace {
 
@@ -390,13 +397,15 @@ void Deblock(benchmark::State& state, bool vector)
     state.counters["frames_per_second"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The stream for libavcodec's loop-filter cost: P pictures at 3 Mbit/s,
-// whose QP (about 27) lies in the range of the deblocking frame above; at
-// 20 Mbit/s the QP falls so low that hardly an edge passes the thresholds.
+// The stream of the deblocking comparison, for libavcodec's loop-filter
+// cost and for the kernel on the stream's own records: x264 main (no 8x8
+// transform, which the filter does not know), P pictures at 3 Mbit/s, whose
+// QP (about 27) makes the filter's work well above the noise; at 20 Mbit/s the
+// QP falls so low that hardly an edge passes the thresholds.
 const std::vector<uint8_t>& FilterStream()
 {
     static const std::vector<uint8_t> stream =
-        MakeX264Stream("h264-deblock-bench", kFrames, false, "--bframes 0 --ref 2", 3000);
+        MakeX264Stream("h264-deblock-bench", kFrames, true, "--profile main --no-8x8dct --bframes 0 --ref 2", 3000);
     return stream;
 }
 
@@ -407,6 +416,173 @@ void LibavcodecFilterStream(benchmark::State& state, bool filtered)
     DecodeH264BenchStreamWithLibavcodec(state, FilterStream(), !filtered);
     state.counters["pixels_per_second"] =
         benchmark::Counter(double(kFrames) * 1920 * 1080, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// FilterStream's pictures as the chain's host hands them to the filter
+// (front end and back end, the host's deblocking set-up): each record with
+// copies of its unfiltered planes, its grids, macroblock information, lists
+// and tables. Run restores a picture's planes (untimed) and filters it, for
+// every picture.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+class StreamDeblockPictures {
+public:
+    StreamDeblockPictures()
+    {
+        CH2FrontBackDecoder::Options options;
+        options.byteShuffles = true;
+        options.deblock = true;
+        options.beforeFilter = [this](const H2BackPicture& picture) { Capture(picture); };
+        CH2FrontBackDecoder decoder(options);
+        std::string error;
+        if (!decoder.Decode(CH2HostStream::Parse(FilterStream()), error) || mPictures.size() != size_t(kFrames)) {
+            std::fprintf(stderr, "the deblocking stream did not decode: %s\n", error.c_str());
+            std::abort();
+        }
+    }
+
+    size_t Count() const { return mPictures.size(); }
+
+    // Every picture filtered once, its planes restored first; the thread CPU
+    // seconds of the filter calls alone.
+    double RunTimed()
+    {
+        double seconds = 0;
+        for (const auto& picture : mPictures) {
+            for (Copy& copy : picture->copies)
+                std::memcpy(copy.work, copy.pristine.data(), copy.pristine.size());
+            const double start = ThreadSeconds();
+            VU_H2Deblock_FilterPicture(&picture->record);
+            seconds += ThreadSeconds() - start;
+        }
+        return seconds;
+    }
+
+    void Run(benchmark::State& state)
+    {
+        for (const auto& picture : mPictures) {
+            state.PauseTiming();
+            for (Copy& copy : picture->copies)
+                std::memcpy(copy.work, copy.pristine.data(), copy.pristine.size());
+            state.ResumeTiming();
+            VU_H2Deblock_FilterPicture(&picture->record);
+        }
+    }
+
+private:
+    // A region some kernel input points into: a pristine copy and the
+    // working copy the record points at, at the source's alignment mod 64.
+    struct Copy {
+        std::vector<uint8_t> pristine;
+        std::vector<uint8_t> storage;
+        uint8_t* work = nullptr;
+    };
+    struct Picture {
+        H2BackPicture record;
+        H2BackFrameBuffers buffers;
+        H2DeblockTables tables;
+        std::vector<H2DeblockMbInfo> info;
+        std::vector<uint32_t> ids[2];
+        std::vector<Copy> grids;   // as captured
+        std::vector<Copy> copies;  // the planes, restored before each call
+    };
+
+    template <class T>
+    static T* Keep(std::vector<Copy>& copies, const T* source, size_t count)
+    {
+        Copy copy;
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(source);
+        copy.pristine.assign(from, from + count * sizeof(T));
+        copy.storage.resize(copy.pristine.size() + 64);
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(from) & 63;
+        uint8_t* base = copy.storage.data();
+        copy.work = base + ((offset - reinterpret_cast<uintptr_t>(base)) & 63);
+        std::memcpy(copy.work, copy.pristine.data(), copy.pristine.size());
+        copies.push_back(std::move(copy));
+        return reinterpret_cast<T*>(copies.back().work);
+    }
+
+    void Capture(const H2BackPicture& source)
+    {
+        auto picture = std::make_unique<Picture>();
+        Picture& p = *picture;
+        std::memcpy(&p.record, &source, sizeof p.record);
+        p.buffers = *source.frameBuffers;
+        p.tables = *source.filterTables;
+        const int width = source.widthInMbs, height = source.mbCount / width;
+        const size_t rowStride = size_t((width + 3) & ~1);
+        p.info.assign(source.mbInfo, source.mbInfo + size_t(height + 1) * rowStride);
+        for (int list = 0; list < 2; ++list) {
+            const uint32_t* ids = list == 0 ? source.refPicIdsL0 : source.refPicIdsL1;
+            const int32_t count = list == 0 ? source.refPicCountL0 : source.refPicCountL1;
+            p.ids[list].assign(ids, ids + count);
+            p.ids[list].push_back(0);  // never empty
+        }
+        const int set = int((source.pictureFlags >> 5) & 1) + int((source.pictureFlags >> 6) & 1);
+        H2BackPlaneSet& planes = p.buffers.planeSets[set];
+        const size_t g = size_t(planes.refIdxGridStride);
+        // The cells the filter reads lie at and after the grids' pointers.
+        const size_t refCells = (4 * size_t(height) + 2) * g + 2 * size_t(width) + 2;
+        const size_t mvCells = (4 * size_t(height) + 3) * 4 * g + 4 * size_t(width) + 4;
+        planes.refIdxGridL0 = Keep(p.grids, planes.refIdxGridL0, refCells);
+        planes.refIdxGridL1 = Keep(p.grids, planes.refIdxGridL1, refCells);
+        planes.motionGridL0 = Keep(p.grids, planes.motionGridL0, mvCells);
+        planes.motionGridL1 = Keep(p.grids, planes.motionGridL1, mvCells);
+        planes.lumaBase = Keep(p.copies, planes.lumaBase, size_t(planes.lumaStride) * (16 * size_t(height) - 1) + 16 * size_t(width));
+        const size_t chroma = size_t(planes.chromaStride) * (8 * size_t(height) - 1) + 8 * size_t(width);
+        planes.cbBase = Keep(p.copies, planes.cbBase, chroma);
+        planes.crBase = Keep(p.copies, planes.crBase, chroma);
+        p.record.frameBuffers = &p.buffers;
+        p.record.filterTables = &p.tables;
+        p.record.mbInfo = p.info.data();
+        p.record.refPicIdsL0 = p.ids[0].data();
+        p.record.refPicIdsL1 = p.ids[1].data();
+        mPictures.push_back(std::move(picture));
+    }
+
+    std::vector<std::unique_ptr<Picture>> mPictures;
+};
+
+// Ours and the peer taking turns in every iteration, so that both see the
+// same host: libavcodec decodes FilterStream with its loop filter and
+// without, then the kernel (vector form) filters the stream's own pictures;
+// all in thread CPU time. The counters: libavcodec's filter cost and the
+// kernel's time per frame, and their ratio (peer cost / kernel time).
+void DeblockTurns(benchmark::State& state)
+{
+    static StreamDeblockPictures pictures;
+    static CH264BenchLibavcodecDecoder peer(FilterStream());
+    double filtered = 0, unfiltered = 0, kernel = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        if (!peer.Decode(false))
+            state.SkipWithError("avcodec_open2");
+        const double middle = ThreadSeconds();
+        peer.Decode(true);
+        const double end = ThreadSeconds();
+        filtered += middle - start;
+        unfiltered += end - middle;
+        kernel += pictures.RunTimed();
+    }
+    const double frames = double(state.iterations()) * double(pictures.Count());
+    state.counters["peer_filter_ms_a_frame"] = (filtered - unfiltered) / frames * 1e3;
+    state.counters["kernel_ms_a_frame"] = kernel / frames * 1e3;
+    state.counters["kernel_vs_peer"] = kernel > 0 ? (filtered - unfiltered) / kernel : 0.0;
+}
+
+void DeblockStream(benchmark::State& state, bool vector)
+{
+    static StreamDeblockPictures pictures;
+    CNoxCpuFeatureOverride form(FormFlags(vector));
+    for (auto _ : state)
+        pictures.Run(state);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(pictures.Count()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Libavcodec(benchmark::State& state)
@@ -448,6 +624,11 @@ void Register()
         benchmark::RegisterBenchmark(vector ? "BM_Deblock1080p_Vector" : "BM_Deblock1080p_Scalar",
                                      [vector](benchmark::State& s) { Deblock(s, vector); })
             ->Unit(benchmark::kMillisecond);
+    for (bool vector : {false, true})
+        benchmark::RegisterBenchmark(vector ? "BM_DeblockStream_Vector" : "BM_DeblockStream_Scalar",
+                                     [vector](benchmark::State& s) { DeblockStream(s, vector); })
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DeblockTurns", DeblockTurns)->Unit(benchmark::kMillisecond);
     for (bool filtered : {true, false})
         benchmark::RegisterBenchmark(filtered ? "BM_LibavcodecLoopFilterOn" : "BM_LibavcodecLoopFilterOff",
                                      [filtered](benchmark::State& s) { LibavcodecFilterStream(s, filtered); })
@@ -488,17 +669,30 @@ void PrintRatios(const CBenchRateReporter& reporter)
     const double* unfiltered = reporter.Rate("BM_LibavcodecLoopFilterOff");
     const double* deblockScalar = reporter.Rate("BM_Deblock1080p_Scalar");
     const double* deblockVector = reporter.Rate("BM_Deblock1080p_Vector");
+    const double* streamScalar = reporter.Rate("BM_DeblockStream_Scalar");
+    const double* streamVector = reporter.Rate("BM_DeblockStream_Vector");
+    if (deblockScalar != nullptr && deblockVector != nullptr && *deblockScalar > 0)
+        std::printf("deblock, synthetic frame: scalar %.1f frames/s, vector %.1f (%.2f x scalar)\n", *deblockScalar,
+                    *deblockVector, *deblockVector / *deblockScalar);
+    if (streamScalar != nullptr && streamVector != nullptr && *streamScalar > 0)
+        std::printf("deblock, stream's pictures: scalar %.1f frames/s, vector %.1f (%.2f x scalar)\n", *streamScalar,
+                    *streamVector, *streamVector / *streamScalar);
+    if (const double* turns = reporter.Rate("BM_DeblockTurns"))
+        std::printf("deblock vector on the stream, taking turns with libavcodec: %.2f x libavcodec's filter "
+                    "(target 0.5 or more)\n", *turns);
     if (unfiltered != nullptr && filtered != nullptr && *filtered > 0 && *unfiltered > 0) {
         const double framePixels = 1920.0 * 1080.0;
         const double costPerFrame = framePixels / *filtered - framePixels / *unfiltered;
         std::printf("libavcodec loop filter: %.3f ms a frame (%.1f frames/s)\n", costPerFrame * 1e3,
                     costPerFrame > 0 ? 1 / costPerFrame : 0.0);
-        if (deblockScalar != nullptr)
-            std::printf("deblock scalar: %.1f frames/s (%.2f x libavcodec's filter)\n", *deblockScalar,
-                        costPerFrame > 0 ? *deblockScalar * costPerFrame : 0.0);
-        if (deblockVector != nullptr)
-            std::printf("deblock vector: %.1f frames/s (%.2f x libavcodec's filter)\n", *deblockVector,
-                        costPerFrame > 0 ? *deblockVector * costPerFrame : 0.0);
+        // The same stream's pictures: the kernel's rate times libavcodec's
+        // cost per frame is the ratio (1 = as fast, 0.5 = twice the time).
+        if (streamScalar != nullptr)
+            std::printf("deblock scalar on the stream: %.1f frames/s (%.2f x libavcodec's filter)\n", *streamScalar,
+                        costPerFrame > 0 ? *streamScalar * costPerFrame : 0.0);
+        if (streamVector != nullptr)
+            std::printf("deblock vector on the stream: %.1f frames/s (%.2f x libavcodec's filter)\n", *streamVector,
+                        costPerFrame > 0 ? *streamVector * costPerFrame : 0.0);
     }
 }
 
@@ -511,7 +705,7 @@ int main(int argc, char** argv)
     Register();
     benchmark::Initialize(&argc, argv);
     CBenchRateReporter reporter(
-        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second"});
+        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second", "kernel_vs_peer"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

@@ -23,3 +23,5 @@ int32_t VU_H2Back_ReconInter_MbaffSse41(H2BackParams* params);
 int32_t VU_H2Back_ReconInterAvgSse41(H2BackParams* params);
 int32_t VU_H2Back_ReconInterAvg_MbaffSse41(H2BackParams* params);
 void VU_H2Deblock_FilterPictureSse41(H2BackPicture* picture);
+// Built for AVX2; called where the processor also has AVX2.
+void VU_H2Deblock_FilterPictureAvx2(H2BackPicture* picture);

@@ -3,7 +3,6 @@
 #include "portable-core/decoderkernels/h264common/H2BackPicture.h"
 #include "portable-core/decoderkernels/h264common/H2DeblockMbInfo.h"
 #include "portable-core/decoderkernels/h264common/H2DeblockTables.h"
-#include "portable-core/decoderkernels/h264back/H2DeblockEdgeMotion.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,6 +43,8 @@ public:
         const int rowStride = (width + 3) & ~1;
         const H2DeblockMbInfo* info = picture->mbInfo;
 
+        Thresholds byAverage[256];
+        int thresholdOffsets = -1;  // the filterOffsets byAverage holds
         Neighbour previous{};
         bool havePrevious = false, leftOff = true, topOff = true;
         int mbX = 0, mbY = 0;
@@ -73,7 +74,11 @@ public:
                     mb.top = Describe(info[mbY * rowStride + mbX + 1], fieldPicture);
                     mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
                 }
-                Decide(picture, planes, tables, slice, chromaOffsets[current.sliceIndex], skip, mb);
+                if (slice.filterOffsets != thresholdOffsets) {
+                    FillThresholds(tables, slice.filterOffsets, byAverage);
+                    thresholdOffsets = slice.filterOffsets;
+                }
+                Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb);
                 FilterSamples(planes, mb, skip);
             }
             previous = Describe(current, fieldPicture);
@@ -152,10 +157,33 @@ private:
         return uint32_t(kColumns.of[mask & 0xFF]) | uint32_t(kColumns.of[mask >> 8]) << 2;
     }
 
+    // Eight bits to eight bytes of 0 or 1 (bit s to byte s).
+    static uint64_t Spread8(uint32_t bits)
+    {
+        static constexpr auto kBytes = [] {
+            struct Table {
+                uint64_t of[256];
+            } table{};
+            for (uint32_t n = 0; n < 256; ++n)
+                for (int k = 0; k < 8; ++k)
+                    table.of[n] |= uint64_t((n >> k) & 1) << (8 * k);
+            return table;
+        }();
+        return kBytes.of[bits & 0xFF];
+    }
+
     // Four bits to four bytes of 0 or 1 (bit s to byte s).
     static uint32_t Spread(uint32_t nibble)
     {
-        return (nibble & 1) | (nibble & 2) << 7 | (nibble & 4) << 14 | (nibble & 8) << 21;
+        static constexpr auto kBytes = [] {
+            struct Table {
+                uint32_t of[16];
+            } table{};
+            for (uint32_t n = 0; n < 16; ++n)
+                table.of[n] = (n & 1) | (n & 2) << 7 | (n & 4) << 14 | (n & 8) << 21;
+            return table;
+        }();
+        return kBytes.of[nibble & 15];
     }
 
     // The picture identity behind a reference-index cell, or -1 for none.
@@ -183,17 +211,28 @@ private:
     static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
                                Identities& ids)
     {
-        const int32_t g = planes.refIdxGridStride;
+        const ptrdiff_t g = planes.refIdxGridStride;
         const int16_t* grids[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
         const uint32_t* lists[2] = {picture->refPicIdsL0, picture->refPicIdsL1};
         const int32_t counts[2] = {picture->refPicCountL0, picture->refPicCountL1};
-        for (int list = 0; list < 2; ++list)
-            for (int cy = -1; cy < 2; ++cy)
-                for (int cx = -1; cx < 2; ++cx)
-                    if (cx >= 0 || cy >= 0) {
-                        const int16_t cell = grids[list][(2 * (2 * mbY + cy) + 4) * g + 2 * mbX + cx + 2];
-                        ids.of[list][cy + 1][cx + 1] = Identity(cell, lists[list], counts[list]);
-                    }
+        #pragma GCC unroll 8
+        for (int list = 0; list < 2; ++list) {
+            // Cell row -1 starts two grid rows above the macroblock's first.
+            const int16_t* row0 = grids[list] + (4 * ptrdiff_t(mbY) + 4) * g + 2 * mbX + 2;
+            const int16_t* above = row0 - 2 * g;
+            const int16_t* row1 = row0 + 2 * g;
+            int32_t (&of)[3][3] = ids.of[list];
+            const uint32_t* l = lists[list];
+            const int32_t n = counts[list];
+            of[0][1] = Identity(above[0], l, n);
+            of[0][2] = Identity(above[1], l, n);
+            of[1][0] = Identity(row0[-1], l, n);
+            of[1][1] = Identity(row0[0], l, n);
+            of[1][2] = Identity(row0[1], l, n);
+            of[2][0] = Identity(row1[-1], l, n);
+            of[2][1] = Identity(row1[0], l, n);
+            of[2][2] = Identity(row1[1], l, n);
+        }
     }
 
     // Rule 6: reference pictures and motion of 4x4 blocks p and q (global
@@ -243,35 +282,31 @@ private:
         return d > 3 ? 1 : 0;
     }
 
-    static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
-                       const H2DeblockSliceInfo& slice, const uint8_t* chromaOffset, int skip, Macroblock& mb)
+    // The thresholds of every average QP (the luma QPs' or the chroma QPs')
+    // under a slice's alpha and beta offsets.
+    static void FillThresholds(const H2DeblockTables& tables, uint8_t filterOffsets, Thresholds (&byAverage)[256])
     {
-        // Thresholds: class 0 inner, 1 upper, 2 left.
-        const int neighbourQp[3] = {mb.self.qp, mb.top.qp, mb.left.qp};
-        const int alphaOffset = 2 * (slice.filterOffsets >> 4) - 12, betaOffset = 2 * (slice.filterOffsets & 15) - 12;
-        for (int plane = 0; plane < 3; ++plane)
-            for (int c = 0; c < 3; ++c) {
-                int qa = mb.self.qp, qb = neighbourQp[c];
-                if (plane > 0) {
-                    qa = tables.chromaQpTable[qa + chromaOffset[plane - 1]];
-                    qb = tables.chromaQpTable[qb + chromaOffset[plane - 1]];
-                }
-                const int average = (qa + qb + 1) >> 1;
-                const int indexA = std::clamp(average + alphaOffset, 0, 51);
-                const int indexB = std::clamp(average + betaOffset, 0, 51);
-                mb.limits[plane][c] = {tables.alphaTable[indexA],
-                                       tables.betaTable[indexB],
-                                       indexA,
-                                       {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA],
-                                        tables.tc0Table[2][indexA], 0}};
-            }
+        const int alphaOffset = 2 * (filterOffsets >> 4) - 12, betaOffset = 2 * (filterOffsets & 15) - 12;
+        for (int average = 0; average < 256; ++average) {
+            const int indexA = std::clamp(average + alphaOffset, 0, 51);
+            const int indexB = std::clamp(average + betaOffset, 0, 51);
+            byAverage[average] = {tables.alphaTable[indexA],
+                                  tables.betaTable[indexB],
+                                  indexA,
+                                  {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA], tables.tc0Table[2][indexA], 0}};
+        }
+    }
 
+    static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
+                       const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
+    {
         const int fieldShift = mb.self.field ? 1 : 0;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
         if (mb.self.intra) {
             // Every segment by rule 2 (or 1 on an edge that is off).
             const uint8_t left = mb.leftOn ? 4 : 0;
             const uint8_t top = !mb.topOn ? 0 : mb.self.field || mb.top.field ? 3 : 4;
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k) {
                 mb.bsV[0][k] = left;
                 mb.bsH[0][k] = top;
@@ -289,112 +324,96 @@ private:
                 columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
             const uint32_t codedH =
                 rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
-            Identities ids;
-            bool haveIds = false;
-            for (int vertical = 1; vertical >= 0; --vertical)
-                for (int e = 0; e < 4; ++e) {
-                    uint8_t* edge = (vertical ? mb.bsV : mb.bsH)[e];
-                    const bool mbEdge = e == 0;
-                    const Neighbour& other = vertical ? mb.left : mb.top;
-                    uint32_t motion = 0;  // segments left to rule 6, bit s
-                    if (mbEdge && !(vertical ? mb.leftOn : mb.topOn)) {
-                        std::memset(edge, 0, 4);
-                    } else if (mbEdge && other.intra) {
-                        std::memset(edge, vertical ? 4 : (mb.self.field || other.field ? 3 : 4), 4);
-                    } else {
-                        const uint32_t coded = ((vertical ? codedV : codedH) >> (4 * e)) & 15;
-                        const bool mixed = mbEdge && mb.self.field != other.field;
-                        // Coded segments 2, the others 1 across a mixed edge,
-                        // else 0 until rule 6 (none with a skip level).
-                        const uint32_t bytes = 2 * Spread(coded) + (mixed ? Spread(~coded & 15) : 0u);
-                        std::memcpy(edge, &bytes, 4);
-                        if (!mixed && skip == 0)
-                            motion = ~coded & 15;
-                    }
-                    if (motion != 0) {
-                        if (!haveIds) {
-                            FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
-                            haveIds = true;
-                        }
-                        MotionStrengths(planes, ids, mb, vertical != 0, e, fieldShift, motion, edge);
+            // Coded segments 2, else 0 until rule 6 (none with a skip level):
+            // the inner edges of both directions at once, then edge 0.
+            uint32_t motionV = skip == 0 ? ~codedV & 0xFFF0u : 0u;  // segments left to rule 6, bit 4 e + s
+            uint32_t motionH = skip == 0 ? ~codedH & 0xFFF0u : 0u;
+            uint64_t wordsV[2] = {2 * Spread8(codedV & 0xFF), 2 * Spread8((codedV >> 8) & 0xFF)};
+            uint64_t wordsH[2] = {2 * Spread8(codedH & 0xFF), 2 * Spread8((codedH >> 8) & 0xFF)};
+            auto edge0 = [&](bool vertical, uint64_t& word, uint32_t& motion, uint32_t coded) {
+                const Neighbour& other = vertical ? mb.left : mb.top;
+                uint32_t bytes;
+                if (!(vertical ? mb.leftOn : mb.topOn)) {
+                    bytes = 0;
+                } else if (other.intra) {
+                    bytes = !vertical && (mb.self.field || other.field) ? 0x03030303u : 0x04040404u;
+                } else {
+                    // Across a mixed edge the segments not coded are 1.
+                    const bool mixed = mb.self.field != other.field;
+                    bytes = 2 * Spread(coded & 15) + (mixed ? Spread(~coded & 15) : 0u);
+                    if (!mixed && skip == 0)
+                        motion |= ~coded & 15;
+                }
+                word = (word & ~uint64_t(0xFFFFFFFFu)) | bytes;
+            };
+            edge0(true, wordsV[0], motionV, codedV);
+            edge0(false, wordsH[0], motionH, codedH);
+            std::memcpy(mb.bsV, wordsV, 16);
+            std::memcpy(mb.bsH, wordsH, 16);
+            bool motionZero = (motionV | motionH) == 0;
+            if constexpr (Filter::kMacroblockMotion) {
+                // Segments left to rule 6 hold 0 already.
+                motionZero = motionZero || Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY);
+            }
+            if (!motionZero) {
+                Identities ids;
+                FindIdentities(picture, planes, mb.mbX, mb.mbY, ids);
+                if constexpr (Filter::kMacroblockMotion) {
+                    Filter::MacroblockMotion(planes, ids.of, mb.mbX, mb.mbY, fieldShift, motionV, motionH, mb.bsV,
+                                             mb.bsH);
+                } else {
+                    #pragma GCC unroll 8
+                    for (int e = 0; e < 4; ++e) {
+                        MotionStrengths(planes, ids, mb, true, e, fieldShift, (motionV >> (4 * e)) & 15, mb.bsV[e]);
+                        MotionStrengths(planes, ids, mb, false, e, fieldShift, (motionH >> (4 * e)) & 15, mb.bsH[e]);
                     }
                 }
-            for (int k = 0; k < 16; ++k)
-                tally += (uint64_t(1) << (12 * mb.bsV[k >> 2][k & 3])) + (uint64_t(1) << (12 * mb.bsH[k >> 2][k & 3]));
+            }
         }
+        uint64_t words[4];  // edge 0 in the low half of the first word of each set
+        std::memcpy(words, mb.bsV, 16);
+        std::memcpy(words + 2, mb.bsH, 16);
+        if (!mb.self.intra) {
+            if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+                picture->bsCounts[0] += 32;  // nothing to filter, no thresholds needed
+                return;
+            }
+            tally = Filter::Tally(&mb.bsV[0][0], &mb.bsH[0][0]);
+        }
+        #pragma GCC unroll 8
         for (int bS = 0; bS < 5; ++bS)
             picture->bsCounts[bS] += uint32_t((tally >> (12 * bS)) & 0xFFF);
+        // Thresholds: class 0 inner, 1 upper, 2 left; only for the classes
+        // some edge of the macroblock filters with.
+        const uint64_t edge0 = 0xFFFFFFFFu;
+        const bool needed[3] = {((words[0] | words[2]) & ~edge0) != 0 || (words[1] | words[3]) != 0,
+                                (words[2] & edge0) != 0, (words[0] & edge0) != 0};
+        const int neighbourQp[3] = {mb.self.qp, mb.top.qp, mb.left.qp};
+        const int qa = mb.self.qp;
+        const int qaCb = tables.chromaQpTable[qa + chromaOffset[0]], qaCr = tables.chromaQpTable[qa + chromaOffset[1]];
+        #pragma GCC unroll 8
+        for (int c = 0; c < 3; ++c) {
+            if (!needed[c])
+                continue;
+            const int qb = neighbourQp[c];
+            mb.limits[0][c] = byAverage[(qa + qb + 1) >> 1];
+            mb.limits[1][c] = byAverage[(qaCb + tables.chromaQpTable[qb + chromaOffset[0]] + 1) >> 1];
+            mb.limits[2][c] = byAverage[(qaCr + tables.chromaQpTable[qb + chromaOffset[1]] + 1) >> 1];
+        }
     }
 
-    // Rule 6 for the segments of one edge marked in `motion`: one segment at
-    // a time, or the four at once where the filter has a form for it.
+    // Rule 6 for the segments of one edge marked in `motion`, one segment at
+    // a time.
     static void MotionStrengths(const H2BackPlaneSet& planes, const Identities& ids, const Macroblock& mb,
                                 bool vertical, int e, int fieldShift, uint32_t motion, uint8_t* edge)
     {
-        if constexpr (Filter::kEdgeMotion) {
-            const int32_t g = planes.refIdxGridStride;
-            H2DeblockEdgeMotion m;
-            const bool even = (e & 1) == 0;
-            // Block q of segment 0 and the steps to the next segment and to p,
-            // in the motion grids (cells of 4x4) and the identity cache (8x8).
-            const int gqx = 4 * mb.mbX + (vertical ? e : 0), gqy = 4 * mb.mbY + (vertical ? 0 : e);
-            const ptrdiff_t row = 4 * ptrdiff_t(g), q0 = (gqy + 4) * row + gqx + 4;
-            const ptrdiff_t next = vertical ? row : 1, toP = vertical ? -1 : -row;
-            const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
-            for (int list = 0; list < 2; ++list) {
-                const uint32_t* q = grids[list] + q0;
-                if (!vertical) {
-                    // A row of the grid: the four q cells, and the p cells above.
-                    std::memcpy(m.qMv[list], q, sizeof m.qMv[list]);
-                    std::memcpy(m.pMv[list], q + toP, sizeof m.pMv[list]);
-                } else {
-                    for (int s = 0; s < 4; ++s) {
-                        m.qMv[list][s] = q[s * next];
-                        m.pMv[list][s] = q[s * next + toP];
-                    }
-                }
+        #pragma GCC unroll 8
+        for (int s = 0; s < 4; ++s)
+            if ((motion >> s) & 1) {
+                const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
+                const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
+                edge[s] = uint8_t(MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift));
             }
-            // Segments 0 and 1 lie in the first 8x8 cell along the edge, 2 and 3
-            // in the second.
-            auto pairs = [](int32_t* to, int32_t first, int32_t second) {
-                to[0] = to[1] = first;
-                to[2] = to[3] = second;
-            };
-            if (even) {
-                // Cache cells: q in column (row) e / 2 + 1 of the edge, p in the one before.
-                const int qCell = e / 2 + 1, pCell = e / 2;
-                for (int list = 0; list < 2; ++list) {
-                    const auto& of = ids.of[list];
-                    const int32_t q0Id = vertical ? of[1][qCell] : of[qCell][1];
-                    const int32_t q1Id = vertical ? of[2][qCell] : of[qCell][2];
-                    pairs(m.qId[list], q0Id, q1Id);
-                    pairs(m.pId[list], vertical ? of[1][pCell] : of[pCell][1], vertical ? of[2][pCell] : of[pCell][2]);
-                    pairs(m.qUses[list], q0Id >= 0 ? -1 : 0, q1Id >= 0 ? -1 : 0);
-                }
-            } else {
-                const int16_t* refs[2] = {planes.refIdxGridL0, planes.refIdxGridL1};
-                const int cx = gqx >> 1, cy = gqy >> 1;
-                const ptrdiff_t first = (2 * cy + 4) * ptrdiff_t(g) + cx + 2;
-                const ptrdiff_t second = first + (vertical ? 2 * ptrdiff_t(g) : 1);
-                for (int list = 0; list < 2; ++list) {
-                    pairs(m.pId[list], 0, 0);
-                    pairs(m.qId[list], 0, 0);
-                    pairs(m.qUses[list], refs[list][first] >= 64 ? -1 : 0, refs[list][second] >= 64 ? -1 : 0);
-                }
-            }
-            uint8_t all[4];
-            Filter::EdgeMotion(m, even, fieldShift, all);
-            for (int s = 0; s < 4; ++s)
-                if ((motion >> s) & 1)
-                    edge[s] = all[s];
-        } else {
-            for (int s = 0; s < 4; ++s)
-                if ((motion >> s) & 1) {
-                    const int gqx = 4 * mb.mbX + (vertical ? e : s), gqy = 4 * mb.mbY + (vertical ? s : e);
-                    const int gpx = vertical ? gqx - 1 : gqx, gpy = vertical ? gqy : gqy - 1;
-                    edge[s] = uint8_t(MotionStrength(planes, ids, mb.mbX, mb.mbY, gpx, gpy, gqx, gqy, e, fieldShift));
-                }
-        }
     }
 
     static void FilterSamples(const H2BackPlaneSet& planes, const Macroblock& mb, int skip)
@@ -405,7 +424,9 @@ private:
         }
         // Segments not above the skip level are not filtered: bS 0 for the sample passes.
         Macroblock filtered = mb;
+        #pragma GCC unroll 8
         for (int e = 0; e < 4; ++e)
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k) {
                 filtered.bsV[e][k] = mb.bsV[e][k] > skip ? mb.bsV[e][k] : 0;
                 filtered.bsH[e][k] = mb.bsH[e][k] > skip ? mb.bsH[e][k] : 0;
@@ -415,6 +436,11 @@ private:
 
     static void FilterEdges(const H2BackPlaneSet& planes, const Macroblock& mb)
     {
+        uint64_t words[4];
+        std::memcpy(words, mb.bsV, 16);
+        std::memcpy(words + 2, mb.bsH, 16);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0)
+            return;  // no edge of the macroblock is filtered
         uint8_t* luma = planes.lumaBase + int32_t(16u * (uint32_t(planes.lumaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
         const int32_t chromaOffset =
             int32_t(8u * (uint32_t(planes.chromaStride) * uint32_t(mb.mbY) + uint32_t(mb.mbX)));
@@ -437,17 +463,63 @@ private:
             else
                 Filter::LumaGroup(q, step, along, bs, t.alpha, t.beta, segmentTc0);
         };
-        for (int e = 0; e < 4; ++e)
-            for (int half = 0; half < 2; ++half)
-                group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
-        for (int e = 0; e < 4; ++e)
-            for (int half = 0; half < 2; ++half)
-                group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
-        for (int plane = 0; plane < 2; ++plane)
-            for (int edge = 0; edge < 2; ++edge)
-                group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
-        for (int plane = 0; plane < 2; ++plane)
-            for (int edge = 0; edge < 2; ++edge)
-                group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
+        if constexpr (Filter::kLumaEdge16) {
+            // A whole luma edge (16 lines, four segments) at a time.
+            auto edge = [&](uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, const Thresholds& t) {
+                uint32_t any;
+                std::memcpy(&any, bs, 4);
+                if (any == 0)
+                    return;
+                const uint8_t segmentTc0[4] = {t.tc0[bs[0]], t.tc0[bs[1]], t.tc0[bs[2]], t.tc0[bs[3]]};
+                Filter::LumaEdge(q, step, along, bs, t.alpha, t.beta, segmentTc0);
+            };
+            #pragma GCC unroll 8
+            for (int e = 0; e < 4; ++e)
+                edge(luma + 4 * e, 1, ls, mb.bsV[e], mb.limits[0][e == 0 ? 2 : 0]);
+            #pragma GCC unroll 8
+            for (int e = 0; e < 4; ++e)
+                edge(luma + 4 * e * ls, ls, 1, mb.bsH[e], mb.limits[0][e == 0 ? 1 : 0]);
+        } else {
+            #pragma GCC unroll 8
+            for (int e = 0; e < 4; ++e)
+                #pragma GCC unroll 8
+                for (int half = 0; half < 2; ++half)
+                    group(false, luma + 8 * half * ls + 4 * e, 1, ls, &mb.bsV[e][2 * half], 4, mb.limits[0][e == 0 ? 2 : 0]);
+            #pragma GCC unroll 8
+            for (int e = 0; e < 4; ++e)
+                #pragma GCC unroll 8
+                for (int half = 0; half < 2; ++half)
+                    group(false, luma + 4 * e * ls + 8 * half, ls, 1, &mb.bsH[e][2 * half], 4, mb.limits[0][e == 0 ? 1 : 0]);
+        }
+        if constexpr (Filter::kChromaPair) {
+            // Both chroma planes' edge at once (their own thresholds, one bS).
+            auto pair = [&](ptrdiff_t offset, ptrdiff_t step, ptrdiff_t along, const uint8_t* bs, int cls) {
+                uint32_t any;
+                std::memcpy(&any, bs, 4);
+                if (any == 0)
+                    return;
+                const Thresholds& cb = mb.limits[1][cls];
+                const Thresholds& cr = mb.limits[2][cls];
+                const uint8_t tc0[8] = {cb.tc0[bs[0]], cb.tc0[bs[1]], cb.tc0[bs[2]], cb.tc0[bs[3]],
+                                        cr.tc0[bs[0]], cr.tc0[bs[1]], cr.tc0[bs[2]], cr.tc0[bs[3]]};
+                Filter::ChromaEdgePair(chroma[0] + offset, chroma[1] + offset, step, along, bs, cb.alpha, cb.beta,
+                                       cr.alpha, cr.beta, tc0);
+            };
+            pair(0, 1, cs, mb.bsV[0], 2);
+            pair(4, 1, cs, mb.bsV[2], 0);
+            pair(0, cs, 1, mb.bsH[0], 1);
+            pair(4 * cs, cs, 1, mb.bsH[2], 0);
+        } else {
+            #pragma GCC unroll 8
+            for (int plane = 0; plane < 2; ++plane)
+                #pragma GCC unroll 8
+                for (int edge = 0; edge < 2; ++edge)
+                    group(true, chroma[plane] + 4 * edge, 1, cs, mb.bsV[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 2]);
+            #pragma GCC unroll 8
+            for (int plane = 0; plane < 2; ++plane)
+                #pragma GCC unroll 8
+                for (int edge = 0; edge < 2; ++edge)
+                    group(true, chroma[plane] + 4 * edge * cs, cs, 1, mb.bsH[2 * edge], 2, mb.limits[1 + plane][edge ? 0 : 1]);
+        }
     }
 };

@@ -11,7 +11,20 @@
 template <int Form>
 struct H2DeblockScalarFilterForm {
     // The walk decides the motion rule one segment at a time.
-    static constexpr bool kEdgeMotion = false;
+    static constexpr bool kMacroblockMotion = false;
+    // Luma edges go to LumaGroup eight lines at a time.
+    static constexpr bool kLumaEdge16 = false;
+    // Chroma edges go to ChromaGroup one plane at a time.
+    static constexpr bool kChromaPair = false;
+
+    // Two sets of 16 bS bytes counted by value, 12 bits a count (bS 0 to 4).
+    static uint64_t Tally(const uint8_t* v, const uint8_t* h)
+    {
+        uint64_t tally = 0;
+        for (int k = 0; k < 16; ++k)
+            tally += (uint64_t(1) << (12 * v[k])) + (uint64_t(1) << (12 * h[k]));
+        return tally;
+    }
 
     static int Clip3(int lo, int hi, int v) { return std::clamp(v, lo, hi); }
     static uint8_t Clip1(int v) { return uint8_t(std::clamp(v, 0, 255)); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portable-core/decoderkernels/h264back/H2DeblockEdgeMotion.h"
+#include "portable-core/decoderkernels/h264common/H2BackPlaneSet.h"
 #include "portable-core/decoderkernels/h264back/H2DeblockScalarFilter.h"
 
 #include <smmintrin.h>
@@ -13,42 +13,255 @@
 // a group in the eight 16-bit lanes of a register per sample position
 // (vertical edges: loaded as rows and transposed), decisions as lane masks,
 // all eight samples of each line written back. Only files built for SSE4.1
-// include it.
-struct H2DeblockSse41Filter {
-    // The motion rule of the four segments of an edge in 32-bit lanes: bS 0
-    // where p and q use the same pictures in the same order and no used
+// include it. Form tells apart the copies built into files of different
+// instruction sets, which must not merge at link time.
+template <int Form>
+struct H2DeblockSse41FilterForm {
+    // True when the motion rule gives bS 0 for every segment of the
+    // macroblock without deciding them one by one: one reference cell and one
+    // vector per list over the macroblock, the column to its left and the row
+    // above it (so p and q always use the same pictures with the same
+    // vectors). List 1 need not match where none of those cells uses it and
+    // the common list-0 cell names a picture (then no pair can cross).
+    static bool MotionAllZero(const H2BackPlaneSet& planes, int32_t countL0, int mbX, int mbY)
+    {
+        const ptrdiff_t g = planes.refIdxGridStride, row = 4 * g;
+        const int16_t* refs[2] = {planes.refIdxGridL0 + (4 * mbY + 4) * g + 2 * mbX + 2,
+                                  planes.refIdxGridL1 + (4 * mbY + 4) * g + 2 * mbX + 2};
+        // The cells of the macroblock, to its left and above.
+        auto cellsAre = [&](const int16_t* r, int16_t v) {
+            return r[0] == v && r[1] == v && r[2 * g] == v && r[2 * g + 1] == v && r[-1] == v && r[2 * g - 1] == v &&
+                   r[-2 * g] == v && r[-2 * g + 1] == v;
+        };
+        const int16_t cell0 = refs[0][0];
+        if (!cellsAre(refs[0], cell0))
+            return false;
+        const int16_t* r1 = refs[1];
+        const bool list1Unused = cell0 >= 64 && (cell0 >> 6) <= countL0 && r1[0] < 64 && r1[1] < 64 &&
+                                 r1[2 * g] < 64 && r1[2 * g + 1] < 64 && r1[-1] < 64 && r1[2 * g - 1] < 64 &&
+                                 r1[-2 * g] < 64 && r1[-2 * g + 1] < 64;
+        if (!list1Unused && !cellsAre(r1, r1[0]))
+            return false;
+        const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
+        __m128i same = _mm_set1_epi32(-1);
+        for (int list = 0; list < (list1Unused ? 1 : 2); ++list) {
+            const uint32_t* mv = grids[list] + (4 * mbY + 4) * row + 4 * mbX + 4;
+            const __m128i first = _mm_set1_epi32(int(mv[0]));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mv - row)), first));
+#pragma GCC unroll 8
+            for (int r = 0; r < 4; ++r) {
+                const uint32_t* at = mv + r * row;
+                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first));
+                same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)), first));
+            }
+        }
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+
+    // The motion rule for all 32 segments of a macroblock at once, in 32-bit
+    // lanes, for the segments marked in motionV and motionH (bit 4 e + s,
+    // vertical edges [e][s] in v, horizontal ones in h; others untouched):
+    // bS 0 where p and q use the same pictures in the same order and no used
     // vector differs by 4 or more quarter samples (2 vertically in a field
     // macroblock), otherwise 1, except where the pictures pair crosswise and
     // the crossed vectors are that close (0). At odd edges p and q share
-    // their pictures.
-    static constexpr bool kEdgeMotion = true;
-    static void EdgeMotion(const H2DeblockEdgeMotion& m, bool even, int fieldShift, uint8_t* out)
+    // their 8x8 cell: the same pictures, and q's use of a list is its
+    // reference cell's. `ids` are the picture identities of the cells the
+    // edges touch ([list][cell row + 1][cell column + 1], -1 for none).
+    static constexpr bool kMacroblockMotion = true;
+    // Luma edges go to LumaGroup eight lines at a time.
+    static constexpr bool kLumaEdge16 = false;
+    // Chroma edges go to ChromaGroup one plane at a time.
+    static constexpr bool kChromaPair = false;
+    static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
+                                 int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
+                                 uint8_t (&h)[4][4])
     {
-        auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
-        const __m128i pId0 = load(m.pId[0]), pId1 = load(m.pId[1]), qId0 = load(m.qId[0]), qId1 = load(m.qId[1]);
-        const __m128i ones = _mm_set1_epi32(-1);
-        const __m128i straight =
-            even ? _mm_and_si128(_mm_cmpeq_epi32(pId0, qId0), _mm_cmpeq_epi32(pId1, qId1)) : ones;
-        const __m128i crossed =
-            even ? _mm_and_si128(_mm_cmpeq_epi32(pId0, qId1), _mm_cmpeq_epi32(pId1, qId0)) : _mm_setzero_si128();
-        const __m128i uses0 = load(m.qUses[0]), uses1 = load(m.qUses[1]);
-        const __m128i mp0 = load(m.pMv[0]), mp1 = load(m.pMv[1]), mq0 = load(m.qMv[0]), mq1 = load(m.qMv[1]);
+        const ptrdiff_t g = planes.refIdxGridStride, row = 4 * g;
+        const uint32_t* mv[2] = {planes.motionGridL0 + (4 * mbY + 4) * row + 4 * mbX + 4,
+                                 planes.motionGridL1 + (4 * mbY + 4) * row + 4 * mbX + 4};
+        const int16_t* refs[2] = {planes.refIdxGridL0 + (4 * mbY + 4) * g + 2 * mbX + 2,
+                                  planes.refIdxGridL1 + (4 * mbY + 4) * g + 2 * mbX + 2};
+        auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i ones = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
         const __m128i limitV = _mm_set1_epi32(fieldShift ? 1 : 3), limitH = _mm_set1_epi32(3);
-        // Lanes where the two vectors differ by more than the limits.
         auto far = [&](__m128i a, __m128i b) {
             const __m128i dv = _mm_abs_epi32(
                 _mm_sub_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
             const __m128i dh = _mm_abs_epi32(_mm_sub_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
             return _mm_or_si128(_mm_cmpgt_epi32(dv, limitV), _mm_cmpgt_epi32(dh, limitH));
         };
-        const __m128i farStraight = _mm_or_si128(_mm_and_si128(uses0, far(mq0, mp0)), _mm_and_si128(uses1, far(mq1, mp1)));
-        const __m128i farCrossed = _mm_or_si128(_mm_and_si128(uses0, far(mq0, mp1)), _mm_and_si128(uses1, far(mq1, mp0)));
-        const __m128i one = _mm_set1_epi32(1);
-        const __m128i notCrossedOrFar = _mm_and_si128(_mm_or_si128(_mm_andnot_si128(crossed, ones), farCrossed), one);
-        const __m128i bs = _mm_andnot_si128(_mm_andnot_si128(farStraight, straight), notCrossedOrFar);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
-        const int32_t four = _mm_cvtsi128_si32(bytes);
-        std::memcpy(out, &four, 4);
+        // bS (0 or 1 per lane) from the pairing masks, q's use of each list and
+        // the vectors of p and q.
+        auto strength = [&](__m128i straight, __m128i crossed, const __m128i* uses, const __m128i* mq,
+                            const __m128i* mp) {
+            const __m128i farStraight =
+                _mm_or_si128(_mm_and_si128(uses[0], far(mq[0], mp[0])), _mm_and_si128(uses[1], far(mq[1], mp[1])));
+            const __m128i farCrossed =
+                _mm_or_si128(_mm_and_si128(uses[0], far(mq[0], mp[1])), _mm_and_si128(uses[1], far(mq[1], mp[0])));
+            const __m128i notCrossedOrFar =
+                _mm_and_si128(_mm_or_si128(_mm_andnot_si128(crossed, ones), farCrossed), _mm_set1_epi32(1));
+            return _mm_andnot_si128(_mm_andnot_si128(farStraight, straight), notCrossedOrFar);
+        };
+        // Per list: identities of cell rows 0 to 2 spread to segment lanes
+        // (columns 1, 1, 2, 2) and the reference cells' use of the list (-1
+        // or 0) by the macroblock's cell row and column.
+        __m128i spread[2][3];
+        int32_t cellUse[2][2][2];
+        #pragma GCC unroll 8
+        for (int list = 0; list < 2; ++list) {
+            #pragma GCC unroll 8
+            for (int r = 0; r < 3; ++r) {
+                const int32_t* of = ids[list][r];
+                spread[list][r] = _mm_setr_epi32(of[1], of[1], of[2], of[2]);
+            }
+            #pragma GCC unroll 8
+            for (int r = 0; r < 2; ++r)
+                #pragma GCC unroll 8
+                for (int c = 0; c < 2; ++c)
+                    cellUse[list][r][c] = refs[list][2 * r * g + c] >= 64 ? -1 : 0;
+        }
+        // List 1 plays no part where no cell the edges touch uses it and all
+        // of them use list 0 (so that no pair can cross): its vectors are then
+        // not read.
+        int32_t allIds1 = -1, anyIds0 = 0;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (r > 0 || c > 0) {
+                    allIds1 &= ids[1][r][c];
+                    anyIds0 |= ids[0][r][c];
+                }
+        const int lists =
+            allIds1 == -1 && anyIds0 >= 0 &&
+                    (cellUse[1][0][0] | cellUse[1][0][1] | cellUse[1][1][0] | cellUse[1][1][1]) == 0
+                ? 1
+                : 2;
+        auto pairing = [](__m128i p0, __m128i p1, __m128i q0, __m128i q1, __m128i& straight, __m128i& crossed) {
+            straight = _mm_and_si128(_mm_cmpeq_epi32(p0, q0), _mm_cmpeq_epi32(p1, q1));
+            crossed = _mm_and_si128(_mm_cmpeq_epi32(p0, q1), _mm_cmpeq_epi32(p1, q0));
+        };
+        // Segment bytes (bit 4 e + s) where `bits` is set.
+        auto byteMask = [](uint32_t bits) {
+            const __m128i select = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+            const __m128i spreadBits =
+                _mm_shuffle_epi8(_mm_cvtsi32_si128(int(bits)), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+            return _mm_cmpeq_epi8(_mm_and_si128(spreadBits, select), select);
+        };
+        auto merge = [&](uint8_t (&to)[4][4], __m128i bytes, uint32_t bits) {
+            __m128i* at = reinterpret_cast<__m128i*>(&to[0][0]);
+            _mm_storeu_si128(at, _mm_blendv_epi8(_mm_loadu_si128(at), bytes, byteMask(bits)));
+        };
+        // One motion vector and one reference cell per list over the whole
+        // macroblock: its inner segments are bS 0 by the rule.
+        const uint32_t inner = 0xFFF0u;
+        if (((motionV | motionH) & inner) != 0 && refs[0][0] == refs[0][1] && refs[0][0] == refs[0][2 * g] && refs[0][0] == refs[0][2 * g + 1] &&
+            refs[1][0] == refs[1][1] && refs[1][0] == refs[1][2 * g] && refs[1][0] == refs[1][2 * g + 1]) {
+            __m128i same = ones;
+            #pragma GCC unroll 8
+            for (int list = 0; list < lists; ++list) {
+                const __m128i first = _mm_shuffle_epi32(load(mv[list]), 0);
+                #pragma GCC unroll 8
+                for (int r = 0; r < 4; ++r)
+                    same = _mm_and_si128(same, _mm_cmpeq_epi32(load(mv[list] + r * row), first));
+            }
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+                merge(v, zero, motionV & inner);
+                merge(h, zero, motionH & inner);
+                motionV &= ~inner;
+                motionH &= ~inner;
+            }
+        }
+        // Vertical edge e: lanes are the segments (rows) 0 to 3, q in column
+        // e of the macroblock, p in the column before.
+        #pragma GCC unroll 8
+        for (int e = 0; e < 4; ++e) {
+            if (((motionV >> (4 * e)) & 15) == 0)
+                continue;
+            __m128i straight = ones, crossed = zero, uses[2], mq[2], mp[2];
+            mq[1] = mp[1] = zero;
+            #pragma GCC unroll 8
+            for (int list = 0; list < lists; ++list) {
+                const uint32_t* q = mv[list] + e;
+                mq[list] = _mm_setr_epi32(int(q[0]), int(q[row]), int(q[2 * row]), int(q[3 * row]));
+                mp[list] = _mm_setr_epi32(int(q[-1]), int(q[row - 1]), int(q[2 * row - 1]), int(q[3 * row - 1]));
+            }
+            if ((e & 1) == 0) {
+                // Cells of q: column e / 2 + 1 of the identities, p the one before.
+                const int qc = e / 2 + 1;
+                __m128i pIds[2], qIds[2];
+                #pragma GCC unroll 8
+                for (int list = 0; list < 2; ++list) {
+                    const auto& of = ids[list];
+                    qIds[list] = _mm_setr_epi32(of[1][qc], of[1][qc], of[2][qc], of[2][qc]);
+                    pIds[list] = _mm_setr_epi32(of[1][qc - 1], of[1][qc - 1], of[2][qc - 1], of[2][qc - 1]);
+                    uses[list] = _mm_cmpgt_epi32(qIds[list], ones);
+                }
+                pairing(pIds[0], pIds[1], qIds[0], qIds[1], straight, crossed);
+            } else {
+                const int c = e >> 1;
+                #pragma GCC unroll 8
+                for (int list = 0; list < 2; ++list) {
+                    const int32_t(&use)[2][2] = cellUse[list];
+                    uses[list] = _mm_setr_epi32(use[0][c], use[0][c], use[1][c], use[1][c]);
+                }
+            }
+            const __m128i bs = strength(straight, crossed, uses, mq, mp);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
+            uint8_t four[4];
+            const int32_t packed = _mm_cvtsi128_si32(bytes);
+            std::memcpy(four, &packed, 4);
+            #pragma GCC unroll 8
+            for (int k = 0; k < 4; ++k)
+                if ((motionV >> (4 * e + k)) & 1)
+                    v[e][k] = four[k];
+        }
+        // Horizontal edge e: lanes are the columns, q in row e, p the row above.
+        #pragma GCC unroll 8
+        for (int e = 0; e < 4; ++e) {
+            if (((motionH >> (4 * e)) & 15) == 0)
+                continue;
+            const int r = (e >> 1) + 1;
+            __m128i straight = ones, crossed = zero, uses[2], mq[2], mp[2];
+            if ((e & 1) == 0)
+                pairing(spread[0][r - 1], spread[1][r - 1], spread[0][r], spread[1][r], straight, crossed);
+            #pragma GCC unroll 8
+            for (int list = 0; list < 2; ++list) {
+                const int32_t* use = cellUse[list][e >> 1];
+                uses[list] = (e & 1) == 0 ? _mm_cmpgt_epi32(spread[list][r], ones)
+                                          : _mm_setr_epi32(use[0], use[0], use[1], use[1]);
+                mq[list] = list < lists ? load(mv[list] + e * row) : zero;
+                mp[list] = list < lists ? load(mv[list] + (e - 1) * row) : zero;
+            }
+            const __m128i bs = strength(straight, crossed, uses, mq, mp);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
+            uint8_t four[4];
+            const int32_t packed = _mm_cvtsi128_si32(bytes);
+            std::memcpy(four, &packed, 4);
+            #pragma GCC unroll 8
+            for (int k = 0; k < 4; ++k)
+                if ((motionH >> (4 * e + k)) & 1)
+                    h[e][k] = four[k];
+        }
+    }
+
+    // Two sets of 16 bS bytes (0 to 4) counted by value, 12 bits a count.
+    static uint64_t Tally(const uint8_t* v, const uint8_t* h)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+        const __m128i zero = _mm_setzero_si128();
+        uint64_t tally = 0;
+        int counted = 0;
+        #pragma GCC unroll 8
+        for (int value = 1; value < 5; ++value) {
+            const __m128i v = _mm_set1_epi8(char(value));
+            const __m128i hits = _mm_sub_epi8(zero, _mm_add_epi8(_mm_cmpeq_epi8(a, v), _mm_cmpeq_epi8(b, v)));
+            const __m128i sums = _mm_sad_epu8(hits, zero);
+            const int count = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            tally += uint64_t(count) << (12 * value);
+            counted += count;
+        }
+        return tally + uint64_t(32 - counted);
     }
 
     static void LumaGroup(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
@@ -160,11 +373,13 @@ private:
     static void Load(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m128i* v)
     {
         if (step != 1) {
+            #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
                 v[k] = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + (k - 4) * step)));
             return;
         }
         __m128i rows[8];
+        #pragma GCC unroll 8
         for (int line = 0; line < 8; ++line)
             rows[line] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 4 + line * along));
         // Byte transpose of 8 rows of 8: interleave pairs, then quads, then halves.
@@ -174,6 +389,7 @@ private:
         const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
         const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
                               _mm_unpackhi_epi32(b1, b3)};
+        #pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) {
             v[2 * k] = _mm_cvtepu8_epi16(c[k]);
             v[2 * k + 1] = _mm_cvtepu8_epi16(_mm_srli_si128(c[k], 8));
@@ -183,6 +399,7 @@ private:
     static void Store(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m128i* v)
     {
         if (step != 1) {
+            #pragma GCC unroll 8
             for (int k = 1; k < 7; ++k)
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(q + (k - 4) * step), _mm_packus_epi16(v[k], v[k]));
             return;
@@ -199,6 +416,7 @@ private:
         const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
         const __m128i r[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
                               _mm_unpackhi_epi32(b1, b3)};
+        #pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k) * along), r[k]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(q - 4 + (2 * k + 1) * along), _mm_srli_si128(r[k], 8));
@@ -216,6 +434,7 @@ private:
             return;
         }
         __m128i rows[8];
+        #pragma GCC unroll 8
         for (int line = 0; line < 8; ++line) {
             int32_t four;
             std::memcpy(&four, q - 2 + line * along, 4);
@@ -243,7 +462,10 @@ private:
         const __m128i pairs = _mm_unpacklo_epi8(both, _mm_srli_si128(both, 8));  // p0, q0 per line
         alignas(16) uint16_t lines[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(lines), pairs);
+        #pragma GCC unroll 8
         for (int line = 0; line < 8; ++line)
             std::memcpy(q - 1 + line * along, &lines[line], 2);
     }
 };
+
+using H2DeblockSse41Filter = H2DeblockSse41FilterForm<0>;

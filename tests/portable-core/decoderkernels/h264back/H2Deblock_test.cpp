@@ -19,6 +19,17 @@
 
 namespace {
 
+// The deblocking forms: scalar, then the vector forms the processor has (the
+// SSE4.1 form with AVX2 masked off, where AVX2 picks the AVX2 form).
+std::vector<H2LowpassForm> DeblockForms()
+{
+    std::vector<H2LowpassForm> forms = H2LowpassForms();
+    const uint32_t detected = NoxGetCpuFeatureFlags();
+    if (forms.size() > 1 && (detected & NoxCpuAVX2) != 0)
+        forms.push_back({"sse41", detected & ~uint32_t(NoxCpuAVX2)});
+    return forms;
+}
+
 // A picture of up to 4 x 4 macroblocks whose planes each fill exactly one
 // page between guard pages (the row stride is the page over the rows), no
 // margin; grids and records for it, and tables that end at a guard page.
@@ -423,7 +434,7 @@ private:
 // slice table and skip level equal the model in samples and strength counts.
 TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
 {
-    for (const H2LowpassForm& form : H2LowpassForms()) {
+    for (const H2LowpassForm& form : DeblockForms()) {
     CNoxCpuFeatureOverride use(form.featureFlags);
     std::mt19937 random(61);
     for (int i = 0; i < 400; ++i) {
@@ -485,15 +496,15 @@ TEST(H2DeblockTest, RandomPicturesEqualTheStandardsFilter)
 // vector form's strengths and samples equal the scalar reference's.
 TEST(H2DeblockTest, VectorFormEqualsScalarWithBothLists)
 {
-    const std::vector<H2LowpassForm> forms = H2LowpassForms();
+    const std::vector<H2LowpassForm> forms = DeblockForms();
     if (forms.size() < 2)
         GTEST_SKIP() << "no vector form on this processor";
     std::mt19937 random(83);
-    for (int i = 0; i < 300; ++i) {
-        std::vector<uint8_t> samples[2];
-        std::vector<uint32_t> counts[2];
+    for (int i = 0; i < 450; ++i) {
+        std::vector<std::vector<uint8_t>> samples(forms.size());
+        std::vector<std::vector<uint32_t>> counts(forms.size());
         const unsigned seed = unsigned(random());
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < int(forms.size()); ++f) {
             std::mt19937 same(seed);  // the same picture for both forms
             H2DeblockRig rig(3, 2);
             H2BackPicture& picture = rig.Picture();
@@ -514,12 +525,47 @@ TEST(H2DeblockTest, VectorFormEqualsScalarWithBothLists)
                 const int spread = int(same() % 3) == 0 ? 9 : 3;
                 return uint32_t(uint16_t(int(same() % spread) - spread / 2)) << 16 | uint16_t(int(same() % spread) - spread / 2);
             };
-            for (int gy = 0; gy < 8; ++gy)
-                for (int gx = 0; gx < 12; ++gx) {
-                    const int ref0 = int(same() % 5) - 1, ref1 = ref0 < 0 ? int(same() % 4) : int(same() % 5) - 1;
-                    const uint32_t mv0 = vector();
-                    rig.SetBlock(gx, gy, ref0, ref1, mv0, same() % 2 ? mv0 : vector());
+            if (i < 300) {
+                for (int gy = 0; gy < 8; ++gy)
+                    for (int gx = 0; gx < 12; ++gx) {
+                        const int ref0 = int(same() % 5) - 1, ref1 = ref0 < 0 ? int(same() % 4) : int(same() % 5) - 1;
+                        const uint32_t mv0 = vector();
+                        rig.SetBlock(gx, gy, ref0, ref1, mv0, same() % 2 ? mv0 : vector());
+                    }
+            } else {
+                // One motion per macroblock, mostly its left or upper
+                // neighbour's, list 1 often unused, and now and then one block
+                // off it: the forms' shortcuts for alike macroblocks.
+                struct Motion {
+                    int ref0, ref1;
+                    uint32_t mv0, mv1;
+                } mbs[2][3];
+                for (int my = 0; my < 2; ++my)
+                    for (int mx = 0; mx < 3; ++mx) {
+                        Motion& m = mbs[my][mx];
+                        if (mx > 0 && same() % 3 != 0) {
+                            m = mbs[my][mx - 1];
+                        } else if (my > 0 && same() % 2 != 0) {
+                            m = mbs[my - 1][mx];
+                        } else {
+                            m.ref0 = int(same() % 3) - 1;
+                            m.ref1 = same() % 2 ? -1 : int(same() % 3) - 1;
+                            m.mv0 = vector();
+                            m.mv1 = vector();
+                        }
+                    }
+                for (int gy = 0; gy < 8; ++gy)
+                    for (int gx = 0; gx < 12; ++gx) {
+                        const Motion& m = mbs[gy / 4][gx / 4];
+                        rig.SetBlock(gx, gy, m.ref0, m.ref1, m.mv0, m.mv1);
+                    }
+                if (same() % 2 != 0) {
+                    const int gx = int(same() % 12), gy = int(same() % 8);
+                    const Motion& m = mbs[gy / 4][gx / 4];
+                    const bool vectorOff = same() % 2 != 0;
+                    rig.SetBlock(gx, gy, vectorOff ? m.ref0 : m.ref0 + 1, m.ref1, vectorOff ? m.mv0 ^ 4 : m.mv0, m.mv1);
                 }
+            }
             const H2BackPlaneSet& planes = rig.Planes();
             for (uint8_t* base : {planes.lumaBase, planes.cbBase, planes.crBase})
                 for (int k = 0; k < 4096; ++k)
@@ -529,8 +575,10 @@ TEST(H2DeblockTest, VectorFormEqualsScalarWithBothLists)
             samples[f] = rig.Samples();
             counts[f] = rig.Counts();
         }
-        ASSERT_EQ(counts[0], counts[1]) << i;
-        ASSERT_TRUE(samples[0] == samples[1]) << i;
+        for (size_t f = 1; f < forms.size(); ++f) {
+            ASSERT_EQ(counts[0], counts[f]) << forms[f].name << " " << i;
+            ASSERT_TRUE(samples[0] == samples[f]) << forms[f].name << " " << i;
+        }
     }
 }
 

@@ -203,6 +203,7 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         return result;
     };
     CH2PictureDeblocker deblocker(mOptions.checkMargins);
+    deblocker.SetBeforeFilter(mOptions.beforeFilter);
     if (mOptions.deblock)
         options.picture = [&](const CH2SingleDecoder::PictureJob& job) { return deblocker.Filter(job); };
     CH2SingleDecoder decoder(options);

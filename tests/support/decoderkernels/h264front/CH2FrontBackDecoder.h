@@ -1,8 +1,10 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2BackPicture.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
         bool reconstructor = false;
         bool deblock = false;  // the deblocking filter on every picture
         bool checkMargins = false;  // after every filter call (see CH2PictureDeblocker)
+        // With deblocking on: sees each picture record just before it is filtered.
+        std::function<void(const H2BackPicture&)> beforeFilter;
     };
 
     CH2FrontBackDecoder() = default;

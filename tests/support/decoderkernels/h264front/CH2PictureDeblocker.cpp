@@ -9,6 +9,8 @@ H2HostResult CH2PictureDeblocker::Filter(const CH2SingleDecoder::PictureJob& job
     if (!mSetup.Filters())
         return {};
     H2BackPicture& picture = mSetup.Picture();
+    if (mBeforeFilter)
+        mBeforeFilter(picture);
     VU_H2Deblock_FilterPicture(&picture);
     ++mFiltered;
     if (mCheckMargins && !job.picture.MarginsIntact())
