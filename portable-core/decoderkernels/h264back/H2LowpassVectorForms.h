@@ -10,6 +10,9 @@
 // in its own file built for its instruction set; the kernels of
 // H2_LOWPASSPRED.h call them when the feature word has what they need.
 inline constexpr uint32_t kH2LowpassLumaVectorFeatures = NoxCpuSSSE3 | NoxCpuSSE41;
+// The AVX2 forms need the SSE4.1 form's features as well: a feature word
+// without those asks for the scalar reference.
+inline constexpr uint32_t kH2LowpassLumaAvx2Features = kH2LowpassLumaVectorFeatures | NoxCpuAVX | NoxCpuAVX2;
 inline constexpr uint32_t kH2LowpassChromaVectorFeatures = NoxCpuSSSE3;
 inline constexpr uint32_t kH2LowpassTransformVectorFeatures = NoxCpuSSSE3;
 
@@ -73,4 +76,37 @@ uint8_t* VU_H2Lowpass_Chroma_Copy_EdgeBytewiseSsse3(uint8_t* dst, const H2BackMo
 uint8_t* VU_H2Lowpass_Chroma_H_EdgeBytewiseSsse3(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 uint8_t* VU_H2Lowpass_Chroma_V_EdgeBytewiseSsse3(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 uint8_t* VU_H2Lowpass_Chroma_HV_EdgeBytewiseSsse3(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y0Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y0_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y0_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y0Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y0_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y0_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y0Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y0_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y0_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X2Y0Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X2Y0_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X2Y0_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y1Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y1_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y1_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y1Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y1_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y1_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y1Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y1_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y1_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y2Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y2_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y2_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y3Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y3_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X0Y3_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y3Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y3_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X1Y3_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y3Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y3_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Luma_X3Y3_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 void VU_H2Lowpass_InverseTransform8x8Ssse3(const H2LowpassTransformParams* params);

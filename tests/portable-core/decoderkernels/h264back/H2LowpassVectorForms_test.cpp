@@ -26,24 +26,28 @@ protected:
     static constexpr int kRows = 96;
 };
 
+// Every vector form (AVX2 and SSE4.1 where the processor has both) against
+// the scalar reference.
 template <class Run>
 void CompareForms(Run run, uint8_t* scalar, uint8_t* vector, size_t bytes)
 {
-    const uint32_t detected = NoxGetCpuFeatureFlags();
+    const std::vector<H2LowpassForm> forms = H2LowpassForms();
     std::memset(scalar, 0xEE, bytes);
-    std::memset(vector, 0xEE, bytes);
     uint8_t* scalarEnd;
-    uint8_t* vectorEnd;
     {
-        CNoxCpuFeatureOverride form(detected & ~uint32_t(NoxCpuSSSE3 | NoxCpuSSE41));
+        CNoxCpuFeatureOverride form(forms[0].featureFlags);
         scalarEnd = run(scalar);
     }
-    {
-        CNoxCpuFeatureOverride form(detected);
-        vectorEnd = run(vector);
+    for (size_t f = 1; f < forms.size(); ++f) {
+        std::memset(vector, 0xEE, bytes);
+        uint8_t* vectorEnd;
+        {
+            CNoxCpuFeatureOverride form(forms[f].featureFlags);
+            vectorEnd = run(vector);
+        }
+        EXPECT_EQ(scalarEnd - scalar, vectorEnd - vector) << forms[f].name;
+        EXPECT_EQ(0, std::memcmp(scalar, vector, bytes)) << forms[f].name;
     }
-    EXPECT_EQ(scalarEnd - scalar, vectorEnd - vector);
-    EXPECT_EQ(0, std::memcmp(scalar, vector, bytes));
 }
 
 TEST_F(H2LowpassVectorFormsTest, RandomRecordsGiveEqualBytes)
