@@ -14,6 +14,7 @@ inline constexpr uint32_t kH2LowpassLumaVectorFeatures = NoxCpuSSSE3 | NoxCpuSSE
 // without those asks for the scalar reference.
 inline constexpr uint32_t kH2LowpassLumaAvx2Features = kH2LowpassLumaVectorFeatures | NoxCpuAVX | NoxCpuAVX2;
 inline constexpr uint32_t kH2LowpassChromaVectorFeatures = NoxCpuSSSE3;
+inline constexpr uint32_t kH2LowpassChromaAvx2Features = kH2LowpassChromaVectorFeatures | NoxCpuAVX | NoxCpuAVX2;
 inline constexpr uint32_t kH2LowpassTransformVectorFeatures = NoxCpuSSSE3;
 
 uint8_t* VU_H2Lowpass_Luma_X0Y0Sse41(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
@@ -109,4 +110,16 @@ uint8_t* VU_H2Lowpass_Luma_X1Y3_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotio
 uint8_t* VU_H2Lowpass_Luma_X3Y3Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 uint8_t* VU_H2Lowpass_Luma_X3Y3_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 uint8_t* VU_H2Lowpass_Luma_X3Y3_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_CopyAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_Copy_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_Copy_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_HAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_H_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_H_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_VAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_V_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_V_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_HVAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_HV_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
+uint8_t* VU_H2Lowpass_Chroma_HV_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 void VU_H2Lowpass_InverseTransform8x8Ssse3(const H2LowpassTransformParams* params);
