@@ -80,19 +80,20 @@ static inline uint8_t* H2LowpassLumaAvx2Rows(uint8_t* dst, const uint8_t* first,
     constexpr int kIntegerRow = kTop + (YFrac == 3 ? 1 : 0);
     constexpr int kIntegerAt = YFrac == 0 ? (XFrac == 1 ? 2 : 3) : 0;
 
+    if constexpr (XFrac == 0 && YFrac == 0) {
+        // The copy: four rows in, one 32-byte store out, nothing kept.
+        auto at = [&](int k) { return load(first + intptr_t(k) * stride); };
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; r += 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * r),
+                                H2LumaPair(_mm_unpacklo_epi64(at(r), at(r + 1)), _mm_unpacklo_epi64(at(r + 2), at(r + 3))));
+        return dst + 8 * Rows;
+    }
+
     __m128i window[kCount];
 #pragma GCC unroll 32
     for (int k = 0; k < kCount; ++k)
         window[k] = load(first + intptr_t(k) * stride);
-
-    if constexpr (XFrac == 0 && YFrac == 0) {
-#pragma GCC unroll 4
-        for (int r = 0; r < Rows; r += 4)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8 * r),
-                                H2LumaPair(_mm_unpacklo_epi64(window[r], window[r + 1]),
-                                           _mm_unpacklo_epi64(window[r + 2], window[r + 3])));
-        return dst + 8 * Rows;
-    }
 
     // Byte pairs of neighbouring rows at the vertical filter's column.
     __m128i pairs[kCount];

@@ -16,6 +16,7 @@ inline constexpr uint32_t kH2LowpassLumaAvx2Features = kH2LowpassLumaVectorFeatu
 inline constexpr uint32_t kH2LowpassChromaVectorFeatures = NoxCpuSSSE3;
 inline constexpr uint32_t kH2LowpassChromaAvx2Features = kH2LowpassChromaVectorFeatures | NoxCpuAVX | NoxCpuAVX2;
 inline constexpr uint32_t kH2LowpassTransformVectorFeatures = NoxCpuSSSE3;
+inline constexpr uint32_t kH2LowpassTransformAvx2Features = kH2LowpassTransformVectorFeatures | NoxCpuAVX | NoxCpuAVX2;
 
 uint8_t* VU_H2Lowpass_Luma_X0Y0Sse41(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 uint8_t* VU_H2Lowpass_Luma_X1Y0Sse41(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
@@ -123,3 +124,4 @@ uint8_t* VU_H2Lowpass_Chroma_HVAvx2(uint8_t* dst, const H2BackMotionRecord* reco
 uint8_t* VU_H2Lowpass_Chroma_HV_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 uint8_t* VU_H2Lowpass_Chroma_HV_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride);
 void VU_H2Lowpass_InverseTransform8x8Ssse3(const H2LowpassTransformParams* params);
+void VU_H2Lowpass_InverseTransform8x8Avx2(const H2LowpassTransformParams* params);

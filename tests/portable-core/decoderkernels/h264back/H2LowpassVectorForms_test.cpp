@@ -91,24 +91,26 @@ TEST_F(H2LowpassVectorFormsTest, RandomRecordsGiveEqualBytes)
 TEST_F(H2LowpassVectorFormsTest, TransformFormsAgreeOnEveryInput)
 {
     std::mt19937 random(61);
-    const uint32_t detected = NoxGetCpuFeatureFlags();
+    const std::vector<H2LowpassForm> forms = H2LowpassForms();
     for (int trial = 0; trial < 2000; ++trial) {
         alignas(16) int16_t in[64];
         for (int16_t& value : in)
             value = int16_t(uint16_t(random()));
         alignas(16) int16_t scalar[64];
-        alignas(16) int16_t vector[64];
         const H2LowpassTransformParams toScalar{scalar, in};
-        const H2LowpassTransformParams toVector{vector, in};
         {
-            CNoxCpuFeatureOverride form(detected & ~uint32_t(NoxCpuSSSE3 | NoxCpuSSE41));
+            CNoxCpuFeatureOverride form(forms[0].featureFlags);
             VU_H2Lowpass_InverseTransform8x8(&toScalar);
         }
-        {
-            CNoxCpuFeatureOverride form(detected);
-            VU_H2Lowpass_InverseTransform8x8(&toVector);
+        for (size_t f = 1; f < forms.size(); ++f) {
+            alignas(16) int16_t vector[64];
+            const H2LowpassTransformParams toVector{vector, in};
+            {
+                CNoxCpuFeatureOverride form(forms[f].featureFlags);
+                VU_H2Lowpass_InverseTransform8x8(&toVector);
+            }
+            ASSERT_EQ(0, std::memcmp(scalar, vector, sizeof(scalar))) << forms[f].name << ", trial " << trial;
         }
-        ASSERT_EQ(0, std::memcmp(scalar, vector, sizeof(scalar))) << "trial " << trial;
     }
 }
 
