@@ -16,9 +16,8 @@
 // offsets, the loops are unrolled for the block height, and two block rows
 // go through each 32-byte register, one per 128-bit lane, with the same
 // multiply-adds as the SSE4.1 form; four rows are packed and stored by one
-// 32-byte move. Blocks that reach a picture edge vertically, and the
-// centre-sample positions (whose 32-bit second pass the SSE4.1 form already
-// runs well), take the SSE4.1 form.
+// 32-byte move. Blocks that reach a picture edge vertically take the
+// SSE4.1 form.
 
 // Rows a (lane 0) and b (lane 1).
 static inline __m256i H2LumaPair(__m128i a, __m128i b)
@@ -115,6 +114,38 @@ static inline uint8_t* H2LowpassLumaAvx2Rows(uint8_t* dst, const uint8_t* first,
         const int k = r + kSumRow;
         return H2LumaHalfWords256(H2LumaRowSum256(H2LumaPair(window[k], window[k + 1])));
     };
+    // The centre sample: row sums of window rows j (low lane) and j + 1
+    // (high lane) for every j, the odd ones put together from their even
+    // neighbours by one lane permute; the second pass in 32-bit lanes as in
+    // the SSE4.1 form, two block rows at a time.
+    constexpr bool kCentre = (XFrac == 2 && YFrac != 0) || (YFrac == 2 && XFrac != 0);
+    __m256i sumPairs[kCount];
+    if constexpr (kCentre) {
+#pragma GCC unroll 32
+        for (int j = 0; j + 1 < kCount; j += 2)
+            sumPairs[j] = H2LumaRowSum256(H2LumaPair(window[j], window[j + 1]));
+#pragma GCC unroll 32
+        for (int j = 1; j + 1 < kCount; j += 2)
+            sumPairs[j] = j + 1 <= kCount - 3 ? _mm256_permute2x128_si256(sumPairs[j - 1], sumPairs[j + 1], 0x21)
+                                              : H2LumaRowSum256(H2LumaPair(window[j], window[j + 1]));
+    }
+    auto centre = [&](int r) -> __m256i {
+        const int k = r + 2;
+        const __m256i wA = _mm256_set1_epi32(int32_t(uint32_t(1) | (uint32_t(uint16_t(-5)) << 16)));
+        const __m256i wB = _mm256_set1_epi32(int32_t(uint32_t(20) | (uint32_t(20) << 16)));
+        const __m256i wC = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(-5)) | (uint32_t(1) << 16)));
+        const __m256i round = _mm256_set1_epi32(512);
+        const __m256i* y = sumPairs;
+        const __m256i lo = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(y[k - 2], y[k - 1]), wA),
+                             _mm256_madd_epi16(_mm256_unpacklo_epi16(y[k], y[k + 1]), wB)),
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(y[k + 2], y[k + 3]), wC), round));
+        const __m256i hi = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(y[k - 2], y[k - 1]), wA),
+                             _mm256_madd_epi16(_mm256_unpackhi_epi16(y[k], y[k + 1]), wB)),
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(y[k + 2], y[k + 3]), wC), round));
+        return _mm256_packs_epi32(_mm256_srai_epi32(lo, 10), _mm256_srai_epi32(hi, 10));
+    };
     auto integer = [&](int r) -> __m256i {
         const int k = r + kIntegerRow;
         return H2LumaPackedBytes(H2LumaColumns<kIntegerAt>(window[k]), H2LumaColumns<kIntegerAt>(window[k + 1]),
@@ -124,7 +155,17 @@ static inline uint8_t* H2LowpassLumaAvx2Rows(uint8_t* dst, const uint8_t* first,
 #pragma GCC unroll 4
     for (int r = 0; r < Rows; r += 4) {
         __m256i out;
-        if constexpr (kVertical && kRowSums) {
+        if constexpr (kCentre) {
+            const __m256i c = _mm256_packus_epi16(centre(r), centre(r + 2));
+            if constexpr (XFrac == 2 && YFrac == 2)
+                out = c;  // j
+            else if constexpr (XFrac == 2)  // f, q: the row sums' half sample above or below
+                out = _mm256_avg_epu8(_mm256_packus_epi16(H2LumaHalfWords256(sumPairs[r + kSumRow]),
+                                                          H2LumaHalfWords256(sumPairs[r + 2 + kSumRow])),
+                                      c);
+            else  // i, k
+                out = _mm256_avg_epu8(_mm256_packus_epi16(column(r), column(r + 2)), c);
+        } else if constexpr (kVertical && kRowSums) {
             const __m256i c = _mm256_packus_epi16(column(r), column(r + 2));
             const __m256i h = _mm256_packus_epi16(row(r), row(r + 2));
             out = _mm256_avg_epu8(c, h);  // e, g, p, r
@@ -141,34 +182,29 @@ static inline uint8_t* H2LowpassLumaAvx2Rows(uint8_t* dst, const uint8_t* first,
 template <int XFrac, int YFrac, H2LowpassEdge Edge>
 static inline uint8_t* H2LowpassLumaAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
 {
-    constexpr bool kCentre = (XFrac == 2 && YFrac != 0) || (YFrac == 2 && XFrac != 0);
-    if constexpr (kCentre) {
+    constexpr bool kVertical = YFrac != 0;
+    const uint32_t info = record->mLumaWord;
+    const int code = int((info >> 8) & 3);
+    const int rows = 4 << code;
+    const int32_t base = H2LowpassVerticalBase(info, kH2LowpassLumaBias, kH2LowpassLumaTop);
+    // The steps taken run from block row -2 (vertical) or 0 to the last
+    // window row but one; the counter only rises, so both ends negative
+    // means every step is one stride.
+    const int32_t firstStep = kVertical ? -2 : 0;
+    const int32_t lastStep = kVertical ? rows + 1 : rows - 2;
+    if (int32_t(uint32_t(base) + uint32_t(firstStep)) >= 0 || int32_t(uint32_t(base) + uint32_t(lastStep)) >= 0)
         return H2LowpassLumaSse41<XFrac, YFrac, Edge>(dst, record, stride);
-    } else {
-        constexpr bool kVertical = YFrac != 0;
-        const uint32_t info = record->mLumaWord;
-        const int code = int((info >> 8) & 3);
-        const int rows = 4 << code;
-        const int32_t base = H2LowpassVerticalBase(info, kH2LowpassLumaBias, kH2LowpassLumaTop);
-        // The steps taken run from block row -2 (vertical) or 0 to the last
-        // window row but one; the counter only rises, so both ends negative
-        // means every step is one stride.
-        const int32_t firstStep = kVertical ? -2 : 0;
-        const int32_t lastStep = kVertical ? rows + 1 : rows - 2;
-        if (int32_t(uint32_t(base) + uint32_t(firstStep)) >= 0 || int32_t(uint32_t(base) + uint32_t(lastStep)) >= 0)
-            return H2LowpassLumaSse41<XFrac, YFrac, Edge>(dst, record, stride);
 
-        const H2LowpassEdgeLoadSsse3<XFrac == 0 ? 8 : 16, Edge> load(info);
-        const uint8_t* first = record->mLumaSrc - (kVertical ? 2 * intptr_t(stride) : 0);
-        switch (code) {
-        case 0:
-            return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 4>(dst, first, stride, load);
-        case 1:
-            return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 8>(dst, first, stride, load);
-        case 2:
-            return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 16>(dst, first, stride, load);
-        default:
-            return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 32>(dst, first, stride, load);
-        }
+    const H2LowpassEdgeLoadSsse3<XFrac == 0 ? 8 : 16, Edge> load(info);
+    const uint8_t* first = record->mLumaSrc - (kVertical ? 2 * intptr_t(stride) : 0);
+    switch (code) {
+    case 0:
+        return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 4>(dst, first, stride, load);
+    case 1:
+        return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 8>(dst, first, stride, load);
+    case 2:
+        return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 16>(dst, first, stride, load);
+    default:
+        return H2LowpassLumaAvx2Rows<XFrac, YFrac, Edge, 32>(dst, first, stride, load);
     }
 }
