@@ -13,6 +13,19 @@
 struct H2BackInterSse41Ops {
     static void CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows, int32_t base)
     {
+        // Clear of the vertical picture edges (the counter negative from the
+        // first step to the last one a load uses, so every step one stride):
+        // two rows a 16-byte store, no step to work out.
+        if (base < 0 && int32_t(uint32_t(base) + uint32_t(rows - 2)) < 0 && (rows & 1) == 0) {
+            const intptr_t step = stride;
+            for (int j = 0; j < rows; j += 2) {
+                const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+                const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + step));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * j), _mm_unpacklo_epi64(first, second));
+                src += 2 * step;
+            }
+            return;
+        }
         for (int j = 0; j < rows; ++j) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 8 * j),
                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)));

@@ -7,6 +7,8 @@
 
 uint8_t* VU_H2Lowpass_Chroma_V(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride, uint32_t)
 {
+    if ((NoxCpuInfo.featureFlags & kH2LowpassChromaAvx2Features) == kH2LowpassChromaAvx2Features)
+        return VU_H2Lowpass_Chroma_VAvx2(dst, record, stride);
     if ((NoxCpuInfo.featureFlags & kH2LowpassChromaVectorFeatures) == kH2LowpassChromaVectorFeatures)
         return VU_H2Lowpass_Chroma_VSsse3(dst, record, stride);
     return H2LowpassChromaScalar<2, H2LowpassEdge::Plain>(dst, record, stride);

@@ -7,6 +7,8 @@
 
 uint8_t* VU_H2Lowpass_Chroma_V_Edge(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride, uint32_t)
 {
+    if ((NoxCpuInfo.featureFlags & kH2LowpassChromaAvx2Features) == kH2LowpassChromaAvx2Features)
+        return VU_H2Lowpass_Chroma_V_EdgeAvx2(dst, record, stride);
     if ((NoxCpuInfo.featureFlags & kH2LowpassChromaVectorFeatures) == kH2LowpassChromaVectorFeatures)
         return VU_H2Lowpass_Chroma_V_EdgeSsse3(dst, record, stride);
     return H2LowpassChromaScalar<2, H2LowpassEdge::Shuffle>(dst, record, stride);

@@ -7,7 +7,9 @@
 
 void VU_H2Lowpass_InverseTransform8x8(const H2LowpassTransformParams* params)
 {
-    if ((NoxCpuInfo.featureFlags & kH2LowpassTransformVectorFeatures) == kH2LowpassTransformVectorFeatures)
+    if ((NoxCpuInfo.featureFlags & kH2LowpassTransformAvx2Features) == kH2LowpassTransformAvx2Features)
+        VU_H2Lowpass_InverseTransform8x8Avx2(params);
+    else if ((NoxCpuInfo.featureFlags & kH2LowpassTransformVectorFeatures) == kH2LowpassTransformVectorFeatures)
         VU_H2Lowpass_InverseTransform8x8Ssse3(params);
     else
         H2LowpassTransformScalar(params);

@@ -7,6 +7,8 @@
 
 uint8_t* VU_H2Lowpass_Luma_X1Y2_Edge(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride, uint32_t)
 {
+    if ((NoxCpuInfo.featureFlags & kH2LowpassLumaAvx2Features) == kH2LowpassLumaAvx2Features)
+        return VU_H2Lowpass_Luma_X1Y2_EdgeAvx2(dst, record, stride);
     if ((NoxCpuInfo.featureFlags & kH2LowpassLumaVectorFeatures) == kH2LowpassLumaVectorFeatures)
         return VU_H2Lowpass_Luma_X1Y2_EdgeSse41(dst, record, stride);
     return H2LowpassLumaScalar<1, 2, H2LowpassEdge::Shuffle>(dst, record, stride);

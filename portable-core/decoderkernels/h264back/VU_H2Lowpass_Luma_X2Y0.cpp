@@ -7,6 +7,8 @@
 
 uint8_t* VU_H2Lowpass_Luma_X2Y0(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride, uint32_t)
 {
+    if ((NoxCpuInfo.featureFlags & kH2LowpassLumaAvx2Features) == kH2LowpassLumaAvx2Features)
+        return VU_H2Lowpass_Luma_X2Y0Avx2(dst, record, stride);
     if ((NoxCpuInfo.featureFlags & kH2LowpassLumaVectorFeatures) == kH2LowpassLumaVectorFeatures)
         return VU_H2Lowpass_Luma_X2Y0Sse41(dst, record, stride);
     return H2LowpassLumaScalar<2, 0, H2LowpassEdge::Plain>(dst, record, stride);

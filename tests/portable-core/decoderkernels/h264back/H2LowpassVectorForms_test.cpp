@@ -26,24 +26,28 @@ protected:
     static constexpr int kRows = 96;
 };
 
+// Every vector form (AVX2 and SSE4.1 where the processor has both) against
+// the scalar reference.
 template <class Run>
 void CompareForms(Run run, uint8_t* scalar, uint8_t* vector, size_t bytes)
 {
-    const uint32_t detected = NoxGetCpuFeatureFlags();
+    const std::vector<H2LowpassForm> forms = H2LowpassForms();
     std::memset(scalar, 0xEE, bytes);
-    std::memset(vector, 0xEE, bytes);
     uint8_t* scalarEnd;
-    uint8_t* vectorEnd;
     {
-        CNoxCpuFeatureOverride form(detected & ~uint32_t(NoxCpuSSSE3 | NoxCpuSSE41));
+        CNoxCpuFeatureOverride form(forms[0].featureFlags);
         scalarEnd = run(scalar);
     }
-    {
-        CNoxCpuFeatureOverride form(detected);
-        vectorEnd = run(vector);
+    for (size_t f = 1; f < forms.size(); ++f) {
+        std::memset(vector, 0xEE, bytes);
+        uint8_t* vectorEnd;
+        {
+            CNoxCpuFeatureOverride form(forms[f].featureFlags);
+            vectorEnd = run(vector);
+        }
+        EXPECT_EQ(scalarEnd - scalar, vectorEnd - vector) << forms[f].name;
+        EXPECT_EQ(0, std::memcmp(scalar, vector, bytes)) << forms[f].name;
     }
-    EXPECT_EQ(scalarEnd - scalar, vectorEnd - vector);
-    EXPECT_EQ(0, std::memcmp(scalar, vector, bytes));
 }
 
 TEST_F(H2LowpassVectorFormsTest, RandomRecordsGiveEqualBytes)
@@ -87,24 +91,26 @@ TEST_F(H2LowpassVectorFormsTest, RandomRecordsGiveEqualBytes)
 TEST_F(H2LowpassVectorFormsTest, TransformFormsAgreeOnEveryInput)
 {
     std::mt19937 random(61);
-    const uint32_t detected = NoxGetCpuFeatureFlags();
+    const std::vector<H2LowpassForm> forms = H2LowpassForms();
     for (int trial = 0; trial < 2000; ++trial) {
         alignas(16) int16_t in[64];
         for (int16_t& value : in)
             value = int16_t(uint16_t(random()));
         alignas(16) int16_t scalar[64];
-        alignas(16) int16_t vector[64];
         const H2LowpassTransformParams toScalar{scalar, in};
-        const H2LowpassTransformParams toVector{vector, in};
         {
-            CNoxCpuFeatureOverride form(detected & ~uint32_t(NoxCpuSSSE3 | NoxCpuSSE41));
+            CNoxCpuFeatureOverride form(forms[0].featureFlags);
             VU_H2Lowpass_InverseTransform8x8(&toScalar);
         }
-        {
-            CNoxCpuFeatureOverride form(detected);
-            VU_H2Lowpass_InverseTransform8x8(&toVector);
+        for (size_t f = 1; f < forms.size(); ++f) {
+            alignas(16) int16_t vector[64];
+            const H2LowpassTransformParams toVector{vector, in};
+            {
+                CNoxCpuFeatureOverride form(forms[f].featureFlags);
+                VU_H2Lowpass_InverseTransform8x8(&toVector);
+            }
+            ASSERT_EQ(0, std::memcmp(scalar, vector, sizeof(scalar))) << forms[f].name << ", trial " << trial;
         }
-        ASSERT_EQ(0, std::memcmp(scalar, vector, sizeof(scalar))) << "trial " << trial;
     }
 }
 

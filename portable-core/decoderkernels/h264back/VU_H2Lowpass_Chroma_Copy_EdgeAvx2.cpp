@@ -1,0 +1,8 @@
+// The AVX2 form of VU_H2Lowpass_Chroma_Copy_Edge.
+#include "portable-core/decoderkernels/h264back/H2LowpassChromaAvx2.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassVectorForms.h"
+
+uint8_t* VU_H2Lowpass_Chroma_Copy_EdgeAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
+{
+    return H2LowpassChromaAvx2<0, H2LowpassEdge::Shuffle>(dst, record, stride);
+}

@@ -1,0 +1,8 @@
+// The AVX2 form of VU_H2Lowpass_Luma_X1Y1.
+#include "portable-core/decoderkernels/h264back/H2LowpassLumaAvx2.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassVectorForms.h"
+
+uint8_t* VU_H2Lowpass_Luma_X1Y1Avx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
+{
+    return H2LowpassLumaAvx2<1, 1, H2LowpassEdge::Plain>(dst, record, stride);
+}

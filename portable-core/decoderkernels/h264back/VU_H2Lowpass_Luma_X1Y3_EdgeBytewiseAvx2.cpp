@@ -1,0 +1,8 @@
+// The AVX2 form of VU_H2Lowpass_Luma_X1Y3_EdgeBytewise.
+#include "portable-core/decoderkernels/h264back/H2LowpassLumaAvx2.h"
+#include "portable-core/decoderkernels/h264back/H2LowpassVectorForms.h"
+
+uint8_t* VU_H2Lowpass_Luma_X1Y3_EdgeBytewiseAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
+{
+    return H2LowpassLumaAvx2<1, 3, H2LowpassEdge::Bytewise>(dst, record, stride);
+}
