@@ -127,8 +127,32 @@ public:
                         const int16_t* residual, uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
                         int32_t strideC)
     {
-        Combination k{weights, weightL0Count, refWords, wordRow, residual, pieceMask,
-                      uint32_t(weights.mWeightedPieces) | (mixedChroma ? 0xF00u : 0u)};
+        const uint32_t weighted = uint32_t(weights.mWeightedPieces) | (mixedChroma ? 0xF00u : 0u);
+        // Every piece predicted the same way (the lists cover the whole
+        // macroblock alike, the same weights or none everywhere): one kind
+        // and one set of weights for all twelve.
+        const uint32_t uses0 = pieceMask & 0xFFF, uses1 = (pieceMask >> 12) & 0xFFF;
+        if ((uses0 == 0 || uses0 == 0xFFF) && (uses1 == 0 || uses1 == 0xFFF) && (uses0 | uses1) != 0 &&
+            ((weighted & 0xFFF) == 0 || (weighted & 0xFFF) == 0xFFF)) {
+            const Uniform u{starts, uses0 != 0, uses1 != 0, residual, {planeY, planeCb, planeCr}, strideY, strideC};
+            if ((weighted & 0xFFF) == 0) {
+                const typename Ops::PieceWeights none[3] = {};
+                if (uses0 != 0 && uses1 != 0)
+                    u.template Run<Ops::kPieceAverage>(none);
+                else
+                    u.template Run<Ops::kPieceCopy>(none);
+                return;
+            }
+            if (SameReferences(refWords, wordRow)) {
+                const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
+                const typename Ops::PieceWeights w[3] = {Ops::PrepareWeights(PairWeights(0, pair, pair, weights)),
+                                                         Ops::PrepareWeights(PairWeights(1, pair, pair, weights)),
+                                                         Ops::PrepareWeights(PairWeights(2, pair, pair, weights))};
+                u.template Run<Ops::kPieceWeighted>(w);
+                return;
+            }
+        }
+        Combination k{weights, weightL0Count, refWords, wordRow, residual, pieceMask, weighted};
         k.cursor[0][0] = starts.luma[0];
         k.cursor[0][1] = starts.luma[1];
         k.cursor[1][0] = starts.cb[0];
@@ -192,6 +216,54 @@ public:
     }
 
 private:
+    // Both lists' words of the four quadrants give the same reference
+    // indices.
+    static bool SameReferences(const H2RefWord* const* refWords, ptrdiff_t wordRow)
+    {
+        for (int list = 0; list < 2; ++list) {
+            const H2RefWord* words = refWords[list];
+            const int32_t r = words[0] >> 6;
+            if ((words[1] >> 6) != r || (words[wordRow] >> 6) != r || (words[wordRow + 1] >> 6) != r)
+                return false;
+        }
+        return true;
+    }
+
+    // Twelve pieces of one kind: a list's samples step 32 bytes a piece
+    // when the list predicts them, else every piece reads the list's first
+    // bytes, as on the piece by piece path.
+    struct Uniform {
+        const Starts& starts;
+        bool uses0, uses1;
+        const int16_t* residual;
+        uint8_t* plane[3];
+        int32_t strideY, strideC;
+
+        template <int kind>
+        [[gnu::always_inline]] void Run(const typename Ops::PieceWeights* w) const
+        {
+            // A copy of list 1 alone reads its samples as the first source.
+            const bool swap = kind == Ops::kPieceCopy && !uses0;
+            const int step0 = (swap ? uses1 : uses0) ? 32 : 0, step1 = uses1 ? 32 : 0;
+            const uint8_t* const luma0 = swap ? starts.luma[1] : starts.luma[0];
+            const uint8_t* const cb0 = swap ? starts.cb[1] : starts.cb[0];
+            for (int m = 0; m < 8; ++m) {
+                const int x = (m & 2) ? 8 : 0, y = ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0);
+                Ops::PredictPiece(kind, luma0 + step0 * m, starts.luma[1] + step1 * m, w[0],
+                                  residual ? residual + 32 * m : nullptr, plane[0] + x + ptrdiff_t(y) * strideY,
+                                  strideY);
+            }
+            for (int c = 1; c < 3; ++c)
+                for (int half = 0; half < 2; ++half) {
+                    const int m = 6 + 2 * c + half;
+                    const int offset = 256 * (c - 1);
+                    Ops::PredictPiece(kind, cb0 + offset + step0 * half, starts.cb[1] + offset + step1 * half, w[c],
+                                      residual ? residual + 32 * m : nullptr,
+                                      plane[c] + ptrdiff_t(4 * half) * strideC, strideC);
+                }
+        }
+    };
+
     // What the combination of one macroblock carries from piece to piece.
     struct Combination {
         const H2WeightEntry& weights;
