@@ -7,6 +7,7 @@ extern "C" {
 
 #include "portable-core/base/NoxCpuFeatures.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,14 +46,12 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
     return bytes;
 }
 
-void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
-                                         bool skipLoopFilter)
+CH264BenchLibavcodec::CH264BenchLibavcodec(const std::vector<uint8_t>& stream, bool skipLoopFilter)
+    : mCodec(avcodec_find_decoder(AV_CODEC_ID_H264)), mSkipLoopFilter(skipLoopFilter)
 {
     // The access units, split once by the parser.
-    std::vector<std::vector<uint8_t>> units;
     AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* split = avcodec_alloc_context3(codec);
+    AVCodecContext* split = avcodec_alloc_context3(mCodec);
     const uint8_t* in = stream.data();
     int left = int(stream.size());
     while (left > 0 || in != nullptr) {
@@ -61,7 +60,7 @@ void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vec
         const int used = av_parser_parse2(parser, split, &out, &outSize, left > 0 ? in : nullptr, left, AV_NOPTS_VALUE,
                                           AV_NOPTS_VALUE, 0);
         if (outSize > 0)
-            units.emplace_back(out, out + outSize);
+            mUnits.emplace_back(out, out + outSize);
         if (left == 0)
             break;
         in += used;
@@ -69,29 +68,50 @@ void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vec
     }
     av_parser_close(parser);
     avcodec_free_context(&split);
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+}
 
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    for (auto _ : state) {
-        AVCodecContext* context = avcodec_alloc_context3(codec);
-        context->thread_count = 1;
-        context->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-        if (avcodec_open2(context, codec, nullptr) < 0)
-            state.SkipWithError("avcodec_open2");
-        for (auto& unit : units) {
-            packet->data = unit.data();
-            packet->size = int(unit.size());
-            avcodec_send_packet(context, packet);
-            while (avcodec_receive_frame(context, frame) == 0)
-                av_frame_unref(frame);
-        }
-        avcodec_send_packet(context, nullptr);
-        while (avcodec_receive_frame(context, frame) == 0)
-            av_frame_unref(frame);
-        avcodec_free_context(&context);
+CH264BenchLibavcodec::~CH264BenchLibavcodec()
+{
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+}
+
+bool CH264BenchLibavcodec::Decode()
+{
+    AVCodecContext* context = avcodec_alloc_context3(mCodec);
+    context->thread_count = 1;
+    context->skip_loop_filter = mSkipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+    const bool opened = avcodec_open2(context, mCodec, nullptr) >= 0;
+    for (auto& unit : mUnits) {
+        mPacket->data = unit.data();
+        mPacket->size = int(unit.size());
+        avcodec_send_packet(context, mPacket);
+        while (avcodec_receive_frame(context, mFrame) == 0)
+            av_frame_unref(mFrame);
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    avcodec_send_packet(context, nullptr);
+    while (avcodec_receive_frame(context, mFrame) == 0)
+        av_frame_unref(mFrame);
+    avcodec_free_context(&context);
+    return opened;
+}
+
+double CH264BenchLibavcodec::TimedDecode(bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = Decode();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
+                                         bool skipLoopFilter)
+{
+    CH264BenchLibavcodec peer(stream, skipLoopFilter);
+    for (auto _ : state)
+        if (!peer.Decode())
+            state.SkipWithError("avcodec_open2");
 }
 
 int RunH264KernelBenchmarks(int argc, char** argv, std::initializer_list<const char*> counters,

@@ -27,6 +27,33 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
 void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
                                          bool skipLoopFilter = true);
 
+// The same decoder as an object, for benchmarks that time ours and
+// libavcodec taking turns in the same iterations (both then see the same
+// load on the shared host).
+struct AVCodec;
+struct AVFrame;
+struct AVPacket;
+class CH264BenchLibavcodec {
+public:
+    explicit CH264BenchLibavcodec(const std::vector<uint8_t>& stream, bool skipLoopFilter = true);
+    ~CH264BenchLibavcodec();
+    CH264BenchLibavcodec(const CH264BenchLibavcodec&) = delete;
+    CH264BenchLibavcodec& operator=(const CH264BenchLibavcodec&) = delete;
+
+    // One decode of every access unit, the context opened afresh; false
+    // when it did not open.
+    bool Decode();
+    // The same, its wall time in seconds.
+    double TimedDecode(bool& ok);
+
+private:
+    const AVCodec* mCodec;
+    bool mSkipLoopFilter;
+    std::vector<std::vector<uint8_t>> mUnits;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+};
+
 // The kernel benchmark programs' run: libavcodec quiet, the CPU's features
 // read, every benchmark through a rate reporter keeping the given counters,
 // then printRatios over the rates. The program's exit status.

@@ -99,12 +99,17 @@ public:
                 while (depth > 0 && stack[depth - 1] == code && (code & 3) < 2) {
                     const int widthCode = code & 3, h = code >> 2, n = 2 << h;
                     if (widthCode == 0 || h > 0) {
-                        const int width = widthCode == 0 ? 2 : 4;
                         uint8_t* block0 = dst - 16 * n;
+                        // Fixed-size copies: 2 or 4 bytes a row.
                         for (int plane = 0; plane < 2; ++plane)
-                            for (int y = 0; y < n; ++y)
-                                std::memcpy(block0 + 256 * plane + 8 * y + width, block0 + 256 * plane + 8 * (n + y),
-                                            size_t(width));
+                            for (int y = 0; y < n; ++y) {
+                                uint8_t* const to = block0 + 256 * plane + 8 * y;
+                                const uint8_t* const from = block0 + 256 * plane + 8 * (n + y);
+                                if (widthCode == 0)
+                                    std::memcpy(to + 2, from, 2);
+                                else
+                                    std::memcpy(to + 4, from, 4);
+                            }
                         dst -= 8 * n;
                         code = uint8_t((widthCode + 1) | (h << 2));
                     } else {
@@ -338,10 +343,17 @@ private:
     static uint8_t* CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows, int width, int32_t code,
                              int32_t topBase, int32_t bottomBase)
     {
-        if (code >= topBase && width == 8) {
+        if (code >= topBase) {
             // Inside the plane at the top (the common case): every row steps.
-            for (int i = 0; i < rows; ++i, src += stride)
-                std::memcpy(dst + 8 * i, src, 8);
+            if (width == 8)
+                for (int i = 0; i < rows; ++i, src += stride)
+                    std::memcpy(dst + 8 * i, src, 8);
+            else if (width == 4)
+                for (int i = 0; i < rows; ++i, src += stride)
+                    std::memcpy(dst + 8 * i, src, 4);
+            else
+                for (int i = 0; i < rows; ++i, src += stride)
+                    std::memcpy(dst + 8 * i, src, size_t(width));
             return dst + 8 * rows;
         }
         for (int i = 0; i < rows; ++i) {
