@@ -141,7 +141,8 @@ public:
             ((weighted & 0xFFF) == 0 || (weighted & 0xFFF) == 0xFFF)) {
             const Uniform u{starts, uses0 != 0, uses1 != 0, residual, {planeY, planeCb, planeCr}, strideY, strideC};
             if ((weighted & 0xFFF) == 0) {
-                const typename Ops::PieceWeights none[3] = {};
+                // Never read by these kinds; static, so not cleared per call.
+                static const typename Ops::PieceWeights none[3] = {};
                 if (uses0 != 0 && uses1 != 0)
                     u.template Run<Ops::kPieceAverage>(none);
                 else
