@@ -140,21 +140,29 @@ public:
         if ((uses0 == 0 || uses0 == 0xFFF) && (uses1 == 0 || uses1 == 0xFFF) && (uses0 | uses1) != 0 &&
             ((weighted & 0xFFF) == 0 || (weighted & 0xFFF) == 0xFFF)) {
             const Uniform u{starts, uses0 != 0, uses1 != 0, residual, {planeY, planeCb, planeCr}, strideY, strideC};
+            // Never read by the unweighted kinds; static, so not cleared per
+            // call.
+            static const typename Ops::PieceWeights none[1] = {};
             if ((weighted & 0xFFF) == 0) {
-                // Never read by these kinds; static, so not cleared per call.
-                static const typename Ops::PieceWeights none[3] = {};
-                if (uses0 != 0 && uses1 != 0)
-                    u.template Run<Ops::kPieceAverage>(none);
-                else
-                    u.template Run<Ops::kPieceCopy>(none);
+                for (int c = 0; c < 3; ++c)
+                    if (uses0 != 0 && uses1 != 0)
+                        u.template Run<Ops::kPieceAverage>(c, none[0]);
+                    else
+                        u.template Run<Ops::kPieceCopy>(c, none[0]);
                 return;
             }
             if (SameReferences(refWords, wordRow)) {
                 const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
-                const typename Ops::PieceWeights w[3] = {Ops::PrepareWeights(PairWeights(0, pair, pair, weights)),
-                                                         Ops::PrepareWeights(PairWeights(1, pair, pair, weights)),
-                                                         Ops::PrepareWeights(PairWeights(2, pair, pair, weights))};
-                u.template Run<Ops::kPieceWeighted>(w);
+                for (int c = 0; c < 3; ++c) {
+                    const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
+                    const int kind = IdentityKind(IdentityMask(blockWeights), uses0 != 0, uses1 != 0);
+                    if (kind == Ops::kPieceWeighted)
+                        u.template Run<Ops::kPieceWeighted>(c, Ops::PrepareWeights(blockWeights));
+                    else if (kind == Ops::kPieceAverage)
+                        u.template Run<Ops::kPieceAverage>(c, none[0]);
+                    else
+                        u.template Run<Ops::kPieceCopy>(c, none[0]);
+                }
                 return;
             }
         }
@@ -222,6 +230,39 @@ public:
     }
 
 private:
+    // Weights that give exactly the unweighted prediction: bit 0, list 0
+    // alone copied (w0 = 2^(shift + 1), w1 = 0, no offset); bit 1, list 1
+    // alone; bit 2, both lists averaged (w0 = w1 = 2^shift, no offset).
+    static uint32_t IdentityMask(const H2BlockWeights& w)
+    {
+        if (w.mShift < 0 || w.mShift > 13)
+            return 0;
+        const int32_t one = 1 << w.mShift;
+        uint32_t mask = 7;
+        for (int half = 0; half < 2; ++half) {
+            const int32_t w0 = w.mWeight0[half], w1 = w.mWeight1[half];
+            if (w.mOffset[half] != 0)
+                return 0;
+            if (!(w0 == 2 * one && w1 == 0))
+                mask &= ~1u;
+            if (!(w0 == 0 && w1 == 2 * one))
+                mask &= ~2u;
+            if (!(w0 == one && w1 == one))
+                mask &= ~4u;
+        }
+        return mask;
+    }
+    // The kind a weighted piece takes: the unweighted one its weights equal,
+    // else the weights.
+    static int IdentityKind(uint32_t identity, bool use0, bool use1)
+    {
+        if (use0 && use1)
+            return (identity & 4) ? Ops::kPieceAverage : Ops::kPieceWeighted;
+        if (use0)
+            return (identity & 1) ? Ops::kPieceCopy : Ops::kPieceWeighted;
+        return (identity & 2) ? Ops::kPieceCopy : Ops::kPieceWeighted;
+    }
+
     // Both lists' words of the four quadrants give the same reference
     // indices.
     static bool SameReferences(const H2RefWord* const* refWords, ptrdiff_t wordRow)
@@ -245,28 +286,31 @@ private:
         uint8_t* plane[3];
         int32_t strideY, strideC;
 
+        // The pieces of component c.
         template <int kind>
-        [[gnu::always_inline]] void Run(const typename Ops::PieceWeights* w) const
+        [[gnu::always_inline]] void Run(int c, const typename Ops::PieceWeights& w) const
         {
             // A copy of list 1 alone reads its samples as the first source.
             const bool swap = kind == Ops::kPieceCopy && !uses0;
             const int step0 = (swap ? uses1 : uses0) ? 32 : 0, step1 = uses1 ? 32 : 0;
-            const uint8_t* const luma0 = swap ? starts.luma[1] : starts.luma[0];
-            const uint8_t* const cb0 = swap ? starts.cb[1] : starts.cb[0];
-            for (int m = 0; m < 8; ++m) {
-                const int x = (m & 2) ? 8 : 0, y = ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0);
-                Ops::PredictPiece(kind, luma0 + step0 * m, starts.luma[1] + step1 * m, w[0],
-                                  residual ? residual + 32 * m : nullptr, plane[0] + x + ptrdiff_t(y) * strideY,
-                                  strideY);
-            }
-            for (int c = 1; c < 3; ++c)
-                for (int half = 0; half < 2; ++half) {
-                    const int m = 6 + 2 * c + half;
-                    const int offset = 256 * (c - 1);
-                    Ops::PredictPiece(kind, cb0 + offset + step0 * half, starts.cb[1] + offset + step1 * half, w[c],
-                                      residual ? residual + 32 * m : nullptr,
-                                      plane[c] + ptrdiff_t(4 * half) * strideC, strideC);
+            if (c == 0) {
+                const uint8_t* const luma0 = swap ? starts.luma[1] : starts.luma[0];
+                for (int m = 0; m < 8; ++m) {
+                    const int x = (m & 2) ? 8 : 0, y = ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0);
+                    Ops::PredictPiece(kind, luma0 + step0 * m, starts.luma[1] + step1 * m, w,
+                                      residual ? residual + 32 * m : nullptr, plane[0] + x + ptrdiff_t(y) * strideY,
+                                      strideY);
                 }
+                return;
+            }
+            const uint8_t* const cb0 = swap ? starts.cb[1] : starts.cb[0];
+            const int offset = 256 * (c - 1);
+            for (int half = 0; half < 2; ++half) {
+                const int m = 6 + 2 * c + half;
+                Ops::PredictPiece(kind, cb0 + offset + step0 * half, starts.cb[1] + offset + step1 * half, w,
+                                  residual ? residual + 32 * m : nullptr, plane[c] + ptrdiff_t(4 * half) * strideC,
+                                  strideC);
+            }
         }
     };
 
@@ -289,6 +333,7 @@ private:
         const H2WeightPair* pairs[4] = {};
         const H2WeightPair* held[2] = {};
         int heldComponent = -1;
+        uint32_t heldIdentity = 0;
         typename Ops::PieceWeights w{};
 
         template <int m>
@@ -314,11 +359,16 @@ private:
                 if (pairs[q1] == nullptr)
                     pairs[q1] = &QuadrantPair(q1, weights, weightL0Count, refWords, wordRow);
                 if (c != heldComponent || pairs[q0] != held[0] || pairs[q1] != held[1]) {
-                    w = Ops::PrepareWeights(PairWeights(c, *pairs[q0], *pairs[q1], weights));
+                    const H2BlockWeights blockWeights = PairWeights(c, *pairs[q0], *pairs[q1], weights);
+                    w = Ops::PrepareWeights(blockWeights);
+                    heldIdentity = IdentityMask(blockWeights);
                     held[0] = pairs[q0];
                     held[1] = pairs[q1];
                     heldComponent = c;
                 }
+                kind = IdentityKind(heldIdentity, use0, use1);
+                if (kind == Ops::kPieceCopy && !use0)
+                    s0 = s1;
             } else if (use0 && use1) {
                 kind = Ops::kPieceAverage;
             } else {
