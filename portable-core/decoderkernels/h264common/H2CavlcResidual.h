@@ -197,11 +197,12 @@ public:
             }
             if (i == trailingOnes && trailingOnes < 3)
                 levelCode += 2;
-            const int32_t level = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
-            levels[i] = int16_t(level);
+            // |level| is (levelCode + 2) >> 1 for either sign.
+            const int32_t magnitude = (levelCode + 2) >> 1;
+            levels[i] = int16_t((levelCode & 1) ? -magnitude : magnitude);
             if (suffixLength == 0)
                 suffixLength = 1;
-            if ((level < 0 ? -level : level) > (3 << (suffixLength - 1)) && suffixLength < 6)
+            if (magnitude > (3 << (suffixLength - 1)) && suffixLength < 6)
                 ++suffixLength;
         }
         int totalZeros = 0;
