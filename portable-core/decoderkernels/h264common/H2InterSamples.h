@@ -391,8 +391,8 @@ private:
     // output row i only where the vertical code says the row is inside the
     // plane. free/topBase: the luma (32) or chroma (16) base of top codes;
     // bottomBase: 16 or 8.
-    static uint8_t* CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows, int width, int32_t code,
-                             int32_t topBase, int32_t bottomBase)
+    [[gnu::always_inline]] static uint8_t* CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows,
+                                                    int width, int32_t code, int32_t topBase, int32_t bottomBase)
     {
         if (code >= topBase) {
             // Inside the plane at the top (the common case): every row steps.
