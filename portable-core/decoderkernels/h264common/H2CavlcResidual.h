@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // residual_block_cavlc() of every block of a macroblock: the levels go raw
 // into the residual buffers, the TotalCoeff counts into the neighbour
@@ -135,16 +136,39 @@ public:
     }
 
     // One residual_block_cavlc() with nC (-1: chroma DC) into base + map[p].
-    // The position is kept in a local and written back on every exit.
+    // The position is kept in a local and written back on every exit. A
+    // block reads fewer than 100 bytes: far enough from the end no window
+    // needs the reader's clamp, and the windows are plain loads.
     static bool Block(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
                       int16_t* base, const uint8_t* map, int& totalCoeff)
     {
+        if (bits.mPos >= 0 && (uint32_t(bits.mPos) >> 3) + 104 <= bits.mMaxByte32)
+            return BlockBody<false>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
+        return BlockBody<true>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
+    }
+
+private:
+    template <bool kClamped>
+    static bool BlockBody(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
+                          int16_t* base, const uint8_t* map, int& totalCoeff)
+    {
         int32_t pos = bits.mPos;
+        auto window = [&](int32_t at) -> uint32_t {
+            if constexpr (kClamped) {
+                return bits.Window(at);
+            } else {
+                uint32_t w;
+                std::memcpy(&w, bits.mData + (uint32_t(at) >> 3), sizeof w);
+                if constexpr (std::endian::native == std::endian::little)
+                    w = __builtin_bswap32(w);
+                return w << (uint32_t(at) & 7);
+            }
+        };
         auto read = [&](int n) -> uint32_t {
             // n = 0..16 bits.
             if (n == 0)
                 return 0;
-            const uint32_t v = bits.Window(pos) >> (32 - n);
+            const uint32_t v = window(pos) >> (32 - n);
             pos += n;
             return v;
         };
@@ -154,7 +178,7 @@ public:
         };
         const H2CoeffTokenTable& table = *tables.mCoeffTokenTables[nC < 0 ? 0 : 1 + (nC < 8 ? nC : 8)];
         int column;
-        const int row = RunIndex(bits.Window(pos), 14, 6, column);
+        const int row = RunIndex(window(pos), 14, 6, column);
         const uint16_t entry = table.mEntries[row][column];
         totalCoeff = (entry >> 4) & 31;
         if (totalCoeff > maxNumCoeff)
@@ -171,7 +195,7 @@ public:
             levels[i] = ((signs >> (trailingOnes - 1 - i)) & 1) ? -1 : 1;
         int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
         for (int i = trailingOnes; i < totalCoeff; ++i) {
-            const uint32_t w = bits.Window(pos);
+            const uint32_t w = window(pos);
             const int prefix = std::countl_zero(w);
             int32_t levelCode;
             if (prefix < 14) {
@@ -209,14 +233,14 @@ public:
         if (totalCoeff < maxNumCoeff) {
             uint8_t code;
             if (totalCoeff > 10) {
-                code = tables.mTotalZerosDirect[totalCoeff - 11][bits.Window(pos) >> 28];
+                code = tables.mTotalZerosDirect[totalCoeff - 11][window(pos) >> 28];
                 pos += code >> 4;
             } else if (maxNumCoeff == 4) {
-                code = tables.mTotalZerosChromaDc[totalCoeff - 1][bits.Window(pos) >> 29];
+                code = tables.mTotalZerosChromaDc[totalCoeff - 1][window(pos) >> 29];
                 pos += code >> 4;
             } else {
                 int zColumn;
-                const int zRow = RunIndex(bits.Window(pos), 8, 4, zColumn);
+                const int zRow = RunIndex(window(pos), 8, 4, zColumn);
                 code = tables.mTotalZerosRun[totalCoeff - 1][zRow][zColumn];
                 pos += (code >> 4) + 1;
             }
@@ -234,11 +258,11 @@ public:
                 const int32_t start = pos;
                 uint8_t code;
                 if (zerosLeft <= 6) {
-                    code = tables.mRunBeforeDirect[zerosLeft - 1][bits.Window(pos) >> 29];
+                    code = tables.mRunBeforeDirect[zerosLeft - 1][window(pos) >> 29];
                     pos += code >> 4;
                 } else {
                     int rColumn;
-                    const int rRow = RunIndex(bits.Window(pos), 10, 3, rColumn);
+                    const int rRow = RunIndex(window(pos), 10, 3, rColumn);
                     code = tables.mRunBeforeRun[rRow][rColumn];
                     pos += (code >> 4) + 1;
                 }
