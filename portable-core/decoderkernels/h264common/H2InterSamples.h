@@ -396,7 +396,9 @@ private:
     {
         if (code >= topBase) {
             // Inside the plane at the top (the common case): every row steps.
-            if (width == 8)
+            if (width == 8 && (rows & 3) == 0)
+                Ops::CopyRows8(dst, src, stride, rows);
+            else if (width == 8)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 8);
             else if (width == 4)

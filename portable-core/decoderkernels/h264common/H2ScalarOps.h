@@ -181,6 +181,13 @@ struct H2ScalarOpsForm {
         }
     }
 
+    // rows (a multiple of 4) rows of 8 samples from a plane into rows of 8.
+    static void CopyRows8(uint8_t* dst, const uint8_t* src, int32_t stride, int rows)
+    {
+        for (int i = 0; i < rows; ++i, src += stride)
+            std::memcpy(dst + 8 * i, src, 8);
+    }
+
     // What an 8x4 piece is predicted from: nothing (128), the samples of
     // one list, the default average of both, or the weights.
     static constexpr int kPieceFill = 0;

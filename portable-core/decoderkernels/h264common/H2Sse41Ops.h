@@ -274,6 +274,17 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
         }
     }
 
+    // Two rows per 16-byte store.
+    static void CopyRows8(uint8_t* dst, const uint8_t* src, int32_t stride, int rows)
+    {
+        for (int i = 0; i < rows; i += 2, src += 2 * ptrdiff_t(stride)) {
+            const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+            const __m128d both =
+                _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(src + stride));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * i), _mm_castpd_si128(both));
+        }
+    }
+
     // An 8x4 piece as two vectors of two rows each, plus the residual when
     // there is one (16-bit wrap-around, then saturated), stored.
     static void StorePiece(__m128i p01, __m128i p23, const int16_t* res, uint8_t* dst, int32_t stride)

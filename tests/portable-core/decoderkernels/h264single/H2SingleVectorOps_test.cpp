@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,24 @@ TEST_F(H2SingleVectorOps, PredictionPiecesMatchOnBothWeightPaths)
                     << "piece kind " << kind << ", round " << round << ", residual " << (r != nullptr);
             }
     }
+}
+
+TEST_F(H2SingleVectorOps, IntegerBlockRowCopiesMatch)
+{
+    std::vector<uint8_t> plane(64 * 40);
+    for (uint8_t& v : plane)
+        v = uint8_t(mRandom());
+    for (int rows : {4, 8, 16})
+        for (int x : {0, 3, 17}) {
+            uint8_t a[8 * 16 + 8], b[8 * 16 + 8];
+            std::memset(a, 0xEE, sizeof a);
+            std::memset(b, 0xEE, sizeof b);
+            H2ScalarOps::CopyRows8(a, plane.data() + 64 * 5 + x, 64, rows);
+            H2Sse41Ops::CopyRows8(b, plane.data() + 64 * 5 + x, 64, rows);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << rows << " rows at column " << x;
+            EXPECT_EQ(plane[64 * (5 + rows - 1) + x + 7], a[8 * rows - 1]);
+            EXPECT_EQ(0xEE, a[8 * rows]);
+        }
 }
 
 TEST_F(H2SingleVectorOps, WeightsOfOneHundredNeedThe32BitPath)
