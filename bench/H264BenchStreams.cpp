@@ -7,6 +7,7 @@ extern "C" {
 
 #include "portable-core/base/NoxCpuFeatures.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,12 +46,12 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
     return bytes;
 }
 
-CH264BenchLibavcodecDecoder::CH264BenchLibavcodecDecoder(const std::vector<uint8_t>& stream)
+CH264BenchLibavcodec::CH264BenchLibavcodec(const std::vector<uint8_t>& stream, bool skipLoopFilter)
+    : mCodec(avcodec_find_decoder(AV_CODEC_ID_H264)), mSkipLoopFilter(skipLoopFilter)
 {
     // The access units, split once by the parser.
     AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* split = avcodec_alloc_context3(codec);
+    AVCodecContext* split = avcodec_alloc_context3(mCodec);
     const uint8_t* in = stream.data();
     int left = int(stream.size());
     while (left > 0 || in != nullptr) {
@@ -71,19 +72,18 @@ CH264BenchLibavcodecDecoder::CH264BenchLibavcodecDecoder(const std::vector<uint8
     mFrame = av_frame_alloc();
 }
 
-CH264BenchLibavcodecDecoder::~CH264BenchLibavcodecDecoder()
+CH264BenchLibavcodec::~CH264BenchLibavcodec()
 {
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
 }
 
-bool CH264BenchLibavcodecDecoder::Decode(bool skipLoopFilter)
+bool CH264BenchLibavcodec::Decode(bool skipLoopFilter)
 {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = avcodec_alloc_context3(mCodec);
     context->thread_count = 1;
     context->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-    const bool opened = avcodec_open2(context, codec, nullptr) >= 0;
+    const bool opened = avcodec_open2(context, mCodec, nullptr) >= 0;
     for (auto& unit : mUnits) {
         if (!opened)
             break;
@@ -102,12 +102,19 @@ bool CH264BenchLibavcodecDecoder::Decode(bool skipLoopFilter)
     return opened;
 }
 
+double CH264BenchLibavcodec::TimedDecode(bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = Decode();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
                                          bool skipLoopFilter)
 {
-    CH264BenchLibavcodecDecoder decoder(stream);
+    CH264BenchLibavcodec peer(stream, skipLoopFilter);
     for (auto _ : state)
-        if (!decoder.Decode(skipLoopFilter))
+        if (!peer.Decode())
             state.SkipWithError("avcodec_open2");
 }
 

@@ -27,23 +27,32 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
 void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
                                          bool skipLoopFilter = true);
 
-// The same decoder for benchmarks that time a decode among other work: the
-// access units split once, then one whole decode (a fresh decoder, one
-// thread) per call.
-class CH264BenchLibavcodecDecoder {
+// The same decoder as an object, for benchmarks that time ours and
+// libavcodec taking turns in the same iterations (both then see the same
+// load on the shared host).
+struct AVCodec;
+struct AVFrame;
+struct AVPacket;
+class CH264BenchLibavcodec {
 public:
-    explicit CH264BenchLibavcodecDecoder(const std::vector<uint8_t>& stream);
-    ~CH264BenchLibavcodecDecoder();
-    CH264BenchLibavcodecDecoder(const CH264BenchLibavcodecDecoder&) = delete;
-    CH264BenchLibavcodecDecoder& operator=(const CH264BenchLibavcodecDecoder&) = delete;
+    explicit CH264BenchLibavcodec(const std::vector<uint8_t>& stream, bool skipLoopFilter = true);
+    ~CH264BenchLibavcodec();
+    CH264BenchLibavcodec(const CH264BenchLibavcodec&) = delete;
+    CH264BenchLibavcodec& operator=(const CH264BenchLibavcodec&) = delete;
 
-    // False when the decoder does not open.
+    // One decode of every access unit, the context opened afresh, with the
+    // loop filter as constructed or as asked; false when it did not open.
+    bool Decode() { return Decode(mSkipLoopFilter); }
     bool Decode(bool skipLoopFilter);
+    // The same, its wall time in seconds.
+    double TimedDecode(bool& ok);
 
 private:
+    const AVCodec* mCodec;
+    bool mSkipLoopFilter;
     std::vector<std::vector<uint8_t>> mUnits;
-    struct AVPacket* mPacket = nullptr;
-    struct AVFrame* mFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
 };
 
 // The kernel benchmark programs' run: libavcodec quiet, the CPU's features

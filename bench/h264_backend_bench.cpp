@@ -556,7 +556,7 @@ private:
 void DeblockTurns(benchmark::State& state)
 {
     static StreamDeblockPictures pictures;
-    static CH264BenchLibavcodecDecoder peer(FilterStream());
+    static CH264BenchLibavcodec peer(FilterStream());
     double filtered = 0, unfiltered = 0, kernel = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();

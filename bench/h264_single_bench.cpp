@@ -8,8 +8,9 @@
 // references, spatial direct). Our side times the kernel calls alone (manual
 // time) while the host prepares pictures, lists and weights and runs its
 // reference interpolation around them. Forms: SSE4.1 with byte shuffles
-// (mFlags bit 14) set, and at 20 Mbit/s also with it clear and the scalar
-// form.
+// (mFlags bit 14) set, on the P and B streams also with the back end's
+// vector interpolation through the same table (rows "Lowpass"), and at
+// 20 Mbit/s also with bit 14 clear and the scalar form.
 //
 // Also, on intra-only streams with the slices prepared once: the CAVLC and
 // CABAC I kernels (their transform and intra layers) scalar and SSE4.1 with
@@ -49,6 +50,7 @@ extern "C" {
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
 #include "tests/support/decoderkernels/h264host/CH2HostStream.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 namespace {
 
@@ -289,12 +291,17 @@ const MatrixStream& Stream(const MatrixRow& row)
     return found->second;
 }
 
-// Our kernels on a matrix stream; shuffles sets or clears mFlags bit 14.
-void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* kernels, bool shuffles)
+// Our kernels on a matrix stream; shuffles sets or clears mFlags bit 14;
+// lowpass: the back end's vector interpolation kernels through the same
+// table instead of the host's reference functions.
+void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* kernels, bool shuffles,
+                bool lowpass)
 {
     const MatrixStream& stream = Stream(row);
     CH2SingleDecoder::Options options;
     options.byteShuffles = shuffles;
+    if (lowpass)
+        options.interpolation = H2InstallLowpassInterpolation;
     double seconds = 0;
     options.kernel = [&](H2KernelKind kind, H2SliceContext* context) {
         const auto start = std::chrono::steady_clock::now();
@@ -325,16 +332,22 @@ void RegisterMatrix()
 {
     for (const MatrixRow& row : MatrixRows()) {
         const std::string name = row.Name();
-        benchmark::RegisterBenchmark((name + "_Sse41").c_str(), MatrixOurs, row, H2SingleSse41::kKernels, true)
+        benchmark::RegisterBenchmark((name + "_Sse41").c_str(), MatrixOurs, row, H2SingleSse41::kKernels, true,
+                                     false)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
+        if (row.type != 'I')
+            benchmark::RegisterBenchmark((name + "_Sse41_Lowpass").c_str(), MatrixOurs, row, H2SingleSse41::kKernels,
+                                         true, true)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
         if (row.mbps == 20) {
             benchmark::RegisterBenchmark((name + "_Sse41_ByteSelection").c_str(), MatrixOurs, row,
-                                         H2SingleSse41::kKernels, false)
+                                         H2SingleSse41::kKernels, false, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
             benchmark::RegisterBenchmark((name + "_Scalar").c_str(), MatrixOurs, row, H2SingleScalar::kKernels,
-                                         false)
+                                         false, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
         }
@@ -370,9 +383,10 @@ void PrintRatios(const CBenchRateReporter& reporter)
     // ratio of at least 0.67.
     for (const MatrixRow& row : MatrixRows()) {
         const std::string name = row.Name();
-        const std::string ours[] = {name + "_Sse41", name + "_Sse41_ByteSelection", name + "_Scalar"};
-        Print(reporter, (name + "_Libavcodec").c_str(), {ours[0].c_str(), ours[1].c_str(), ours[2].c_str()}, "kMB/s",
-              "libavcodec");
+        const std::string ours[] = {name + "_Sse41", name + "_Sse41_Lowpass", name + "_Sse41_ByteSelection",
+                                    name + "_Scalar"};
+        Print(reporter, (name + "_Libavcodec").c_str(),
+              {ours[0].c_str(), ours[1].c_str(), ours[2].c_str(), ours[3].c_str()}, "kMB/s", "libavcodec");
     }
 }
 

@@ -7,13 +7,16 @@
 // kernels call are the host's reference ones, or the back end's vector
 // interpolation kernels (rows "Lowpass"). Forms: scalar and SSE4.1. Also the cost of the 32-bit weighted
 // path: the B stream with every piece weighted by pairs of 100 (wide lanes)
-// beside pairs of 32 with shift 5 (16-bit lanes). Prints each ratio.
+// beside pairs of 32 with shift 5 (16-bit lanes). The "Paired" rows time
+// ours and libavcodec taking turns in the same iterations, so that both see
+// the same load on a shared machine. Prints each ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -49,7 +52,10 @@ const CH2HostStream& Parsed(bool b)
 
 // Weights: 0 the stream's own, else every pair (w, w) with shift 5 and all
 // pieces weighted. lowpass: the back end's interpolation kernels.
-void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int weight, bool lowpass = false)
+// paired: libavcodec decodes the same file after ours in every iteration,
+// timed apart; counter "ratio" is our rate over its rate.
+void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int weight, bool lowpass = false,
+          bool paired = false)
 {
     CH2SingleDecoder::Options options;
     if (lowpass)
@@ -68,14 +74,29 @@ void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int we
         return status;
     };
     CH2SingleDecoder decoder(options);
+    std::unique_ptr<CH264BenchLibavcodec> peer;
+    if (paired)
+        peer = std::make_unique<CH264BenchLibavcodec>(Stream(b));
+    double oursTotal = 0, peerTotal = 0;
     std::string error;
     for (auto _ : state) {
         seconds = 0;
         if (!decoder.Decode(Parsed(b), error))
             state.SkipWithError(error.c_str());
         state.SetIterationTime(seconds);
+        oursTotal += seconds;
+        if (peer) {
+            bool opened;
+            peerTotal += peer->TimedDecode(opened);
+            if (!opened)
+                state.SkipWithError("avcodec_open2");
+        }
     }
     state.counters["mb_per_second"] = benchmark::Counter(kMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
+    if (peer && peerTotal > 0 && oursTotal > 0) {
+        state.counters["libavcodec_mb_per_second"] = double(state.iterations()) * kMacroblocks / peerTotal;
+        state.counters["ratio"] = peerTotal / oursTotal;
+    }
 }
 
 void Libavcodec(benchmark::State& state, bool b)
@@ -92,6 +113,8 @@ void BM_B_Scalar(benchmark::State& state) { Ours(state, true, H2SingleScalar::kK
 void BM_B_Sse41(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 0); }
 void BM_B_Sse41_Lowpass(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 0, true); }
 void BM_B_Libavcodec(benchmark::State& state) { Libavcodec(state, true); }
+void BM_P_Sse41_Lowpass_Paired(benchmark::State& state) { Ours(state, false, H2SingleSse41::kKernels, 0, true, true); }
+void BM_B_Sse41_Lowpass_Paired(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 0, true, true); }
 void BM_B_Sse41_Weights32(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 32); }
 void BM_B_Sse41_Weights100(benchmark::State& state) { Ours(state, true, H2SingleSse41::kKernels, 100); }
 
@@ -103,6 +126,8 @@ BENCHMARK(BM_B_Scalar)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41_Lowpass)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Libavcodec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_P_Sse41_Lowpass_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_B_Sse41_Lowpass_Paired)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41_Weights32)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41_Weights100)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -120,13 +145,17 @@ int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_QUIET);
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"mb_per_second"});
+    // The paired rows keep their median ratio.
+    CBenchRateReporter reporter({"mb_per_second", "ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* p : {"BM_P_Scalar", "BM_P_Sse41", "BM_P_Sse41_Lowpass"})
         Ratio(reporter, p, "BM_P_Libavcodec", "of libavcodec");
     for (const char* b : {"BM_B_Scalar", "BM_B_Sse41", "BM_B_Sse41_Lowpass"})
         Ratio(reporter, b, "BM_B_Libavcodec", "of libavcodec");
     Ratio(reporter, "BM_B_Sse41_Weights100", "BM_B_Sse41_Weights32", "of the 16-bit weighted path (32-bit lanes)");
+    for (const char* paired : {"BM_P_Sse41_Lowpass_Paired", "BM_B_Sse41_Lowpass_Paired"})
+        if (const double* ratio = reporter.Rate(paired))
+            std::printf("%s: %.2fx of libavcodec (taking turns in each iteration)\n", paired, *ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // residual_block_cavlc() of every block of a macroblock: the levels go raw
 // into the residual buffers, the TotalCoeff counts into the neighbour
@@ -135,70 +136,118 @@ public:
     }
 
     // One residual_block_cavlc() with nC (-1: chroma DC) into base + map[p].
+    // The position is kept in a local and written back on every exit. A
+    // block reads fewer than 100 bytes: far enough from the end no window
+    // needs the reader's clamp, and the windows are plain loads.
     static bool Block(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
                       int16_t* base, const uint8_t* map, int& totalCoeff)
     {
+        if (bits.mPos >= 0 && (uint32_t(bits.mPos) >> 3) + 104 <= bits.mMaxByte32)
+            return BlockBody<false>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
+        return BlockBody<true>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
+    }
+
+private:
+    template <bool kClamped>
+    static bool BlockBody(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
+                          int16_t* base, const uint8_t* map, int& totalCoeff)
+    {
+        int32_t pos = bits.mPos;
+        auto window = [&](int32_t at) -> uint32_t {
+            if constexpr (kClamped) {
+                return bits.Window(at);
+            } else {
+                uint32_t w;
+                std::memcpy(&w, bits.mData + (uint32_t(at) >> 3), sizeof w);
+                if constexpr (std::endian::native == std::endian::little)
+                    w = __builtin_bswap32(w);
+                return w << (uint32_t(at) & 7);
+            }
+        };
+        auto read = [&](int n) -> uint32_t {
+            // n = 0..16 bits.
+            if (n == 0)
+                return 0;
+            const uint32_t v = window(pos) >> (32 - n);
+            pos += n;
+            return v;
+        };
+        auto fail = [&](int32_t at) {
+            bits.mPos = at;
+            return false;
+        };
         const H2CoeffTokenTable& table = *tables.mCoeffTokenTables[nC < 0 ? 0 : 1 + (nC < 8 ? nC : 8)];
         int column;
-        const int row = RunIndex(bits.Window(), 14, 6, column);
+        const int row = RunIndex(window(pos), 14, 6, column);
         const uint16_t entry = table.mEntries[row][column];
         totalCoeff = (entry >> 4) & 31;
         if (totalCoeff > maxNumCoeff)
-            return false;
-        bits.Skip((entry & 15) + 1);
-        if (totalCoeff == 0)
+            return fail(pos);
+        pos += (entry & 15) + 1;
+        if (totalCoeff == 0) {
+            bits.mPos = pos;
             return true;
+        }
         const int trailingOnes = (entry >> 9) & 3;
         int16_t levels[16];
-        const uint32_t signs = bits.Bits(trailingOnes);
+        const uint32_t signs = read(trailingOnes);
         for (int i = 0; i < trailingOnes; ++i)
             levels[i] = ((signs >> (trailingOnes - 1 - i)) & 1) ? -1 : 1;
         int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
         for (int i = trailingOnes; i < totalCoeff; ++i) {
-            const uint32_t w = bits.Window();
-            int prefix = std::countl_zero(w);
-            if (prefix >= 20) {
-                bits.Skip(32);
-                return false;
+            const uint32_t w = window(pos);
+            const int prefix = std::countl_zero(w);
+            int32_t levelCode;
+            if (prefix < 14) {
+                // The common codes: prefix, its one bit and suffixLength
+                // suffix bits (at most 20) all lie in this window.
+                const int32_t suffix =
+                    suffixLength == 0 ? 0 : int32_t((w << (prefix + 1)) >> (32 - suffixLength));
+                pos += prefix + 1 + suffixLength;
+                levelCode = (prefix << suffixLength) + suffix;
+            } else {
+                if (prefix >= 20)
+                    return fail(pos + 32);
+                pos += prefix + 1;
+                if (prefix > 19 || (prefix >= 16 && !longPrefix))
+                    return fail(pos);
+                const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+                const int32_t suffix = int32_t(read(suffixSize));
+                levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
+                if (prefix >= 15 && suffixLength == 0)
+                    levelCode += 15;
+                if (prefix >= 16)
+                    levelCode += (1 << (prefix - 3)) - 4096;
             }
-            bits.Skip(prefix + 1);
-            if (prefix > 19 || (prefix >= 16 && !longPrefix))
-                return false;
-            const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-            const int32_t suffix = int32_t(bits.Bits(suffixSize));
-            int32_t levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
-            if (prefix >= 15 && suffixLength == 0)
-                levelCode += 15;
-            if (prefix >= 16)
-                levelCode += (1 << (prefix - 3)) - 4096;
             if (i == trailingOnes && trailingOnes < 3)
                 levelCode += 2;
-            const int32_t level = (levelCode & 1) ? (-levelCode - 1) >> 1 : (levelCode + 2) >> 1;
-            levels[i] = int16_t(level);
+            // |level| is (levelCode + 2) >> 1 for either sign.
+            const int32_t magnitude = (levelCode + 2) >> 1;
+            levels[i] = int16_t((levelCode & 1) ? -magnitude : magnitude);
             if (suffixLength == 0)
                 suffixLength = 1;
-            if ((level < 0 ? -level : level) > (3 << (suffixLength - 1)) && suffixLength < 6)
+            if (magnitude > (3 << (suffixLength - 1)) && suffixLength < 6)
                 ++suffixLength;
         }
         int totalZeros = 0;
         if (totalCoeff < maxNumCoeff) {
             uint8_t code;
             if (totalCoeff > 10) {
-                code = tables.mTotalZerosDirect[totalCoeff - 11][bits.Window() >> 28];
-                bits.Skip(code >> 4);
+                code = tables.mTotalZerosDirect[totalCoeff - 11][window(pos) >> 28];
+                pos += code >> 4;
             } else if (maxNumCoeff == 4) {
-                code = tables.mTotalZerosChromaDc[totalCoeff - 1][bits.Window() >> 29];
-                bits.Skip(code >> 4);
+                code = tables.mTotalZerosChromaDc[totalCoeff - 1][window(pos) >> 29];
+                pos += code >> 4;
             } else {
                 int zColumn;
-                const int zRow = RunIndex(bits.Window(), 8, 4, zColumn);
+                const int zRow = RunIndex(window(pos), 8, 4, zColumn);
                 code = tables.mTotalZerosRun[totalCoeff - 1][zRow][zColumn];
-                bits.Skip((code >> 4) + 1);
+                pos += (code >> 4) + 1;
             }
             totalZeros = code & 15;
             // A damaged block can reach past its scan map.
             if (totalCoeff + totalZeros > maxNumCoeff)
-                return false;
+                return fail(pos);
         }
         int zerosLeft = totalZeros;
         int p = totalCoeff + totalZeros - 1;
@@ -206,26 +255,25 @@ public:
             base[map[p]] = levels[i];
             int run = 0;
             if (zerosLeft > 0 && i + 1 < totalCoeff) {
-                const int32_t start = bits.mPos;
+                const int32_t start = pos;
                 uint8_t code;
                 if (zerosLeft <= 6) {
-                    code = tables.mRunBeforeDirect[zerosLeft - 1][bits.Window() >> 29];
-                    bits.Skip(code >> 4);
+                    code = tables.mRunBeforeDirect[zerosLeft - 1][window(pos) >> 29];
+                    pos += code >> 4;
                 } else {
                     int rColumn;
-                    const int rRow = RunIndex(bits.Window(), 10, 3, rColumn);
+                    const int rRow = RunIndex(window(pos), 10, 3, rColumn);
                     code = tables.mRunBeforeRun[rRow][rColumn];
-                    bits.Skip((code >> 4) + 1);
+                    pos += (code >> 4) + 1;
                 }
                 run = code & 15;
-                if (run > zerosLeft) {
-                    bits.mPos = start;
-                    return false;
-                }
+                if (run > zerosLeft)
+                    return fail(start);
             }
             p -= run + 1;
             zerosLeft -= run;
         }
+        bits.mPos = pos;
         return true;
     }
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // The second and third stages of inter prediction: the samples of every
 // prediction block record into the prediction area (integer blocks copied,
@@ -98,12 +99,17 @@ public:
                 while (depth > 0 && stack[depth - 1] == code && (code & 3) < 2) {
                     const int widthCode = code & 3, h = code >> 2, n = 2 << h;
                     if (widthCode == 0 || h > 0) {
-                        const int width = widthCode == 0 ? 2 : 4;
                         uint8_t* block0 = dst - 16 * n;
+                        // Fixed-size copies: 2 or 4 bytes a row.
                         for (int plane = 0; plane < 2; ++plane)
-                            for (int y = 0; y < n; ++y)
-                                std::memcpy(block0 + 256 * plane + 8 * y + width, block0 + 256 * plane + 8 * (n + y),
-                                            size_t(width));
+                            for (int y = 0; y < n; ++y) {
+                                uint8_t* const to = block0 + 256 * plane + 8 * y;
+                                const uint8_t* const from = block0 + 256 * plane + 8 * (n + y);
+                                if (widthCode == 0)
+                                    std::memcpy(to + 2, from, 2);
+                                else
+                                    std::memcpy(to + 4, from, 4);
+                            }
                         dst -= 8 * n;
                         code = uint8_t((widthCode + 1) | (h << 2));
                     } else {
@@ -126,48 +132,56 @@ public:
                         const int16_t* residual, uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
                         int32_t strideC)
     {
-        const uint8_t* cursor[3][2] = {{starts.luma[0], starts.luma[1]},
-                                       {starts.cb[0], starts.cb[1]},
-                                       {starts.cb[0] + 256, starts.cb[1] + 256}};
-        // The two luma pieces of an 8x8 quadrant share its weights.
-        H2BlockWeights quadrantWeights{};
-        int weightsQuadrant = -1;
-        for (int m = 0; m < 12; ++m) {
-            const int c = m < 8 ? 0 : m < 10 ? 1 : 2;
-            const bool use0 = (pieceMask >> m) & 1, use1 = (pieceMask >> (m + 12)) & 1;
-            const uint8_t* s0 = cursor[c][0];
-            const uint8_t* s1 = cursor[c][1];
-            alignas(16) uint8_t pred[32];
-            if (!use0 && !use1) {
-                // No list predicts the piece: a fixed value, not whatever
-                // the area held.
-                std::memset(pred, 128, 32);
-            } else if (((weights.mWeightedPieces >> m) & 1) || (m >= 8 && mixedChroma)) {
-                if (c != 0 || weightsQuadrant != m >> 1) {
-                    quadrantWeights = BlockWeights(m, weights, weightL0Count, refWords, wordRow);
-                    weightsQuadrant = c == 0 ? m >> 1 : -1;
+        const uint32_t weighted = uint32_t(weights.mWeightedPieces) | (mixedChroma ? 0xF00u : 0u);
+        // Every piece predicted the same way (the lists cover the whole
+        // macroblock alike, the same weights or none everywhere): one kind
+        // and one set of weights for all twelve.
+        const uint32_t uses0 = pieceMask & 0xFFF, uses1 = (pieceMask >> 12) & 0xFFF;
+        if ((uses0 == 0 || uses0 == 0xFFF) && (uses1 == 0 || uses1 == 0xFFF) && (uses0 | uses1) != 0 &&
+            ((weighted & 0xFFF) == 0 || (weighted & 0xFFF) == 0xFFF)) {
+            const Uniform u{starts, uses0 != 0, uses1 != 0, residual, {planeY, planeCb, planeCr}, strideY, strideC};
+            // Never read by the unweighted kinds; static, so not cleared per
+            // call.
+            static const typename Ops::PieceWeights none[1] = {};
+            if ((weighted & 0xFFF) == 0) {
+                for (int c = 0; c < 3; ++c)
+                    if (uses0 != 0 && uses1 != 0)
+                        u.template Run<Ops::kPieceAverage>(c, none[0]);
+                    else
+                        u.template Run<Ops::kPieceCopy>(c, none[0]);
+                return;
+            }
+            if (SameReferences(refWords, wordRow)) {
+                const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
+                for (int c = 0; c < 3; ++c) {
+                    const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
+                    const int kind = IdentityKind(IdentityMask(blockWeights), uses0 != 0, uses1 != 0);
+                    if (kind == Ops::kPieceWeighted)
+                        u.template Run<Ops::kPieceWeighted>(c, Ops::PrepareWeights(blockWeights));
+                    else if (kind == Ops::kPieceAverage)
+                        u.template Run<Ops::kPieceAverage>(c, none[0]);
+                    else
+                        u.template Run<Ops::kPieceCopy>(c, none[0]);
                 }
-                Ops::WeightPiece(s0, s1, pred, quadrantWeights);
-            } else if (use0 && use1) {
-                Ops::AveragePiece(s0, s1, pred);
-            } else {
-                std::memcpy(pred, use0 ? s0 : s1, 32);
+                return;
             }
-            if (use0)
-                cursor[c][0] += 32;
-            if (use1)
-                cursor[c][1] += 32;
-            uint8_t* dst;
-            int32_t stride;
-            if (c == 0) {
-                stride = strideY;
-                dst = planeY + ((m & 2) ? 8 : 0) + ptrdiff_t(((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0)) * stride;
-            } else {
-                stride = strideC;
-                dst = (c == 1 ? planeCb : planeCr) + ptrdiff_t((m & 1) ? 4 : 0) * stride;
-            }
-            Ops::StoreBlock(dst, stride, pred, 8, residual ? residual + 32 * m : nullptr, 8, 8, 4);
         }
+        Combination k{weights, weightL0Count, refWords, wordRow, residual, pieceMask, weighted};
+        k.cursor[0][0] = starts.luma[0];
+        k.cursor[0][1] = starts.luma[1];
+        k.cursor[1][0] = starts.cb[0];
+        k.cursor[1][1] = starts.cb[1];
+        k.cursor[2][0] = starts.cb[0] + 256;
+        k.cursor[2][1] = starts.cb[1] + 256;
+        k.plane[0] = planeY;
+        k.plane[1] = planeCb;
+        k.plane[2] = planeCr;
+        k.stride[0] = strideY;
+        k.stride[1] = k.stride[2] = strideC;
+        // Every piece with its position and component known at compile time.
+        [&k]<int... m>(std::integer_sequence<int, m...>) {
+            (k.template Piece<m>(), ...);
+        }(std::make_integer_sequence<int, 12>{});
     }
 
     // The weights of piece m from the pairs of the reference indices under
@@ -175,25 +189,35 @@ public:
     static H2BlockWeights BlockWeights(int m, const H2WeightEntry& weights, int32_t weightL0Count,
                                        const H2RefWord* const* refWords, ptrdiff_t wordRow)
     {
-        H2BlockWeights w{};
         const int c = m < 8 ? 0 : m < 10 ? 1 : 2;
+        const int q0 = c == 0 ? m >> 1 : 2 * (m & 1);
+        const int q1 = c == 0 ? q0 : q0 + 1;
+        return PairWeights(c, QuadrantPair(q0, weights, weightL0Count, refWords, wordRow),
+                           QuadrantPair(q1, weights, weightL0Count, refWords, wordRow), weights);
+    }
+
+    // The pair of the reference indices of quadrant q (x q & 1, y q >> 1).
+    static const H2WeightPair& QuadrantPair(int q, const H2WeightEntry& weights, int32_t weightL0Count,
+                                            const H2RefWord* const* refWords, ptrdiff_t wordRow)
+    {
+        int32_t refIdx[2];
+        for (int list = 0; list < 2; ++list) {
+            const int32_t r = (refWords[list][(q >> 1) * wordRow + (q & 1)] >> 6) - 1;
+            refIdx[list] = r < 0 ? -1 : r;
+        }
+        return weights.mWeightPairs[(refIdx[0] + 1) + (refIdx[1] + 1) * (weightL0Count + 1)];
+    }
+
+    // The weights of component c from the pairs under the left and right
+    // halves of a piece, each pair checked for products beyond int16.
+    static H2BlockWeights PairWeights(int c, const H2WeightPair& left, const H2WeightPair& right,
+                                      const H2WeightEntry& weights)
+    {
+        H2BlockWeights w{};
         w.mShift = c == 0 ? weights.mLumaWeightShift : weights.mChromaWeightShift;
+        const H2WeightPair* halves[2] = {&left, &right};
         for (int half = 0; half < 2; ++half) {
-            int qx, qy;
-            if (c == 0) {
-                qx = (m >> 1) & 1;
-                qy = (m >> 2) & 1;
-            } else {
-                qx = half;
-                qy = m & 1;
-            }
-            int32_t refIdx[2];
-            for (int list = 0; list < 2; ++list) {
-                const int32_t r = (refWords[list][qy * wordRow + qx] >> 6) - 1;
-                refIdx[list] = r < 0 ? -1 : r;
-            }
-            const H2WeightPair& pair =
-                weights.mWeightPairs[(refIdx[0] + 1) + (refIdx[1] + 1) * (weightL0Count + 1)];
+            const H2WeightPair& pair = *halves[half];
             const int16_t w0 = c == 0 ? pair.mWeight0Y : c == 1 ? pair.mWeight0Cb : pair.mWeight0Cr;
             const int16_t w1 = c == 0 ? pair.mWeight1Y : c == 1 ? pair.mWeight1Cb : pair.mWeight1Cr;
             const uint32_t bits = (pair.mWeightOffsets >> (10 * c)) & 0x3FF;
@@ -206,13 +230,185 @@ public:
     }
 
 private:
+    // Weights that give exactly the unweighted prediction: bit 0, list 0
+    // alone copied (w0 = 2^(shift + 1), w1 = 0, no offset); bit 1, list 1
+    // alone; bit 2, both lists averaged (w0 = w1 = 2^shift, no offset).
+    static uint32_t IdentityMask(const H2BlockWeights& w)
+    {
+        if (w.mShift < 0 || w.mShift > 13)
+            return 0;
+        const int32_t one = 1 << w.mShift;
+        uint32_t mask = 7;
+        for (int half = 0; half < 2; ++half) {
+            const int32_t w0 = w.mWeight0[half], w1 = w.mWeight1[half];
+            if (w.mOffset[half] != 0)
+                return 0;
+            if (!(w0 == 2 * one && w1 == 0))
+                mask &= ~1u;
+            if (!(w0 == 0 && w1 == 2 * one))
+                mask &= ~2u;
+            if (!(w0 == one && w1 == one))
+                mask &= ~4u;
+        }
+        return mask;
+    }
+    // The kind a weighted piece takes: the unweighted one its weights equal,
+    // else the weights.
+    static int IdentityKind(uint32_t identity, bool use0, bool use1)
+    {
+        if (use0 && use1)
+            return (identity & 4) ? Ops::kPieceAverage : Ops::kPieceWeighted;
+        if (use0)
+            return (identity & 1) ? Ops::kPieceCopy : Ops::kPieceWeighted;
+        return (identity & 2) ? Ops::kPieceCopy : Ops::kPieceWeighted;
+    }
+
+    // Both lists' words of the four quadrants give the same reference
+    // indices.
+    static bool SameReferences(const H2RefWord* const* refWords, ptrdiff_t wordRow)
+    {
+        for (int list = 0; list < 2; ++list) {
+            const H2RefWord* words = refWords[list];
+            const int32_t r = words[0] >> 6;
+            if ((words[1] >> 6) != r || (words[wordRow] >> 6) != r || (words[wordRow + 1] >> 6) != r)
+                return false;
+        }
+        return true;
+    }
+
+    // Twelve pieces of one kind: a list's samples step 32 bytes a piece
+    // when the list predicts them, else every piece reads the list's first
+    // bytes, as on the piece by piece path.
+    struct Uniform {
+        const Starts& starts;
+        bool uses0, uses1;
+        const int16_t* residual;
+        uint8_t* plane[3];
+        int32_t strideY, strideC;
+
+        // The pieces of component c.
+        template <int kind>
+        [[gnu::always_inline]] void Run(int c, const typename Ops::PieceWeights& w) const
+        {
+            // A copy of list 1 alone reads its samples as the first source.
+            const bool swap = kind == Ops::kPieceCopy && !uses0;
+            const int step0 = (swap ? uses1 : uses0) ? 32 : 0, step1 = uses1 ? 32 : 0;
+            if (c == 0) {
+                const uint8_t* const luma0 = swap ? starts.luma[1] : starts.luma[0];
+                for (int m = 0; m < 8; ++m) {
+                    const int x = (m & 2) ? 8 : 0, y = ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0);
+                    Ops::PredictPiece(kind, luma0 + step0 * m, starts.luma[1] + step1 * m, w,
+                                      residual ? residual + 32 * m : nullptr, plane[0] + x + ptrdiff_t(y) * strideY,
+                                      strideY);
+                }
+                return;
+            }
+            const uint8_t* const cb0 = swap ? starts.cb[1] : starts.cb[0];
+            const int offset = 256 * (c - 1);
+            for (int half = 0; half < 2; ++half) {
+                const int m = 6 + 2 * c + half;
+                Ops::PredictPiece(kind, cb0 + offset + step0 * half, starts.cb[1] + offset + step1 * half, w,
+                                  residual ? residual + 32 * m : nullptr, plane[c] + ptrdiff_t(4 * half) * strideC,
+                                  strideC);
+            }
+        }
+    };
+
+    // What the combination of one macroblock carries from piece to piece.
+    struct Combination {
+        const H2WeightEntry& weights;
+        int32_t weightL0Count;
+        const H2RefWord* const* refWords;
+        ptrdiff_t wordRow;
+        const int16_t* residual;
+        uint32_t pieceMask;
+        uint32_t weighted;  // bit m: piece m takes the weighted path
+        const uint8_t* cursor[3][2] = {};
+        uint8_t* plane[3] = {};
+        int32_t stride[3] = {};
+        // The weight pair of each 8x8 quadrant, looked up when a piece first
+        // needs it: the two luma pieces of a quadrant and the chroma pieces
+        // over it share it. The prepared weights are kept while the next
+        // weighted piece has the same component and pairs.
+        const H2WeightPair* pairs[4] = {};
+        const H2WeightPair* held[2] = {};
+        int heldComponent = -1;
+        uint32_t heldIdentity = 0;
+        typename Ops::PieceWeights w{};
+
+        template <int m>
+        [[gnu::always_inline]] void Piece()
+        {
+            constexpr int c = m < 8 ? 0 : m < 10 ? 1 : 2;
+            const bool use0 = (pieceMask >> m) & 1, use1 = (pieceMask >> (m + 12)) & 1;
+            const uint8_t* s0 = cursor[c][0];
+            const uint8_t* s1 = cursor[c][1];
+            int kind;
+            if (!use0 && !use1) {
+                // No list predicts the piece: a fixed value, not whatever
+                // the area held.
+                kind = Ops::kPieceFill;
+            } else if ((weighted >> m) & 1) {
+                kind = Ops::kPieceWeighted;
+                // Luma pieces 2q and 2q + 1 cover quadrant q; chroma piece
+                // m covers quadrants 2 (m & 1) and 2 (m & 1) + 1.
+                constexpr int q0 = c == 0 ? m >> 1 : 2 * (m & 1);
+                constexpr int q1 = c == 0 ? q0 : q0 + 1;
+                if (pairs[q0] == nullptr)
+                    pairs[q0] = &QuadrantPair(q0, weights, weightL0Count, refWords, wordRow);
+                if (pairs[q1] == nullptr)
+                    pairs[q1] = &QuadrantPair(q1, weights, weightL0Count, refWords, wordRow);
+                if (c != heldComponent || pairs[q0] != held[0] || pairs[q1] != held[1]) {
+                    const H2BlockWeights blockWeights = PairWeights(c, *pairs[q0], *pairs[q1], weights);
+                    w = Ops::PrepareWeights(blockWeights);
+                    heldIdentity = IdentityMask(blockWeights);
+                    held[0] = pairs[q0];
+                    held[1] = pairs[q1];
+                    heldComponent = c;
+                }
+                kind = IdentityKind(heldIdentity, use0, use1);
+                if (kind == Ops::kPieceCopy && !use0)
+                    s0 = s1;
+            } else if (use0 && use1) {
+                kind = Ops::kPieceAverage;
+            } else {
+                kind = Ops::kPieceCopy;
+                if (!use0)
+                    s0 = s1;
+            }
+            if (use0)
+                cursor[c][0] += 32;
+            if (use1)
+                cursor[c][1] += 32;
+            constexpr int x = c == 0 && (m & 2) ? 8 : 0;
+            constexpr int y = c == 0 ? ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0) : ((m & 1) ? 4 : 0);
+            uint8_t* const dst = plane[c] + x + ptrdiff_t(y) * stride[c];
+            Ops::PredictPiece(kind, s0, s1, w, residual ? residual + 32 * m : nullptr, dst, stride[c]);
+        }
+    };
+
     // Rows of an integer block into 8-byte rows; the source steps after
     // output row i only where the vertical code says the row is inside the
     // plane. free/topBase: the luma (32) or chroma (16) base of top codes;
     // bottomBase: 16 or 8.
-    static uint8_t* CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows, int width, int32_t code,
-                             int32_t topBase, int32_t bottomBase)
+    [[gnu::always_inline]] static uint8_t* CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows,
+                                                    int width, int32_t code, int32_t topBase, int32_t bottomBase)
     {
+        if (code >= topBase) {
+            // Inside the plane at the top (the common case): every row steps.
+            if (width == 8 && (rows & 3) == 0)
+                Ops::CopyRows8(dst, src, stride, rows);
+            else if (width == 8)
+                for (int i = 0; i < rows; ++i, src += stride)
+                    std::memcpy(dst + 8 * i, src, 8);
+            else if (width == 4)
+                for (int i = 0; i < rows; ++i, src += stride)
+                    std::memcpy(dst + 8 * i, src, 4);
+            else
+                for (int i = 0; i < rows; ++i, src += stride)
+                    std::memcpy(dst + 8 * i, src, size_t(width));
+            return dst + 8 * rows;
+        }
         for (int i = 0; i < rows; ++i) {
             // Fixed-size copies for the common widths.
             if (width == 8)

@@ -426,15 +426,19 @@ public:
             if (!((quadrants >> q) & 1))
                 continue;
             H2PackedMv mv[2][4];
+            bool quadrantZero = false;  // with the inference, every block's test is block 0's
             for (int k = 0; k < 4; ++k) {
                 const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
                 bool zero = false;
-                if (colZeroUsed) {
+                if (colZeroUsed && inference && k > 0) {
+                    zero = quadrantZero;
+                } else if (colZeroUsed) {
                     int cx, cy;
                     ColPosition(q, x, y, inference, cx, cy);
                     const ptrdiff_t word = (cy >> 1 ? c.s : 0) * c.wordRow + (cx >> 1);
                     const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
                     zero = (c.words[list][word] >> 6) == 1 && ((small[list][cy] >> cx) & 1);
+                    quadrantZero = zero;
                 }
                 for (int list = 0; list < 2; ++list) {
                     H2PackedMv v = none || !out.uses[list] ? 0 : predictor[list];

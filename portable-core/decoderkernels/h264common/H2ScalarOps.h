@@ -181,6 +181,40 @@ struct H2ScalarOpsForm {
         }
     }
 
+    // rows (a multiple of 4) rows of 8 samples from a plane into rows of 8.
+    static void CopyRows8(uint8_t* dst, const uint8_t* src, int32_t stride, int rows)
+    {
+        for (int i = 0; i < rows; ++i, src += stride)
+            std::memcpy(dst + 8 * i, src, 8);
+    }
+
+    // What an 8x4 piece is predicted from: nothing (128), the samples of
+    // one list, the default average of both, or the weights.
+    static constexpr int kPieceFill = 0;
+    static constexpr int kPieceCopy = 1;
+    static constexpr int kPieceAverage = 2;
+    static constexpr int kPieceWeighted = 3;
+    // The weights of a piece in the form PredictPiece reads (the vector
+    // forms keep them in lanes, made once for the pieces that share them).
+    using PieceWeights = H2BlockWeights;
+    static PieceWeights PrepareWeights(const H2BlockWeights& w) { return w; }
+    // The prediction of an 8x4 piece of that kind (s0 the one list's samples
+    // for a copy) plus the residual when there is one, stored at dst.
+    static void PredictPiece(int kind, const uint8_t* s0, const uint8_t* s1, const PieceWeights& w,
+                             const int16_t* res, uint8_t* dst, int32_t stride)
+    {
+        alignas(16) uint8_t pred[32];
+        if (kind == kPieceFill)
+            std::memset(pred, 128, 32);
+        else if (kind == kPieceCopy)
+            std::memcpy(pred, s0, 32);
+        else if (kind == kPieceAverage)
+            AveragePiece(s0, s1, pred);
+        else
+            WeightPiece(s0, s1, pred, w);
+        StoreBlock(dst, stride, pred, 8, res, 8, 8, 4);
+    }
+
     // Byte selection: mask byte i picks ref[mask & 15], or 0 when bit 7 is set.
     static void Select(const uint8_t* ref, const uint8_t* mask, uint8_t* out)
     {

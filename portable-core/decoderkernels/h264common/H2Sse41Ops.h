@@ -274,6 +274,126 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
         }
     }
 
+    // Two rows per 16-byte store.
+    static void CopyRows8(uint8_t* dst, const uint8_t* src, int32_t stride, int rows)
+    {
+        for (int i = 0; i < rows; i += 2, src += 2 * ptrdiff_t(stride)) {
+            const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+            const __m128d both =
+                _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(src + stride));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * i), _mm_castpd_si128(both));
+        }
+    }
+
+    // An 8x4 piece as two vectors of two rows each, plus the residual when
+    // there is one (16-bit wrap-around, then saturated), stored.
+    static void StorePiece(__m128i p01, __m128i p23, const int16_t* res, uint8_t* dst, int32_t stride)
+    {
+        if (res != nullptr) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i* r = reinterpret_cast<const __m128i*>(res);
+            p01 = _mm_packus_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p01, zero), _mm_loadu_si128(r)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(p01, zero), _mm_loadu_si128(r + 1)));
+            p23 = _mm_packus_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p23, zero), _mm_loadu_si128(r + 2)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(p23, zero), _mm_loadu_si128(r + 3)));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p01);
+        _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(p01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(stride)), p23);
+        _mm_storeh_pd(reinterpret_cast<double*>(dst + 3 * ptrdiff_t(stride)), _mm_castsi128_pd(p23));
+    }
+
+    // Two rows of weighted samples in 16-bit lanes (no pair wide); without
+    // list 1 weights the second source is not read.
+    template <bool kTwoLists>
+    static __m128i WeightRows16(__m128i a, __m128i b, __m128i w0, __m128i w1, __m128i o, __m128i shift)
+    {
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0);
+        if constexpr (kTwoLists) {
+            lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
+            hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1));
+        }
+        lo = _mm_adds_epi16(_mm_srai_epi16(_mm_add_epi16(_mm_sra_epi16(lo, shift), one), 1), o);
+        hi = _mm_adds_epi16(_mm_srai_epi16(_mm_add_epi16(_mm_sra_epi16(hi, shift), one), 1), o);
+        return _mm_packus_epi16(lo, hi);
+    }
+    // One row in 32-bit lanes from 16-bit samples: wl holds the pair
+    // (w0, w1) of the left half in every 32-bit lane, wr the right half's.
+    static __m128i WeightRow32(__m128i a, __m128i b, __m128i wl, __m128i wr, __m128i shift)
+    {
+        const __m128i one = _mm_set1_epi32(1);
+        __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), wl);
+        __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), wr);
+        lo = _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(lo, shift), one), 1);
+        hi = _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(hi, shift), one), 1);
+        return _mm_packs_epi32(lo, hi);
+    }
+    static __m128i WeightRows32(__m128i a, __m128i b, __m128i wl, __m128i wr, __m128i o, __m128i shift)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i r0 = WeightRow32(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), wl, wr, shift);
+        const __m128i r1 = WeightRow32(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), wl, wr, shift);
+        return _mm_packus_epi16(_mm_adds_epi16(r0, o), _mm_adds_epi16(r1, o));
+    }
+
+    // A piece's weights in lanes: 16-bit (w0 and w1 per half, the offsets)
+    // or, for a wide pair, (w0, w1) per 32-bit lane of each half.
+    struct PieceWeights {
+        __m128i w0, w1, offset, shift;
+        bool wide;
+        bool twoLists;  // some list 1 weight is not 0
+    };
+    static PieceWeights PrepareWeights(const H2BlockWeights& w)
+    {
+        PieceWeights p;
+        p.shift = _mm_cvtsi32_si128(w.mShift);
+        p.offset = _mm_set_epi16(w.mOffset[1], w.mOffset[1], w.mOffset[1], w.mOffset[1], w.mOffset[0],
+                                 w.mOffset[0], w.mOffset[0], w.mOffset[0]);
+        p.wide = w.mWide;
+        p.twoLists = w.mWeight1[0] != 0 || w.mWeight1[1] != 0;
+        if (w.mWide) {
+            p.w0 = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w.mWeight0[0])) | (uint32_t(uint16_t(w.mWeight1[0])) << 16)));
+            p.w1 = _mm_set1_epi32(int32_t(uint32_t(uint16_t(w.mWeight0[1])) | (uint32_t(uint16_t(w.mWeight1[1])) << 16)));
+        } else {
+            p.w0 = _mm_set_epi16(w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[1], w.mWeight0[0],
+                                 w.mWeight0[0], w.mWeight0[0], w.mWeight0[0]);
+            p.w1 = _mm_set_epi16(w.mWeight1[1], w.mWeight1[1], w.mWeight1[1], w.mWeight1[1], w.mWeight1[0],
+                                 w.mWeight1[0], w.mWeight1[0], w.mWeight1[0]);
+        }
+        return p;
+    }
+
+    [[gnu::always_inline]] static void PredictPiece(int kind, const uint8_t* s0, const uint8_t* s1, const PieceWeights& w,
+                             const int16_t* res, uint8_t* dst, int32_t stride)
+    {
+        const __m128i* a = reinterpret_cast<const __m128i*>(s0);
+        const __m128i* b = reinterpret_cast<const __m128i*>(s1);
+        __m128i p01, p23;
+        if (kind == kPieceCopy) {
+            p01 = _mm_loadu_si128(a);
+            p23 = _mm_loadu_si128(a + 1);
+        } else if (kind == kPieceAverage) {
+            p01 = _mm_avg_epu8(_mm_loadu_si128(a), _mm_loadu_si128(b));
+            p23 = _mm_avg_epu8(_mm_loadu_si128(a + 1), _mm_loadu_si128(b + 1));
+        } else if (kind == kPieceFill) {
+            p01 = p23 = _mm_set1_epi8(char(128));
+        } else if (w.wide) {
+            // w0 holds the left half's pair, w1 the right half's.
+            p01 = WeightRows32(_mm_loadu_si128(a), _mm_loadu_si128(b), w.w0, w.w1, w.offset, w.shift);
+            p23 = WeightRows32(_mm_loadu_si128(a + 1), _mm_loadu_si128(b + 1), w.w0, w.w1, w.offset, w.shift);
+        } else if (!w.twoLists) {
+            const __m128i zero = _mm_setzero_si128();
+            p01 = WeightRows16<false>(_mm_loadu_si128(a), zero, w.w0, w.w1, w.offset, w.shift);
+            p23 = WeightRows16<false>(_mm_loadu_si128(a + 1), zero, w.w0, w.w1, w.offset, w.shift);
+        } else {
+            p01 = WeightRows16<true>(_mm_loadu_si128(a), _mm_loadu_si128(b), w.w0, w.w1, w.offset, w.shift);
+            p23 = WeightRows16<true>(_mm_loadu_si128(a + 1), _mm_loadu_si128(b + 1), w.w0, w.w1, w.offset, w.shift);
+        }
+        StorePiece(p01, p23, res, dst, stride);
+    }
+
     // All eight components at once against mOnes: v + 1 as an unsigned
     // value at most 2 (no wrap-around at -32768), two lanes per vector.
     static uint32_t SmallVectors4(const uint32_t* mv, const int16_t* ones)

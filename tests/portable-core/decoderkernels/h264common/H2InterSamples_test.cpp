@@ -242,6 +242,13 @@ TEST_F(H2InterSamplesTest, WeightedPredictionOfRandomMacroblocks)
                 for (int i = 0; i < 6; ++i)
                     w[i] = (i & 1 ? r1 : r0) < 0 ? 0 : int16_t(int(mRandom() % (2 * limit)) - limit / 2);
                 pair.mWeightOffsets = uint32_t(mRandom()) & 0x3FFFFFFFu;
+                // Every third round some pairs weigh exactly as the default
+                // prediction does (copy or average), beside others that do not.
+                if (round % 3 == 1 && mRandom() % 2 == 0) {
+                    for (int i = 0; i < 6; ++i)
+                        w[i] = (i & 1 ? r1 : r0) < 0 ? 0 : int16_t((r0 < 0 || r1 < 0 ? 2 : 1) << shift);
+                    pair.mWeightOffsets = 0;
+                }
             }
         const H2WeightEntry weights{pairs.data(), int8_t(shift), int8_t(shift), 0xFFF, {}};
         uint32_t pairMask;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -183,7 +184,43 @@ TEST_F(H2SingleVectorOps, PredictionPiecesMatchOnBothWeightPaths)
         H2ScalarOps::WeightPiece(s0, s1, a, w);
         H2Sse41Ops::WeightPiece(s0, s1, b, w);
         ASSERT_EQ(0, std::memcmp(a, b, 32)) << "weights, round " << round << " wide " << w.mWide;
+
+        // The whole piece into a plane, each kind, with and without a
+        // residual; list 1 without weights (P slices) among them.
+        if (round % 4 == 0)
+            w.mWeight1[0] = w.mWeight1[1] = 0;
+        int16_t res[32];
+        for (int16_t& r : res)
+            r = round % 3 == 0 ? Any16() : int16_t(int(mRandom() % 601) - 300);
+        for (int kind = H2ScalarOps::kPieceFill; kind <= H2ScalarOps::kPieceWeighted; ++kind)
+            for (const int16_t* r : {static_cast<const int16_t*>(nullptr), static_cast<const int16_t*>(res)}) {
+                uint8_t planeA[4 * 24], planeB[4 * 24];
+                std::memset(planeA, 7, sizeof planeA);
+                std::memset(planeB, 7, sizeof planeB);
+                H2ScalarOps::PredictPiece(kind, s0, s1, H2ScalarOps::PrepareWeights(w), r, planeA + 3, 24);
+                H2Sse41Ops::PredictPiece(kind, s0, s1, H2Sse41Ops::PrepareWeights(w), r, planeB + 3, 24);
+                ASSERT_EQ(0, std::memcmp(planeA, planeB, sizeof planeA))
+                    << "piece kind " << kind << ", round " << round << ", residual " << (r != nullptr);
+            }
     }
+}
+
+TEST_F(H2SingleVectorOps, IntegerBlockRowCopiesMatch)
+{
+    std::vector<uint8_t> plane(64 * 40);
+    for (uint8_t& v : plane)
+        v = uint8_t(mRandom());
+    for (int rows : {4, 8, 16})
+        for (int x : {0, 3, 17}) {
+            uint8_t a[8 * 16 + 8], b[8 * 16 + 8];
+            std::memset(a, 0xEE, sizeof a);
+            std::memset(b, 0xEE, sizeof b);
+            H2ScalarOps::CopyRows8(a, plane.data() + 64 * 5 + x, 64, rows);
+            H2Sse41Ops::CopyRows8(b, plane.data() + 64 * 5 + x, 64, rows);
+            ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << rows << " rows at column " << x;
+            EXPECT_EQ(plane[64 * (5 + rows - 1) + x + 7], a[8 * rows - 1]);
+            EXPECT_EQ(0xEE, a[8 * rows]);
+        }
 }
 
 TEST_F(H2SingleVectorOps, WeightsOfOneHundredNeedThe32BitPath)
