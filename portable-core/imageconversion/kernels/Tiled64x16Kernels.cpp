@@ -18,7 +18,7 @@
 
 namespace {
 
-// Pixels of a packed row converted per step through the stack buffers.
+// Chroma samples of a planar row interleaved per step through the stack.
 constexpr int32_t kChunk = 2048;
 
 enum class Source { kSemiPlanar, kUYVY, kYUYV, kPlanar };
@@ -36,6 +36,11 @@ struct Job {
         uint8_t* tile = dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(x, y, dest.mStrides[plane]);
         rows.Run(kPlaneToTiles64x16, tile, row, bytes, true);
     }
+    // Row y's piece in tile column 0.
+    uint8_t* Tiles(int plane, int32_t y) const
+    {
+        return dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(0, y, dest.mStrides[plane]);
+    }
     const uint8_t* In(int plane, int32_t y) const { return source.mPlanes[plane] + y * source.mStrides[plane]; }
     void FromSemiPlanar() const;
     void FromPacked(QVRepackKind kind) const;
@@ -51,29 +56,25 @@ void Job::FromSemiPlanar() const
 }
 
 // Each row pair's luma rows and its chroma row, the chroma of the two rows
-// averaged; an odd last row pairs with itself.
+// averaged, split straight into their tiles in one pass while the next pair
+// is fetched; an odd last row pairs with itself.
 void Job::FromPacked(QVRepackKind kind) const
 {
     const RepackRow repack = SelectRepackRow(NoxCpuInfo.featureFlags, kind);
-    alignas(16) uint8_t upper[kChunk], lower[kChunk], chroma[kChunk];
     for (int32_t k = 0; k < chromaRows; ++k) {
         const int32_t top = 2 * k;
         const int32_t bottom = std::min(top + 1, lumaRows - 1);
-        for (int32_t x = 0; x < lumaBytes; x += kChunk) {
-            const int32_t n = std::min(kChunk, lumaBytes - x);
-            RepackRowArgs args;
-            args.s[0] = In(0, top) + 2 * x;
-            args.s[1] = In(0, bottom) + 2 * x;
-            args.d[0] = upper;
-            args.d[1] = lower;
-            args.d[2] = chroma;
-            args.width = n;
-            RunRepackRow(repack, kind, args);
-            PutRow(0, top, x, upper, n);
-            if (bottom != top)
-                PutRow(0, bottom, x, lower, n);
-            PutRow(1, k, x, chroma, 2 * ((n + 1) / 2));
-        }
+        RepackRowArgs args;
+        args.s[0] = In(0, top);
+        args.s[1] = In(0, bottom);
+        args.s[2] = In(0, std::min(top + 2, lumaRows - 1));
+        args.s[3] = In(0, std::min(top + 3, lumaRows - 1));
+        args.d[0] = Tiles(0, top);
+        args.d[1] = Tiles(0, bottom);
+        args.d[2] = Tiles(1, k);
+        args.width = lumaBytes;
+        args.stream = true;
+        RunRepackRow(repack, kind, args);
     }
 }
 
@@ -133,10 +134,10 @@ void Convert(QVKernelContext* context, Source from)
         job.FromSemiPlanar();
         break;
     case Source::kUYVY:
-        job.FromPacked(kRepackUYVYTo420SemiPlanar);
+        job.FromPacked(kRepackUYVYTo420Tiles64x16);
         break;
     case Source::kYUYV:
-        job.FromPacked(kRepackYUYVTo420SemiPlanar);
+        job.FromPacked(kRepackYUYVTo420Tiles64x16);
         break;
     case Source::kPlanar:
         job.FromPlanar();
