@@ -41,7 +41,9 @@ enum QVPlaneRowKind : int {
     // tile row of its first picture row), into width rows of a linear plane:
     // row r at d0 + r * stride[0] is s0 + 64 r then s1 + 64 r (128 bytes).
     // Each tile is read in order, where a picture row reads a piece of every
-    // tile column.
+    // tile column. s2, where set, starts the next 4096 bytes to be read (the
+    // next two tiles), fetched into the cache two lines a row as the rows go;
+    // it changes nothing written.
     kPlaneFromTilePair,
     // The same of chroma pairs, split: row r's 64 first bytes of its pairs go
     // to d0 + r * stride[0], its 64 second bytes to d1 + r * stride[1].

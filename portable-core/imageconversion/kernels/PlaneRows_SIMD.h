@@ -226,10 +226,22 @@ inline bool StreamsRows(const PlaneRowArgs& a, int destination)
     return Streams(a, destination) && a.stride[destination] % 16 == 0;
 }
 
+// The next two tiles, two lines for each row of these (a tile has 32): each
+// tile starts a new page, which the hardware prefetcher would meet cold.
+inline void FetchNextTiles(const uint8_t* next, int32_t r)
+{
+    if (next) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + at + 64), _MM_HINT_T0);
+    }
+}
+
 int32_t FromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0);
     for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
         uint8_t* out = a.d[0] + r * a.stride[0];
         MovePiece(out, a.s[0] + 64 * r, stream);
         MovePiece(out + 64, a.s[1] + 64 * r, stream);
@@ -241,6 +253,7 @@ int32_t SplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
     for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
         uint8_t* first = a.d[0] + r * a.stride[0];
         uint8_t* second = a.d[1] + r * a.stride[1];
         for (int tile = 0; tile < 2; ++tile) {

@@ -42,6 +42,22 @@ struct TiledPlane {
         const int64_t skip = unpaired ? TileRowPiece(x / 64) : SwizzledUpperPiece(x / 64);
         rows.Run(kind, out, first + skip, n, false);
     }
+
+    // The pair of tiles from byte x of tile row `top` on, or the first pair of
+    // the next tile row, where both lie together as pairs of tile columns do;
+    // null past the rows read.
+    const uint8_t* NextTiles(int32_t top, int32_t x, int32_t whole, int32_t rowCount) const
+    {
+        if (x >= whole) {
+            x = 0;
+            top += 32;
+        }
+        if (top >= rowCount || whole == 0)
+            return nullptr;
+        const int64_t first = TiledLayout::GetSwizzledOffset(top, x / 64, pitch, tileRows);
+        const int64_t second = TiledLayout::GetSwizzledOffset(top, x / 64 + 1, pitch, tileRows);
+        return second == first + 2048 ? base + first : nullptr;
+    }
 };
 
 struct Job {
@@ -72,7 +88,8 @@ struct Job {
 // A tile row at a time, two tile columns at a time for all its rows: each
 // tile is read in order and the rows written take whole 64-byte pieces,
 // where walking whole picture rows would read every row from tiles 2 KiB
-// apart. Columns past the last whole pair of tile columns go row by row.
+// apart. The next two tiles are fetched while a pair is moved. Columns past
+// the last whole pair of tile columns go row by row.
 void Job::Plain() const
 {
     alignas(16) uint8_t row[128];
@@ -91,6 +108,7 @@ void Job::Plain() const
             for (int32_t x = 0; x < whole; x += 128) {
                 args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
                 args.s[1] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
+                args.s[2] = source.NextTiles(top, x + 128, whole, rowCount);
                 if (plane) {
                     args.d[0] = Out(1, top) + x / 2;
                     args.d[1] = Out(2, top) + x / 2;

@@ -71,8 +71,9 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
 }
 
 // Tile pairs into linear rows: every row count of a tile, rows of their own
-// strides (aligned, or not for non-temporal stores), from misaligned tiles;
-// the bytes between and after the rows stay as they were.
+// strides (aligned, or not for non-temporal stores), from misaligned tiles,
+// with and without the next tiles fetched ahead; the bytes between and after
+// the rows stay as they were.
 TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
 {
     std::vector<uint8_t> tiles(2 * 2048 + 64);
@@ -96,6 +97,8 @@ TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
                         PlaneRowArgs args;
                         args.s[0] = tiles.data() + offset;
                         args.s[1] = tiles.data() + offset + 2048;
+                        // The next tiles fetched ahead, or none.
+                        args.s[2] = rows % 2 ? tiles.data() : nullptr;
                         args.width = rows;
                         args.stride[0] = first;
                         args.stride[1] = strides.second;
