@@ -88,8 +88,10 @@ struct Job {
 // A tile row at a time, two tile columns at a time for all its rows: each
 // tile is read in order and the rows written take whole 64-byte pieces,
 // where walking whole picture rows would read every row from tiles 2 KiB
-// apart. The next two tiles are fetched while a pair is moved. Columns past
-// the last whole pair of tile columns go row by row.
+// apart. The next two tiles are fetched while a pair is moved. Stores are
+// ordinary: a picture that fits the cache is read back from it, and a larger
+// one loses little. Columns past the last whole pair of tile columns go row
+// by row.
 void Job::Plain() const
 {
     alignas(16) uint8_t row[128];
@@ -102,7 +104,6 @@ void Job::Plain() const
             const int32_t bottom = std::min(top + 32, rowCount);
             PlaneRowArgs args;
             args.width = bottom - top;
-            args.stream = true;
             for (int i = 0; i < 2; ++i)
                 args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
             for (int32_t x = 0; x < whole; x += 128) {
