@@ -48,6 +48,9 @@ enum QVPlaneRowKind : int {
     // The same of chroma pairs, split: row r's 64 first bytes of its pairs go
     // to d0 + r * stride[0], its 64 second bytes to d1 + r * stride[1].
     kPlaneSplitFromTilePair,
+    // width pairs interleaved straight into 64x16 tiles: pair k of s0 and s1
+    // (as kPlaneInterleave) at d0 + 1024 (2k / 64) + 2k % 64.
+    kPlaneInterleaveToTiles64x16,
     kPlaneRowKindCount,
 };
 

@@ -284,6 +284,33 @@ int32_t SplitFromTilePair(const PlaneRowArgs& a)
     return a.width;
 }
 
+// 32 pairs fill one 64-byte tile row, 16 pairs half of one.
+int32_t InterleaveToTiles(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t k = 0;
+#ifdef __AVX2__
+    // The in-half unpacks give pairs 0-7 | 16-23 and 8-15 | 24-31.
+    for (; k + 32 <= a.width; k += 32) {
+        const __m256i first = Load32(a.s[0] + k);
+        const __m256i second = Load32(a.s[1] + k);
+        const __m256i lo = _mm256_unpacklo_epi8(first, second);
+        const __m256i hi = _mm256_unpackhi_epi8(first, second);
+        uint8_t* out = a.d[0] + Tiles64x16Piece(k / 32);
+        Store32(out, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
+        Store32(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
+    }
+#endif
+    for (; k + 16 <= a.width; k += 16) {
+        const __m128i first = Load(a.s[0] + k);
+        const __m128i second = Load(a.s[1] + k);
+        uint8_t* out = a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32);
+        Store(out, _mm_unpacklo_epi8(first, second), stream);
+        Store(out + 16, _mm_unpackhi_epi8(first, second), stream);
+    }
+    return k;
+}
+
 // Whole 16-byte blocks by sums of absolute differences against zero, the
 // last block (1 to 16 bytes) byte by byte.
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
@@ -313,5 +340,5 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
-                                 &SplitFromTilePair},                                                               \
+                                 &SplitFromTilePair, &InterleaveToTiles},                                           \
                                 &Checksum}

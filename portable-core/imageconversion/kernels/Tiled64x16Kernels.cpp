@@ -18,9 +18,6 @@
 
 namespace {
 
-// Chroma samples of a planar row interleaved per step through the stack.
-constexpr int32_t kChunk = 2048;
-
 enum class Source { kSemiPlanar, kUYVY, kYUYV, kPlanar };
 
 struct Job {
@@ -78,22 +75,20 @@ void Job::FromPacked(QVRepackKind kind) const
     }
 }
 
+// Chroma rows interleaved straight into their tiles.
 void Job::FromPlanar() const
 {
     for (int32_t y = 0; y < lumaRows; ++y)
         PutRow(0, y, 0, In(0, y), lumaBytes);
-    alignas(16) uint8_t pairs[2 * kChunk];
-    const int32_t samples = chromaBytes / 2;
-    for (int32_t y = 0; y < chromaRows; ++y)
-        for (int32_t k = 0; k < samples; k += kChunk) {
-            PlaneRowArgs args;
-            args.s[0] = In(1, y) + k;
-            args.s[1] = In(2, y) + k;
-            args.d[0] = pairs;
-            args.width = std::min(kChunk, samples - k);
-            rows.Run(kPlaneInterleave, args);
-            PutRow(1, y, 2 * k, pairs, 2 * args.width);
-        }
+    for (int32_t y = 0; y < chromaRows; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = In(1, y);
+        args.s[1] = In(2, y);
+        args.d[0] = Tiles(1, y);
+        args.width = chromaBytes / 2;
+        args.stream = true;
+        rows.Run(kPlaneInterleaveToTiles64x16, args);
+    }
 }
 
 // The tile grid of the destination (as for every tiled destination): it

@@ -31,7 +31,7 @@ TEST(PlaneRows, EveryVariantEqualsTheReferenceAtEveryWidth)
 }
 
 // Tiled rows of every width up to four groups of tile columns, from
-// misaligned rows, in both directions.
+// misaligned rows, in both directions, and chroma pairs into 64x16 tiles.
 TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
 {
     constexpr int32_t kMaxWidth = 1100;
@@ -58,6 +58,23 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
                     RunPlaneRow(SelectPlaneRow(word, QVPlaneRowKind(kind)), QVPlaneRowKind(kind), args);
                     ASSERT_EQ(actual, expected) << word << " kind " << kind << " width " << width;
                 }
+    // Chroma pairs interleaved into 64x16 tiles, every pair count up to a few
+    // tile columns, from misaligned rows.
+    for (uint32_t word : GetRunnableKernelWords())
+        for (int32_t pairs = 0; pairs <= kMaxWidth / 2; pairs += pairs < 100 ? 1 : 19)
+            for (int offset : {0, 5}) {
+                std::vector<uint8_t> expected(tiledBytes, 0xA5), actual(expected);
+                PlaneRowArgs args;
+                args.s[0] = linear.data() + offset;
+                args.s[1] = linear.data() + kMaxWidth / 2 + offset;
+                args.width = pairs;
+                args.d[0] = expected.data() + offset;
+                kPlaneReferenceRows[kPlaneInterleaveToTiles64x16](args, 0);
+                args.d[0] = actual.data() + offset;
+                args.stream = true;
+                RunPlaneRow(SelectPlaneRow(word, kPlaneInterleaveToTiles64x16), kPlaneInterleaveToTiles64x16, args);
+                ASSERT_EQ(actual, expected) << word << " pairs " << pairs << " offset " << offset;
+            }
     // A lower tile row's third column lies 4096 bytes on; an upper one's 12288.
     PlaneRowArgs args;
     std::vector<uint8_t> out(192);
@@ -68,6 +85,14 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     EXPECT_EQ(out[128], tiled[4096]);
     kPlaneReferenceRows[kPlaneFromSwizzledUpper](args, 0);
     EXPECT_EQ(out[128], tiled[12288]);
+    // Pair 32 starts the next tile; its V byte follows its U byte.
+    std::vector<uint8_t> into(2048);
+    args.s[1] = tiled.data() + 100;
+    args.d[0] = into.data();
+    args.width = 33;
+    kPlaneReferenceRows[kPlaneInterleaveToTiles64x16](args, 0);
+    EXPECT_EQ(into[1024], tiled[32]);
+    EXPECT_EQ(into[1025], tiled[132]);
 }
 
 // Tile pairs into linear rows: every row count of a tile, rows of their own
