@@ -32,7 +32,9 @@ enum QVPlaneRowKind : int {
     // tiles: piece i of s0 to d0 + 1024 i. From 64x32 swizzled tiles, s0 the
     // row's piece in tile column 0: columns 4g + c of an upper tile row at
     // 16384 g + {0, 2048, 12288, 14336}[c], of a lower one at 16384 g + 2048
-    // c; of an unpaired tile row at 2048 j.
+    // c; of an unpaired tile row at 2048 j. s1, where set, is a later row's
+    // piece in tile column 0 of the same tile row, fetched into the cache on
+    // the way (it changes nothing written).
     kPlaneToTiles64x16,
     kPlaneFromSwizzledUpper,
     kPlaneFromSwizzledLower,

@@ -209,13 +209,18 @@ int32_t ToTiles(const PlaneRowArgs& a)
     return x;
 }
 
+// s1, where set, is a later row of the same tile row, whose pieces are
+// fetched on the way.
 template <int64_t (*PieceOffset)(int32_t piece)>
 int32_t FromTiles(const PlaneRowArgs& a)
 {
     const bool stream = Streams(a, 0);
+    const uint8_t* ahead = a.s[1] ? a.s[1] : a.s[0];
     int32_t x = 0;
-    for (; x + 64 <= a.width; x += 64)
+    for (; x + 64 <= a.width; x += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + PieceOffset(x / 64)), _MM_HINT_T0);
         MovePiece(a.d[0] + x, a.s[0] + PieceOffset(x / 64), stream);
+    }
     return x;
 }
 

@@ -32,7 +32,9 @@ struct TiledPlane {
     // Bytes x to x + n - 1 of row y into out: x a multiple of 256 (a group
     // of four tile columns), or of 128 with n at most 128 (two tile columns,
     // always 2048 bytes apart).
-    void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out) const
+    // Row `ahead`, where it lies in the same tile row, is fetched on the way.
+    void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out,
+                int32_t ahead = -1) const
     {
         const uint8_t* first = base + TiledLayout::GetSwizzledOffset(y, 0, pitch, tileRows);
         const bool unpaired = (tileRows & 1) && y / 32 == tileRows - 1;
@@ -40,7 +42,13 @@ struct TiledPlane {
                                     : (y / 32) & 1     ? kPlaneFromSwizzledLower
                                                        : kPlaneFromSwizzledUpper;
         const int64_t skip = unpaired ? TileRowPiece(x / 64) : SwizzledUpperPiece(x / 64);
-        rows.Run(kind, out, first + skip, n, false);
+        PlaneRowArgs args;
+        args.s[0] = first + skip;
+        if (ahead > y && ahead / 32 == y / 32)
+            args.s[1] = args.s[0] + 64 * (ahead - y);
+        args.d[0] = out;
+        args.width = n;
+        rows.Run(kind, args);
     }
 
     // The pair of tiles from byte x of tile row `top` on, or the first pair of
@@ -135,6 +143,9 @@ void Job::Plain() const
 
 // Each row blended with the rows above and below in picture order, across
 // tiles and pairs; the first and last rows stand in for the missing ones.
+// Gathering a row fetches the row two below within its tiles: a picture row
+// reads one line of every tile column, a pattern the hardware prefetcher
+// does not follow.
 void Job::Deinterlace() const
 {
     alignas(16) uint8_t rowsBuffer[3][kChunk];
@@ -151,7 +162,7 @@ void Job::Deinterlace() const
                     source.Gather(rows, 0, x, n, rowsBuffer[0]);
                 const int32_t below = std::min(y + 1, rowCount - 1);
                 if (below != y)
-                    source.Gather(rows, below, x, n, rowsBuffer[below % 3]);
+                    source.Gather(rows, below, x, n, rowsBuffer[below % 3], below + 2);
                 PlaneRowArgs args;
                 args.s[0] = rowsBuffer[std::max(y - 1, 0) % 3];
                 args.s[1] = rowsBuffer[y % 3];

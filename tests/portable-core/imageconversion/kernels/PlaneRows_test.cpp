@@ -31,7 +31,8 @@ TEST(PlaneRows, EveryVariantEqualsTheReferenceAtEveryWidth)
 }
 
 // Tiled rows of every width up to four groups of tile columns, from
-// misaligned rows, in both directions, and chroma pairs into 64x16 tiles.
+// misaligned rows, in both directions (out of tiles with and without a later
+// row fetched on the way), and chroma pairs into 64x16 tiles.
 TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
 {
     constexpr int32_t kMaxWidth = 1100;
@@ -50,6 +51,8 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
                     std::vector<uint8_t> expected(into ? tiledBytes : kMaxWidth + 64, 0xA5), actual(expected);
                     PlaneRowArgs args;
                     args.s[0] = (into ? linear.data() : tiled.data()) + offset;
+                    // Out of tiles, a later row fetched on the way, or none.
+                    args.s[1] = !into && width % 2 ? args.s[0] + 128 : nullptr;
                     args.width = width;
                     args.d[0] = expected.data() + offset;
                     kPlaneReferenceRows[kind](args, 0);
