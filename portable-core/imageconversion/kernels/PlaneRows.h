@@ -32,7 +32,9 @@ enum QVPlaneRowKind : int {
     // tiles: piece i of s0 to d0 + 1024 i. From 64x32 swizzled tiles, s0 the
     // row's piece in tile column 0: columns 4g + c of an upper tile row at
     // 16384 g + {0, 2048, 12288, 14336}[c], of a lower one at 16384 g + 2048
-    // c; of an unpaired tile row at 2048 j.
+    // c; of an unpaired tile row at 2048 j. s1, where set, is a later row's
+    // piece in tile column 0 of the same tile row, fetched into the cache on
+    // the way (it changes nothing written).
     kPlaneToTiles64x16,
     kPlaneFromSwizzledUpper,
     kPlaneFromSwizzledLower,
@@ -41,11 +43,16 @@ enum QVPlaneRowKind : int {
     // tile row of its first picture row), into width rows of a linear plane:
     // row r at d0 + r * stride[0] is s0 + 64 r then s1 + 64 r (128 bytes).
     // Each tile is read in order, where a picture row reads a piece of every
-    // tile column.
+    // tile column. s2, where set, starts the next 4096 bytes to be read (the
+    // next two tiles), fetched into the cache two lines a row as the rows go;
+    // it changes nothing written.
     kPlaneFromTilePair,
     // The same of chroma pairs, split: row r's 64 first bytes of its pairs go
     // to d0 + r * stride[0], its 64 second bytes to d1 + r * stride[1].
     kPlaneSplitFromTilePair,
+    // width pairs interleaved straight into 64x16 tiles: pair k of s0 and s1
+    // (as kPlaneInterleave) at d0 + 1024 (2k / 64) + 2k % 64.
+    kPlaneInterleaveToTiles64x16,
     kPlaneRowKindCount,
 };
 

@@ -100,6 +100,15 @@ void SplitFromTilePair(const PlaneRowArgs& a, int32_t begin)
         }
 }
 
+void InterleaveToTiles(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t k = begin; k < a.width; ++k) {
+        uint8_t* pair = a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32);
+        pair[0] = a.s[0][k];
+        pair[1] = a.s[1][k];
+    }
+}
+
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
 {
     for (int32_t x = 0; x < bytes; x += 16) {
@@ -124,6 +133,7 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &FromTiles<&TileRowPiece>,
     &FromTilePair,
     &SplitFromTilePair,
+    &InterleaveToTiles,
 };
 
 const ChecksumRow kChecksumReferenceRow = &Checksum;

@@ -209,13 +209,18 @@ int32_t ToTiles(const PlaneRowArgs& a)
     return x;
 }
 
+// s1, where set, is a later row of the same tile row, whose pieces are
+// fetched on the way.
 template <int64_t (*PieceOffset)(int32_t piece)>
 int32_t FromTiles(const PlaneRowArgs& a)
 {
     const bool stream = Streams(a, 0);
+    const uint8_t* ahead = a.s[1] ? a.s[1] : a.s[0];
     int32_t x = 0;
-    for (; x + 64 <= a.width; x += 64)
+    for (; x + 64 <= a.width; x += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + PieceOffset(x / 64)), _MM_HINT_T0);
         MovePiece(a.d[0] + x, a.s[0] + PieceOffset(x / 64), stream);
+    }
     return x;
 }
 
@@ -226,10 +231,22 @@ inline bool StreamsRows(const PlaneRowArgs& a, int destination)
     return Streams(a, destination) && a.stride[destination] % 16 == 0;
 }
 
+// The next two tiles, two lines for each row of these (a tile has 32): each
+// tile starts a new page, which the hardware prefetcher would meet cold.
+inline void FetchNextTiles(const uint8_t* next, int32_t r)
+{
+    if (next) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + at + 64), _MM_HINT_T0);
+    }
+}
+
 int32_t FromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0);
     for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
         uint8_t* out = a.d[0] + r * a.stride[0];
         MovePiece(out, a.s[0] + 64 * r, stream);
         MovePiece(out + 64, a.s[1] + 64 * r, stream);
@@ -241,6 +258,7 @@ int32_t SplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
     for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
         uint8_t* first = a.d[0] + r * a.stride[0];
         uint8_t* second = a.d[1] + r * a.stride[1];
         for (int tile = 0; tile < 2; ++tile) {
@@ -269,6 +287,33 @@ int32_t SplitFromTilePair(const PlaneRowArgs& a)
         }
     }
     return a.width;
+}
+
+// 32 pairs fill one 64-byte tile row, 16 pairs half of one.
+int32_t InterleaveToTiles(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t k = 0;
+#ifdef __AVX2__
+    // The in-half unpacks give pairs 0-7 | 16-23 and 8-15 | 24-31.
+    for (; k + 32 <= a.width; k += 32) {
+        const __m256i first = Load32(a.s[0] + k);
+        const __m256i second = Load32(a.s[1] + k);
+        const __m256i lo = _mm256_unpacklo_epi8(first, second);
+        const __m256i hi = _mm256_unpackhi_epi8(first, second);
+        uint8_t* out = a.d[0] + Tiles64x16Piece(k / 32);
+        Store32(out, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
+        Store32(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
+    }
+#endif
+    for (; k + 16 <= a.width; k += 16) {
+        const __m128i first = Load(a.s[0] + k);
+        const __m128i second = Load(a.s[1] + k);
+        uint8_t* out = a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32);
+        Store(out, _mm_unpacklo_epi8(first, second), stream);
+        Store(out + 16, _mm_unpackhi_epi8(first, second), stream);
+    }
+    return k;
 }
 
 // Whole 16-byte blocks by sums of absolute differences against zero, the
@@ -300,5 +345,5 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
-                                 &SplitFromTilePair},                                                               \
+                                 &SplitFromTilePair, &InterleaveToTiles},                                           \
                                 &Checksum}

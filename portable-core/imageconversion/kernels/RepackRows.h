@@ -48,6 +48,14 @@ enum QVRepackKind : int {
     kRepack565ToARGB,
     kRepack565ToBGRA,
     kRepack565ToRGBA,
+    // Packed 4:2:2 row pair to 4:2:0 semi-planar straight into 64x16 tiles:
+    // as the semi-planar kinds, d0, d1 and d2 the rows' pieces in tile column
+    // 0, byte x of a row at d + 1024 (x / 64) + x % 64. d1 may be d0 (with s1
+    // s0: an odd last row). s2 and s3, where set, are packed rows of the same
+    // width (the next pair) fetched into the cache as the row goes; they
+    // change nothing written. These reach 1024 bytes a piece past their row.
+    kRepackYUYVTo420Tiles64x16,
+    kRepackUYVYTo420Tiles64x16,
     kRepackKindCount,
 };
 

@@ -41,6 +41,24 @@ void PackedTo420(const RepackRowArgs& a, int32_t begin)
     }
 }
 
+// Byte x of a row in 64x16 tiles: each 64-byte piece one tile (1024 bytes)
+// after the one before.
+inline int64_t InTiles(int32_t x) { return 1024 * static_cast<int64_t>(x >> 6) + (x & 63); }
+
+template <const PackedLayout& L>
+void PackedToTiles(const RepackRowArgs& a, int32_t begin)
+{
+    for (int32_t x = begin; x < a.width; ++x) {
+        const int32_t at = 4 * (x >> 1) + ((x & 1) ? L.y1 : L.y0);
+        a.d[0][InTiles(x)] = a.s[0][at];
+        a.d[1][InTiles(x)] = a.s[1][at];
+    }
+    for (int32_t j = begin >> 1; j < HalfUp(a.width); ++j) {
+        a.d[2][InTiles(2 * j)] = Average(a.s[0][4 * j + L.u], a.s[1][4 * j + L.u]);
+        a.d[2][InTiles(2 * j + 1)] = Average(a.s[0][4 * j + L.v], a.s[1][4 * j + L.v]);
+    }
+}
+
 // One packed element from two luma samples and a chroma pair.
 template <const PackedLayout& L>
 inline void PutElement(uint8_t* out, uint8_t y0, uint8_t y1, uint8_t u, uint8_t v)
@@ -217,4 +235,6 @@ const RepackReferenceRow kRepackReferenceRows[kRepackKindCount] = {
     &From565<1, 2, 3, 0>,
     &From565<2, 1, 0, 3>,
     &From565<0, 1, 2, 3>,
+    &PackedToTiles<kYUYV>,
+    &PackedToTiles<kUYVY>,
 };

@@ -156,6 +156,67 @@ int32_t PackedTo420(const RepackRowArgs& a)
     return whole;
 }
 
+// Straight into 64x16 tiles, one pass: 16 pixels never straddle a tile, and
+// under AVX2 64 pixels fill one 64-byte row of each of the three tiles. The
+// next pair's bytes at the same columns are fetched on the way: a new row
+// starts in pages the hardware prefetcher has not seen.
+template <bool LumaFirst>
+int32_t PackedToTiles(const RepackRowArgs& a)
+{
+    const bool stream = CanStream(a, 3);
+    const int32_t whole = a.width & ~15;
+    const uint8_t* const ahead[2] = {a.s[2] ? a.s[2] : a.s[0], a.s[3] ? a.s[3] : a.s[1]};
+    auto fetch = [&ahead](int32_t x) {
+        for (const uint8_t* row : ahead)
+            _mm_prefetch(reinterpret_cast<const char*>(row + 2 * x), _MM_HINT_T0);
+    };
+    int32_t x = 0;
+#ifdef __AVX2__
+    const bool stream32 = stream && ((reinterpret_cast<uintptr_t>(a.d[0]) | reinterpret_cast<uintptr_t>(a.d[1]) |
+                                      reinterpret_cast<uintptr_t>(a.d[2])) & 31) == 0;
+    auto put = [stream32](uint8_t* out, __m256i value) {
+        if (stream32)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(out), value);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+    };
+    // The packs work within halves: luma lanes are put back in order at once,
+    // chroma lanes after the two rows' mean.
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    for (; x + 64 <= whole; x += 64) {
+        fetch(x);
+        fetch(x + 32);
+        const int64_t at = 16 * static_cast<int64_t>(x);
+        __m256i chroma[2][2];
+        for (int row = 0; row < 2; ++row)
+            for (int half = 0; half < 2; ++half) {
+                const uint8_t* in = a.s[row] + 2 * x + 64 * half;
+                const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+                const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
+                const __m256i even = _mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask));
+                const __m256i odd = _mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8));
+                put(a.d[row] + at + 32 * half, _mm256_permute4x64_epi64(LumaFirst ? even : odd, 0xD8));
+                chroma[row][half] = LumaFirst ? odd : even;
+            }
+        for (int half = 0; half < 2; ++half)
+            put(a.d[2] + at + 32 * half,
+                _mm256_permute4x64_epi64(_mm256_avg_epu8(chroma[0][half], chroma[1][half]), 0xD8));
+    }
+#endif
+    for (; x < whole; x += 16) {
+        if ((x & 31) == 0)
+            fetch(x);
+        const int64_t at = 16 * static_cast<int64_t>(x & ~63) + (x & 63);
+        __m128i luma0, chroma0, luma1, chroma1;
+        SplitPacked<LumaFirst>(a.s[0] + 2 * x, luma0, chroma0);
+        SplitPacked<LumaFirst>(a.s[1] + 2 * x, luma1, chroma1);
+        Store(a.d[0] + at, luma0, stream);
+        Store(a.d[1] + at, luma1, stream);
+        Store(a.d[2] + at, _mm_avg_epu8(chroma0, chroma1), stream);
+    }
+    return whole;
+}
+
 // --- Planar to packed 4:2:2 -------------------------------------------------
 
 // 16 luma bytes with 8 Cb and 8 Cr bytes (low halves) into 32 bytes.
@@ -413,4 +474,5 @@ int32_t From565(const RepackRowArgs& a)
                                   &Planar444ToUYVY, &PlanarToUYVYHalfWidth, &PlanarToUYVYOneFourth,                   \
                                   &Planar444ToUYVYOneFourth, &PlanarToUYVYDeint, &Planar444ToUYVYDeint,               \
                                   &Swap<2, 1, 0, 3>, &Swap<3, 2, 1, 0>, &Swap<1, 2, 3, 0>, &Swap<3, 0, 1, 2>,         \
-                                  &From565<1, 2, 3, 0>, &From565<2, 1, 0, 3>, &From565<0, 1, 2, 3>}}
+                                  &From565<1, 2, 3, 0>, &From565<2, 1, 0, 3>, &From565<0, 1, 2, 3>,                  \
+                                  &PackedToTiles<true>, &PackedToTiles<false>}}

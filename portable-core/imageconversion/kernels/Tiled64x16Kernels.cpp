@@ -18,9 +18,6 @@
 
 namespace {
 
-// Pixels of a packed row converted per step through the stack buffers.
-constexpr int32_t kChunk = 2048;
-
 enum class Source { kSemiPlanar, kUYVY, kYUYV, kPlanar };
 
 struct Job {
@@ -35,6 +32,11 @@ struct Job {
     {
         uint8_t* tile = dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(x, y, dest.mStrides[plane]);
         rows.Run(kPlaneToTiles64x16, tile, row, bytes, true);
+    }
+    // Row y's piece in tile column 0.
+    uint8_t* Tiles(int plane, int32_t y) const
+    {
+        return dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(0, y, dest.mStrides[plane]);
     }
     const uint8_t* In(int plane, int32_t y) const { return source.mPlanes[plane] + y * source.mStrides[plane]; }
     void FromSemiPlanar() const;
@@ -51,48 +53,42 @@ void Job::FromSemiPlanar() const
 }
 
 // Each row pair's luma rows and its chroma row, the chroma of the two rows
-// averaged; an odd last row pairs with itself.
+// averaged, split straight into their tiles in one pass while the next pair
+// is fetched; an odd last row pairs with itself.
 void Job::FromPacked(QVRepackKind kind) const
 {
     const RepackRow repack = SelectRepackRow(NoxCpuInfo.featureFlags, kind);
-    alignas(16) uint8_t upper[kChunk], lower[kChunk], chroma[kChunk];
     for (int32_t k = 0; k < chromaRows; ++k) {
         const int32_t top = 2 * k;
         const int32_t bottom = std::min(top + 1, lumaRows - 1);
-        for (int32_t x = 0; x < lumaBytes; x += kChunk) {
-            const int32_t n = std::min(kChunk, lumaBytes - x);
-            RepackRowArgs args;
-            args.s[0] = In(0, top) + 2 * x;
-            args.s[1] = In(0, bottom) + 2 * x;
-            args.d[0] = upper;
-            args.d[1] = lower;
-            args.d[2] = chroma;
-            args.width = n;
-            RunRepackRow(repack, kind, args);
-            PutRow(0, top, x, upper, n);
-            if (bottom != top)
-                PutRow(0, bottom, x, lower, n);
-            PutRow(1, k, x, chroma, 2 * ((n + 1) / 2));
-        }
+        RepackRowArgs args;
+        args.s[0] = In(0, top);
+        args.s[1] = In(0, bottom);
+        args.s[2] = In(0, std::min(top + 2, lumaRows - 1));
+        args.s[3] = In(0, std::min(top + 3, lumaRows - 1));
+        args.d[0] = Tiles(0, top);
+        args.d[1] = Tiles(0, bottom);
+        args.d[2] = Tiles(1, k);
+        args.width = lumaBytes;
+        args.stream = true;
+        RunRepackRow(repack, kind, args);
     }
 }
 
+// Chroma rows interleaved straight into their tiles.
 void Job::FromPlanar() const
 {
     for (int32_t y = 0; y < lumaRows; ++y)
         PutRow(0, y, 0, In(0, y), lumaBytes);
-    alignas(16) uint8_t pairs[2 * kChunk];
-    const int32_t samples = chromaBytes / 2;
-    for (int32_t y = 0; y < chromaRows; ++y)
-        for (int32_t k = 0; k < samples; k += kChunk) {
-            PlaneRowArgs args;
-            args.s[0] = In(1, y) + k;
-            args.s[1] = In(2, y) + k;
-            args.d[0] = pairs;
-            args.width = std::min(kChunk, samples - k);
-            rows.Run(kPlaneInterleave, args);
-            PutRow(1, y, 2 * k, pairs, 2 * args.width);
-        }
+    for (int32_t y = 0; y < chromaRows; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = In(1, y);
+        args.s[1] = In(2, y);
+        args.d[0] = Tiles(1, y);
+        args.width = chromaBytes / 2;
+        args.stream = true;
+        rows.Run(kPlaneInterleaveToTiles64x16, args);
+    }
 }
 
 // The tile grid of the destination (as for every tiled destination): it
@@ -133,10 +129,10 @@ void Convert(QVKernelContext* context, Source from)
         job.FromSemiPlanar();
         break;
     case Source::kUYVY:
-        job.FromPacked(kRepackUYVYTo420SemiPlanar);
+        job.FromPacked(kRepackUYVYTo420Tiles64x16);
         break;
     case Source::kYUYV:
-        job.FromPacked(kRepackYUYVTo420SemiPlanar);
+        job.FromPacked(kRepackYUYVTo420Tiles64x16);
         break;
     case Source::kPlanar:
         job.FromPlanar();

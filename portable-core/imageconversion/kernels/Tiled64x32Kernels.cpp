@@ -32,7 +32,9 @@ struct TiledPlane {
     // Bytes x to x + n - 1 of row y into out: x a multiple of 256 (a group
     // of four tile columns), or of 128 with n at most 128 (two tile columns,
     // always 2048 bytes apart).
-    void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out) const
+    // Row `ahead`, where it lies in the same tile row, is fetched on the way.
+    void Gather(const PlaneRowRunner& rows, int32_t y, int32_t x, int32_t n, uint8_t* out,
+                int32_t ahead = -1) const
     {
         const uint8_t* first = base + TiledLayout::GetSwizzledOffset(y, 0, pitch, tileRows);
         const bool unpaired = (tileRows & 1) && y / 32 == tileRows - 1;
@@ -40,7 +42,29 @@ struct TiledPlane {
                                     : (y / 32) & 1     ? kPlaneFromSwizzledLower
                                                        : kPlaneFromSwizzledUpper;
         const int64_t skip = unpaired ? TileRowPiece(x / 64) : SwizzledUpperPiece(x / 64);
-        rows.Run(kind, out, first + skip, n, false);
+        PlaneRowArgs args;
+        args.s[0] = first + skip;
+        if (ahead > y && ahead / 32 == y / 32)
+            args.s[1] = args.s[0] + 64 * (ahead - y);
+        args.d[0] = out;
+        args.width = n;
+        rows.Run(kind, args);
+    }
+
+    // The pair of tiles from byte x of tile row `top` on, or the first pair of
+    // the next tile row, where both lie together as pairs of tile columns do;
+    // null past the rows read.
+    const uint8_t* NextTiles(int32_t top, int32_t x, int32_t whole, int32_t rowCount) const
+    {
+        if (x >= whole) {
+            x = 0;
+            top += 32;
+        }
+        if (top >= rowCount || whole == 0)
+            return nullptr;
+        const int64_t first = TiledLayout::GetSwizzledOffset(top, x / 64, pitch, tileRows);
+        const int64_t second = TiledLayout::GetSwizzledOffset(top, x / 64 + 1, pitch, tileRows);
+        return second == first + 2048 ? base + first : nullptr;
     }
 };
 
@@ -72,7 +96,10 @@ struct Job {
 // A tile row at a time, two tile columns at a time for all its rows: each
 // tile is read in order and the rows written take whole 64-byte pieces,
 // where walking whole picture rows would read every row from tiles 2 KiB
-// apart. Columns past the last whole pair of tile columns go row by row.
+// apart. The next two tiles are fetched while a pair is moved. Stores are
+// ordinary: a picture that fits the cache is read back from it, and a larger
+// one loses little. Columns past the last whole pair of tile columns go row
+// by row.
 void Job::Plain() const
 {
     alignas(16) uint8_t row[128];
@@ -85,12 +112,12 @@ void Job::Plain() const
             const int32_t bottom = std::min(top + 32, rowCount);
             PlaneRowArgs args;
             args.width = bottom - top;
-            args.stream = true;
             for (int i = 0; i < 2; ++i)
                 args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
             for (int32_t x = 0; x < whole; x += 128) {
                 args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
                 args.s[1] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
+                args.s[2] = source.NextTiles(top, x + 128, whole, rowCount);
                 if (plane) {
                     args.d[0] = Out(1, top) + x / 2;
                     args.d[1] = Out(2, top) + x / 2;
@@ -116,6 +143,9 @@ void Job::Plain() const
 
 // Each row blended with the rows above and below in picture order, across
 // tiles and pairs; the first and last rows stand in for the missing ones.
+// Gathering a row fetches the row two below within its tiles: a picture row
+// reads one line of every tile column, a pattern the hardware prefetcher
+// does not follow.
 void Job::Deinterlace() const
 {
     alignas(16) uint8_t rowsBuffer[3][kChunk];
@@ -132,7 +162,7 @@ void Job::Deinterlace() const
                     source.Gather(rows, 0, x, n, rowsBuffer[0]);
                 const int32_t below = std::min(y + 1, rowCount - 1);
                 if (below != y)
-                    source.Gather(rows, below, x, n, rowsBuffer[below % 3]);
+                    source.Gather(rows, below, x, n, rowsBuffer[below % 3], below + 2);
                 PlaneRowArgs args;
                 args.s[0] = rowsBuffer[std::max(y - 1, 0) % 3];
                 args.s[1] = rowsBuffer[y % 3];

@@ -31,7 +31,8 @@ TEST(PlaneRows, EveryVariantEqualsTheReferenceAtEveryWidth)
 }
 
 // Tiled rows of every width up to four groups of tile columns, from
-// misaligned rows, in both directions.
+// misaligned rows, in both directions (out of tiles with and without a later
+// row fetched on the way), and chroma pairs into 64x16 tiles.
 TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
 {
     constexpr int32_t kMaxWidth = 1100;
@@ -50,6 +51,8 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
                     std::vector<uint8_t> expected(into ? tiledBytes : kMaxWidth + 64, 0xA5), actual(expected);
                     PlaneRowArgs args;
                     args.s[0] = (into ? linear.data() : tiled.data()) + offset;
+                    // Out of tiles, a later row fetched on the way, or none.
+                    args.s[1] = !into && width % 2 ? args.s[0] + 128 : nullptr;
                     args.width = width;
                     args.d[0] = expected.data() + offset;
                     kPlaneReferenceRows[kind](args, 0);
@@ -58,6 +61,23 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
                     RunPlaneRow(SelectPlaneRow(word, QVPlaneRowKind(kind)), QVPlaneRowKind(kind), args);
                     ASSERT_EQ(actual, expected) << word << " kind " << kind << " width " << width;
                 }
+    // Chroma pairs interleaved into 64x16 tiles, every pair count up to a few
+    // tile columns, from misaligned rows.
+    for (uint32_t word : GetRunnableKernelWords())
+        for (int32_t pairs = 0; pairs <= kMaxWidth / 2; pairs += pairs < 100 ? 1 : 19)
+            for (int offset : {0, 5}) {
+                std::vector<uint8_t> expected(tiledBytes, 0xA5), actual(expected);
+                PlaneRowArgs args;
+                args.s[0] = linear.data() + offset;
+                args.s[1] = linear.data() + kMaxWidth / 2 + offset;
+                args.width = pairs;
+                args.d[0] = expected.data() + offset;
+                kPlaneReferenceRows[kPlaneInterleaveToTiles64x16](args, 0);
+                args.d[0] = actual.data() + offset;
+                args.stream = true;
+                RunPlaneRow(SelectPlaneRow(word, kPlaneInterleaveToTiles64x16), kPlaneInterleaveToTiles64x16, args);
+                ASSERT_EQ(actual, expected) << word << " pairs " << pairs << " offset " << offset;
+            }
     // A lower tile row's third column lies 4096 bytes on; an upper one's 12288.
     PlaneRowArgs args;
     std::vector<uint8_t> out(192);
@@ -68,11 +88,20 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     EXPECT_EQ(out[128], tiled[4096]);
     kPlaneReferenceRows[kPlaneFromSwizzledUpper](args, 0);
     EXPECT_EQ(out[128], tiled[12288]);
+    // Pair 32 starts the next tile; its V byte follows its U byte.
+    std::vector<uint8_t> into(2048);
+    args.s[1] = tiled.data() + 100;
+    args.d[0] = into.data();
+    args.width = 33;
+    kPlaneReferenceRows[kPlaneInterleaveToTiles64x16](args, 0);
+    EXPECT_EQ(into[1024], tiled[32]);
+    EXPECT_EQ(into[1025], tiled[132]);
 }
 
 // Tile pairs into linear rows: every row count of a tile, rows of their own
-// strides (aligned, or not for non-temporal stores), from misaligned tiles;
-// the bytes between and after the rows stay as they were.
+// strides (aligned, or not for non-temporal stores), from misaligned tiles,
+// with and without the next tiles fetched ahead; the bytes between and after
+// the rows stay as they were.
 TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
 {
     std::vector<uint8_t> tiles(2 * 2048 + 64);
@@ -96,6 +125,8 @@ TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
                         PlaneRowArgs args;
                         args.s[0] = tiles.data() + offset;
                         args.s[1] = tiles.data() + offset + 2048;
+                        // The next tiles fetched ahead, or none.
+                        args.s[2] = rows % 2 ? tiles.data() : nullptr;
                         args.width = rows;
                         args.stride[0] = first;
                         args.stride[1] = strides.second;
