@@ -19,6 +19,30 @@
 
 namespace KTAV_MP4 {
 
+namespace {
+
+// Finishes (or drops) an earlier rewrite that was cut off, then opens the
+// file for writing and reads its tracks; the file is closed again on failure.
+KTAVResult OpenForTrimming(const std::string& path, KTAVFileInterfacePtr& file, MP4FileTracks& tracks) {
+    KTAVResult result = MP4Helper::RecoverMP4(path);
+    if (!result.Succeeded()) {
+        return result;
+    }
+    file = MP4FileFactory::Create();
+    result = file->Open(path, true);
+    if (!result.Succeeded()) {
+        result.LogIfFailed("#### TRIM: Could not open file for writing <%s>", path.c_str());
+        return result;
+    }
+    result = MP4Helper::GetTrackListFromStblAtom(file, tracks);
+    if (!result.Succeeded()) {
+        file->Close();
+    }
+    return result;
+}
+
+}  // namespace
+
 KTAVResult MP4Helper::TrimMP4(const std::string& path, bool inPlace, bool durationsOnly, KTAVDuration& cutTime,
                               KTAVDuration& unused) {
     if (!NoxFile_Exists(path)) {
@@ -33,22 +57,10 @@ KTAVResult MP4Helper::TrimMP4(const std::string& path, bool inPlace, bool durati
         }
         return result;
     }
-    // An earlier rewrite cut off is finished (or dropped) before the file is
-    // read.
-    KTAVResult recovered = RecoverMP4(path);
-    if (!recovered.Succeeded()) {
-        return recovered;
-    }
-    KTAVFileInterfacePtr file = MP4FileFactory::Create();
-    KTAVResult result = file->Open(path, true);
-    if (!result.Succeeded()) {
-        result.LogIfFailed("#### TRIM: Could not open file for writing <%s>", path.c_str());
-        return result;
-    }
+    KTAVFileInterfacePtr file;
     MP4FileTracks tracks;
-    result = GetTrackListFromStblAtom(file, tracks);
+    KTAVResult result = OpenForTrimming(path, file, tracks);
     if (!result.Succeeded()) {
-        file->Close();
         return result;
     }
     bool videoSeen = false;
@@ -191,20 +203,10 @@ KTAVResult MP4Helper::TrimMP4ToPresentation(const std::string& path, KTAVDuratio
         KTAVAssertionFailed();
         return KTAVResult(KTAVResult::ErrUnknown, "no file at %s", path.c_str());
     }
-    KTAVResult result = RecoverMP4(path);
-    if (!result.Succeeded()) return result;
-    KTAVFileInterfacePtr file = MP4FileFactory::Create();
-    result = file->Open(path, true);
-    if (!result.Succeeded()) {
-        result.LogIfFailed("#### TRIM: Could not open file for writing <%s>", path.c_str());
-        return result;
-    }
+    KTAVFileInterfacePtr file;
     MP4FileTracks tracks;
-    result = GetTrackListFromStblAtom(file, tracks);
-    if (!result.Succeeded()) {
-        file->Close();
-        return result;
-    }
+    KTAVResult result = OpenForTrimming(path, file, tracks);
+    if (!result.Succeeded()) return result;
     uint8_t* moov = tracks.fMoovBuffer;
     const uint8_t* mvhd = FindChildAtom(moov, "mvhd");
     const uint32_t movieScale = mvhd ? CMvhdAtom::GetTimeScale(mvhd) : 0;
