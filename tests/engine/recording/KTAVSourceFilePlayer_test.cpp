@@ -2,6 +2,7 @@
 
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/testing/MP4SampleLogTesting.h"
+#include "portable-core/files/NoxFile.h"
 
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/containers/CTestMP4Writer.h"
@@ -9,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/wait.h>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -227,28 +228,36 @@ private:
     int64_t mLimit;
 };
 
+// Writes the recording until the file kills the process.
+void WriteUntilKilled(const std::string& path)
+{
+    // Every sample's record reaches the disk, as it does about once a second.
+    MP4SampleLogSetFlushIntervalForTesting(0);
+    CTestMP4Writer::Recording av;
+    av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+    av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+    av.repeat = 8;  // about 870 kB
+    av.makeFile = [] { return std::make_shared<CKilledWriterFile>(kKilledAt); };
+    CTestMP4Writer::WriteRecording(path, av);
+    _exit(3);  // the file never grew that far
+}
+
 TEST_F(KTAVSourceFilePlayerTest, AKilledRecordingPlaysToItsEndOnceRecovered)
 {
     // Killed inside its media: the recovery finishes the file from its
     // sample log, and the player plays it to its end.
     const std::string name = "killed.mp4";
-    const std::string path = mHome.Path(name);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Every sample's record reaches the disk, as it does about once a second.
-        MP4SampleLogSetFlushIntervalForTesting(0);
-        CTestMP4Writer::Recording av;
-        av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
-        av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
-        av.repeat = 8;  // about 870 kB
-        av.makeFile = [] { return std::make_shared<CKilledWriterFile>(kKilledAt); };
-        CTestMP4Writer::WriteRecording(path, av);
-        _exit(3);  // the file never grew that far
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The writer runs in a fresh copy of this program: a fork of this one
+    // could inherit a lock that one of the fixture's threads held, and hang.
+    // The copy runs this test again up to here, so the path reaches it in the
+    // environment, which it keeps.
+    constexpr const char* kPathVariable = "PONTARO_TEST_KILLED_RECORDING";
+    setenv(kPathVariable, mHome.Path(name).c_str(), 0);
+    const std::string path = getenv(kPathVariable);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WriteUntilKilled(path), testing::KilledBySignal(SIGKILL), "");
+    unsetenv(kPathVariable);
+    ASSERT_TRUE(NoxFile_Exists(path));
 
     ASSERT_TRUE(KTAV_MP4::MP4Helper::RecoverMP4(path).Succeeded());
     EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
