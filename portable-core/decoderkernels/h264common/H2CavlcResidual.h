@@ -201,8 +201,7 @@ private:
             if (prefix < 14) {
                 // The common codes: prefix, its one bit and suffixLength
                 // suffix bits (at most 20) all lie in this window.
-                const int32_t suffix =
-                    suffixLength == 0 ? 0 : int32_t((w << (prefix + 1)) >> (32 - suffixLength));
+                const int32_t suffix = int32_t((uint64_t(w << (prefix + 1)) << suffixLength) >> 32);
                 pos += prefix + 1 + suffixLength;
                 levelCode = (prefix << suffixLength) + suffix;
             } else {
@@ -224,10 +223,10 @@ private:
             // |level| is (levelCode + 2) >> 1 for either sign.
             const int32_t magnitude = (levelCode + 2) >> 1;
             levels[i] = int16_t((levelCode & 1) ? -magnitude : magnitude);
-            if (suffixLength == 0)
-                suffixLength = 1;
-            if (magnitude > (3 << (suffixLength - 1)) && suffixLength < 6)
-                ++suffixLength;
+            // suffixLength becomes at least 1 and grows past 3 << (n - 1), up to 6.
+            static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+            suffixLength += suffixLength == 0;
+            suffixLength += magnitude > kGrowAbove[suffixLength];
         }
         int totalZeros = 0;
         if (totalCoeff < maxNumCoeff) {

@@ -8,6 +8,7 @@
 #include "portable-core/decoderkernels/h264common/H2RefPicture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 // Where the prediction blocks of one macroblock are placed: its reference
@@ -92,6 +93,45 @@ public:
         const int32_t xc = x >> 1;
         const int32_t h = 4 << heightCode, wPart = 4 << widthCode;
         const int32_t height = g.mHeight, width = g.mWidth;
+        const int32_t xFrac = mvx & 3;
+        const int32_t lT = xFrac != 0 ? 2 : 0;
+        const int32_t widthC = width / 2, wC = 2 << widthCode;
+        const int32_t xFracC = mvx & 7, yFracC = (mvy + dy) & 7;
+        const int32_t lTc = xFracC != 0 ? 1 : 0;
+
+        // Most blocks lie inside the plane with their filter margins: free
+        // vertical codes, no clamps, the second row group 8 rows down.
+        if (r >= 4 && r + 21 < height && x >= lT && x + wPart + lT < width && xc + wC + lTc < widthC) {
+            const ptrdiff_t strideY = g.mStrideY;
+            const uint8_t* row = pic->mRefPlaneY + fieldRow + ptrdiff_t(r) * strideY + (x - lT);
+            const uint32_t lumaWord = uint32_t(mvx & 7) | (uint32_t(mvy & 7) << 3) | (wPart >= 8 ? 0x40u : 0u) |
+                                      (h >= 8 ? 0x100u : 0u) | (uint32_t(kLumaFree) << 16);
+            H2PredBlock* luma = mRecords + mLumaCursor;
+            luma[0].mLumaSrc = row;
+            luma[0].mLumaWord = lumaWord;
+            int n = 1;
+            if (widthCode == 2) {
+                luma[1].mLumaSrc = row + 8;
+                luma[1].mLumaWord = lumaWord;
+                n = 2;
+            }
+            if (heightCode == 2) {
+                for (int c = 0; c < n; ++c) {
+                    luma[n + c].mLumaSrc = luma[c].mLumaSrc + 8 * strideY;
+                    luma[n + c].mLumaWord = lumaWord;
+                }
+                n *= 2;
+            }
+            mLumaCursor += n;
+            const ptrdiff_t chromaOffset = (fieldRow >> 1) + ptrdiff_t(rl >> 1) * (strideY >> 1) + xc;
+            H2PredBlock& record = mRecords[mChromaCursor++];
+            record.mCbSrc = pic->mRefPlaneCb + chromaOffset;
+            record.mCrSrc = pic->mRefPlaneCr + chromaOffset;
+            record.mChromaWord = uint32_t(xFracC) | (uint32_t(yFracC) << 3) | (uint32_t(widthCode) << 6) |
+                                 (uint32_t(heightCode) << 8) | (uint32_t(kChromaFree) << 16);
+            mPieceMask |= uint32_t(kPieces[heightCode][widthCode][blkIdx]) << (12 * list);
+            return;
+        }
 
         int32_t lumaCode = kLumaFree, lumaRow = r, chromaCode = kChromaFree, chromaRow = rl >> 1;
         if (r >= 4) {
@@ -132,8 +172,6 @@ public:
 
         // Luma: row groups of up to 8 rows, columns of up to 8 samples.
         const uint8_t* lumaBase = pic->mRefPlaneY + fieldRow + ptrdiff_t(lumaRow) * g.mStrideY;
-        const int32_t xFrac = mvx & 3;
-        const int32_t lT = xFrac != 0 ? 2 : 0;
         const int32_t w = wPart >= 8 ? 8 : 4;
         const int groups = h == 16 ? 2 : 1, columns = wPart == 16 ? 2 : 1;
         for (int group = 0; group < groups; ++group) {
@@ -171,9 +209,6 @@ public:
 
         // Chroma: one record of the partition's width and height codes.
         const int32_t chromaStride = g.mStrideY >> 1;
-        const int32_t widthC = width / 2, wC = 2 << widthCode;
-        const int32_t xFracC = mvx & 7, yFracC = (mvy + dy) & 7;
-        const int32_t lTc = xFracC != 0 ? 1 : 0;
         uint32_t clamp = 0;
         int32_t start = xc;
         if (xc < 0) {
@@ -246,6 +281,26 @@ public:
     }
 
 private:
+    // The luma and chroma piece masks of a block by height code, width code
+    // and start block, as the record loop below builds them.
+    static constexpr auto kPieces = [] {
+        std::array<std::array<std::array<uint16_t, 16>, 3>, 3> t{};
+        for (int hcode = 0; hcode < 3; ++hcode)
+            for (int wcode = 0; wcode < 3; ++wcode)
+                for (int blk = 0; blk < 16; ++blk) {
+                    const int bx = Motion::BlockX(blk), by = Motion::BlockY(blk);
+                    const int groups = hcode == 2 ? 2 : 1, columns = wcode == 2 ? 2 : 1;
+                    uint32_t mask = hcode == 2 ? 0xF00u : by < 2 ? 0x500u : 0xA00u;
+                    for (int group = 0; group < groups; ++group)
+                        for (int c = 0; c < columns; ++c) {
+                            const int b = ((bx + 2 * c) >> 1) + 2 * ((by + 2 * group) >> 1);
+                            mask |= hcode != 0 ? 3u << (2 * b) : 1u << (2 * b + (by & 1));
+                        }
+                    t[hcode][wcode][blk] = uint16_t(mask);
+                }
+        return t;
+    }();
+
     // The code and start row of an 8-row group at row r2 of a plane lower
     // than 22 rows, tested against both edges.
     static void TinyGroupCode(int32_t r2, int32_t height, int32_t& code, int32_t& start)

@@ -60,6 +60,41 @@ TEST_F(H2PredBlockBuilderTest, IntegerSixteenBySixteenInTheMiddle)
     EXPECT_FALSE(b.mMixedChroma);
 }
 
+// A block starting 2 rows below the top takes the edge path but needs no
+// clamp; 16 rows further down it takes the interior path. Every partition
+// shape must give the same records there, 16 luma (8 chroma) rows apart.
+TEST_F(H2PredBlockBuilderTest, InteriorBlocksMatchTheEdgePathForEveryShape)
+{
+    for (int hc = 0; hc < 3; ++hc)
+        for (int wc = 0; wc < 3; ++wc)
+            for (int blk = 0; blk < 16; ++blk) {
+                const int bx = Builder::Motion::BlockX(blk), by = Builder::Motion::BlockY(blk);
+                const int wBlocks = 1 << wc, hBlocks = 1 << hc;
+                if (bx % wBlocks != 0 || by % hBlocks != 0 || bx + wBlocks > 4 || by + hBlocks > 4)
+                    continue;
+                for (const int fraction : {0, 1, 2, 3}) {
+                    const H2PackedMv mv = H2PackMv(4 + fraction, 4 * (2 - 4 * by) + (3 - fraction));
+                    Builder edge, interior;
+                    edge.AddBlock(At(1, 0), 1, blk, wc, hc, Ref(0), mv);
+                    interior.AddBlock(At(1, 1), 1, blk, wc, hc, Ref(0), mv);
+                    SCOPED_TRACE(testing::Message() << "codes " << hc << "/" << wc << " block " << blk << " fraction "
+                                                    << fraction);
+                    ASSERT_EQ(hBlocks == 4 ? (wBlocks == 4 ? 4 : 2) : (wBlocks == 4 ? 2 : 1), edge.mLumaCursor);
+                    ASSERT_EQ(edge.mLumaCursor, interior.mLumaCursor);
+                    ASSERT_EQ(1, interior.mChromaCursor);
+                    for (int i = 0; i < edge.mLumaCursor; ++i) {
+                        EXPECT_EQ(edge.mRecords[i].mLumaSrc + 16 * kW, interior.mRecords[i].mLumaSrc) << i;
+                        EXPECT_EQ(edge.mRecords[i].mLumaWord, interior.mRecords[i].mLumaWord) << i;
+                    }
+                    EXPECT_EQ(edge.mRecords[0].mCbSrc + 8 * kW / 2, interior.mRecords[0].mCbSrc);
+                    EXPECT_EQ(edge.mRecords[0].mCrSrc + 8 * kW / 2, interior.mRecords[0].mCrSrc);
+                    EXPECT_EQ(edge.mRecords[0].mChromaWord, interior.mRecords[0].mChromaWord);
+                    EXPECT_EQ(edge.mPieceMask, interior.mPieceMask);
+                    EXPECT_EQ(39, Code(interior.mRecords[0].mLumaWord));
+                }
+            }
+}
+
 struct VerticalCase {
     const char* name;
     int mbY, mvy;        // 16x16 partition at column 1
