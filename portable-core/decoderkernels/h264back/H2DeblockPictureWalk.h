@@ -78,8 +78,8 @@ public:
                     FillThresholds(tables, slice.filterOffsets, byAverage);
                     thresholdOffsets = slice.filterOffsets;
                 }
-                Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb);
-                FilterSamples(planes, mb, skip);
+                if (Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb))
+                    FilterSamples(planes, mb, skip);
             }
             previous = Describe(current, fieldPicture);
             havePrevious = true;
@@ -297,7 +297,9 @@ private:
         }
     }
 
-    static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
+    // Returns false where every bS of the macroblock is 0 (its bS and
+    // thresholds are then left unset: nothing is filtered).
+    static bool Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
                        const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
     {
         const int fieldShift = mb.self.field ? 1 : 0;
@@ -324,6 +326,17 @@ private:
                 columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
             const uint32_t codedH =
                 rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
+            if constexpr (Filter::kMacroblockMotion) {
+                // No coded segment, no intra or mixed edge and one motion
+                // throughout: every bS is 0 (the common skipped macroblock).
+                if ((codedV | codedH) == 0 && skip == 0 &&
+                    (!mb.leftOn || (!mb.left.intra && mb.left.field == mb.self.field)) &&
+                    (!mb.topOn || (!mb.top.intra && mb.top.field == mb.self.field)) &&
+                    Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY)) {
+                    picture->bsCounts[0] += 32;
+                    return false;
+                }
+            }
             // Coded segments 2, else 0 until rule 6 (none with a skip level):
             // the inner edges of both directions at once, then edge 0.
             uint32_t motionV = skip == 0 ? ~codedV & 0xFFF0u : 0u;  // segments left to rule 6, bit 4 e + s
@@ -376,7 +389,7 @@ private:
         if (!mb.self.intra) {
             if ((words[0] | words[1] | words[2] | words[3]) == 0) {
                 picture->bsCounts[0] += 32;  // nothing to filter, no thresholds needed
-                return;
+                return false;
             }
             tally = Filter::Tally(&mb.bsV[0][0], &mb.bsH[0][0]);
         }
@@ -400,6 +413,7 @@ private:
             mb.limits[1][c] = byAverage[(qaCb + tables.chromaQpTable[qb + chromaOffset[0]] + 1) >> 1];
             mb.limits[2][c] = byAverage[(qaCr + tables.chromaQpTable[qb + chromaOffset[1]] + 1) >> 1];
         }
+        return true;
     }
 
     // Rule 6 for the segments of one edge marked in `motion`, one segment at
