@@ -73,6 +73,20 @@ struct H2DeblockSse41FilterForm {
     static constexpr bool kLumaEdge16 = false;
     // Chroma edges go to ChromaGroup one plane at a time.
     static constexpr bool kChromaPair = false;
+    // The bytes of `four` whose bit is set in `nibble` (bit k for byte k)
+    // into `to`, without a branch per segment.
+    static void MergeFour(uint8_t* to, uint32_t four, uint32_t nibble)
+    {
+        static constexpr uint32_t kBytes[16] = {
+            0x00000000u, 0x000000FFu, 0x0000FF00u, 0x0000FFFFu, 0x00FF0000u, 0x00FF00FFu, 0x00FFFF00u, 0x00FFFFFFu,
+            0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF00FFFFu, 0xFFFF0000u, 0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu};
+        const uint32_t mask = kBytes[nibble & 15];
+        uint32_t old;
+        std::memcpy(&old, to, 4);
+        old = (old & ~mask) | (four & mask);
+        std::memcpy(to, &old, 4);
+    }
+
     static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
                                  int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
                                  uint8_t (&h)[4][4])
@@ -207,13 +221,7 @@ struct H2DeblockSse41FilterForm {
             }
             const __m128i bs = strength(straight, crossed, uses, mq, mp);
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
-            uint8_t four[4];
-            const int32_t packed = _mm_cvtsi128_si32(bytes);
-            std::memcpy(four, &packed, 4);
-            #pragma GCC unroll 8
-            for (int k = 0; k < 4; ++k)
-                if ((motionV >> (4 * e + k)) & 1)
-                    v[e][k] = four[k];
+            MergeFour(v[e], uint32_t(_mm_cvtsi128_si32(bytes)), (motionV >> (4 * e)) & 15);
         }
         // Horizontal edge e: lanes are the columns, q in row e, p the row above.
         #pragma GCC unroll 8
@@ -234,13 +242,7 @@ struct H2DeblockSse41FilterForm {
             }
             const __m128i bs = strength(straight, crossed, uses, mq, mp);
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
-            uint8_t four[4];
-            const int32_t packed = _mm_cvtsi128_si32(bytes);
-            std::memcpy(four, &packed, 4);
-            #pragma GCC unroll 8
-            for (int k = 0; k < 4; ++k)
-                if ((motionH >> (4 * e + k)) & 1)
-                    h[e][k] = four[k];
+            MergeFour(h[e], uint32_t(_mm_cvtsi128_si32(bytes)), (motionH >> (4 * e)) & 15);
         }
     }
 
