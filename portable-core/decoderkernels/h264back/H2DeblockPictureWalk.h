@@ -97,7 +97,7 @@ private:
     };
     struct Thresholds {
         int alpha, beta, indexA;
-        uint8_t tc0[5];  // by bS: tc0Table[bS - 1][indexA] for 1 to 3, else 0
+        uint8_t tc0[8];  // by bS: tc0Table[bS - 1][indexA] for 1 to 3, else 0 (8 for one vector load)
     };
     struct Macroblock {
         int mbX, mbY;
@@ -293,7 +293,7 @@ private:
             byAverage[average] = {tables.alphaTable[indexA],
                                   tables.betaTable[indexB],
                                   indexA,
-                                  {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA], tables.tc0Table[2][indexA], 0}};
+                                  {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA], tables.tc0Table[2][indexA], 0, 0, 0, 0}};
         }
     }
 
@@ -484,8 +484,7 @@ private:
                 std::memcpy(&any, bs, 4);
                 if (any == 0)
                     return;
-                const uint8_t segmentTc0[4] = {t.tc0[bs[0]], t.tc0[bs[1]], t.tc0[bs[2]], t.tc0[bs[3]]};
-                Filter::LumaEdge(q, step, along, bs, t.alpha, t.beta, segmentTc0);
+                Filter::LumaEdge(q, step, along, bs, t.alpha, t.beta, t.tc0);
             };
             #pragma GCC unroll 8
             for (int e = 0; e < 4; ++e)
@@ -514,10 +513,8 @@ private:
                     return;
                 const Thresholds& cb = mb.limits[1][cls];
                 const Thresholds& cr = mb.limits[2][cls];
-                const uint8_t tc0[8] = {cb.tc0[bs[0]], cb.tc0[bs[1]], cb.tc0[bs[2]], cb.tc0[bs[3]],
-                                        cr.tc0[bs[0]], cr.tc0[bs[1]], cr.tc0[bs[2]], cr.tc0[bs[3]]};
                 Filter::ChromaEdgePair(chroma[0] + offset, chroma[1] + offset, step, along, bs, cb.alpha, cb.beta,
-                                       cr.alpha, cr.beta, tc0);
+                                       cr.alpha, cr.beta, cb.tc0, cr.tc0);
             };
             pair(0, 1, cs, mb.bsV[0], 2);
             pair(4, 1, cs, mb.bsV[2], 0);
