@@ -28,19 +28,24 @@ struct H2DeblockSse41FilterForm {
         const ptrdiff_t g = planes.refIdxGridStride, row = 4 * g;
         const int16_t* refs[2] = {planes.refIdxGridL0 + (4 * mbY + 4) * g + 2 * mbX + 2,
                                   planes.refIdxGridL1 + (4 * mbY + 4) * g + 2 * mbX + 2};
-        // The cells of the macroblock, to its left and above.
-        auto cellsAre = [&](const int16_t* r, int16_t v) {
-            return r[0] == v && r[1] == v && r[2 * g] == v && r[2 * g + 1] == v && r[-1] == v && r[2 * g - 1] == v &&
-                   r[-2 * g] == v && r[-2 * g + 1] == v;
+        // The eight cells of the macroblock, to its left and above, in the
+        // 16-bit lanes of one register.
+        auto cells = [&](const int16_t* r) {
+            int32_t above, first, second;
+            std::memcpy(&above, r - 2 * g, 4);
+            std::memcpy(&first, r, 4);
+            std::memcpy(&second, r + 2 * g, 4);
+            const int32_t left = int32_t(uint32_t(uint16_t(r[-1])) | uint32_t(uint16_t(r[2 * g - 1])) << 16);
+            return _mm_setr_epi32(above, first, second, left);
         };
+        auto allAre = [](__m128i c, int16_t v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(c, _mm_set1_epi16(v))) == 0xFFFF; };
         const int16_t cell0 = refs[0][0];
-        if (!cellsAre(refs[0], cell0))
+        if (!allAre(cells(refs[0]), cell0))
             return false;
-        const int16_t* r1 = refs[1];
-        const bool list1Unused = cell0 >= 64 && (cell0 >> 6) <= countL0 && r1[0] < 64 && r1[1] < 64 &&
-                                 r1[2 * g] < 64 && r1[2 * g + 1] < 64 && r1[-1] < 64 && r1[2 * g - 1] < 64 &&
-                                 r1[-2 * g] < 64 && r1[-2 * g + 1] < 64;
-        if (!list1Unused && !cellsAre(r1, r1[0]))
+        const __m128i cells1 = cells(refs[1]);
+        const bool list1Unused = cell0 >= 64 && (cell0 >> 6) <= countL0 &&
+                                 _mm_movemask_epi8(_mm_cmpgt_epi16(cells1, _mm_set1_epi16(63))) == 0;
+        if (!list1Unused && !allAre(cells1, refs[1][0]))
             return false;
         const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
         __m128i same = _mm_set1_epi32(-1);
