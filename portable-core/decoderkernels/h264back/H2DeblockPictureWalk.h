@@ -299,8 +299,8 @@ private:
 
     // Returns false where every bS of the macroblock is 0 (its bS and
     // thresholds are then left unset: nothing is filtered).
-    static bool Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
-                       const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
+    [[gnu::always_inline]] static bool Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
+                               const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
     {
         const int fieldShift = mb.self.field ? 1 : 0;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
