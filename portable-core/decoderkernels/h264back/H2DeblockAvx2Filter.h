@@ -18,10 +18,11 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
 
     // One chroma edge of both planes at once: eight lines of Cb in the low
     // lanes, the same eight of Cr in the high ones, the same bS (four
-    // segments of two lines) with each plane's alpha, beta and tc0 (tc0: Cb's
-    // four segments, then Cr's).
+    // segments of two lines) with each plane's alpha, beta and tc0 (each
+    // plane's eight tc0 bytes by bS).
     static void ChromaEdgePair(uint8_t* cb, uint8_t* cr, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS,
-                               int alphaCb, int betaCb, int alphaCr, int betaCr, const uint8_t* tc0)
+                               int alphaCb, int betaCb, int alphaCr, int betaCr, const uint8_t* tc0Cb,
+                               const uint8_t* tc0Cr)
     {
         __m256i p1, p0, q0, q1;
         if (step != 1) {
@@ -44,8 +45,9 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
         }
         int32_t four;
         std::memcpy(&four, bS, 4);
-        const __m256i bs = _mm256_cvtepu8_epi16(
-            _mm_shuffle_epi8(_mm_cvtsi32_si128(four), _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3)));
+        const __m128i bsBytes =
+            _mm_shuffle_epi8(_mm_cvtsi32_si128(four), _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 0, 0, 1, 1, 2, 2, 3, 3));
+        const __m256i bs = _mm256_cvtepu8_epi16(bsBytes);
         const __m256i zero = _mm256_setzero_si256(), two = _mm256_set1_epi16(2), four16 = _mm256_set1_epi16(4);
         const __m256i valpha = _mm256_setr_m128i(_mm_set1_epi16(int16_t(alphaCb)), _mm_set1_epi16(int16_t(alphaCr)));
         const __m256i vbeta = _mm256_setr_m128i(_mm_set1_epi16(int16_t(betaCb)), _mm_set1_epi16(int16_t(betaCr)));
@@ -56,10 +58,12 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
                              below(_mm256_abs_epi16(_mm256_sub_epi16(q1, q0)), vbeta)));
         if (_mm256_testz_si256(filter, filter))
             return;
-        const __m256i tc = _mm256_add_epi16(
-            _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0)),
-                                                  _mm_setr_epi8(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7))),
-            _mm256_set1_epi16(1));
+        // Each line's tc0 by its bS: Cb's table in bytes 0-7, Cr's in 8-15.
+        const __m128i tables = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0Cb)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0Cr)));
+        const __m128i index = _mm_add_epi8(bsBytes, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+        const __m256i tc =
+            _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(tables, index)), _mm256_set1_epi16(1));
         const __m256i strong = _mm256_cmpeq_epi16(bs, four16);
         __m256i delta = _mm256_srai_epi16(
             _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(q0, p0), 2), _mm256_sub_epi16(p1, q1)),
@@ -93,14 +97,18 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
     }
 
     // Sixteen lines `along` apart, four segments of four lines with their
-    // bS and tc0; bS 0 leaves a line alone.
+    // bS, tc0 looked up by bS in `tc0ByBs` (eight bytes); bS 0 leaves a line
+    // alone.
     static void LumaEdge(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const uint8_t* bS, int alpha, int beta,
-                         const uint8_t* tc0)
+                         const uint8_t* tc0ByBs)
     {
         __m256i v[8];  // p3, p2, p1, p0, q0, q1, q2, q3
         Load16(q, step, along, v);
         const __m256i p3 = v[0], p2 = v[1], p1 = v[2], p0 = v[3], q0 = v[4], q1 = v[5], q2 = v[6], q3 = v[7];
-        const __m256i bs = Lanes16(bS), tc0v = Lanes16(tc0);
+        const __m128i bsBytes = SegmentBytes(bS);
+        const __m256i bs = _mm256_cvtepu8_epi16(bsBytes);
+        const __m256i tc0v = _mm256_cvtepu8_epi16(
+            _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tc0ByBs)), bsBytes));
         const __m256i valpha = _mm256_set1_epi16(int16_t(alpha)), vbeta = _mm256_set1_epi16(int16_t(beta));
         const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2),
                       four = _mm256_set1_epi16(4);
@@ -180,14 +188,12 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
     }
 
 private:
-    // Four per-segment bytes, each to the 16-bit lanes of its four lines.
-    static __m256i Lanes16(const uint8_t* segments)
+    // Four per-segment bytes, each to the bytes of its four lines.
+    static __m128i SegmentBytes(const uint8_t* segments)
     {
         int32_t four;
         std::memcpy(&four, segments, 4);
-        const __m128i bytes = _mm_shuffle_epi8(_mm_cvtsi32_si128(four),
-                                               _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
-        return _mm256_cvtepu8_epi16(bytes);
+        return _mm_shuffle_epi8(_mm_cvtsi32_si128(four), _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3));
     }
     static __m256i Clip255(__m256i x)
     {

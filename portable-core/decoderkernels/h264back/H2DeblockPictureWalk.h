@@ -78,8 +78,8 @@ public:
                     FillThresholds(tables, slice.filterOffsets, byAverage);
                     thresholdOffsets = slice.filterOffsets;
                 }
-                Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb);
-                FilterSamples(planes, mb, skip);
+                if (Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb))
+                    FilterSamples(planes, mb, skip);
             }
             previous = Describe(current, fieldPicture);
             havePrevious = true;
@@ -97,7 +97,7 @@ private:
     };
     struct Thresholds {
         int alpha, beta, indexA;
-        uint8_t tc0[5];  // by bS: tc0Table[bS - 1][indexA] for 1 to 3, else 0
+        uint8_t tc0[8];  // by bS: tc0Table[bS - 1][indexA] for 1 to 3, else 0 (8 for one vector load)
     };
     struct Macroblock {
         int mbX, mbY;
@@ -293,12 +293,14 @@ private:
             byAverage[average] = {tables.alphaTable[indexA],
                                   tables.betaTable[indexB],
                                   indexA,
-                                  {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA], tables.tc0Table[2][indexA], 0}};
+                                  {0, tables.tc0Table[0][indexA], tables.tc0Table[1][indexA], tables.tc0Table[2][indexA], 0, 0, 0, 0}};
         }
     }
 
-    static void Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
-                       const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
+    // Returns false where every bS of the macroblock is 0 (its bS and
+    // thresholds are then left unset: nothing is filtered).
+    [[gnu::always_inline]] static bool Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
+                               const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
     {
         const int fieldShift = mb.self.field ? 1 : 0;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
@@ -324,6 +326,17 @@ private:
                 columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
             const uint32_t codedH =
                 rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
+            if constexpr (Filter::kMacroblockMotion) {
+                // No coded segment, no intra or mixed edge and one motion
+                // throughout: every bS is 0 (the common skipped macroblock).
+                if ((codedV | codedH) == 0 && skip == 0 &&
+                    (!mb.leftOn || (!mb.left.intra && mb.left.field == mb.self.field)) &&
+                    (!mb.topOn || (!mb.top.intra && mb.top.field == mb.self.field)) &&
+                    Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY)) {
+                    picture->bsCounts[0] += 32;
+                    return false;
+                }
+            }
             // Coded segments 2, else 0 until rule 6 (none with a skip level):
             // the inner edges of both directions at once, then edge 0.
             uint32_t motionV = skip == 0 ? ~codedV & 0xFFF0u : 0u;  // segments left to rule 6, bit 4 e + s
@@ -376,7 +389,7 @@ private:
         if (!mb.self.intra) {
             if ((words[0] | words[1] | words[2] | words[3]) == 0) {
                 picture->bsCounts[0] += 32;  // nothing to filter, no thresholds needed
-                return;
+                return false;
             }
             tally = Filter::Tally(&mb.bsV[0][0], &mb.bsH[0][0]);
         }
@@ -400,6 +413,7 @@ private:
             mb.limits[1][c] = byAverage[(qaCb + tables.chromaQpTable[qb + chromaOffset[0]] + 1) >> 1];
             mb.limits[2][c] = byAverage[(qaCr + tables.chromaQpTable[qb + chromaOffset[1]] + 1) >> 1];
         }
+        return true;
     }
 
     // Rule 6 for the segments of one edge marked in `motion`, one segment at
@@ -470,8 +484,7 @@ private:
                 std::memcpy(&any, bs, 4);
                 if (any == 0)
                     return;
-                const uint8_t segmentTc0[4] = {t.tc0[bs[0]], t.tc0[bs[1]], t.tc0[bs[2]], t.tc0[bs[3]]};
-                Filter::LumaEdge(q, step, along, bs, t.alpha, t.beta, segmentTc0);
+                Filter::LumaEdge(q, step, along, bs, t.alpha, t.beta, t.tc0);
             };
             #pragma GCC unroll 8
             for (int e = 0; e < 4; ++e)
@@ -500,10 +513,8 @@ private:
                     return;
                 const Thresholds& cb = mb.limits[1][cls];
                 const Thresholds& cr = mb.limits[2][cls];
-                const uint8_t tc0[8] = {cb.tc0[bs[0]], cb.tc0[bs[1]], cb.tc0[bs[2]], cb.tc0[bs[3]],
-                                        cr.tc0[bs[0]], cr.tc0[bs[1]], cr.tc0[bs[2]], cr.tc0[bs[3]]};
                 Filter::ChromaEdgePair(chroma[0] + offset, chroma[1] + offset, step, along, bs, cb.alpha, cb.beta,
-                                       cr.alpha, cr.beta, tc0);
+                                       cr.alpha, cr.beta, cb.tc0, cr.tc0);
             };
             pair(0, 1, cs, mb.bsV[0], 2);
             pair(4, 1, cs, mb.bsV[2], 0);

@@ -28,19 +28,24 @@ struct H2DeblockSse41FilterForm {
         const ptrdiff_t g = planes.refIdxGridStride, row = 4 * g;
         const int16_t* refs[2] = {planes.refIdxGridL0 + (4 * mbY + 4) * g + 2 * mbX + 2,
                                   planes.refIdxGridL1 + (4 * mbY + 4) * g + 2 * mbX + 2};
-        // The cells of the macroblock, to its left and above.
-        auto cellsAre = [&](const int16_t* r, int16_t v) {
-            return r[0] == v && r[1] == v && r[2 * g] == v && r[2 * g + 1] == v && r[-1] == v && r[2 * g - 1] == v &&
-                   r[-2 * g] == v && r[-2 * g + 1] == v;
+        // The eight cells of the macroblock, to its left and above, in the
+        // 16-bit lanes of one register.
+        auto cells = [&](const int16_t* r) {
+            int32_t above, first, second;
+            std::memcpy(&above, r - 2 * g, 4);
+            std::memcpy(&first, r, 4);
+            std::memcpy(&second, r + 2 * g, 4);
+            const int32_t left = int32_t(uint32_t(uint16_t(r[-1])) | uint32_t(uint16_t(r[2 * g - 1])) << 16);
+            return _mm_setr_epi32(above, first, second, left);
         };
+        auto allAre = [](__m128i c, int16_t v) { return _mm_movemask_epi8(_mm_cmpeq_epi16(c, _mm_set1_epi16(v))) == 0xFFFF; };
         const int16_t cell0 = refs[0][0];
-        if (!cellsAre(refs[0], cell0))
+        if (!allAre(cells(refs[0]), cell0))
             return false;
-        const int16_t* r1 = refs[1];
-        const bool list1Unused = cell0 >= 64 && (cell0 >> 6) <= countL0 && r1[0] < 64 && r1[1] < 64 &&
-                                 r1[2 * g] < 64 && r1[2 * g + 1] < 64 && r1[-1] < 64 && r1[2 * g - 1] < 64 &&
-                                 r1[-2 * g] < 64 && r1[-2 * g + 1] < 64;
-        if (!list1Unused && !cellsAre(r1, r1[0]))
+        const __m128i cells1 = cells(refs[1]);
+        const bool list1Unused = cell0 >= 64 && (cell0 >> 6) <= countL0 &&
+                                 _mm_movemask_epi8(_mm_cmpgt_epi16(cells1, _mm_set1_epi16(63))) == 0;
+        if (!list1Unused && !allAre(cells1, refs[1][0]))
             return false;
         const uint32_t* grids[2] = {planes.motionGridL0, planes.motionGridL1};
         __m128i same = _mm_set1_epi32(-1);
@@ -73,6 +78,20 @@ struct H2DeblockSse41FilterForm {
     static constexpr bool kLumaEdge16 = false;
     // Chroma edges go to ChromaGroup one plane at a time.
     static constexpr bool kChromaPair = false;
+    // The bytes of `four` whose bit is set in `nibble` (bit k for byte k)
+    // into `to`, without a branch per segment.
+    static void MergeFour(uint8_t* to, uint32_t four, uint32_t nibble)
+    {
+        static constexpr uint32_t kBytes[16] = {
+            0x00000000u, 0x000000FFu, 0x0000FF00u, 0x0000FFFFu, 0x00FF0000u, 0x00FF00FFu, 0x00FFFF00u, 0x00FFFFFFu,
+            0xFF000000u, 0xFF0000FFu, 0xFF00FF00u, 0xFF00FFFFu, 0xFFFF0000u, 0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu};
+        const uint32_t mask = kBytes[nibble & 15];
+        uint32_t old;
+        std::memcpy(&old, to, 4);
+        old = (old & ~mask) | (four & mask);
+        std::memcpy(to, &old, 4);
+    }
+
     static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
                                  int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
                                  uint8_t (&h)[4][4])
@@ -207,13 +226,7 @@ struct H2DeblockSse41FilterForm {
             }
             const __m128i bs = strength(straight, crossed, uses, mq, mp);
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
-            uint8_t four[4];
-            const int32_t packed = _mm_cvtsi128_si32(bytes);
-            std::memcpy(four, &packed, 4);
-            #pragma GCC unroll 8
-            for (int k = 0; k < 4; ++k)
-                if ((motionV >> (4 * e + k)) & 1)
-                    v[e][k] = four[k];
+            MergeFour(v[e], uint32_t(_mm_cvtsi128_si32(bytes)), (motionV >> (4 * e)) & 15);
         }
         // Horizontal edge e: lanes are the columns, q in row e, p the row above.
         #pragma GCC unroll 8
@@ -234,13 +247,7 @@ struct H2DeblockSse41FilterForm {
             }
             const __m128i bs = strength(straight, crossed, uses, mq, mp);
             const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bs, bs), bs);
-            uint8_t four[4];
-            const int32_t packed = _mm_cvtsi128_si32(bytes);
-            std::memcpy(four, &packed, 4);
-            #pragma GCC unroll 8
-            for (int k = 0; k < 4; ++k)
-                if ((motionH >> (4 * e + k)) & 1)
-                    h[e][k] = four[k];
+            MergeFour(h[e], uint32_t(_mm_cvtsi128_si32(bytes)), (motionH >> (4 * e)) & 15);
         }
     }
 
