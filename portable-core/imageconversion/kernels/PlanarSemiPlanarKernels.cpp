@@ -82,19 +82,17 @@ void VU_SemiPlanar_Planar_OneFourth(QVKernelContext* context)
     const int32_t format = context->mSource->mFormat.mPixelFormat;
     alignas(16) uint8_t averaged[2 * kChunk];
     alignas(16) uint8_t halved[kChunk];
-    // Luma: the two rows averaged, then neighbouring columns.
+    // Luma: the two rows averaged, then neighbouring columns, in one pass.
     const PlaneWorkItem luma = PlaneWorkItem::Make(source, dest, format, 0, source.mWidth, source.mHeight);
-    for (int32_t y = 0; y < luma.mRows / 2; ++y)
-        for (int32_t x = 0; x < luma.mRowBytes / 2; x += kChunk) {
-            const int32_t n = std::min(kChunk, luma.mRowBytes / 2 - x);
-            PlaneRowArgs args;
-            args.s[0] = luma.SourceRow(2 * y) + 2 * x;
-            args.s[1] = luma.SourceRow(2 * y + 1) + 2 * x;
-            args.d[0] = averaged;
-            args.width = 2 * n;
-            rows.Run(kPlaneAverage, args);
-            rows.Run(kPlaneHalve1, luma.DestRow(y) + x, averaged, n, true);
-        }
+    for (int32_t y = 0; y < luma.mRows / 2; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = luma.SourceRow(2 * y);
+        args.s[1] = luma.SourceRow(2 * y + 1);
+        args.d[0] = luma.DestRow(y);
+        args.width = luma.mRowBytes / 2;
+        args.stream = true;
+        rows.Run(kPlaneQuarter1, args);
+    }
     // Chroma: the pairs of two rows averaged, then neighbouring pairs, then
     // split into the two planes.
     int first, second;

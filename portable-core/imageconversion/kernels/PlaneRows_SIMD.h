@@ -187,6 +187,31 @@ int32_t HalvePacked(const PlaneRowArgs& a)
     return x;
 }
 
+// The two rows averaged and then neighbouring bytes, without a row between.
+int32_t Quarter1(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+#ifdef __AVX2__
+    // The 256-bit pack works within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    for (; x + 32 <= a.width; x += 32) {
+        const __m256i lo = _mm256_avg_epu8(Load32(a.s[0] + 2 * x), Load32(a.s[1] + 2 * x));
+        const __m256i hi = _mm256_avg_epu8(Load32(a.s[0] + 2 * x + 32), Load32(a.s[1] + 2 * x + 32));
+        const __m256i means = _mm256_packus_epi16(
+            _mm256_avg_epu16(_mm256_and_si256(lo, mask), _mm256_srli_epi16(lo, 8)),
+            _mm256_avg_epu16(_mm256_and_si256(hi, mask), _mm256_srli_epi16(hi, 8)));
+        Store32(a.d[0] + x, _mm256_permute4x64_epi64(means, 0xD8), stream);
+    }
+#endif
+    for (; x + 16 <= a.width; x += 16) {
+        const __m128i lo = _mm_avg_epu8(Load(a.s[0] + 2 * x), Load(a.s[1] + 2 * x));
+        const __m128i hi = _mm_avg_epu8(Load(a.s[0] + 2 * x + 16), Load(a.s[1] + 2 * x + 16));
+        Store(a.d[0] + x, MeansOf1(lo, hi), stream);
+    }
+    return x;
+}
+
 // Whole 64-byte pieces of a tiled row, from or into their tiles.
 inline void MovePiece(uint8_t* out, const uint8_t* in, bool stream)
 {
@@ -343,6 +368,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
     const PlaneRowSet symbol = {label,                                                                              \
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
+                                 &Quarter1,                                                                         \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
                                  &SplitFromTilePair, &InterleaveToTiles},                                           \
