@@ -32,6 +32,9 @@ enum QVPlaneRowKind : int {
     // s1 then kPlaneHalve1: d0[x] = avg(avg(s0[2x], s1[2x]), avg(s0[2x + 1],
     // s1[2x + 1])).
     kPlaneQuarter1,
+    // The same of 2-byte pairs, split: width pairs, d0[k] = avg(avg(s0[4k],
+    // s1[4k]), avg(s0[4k + 2], s1[4k + 2])), d1[k] the same at 4k + 1, 4k + 3.
+    kPlaneQuarterSplit2,
     // Tiled rows, moved in pieces of 64 bytes (one tile row each). Into 64x16
     // tiles: piece i of s0 to d0 + 1024 i. From 64x32 swizzled tiles, s0 the
     // row's piece in tile column 0: columns 4g + c of an upper tile row at
