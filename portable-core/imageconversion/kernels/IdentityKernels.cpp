@@ -228,8 +228,18 @@ void Scalar_Identity8_OneFourth(QVKernelContext* context)
             const uint8_t* t = plane.SourceRow(2 * k);
             const uint8_t* b = plane.SourceRow(2 * k + 1);
             uint8_t* out = plane.DestRow(k);
-            // Body: the two rows first, then the two columns, each rounded.
-            for (int32_t x = 0; x < body; x += kChunk) {
+            // Body: the two rows first, then the two columns, each rounded;
+            // 1-byte elements in one pass.
+            if (kind == kPlaneHalve1) {
+                PlaneRowArgs args;
+                args.s[0] = t;
+                args.s[1] = b;
+                args.d[0] = out;
+                args.width = body / 2;
+                args.stream = stream;
+                rows.Run(kPlaneQuarter1, args);
+            }
+            for (int32_t x = 0; kind != kPlaneHalve1 && x < body; x += kChunk) {
                 const int32_t n = std::min(kChunk, body - x);
                 PlaneRowArgs args;
                 args.s[0] = t + x;

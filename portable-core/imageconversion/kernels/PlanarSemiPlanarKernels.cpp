@@ -15,9 +15,6 @@
 
 namespace {
 
-// Columns of a halved row handled per step through the stack buffers.
-constexpr int32_t kChunk = 2048;
-
 // The plane of the pair's first component and of its second, for the
 // semi-planar format's chroma order.
 void ChromaOrder(int32_t semiPlanarFormat, int& first, int& second)
@@ -80,45 +77,32 @@ void VU_SemiPlanar_Planar_OneFourth(QVKernelContext* context)
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
     const int32_t format = context->mSource->mFormat.mPixelFormat;
-    alignas(16) uint8_t averaged[2 * kChunk];
-    alignas(16) uint8_t halved[kChunk];
-    // Luma: the two rows averaged, then neighbouring columns.
+    // Luma: the two rows averaged, then neighbouring columns, in one pass.
     const PlaneWorkItem luma = PlaneWorkItem::Make(source, dest, format, 0, source.mWidth, source.mHeight);
-    for (int32_t y = 0; y < luma.mRows / 2; ++y)
-        for (int32_t x = 0; x < luma.mRowBytes / 2; x += kChunk) {
-            const int32_t n = std::min(kChunk, luma.mRowBytes / 2 - x);
-            PlaneRowArgs args;
-            args.s[0] = luma.SourceRow(2 * y) + 2 * x;
-            args.s[1] = luma.SourceRow(2 * y + 1) + 2 * x;
-            args.d[0] = averaged;
-            args.width = 2 * n;
-            rows.Run(kPlaneAverage, args);
-            rows.Run(kPlaneHalve1, luma.DestRow(y) + x, averaged, n, true);
-        }
+    for (int32_t y = 0; y < luma.mRows / 2; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = luma.SourceRow(2 * y);
+        args.s[1] = luma.SourceRow(2 * y + 1);
+        args.d[0] = luma.DestRow(y);
+        args.width = luma.mRowBytes / 2;
+        args.stream = true;
+        rows.Run(kPlaneQuarter1, args);
+    }
     // Chroma: the pairs of two rows averaged, then neighbouring pairs, then
-    // split into the two planes.
+    // split into the two planes, in one pass.
     int first, second;
     ChromaOrder(format, first, second);
     const PlaneWorkItem chroma = PlaneWorkItem::Make(source, dest, format, 1, source.mWidth, source.mHeight);
-    const int32_t pairs = chroma.mRowBytes / 2 / 2;
-    for (int32_t y = 0; y < chroma.mRows / 2; ++y)
-        for (int32_t k = 0; k < pairs; k += kChunk / 2) {
-            const int32_t n = std::min(kChunk / 2, pairs - k);
-            PlaneRowArgs args;
-            args.s[0] = chroma.SourceRow(2 * y) + 4 * k;
-            args.s[1] = chroma.SourceRow(2 * y + 1) + 4 * k;
-            args.d[0] = averaged;
-            args.width = 4 * n;
-            rows.Run(kPlaneAverage, args);
-            rows.Run(kPlaneHalve2, halved, averaged, 2 * n, false);
-            PlaneRowArgs split;
-            split.s[0] = halved;
-            split.d[0] = dest.mPlanes[first] + y * dest.mStrides[first] + k;
-            split.d[1] = dest.mPlanes[second] + y * dest.mStrides[second] + k;
-            split.width = n;
-            split.stream = true;
-            rows.Run(kPlaneSplit, split);
-        }
+    for (int32_t y = 0; y < chroma.mRows / 2; ++y) {
+        PlaneRowArgs args;
+        args.s[0] = chroma.SourceRow(2 * y);
+        args.s[1] = chroma.SourceRow(2 * y + 1);
+        args.d[0] = dest.mPlanes[first] + y * dest.mStrides[first];
+        args.d[1] = dest.mPlanes[second] + y * dest.mStrides[second];
+        args.width = chroma.mRowBytes / 2 / 2;
+        args.stream = true;
+        rows.Run(kPlaneQuarterSplit2, args);
+    }
     _mm_sfence();
     context->mStatus = kQVStatusDone;
 }

@@ -28,6 +28,13 @@ enum QVPlaneRowKind : int {
     // group's two, each luma byte the mean of a luma pair.
     kPlaneHalveUYVY,  // avg(U0, U1), avg(Y0, Y1), avg(V0, V1), avg(Y2, Y3)
     kPlaneHalveYUYV,  // avg(Y0, Y1), avg(U0, U1), avg(Y2, Y3), avg(V0, V1)
+    // One fourth of 1-byte elements in one pass, as kPlaneAverage of s0 and
+    // s1 then kPlaneHalve1: d0[x] = avg(avg(s0[2x], s1[2x]), avg(s0[2x + 1],
+    // s1[2x + 1])).
+    kPlaneQuarter1,
+    // The same of 2-byte pairs, split: width pairs, d0[k] = avg(avg(s0[4k],
+    // s1[4k]), avg(s0[4k + 2], s1[4k + 2])), d1[k] the same at 4k + 1, 4k + 3.
+    kPlaneQuarterSplit2,
     // Tiled rows, moved in pieces of 64 bytes (one tile row each). Into 64x16
     // tiles: piece i of s0 to d0 + 1024 i. From 64x32 swizzled tiles, s0 the
     // row's piece in tile column 0: columns 4g + c of an upper tile row at

@@ -55,6 +55,19 @@ void Halve(const PlaneRowArgs& a, int32_t begin)
     }
 }
 
+void Quarter1(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t x = begin; x < a.width; ++x)
+        a.d[0][x] = Avg(Avg(a.s[0][2 * x], a.s[1][2 * x]), Avg(a.s[0][2 * x + 1], a.s[1][2 * x + 1]));
+}
+
+void QuarterSplit2(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t k = begin; k < a.width; ++k)
+        for (int i = 0; i < 2; ++i)
+            a.d[i][k] = Avg(Avg(a.s[0][4 * k + i], a.s[1][4 * k + i]), Avg(a.s[0][4 * k + 2 + i], a.s[1][4 * k + 2 + i]));
+}
+
 // The two source positions of each output byte of an 8-byte packed group.
 template <int A0, int B0, int A1, int B1, int A2, int B2, int A3, int B3>
 void HalvePacked(const PlaneRowArgs& a, int32_t begin)
@@ -127,6 +140,7 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &Copy,     &Interleave, &Split,     &Average, &Blend, &Double, &Halve<1>, &Halve<2>, &Halve<4>,
     &HalvePacked<0, 4, 1, 3, 2, 6, 5, 7>,  // UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3
     &HalvePacked<0, 2, 1, 5, 4, 6, 3, 7>,  // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1
+    &Quarter1, &QuarterSplit2,
     &ToTiles<&Tiles64x16Piece>,
     &FromTiles<&SwizzledUpperPiece>,
     &FromTiles<&SwizzledLowerPiece>,

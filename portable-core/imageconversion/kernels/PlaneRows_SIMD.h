@@ -187,6 +187,61 @@ int32_t HalvePacked(const PlaneRowArgs& a)
     return x;
 }
 
+// The two rows averaged and then neighbouring bytes, without a row between.
+int32_t Quarter1(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t x = 0;
+#ifdef __AVX2__
+    // The 256-bit pack works within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    for (; x + 32 <= a.width; x += 32) {
+        const __m256i lo = _mm256_avg_epu8(Load32(a.s[0] + 2 * x), Load32(a.s[1] + 2 * x));
+        const __m256i hi = _mm256_avg_epu8(Load32(a.s[0] + 2 * x + 32), Load32(a.s[1] + 2 * x + 32));
+        const __m256i means = _mm256_packus_epi16(
+            _mm256_avg_epu16(_mm256_and_si256(lo, mask), _mm256_srli_epi16(lo, 8)),
+            _mm256_avg_epu16(_mm256_and_si256(hi, mask), _mm256_srli_epi16(hi, 8)));
+        Store32(a.d[0] + x, _mm256_permute4x64_epi64(means, 0xD8), stream);
+    }
+#endif
+    for (; x + 16 <= a.width; x += 16) {
+        const __m128i lo = _mm_avg_epu8(Load(a.s[0] + 2 * x), Load(a.s[1] + 2 * x));
+        const __m128i hi = _mm_avg_epu8(Load(a.s[0] + 2 * x + 16), Load(a.s[1] + 2 * x + 16));
+        Store(a.d[0] + x, MeansOf1(lo, hi), stream);
+    }
+    return x;
+}
+
+// Sixteen pairs a step: the rows averaged, the neighbouring pairs averaged
+// (32 bytes of pairs), then split.
+int32_t QuarterSplit2(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0) && Streams(a, 1);
+    int32_t k = 0;
+    for (; k + 16 <= a.width; k += 16) {
+        const uint8_t* t = a.s[0] + 4 * k;
+        const uint8_t* b = a.s[1] + 4 * k;
+#ifdef __AVX2__
+        const __m256i lo = _mm256_avg_epu8(Load32(t), Load32(b));
+        const __m256i hi = _mm256_avg_epu8(Load32(t + 32), Load32(b + 32));
+        const __m256i first = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16),
+                                                 _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16));
+        const __m256i second = _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
+        // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
+        const __m256i means = _mm256_permute4x64_epi64(_mm256_avg_epu8(first, second), 0xD8);
+        const __m128i m0 = _mm256_castsi256_si128(means);
+        const __m128i m1 = _mm256_extracti128_si256(means, 1);
+#else
+        const __m128i m0 = MeansOf2(_mm_avg_epu8(Load(t), Load(b)), _mm_avg_epu8(Load(t + 16), Load(b + 16)));
+        const __m128i m1 =
+            MeansOf2(_mm_avg_epu8(Load(t + 32), Load(b + 32)), _mm_avg_epu8(Load(t + 48), Load(b + 48)));
+#endif
+        Store(a.d[0] + k, _mm_packus_epi16(Even(m0), Even(m1)), stream);
+        Store(a.d[1] + k, _mm_packus_epi16(Odd(m0), Odd(m1)), stream);
+    }
+    return k;
+}
+
 // Whole 64-byte pieces of a tiled row, from or into their tiles.
 inline void MovePiece(uint8_t* out, const uint8_t* in, bool stream)
 {
@@ -343,6 +398,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
     const PlaneRowSet symbol = {label,                                                                              \
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
+                                 &Quarter1, &QuarterSplit2,                                                         \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
                                  &SplitFromTilePair, &InterleaveToTiles},                                           \
