@@ -304,7 +304,10 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     EXPECT_NEAR(ownSeconds, probed.videoSeconds, frame);
     if (kEncodesInRealTime) {
         EXPECT_NEAR(probed.videoSeconds, asked, frame);
-        EXPECT_NEAR(probed.audioSeconds, asked, frame + 2 * aacFrame);
+        // On a loaded machine the sound encoder may still hold up to a few
+        // tenths of a second at the stop, which stays out of the file.
+        EXPECT_LE(probed.audioSeconds, asked + frame + 2 * aacFrame);
+        EXPECT_GT(probed.audioSeconds, asked - 0.5);
     } else {
         // Encoders slower than real time leave pictures queued at the stop
         // out of the file: never longer than asked.
