@@ -245,8 +245,6 @@ TEST_F(Remux, CancelledWorkLeavesTheOriginal) {
     const auto original = CTestMediaTools::ReadFile(path);
     MP4Helper::SetRecordingWorkerStopQuery([] { return true; });
     EXPECT_TRUE(MP4Helper::ShouldCancelRecordingFileWork());
-    KTAVDuration cut(0);
-    KTAVDuration unused(0);
     EXPECT_EQ(MP4Helper::TrimByRemux(path).GetCode(), KTAVResult::ErrInvalidState);
     EXPECT_EQ(CTestMediaTools::ReadFile(path), original);
     EXPECT_FALSE(NoxFile_Exists(path + ".tmp"));
