@@ -279,9 +279,8 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
     {
         for (int i = 0; i < rows; i += 2, src += 2 * ptrdiff_t(stride)) {
             const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-            const __m128d both =
-                _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(src + stride));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * i), _mm_castpd_si128(both));
+            const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + stride));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * i), _mm_unpacklo_epi64(lo, hi));
         }
     }
 
@@ -298,9 +297,9 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
                                    _mm_add_epi16(_mm_unpackhi_epi8(p23, zero), _mm_loadu_si128(r + 3)));
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p01);
-        _mm_storeh_pd(reinterpret_cast<double*>(dst + stride), _mm_castsi128_pd(p01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_unpackhi_epi64(p01, p01));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(stride)), p23);
-        _mm_storeh_pd(reinterpret_cast<double*>(dst + 3 * ptrdiff_t(stride)), _mm_castsi128_pd(p23));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 3 * ptrdiff_t(stride)), _mm_unpackhi_epi64(p23, p23));
     }
 
     // Two rows of weighted samples in 16-bit lanes (no pair wide); without
