@@ -118,11 +118,8 @@ void WriteEditBox(uint8_t* at, uint32_t segmentDuration, uint32_t mediaTime) {
     std::memcpy(at + 4, "edts", 4);
     CQtAtom::WriteUInt32(at + 8, kEditBox - 8);
     std::memcpy(at + 12, "elst", 4);
-    CQtAtom::WriteUInt32(at + 16, 0);
-    CQtAtom::WriteUInt32(at + 20, 1);
-    CQtAtom::WriteUInt32(at + 24, segmentDuration);
-    CQtAtom::WriteUInt32(at + 28, mediaTime);
-    CQtAtom::WriteFixed16_16(at + 32, 1.0);
+    uint32_t written = 0;
+    CElstAtom(segmentDuration, mediaTime).WritePayload(at + 16, &written);
 }
 
 // A 'free' child of the 'stbl' that can give up the bytes of an 'edts':
