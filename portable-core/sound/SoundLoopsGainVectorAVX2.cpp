@@ -112,3 +112,4 @@ struct AVX2Ops {
 }  // namespace
 
 const SoundLoopsKernel kSoundLoopsGainVectorAVX2[24] = PONTARO_VECTOR_GAIN_ROW(AVX2Ops, 8);
+const SoundLoopsGainFromKernel kSoundLoopsGainVectorFromAVX2[24] = PONTARO_VECTOR_GAIN_FROM_ROW(AVX2Ops, 8);

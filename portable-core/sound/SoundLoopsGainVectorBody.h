@@ -45,15 +45,19 @@ template <class Ops, bool Mix>
     }
 }
 
+// The kernel on the record; a variant without a source reads its samples
+// from input when that is not null (the destination is only written), which
+// gives the destination what copying input there first and then running in
+// place would: every sample is read before its own place is written, and no
+// other place is read.
 template <class Ops, int B, int Variant>
-void VectorGain(void* record)
+void VectorGainFrom(SoundLoopsContext* r, const void* input)
 {
     using V = typename Ops::V;
     constexpr GainVariant kV = DecodeGainVariant(Variant);
     constexpr int kLanes = Ops::kLanes;
     static_assert(B % kLanes == 0, "a block is whole vectors");
     constexpr int kVectors = B / kLanes;
-    auto* r = static_cast<SoundLoopsContext*>(record);
     r->mProcessed = 0;
     const int32_t n = r->mChannelCount;
     // n divides B (a power of two) exactly when it is a power of two: lane j
@@ -99,7 +103,8 @@ void VectorGain(void* record)
     const int64_t total = static_cast<int64_t>(r->mFrameCount) * n;
     int64_t remaining = total;
     auto* out = static_cast<unsigned char*>(r->mDestination);
-    const auto* in = static_cast<const unsigned char*>(kV.mix ? r->mSource : r->mDestination);
+    const auto* in =
+        static_cast<const unsigned char*>(kV.mix ? r->mSource : (input != nullptr ? input : r->mDestination));
     const V T = Ops::Set(threshold), K = Ops::Set(knee), C = Ops::Set(constant);
     const V unit = Ops::Set(1.0f / 32768.0f), full = Ops::Set(32768.0f);
     // One block of B samples with the lane gains g, pointers moved on.
@@ -277,6 +282,12 @@ void VectorGain(void* record)
     r->mProcessed = static_cast<int32_t>(total - remaining);
 }
 
+template <class Ops, int B, int Variant>
+void VectorGain(void* record)
+{
+    VectorGainFrom<Ops, B, Variant>(static_cast<SoundLoopsContext*>(record), nullptr);
+}
+
 }  // namespace soundloops
 
 // The 24 variants of one family, in variant order.
@@ -289,3 +300,18 @@ void VectorGain(void* record)
      &soundloops::VectorGain<Ops, B, 15>, &soundloops::VectorGain<Ops, B, 16>, &soundloops::VectorGain<Ops, B, 17>, \
      &soundloops::VectorGain<Ops, B, 18>, &soundloops::VectorGain<Ops, B, 19>, &soundloops::VectorGain<Ops, B, 20>, \
      &soundloops::VectorGain<Ops, B, 21>, &soundloops::VectorGain<Ops, B, 22>, &soundloops::VectorGain<Ops, B, 23>}
+
+// The same 24 kernels reading from a separate input (see VectorGainFrom).
+#define PONTARO_VECTOR_GAIN_FROM_ROW(Ops, B)                                                                       \
+    {&soundloops::VectorGainFrom<Ops, B, 0>,  &soundloops::VectorGainFrom<Ops, B, 1>,                              \
+     &soundloops::VectorGainFrom<Ops, B, 2>,  &soundloops::VectorGainFrom<Ops, B, 3>,                              \
+     &soundloops::VectorGainFrom<Ops, B, 4>,  &soundloops::VectorGainFrom<Ops, B, 5>,                              \
+     &soundloops::VectorGainFrom<Ops, B, 6>,  &soundloops::VectorGainFrom<Ops, B, 7>,                              \
+     &soundloops::VectorGainFrom<Ops, B, 8>,  &soundloops::VectorGainFrom<Ops, B, 9>,                              \
+     &soundloops::VectorGainFrom<Ops, B, 10>, &soundloops::VectorGainFrom<Ops, B, 11>,                             \
+     &soundloops::VectorGainFrom<Ops, B, 12>, &soundloops::VectorGainFrom<Ops, B, 13>,                             \
+     &soundloops::VectorGainFrom<Ops, B, 14>, &soundloops::VectorGainFrom<Ops, B, 15>,                             \
+     &soundloops::VectorGainFrom<Ops, B, 16>, &soundloops::VectorGainFrom<Ops, B, 17>,                             \
+     &soundloops::VectorGainFrom<Ops, B, 18>, &soundloops::VectorGainFrom<Ops, B, 19>,                             \
+     &soundloops::VectorGainFrom<Ops, B, 20>, &soundloops::VectorGainFrom<Ops, B, 21>,                             \
+     &soundloops::VectorGainFrom<Ops, B, 22>, &soundloops::VectorGainFrom<Ops, B, 23>}

@@ -16,6 +16,11 @@ extern const SoundLoopsKernel kSoundLoopsGainVectorReference[2][24];
 extern const SoundLoopsKernel kSoundLoopsGainVectorSSE2[2][24];
 // Vector8 only at AVX2 (a 4-sample block is less than one of its vectors).
 extern const SoundLoopsKernel kSoundLoopsGainVectorAVX2[24];
+// The same kernels reading their samples from a separate input, the
+// destination only written: [variant](record, input).
+struct SoundLoopsContext;
+using SoundLoopsGainFromKernel = void (*)(SoundLoopsContext* record, const void* input);
+extern const SoundLoopsGainFromKernel kSoundLoopsGainVectorFromAVX2[24];
 
 // Entries 288-297 in order: deinterleave, interleave, mixdown, replicate and
 // the six measuring kernels.

@@ -2,10 +2,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/sound/SoundLoopsGainKernels.h"
 #include "portable-core/sound/SoundLoopsKernelTable.h"
+#include "portable-core/sound/SoundLoopsKernelVariants.h"
 
 namespace {
 
@@ -128,6 +130,48 @@ void SoundLoopsRunAutomaticGain(SoundLoopsContext* r)
     r->mSource = source0;
     r->mDestination = destination0;
     r->mProcessed = done;
+}
+
+void SoundLoopsRunAutomaticGainFrom(SoundLoopsContext* r, const void* input)
+{
+    const int32_t n = r->mChannelCount;
+    const int32_t frames = r->mFrameCount;
+    if (input == nullptr || r->mSource != nullptr || r->mDestination == nullptr || n < 1 || n > 8 || frames <= 0) {
+        SoundLoopsRunAutomaticGain(r);
+        return;
+    }
+    const int32_t frameSize = FrameSize(r);
+    void* const destination0 = r->mDestination;
+    // The in-place chain starts, for float samples at a 32-byte boundary with
+    // a power-of-two channel count on AVX2, with the 8-sample vector kernel
+    // over the whole run: its form reading from input does the copy and that
+    // kernel in one pass. What it leaves (under 8 samples) starts again at a
+    // 32-byte boundary, so the in-place chain takes it on as it would have.
+    int32_t done = 0;
+    if (r->mSampleType == kSoundLoopsSampleFloat && (n & (n - 1)) == 0 && (NoxCpuInfo.featureFlags & NoxCpuAVX2) &&
+        SoundLoopsProcessorLevel >= 3 && Aligned(r, 32)) {
+        const int variant = SoundLoopsGainVariant(r->mSampleType, false, r->mFlags);
+        r->mReserved = 0;
+        r->mProcessed = 0;
+        kSoundLoopsGainVectorFromAVX2[variant](r, input);
+        if (r->mProcessed > 0)
+            done = r->mProcessed >> std::countr_zero(static_cast<uint32_t>(n));
+    }
+    const int32_t rest = frames - done;
+    int32_t restDone = 0;
+    if (rest > 0) {
+        const int64_t at = static_cast<int64_t>(done) * frameSize;
+        unsigned char* d = static_cast<unsigned char*>(destination0) + at;
+        std::memcpy(d, static_cast<const unsigned char*>(input) + at, static_cast<size_t>(rest) * frameSize);
+        r->mDestination = d;
+        r->mFrameCount = rest;
+        r->mProcessed = 0;
+        SoundLoopsRunAutomaticGain(r);
+        restDone = r->mProcessed;
+    }
+    r->mFrameCount = frames;
+    r->mDestination = destination0;
+    r->mProcessed = done + restDone;
 }
 
 int32_t SoundLoopsRunAlignedPiece(SoundLoopsContext* r, int shift)

@@ -11,6 +11,13 @@
 // entry. Channel counts outside 1 to 8 do nothing (processed 0).
 void SoundLoopsRunAutomaticGain(SoundLoopsContext* record);
 
+// SoundLoopsRunAutomaticGain on a destination that first received a copy of
+// the record's frame count of frames from input (the record has no source):
+// the same samples in the destination and the same record on return, with
+// the copy folded into the kernel's pass where the kernel allows it. input
+// and the destination do not overlap.
+void SoundLoopsRunAutomaticGainFrom(SoundLoopsContext* record, const void* input);
+
 // Runs the general kernel on the head before the first 2^shift-byte boundary
 // (shift 5 or 4); returns the frames done there, or 0 when the buffer offers
 // no aligned piece. Frame count and processed count are left as on entry.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "portable-core/sound/SoundLoopsRecords.h"
 #include "portable-core/sound/SoundLoopsRunners.h"
@@ -124,8 +125,8 @@ bool ChooseRampKind(CombinedGains& combined, int channels, int n, double* steps)
 
 // One kernel run over n frames: slot i takes the gain and step of channel
 // i % channels.
-void RunPiece(void* d, const void* s, const double* gains, const double* steps, bool additive, int channels, int n,
-              int32_t sampleType, bool limiterSelector, double threshold)
+void RunPiece(void* d, const void* s, const void* input, const double* gains, const double* steps, bool additive,
+              int channels, int n, int32_t sampleType, bool limiterSelector, double threshold)
 {
     // Every field is set below: no zeroing first.
     SoundLoopsGainRampParams block;
@@ -148,7 +149,17 @@ void RunPiece(void* d, const void* s, const double* gains, const double* steps, 
     block.mProcessed = 0;
     block.mFlags = (limiterSelector ? kSoundLoopsFlagLimit : 0) | (additive ? kSoundLoopsFlagAdditive : 0);
     block.mReserved = 0;
-    SoundLoopsRunAutomaticGain(&block);
+    if (input != nullptr)
+        SoundLoopsRunAutomaticGainFrom(&block, input);
+    else
+        SoundLoopsRunAutomaticGain(&block);
+}
+
+// The piece's plain copy from input, where no kernel runs.
+void CopyPiece(void* d, const void* input, int64_t bytes)
+{
+    if (input != nullptr && d != nullptr && bytes > 0)
+        std::memcpy(d, input, static_cast<size_t>(bytes));
 }
 
 // True when every channel's current gain equals its target (a NaN never does).
@@ -162,9 +173,11 @@ bool AtTargets(const CGainRampState& state, int channels)
 
 }  // namespace
 
-bool RunGainRamps(void* destination, const void* source, bool limiterSelector, int frameCount,
-                  const CSoundTraits& traits, CGainRampState* const* states, double threshold, double gainFloor,
-                  int stateCount)
+// RunGainRamps, with input (when not null, and then source null) copied
+// into the destination in the same pass.
+static bool RunRamps(void* destination, const void* source, const void* input, bool limiterSelector,
+                     int frameCount, const CSoundTraits& traits, CGainRampState* const* states, double threshold,
+                     double gainFloor, int stateCount)
 {
     const int format = traits.GetSampleType();
     int32_t sampleType;
@@ -198,6 +211,7 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
     const int64_t frameSize = static_cast<int64_t>(bytes) * channels;
     unsigned char* d = static_cast<unsigned char*>(destination);
     const unsigned char* s = static_cast<const unsigned char*>(source);
+    const unsigned char* in = static_cast<const unsigned char*>(input);
     int remaining = frameCount;
 
     // One state with every gain at its target, the usual steady gain: what
@@ -217,7 +231,9 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
             unity = unity && gains[k] == 1.0;
         }
         if (!unity)
-            RunPiece(d, s, gains, neutral, false, channels, frameCount, sampleType, limiterSelector, threshold);
+            RunPiece(d, s, input, gains, neutral, false, channels, frameCount, sampleType, limiterSelector, threshold);
+        else
+            CopyPiece(d, input, frameCount * frameSize);
         return true;
     }
 
@@ -242,11 +258,15 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
         if (!unity) {
             double steps[8];
             const bool additive = ChooseRampKind(combined, channels, n, steps);
-            RunPiece(d, s, combined.mGain, steps, additive, channels, n, sampleType, limiterSelector, threshold);
+            RunPiece(d, s, in, combined.mGain, steps, additive, channels, n, sampleType, limiterSelector, threshold);
+        } else {
+            CopyPiece(d, in, n * frameSize);
         }
 
         if (d)
             d += n * frameSize;
+        if (in)
+            in += n * frameSize;
         if (s)
             s += n * frameSize;
         const int before = remaining;
@@ -255,4 +275,25 @@ bool RunGainRamps(void* destination, const void* source, bool limiterSelector, i
             break;
     }
     return true;
+}
+
+bool RunGainRamps(void* destination, const void* source, bool limiterSelector, int frameCount,
+                  const CSoundTraits& traits, CGainRampState* const* states, double threshold, double gainFloor,
+                  int stateCount)
+{
+    return RunRamps(destination, source, nullptr, limiterSelector, frameCount, traits, states, threshold, gainFloor,
+                    stateCount);
+}
+
+bool RunGainRampsFrom(void* destination, const void* input, bool limiterSelector, int frameCount,
+                      const CSoundTraits& traits, CGainRampState* const* states, double threshold, double gainFloor,
+                      int stateCount)
+{
+    if (RunRamps(destination, nullptr, input, limiterSelector, frameCount, traits, states, threshold, gainFloor,
+                 stateCount))
+        return true;
+    // Refused before anything was touched: the plain copy.
+    CopyPiece(destination, input, static_cast<int64_t>(frameCount) * traits.GetSampleType().GetBytesPerSample() *
+                                                 traits.GetChannelCount());
+    return false;
 }

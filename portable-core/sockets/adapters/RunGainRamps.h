@@ -16,3 +16,12 @@
 bool RunGainRamps(void* destination, const void* source, bool limiterSelector, int frameCount,
                   const CSoundTraits& traits, CGainRampState* const* states, double threshold, double gainFloor,
                   int stateCount);
+
+// RunGainRamps(destination, nullptr, ...) on a destination that first
+// received a copy of frameCount frames from input: the same samples and
+// states, the copy folded into the kernels' pass where they allow it. When
+// RunGainRamps would return false the plain copy is made. input and the
+// destination do not overlap.
+bool RunGainRampsFrom(void* destination, const void* input, bool limiterSelector, int frameCount,
+                      const CSoundTraits& traits, CGainRampState* const* states, double threshold, double gainFloor,
+                      int stateCount);

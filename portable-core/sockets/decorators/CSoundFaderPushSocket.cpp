@@ -90,10 +90,12 @@ Int64 CSoundFaderPushSocket::DoWrite(const CSocketWriteRequest& request)
     if (gainClass == kSilent) {
         mOps->Zero(mScratch, requested);
     } else {
-        mOps->Copy(mScratch, request.mBuffer, requested);
+        // The copy into the scratch and the gain pass in place there, made
+        // in one pass: the same frames reach the scratch, and the caller's
+        // frames are only read.
         CGainRampState* states[] = {&mGain};
-        RunGainRamps(mScratch.mData, nullptr, gainClass == kNeedsGain || mAlwaysProcess, static_cast<int>(requested),
-                     *this, states, mThreshold, mFloor, 1);
+        RunGainRampsFrom(mScratch.mData, request.mBuffer.mData, gainClass == kNeedsGain || mAlwaysProcess,
+                         static_cast<int>(requested), *this, states, mThreshold, mFloor, 1);
     }
 
     CSocketWriteRequest part(request, request.mPosition, nullptr, requested, mScratch);

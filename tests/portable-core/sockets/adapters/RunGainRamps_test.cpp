@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -298,3 +299,87 @@ TEST(RunGainRamps, FollowsTheClosedFormOverEveryChannelCountAndPieceCut)
 }
 
 }  // namespace
+
+// Reading the frames from an input must leave the destination and the state
+// exactly as copying the input there and running in place does, on every
+// road the kernels take: steady and ramping gains (one ramp ending inside the
+// run), limiting, channel counts with and without vector kernels, runs with
+// and without a partial vector at the end, aligned and unaligned pointers,
+// and the formats the kernels refuse.
+TEST(RunGainRamps, FromAnInputMatchesCopyingItFirst)
+{
+    struct Case {
+        int type;  // 6 float, 2 16-bit
+        bool linear;
+        double current;
+        double target;
+        double rateDb;
+        bool selector;
+    };
+    const Case cases[] = {
+        {6, false, 0.7079, 0.7079, 0.0, true},  // steady, as a fader at -3 dB
+        {6, false, 1.5, 1.5, 0.0, true},        // steady, the limiter busy
+        {6, false, 0.5, 0.5, 0.0, false},       // steady without the limiter
+        {6, false, 1.0, 1.0, 0.0, true},        // unity: the plain copy
+        {6, false, 0.25, 1.8, 60.0, true},      // a ramp ending inside the run
+        {6, true, 0.9, 0.1, 200.0, false},      // a linear ramp
+        {2, false, 0.6, 0.6, 0.0, true},        // 16-bit
+        {2, false, 0.6, 0.6, 0.0, false},       // 16-bit refused: the plain copy
+        {7, false, 0.6, 0.6, 0.0, true},        // a format no kernel takes
+    };
+    for (const Case& c : cases) {
+        for (int channels : {1, 2, 3, 4, 8}) {
+            for (int frames : {960, 203, 5}) {
+                for (int offset : {0, 1}) {
+                    const CSoundTraits traits(c.type, channels, 48000);
+                    const int bytes = traits.GetSampleType().GetBytesPerSample();
+                    const size_t size = static_cast<size_t>(frames) * channels * bytes;
+                    // 32-byte aligned starts, then moved on by offset samples.
+                    std::vector<unsigned char> inputStore(size + 64), copied(size + 64), direct(size + 64, 0xA5);
+                    auto at = [&](std::vector<unsigned char>& v) {
+                        const auto p = reinterpret_cast<uintptr_t>(v.data());
+                        return v.data() + ((32 - (p & 31)) & 31) + static_cast<size_t>(offset) * bytes;
+                    };
+                    unsigned char* input = at(inputStore);
+                    for (size_t i = 0; i < size / bytes; ++i) {
+                        const double x = 0.9 * std::sin(0.37 * static_cast<double>(i));
+                        if (c.type == 6) {
+                            const float f = static_cast<float>(x);
+                            std::memcpy(input + 4 * i, &f, 4);
+                        } else {
+                            const auto s = static_cast<int16_t>(30000 * x);
+                            std::memcpy(input + bytes * i, &s, std::min(bytes, 2));
+                        }
+                    }
+                    const std::vector<unsigned char> before(input, input + size);
+                    CGainRampState first(0.0);
+                    first.SetTargetGain(c.linear, 0.0, c.rateDb);
+                    first.mLinear = c.linear;
+                    for (int k = 0; k < 8; ++k) {
+                        first.mCurrentGain[k] = c.current;
+                        first.mTargetGain[k] = c.target;
+                    }
+                    CGainRampState second = first;
+                    CGainRampState* one[] = {&first};
+                    CGainRampState* two[] = {&second};
+
+                    unsigned char* d1 = at(copied);
+                    std::memcpy(d1, input, size);
+                    const bool r1 = RunGainRamps(d1, nullptr, c.selector, frames, traits, one, 0.5, 1e-6, 1);
+                    unsigned char* d2 = at(direct);
+                    const bool r2 = RunGainRampsFrom(d2, input, c.selector, frames, traits, two, 0.5, 1e-6, 1);
+
+                    const std::string where = "case " + std::to_string(&c - cases) + " channels " +
+                                              std::to_string(channels) + " frames " + std::to_string(frames) +
+                                              " offset " + std::to_string(offset);
+                    ASSERT_EQ(r1, r2) << where;
+                    ASSERT_EQ(0, std::memcmp(d1, d2, size)) << where;
+                    ASSERT_EQ(0, std::memcmp(input, before.data(), size)) << where;
+                    ASSERT_EQ(0, std::memcmp(first.mCurrentGain, second.mCurrentGain, sizeof first.mCurrentGain))
+                        << where;
+                    ASSERT_EQ(0, std::memcmp(first.mRampStep, second.mRampStep, sizeof first.mRampStep)) << where;
+                }
+            }
+        }
+    }
+}
