@@ -48,21 +48,23 @@ public:
         const H2DeblockMbInfo* previous = nullptr;  // the macroblock walked before, the left one unless leftOff
         bool leftOff = true, topOff = true;
         int mbX = 0, mbY = 0;
+        const H2DeblockMbInfo* row = info + rowStride + 1;  // the records of macroblock row mbY
         for (int addr = 0; addr < picture->mbCount; ++addr, ++mbX) {
             if (mbX == width) {
                 mbX = 0;
                 ++mbY;
+                row += rowStride;
             }
             if (mbX == 0)
                 leftOff = true;
-            const H2DeblockMbInfo& current = info[(mbY + 1) * rowStride + mbX + 1];
+            const H2DeblockMbInfo& current = row[mbX];
             if (current.sliceIndex >= sliceCount)
                 continue;  // passed over: the marks stay as they are
             const H2DeblockSliceInfo& slice = picture->sliceInfo[current.sliceIndex];
             if (slice.filterIdc != 1) {
                 const bool leftOn = !leftOff && previous != nullptr &&
                                     !(slice.filterIdc == 2 && previous->sliceIndex != current.sliceIndex);
-                const H2DeblockMbInfo* top = !topOff && mbY > 0 ? &info[mbY * rowStride + mbX + 1] : nullptr;
+                const H2DeblockMbInfo* top = !topOff && mbY > 0 ? &row[mbX - rowStride] : nullptr;
                 const bool topOn = top != nullptr && !(slice.filterIdc == 2 && top->sliceIndex != current.sliceIndex);
                 const int type = slice.sliceBits & 7;
                 bool mixedMotion = false;

@@ -144,7 +144,9 @@ struct H2DeblockSse41FilterForm {
         // of them use list 0 (so that no pair can cross): its vectors are then
         // not read.
         int32_t allIds1 = -1, anyIds0 = 0;
+        #pragma GCC unroll 8
         for (int r = 0; r < 3; ++r)
+            #pragma GCC unroll 8
             for (int c = 0; c < 3; ++c)
                 if (r > 0 || c > 0) {
                     allIds1 &= ids[1][r][c];
