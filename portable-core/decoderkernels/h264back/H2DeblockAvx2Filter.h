@@ -254,7 +254,7 @@ private:
 
     // The reverse for positions p2..q2; p2 and q2 only where `outer` (the
     // strong filter ran), horizontal edges.
-    static void Store16(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m256i* v, bool outer)
+    [[gnu::always_inline]] static void Store16(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m256i* v, bool outer)
     {
         if (step != 1) {
             // Two positions a register: lines 0-15 of one in the low half, of
