@@ -112,8 +112,9 @@ struct H2DeblockSse41FilterForm {
         };
         // bS (0 or 1 per lane) from the pairing masks, q's use of each list and
         // the vectors of p and q.
+        // Inlined: out of line, uses, mq and mp would live in memory.
         auto strength = [&](__m128i straight, __m128i crossed, const __m128i* uses, const __m128i* mq,
-                            const __m128i* mp) {
+                            const __m128i* mp) __attribute__((always_inline)) {
             const __m128i farStraight =
                 _mm_or_si128(_mm_and_si128(uses[0], far(mq[0], mp[0])), _mm_and_si128(uses[1], far(mq[1], mp[1])));
             const __m128i farCrossed =
