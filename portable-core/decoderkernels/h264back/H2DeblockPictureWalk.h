@@ -235,7 +235,7 @@ private:
         int32_t of[2][3][3];
     };
 
-    static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
+    [[gnu::always_inline]] static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
                                Identities& ids)
     {
         const ptrdiff_t g = planes.refIdxGridStride;

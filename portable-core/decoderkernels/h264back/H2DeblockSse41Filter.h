@@ -92,7 +92,7 @@ struct H2DeblockSse41FilterForm {
         std::memcpy(to, &old, 4);
     }
 
-    static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
+    [[gnu::always_inline]] static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
                                  int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
                                  uint8_t (&h)[4][4])
     {
