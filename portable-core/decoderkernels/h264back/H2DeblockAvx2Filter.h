@@ -153,7 +153,8 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
             v[4] = select(weak, nq0, v[4]);
             v[5] = select(_mm256_and_si256(weak, aq), nq1, v[5]);
         }
-        if (!_mm256_testz_si256(hard, hard)) {
+        const bool outer = !_mm256_testz_si256(hard, hard);
+        if (outer) {
             const __m256i small = below(d0, _mm256_add_epi16(_mm256_srai_epi16(valpha, 2), two));
             const __m256i strongP = _mm256_and_si256(ap, small), strongQ = _mm256_and_si256(aq, small);
             const __m256i three = _mm256_set1_epi16(3);
@@ -184,7 +185,7 @@ struct H2DeblockAvx2Filter : H2DeblockSse41FilterForm<1> {
             v[5] = select(_mm256_and_si256(hard, strongQ), sq1, v[5]);
             v[6] = select(_mm256_and_si256(hard, strongQ), sq2, v[6]);
         }
-        Store16(q, step, along, v);
+        Store16(q, step, along, v, outer);
     }
 
 private:
@@ -218,43 +219,9 @@ private:
         high = _mm_unpackhi_epi32(b0, b1);
     }
 
-    // Eight rows of eight bytes from base to positions: c[k] holds position
-    // 2k of the eight rows in its low half, position 2k + 1 in its high half.
-    static void TransposeIn(const uint8_t* base, ptrdiff_t along, __m128i* c)
-    {
-        __m128i rows[8];
-#pragma GCC unroll 8
-        for (int line = 0; line < 8; ++line)
-            rows[line] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + line * along));
-        const __m128i a0 = _mm_unpacklo_epi8(rows[0], rows[1]), a1 = _mm_unpacklo_epi8(rows[2], rows[3]);
-        const __m128i a2 = _mm_unpacklo_epi8(rows[4], rows[5]), a3 = _mm_unpacklo_epi8(rows[6], rows[7]);
-        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-        c[0] = _mm_unpacklo_epi32(b0, b2);
-        c[1] = _mm_unpackhi_epi32(b0, b2);
-        c[2] = _mm_unpacklo_epi32(b1, b3);
-        c[3] = _mm_unpackhi_epi32(b1, b3);
-    }
-
-    // The reverse: c[k] as above back to eight rows of eight bytes.
-    static void TransposeOut(uint8_t* base, ptrdiff_t along, const __m128i* c)
-    {
-        const __m128i a0 = _mm_unpacklo_epi8(c[0], _mm_srli_si128(c[0], 8));
-        const __m128i a1 = _mm_unpacklo_epi8(c[1], _mm_srli_si128(c[1], 8));
-        const __m128i a2 = _mm_unpacklo_epi8(c[2], _mm_srli_si128(c[2], 8));
-        const __m128i a3 = _mm_unpacklo_epi8(c[3], _mm_srli_si128(c[3], 8));
-        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-        const __m128i r[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
-                              _mm_unpackhi_epi32(b1, b3)};
-#pragma GCC unroll 8
-        for (int k = 0; k < 4; ++k) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(base + (2 * k) * along), r[k]);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(base + (2 * k + 1) * along), _mm_srli_si128(r[k], 8));
-        }
-    }
-
-    // Sample positions p3..q3 of sixteen lines into eight registers.
+    // Sample positions p3..q3 of sixteen lines into eight registers (line n
+    // in lane n). Vertical edges: rows n and n + 8 share a register, one in
+    // each half, so one 8x8 byte transpose turns both halves at once.
     static void Load16(const uint8_t* q, ptrdiff_t step, ptrdiff_t along, __m256i* v)
     {
         if (step != 1) {
@@ -263,34 +230,67 @@ private:
                 v[k] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + (k - 4) * step)));
             return;
         }
-        __m128i upper[4], lower[4];
-        TransposeIn(q - 4, along, upper);
-        TransposeIn(q - 4 + 8 * along, along, lower);
+        const uint8_t* base = q - 4;
+        __m256i rows[8];
+#pragma GCC unroll 8
+        for (int line = 0; line < 8; ++line)
+            rows[line] = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + line * along))),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (line + 8) * along)), 1);
+        const __m256i a0 = _mm256_unpacklo_epi8(rows[0], rows[1]), a1 = _mm256_unpacklo_epi8(rows[2], rows[3]);
+        const __m256i a2 = _mm256_unpacklo_epi8(rows[4], rows[5]), a3 = _mm256_unpacklo_epi8(rows[6], rows[7]);
+        const __m256i b0 = _mm256_unpacklo_epi16(a0, a1), b1 = _mm256_unpackhi_epi16(a0, a1);
+        const __m256i b2 = _mm256_unpacklo_epi16(a2, a3), b3 = _mm256_unpackhi_epi16(a2, a3);
+        // Each half of c[k]: position 2k of its eight lines, then 2k + 1.
+        const __m256i c[4] = {_mm256_unpacklo_epi32(b0, b2), _mm256_unpackhi_epi32(b0, b2),
+                              _mm256_unpacklo_epi32(b1, b3), _mm256_unpackhi_epi32(b1, b3)};
+        const __m256i zero = _mm256_setzero_si256();
 #pragma GCC unroll 8
         for (int k = 0; k < 4; ++k) {
-            v[2 * k] = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(upper[k], lower[k]));
-            v[2 * k + 1] = _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(upper[k], lower[k]));
+            v[2 * k] = _mm256_unpacklo_epi8(c[k], zero);
+            v[2 * k + 1] = _mm256_unpackhi_epi8(c[k], zero);
+        }
+    }
+
+    // The reverse for positions p2..q2; p2 and q2 only where `outer` (the
+    // strong filter ran), horizontal edges.
+    [[gnu::always_inline]] static void Store16(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m256i* v, bool outer)
+    {
+        if (step != 1) {
+            // Two positions a register: lines 0-15 of one in the low half, of
+            // the other in the high half.
+            auto pair = [&](int a, int b) {
+                const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[a], v[b]), 0xD8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + (a - 4) * step), _mm256_castsi256_si128(bytes));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + (b - 4) * step), _mm256_extracti128_si256(bytes, 1));
+            };
+            pair(3, 4);
+            pair(2, 5);
+            if (outer)
+                pair(1, 6);
+            return;
+        }
+        // Every sample is a byte value: positions 2k, 2k + 1 as byte pairs.
+        __m256i a[4];
+#pragma GCC unroll 8
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm256_or_si256(v[2 * k], _mm256_slli_epi16(v[2 * k + 1], 8));
+        const __m256i b0 = _mm256_unpacklo_epi16(a[0], a[1]), b1 = _mm256_unpackhi_epi16(a[0], a[1]);
+        const __m256i b2 = _mm256_unpacklo_epi16(a[2], a[3]), b3 = _mm256_unpackhi_epi16(a[2], a[3]);
+        // Each half of r[k]: lines 2k and 2k + 1 of its eight.
+        const __m256i r[4] = {_mm256_unpacklo_epi32(b0, b2), _mm256_unpackhi_epi32(b0, b2),
+                              _mm256_unpacklo_epi32(b1, b3), _mm256_unpackhi_epi32(b1, b3)};
+        uint8_t* base = q - 4;
+#pragma GCC unroll 8
+        for (int k = 0; k < 4; ++k) {
+            const __m128i low = _mm256_castsi256_si128(r[k]), high = _mm256_extracti128_si256(r[k], 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(base + (2 * k) * along), low);
+            const int64_t lowNext = _mm_extract_epi64(low, 1), highNext = _mm_extract_epi64(high, 1);
+            std::memcpy(base + (2 * k + 1) * along, &lowNext, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(base + (2 * k + 8) * along), high);
+            std::memcpy(base + (2 * k + 9) * along, &highNext, 8);
         }
     }
 
     static __m128i Pack(__m256i x) { return _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)); }
-
-    static void Store16(uint8_t* q, ptrdiff_t step, ptrdiff_t along, const __m256i* v)
-    {
-        if (step != 1) {
-#pragma GCC unroll 8
-            for (int k = 1; k < 7; ++k)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + (k - 4) * step), Pack(v[k]));
-            return;
-        }
-        __m128i upper[4], lower[4];
-#pragma GCC unroll 8
-        for (int k = 0; k < 4; ++k) {
-            const __m128i even = Pack(v[2 * k]), odd = Pack(v[2 * k + 1]);  // lines 0-15 of positions 2k, 2k + 1
-            upper[k] = _mm_unpacklo_epi64(even, odd);
-            lower[k] = _mm_unpackhi_epi64(even, odd);
-        }
-        TransposeOut(q - 4, along, upper);
-        TransposeOut(q - 4 + 8 * along, along, lower);
-    }
 };

@@ -45,44 +45,71 @@ public:
 
         Thresholds byAverage[256];
         int thresholdOffsets = -1;  // the filterOffsets byAverage holds
-        Neighbour previous{};
-        bool havePrevious = false, leftOff = true, topOff = true;
+        const H2DeblockMbInfo* previous = nullptr;  // the macroblock walked before, the left one unless leftOff
+        bool leftOff = true, topOff = true;
         int mbX = 0, mbY = 0;
+        const H2DeblockMbInfo* row = info + rowStride + 1;  // the records of macroblock row mbY
         for (int addr = 0; addr < picture->mbCount; ++addr, ++mbX) {
             if (mbX == width) {
                 mbX = 0;
                 ++mbY;
+                row += rowStride;
             }
             if (mbX == 0)
                 leftOff = true;
-            const H2DeblockMbInfo& current = info[(mbY + 1) * rowStride + mbX + 1];
+            const H2DeblockMbInfo& current = row[mbX];
             if (current.sliceIndex >= sliceCount)
                 continue;  // passed over: the marks stay as they are
             const H2DeblockSliceInfo& slice = picture->sliceInfo[current.sliceIndex];
             if (slice.filterIdc != 1) {
+                const bool leftOn = !leftOff && previous != nullptr &&
+                                    !(slice.filterIdc == 2 && previous->sliceIndex != current.sliceIndex);
+                const H2DeblockMbInfo* top = !topOff && mbY > 0 ? &row[mbX - rowStride] : nullptr;
+                const bool topOn = top != nullptr && !(slice.filterIdc == 2 && top->sliceIndex != current.sliceIndex);
+                const int type = slice.sliceBits & 7;
+                bool mixedMotion = false;
+                if constexpr (Filter::kMacroblockMotion) {
+                    // The common skipped macroblock, straight from the records:
+                    // inter, nothing coded on its side of any edge, inter
+                    // neighbours of the same field parity and one motion
+                    // throughout give bS 0 everywhere (as Decide would find).
+                    auto plainNeighbour = [&](const H2DeblockMbInfo& n, uint16_t edgeBlocks) {
+                        return (n.qpFlags & 0x80) == 0 && (n.codedMask & edgeBlocks) == 0 &&
+                               (fieldPicture != 0 || ((n.qpFlags ^ current.qpFlags) & 0x40) == 0);
+                    };
+                    // 0xA0A0: the left neighbour's blocks of column 3; 0xCC00:
+                    // the upper neighbour's of row 3.
+                    if (skip == 0 && current.codedMask == 0 && (current.qpFlags & 0x80) == 0 && type != 3 &&
+                        type != 4 && (!leftOn || plainNeighbour(*previous, 0xA0A0)) &&
+                        (!topOn || plainNeighbour(*top, 0xCC00))) {
+                        if (Filter::MotionAllZero(planes, picture->refPicCountL0, mbX, mbY)) {
+                            picture->bsCounts[0] += 32;
+                            previous = &current;
+                            leftOff = topOff = false;
+                            continue;
+                        }
+                        mixedMotion = true;
+                    }
+                }
                 Macroblock mb;
                 mb.mbX = mbX;
                 mb.mbY = mbY;
                 mb.self = Describe(current, fieldPicture);
-                const int type = slice.sliceBits & 7;
                 mb.self.intra = mb.self.intra || type == 3 || type == 4;
-                mb.left = previous;
-                mb.leftOn = !leftOff && havePrevious &&
-                            !(slice.filterIdc == 2 && previous.sliceIndex != current.sliceIndex);
-                mb.topOn = !topOff && mbY > 0;
-                if (mb.topOn) {
-                    mb.top = Describe(info[mbY * rowStride + mbX + 1], fieldPicture);
-                    mb.topOn = !(slice.filterIdc == 2 && mb.top.sliceIndex != current.sliceIndex);
-                }
+                if (previous != nullptr)
+                    mb.left = Describe(*previous, fieldPicture);
+                mb.leftOn = leftOn;
+                if (top != nullptr)
+                    mb.top = Describe(*top, fieldPicture);
+                mb.topOn = topOn;
                 if (slice.filterOffsets != thresholdOffsets) {
                     FillThresholds(tables, slice.filterOffsets, byAverage);
                     thresholdOffsets = slice.filterOffsets;
                 }
-                if (Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb))
+                if (Decide(picture, planes, tables, byAverage, chromaOffsets[current.sliceIndex], skip, mb, mixedMotion))
                     FilterSamples(planes, mb, skip);
             }
-            previous = Describe(current, fieldPicture);
-            havePrevious = true;
+            previous = &current;
             leftOff = topOff = false;
         }
     }
@@ -208,7 +235,7 @@ private:
         int32_t of[2][3][3];
     };
 
-    static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
+    [[gnu::always_inline]] static void FindIdentities(const H2BackPicture* picture, const H2BackPlaneSet& planes, int mbX, int mbY,
                                Identities& ids)
     {
         const ptrdiff_t g = planes.refIdxGridStride;
@@ -298,9 +325,11 @@ private:
     }
 
     // Returns false where every bS of the macroblock is 0 (its bS and
-    // thresholds are then left unset: nothing is filtered).
+    // thresholds are then left unset: nothing is filtered). mixedMotion: the
+    // walk found already that MotionAllZero does not hold.
     [[gnu::always_inline]] static bool Decide(H2BackPicture* picture, const H2BackPlaneSet& planes, const H2DeblockTables& tables,
-                               const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb)
+                               const Thresholds (&byAverage)[256], const uint8_t* chromaOffset, int skip, Macroblock& mb,
+                               bool mixedMotion)
     {
         const int fieldShift = mb.self.field ? 1 : 0;
         uint64_t tally = 0;  // the macroblock's 32 segments per bS, 12 bits each
@@ -326,17 +355,6 @@ private:
                 columns | ((columns << 4) & 0xFFF0u) | (mb.leftOn ? ColumnMask(mb.left.codedMask) >> 12 : 0u);
             const uint32_t codedH =
                 rows | ((rows << 4) & 0xFFF0u) | (mb.topOn ? RasterMask(mb.top.codedMask) >> 12 : 0u);
-            if constexpr (Filter::kMacroblockMotion) {
-                // No coded segment, no intra or mixed edge and one motion
-                // throughout: every bS is 0 (the common skipped macroblock).
-                if ((codedV | codedH) == 0 && skip == 0 &&
-                    (!mb.leftOn || (!mb.left.intra && mb.left.field == mb.self.field)) &&
-                    (!mb.topOn || (!mb.top.intra && mb.top.field == mb.self.field)) &&
-                    Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY)) {
-                    picture->bsCounts[0] += 32;
-                    return false;
-                }
-            }
             // Coded segments 2, else 0 until rule 6 (none with a skip level):
             // the inner edges of both directions at once, then edge 0.
             uint32_t motionV = skip == 0 ? ~codedV & 0xFFF0u : 0u;  // segments left to rule 6, bit 4 e + s
@@ -366,7 +384,8 @@ private:
             bool motionZero = (motionV | motionH) == 0;
             if constexpr (Filter::kMacroblockMotion) {
                 // Segments left to rule 6 hold 0 already.
-                motionZero = motionZero || Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY);
+                motionZero = motionZero ||
+                             (!mixedMotion && Filter::MotionAllZero(planes, picture->refPicCountL0, mb.mbX, mb.mbY));
             }
             if (!motionZero) {
                 Identities ids;

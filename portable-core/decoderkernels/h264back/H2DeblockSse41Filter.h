@@ -92,7 +92,7 @@ struct H2DeblockSse41FilterForm {
         std::memcpy(to, &old, 4);
     }
 
-    static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
+    [[gnu::always_inline]] static void MacroblockMotion(const H2BackPlaneSet& planes, const int32_t (&ids)[2][3][3], int mbX, int mbY,
                                  int fieldShift, uint32_t motionV, uint32_t motionH, uint8_t (&v)[4][4],
                                  uint8_t (&h)[4][4])
     {
@@ -112,8 +112,9 @@ struct H2DeblockSse41FilterForm {
         };
         // bS (0 or 1 per lane) from the pairing masks, q's use of each list and
         // the vectors of p and q.
+        // Inlined: out of line, uses, mq and mp would live in memory.
         auto strength = [&](__m128i straight, __m128i crossed, const __m128i* uses, const __m128i* mq,
-                            const __m128i* mp) {
+                            const __m128i* mp) __attribute__((always_inline)) {
             const __m128i farStraight =
                 _mm_or_si128(_mm_and_si128(uses[0], far(mq[0], mp[0])), _mm_and_si128(uses[1], far(mq[1], mp[1])));
             const __m128i farCrossed =
@@ -144,7 +145,9 @@ struct H2DeblockSse41FilterForm {
         // of them use list 0 (so that no pair can cross): its vectors are then
         // not read.
         int32_t allIds1 = -1, anyIds0 = 0;
+        #pragma GCC unroll 8
         for (int r = 0; r < 3; ++r)
+            #pragma GCC unroll 8
             for (int c = 0; c < 3; ++c)
                 if (r > 0 || c > 0) {
                     allIds1 &= ids[1][r][c];
