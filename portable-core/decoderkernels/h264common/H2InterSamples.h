@@ -82,20 +82,34 @@ public:
                 const uint32_t word = block.mChromaWord;
                 const int heightCode = int((word >> 8) & 3);
                 const int rows = 2 << heightCode;
-                if (block.mCbSrc == nullptr) {
+                // Join with the blocks before it while the codes pair up.
+                uint8_t code = uint8_t(((word >> 6) & 3) | (heightCode << 2));
+                const bool copied = block.mCbSrc != nullptr && (word & 0x43F) == 0;
+                if (copied && !dropped && depth > 0 && stack[depth - 1] == code && (code & 3) < 2 &&
+                    ((code & 3) == 0 || heightCode > 0)) {
+                    // An integer block that joins the one before it is
+                    // copied straight into that block's right half (the
+                    // first join below, without the second copy).
+                    const int widthCode = code & 3;
+                    const int width = 2 << widthCode;
+                    const int32_t rowCode = int16_t(word >> 16);
+                    uint8_t* const right = dst - 8 * rows + width;
+                    CopyRows(right, block.mCbSrc, strideC, rows, width, rowCode, 16, 8);
+                    CopyRows(right + 256, block.mCrSrc, strideC, rows, width, rowCode, 16, 8);
+                    code = uint8_t((widthCode + 1) | (heightCode << 2));
+                    --depth;
+                } else if (block.mCbSrc == nullptr) {
                     dst += 8 * rows;
-                } else if ((word & 0x43F) == 0) {
+                } else if (copied) {
                     const int width = 2 << ((word >> 6) & 3);
-                    const int32_t code = int16_t(word >> 16);
-                    CopyRows(dst, block.mCbSrc, strideC, rows, width, code, 16, 8);
-                    dst = CopyRows(dst + 256, block.mCrSrc, strideC, rows, width, code, 16, 8) - 256;
+                    const int32_t rowCode = int16_t(word >> 16);
+                    CopyRows(dst, block.mCbSrc, strideC, rows, width, rowCode, 16, 8);
+                    dst = CopyRows(dst + 256, block.mCrSrc, strideC, rows, width, rowCode, 16, 8) - 256;
                 } else {
                     const int index = ((word & 7) != 0 ? 1 : 0) + (((word >> 3) & 7) != 0 ? 2 : 0) +
                                       ((word & 0x400) ? 4 : 0);
                     dst = chroma[index](dst, &block, strideC);
                 }
-                // Join with the blocks before it while the codes pair up.
-                uint8_t code = uint8_t(((word >> 6) & 3) | (heightCode << 2));
                 while (depth > 0 && stack[depth - 1] == code && (code & 3) < 2) {
                     const int widthCode = code & 3, h = code >> 2, n = 2 << h;
                     if (widthCode == 0 || h > 0) {
@@ -401,6 +415,9 @@ private:
             else if (width == 8)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 8);
+            else if (width == 4 && rows == 4)
+                for (int i = 0; i < 4; ++i)
+                    std::memcpy(dst + 8 * i, src + ptrdiff_t(i) * stride, 4);
             else if (width == 4)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 4);
