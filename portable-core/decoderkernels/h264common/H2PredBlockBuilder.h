@@ -30,7 +30,8 @@ struct H2PredGeometry {
 // The first stage of inter prediction: every prediction block of a
 // macroblock, list 0 first, becomes records for the interpolation functions
 // (reference lookup, field rows, chroma offset, vertical codes and
-// horizontal clamps), with the piece mask that the combination reads.
+// horizontal clamps), with the piece mask that the combination reads. One
+// builder serves one macroblock: its geometry and lists do not change.
 template <class Config>
 class H2PredBlockBuilder {
 public:
@@ -55,8 +56,8 @@ public:
 
     // A partition (or a merged direct block) of list, starting at blkIdx;
     // refWord is its quadrant's word, mv its stored vector.
-    void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode, H2RefWord refWord,
-                  H2PackedMv mv)
+    [[gnu::always_inline]] void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode,
+                                         H2RefWord refWord, H2PackedMv mv)
     {
         BeginList(list);
         const int32_t refIdx = (refWord >> 6) - 1;
