@@ -53,6 +53,14 @@ public:
             for (int i = lumaBounds[list]; i < lumaBounds[list + 1]; ++i) {
                 const H2PredBlock& block = records[i];
                 const uint32_t word = block.mLumaWord;
+                if ((word & 0x75B) == 0x140 && int32_t(word) >= (32 << 16)) {
+                    // The common block: integer, 8x8, every row inside the
+                    // plane (code 32 or more), no clamp.
+                    Ops::CopyRows8(dst, block.mLumaSrc, strideY, 8);
+                    dst += 64;
+                    previousBits = 0x5;
+                    continue;
+                }
                 const int rows = 4 << ((word >> 8) & 3);
                 const int index = int(word & 3) + 4 * int((word >> 3) & 3) + ((word & 0x400) ? 16 : 0);
                 uint8_t* const at = dst;
