@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Packed vectors: horizontal in bits 16-31, vertical in bits 0-15.
 constexpr int16_t H2MvX(H2PackedMv mv) { return int16_t(mv >> 16); }
@@ -465,22 +466,32 @@ public:
         // with refIdx 0 has a vector the zeroing changes; else every block
         // of a quadrant moves alike.
         const bool shaped = (out.refIdx[0] == 0 && predictor[0] != 0) || (out.refIdx[1] == 0 && predictor[1] != 0);
+        // The words of every direct quadrant, and each list's vector in
+        // both halves of a 64-bit pair (two blocks of a quadrant row).
+        H2RefWord words[2];
+        uint64_t pairs[2];
+        for (int list = 0; list < 2; ++list) {
+            const int32_t r = out.uses[list] ? out.refIdx[list] : -1;
+            words[list] = H2RefWord(((r + 1) << 6) | p.kind | p.tag | 0x10);
+            pairs[list] = uint64_t(predictor[list]) * 0x100000001ull;
+        }
         for (int q = 0; q < 4; ++q) {
             if (!((quadrants >> q) & 1))
                 continue;
             const int x0 = 2 * (q & 1), y0 = 2 * (q >> 1);
             const uint32_t qz = (zero >> (4 * y0 + x0)) & 0x33;  // bits 0, 1 (upper row), 4, 5 (lower row)
+            // A zero bit clears its half of the pair.
+            const uint64_t keepUpper = ((qz & 1) ? 0 : 0xFFFFFFFFull) | ((qz & 2) ? 0 : 0xFFFFFFFF00000000ull);
+            const uint64_t keepLower = ((qz & 0x10) ? 0 : 0xFFFFFFFFull) | ((qz & 0x20) ? 0 : 0xFFFFFFFF00000000ull);
             for (int list = 0; list < 2; ++list) {
-                const H2PackedMv v = predictor[list];
-                const uint32_t z = out.refIdx[list] == 0 ? qz : 0;
-                H2PackedMv* const upper = &MvAt(p, list, x0, y0);
-                H2PackedMv* const lower = upper + p.mvRow;
-                upper[0] = (z & 0x01) ? 0 : v;
-                upper[1] = (z & 0x02) ? 0 : v;
-                lower[0] = (z & 0x10) ? 0 : v;
-                lower[1] = (z & 0x20) ? 0 : v;
+                const bool zeroed = out.refIdx[list] == 0;
+                const uint64_t upper = zeroed ? pairs[list] & keepUpper : pairs[list];
+                const uint64_t lower = zeroed ? pairs[list] & keepLower : pairs[list];
+                H2PackedMv* const row = &MvAt(p, list, x0, y0);
+                std::memcpy(row, &upper, 8);
+                std::memcpy(row + p.mvRow, &lower, 8);
+                p.words[list][(q >> 1) * p.wordRow + (q & 1)] = words[list];
             }
-            WriteDirectWords(p, q, out.uses[0] ? out.refIdx[0] : -1, out.uses[1] ? out.refIdx[1] : -1);
             // Blocks 0-3 of the quadrant in raster order.
             const uint32_t pattern = shaped ? (qz & 3) | ((qz >> 2) & 0xC) : 0;
             const bool rows = ((pattern ^ (pattern >> 1)) & 0x5) == 0;
