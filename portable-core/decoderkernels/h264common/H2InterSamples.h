@@ -88,6 +88,22 @@ public:
             for (int i = chromaBounds[list]; i < chromaBounds[list + 1]; ++i) {
                 const H2PredBlock& block = records[i];
                 const uint32_t word = block.mChromaWord;
+                if ((word & 0x7FF) == 0x140 && int32_t(word) >= (16 << 16) && !dropped) {
+                    // The common block: integer, 4x4, every row inside the
+                    // plane, no clamp. After a 4x4 block it fills that
+                    // block's right half (the two make one 8x4 block).
+                    if (depth > 0 && stack[depth - 1] == 0x5) {
+                        CopyRows(dst - 28, block.mCbSrc, strideC, 4, 4, 16, 16, 8);
+                        CopyRows(dst - 28 + 256, block.mCrSrc, strideC, 4, 4, 16, 16, 8);
+                        stack[depth - 1] = 0x6;
+                    } else {
+                        CopyRows(dst, block.mCbSrc, strideC, 4, 4, 16, 16, 8);
+                        dst = CopyRows(dst + 256, block.mCrSrc, strideC, 4, 4, 16, 16, 8) - 256;
+                        if (depth < 16)
+                            stack[depth++] = 0x5;
+                    }
+                    continue;
+                }
                 const int heightCode = int((word >> 8) & 3);
                 const int rows = 2 << heightCode;
                 // Join with the blocks before it while the codes pair up.
