@@ -589,7 +589,12 @@ private:
                 }
                 Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
             }
-            builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+            // 8x8 blocks (sub-macroblocks, merged direct quadrants) are the
+            // most frequent: a copy of the builder's path for them alone.
+            if (wc[blkIdx] == 1 && hc[blkIdx] == 1)
+                builder.AddBlock(geometry, list, blkIdx, 1, 1, refWord, mv);
+            else
+                builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
         builder.Finish(starts);
         if (builder.mMixedChroma)
