@@ -383,29 +383,32 @@ public:
     // colZeroFlag of the co-located blocks the direct quadrants read, as
     // bit 4 y + x of block (x, y): refIdxCol 0 (list 1's where list 0 was
     // unused) and both components of its vector within -1..1 as stored.
-    static uint32_t ColZeroMask(const ColPlace& c, bool inference, uint32_t quadrants, const int16_t* ones)
+    [[gnu::always_inline]] static uint32_t ColZeroMask(const ColPlace& c, bool inference, uint32_t quadrants,
+                                                       const int16_t* ones)
     {
-        const int rows[4] = {0, c.s, 2, 2 + c.s};
-        uint32_t zero = 0;
+        uint32_t mask = 0;
         if (inference) {
-            // Only the outer corner of each quadrant is read.
+            // Only the outer corner of each quadrant is read: words 0, 1 of
+            // word rows 0 and s, vectors 0, 3 of vector rows 0 and 2 + s.
+            const ptrdiff_t lowerWord = c.s * c.wordRow, lowerMv = (2 + c.s) * c.mvRow;
+            const ptrdiff_t wordAt[4] = {0, 1, lowerWord, lowerWord + 1};
+            const ptrdiff_t mvAt[4] = {0, 3, lowerMv, lowerMv + 3};
             for (int q = 0; q < 4; ++q) {
                 if (!((quadrants >> q) & 1))
                     continue;
-                const int cx = 3 * (q & 1), cy = 3 * (q >> 1);
-                const ptrdiff_t word = (cy >> 1 ? c.s : 0) * c.wordRow + (cx >> 1);
+                const ptrdiff_t word = wordAt[q];
                 const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
-                if ((c.words[list][word] >> 6) != 1)
-                    continue;
-                const H2PackedMv mv = c.mvs[list][rows[cy] * c.mvRow + cx];
+                const H2PackedMv mv = c.mvs[list][mvAt[q]];
                 // Both components in -1..1: each plus 1 is 0..2 as unsigned.
-                if (uint16_t(H2MvX(mv) + 1) <= 2 && uint16_t(H2MvY(mv) + 1) <= 2)
-                    zero |= 0x33u << (8 * (q >> 1) + 2 * (q & 1));
+                const bool zero = (c.words[list][word] >> 6) == 1 && uint16_t(H2MvX(mv) + 1) <= 2 &&
+                                  uint16_t(H2MvY(mv) + 1) <= 2;
+                mask |= zero ? 0x33u << (8 * (q >> 1) + 2 * (q & 1)) : 0u;
             }
-            return zero;
+            return mask;
         }
         // Every block reads its own: the small-vector test a row of four at a
         // time per list.
+        const int rows[4] = {0, c.s, 2, 2 + c.s};
         uint32_t small[2][4];
         for (int list = 0; list < 2; ++list)
             for (int y = 0; y < 4; ++y)
@@ -418,10 +421,10 @@ public:
                 const ptrdiff_t word = (y >> 1 ? c.s : 0) * c.wordRow + (x >> 1);
                 const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
                 if ((c.words[list][word] >> 6) == 1 && ((small[list][y] >> x) & 1))
-                    zero |= 1u << (4 * y + x);
+                    mask |= 1u << (4 * y + x);
             }
         }
-        return zero;
+        return mask;
     }
 
     // Spatial direct of a macroblock: the reference indices and vectors for
