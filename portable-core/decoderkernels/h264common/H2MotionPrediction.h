@@ -152,8 +152,7 @@ public:
     {
         for (int list = 0; list < 2; ++list)
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    MvAt(p, list, x, y) = 0;
+                std::memset(&MvAt(p, list, 0, y), 0, 4 * sizeof(H2PackedMv));
     }
 
     // P_Skip's list-0 vector (refIdx 0; the words are written by the parse).

@@ -515,18 +515,23 @@ private:
                         if ((quadrants >> q) & 1)
                             merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
                 }
+                // Bit 4 q + k: block k of direct quadrant q starts a block.
+                uint32_t directStarts = 0;
                 for (int q = 0; q < 4; ++q) {
                     if (!((quadrants >> q) & 1))
                         continue;
-                    for (int k = 0; k < 4; ++k) {
-                        wc[4 * q + k] = uint8_t(merge[q].widthCode);
-                        hc[4 * q + k] = uint8_t(merge[q].heightCode);
-                        if (!((merge[q].starts >> k) & 1))
-                            continue;
-                        for (int list = 0; list < 2; ++list)
-                            if (uses[list])
-                                starts |= 1u << (31 - (16 * list + 4 * q + k));
-                    }
+                    const uint32_t w = 0x01010101u * uint32_t(merge[q].widthCode);
+                    const uint32_t h = 0x01010101u * uint32_t(merge[q].heightCode);
+                    std::memcpy(wc + 4 * q, &w, 4);
+                    std::memcpy(hc + 4 * q, &h, 4);
+                    directStarts |= (merge[q].starts & 15) << (4 * q);
+                }
+                for (uint32_t m = directStarts; m != 0; m &= m - 1) {
+                    const int j = __builtin_ctz(m);
+                    if (uses[0])
+                        starts |= 1u << (31 - j);
+                    if (uses[1])
+                        starts |= 1u << (15 - j);
                 }
                 directQuadrants = quadrants;
             }
