@@ -162,13 +162,25 @@ public:
         return starts;
     }
 
+    // The weights of one pair in lanes per component, with their identity
+    // masks: kept from macroblock to macroblock of a slice, whose weight
+    // tables do not change, while the pair stays the same.
+    struct PairLanes {
+        const H2WeightEntry* entry = nullptr;
+        const H2WeightPair* pair = nullptr;
+        uint32_t identity[3] = {};
+        typename Ops::PieceWeights lanes[3] = {};
+    };
+
     // The combination of the twelve pieces into view planes at the
     // macroblock. refWords: the macroblock's top-left word per list, wordRow
     // the map row pitch; residual: the 384 residual samples, or null.
+    // held: the lanes of the slice's last uniformly weighted macroblock, or
+    // null.
     static void Combine(const Starts& starts, uint32_t pieceMask, bool mixedChroma, const H2WeightEntry& weights,
                         int32_t weightL0Count, const H2RefWord* const* refWords, ptrdiff_t wordRow,
                         const int16_t* residual, uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
-                        int32_t strideC)
+                        int32_t strideC, PairLanes* held = nullptr)
     {
         const uint32_t weighted = uint32_t(weights.mWeightedPieces) | (mixedChroma ? 0xF00u : 0u);
         // Every piece predicted the same way (the lists cover the whole
@@ -191,11 +203,21 @@ public:
             }
             if (SameReferences(refWords, wordRow)) {
                 const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
+                PairLanes local;
+                PairLanes& lanes = held != nullptr ? *held : local;
+                if (lanes.entry != &weights || lanes.pair != &pair) {
+                    lanes.entry = &weights;
+                    lanes.pair = &pair;
+                    for (int c = 0; c < 3; ++c) {
+                        const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
+                        lanes.identity[c] = IdentityMask(blockWeights);
+                        lanes.lanes[c] = Ops::PrepareWeights(blockWeights);
+                    }
+                }
                 for (int c = 0; c < 3; ++c) {
-                    const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
-                    const int kind = IdentityKind(IdentityMask(blockWeights), uses0 != 0, uses1 != 0);
+                    const int kind = IdentityKind(lanes.identity[c], uses0 != 0, uses1 != 0);
                     if (kind == Ops::kPieceWeighted)
-                        u.template Run<Ops::kPieceWeighted>(c, Ops::PrepareWeights(blockWeights));
+                        u.template Run<Ops::kPieceWeighted>(c, lanes.lanes[c]);
                     else if (kind == Ops::kPieceAverage)
                         u.template Run<Ops::kPieceAverage>(c, none[0]);
                     else

@@ -98,6 +98,8 @@ private:
         const int32_t rows = Config::kMbaff ? c.mPicHeightInMbs / 2 : c.mPicHeightInMbs;
         alignas(16) H2MbResidual residual;
         typename MbLayer::SkipRun skipRun;
+        // The weights in lanes of the last uniformly weighted macroblock.
+        typename Samples::PairLanes pairLanes;
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mMbAddr;
         // MBAFF CABAC P and B: the bottom macroblock's skip outcome when it
@@ -212,7 +214,8 @@ private:
             if constexpr (kInter)
                 decoded = DecodeInterMacroblock(c, in, place, residual, addr, skipped,
                                                 Config::kMbaff ? int(place.field + (place.field & (addr & 1)))
-                                                               : viewIndex);
+                                                               : viewIndex,
+                                                pairLanes);
             else
                 decoded = DecodeMacroblock(c, in, place, residual, addr);
             if (!decoded)
@@ -402,7 +405,8 @@ private:
     // of its partitions, their prediction blocks, the residual, then the
     // samples and the records.
     static bool DecodeInterMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual,
-                                      int32_t addr, bool skipped, int viewIndex)
+                                      int32_t addr, bool skipped, int viewIndex,
+                                      typename Samples::PairLanes& pairLanes)
     {
         constexpr int kind = Config::kSliceKind;
         const H2DecodeTables& tables = *c.mDecodeTables;
@@ -654,7 +658,7 @@ private:
         const H2RefWord* const readWords[2] = {mp.words[0], mp.words[1]};
         Samples::Combine(areas, builder.mPieceMask, builder.mMixedChroma, c.mWeightEntries[viewIndex],
                          c.mWeightL0Count, readWords, mp.wordRow, hasResidual ? residual.mCoefficients.mValues : nullptr,
-                         lumaOrigin, cbOrigin, crOrigin, view.mStrideY, view.mStrideCb);
+                         lumaOrigin, cbOrigin, crOrigin, view.mStrideY, view.mStrideCb, &pairLanes);
 
         Records::UpdateIntraModeEntries(word, c.mFlags, at.topModes, at.leftModes);
         const uint32_t info = (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u) | at.field;
