@@ -53,6 +53,14 @@ public:
             for (int i = lumaBounds[list]; i < lumaBounds[list + 1]; ++i) {
                 const H2PredBlock& block = records[i];
                 const uint32_t word = block.mLumaWord;
+                if ((word & 0x75B) == 0x140 && int32_t(word) >= (32 << 16)) {
+                    // The common block: integer, 8x8, every row inside the
+                    // plane (code 32 or more), no clamp.
+                    Ops::CopyRows8(dst, block.mLumaSrc, strideY, 8);
+                    dst += 64;
+                    previousBits = 0x5;
+                    continue;
+                }
                 const int rows = 4 << ((word >> 8) & 3);
                 const int index = int(word & 3) + 4 * int((word >> 3) & 3) + ((word & 0x400) ? 16 : 0);
                 uint8_t* const at = dst;
@@ -80,22 +88,52 @@ public:
             for (int i = chromaBounds[list]; i < chromaBounds[list + 1]; ++i) {
                 const H2PredBlock& block = records[i];
                 const uint32_t word = block.mChromaWord;
+                if ((word & 0x7FF) == 0x140 && int32_t(word) >= (16 << 16) && !dropped) {
+                    // The common block: integer, 4x4, every row inside the
+                    // plane, no clamp. After a 4x4 block it fills that
+                    // block's right half (the two make one 8x4 block).
+                    if (depth > 0 && stack[depth - 1] == 0x5) {
+                        CopyRows(dst - 28, block.mCbSrc, strideC, 4, 4, 16, 16, 8);
+                        CopyRows(dst - 28 + 256, block.mCrSrc, strideC, 4, 4, 16, 16, 8);
+                        stack[depth - 1] = 0x6;
+                    } else {
+                        CopyRows(dst, block.mCbSrc, strideC, 4, 4, 16, 16, 8);
+                        dst = CopyRows(dst + 256, block.mCrSrc, strideC, 4, 4, 16, 16, 8) - 256;
+                        if (depth < 16)
+                            stack[depth++] = 0x5;
+                    }
+                    continue;
+                }
                 const int heightCode = int((word >> 8) & 3);
                 const int rows = 2 << heightCode;
-                if (block.mCbSrc == nullptr) {
+                // Join with the blocks before it while the codes pair up.
+                uint8_t code = uint8_t(((word >> 6) & 3) | (heightCode << 2));
+                const bool copied = block.mCbSrc != nullptr && (word & 0x43F) == 0;
+                if (copied && !dropped && depth > 0 && stack[depth - 1] == code && (code & 3) < 2 &&
+                    ((code & 3) == 0 || heightCode > 0)) {
+                    // An integer block that joins the one before it is
+                    // copied straight into that block's right half (the
+                    // first join below, without the second copy).
+                    const int widthCode = code & 3;
+                    const int width = 2 << widthCode;
+                    const int32_t rowCode = int16_t(word >> 16);
+                    uint8_t* const right = dst - 8 * rows + width;
+                    CopyRows(right, block.mCbSrc, strideC, rows, width, rowCode, 16, 8);
+                    CopyRows(right + 256, block.mCrSrc, strideC, rows, width, rowCode, 16, 8);
+                    code = uint8_t((widthCode + 1) | (heightCode << 2));
+                    --depth;
+                } else if (block.mCbSrc == nullptr) {
                     dst += 8 * rows;
-                } else if ((word & 0x43F) == 0) {
+                } else if (copied) {
                     const int width = 2 << ((word >> 6) & 3);
-                    const int32_t code = int16_t(word >> 16);
-                    CopyRows(dst, block.mCbSrc, strideC, rows, width, code, 16, 8);
-                    dst = CopyRows(dst + 256, block.mCrSrc, strideC, rows, width, code, 16, 8) - 256;
+                    const int32_t rowCode = int16_t(word >> 16);
+                    CopyRows(dst, block.mCbSrc, strideC, rows, width, rowCode, 16, 8);
+                    dst = CopyRows(dst + 256, block.mCrSrc, strideC, rows, width, rowCode, 16, 8) - 256;
                 } else {
                     const int index = ((word & 7) != 0 ? 1 : 0) + (((word >> 3) & 7) != 0 ? 2 : 0) +
                                       ((word & 0x400) ? 4 : 0);
                     dst = chroma[index](dst, &block, strideC);
                 }
-                // Join with the blocks before it while the codes pair up.
-                uint8_t code = uint8_t(((word >> 6) & 3) | (heightCode << 2));
                 while (depth > 0 && stack[depth - 1] == code && (code & 3) < 2) {
                     const int widthCode = code & 3, h = code >> 2, n = 2 << h;
                     if (widthCode == 0 || h > 0) {
@@ -124,13 +162,25 @@ public:
         return starts;
     }
 
+    // The weights of one pair in lanes per component, with their identity
+    // masks: kept from macroblock to macroblock of a slice, whose weight
+    // tables do not change, while the pair stays the same.
+    struct PairLanes {
+        const H2WeightEntry* entry = nullptr;
+        const H2WeightPair* pair = nullptr;
+        uint32_t identity[3] = {};
+        typename Ops::PieceWeights lanes[3] = {};
+    };
+
     // The combination of the twelve pieces into view planes at the
     // macroblock. refWords: the macroblock's top-left word per list, wordRow
     // the map row pitch; residual: the 384 residual samples, or null.
+    // held: the lanes of the slice's last uniformly weighted macroblock, or
+    // null.
     static void Combine(const Starts& starts, uint32_t pieceMask, bool mixedChroma, const H2WeightEntry& weights,
                         int32_t weightL0Count, const H2RefWord* const* refWords, ptrdiff_t wordRow,
                         const int16_t* residual, uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
-                        int32_t strideC)
+                        int32_t strideC, PairLanes* held = nullptr)
     {
         const uint32_t weighted = uint32_t(weights.mWeightedPieces) | (mixedChroma ? 0xF00u : 0u);
         // Every piece predicted the same way (the lists cover the whole
@@ -153,11 +203,21 @@ public:
             }
             if (SameReferences(refWords, wordRow)) {
                 const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
+                PairLanes local;
+                PairLanes& lanes = held != nullptr ? *held : local;
+                if (lanes.entry != &weights || lanes.pair != &pair) {
+                    lanes.entry = &weights;
+                    lanes.pair = &pair;
+                    for (int c = 0; c < 3; ++c) {
+                        const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
+                        lanes.identity[c] = IdentityMask(blockWeights);
+                        lanes.lanes[c] = Ops::PrepareWeights(blockWeights);
+                    }
+                }
                 for (int c = 0; c < 3; ++c) {
-                    const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
-                    const int kind = IdentityKind(IdentityMask(blockWeights), uses0 != 0, uses1 != 0);
+                    const int kind = IdentityKind(lanes.identity[c], uses0 != 0, uses1 != 0);
                     if (kind == Ops::kPieceWeighted)
-                        u.template Run<Ops::kPieceWeighted>(c, Ops::PrepareWeights(blockWeights));
+                        u.template Run<Ops::kPieceWeighted>(c, lanes.lanes[c]);
                     else if (kind == Ops::kPieceAverage)
                         u.template Run<Ops::kPieceAverage>(c, none[0]);
                     else
@@ -401,6 +461,9 @@ private:
             else if (width == 8)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 8);
+            else if (width == 4 && rows == 4)
+                for (int i = 0; i < 4; ++i)
+                    std::memcpy(dst + 8 * i, src + ptrdiff_t(i) * stride, 4);
             else if (width == 4)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 4);

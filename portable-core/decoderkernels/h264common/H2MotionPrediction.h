@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Packed vectors: horizontal in bits 16-31, vertical in bits 0-15.
 constexpr int16_t H2MvX(H2PackedMv mv) { return int16_t(mv >> 16); }
@@ -151,8 +152,7 @@ public:
     {
         for (int list = 0; list < 2; ++list)
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    MvAt(p, list, x, y) = 0;
+                std::memset(&MvAt(p, list, 0, y), 0, 4 * sizeof(H2PackedMv));
     }
 
     // P_Skip's list-0 vector (refIdx 0; the words are written by the parse).
@@ -379,6 +379,53 @@ public:
         return MergeQuadrant(scaled, 1);
     }
 
+    // colZeroFlag of the co-located blocks the direct quadrants read, as
+    // bit 4 y + x of block (x, y): refIdxCol 0 (list 1's where list 0 was
+    // unused) and both components of its vector within -1..1 as stored.
+    [[gnu::always_inline]] static uint32_t ColZeroMask(const ColPlace& c, bool inference, uint32_t quadrants,
+                                                       const int16_t* ones)
+    {
+        uint32_t mask = 0;
+        if (inference) {
+            // Only the outer corner of each quadrant is read: words 0, 1 of
+            // word rows 0 and s, vectors 0, 3 of vector rows 0 and 2 + s.
+            const ptrdiff_t lowerWord = c.s * c.wordRow, lowerMv = (2 + c.s) * c.mvRow;
+            const ptrdiff_t wordAt[4] = {0, 1, lowerWord, lowerWord + 1};
+            const ptrdiff_t mvAt[4] = {0, 3, lowerMv, lowerMv + 3};
+            for (int q = 0; q < 4; ++q) {
+                if (!((quadrants >> q) & 1))
+                    continue;
+                const ptrdiff_t word = wordAt[q];
+                const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
+                const H2PackedMv mv = c.mvs[list][mvAt[q]];
+                // Both components in -1..1: each plus 1 is 0..2 as unsigned.
+                const bool zero = (c.words[list][word] >> 6) == 1 && uint16_t(H2MvX(mv) + 1) <= 2 &&
+                                  uint16_t(H2MvY(mv) + 1) <= 2;
+                mask |= zero ? 0x33u << (8 * (q >> 1) + 2 * (q & 1)) : 0u;
+            }
+            return mask;
+        }
+        // Every block reads its own: the small-vector test a row of four at a
+        // time per list.
+        const int rows[4] = {0, c.s, 2, 2 + c.s};
+        uint32_t small[2][4];
+        for (int list = 0; list < 2; ++list)
+            for (int y = 0; y < 4; ++y)
+                small[list][y] = Ops::SmallVectors4(c.mvs[list] + rows[y] * c.mvRow, ones);
+        for (int q = 0; q < 4; ++q) {
+            if (!((quadrants >> q) & 1))
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
+                const ptrdiff_t word = (y >> 1 ? c.s : 0) * c.wordRow + (x >> 1);
+                const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
+                if ((c.words[list][word] >> 6) == 1 && ((small[list][y] >> x) & 1))
+                    mask |= 1u << (4 * y + x);
+            }
+        }
+        return mask;
+    }
+
     // Spatial direct of a macroblock: the reference indices and vectors for
     // the direct quadrants (bit q of quadrants), their words and merged
     // blocks. uses[list]: the direct quadrants use the list.
@@ -413,43 +460,48 @@ public:
         out.uses[0] = out.refIdx[0] >= 0;
         out.uses[1] = out.refIdx[1] >= 0;
         const bool colZeroUsed = !none && (out.refIdx[0] == 0 || out.refIdx[1] == 0) && col.mColRefKind != 3;
-        // The small-vector test of the co-located rows, a row of four per
-        // operation and list.
-        uint32_t small[2][4] = {};
-        if (colZeroUsed) {
-            const int rows[4] = {0, c.s, 2, 2 + c.s};
-            for (int list = 0; list < 2; ++list)
-                for (int y = 0; y < 4; ++y)
-                    small[list][y] = Ops::SmallVectors4(c.mvs[list] + rows[y] * c.mvRow, ones);
+        // Bit 4 y + x: the co-located block under block (x, y) has
+        // colZeroFlag. With the inference a quadrant's four blocks share its
+        // corner's flag.
+        const uint32_t zero = colZeroUsed ? ColZeroMask(c, inference, quadrants, ones) : 0;
+        // The quadrant shapes follow from the zero bits alone when a list
+        // with refIdx 0 has a vector the zeroing changes; else every block
+        // of a quadrant moves alike.
+        const bool shaped = (out.refIdx[0] == 0 && predictor[0] != 0) || (out.refIdx[1] == 0 && predictor[1] != 0);
+        // The words of every direct quadrant, and each list's vector in
+        // both halves of a 64-bit pair (two blocks of a quadrant row).
+        H2RefWord words[2];
+        uint64_t pairs[2];
+        for (int list = 0; list < 2; ++list) {
+            const int32_t r = out.uses[list] ? out.refIdx[list] : -1;
+            words[list] = H2RefWord(((r + 1) << 6) | p.kind | p.tag | 0x10);
+            pairs[list] = uint64_t(predictor[list]) * 0x100000001ull;
         }
         for (int q = 0; q < 4; ++q) {
             if (!((quadrants >> q) & 1))
                 continue;
-            H2PackedMv mv[2][4];
-            bool quadrantZero = false;  // with the inference, every block's test is block 0's
-            for (int k = 0; k < 4; ++k) {
-                const int x = 2 * (q & 1) + (k & 1), y = 2 * (q >> 1) + (k >> 1);
-                bool zero = false;
-                if (colZeroUsed && inference && k > 0) {
-                    zero = quadrantZero;
-                } else if (colZeroUsed) {
-                    int cx, cy;
-                    ColPosition(q, x, y, inference, cx, cy);
-                    const ptrdiff_t word = (cy >> 1 ? c.s : 0) * c.wordRow + (cx >> 1);
-                    const int list = (c.words[0][word] >> 6) != 0 ? 0 : 1;
-                    zero = (c.words[list][word] >> 6) == 1 && ((small[list][cy] >> cx) & 1);
-                    quadrantZero = zero;
-                }
-                for (int list = 0; list < 2; ++list) {
-                    H2PackedMv v = none || !out.uses[list] ? 0 : predictor[list];
-                    if (zero && out.refIdx[list] == 0)
-                        v = 0;
-                    mv[list][k] = v;
-                    MvAt(p, list, x, y) = v;
-                }
+            const int x0 = 2 * (q & 1), y0 = 2 * (q >> 1);
+            const uint32_t qz = (zero >> (4 * y0 + x0)) & 0x33;  // bits 0, 1 (upper row), 4, 5 (lower row)
+            // A zero bit clears its half of the pair.
+            const uint64_t keepUpper = ((qz & 1) ? 0 : 0xFFFFFFFFull) | ((qz & 2) ? 0 : 0xFFFFFFFF00000000ull);
+            const uint64_t keepLower = ((qz & 0x10) ? 0 : 0xFFFFFFFFull) | ((qz & 0x20) ? 0 : 0xFFFFFFFF00000000ull);
+            for (int list = 0; list < 2; ++list) {
+                const bool zeroed = out.refIdx[list] == 0;
+                const uint64_t upper = zeroed ? pairs[list] & keepUpper : pairs[list];
+                const uint64_t lower = zeroed ? pairs[list] & keepLower : pairs[list];
+                H2PackedMv* const row = &MvAt(p, list, x0, y0);
+                std::memcpy(row, &upper, 8);
+                std::memcpy(row + p.mvRow, &lower, 8);
+                p.words[list][(q >> 1) * p.wordRow + (q & 1)] = words[list];
             }
-            WriteDirectWords(p, q, out.uses[0] ? out.refIdx[0] : -1, out.uses[1] ? out.refIdx[1] : -1);
-            out.merge[q] = MergeQuadrant(mv, 2);
+            // Blocks 0-3 of the quadrant in raster order.
+            const uint32_t pattern = shaped ? (qz & 3) | ((qz >> 2) & 0xC) : 0;
+            const bool rows = ((pattern ^ (pattern >> 1)) & 0x5) == 0;
+            const bool columns = ((pattern ^ (pattern >> 2)) & 0x3) == 0;
+            out.merge[q] = rows && columns ? Merge{0x1, 1, 1}
+                           : rows          ? Merge{0x5, 1, 0}
+                           : columns       ? Merge{0x3, 0, 1}
+                                           : Merge{0xF, 0, 0};
         }
         return out;
     }

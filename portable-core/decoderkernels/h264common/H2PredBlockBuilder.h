@@ -30,7 +30,8 @@ struct H2PredGeometry {
 // The first stage of inter prediction: every prediction block of a
 // macroblock, list 0 first, becomes records for the interpolation functions
 // (reference lookup, field rows, chroma offset, vertical codes and
-// horizontal clamps), with the piece mask that the combination reads.
+// horizontal clamps), with the piece mask that the combination reads. One
+// builder serves one macroblock: its geometry and lists do not change.
 template <class Config>
 class H2PredBlockBuilder {
 public:
@@ -55,35 +56,24 @@ public:
 
     // A partition (or a merged direct block) of list, starting at blkIdx;
     // refWord is its quadrant's word, mv its stored vector.
-    void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode, H2RefWord refWord,
-                  H2PackedMv mv)
+    [[gnu::always_inline]] void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode,
+                                         H2RefWord refWord, H2PackedMv mv)
     {
         BeginList(list);
         const int32_t refIdx = (refWord >> 6) - 1;
         if (refIdx < 0)
             return;
-        const int32_t index = g.mMbaffField ? refIdx >> 1 : refIdx;
-        const H2RefList& refs = g.mRefLists[list];
-        if (refs.mRefEntries == nullptr || index >= refs.mRefCount) {
+        // The blocks of a macroblock mostly share their reference: the
+        // lookup is kept per list.
+        RefPlace& ref = mRef[list];
+        if (ref.refIdx != refIdx)
+            ref = Resolve(g, list, refIdx);
+        if (ref.pic == nullptr) {
             mDropped = true;
             return;
         }
-        const H2RefEntry& entry = refs.mRefEntries[index];
-        const H2RefPicture* pic = entry.mRefPicture;
-        if (pic == nullptr || pic->mRefPlaneY == nullptr || pic->mRefPlaneCb == nullptr || pic->mRefPlaneCr == nullptr) {
-            mDropped = true;
-            return;
-        }
-
-        // Field rows and the chroma offset.
-        int32_t refField;  // 1 top, 2 bottom, 0 frame
-        if (g.mMbaffField)
-            refField = (refIdx & 1) ? 3 - g.mCurrentParity : g.mCurrentParity;
-        else
-            refField = entry.mRefParity == 1 || entry.mRefParity == 2 ? entry.mRefParity : 0;
-        const int32_t fy = g.mStrideY >> g.mFieldView;
-        const int32_t fieldRow = refField == 2 ? fy : 0;
-        const int32_t dy = refField == 2 && g.mCurrentParity == 1 ? -2 : refField == 1 && g.mCurrentParity == 2 ? 2 : 0;
+        const H2RefPicture* const pic = ref.pic;
+        const int32_t fieldRow = ref.fieldRow, dy = ref.dy;
 
         const int bx = Motion::BlockX(blkIdx), by = Motion::BlockY(blkIdx);
         const int32_t mvx = H2MvX(mv), mvy = H2MvY(mv);
@@ -132,6 +122,65 @@ public:
             mPieceMask |= uint32_t(kPieces[heightCode][widthCode][blkIdx]) << (12 * list);
             return;
         }
+
+        AddEdgeBlock(g, list, blkIdx, widthCode, heightCode, mv, ref);
+    }
+
+    // The reference of refIdx (0 or more) in list: its picture (null when
+    // the index has no usable picture), the field's first row and the
+    // chroma row offset between fields of opposite parity.
+    struct RefPlace {
+        int32_t refIdx = -1;
+        const H2RefPicture* pic = nullptr;
+        int32_t fieldRow = 0;
+        int32_t dy = 0;
+    };
+    RefPlace mRef[2];
+
+    static RefPlace Resolve(const H2PredGeometry& g, int list, int32_t refIdx)
+    {
+        RefPlace out;
+        out.refIdx = refIdx;
+        const int32_t index = g.mMbaffField ? refIdx >> 1 : refIdx;
+        const H2RefList& refs = g.mRefLists[list];
+        if (refs.mRefEntries == nullptr || index >= refs.mRefCount)
+            return out;
+        const H2RefEntry& entry = refs.mRefEntries[index];
+        const H2RefPicture* pic = entry.mRefPicture;
+        if (pic == nullptr || pic->mRefPlaneY == nullptr || pic->mRefPlaneCb == nullptr || pic->mRefPlaneCr == nullptr)
+            return out;
+        int32_t refField;  // 1 top, 2 bottom, 0 frame
+        if (g.mMbaffField)
+            refField = (refIdx & 1) ? 3 - g.mCurrentParity : g.mCurrentParity;
+        else
+            refField = entry.mRefParity == 1 || entry.mRefParity == 2 ? entry.mRefParity : 0;
+        const int32_t fy = g.mStrideY >> g.mFieldView;
+        out.pic = pic;
+        out.fieldRow = refField == 2 ? fy : 0;
+        out.dy = refField == 2 && g.mCurrentParity == 1 ? -2 : refField == 1 && g.mCurrentParity == 2 ? 2 : 0;
+        return out;
+    }
+
+    // A block near or across the plane's edges: vertical codes and
+    // horizontal clamps.
+    [[gnu::noinline]] void AddEdgeBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode,
+                                        H2PackedMv mv, const RefPlace& ref)
+    {
+        const H2RefPicture* const pic = ref.pic;
+        const int32_t fieldRow = ref.fieldRow, dy = ref.dy;
+        const int bx = Motion::BlockX(blkIdx), by = Motion::BlockY(blkIdx);
+        const int32_t mvx = H2MvX(mv), mvy = H2MvY(mv);
+        const int32_t x = 16 * g.mMbX + 4 * bx + (mvx >> 2);
+        const int32_t r = 16 * g.mMbY + 4 * by + (mvy >> 2);
+        const int32_t rl = 16 * g.mMbY + 4 * by + ((mvy + dy) >> 2);
+        const int32_t xc = x >> 1;
+        const int32_t h = 4 << heightCode, wPart = 4 << widthCode;
+        const int32_t height = g.mHeight, width = g.mWidth;
+        const int32_t xFrac = mvx & 3;
+        const int32_t lT = xFrac != 0 ? 2 : 0;
+        const int32_t widthC = width / 2, wC = 2 << widthCode;
+        const int32_t xFracC = mvx & 7, yFracC = (mvy + dy) & 7;
+        const int32_t lTc = xFracC != 0 ? 1 : 0;
 
         int32_t lumaCode = kLumaFree, lumaRow = r, chromaCode = kChromaFree, chromaRow = rl >> 1;
         if (r >= 4) {

@@ -98,6 +98,8 @@ private:
         const int32_t rows = Config::kMbaff ? c.mPicHeightInMbs / 2 : c.mPicHeightInMbs;
         alignas(16) H2MbResidual residual;
         typename MbLayer::SkipRun skipRun;
+        // The weights in lanes of the last uniformly weighted macroblock.
+        typename Samples::PairLanes pairLanes;
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mMbAddr;
         // MBAFF CABAC P and B: the bottom macroblock's skip outcome when it
@@ -212,7 +214,8 @@ private:
             if constexpr (kInter)
                 decoded = DecodeInterMacroblock(c, in, place, residual, addr, skipped,
                                                 Config::kMbaff ? int(place.field + (place.field & (addr & 1)))
-                                                               : viewIndex);
+                                                               : viewIndex,
+                                                pairLanes);
             else
                 decoded = DecodeMacroblock(c, in, place, residual, addr);
             if (!decoded)
@@ -402,7 +405,8 @@ private:
     // of its partitions, their prediction blocks, the residual, then the
     // samples and the records.
     static bool DecodeInterMacroblock(H2SliceContext& c, Input& in, const Place& at, H2MbResidual& residual,
-                                      int32_t addr, bool skipped, int viewIndex)
+                                      int32_t addr, bool skipped, int viewIndex,
+                                      typename Samples::PairLanes& pairLanes)
     {
         constexpr int kind = Config::kSliceKind;
         const H2DecodeTables& tables = *c.mDecodeTables;
@@ -515,18 +519,23 @@ private:
                         if ((quadrants >> q) & 1)
                             merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
                 }
+                // Bit 4 q + k: block k of direct quadrant q starts a block.
+                uint32_t directStarts = 0;
                 for (int q = 0; q < 4; ++q) {
                     if (!((quadrants >> q) & 1))
                         continue;
-                    for (int k = 0; k < 4; ++k) {
-                        wc[4 * q + k] = uint8_t(merge[q].widthCode);
-                        hc[4 * q + k] = uint8_t(merge[q].heightCode);
-                        if (!((merge[q].starts >> k) & 1))
-                            continue;
-                        for (int list = 0; list < 2; ++list)
-                            if (uses[list])
-                                starts |= 1u << (31 - (16 * list + 4 * q + k));
-                    }
+                    const uint32_t w = 0x01010101u * uint32_t(merge[q].widthCode);
+                    const uint32_t h = 0x01010101u * uint32_t(merge[q].heightCode);
+                    std::memcpy(wc + 4 * q, &w, 4);
+                    std::memcpy(hc + 4 * q, &h, 4);
+                    directStarts |= (merge[q].starts & 15) << (4 * q);
+                }
+                for (uint32_t m = directStarts; m != 0; m &= m - 1) {
+                    const int j = __builtin_ctz(m);
+                    if (uses[0])
+                        starts |= 1u << (31 - j);
+                    if (uses[1])
+                        starts |= 1u << (15 - j);
                 }
                 directQuadrants = quadrants;
             }
@@ -589,7 +598,12 @@ private:
                 }
                 Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
             }
-            builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+            // 8x8 blocks (sub-macroblocks, merged direct quadrants) are the
+            // most frequent: a copy of the builder's path for them alone.
+            if (wc[blkIdx] == 1 && hc[blkIdx] == 1)
+                builder.AddBlock(geometry, list, blkIdx, 1, 1, refWord, mv);
+            else
+                builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
         builder.Finish(starts);
         if (builder.mMixedChroma)
@@ -644,7 +658,7 @@ private:
         const H2RefWord* const readWords[2] = {mp.words[0], mp.words[1]};
         Samples::Combine(areas, builder.mPieceMask, builder.mMixedChroma, c.mWeightEntries[viewIndex],
                          c.mWeightL0Count, readWords, mp.wordRow, hasResidual ? residual.mCoefficients.mValues : nullptr,
-                         lumaOrigin, cbOrigin, crOrigin, view.mStrideY, view.mStrideCb);
+                         lumaOrigin, cbOrigin, crOrigin, view.mStrideY, view.mStrideCb, &pairLanes);
 
         Records::UpdateIntraModeEntries(word, c.mFlags, at.topModes, at.leftModes);
         const uint32_t info = (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u) | at.field;

@@ -144,7 +144,39 @@ protected:
                                                  b.mDropped);
         const H2RefWord* wordMaps[2] = {words[0], words[1]};
         Samples::Combine(s, b.mPieceMask, b.mMixedChroma, weights, kRefs, wordMaps, 2, nullptr, outY, outCb, outCr, 16,
-                         8);
+                         8, mHeld);
+    }
+
+    // Explicit weights with offsets for every pair; single-list pairs weigh
+    // the unused list by 0. defaults: some pairs weigh exactly as the
+    // default prediction does (copy or average), beside others that do not.
+    std::vector<H2WeightPair> RandomPairs(int shift, int limit, bool defaults)
+    {
+        std::vector<H2WeightPair> pairs((kRefs + 1) * (kRefs + 1));
+        for (int r1 = -1; r1 < kRefs; ++r1)
+            for (int r0 = -1; r0 < kRefs; ++r0) {
+                H2WeightPair& pair = pairs[size_t((r0 + 1) + (r1 + 1) * (kRefs + 1))];
+                int16_t* w = &pair.mWeight0Y;
+                for (int i = 0; i < 6; ++i)
+                    w[i] = (i & 1 ? r1 : r0) < 0 ? 0 : int16_t(int(mRandom() % (2 * limit)) - limit / 2);
+                pair.mWeightOffsets = uint32_t(mRandom()) & 0x3FFFFFFFu;
+                if (defaults && mRandom() % 2 == 0) {
+                    for (int i = 0; i < 6; ++i)
+                        w[i] = (i & 1 ? r1 : r0) < 0 ? 0 : int16_t((r0 < 0 || r1 < 0 ? 2 : 1) << shift);
+                    pair.mWeightOffsets = 0;
+                }
+            }
+        return pairs;
+    }
+
+    // The expected weighted sample of a partition from its pair.
+    static int Weighted(const std::vector<H2WeightPair>& pairs, int shift, const int* s, const Partition& p, int plane)
+    {
+        const H2WeightPair& pair = pairs[size_t((p.refIdx[0] + 1) + (p.refIdx[1] + 1) * (kRefs + 1))];
+        const int16_t* w = &pair.mWeight0Y + 2 * plane;
+        const int o = int32_t(((pair.mWeightOffsets >> (10 * plane)) & 0x3FF) << 22) >> 22;
+        const int t = (w[0] * s[0] + w[1] * s[1]) >> shift;
+        return std::clamp(((t + 1) >> 1) + o, 0, 255);
     }
 
     int Reference(int list, int refIdx, int plane, int x, int y, int fx, int fy) const
@@ -190,6 +222,7 @@ protected:
     H2RefList mLists[2]{};
     H2InterpFunction mLuma[32]{}, mChroma[32]{};
     std::vector<uint8_t> mScratch;
+    Samples::PairLanes* mHeld = nullptr;  // lanes kept from macroblock to macroblock, or none
 };
 
 // The default pairs: (1, 1), (2, 0) and (0, 2), shift 0, for mixed-chroma
@@ -268,6 +301,33 @@ TEST_F(H2InterSamplesTest, WeightedPredictionOfRandomMacroblocks)
               round);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// One weight table for a run of macroblocks, as in a slice: the lanes kept
+// from a uniformly weighted macroblock must not serve a later one with
+// another pair (the 16x16 ones change pairs often).
+TEST_F(H2InterSamplesTest, WeightedMacroblocksOfOneTableKeepEachPairsLanes)
+{
+    for (int table = 0; table < 8; ++table) {
+        const int shift = int(mRandom() % 7);
+        const std::vector<H2WeightPair> pairs = RandomPairs(shift, table % 2 == 0 ? 128 : 64, table % 3 == 1);
+        const H2WeightEntry weights{pairs.data(), int8_t(shift), int8_t(shift), 0xFFF, {}};
+        Samples::PairLanes held;
+        mHeld = &held;
+        for (int round = 0; round < 200; ++round) {
+            uint32_t pairMask;
+            const std::vector<Partition> parts = RandomMacroblock(true, pairMask);
+            const int mbX = int(mRandom() % 3), mbY = int(mRandom() % 2);
+            uint8_t y[256], cb[64], cr[64];
+            H2RefWord words[2][4];
+            Predict(parts, pairMask, mbX, mbY, weights, y, cb, cr, words);
+            Check(parts, mbX, mbY, y, cb, cr,
+                  [&](const int* s, const Partition& p, int plane) { return Weighted(pairs, shift, s, p, plane); },
+                  200 * table + round);
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
 
