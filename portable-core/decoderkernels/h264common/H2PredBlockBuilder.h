@@ -75,19 +75,8 @@ public:
         const H2RefPicture* const pic = ref.pic;
         const int32_t fieldRow = ref.fieldRow, dy = ref.dy;
 
-        const int bx = Motion::BlockX(blkIdx), by = Motion::BlockY(blkIdx);
-        const int32_t mvx = H2MvX(mv), mvy = H2MvY(mv);
-        const int32_t x = 16 * g.mMbX + 4 * bx + (mvx >> 2);
-        const int32_t r = 16 * g.mMbY + 4 * by + (mvy >> 2);
-        const int32_t rl = 16 * g.mMbY + 4 * by + ((mvy + dy) >> 2);
-        const int32_t xc = x >> 1;
-        const int32_t h = 4 << heightCode, wPart = 4 << widthCode;
-        const int32_t height = g.mHeight, width = g.mWidth;
-        const int32_t xFrac = mvx & 3;
-        const int32_t lT = xFrac != 0 ? 2 : 0;
-        const int32_t widthC = width / 2, wC = 2 << widthCode;
-        const int32_t xFracC = mvx & 7, yFracC = (mvy + dy) & 7;
-        const int32_t lTc = xFracC != 0 ? 1 : 0;
+        const auto [bx, by, mvx, mvy, x, r, rl, xc, h, wPart, height, width, xFrac, lT, widthC, wC, xFracC, yFracC,
+                    lTc] = Place(g, blkIdx, widthCode, heightCode, mv, dy);
 
         // Most blocks lie inside the plane with their filter margins: free
         // vertical codes, no clamps, the second row group 8 rows down.
@@ -124,6 +113,39 @@ public:
         }
 
         AddEdgeBlock(g, list, blkIdx, widthCode, heightCode, mv, ref);
+    }
+
+    // A block's place in its reference: luma column and rows (rl with the
+    // chroma's field offset), sizes, fractions and the filter margins.
+    struct BlockPlace {
+        int bx, by;
+        int32_t mvx, mvy, x, r, rl, xc, h, wPart, height, width, xFrac, lT, widthC, wC, xFracC, yFracC, lTc;
+    };
+
+    [[gnu::always_inline]] static BlockPlace Place(const H2PredGeometry& g, int blkIdx, int widthCode, int heightCode,
+                                                   H2PackedMv mv, int32_t dy)
+    {
+        BlockPlace p;
+        p.bx = Motion::BlockX(blkIdx);
+        p.by = Motion::BlockY(blkIdx);
+        p.mvx = H2MvX(mv);
+        p.mvy = H2MvY(mv);
+        p.x = 16 * g.mMbX + 4 * p.bx + (p.mvx >> 2);
+        p.r = 16 * g.mMbY + 4 * p.by + (p.mvy >> 2);
+        p.rl = 16 * g.mMbY + 4 * p.by + ((p.mvy + dy) >> 2);
+        p.xc = p.x >> 1;
+        p.h = 4 << heightCode;
+        p.wPart = 4 << widthCode;
+        p.height = g.mHeight;
+        p.width = g.mWidth;
+        p.xFrac = p.mvx & 3;
+        p.lT = p.xFrac != 0 ? 2 : 0;
+        p.widthC = p.width / 2;
+        p.wC = 2 << widthCode;
+        p.xFracC = p.mvx & 7;
+        p.yFracC = (p.mvy + dy) & 7;
+        p.lTc = p.xFracC != 0 ? 1 : 0;
+        return p;
     }
 
     // The reference of refIdx (0 or more) in list: its picture (null when
@@ -168,19 +190,8 @@ public:
     {
         const H2RefPicture* const pic = ref.pic;
         const int32_t fieldRow = ref.fieldRow, dy = ref.dy;
-        const int bx = Motion::BlockX(blkIdx), by = Motion::BlockY(blkIdx);
-        const int32_t mvx = H2MvX(mv), mvy = H2MvY(mv);
-        const int32_t x = 16 * g.mMbX + 4 * bx + (mvx >> 2);
-        const int32_t r = 16 * g.mMbY + 4 * by + (mvy >> 2);
-        const int32_t rl = 16 * g.mMbY + 4 * by + ((mvy + dy) >> 2);
-        const int32_t xc = x >> 1;
-        const int32_t h = 4 << heightCode, wPart = 4 << widthCode;
-        const int32_t height = g.mHeight, width = g.mWidth;
-        const int32_t xFrac = mvx & 3;
-        const int32_t lT = xFrac != 0 ? 2 : 0;
-        const int32_t widthC = width / 2, wC = 2 << widthCode;
-        const int32_t xFracC = mvx & 7, yFracC = (mvy + dy) & 7;
-        const int32_t lTc = xFracC != 0 ? 1 : 0;
+        const auto [bx, by, mvx, mvy, x, r, rl, xc, h, wPart, height, width, xFrac, lT, widthC, wC, xFracC, yFracC,
+                    lTc] = Place(g, blkIdx, widthCode, heightCode, mv, dy);
 
         int32_t lumaCode = kLumaFree, lumaRow = r, chromaCode = kChromaFree, chromaRow = rl >> 1;
         if (r >= 4) {
