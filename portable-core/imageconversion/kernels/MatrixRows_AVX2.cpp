@@ -352,10 +352,13 @@ template <int Constant>
 int32_t ChromaWords(const QVChromaRowArgs& a)
 {
     const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
+    // The row pointers in locals: the stores could alias the arguments.
+    const uint8_t* const top = a.top;
+    const uint8_t* const bottom = a.bottom;
     const int32_t width = a.width;
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        chroma.Put<6, Constant>(LoadPixels(a.top + 4 * x), LoadPixels(a.bottom + 4 * x), x);
+        chroma.Put<6, Constant>(LoadPixels(top + 4 * x), LoadPixels(bottom + 4 * x), x);
     }
     if (x + 16 > width)
         return x;
