@@ -38,10 +38,12 @@ inline void LoadConstants256(const QVRowMatrix& matrix, Constants256 out[4])
     }
 }
 
+// 2 x sum shifted by the output shift, as the sum shifted by one less (count):
+// the same value, and where the doubling would saturate the byte clamps the
+// same way.
 inline __m256i Finish256(__m256i low, __m256i high, __m128i count)
 {
-    return _mm256_packus_epi16(_mm256_sra_epi16(_mm256_adds_epi16(low, low), count),
-                               _mm256_sra_epi16(_mm256_adds_epi16(high, high), count));
+    return _mm256_packus_epi16(_mm256_sra_epi16(low, count), _mm256_sra_epi16(high, count));
 }
 
 // Four slot vectors of 32 pixels (in order) to 128 bytes of pixels.
@@ -67,8 +69,12 @@ template <int Shift, int Step>
 int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
 {
     const QVRowMatrix& matrix = *a.matrix;
+    // Built for products of at most 16320 in size (input shift up to 7) and
+    // output shifts 1 to 7; anything else goes to the 128-bit body.
+    if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
+        return ToRGB32<Shift, Step>(a);
     const __m128i in = _mm_cvtsi32_si128(matrix.mInputShift);
-    const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift);
+    const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift - 1);
     const bool stream = a.stream && Aligned32(a.dest);
     Constants256 c[4];
     LoadConstants256(matrix, c);
@@ -118,15 +124,21 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
                 o[q] = fixed;
                 continue;
             }
-            const __m256i lumaLow = _mm256_add_epi16(_mm256_mulhi_epi16(yLow, c[q].m[0]), c[q].k);
-            const __m256i lumaHigh = _mm256_add_epi16(_mm256_mulhi_epi16(yHigh, c[q].m[0]), c[q].k);
+            __m256i lumaLow = _mm256_mulhi_epi16(yLow, c[q].m[0]);
+            __m256i lumaHigh = _mm256_mulhi_epi16(yHigh, c[q].m[0]);
             __m256i chromaLow =
                 _mm256_add_epi16(_mm256_mulhi_epi16(uLow, c[q].m[1]), _mm256_mulhi_epi16(vLow, c[q].m[2]));
             __m256i chromaHigh;
             if constexpr (Shift == 1) {
+                // The offset once per chroma sample, with saturation: where
+                // that clamps, the luma term (at most 16320 in size) cannot
+                // bring the sum back within the bytes' range.
+                chromaLow = _mm256_adds_epi16(chromaLow, c[q].k);
                 chromaHigh = _mm256_unpackhi_epi16(chromaLow, chromaLow);
                 chromaLow = _mm256_unpacklo_epi16(chromaLow, chromaLow);
             } else {
+                lumaLow = _mm256_add_epi16(lumaLow, c[q].k);
+                lumaHigh = _mm256_add_epi16(lumaHigh, c[q].k);
                 chromaHigh =
                     _mm256_add_epi16(_mm256_mulhi_epi16(uHigh, c[q].m[1]), _mm256_mulhi_epi16(vHigh, c[q].m[2]));
             }
