@@ -65,14 +65,12 @@ inline void StorePixels256(uint8_t* out, const __m256i o[4], bool stream)
 
 inline __m256i Widen256(__m128i bytes, __m128i count) { return _mm256_sll_epi16(_mm256_cvtepu8_epi16(bytes), count); }
 
-template <int Shift, int Step>
-int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
+// With SharedLuma every converted slot has the same luma coefficient (as
+// every YUV to RGB matrix has), so the luma products are taken once.
+template <int Shift, int Step, bool SharedLuma>
+int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
 {
     const QVRowMatrix& matrix = *a.matrix;
-    // Built for products of at most 16320 in size (input shift up to 7) and
-    // output shifts 1 to 7; anything else goes to the 128-bit body.
-    if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
-        return ToRGB32<Shift, Step>(a);
     const __m128i in = _mm_cvtsi32_si128(matrix.mInputShift);
     const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift - 1);
     const bool stream = a.stream && Aligned32(a.dest);
@@ -81,6 +79,7 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
     const __m256i fixed = _mm256_set1_epi8(static_cast<char>(matrix.mFixedByte));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i lumaCoefficient = _mm256_set1_epi16(sharedLuma);
     int32_t x = 0;
     for (; x + 32 <= a.width; x += 32) {
         const __m256i luma = Load256(a.luma + x);
@@ -119,28 +118,29 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
             vHigh = _mm256_sll_epi16(_mm256_srli_epi16(second, 8), in);
         }
         __m256i o[4];
+        const __m256i sharedLow = SharedLuma ? _mm256_mulhi_epi16(yLow, lumaCoefficient) : zero;
+        const __m256i sharedHigh = SharedLuma ? _mm256_mulhi_epi16(yHigh, lumaCoefficient) : zero;
         for (int q = 0; q < 4; ++q) {
             if (q == matrix.mFixedSlot) {
                 o[q] = fixed;
                 continue;
             }
-            __m256i lumaLow = _mm256_mulhi_epi16(yLow, c[q].m[0]);
-            __m256i lumaHigh = _mm256_mulhi_epi16(yHigh, c[q].m[0]);
-            __m256i chromaLow =
-                _mm256_add_epi16(_mm256_mulhi_epi16(uLow, c[q].m[1]), _mm256_mulhi_epi16(vLow, c[q].m[2]));
+            const __m256i lumaLow = SharedLuma ? sharedLow : _mm256_mulhi_epi16(yLow, c[q].m[0]);
+            const __m256i lumaHigh = SharedLuma ? sharedHigh : _mm256_mulhi_epi16(yHigh, c[q].m[0]);
+            // The two chroma products (exact: each at most 16320 in size),
+            // then the offset with saturation: where that clamps, the luma
+            // term (at most 16320 in size) cannot bring the sum back within
+            // the bytes' range. With 4:2:0 chroma, once per chroma sample.
+            __m256i chromaLow = _mm256_adds_epi16(
+                _mm256_add_epi16(_mm256_mulhi_epi16(uLow, c[q].m[1]), _mm256_mulhi_epi16(vLow, c[q].m[2])), c[q].k);
             __m256i chromaHigh;
             if constexpr (Shift == 1) {
-                // The offset once per chroma sample, with saturation: where
-                // that clamps, the luma term (at most 16320 in size) cannot
-                // bring the sum back within the bytes' range.
-                chromaLow = _mm256_adds_epi16(chromaLow, c[q].k);
                 chromaHigh = _mm256_unpackhi_epi16(chromaLow, chromaLow);
                 chromaLow = _mm256_unpacklo_epi16(chromaLow, chromaLow);
             } else {
-                lumaLow = _mm256_add_epi16(lumaLow, c[q].k);
-                lumaHigh = _mm256_add_epi16(lumaHigh, c[q].k);
-                chromaHigh =
-                    _mm256_add_epi16(_mm256_mulhi_epi16(uHigh, c[q].m[1]), _mm256_mulhi_epi16(vHigh, c[q].m[2]));
+                chromaHigh = _mm256_adds_epi16(
+                    _mm256_add_epi16(_mm256_mulhi_epi16(uHigh, c[q].m[1]), _mm256_mulhi_epi16(vHigh, c[q].m[2])),
+                    c[q].k);
             }
             // The halves' pack puts the pixels back in order.
             o[q] = Finish256(_mm256_adds_epi16(lumaLow, chromaLow), _mm256_adds_epi16(lumaHigh, chromaHigh), out);
@@ -156,6 +156,27 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
     rest.dest += 4 * x;
     rest.width -= x;
     return x + ToRGB32<Shift, Step>(rest);
+}
+
+template <int Shift, int Step>
+int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
+{
+    const QVRowMatrix& matrix = *a.matrix;
+    // Built for products of at most 16320 in size (input shift up to 7) and
+    // output shifts 1 to 7; anything else goes to the 128-bit body.
+    if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
+        return ToRGB32<Shift, Step>(a);
+    bool shared = true;
+    int16_t luma = 0;
+    for (int q = 0, seen = 0; q < 4; ++q) {
+        if (q == matrix.mFixedSlot)
+            continue;
+        if (seen++ == 0)
+            luma = matrix.mM[0][q];
+        else if (matrix.mM[0][q] != luma)
+            shared = false;
+    }
+    return shared ? ToRGB32Words<Shift, Step, true>(a, luma) : ToRGB32Words<Shift, Step, false>(a, 0);
 }
 
 // The input shift of every matrix from 32-bit RGB; the wide rows below are
