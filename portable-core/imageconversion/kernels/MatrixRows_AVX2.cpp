@@ -63,6 +63,20 @@ inline void StorePixels256(uint8_t* out, const __m256i o[4], bool stream)
     Store256(out + 96, _mm256_permute2x128_si256(c, d, 0x31), stream);
 }
 
+// The same from slot vectors of pixels 0-3, 8-11, 16-19, 24-27 | 4-7,
+// 12-15, 20-23, 28-31: the unpacks alone put each 32-byte store in order.
+inline void StoreOrderedPixels256(uint8_t* out, const __m256i o[4], bool stream)
+{
+    const __m256i lo01 = _mm256_unpacklo_epi8(o[0], o[1]);
+    const __m256i hi01 = _mm256_unpackhi_epi8(o[0], o[1]);
+    const __m256i lo23 = _mm256_unpacklo_epi8(o[2], o[3]);
+    const __m256i hi23 = _mm256_unpackhi_epi8(o[2], o[3]);
+    Store256(out, _mm256_unpacklo_epi16(lo01, lo23), stream);       // pixels 0-3 | 4-7
+    Store256(out + 32, _mm256_unpackhi_epi16(lo01, lo23), stream);  // 8-11 | 12-15
+    Store256(out + 64, _mm256_unpacklo_epi16(hi01, hi23), stream);  // 16-19 | 20-23
+    Store256(out + 96, _mm256_unpackhi_epi16(hi01, hi23), stream);  // 24-27 | 28-31
+}
+
 inline __m256i Widen256(__m128i bytes, __m128i count) { return _mm256_sll_epi16(_mm256_cvtepu8_epi16(bytes), count); }
 
 // With SharedLuma every converted slot has the same luma coefficient (as
@@ -80,20 +94,25 @@ int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
     const __m256i lumaCoefficient = _mm256_set1_epi16(sharedLuma);
+    const __m256i storeOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     int32_t x = 0;
     for (; x + 32 <= a.width; x += 32) {
-        const __m256i luma = Load256(a.luma + x);
-        // Pixels 0-7 | 16-23 and 8-15 | 24-31.
+        // Pixels 0-7 | 16-23 and 8-15 | 24-31; with 4:2:0 chroma, pixels
+        // 0-3, 8-11 | 4-7, 12-15 and 16-19, 24-27 | 20-23, 28-31, the order
+        // the pixel stores take without lane permutes.
+        const __m256i luma = Shift == 1 ? _mm256_permutevar8x32_epi32(Load256(a.luma + x), storeOrder)
+                                        : Load256(a.luma + x);
         const __m256i yLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(luma, zero), in);
         const __m256i yHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(luma, zero), in);
         __m256i uLow, vLow, uHigh, vHigh;
         if constexpr (Shift == 1) {
-            // 16 samples in order, each for two pixels.
+            // 16 samples, each for two pixels, in pairs 0 2 4 6 | 1 3 5 7 to
+            // match.
             if constexpr (Step == 1) {
-                uLow = Widen256(Load(a.c1 + (x >> 1)), in);
-                vLow = Widen256(Load(a.c2 + (x >> 1)), in);
+                uLow = _mm256_permutevar8x32_epi32(Widen256(Load(a.c1 + (x >> 1)), in), storeOrder);
+                vLow = _mm256_permutevar8x32_epi32(Widen256(Load(a.c2 + (x >> 1)), in), storeOrder);
             } else {
-                const __m256i pairs = Load256(a.c1 + x);
+                const __m256i pairs = _mm256_permutevar8x32_epi32(Load256(a.c1 + x), storeOrder);
                 uLow = _mm256_sll_epi16(_mm256_and_si256(pairs, lowBytes), in);
                 vLow = _mm256_sll_epi16(_mm256_srli_epi16(pairs, 8), in);
             }
@@ -145,7 +164,10 @@ int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
             // The halves' pack puts the pixels back in order.
             o[q] = Finish256(_mm256_adds_epi16(lumaLow, chromaLow), _mm256_adds_epi16(lumaHigh, chromaHigh), out);
         }
-        StorePixels256(a.dest + 4 * x, o, stream);
+        if constexpr (Shift == 1)
+            StoreOrderedPixels256(a.dest + 4 * x, o, stream);
+        else
+            StorePixels256(a.dest + 4 * x, o, stream);
     }
     if (x + 16 > a.width)
         return x;
