@@ -38,10 +38,12 @@ inline void LoadConstants256(const QVRowMatrix& matrix, Constants256 out[4])
     }
 }
 
+// 2 x sum shifted by the output shift, as the sum shifted by one less (count):
+// the same value, and where the doubling would saturate the byte clamps the
+// same way.
 inline __m256i Finish256(__m256i low, __m256i high, __m128i count)
 {
-    return _mm256_packus_epi16(_mm256_sra_epi16(_mm256_adds_epi16(low, low), count),
-                               _mm256_sra_epi16(_mm256_adds_epi16(high, high), count));
+    return _mm256_packus_epi16(_mm256_sra_epi16(low, count), _mm256_sra_epi16(high, count));
 }
 
 // Four slot vectors of 32 pixels (in order) to 128 bytes of pixels.
@@ -61,34 +63,56 @@ inline void StorePixels256(uint8_t* out, const __m256i o[4], bool stream)
     Store256(out + 96, _mm256_permute2x128_si256(c, d, 0x31), stream);
 }
 
+// The same from slot vectors of pixels 0-3, 8-11, 16-19, 24-27 | 4-7,
+// 12-15, 20-23, 28-31: the unpacks alone put each 32-byte store in order.
+inline void StoreOrderedPixels256(uint8_t* out, const __m256i o[4], bool stream)
+{
+    const __m256i lo01 = _mm256_unpacklo_epi8(o[0], o[1]);
+    const __m256i hi01 = _mm256_unpackhi_epi8(o[0], o[1]);
+    const __m256i lo23 = _mm256_unpacklo_epi8(o[2], o[3]);
+    const __m256i hi23 = _mm256_unpackhi_epi8(o[2], o[3]);
+    Store256(out, _mm256_unpacklo_epi16(lo01, lo23), stream);       // pixels 0-3 | 4-7
+    Store256(out + 32, _mm256_unpackhi_epi16(lo01, lo23), stream);  // 8-11 | 12-15
+    Store256(out + 64, _mm256_unpacklo_epi16(hi01, hi23), stream);  // 16-19 | 20-23
+    Store256(out + 96, _mm256_unpackhi_epi16(hi01, hi23), stream);  // 24-27 | 28-31
+}
+
 inline __m256i Widen256(__m128i bytes, __m128i count) { return _mm256_sll_epi16(_mm256_cvtepu8_epi16(bytes), count); }
 
-template <int Shift, int Step>
-int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
+// With SharedLuma every converted slot has the same luma coefficient (as
+// every YUV to RGB matrix has), so the luma products are taken once.
+template <int Shift, int Step, bool SharedLuma>
+int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
 {
     const QVRowMatrix& matrix = *a.matrix;
     const __m128i in = _mm_cvtsi32_si128(matrix.mInputShift);
-    const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift);
+    const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift - 1);
     const bool stream = a.stream && Aligned32(a.dest);
     Constants256 c[4];
     LoadConstants256(matrix, c);
     const __m256i fixed = _mm256_set1_epi8(static_cast<char>(matrix.mFixedByte));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i lumaCoefficient = _mm256_set1_epi16(sharedLuma);
+    const __m256i storeOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     int32_t x = 0;
     for (; x + 32 <= a.width; x += 32) {
-        const __m256i luma = Load256(a.luma + x);
-        // Pixels 0-7 | 16-23 and 8-15 | 24-31.
+        // Pixels 0-7 | 16-23 and 8-15 | 24-31; with 4:2:0 chroma, pixels
+        // 0-3, 8-11 | 4-7, 12-15 and 16-19, 24-27 | 20-23, 28-31, the order
+        // the pixel stores take without lane permutes.
+        const __m256i luma = Shift == 1 ? _mm256_permutevar8x32_epi32(Load256(a.luma + x), storeOrder)
+                                        : Load256(a.luma + x);
         const __m256i yLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(luma, zero), in);
         const __m256i yHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(luma, zero), in);
         __m256i uLow, vLow, uHigh, vHigh;
         if constexpr (Shift == 1) {
-            // 16 samples in order, each for two pixels.
+            // 16 samples, each for two pixels, in pairs 0 2 4 6 | 1 3 5 7 to
+            // match.
             if constexpr (Step == 1) {
-                uLow = Widen256(Load(a.c1 + (x >> 1)), in);
-                vLow = Widen256(Load(a.c2 + (x >> 1)), in);
+                uLow = _mm256_permutevar8x32_epi32(Widen256(Load(a.c1 + (x >> 1)), in), storeOrder);
+                vLow = _mm256_permutevar8x32_epi32(Widen256(Load(a.c2 + (x >> 1)), in), storeOrder);
             } else {
-                const __m256i pairs = Load256(a.c1 + x);
+                const __m256i pairs = _mm256_permutevar8x32_epi32(Load256(a.c1 + x), storeOrder);
                 uLow = _mm256_sll_epi16(_mm256_and_si256(pairs, lowBytes), in);
                 vLow = _mm256_sll_epi16(_mm256_srli_epi16(pairs, 8), in);
             }
@@ -113,27 +137,37 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
             vHigh = _mm256_sll_epi16(_mm256_srli_epi16(second, 8), in);
         }
         __m256i o[4];
+        const __m256i sharedLow = SharedLuma ? _mm256_mulhi_epi16(yLow, lumaCoefficient) : zero;
+        const __m256i sharedHigh = SharedLuma ? _mm256_mulhi_epi16(yHigh, lumaCoefficient) : zero;
         for (int q = 0; q < 4; ++q) {
             if (q == matrix.mFixedSlot) {
                 o[q] = fixed;
                 continue;
             }
-            const __m256i lumaLow = _mm256_add_epi16(_mm256_mulhi_epi16(yLow, c[q].m[0]), c[q].k);
-            const __m256i lumaHigh = _mm256_add_epi16(_mm256_mulhi_epi16(yHigh, c[q].m[0]), c[q].k);
-            __m256i chromaLow =
-                _mm256_add_epi16(_mm256_mulhi_epi16(uLow, c[q].m[1]), _mm256_mulhi_epi16(vLow, c[q].m[2]));
+            const __m256i lumaLow = SharedLuma ? sharedLow : _mm256_mulhi_epi16(yLow, c[q].m[0]);
+            const __m256i lumaHigh = SharedLuma ? sharedHigh : _mm256_mulhi_epi16(yHigh, c[q].m[0]);
+            // The two chroma products (exact: each at most 16320 in size),
+            // then the offset with saturation: where that clamps, the luma
+            // term (at most 16320 in size) cannot bring the sum back within
+            // the bytes' range. With 4:2:0 chroma, once per chroma sample.
+            __m256i chromaLow = _mm256_adds_epi16(
+                _mm256_add_epi16(_mm256_mulhi_epi16(uLow, c[q].m[1]), _mm256_mulhi_epi16(vLow, c[q].m[2])), c[q].k);
             __m256i chromaHigh;
             if constexpr (Shift == 1) {
                 chromaHigh = _mm256_unpackhi_epi16(chromaLow, chromaLow);
                 chromaLow = _mm256_unpacklo_epi16(chromaLow, chromaLow);
             } else {
-                chromaHigh =
-                    _mm256_add_epi16(_mm256_mulhi_epi16(uHigh, c[q].m[1]), _mm256_mulhi_epi16(vHigh, c[q].m[2]));
+                chromaHigh = _mm256_adds_epi16(
+                    _mm256_add_epi16(_mm256_mulhi_epi16(uHigh, c[q].m[1]), _mm256_mulhi_epi16(vHigh, c[q].m[2])),
+                    c[q].k);
             }
             // The halves' pack puts the pixels back in order.
             o[q] = Finish256(_mm256_adds_epi16(lumaLow, chromaLow), _mm256_adds_epi16(lumaHigh, chromaHigh), out);
         }
-        StorePixels256(a.dest + 4 * x, o, stream);
+        if constexpr (Shift == 1)
+            StoreOrderedPixels256(a.dest + 4 * x, o, stream);
+        else
+            StorePixels256(a.dest + 4 * x, o, stream);
     }
     if (x + 16 > a.width)
         return x;
@@ -146,96 +180,113 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
     return x + ToRGB32<Shift, Step>(rest);
 }
 
+template <int Shift, int Step>
+int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
+{
+    const QVRowMatrix& matrix = *a.matrix;
+    // Built for products of at most 16320 in size (input shift up to 7) and
+    // output shifts 1 to 7; anything else goes to the 128-bit body.
+    if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
+        return ToRGB32<Shift, Step>(a);
+    bool shared = true;
+    int16_t luma = 0;
+    for (int q = 0, seen = 0; q < 4; ++q) {
+        if (q == matrix.mFixedSlot)
+            continue;
+        if (seen++ == 0)
+            luma = matrix.mM[0][q];
+        else if (matrix.mM[0][q] != luma)
+            shared = false;
+    }
+    return shared ? ToRGB32Words<Shift, Step, true>(a, luma) : ToRGB32Words<Shift, Step, false>(a, 0);
+}
+
 // The input shift of every matrix from 32-bit RGB; the wide rows below are
 // built for it (immediate shifts), any other goes to the 128-bit body.
 constexpr int kWideInputShift = 6;
 
-// The rows from 32-bit RGB work on the pixels' 16-bit words: one byte
-// multiply-add puts bytes 0 and 2 of every pixel, another bytes 1 and 3,
-// each in its own word and shifted up by the input shift. Each word is
-// multiplied (high half) by its slot's coefficient and a horizontal add sums
-// each pixel's words (the constant slot has coefficient 0). Where the
-// constant is byte 3, byte 1 of 16 pixels is packed into one register of its
-// own instead, so that no multiply is spent on the constant, and a
-// multiply-add by 1 and a pack sum the products of bytes 0 and 2 (on
-// 1280-pixel rows this ran faster than the horizontal add). Every product
-// is the reference's, and no sum can wrap: a product is at most 8160 in
-// size, so the sums stay exact, and the offset is added with saturation.
+// The rows from 32-bit RGB put the bytes of 16 pixels (or blocks) side by
+// side: 32-bit lane i holds the first 16-bit word (bytes 0 and 1) of pixel i
+// beside that of pixel 8 + i, and another register their second words
+// (bytes 2 and 3). One byte multiply-add by (64, 0) or (0, 64) then gives
+// one byte of all 16 as words, already shifted up by the input shift (at
+// most 16320, so nothing saturates), and each of the three non-constant
+// bytes takes one multiply-high per 16 outputs, the reference's product
+// with its own rounding down. The three products of a word line up, so two
+// adds sum them; a product is at most 8160 in size, so the sum is exact,
+// and the offset is added with saturation.
 struct WideSlot {
-    __m256i even;    // coefficients of bytes 0 and 2, as word pairs
-    __m256i odd;     // of bytes 1 and 3
-    __m256i single;  // of byte 1 alone
+    __m256i m[3];  // coefficients of the three non-constant bytes, in order
     __m256i k;
 };
 
 inline WideSlot MakeWideSlot(const QVRowMatrix& matrix, int q)
 {
-    auto pair = [](int16_t low, int16_t high) {
-        return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low)) |
-                                 static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16));
-    };
-    return {pair(matrix.mM[0][q], matrix.mM[2][q]), pair(matrix.mM[1][q], matrix.mM[3][q]),
-            _mm256_set1_epi16(matrix.mM[1][q]), _mm256_set1_epi16(matrix.mK[q])};
+    WideSlot slot;
+    for (int p = 0, i = 0; p < 4; ++p)
+        if (p != matrix.mConstantSlot && i < 3)
+            slot.m[i++] = _mm256_set1_epi16(matrix.mM[p][q]);
+    slot.k = _mm256_set1_epi16(matrix.mK[q]);
+    return slot;
 }
 
-// Byte pairs multiplied by (64, 0), or by (0, 64), and added: bytes 0 and 2
-// (1 and 3) of each pixel as words shifted up; no product reaches 2^15.
-inline __m256i EvenWords(__m256i v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << kWideInputShift)); }
-inline __m256i OddWords(__m256i v) { return _mm256_maddubs_epi16(v, _mm256_set1_epi16(1 << (kWideInputShift + 8))); }
-
-// The words of 16 pixels (two registers of 8) ready for the products of any
-// slot, for a constant in byte Constant (3, or any other).
-template <int Constant>
-struct Split16 {
-    __m256i even0, odd0, even1, odd1;
-};
-template <>
-struct Split16<3> {
-    __m256i even0, even1;
-    __m256i single;  // byte 1 of the 16 pixels, in-half order as below
+// Lane i: bytes 0, 1 (and 2, 3) of pixel i of the first 8 in the low word,
+// of pixel i of the second 8 in the high word.
+struct Side16 {
+    __m256i first;   // bytes 0 and 1
+    __m256i second;  // bytes 2 and 3
 };
 
-template <int Constant>
-inline Split16<Constant> Split(__m256i v0, __m256i v1)
+// 16 pixels from memory: loads 2 bytes off the pixels bring the other
+// words into place, so one word blend mixes each register.
+inline Side16 LoadSide16(const uint8_t* p)
 {
-    if constexpr (Constant == 3) {
-        // Byte 1 alone in the low word of each pixel, packed to words.
-        const __m256i second = _mm256_set1_epi32(1 << (kWideInputShift + 8));
-        return {EvenWords(v0), EvenWords(v1),
-                _mm256_packs_epi32(_mm256_maddubs_epi16(v0, second), _mm256_maddubs_epi16(v1, second))};
-    } else {
-        return {EvenWords(v0), OddWords(v0), EvenWords(v1), OddWords(v1)};
-    }
+    return {_mm256_blend_epi16(Load256(p), Load256(p + 30), 0xAA),
+            _mm256_blend_epi16(Load256(p + 2), Load256(p + 32), 0xAA)};
 }
 
-// The sums of the three products of one output slot of 16 pixels, in-half
-// order: 0-3, 8-11 | 4-7, 12-15.
-template <int Constant>
-inline __m256i SlotSums(const Split16<Constant>& s, const WideSlot& c)
+// 16 pixels in two registers of 8.
+inline Side16 MixSide16(__m256i a, __m256i b)
 {
-    if constexpr (Constant == 3) {
-        const __m256i one = _mm256_set1_epi16(1);
-        const __m256i even0 = _mm256_madd_epi16(_mm256_mulhi_epi16(s.even0, c.even), one);
-        const __m256i even1 = _mm256_madd_epi16(_mm256_mulhi_epi16(s.even1, c.even), one);
-        return _mm256_add_epi16(_mm256_packs_epi32(even0, even1), _mm256_mulhi_epi16(s.single, c.single));
-    } else {
-        return _mm256_hadd_epi16(
-            _mm256_add_epi16(_mm256_mulhi_epi16(s.even0, c.even), _mm256_mulhi_epi16(s.odd0, c.odd)),
-            _mm256_add_epi16(_mm256_mulhi_epi16(s.even1, c.even), _mm256_mulhi_epi16(s.odd1, c.odd)));
-    }
+    return {_mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA),
+            _mm256_blend_epi16(_mm256_srli_epi32(a, 16), b, 0xAA)};
 }
 
-// Sums with the offset, 2 x sum shifted by OutputShift (as an arithmetic
-// shift by one less of the sum: the same value, and a sum the saturating
-// offset clamped still clamps its byte).
-template <int OutputShift>
-inline __m256i FinishWords(__m256i sums, const WideSlot& c)
+// Byte p of the 16 pixels as words shifted up by the input shift.
+template <int P>
+inline __m256i ByteWords(const Side16& s)
 {
+    const __m256i& v = P < 2 ? s.first : s.second;
+    return _mm256_maddubs_epi16(v, _mm256_set1_epi16(static_cast<int16_t>((P & 1 ? 256 : 1) << kWideInputShift)));
+}
+
+// The three non-constant bytes, for a constant in byte Constant (0 or 3).
+template <int Constant>
+struct Bytes16 {
+    __m256i b0, b1, b2;
+};
+
+template <int Constant>
+inline Bytes16<Constant> SplitBytes(const Side16& s)
+{
+    if constexpr (Constant == 3)
+        return {ByteWords<0>(s), ByteWords<1>(s), ByteWords<2>(s)};
+    else
+        return {ByteWords<1>(s), ByteWords<2>(s), ByteWords<3>(s)};
+}
+
+// One output slot of the 16: the sums with the offset, 2 x sum shifted by
+// OutputShift (as an arithmetic shift by one less of the sum: the same
+// value, and a sum the saturating offset clamped still clamps its byte).
+template <int OutputShift, int Constant>
+inline __m256i SlotWords(const Bytes16<Constant>& b, const WideSlot& c)
+{
+    const __m256i sums = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(b.b0, c.m[0]), _mm256_mulhi_epi16(b.b1, c.m[1])),
+                                          _mm256_mulhi_epi16(b.b2, c.m[2]));
     return _mm256_srai_epi16(_mm256_adds_epi16(sums, c.k), OutputShift - 1);
 }
 
-// 32 pixels of one row, in four registers (named, not an array, so that
-// they stay in registers).
+// 32 pixels of one row.
 struct Pixels32 {
     __m256i v0, v1, v2, v3;
 };
@@ -245,14 +296,19 @@ inline Pixels32 LoadPixels(const uint8_t* p)
     return {Load256(p), Load256(p + 32), Load256(p + 64), Load256(p + 96)};
 }
 
-// 32 pixels of one row to 32 bytes of slot c, in order.
+// 32 pixels from p to 32 bytes of slot c, in order.
 template <int OutputShift, int Constant>
-inline __m256i PlaneBytes(const Pixels32& v, const WideSlot& c)
+inline __m256i PlaneBytes(const uint8_t* p, const WideSlot& c)
 {
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i low = FinishWords<OutputShift>(SlotSums(Split<Constant>(v.v0, v.v1), c), c);
-    const __m256i high = FinishWords<OutputShift>(SlotSums(Split<Constant>(v.v2, v.v3), c), c);
-    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
+    // Bytes of pixels 0 8 1 9 2 10 3 11 16 24 ... 19 27 | 4 12 ... 7 15 20 28 ... 23 31,
+    // then groups of four in order.
+    const __m256i low = SlotWords<OutputShift>(SplitBytes<Constant>(LoadSide16(p)), c);
+    const __m256i high = SlotWords<OutputShift>(SplitBytes<Constant>(LoadSide16(p + 64)), c);
+    const __m256i groups = _mm256_shuffle_epi8(
+        _mm256_packus_epi16(low, high),
+        _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9,
+                         11, 13, 15));
+    return _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // Luma-like planes, 32 pixels a block.
@@ -266,7 +322,7 @@ int32_t ToPlaneWords(const QVFromRGB32RowArgs& a)
     const int32_t width = a.width;
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        Store256(dest + x, PlaneBytes<OutputShift, Constant>(LoadPixels(source + 4 * x), c), stream);
+        Store256(dest + x, PlaneBytes<OutputShift, Constant>(source + 4 * x, c), stream);
     }
     if (x + 16 > width)
         return x;
@@ -312,30 +368,28 @@ struct WideChroma {
     template <int OutputShift, int Constant>
     inline void Put(const Pixels32& t, const Pixels32& b, int32_t x) const
     {
-        // Blocks 0, 1, 4, 5 | 2, 3, 6, 7 and the same of blocks 8-15; their
-        // sums in the order of blocks 0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15.
-        const Split16<Constant> blocks =
-            Split<Constant>(_mm256_avg_epu8(PairAverage256(t.v0, t.v1), PairAverage256(b.v0, b.v1)),
-                            _mm256_avg_epu8(PairAverage256(t.v2, t.v3), PairAverage256(b.v2, b.v3)));
-        const __m256i first = FinishWords<OutputShift>(SlotSums(blocks, c1), c1);
-        const __m256i second = FinishWords<OutputShift>(SlotSums(blocks, c2), c2);
-        // Slot 1 of blocks 0 1 4 5 8 9 12 13, slot 2 of those | the same of
-        // blocks 2 3 6 7 10 11 14 15.
-        const __m256i both = _mm256_packus_epi16(first, second);
+        // Blocks 0, 1, 4, 5 | 2, 3, 6, 7 and the same of blocks 8-15, side
+        // by side: words of blocks 0 8 1 9 4 12 5 13 | 2 10 3 11 6 14 7 15.
+        const Bytes16<Constant> blocks = SplitBytes<Constant>(
+            MixSide16(_mm256_avg_epu8(PairAverage256(t.v0, t.v1), PairAverage256(b.v0, b.v1)),
+                      _mm256_avg_epu8(PairAverage256(t.v2, t.v3), PairAverage256(b.v2, b.v3))));
+        // Slot 1 of those blocks, slot 2 of them | the same of the others.
+        const __m256i both =
+            _mm256_packus_epi16(SlotWords<OutputShift>(blocks, c1), SlotWords<OutputShift>(blocks, c2));
         const int32_t j = x >> 1;
         if (destStep == 2) {
             // Slot pairs of blocks (0 1) (4 5) (8 9) (12 13) | (2 3) (6 7)
             // (10 11) (14 15), then in order.
             const __m256i pairs = _mm256_shuffle_epi8(
-                both, _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
-                                       11, 4, 12, 5, 13, 6, 14, 7, 15));
+                both, _mm256_setr_epi8(0, 8, 2, 10, 4, 12, 6, 14, 1, 9, 3, 11, 5, 13, 7, 15, 0, 8, 2, 10, 4, 12, 6,
+                                       14, 1, 9, 3, 11, 5, 13, 7, 15));
             Store256(dest1 + 2 * j, _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
                      stream);
         } else {
             // Slot 1 of both halves | slot 2 of both halves, then in order.
             const __m256i planes = _mm256_shuffle_epi8(
-                Order64(both), _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
-                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+                Order64(both), _mm256_setr_epi8(0, 2, 8, 10, 4, 6, 12, 14, 1, 3, 9, 11, 5, 7, 13, 15, 0, 2, 8, 10, 4,
+                                                6, 12, 14, 1, 3, 9, 11, 5, 7, 13, 15));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dest1 + j), _mm256_castsi256_si128(planes));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dest2 + j), _mm256_extracti128_si256(planes, 1));
         }
@@ -353,10 +407,13 @@ template <int Constant>
 int32_t ChromaWords(const QVChromaRowArgs& a)
 {
     const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
+    // The row pointers in locals: the stores could alias the arguments.
+    const uint8_t* const top = a.top;
+    const uint8_t* const bottom = a.bottom;
     const int32_t width = a.width;
     int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        chroma.Put<6, Constant>(LoadPixels(a.top + 4 * x), LoadPixels(a.bottom + 4 * x), x);
+        chroma.Put<6, Constant>(LoadPixels(top + 4 * x), LoadPixels(bottom + 4 * x), x);
     }
     if (x + 16 > width)
         return x;
