@@ -75,6 +75,14 @@ static inline uint8_t* H2LowpassChromaAvx2Rows(uint8_t* dst, const uint8_t* cb, 
     return dst + 8 * Rows;
 }
 
+// The SSSE3 form for blocks at the vertical picture edges, kept out of line
+// so that the fixed-offset path below needs no stack frame of its own.
+template <int Index, H2LowpassEdge Edge>
+[[gnu::noinline]] static uint8_t* H2LowpassChromaAvx2AtEdge(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
+{
+    return H2LowpassChromaSsse3<Index, Edge>(dst, record, stride);
+}
+
 template <int Index, H2LowpassEdge Edge>
 static inline uint8_t* H2LowpassChromaAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
 {
@@ -87,7 +95,7 @@ static inline uint8_t* H2LowpassChromaAvx2(uint8_t* dst, const H2BackMotionRecor
     // counter only rises, so both ends negative means every step is one stride.
     const int32_t lastStep = kVertical ? rows - 1 : rows - 2;
     if (base >= 0 || int32_t(uint32_t(base) + uint32_t(lastStep)) >= 0)
-        return H2LowpassChromaSsse3<Index, Edge>(dst, record, stride);
+        return H2LowpassChromaAvx2AtEdge<Index, Edge>(dst, record, stride);
 
     const H2LowpassEdgeLoadSsse3<(Index & 1) ? 16 : 8, Edge> load(info);
     const uint8_t* cb = record->mCbSrc;

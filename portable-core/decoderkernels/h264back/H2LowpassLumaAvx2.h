@@ -179,6 +179,14 @@ static inline uint8_t* H2LowpassLumaAvx2Rows(uint8_t* dst, const uint8_t* first,
     return dst + 8 * Rows;
 }
 
+// The SSE4.1 form for blocks at the vertical picture edges, kept out of line
+// so that the fixed-offset path below needs no stack frame of its own.
+template <int XFrac, int YFrac, H2LowpassEdge Edge>
+[[gnu::noinline]] static uint8_t* H2LowpassLumaAvx2AtEdge(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
+{
+    return H2LowpassLumaSse41<XFrac, YFrac, Edge>(dst, record, stride);
+}
+
 template <int XFrac, int YFrac, H2LowpassEdge Edge>
 static inline uint8_t* H2LowpassLumaAvx2(uint8_t* dst, const H2BackMotionRecord* record, int32_t stride)
 {
@@ -193,7 +201,7 @@ static inline uint8_t* H2LowpassLumaAvx2(uint8_t* dst, const H2BackMotionRecord*
     const int32_t firstStep = kVertical ? -2 : 0;
     const int32_t lastStep = kVertical ? rows + 1 : rows - 2;
     if (int32_t(uint32_t(base) + uint32_t(firstStep)) >= 0 || int32_t(uint32_t(base) + uint32_t(lastStep)) >= 0)
-        return H2LowpassLumaSse41<XFrac, YFrac, Edge>(dst, record, stride);
+        return H2LowpassLumaAvx2AtEdge<XFrac, YFrac, Edge>(dst, record, stride);
 
     const H2LowpassEdgeLoadSsse3<XFrac == 0 ? 8 : 16, Edge> load(info);
     const uint8_t* first = record->mLumaSrc - (kVertical ? 2 * intptr_t(stride) : 0);

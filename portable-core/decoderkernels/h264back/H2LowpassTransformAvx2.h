@@ -23,12 +23,14 @@ static inline __m256i H2TransformSwap(__m256i x)
 }
 
 // One butterfly pass over the vectors d_k; results o_k as the pairs
-// (o0, o1), (o7, o6), (o3, o2), (o4, o5).
-static inline void H2TransformAvx2Butterfly(const H2TransformAvx2Block& d, __m256i* o01, __m256i* o76, __m256i* o32,
+// (o0, o1), (o7, o6), (o3, o2), (o4, o5). With kSignFree the pairs are
+// (o0, o6), (o7, o1), (o3, o2), (o4, o5), which saves the sign step: the row
+// pass takes it, as any pairing serves the transpose between the passes.
+template <bool kSignFree>
+static inline void H2TransformAvx2Butterfly(const H2TransformAvx2Block& d, __m256i* p0, __m256i* p1, __m256i* o32,
                                             __m256i* o45)
 {
     const __m256i negHigh = _mm256_setr_epi16(1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1);
-    const __m256i negLow = _mm256_setr_epi16(-1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1);
     // Even half: (e0, e2), (e6, e4), then (f0, f2), (f6, f4).
     const __m256i e02 = _mm256_add_epi16(_mm256_sign_epi16(d.d04, negHigh), H2TransformSwap(d.d04));
     const __m256i e64 =
@@ -36,18 +38,23 @@ static inline void H2TransformAvx2Butterfly(const H2TransformAvx2Block& d, __m25
     const __m256i f02 = _mm256_add_epi16(e02, e64);
     const __m256i f64 = _mm256_sub_epi16(e02, e64);
     // Odd half from a = (d1, d5), c = (d3, d7): (e7, e5), (e3, e1), then
-    // (f3, f1), (f7, f5).
+    // (f1, f3) and g = (f7, -f5), both from the one exchange (e1, e3).
     const __m256i a = d.d15, c = d.d37;
     const __m256i e75 = _mm256_add_epi16(_mm256_add_epi16(a, _mm256_srai_epi16(a, 1)),
                                          _mm256_add_epi16(c, _mm256_sign_epi16(H2TransformSwap(a), negHigh)));
     const __m256i e31 = _mm256_sub_epi16(_mm256_add_epi16(a, _mm256_sign_epi16(H2TransformSwap(c), negHigh)),
                                          _mm256_add_epi16(c, _mm256_srai_epi16(c, 1)));
-    const __m256i f31 = _mm256_add_epi16(e31, _mm256_srai_epi16(H2TransformSwap(e75), 2));
-    const __m256i f75 = _mm256_add_epi16(_mm256_sign_epi16(e75, negHigh),
-                                         _mm256_sign_epi16(_mm256_srai_epi16(H2TransformSwap(e31), 2), negLow));
-    const __m256i f13 = H2TransformSwap(f31);
-    *o01 = _mm256_add_epi16(f02, f75);
-    *o76 = _mm256_sub_epi16(f02, f75);
+    const __m256i e13 = H2TransformSwap(e31);
+    const __m256i f13 = _mm256_add_epi16(e13, _mm256_srai_epi16(e75, 2));
+    const __m256i g = _mm256_sub_epi16(e75, _mm256_srai_epi16(e13, 2));
+    if constexpr (kSignFree) {
+        *p0 = _mm256_add_epi16(f02, g);
+        *p1 = _mm256_sub_epi16(f02, g);
+    } else {
+        const __m256i f75 = _mm256_sign_epi16(g, negHigh);
+        *p0 = _mm256_add_epi16(f02, f75);
+        *p1 = _mm256_sub_epi16(f02, f75);
+    }
     *o32 = _mm256_add_epi16(f64, f13);
     *o45 = _mm256_sub_epi16(f64, f13);
 }
@@ -73,20 +80,22 @@ static inline void H2LowpassTransformAvx2(const H2LowpassTransformParams* params
     // the order above.
     __m256i u[4];
     H2TransformAvx2Columns(rows(0), rows(1), rows(2), rows(3), u);
-    __m256i o01, o76, o32, o45;
-    H2TransformAvx2Butterfly({_mm256_unpacklo_epi64(u[0], u[2]), _mm256_unpacklo_epi64(u[1], u[3]),
-                              _mm256_unpackhi_epi64(u[0], u[2]), _mm256_unpackhi_epi64(u[1], u[3])},
-                             &o01, &o76, &o32, &o45);
+    __m256i o06, o71, o32, o45;
+    H2TransformAvx2Butterfly<true>({_mm256_unpacklo_epi64(u[0], u[2]), _mm256_unpacklo_epi64(u[1], u[3]),
+                                    _mm256_unpackhi_epi64(u[0], u[2]), _mm256_unpackhi_epi64(u[1], u[3])},
+                                   &o06, &o71, &o32, &o45);
     // Column pass: the row pass's outputs whole in a lane (still over the
     // rows in that order, so the columns of the transpose come out as the
-    // rows 0, 4 / 2, 6 / 1, 5 / 3, 7 that the butterfly pairs).
-    H2TransformAvx2Columns(_mm256_permute4x64_epi64(o01, 0xD8), _mm256_permute4x64_epi64(o32, 0x8D),
-                           _mm256_permute4x64_epi64(o45, 0xD8), _mm256_permute4x64_epi64(o76, 0x8D), u);
-    H2TransformAvx2Butterfly({u[0], u[1], u[2], u[3]}, &o01, &o76, &o32, &o45);
+    // rows 0, 4 / 2, 6 / 1, 5 / 3, 7 that the butterfly pairs), their
+    // columns in the order 0, 4, 2, 1 (low lane), 6, 5, 3, 7 (high lane).
+    H2TransformAvx2Columns(_mm256_permute4x64_epi64(o06, 0xD8), _mm256_permute4x64_epi64(o32, 0x8D),
+                           _mm256_permute4x64_epi64(o45, 0xD8), _mm256_permute4x64_epi64(o71, 0x8D), u);
+    __m256i o01, o76;
+    H2TransformAvx2Butterfly<false>({u[0], u[1], u[2], u[3]}, &o01, &o76, &o32, &o45);
     // Output rows whole in a lane, their columns back from the order 0, 4,
-    // 2, 6, 1, 5, 3, 7 to 0-7.
-    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 4, 5, 12, 13, 2, 3, 10, 11, 6, 7, 14, 15, 0, 1, 8, 9, 4, 5, 12,
-                                           13, 2, 3, 10, 11, 6, 7, 14, 15);
+    // 2, 1, 6, 5, 3, 7 to 0-7.
+    const __m256i order = _mm256_setr_epi8(0, 1, 6, 7, 4, 5, 12, 13, 2, 3, 10, 11, 8, 9, 14, 15, 0, 1, 6, 7, 4, 5, 12,
+                                           13, 2, 3, 10, 11, 8, 9, 14, 15);
     auto store = [&](int row, __m256i pair, auto permute) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(params->transformOut + 8 * row),
                             _mm256_shuffle_epi8(permute(pair), order));

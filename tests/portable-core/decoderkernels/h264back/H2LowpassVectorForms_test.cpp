@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -87,15 +88,18 @@ TEST_F(H2LowpassVectorFormsTest, RandomRecordsGiveEqualBytes)
     }
 }
 
-// Any 16-bit input, in range or not: the forms wrap alike.
+// Any 16-bit input, in range or not: the forms wrap alike. After the random
+// blocks, blocks made only of values at and next to the ends of the range and
+// zero, where every step wraps (a saturating or sign-losing step shows here).
 TEST_F(H2LowpassVectorFormsTest, TransformFormsAgreeOnEveryInput)
 {
+    static constexpr int16_t kEnds[] = {-32768, -32767, -16385, -1, 0, 1, 16384, 32766, 32767};
     std::mt19937 random(61);
     const std::vector<H2LowpassForm> forms = H2LowpassForms();
-    for (int trial = 0; trial < 2000; ++trial) {
+    for (int trial = 0; trial < 3000; ++trial) {
         alignas(16) int16_t in[64];
         for (int16_t& value : in)
-            value = int16_t(uint16_t(random()));
+            value = trial < 2000 ? int16_t(uint16_t(random())) : kEnds[random() % std::size(kEnds)];
         alignas(16) int16_t scalar[64];
         const H2LowpassTransformParams toScalar{scalar, in};
         {
