@@ -364,19 +364,57 @@ inline const uint8_t* BelowInPair(const PlaneRowArgs& a, int32_t r, int tile)
 }
 
 #ifdef __AVX2__
-inline __m256i Blend32(const uint8_t* above, const uint8_t* row, const uint8_t* below)
+// The pair's rows walked down under AVX2, each 64-byte piece loaded once:
+// the rows above and at r stay in registers. emit(r, tile, first 32 bytes,
+// second 32 bytes) takes row r's blended piece of each tile.
+template <class Emit>
+inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit)
 {
-    return _mm256_avg_epu8(_mm256_avg_epu8(Load32(above), Load32(below)), Load32(row));
+    if (a.width <= 0)
+        return;
+    // Written out by tile and half so that all twelve stay in registers.
+    __m256i up00 = Load32(a.s[3]), up01 = Load32(a.s[3] + 32);
+    __m256i up10 = Load32(a.s[3] + 64), up11 = Load32(a.s[3] + 96);
+    __m256i at00 = Load32(a.s[0]), at01 = Load32(a.s[0] + 32);
+    __m256i at10 = Load32(a.s[1]), at11 = Load32(a.s[1] + 32);
+    for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
+        const bool last = r + 1 == a.width;
+        const uint8_t* below0 = last ? a.s[4] : a.s[0] + 64 * (r + 1);
+        const uint8_t* below1 = last ? a.s[4] + 64 : a.s[1] + 64 * (r + 1);
+        const __m256i down00 = Load32(below0), down01 = Load32(below0 + 32);
+        const __m256i down10 = Load32(below1), down11 = Load32(below1 + 32);
+        emit(r, 0, _mm256_avg_epu8(_mm256_avg_epu8(up00, down00), at00),
+             _mm256_avg_epu8(_mm256_avg_epu8(up01, down01), at01));
+        emit(r, 1, _mm256_avg_epu8(_mm256_avg_epu8(up10, down10), at10),
+             _mm256_avg_epu8(_mm256_avg_epu8(up11, down11), at11));
+        up00 = at00;
+        up01 = at01;
+        up10 = at10;
+        up11 = at11;
+        at00 = down00;
+        at01 = down01;
+        at10 = down10;
+        at11 = down11;
+    }
 }
-#endif
+#else
 inline __m128i Blend16(const uint8_t* above, const uint8_t* row, const uint8_t* below)
 {
     return _mm_avg_epu8(_mm_avg_epu8(Load(above), Load(below)), Load(row));
 }
+#endif
 
 int32_t BlendFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0);
+#ifdef __AVX2__
+    BlendPairRows(a, [&](int32_t r, int tile, __m256i first, __m256i second) {
+        uint8_t* out = a.d[0] + r * a.stride[0] + 64 * tile;
+        Store32(out, first, stream);
+        Store32(out + 32, second, stream);
+    });
+#else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
         uint8_t* out = a.d[0] + r * a.stride[0];
@@ -384,21 +422,22 @@ int32_t BlendFromTilePair(const PlaneRowArgs& a)
             const uint8_t* row = a.s[tile] + 64 * r;
             const uint8_t* above = AboveInPair(a, r, tile);
             const uint8_t* below = BelowInPair(a, r, tile);
-#ifdef __AVX2__
-            for (int i = 0; i < 64; i += 32)
-                Store32(out + 64 * tile + i, Blend32(above + i, row + i, below + i), stream);
-#else
             for (int i = 0; i < 64; i += 16)
                 Store(out + 64 * tile + i, Blend16(above + i, row + i, below + i), stream);
-#endif
         }
     }
+#endif
     return a.width;
 }
 
 int32_t BlendSplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
+#ifdef __AVX2__
+    BlendPairRows(a, [&](int32_t r, int tile, __m256i first, __m256i second) {
+        SplitPiece(a.d[0] + r * a.stride[0] + 32 * tile, a.d[1] + r * a.stride[1] + 32 * tile, first, second, stream);
+    });
+#else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
         uint8_t* first = a.d[0] + r * a.stride[0];
@@ -407,19 +446,15 @@ int32_t BlendSplitFromTilePair(const PlaneRowArgs& a)
             const uint8_t* row = a.s[tile] + 64 * r;
             const uint8_t* above = AboveInPair(a, r, tile);
             const uint8_t* below = BelowInPair(a, r, tile);
-#ifdef __AVX2__
-            SplitPiece(first + 32 * tile, second + 32 * tile, Blend32(above, row, below),
-                       Blend32(above + 32, row + 32, below + 32), stream);
-#else
             for (int half = 0; half < 2; ++half) {
                 const int i = 32 * half;
                 SplitPiece16(first + 32 * tile + 16 * half, second + 32 * tile + 16 * half,
                              Blend16(above + i, row + i, below + i), Blend16(above + i + 16, row + i + 16, below + i + 16),
                              stream);
             }
-#endif
         }
     }
+#endif
     return a.width;
 }
 
