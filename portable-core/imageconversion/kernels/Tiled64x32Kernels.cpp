@@ -23,6 +23,11 @@ enum class Mode { kPlain, kDeinterlace, kOneFourth };
 // of four tile columns.
 constexpr int32_t kChunk = 4096;
 
+// Luma bytes written from which the deinterlacing move stores non-temporally:
+// a smaller picture is read back from the cache, a larger one (2160p) would
+// only push the source out of it.
+constexpr int64_t kStreamFrom = int64_t{4} << 20;
+
 // One swizzled source plane.
 struct TiledPlane {
     const uint8_t* base = nullptr;
@@ -152,10 +157,12 @@ void Job::Plain() const
 // all its rows, so each tile is read once, in order, while it is in the
 // cache: the rows just above and below the tile row are gathered first (two
 // rows in 32) and passed beside the pair. Columns past the last whole pair
-// of tile columns go row by row.
+// of tile columns go row by row. Stores are non-temporal for large pictures
+// only.
 void Job::Deinterlace() const
 {
     alignas(16) uint8_t edges[2][kChunk];
+    const bool stream = int64_t{outLumaRows} * outLumaBytes >= kStreamFrom;
     for (int plane = 0; plane < 2; ++plane) {
         const TiledPlane& source = plane ? chroma : luma;
         const int32_t rowCount = plane ? outChromaRows : outLumaRows;
@@ -169,6 +176,7 @@ void Job::Deinterlace() const
                 source.Gather(rows, std::min(bottom, rowCount - 1), first, end - first, edges[1]);
                 PlaneRowArgs args;
                 args.width = bottom - top;
+                args.stream = stream;
                 for (int i = 0; i < 2; ++i)
                     args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
                 for (int32_t x = first; x < end; x += 128) {
