@@ -60,11 +60,18 @@ enum QVPlaneRowKind : int {
     // width pairs interleaved straight into 64x16 tiles: pair k of s0 and s1
     // (as kPlaneInterleave) at d0 + 1024 (2k / 64) + 2k % 64.
     kPlaneInterleaveToTiles64x16,
+    // The tile-pair moves deinterlaced: row r written (as kPlaneFromTilePair
+    // or kPlaneSplitFromTilePair) is kPlaneBlend of the pair's rows r - 1, r
+    // and r + 1, where row -1 is the 128 linear bytes at s3 and row width the
+    // 128 at s4 (the neighbouring tile rows' rows, or the edge row standing
+    // in). Each tile is read once, in order; s2 is fetched as above.
+    kPlaneBlendFromTilePair,
+    kPlaneBlendSplitFromTilePair,
     kPlaneRowKindCount,
 };
 
 struct PlaneRowArgs {
-    const uint8_t* s[3] = {};
+    const uint8_t* s[5] = {};
     uint8_t* d[2] = {};
     int32_t width = 0;
     // Not read by these rows; present so that the shared row check drives

@@ -122,6 +122,38 @@ void InterleaveToTiles(const PlaneRowArgs& a, int32_t begin)
     }
 }
 
+// Bytes i to i + 63 of row r of a tile pair (i 0 or 64): row -1 and row
+// width are the linear rows beside the pair.
+const uint8_t* PairRow(const PlaneRowArgs& a, int32_t r, int32_t i)
+{
+    if (r < 0)
+        return a.s[3] + i;
+    if (r >= a.width)
+        return a.s[4] + i;
+    return a.s[i / 64] + 64 * r;
+}
+
+uint8_t BlendedPairByte(const PlaneRowArgs& a, int32_t r, int32_t i)
+{
+    return Avg(Avg(PairRow(a, r - 1, i & 64)[i & 63], PairRow(a, r + 1, i & 64)[i & 63]), PairRow(a, r, i & 64)[i & 63]);
+}
+
+void BlendFromTilePair(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t r = begin; r < a.width; ++r)
+        for (int32_t i = 0; i < 128; ++i)
+            a.d[0][r * a.stride[0] + i] = BlendedPairByte(a, r, i);
+}
+
+void BlendSplitFromTilePair(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t r = begin; r < a.width; ++r)
+        for (int32_t k = 0; k < 64; ++k) {
+            a.d[0][r * a.stride[0] + k] = BlendedPairByte(a, r, 2 * k);
+            a.d[1][r * a.stride[1] + k] = BlendedPairByte(a, r, 2 * k + 1);
+        }
+}
+
 uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
 {
     for (int32_t x = 0; x < bytes; x += 16) {
@@ -148,6 +180,8 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &FromTilePair,
     &SplitFromTilePair,
     &InterleaveToTiles,
+    &BlendFromTilePair,
+    &BlendSplitFromTilePair,
 };
 
 const ChecksumRow kChecksumReferenceRow = &Checksum;

@@ -309,6 +309,28 @@ int32_t FromTilePair(const PlaneRowArgs& a)
     return a.width;
 }
 
+// The 64 bytes of one tile row of chroma pairs, split: 32 first bytes to
+// first, 32 second bytes to second.
+#ifdef __AVX2__
+inline void SplitPiece(uint8_t* first, uint8_t* second, __m256i p0, __m256i p1, bool stream)
+{
+    // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i mask = _mm256_set1_epi16(0x00FF);
+    Store32(first,
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask)), 0xD8),
+            stream);
+    Store32(second, _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)), 0xD8),
+            stream);
+}
+#endif
+
+// 16 pairs (lo, hi) split.
+inline void SplitPiece16(uint8_t* first, uint8_t* second, __m128i lo, __m128i hi, bool stream)
+{
+    Store(first, _mm_packus_epi16(Even(lo), Even(hi)), stream);
+    Store(second, _mm_packus_epi16(Odd(lo), Odd(hi)), stream);
+}
+
 int32_t SplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
@@ -319,28 +341,120 @@ int32_t SplitFromTilePair(const PlaneRowArgs& a)
         for (int tile = 0; tile < 2; ++tile) {
             const uint8_t* in = a.s[tile] + 64 * r;
 #ifdef __AVX2__
-            // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
-            const __m256i mask = _mm256_set1_epi16(0x00FF);
-            const __m256i p0 = Load32(in);
-            const __m256i p1 = Load32(in + 32);
-            Store32(first + 32 * tile,
-                    _mm256_permute4x64_epi64(
-                        _mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask)), 0xD8),
-                    stream);
-            Store32(second + 32 * tile,
-                    _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)),
-                                             0xD8),
-                    stream);
+            SplitPiece(first + 32 * tile, second + 32 * tile, Load32(in), Load32(in + 32), stream);
 #else
-            for (int half = 0; half < 2; ++half) {
-                const __m128i lo = Load(in + 32 * half);
-                const __m128i hi = Load(in + 32 * half + 16);
-                Store(first + 32 * tile + 16 * half, _mm_packus_epi16(Even(lo), Even(hi)), stream);
-                Store(second + 32 * tile + 16 * half, _mm_packus_epi16(Odd(lo), Odd(hi)), stream);
-            }
+            for (int half = 0; half < 2; ++half)
+                SplitPiece16(first + 32 * tile + 16 * half, second + 32 * tile + 16 * half, Load(in + 32 * half),
+                             Load(in + 32 * half + 16), stream);
 #endif
         }
     }
+    return a.width;
+}
+
+// Row r - 1 and row r + 1 of one tile of a pair: at the pair's first and
+// last rows, the linear rows beside it.
+inline const uint8_t* AboveInPair(const PlaneRowArgs& a, int32_t r, int tile)
+{
+    return r ? a.s[tile] + 64 * (r - 1) : a.s[3] + 64 * tile;
+}
+inline const uint8_t* BelowInPair(const PlaneRowArgs& a, int32_t r, int tile)
+{
+    return r + 1 < a.width ? a.s[tile] + 64 * (r + 1) : a.s[4] + 64 * tile;
+}
+
+#ifdef __AVX2__
+// The pair's rows walked down under AVX2, each 64-byte piece loaded once:
+// the rows above and at r stay in registers. emit(r, tile, first 32 bytes,
+// second 32 bytes) takes row r's blended piece of each tile.
+template <class Emit>
+inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit)
+{
+    if (a.width <= 0)
+        return;
+    // Written out by tile and half so that all twelve stay in registers.
+    __m256i up00 = Load32(a.s[3]), up01 = Load32(a.s[3] + 32);
+    __m256i up10 = Load32(a.s[3] + 64), up11 = Load32(a.s[3] + 96);
+    __m256i at00 = Load32(a.s[0]), at01 = Load32(a.s[0] + 32);
+    __m256i at10 = Load32(a.s[1]), at11 = Load32(a.s[1] + 32);
+    for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
+        const bool last = r + 1 == a.width;
+        const uint8_t* below0 = last ? a.s[4] : a.s[0] + 64 * (r + 1);
+        const uint8_t* below1 = last ? a.s[4] + 64 : a.s[1] + 64 * (r + 1);
+        const __m256i down00 = Load32(below0), down01 = Load32(below0 + 32);
+        const __m256i down10 = Load32(below1), down11 = Load32(below1 + 32);
+        emit(r, 0, _mm256_avg_epu8(_mm256_avg_epu8(up00, down00), at00),
+             _mm256_avg_epu8(_mm256_avg_epu8(up01, down01), at01));
+        emit(r, 1, _mm256_avg_epu8(_mm256_avg_epu8(up10, down10), at10),
+             _mm256_avg_epu8(_mm256_avg_epu8(up11, down11), at11));
+        up00 = at00;
+        up01 = at01;
+        up10 = at10;
+        up11 = at11;
+        at00 = down00;
+        at01 = down01;
+        at10 = down10;
+        at11 = down11;
+    }
+}
+#else
+inline __m128i Blend16(const uint8_t* above, const uint8_t* row, const uint8_t* below)
+{
+    return _mm_avg_epu8(_mm_avg_epu8(Load(above), Load(below)), Load(row));
+}
+#endif
+
+int32_t BlendFromTilePair(const PlaneRowArgs& a)
+{
+    const bool stream = StreamsRows(a, 0);
+#ifdef __AVX2__
+    BlendPairRows(a, [&](int32_t r, int tile, __m256i first, __m256i second) {
+        uint8_t* out = a.d[0] + r * a.stride[0] + 64 * tile;
+        Store32(out, first, stream);
+        Store32(out + 32, second, stream);
+    });
+#else
+    for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
+        uint8_t* out = a.d[0] + r * a.stride[0];
+        for (int tile = 0; tile < 2; ++tile) {
+            const uint8_t* row = a.s[tile] + 64 * r;
+            const uint8_t* above = AboveInPair(a, r, tile);
+            const uint8_t* below = BelowInPair(a, r, tile);
+            for (int i = 0; i < 64; i += 16)
+                Store(out + 64 * tile + i, Blend16(above + i, row + i, below + i), stream);
+        }
+    }
+#endif
+    return a.width;
+}
+
+int32_t BlendSplitFromTilePair(const PlaneRowArgs& a)
+{
+    const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
+#ifdef __AVX2__
+    BlendPairRows(a, [&](int32_t r, int tile, __m256i first, __m256i second) {
+        SplitPiece(a.d[0] + r * a.stride[0] + 32 * tile, a.d[1] + r * a.stride[1] + 32 * tile, first, second, stream);
+    });
+#else
+    for (int32_t r = 0; r < a.width; ++r) {
+        FetchNextTiles(a.s[2], r);
+        uint8_t* first = a.d[0] + r * a.stride[0];
+        uint8_t* second = a.d[1] + r * a.stride[1];
+        for (int tile = 0; tile < 2; ++tile) {
+            const uint8_t* row = a.s[tile] + 64 * r;
+            const uint8_t* above = AboveInPair(a, r, tile);
+            const uint8_t* below = BelowInPair(a, r, tile);
+            for (int half = 0; half < 2; ++half) {
+                const int i = 32 * half;
+                SplitPiece16(first + 32 * tile + 16 * half, second + 32 * tile + 16 * half,
+                             Blend16(above + i, row + i, below + i), Blend16(above + i + 16, row + i + 16, below + i + 16),
+                             stream);
+            }
+        }
+    }
+#endif
     return a.width;
 }
 
@@ -401,5 +515,6 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
                                  &Quarter1, &QuarterSplit2,                                                         \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
-                                 &SplitFromTilePair, &InterleaveToTiles},                                           \
+                                 &SplitFromTilePair, &InterleaveToTiles, &BlendFromTilePair,                       \
+                                 &BlendSplitFromTilePair},                                                          \
                                 &Checksum}

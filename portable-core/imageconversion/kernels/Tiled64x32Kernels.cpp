@@ -23,6 +23,11 @@ enum class Mode { kPlain, kDeinterlace, kOneFourth };
 // of four tile columns.
 constexpr int32_t kChunk = 4096;
 
+// Luma bytes written from which the deinterlacing move stores non-temporally:
+// a smaller picture is read back from the cache, a larger one (2160p) would
+// only push the source out of it.
+constexpr int64_t kStreamFrom = int64_t{4} << 20;
+
 // One swizzled source plane.
 struct TiledPlane {
     const uint8_t* base = nullptr;
@@ -41,7 +46,11 @@ struct TiledPlane {
         const QVPlaneRowKind kind = unpaired           ? kPlaneFromTileRow
                                     : (y / 32) & 1     ? kPlaneFromSwizzledLower
                                                        : kPlaneFromSwizzledUpper;
-        const int64_t skip = unpaired ? TileRowPiece(x / 64) : SwizzledUpperPiece(x / 64);
+        // Columns 4g + 2 and 4g + 3 lie apart from 4g in both tile rows of a
+        // pair, by a different distance in each.
+        const int64_t skip = unpaired           ? TileRowPiece(x / 64)
+                             : (y / 32) & 1     ? SwizzledLowerPiece(x / 64)
+                                                : SwizzledUpperPiece(x / 64);
         PlaneRowArgs args;
         args.s[0] = first + skip;
         if (ahead > y && ahead / 32 == y / 32)
@@ -51,13 +60,13 @@ struct TiledPlane {
         rows.Run(kind, args);
     }
 
-    // The pair of tiles from byte x of tile row `top` on, or the first pair of
-    // the next tile row, where both lie together as pairs of tile columns do;
-    // null past the rows read.
-    const uint8_t* NextTiles(int32_t top, int32_t x, int32_t whole, int32_t rowCount) const
+    // The pair of tiles from byte x of tile row `top` on, or past `whole` the
+    // pair at byte `restart` of the next tile row, where both lie together as
+    // pairs of tile columns do; null past the rows read.
+    const uint8_t* NextTiles(int32_t top, int32_t x, int32_t whole, int32_t rowCount, int32_t restart = 0) const
     {
         if (x >= whole) {
-            x = 0;
+            x = restart;
             top += 32;
         }
         if (top >= rowCount || whole == 0)
@@ -80,6 +89,7 @@ struct Job {
     uint8_t* Out(int plane, int32_t y) const { return dest.mPlanes[plane] + y * dest.mStrides[plane]; }
     void Plain() const;
     void Deinterlace() const;
+    void DeinterlaceColumns(int plane, int32_t x, int32_t n) const;
     void OneFourth() const;
     // Chroma pairs of a row into the U and V planes.
     void SplitChroma(int32_t y, int32_t k, const uint8_t* pairs, int32_t n) const
@@ -143,37 +153,79 @@ void Job::Plain() const
 
 // Each row blended with the rows above and below in picture order, across
 // tiles and pairs; the first and last rows stand in for the missing ones.
-// Gathering a row fetches the row two below within its tiles: a picture row
-// reads one line of every tile column, a pattern the hardware prefetcher
-// does not follow.
+// As the plain move, a tile row at a time and two tile columns at a time for
+// all its rows, so each tile is read once, in order, while it is in the
+// cache: the rows just above and below the tile row are gathered first (two
+// rows in 32) and passed beside the pair. Columns past the last whole pair
+// of tile columns go row by row. Stores are non-temporal for large pictures
+// only.
 void Job::Deinterlace() const
 {
-    alignas(16) uint8_t rowsBuffer[3][kChunk];
-    alignas(16) uint8_t blended[kChunk];
+    alignas(16) uint8_t edges[2][kChunk];
+    const bool stream = int64_t{outLumaRows} * outLumaBytes >= kStreamFrom;
     for (int plane = 0; plane < 2; ++plane) {
         const TiledPlane& source = plane ? chroma : luma;
         const int32_t rowCount = plane ? outChromaRows : outLumaRows;
         const int32_t bytes = plane ? 2 * outPairs : outLumaBytes;
-        for (int32_t x = 0; x < bytes; x += kChunk) {
-            const int32_t n = std::min(kChunk, bytes - x);
-            // A window of three gathered rows, each row gathered once.
-            for (int32_t y = 0; y < rowCount; ++y) {
-                if (y == 0)
-                    source.Gather(rows, 0, x, n, rowsBuffer[0]);
-                const int32_t below = std::min(y + 1, rowCount - 1);
-                if (below != y)
-                    source.Gather(rows, below, x, n, rowsBuffer[below % 3], below + 2);
+        const int32_t whole = bytes / 128 * 128;
+        for (int32_t first = 0; first < whole; first += kChunk) {
+            const int32_t end = std::min(first + kChunk, whole);
+            for (int32_t top = 0; top < rowCount; top += 32) {
+                const int32_t bottom = std::min(top + 32, rowCount);
+                source.Gather(rows, std::max(top - 1, 0), first, end - first, edges[0]);
+                source.Gather(rows, std::min(bottom, rowCount - 1), first, end - first, edges[1]);
                 PlaneRowArgs args;
-                args.s[0] = rowsBuffer[std::max(y - 1, 0) % 3];
-                args.s[1] = rowsBuffer[y % 3];
-                args.s[2] = rowsBuffer[below % 3];
-                args.d[0] = plane ? blended : Out(0, y) + x;
-                args.width = n;
-                rows.Run(kPlaneBlend, args);
-                if (plane)
-                    SplitChroma(y, x / 2, blended, n / 2);
+                args.width = bottom - top;
+                args.stream = stream;
+                for (int i = 0; i < 2; ++i)
+                    args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
+                for (int32_t x = first; x < end; x += 128) {
+                    args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
+                    args.s[1] =
+                        source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
+                    args.s[2] = source.NextTiles(top, x + 128, end, rowCount, first);
+                    args.s[3] = edges[0] + (x - first);
+                    args.s[4] = edges[1] + (x - first);
+                    if (plane) {
+                        args.d[0] = Out(1, top) + x / 2;
+                        args.d[1] = Out(2, top) + x / 2;
+                        rows.Run(kPlaneBlendSplitFromTilePair, args);
+                    } else {
+                        args.d[0] = Out(0, top) + x;
+                        rows.Run(kPlaneBlendFromTilePair, args);
+                    }
+                }
             }
         }
+        if (whole < bytes)
+            DeinterlaceColumns(plane, whole, bytes - whole);
+    }
+}
+
+// Bytes x to x + n - 1 of every row, x a multiple of 128 and n below 128:
+// whole picture rows gathered, each once, into a window of three.
+// Gathering a row fetches the row two below within its tiles.
+void Job::DeinterlaceColumns(int plane, int32_t x, int32_t n) const
+{
+    alignas(16) uint8_t rowsBuffer[3][128];
+    alignas(16) uint8_t blended[128];
+    const TiledPlane& source = plane ? chroma : luma;
+    const int32_t rowCount = plane ? outChromaRows : outLumaRows;
+    for (int32_t y = 0; y < rowCount; ++y) {
+        if (y == 0)
+            source.Gather(rows, 0, x, n, rowsBuffer[0]);
+        const int32_t below = std::min(y + 1, rowCount - 1);
+        if (below != y)
+            source.Gather(rows, below, x, n, rowsBuffer[below % 3], below + 2);
+        PlaneRowArgs args;
+        args.s[0] = rowsBuffer[std::max(y - 1, 0) % 3];
+        args.s[1] = rowsBuffer[y % 3];
+        args.s[2] = rowsBuffer[below % 3];
+        args.d[0] = plane ? blended : Out(0, y) + x;
+        args.width = n;
+        rows.Run(kPlaneBlend, args);
+        if (plane)
+            SplitChroma(y, x / 2, blended, n / 2);
     }
 }
 

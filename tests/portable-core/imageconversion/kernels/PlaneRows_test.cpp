@@ -98,26 +98,29 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     EXPECT_EQ(into[1025], tiled[132]);
 }
 
-// Tile pairs into linear rows: every row count of a tile, rows of their own
-// strides (aligned, or not for non-temporal stores), from misaligned tiles,
-// with and without the next tiles fetched ahead; the bytes between and after
-// the rows stay as they were.
+// Tile pairs into linear rows, moved and deinterlaced: every row count of a
+// tile, rows of their own strides (aligned, or not for non-temporal stores),
+// from misaligned tiles, with and without the next tiles fetched ahead; the
+// bytes between and after the rows stay as they were.
 TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
 {
-    std::vector<uint8_t> tiles(2 * 2048 + 64);
+    std::vector<uint8_t> tiles(2 * 2048 + 64), edges(2 * 128 + 64);
     std::mt19937 random(13);
     for (uint8_t& byte : tiles)
+        byte = static_cast<uint8_t>(random());
+    for (uint8_t& byte : edges)
         byte = static_cast<uint8_t>(random());
     struct Strides {
         int64_t first, second;
     };
     const Strides strideCases[] = {{128, 64}, {192, 80}, {200, 71}};
     for (uint32_t word : GetRunnableKernelWords())
-        for (QVPlaneRowKind kind : {kPlaneFromTilePair, kPlaneSplitFromTilePair})
+        for (QVPlaneRowKind kind :
+             {kPlaneFromTilePair, kPlaneSplitFromTilePair, kPlaneBlendFromTilePair, kPlaneBlendSplitFromTilePair})
             for (const Strides& strides : strideCases)
                 for (int offset : {0, 5})
                     for (int32_t rows = 0; rows <= 32; ++rows) {
-                        const bool split = kind == kPlaneSplitFromTilePair;
+                        const bool split = kind == kPlaneSplitFromTilePair || kind == kPlaneBlendSplitFromTilePair;
                         const int64_t first = split ? strides.second + 16 : strides.first;
                         std::vector<uint8_t> expected[2] = {std::vector<uint8_t>(32 * first + 64, 0xA5),
                                                             std::vector<uint8_t>(32 * strides.second + 64, 0x5A)};
@@ -127,6 +130,9 @@ TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
                         args.s[1] = tiles.data() + offset + 2048;
                         // The next tiles fetched ahead, or none.
                         args.s[2] = rows % 2 ? tiles.data() : nullptr;
+                        // The rows beside the pair, read by the deinterlacing kinds.
+                        args.s[3] = edges.data() + offset;
+                        args.s[4] = edges.data() + 128 + 2 * offset;
                         args.width = rows;
                         args.stride[0] = first;
                         args.stride[1] = strides.second;
@@ -157,6 +163,23 @@ TEST(PlaneRows, EveryTilePairVariantEqualsTheReference)
     kPlaneReferenceRows[kPlaneSplitFromTilePair](args, 0);
     EXPECT_EQ(out[1], tiles[2]);
     EXPECT_EQ(second[64 + 33], tiles[2048 + 64 + 3]);
+    // Deinterlaced, row 0 blends with the row above the pair, the last row
+    // with the row below it.
+    uint8_t above[128] = {0, 255}, below[128] = {200};
+    below[64] = 100;
+    std::vector<uint8_t> pair(2 * 2048, 10);
+    pair[64] = 20;
+    pair[2048 + 64] = 50;
+    args.s[0] = pair.data();
+    args.s[1] = pair.data() + 2048;
+    args.s[3] = above;
+    args.s[4] = below;
+    args.stride[0] = 128;
+    kPlaneReferenceRows[kPlaneBlendFromTilePair](args, 0);
+    EXPECT_EQ(out[0], 10);        // avg(avg(0, 20), 10)
+    EXPECT_EQ(out[1], 72);        // avg(avg(255, 10), 10)
+    EXPECT_EQ(out[128], 63);      // avg(avg(10, 200), 20)
+    EXPECT_EQ(out[128 + 64], 53); // avg(avg(10, 100), 50)
 }
 
 // The reference against the rule written out, on a few rows.

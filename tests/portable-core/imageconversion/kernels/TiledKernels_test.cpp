@@ -173,12 +173,18 @@ uint8_t OneFourthExpected(int p, int64_t x, int64_t y, const void* data)
 
 // Deinterlacing blends across tiles, pairs and the linear last tile row, the
 // edges standing in for missing rows; one fourth averages rows, then columns.
-// A picture narrower than its allocation converts its own columns only.
+// A picture narrower than its allocation converts its own columns only (its
+// last 104 columns start halfway through a group of four tile columns,
+// which lie apart in the lower tile rows).
 TEST(Tiled64x32Kernels, DeinterlaceAndOneFourthFollowTheirFormulas)
 {
     SwizzledSource source(1000, 1056, 1024, 1056, 1088);
     for (uint32_t word : KernelLevelTable::VariantWords()) {
         const CNoxCpuFeatureOverride features(word);
+        CGuardPagedImage plain(Traits(k420Planar, 1000, 1056, 1024, 1058));
+        ASSERT_EQ(RunTiled(&VU_420SemiPlanarUVTiled64x32Swizzled_420Planar, source.image.GetSpec(), plain),
+                  kQVStatusDone);
+        ExpectPlanar(plain, 1000, 1056, 500, 528, &PlainExpected, &source);
         CGuardPagedImage deinterlaced(Traits(k420Planar, 1000, 1056, 1024, 1058));
         ASSERT_EQ(RunTiled(&VU_420SemiPlanarUVTiled64x32Swizzled_420Planar_Deinterlace, source.image.GetSpec(), deinterlaced),
                   kQVStatusDone);
