@@ -5,6 +5,7 @@
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "portable-core/decoderkernels/h264common/H2SliceReader.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -148,6 +149,36 @@ public:
     }
 
 private:
+    // A level code after the first level (suffixLength 1 to 6) that fits in
+    // the next 8 bits: its level, its length (0: longer, read it bit by bit)
+    // and the suffixLength after it.
+    struct LevelEntry {
+        int16_t level;
+        uint8_t length;
+        uint8_t next;
+    };
+    using LevelTable = std::array<std::array<LevelEntry, 256>, 6>;
+    static constexpr LevelTable MakeLevelTable()
+    {
+        constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+        LevelTable table{};
+        for (int suffixLength = 1; suffixLength <= 6; ++suffixLength)
+            for (int bits = 1; bits < 256; ++bits) {
+                int prefix = 0;
+                while (!((bits << prefix) & 0x80))
+                    ++prefix;
+                const int length = prefix + 1 + suffixLength;
+                if (length > 8)
+                    continue;
+                const int32_t code = (prefix << suffixLength) + ((bits >> (8 - length)) & ((1 << suffixLength) - 1));
+                const int32_t magnitude = (code + 2) >> 1;
+                table[suffixLength - 1][bits] = {int16_t((code & 1) ? -magnitude : magnitude), uint8_t(length),
+                                                 uint8_t(suffixLength + (magnitude > kGrowAbove[suffixLength]))};
+            }
+        return table;
+    }
+    static constexpr LevelTable kLevelTable = MakeLevelTable();
+
     template <bool kClamped>
     static bool BlockBody(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
                           int16_t* base, const uint8_t* map, int& totalCoeff)
@@ -193,40 +224,64 @@ private:
         const uint32_t signs = read(trailingOnes);
         for (int i = 0; i < trailingOnes; ++i)
             levels[i] = ((signs >> (trailingOnes - 1 - i)) & 1) ? -1 : 1;
-        int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
-        for (int i = trailingOnes; i < totalCoeff; ++i) {
+        // A level_prefix and its suffix into levelCode (before the first
+        // level's +2); false on a malformed prefix, the reader then left
+        // where the old loop left it.
+        auto levelCode = [&](int suffixLength, int32_t& code) __attribute__((always_inline)) -> bool {
             const uint32_t w = window(pos);
             const int prefix = std::countl_zero(w);
-            int32_t levelCode;
-            if (prefix < 14) {
+            if (prefix < 14) [[likely]] {
                 // The common codes: prefix, its one bit and suffixLength
                 // suffix bits (at most 20) all lie in this window.
                 const int32_t suffix = int32_t((uint64_t(w << (prefix + 1)) << suffixLength) >> 32);
                 pos += prefix + 1 + suffixLength;
-                levelCode = (prefix << suffixLength) + suffix;
-            } else {
-                if (prefix >= 20)
-                    return fail(pos + 32);
-                pos += prefix + 1;
-                if (prefix > 19 || (prefix >= 16 && !longPrefix))
-                    return fail(pos);
-                const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-                const int32_t suffix = int32_t(read(suffixSize));
-                levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
-                if (prefix >= 15 && suffixLength == 0)
-                    levelCode += 15;
-                if (prefix >= 16)
-                    levelCode += (1 << (prefix - 3)) - 4096;
+                code = (prefix << suffixLength) + suffix;
+                return true;
             }
-            if (i == trailingOnes && trailingOnes < 3)
-                levelCode += 2;
+            if (prefix >= 20)
+                return fail(pos + 32);
+            pos += prefix + 1;
+            if (prefix >= 16 && !longPrefix)
+                return fail(pos);
+            const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+            const int32_t suffix = int32_t(read(suffixSize));
+            code = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
+            if (prefix >= 15 && suffixLength == 0)
+                code += 15;
+            if (prefix >= 16)
+                code += (1 << (prefix - 3)) - 4096;
+            return true;
+        };
+        // suffixLength (at least 1 after a level) grows past 3 << (n - 1), up to 6.
+        static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+        if (trailingOnes < totalCoeff) {
+            // The first level: with fewer than three trailing ones its
+            // code is 2 more; suffixLength then is at least 1.
+            int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
+            int32_t code;
+            if (!levelCode(suffixLength, code))
+                return false;
+            code += trailingOnes < 3 ? 2 : 0;
             // |level| is (levelCode + 2) >> 1 for either sign.
-            const int32_t magnitude = (levelCode + 2) >> 1;
-            levels[i] = int16_t((levelCode & 1) ? -magnitude : magnitude);
-            // suffixLength becomes at least 1 and grows past 3 << (n - 1), up to 6.
-            static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+            int32_t magnitude = (code + 2) >> 1;
+            levels[trailingOnes] = int16_t((code & 1) ? -magnitude : magnitude);
             suffixLength += suffixLength == 0;
             suffixLength += magnitude > kGrowAbove[suffixLength];
+            for (int i = trailingOnes + 1; i < totalCoeff; ++i) {
+                // Codes of at most 8 bits come whole from the table.
+                const LevelEntry e = kLevelTable[suffixLength - 1][window(pos) >> 24];
+                if (e.length != 0) [[likely]] {
+                    pos += e.length;
+                    levels[i] = e.level;
+                    suffixLength = e.next;
+                    continue;
+                }
+                if (!levelCode(suffixLength, code))
+                    return false;
+                magnitude = (code + 2) >> 1;
+                levels[i] = int16_t((code & 1) ? -magnitude : magnitude);
+                suffixLength += magnitude > kGrowAbove[suffixLength];
+            }
         }
         int totalZeros = 0;
         if (totalCoeff < maxNumCoeff) {
@@ -248,30 +303,32 @@ private:
             if (totalCoeff + totalZeros > maxNumCoeff)
                 return fail(pos);
         }
+        // Runs are read while zeros are left and more than one coefficient
+        // remains; the rest lie next to each other below.
         int zerosLeft = totalZeros;
         int p = totalCoeff + totalZeros - 1;
-        for (int i = 0; i < totalCoeff; ++i) {
+        int i = 0;
+        for (; zerosLeft > 0 && i + 1 < totalCoeff; ++i) {
             base[map[p]] = levels[i];
-            int run = 0;
-            if (zerosLeft > 0 && i + 1 < totalCoeff) {
-                const int32_t start = pos;
-                uint8_t code;
-                if (zerosLeft <= 6) {
-                    code = tables.mRunBeforeDirect[zerosLeft - 1][window(pos) >> 29];
-                    pos += code >> 4;
-                } else {
-                    int rColumn;
-                    const int rRow = RunIndex(window(pos), 10, 3, rColumn);
-                    code = tables.mRunBeforeRun[rRow][rColumn];
-                    pos += (code >> 4) + 1;
-                }
-                run = code & 15;
-                if (run > zerosLeft)
-                    return fail(start);
+            const int32_t start = pos;
+            uint8_t code;
+            if (zerosLeft <= 6) {
+                code = tables.mRunBeforeDirect[zerosLeft - 1][window(pos) >> 29];
+                pos += code >> 4;
+            } else {
+                int rColumn;
+                const int rRow = RunIndex(window(pos), 10, 3, rColumn);
+                code = tables.mRunBeforeRun[rRow][rColumn];
+                pos += (code >> 4) + 1;
             }
+            const int run = code & 15;
+            if (run > zerosLeft)
+                return fail(start);
             p -= run + 1;
             zerosLeft -= run;
         }
+        for (; i < totalCoeff; ++i, --p)
+            base[map[p]] = levels[i];
         bits.mPos = pos;
         return true;
     }
