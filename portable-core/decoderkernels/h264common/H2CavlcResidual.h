@@ -57,26 +57,34 @@ public:
                 return false;
             codedMask |= uint32_t(total > 0);
         }
-        for (int b = 0; b < 16; ++b) {
-            const int row = LumaRow(b), column = LumaColumn(b);
-            int total = 0;
-            if ((cbpLuma >> (b >> 2)) & 1) {
+        // By 8x8 quadrant: a quadrant without coded blocks only clears its
+        // two left rows and two top columns.
+        for (int q = 0; q < 4; ++q) {
+            const int row0 = q & 2, column0 = 2 * (q & 1);
+            if (!((cbpLuma >> q) & 1)) {
+                counts.leftLuma[row0] = counts.leftLuma[row0 + 1] = 0;
+                counts.top[column0] = counts.top[column0 + 1] = 0;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int b = 4 * q + k, row = row0 + (k >> 1), column = column0 + (k & 1);
                 int16_t* base;
                 const uint8_t* map;
                 if (transform8x8) {
-                    base = v + 64 * (b >> 2);
-                    map = tables.mScanMap4x4[fieldScan][2 + (b & 3)];
+                    base = v + 64 * q;
+                    map = tables.mScanMap4x4[fieldScan][2 + k];
                 } else {
                     base = v + 32 * (b >> 1);
-                    map = tables.mScanMap4x4[fieldScan][b & 1] + (intra16x16 ? 1 : 0);
+                    map = tables.mScanMap4x4[fieldScan][k & 1] + (intra16x16 ? 1 : 0);
                 }
+                int total;
                 if (!Block(bits, tables, Nc(counts.leftLuma[row], counts.top[column]), intra16x16 ? 15 : 16,
                            longPrefix, base, map, total))
                     return false;
+                counts.leftLuma[row] = uint8_t(total);
+                counts.top[column] = uint8_t(total);
+                codedMask |= uint32_t(total > 0) << (1 + b);
             }
-            counts.leftLuma[row] = uint8_t(total);
-            counts.top[column] = uint8_t(total);
-            codedMask |= uint32_t(total > 0) << (1 + b);
         }
         if (cbpChroma != 0)
             for (int m = 0; m < 2; ++m) {
@@ -85,15 +93,20 @@ public:
                     return false;
                 codedMask |= uint32_t(total > 0) << (17 + m);
             }
+        if (cbpChroma != 2) {
+            counts.leftCb[0] = counts.leftCb[1] = 0;
+            counts.leftCr[0] = counts.leftCr[1] = 0;
+            std::memset(counts.top + 4, 0, 4);
+            return true;
+        }
         for (int m = 0; m < 2; ++m) {
             uint8_t* const leftRows = m == 0 ? counts.leftCb : counts.leftCr;
             for (int j = 0; j < 4; ++j) {
                 uint8_t& left = leftRows[j >> 1];
                 uint8_t& top = counts.top[4 + 2 * m + (j & 1)];
-                int total = 0;
-                if (cbpChroma == 2 && !Block(bits, tables, Nc(left, top), 15, longPrefix,
-                                             v + 256 + 64 * m + 32 * (j >> 1), tables.mScanMap4x4[fieldScan][j & 1] + 1,
-                                             total))
+                int total;
+                if (!Block(bits, tables, Nc(left, top), 15, longPrefix, v + 256 + 64 * m + 32 * (j >> 1),
+                           tables.mScanMap4x4[fieldScan][j & 1] + 1, total))
                     return false;
                 left = uint8_t(total);
                 top = uint8_t(total);
@@ -106,11 +119,11 @@ public:
     // The no-residual step: every neighbour entry of the macroblock = value.
     static void SetCounts(const Counts& counts, uint8_t value)
     {
-        for (int i = 0; i < 8; ++i)
-            counts.top[i] = value;
+        const uint64_t bytes = value * 0x0101010101010101ull;
+        std::memcpy(counts.top, &bytes, 8);
         if (counts.whole) {
-            for (int i = 0; i < 16; ++i)
-                counts.leftLuma[i] = value;
+            std::memcpy(counts.leftLuma, &bytes, 8);
+            std::memcpy(counts.leftLuma + 8, &bytes, 8);
             return;
         }
         for (int i = 0; i < 4; ++i)
