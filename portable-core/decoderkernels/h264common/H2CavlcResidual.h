@@ -35,10 +35,6 @@ public:
         return {top, left + 4 * bottom, left + 8 + 2 * bottom, left + 12 + 2 * bottom, whole};
     }
 
-    // Luma block b's row and column of 4x4 blocks.
-    static int LumaRow(int b) { return ((b >> 1) & 1) | ((b >> 2) & 2); }
-    static int LumaColumn(int b) { return (b & 1) | ((b >> 1) & 2); }
-
     // The blocks of the 27 slots the pattern byte selects. False on a
     // malformed code, with the reader left where that code was read.
     static bool ParseMacroblock(Reader& bits, const H2DecodeTables& tables, uint32_t pattern, int fieldScan,
@@ -171,9 +167,10 @@ private:
         uint8_t next;
     };
     using LevelTable = std::array<std::array<LevelEntry, 256>, 6>;
+    // suffixLength (at least 1 after a level) grows past 3 << (n - 1), up to 6.
+    static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
     static constexpr LevelTable MakeLevelTable()
     {
-        constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
         LevelTable table{};
         for (int suffixLength = 1; suffixLength <= 6; ++suffixLength)
             for (int bits = 1; bits < 256; ++bits) {
@@ -238,8 +235,8 @@ private:
         for (int i = 0; i < trailingOnes; ++i)
             levels[i] = ((signs >> (trailingOnes - 1 - i)) & 1) ? -1 : 1;
         // A level_prefix and its suffix into levelCode (before the first
-        // level's +2); false on a malformed prefix, the reader then left
-        // where the old loop left it.
+        // level's +2); false on a malformed prefix, with the reader's
+        // position set where the damage shows.
         auto levelCode = [&](int suffixLength, int32_t& code) __attribute__((always_inline)) -> bool {
             const uint32_t w = window(pos);
             const int prefix = std::countl_zero(w);
@@ -265,8 +262,6 @@ private:
                 code += (1 << (prefix - 3)) - 4096;
             return true;
         };
-        // suffixLength (at least 1 after a level) grows past 3 << (n - 1), up to 6.
-        static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
         if (trailingOnes < totalCoeff) {
             // The first level: with fewer than three trailing ones its
             // code is 2 more; suffixLength then is at least 1.
