@@ -293,9 +293,11 @@ const MatrixStream& Stream(const MatrixRow& row)
 
 // Our kernels on a matrix stream; shuffles sets or clears mFlags bit 14;
 // lowpass: the back end's vector interpolation kernels through the same
-// table instead of the host's reference functions.
+// table instead of the host's reference functions; paired: libavcodec
+// decodes the same file after ours in every iteration, timed apart, and
+// counter "ratio" is our rate over its rate (both under the same load).
 void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* kernels, bool shuffles,
-                bool lowpass)
+                bool lowpass, bool paired)
 {
     const MatrixStream& stream = Stream(row);
     CH2SingleDecoder::Options options;
@@ -310,15 +312,28 @@ void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* ke
         return status;
     };
     CH2SingleDecoder decoder(options);
+    std::unique_ptr<CH264BenchLibavcodec> peer;
+    if (paired)
+        peer = std::make_unique<CH264BenchLibavcodec>(stream.bytes);
+    double oursTotal = 0, peerTotal = 0;
     std::string error;
     for (auto _ : state) {
         seconds = 0;
         if (!decoder.Decode(stream.parsed, error))
             state.SkipWithError(error.c_str());
         state.SetIterationTime(seconds);
+        oursTotal += seconds;
+        if (peer) {
+            bool opened;
+            peerTotal += peer->TimedDecode(opened);
+            if (!opened)
+                state.SkipWithError("avcodec_open2");
+        }
     }
     state.counters["mb_per_second"] =
         benchmark::Counter(kMatrixMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
+    if (peer && peerTotal > 0 && oursTotal > 0)
+        state.counters["ratio"] = peerTotal / oursTotal;
 }
 
 void MatrixLibavcodec(benchmark::State& state, MatrixRow row)
@@ -333,26 +348,31 @@ void RegisterMatrix()
     for (const MatrixRow& row : MatrixRows()) {
         const std::string name = row.Name();
         benchmark::RegisterBenchmark((name + "_Sse41").c_str(), MatrixOurs, row, H2SingleSse41::kKernels, true,
-                                     false)
+                                     false, false)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
         if (row.type != 'I')
             benchmark::RegisterBenchmark((name + "_Sse41_Lowpass").c_str(), MatrixOurs, row, H2SingleSse41::kKernels,
-                                         true, true)
+                                         true, true, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
         if (row.mbps == 20) {
             benchmark::RegisterBenchmark((name + "_Sse41_ByteSelection").c_str(), MatrixOurs, row,
-                                         H2SingleSse41::kKernels, false, false)
+                                         H2SingleSse41::kKernels, false, false, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
             benchmark::RegisterBenchmark((name + "_Scalar").c_str(), MatrixOurs, row, H2SingleScalar::kKernels,
-                                         false, false)
+                                         false, false, false)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
         }
         benchmark::RegisterBenchmark((name + "_Libavcodec").c_str(), MatrixLibavcodec, row)
             ->Unit(benchmark::kMillisecond);
+        // The fastest form and libavcodec taking turns.
+        benchmark::RegisterBenchmark((name + (row.type == 'I' ? "_Sse41_Paired" : "_Sse41_Lowpass_Paired")).c_str(),
+                                     MatrixOurs, row, H2SingleSse41::kKernels, true, row.type != 'I', true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
 }
 
@@ -387,6 +407,9 @@ void PrintRatios(const CBenchRateReporter& reporter)
                                     name + "_Scalar"};
         Print(reporter, (name + "_Libavcodec").c_str(),
               {ours[0].c_str(), ours[1].c_str(), ours[2].c_str(), ours[3].c_str()}, "kMB/s", "libavcodec");
+        const std::string paired = name + (row.type == 'I' ? "_Sse41_Paired" : "_Sse41_Lowpass_Paired");
+        if (const double* ratio = reporter.Rate(paired.c_str()))
+            std::printf("%-30s ratio %.2f (taking turns with libavcodec in each iteration)\n", paired.c_str(), *ratio);
     }
 }
 
@@ -398,7 +421,7 @@ int main(int argc, char** argv)
     NoxDetectCpuFeatures();
     RegisterMatrix();
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"mb_per_second", "bins_per_second"});
+    CBenchRateReporter reporter({"mb_per_second", "bins_per_second", "ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "portable-core/decoderkernels/h264common/H2SliceContext.h"
 #include "portable-core/decoderkernels/h264common/H2SliceReader.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -34,10 +35,6 @@ public:
         return {top, left + 4 * bottom, left + 8 + 2 * bottom, left + 12 + 2 * bottom, whole};
     }
 
-    // Luma block b's row and column of 4x4 blocks.
-    static int LumaRow(int b) { return ((b >> 1) & 1) | ((b >> 2) & 2); }
-    static int LumaColumn(int b) { return (b & 1) | ((b >> 1) & 2); }
-
     // The blocks of the 27 slots the pattern byte selects. False on a
     // malformed code, with the reader left where that code was read.
     static bool ParseMacroblock(Reader& bits, const H2DecodeTables& tables, uint32_t pattern, int fieldScan,
@@ -56,26 +53,34 @@ public:
                 return false;
             codedMask |= uint32_t(total > 0);
         }
-        for (int b = 0; b < 16; ++b) {
-            const int row = LumaRow(b), column = LumaColumn(b);
-            int total = 0;
-            if ((cbpLuma >> (b >> 2)) & 1) {
+        // By 8x8 quadrant: a quadrant without coded blocks only clears its
+        // two left rows and two top columns.
+        for (int q = 0; q < 4; ++q) {
+            const int row0 = q & 2, column0 = 2 * (q & 1);
+            if (!((cbpLuma >> q) & 1)) {
+                counts.leftLuma[row0] = counts.leftLuma[row0 + 1] = 0;
+                counts.top[column0] = counts.top[column0 + 1] = 0;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int b = 4 * q + k, row = row0 + (k >> 1), column = column0 + (k & 1);
                 int16_t* base;
                 const uint8_t* map;
                 if (transform8x8) {
-                    base = v + 64 * (b >> 2);
-                    map = tables.mScanMap4x4[fieldScan][2 + (b & 3)];
+                    base = v + 64 * q;
+                    map = tables.mScanMap4x4[fieldScan][2 + k];
                 } else {
                     base = v + 32 * (b >> 1);
-                    map = tables.mScanMap4x4[fieldScan][b & 1] + (intra16x16 ? 1 : 0);
+                    map = tables.mScanMap4x4[fieldScan][k & 1] + (intra16x16 ? 1 : 0);
                 }
+                int total;
                 if (!Block(bits, tables, Nc(counts.leftLuma[row], counts.top[column]), intra16x16 ? 15 : 16,
                            longPrefix, base, map, total))
                     return false;
+                counts.leftLuma[row] = uint8_t(total);
+                counts.top[column] = uint8_t(total);
+                codedMask |= uint32_t(total > 0) << (1 + b);
             }
-            counts.leftLuma[row] = uint8_t(total);
-            counts.top[column] = uint8_t(total);
-            codedMask |= uint32_t(total > 0) << (1 + b);
         }
         if (cbpChroma != 0)
             for (int m = 0; m < 2; ++m) {
@@ -84,15 +89,20 @@ public:
                     return false;
                 codedMask |= uint32_t(total > 0) << (17 + m);
             }
+        if (cbpChroma != 2) {
+            counts.leftCb[0] = counts.leftCb[1] = 0;
+            counts.leftCr[0] = counts.leftCr[1] = 0;
+            std::memset(counts.top + 4, 0, 4);
+            return true;
+        }
         for (int m = 0; m < 2; ++m) {
             uint8_t* const leftRows = m == 0 ? counts.leftCb : counts.leftCr;
             for (int j = 0; j < 4; ++j) {
                 uint8_t& left = leftRows[j >> 1];
                 uint8_t& top = counts.top[4 + 2 * m + (j & 1)];
-                int total = 0;
-                if (cbpChroma == 2 && !Block(bits, tables, Nc(left, top), 15, longPrefix,
-                                             v + 256 + 64 * m + 32 * (j >> 1), tables.mScanMap4x4[fieldScan][j & 1] + 1,
-                                             total))
+                int total;
+                if (!Block(bits, tables, Nc(left, top), 15, longPrefix, v + 256 + 64 * m + 32 * (j >> 1),
+                           tables.mScanMap4x4[fieldScan][j & 1] + 1, total))
                     return false;
                 left = uint8_t(total);
                 top = uint8_t(total);
@@ -105,11 +115,11 @@ public:
     // The no-residual step: every neighbour entry of the macroblock = value.
     static void SetCounts(const Counts& counts, uint8_t value)
     {
-        for (int i = 0; i < 8; ++i)
-            counts.top[i] = value;
+        const uint64_t bytes = value * 0x0101010101010101ull;
+        std::memcpy(counts.top, &bytes, 8);
         if (counts.whole) {
-            for (int i = 0; i < 16; ++i)
-                counts.leftLuma[i] = value;
+            std::memcpy(counts.leftLuma, &bytes, 8);
+            std::memcpy(counts.leftLuma + 8, &bytes, 8);
             return;
         }
         for (int i = 0; i < 4; ++i)
@@ -148,6 +158,37 @@ public:
     }
 
 private:
+    // A level code after the first level (suffixLength 1 to 6) that fits in
+    // the next 8 bits: its level, its length (0: longer, read it bit by bit)
+    // and the suffixLength after it.
+    struct LevelEntry {
+        int16_t level;
+        uint8_t length;
+        uint8_t next;
+    };
+    using LevelTable = std::array<std::array<LevelEntry, 256>, 6>;
+    // suffixLength (at least 1 after a level) grows past 3 << (n - 1), up to 6.
+    static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+    static constexpr LevelTable MakeLevelTable()
+    {
+        LevelTable table{};
+        for (int suffixLength = 1; suffixLength <= 6; ++suffixLength)
+            for (int bits = 1; bits < 256; ++bits) {
+                int prefix = 0;
+                while (!((bits << prefix) & 0x80))
+                    ++prefix;
+                const int length = prefix + 1 + suffixLength;
+                if (length > 8)
+                    continue;
+                const int32_t code = (prefix << suffixLength) + ((bits >> (8 - length)) & ((1 << suffixLength) - 1));
+                const int32_t magnitude = (code + 2) >> 1;
+                table[suffixLength - 1][bits] = {int16_t((code & 1) ? -magnitude : magnitude), uint8_t(length),
+                                                 uint8_t(suffixLength + (magnitude > kGrowAbove[suffixLength]))};
+            }
+        return table;
+    }
+    static constexpr LevelTable kLevelTable = MakeLevelTable();
+
     template <bool kClamped>
     static bool BlockBody(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
                           int16_t* base, const uint8_t* map, int& totalCoeff)
@@ -193,40 +234,62 @@ private:
         const uint32_t signs = read(trailingOnes);
         for (int i = 0; i < trailingOnes; ++i)
             levels[i] = ((signs >> (trailingOnes - 1 - i)) & 1) ? -1 : 1;
-        int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
-        for (int i = trailingOnes; i < totalCoeff; ++i) {
+        // A level_prefix and its suffix into levelCode (before the first
+        // level's +2); false on a malformed prefix, with the reader's
+        // position set where the damage shows.
+        auto levelCode = [&](int suffixLength, int32_t& code) __attribute__((always_inline)) -> bool {
             const uint32_t w = window(pos);
             const int prefix = std::countl_zero(w);
-            int32_t levelCode;
-            if (prefix < 14) {
+            if (prefix < 14) [[likely]] {
                 // The common codes: prefix, its one bit and suffixLength
                 // suffix bits (at most 20) all lie in this window.
                 const int32_t suffix = int32_t((uint64_t(w << (prefix + 1)) << suffixLength) >> 32);
                 pos += prefix + 1 + suffixLength;
-                levelCode = (prefix << suffixLength) + suffix;
-            } else {
-                if (prefix >= 20)
-                    return fail(pos + 32);
-                pos += prefix + 1;
-                if (prefix > 19 || (prefix >= 16 && !longPrefix))
-                    return fail(pos);
-                const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-                const int32_t suffix = int32_t(read(suffixSize));
-                levelCode = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
-                if (prefix >= 15 && suffixLength == 0)
-                    levelCode += 15;
-                if (prefix >= 16)
-                    levelCode += (1 << (prefix - 3)) - 4096;
+                code = (prefix << suffixLength) + suffix;
+                return true;
             }
-            if (i == trailingOnes && trailingOnes < 3)
-                levelCode += 2;
+            if (prefix >= 20)
+                return fail(pos + 32);
+            pos += prefix + 1;
+            if (prefix >= 16 && !longPrefix)
+                return fail(pos);
+            const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+            const int32_t suffix = int32_t(read(suffixSize));
+            code = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
+            if (prefix >= 15 && suffixLength == 0)
+                code += 15;
+            if (prefix >= 16)
+                code += (1 << (prefix - 3)) - 4096;
+            return true;
+        };
+        if (trailingOnes < totalCoeff) {
+            // The first level: with fewer than three trailing ones its
+            // code is 2 more; suffixLength then is at least 1.
+            int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
+            int32_t code;
+            if (!levelCode(suffixLength, code))
+                return false;
+            code += trailingOnes < 3 ? 2 : 0;
             // |level| is (levelCode + 2) >> 1 for either sign.
-            const int32_t magnitude = (levelCode + 2) >> 1;
-            levels[i] = int16_t((levelCode & 1) ? -magnitude : magnitude);
-            // suffixLength becomes at least 1 and grows past 3 << (n - 1), up to 6.
-            static constexpr int32_t kGrowAbove[7] = {0, 3, 6, 12, 24, 48, INT32_MAX};
+            int32_t magnitude = (code + 2) >> 1;
+            levels[trailingOnes] = int16_t((code & 1) ? -magnitude : magnitude);
             suffixLength += suffixLength == 0;
             suffixLength += magnitude > kGrowAbove[suffixLength];
+            for (int i = trailingOnes + 1; i < totalCoeff; ++i) {
+                // Codes of at most 8 bits come whole from the table.
+                const LevelEntry e = kLevelTable[suffixLength - 1][window(pos) >> 24];
+                if (e.length != 0) [[likely]] {
+                    pos += e.length;
+                    levels[i] = e.level;
+                    suffixLength = e.next;
+                    continue;
+                }
+                if (!levelCode(suffixLength, code))
+                    return false;
+                magnitude = (code + 2) >> 1;
+                levels[i] = int16_t((code & 1) ? -magnitude : magnitude);
+                suffixLength += magnitude > kGrowAbove[suffixLength];
+            }
         }
         int totalZeros = 0;
         if (totalCoeff < maxNumCoeff) {
@@ -248,30 +311,32 @@ private:
             if (totalCoeff + totalZeros > maxNumCoeff)
                 return fail(pos);
         }
+        // Runs are read while zeros are left and more than one coefficient
+        // remains; the rest lie next to each other below.
         int zerosLeft = totalZeros;
         int p = totalCoeff + totalZeros - 1;
-        for (int i = 0; i < totalCoeff; ++i) {
+        int i = 0;
+        for (; zerosLeft > 0 && i + 1 < totalCoeff; ++i) {
             base[map[p]] = levels[i];
-            int run = 0;
-            if (zerosLeft > 0 && i + 1 < totalCoeff) {
-                const int32_t start = pos;
-                uint8_t code;
-                if (zerosLeft <= 6) {
-                    code = tables.mRunBeforeDirect[zerosLeft - 1][window(pos) >> 29];
-                    pos += code >> 4;
-                } else {
-                    int rColumn;
-                    const int rRow = RunIndex(window(pos), 10, 3, rColumn);
-                    code = tables.mRunBeforeRun[rRow][rColumn];
-                    pos += (code >> 4) + 1;
-                }
-                run = code & 15;
-                if (run > zerosLeft)
-                    return fail(start);
+            const int32_t start = pos;
+            uint8_t code;
+            if (zerosLeft <= 6) {
+                code = tables.mRunBeforeDirect[zerosLeft - 1][window(pos) >> 29];
+                pos += code >> 4;
+            } else {
+                int rColumn;
+                const int rRow = RunIndex(window(pos), 10, 3, rColumn);
+                code = tables.mRunBeforeRun[rRow][rColumn];
+                pos += (code >> 4) + 1;
             }
+            const int run = code & 15;
+            if (run > zerosLeft)
+                return fail(start);
             p -= run + 1;
             zerosLeft -= run;
         }
+        for (; i < totalCoeff; ++i, --p)
+            base[map[p]] = levels[i];
         bits.mPos = pos;
         return true;
     }

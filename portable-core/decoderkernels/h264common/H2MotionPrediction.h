@@ -142,9 +142,17 @@ public:
     static void Store(const Place& p, int list, int blkIdx, int widthCode, int heightCode, H2PackedMv mv)
     {
         const int x0 = BlockX(blkIdx), y0 = BlockY(blkIdx);
-        for (int y = 0; y < 1 << heightCode; ++y)
-            for (int x = 0; x < 1 << widthCode; ++x)
-                MvAt(p, list, x0 + x, y0 + y) = mv;
+        const uint64_t pair = uint64_t(mv) * 0x100000001ull;
+        for (int y = 0; y < 1 << heightCode; ++y) {
+            H2PackedMv* const row = &MvAt(p, list, x0, y0 + y);
+            if (widthCode == 0) {
+                row[0] = mv;
+                continue;
+            }
+            std::memcpy(row, &pair, sizeof pair);
+            if (widthCode == 2)
+                std::memcpy(row + 2, &pair, sizeof pair);
+        }
     }
 
     // The 16 vectors of the macroblock in both lists to 0.

@@ -507,9 +507,15 @@ TEST(H2HostSyntaxWriter, BSubPartitionsDirectAndSkipped)
 
 }  // namespace
 
+#include "portable-core/decoderkernels/h264common/H2CavlcResidual.h"
+#include "portable-core/decoderkernels/h264common/H2KernelConfig.h"
+#include "portable-core/decoderkernels/h264common/H2PixelSink.h"
+#include "portable-core/decoderkernels/h264common/H2ScalarOps.h"
 #include "tests/support/decoderkernels/h264host/CH2HostDecodeTables.h"
 
 namespace {
+
+using KernelResidual = H2CavlcResidual<H2KernelConfig<H2KernelKind::CavlcP, H2PixelSink, H2ScalarOps>>;
 
 // residual_block_cavlc() read through the kernels' lookups, as the CAVLC
 // kernels read it: the levels in parse order and the bits used.
@@ -649,12 +655,27 @@ TEST(H2HostSyntaxWriter, RandomResidualBlocksReadBackThroughTheLookups)
         CH2HostSyntaxWriter out(bits);
         const int written = CH2HostCavlcMbWriter::ResidualBlock(out, std::span(levels, size_t(maxNumCoeff)), nC, longPrefix);
         const size_t length = bits.BitCount();
-        bits.PutBits(0xA5A5A5A5u, 32);
+        // Room after the block: the kernel reads its windows unclamped when
+        // the limit lies far enough on, clamped when it is the block's end.
+        for (int i = 0; i < 36; ++i)
+            bits.PutBits(0xA5A5A5A5u, 32);
         CTableResidualReader reader(tables.Tables(), bits.Bytes());
         int16_t read[16];
         ASSERT_EQ(reader.Read(nC, maxNumCoeff, read, longPrefix), written) << trial;
         ASSERT_EQ(reader.Position(), length) << trial;
         ASSERT_TRUE(std::equal(levels, levels + maxNumCoeff, read)) << trial;
+        static constexpr uint8_t kInOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        for (const size_t limit : {bits.BitCount(), length}) {
+            KernelResidual::Reader kernelBits(bits.Bytes().data(), 0, int32_t(limit));
+            int16_t parsed[16] = {};
+            int total = -1;
+            ASSERT_TRUE(KernelResidual::Block(kernelBits, tables.Tables(), nC, maxNumCoeff, longPrefix, parsed, kInOrder,
+                                              total))
+                << trial;
+            ASSERT_EQ(total, written) << trial;
+            ASSERT_EQ(size_t(kernelBits.mPos), length) << trial;
+            ASSERT_TRUE(std::equal(levels, levels + maxNumCoeff, parsed)) << trial << " limit " << limit;
+        }
     }
 }
 
