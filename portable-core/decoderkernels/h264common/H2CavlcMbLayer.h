@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // The CAVLC macroblock layer up to mb_qp_delta: the skip run, mb_type through
 // the caller's info words, the I_PCM alignment, transform_size_8x8_flag, the
