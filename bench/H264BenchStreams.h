@@ -55,6 +55,32 @@ private:
     AVFrame* mFrame = nullptr;
 };
 
+// The iterations of a benchmark of ours: decodeOurs(error) answers the
+// seconds ours took, or a negative value with error set; with a peer, its
+// decode of the same stream follows in every iteration. The totals of both
+// sides are added to oursTotal and peerTotal.
+template <class DecodeOurs>
+void RunH264BenchIterations(benchmark::State& state, CH264BenchLibavcodec* peer, DecodeOurs&& decodeOurs,
+                            double& oursTotal, double& peerTotal)
+{
+    std::string error;
+    for (auto _ : state) {
+        double seconds = decodeOurs(error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
+            seconds = 0;
+        }
+        state.SetIterationTime(seconds);
+        oursTotal += seconds;
+        if (peer) {
+            bool opened;
+            peerTotal += peer->TimedDecode(opened);
+            if (!opened)
+                state.SkipWithError("avcodec_open2");
+        }
+    }
+}
+
 // The kernel benchmark programs' run: libavcodec quiet, the CPU's features
 // read, every benchmark through a rate reporter keeping the given counters,
 // then printRatios over the rates. The program's exit status.

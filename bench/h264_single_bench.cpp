@@ -316,20 +316,13 @@ void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* ke
     if (paired)
         peer = std::make_unique<CH264BenchLibavcodec>(stream.bytes);
     double oursTotal = 0, peerTotal = 0;
-    std::string error;
-    for (auto _ : state) {
-        seconds = 0;
-        if (!decoder.Decode(stream.parsed, error))
-            state.SkipWithError(error.c_str());
-        state.SetIterationTime(seconds);
-        oursTotal += seconds;
-        if (peer) {
-            bool opened;
-            peerTotal += peer->TimedDecode(opened);
-            if (!opened)
-                state.SkipWithError("avcodec_open2");
-        }
-    }
+    RunH264BenchIterations(
+        state, peer.get(),
+        [&](std::string& error) {
+            seconds = 0;
+            return decoder.Decode(stream.parsed, error) ? seconds : -1.0;
+        },
+        oursTotal, peerTotal);
     state.counters["mb_per_second"] =
         benchmark::Counter(kMatrixMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
     if (peer && peerTotal > 0 && oursTotal > 0)

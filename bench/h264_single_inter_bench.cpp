@@ -78,20 +78,13 @@ void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int we
     if (paired)
         peer = std::make_unique<CH264BenchLibavcodec>(Stream(b));
     double oursTotal = 0, peerTotal = 0;
-    std::string error;
-    for (auto _ : state) {
-        seconds = 0;
-        if (!decoder.Decode(Parsed(b), error))
-            state.SkipWithError(error.c_str());
-        state.SetIterationTime(seconds);
-        oursTotal += seconds;
-        if (peer) {
-            bool opened;
-            peerTotal += peer->TimedDecode(opened);
-            if (!opened)
-                state.SkipWithError("avcodec_open2");
-        }
-    }
+    RunH264BenchIterations(
+        state, peer.get(),
+        [&](std::string& error) {
+            seconds = 0;
+            return decoder.Decode(Parsed(b), error) ? seconds : -1.0;
+        },
+        oursTotal, peerTotal);
     state.counters["mb_per_second"] = benchmark::Counter(kMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
     if (peer && peerTotal > 0 && oursTotal > 0) {
         state.counters["libavcodec_mb_per_second"] = double(state.iterations()) * kMacroblocks / peerTotal;

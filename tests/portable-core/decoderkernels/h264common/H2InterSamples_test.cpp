@@ -262,27 +262,11 @@ TEST_F(H2InterSamplesTest, DefaultPredictionOfRandomMacroblocks)
 TEST_F(H2InterSamplesTest, WeightedPredictionOfRandomMacroblocks)
 {
     for (int round = 0; round < 1000; ++round) {
-        // Explicit weights with offsets; single-list pairs weigh the unused
-        // list by 0. Every fourth round uses weights large enough to need
-        // the 32-bit path.
+        // Every fourth round uses weights large enough to need the 32-bit
+        // path; every third mixes in pairs equal to the default prediction.
         const int shift = int(mRandom() % 7);
         const int limit = round % 4 == 0 ? 128 : 64;
-        std::vector<H2WeightPair> pairs((kRefs + 1) * (kRefs + 1));
-        for (int r1 = -1; r1 < kRefs; ++r1)
-            for (int r0 = -1; r0 < kRefs; ++r0) {
-                H2WeightPair& pair = pairs[size_t((r0 + 1) + (r1 + 1) * (kRefs + 1))];
-                int16_t* w = &pair.mWeight0Y;
-                for (int i = 0; i < 6; ++i)
-                    w[i] = (i & 1 ? r1 : r0) < 0 ? 0 : int16_t(int(mRandom() % (2 * limit)) - limit / 2);
-                pair.mWeightOffsets = uint32_t(mRandom()) & 0x3FFFFFFFu;
-                // Every third round some pairs weigh exactly as the default
-                // prediction does (copy or average), beside others that do not.
-                if (round % 3 == 1 && mRandom() % 2 == 0) {
-                    for (int i = 0; i < 6; ++i)
-                        w[i] = (i & 1 ? r1 : r0) < 0 ? 0 : int16_t((r0 < 0 || r1 < 0 ? 2 : 1) << shift);
-                    pair.mWeightOffsets = 0;
-                }
-            }
+        const std::vector<H2WeightPair> pairs = RandomPairs(shift, limit, round % 3 == 1);
         const H2WeightEntry weights{pairs.data(), int8_t(shift), int8_t(shift), 0xFFF, {}};
         uint32_t pairMask;
         const std::vector<Partition> parts = RandomMacroblock(true, pairMask);
