@@ -461,13 +461,9 @@ private:
             else if (width == 8)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 8);
-            else if (width == 4 && rows == 4) {
-                // Written out: the chroma 4x4 block is the most frequent.
-                std::memcpy(dst, src, 4);
-                std::memcpy(dst + 8, src + ptrdiff_t(stride), 4);
-                std::memcpy(dst + 16, src + 2 * ptrdiff_t(stride), 4);
-                std::memcpy(dst + 24, src + 3 * ptrdiff_t(stride), 4);
-            }
+            else if (width == 4 && rows == 4)
+                for (int i = 0; i < 4; ++i)
+                    std::memcpy(dst + 8 * i, src + ptrdiff_t(i) * stride, 4);
             else if (width == 4)
                 for (int i = 0; i < rows; ++i, src += stride)
                     std::memcpy(dst + 8 * i, src, 4);

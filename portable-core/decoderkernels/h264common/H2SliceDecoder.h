@@ -384,18 +384,20 @@ private:
     static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&wc)[16],
                                uint8_t (&hc)[16])
     {
-        if (!(word & kH2MbSubMbTypes)) {
-            // One partition shape for the whole macroblock.
-            std::memset(wc, (word & kH2MbFullWidth) ? 2 : 1, 16);
-            std::memset(hc, (word & kH2MbFullHeight) ? 2 : 1, 16);
-            return;
-        }
         for (int q = 0; q < 4; ++q) {
-            const uint32_t sub = inter.subWords[q];
-            const uint32_t w = 0x01010101u * ((sub & kH2MbFullWidth) ? 1u : 0u);
-            const uint32_t h = 0x01010101u * ((sub & kH2MbFullHeight) ? 1u : 0u);
-            std::memcpy(wc + 4 * q, &w, 4);
-            std::memcpy(hc + 4 * q, &h, 4);
+            uint8_t w, h;
+            if (word & kH2MbSubMbTypes) {
+                const uint32_t sub = inter.subWords[q];
+                w = (sub & kH2MbFullWidth) ? 1 : 0;
+                h = (sub & kH2MbFullHeight) ? 1 : 0;
+            } else {
+                w = (word & kH2MbFullWidth) ? 2 : 1;
+                h = (word & kH2MbFullHeight) ? 2 : 1;
+            }
+            for (int k = 0; k < 4; ++k) {
+                wc[4 * q + k] = w;
+                hc[4 * q + k] = h;
+            }
         }
     }
 
@@ -517,9 +519,7 @@ private:
                         if ((quadrants >> q) & 1)
                             merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
                 }
-                // Bit 15 - (4 q + k): block k of direct quadrant q starts a
-                // block (the start bits' order, blkIdx from the top bit).
-                constexpr uint8_t kReversed4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+                // Bit 4 q + k: block k of direct quadrant q starts a block.
                 uint32_t directStarts = 0;
                 for (int q = 0; q < 4; ++q) {
                     if (!((quadrants >> q) & 1))
@@ -528,12 +528,15 @@ private:
                     const uint32_t h = 0x01010101u * uint32_t(merge[q].heightCode);
                     std::memcpy(wc + 4 * q, &w, 4);
                     std::memcpy(hc + 4 * q, &h, 4);
-                    directStarts |= uint32_t(kReversed4[merge[q].starts & 15]) << (12 - 4 * q);
+                    directStarts |= (merge[q].starts & 15) << (4 * q);
                 }
-                if (uses[0])
-                    starts |= directStarts << 16;
-                if (uses[1])
-                    starts |= directStarts;
+                for (uint32_t m = directStarts; m != 0; m &= m - 1) {
+                    const int j = __builtin_ctz(m);
+                    if (uses[0])
+                        starts |= 1u << (31 - j);
+                    if (uses[1])
+                        starts |= 1u << (15 - j);
+                }
                 directQuadrants = quadrants;
             }
         }

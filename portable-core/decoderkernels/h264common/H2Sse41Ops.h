@@ -275,25 +275,8 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
     }
 
     // Two rows per 16-byte store.
-    [[gnu::always_inline]] static void CopyRows8(uint8_t* dst, const uint8_t* src, int32_t stride, int rows)
+    static void CopyRows8(uint8_t* dst, const uint8_t* src, int32_t stride, int rows)
     {
-        if (rows == 8) {
-            // The 8x8 block, the most frequent: written out, no loop.
-            const ptrdiff_t s = stride;
-            const __m128i r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-            const __m128i r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + s));
-            const __m128i r2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 2 * s));
-            const __m128i r3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 3 * s));
-            const __m128i r4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 4 * s));
-            const __m128i r5 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 5 * s));
-            const __m128i r6 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 6 * s));
-            const __m128i r7 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 7 * s));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi64(r0, r1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpacklo_epi64(r2, r3));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm_unpacklo_epi64(r4, r5));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48), _mm_unpacklo_epi64(r6, r7));
-            return;
-        }
         for (int i = 0; i < rows; i += 2, src += 2 * ptrdiff_t(stride)) {
             const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
             const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + stride));
