@@ -91,9 +91,15 @@ int QVBufferBounds::FindDestinationPlaneOutside(const CImageTraits& callerDestin
         const int64_t offset = x < 0 || y < 0 ? -1 : QVKernelFrame::GetPlaneOffset(format, plane, x, y, callerStride);
         const int64_t rowBytes =
             int64_t{QVKernelFrame::GetPlaneElements(format, plane, outWidth)} * GetBytesPerElement(format, plane);
-        if (!FitsPlane(offset, QVKernelFrame::GetPlaneRows(format, plane, outHeight), rowBytes,
-                       QVKernelFrame::GetStride(destination, plane), callerStride,
+        const int64_t rows = QVKernelFrame::GetPlaneRows(format, plane, outHeight);
+        if (!FitsPlane(offset, rows, rowBytes, QVKernelFrame::GetStride(destination, plane), callerStride,
                        callerDestination.GetPlaneByteSize(plane)))
+            return plane;
+        // Each written row must also end inside its own row of the plane: a
+        // row length below the target's right edge would carry the output
+        // into the next row, outside the target.
+        if (rows > 0 && rowBytes > 0 &&
+            QVKernelFrame::GetPlaneOffset(format, plane, x, 0, callerStride) + rowBytes > callerStride)
             return plane;
     }
     return -1;

@@ -72,6 +72,12 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
         rows = 33;
     CImageTraits narrowDestination = MakeTraits(kBGRA, 64, 32);
     narrowDestination.mPlaneAllocWidth[0] = 60;
+    // Rows of 56 pixels in a 64-pixel picture: a 48-pixel target at x = 16
+    // fits the row length but would run into the next row.
+    CImageTraits shortRows = MakeTraits(kBGRA, 64, 32);
+    shortRows.mPlaneAllocWidth[0] = 56;
+    CImageConversionOptions rightHalf = Scaling(kScalingNone);
+    rightHalf.mDestRect = {16, 0, 64, 32};
     CImageConversionOptions leftOfThePlane = Scaling(kScalingNone);
     leftOfThePlane.mOverscanMode = kOverscanOverride;
     leftOfThePlane.mOverscanRect = {-16, 0, 0, 0};
@@ -96,6 +102,8 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
          "Source region 64x33 at (0, 0) does not fit plane 1 of the source."},
         {MakeTraits(k420Planar, 64, 32), narrowDestination, {}, -1, true,
          "Destination target 64x32 at (0, 0) does not fit plane 0 of the destination."},
+        {MakeTraits(k420Planar, 48, 32), shortRows, rightHalf, -1, true,
+         "Destination target 48x32 at (16, 0) does not fit plane 0 of the destination."},
         {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 80, 32), leftOfThePlane, -1, true,
          "Source region 80x32 at (-16, 0) does not fit plane 0 of the source."},
     };
