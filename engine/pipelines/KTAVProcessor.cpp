@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -526,8 +528,16 @@ void KTAVProcessor::StopThreads()
     mAudioThread.RequestStop();
     Wake(mVideoWake);
     Wake(mAudioWake);
-    mVideoThread.Stop(kThreadStopTimeoutMs, true, false);
-    mAudioThread.Stop(kThreadStopTimeoutMs, true, false);
+    // On one of the processor's own threads (its last hold went with a
+    // tick) that thread cannot be waited for: it is asked to stop and
+    // forgotten, and ends as soon as this call returns.
+    const int current = GetCurrentThreadID();
+    for (CNoxThread* thread : {&mVideoThread, &mAudioThread}) {
+        if (thread->GetThreadID() == current)
+            thread->Stop(0, false, false);
+        else
+            thread->Stop(kThreadStopTimeoutMs, true, false);
+    }
 }
 
 void KTAVProcessor::ResetTimeBase()
@@ -643,20 +653,28 @@ int64_t KTAVProcessor::VideoThread(void* user)
         processor->WaitWhilePaused(processor->mVideoWake, thread);
         if (thread.IsStopRequested())
             break;
-        processor->RunVideoTick(thread, state);
+        KTAVUnitPtr self = processor->GetSelf();
+        processor->RunVideoTick(thread, state, self);
+        if (self) {
+            // The tick's hold may be the processor's last: it is then
+            // destroyed here, and this thread ends without touching it.
+            const std::weak_ptr<KTAVUnit> watch = self;
+            self.reset();
+            if (watch.expired())
+                break;
+        }
     }
     state.pushStatistics.Stop();
     state.pullStatistics.Stop();
     return 0;
 }
 
-void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state)
+void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state, const KTAVUnitPtr& self)
 {
     // A rate that cannot be divided by takes the fallback, so the due time
     // always moves on.
     // Asked for this processor on every tick, so the canvas follows the
     // sources' rate once they know it, not the limit taken at the start.
-    const KTAVUnitPtr self = GetSelf();
     int64_t frameDuration =
         KTAVVideoFrameRateFpsExact(GetUsableCanvasFramerate(self)).GetFrameDuration().GetMicroseconds();
     if (frameDuration <= 0) {

@@ -157,8 +157,9 @@ private:
     static int64_t VideoThread(void* processor);
     static int64_t AudioThread(void* processor);
     // One canvas frame: request, wait for the deadline, pull into the video
-    // mixer, push the canvas picture, advance the due time.
-    void RunVideoTick(CNoxThread& thread, VideoThreadState& state);
+    // mixer, push the canvas picture, advance the due time. self: the
+    // thread's hold on this processor for the tick (null when unowned).
+    void RunVideoTick(CNoxThread& thread, VideoThreadState& state, const KTAVUnitPtr& self);
     // One audio block: request, wait, pull into the mixer inputs, push each
     // sink's output (or silence), advance the due time, report drift.
     void RunAudioTick(CNoxThread& thread, AudioThreadState& state);
