@@ -275,14 +275,7 @@ TEST_F(H2InterSamplesTest, WeightedPredictionOfRandomMacroblocks)
         H2RefWord words[2][4];
         Predict(parts, pairMask, mbX, mbY, weights, y, cb, cr, words);
         Check(parts, mbX, mbY, y, cb, cr,
-              [&](const int* s, const Partition& p, int plane) {
-                  const H2WeightPair& pair = pairs[size_t((p.refIdx[0] + 1) + (p.refIdx[1] + 1) * (kRefs + 1))];
-                  const int16_t* w = &pair.mWeight0Y + 2 * plane;
-                  const int o = int32_t(((pair.mWeightOffsets >> (10 * plane)) & 0x3FF) << 22) >> 22;
-                  const int t = (w[0] * s[0] + w[1] * s[1]) >> shift;
-                  return std::clamp(((t + 1) >> 1) + o, 0, 255);
-              },
-              round);
+              [&](const int* s, const Partition& p, int plane) { return Weighted(pairs, shift, s, p, plane); }, round);
         if (HasFatalFailure())
             return;
     }
