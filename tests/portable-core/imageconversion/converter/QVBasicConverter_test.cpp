@@ -12,6 +12,7 @@
 #include "portable-core/imageconversion/converter/testing/QVConverterTesting.h"
 #include "tests/support/imageconversion/CCapturingRelayLogger.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
+#include "tests/support/imageconversion/TiledLayoutReference.h"
 
 namespace {
 
@@ -275,6 +276,39 @@ TEST_F(QVBasicConverterTest, BorderBandsAroundTheTarget)
             const bool inside = x >= 96 && x < 196 && y >= 50 && y < 150;
             ASSERT_EQ(ReadPixel(destination, x, y), inside ? grey : black) << x << "," << y;
         }
+}
+
+// A tiled 64x16 destination has its bands painted at their tile positions:
+// the picture keeps every converted byte, and every pixel outside it is
+// black (linear bands would paint over the picture's tiles instead).
+TEST_F(QVBasicConverterTest, BorderBandsOfATiledDestinationLieInItsTiles)
+{
+    CGuardPagedImage source(MakeTraits(k420Planar, 100, 40));
+    std::memset(source.GetPlane(0), 200, source.GetPlaneSize(0));
+    std::memset(source.GetPlane(1), 60, source.GetPlaneSize(1));
+    std::memset(source.GetPlane(2), 190, source.GetPlaneSize(2));
+    // Whole tiles: the forced row count stays with the crop to the target.
+    CImageTraits tiled = MakeTraits(k420SemiPlanarUVTiled64x16, 192, 64);
+    tiled.mGeometry.mForcedAllocHeight = 64;
+    CGuardPagedImage destination(tiled);
+    CImageConversionOptions options = Scaling(kScalingNone);
+    options.mDestRect = {0, 0, 100, 40};
+    options.mBorderFill = 1;
+    ASSERT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 1.0);
+    const int64_t lumaPitch = destination.GetSpec().GetPlaneRowBytes(0);
+    const int64_t chromaPitch = destination.GetSpec().GetPlaneRowBytes(1);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 192; ++x) {
+            const bool inside = x < 100 && y < 40;
+            const uint8_t* chroma =
+                destination.GetPlane(1) + TiledLayoutReference::Tiled64x16(x & ~1, y / 2, chromaPitch);
+            ASSERT_EQ(destination.GetPlane(0)[TiledLayoutReference::Tiled64x16(x, y, lumaPitch)], inside ? 200 : 16)
+                << x << "," << y;
+            ASSERT_EQ(chroma[0], inside ? 60 : 128) << x << "," << y;
+            ASSERT_EQ(chroma[1], inside ? 190 : 128) << x << "," << y;
+        }
+    // The spare rows after the picture's tile rows stay untouched.
+    EXPECT_EQ(destination.DescribeLostPoison({0, 0, 192, 64}), "");
 }
 
 TEST_F(QVBasicConverterTest, ResamplingBuildsTheFiltersOfItsSizes)
