@@ -107,6 +107,19 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
          "Destination target 48x32 at (16, 0) does not fit plane 0 of the destination."},
         {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 80, 32), leftOfThePlane, -1, true,
          "Source region 80x32 at (-16, 0) does not fit plane 0 of the source."},
+        // Tiled planes hold tiles, not rows: no row copy serves them.
+        {MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32), MakeTraits(k420SemiPlanarUVTiled64x16, 256, 32),
+         Scaling(kScalingNone), -1, true,
+         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x16 to YUV 4:2:0 Semi-planar UV, Tiled "
+         "64x16(normal->normal) for None."},
+        {MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32), MakeTraits(k420SemiPlanarUVTiled64x16, 128, 16),
+         Scaling(kScalingHalfHeight), -1, true,
+         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x16 to YUV 4:2:0 Semi-planar UV, Tiled "
+         "64x16(normal->normal) for Half-height."},
+        {MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64),
+         MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64), Scaling(kScalingNone), -1, true,
+         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x32, Swizzled to YUV 4:2:0 Semi-planar UV, "
+         "Tiled 64x32, Swizzled(normal->normal) for None."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
