@@ -211,18 +211,16 @@ uint64_t Fingerprint(const CGuardPagedImage& image, int planes)
 // one row or column beyond the target is a known difference, allowed here
 // so that anything else stands out.
 //
-// A tiled plane holds each tile row of 16 (64x16) or tile-row pair of 64
-// (64x32 swizzled) luma rows in as many linear rows, the tiles side by
-// side: a target there reaches every byte of the linear rows of the tile
-// rows it touches (32 luma rows for the 64x16 chroma tiles).
+// A tiled 64x16 plane is checked by where its tiles put each byte (see
+// LostPoison), so its reach is the target itself. A 64x32 swizzled plane
+// holds each tile-row pair of 64 luma rows in as many linear rows, the
+// tiles side by side and swizzled: a target there reaches every byte of the
+// linear rows of the pairs it touches.
 CImageRect KernelReach(const QVBasicConverterSearch& search, const CImageBufferSpec& destination, CImageRect target)
 {
-    const int32_t format = destination.mFormat.mPixelFormat;
-    if (format == k420SemiPlanarUVTiled64x16 || format == k420SemiPlanarUVTiled64x32Swizzled) {
-        const double rows = format == k420SemiPlanarUVTiled64x16 ? 32 : 64;
-        return {0, std::floor(target.mTop / rows) * rows, static_cast<double>(destination.GetPlaneRowBytes(0)),
-                std::ceil(target.mBottom / rows) * rows};
-    }
+    if (destination.mFormat.mPixelFormat == k420SemiPlanarUVTiled64x32Swizzled)
+        return {0, std::floor(target.mTop / 64) * 64, static_cast<double>(destination.GetPlaneRowBytes(0)),
+                std::ceil(target.mBottom / 64) * 64};
     const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
     const int32_t mode = search.mScalingMode;
     if (mode == kScalingHalfWidth || mode == kScalingOneFourth)
@@ -230,6 +228,18 @@ CImageRect KernelReach(const QVBasicConverterSearch& search, const CImageBufferS
     if (mode == kScalingHalfHeight || mode == kScalingOneFourth)
         target.mBottom = std::max(target.mBottom, target.mTop + (frame.mHeight + 1) / 2);
     return target;
+}
+
+// The bytes outside what may change, read in the destination's own layout:
+// a tiled 64x16 plane keeps a row of 64 bytes by 16 rows tiles in each 16
+// of its linear rows (the tiles side by side), so a pixel (x, y) lies at
+// 16 (y / 16) P + 1024 (x / 64) + 64 (y mod 16) + x mod 64, far from its
+// linear position.
+std::string LostPoison(const CGuardPagedImage& image, const CImageRect& allowed)
+{
+    if (image.GetSpec().mFormat.mPixelFormat == k420SemiPlanarUVTiled64x16)
+        return image.DescribeLostPoisonInTiles64x16(allowed);
+    return image.DescribeLostPoison(allowed);
 }
 
 std::string DescribeTraits(const CImageTraits& t)
@@ -314,10 +324,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string lost;
     if (ratio > 0 && options.mBorderFill != 0) {
         const CImageBufferSpec& d = destinationImage.GetSpec();
-        lost = destinationImage.DescribeLostPoison(
-            CImageRect{0, 0, static_cast<double>(d.GetEffectiveWidth()), static_cast<double>(d.GetEffectiveHeight())});
+        lost = LostPoison(destinationImage, CImageRect{0, 0, static_cast<double>(d.GetEffectiveWidth()),
+                                                       static_cast<double>(d.GetEffectiveHeight())});
     } else if (search.mFound) {
-        lost = destinationImage.DescribeLostPoison(KernelReach(search, destinationImage.GetSpec(), target));
+        lost = LostPoison(destinationImage, KernelReach(search, destinationImage.GetSpec(), target));
     } else {
         lost = destinationImage.DescribeLostPoison();
     }

@@ -25,6 +25,7 @@
 #include "portable-core/imageconversion/converter/QVConverterFlags.h"
 #include "portable-core/imageconversion/kernels/QVBaseUnitKernels.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
+#include "portable-core/imageconversion/kernels/TiledLayout.h"
 #include "portable-core/logging/RelayLogging.h"
 
 namespace {
@@ -79,6 +80,59 @@ double StatusToRatio(int32_t status, double sourceRatio)
         return sourceRatio / 2;
     default:
         return 0;
+    }
+}
+
+// The plane's part of a packed colour: the components after those of the
+// planes before it.
+uint64_t PlaneElementValue(int32_t format, int plane, uint64_t color)
+{
+    int before = 0;
+    for (int p = 0; p < plane; ++p)
+        before += GetComponentsPerElement(format, p);
+    const int bits = GetBitsPerComponent(format, plane);
+    const int width = GetComponentsPerElement(format, plane) * bits;
+    if (before * bits >= 64)
+        return 0;
+    const uint64_t value = color >> (before * bits);
+    return width >= 64 ? value : value & ((uint64_t{1} << width) - 1);
+}
+
+// The columns x0 to x1 - 1 of the rows y0 to y1 - 1 of a tiled 64x16
+// destination, at their tile positions, with the element runs of a linear
+// rectangle fill; clipped to each plane's row length, rows and bytes.
+void FillTiled64x16Rect(const CImageBufferSpec& spec, uint64_t color, int x0, int y0, int x1, int y1)
+{
+    const int32_t format = spec.mFormat.mPixelFormat;
+    for (int plane = 0; plane < GetPlaneCount(format); ++plane) {
+        uint8_t* base = spec.mPlanes[plane];
+        const int64_t pitch = spec.GetPlaneRowBytes(plane);
+        const int64_t size = spec.GetPlaneByteSize(plane);
+        if (!base || pitch <= 0 || size <= 0)
+            continue;
+        const int hs = GetHorizontalShift(format, plane);
+        const int vs = GetVerticalShift(format, plane);
+        const int bytesPerElement = GetBytesPerElement(format, plane);
+        const int64_t first = static_cast<int64_t>(x0) >> hs;
+        const int64_t count = (static_cast<int64_t>(x1) - x0) >> hs;
+        const int64_t begin = std::max<int64_t>(first, 0) * bytesPerElement;
+        const int64_t end = std::min<int64_t>((first + count) * bytesPerElement, pitch);
+        if (end <= begin)
+            continue;
+        const uint64_t value = PlaneElementValue(format, plane, color);
+        const int64_t rows = spec.GetPlaneRowCount(plane);
+        const int64_t firstRow = std::max(y0, 0) >> vs;
+        const int64_t endRow = y1 > 0 ? std::min<int64_t>(((static_cast<int64_t>(y1) - 1) >> vs) + 1, rows) : 0;
+        for (int64_t row = firstRow; row < endRow; ++row)
+            for (int64_t x = begin; x < end;) {
+                // One tile row at a time: the run ends at the tile's edge.
+                const int64_t run = std::min<int64_t>(end, (x / 64 + 1) * 64) - x;
+                const int64_t offset =
+                    TiledLayout::GetTiled64x16Offset(static_cast<int32_t>(x), static_cast<int32_t>(row), pitch);
+                if (offset + run <= size)
+                    CImageBufferSpec::FillPlaneBytes(base + offset, static_cast<size_t>(run), bytesPerElement, value);
+                x += run;
+            }
     }
 }
 
@@ -267,10 +321,21 @@ void QVBasicConverter::PaintBorder(const CImageBufferSpec& destination, const CI
                                  {0, picture.mBottom, width, height},
                                  {0, picture.mTop, picture.mLeft, picture.mBottom},
                                  {picture.mRight, picture.mTop, width, picture.mBottom}};
-    for (const CImageRect& band : bands)
-        if (!band.IsEmpty())
-            CImageBufferSpec::FillRect(spec, color, TruncateToInt32(band.mLeft), TruncateToInt32(band.mTop),
-                                       TruncateToInt32(band.mRight), TruncateToInt32(band.mBottom));
+    // A tiled destination holds its rows in tiles: its bands are painted at
+    // their tile positions, not as linear rows (which would cover the picture).
+    const bool tiled = destination.mFormat.mPixelFormat == k420SemiPlanarUVTiled64x16;
+    for (const CImageRect& band : bands) {
+        if (band.IsEmpty())
+            continue;
+        const int x0 = TruncateToInt32(band.mLeft);
+        const int y0 = TruncateToInt32(band.mTop);
+        const int x1 = TruncateToInt32(band.mRight);
+        const int y1 = TruncateToInt32(band.mBottom);
+        if (tiled)
+            FillTiled64x16Rect(spec, color, x0, y0, x1, y1);
+        else
+            CImageBufferSpec::FillRect(spec, color, x0, y0, x1, y1);
+    }
 }
 
 namespace {

@@ -58,6 +58,13 @@ bool IsPackedOrTiled(int32_t format)
            format == k420SemiPlanarUVTiled64x16 || format == k422YUYV;
 }
 
+// The tiled layouts: their planes hold tiles, not picture rows, which the
+// identity copies (row copies and halvings of linear rows) would scramble.
+bool IsTiled(int32_t format)
+{
+    return format == k420SemiPlanarUVTiled64x32Swizzled || format == k420SemiPlanarUVTiled64x16;
+}
+
 // Relaxes the request after a scan that found nothing; false when it cannot
 // be relaxed further.
 bool Relax(int32_t& request, int32_t requested, bool approximateColors)
@@ -148,6 +155,8 @@ QVBasicConverterSearch::QVBasicConverterSearch(const CImageBufferSpec& source, c
 
     const bool eightBit = GetBitsPerComponent(sourceFormat, 0) == 8 && GetBitsPerComponent(destinationFormat, 0) == 8;
     const bool sameFormat = sourceFormat == destinationFormat;
+    // Equal formats the identity copies can serve.
+    const bool copyable = sameFormat && !IsTiled(sourceFormat);
     const bool approximateColors = (options.mApproximation & kApproxColorsOK) != 0;
     const bool approximateScaling = (options.mApproximation & kApproxScalingOK) != 0;
     const int slot = QVBasicConverterSetEntry::GetSetIndex(mScalingMode);
@@ -176,7 +185,7 @@ QVBasicConverterSearch::QVBasicConverterSearch(const CImageBufferSpec& source, c
     }
 
     const QVBasicConverterSet* fallbacks = QVBasicConverterFallbackSets;
-    if (sameFormat) {
+    if (copyable) {
         if (rotation) {
             if (!fullSize.IsUsable() && !IsPackedOrTiled(sourceFormat) && eightBit)
                 fullSize = {&fallbacks[kQVFallbackRotate], kQVFlagRotation};
@@ -191,7 +200,7 @@ QVBasicConverterSearch::QVBasicConverterSearch(const CImageBufferSpec& source, c
 
     // The identity copies of a fixed geometry, for equal 8-bit formats.
     auto fixedGeometryFallback = [&](int fallback) {
-        if (!found.IsUsable() && !rotation && sameFormat && eightBit)
+        if (!found.IsUsable() && !rotation && copyable && eightBit)
             found = {&fallbacks[fallback], found.flags};
     };
     Candidate result;

@@ -121,4 +121,20 @@ TEST(CGuardPagedImage, PoisonCheckReportsOnlyBytesOutsideTheTarget)
     EXPECT_EQ(image.CountLostPoison(CImageRect{0, 0, 32, 10}), 0u);
 }
 
+// A tiled plane's byte counts as the pixel its tile holds: byte 6 of row 1
+// of the second tile of the second band is pixel (70, 17), which lies in
+// linear row 24 of a 128-byte plane.
+TEST(CGuardPagedImage, TiledPoisonCheckPlacesBytesByTheirTiles)
+{
+    CGuardPagedImage image(MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32));
+    ASSERT_EQ(image.GetSpec().GetPlaneRowBytes(0), 128);
+    image.GetPlane(0)[16 * 128 + 1024 + 64 + 6] = 0;
+    const CImageRect pixel{70, 17, 71, 18};
+    EXPECT_EQ(image.DescribeLostPoisonInTiles64x16(pixel), "");
+    EXPECT_NE(image.DescribeLostPoison(pixel), "");
+    for (const CImageRect& elsewhere : {CImageRect{6, 17, 7, 18}, CImageRect{70, 24, 71, 25}, CImageRect{70, 1, 71, 2}})
+        EXPECT_NE(image.DescribeLostPoisonInTiles64x16(elsewhere), "") << elsewhere.mLeft << "," << elsewhere.mTop;
+    EXPECT_EQ(image.DescribeLostPoison(CImageRect{70, 24, 71, 25}), "");
+}
+
 }  // namespace

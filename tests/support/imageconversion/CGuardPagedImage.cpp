@@ -106,7 +106,7 @@ void CGuardPagedImage::FillRandom(uint32_t seed)
             plane.start[i] = static_cast<uint8_t>(generator() >> 24);
 }
 
-size_t CGuardPagedImage::Visit(const CImageRect* target, std::string* description) const
+size_t CGuardPagedImage::Visit(const CImageRect* target, std::string* description, bool tiled) const
 {
     const int32_t format = mOriginalSpec.mFormat.mPixelFormat;
     size_t lost = 0;
@@ -134,8 +134,15 @@ size_t CGuardPagedImage::Visit(const CImageRect* target, std::string* descriptio
                 where = "after the plane";
             } else if (target && rowBytes > 0 && bytesPerElement > 0) {
                 const int64_t offset = byte - plane.start;
-                const int64_t row = offset / rowBytes;
-                const int64_t element = offset % rowBytes / bytesPerElement;
+                int64_t row = offset / rowBytes;
+                int64_t column = offset % rowBytes;
+                if (tiled) {
+                    const int64_t band = offset / (16 * rowBytes);
+                    const int64_t inBand = offset % (16 * rowBytes);
+                    row = 16 * band + inBand % 1024 / 64;
+                    column = 64 * (inBand / 1024) + inBand % 64;
+                }
+                const int64_t element = column < rowBytes ? column / bytesPerElement : -1;
                 if (row >= window.firstRow && row < window.endRow && element >= window.firstElement &&
                     element < window.endElement)
                     continue;
@@ -163,6 +170,13 @@ std::string CGuardPagedImage::DescribeLostPoison(const CImageRect& target) const
 {
     std::string description;
     Visit(&target, &description);
+    return description;
+}
+
+std::string CGuardPagedImage::DescribeLostPoisonInTiles64x16(const CImageRect& target) const
+{
+    std::string description;
+    Visit(&target, &description, true);
     return description;
 }
 

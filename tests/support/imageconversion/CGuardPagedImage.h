@@ -56,6 +56,11 @@ public:
     std::string DescribeLostPoison(const CImageRect& target) const;
     // The same with nothing allowed to change.
     std::string DescribeLostPoison() const;
+    // The same as DescribeLostPoison(target) for planes in the tiled 64x16
+    // layout: a byte's pixel is where the tiles put it (tiles of 64 bytes by
+    // 16 rows, left to right in bands of 16 row lengths), not its linear row
+    // and column.
+    std::string DescribeLostPoisonInTiles64x16(const CImageRect& target) const;
 
 private:
     struct Plane {
@@ -68,7 +73,7 @@ private:
     };
 
     void Map(const Options& options);
-    size_t Visit(const CImageRect* target, std::string* description) const;
+    size_t Visit(const CImageRect* target, std::string* description, bool tiled = false) const;
 
     CImageBufferSpec mSpec;
     CImageBufferSpec mOriginalSpec;

@@ -12,6 +12,7 @@
 #include "portable-core/imageconversion/converter/testing/QVConverterTesting.h"
 #include "tests/support/imageconversion/CCapturingRelayLogger.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
+#include "tests/support/imageconversion/TiledLayoutReference.h"
 
 namespace {
 
@@ -106,6 +107,19 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
          "Destination target 48x32 at (16, 0) does not fit plane 0 of the destination."},
         {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 80, 32), leftOfThePlane, -1, true,
          "Source region 80x32 at (-16, 0) does not fit plane 0 of the source."},
+        // Tiled planes hold tiles, not rows: no row copy serves them.
+        {MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32), MakeTraits(k420SemiPlanarUVTiled64x16, 256, 32),
+         Scaling(kScalingNone), -1, true,
+         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x16 to YUV 4:2:0 Semi-planar UV, Tiled "
+         "64x16(normal->normal) for None."},
+        {MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32), MakeTraits(k420SemiPlanarUVTiled64x16, 128, 16),
+         Scaling(kScalingHalfHeight), -1, true,
+         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x16 to YUV 4:2:0 Semi-planar UV, Tiled "
+         "64x16(normal->normal) for Half-height."},
+        {MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64),
+         MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64), Scaling(kScalingNone), -1, true,
+         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x32, Swizzled to YUV 4:2:0 Semi-planar UV, "
+         "Tiled 64x32, Swizzled(normal->normal) for None."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -275,6 +289,39 @@ TEST_F(QVBasicConverterTest, BorderBandsAroundTheTarget)
             const bool inside = x >= 96 && x < 196 && y >= 50 && y < 150;
             ASSERT_EQ(ReadPixel(destination, x, y), inside ? grey : black) << x << "," << y;
         }
+}
+
+// A tiled 64x16 destination has its bands painted at their tile positions:
+// the picture keeps every converted byte, and every pixel outside it is
+// black (linear bands would paint over the picture's tiles instead).
+TEST_F(QVBasicConverterTest, BorderBandsOfATiledDestinationLieInItsTiles)
+{
+    CGuardPagedImage source(MakeTraits(k420Planar, 100, 40));
+    std::memset(source.GetPlane(0), 200, source.GetPlaneSize(0));
+    std::memset(source.GetPlane(1), 60, source.GetPlaneSize(1));
+    std::memset(source.GetPlane(2), 190, source.GetPlaneSize(2));
+    // Whole tiles: the forced row count stays with the crop to the target.
+    CImageTraits tiled = MakeTraits(k420SemiPlanarUVTiled64x16, 192, 64);
+    tiled.mGeometry.mForcedAllocHeight = 64;
+    CGuardPagedImage destination(tiled);
+    CImageConversionOptions options = Scaling(kScalingNone);
+    options.mDestRect = {0, 0, 100, 40};
+    options.mBorderFill = 1;
+    ASSERT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 1.0);
+    const int64_t lumaPitch = destination.GetSpec().GetPlaneRowBytes(0);
+    const int64_t chromaPitch = destination.GetSpec().GetPlaneRowBytes(1);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 192; ++x) {
+            const bool inside = x < 100 && y < 40;
+            const uint8_t* chroma =
+                destination.GetPlane(1) + TiledLayoutReference::Tiled64x16(x & ~1, y / 2, chromaPitch);
+            ASSERT_EQ(destination.GetPlane(0)[TiledLayoutReference::Tiled64x16(x, y, lumaPitch)], inside ? 200 : 16)
+                << x << "," << y;
+            ASSERT_EQ(chroma[0], inside ? 60 : 128) << x << "," << y;
+            ASSERT_EQ(chroma[1], inside ? 190 : 128) << x << "," << y;
+        }
+    // The spare rows after the picture's tile rows stay untouched.
+    EXPECT_EQ(destination.DescribeLostPoison({0, 0, 192, 64}), "");
 }
 
 TEST_F(QVBasicConverterTest, ResamplingBuildsTheFiltersOfItsSizes)
