@@ -617,10 +617,13 @@ private:
                 }
                 Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
             }
-            // 8x8 blocks (sub-macroblocks, merged direct quadrants) are the
-            // most frequent: a copy of the builder's path for them alone.
+            // 8x8 blocks (sub-macroblocks, merged direct quadrants) and
+            // 16x16 blocks are the most frequent: a copy of the builder's
+            // path for each.
             if (wc[blkIdx] == 1 && hc[blkIdx] == 1)
                 builder.AddBlock(geometry, list, blkIdx, 1, 1, refWord, mv);
+            else if (wc[blkIdx] == 2 && hc[blkIdx] == 2)  // 16x16 and whole direct macroblocks
+                builder.AddBlock(geometry, list, 0, 2, 2, refWord, mv);
             else
                 builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
