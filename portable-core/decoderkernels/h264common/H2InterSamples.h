@@ -203,25 +203,11 @@ public:
             }
             if (SameReferences(refWords, wordRow)) {
                 const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
-                PairLanes local;
-                PairLanes& lanes = held != nullptr ? *held : local;
-                if (lanes.entry != &weights || lanes.pair != &pair) {
-                    lanes.entry = &weights;
-                    lanes.pair = &pair;
-                    for (int c = 0; c < 3; ++c) {
-                        const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
-                        lanes.identity[c] = IdentityMask(blockWeights);
-                        lanes.lanes[c] = Ops::PrepareWeights(blockWeights);
-                    }
-                }
-                for (int c = 0; c < 3; ++c) {
-                    const int kind = IdentityKind(lanes.identity[c], uses0 != 0, uses1 != 0);
-                    if (kind == Ops::kPieceWeighted)
-                        u.template Run<Ops::kPieceWeighted>(c, lanes.lanes[c]);
-                    else if (kind == Ops::kPieceAverage)
-                        u.template Run<Ops::kPieceAverage>(c, none[0]);
-                    else
-                        u.template Run<Ops::kPieceCopy>(c, none[0]);
+                if (held == nullptr) {
+                    PairLanes local;
+                    RunUniformWeighted(u, weights, pair, local);
+                } else {
+                    RunUniformWeighted(u, weights, pair, *held);
                 }
                 return;
             }
@@ -242,6 +228,33 @@ public:
         [&k]<int... m>(std::integer_sequence<int, m...>) {
             (k.template Piece<m>(), ...);
         }(std::make_integer_sequence<int, 12>{});
+    }
+
+    // A uniformly weighted macroblock with one pair everywhere: the pair's
+    // lanes refreshed when they are not the held ones, then every component.
+    template <class U>
+    [[gnu::always_inline]] static void RunUniformWeighted(const U& u, const H2WeightEntry& weights,
+                                                          const H2WeightPair& pair, PairLanes& lanes)
+    {
+        static const typename Ops::PieceWeights none[1] = {};
+        if (lanes.entry != &weights || lanes.pair != &pair) {
+            lanes.entry = &weights;
+            lanes.pair = &pair;
+            for (int c = 0; c < 3; ++c) {
+                const H2BlockWeights blockWeights = PairWeights(c, pair, pair, weights);
+                lanes.identity[c] = IdentityMask(blockWeights);
+                lanes.lanes[c] = Ops::PrepareWeights(blockWeights);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            const int kind = IdentityKind(lanes.identity[c], u.uses0, u.uses1);
+            if (kind == Ops::kPieceWeighted)
+                u.template Run<Ops::kPieceWeighted>(c, lanes.lanes[c]);
+            else if (kind == Ops::kPieceAverage)
+                u.template Run<Ops::kPieceAverage>(c, none[0]);
+            else
+                u.template Run<Ops::kPieceCopy>(c, none[0]);
+        }
     }
 
     // The weights of piece m from the pairs of the reference indices under
@@ -355,6 +368,7 @@ private:
             const int step0 = (swap ? uses1 : uses0) ? 32 : 0, step1 = uses1 ? 32 : 0;
             if (c == 0) {
                 const uint8_t* const luma0 = swap ? starts.luma[1] : starts.luma[0];
+#pragma GCC unroll 8
                 for (int m = 0; m < 8; ++m) {
                     const int x = (m & 2) ? 8 : 0, y = ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0);
                     Ops::PredictPiece(kind, luma0 + step0 * m, starts.luma[1] + step1 * m, w,

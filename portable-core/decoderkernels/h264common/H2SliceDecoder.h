@@ -487,6 +487,9 @@ private:
         if (skipped && kind == 1)
             wc[0] = hc[0] = 2;
         uint32_t directQuadrants = 0;
+        // A direct macroblock predicted as 16x16 or 16x8 blocks (1) or as
+        // 8x16 blocks (2).
+        int wholeDirect = 0;
         if constexpr (kind >= 2) {
             uint32_t quadrants = 0;
             if (word & kH2MbDirect)
@@ -530,6 +533,20 @@ private:
                     std::memcpy(hc + 4 * q, &h, 4);
                     directStarts |= (merge[q].starts & 15) << (4 * q);
                 }
+                if (quadrants == 0xF && directStarts == 0x1111u) {
+                    // Every quadrant one 8x8 block: quadrants of equal
+                    // motion are predicted as one 16x16, 16x8 or 8x16 block
+                    // (the same samples, fewer records and calls). The
+                    // motion data keep their quadrants.
+                    const uint32_t shape = WholeDirectShape(mp);
+                    if (shape != 0) {
+                        directStarts = shape;
+                        const int w = shape == 0x11 ? 1 : 2, h = shape == 0x101 ? 1 : 2;
+                        std::memset(wc, w, 16);
+                        std::memset(hc, h, 16);
+                        wholeDirect = shape == 0x11 ? 2 : 1;
+                    }
+                }
                 for (uint32_t m = directStarts; m != 0; m &= m - 1) {
                     const int j = __builtin_ctz(m);
                     if (uses[0])
@@ -544,9 +561,11 @@ private:
         // Prediction blocks, list 0 then list 1, with the placeholders that
         // keep the chroma of a one-list quadrant beside a quadrant of the
         // other list joinable.
-        const bool eightBySixteen = !(word & (kH2MbSubMbTypes | kH2MbDirect)) && !(word & kH2MbFullWidth) &&
-                                    (word & kH2MbFullHeight);
-        const uint32_t pairMask = (word & (kH2MbSubMbTypes | kH2MbDirect)) ? 0x80808080u
+        const bool eightBySixteen = wholeDirect != 0 ? wholeDirect == 2
+                                                     : !(word & (kH2MbSubMbTypes | kH2MbDirect)) &&
+                                                           !(word & kH2MbFullWidth) && (word & kH2MbFullHeight);
+        const uint32_t pairMask = wholeDirect == 1                                ? 0u
+                                  : wholeDirect == 0 && (word & (kH2MbSubMbTypes | kH2MbDirect)) ? 0x80808080u
                                   : eightBySixteen                          ? 0x80008000u
                                                                             : 0u;
         const uint32_t placeholders = Builder::PlaceholderMask(starts, pairMask);
@@ -598,10 +617,13 @@ private:
                 }
                 Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
             }
-            // 8x8 blocks (sub-macroblocks, merged direct quadrants) are the
-            // most frequent: a copy of the builder's path for them alone.
+            // 8x8 blocks (sub-macroblocks, merged direct quadrants) and
+            // 16x16 blocks are the most frequent: a copy of the builder's
+            // path for each.
             if (wc[blkIdx] == 1 && hc[blkIdx] == 1)
                 builder.AddBlock(geometry, list, blkIdx, 1, 1, refWord, mv);
+            else if (wc[blkIdx] == 2 && hc[blkIdx] == 2)  // 16x16 and whole direct macroblocks
+                builder.AddBlock(geometry, list, 0, 2, 2, refWord, mv);
             else
                 builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
@@ -676,6 +698,24 @@ private:
                 std::memcpy(c.mTopIntraModes + 4 * (at.mbX + 1), at.topModes, 4);
         }
         return true;
+    }
+
+    // The start blocks of a direct macroblock whose quadrants are each one
+    // 8x8 block when equal quadrants join: 0x1 one 16x16 block, 0x101 two
+    // 16x8, 0x11 two 8x16, 0 none equal. Both lists' words and vectors must
+    // match.
+    static uint32_t WholeDirectShape(const typename Motion::Place& mp)
+    {
+        bool rows = true, columns = true;  // q0 = q1 and q2 = q3; q0 = q2 and q1 = q3
+        for (int list = 0; list < 2; ++list) {
+            const H2RefWord* w = mp.words[list];
+            const H2RefWord w0 = w[0], w1 = w[1], w2 = w[mp.wordRow], w3 = w[mp.wordRow + 1];
+            const H2PackedMv m0 = Motion::MvAt(mp, list, 0, 0), m1 = Motion::MvAt(mp, list, 2, 0);
+            const H2PackedMv m2 = Motion::MvAt(mp, list, 0, 2), m3 = Motion::MvAt(mp, list, 2, 2);
+            rows &= w0 == w1 && w2 == w3 && m0 == m1 && m2 == m3;
+            columns &= w0 == w2 && w1 == w3 && m0 == m2 && m1 == m3;
+        }
+        return rows && columns ? 0x1u : rows ? 0x101u : columns ? 0x11u : 0u;
     }
 
     // CAVLC: the macroblock read no bit beyond the slice data. The CABAC
