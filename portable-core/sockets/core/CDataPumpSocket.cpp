@@ -40,8 +40,8 @@ CDataPumpSocket::CDataPumpSocket(const CCountedPtr<CDataPullSocket>& source, con
       mBlock(SourceTraits(source), 0, false),
       mBlockFrames(blockSize),
       mProgress(progress),
-      mName(name, 0),
-      mZeroAfterWrite(zeroAfterWrite)
+      mZeroAfterWrite(zeroAfterWrite),
+      mName(name, 0)
 {
     static_cast<CDataTraits&>(*this) = *source;
     if (mSink && !mSink->IsCompatible(*source))

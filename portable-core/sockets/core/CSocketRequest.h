@@ -121,3 +121,27 @@ inline CSocketRequest::CSocketRequest(const CSocketRequest& outer, bool write, c
     mFlags = write ? (flags | kWriteRequest) : (flags & ~kWriteRequest);
     mBuffer = buffer.mData ? buffer : outer.mBuffer;
 }
+
+// Every block of a transfer sets and merges results a few times.
+inline int32_t CSocketRequest::SetResult(int32_t code, const Int64& frames, bool force) const
+{
+    if (code < 0 || mResult == 1 || force)
+        mResult = code;
+    if (frames >= 0)
+        mTransferred = frames;
+    return mResult;
+}
+
+inline int32_t CSocketRequest::MergeResultFrom(const CSocketRequest& source, Int64& frames, bool force) const
+{
+    if (frames < 0)
+        frames = source.mTransferred;
+    const int32_t theirs = source.mResult == 1 ? 0 : source.mResult;
+    if (mResult == 1 || theirs < 0 || force)
+        mResult = theirs;
+    if (frames >= 0)
+        mTransferred = frames;
+    if (!mAttachment)
+        mAttachment = source.mAttachment;
+    return mResult;
+}
