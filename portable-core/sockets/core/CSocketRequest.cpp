@@ -5,7 +5,7 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/SocketResults.h"
 
-Int64 CSocketRequest::Finish() const
+Int64 CSocketRequest::FinishInFull() const
 {
     const bool write = IsWrite();
     if (mResult >= 0 && mRequested > 0 && mTransferred < mRequested)

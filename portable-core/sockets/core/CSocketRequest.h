@@ -57,7 +57,16 @@ public:
     // Closes the request: a short transfer becomes end of stream (read) or an
     // I/O error (write); entries and counts go to the parent; the failure is
     // raised when the flags ask for its class. Returns the transferred count.
-    Int64 Finish() const;
+    Int64 Finish() const
+    {
+        // Every block closes a few requests; most are whole, without a
+        // parent or a failure, and close here.
+        if (!mParent && mResult >= 0 && (mRequested <= 0 || mTransferred >= mRequested)) {
+            mResult = 0;
+            return mTransferred;
+        }
+        return FinishInFull();
+    }
     // Throws the code as an int, or hands it to the agent; never while an
     // exception unwinds.
     void RaiseError(int32_t code) const;
@@ -79,6 +88,9 @@ public:
     // Frames already added to the parent's count, so a second Finish adds
     // only what came since.
     mutable Int64 mFoldedIntoParent = 0;
+
+private:
+    Int64 FinishInFull() const;
 };
 
 // Requests are made for every block of every transfer, so their making stays
