@@ -72,8 +72,8 @@ Int64 ForwardWrite(CDataSocket& self, CDataPushSocket* inner, const CSocketWrite
 
 CDataPullSocket::PassKind CDataPullSocket::LearnPassKind() const
 {
-    // The dynamic type is fixed once the socket is made; sockets read while
-    // they are made or taken apart are not walked.
+    // Learned once: the dynamic type stays the same from the end of the
+    // socket's construction to the start of its destruction, while it is read.
     const std::type_info& type = typeid(*this);
     const PassKind kind = type == typeid(CDataForwardPullSocket)    ? PassKind::kBareDataForward
                           : type == typeid(CSoundForwardPullSocket) ? PassKind::kBareSoundForward
