@@ -1,7 +1,5 @@
 #include "portable-core/sockets/core/CDataForwardPullSocket.h"
 
-#include <typeinfo>
-
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/ForwardTransfers.h"
 
@@ -27,16 +25,11 @@ CDataForwardPullSocket::~CDataForwardPullSocket()
     mInner.reset();
 }
 
-CCountedPtr<CDataPullSocket>& CDataForwardPullSocket::GetInner()
-{
-    return mInner;
-}
-
 Int64 CDataForwardPullSocket::DoRead(const CSocketReadRequest& request)
 {
     // A socket of exactly this class has hooks that do nothing and the plain
     // way to its inner socket: the transfer goes straight through.
-    if (typeid(*this) == typeid(CDataForwardPullSocket) && mInner && request.mResult >= 0)
+    if (GetPassKind() == PassKind::kBareDataForward && mInner && request.mResult >= 0)
         return mInner->Read(request);
     return ForwardRead(*this, GetInner().get(), request);
 }

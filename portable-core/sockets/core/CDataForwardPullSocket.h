@@ -12,7 +12,7 @@ public:
     ~CDataForwardPullSocket() override;
 
     // Every inner access of the forward operations goes through here.
-    virtual CCountedPtr<CDataPullSocket>& GetInner();
+    virtual CCountedPtr<CDataPullSocket>& GetInner() { return mInner; }
 
 protected:
     Int64 DoRead(const CSocketReadRequest& request) override;

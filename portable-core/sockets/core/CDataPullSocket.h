@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sockets/core/CDataSocket.h"
 
@@ -11,6 +14,14 @@ class CSocketReadRequest;
 // public operations; a concrete socket implements the Do operations.
 class CDataPullSocket : public CDataSocket {
 public:
+    CDataPullSocket() = default;
+    // A copy learns its own pass kind: its type need not be the original's.
+    CDataPullSocket(const CDataPullSocket& other) : CCountedObject(other), CDataSocket(other) {}
+    CDataPullSocket& operator=(const CDataPullSocket& other)
+    {
+        CDataSocket::operator=(other);
+        return *this;
+    }
     ~CDataPullSocket() override = default;
 
     // Empties the request's list in use, then reads.
@@ -32,4 +43,22 @@ protected:
     virtual Int64 DoRead(const CSocketReadRequest& request);
     // kSequential: the count is not known.
     virtual Int64 DoGetFrameCount() const;
+
+    // How a live read passes this socket: a forward socket of exactly the
+    // data or sound forward class (hooks that do nothing) hands it straight
+    // to its inner socket. Learned from the dynamic type on first use and
+    // kept, so walks past such sockets read no type information.
+    enum class PassKind : uint8_t { kUnknown, kOwn, kBareDataForward, kBareSoundForward };
+    PassKind GetPassKind() const
+    {
+        const auto kind = static_cast<PassKind>(mPassKind.load(std::memory_order_relaxed));
+        return kind != PassKind::kUnknown ? kind : LearnPassKind();
+    }
+
+private:
+    friend CDataPullSocket* SkipBareForwardSockets(CDataPullSocket* socket);
+
+    PassKind LearnPassKind() const;
+
+    mutable std::atomic<uint8_t> mPassKind{0};
 };

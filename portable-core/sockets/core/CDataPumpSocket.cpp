@@ -1,6 +1,7 @@
 #include "portable-core/sockets/core/CDataPumpSocket.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
@@ -40,8 +41,8 @@ CDataPumpSocket::CDataPumpSocket(const CCountedPtr<CDataPullSocket>& source, con
       mBlock(SourceTraits(source), 0, false),
       mBlockFrames(blockSize),
       mProgress(progress),
-      mName(name, 0),
-      mZeroAfterWrite(zeroAfterWrite)
+      mZeroAfterWrite(zeroAfterWrite),
+      mName(name, 0)
 {
     static_cast<CDataTraits&>(*this) = *source;
     if (mSink && !mSink->IsCompatible(*source))
@@ -105,6 +106,9 @@ Int64 CDataPumpSocket::DoPump(const CSocketRequest& R, Int64* sinkPosition, CDat
     }
 
     const CCountedPtr<CCountedObject> context = CreatePumpContext(R);
+    // A pump of exactly this class processes no block (ProcessBlock returns
+    // 0), so its blocks skip the call and the read of a cold vtable.
+    const bool processesBlocks = typeid(*this) != typeid(CDataPumpSocket);
     Int64 done = 0;
     bool firstRead = true;
     bool sinkFailed = false;
@@ -167,7 +171,7 @@ Int64 CDataPumpSocket::DoPump(const CSocketRequest& R, Int64* sinkPosition, CDat
             }
 
             if (mSink) {
-                const int rc = guarded(Q, [&] { return ProcessBlock(context, mBlock, m); });
+                const int rc = processesBlocks ? guarded(Q, [&] { return ProcessBlock(context, mBlock, m); }) : 0;
                 if (R.SetResult(rc, 0, false) < 0)
                     break;
             }

@@ -49,11 +49,14 @@ protected:
     CSidebandList mBlockSidebands;
     Int64 mBlockFrames;
     CDataSocket::Progress* mProgress;
-    CLogText mName;
     bool mZeroAfterWrite;
 
 private:
     // Position of block frame 0 in the numbering of mBlockSidebands, so the
     // entries of block frames [start, end) are found by index.
     Int64 mBlockBase = 0;
+
+protected:
+    // Last, so the fields every block reads share as few cache lines as they can.
+    CLogText mName;
 };

@@ -5,30 +5,7 @@
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/SocketResults.h"
 
-int32_t CSocketRequest::SetResult(int32_t code, const Int64& frames, bool force) const
-{
-    if (code < 0 || mResult == 1 || force)
-        mResult = code;
-    if (frames >= 0)
-        mTransferred = frames;
-    return mResult;
-}
-
-int32_t CSocketRequest::MergeResultFrom(const CSocketRequest& source, Int64& frames, bool force) const
-{
-    if (frames < 0)
-        frames = source.mTransferred;
-    const int32_t theirs = source.mResult == 1 ? 0 : source.mResult;
-    if (mResult == 1 || theirs < 0 || force)
-        mResult = theirs;
-    if (frames >= 0)
-        mTransferred = frames;
-    if (!mAttachment)
-        mAttachment = source.mAttachment;
-    return mResult;
-}
-
-Int64 CSocketRequest::Finish() const
+Int64 CSocketRequest::FinishInFull() const
 {
     const bool write = IsWrite();
     if (mResult >= 0 && mRequested > 0 && mTransferred < mRequested)

@@ -57,7 +57,16 @@ public:
     // Closes the request: a short transfer becomes end of stream (read) or an
     // I/O error (write); entries and counts go to the parent; the failure is
     // raised when the flags ask for its class. Returns the transferred count.
-    Int64 Finish() const;
+    Int64 Finish() const
+    {
+        // Every block closes a few requests; most are whole, without a
+        // parent or a failure, and close here.
+        if (!mParent && mResult >= 0 && (mRequested <= 0 || mTransferred >= mRequested)) {
+            mResult = 0;
+            return mTransferred;
+        }
+        return FinishInFull();
+    }
     // Throws the code as an int, or hands it to the agent; never while an
     // exception unwinds.
     void RaiseError(int32_t code) const;
@@ -79,6 +88,9 @@ public:
     // Frames already added to the parent's count, so a second Finish adds
     // only what came since.
     mutable Int64 mFoldedIntoParent = 0;
+
+private:
+    Int64 FinishInFull() const;
 };
 
 // Requests are made for every block of every transfer, so their making stays
@@ -120,4 +132,28 @@ inline CSocketRequest::CSocketRequest(const CSocketRequest& outer, bool write, c
     const int32_t flags = outer.mFlags & ~kRaiseBits;
     mFlags = write ? (flags | kWriteRequest) : (flags & ~kWriteRequest);
     mBuffer = buffer.mData ? buffer : outer.mBuffer;
+}
+
+// Every block of a transfer sets and merges results a few times.
+inline int32_t CSocketRequest::SetResult(int32_t code, const Int64& frames, bool force) const
+{
+    if (code < 0 || mResult == 1 || force)
+        mResult = code;
+    if (frames >= 0)
+        mTransferred = frames;
+    return mResult;
+}
+
+inline int32_t CSocketRequest::MergeResultFrom(const CSocketRequest& source, Int64& frames, bool force) const
+{
+    if (frames < 0)
+        frames = source.mTransferred;
+    const int32_t theirs = source.mResult == 1 ? 0 : source.mResult;
+    if (mResult == 1 || theirs < 0 || force)
+        mResult = theirs;
+    if (frames >= 0)
+        mTransferred = frames;
+    if (!mAttachment)
+        mAttachment = source.mAttachment;
+    return mResult;
 }

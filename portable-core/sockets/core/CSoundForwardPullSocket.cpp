@@ -1,7 +1,5 @@
 #include "portable-core/sockets/core/CSoundForwardPullSocket.h"
 
-#include <typeinfo>
-
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/core/AdoptSoundTraits.h"
 #include "portable-core/sockets/core/ForwardTransfers.h"
@@ -39,16 +37,11 @@ bool CSoundForwardPullSocket::SetUpstream(const CCountedPtr<CSoundPullSocket>& u
     return true;
 }
 
-CCountedPtr<CSoundPullSocket>& CSoundForwardPullSocket::GetInner()
-{
-    return mInner;
-}
-
 Int64 CSoundForwardPullSocket::DoRead(const CSocketReadRequest& request)
 {
     // A socket of exactly this class has hooks that do nothing and the plain
     // way to its inner socket: the transfer goes straight through.
-    if (typeid(*this) == typeid(CSoundForwardPullSocket) && mInner && request.mResult >= 0)
+    if (GetPassKind() == PassKind::kBareSoundForward && mInner && request.mResult >= 0)
         return mInner->Read(request);
     return ForwardRead(*this, GetInner().get(), request);
 }

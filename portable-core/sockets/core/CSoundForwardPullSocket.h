@@ -14,7 +14,7 @@ public:
     // False for null; else reads from the new socket from now on and takes
     // over its format.
     bool SetUpstream(const CCountedPtr<CSoundPullSocket>& upstream) override;
-    virtual CCountedPtr<CSoundPullSocket>& GetInner();
+    virtual CCountedPtr<CSoundPullSocket>& GetInner() { return mInner; }
 
 protected:
     Int64 DoRead(const CSocketReadRequest& request) override;

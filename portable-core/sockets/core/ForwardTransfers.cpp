@@ -70,15 +70,32 @@ Int64 ForwardWrite(CDataSocket& self, CDataPushSocket* inner, const CSocketWrite
     });
 }
 
+CDataPullSocket::PassKind CDataPullSocket::LearnPassKind() const
+{
+    // Learned once: the dynamic type stays the same from the end of the
+    // socket's construction to the start of its destruction, while it is read.
+    const std::type_info& type = typeid(*this);
+    const PassKind kind = type == typeid(CDataForwardPullSocket)    ? PassKind::kBareDataForward
+                          : type == typeid(CSoundForwardPullSocket) ? PassKind::kBareSoundForward
+                                                                    : PassKind::kOwn;
+    mPassKind.store(static_cast<uint8_t>(kind), std::memory_order_relaxed);
+    return kind;
+}
+
 CDataPullSocket* SkipBareForwardSockets(CDataPullSocket* socket)
 {
     for (;;) {
-        const std::type_info& type = typeid(*socket);
         CDataPullSocket* inner = nullptr;
-        if (type == typeid(CDataForwardPullSocket))
+        switch (socket->GetPassKind()) {
+        case CDataPullSocket::PassKind::kBareDataForward:
             inner = static_cast<CDataForwardPullSocket*>(socket)->CDataForwardPullSocket::GetInner().get();
-        else if (type == typeid(CSoundForwardPullSocket))
+            break;
+        case CDataPullSocket::PassKind::kBareSoundForward:
             inner = static_cast<CSoundForwardPullSocket*>(socket)->CSoundForwardPullSocket::GetInner().get();
+            break;
+        default:
+            break;
+        }
         if (!inner)
             return socket;
         socket = inner;

@@ -102,6 +102,33 @@ TEST(CDataForwardSockets, PumpThroughBareSocketsReachesTheDecoratorBehindThem)
     EXPECT_EQ(sink->mCalls.size(), 3u);
 }
 
+TEST(CDataForwardSockets, ADecoratorCopiedFromABareSocketThatWasReadRunsItsHooks)
+{
+    // The bare socket has been read (and walked past by a pump) before the
+    // copy is made; the copy is of another class and must not pass reads on
+    // as a bare socket does.
+    CCountedPtr<CTestSource> source(new CTestSource(10));
+    CCountedPtr<CDataForwardPullSocket> bare(new CDataForwardPullSocket(source));
+    CCountedPtr<CDataPumpSocket> warmUp = bare->CreatePump(CCountedPtr<CDataPushSocket>(new CTestSink), 4, nullptr,
+                                                           false, "warm-up");
+    ASSERT_TRUE(warmUp);
+    CSocketRequest first(false, 0, 4, CFramePointer{});
+    EXPECT_EQ(warmUp->Pump(first, 0), 4);
+
+    CCountedPtr<PullRecorder> copy(new PullRecorder(static_cast<const CDataForwardPullSocket&>(*bare)));
+    int32_t data[3] = {};
+    CSocketReadRequest read(0, 3, FramesAt(data));
+    EXPECT_EQ(copy->Read(read), 3);
+    CCountedPtr<CDataForwardPullSocket> front(new CDataForwardPullSocket(copy));
+    CCountedPtr<CTestSink> sink(new CTestSink);
+    CCountedPtr<CDataPumpSocket> pump = front->CreatePump(sink, 4, nullptr, false, "pump");
+    ASSERT_TRUE(pump);
+    CSocketRequest request(false, 0, 4, CFramePointer{});
+    EXPECT_EQ(pump->Pump(request, 0), 4);
+    EXPECT_EQ(copy->mLog, (Log{"begin", "acquired", "peek 3", "end 3", "begin", "acquired", "peek 4", "end 4"}));
+    EXPECT_EQ(sink->mValues.size(), 4u);
+}
+
 TEST(CDataForwardPullSocket, HookOrderAndPeekFailure)
 {
     CCountedPtr<CTestSource> source(new CTestSource(10));

@@ -26,6 +26,29 @@ std::vector<Int64> Requested(const std::vector<Call>& calls)
     return counts;
 }
 
+// A pump that sees each block before the sink: it negates the block's first
+// frame, and fails the block that starts with failAt.
+class CProcessingPump : public CDataPumpSocket {
+public:
+    CProcessingPump(const CCountedPtr<CDataPullSocket>& source, const CCountedPtr<CDataPushSocket>& sink,
+                    int32_t failAt)
+        : CDataPumpSocket(source, sink, 4, nullptr, false, "processing"), mFailAt(failAt)
+    {
+    }
+    int ProcessBlock(const CCountedPtr<CCountedObject>&, CFrameBlock& block, const Int64& frames) override
+    {
+        auto* values = static_cast<int32_t*>(block.mData);
+        mSeen.push_back(frames);
+        if (values[0] == mFailAt)
+            return kSocketStateError;
+        values[0] = -values[0];
+        return 0;
+    }
+
+    std::vector<Int64> mSeen;
+    int32_t mFailAt;
+};
+
 struct PumpTest : testing::Test {
     CCountedPtr<CDataPumpSocket> Make(Int64 blockSize, bool zeroAfterWrite = false)
     {
@@ -174,6 +197,26 @@ TEST_F(PumpTest, FailingSinkEndsTheCallWithoutFlush)
     EXPECT_EQ(pump->Pump(request, 0), 1);
     EXPECT_EQ(request.mResult, kSocketTimeout);
     EXPECT_EQ(sink->mFlushes, 0);
+}
+
+TEST_F(PumpTest, ASubclassProcessesEveryBlockBeforeTheSinkAndItsFailureEndsTheCall)
+{
+    CCountedPtr<CProcessingPump> pump(new CProcessingPump(source, sink, -1));
+    CSocketRequest request(false, 0, -1, CFramePointer{});
+    EXPECT_EQ(pump->Pump(request, 0), 10);
+    EXPECT_EQ(request.mResult, 0);
+    EXPECT_EQ(pump->mSeen, (std::vector<Int64>{4, 4, 2}));
+    std::vector<int32_t> processed = Iota(0, 10);
+    processed[4] = -4;
+    processed[8] = -8;
+    EXPECT_EQ(sink->mValues, processed);
+
+    CCountedPtr<CTestSink> other(new CTestSink);
+    CCountedPtr<CProcessingPump> failing(new CProcessingPump(new CTestSource(10), other, 4));
+    CSocketRequest cut(false, 0, -1, CFramePointer{});
+    EXPECT_EQ(failing->Pump(cut, 0), 4);
+    EXPECT_EQ(cut.mResult, kSocketStateError);
+    EXPECT_EQ(other->mValues, Iota(0, 4));
 }
 
 TEST_F(PumpTest, ProgressSeesEveryBlock)
