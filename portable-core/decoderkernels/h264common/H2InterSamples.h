@@ -363,28 +363,43 @@ private:
         template <int kind>
         [[gnu::always_inline]] void Run(int c, const typename Ops::PieceWeights& w) const
         {
+            if (residual != nullptr)
+                Pieces<kind, true>(c, w);
+            else
+                Pieces<kind, false>(c, w);
+        }
+
+        // The pieces written out, with whether a residual is added known at
+        // compile time.
+        template <int kind, bool kResidual>
+        [[gnu::always_inline]] void Pieces(int c, const typename Ops::PieceWeights& w) const
+        {
             // A copy of list 1 alone reads its samples as the first source.
             const bool swap = kind == Ops::kPieceCopy && !uses0;
             const int step0 = (swap ? uses1 : uses0) ? 32 : 0, step1 = uses1 ? 32 : 0;
             if (c == 0) {
                 const uint8_t* const luma0 = swap ? starts.luma[1] : starts.luma[0];
-#pragma GCC unroll 8
-                for (int m = 0; m < 8; ++m) {
-                    const int x = (m & 2) ? 8 : 0, y = ((m & 4) ? 8 : 0) + ((m & 1) ? 4 : 0);
-                    Ops::PredictPiece(kind, luma0 + step0 * m, starts.luma[1] + step1 * m, w,
-                                      residual ? residual + 32 * m : nullptr, plane[0] + x + ptrdiff_t(y) * strideY,
-                                      strideY);
-                }
+                const uint8_t* const luma1 = starts.luma[1];
+                uint8_t* const origin = plane[0];
+                const int32_t stride = strideY;
+                const int16_t* const res = residual;
+                // Piece m at x 8 (m & 2), y 8 (m & 4) + 4 (m & 1).
+                [&]<int... m>(std::integer_sequence<int, m...>) __attribute__((always_inline)) {
+                    (Ops::PredictPiece(kind, luma0 + step0 * m, luma1 + step1 * m, w,
+                                       kResidual ? res + 32 * m : nullptr,
+                                       origin + 4 * (m & 2) + ptrdiff_t(2 * (m & 4) + 4 * (m & 1)) * stride, stride),
+                     ...);
+                }(std::make_integer_sequence<int, 8>{});
                 return;
             }
             const uint8_t* const cb0 = swap ? starts.cb[1] : starts.cb[0];
             const int offset = 256 * (c - 1);
-            for (int half = 0; half < 2; ++half) {
-                const int m = 6 + 2 * c + half;
-                Ops::PredictPiece(kind, cb0 + offset + step0 * half, starts.cb[1] + offset + step1 * half, w,
-                                  residual ? residual + 32 * m : nullptr, plane[c] + ptrdiff_t(4 * half) * strideC,
-                                  strideC);
-            }
+            const int m = 6 + 2 * c;
+            Ops::PredictPiece(kind, cb0 + offset, starts.cb[1] + offset, w, kResidual ? residual + 32 * m : nullptr,
+                              plane[c], strideC);
+            Ops::PredictPiece(kind, cb0 + offset + step0, starts.cb[1] + offset + step1, w,
+                              kResidual ? residual + 32 * (m + 1) : nullptr, plane[c] + ptrdiff_t(4) * strideC,
+                              strideC);
         }
     };
 

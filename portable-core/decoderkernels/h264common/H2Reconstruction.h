@@ -62,10 +62,13 @@ public:
     }
 
     // Turns the parsed levels into residual samples; pattern is the
-    // macroblock's pattern byte, intra selects scaling list 0.
+    // macroblock's pattern byte, intra selects scaling list 0. codedMask:
+    // bit 1 + b luma block b, bit 19 + 4 m + j chroma AC block j of m has
+    // levels (a clear bit: all zero); the 4x4 pairs of two clear bits skip
+    // the dequantisation and transform.
     static void ReconstructResidual(H2MbResidual& residual, uint32_t pattern, bool intra, int32_t qpY,
                                     int32_t chromaOffset, int32_t secondChromaOffset, const H2DecodeTables& tables,
-                                    const H2SliceTables& slice, H2MbWork& work)
+                                    const H2SliceTables& slice, H2MbWork& work, uint32_t codedMask = ~0u)
     {
         const int list = intra ? 0 : 1;
         int16_t* v = residual.mCoefficients.mValues;
@@ -93,7 +96,10 @@ public:
         bool haveScale[3] = {false, false, false};
         for (int k = firstPair; k < 12; ++k) {
             const int component = k < 8 ? 0 : k < 10 ? 1 : 2;
-            const bool coded = component == 0 ? ((cbpLuma >> (k >> 1)) & 1) != 0 : cbpChroma == 2;
+            // Pair k holds blocks 2k and 2k + 1 (luma), AC blocks 2 (k - 8)
+            // and 2 (k - 8) + 1 of its chroma component.
+            const bool levels = ((codedMask >> (k < 8 ? 1 + 2 * k : 3 + 2 * k)) & 3) != 0;
+            const bool coded = levels && (component == 0 ? ((cbpLuma >> (k >> 1)) & 1) != 0 : cbpChroma == 2);
             const bool separateDc = component != 0 || intra16x16;
             int16_t* pair = v + 32 * k;
             const int16_t* pairDc = component == 0 ? dc + 2 * k : dc + 16 + 2 * (k - 8);

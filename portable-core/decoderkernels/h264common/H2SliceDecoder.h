@@ -346,7 +346,8 @@ private:
             if (ok && WithinData(in)) {
                 if (hasResidual)
                     Recon::ReconstructResidual(residual, mb.pattern, true, c.mQpY, c.mChromaQpIndexOffset,
-                                               c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork);
+                                               c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork,
+                                               Config::kCabac ? ~0u : codedMask);
                 const int16_t* res = hasResidual ? residual.mCoefficients.mValues : nullptr;
                 Records::UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
                 Intra::PredictChroma(cbOrigin, crOrigin, view.mStrideCb, mb.mbByte, res);
@@ -668,7 +669,8 @@ private:
             return false;
         if (hasResidual)
             Recon::ReconstructResidual(residual, pattern, false, c.mQpY, c.mChromaQpIndexOffset,
-                                       c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork);
+                                       c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork,
+                                       Config::kCabac ? ~0u : codedMask);
 
         uint8_t* lumaOrigin = view.mPlaneY + (ptrdiff_t(at.sampleRow) * view.mStrideY + at.mbX) * 16;
         uint8_t* cbOrigin = view.mPlaneCb + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;

@@ -286,7 +286,8 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
 
     // An 8x4 piece as two vectors of two rows each, plus the residual when
     // there is one (16-bit wrap-around, then saturated), stored.
-    static void StorePiece(__m128i p01, __m128i p23, const int16_t* res, uint8_t* dst, int32_t stride)
+    [[gnu::always_inline]] static void StorePiece(__m128i p01, __m128i p23, const int16_t* res, uint8_t* dst,
+                                                  int32_t stride)
     {
         if (res != nullptr) {
             const __m128i zero = _mm_setzero_si128();
