@@ -11,41 +11,95 @@
 
 namespace {
 
+using Holds = CAbstractFrameHoldCounter;
+
 constexpr int kSharedSign = 1;
 constexpr int kExclusiveSign = -1;
 constexpr int kTransitionSpins = 8;
+constexpr int32_t kStep = Holds::kStep;
+
+constexpr int32_t ValueOf(int32_t word)
+{
+    return Holds::ValueOf(word);
+}
+
+constexpr int32_t WordOf(int32_t value, int32_t flags)
+{
+    return value * kStep + flags;
+}
+
+// owner: the frame whose alias counter this is, null for a map counter (whose
+// flags stay clear).
+
+// The word once the last hold has gone: the frame keeps its own reference
+// while anything else references it, unless a release asked for it to go.
+// Read while the caller still owns its hold, so the frame is alive.
+int32_t FreeWord(int32_t word, const CAbstractFrame* owner)
+{
+    if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetRefCount() <= 1)
+        return 0;
+    return Holds::kOwnsReference;
+}
+
+bool DropsReference(int32_t before, int32_t after)
+{
+    return (before & Holds::kOwnsReference) && !(after & Holds::kOwnsReference);
+}
+
+// Ends a transition at free; true when the frame's own reference is to go.
+bool SettleFree(Holds& holds, const CAbstractFrame* owner)
+{
+    int32_t word = holds.mCounter.load();
+    for (;;) {
+        const int32_t next = FreeWord(word, owner);
+        if (holds.mCounter.compare_exchange_weak(word, next))
+            return DropsReference(word, next);
+    }
+}
+
+void DropOwnReference(bool drop, CAbstractFrame* owner)
+{
+    if (drop)
+        owner->Release();
+}
 
 // Takes one hold of sign c off the counter; the last one runs the hook while
 // the counter shows the transition value. isIdle tells, while the hold is
 // still owned, whether the hook would do nothing: a lone hold then goes
-// straight back to free with one compare-and-swap.
+// straight back to free with one compare-and-swap. drop tells whether the
+// caller is to drop the frame's own reference, after its last use of the
+// frame (a hook that throws has it dropped before the exception leaves).
 template <class IsIdle, class Hook>
-bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Hook&& hook)
+bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, bool& drop, IsIdle&& isIdle, Hook&& hook)
 {
     // Either read-modify-write is a full fence before the hook, and the
     // counter's final change is ordered before the caller's read of the
-    // waiter count (the swap, or the sequentially consistent store).
+    // waiter count (the swaps are sequentially consistent).
+    drop = false;
     if (isIdle()) {
         // While this hold is owned the counter shows at least one hold of
         // sign c. A first guess of a lone hold saves a read; a wrong guess
         // still brings the counter's line here for the next swap.
-        int32_t d = 2 * c;
+        int32_t word = WordOf(2 * c, owner ? Holds::kOwnsReference : 0);
         for (;;) {
-            const int32_t next = d == 2 * c ? 0 : d - c;
-            if (holds.mCounter.compare_exchange_weak(d, next))
-                return next == 0;
+            const bool last = ValueOf(word) == 2 * c;
+            const int32_t next = last ? FreeWord(word, owner) : word - c * kStep;
+            if (holds.mCounter.compare_exchange_weak(word, next)) {
+                drop = last && DropsReference(word, next);
+                return last;
+            }
         }
     }
-    const int32_t before = holds.mCounter.fetch_sub(c);
-    if (before != 2 * c)
+    const int32_t before = holds.mCounter.fetch_sub(c * kStep);
+    if (ValueOf(before) != 2 * c)
         return false;
     try {
         hook();
     } catch (...) {
-        holds.mCounter.store(0);
+        DropOwnReference(SettleFree(holds, owner), owner);
         throw;
     }
-    holds.mCounter.store(0);
+    drop = SettleFree(holds, owner);
     return true;
 }
 
@@ -57,16 +111,19 @@ bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Ho
 // would do nothing (firstIdle) goes from free to held in one step, without
 // the transition value. onHeld hands the new hold to the caller's out;
 // lastIdle and releaseHook serve a last release, for a hold taken back.
+// The first hold of an alias counter that shows no reference of the frame's
+// own adds it; the caller's own reference keeps the frame alive meanwhile.
 template <class Hook, class LastIdle, class ReleaseHook, class OnHeld>
-AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, bool firstIdle, Hook&& hook,
-                    LastIdle&& lastIdle, ReleaseHook&& releaseHook, OnHeld&& onHeld)
+AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool exclusive, bool firstIdle,
+                    Hook&& hook, LastIdle&& lastIdle, ReleaseHook&& releaseHook, OnHeld&& onHeld)
 {
     // Sequentially consistent: after a waiter has counted itself, this read
     // must not miss the release that made it count (the releaser reads the
     // waiter count after its own change).
-    int32_t d = holds.mCounter.load();
+    int32_t word = holds.mCounter.load();
     int transitionWaits = 0;
     for (;;) {
+        const int32_t d = ValueOf(word);
         if (static_cast<int64_t>(d) * c < 0)
             return kAFResultFrameLockBusy;
         if (d == c) {
@@ -76,23 +133,33 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
                 SpinBackoff(transitionWaits++);
             else
                 SleepMicroseconds(10);
-            d = holds.mCounter.load();
+            word = holds.mCounter.load();
             continue;
         }
-        const int32_t next = d == 0 && firstIdle ? 2 * c : d + c;
-        if (holds.mCounter.compare_exchange_weak(d, next))
+        const int32_t next =
+            d == 0 ? WordOf(firstIdle ? 2 * c : c, (word & Holds::kFlags) | (owner ? Holds::kOwnsReference : 0))
+                   : word + c * kStep;
+        if (holds.mCounter.compare_exchange_weak(word, next))
             break;
     }
+    const int32_t d = ValueOf(word);
+    if (d == 0 && owner && !(word & Holds::kOwnsReference))
+        owner->AddRef();
     auto wakeAfterRelease = [&] {
         if (holds.mWaiters.load() > 0)
             holds.mSemaphore.Signal();
+    };
+    auto takeBack = [&] {
+        bool drop = false;
+        if (ReleaseCounter(holds, c, owner, drop, lastIdle, releaseHook))
+            wakeAfterRelease();
+        DropOwnReference(drop, owner);
     };
     if (d == 0 && firstIdle) {
         try {
             onHeld();
         } catch (...) {
-            if (ReleaseCounter(holds, c, lastIdle, releaseHook))
-                wakeAfterRelease();
+            takeBack();
             throw;
         }
         return 0;
@@ -101,8 +168,9 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
         // The compare-and-swap was a full fence before the hook.
         AFResult result = 0;
         auto freeCounter = [&] {
-            holds.mCounter.store(0);
+            const bool drop = SettleFree(holds, owner);
             wakeAfterRelease();
+            DropOwnReference(drop, owner);
         };
         try {
             result = hook();
@@ -121,15 +189,19 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             throw;
         }
         // Release: the hook's work is seen by whoever takes the next hold.
-        holds.mCounter.store(2 * c, std::memory_order_release);
+        // A swap keeps a flag that a release of another reference may have
+        // set meanwhile.
+        int32_t current = holds.mCounter.load(std::memory_order_relaxed);
+        while (!holds.mCounter.compare_exchange_weak(current, WordOf(2 * c, current & Holds::kFlags),
+                                                     std::memory_order_release, std::memory_order_relaxed)) {
+        }
         return 0;
     }
     if (exclusive || write) {
         // The added hold goes again, out stays empty. The other holders may
         // have gone meanwhile, making it the last hold: then it is released
         // as any last hold is, or the counter would stay in transition.
-        if (ReleaseCounter(holds, c, lastIdle, releaseHook))
-            wakeAfterRelease();
+        takeBack();
         return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
     }
     onHeld();
@@ -198,11 +270,11 @@ void ReleaseMapHold(CAbstractFrameMappedLock& lock)
     const int c = SignOf(lock.mMapWrite);
     if (frame && HoldsOnlyAliasHold(lock.mLocked)) {
         std::atomic<int32_t>& counter = frame->GetMapHolds().mCounter;
-        if (counter.load(std::memory_order_relaxed) == 2 * c) {
+        if (counter.load(std::memory_order_relaxed) == WordOf(2 * c, 0)) {
             // Only this thread reads the transition value for its meaning;
             // the release store hands the unmapped frame on with the alias
             // hold's release that follows.
-            counter.store(c, std::memory_order_relaxed);
+            counter.store(WordOf(c, 0), std::memory_order_relaxed);
             try {
                 frame->DoUnmap();
             } catch (...) {
@@ -227,14 +299,14 @@ AFResult TryAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* f
     if (!frame)
         return kAFResultFrameLockNoFrame;
     return TryCounter(
-        frame->GetAliasHolds(), SignOf(write), write, exclusive, frame->IsFirstAliasHookIdle(pars),
+        frame->GetAliasHolds(), SignOf(write), frame, write, exclusive, frame->IsFirstAliasHookIdle(pars),
         [&] { return frame->SetCompletionMarker(write, pars); },
         [&] { return frame->IsLastAliasHookIdle(write); },
         [&] {
             CAbstractAliasingPars releasePars;
             frame->WaitForCompletion(write, releasePars);
         },
-        [&] { out.Adopt(CCountedPtr<CAbstractFrame>(frame), write); });
+        [&] { out.Adopt(frame, write); });
 }
 
 AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* frame,
@@ -279,12 +351,21 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
     // the first of a frame free, or another shared one. Anything else (held
     // the other way, in transition, refused or waiting) takes the full
     // protocol. The first guess of a free frame saves a read.
+    // The guess is a free frame that keeps its own reference from earlier
+    // holds, so that this hold needs none.
     if (frame && frame->IsFirstAliasHookIdle(pars)) {
         const int c = SignOf(write);
-        int32_t d = 0;
-        while (d == 0 || (!exclusive && !write && d * c >= 2)) {
-            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(d, d == 0 ? 2 * c : d + c)) {
-                out.Adopt(CCountedPtr<CAbstractFrame>(frame), write);
+        int32_t word = WordOf(0, Holds::kOwnsReference);
+        for (;;) {
+            const int32_t d = ValueOf(word);
+            if (d != 0 && (exclusive || write || d * c < 2))
+                break;
+            const int32_t next = d == 0 ? WordOf(2 * c, (word & Holds::kFlags) | Holds::kOwnsReference)
+                                        : word + c * kStep;
+            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(word, next)) {
+                if (d == 0 && !(word & Holds::kOwnsReference))
+                    frame->AddRef();
+                out.Adopt(frame, write);
                 if (code)
                     *code = 0;
                 return;
@@ -303,7 +384,7 @@ AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbst
     CAbstractFrame* frame = request.mLocked.GetFrame().get();
     if (!frame)
         return kAFResultFrameLockNoFrame;
-    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive, false,
+    return TryCounter(frame->GetMapHolds(), SignOf(write), nullptr, write, exclusive, false,
                       [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [] { return false; },
                       [&] { frame->DoUnmap(); },
                       [&] {
@@ -349,7 +430,7 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
     if (frame) {
         CAbstractFrameHoldCounter& holds = frame->GetMapHolds();
         if (HoldsOnlyAliasHold(locked) && holds.mCounter.load(std::memory_order_relaxed) == 0) {
-            holds.mCounter.store(kExclusiveSign, std::memory_order_relaxed);
+            holds.mCounter.store(WordOf(kExclusiveSign, 0), std::memory_order_relaxed);
             try {
                 result = map();
             } catch (...) {
@@ -360,12 +441,12 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
                 holds.mCounter.store(0, std::memory_order_release);
             } else {
                 take();
-                holds.mCounter.store(2 * kExclusiveSign, std::memory_order_release);
+                holds.mCounter.store(WordOf(2 * kExclusiveSign, 0), std::memory_order_release);
                 result = 0;
             }
         } else {
             result = WaitCounter(holds, timeout, [&] {
-                return TryCounter(holds, kExclusiveSign, true, true, false, map, [] { return false; },
+                return TryCounter(holds, kExclusiveSign, nullptr, true, true, false, map, [] { return false; },
                                   [&] { frame->DoUnmap(); }, take);
             });
         }
@@ -377,13 +458,38 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
         *code = result;
 }
 
+namespace {
+
+// Releases one alias hold; drop as in ReleaseCounter.
+bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars, bool& drop)
+{
+    return ReleaseCounter(
+        frame->GetAliasHolds(), SignOf(write), frame, drop, [&] { return frame->IsLastAliasHookIdle(write); },
+        [&] { frame->WaitForCompletion(write, pars); });
+}
+
+// The release with wake-up; the references the hook left in pars go before
+// the frame's own one.
+void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+{
+    bool drop = false;
+    CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
+    if (ReleaseAliasHold(frame, write, pars, drop) && holds.mWaiters.load() > 0)
+        holds.mSemaphore.Signal();
+    pars.mDevice.reset();
+    DropOwnReference(drop, frame);
+}
+
+}  // namespace
+
 bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
     if (!frame)
         return false;
-    return ReleaseCounter(
-        frame->GetAliasHolds(), SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
-        [&] { frame->WaitForCompletion(write, pars); });
+    bool drop = false;
+    const bool last = ReleaseAliasHold(frame, write, pars, drop);
+    DropOwnReference(drop, frame);
+    return last;
 }
 
 bool ReleaseFrameAliasHold(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
@@ -396,20 +502,20 @@ bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
     CAbstractFrame* frame = locked.GetFrame().get();
     if (!frame)
         return false;
-    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [] { return false; }, [&] { frame->DoUnmap(); });
+    bool drop = false;
+    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), nullptr, drop, [] { return false; },
+                          [&] { frame->DoUnmap(); });
+}
+
+void ReleaseFrameAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+{
+    if (frame)
+        ReleaseAliasHoldAndWake(frame, write, pars);
 }
 
 void ReleaseFrameAliasHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
 {
-    CAbstractFrame* frame = locked.GetFrame().get();
-    if (!frame)
-        return;
-    CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
-    if (ReleaseCounter(
-            holds, SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
-            [&] { frame->WaitForCompletion(write, pars); }) &&
-        holds.mWaiters.load() > 0)
-        holds.mSemaphore.Signal();
+    ReleaseFrameAliasHoldAndWake(locked.GetFrame().get(), write, pars);
 }
 
 void ReleaseFrameMapHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write)
@@ -438,14 +544,15 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
 
 void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
 {
-    if (!locked)
+    CAbstractFrame* frame = locked.GetFrame().get();
+    if (!frame)
         return;
-    // Reset's steps, with the release made here.
+    // Reset's steps, with the release made here: the pointer is emptied
+    // first, since the release may drop the frame's last reference.
+    locked.Adopt(nullptr, locked.IsWrite());
     try {
         CAbstractAliasingPars pars;
-        ReleaseFrameAliasHoldAndWake(locked, locked.IsWrite(), pars);
-        pars.mDevice.reset();
-        locked.Adopt(nullptr, locked.IsWrite());
+        ReleaseAliasHoldAndWake(frame, locked.IsWrite(), pars);
     } catch (...) {
         std::abort();
     }
