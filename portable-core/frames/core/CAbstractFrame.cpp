@@ -119,6 +119,11 @@ CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, 
 {
     AFResult code = 0;
     CAbstractFrameMappedLock mapped;
+    if (MapFreeFrame(mapped, code, this, mode)) {
+        if (result)
+            *result = code;
+        return mapped;
+    }
     CAbstractFrameLockedPtr alias = LockForAliasing(true, timeout, CAbstractAliasingPars(), false, &code);
     // The mapped lock takes the alias hold over; the map hold's DoMap fills
     // its buffer.

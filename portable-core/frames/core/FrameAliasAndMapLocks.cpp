@@ -63,6 +63,23 @@ void DropOwnReference(bool drop, CAbstractFrame* owner)
         owner->Release();
 }
 
+// ReleaseCounter's path with the hook, apart so that the idle one stays small.
+template <class Hook>
+[[gnu::noinline]] bool ReleaseCounterWithHook(Holds& holds, int c, CAbstractFrame* owner, bool& drop, Hook& hook)
+{
+    const int32_t before = holds.mCounter.fetch_sub(c * kStep);
+    if (ValueOf(before) != 2 * c)
+        return false;
+    try {
+        hook();
+    } catch (...) {
+        DropOwnReference(SettleFree(holds, owner), owner);
+        throw;
+    }
+    drop = SettleFree(holds, owner);
+    return true;
+}
+
 // Takes one hold of sign c off the counter; the last one runs the hook while
 // the counter shows the transition value. isIdle tells, while the hold is
 // still owned, whether the hook would do nothing: a lone hold then goes
@@ -70,7 +87,7 @@ void DropOwnReference(bool drop, CAbstractFrame* owner)
 // caller is to drop the frame's own reference, after its last use of the
 // frame (a hook that throws has it dropped before the exception leaves).
 template <class IsIdle, class Hook>
-bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, bool& drop, IsIdle&& isIdle, Hook&& hook)
+inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, bool& drop, IsIdle&& isIdle, Hook&& hook)
 {
     // Either read-modify-write is a full fence before the hook, and the
     // counter's final change is ordered before the caller's read of the
@@ -90,17 +107,7 @@ bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, bool& drop, IsId
             }
         }
     }
-    const int32_t before = holds.mCounter.fetch_sub(c * kStep);
-    if (ValueOf(before) != 2 * c)
-        return false;
-    try {
-        hook();
-    } catch (...) {
-        DropOwnReference(SettleFree(holds, owner), owner);
-        throw;
-    }
-    drop = SettleFree(holds, owner);
-    return true;
+    return ReleaseCounterWithHook(holds, c, owner, drop, hook);
 }
 
 // c: +1 for a shared request, -1 for a write request. Adds one hold of sign
@@ -482,6 +489,55 @@ void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasin
 
 }  // namespace
 
+bool MapFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame* frame,
+                  const CAbstractFrameMapMode& mode)
+{
+    if (!frame->IsFirstAliasHookIdle(CAbstractAliasingPars()))
+        return false;
+    // The write alias hold, as LockFrameForAliasing's swap takes it.
+    std::atomic<int32_t>& aliasCounter = frame->GetAliasHolds().mCounter;
+    int32_t word = WordOf(0, Holds::kOwnsReference);
+    for (;;) {
+        if (ValueOf(word) != 0)
+            return false;
+        if (aliasCounter.compare_exchange_weak(
+                word, WordOf(2 * kExclusiveSign, (word & Holds::kFlags) | Holds::kOwnsReference)))
+            break;
+    }
+    if (!(word & Holds::kOwnsReference))
+        frame->AddRef();
+    out.mLocked.Adopt(frame, true);
+    // Its only alias holder moves the map counter with plain stores, as
+    // LockFrameForMappingTakingHold does (see HoldsOnlyAliasHold).
+    std::atomic<int32_t>& mapCounter = frame->GetMapHolds().mCounter;
+    if (mapCounter.load(std::memory_order_relaxed) != 0) {
+        ReleaseMappedFrameHolds(out);
+        return false;
+    }
+    mapCounter.store(WordOf(kExclusiveSign, 0), std::memory_order_relaxed);
+    AFResult result = 0;
+    try {
+        result = frame->DoMap(out.mBuffer, mode);
+    } catch (...) {
+        mapCounter.store(0, std::memory_order_release);
+        ReleaseMappedFrameHolds(out);
+        throw;
+    }
+    if (result < 0) {
+        mapCounter.store(0, std::memory_order_release);
+        ReleaseMappedFrameHolds(out);
+        out.mBuffer = kEmptyMappedBuffer;
+        code = result;
+        return true;
+    }
+    out.mMapWrite = true;
+    out.mHoldsMap = true;
+    // Release: the next holder sees DoMap's work.
+    mapCounter.store(WordOf(2 * kExclusiveSign, 0), std::memory_order_release);
+    code = 0;
+    return true;
+}
+
 bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
     if (!frame)
@@ -536,8 +592,15 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
         }
     }
     lock.mMapWrite = false;
+    // Reset's steps, made here.
+    CAbstractFrame* frame = lock.mLocked.GetFrame().get();
+    if (!frame)
+        return;
+    const bool write = lock.mLocked.IsWrite();
+    lock.mLocked.Adopt(nullptr, write);
     try {
-        lock.mLocked.Reset();
+        CAbstractAliasingPars pars;
+        ReleaseAliasHoldAndWake(frame, write, pars);
     } catch (...) {
     }
 }

@@ -261,7 +261,19 @@ TEST_F(BaseHookFrameLocksTest, WriteHoldForAUserDeviceRunsBothHooks)
     EXPECT_EQ(mFrame->GetAliasCounter(), 0);
 }
 
-TEST_F(FrameLocksTest, FailingMapLeavesBothCountersFree)
+// Both frame kinds: one with alias hooks of its own, one whose mapping takes
+// the one-step path of a frame with the base alias hooks.
+class FrameKindLocksTest : public FrameLocksTest, public testing::WithParamInterface<bool> {
+protected:
+    FrameKindLocksTest()
+    {
+        if (!GetParam())
+            mFrame = CCountedPtr<CTestFrame>(new CTestFrame(MakeTestSpec(), CAbstractFrameDevicePtr(mDevice.get()),
+                                                            CAbstractFrameLockedPtr(), false));
+    }
+};
+
+TEST_P(FrameKindLocksTest, FailingMapLeavesBothCountersFree)
 {
     mFrame->mMapFailure = kHookFailure;
     AFResult code = 0;
@@ -273,6 +285,11 @@ TEST_F(FrameLocksTest, FailingMapLeavesBothCountersFree)
     EXPECT_EQ(mFrame->GetAliasCounter(), 0);
     EXPECT_EQ(mFrame->mUnmapCalls.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameKindLocksTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "own_alias_hooks" : "base_alias_hooks";
+                         });
 
 TEST_F(FrameLocksTest, ReleaseWithoutWaitersGivesNoSignal)
 {
