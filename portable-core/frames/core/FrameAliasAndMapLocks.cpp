@@ -33,7 +33,8 @@ constexpr int32_t WordOf(int32_t value, int32_t flags)
 
 // The word once the last hold has gone: the frame keeps its own reference
 // while anything else references it, unless a release asked for it to go.
-// Read while the caller still owns its hold, so the frame is alive.
+// kWaiting is cleared: the freeing swap wakes for it. Read while the caller
+// still owns its hold, so the frame is alive.
 int32_t FreeWord(int32_t word, const CAbstractFrame* owner)
 {
     if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetRefCount() <= 1)
@@ -46,26 +47,78 @@ bool DropsReference(int32_t before, int32_t after)
     return (before & Holds::kOwnsReference) && !(after & Holds::kOwnsReference);
 }
 
-// Ends a transition at free; true when the frame's own reference is to go.
-bool SettleFree(Holds& holds, const CAbstractFrame* owner)
+// What a thread does once its swap has freed a counter. It is decided before
+// that swap, while the thread still owns its hold (or transition): right
+// after the swap another thread may take the frame's own reference over and
+// drop it, so from then on the thread touches the frame only through a
+// reference it owns (the frame's own one handed to it by the swap, or one it
+// took for the wake-up). A map counter's releaser carries an alias hold that
+// keeps the frame alive; it reads the waiter count after its swap.
+struct AfterFree {
+    bool drop = false;     // the frame's own reference goes with this thread
+    bool wake = false;     // a waiter may be counted: signal one
+    bool claimed = false;  // a reference this thread took for the wake-up
+};
+
+// For an alias counter's swap from word to next (a freeing one when last).
+// waiters: the waiter count was read above 0 after the caller's hold was
+// taken. Why that and kWaiting catch every waiter that has to be woken: a
+// waiter counts itself, then sets kWaiting, then tries again and sleeps only
+// when that try finds the frame held. If it set kWaiting before the hold that
+// frees the counter was taken, that hold's swap read the flag's value or one
+// after it (every change of the alias word is a read-modify-write, so its
+// release sequence is not broken): the waiter's count happens before the
+// releaser's read of mWaiters. If it set kWaiting after, the counter was never
+// free in between (that hold was there), and only a freeing swap clears the
+// flag: the freeing swap finds it in its old value.
+void PrepareAliasSwap(CAbstractFrame* owner, bool last, int32_t word, int32_t next, bool waiters, AfterFree& after)
 {
-    int32_t word = holds.mCounter.load();
-    for (;;) {
-        const int32_t next = FreeWord(word, owner);
-        if (holds.mCounter.compare_exchange_weak(word, next))
-            return DropsReference(word, next);
+    after.drop = last && DropsReference(word, next);
+    after.wake = last && (waiters || (word & Holds::kWaiting));
+    if (after.wake && !after.drop && !after.claimed) {
+        // The hold still owned keeps the frame's own reference, so the frame
+        // is alive here.
+        owner->AddRef();
+        after.claimed = true;
     }
 }
 
-void DropOwnReference(bool drop, CAbstractFrame* owner)
+// After a freeing swap.
+void WakeAfterFree(Holds& holds, const CAbstractFrame* owner, const AfterFree& after)
 {
-    if (drop)
+    if (owner ? after.wake : holds.mWaiters.load() > 0)
+        holds.mSemaphore.Signal();
+}
+
+// Last of all, freeing swap or not: the references the thread owns go.
+void DropAfterFree(CAbstractFrame* owner, const AfterFree& after)
+{
+    if (after.drop)
         owner->Release();
+    if (after.claimed)
+        owner->Release();
+}
+
+// Ends a transition at free.
+void SettleFree(Holds& holds, CAbstractFrame* owner, AfterFree& after)
+{
+    // The transition holds the frame as a hold does; this read comes after
+    // the swap that began it.
+    const bool waiters = owner && holds.mWaiters.load() > 0;
+    int32_t word = holds.mCounter.load();
+    for (;;) {
+        const int32_t next = FreeWord(word, owner);
+        if (owner)
+            PrepareAliasSwap(owner, true, word, next, waiters, after);
+        if (holds.mCounter.compare_exchange_weak(word, next))
+            return;
+    }
 }
 
 // ReleaseCounter's path with the hook, apart so that the idle one stays small.
 template <class Hook>
-[[gnu::noinline]] bool ReleaseCounterWithHook(Holds& holds, int c, CAbstractFrame* owner, bool& drop, Hook& hook)
+[[gnu::noinline]] bool ReleaseCounterWithHook(Holds& holds, int c, CAbstractFrame* owner, AfterFree& after,
+                                              Hook& hook)
 {
     const int32_t before = holds.mCounter.fetch_sub(c * kStep);
     if (ValueOf(before) != 2 * c)
@@ -73,41 +126,48 @@ template <class Hook>
     try {
         hook();
     } catch (...) {
-        DropOwnReference(SettleFree(holds, owner), owner);
+        SettleFree(holds, owner, after);
+        WakeAfterFree(holds, owner, after);
+        DropAfterFree(owner, after);
+        after = AfterFree();
         throw;
     }
-    drop = SettleFree(holds, owner);
+    SettleFree(holds, owner, after);
     return true;
 }
 
 // Takes one hold of sign c off the counter; the last one runs the hook while
 // the counter shows the transition value. isIdle tells, while the hold is
 // still owned, whether the hook would do nothing: a lone hold then goes
-// straight back to free with one compare-and-swap. drop tells whether the
-// caller is to drop the frame's own reference, after its last use of the
-// frame (a hook that throws has it dropped before the exception leaves).
+// straight back to free with one compare-and-swap. True when the counter
+// was freed: the caller then wakes as after tells; in every case it ends
+// with DropAfterFree, after its last use of the frame (a hook that throws
+// has both done before the exception leaves).
 template <class IsIdle, class Hook>
-inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, bool& drop, IsIdle&& isIdle, Hook&& hook)
+inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, AfterFree& after, IsIdle&& isIdle,
+                           Hook&& hook)
 {
-    // Either read-modify-write is a full fence before the hook, and the
-    // counter's final change is ordered before the caller's read of the
-    // waiter count (the swaps are sequentially consistent).
-    drop = false;
+    // Either read-modify-write is a full fence before the hook; the swaps
+    // are sequentially consistent.
     if (isIdle()) {
         // While this hold is owned the counter shows at least one hold of
         // sign c. A first guess of a lone hold saves a read; a wrong guess
         // still brings the counter's line here for the next swap.
         int32_t word = WordOf(2 * c, owner ? Holds::kOwnsReference : 0);
+        int waiters = -1;
         for (;;) {
             const bool last = ValueOf(word) == 2 * c;
             const int32_t next = last ? FreeWord(word, owner) : word - c * kStep;
-            if (holds.mCounter.compare_exchange_weak(word, next)) {
-                drop = last && DropsReference(word, next);
-                return last;
+            if (owner) {
+                if (last && waiters < 0)
+                    waiters = holds.mWaiters.load() > 0 ? 1 : 0;
+                PrepareAliasSwap(owner, last, word, next, waiters > 0, after);
             }
+            if (holds.mCounter.compare_exchange_weak(word, next))
+                return last;
         }
     }
-    return ReleaseCounterWithHook(holds, c, owner, drop, hook);
+    return ReleaseCounterWithHook(holds, c, owner, after, hook);
 }
 
 // c: +1 for a shared request, -1 for a write request. Adds one hold of sign
@@ -152,15 +212,11 @@ AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool
     const int32_t d = ValueOf(word);
     if (d == 0 && owner && !(word & Holds::kOwnsReference))
         owner->AddRef();
-    auto wakeAfterRelease = [&] {
-        if (holds.mWaiters.load() > 0)
-            holds.mSemaphore.Signal();
-    };
     auto takeBack = [&] {
-        bool drop = false;
-        if (ReleaseCounter(holds, c, owner, drop, lastIdle, releaseHook))
-            wakeAfterRelease();
-        DropOwnReference(drop, owner);
+        AfterFree after;
+        if (ReleaseCounter(holds, c, owner, after, lastIdle, releaseHook))
+            WakeAfterFree(holds, owner, after);
+        DropAfterFree(owner, after);
     };
     if (d == 0 && firstIdle) {
         try {
@@ -175,9 +231,10 @@ AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool
         // The compare-and-swap was a full fence before the hook.
         AFResult result = 0;
         auto freeCounter = [&] {
-            const bool drop = SettleFree(holds, owner);
-            wakeAfterRelease();
-            DropOwnReference(drop, owner);
+            AfterFree after;
+            SettleFree(holds, owner, after);
+            WakeAfterFree(holds, owner, after);
+            DropAfterFree(owner, after);
         };
         try {
             result = hook();
@@ -216,16 +273,22 @@ AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool
 }
 
 // Retries while busy, with one deadline for the whole wait.
+// alias: the counter is a frame's alias counter, whose waiters also set
+// kWaiting (see PrepareAliasSwap).
 template <class Try>
-AFResult WaitCounter(CAbstractFrameHoldCounter& holds, const NoxRelativeTimeout& timeout, Try&& attempt)
+AFResult WaitCounter(CAbstractFrameHoldCounter& holds, bool alias, const NoxRelativeTimeout& timeout,
+                     Try&& attempt)
 {
     // An uncontended request never counts as a waiter. A busy one counts
     // itself before trying again, so a release that frees the frame after
-    // that attempt sees it and signals.
+    // that attempt sees it and signals. The caller's reference (or alias
+    // hold, for a map counter) keeps the frame alive while it waits.
     const AFResult first = attempt();
     if (first != kAFResultFrameLockBusy || timeout == 0)
         return first;
     holds.mWaiters.fetch_add(1);
+    if (alias)
+        holds.mCounter.fetch_or(Holds::kWaiting);
     struct LeaveWaiters {
         CAbstractFrameHoldCounter& holds;
         ~LeaveWaiters() { holds.mWaiters.fetch_sub(1); }
@@ -323,7 +386,7 @@ AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstract
         out.Reset();
         return kAFResultFrameLockNoFrame;
     }
-    return WaitCounter(frame->GetAliasHolds(), timeout,
+    return WaitCounter(frame->GetAliasHolds(), true, timeout,
                        [&] { return TryAliasing(out, write, frame, pars, exclusive); });
 }
 
@@ -410,7 +473,7 @@ AFResult WaitAndLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, C
     }
     // The request's alias hold keeps the frame alive meanwhile.
     CAbstractFrame* frame = request.mLocked.GetFrame().get();
-    return WaitCounter(frame->GetMapHolds(), timeout,
+    return WaitCounter(frame->GetMapHolds(), false, timeout,
                        [&] { return TryLockFrameForMapping(out, write, request, exclusive); });
 }
 
@@ -452,7 +515,7 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
                 result = 0;
             }
         } else {
-            result = WaitCounter(holds, timeout, [&] {
+            result = WaitCounter(holds, false, timeout, [&] {
                 return TryCounter(holds, kExclusiveSign, nullptr, true, true, false, map, [] { return false; },
                                   [&] { frame->DoUnmap(); }, take);
             });
@@ -467,24 +530,25 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
 
 namespace {
 
-// Releases one alias hold; drop as in ReleaseCounter.
-bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars, bool& drop)
+// Releases one alias hold; after as in ReleaseCounter.
+bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars, AfterFree& after)
 {
     return ReleaseCounter(
-        frame->GetAliasHolds(), SignOf(write), frame, drop, [&] { return frame->IsLastAliasHookIdle(write); },
+        frame->GetAliasHolds(), SignOf(write), frame, after, [&] { return frame->IsLastAliasHookIdle(write); },
         [&] { frame->WaitForCompletion(write, pars); });
 }
 
 // The release with wake-up; the references the hook left in pars go before
-// the frame's own one.
+// the frame's. Once the swap is made the frame is touched only as after
+// allows (see AfterFree).
 void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
-    bool drop = false;
+    AfterFree after;
     CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
-    if (ReleaseAliasHold(frame, write, pars, drop) && holds.mWaiters.load() > 0)
-        holds.mSemaphore.Signal();
+    if (ReleaseAliasHold(frame, write, pars, after))
+        WakeAfterFree(holds, frame, after);
     pars.mDevice.reset();
-    DropOwnReference(drop, frame);
+    DropAfterFree(frame, after);
 }
 
 }  // namespace
@@ -542,9 +606,9 @@ bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingP
 {
     if (!frame)
         return false;
-    bool drop = false;
-    const bool last = ReleaseAliasHold(frame, write, pars, drop);
-    DropOwnReference(drop, frame);
+    AfterFree after;
+    const bool last = ReleaseAliasHold(frame, write, pars, after);
+    DropAfterFree(frame, after);
     return last;
 }
 
@@ -558,8 +622,8 @@ bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
     CAbstractFrame* frame = locked.GetFrame().get();
     if (!frame)
         return false;
-    bool drop = false;
-    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), nullptr, drop, [] { return false; },
+    AfterFree after;
+    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), nullptr, after, [] { return false; },
                           [&] { frame->DoUnmap(); });
 }
 

@@ -180,9 +180,12 @@ TEST_P(FrameKindConcurrencyTest, EightThreadsShareHoldsAndTakeTurnsMapping)
     EXPECT_EQ(mFrame->mMapHooks.mMost.load(), 1);
 }
 
-// The reference the frame keeps for its alias holds must go exactly once:
-// eight threads each own a reference and race their last hold's release
-// against the release of their reference, on many frames.
+// The reference the frame keeps for its alias holds must go exactly once,
+// and a releaser must not touch the frame once another thread may have let
+// it go: eight threads each own a reference and race their last hold's
+// release against the release of their reference, on many frames. Half the
+// last holds are write holds, so that releases free the frame while other
+// threads wait for it and must be woken.
 TEST_P(FrameKindConcurrencyTest, LastHoldsAndLastReferencesRaceWithoutLeakOrDoubleRelease)
 {
     constexpr int kThreads = 8;
@@ -206,7 +209,8 @@ TEST_P(FrameKindConcurrencyTest, LastHoldsAndLastReferencesRaceWithoutLeakOrDoub
                     if (code != 0)
                         ++failures;
                 }
-                CAbstractFrameLockedPtr last = mine->LockForAliasing(false, -1, CAbstractAliasingPars(), false, &code);
+                CAbstractFrameLockedPtr last =
+                    mine->LockForAliasing(t % 2 == 0, -1, CAbstractAliasingPars(), false, &code);
                 if (code != 0)
                     ++failures;
                 mine.reset();
