@@ -71,16 +71,21 @@ struct AfterFree {
 // releaser's read of mWaiters. If it set kWaiting after, the counter was never
 // free in between (that hold was there), and only a freeing swap clears the
 // flag: the freeing swap finds it in its old value.
-void PrepareAliasSwap(CAbstractFrame* owner, bool last, int32_t word, int32_t next, bool waiters, AfterFree& after)
+[[gnu::noinline]] void ClaimForWakeUp(CAbstractFrame* owner, AfterFree& after)
+{
+    // The hold still owned keeps the frame's own reference, so the frame is
+    // alive here.
+    owner->AddRef();
+    after.claimed = true;
+}
+
+[[gnu::always_inline]] inline void PrepareAliasSwap(CAbstractFrame* owner, bool last, int32_t word, int32_t next,
+                                                    bool waiters, AfterFree& after)
 {
     after.drop = last && DropsReference(word, next);
     after.wake = last && (waiters || (word & Holds::kWaiting));
-    if (after.wake && !after.drop && !after.claimed) {
-        // The hold still owned keeps the frame's own reference, so the frame
-        // is alive here.
-        owner->AddRef();
-        after.claimed = true;
-    }
+    if (after.wake && !after.drop && !after.claimed) [[unlikely]]
+        ClaimForWakeUp(owner, after);
 }
 
 // After a freeing swap.
@@ -115,6 +120,9 @@ void SettleFree(Holds& holds, CAbstractFrame* owner, AfterFree& after)
     }
 }
 
+// No counter word has this value: holds of both signs at once.
+constexpr int32_t kNoGuess = std::numeric_limits<int32_t>::min();
+
 // ReleaseCounter's path with the hook, apart so that the idle one stays small.
 template <class Hook>
 [[gnu::noinline]] bool ReleaseCounterWithHook(Holds& holds, int c, CAbstractFrame* owner, AfterFree& after,
@@ -143,9 +151,10 @@ template <class Hook>
 // was freed: the caller then wakes as after tells; in every case it ends
 // with DropAfterFree, after its last use of the frame (a hook that throws
 // has both done before the exception leaves).
+// guess: the counter word expected first, when the caller has one.
 template <class IsIdle, class Hook>
 inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, AfterFree& after, IsIdle&& isIdle,
-                           Hook&& hook)
+                           Hook&& hook, int32_t guess = kNoGuess)
 {
     // Either read-modify-write is a full fence before the hook; the swaps
     // are sequentially consistent.
@@ -153,7 +162,7 @@ inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, AfterFree
         // While this hold is owned the counter shows at least one hold of
         // sign c. A first guess of a lone hold saves a read; a wrong guess
         // still brings the counter's line here for the next swap.
-        int32_t word = WordOf(2 * c, owner ? Holds::kOwnsReference : 0);
+        int32_t word = guess != kNoGuess ? guess : WordOf(2 * c, owner ? Holds::kOwnsReference : 0);
         int waiters = -1;
         for (;;) {
             const bool last = ValueOf(word) == 2 * c;
@@ -531,11 +540,12 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
 namespace {
 
 // Releases one alias hold; after as in ReleaseCounter.
-bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars, AfterFree& after)
+bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars, AfterFree& after,
+                      int32_t guess = kNoGuess)
 {
     return ReleaseCounter(
         frame->GetAliasHolds(), SignOf(write), frame, after, [&] { return frame->IsLastAliasHookIdle(write); },
-        [&] { frame->WaitForCompletion(write, pars); });
+        [&] { frame->WaitForCompletion(write, pars); }, guess);
 }
 
 // The release with wake-up; the references the hook left in pars go before
@@ -543,9 +553,22 @@ bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& 
 // allows (see AfterFree).
 void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
-    AfterFree after;
     CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
-    if (ReleaseAliasHold(frame, write, pars, after))
+    int32_t guess = kNoGuess;
+    // The usual last release, decided as ReleaseCounter decides it: a lone
+    // hold whose hook would do nothing, the frame keeping its own reference
+    // for others that still reference it, no flag but that one, no waiter
+    // counted. Its swap is then its last access to the frame. A failed swap
+    // hands the word it found on.
+    if (frame->IsLastAliasHookIdle(write) && holds.mWaiters.load() == 0 && frame->GetRefCount() > 1) {
+        guess = WordOf(2 * SignOf(write), Holds::kOwnsReference);
+        if (holds.mCounter.compare_exchange_strong(guess, Holds::kOwnsReference)) {
+            pars.mDevice.reset();
+            return;
+        }
+    }
+    AfterFree after;
+    if (ReleaseAliasHold(frame, write, pars, after, guess))
         WakeAfterFree(holds, frame, after);
     pars.mDevice.reset();
     DropAfterFree(frame, after);
