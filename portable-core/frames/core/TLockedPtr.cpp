@@ -53,10 +53,10 @@ void LockedPtr::CopyHold(const TLockedPtr& other)
     // that moves meanwhile is read again.
     std::atomic<int32_t>& counter = frame->GetAliasHolds().mCounter;
     const int32_t sign = other.mWrite ? -1 : 1;
-    int32_t word = counter.load();
-    while (CAbstractFrameHoldCounter::ValueOf(word) * sign >= 2) {
-        if (counter.compare_exchange_weak(word, word + sign * CAbstractFrameHoldCounter::kStep)) {
-            Adopt(frame, mWrite);
+    int32_t value = counter.load();
+    while (value * sign >= 2) {
+        if (counter.compare_exchange_weak(value, value + sign)) {
+            mFrame = other.mFrame;
             return;
         }
     }
@@ -64,18 +64,16 @@ void LockedPtr::CopyHold(const TLockedPtr& other)
 
 void LockedPtr::Reset()
 {
-    CAbstractFrame* frame = mFrame.get();
-    if (!frame)
+    if (!mFrame)
         return;
-    // Emptied first: the release may drop the frame's last reference.
-    Adopt(nullptr, mWrite);
     CAbstractAliasingPars pars;
-    ReleaseFrameAliasHoldAndWake(frame, mWrite, pars);
+    ReleaseFrameAliasHoldAndWake(*this, mWrite, pars);
+    pars.mDevice.reset();
+    mFrame.reset();
 }
 
-void LockedPtr::Adopt(CAbstractFrame* frame, bool write)
+void LockedPtr::Adopt(CCountedPtr<CAbstractFrame> frame, bool write)
 {
-    mFrame.detach();
-    mFrame = CCountedPtr<CAbstractFrame>::Adopt(frame);
+    mFrame = std::move(frame);
     mWrite = write;
 }
