@@ -180,6 +180,51 @@ TEST_P(FrameKindConcurrencyTest, EightThreadsShareHoldsAndTakeTurnsMapping)
     EXPECT_EQ(mFrame->mMapHooks.mMost.load(), 1);
 }
 
+// The reference the frame keeps for its alias holds must go exactly once,
+// and a releaser must not touch the frame once another thread may have let
+// it go: eight threads each own a reference and race their last hold's
+// release against the release of their reference, on many frames. Half the
+// last holds are write holds, so that releases free the frame while other
+// threads wait for it and must be woken.
+TEST_P(FrameKindConcurrencyTest, LastHoldsAndLastReferencesRaceWithoutLeakOrDoubleRelease)
+{
+    constexpr int kThreads = 8;
+    constexpr int kFrames = 300;
+    const int live = CTestFrame::LiveCount();
+    for (int f = 0; f < kFrames; ++f) {
+        CCountedPtr<CTestFrame> frame(new CTestFrame(MakeTestSpec(), CAbstractFrameDevicePtr(mDevice.get()),
+                                                     CAbstractFrameLockedPtr(), OwnAliasHooks()));
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&failures, t, mine = frame] () mutable {
+                AFResult code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    if (t % 4 == 0) {
+                        CAbstractFrameMappedLock mapped = mine->Map(kFrameMapModeRead, -1, &code);
+                    } else {
+                        CAbstractFrameLockedPtr shared =
+                            mine->LockForAliasing(false, -1, CAbstractAliasingPars(), false, &code);
+                    }
+                    if (code != 0)
+                        ++failures;
+                }
+                CAbstractFrameLockedPtr last =
+                    mine->LockForAliasing(t % 2 == 0, -1, CAbstractAliasingPars(), false, &code);
+                if (code != 0)
+                    ++failures;
+                mine.reset();
+                last.Reset();
+            });
+        }
+        frame.reset();
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(failures.load(), 0);
+        ASSERT_EQ(CTestFrame::LiveCount(), live) << "frame " << f;
+    }
+}
+
 // A first holder whose hook fails must wake a request of the other
 // direction that started waiting meanwhile, or it waits for ever.
 TEST_F(FrameLocksConcurrencyTest, FailedFirstHoldWakesAnUnlimitedWaiter)

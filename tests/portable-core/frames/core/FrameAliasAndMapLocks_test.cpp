@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "portable-core/frames/core/CAbstractFrame.h"
@@ -260,7 +261,19 @@ TEST_F(BaseHookFrameLocksTest, WriteHoldForAUserDeviceRunsBothHooks)
     EXPECT_EQ(mFrame->GetAliasCounter(), 0);
 }
 
-TEST_F(FrameLocksTest, FailingMapLeavesBothCountersFree)
+// Both frame kinds: one with alias hooks of its own, one whose mapping takes
+// the one-step path of a frame with the base alias hooks.
+class FrameKindLocksTest : public FrameLocksTest, public testing::WithParamInterface<bool> {
+protected:
+    FrameKindLocksTest()
+    {
+        if (!GetParam())
+            mFrame = CCountedPtr<CTestFrame>(new CTestFrame(MakeTestSpec(), CAbstractFrameDevicePtr(mDevice.get()),
+                                                            CAbstractFrameLockedPtr(), false));
+    }
+};
+
+TEST_P(FrameKindLocksTest, FailingMapLeavesBothCountersFree)
 {
     mFrame->mMapFailure = kHookFailure;
     AFResult code = 0;
@@ -273,6 +286,11 @@ TEST_F(FrameLocksTest, FailingMapLeavesBothCountersFree)
     EXPECT_EQ(mFrame->mUnmapCalls.load(), 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameKindLocksTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "own_alias_hooks" : "base_alias_hooks";
+                         });
+
 TEST_F(FrameLocksTest, ReleaseWithoutWaitersGivesNoSignal)
 {
     AFResult code = 0;
@@ -280,6 +298,98 @@ TEST_F(FrameLocksTest, ReleaseWithoutWaitersGivesNoSignal)
     locked.Reset();
     EXPECT_EQ(mFrame->GetAliasHolds().mSemaphore.GetCount(), 0);
 }
+
+// The frame's alias holds share one reference, which outlives them while
+// others reference the frame. Steps: 's' a shared hold, 'w' a write hold,
+// 'c' a copy of the newest hold, 'm' a mapping, 'r' the oldest hold or
+// mapping goes, 'p' one more outside reference, 'q' that one goes, 'd' the
+// first outside reference goes.
+struct LifetimeCase {
+    const char* name;
+    const char* steps;
+    size_t goneAfter;  // index of the step after which the frame is gone
+};
+
+const LifetimeCase kLifetimeCases[] = {
+    {"release_then_drop", "srd", 2},
+    {"drop_while_held", "sdr", 2},
+    {"two_holds_drop_between", "ssdrr", 4},
+    {"write_copy_drop_while_held", "wcdrr", 4},
+    {"hold_again_after_linger", "srsdr", 4},
+    {"second_reference_outlives", "srpdq", 4},
+    {"second_reference_goes_first", "spqrd", 4},
+    {"mapping_dropped_while_mapped", "mdr", 2},
+    {"mapping_then_shared", "mrsdr", 4},
+};
+
+class FrameLifetimeTest : public testing::TestWithParam<std::tuple<LifetimeCase, bool>> {};
+
+TEST_P(FrameLifetimeTest, FrameGoesWithItsLastReferenceOrHold)
+{
+    const LifetimeCase& c = std::get<0>(GetParam());
+    CCountedPtr<CTestFrameDevice> device(new CTestFrameDevice);
+    const int live = CTestFrame::LiveCount();
+    CCountedPtr<CTestFrame> first(
+        new CTestFrame(MakeTestSpec(), CAbstractFrameDevicePtr(device.get()), CAbstractFrameLockedPtr(),
+                       std::get<1>(GetParam())));
+    CTestFrame* frame = first.get();
+    CCountedPtr<CTestFrame> second;
+    std::vector<CAbstractFrameLockedPtr> holds;
+    std::vector<CAbstractFrameMappedLock> mappings;
+    std::vector<bool> mapped;  // per hold in order: a mapping or an alias hold
+    size_t nextHold = 0;
+    for (size_t i = 0; c.steps[i]; ++i) {
+        AFResult code = 0;
+        switch (c.steps[i]) {
+            case 's':
+            case 'w':
+                holds.push_back(frame->LockForAliasing(c.steps[i] == 'w', 0, CAbstractAliasingPars(), false, &code));
+                mappings.emplace_back();
+                mapped.push_back(false);
+                break;
+            case 'c': {
+                CAbstractFrameLockedPtr copy = holds.back();
+                holds.push_back(std::move(copy));
+                mappings.emplace_back();
+                mapped.push_back(false);
+                break;
+            }
+            case 'm':
+                holds.emplace_back();
+                mappings.push_back(frame->Map(kFrameMapModeRead, 0, &code));
+                mapped.push_back(true);
+                break;
+            case 'r':
+                if (mapped[nextHold])
+                    mappings[nextHold] = CAbstractFrameMappedLock();
+                else
+                    holds[nextHold].Reset();
+                ++nextHold;
+                break;
+            case 'p':
+                second = first;
+                break;
+            case 'q':
+                second.reset();
+                break;
+            case 'd':
+                first.reset();
+                break;
+        }
+        ASSERT_EQ(code, 0) << "step " << i;
+        EXPECT_EQ(CTestFrame::LiveCount(), i < c.goneAfter ? live + 1 : live) << "step " << i;
+        if (i < c.goneAfter && nextHold == holds.size()) {
+            EXPECT_EQ(frame->GetAliasCounter(), 0) << "step " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameLifetimeTest,
+                         testing::Combine(testing::ValuesIn(kLifetimeCases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<LifetimeCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_own_hooks" : "_base_hooks");
+                         });
 
 struct TimeoutText {
     NoxRelativeTimeout timeout;
