@@ -128,17 +128,31 @@ int32_t Average(const PlaneRowArgs& a)
 
 int32_t Blend(const PlaneRowArgs& a)
 {
+    // The row's pointers and width in locals: the byte stores could alias
+    // the arguments, so read through them they would be loaded again for
+    // every block.
+    const uint8_t* const above = a.s[0];
+    const uint8_t* const row = a.s[1];
+    const uint8_t* const below = a.s[2];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
     const bool stream = Streams(a, 0);
     int32_t x = 0;
 #ifdef __AVX2__
-    for (; x + 32 <= a.width; x += 32) {
-        const __m256i outer = _mm256_avg_epu8(Load32(a.s[0] + x), Load32(a.s[2] + x));
-        Store32(a.d[0] + x, _mm256_avg_epu8(outer, Load32(a.s[1] + x)), stream);
+    for (; x + 64 <= width; x += 64) {
+        const __m256i outer0 = _mm256_avg_epu8(Load32(above + x), Load32(below + x));
+        const __m256i outer1 = _mm256_avg_epu8(Load32(above + x + 32), Load32(below + x + 32));
+        Store32(out + x, _mm256_avg_epu8(outer0, Load32(row + x)), stream);
+        Store32(out + x + 32, _mm256_avg_epu8(outer1, Load32(row + x + 32)), stream);
+    }
+    for (; x + 32 <= width; x += 32) {
+        const __m256i outer = _mm256_avg_epu8(Load32(above + x), Load32(below + x));
+        Store32(out + x, _mm256_avg_epu8(outer, Load32(row + x)), stream);
     }
 #endif
-    for (; x + 16 <= a.width; x += 16) {
-        const __m128i outer = _mm_avg_epu8(Load(a.s[0] + x), Load(a.s[2] + x));
-        Store(a.d[0] + x, _mm_avg_epu8(outer, Load(a.s[1] + x)), stream);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i outer = _mm_avg_epu8(Load(above + x), Load(below + x));
+        Store(out + x, _mm_avg_epu8(outer, Load(row + x)), stream);
     }
     return x;
 }
