@@ -130,16 +130,19 @@ int32_t Blend(const PlaneRowArgs& a)
 {
     // The row's pointers and width in locals: the byte stores could alias
     // the arguments, so read through them they would be loaded again for
-    // every block.
+    // every block. The row after the one below is fetched a line a step.
     const uint8_t* const above = a.s[0];
     const uint8_t* const row = a.s[1];
     const uint8_t* const below = a.s[2];
+    const uint8_t* const ahead = a.s[3];
     uint8_t* const out = a.d[0];
     const int32_t width = a.width;
     const bool stream = Streams(a, 0);
     int32_t x = 0;
 #ifdef __AVX2__
     for (; x + 64 <= width; x += 64) {
+        if (ahead)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
         const __m256i outer0 = _mm256_avg_epu8(Load32(above + x), Load32(below + x));
         const __m256i outer1 = _mm256_avg_epu8(Load32(above + x + 32), Load32(below + x + 32));
         Store32(out + x, _mm256_avg_epu8(outer0, Load32(row + x)), stream);
@@ -151,6 +154,8 @@ int32_t Blend(const PlaneRowArgs& a)
     }
 #endif
     for (; x + 16 <= width; x += 16) {
+        if (ahead && x % 64 == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
         const __m128i outer = _mm_avg_epu8(Load(above + x), Load(below + x));
         Store(out + x, _mm_avg_epu8(outer, Load(row + x)), stream);
     }
