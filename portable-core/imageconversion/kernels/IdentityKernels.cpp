@@ -145,12 +145,14 @@ void VU_Identity8_Deint(QVKernelContext* context)
             continue;
         // Each row keeps half of itself and a quarter of each neighbour (of
         // the other field); the edges stand in for the missing neighbours.
+        // The row two below is fetched on the way.
         PlaneRowArgs args;
         args.width = plane.mRowBytes;
         for (int32_t y = 0; y < plane.mRows; ++y) {
             args.s[0] = plane.SourceRow(std::max(y - 1, 0));
             args.s[1] = plane.SourceRow(y);
             args.s[2] = plane.SourceRow(std::min(y + 1, plane.mRows - 1));
+            args.s[3] = plane.SourceRow(std::min(y + 2, plane.mRows - 1));
             args.d[0] = plane.DestRow(y);
             rows.Run(kPlaneBlend, args);
         }

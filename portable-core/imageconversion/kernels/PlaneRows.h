@@ -17,7 +17,10 @@ enum QVPlaneRowKind : int {
     kPlaneInterleave,  // width pairs: d0[2k] = s0[k], d0[2k + 1] = s1[k]
     kPlaneSplit,       // width pairs: d0[k] = s0[2k], d1[k] = s0[2k + 1]
     kPlaneAverage,     // d0[x] = avg(s0[x], s1[x])
-    kPlaneBlend,       // d0[x] = avg(avg(s0[x], s2[x]), s1[x]): s1 the row, s0 above, s2 below
+    // d0[x] = avg(avg(s0[x], s2[x]), s1[x]): s1 the row, s0 above, s2 below.
+    // s3, where set, is the next row to come, fetched into the cache on the
+    // way (it changes nothing written).
+    kPlaneBlend,
     kPlaneDouble,      // d0[x] = s0[x / 2]
     // Halving of neighbouring elements of e bytes: output byte i of element k
     // is avg(s0[2ek + j], s0[2ek + e + j]), j = i mod e.

@@ -128,17 +128,36 @@ int32_t Average(const PlaneRowArgs& a)
 
 int32_t Blend(const PlaneRowArgs& a)
 {
+    // The row's pointers and width in locals: the byte stores could alias
+    // the arguments, so read through them they would be loaded again for
+    // every block. The row after the one below is fetched a line a step.
+    const uint8_t* const above = a.s[0];
+    const uint8_t* const row = a.s[1];
+    const uint8_t* const below = a.s[2];
+    const uint8_t* const ahead = a.s[3];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
     const bool stream = Streams(a, 0);
     int32_t x = 0;
 #ifdef __AVX2__
-    for (; x + 32 <= a.width; x += 32) {
-        const __m256i outer = _mm256_avg_epu8(Load32(a.s[0] + x), Load32(a.s[2] + x));
-        Store32(a.d[0] + x, _mm256_avg_epu8(outer, Load32(a.s[1] + x)), stream);
+    for (; x + 64 <= width; x += 64) {
+        if (ahead)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
+        const __m256i outer0 = _mm256_avg_epu8(Load32(above + x), Load32(below + x));
+        const __m256i outer1 = _mm256_avg_epu8(Load32(above + x + 32), Load32(below + x + 32));
+        Store32(out + x, _mm256_avg_epu8(outer0, Load32(row + x)), stream);
+        Store32(out + x + 32, _mm256_avg_epu8(outer1, Load32(row + x + 32)), stream);
+    }
+    for (; x + 32 <= width; x += 32) {
+        const __m256i outer = _mm256_avg_epu8(Load32(above + x), Load32(below + x));
+        Store32(out + x, _mm256_avg_epu8(outer, Load32(row + x)), stream);
     }
 #endif
-    for (; x + 16 <= a.width; x += 16) {
-        const __m128i outer = _mm_avg_epu8(Load(a.s[0] + x), Load(a.s[2] + x));
-        Store(a.d[0] + x, _mm_avg_epu8(outer, Load(a.s[1] + x)), stream);
+    for (; x + 16 <= width; x += 16) {
+        if (ahead && x % 64 == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
+        const __m128i outer = _mm_avg_epu8(Load(above + x), Load(below + x));
+        Store(out + x, _mm_avg_epu8(outer, Load(row + x)), stream);
     }
     return x;
 }
@@ -365,29 +384,42 @@ inline const uint8_t* BelowInPair(const PlaneRowArgs& a, int32_t r, int tile)
 
 #ifdef __AVX2__
 // The pair's rows walked down under AVX2, each 64-byte piece loaded once:
-// the rows above and at r stay in registers. emit(r, tile, first 32 bytes,
-// second 32 bytes) takes row r's blended piece of each tile.
-template <class Emit>
-inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit)
+// the rows above and at r stay in registers. emit(tile, first 32 bytes,
+// second 32 bytes) takes the row's blended piece of each tile, then next()
+// moves the destination on a row. Everything the loop reads is in locals:
+// the byte stores could alias the arguments, which would then be loaded
+// again for every row.
+template <class Emit, class Next>
+inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit, const Next& next)
 {
-    if (a.width <= 0)
+    const int32_t rows = a.width;
+    if (rows <= 0)
         return;
+    const uint8_t* const tile0 = a.s[0];
+    const uint8_t* const tile1 = a.s[1];
+    const uint8_t* const bottom = a.s[4];
+    // Without next tiles the pair's own (already cached) lines are fetched,
+    // which spares a test a row.
+    const uint8_t* const fetch = a.s[2] ? a.s[2] : tile0;
     // Written out by tile and half so that all twelve stay in registers.
     __m256i up00 = Load32(a.s[3]), up01 = Load32(a.s[3] + 32);
     __m256i up10 = Load32(a.s[3] + 64), up11 = Load32(a.s[3] + 96);
-    __m256i at00 = Load32(a.s[0]), at01 = Load32(a.s[0] + 32);
-    __m256i at10 = Load32(a.s[1]), at11 = Load32(a.s[1] + 32);
-    for (int32_t r = 0; r < a.width; ++r) {
-        FetchNextTiles(a.s[2], r);
-        const bool last = r + 1 == a.width;
-        const uint8_t* below0 = last ? a.s[4] : a.s[0] + 64 * (r + 1);
-        const uint8_t* below1 = last ? a.s[4] + 64 : a.s[1] + 64 * (r + 1);
+    __m256i at00 = Load32(tile0), at01 = Load32(tile0 + 32);
+    __m256i at10 = Load32(tile1), at11 = Load32(tile1 + 32);
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        const bool last = r + 1 == rows;
+        const uint8_t* below0 = last ? bottom : tile0 + 64 * (r + 1);
+        const uint8_t* below1 = last ? bottom + 64 : tile1 + 64 * (r + 1);
         const __m256i down00 = Load32(below0), down01 = Load32(below0 + 32);
         const __m256i down10 = Load32(below1), down11 = Load32(below1 + 32);
-        emit(r, 0, _mm256_avg_epu8(_mm256_avg_epu8(up00, down00), at00),
+        emit(0, _mm256_avg_epu8(_mm256_avg_epu8(up00, down00), at00),
              _mm256_avg_epu8(_mm256_avg_epu8(up01, down01), at01));
-        emit(r, 1, _mm256_avg_epu8(_mm256_avg_epu8(up10, down10), at10),
+        emit(1, _mm256_avg_epu8(_mm256_avg_epu8(up10, down10), at10),
              _mm256_avg_epu8(_mm256_avg_epu8(up11, down11), at11));
+        next();
         up00 = at00;
         up01 = at01;
         up10 = at10;
@@ -397,6 +429,36 @@ inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit)
         at10 = down10;
         at11 = down11;
     }
+}
+
+template <bool kStream>
+void BlendFromTilePairRows(const PlaneRowArgs& a)
+{
+    uint8_t* out = a.d[0];
+    const int64_t stride = a.stride[0];
+    BlendPairRows(
+        a,
+        [&](int tile, __m256i first, __m256i second) {
+            Store32(out + 64 * tile, first, kStream);
+            Store32(out + 64 * tile + 32, second, kStream);
+        },
+        [&] { out += stride; });
+}
+
+template <bool kStream>
+void BlendSplitFromTilePairRows(const PlaneRowArgs& a)
+{
+    uint8_t* first = a.d[0];
+    uint8_t* second = a.d[1];
+    const int64_t firstStride = a.stride[0];
+    const int64_t secondStride = a.stride[1];
+    BlendPairRows(
+        a,
+        [&](int tile, __m256i lo, __m256i hi) { SplitPiece(first + 32 * tile, second + 32 * tile, lo, hi, kStream); },
+        [&] {
+            first += firstStride;
+            second += secondStride;
+        });
 }
 #else
 inline __m128i Blend16(const uint8_t* above, const uint8_t* row, const uint8_t* below)
@@ -409,11 +471,7 @@ int32_t BlendFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0);
 #ifdef __AVX2__
-    BlendPairRows(a, [&](int32_t r, int tile, __m256i first, __m256i second) {
-        uint8_t* out = a.d[0] + r * a.stride[0] + 64 * tile;
-        Store32(out, first, stream);
-        Store32(out + 32, second, stream);
-    });
+    stream ? BlendFromTilePairRows<true>(a) : BlendFromTilePairRows<false>(a);
 #else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
@@ -434,9 +492,7 @@ int32_t BlendSplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
 #ifdef __AVX2__
-    BlendPairRows(a, [&](int32_t r, int tile, __m256i first, __m256i second) {
-        SplitPiece(a.d[0] + r * a.stride[0] + 32 * tile, a.d[1] + r * a.stride[1] + 32 * tile, first, second, stream);
-    });
+    stream ? BlendSplitFromTilePairRows<true>(a) : BlendSplitFromTilePairRows<false>(a);
 #else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
