@@ -21,6 +21,23 @@ void MatrixRowRunner::ToRGB32(int chromaShift, int chromaStep, const QVToRGB32Ro
     kMatrixRowsReference.toRGB32[chromaShift][chromaStep - 1](rest);
 }
 
+void MatrixRowRunner::ToRGB32Pair(int chromaStep, const QVToRGB32RowArgs& args) const
+{
+    const int32_t done = mRows.toRGB32Pair[chromaStep - 1](args);
+    if (done >= args.width)
+        return;
+    QVToRGB32RowArgs rest = args;
+    const int32_t chroma = (done >> 1) * chromaStep;
+    rest.luma += done;
+    rest.luma2 += done;
+    rest.c1 += chroma;
+    rest.c2 += chroma;
+    rest.dest += 4 * done;
+    rest.dest2 += 4 * done;
+    rest.width -= done;
+    kMatrixRowsReference.toRGB32Pair[chromaStep - 1](rest);
+}
+
 void MatrixRowRunner::ToPlane(const QVFromRGB32RowArgs& args) const
 {
     const int32_t done = mRows.toPlane(args);

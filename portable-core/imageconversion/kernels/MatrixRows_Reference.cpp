@@ -36,6 +36,16 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
     return a.width;
 }
 
+template <int Step>
+int32_t ToRGB32Pair(const QVToRGB32RowArgs& a)
+{
+    QVToRGB32RowArgs second = a;
+    second.luma = a.luma2;
+    second.dest = a.dest2;
+    ToRGB32<1, Step>(a);
+    return ToRGB32<1, Step>(second);
+}
+
 int32_t ToPlane(const QVFromRGB32RowArgs& a)
 {
     for (int32_t x = 0; x < a.width; ++x)
@@ -101,6 +111,7 @@ int32_t Deinterleave(const QVByteRowArgs& r)
 const QVMatrixRowSet kMatrixRowsReference = {
     "Reference",
     {{&ToRGB32<0, 1>, &ToRGB32<0, 2>}, {&ToRGB32<1, 1>, &ToRGB32<1, 2>}},
+    {&ToRGB32Pair<1>, &ToRGB32Pair<2>},
     &ToPlane,
     &ToRGB32Pixels,
     &Chroma,
