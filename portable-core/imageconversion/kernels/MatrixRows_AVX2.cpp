@@ -95,7 +95,8 @@ inline void ForEachSlot(F&& f)
 // Fixed: the output slot that carries the fixed byte (0 or 3, the alpha of
 // every 32-bit RGB order), or kAnyFixed to read it from the matrix. With
 // SharedLuma every converted slot has the same luma coefficient (as every
-// YUV to RGB matrix has), so the luma products are taken once. With Rows 2
+// YUV to RGB matrix has, even and non-negative, with an input shift of 7),
+// so the luma products are taken once; sharedLuma is half of it. With Rows 2
 // (4:2:0 chroma only) the chroma terms of a block serve the same columns of
 // both rows of the pair.
 constexpr int kAnyFixed = -2;
@@ -184,10 +185,17 @@ int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
             // order the pixel stores take without lane permutes.
             const __m256i luma = Shift == 1 ? _mm256_permutevar8x32_epi32(Load256(lumaRow + x), storeOrder)
                                             : Load256(lumaRow + x);
-            const __m256i yLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(luma, zero), in);
-            const __m256i yHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(luma, zero), in);
-            const __m256i sharedLow = SharedLuma ? _mm256_mulhi_epi16(yLow, lumaCoefficient) : zero;
-            const __m256i sharedHigh = SharedLuma ? _mm256_mulhi_epi16(yHigh, lumaCoefficient) : zero;
+            __m256i yLow = zero, yHigh = zero, sharedLow = zero, sharedHigh = zero;
+            if constexpr (SharedLuma) {
+                // The luma byte as the high byte of a word is luma << 8; its
+                // unsigned product with half the (even, non-negative)
+                // coefficient is the product of luma << 7 and the coefficient.
+                sharedLow = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, luma), lumaCoefficient);
+                sharedHigh = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, luma), lumaCoefficient);
+            } else {
+                yLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(luma, zero), in);
+                yHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(luma, zero), in);
+            }
             __m256i o[4];
             ForEachSlot([&](auto slot) __attribute__((always_inline)) {
                 constexpr int q = decltype(slot)::value;
@@ -253,11 +261,11 @@ int32_t ToRGB32Chosen(const QVToRGB32RowArgs& a)
     if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
         return Rows == 2 ? ToRGB32Pair<Step>(a) : ToRGB32<Shift, Step>(a);
     int16_t luma;
-    if (SharedLumaCoefficient(matrix, luma)) {
+    if (SharedLumaCoefficient(matrix, luma) && matrix.mInputShift == 7 && luma >= 0 && luma % 2 == 0) {
         if (matrix.mFixedSlot == 3)
-            return ToRGB32Words<Shift, Step, 3, true, Rows>(a, luma);
+            return ToRGB32Words<Shift, Step, 3, true, Rows>(a, luma / 2);
         if (matrix.mFixedSlot == 0)
-            return ToRGB32Words<Shift, Step, 0, true, Rows>(a, luma);
+            return ToRGB32Words<Shift, Step, 0, true, Rows>(a, luma / 2);
     }
     return ToRGB32Words<Shift, Step, kAnyFixed, false, Rows>(a, 0);
 }

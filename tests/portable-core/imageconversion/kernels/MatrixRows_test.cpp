@@ -65,13 +65,15 @@ QVRowMatrix RandomMatrix(std::mt19937& random, int constantSlot, int inputShift,
 }
 
 // A random YUV to 32-bit RGB matrix; every other one, as real ones are, with
-// one luma coefficient for every slot and the alpha byte in slot 0 or 3.
+// one luma coefficient for every slot (even and not negative, but for one in
+// eight) and the alpha byte in slot 0 or 3.
 QVRowMatrix RandomYUVMatrix(std::mt19937& random)
 {
     if (random() % 2 == 0)
         return RandomMatrix(random, 3, 7, 5, static_cast<int>(random() % 5) - 1);
     QVRowMatrix matrix = RandomMatrix(random, 3, 7, 5, random() % 2 == 0 ? 0 : 3);
-    const int16_t luma = static_cast<int16_t>(static_cast<int32_t>(random() % 24000) - 12000);
+    const int16_t luma = random() % 4 == 0 ? static_cast<int16_t>(static_cast<int32_t>(random() % 24000) - 12000)
+                                           : static_cast<int16_t>(2 * (random() % 16384));
     for (int q = 0; q < 4; ++q)
         if (q != matrix.mFixedSlot)
             matrix.mM[0][q] = luma;
