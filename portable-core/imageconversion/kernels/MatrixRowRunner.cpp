@@ -77,6 +77,32 @@ void MatrixRowRunner::Chroma(const QVChromaRowArgs& args) const
     kMatrixRowsReference.chroma(rest);
 }
 
+void MatrixRowRunner::RowPair(const QVChromaRowArgs& args) const
+{
+    const int32_t done = mRows.rowPair(args);
+    if (done >= args.width)
+        return;
+    QVChromaRowArgs rest = args;
+    rest.top += 4 * done;
+    rest.bottom += 4 * done;
+    rest.dest1 += (done >> 1) * args.destStep;
+    if (rest.dest2)
+        rest.dest2 += done >> 1;
+    rest.width -= done;
+    QVFromRGB32RowArgs plane;
+    plane.width = rest.width;
+    plane.slot = 0;
+    plane.matrix = args.matrix;
+    plane.stream = args.stream;
+    plane.source = rest.top;
+    plane.dest = args.planeTop + done;
+    ToPlane(plane);
+    plane.source = rest.bottom;
+    plane.dest = args.planeBottom + done;
+    ToPlane(plane);
+    Chroma(rest);
+}
+
 void MatrixRowRunner::Filter(const QVByteRowArgs& args) const
 {
     const int32_t done = mRows.filter(args);

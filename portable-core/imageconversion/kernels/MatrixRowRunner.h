@@ -25,6 +25,9 @@ public:
     void ToPlane(const QVFromRGB32RowArgs& args) const;
     void ToRGB32Pixels(const QVFromRGB32RowArgs& args) const;
     void Chroma(const QVChromaRowArgs& args) const;
+    // Both rows of a row pair to slot 0 (planeTop, planeBottom) and their
+    // chroma.
+    void RowPair(const QVChromaRowArgs& args) const;
     void Filter(const QVByteRowArgs& args) const;
     void Quarter(const QVByteRowArgs& args) const;
     void Deinterleave(const QVByteRowArgs& args) const;

@@ -82,6 +82,10 @@ struct QVChromaRowArgs {
     int32_t width = 0;  // source pixels
     const QVRowMatrix* matrix = nullptr;
     bool stream = false;
+    // The row pairs only: output slot 0 of the top and the bottom row, one
+    // byte per pixel.
+    uint8_t* planeTop = nullptr;
+    uint8_t* planeBottom = nullptr;
 };
 using QVChromaRow = int32_t (*)(const QVChromaRowArgs& args);
 
@@ -111,6 +115,10 @@ struct QVMatrixRowSet {
     QVFromRGB32Row toPlane;
     QVFromRGB32Row toRGB32Pixels;
     QVChromaRow chroma;
+    // Both rows of a row pair to slot 0 (planeTop, planeBottom) and their
+    // chroma as chroma has it, in one pass. A variant without one answers 0
+    // and leaves the pair to the separate rows.
+    QVChromaRow rowPair;
     QVByteRow filter;      // a above, b here, c below -> out0
     QVByteRow quarter;     // a top, b bottom -> out0
     QVByteRow deinterleave;  // a pairs -> out0 first bytes, out1 second bytes

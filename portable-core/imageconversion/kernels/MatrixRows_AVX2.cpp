@@ -377,19 +377,26 @@ inline Pixels32 LoadPixels(const uint8_t* p)
     return {Load256(p), Load256(p + 32), Load256(p + 64), Load256(p + 96)};
 }
 
-// 32 pixels from p to 32 bytes of slot c, in order.
+// 32 pixels (two halves of 16) to 32 bytes of slot c, in order.
 template <int OutputShift, int Constant>
-inline __m256i PlaneBytes(const uint8_t* p, const WideSlot& c)
+inline __m256i PlaneBytes(const Side16& first16, const Side16& second16, const WideSlot& c)
 {
     // Bytes of pixels 0 8 1 9 2 10 3 11 16 24 ... 19 27 | 4 12 ... 7 15 20 28 ... 23 31,
     // then groups of four in order.
-    const __m256i low = SlotWords<OutputShift>(SplitBytes<Constant>(LoadSide16(p)), c);
-    const __m256i high = SlotWords<OutputShift>(SplitBytes<Constant>(LoadSide16(p + 64)), c);
+    const __m256i low = SlotWords<OutputShift>(SplitBytes<Constant>(first16), c);
+    const __m256i high = SlotWords<OutputShift>(SplitBytes<Constant>(second16), c);
     const __m256i groups = _mm256_shuffle_epi8(
         _mm256_packus_epi16(low, high),
         _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9,
                          11, 13, 15));
     return _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// 32 pixels from p to 32 bytes of slot c, in order.
+template <int OutputShift, int Constant>
+inline __m256i PlaneBytes(const uint8_t* p, const WideSlot& c)
+{
+    return PlaneBytes<OutputShift, Constant>(LoadSide16(p), LoadSide16(p + 64), c);
 }
 
 // Luma-like planes, 32 pixels a block.
@@ -508,6 +515,60 @@ int32_t ChromaWords(const QVChromaRowArgs& a)
     return x + Chroma(rest);
 }
 
+// Both rows of a row pair to the luma-like plane and their 2 x 2 chroma in
+// one pass over the two rows: the blocks are averaged from the very words
+// the planes take, so they come out side by side without a mix.
+template <int Constant, int DestStep>
+int32_t RowPairWords(const QVChromaRowArgs& a)
+{
+    const QVRowMatrix& matrix = *a.matrix;
+    const WideSlot luma = MakeWideSlot(matrix, 0);
+    const WideSlot c1 = MakeWideSlot(matrix, 1);
+    const WideSlot c2 = MakeWideSlot(matrix, 2);
+    // The row pointers in locals: the stores could alias the arguments.
+    uint8_t* const planeTop = a.planeTop;
+    uint8_t* const planeBottom = a.planeBottom;
+    const bool streamPlanes = a.stream && Aligned32(planeTop) && Aligned32(planeBottom);
+    const bool streamChroma = a.stream && DestStep == 2 && Aligned32(a.dest1);
+    const uint8_t* const top = a.top;
+    const uint8_t* const bottom = a.bottom;
+    uint8_t* const dest1 = a.dest1;
+    uint8_t* const dest2 = a.dest2;
+    const int32_t width = a.width;
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const Side16 t0 = LoadSide16(top + 4 * x), t1 = LoadSide16(top + 4 * x + 64);
+        const Side16 b0 = LoadSide16(bottom + 4 * x), b1 = LoadSide16(bottom + 4 * x + 64);
+        Store256(planeTop + x, PlaneBytes<6, Constant>(t0, t1, luma), streamPlanes);
+        Store256(planeBottom + x, PlaneBytes<6, Constant>(b0, b1, luma), streamPlanes);
+        // Words of blocks 0 4 1 5 8 12 9 13 | 2 6 3 7 10 14 11 15.
+        const Side16 blocks = {
+            _mm256_avg_epu8(PairAverage256(t0.first, t1.first), PairAverage256(b0.first, b1.first)),
+            _mm256_avg_epu8(PairAverage256(t0.second, t1.second), PairAverage256(b0.second, b1.second))};
+        const Bytes16<Constant> bytes = SplitBytes<Constant>(blocks);
+        // Slot 1 of those blocks, slot 2 of them | the same of the others.
+        const __m256i both = _mm256_packus_epi16(SlotWords<6>(bytes, c1), SlotWords<6>(bytes, c2));
+        const int32_t j = x >> 1;
+        if constexpr (DestStep == 2) {
+            // Slot pairs of blocks (0 1) (4 5) (8 9) (12 13) | (2 3) (6 7)
+            // (10 11) (14 15), then in order.
+            const __m256i pairs = _mm256_shuffle_epi8(
+                both, _mm256_setr_epi8(0, 8, 2, 10, 1, 9, 3, 11, 4, 12, 6, 14, 5, 13, 7, 15, 0, 8, 2, 10, 1, 9, 3, 11,
+                                       4, 12, 6, 14, 5, 13, 7, 15));
+            Store256(dest1 + 2 * j, _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
+                     streamChroma);
+        } else {
+            // Slot 1 of both halves | slot 2 of both halves, then in order.
+            const __m256i planes = _mm256_shuffle_epi8(
+                Order64(both), _mm256_setr_epi8(0, 2, 8, 10, 1, 3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15, 0, 2, 8, 10, 1,
+                                                3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest1 + j), _mm256_castsi256_si128(planes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest2 + j), _mm256_extracti128_si256(planes, 1));
+        }
+    }
+    return x;
+}
+
 bool WideChromaMatrix(const QVRowMatrix& matrix)
 {
     return matrix.mInputShift == kWideInputShift && matrix.mOutputShift == 6;
@@ -520,6 +581,18 @@ int32_t ChromaWide(const QVChromaRowArgs& a)
     return a.matrix->mConstantSlot == 3 ? ChromaWords<3>(a) : ChromaWords<0>(a);
 }
 
+// The planes take the chroma's output shift here; the rest of the pair (and
+// any other matrix) goes to the separate rows.
+int32_t RowPairWide(const QVChromaRowArgs& a)
+{
+    if (!WideChromaMatrix(*a.matrix))
+        return 0;
+    const bool last = a.matrix->mConstantSlot == 3;
+    if (a.destStep == 2)
+        return last ? RowPairWords<3, 2>(a) : RowPairWords<0, 2>(a);
+    return last ? RowPairWords<3, 1>(a) : RowPairWords<0, 1>(a);
+}
+
 }  // namespace
 
 const QVMatrixRowSet kMatrixRowsAVX2 = {
@@ -529,6 +602,7 @@ const QVMatrixRowSet kMatrixRowsAVX2 = {
     &ToPlaneWide,
     &ToRGB32Pixels,
     &ChromaWide,
+    &RowPairWide,
     &Filter,
     &Quarter,
     &Deinterleave,

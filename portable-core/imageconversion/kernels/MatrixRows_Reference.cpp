@@ -81,6 +81,21 @@ int32_t Chroma(const QVChromaRowArgs& a)
     return a.width;
 }
 
+int32_t RowPair(const QVChromaRowArgs& a)
+{
+    QVFromRGB32RowArgs plane;
+    plane.width = a.width;
+    plane.slot = 0;
+    plane.matrix = a.matrix;
+    plane.source = a.top;
+    plane.dest = a.planeTop;
+    ToPlane(plane);
+    plane.source = a.bottom;
+    plane.dest = a.planeBottom;
+    ToPlane(plane);
+    return Chroma(a);
+}
+
 int32_t Filter(const QVByteRowArgs& r)
 {
     for (int32_t x = 0; x < r.width; ++x)
@@ -115,6 +130,7 @@ const QVMatrixRowSet kMatrixRowsReference = {
     &ToPlane,
     &ToRGB32Pixels,
     &Chroma,
+    &RowPair,
     &Filter,
     &Quarter,
     &Deinterleave,

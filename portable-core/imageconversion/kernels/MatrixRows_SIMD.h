@@ -291,6 +291,9 @@ int32_t Quarter(const QVByteRowArgs& r)
     return x;
 }
 
+// No one-pass row pair at 128 bits: the separate rows do it.
+inline int32_t NoRowPair(const QVChromaRowArgs&) { return 0; }
+
 int32_t Deinterleave(const QVByteRowArgs& r)
 {
     int32_t x = 0;
@@ -313,6 +316,7 @@ int32_t Deinterleave(const QVByteRowArgs& r)
         &ToPlane,                                                                                        \
         &ToRGB32Pixels,                                                                                  \
         &Chroma,                                                                                         \
+        &NoRowPair,                                                                                      \
         &Filter,                                                                                         \
         &Quarter,                                                                                        \
         &Deinterleave,                                                                                   \

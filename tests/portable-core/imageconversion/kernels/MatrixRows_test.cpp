@@ -245,6 +245,29 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                                             rest.dest2 += done >> 1;
                                     });
                         ASSERT_EQ(b.actual, b.expected) << "chroma step " << destStep << " width " << width;
+
+                        // The same with both rows' slot 0 in one pass.
+                        b.Reset();
+                        args.dest1 = b.expected.data() + offset;
+                        args.dest2 = destStep == 1 ? b.expected.data() + 2000 + offset : nullptr;
+                        args.planeTop = b.expected.data() + 6000 + offset;
+                        args.planeBottom = b.expected.data() + 7100 + 3 * offset;
+                        kMatrixRowsReference.rowPair(args);
+                        args.dest1 = b.actual.data() + offset;
+                        args.dest2 = destStep == 1 ? b.actual.data() + 2000 + offset : nullptr;
+                        args.planeTop = b.actual.data() + 6000 + offset;
+                        args.planeBottom = b.actual.data() + 7100 + 3 * offset;
+                        RunWithTail(set->rowPair, kMatrixRowsReference.rowPair, args,
+                                    [&](QVChromaRowArgs& rest, int32_t done) {
+                                        rest.top += 4 * done;
+                                        rest.bottom += 4 * done;
+                                        rest.dest1 += (done >> 1) * destStep;
+                                        if (rest.dest2)
+                                            rest.dest2 += done >> 1;
+                                        rest.planeTop += done;
+                                        rest.planeBottom += done;
+                                    });
+                        ASSERT_EQ(b.actual, b.expected) << "row pair step " << destStep << " width " << width;
                     }
                 }
 
