@@ -21,6 +21,23 @@ void MatrixRowRunner::ToRGB32(int chromaShift, int chromaStep, const QVToRGB32Ro
     kMatrixRowsReference.toRGB32[chromaShift][chromaStep - 1](rest);
 }
 
+void MatrixRowRunner::ToRGB32Pair(int chromaStep, const QVToRGB32RowArgs& args) const
+{
+    const int32_t done = mRows.toRGB32Pair[chromaStep - 1](args);
+    if (done >= args.width)
+        return;
+    QVToRGB32RowArgs rest = args;
+    const int32_t chroma = (done >> 1) * chromaStep;
+    rest.luma += done;
+    rest.luma2 += done;
+    rest.c1 += chroma;
+    rest.c2 += chroma;
+    rest.dest += 4 * done;
+    rest.dest2 += 4 * done;
+    rest.width -= done;
+    kMatrixRowsReference.toRGB32Pair[chromaStep - 1](rest);
+}
+
 void MatrixRowRunner::ToPlane(const QVFromRGB32RowArgs& args) const
 {
     const int32_t done = mRows.toPlane(args);
@@ -58,6 +75,32 @@ void MatrixRowRunner::Chroma(const QVChromaRowArgs& args) const
         rest.dest2 += done >> 1;
     rest.width -= done;
     kMatrixRowsReference.chroma(rest);
+}
+
+void MatrixRowRunner::RowPair(const QVChromaRowArgs& args) const
+{
+    const int32_t done = mRows.rowPair(args);
+    if (done >= args.width)
+        return;
+    QVChromaRowArgs rest = args;
+    rest.top += 4 * done;
+    rest.bottom += 4 * done;
+    rest.dest1 += (done >> 1) * args.destStep;
+    if (rest.dest2)
+        rest.dest2 += done >> 1;
+    rest.width -= done;
+    QVFromRGB32RowArgs plane;
+    plane.width = rest.width;
+    plane.slot = 0;
+    plane.matrix = args.matrix;
+    plane.stream = args.stream;
+    plane.source = rest.top;
+    plane.dest = args.planeTop + done;
+    ToPlane(plane);
+    plane.source = rest.bottom;
+    plane.dest = args.planeBottom + done;
+    ToPlane(plane);
+    Chroma(rest);
 }
 
 void MatrixRowRunner::Filter(const QVByteRowArgs& args) const

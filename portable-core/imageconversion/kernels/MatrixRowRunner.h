@@ -20,9 +20,14 @@ public:
     const QVMatrixRowSet& GetRows() const { return mRows; }
 
     void ToRGB32(int chromaShift, int chromaStep, const QVToRGB32RowArgs& args) const;
+    // Both rows of a 4:2:0 row pair (luma2 into dest2 beside luma into dest).
+    void ToRGB32Pair(int chromaStep, const QVToRGB32RowArgs& args) const;
     void ToPlane(const QVFromRGB32RowArgs& args) const;
     void ToRGB32Pixels(const QVFromRGB32RowArgs& args) const;
     void Chroma(const QVChromaRowArgs& args) const;
+    // Both rows of a row pair to slot 0 (planeTop, planeBottom) and their
+    // chroma.
+    void RowPair(const QVChromaRowArgs& args) const;
     void Filter(const QVByteRowArgs& args) const;
     void Quarter(const QVByteRowArgs& args) const;
     void Deinterleave(const QVByteRowArgs& args) const;

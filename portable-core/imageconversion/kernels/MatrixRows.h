@@ -49,6 +49,10 @@ struct QVToRGB32RowArgs {
     int32_t width = 0;  // pixels
     const QVRowMatrix* matrix = nullptr;
     bool stream = false;  // non-temporal stores where the row is aligned
+    // The row pairs only: a second luma row, converted into dest2 with the
+    // same chroma.
+    const uint8_t* luma2 = nullptr;
+    uint8_t* dest2 = nullptr;
 };
 using QVToRGB32Row = int32_t (*)(const QVToRGB32RowArgs& args);
 
@@ -78,6 +82,10 @@ struct QVChromaRowArgs {
     int32_t width = 0;  // source pixels
     const QVRowMatrix* matrix = nullptr;
     bool stream = false;
+    // The row pairs only: output slot 0 of the top and the bottom row, one
+    // byte per pixel.
+    uint8_t* planeTop = nullptr;
+    uint8_t* planeBottom = nullptr;
 };
 using QVChromaRow = int32_t (*)(const QVChromaRowArgs& args);
 
@@ -100,9 +108,17 @@ struct QVMatrixRowSet {
     const char* name;
     // [chroma shift 0 or 1][chroma step 1 or 2, less 1]
     QVToRGB32Row toRGB32[2][2];
+    // [chroma step 1 or 2, less 1]: the two rows of a 4:2:0 row pair, which
+    // share one chroma row (luma into dest, luma2 into dest2); the columns
+    // done are the same for both.
+    QVToRGB32Row toRGB32Pair[2];
     QVFromRGB32Row toPlane;
     QVFromRGB32Row toRGB32Pixels;
     QVChromaRow chroma;
+    // Both rows of a row pair to slot 0 (planeTop, planeBottom) and their
+    // chroma as chroma has it, in one pass. A variant without one answers 0
+    // and leaves the pair to the separate rows.
+    QVChromaRow rowPair;
     QVByteRow filter;      // a above, b here, c below -> out0
     QVByteRow quarter;     // a top, b bottom -> out0
     QVByteRow deinterleave;  // a pairs -> out0 first bytes, out1 second bytes

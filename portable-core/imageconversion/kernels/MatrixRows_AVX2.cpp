@@ -6,6 +6,8 @@
 // so pixel order is restored by 64-bit lane permutes where halves meet.
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "portable-core/imageconversion/kernels/MatrixRows_SIMD.h"
 
 namespace {
@@ -79,15 +81,33 @@ inline void StoreOrderedPixels256(uint8_t* out, const __m256i o[4], bool stream)
 
 inline __m256i Widen256(__m128i bytes, __m128i count) { return _mm256_sll_epi16(_mm256_cvtepu8_epi16(bytes), count); }
 
-// With SharedLuma every converted slot has the same luma coefficient (as
-// every YUV to RGB matrix has), so the luma products are taken once.
-template <int Shift, int Step, bool SharedLuma>
+// Calls f with each slot 0 to 3 as a compile-time constant, so that the
+// slot vectors stay in registers.
+template <class F>
+inline void ForEachSlot(F&& f)
+{
+    f(std::integral_constant<int, 0>{});
+    f(std::integral_constant<int, 1>{});
+    f(std::integral_constant<int, 2>{});
+    f(std::integral_constant<int, 3>{});
+}
+
+// Fixed: the output slot that carries the fixed byte (0 or 3, the alpha of
+// every 32-bit RGB order), or kAnyFixed to read it from the matrix. With
+// SharedLuma every converted slot has the same luma coefficient (as every
+// YUV to RGB matrix has, even and non-negative, with an input shift of 7),
+// so the luma products are taken once; sharedLuma is half of it. With Rows 2
+// (4:2:0 chroma only) the chroma terms of a block serve the same columns of
+// both rows of the pair.
+constexpr int kAnyFixed = -2;
+
+template <int Shift, int Step, int Fixed, bool SharedLuma, int Rows>
 int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
 {
+    static_assert(Rows == 1 || Shift == 1);
     const QVRowMatrix& matrix = *a.matrix;
     const __m128i in = _mm_cvtsi32_si128(matrix.mInputShift);
     const __m128i out = _mm_cvtsi32_si128(matrix.mOutputShift - 1);
-    const bool stream = a.stream && Aligned32(a.dest);
     Constants256 c[4];
     LoadConstants256(matrix, c);
     const __m256i fixed = _mm256_set1_epi8(static_cast<char>(matrix.mFixedByte));
@@ -95,40 +115,43 @@ int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
     const __m256i lumaCoefficient = _mm256_set1_epi16(sharedLuma);
     const __m256i storeOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const int fixedSlot = Fixed == kAnyFixed ? matrix.mFixedSlot : Fixed;
+    const bool stream = a.stream && Aligned32(a.dest) && (Rows == 1 || Aligned32(a.dest2));
+    // The row pointers in locals: the stores could alias the arguments.
+    const uint8_t* const luma1 = a.luma;
+    const uint8_t* const luma2 = Rows == 2 ? a.luma2 : nullptr;
+    uint8_t* const dest1 = a.dest;
+    uint8_t* const dest2 = Rows == 2 ? a.dest2 : nullptr;
+    const uint8_t* const c1 = a.c1;
+    const uint8_t* const c2 = a.c2;
+    const int32_t width = a.width;
     int32_t x = 0;
-    for (; x + 32 <= a.width; x += 32) {
-        // Pixels 0-7 | 16-23 and 8-15 | 24-31; with 4:2:0 chroma, pixels
-        // 0-3, 8-11 | 4-7, 12-15 and 16-19, 24-27 | 20-23, 28-31, the order
-        // the pixel stores take without lane permutes.
-        const __m256i luma = Shift == 1 ? _mm256_permutevar8x32_epi32(Load256(a.luma + x), storeOrder)
-                                        : Load256(a.luma + x);
-        const __m256i yLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(luma, zero), in);
-        const __m256i yHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(luma, zero), in);
+    for (; x + 32 <= width; x += 32) {
         __m256i uLow, vLow, uHigh, vHigh;
         if constexpr (Shift == 1) {
             // 16 samples, each for two pixels, in pairs 0 2 4 6 | 1 3 5 7 to
-            // match.
+            // match the luma order below.
             if constexpr (Step == 1) {
-                uLow = _mm256_permutevar8x32_epi32(Widen256(Load(a.c1 + (x >> 1)), in), storeOrder);
-                vLow = _mm256_permutevar8x32_epi32(Widen256(Load(a.c2 + (x >> 1)), in), storeOrder);
+                uLow = _mm256_permutevar8x32_epi32(Widen256(Load(c1 + (x >> 1)), in), storeOrder);
+                vLow = _mm256_permutevar8x32_epi32(Widen256(Load(c2 + (x >> 1)), in), storeOrder);
             } else {
-                const __m256i pairs = _mm256_permutevar8x32_epi32(Load256(a.c1 + x), storeOrder);
+                const __m256i pairs = _mm256_permutevar8x32_epi32(Load256(c1 + x), storeOrder);
                 uLow = _mm256_sll_epi16(_mm256_and_si256(pairs, lowBytes), in);
                 vLow = _mm256_sll_epi16(_mm256_srli_epi16(pairs, 8), in);
             }
             uHigh = uLow;
             vHigh = vLow;
         } else if constexpr (Step == 1) {
-            const __m256i u = Load256(a.c1 + x);
-            const __m256i v = Load256(a.c2 + x);
+            const __m256i u = Load256(c1 + x);
+            const __m256i v = Load256(c2 + x);
             uLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(u, zero), in);
             uHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(u, zero), in);
             vLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(v, zero), in);
             vHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(v, zero), in);
         } else {
             // Pairs 0-15 and 16-31, regrouped as the luma halves are.
-            const __m256i p0 = Load256(a.c1 + 2 * x);
-            const __m256i p1 = Load256(a.c1 + 2 * x + 32);
+            const __m256i p0 = Load256(c1 + 2 * x);
+            const __m256i p1 = Load256(c1 + 2 * x + 32);
             const __m256i first = _mm256_permute2x128_si256(p0, p1, 0x20);  // pairs 0-7 | 16-23
             const __m256i second = _mm256_permute2x128_si256(p0, p1, 0x31);  // 8-15 | 24-31
             uLow = _mm256_sll_epi16(_mm256_and_si256(first, lowBytes), in);
@@ -136,40 +159,66 @@ int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
             uHigh = _mm256_sll_epi16(_mm256_and_si256(second, lowBytes), in);
             vHigh = _mm256_sll_epi16(_mm256_srli_epi16(second, 8), in);
         }
-        __m256i o[4];
-        const __m256i sharedLow = SharedLuma ? _mm256_mulhi_epi16(yLow, lumaCoefficient) : zero;
-        const __m256i sharedHigh = SharedLuma ? _mm256_mulhi_epi16(yHigh, lumaCoefficient) : zero;
-        for (int q = 0; q < 4; ++q) {
-            if (q == matrix.mFixedSlot) {
-                o[q] = fixed;
-                continue;
-            }
-            const __m256i lumaLow = SharedLuma ? sharedLow : _mm256_mulhi_epi16(yLow, c[q].m[0]);
-            const __m256i lumaHigh = SharedLuma ? sharedHigh : _mm256_mulhi_epi16(yHigh, c[q].m[0]);
-            // The two chroma products (exact: each at most 16320 in size),
-            // then the offset with saturation: where that clamps, the luma
-            // term (at most 16320 in size) cannot bring the sum back within
-            // the bytes' range. With 4:2:0 chroma, once per chroma sample.
-            __m256i chromaLow = _mm256_adds_epi16(
+        // The two chroma products (exact: each at most 16320 in size), then
+        // the offset with saturation: where that clamps, the luma term (at
+        // most 16320 in size) cannot bring the sum back within the bytes'
+        // range. With 4:2:0 chroma, once per chroma sample (and row pair).
+        __m256i chromaLow[4] = {}, chromaHigh[4] = {};
+        ForEachSlot([&](auto slot) __attribute__((always_inline)) {
+            constexpr int q = decltype(slot)::value;
+            if (Fixed == q || (Fixed == kAnyFixed && q == fixedSlot))
+                return;
+            chromaLow[q] = _mm256_adds_epi16(
                 _mm256_add_epi16(_mm256_mulhi_epi16(uLow, c[q].m[1]), _mm256_mulhi_epi16(vLow, c[q].m[2])), c[q].k);
-            __m256i chromaHigh;
             if constexpr (Shift == 1) {
-                chromaHigh = _mm256_unpackhi_epi16(chromaLow, chromaLow);
-                chromaLow = _mm256_unpacklo_epi16(chromaLow, chromaLow);
+                chromaHigh[q] = _mm256_unpackhi_epi16(chromaLow[q], chromaLow[q]);
+                chromaLow[q] = _mm256_unpacklo_epi16(chromaLow[q], chromaLow[q]);
             } else {
-                chromaHigh = _mm256_adds_epi16(
+                chromaHigh[q] = _mm256_adds_epi16(
                     _mm256_add_epi16(_mm256_mulhi_epi16(uHigh, c[q].m[1]), _mm256_mulhi_epi16(vHigh, c[q].m[2])),
                     c[q].k);
             }
-            // The halves' pack puts the pixels back in order.
-            o[q] = Finish256(_mm256_adds_epi16(lumaLow, chromaLow), _mm256_adds_epi16(lumaHigh, chromaHigh), out);
-        }
-        if constexpr (Shift == 1)
-            StoreOrderedPixels256(a.dest + 4 * x, o, stream);
-        else
-            StorePixels256(a.dest + 4 * x, o, stream);
+        });
+        auto convertRow = [&](const uint8_t* lumaRow, uint8_t* destRow) __attribute__((always_inline)) {
+            // Pixels 0-7 | 16-23 and 8-15 | 24-31; with 4:2:0 chroma, pixels
+            // 0-3, 8-11 | 4-7, 12-15 and 16-19, 24-27 | 20-23, 28-31, the
+            // order the pixel stores take without lane permutes.
+            const __m256i luma = Shift == 1 ? _mm256_permutevar8x32_epi32(Load256(lumaRow + x), storeOrder)
+                                            : Load256(lumaRow + x);
+            __m256i yLow = zero, yHigh = zero, sharedLow = zero, sharedHigh = zero;
+            if constexpr (SharedLuma) {
+                // The luma byte as the high byte of a word is luma << 8; its
+                // unsigned product with half the (even, non-negative)
+                // coefficient is the product of luma << 7 and the coefficient.
+                sharedLow = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, luma), lumaCoefficient);
+                sharedHigh = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, luma), lumaCoefficient);
+            } else {
+                yLow = _mm256_sll_epi16(_mm256_unpacklo_epi8(luma, zero), in);
+                yHigh = _mm256_sll_epi16(_mm256_unpackhi_epi8(luma, zero), in);
+            }
+            __m256i o[4];
+            ForEachSlot([&](auto slot) __attribute__((always_inline)) {
+                constexpr int q = decltype(slot)::value;
+                if (Fixed == q || (Fixed == kAnyFixed && q == fixedSlot)) {
+                    o[q] = fixed;
+                    return;
+                }
+                const __m256i lumaLow = SharedLuma ? sharedLow : _mm256_mulhi_epi16(yLow, c[q].m[0]);
+                const __m256i lumaHigh = SharedLuma ? sharedHigh : _mm256_mulhi_epi16(yHigh, c[q].m[0]);
+                // The halves' pack puts the pixels back in order.
+                o[q] = Finish256(_mm256_adds_epi16(lumaLow, chromaLow[q]), _mm256_adds_epi16(lumaHigh, chromaHigh[q]),
+                                 out);
+            });
+            if constexpr (Shift == 1)
+                StoreOrderedPixels256(destRow + 4 * x, o, stream);
+            else
+                StorePixels256(destRow + 4 * x, o, stream);
+        };
+        convertRow(luma1, dest1);
+        if constexpr (Rows == 2)
+            convertRow(luma2, dest2);
     }
-    if (x + 16 > a.width)
+    if (x + 16 > width)
         return x;
     QVToRGB32RowArgs rest = a;
     rest.luma += x;
@@ -177,19 +226,20 @@ int32_t ToRGB32Words(const QVToRGB32RowArgs& a, int16_t sharedLuma)
     rest.c2 += (x >> Shift) * Step;
     rest.dest += 4 * x;
     rest.width -= x;
-    return x + ToRGB32<Shift, Step>(rest);
+    if constexpr (Rows == 2) {
+        rest.luma2 += x;
+        rest.dest2 += 4 * x;
+        return x + ToRGB32Pair<Step>(rest);
+    } else {
+        return x + ToRGB32<Shift, Step>(rest);
+    }
 }
 
-template <int Shift, int Step>
-int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
+// Whether every converted slot has the same luma coefficient, and which.
+bool SharedLumaCoefficient(const QVRowMatrix& matrix, int16_t& luma)
 {
-    const QVRowMatrix& matrix = *a.matrix;
-    // Built for products of at most 16320 in size (input shift up to 7) and
-    // output shifts 1 to 7; anything else goes to the 128-bit body.
-    if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
-        return ToRGB32<Shift, Step>(a);
     bool shared = true;
-    int16_t luma = 0;
+    luma = 0;
     for (int q = 0, seen = 0; q < 4; ++q) {
         if (q == matrix.mFixedSlot)
             continue;
@@ -198,7 +248,38 @@ int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
         else if (matrix.mM[0][q] != luma)
             shared = false;
     }
-    return shared ? ToRGB32Words<Shift, Step, true>(a, luma) : ToRGB32Words<Shift, Step, false>(a, 0);
+    return shared;
+}
+
+// Built for products of at most 16320 in size (input shift up to 7) and
+// output shifts 1 to 7; anything else goes to the 128-bit body. The alpha
+// byte of 32-bit RGB with one luma coefficient has its own rows.
+template <int Shift, int Step, int Rows>
+int32_t ToRGB32Chosen(const QVToRGB32RowArgs& a)
+{
+    const QVRowMatrix& matrix = *a.matrix;
+    if (matrix.mInputShift > 7 || matrix.mOutputShift < 1 || matrix.mOutputShift > 7)
+        return Rows == 2 ? ToRGB32Pair<Step>(a) : ToRGB32<Shift, Step>(a);
+    int16_t luma;
+    if (SharedLumaCoefficient(matrix, luma) && matrix.mInputShift == 7 && luma >= 0 && luma % 2 == 0) {
+        if (matrix.mFixedSlot == 3)
+            return ToRGB32Words<Shift, Step, 3, true, Rows>(a, luma / 2);
+        if (matrix.mFixedSlot == 0)
+            return ToRGB32Words<Shift, Step, 0, true, Rows>(a, luma / 2);
+    }
+    return ToRGB32Words<Shift, Step, kAnyFixed, false, Rows>(a, 0);
+}
+
+template <int Shift, int Step>
+int32_t ToRGB32Wide(const QVToRGB32RowArgs& a)
+{
+    return ToRGB32Chosen<Shift, Step, 1>(a);
+}
+
+template <int Step>
+int32_t ToRGB32PairWide(const QVToRGB32RowArgs& a)
+{
+    return ToRGB32Chosen<1, Step, 2>(a);
 }
 
 // The input shift of every matrix from 32-bit RGB; the wide rows below are
@@ -296,19 +377,26 @@ inline Pixels32 LoadPixels(const uint8_t* p)
     return {Load256(p), Load256(p + 32), Load256(p + 64), Load256(p + 96)};
 }
 
-// 32 pixels from p to 32 bytes of slot c, in order.
+// 32 pixels (two halves of 16) to 32 bytes of slot c, in order.
 template <int OutputShift, int Constant>
-inline __m256i PlaneBytes(const uint8_t* p, const WideSlot& c)
+inline __m256i PlaneBytes(const Side16& first16, const Side16& second16, const WideSlot& c)
 {
     // Bytes of pixels 0 8 1 9 2 10 3 11 16 24 ... 19 27 | 4 12 ... 7 15 20 28 ... 23 31,
     // then groups of four in order.
-    const __m256i low = SlotWords<OutputShift>(SplitBytes<Constant>(LoadSide16(p)), c);
-    const __m256i high = SlotWords<OutputShift>(SplitBytes<Constant>(LoadSide16(p + 64)), c);
+    const __m256i low = SlotWords<OutputShift>(SplitBytes<Constant>(first16), c);
+    const __m256i high = SlotWords<OutputShift>(SplitBytes<Constant>(second16), c);
     const __m256i groups = _mm256_shuffle_epi8(
         _mm256_packus_epi16(low, high),
         _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9,
                          11, 13, 15));
     return _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// 32 pixels from p to 32 bytes of slot c, in order.
+template <int OutputShift, int Constant>
+inline __m256i PlaneBytes(const uint8_t* p, const WideSlot& c)
+{
+    return PlaneBytes<OutputShift, Constant>(LoadSide16(p), LoadSide16(p + 64), c);
 }
 
 // Luma-like planes, 32 pixels a block.
@@ -427,6 +515,60 @@ int32_t ChromaWords(const QVChromaRowArgs& a)
     return x + Chroma(rest);
 }
 
+// Both rows of a row pair to the luma-like plane and their 2 x 2 chroma in
+// one pass over the two rows: the blocks are averaged from the very words
+// the planes take, so they come out side by side without a mix.
+template <int Constant, int DestStep>
+int32_t RowPairWords(const QVChromaRowArgs& a)
+{
+    const QVRowMatrix& matrix = *a.matrix;
+    const WideSlot luma = MakeWideSlot(matrix, 0);
+    const WideSlot c1 = MakeWideSlot(matrix, 1);
+    const WideSlot c2 = MakeWideSlot(matrix, 2);
+    // The row pointers in locals: the stores could alias the arguments.
+    uint8_t* const planeTop = a.planeTop;
+    uint8_t* const planeBottom = a.planeBottom;
+    const bool streamPlanes = a.stream && Aligned32(planeTop) && Aligned32(planeBottom);
+    const bool streamChroma = a.stream && DestStep == 2 && Aligned32(a.dest1);
+    const uint8_t* const top = a.top;
+    const uint8_t* const bottom = a.bottom;
+    uint8_t* const dest1 = a.dest1;
+    uint8_t* const dest2 = a.dest2;
+    const int32_t width = a.width;
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const Side16 t0 = LoadSide16(top + 4 * x), t1 = LoadSide16(top + 4 * x + 64);
+        const Side16 b0 = LoadSide16(bottom + 4 * x), b1 = LoadSide16(bottom + 4 * x + 64);
+        Store256(planeTop + x, PlaneBytes<6, Constant>(t0, t1, luma), streamPlanes);
+        Store256(planeBottom + x, PlaneBytes<6, Constant>(b0, b1, luma), streamPlanes);
+        // Words of blocks 0 4 1 5 8 12 9 13 | 2 6 3 7 10 14 11 15.
+        const Side16 blocks = {
+            _mm256_avg_epu8(PairAverage256(t0.first, t1.first), PairAverage256(b0.first, b1.first)),
+            _mm256_avg_epu8(PairAverage256(t0.second, t1.second), PairAverage256(b0.second, b1.second))};
+        const Bytes16<Constant> bytes = SplitBytes<Constant>(blocks);
+        // Slot 1 of those blocks, slot 2 of them | the same of the others.
+        const __m256i both = _mm256_packus_epi16(SlotWords<6>(bytes, c1), SlotWords<6>(bytes, c2));
+        const int32_t j = x >> 1;
+        if constexpr (DestStep == 2) {
+            // Slot pairs of blocks (0 1) (4 5) (8 9) (12 13) | (2 3) (6 7)
+            // (10 11) (14 15), then in order.
+            const __m256i pairs = _mm256_shuffle_epi8(
+                both, _mm256_setr_epi8(0, 8, 2, 10, 1, 9, 3, 11, 4, 12, 6, 14, 5, 13, 7, 15, 0, 8, 2, 10, 1, 9, 3, 11,
+                                       4, 12, 6, 14, 5, 13, 7, 15));
+            Store256(dest1 + 2 * j, _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
+                     streamChroma);
+        } else {
+            // Slot 1 of both halves | slot 2 of both halves, then in order.
+            const __m256i planes = _mm256_shuffle_epi8(
+                Order64(both), _mm256_setr_epi8(0, 2, 8, 10, 1, 3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15, 0, 2, 8, 10, 1,
+                                                3, 9, 11, 4, 6, 12, 14, 5, 7, 13, 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest1 + j), _mm256_castsi256_si128(planes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest2 + j), _mm256_extracti128_si256(planes, 1));
+        }
+    }
+    return x;
+}
+
 bool WideChromaMatrix(const QVRowMatrix& matrix)
 {
     return matrix.mInputShift == kWideInputShift && matrix.mOutputShift == 6;
@@ -439,14 +581,28 @@ int32_t ChromaWide(const QVChromaRowArgs& a)
     return a.matrix->mConstantSlot == 3 ? ChromaWords<3>(a) : ChromaWords<0>(a);
 }
 
+// The planes take the chroma's output shift here; the rest of the pair (and
+// any other matrix) goes to the separate rows.
+int32_t RowPairWide(const QVChromaRowArgs& a)
+{
+    if (!WideChromaMatrix(*a.matrix))
+        return 0;
+    const bool last = a.matrix->mConstantSlot == 3;
+    if (a.destStep == 2)
+        return last ? RowPairWords<3, 2>(a) : RowPairWords<0, 2>(a);
+    return last ? RowPairWords<3, 1>(a) : RowPairWords<0, 1>(a);
+}
+
 }  // namespace
 
 const QVMatrixRowSet kMatrixRowsAVX2 = {
     "AVX2",
     {{&ToRGB32Wide<0, 1>, &ToRGB32Wide<0, 2>}, {&ToRGB32Wide<1, 1>, &ToRGB32Wide<1, 2>}},
+    {&ToRGB32PairWide<1>, &ToRGB32PairWide<2>},
     &ToPlaneWide,
     &ToRGB32Pixels,
     &ChromaWide,
+    &RowPairWide,
     &Filter,
     &Quarter,
     &Deinterleave,

@@ -36,6 +36,16 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
     return a.width;
 }
 
+template <int Step>
+int32_t ToRGB32Pair(const QVToRGB32RowArgs& a)
+{
+    QVToRGB32RowArgs second = a;
+    second.luma = a.luma2;
+    second.dest = a.dest2;
+    ToRGB32<1, Step>(a);
+    return ToRGB32<1, Step>(second);
+}
+
 int32_t ToPlane(const QVFromRGB32RowArgs& a)
 {
     for (int32_t x = 0; x < a.width; ++x)
@@ -71,6 +81,21 @@ int32_t Chroma(const QVChromaRowArgs& a)
     return a.width;
 }
 
+int32_t RowPair(const QVChromaRowArgs& a)
+{
+    QVFromRGB32RowArgs plane;
+    plane.width = a.width;
+    plane.slot = 0;
+    plane.matrix = a.matrix;
+    plane.source = a.top;
+    plane.dest = a.planeTop;
+    ToPlane(plane);
+    plane.source = a.bottom;
+    plane.dest = a.planeBottom;
+    ToPlane(plane);
+    return Chroma(a);
+}
+
 int32_t Filter(const QVByteRowArgs& r)
 {
     for (int32_t x = 0; x < r.width; ++x)
@@ -101,9 +126,11 @@ int32_t Deinterleave(const QVByteRowArgs& r)
 const QVMatrixRowSet kMatrixRowsReference = {
     "Reference",
     {{&ToRGB32<0, 1>, &ToRGB32<0, 2>}, {&ToRGB32<1, 1>, &ToRGB32<1, 2>}},
+    {&ToRGB32Pair<1>, &ToRGB32Pair<2>},
     &ToPlane,
     &ToRGB32Pixels,
     &Chroma,
+    &RowPair,
     &Filter,
     &Quarter,
     &Deinterleave,

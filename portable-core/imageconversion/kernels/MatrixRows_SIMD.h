@@ -180,6 +180,17 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
     return x;
 }
 
+// The two rows of a 4:2:0 row pair, one after the other.
+template <int Step>
+int32_t ToRGB32Pair(const QVToRGB32RowArgs& a)
+{
+    QVToRGB32RowArgs second = a;
+    second.luma = a.luma2;
+    second.dest = a.dest2;
+    ToRGB32<1, Step>(a);
+    return ToRGB32<1, Step>(second);
+}
+
 // ---- 32-bit RGB to planes and pixels ----
 
 int32_t ToPlane(const QVFromRGB32RowArgs& a)
@@ -280,6 +291,9 @@ int32_t Quarter(const QVByteRowArgs& r)
     return x;
 }
 
+// No one-pass row pair at 128 bits: the separate rows do it.
+inline int32_t NoRowPair(const QVChromaRowArgs&) { return 0; }
+
 int32_t Deinterleave(const QVByteRowArgs& r)
 {
     int32_t x = 0;
@@ -298,9 +312,11 @@ int32_t Deinterleave(const QVByteRowArgs& r)
     const QVMatrixRowSet variableName = {                                                                \
         printedName,                                                                                     \
         {{&ToRGB32<0, 1>, &ToRGB32<0, 2>}, {&ToRGB32<1, 1>, &ToRGB32<1, 2>}},                             \
+        {&ToRGB32Pair<1>, &ToRGB32Pair<2>},                                                              \
         &ToPlane,                                                                                        \
         &ToRGB32Pixels,                                                                                  \
         &Chroma,                                                                                         \
+        &NoRowPair,                                                                                      \
         &Filter,                                                                                         \
         &Quarter,                                                                                        \
         &Deinterleave,                                                                                   \

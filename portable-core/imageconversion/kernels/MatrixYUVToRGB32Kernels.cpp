@@ -75,7 +75,8 @@ struct Job {
         return layout.semiPlanar ? 2 * ((width + 1) >> 1) : layout.shift ? (width + 1) >> 1 : width;
     }
 
-    void Row(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, uint8_t* out, int32_t width, int shift) const
+    QVToRGB32RowArgs RowArgs(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, uint8_t* out,
+                             int32_t width) const
     {
         QVToRGB32RowArgs args;
         args.luma = luma;
@@ -85,7 +86,11 @@ struct Job {
         args.width = width;
         args.matrix = &matrix;
         args.stream = true;
-        runner.ToRGB32(shift, layout.step, args);
+        return args;
+    }
+    void Row(const uint8_t* luma, const uint8_t* c1, const uint8_t* c2, uint8_t* out, int32_t width, int shift) const
+    {
+        runner.ToRGB32(shift, layout.step, RowArgs(luma, c1, c2, out, width));
     }
 
     void Full() const;
@@ -116,8 +121,15 @@ void Job::Full() const
                 c2 = MatrixRowRunner::StageRow(slot, c2, chromaBytes);
             MatrixRowRunner::Fence();
         }
-        for (int32_t y = top; y <= bottom; ++y)
-            Row(luma[y - top], c1, c2, DestRow(y), width, layout.shift);
+        if (bottom > top) {
+            // Both rows with the chroma terms taken once.
+            QVToRGB32RowArgs args = RowArgs(luma[0], c1, c2, DestRow(top), width);
+            args.luma2 = luma[1];
+            args.dest2 = DestRow(bottom);
+            runner.ToRGB32Pair(layout.step, args);
+        } else {
+            Row(luma[0], c1, c2, DestRow(top), width, layout.shift);
+        }
     }
 }
 

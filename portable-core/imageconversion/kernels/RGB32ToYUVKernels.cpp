@@ -85,7 +85,8 @@ struct Job {
         args.stream = true;
         runner.ToPlane(args);
     }
-    void Chroma(const uint8_t* top, const uint8_t* bottom, uint8_t* dest1, uint8_t* dest2, int32_t width) const
+    QVChromaRowArgs ChromaArgs(const uint8_t* top, const uint8_t* bottom, uint8_t* dest1, uint8_t* dest2,
+                               int32_t width) const
     {
         QVChromaRowArgs args;
         args.top = top;
@@ -96,7 +97,11 @@ struct Job {
         args.width = width;
         args.matrix = &matrix;
         args.stream = true;
-        runner.Chroma(args);
+        return args;
+    }
+    void Chroma(const uint8_t* top, const uint8_t* bottom, uint8_t* dest1, uint8_t* dest2, int32_t width) const
+    {
+        runner.Chroma(ChromaArgs(top, bottom, dest1, dest2, width));
     }
 
     void To444() const;
@@ -116,11 +121,18 @@ void Job::To420(bool semiPlanar) const
 {
     for (int32_t top = 0; top < source.mHeight; top += 2) {
         const int32_t bottom = std::min(top + 1, source.mHeight - 1);
-        Plane(SourceRow(top), DestRow(0, top), source.mWidth, 0);
-        if (bottom != top)
-            Plane(SourceRow(bottom), DestRow(0, bottom), source.mWidth, 0);
-        Chroma(SourceRow(top), SourceRow(bottom), DestRow(1, top / 2), semiPlanar ? nullptr : DestRow(2, top / 2),
-               source.mWidth);
+        if (bottom == top) {
+            Plane(SourceRow(top), DestRow(0, top), source.mWidth, 0);
+            Chroma(SourceRow(top), SourceRow(bottom), DestRow(1, top / 2), semiPlanar ? nullptr : DestRow(2, top / 2),
+                   source.mWidth);
+            continue;
+        }
+        // Both luma rows and their chroma in one pass over the two rows.
+        QVChromaRowArgs args = ChromaArgs(SourceRow(top), SourceRow(bottom), DestRow(1, top / 2),
+                                          semiPlanar ? nullptr : DestRow(2, top / 2), source.mWidth);
+        args.planeTop = DestRow(0, top);
+        args.planeBottom = DestRow(0, bottom);
+        runner.RowPair(args);
     }
 }
 

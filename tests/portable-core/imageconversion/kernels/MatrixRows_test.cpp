@@ -64,6 +64,22 @@ QVRowMatrix RandomMatrix(std::mt19937& random, int constantSlot, int inputShift,
     return MakeRowMatrix(m, constantSlot, inputShift, outputShift, fixedSlot, static_cast<uint8_t>(random()));
 }
 
+// A random YUV to 32-bit RGB matrix; every other one, as real ones are, with
+// one luma coefficient for every slot (even and not negative, but for one in
+// eight) and the alpha byte in slot 0 or 3.
+QVRowMatrix RandomYUVMatrix(std::mt19937& random)
+{
+    if (random() % 2 == 0)
+        return RandomMatrix(random, 3, 7, 5, static_cast<int>(random() % 5) - 1);
+    QVRowMatrix matrix = RandomMatrix(random, 3, 7, 5, random() % 2 == 0 ? 0 : 3);
+    const int16_t luma = random() % 4 == 0 ? static_cast<int16_t>(static_cast<int32_t>(random() % 24000) - 12000)
+                                           : static_cast<int16_t>(2 * (random() % 16384));
+    for (int q = 0; q < 4; ++q)
+        if (q != matrix.mFixedSlot)
+            matrix.mM[0][q] = luma;
+    return matrix;
+}
+
 // Runs a variant's row and finishes it with the reference, as the kernels do.
 template <class Args, class Advance>
 void RunWithTail(int32_t (*rows)(const Args&), int32_t (*reference)(const Args&), const Args& args, Advance advance)
@@ -122,7 +138,7 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                     // YUV to 32-bit RGB in every chroma layout.
                     for (int shift = 0; shift < 2; ++shift)
                         for (int step = 1; step <= 2; ++step) {
-                            const QVRowMatrix matrix = RandomMatrix(random, 3, 7, 5, static_cast<int>(random() % 5) - 1);
+                            const QVRowMatrix matrix = RandomYUVMatrix(random);
                             b.Reset();
                             QVToRGB32RowArgs args;
                             args.luma = b.source.data() + offset;
@@ -143,6 +159,40 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                                         });
                             ASSERT_EQ(b.actual, b.expected) << "to RGB32 " << shift << step << " width " << width;
                         }
+
+                    // Both rows of a 4:2:0 row pair, against each row alone.
+                    for (int step = 1; step <= 2; ++step) {
+                        const QVRowMatrix matrix = RandomYUVMatrix(random);
+                        b.Reset();
+                        QVToRGB32RowArgs args;
+                        args.luma = b.source.data() + offset;
+                        args.c1 = b.source.data() + 1100 + offset;
+                        args.c2 = step == 2 ? args.c1 + 1 : b.source.data() + 3300 + offset;
+                        args.width = width;
+                        args.matrix = &matrix;
+                        const auto reference = kMatrixRowsReference.toRGB32[1][step - 1];
+                        const uint8_t* const second = b.source.data() + 4000 + 3 * offset;
+                        args.dest = b.expected.data() + offset;
+                        reference(args);
+                        QVToRGB32RowArgs other = args;
+                        other.luma = second;
+                        other.dest = b.expected.data() + 4100 + 3 * offset;
+                        reference(other);
+                        args.dest = b.actual.data() + offset;
+                        args.luma2 = second;
+                        args.dest2 = b.actual.data() + 4100 + 3 * offset;
+                        args.stream = stream;
+                        RunWithTail(set->toRGB32Pair[step - 1], kMatrixRowsReference.toRGB32Pair[step - 1], args,
+                                    [&](QVToRGB32RowArgs& rest, int32_t done) {
+                                        rest.luma += done;
+                                        rest.luma2 += done;
+                                        rest.c1 += (done >> 1) * step;
+                                        rest.c2 += (done >> 1) * step;
+                                        rest.dest += 4 * done;
+                                        rest.dest2 += 4 * done;
+                                    });
+                        ASSERT_EQ(b.actual, b.expected) << "row pair " << step << " width " << width;
+                    }
 
                     // 32-bit RGB to one plane and to pixels.
                     for (int slot = 0; slot < 4; ++slot) {
@@ -195,6 +245,29 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                                             rest.dest2 += done >> 1;
                                     });
                         ASSERT_EQ(b.actual, b.expected) << "chroma step " << destStep << " width " << width;
+
+                        // The same with both rows' slot 0 in one pass.
+                        b.Reset();
+                        args.dest1 = b.expected.data() + offset;
+                        args.dest2 = destStep == 1 ? b.expected.data() + 2000 + offset : nullptr;
+                        args.planeTop = b.expected.data() + 6000 + offset;
+                        args.planeBottom = b.expected.data() + 7100 + 3 * offset;
+                        kMatrixRowsReference.rowPair(args);
+                        args.dest1 = b.actual.data() + offset;
+                        args.dest2 = destStep == 1 ? b.actual.data() + 2000 + offset : nullptr;
+                        args.planeTop = b.actual.data() + 6000 + offset;
+                        args.planeBottom = b.actual.data() + 7100 + 3 * offset;
+                        RunWithTail(set->rowPair, kMatrixRowsReference.rowPair, args,
+                                    [&](QVChromaRowArgs& rest, int32_t done) {
+                                        rest.top += 4 * done;
+                                        rest.bottom += 4 * done;
+                                        rest.dest1 += (done >> 1) * destStep;
+                                        if (rest.dest2)
+                                            rest.dest2 += done >> 1;
+                                        rest.planeTop += done;
+                                        rest.planeBottom += done;
+                                    });
+                        ASSERT_EQ(b.actual, b.expected) << "row pair step " << destStep << " width " << width;
                     }
                 }
 
