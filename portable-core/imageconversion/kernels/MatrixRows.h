@@ -56,6 +56,17 @@ struct QVToRGB32RowArgs {
 };
 using QVToRGB32Row = int32_t (*)(const QVToRGB32RowArgs& args);
 
+// Both rows of a 4:2:0 row pair through a one-row form, one after the other.
+template <QVToRGB32Row Row>
+int32_t QVBothRowsOfAPair(const QVToRGB32RowArgs& a)
+{
+    QVToRGB32RowArgs second = a;
+    second.luma = a.luma2;
+    second.dest = a.dest2;
+    Row(a);
+    return Row(second);
+}
+
 // One row of 32-bit pixels (4 input slots, byte p = slot p) to one byte per
 // pixel of output slot `slot`; or to 32-bit pixels (all four slots).
 struct QVFromRGB32RowArgs {

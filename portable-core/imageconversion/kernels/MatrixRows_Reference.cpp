@@ -36,14 +36,11 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
     return a.width;
 }
 
+// The two rows of a 4:2:0 row pair, one after the other.
 template <int Step>
 int32_t ToRGB32Pair(const QVToRGB32RowArgs& a)
 {
-    QVToRGB32RowArgs second = a;
-    second.luma = a.luma2;
-    second.dest = a.dest2;
-    ToRGB32<1, Step>(a);
-    return ToRGB32<1, Step>(second);
+    return QVBothRowsOfAPair<&ToRGB32<1, Step>>(a);
 }
 
 int32_t ToPlane(const QVFromRGB32RowArgs& a)

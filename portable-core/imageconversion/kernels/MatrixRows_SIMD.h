@@ -184,11 +184,7 @@ int32_t ToRGB32(const QVToRGB32RowArgs& a)
 template <int Step>
 int32_t ToRGB32Pair(const QVToRGB32RowArgs& a)
 {
-    QVToRGB32RowArgs second = a;
-    second.luma = a.luma2;
-    second.dest = a.dest2;
-    ToRGB32<1, Step>(a);
-    return ToRGB32<1, Step>(second);
+    return QVBothRowsOfAPair<&ToRGB32<1, Step>>(a);
 }
 
 // ---- 32-bit RGB to planes and pixels ----
