@@ -316,15 +316,51 @@ inline void FetchNextTiles(const uint8_t* next, int32_t r)
     }
 }
 
+#ifdef __AVX2__
+// The pair's rows under AVX2. Everything the loop reads is in locals (the
+// byte stores could alias the arguments, which would then be loaded again
+// for every row), the store kind is fixed for the call and the destinations
+// move on by their strides. Without next tiles the pair's own (already
+// cached) lines are fetched, which spares a test a row.
+template <bool kStream>
+void FromTilePairRows(const PlaneRowArgs& a)
+{
+    const int32_t rows = a.width;
+    const uint8_t* tile0 = a.s[0];
+    const uint8_t* tile1 = a.s[1];
+    const uint8_t* const fetch = a.s[2] ? a.s[2] : tile0;
+    uint8_t* out = a.d[0];
+    const int64_t stride = a.stride[0];
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        const __m256i v00 = Load32(tile0), v01 = Load32(tile0 + 32);
+        const __m256i v10 = Load32(tile1), v11 = Load32(tile1 + 32);
+        Store32(out, v00, kStream);
+        Store32(out + 32, v01, kStream);
+        Store32(out + 64, v10, kStream);
+        Store32(out + 96, v11, kStream);
+        tile0 += 64;
+        tile1 += 64;
+        out += stride;
+    }
+}
+#endif
+
 int32_t FromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0);
+#ifdef __AVX2__
+    stream ? FromTilePairRows<true>(a) : FromTilePairRows<false>(a);
+#else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
         uint8_t* out = a.d[0] + r * a.stride[0];
         MovePiece(out, a.s[0] + 64 * r, stream);
         MovePiece(out + 64, a.s[1] + 64 * r, stream);
     }
+#endif
     return a.width;
 }
 
@@ -350,24 +386,53 @@ inline void SplitPiece16(uint8_t* first, uint8_t* second, __m128i lo, __m128i hi
     Store(second, _mm_packus_epi16(Odd(lo), Odd(hi)), stream);
 }
 
+#ifdef __AVX2__
+// As FromTilePairRows, each tile row split into the two destinations.
+template <bool kStream>
+void SplitFromTilePairRows(const PlaneRowArgs& a)
+{
+    const int32_t rows = a.width;
+    const uint8_t* tile0 = a.s[0];
+    const uint8_t* tile1 = a.s[1];
+    const uint8_t* const fetch = a.s[2] ? a.s[2] : tile0;
+    uint8_t* first = a.d[0];
+    uint8_t* second = a.d[1];
+    const int64_t firstStride = a.stride[0];
+    const int64_t secondStride = a.stride[1];
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        const __m256i v00 = Load32(tile0), v01 = Load32(tile0 + 32);
+        const __m256i v10 = Load32(tile1), v11 = Load32(tile1 + 32);
+        SplitPiece(first, second, v00, v01, kStream);
+        SplitPiece(first + 32, second + 32, v10, v11, kStream);
+        tile0 += 64;
+        tile1 += 64;
+        first += firstStride;
+        second += secondStride;
+    }
+}
+#endif
+
 int32_t SplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
+#ifdef __AVX2__
+    stream ? SplitFromTilePairRows<true>(a) : SplitFromTilePairRows<false>(a);
+#else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
         uint8_t* first = a.d[0] + r * a.stride[0];
         uint8_t* second = a.d[1] + r * a.stride[1];
         for (int tile = 0; tile < 2; ++tile) {
             const uint8_t* in = a.s[tile] + 64 * r;
-#ifdef __AVX2__
-            SplitPiece(first + 32 * tile, second + 32 * tile, Load32(in), Load32(in + 32), stream);
-#else
             for (int half = 0; half < 2; ++half)
                 SplitPiece16(first + 32 * tile + 16 * half, second + 32 * tile + 16 * half, Load(in + 32 * half),
                              Load(in + 32 * half + 16), stream);
-#endif
         }
     }
+#endif
     return a.width;
 }
 
