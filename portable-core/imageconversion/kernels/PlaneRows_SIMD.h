@@ -369,13 +369,15 @@ int32_t FromTilePair(const PlaneRowArgs& a)
 #ifdef __AVX2__
 inline void SplitPiece(uint8_t* first, uint8_t* second, __m256i p0, __m256i p1, bool stream)
 {
-    // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
-    const __m256i mask = _mm256_set1_epi16(0x00FF);
-    Store32(first,
-            _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask)), 0xD8),
-            stream);
-    Store32(second, _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)), 0xD8),
-            stream);
+    // Each 16-byte half gathered into its 8 first bytes, then its 8 second
+    // bytes; the 8-byte groups are then paired across p0 and p1 within
+    // halves and lanes 0, 2, 1, 3 put back.
+    const __m256i order = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
+                                           12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i g0 = _mm256_shuffle_epi8(p0, order);
+    const __m256i g1 = _mm256_shuffle_epi8(p1, order);
+    Store32(first, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(g0, g1), 0xD8), stream);
+    Store32(second, _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(g0, g1), 0xD8), stream);
 }
 #endif
 
