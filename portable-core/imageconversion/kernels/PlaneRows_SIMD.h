@@ -316,15 +316,51 @@ inline void FetchNextTiles(const uint8_t* next, int32_t r)
     }
 }
 
+#ifdef __AVX2__
+// The pair's rows under AVX2. Everything the loop reads is in locals (the
+// byte stores could alias the arguments, which would then be loaded again
+// for every row), the store kind is fixed for the call and the destinations
+// move on by their strides. Without next tiles the pair's own (already
+// cached) lines are fetched, which spares a test a row.
+template <bool kStream>
+void FromTilePairRows(const PlaneRowArgs& a)
+{
+    const int32_t rows = a.width;
+    const uint8_t* tile0 = a.s[0];
+    const uint8_t* tile1 = a.s[1];
+    const uint8_t* const fetch = a.s[2] ? a.s[2] : tile0;
+    uint8_t* out = a.d[0];
+    const int64_t stride = a.stride[0];
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        const __m256i v00 = Load32(tile0), v01 = Load32(tile0 + 32);
+        const __m256i v10 = Load32(tile1), v11 = Load32(tile1 + 32);
+        Store32(out, v00, kStream);
+        Store32(out + 32, v01, kStream);
+        Store32(out + 64, v10, kStream);
+        Store32(out + 96, v11, kStream);
+        tile0 += 64;
+        tile1 += 64;
+        out += stride;
+    }
+}
+#endif
+
 int32_t FromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0);
+#ifdef __AVX2__
+    stream ? FromTilePairRows<true>(a) : FromTilePairRows<false>(a);
+#else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
         uint8_t* out = a.d[0] + r * a.stride[0];
         MovePiece(out, a.s[0] + 64 * r, stream);
         MovePiece(out + 64, a.s[1] + 64 * r, stream);
     }
+#endif
     return a.width;
 }
 
@@ -333,13 +369,15 @@ int32_t FromTilePair(const PlaneRowArgs& a)
 #ifdef __AVX2__
 inline void SplitPiece(uint8_t* first, uint8_t* second, __m256i p0, __m256i p1, bool stream)
 {
-    // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
-    const __m256i mask = _mm256_set1_epi16(0x00FF);
-    Store32(first,
-            _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(p0, mask), _mm256_and_si256(p1, mask)), 0xD8),
-            stream);
-    Store32(second, _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(p0, 8), _mm256_srli_epi16(p1, 8)), 0xD8),
-            stream);
+    // Each 16-byte half gathered into its 8 first bytes, then its 8 second
+    // bytes; the 8-byte groups are then paired across p0 and p1 within
+    // halves and lanes 0, 2, 1, 3 put back.
+    const __m256i order = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10,
+                                           12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i g0 = _mm256_shuffle_epi8(p0, order);
+    const __m256i g1 = _mm256_shuffle_epi8(p1, order);
+    Store32(first, _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(g0, g1), 0xD8), stream);
+    Store32(second, _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(g0, g1), 0xD8), stream);
 }
 #endif
 
@@ -350,24 +388,53 @@ inline void SplitPiece16(uint8_t* first, uint8_t* second, __m128i lo, __m128i hi
     Store(second, _mm_packus_epi16(Odd(lo), Odd(hi)), stream);
 }
 
+#ifdef __AVX2__
+// As FromTilePairRows, each tile row split into the two destinations.
+template <bool kStream>
+void SplitFromTilePairRows(const PlaneRowArgs& a)
+{
+    const int32_t rows = a.width;
+    const uint8_t* tile0 = a.s[0];
+    const uint8_t* tile1 = a.s[1];
+    const uint8_t* const fetch = a.s[2] ? a.s[2] : tile0;
+    uint8_t* first = a.d[0];
+    uint8_t* second = a.d[1];
+    const int64_t firstStride = a.stride[0];
+    const int64_t secondStride = a.stride[1];
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t at = (128 * r) & 4095;
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        const __m256i v00 = Load32(tile0), v01 = Load32(tile0 + 32);
+        const __m256i v10 = Load32(tile1), v11 = Load32(tile1 + 32);
+        SplitPiece(first, second, v00, v01, kStream);
+        SplitPiece(first + 32, second + 32, v10, v11, kStream);
+        tile0 += 64;
+        tile1 += 64;
+        first += firstStride;
+        second += secondStride;
+    }
+}
+#endif
+
 int32_t SplitFromTilePair(const PlaneRowArgs& a)
 {
     const bool stream = StreamsRows(a, 0) && StreamsRows(a, 1);
+#ifdef __AVX2__
+    stream ? SplitFromTilePairRows<true>(a) : SplitFromTilePairRows<false>(a);
+#else
     for (int32_t r = 0; r < a.width; ++r) {
         FetchNextTiles(a.s[2], r);
         uint8_t* first = a.d[0] + r * a.stride[0];
         uint8_t* second = a.d[1] + r * a.stride[1];
         for (int tile = 0; tile < 2; ++tile) {
             const uint8_t* in = a.s[tile] + 64 * r;
-#ifdef __AVX2__
-            SplitPiece(first + 32 * tile, second + 32 * tile, Load32(in), Load32(in + 32), stream);
-#else
             for (int half = 0; half < 2; ++half)
                 SplitPiece16(first + 32 * tile + 16 * half, second + 32 * tile + 16 * half, Load(in + 32 * half),
                              Load(in + 32 * half + 16), stream);
-#endif
         }
     }
+#endif
     return a.width;
 }
 
