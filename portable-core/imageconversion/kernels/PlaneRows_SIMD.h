@@ -307,13 +307,16 @@ inline bool StreamsRows(const PlaneRowArgs& a, int destination)
 
 // The next two tiles, two lines for each row of these (a tile has 32): each
 // tile starts a new page, which the hardware prefetcher would meet cold.
+inline void FetchTileLines(const uint8_t* tiles, int32_t r)
+{
+    const int32_t at = (128 * r) & 4095;
+    _mm_prefetch(reinterpret_cast<const char*>(tiles + at), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(tiles + at + 64), _MM_HINT_T0);
+}
 inline void FetchNextTiles(const uint8_t* next, int32_t r)
 {
-    if (next) {
-        const int32_t at = (128 * r) & 4095;
-        _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(next + at + 64), _MM_HINT_T0);
-    }
+    if (next)
+        FetchTileLines(next, r);
 }
 
 #ifdef __AVX2__
@@ -332,9 +335,7 @@ void FromTilePairRows(const PlaneRowArgs& a)
     uint8_t* out = a.d[0];
     const int64_t stride = a.stride[0];
     for (int32_t r = 0; r < rows; ++r) {
-        const int32_t at = (128 * r) & 4095;
-        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        FetchTileLines(fetch, r);
         const __m256i v00 = Load32(tile0), v01 = Load32(tile0 + 32);
         const __m256i v10 = Load32(tile1), v11 = Load32(tile1 + 32);
         Store32(out, v00, kStream);
@@ -402,9 +403,7 @@ void SplitFromTilePairRows(const PlaneRowArgs& a)
     const int64_t firstStride = a.stride[0];
     const int64_t secondStride = a.stride[1];
     for (int32_t r = 0; r < rows; ++r) {
-        const int32_t at = (128 * r) & 4095;
-        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        FetchTileLines(fetch, r);
         const __m256i v00 = Load32(tile0), v01 = Load32(tile0 + 32);
         const __m256i v10 = Load32(tile1), v11 = Load32(tile1 + 32);
         SplitPiece(first, second, v00, v01, kStream);
@@ -474,9 +473,7 @@ inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit, const Next& n
     __m256i at00 = Load32(tile0), at01 = Load32(tile0 + 32);
     __m256i at10 = Load32(tile1), at11 = Load32(tile1 + 32);
     for (int32_t r = 0; r < rows; ++r) {
-        const int32_t at = (128 * r) & 4095;
-        _mm_prefetch(reinterpret_cast<const char*>(fetch + at), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(fetch + at + 64), _MM_HINT_T0);
+        FetchTileLines(fetch, r);
         const bool last = r + 1 == rows;
         const uint8_t* below0 = last ? bottom : tile0 + 64 * (r + 1);
         const uint8_t* below1 = last ? bottom + 64 : tile1 + 64 * (r + 1);
