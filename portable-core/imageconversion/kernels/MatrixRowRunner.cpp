@@ -4,23 +4,6 @@
 
 #include "portable-core/base/NoxCpuFeatures.h"
 
-namespace {
-
-// The arguments of the pixels after the first `done` of a chroma row pair.
-QVChromaRowArgs ChromaAfter(const QVChromaRowArgs& args, int32_t done)
-{
-    QVChromaRowArgs rest = args;
-    rest.top += 4 * done;
-    rest.bottom += 4 * done;
-    rest.dest1 += (done >> 1) * args.destStep;
-    if (rest.dest2)
-        rest.dest2 += done >> 1;
-    rest.width -= done;
-    return rest;
-}
-
-}  // namespace
-
 MatrixRowRunner::MatrixRowRunner() : mRows(SelectMatrixRows(NoxCpuInfo.featureFlags)) {}
 
 void MatrixRowRunner::ToRGB32(int chromaShift, int chromaStep, const QVToRGB32RowArgs& args) const
@@ -84,7 +67,7 @@ void MatrixRowRunner::Chroma(const QVChromaRowArgs& args) const
     const int32_t done = mRows.chroma(args);
     if (done >= args.width)
         return;
-    QVChromaRowArgs rest = ChromaAfter(args, done);
+    QVChromaRowArgs rest = QVChromaRowAfter(args, done);
     kMatrixRowsReference.chroma(rest);
 }
 
@@ -93,7 +76,7 @@ void MatrixRowRunner::RowPair(const QVChromaRowArgs& args) const
     const int32_t done = mRows.rowPair(args);
     if (done >= args.width)
         return;
-    QVChromaRowArgs rest = ChromaAfter(args, done);
+    QVChromaRowArgs rest = QVChromaRowAfter(args, done);
     QVFromRGB32RowArgs plane;
     plane.width = rest.width;
     plane.slot = 0;

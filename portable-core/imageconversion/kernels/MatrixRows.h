@@ -100,6 +100,20 @@ struct QVChromaRowArgs {
 };
 using QVChromaRow = int32_t (*)(const QVChromaRowArgs& args);
 
+// The arguments of the pixels after the first `done` (even) of a chroma row
+// pair; the row pairs' plane pointers stay.
+inline QVChromaRowArgs QVChromaRowAfter(const QVChromaRowArgs& args, int32_t done)
+{
+    QVChromaRowArgs rest = args;
+    rest.top += 4 * done;
+    rest.bottom += 4 * done;
+    rest.dest1 += (done >> 1) * args.destStep;
+    if (rest.dest2)
+        rest.dest2 += done >> 1;
+    rest.width -= done;
+    return rest;
+}
+
 // Byte rows: the vertical 1-2-1 filter avg(avg(above, below), here); the
 // 2 x 2 average avg(avg(top[2j], bottom[2j]), avg(top[2j+1], bottom[2j+1]))
 // (width source bytes, a last odd column paired with itself); the split of

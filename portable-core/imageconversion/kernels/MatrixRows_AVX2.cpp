@@ -505,14 +505,7 @@ int32_t ChromaWords(const QVChromaRowArgs& a)
     }
     if (x + 16 > width)
         return x;
-    QVChromaRowArgs rest = a;
-    rest.top += 4 * x;
-    rest.bottom += 4 * x;
-    rest.dest1 += (x >> 1) * a.destStep;
-    if (rest.dest2)
-        rest.dest2 += x >> 1;
-    rest.width -= x;
-    return x + Chroma(rest);
+    return x + Chroma(QVChromaRowAfter(a, x));
 }
 
 // Both rows of a row pair to the luma-like plane and their 2 x 2 chroma in
