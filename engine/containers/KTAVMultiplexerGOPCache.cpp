@@ -116,6 +116,17 @@ KTAVResult KTAVMultiplexer::CollectGOPBuffers(int index, KTAVTimestamp start, KT
     bool gap = false;
     for (;;) {
         KTAVMediaBufferPtr buffer;
+        // The closing key frame opens the next GOP and stays queued, also
+        // when a missing or early picture before it leaves the loop going:
+        // taken here it would be dropped after the gap, or written as this
+        // GOP's last picture for the balancing to remove, and the next GOP
+        // would start without its key frame.
+        if (index == kVideoPin) {
+            KTAVMediaBufferPtr next;
+            if (PullFromInputPin(index, &next, false).Succeeded() && next
+                && next->GetTimestamp().GetMicroseconds() >= end.GetMicroseconds() - kVideoTolerance)
+                break;
+        }
         result = PullFromInputPin(index, &buffer, true);
         if (!result.Succeeded() || !buffer) {
             if (result.GetCode() == KTAVResult::ErrNoData)

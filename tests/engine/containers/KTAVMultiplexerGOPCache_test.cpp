@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -179,6 +180,44 @@ TEST_F(GOPCache, PicturesAfterAGapBecomeCopiesOfTheClosingKeyFrame) {
     const std::string log = Log();
     EXPECT_NE(log.find("wrn     |                 ->  19 I-frames were replaced due to gaps in GOP"), std::string::npos)
         << log;
+}
+
+// A key frame whose picture before it is missing, or comes a little early,
+// still opens its own GOP: the GOP before it must not take it, to drop it
+// after the gap or to write it last where the balancing removes it (here
+// that GOP lacks two thirds of its audio). A stream whose GOP starts
+// without its key frame cannot be decoded.
+TEST_F(GOPCache, TheKeyFrameAfterAMissingOrEarlyPictureOpensItsGOP) {
+    struct Case {
+        const char* what;
+        bool missing;       // picture 89 left out
+        int64_t early;      // else picture 89 this much early
+        int64_t noAudioFrom;  // no audio from this picture to picture 90
+    };
+    for (const Case& c : {Case{"missing", true, 0, 90}, Case{"3 ms early", false, 3000, 70}}) {
+        SCOPED_TRACE(c.what);
+        KTAVUnitHarness<ScriptedContainer> unit;
+        unit->SetEnableGOPCache(true);
+        ASSERT_TRUE(unit.Init().Succeeded());
+        unit.Run();
+        unit->SetEnableMultiplexer(true);
+        int64_t audio = 0;
+        // GOPs of 30; the key frame at 150 writes the GOP 90..120.
+        for (int64_t i = 0; i <= 150; ++i) {
+            for (; audio < (i + 1) * kDv; audio += kDa)
+                if (audio < c.noAudioFrom * kDv || audio >= 90 * kDv) unit.Write(1, Frame(audio, kDa, false));
+            if (i == 89 && c.missing) continue;
+            const int64_t time = i == 89 ? i * kDv - c.early : i * kDv;
+            unit.Write(0, Frame(time, kDv, i % 30 == 0));
+        }
+        const auto& video = unit->video;
+        const auto key = std::find_if(video.begin(), video.end(),
+                                      [](const ScriptedContainer::Written& w) { return w.time == 90 * kDv; });
+        ASSERT_NE(key, video.end());
+        EXPECT_FALSE(key->shadow);
+        ASSERT_NE(key + 1, video.end());
+        EXPECT_EQ((key + 1)->time, 91 * kDv);
+    }
 }
 
 TEST_F(GOPCache, VideoAheadOfAudioSkipsPictures) {
