@@ -61,8 +61,10 @@ struct TiledPlane {
     }
 
     // The pair of tiles from byte x of tile row `top` on, or past `whole` the
-    // pair at byte `restart` of the next tile row, where both lie together as
-    // pairs of tile columns do; null past the rows read.
+    // pair at byte `restart` of the next tile row; null past the rows read.
+    // x and restart are multiples of 128, and tile columns 2j and 2j + 1
+    // always lie together, 2048 bytes apart (in a group of four or in an
+    // unpaired tile row alike).
     const uint8_t* NextTiles(int32_t top, int32_t x, int32_t whole, int32_t rowCount, int32_t restart = 0) const
     {
         if (x >= whole) {
@@ -71,9 +73,7 @@ struct TiledPlane {
         }
         if (top >= rowCount || whole == 0)
             return nullptr;
-        const int64_t first = TiledLayout::GetSwizzledOffset(top, x / 64, pitch, tileRows);
-        const int64_t second = TiledLayout::GetSwizzledOffset(top, x / 64 + 1, pitch, tileRows);
-        return second == first + 2048 ? base + first : nullptr;
+        return base + TiledLayout::GetSwizzledOffset(top, x / 64, pitch, tileRows);
     }
 };
 
@@ -124,10 +124,13 @@ void Job::Plain() const
             args.width = bottom - top;
             for (int i = 0; i < 2; ++i)
                 args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
+            // Each pair's tiles are the ones fetched ahead of it.
+            const uint8_t* pair = source.NextTiles(top, 0, whole, rowCount);
             for (int32_t x = 0; x < whole; x += 128) {
-                args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
-                args.s[1] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
+                args.s[0] = pair;
+                args.s[1] = pair + 2048;
                 args.s[2] = source.NextTiles(top, x + 128, whole, rowCount);
+                pair = args.s[2];
                 if (plane) {
                     args.d[0] = Out(1, top) + x / 2;
                     args.d[1] = Out(2, top) + x / 2;
@@ -179,11 +182,13 @@ void Job::Deinterlace() const
                 args.stream = stream;
                 for (int i = 0; i < 2; ++i)
                     args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
+                // Each pair's tiles are the ones fetched ahead of it.
+                const uint8_t* pair = source.NextTiles(top, first, end, rowCount);
                 for (int32_t x = first; x < end; x += 128) {
-                    args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
-                    args.s[1] =
-                        source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
+                    args.s[0] = pair;
+                    args.s[1] = pair + 2048;
                     args.s[2] = source.NextTiles(top, x + 128, end, rowCount, first);
+                    pair = args.s[2];
                     args.s[3] = edges[0] + (x - first);
                     args.s[4] = edges[1] + (x - first);
                     if (plane) {
