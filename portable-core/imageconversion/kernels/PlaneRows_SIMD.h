@@ -284,18 +284,43 @@ int32_t ToTiles(const PlaneRowArgs& a)
 }
 
 // s1, where set, is a later row of the same tile row, whose pieces are
-// fetched on the way.
+// fetched on the way. The row's pointers and width are in locals (the byte
+// stores could alias the arguments, which would then be loaded again for
+// every piece) and the store kind is fixed for the call. Whole groups of four
+// tile columns go a group a step: in each layout piece 4g + c lies at the
+// group's offset plus that of piece c.
+template <int64_t (*PieceOffset)(int32_t piece), bool kStream>
+int32_t FromTilesRow(const PlaneRowArgs& a)
+{
+    const uint8_t* const in = a.s[0];
+    const uint8_t* const ahead = a.s[1] ? a.s[1] : a.s[0];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
+    // Piece c of the group written at `at`: called four times so that each
+    // piece's offset is a constant.
+    auto move = [&](int32_t at, int64_t group, int32_t c) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + group + PieceOffset(c)), _MM_HINT_T0);
+        MovePiece(out + at + 64 * c, in + group + PieceOffset(c), kStream);
+    };
+    int32_t x = 0;
+    for (; x + 256 <= width; x += 256) {
+        const int64_t group = PieceOffset(x / 64);
+        move(x, group, 0);
+        move(x, group, 1);
+        move(x, group, 2);
+        move(x, group, 3);
+    }
+    for (; x + 64 <= width; x += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + PieceOffset(x / 64)), _MM_HINT_T0);
+        MovePiece(out + x, in + PieceOffset(x / 64), kStream);
+    }
+    return x;
+}
+
 template <int64_t (*PieceOffset)(int32_t piece)>
 int32_t FromTiles(const PlaneRowArgs& a)
 {
-    const bool stream = Streams(a, 0);
-    const uint8_t* ahead = a.s[1] ? a.s[1] : a.s[0];
-    int32_t x = 0;
-    for (; x + 64 <= a.width; x += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + PieceOffset(x / 64)), _MM_HINT_T0);
-        MovePiece(a.d[0] + x, a.s[0] + PieceOffset(x / 64), stream);
-    }
-    return x;
+    return Streams(a, 0) ? FromTilesRow<PieceOffset, true>(a) : FromTilesRow<PieceOffset, false>(a);
 }
 
 // Every row of the two tiles: whole 64-byte pieces, non-temporal where asked
