@@ -284,18 +284,43 @@ int32_t ToTiles(const PlaneRowArgs& a)
 }
 
 // s1, where set, is a later row of the same tile row, whose pieces are
-// fetched on the way.
+// fetched on the way. The row's pointers and width are in locals (the byte
+// stores could alias the arguments, which would then be loaded again for
+// every piece) and the store kind is fixed for the call. Whole groups of four
+// tile columns go a group a step: in each layout piece 4g + c lies at the
+// group's offset plus that of piece c.
+template <int64_t (*PieceOffset)(int32_t piece), bool kStream>
+int32_t FromTilesRow(const PlaneRowArgs& a)
+{
+    const uint8_t* const in = a.s[0];
+    const uint8_t* const ahead = a.s[1] ? a.s[1] : a.s[0];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
+    // Piece c of the group written at `at`: called four times so that each
+    // piece's offset is a constant.
+    auto move = [&](int32_t at, int64_t group, int32_t c) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + group + PieceOffset(c)), _MM_HINT_T0);
+        MovePiece(out + at + 64 * c, in + group + PieceOffset(c), kStream);
+    };
+    int32_t x = 0;
+    for (; x + 256 <= width; x += 256) {
+        const int64_t group = PieceOffset(x / 64);
+        move(x, group, 0);
+        move(x, group, 1);
+        move(x, group, 2);
+        move(x, group, 3);
+    }
+    for (; x + 64 <= width; x += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + PieceOffset(x / 64)), _MM_HINT_T0);
+        MovePiece(out + x, in + PieceOffset(x / 64), kStream);
+    }
+    return x;
+}
+
 template <int64_t (*PieceOffset)(int32_t piece)>
 int32_t FromTiles(const PlaneRowArgs& a)
 {
-    const bool stream = Streams(a, 0);
-    const uint8_t* ahead = a.s[1] ? a.s[1] : a.s[0];
-    int32_t x = 0;
-    for (; x + 64 <= a.width; x += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + PieceOffset(x / 64)), _MM_HINT_T0);
-        MovePiece(a.d[0] + x, a.s[0] + PieceOffset(x / 64), stream);
-    }
-    return x;
+    return Streams(a, 0) ? FromTilesRow<PieceOffset, true>(a) : FromTilesRow<PieceOffset, false>(a);
 }
 
 // Every row of the two tiles: whole 64-byte pieces, non-temporal where asked
@@ -449,12 +474,30 @@ inline const uint8_t* BelowInPair(const PlaneRowArgs& a, int32_t r, int tile)
 }
 
 #ifdef __AVX2__
-// The pair's rows walked down under AVX2, each 64-byte piece loaded once:
-// the rows above and at r stay in registers. emit(tile, first 32 bytes,
-// second 32 bytes) takes the row's blended piece of each tile, then next()
-// moves the destination on a row. Everything the loop reads is in locals:
-// the byte stores could alias the arguments, which would then be loaded
-// again for every row.
+// 32 blended bytes: avg(avg(above, below), row).
+inline __m256i Blend32(const uint8_t* above, const uint8_t* row, const uint8_t* below)
+{
+    return _mm256_avg_epu8(_mm256_avg_epu8(Load32(above), Load32(below)), Load32(row));
+}
+
+// One row of the pair blended, from the rows above and below in each tile
+// (or beside the pair): emit(k, tile, first 32 bytes, second 32 bytes) takes
+// each tile's piece for the k-th row of the step.
+template <class Emit>
+inline void BlendPairRow(int k, const uint8_t* above0, const uint8_t* above1, const uint8_t* row0,
+                         const uint8_t* row1, const uint8_t* below0, const uint8_t* below1, const Emit& emit)
+{
+    emit(k, 0, Blend32(above0, row0, below0), Blend32(above0 + 32, row0 + 32, below0 + 32));
+    emit(k, 1, Blend32(above1, row1, below1), Blend32(above1 + 32, row1 + 32, below1 + 32));
+}
+
+// The pair's rows walked down under AVX2: the first and last rows with the
+// rows beside the pair, those between two a step. Every block is loaded
+// where it is used (L1 loads folded into the averages cost less than moving
+// the rows along in registers); the step fetches the four lines of the next
+// tiles that two rows ask for. next(n) moves the destination on n rows.
+// Everything the loop reads is in locals: the byte stores could alias the
+// arguments, which would then be loaded again for every row.
 template <class Emit, class Next>
 inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit, const Next& next)
 {
@@ -463,36 +506,38 @@ inline void BlendPairRows(const PlaneRowArgs& a, const Emit& emit, const Next& n
         return;
     const uint8_t* const tile0 = a.s[0];
     const uint8_t* const tile1 = a.s[1];
+    const uint8_t* const top = a.s[3];
     const uint8_t* const bottom = a.s[4];
     // Without next tiles the pair's own (already cached) lines are fetched,
     // which spares a test a row.
     const uint8_t* const fetch = a.s[2] ? a.s[2] : tile0;
-    // Written out by tile and half so that all twelve stay in registers.
-    __m256i up00 = Load32(a.s[3]), up01 = Load32(a.s[3] + 32);
-    __m256i up10 = Load32(a.s[3] + 64), up11 = Load32(a.s[3] + 96);
-    __m256i at00 = Load32(tile0), at01 = Load32(tile0 + 32);
-    __m256i at10 = Load32(tile1), at11 = Load32(tile1 + 32);
-    for (int32_t r = 0; r < rows; ++r) {
-        FetchTileLines(fetch, r);
-        const bool last = r + 1 == rows;
-        const uint8_t* below0 = last ? bottom : tile0 + 64 * (r + 1);
-        const uint8_t* below1 = last ? bottom + 64 : tile1 + 64 * (r + 1);
-        const __m256i down00 = Load32(below0), down01 = Load32(below0 + 32);
-        const __m256i down10 = Load32(below1), down11 = Load32(below1 + 32);
-        emit(0, _mm256_avg_epu8(_mm256_avg_epu8(up00, down00), at00),
-             _mm256_avg_epu8(_mm256_avg_epu8(up01, down01), at01));
-        emit(1, _mm256_avg_epu8(_mm256_avg_epu8(up10, down10), at10),
-             _mm256_avg_epu8(_mm256_avg_epu8(up11, down11), at11));
-        next();
-        up00 = at00;
-        up01 = at01;
-        up10 = at10;
-        up11 = at11;
-        at00 = down00;
-        at01 = down01;
-        at10 = down10;
-        at11 = down11;
+    FetchTileLines(fetch, 0);
+    if (rows == 1) {
+        BlendPairRow(0, top, top + 64, tile0, tile1, bottom, bottom + 64, emit);
+        return;
     }
+    BlendPairRow(0, top, top + 64, tile0, tile1, tile0 + 64, tile1 + 64, emit);
+    next(1);
+    // Rows r and r + 1 of the step, r from 1: at is 64 r.
+    const int64_t last = 64 * static_cast<int64_t>(rows - 1);
+    int64_t at = 64;
+    for (; at + 64 < last; at += 128) {
+        for (int line = 0; line < 4; ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(fetch + 2 * at + 64 * line), _MM_HINT_T0);
+        BlendPairRow(0, tile0 + at - 64, tile1 + at - 64, tile0 + at, tile1 + at, tile0 + at + 64, tile1 + at + 64,
+                     emit);
+        BlendPairRow(1, tile0 + at, tile1 + at, tile0 + at + 64, tile1 + at + 64, tile0 + at + 128,
+                     tile1 + at + 128, emit);
+        next(2);
+    }
+    if (at < last) {
+        FetchTileLines(fetch, static_cast<int32_t>(at / 64));
+        BlendPairRow(0, tile0 + at - 64, tile1 + at - 64, tile0 + at, tile1 + at, tile0 + at + 64, tile1 + at + 64,
+                     emit);
+        next(1);
+    }
+    FetchTileLines(fetch, rows - 1);
+    BlendPairRow(0, tile0 + last - 64, tile1 + last - 64, tile0 + last, tile1 + last, bottom, bottom + 64, emit);
 }
 
 template <bool kStream>
@@ -502,11 +547,11 @@ void BlendFromTilePairRows(const PlaneRowArgs& a)
     const int64_t stride = a.stride[0];
     BlendPairRows(
         a,
-        [&](int tile, __m256i first, __m256i second) {
-            Store32(out + 64 * tile, first, kStream);
-            Store32(out + 64 * tile + 32, second, kStream);
+        [&](int k, int tile, __m256i first, __m256i second) {
+            Store32(out + k * stride + 64 * tile, first, kStream);
+            Store32(out + k * stride + 64 * tile + 32, second, kStream);
         },
-        [&] { out += stride; });
+        [&](int n) { out += n * stride; });
 }
 
 template <bool kStream>
@@ -518,10 +563,12 @@ void BlendSplitFromTilePairRows(const PlaneRowArgs& a)
     const int64_t secondStride = a.stride[1];
     BlendPairRows(
         a,
-        [&](int tile, __m256i lo, __m256i hi) { SplitPiece(first + 32 * tile, second + 32 * tile, lo, hi, kStream); },
-        [&] {
-            first += firstStride;
-            second += secondStride;
+        [&](int k, int tile, __m256i lo, __m256i hi) {
+            SplitPiece(first + k * firstStride + 32 * tile, second + k * secondStride + 32 * tile, lo, hi, kStream);
+        },
+        [&](int n) {
+            first += n * firstStride;
+            second += n * secondStride;
         });
 }
 #else

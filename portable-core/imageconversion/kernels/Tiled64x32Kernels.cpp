@@ -42,17 +42,11 @@ struct TiledPlane {
                 int32_t ahead = -1) const
     {
         const uint8_t* first = base + TiledLayout::GetSwizzledOffset(y, 0, pitch, tileRows);
-        const bool unpaired = (tileRows & 1) && y / 32 == tileRows - 1;
-        const QVPlaneRowKind kind = unpaired           ? kPlaneFromTileRow
-                                    : (y / 32) & 1     ? kPlaneFromSwizzledLower
-                                                       : kPlaneFromSwizzledUpper;
-        // Columns 4g + 2 and 4g + 3 lie apart from 4g in both tile rows of a
-        // pair, by a different distance in each.
-        const int64_t skip = unpaired           ? TileRowPiece(x / 64)
-                             : (y / 32) & 1     ? SwizzledLowerPiece(x / 64)
-                                                : SwizzledUpperPiece(x / 64);
+        const QVPlaneRowKind kind = Unpaired(y)    ? kPlaneFromTileRow
+                                    : (y / 32) & 1 ? kPlaneFromSwizzledLower
+                                                   : kPlaneFromSwizzledUpper;
         PlaneRowArgs args;
-        args.s[0] = first + skip;
+        args.s[0] = first + ColumnOffset(y, x / 64);
         if (ahead > y && ahead / 32 == y / 32)
             args.s[1] = args.s[0] + 64 * (ahead - y);
         args.d[0] = out;
@@ -60,20 +54,31 @@ struct TiledPlane {
         rows.Run(kind, args);
     }
 
-    // The pair of tiles from byte x of tile row `top` on, or past `whole` the
-    // pair at byte `restart` of the next tile row, where both lie together as
-    // pairs of tile columns do; null past the rows read.
-    const uint8_t* NextTiles(int32_t top, int32_t x, int32_t whole, int32_t rowCount, int32_t restart = 0) const
+    bool Unpaired(int32_t y) const { return (tileRows & 1) && y / 32 == tileRows - 1; }
+
+    // Where tile column `column` lies in row y, from the row's piece in
+    // column 0: columns 4g + 2 and 4g + 3 lie apart from 4g in both tile
+    // rows of a pair, by a different distance in each.
+    int64_t ColumnOffset(int32_t y, int32_t column) const
     {
-        if (x >= whole) {
-            x = restart;
-            top += 32;
-        }
-        if (top >= rowCount || whole == 0)
+        return Unpaired(y)    ? TileRowPiece(column)
+               : (y / 32) & 1 ? SwizzledLowerPiece(column)
+                              : SwizzledUpperPiece(column);
+    }
+
+    // The pair of tiles from byte x of tile row `top` on (`tileRow` the tile
+    // row's start), or past `whole` the pair at byte `restart` of the next
+    // tile row; null past the rows read. x and restart are multiples of 128,
+    // and tile columns 2j and 2j + 1 always lie together, 2048 bytes apart
+    // (in a group of four or in an unpaired tile row alike).
+    const uint8_t* NextTiles(const uint8_t* tileRow, int32_t top, int32_t x, int32_t whole, int32_t rowCount,
+                             int32_t restart = 0) const
+    {
+        if (x < whole)
+            return tileRow + ColumnOffset(top, x / 64);
+        if (top + 32 >= rowCount || whole == 0)
             return nullptr;
-        const int64_t first = TiledLayout::GetSwizzledOffset(top, x / 64, pitch, tileRows);
-        const int64_t second = TiledLayout::GetSwizzledOffset(top, x / 64 + 1, pitch, tileRows);
-        return second == first + 2048 ? base + first : nullptr;
+        return base + TiledLayout::GetSwizzledOffset(top + 32, restart / 64, pitch, tileRows);
     }
 };
 
@@ -124,10 +129,15 @@ void Job::Plain() const
             args.width = bottom - top;
             for (int i = 0; i < 2; ++i)
                 args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
+            // Each pair's tiles are the ones fetched ahead of it.
+            const uint8_t* const tileRow =
+                source.base + TiledLayout::GetSwizzledOffset(top, 0, source.pitch, source.tileRows);
+            const uint8_t* pair = source.NextTiles(tileRow, top, 0, whole, rowCount);
             for (int32_t x = 0; x < whole; x += 128) {
-                args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
-                args.s[1] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
-                args.s[2] = source.NextTiles(top, x + 128, whole, rowCount);
+                args.s[0] = pair;
+                args.s[1] = pair + 2048;
+                args.s[2] = source.NextTiles(tileRow, top, x + 128, whole, rowCount);
+                pair = args.s[2];
                 if (plane) {
                     args.d[0] = Out(1, top) + x / 2;
                     args.d[1] = Out(2, top) + x / 2;
@@ -179,11 +189,15 @@ void Job::Deinterlace() const
                 args.stream = stream;
                 for (int i = 0; i < 2; ++i)
                     args.stride[i] = dest.mStrides[plane ? 1 + i : 0];
+                // Each pair's tiles are the ones fetched ahead of it.
+                const uint8_t* const tileRow =
+                    source.base + TiledLayout::GetSwizzledOffset(top, 0, source.pitch, source.tileRows);
+                const uint8_t* pair = source.NextTiles(tileRow, top, first, end, rowCount);
                 for (int32_t x = first; x < end; x += 128) {
-                    args.s[0] = source.base + TiledLayout::GetSwizzledOffset(top, x / 64, source.pitch, source.tileRows);
-                    args.s[1] =
-                        source.base + TiledLayout::GetSwizzledOffset(top, x / 64 + 1, source.pitch, source.tileRows);
-                    args.s[2] = source.NextTiles(top, x + 128, end, rowCount, first);
+                    args.s[0] = pair;
+                    args.s[1] = pair + 2048;
+                    args.s[2] = source.NextTiles(tileRow, top, x + 128, end, rowCount, first);
+                    pair = args.s[2];
                     args.s[3] = edges[0] + (x - first);
                     args.s[4] = edges[1] + (x - first);
                     if (plane) {
