@@ -301,14 +301,16 @@ struct WideSlot {
     __m256i k;
 };
 
+// The non-constant bytes are 0-2 with the constant in byte 3 and 1-3 with it
+// in byte 0, known at compile time so that the coefficients go straight
+// into registers.
+template <int Constant>
 inline WideSlot MakeWideSlot(const QVRowMatrix& matrix, int q)
 {
-    WideSlot slot;
-    for (int p = 0, i = 0; p < 4; ++p)
-        if (p != matrix.mConstantSlot && i < 3)
-            slot.m[i++] = _mm256_set1_epi16(matrix.mM[p][q]);
-    slot.k = _mm256_set1_epi16(matrix.mK[q]);
-    return slot;
+    constexpr int first = Constant == 3 ? 0 : 1;
+    return {{_mm256_set1_epi16(matrix.mM[first][q]), _mm256_set1_epi16(matrix.mM[first + 1][q]),
+             _mm256_set1_epi16(matrix.mM[first + 2][q])},
+            _mm256_set1_epi16(matrix.mK[q])};
 }
 
 // Lane i: bytes 0, 1 (and 2, 3) of pixel i of the first 8 in the low word,
@@ -403,7 +405,7 @@ inline __m256i PlaneBytes(const uint8_t* p, const WideSlot& c)
 template <int OutputShift, int Constant>
 int32_t ToPlaneWords(const QVFromRGB32RowArgs& a)
 {
-    const WideSlot c = MakeWideSlot(*a.matrix, a.slot & 3);
+    const WideSlot c = MakeWideSlot<Constant>(*a.matrix, a.slot & 3);
     const bool stream = a.stream && Aligned32(a.dest);
     const uint8_t* const source = a.source;
     uint8_t* const dest = a.dest;
@@ -484,17 +486,18 @@ struct WideChroma {
     }
 };
 
+template <int Constant>
 inline WideChroma MakeWideChroma(const QVRowMatrix& matrix, uint8_t* dest1, uint8_t* dest2, int32_t destStep,
                                  bool stream)
 {
-    return {MakeWideSlot(matrix, 1), MakeWideSlot(matrix, 2), dest1, dest2, destStep,
+    return {MakeWideSlot<Constant>(matrix, 1), MakeWideSlot<Constant>(matrix, 2), dest1, dest2, destStep,
             stream && destStep == 2 && Aligned32(dest1)};
 }
 
 template <int Constant>
 int32_t ChromaWords(const QVChromaRowArgs& a)
 {
-    const WideChroma chroma = MakeWideChroma(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
+    const WideChroma chroma = MakeWideChroma<Constant>(*a.matrix, a.dest1, a.dest2, a.destStep, a.stream);
     // The row pointers in locals: the stores could alias the arguments.
     const uint8_t* const top = a.top;
     const uint8_t* const bottom = a.bottom;
@@ -515,9 +518,9 @@ template <int Constant, int DestStep>
 int32_t RowPairWords(const QVChromaRowArgs& a)
 {
     const QVRowMatrix& matrix = *a.matrix;
-    const WideSlot luma = MakeWideSlot(matrix, 0);
-    const WideSlot c1 = MakeWideSlot(matrix, 1);
-    const WideSlot c2 = MakeWideSlot(matrix, 2);
+    const WideSlot luma = MakeWideSlot<Constant>(matrix, 0);
+    const WideSlot c1 = MakeWideSlot<Constant>(matrix, 1);
+    const WideSlot c2 = MakeWideSlot<Constant>(matrix, 2);
     // The row pointers in locals: the stores could alias the arguments.
     uint8_t* const planeTop = a.planeTop;
     uint8_t* const planeBottom = a.planeBottom;
