@@ -572,7 +572,6 @@ int32_t RowPairWords(const QVChromaRowArgs& a)
     uint8_t* const planeTop = a.planeTop;
     uint8_t* const planeBottom = a.planeBottom;
     const bool streamPlanes = a.stream && Aligned32(planeTop) && Aligned32(planeBottom);
-    const bool streamChroma = a.stream && DestStep == 2 && Aligned32(a.dest1);
     const uint8_t* const top = a.top;
     const uint8_t* const bottom = a.bottom;
     uint8_t* const dest1 = a.dest1;
@@ -598,8 +597,10 @@ int32_t RowPairWords(const QVChromaRowArgs& a)
             const __m256i pairs = _mm256_shuffle_epi8(
                 both, _mm256_setr_epi8(0, 8, 2, 10, 1, 9, 3, 11, 4, 12, 6, 14, 5, 13, 7, 15, 0, 8, 2, 10, 1, 9, 3, 11,
                                        4, 12, 6, 14, 5, 13, 7, 15));
-            Store256(dest1 + 2 * j, _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
-                     streamChroma);
+            // A plain store: streaming the interleaved chroma row as well as
+            // the planes measured slower.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest1 + 2 * j),
+                                _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
         } else {
             // Slot 1 of both halves | slot 2 of both halves, then in order.
             const __m256i planes = _mm256_shuffle_epi8(
