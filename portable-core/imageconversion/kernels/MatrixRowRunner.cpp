@@ -50,6 +50,22 @@ void MatrixRowRunner::ToPlane(const QVFromRGB32RowArgs& args) const
     kMatrixRowsReference.toPlane(rest);
 }
 
+void MatrixRowRunner::ToPlanes(const QVFromRGB32RowArgs& args) const
+{
+    const int32_t done = mRows.toPlanes(args);
+    if (done >= args.width)
+        return;
+    uint8_t* const dests[3] = {args.dest, args.dest1, args.dest2};
+    QVFromRGB32RowArgs plane = args;
+    plane.source += 4 * done;
+    plane.width -= done;
+    for (int slot = 0; slot < 3; ++slot) {
+        plane.slot = slot;
+        plane.dest = dests[slot] + done;
+        ToPlane(plane);
+    }
+}
+
 void MatrixRowRunner::ToRGB32Pixels(const QVFromRGB32RowArgs& args) const
 {
     const int32_t done = mRows.toRGB32Pixels(args);

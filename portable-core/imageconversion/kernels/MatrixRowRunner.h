@@ -23,6 +23,8 @@ public:
     // Both rows of a 4:2:0 row pair (luma2 into dest2 beside luma into dest).
     void ToRGB32Pair(int chromaStep, const QVToRGB32RowArgs& args) const;
     void ToPlane(const QVFromRGB32RowArgs& args) const;
+    // Slots 0, 1 and 2 into dest, dest1 and dest2.
+    void ToPlanes(const QVFromRGB32RowArgs& args) const;
     void ToRGB32Pixels(const QVFromRGB32RowArgs& args) const;
     void Chroma(const QVChromaRowArgs& args) const;
     // Both rows of a row pair to slot 0 (planeTop, planeBottom) and their

@@ -76,6 +76,10 @@ struct QVFromRGB32RowArgs {
     int32_t slot = 0;
     const QVRowMatrix* matrix = nullptr;
     bool stream = false;
+    // The three-plane row only: slot 0 goes to dest, slots 1 and 2 to dest1
+    // and dest2 (slot is not read).
+    uint8_t* dest1 = nullptr;
+    uint8_t* dest2 = nullptr;
 };
 using QVFromRGB32Row = int32_t (*)(const QVFromRGB32RowArgs& args);
 
@@ -138,6 +142,9 @@ struct QVMatrixRowSet {
     // done are the same for both.
     QVToRGB32Row toRGB32Pair[2];
     QVFromRGB32Row toPlane;
+    // Slots 0, 1 and 2 each to its own plane in one pass over the row. A
+    // variant without one answers 0 and leaves the row to toPlane.
+    QVFromRGB32Row toPlanes;
     QVFromRGB32Row toRGB32Pixels;
     QVChromaRow chroma;
     // Both rows of a row pair to slot 0 (planeTop, planeBottom) and their

@@ -379,19 +379,27 @@ inline Pixels32 LoadPixels(const uint8_t* p)
     return {Load256(p), Load256(p + 32), Load256(p + 64), Load256(p + 96)};
 }
 
-// 32 pixels (two halves of 16) to 32 bytes of slot c, in order.
+// 32 pixels (the split bytes of two halves of 16) to 32 bytes of slot c, in
+// order.
 template <int OutputShift, int Constant>
-inline __m256i PlaneBytes(const Side16& first16, const Side16& second16, const WideSlot& c)
+inline __m256i PlaneBytes(const Bytes16<Constant>& first16, const Bytes16<Constant>& second16, const WideSlot& c)
 {
     // Bytes of pixels 0 8 1 9 2 10 3 11 16 24 ... 19 27 | 4 12 ... 7 15 20 28 ... 23 31,
     // then groups of four in order.
-    const __m256i low = SlotWords<OutputShift>(SplitBytes<Constant>(first16), c);
-    const __m256i high = SlotWords<OutputShift>(SplitBytes<Constant>(second16), c);
+    const __m256i low = SlotWords<OutputShift>(first16, c);
+    const __m256i high = SlotWords<OutputShift>(second16, c);
     const __m256i groups = _mm256_shuffle_epi8(
         _mm256_packus_epi16(low, high),
         _mm256_setr_epi8(0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15, 0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9,
                          11, 13, 15));
     return _mm256_permutevar8x32_epi32(groups, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// 32 pixels (two halves of 16) to 32 bytes of slot c, in order.
+template <int OutputShift, int Constant>
+inline __m256i PlaneBytes(const Side16& first16, const Side16& second16, const WideSlot& c)
+{
+    return PlaneBytes<OutputShift, Constant>(SplitBytes<Constant>(first16), SplitBytes<Constant>(second16), c);
 }
 
 // 32 pixels from p to 32 bytes of slot c, in order.
@@ -421,6 +429,45 @@ int32_t ToPlaneWords(const QVFromRGB32RowArgs& a)
     rest.dest += x;
     rest.width -= x;
     return x + ToPlane(rest);
+}
+
+// Slots 0, 1 and 2 of the same 32 pixels, from one load and split of the
+// bytes; the tail of fewer than 32 goes to the separate rows.
+template <int OutputShift, int Constant>
+int32_t ToPlanesWords(const QVFromRGB32RowArgs& a)
+{
+    const WideSlot c0 = MakeWideSlot<Constant>(*a.matrix, 0);
+    const WideSlot c1 = MakeWideSlot<Constant>(*a.matrix, 1);
+    const WideSlot c2 = MakeWideSlot<Constant>(*a.matrix, 2);
+    // The row pointers in locals: the stores could alias the arguments.
+    const uint8_t* const source = a.source;
+    uint8_t* const dest0 = a.dest;
+    uint8_t* const dest1 = a.dest1;
+    uint8_t* const dest2 = a.dest2;
+    const bool stream = a.stream && Aligned32(dest0) && Aligned32(dest1) && Aligned32(dest2);
+    const int32_t width = a.width;
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const uint8_t* const p = source + 4 * x;
+        const Bytes16<Constant> low = SplitBytes<Constant>(LoadSide16(p));
+        const Bytes16<Constant> high = SplitBytes<Constant>(LoadSide16(p + 64));
+        Store256(dest0 + x, PlaneBytes<OutputShift, Constant>(low, high, c0), stream);
+        Store256(dest1 + x, PlaneBytes<OutputShift, Constant>(low, high, c1), stream);
+        Store256(dest2 + x, PlaneBytes<OutputShift, Constant>(low, high, c2), stream);
+    }
+    return x;
+}
+
+int32_t ToPlanesWide(const QVFromRGB32RowArgs& a)
+{
+    if (a.matrix->mInputShift != kWideInputShift)
+        return 0;
+    const bool last = a.matrix->mConstantSlot == 3;
+    if (a.matrix->mOutputShift == 6)
+        return last ? ToPlanesWords<6, 3>(a) : ToPlanesWords<6, 0>(a);
+    if (a.matrix->mOutputShift == 5)
+        return last ? ToPlanesWords<5, 3>(a) : ToPlanesWords<5, 0>(a);
+    return 0;
 }
 
 int32_t ToPlaneWide(const QVFromRGB32RowArgs& a)
@@ -525,7 +572,6 @@ int32_t RowPairWords(const QVChromaRowArgs& a)
     uint8_t* const planeTop = a.planeTop;
     uint8_t* const planeBottom = a.planeBottom;
     const bool streamPlanes = a.stream && Aligned32(planeTop) && Aligned32(planeBottom);
-    const bool streamChroma = a.stream && DestStep == 2 && Aligned32(a.dest1);
     const uint8_t* const top = a.top;
     const uint8_t* const bottom = a.bottom;
     uint8_t* const dest1 = a.dest1;
@@ -551,8 +597,10 @@ int32_t RowPairWords(const QVChromaRowArgs& a)
             const __m256i pairs = _mm256_shuffle_epi8(
                 both, _mm256_setr_epi8(0, 8, 2, 10, 1, 9, 3, 11, 4, 12, 6, 14, 5, 13, 7, 15, 0, 8, 2, 10, 1, 9, 3, 11,
                                        4, 12, 6, 14, 5, 13, 7, 15));
-            Store256(dest1 + 2 * j, _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)),
-                     streamChroma);
+            // A plain store: streaming the interleaved chroma row as well as
+            // the planes measured slower.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest1 + 2 * j),
+                                _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
         } else {
             // Slot 1 of both halves | slot 2 of both halves, then in order.
             const __m256i planes = _mm256_shuffle_epi8(
@@ -596,6 +644,7 @@ const QVMatrixRowSet kMatrixRowsAVX2 = {
     {{&ToRGB32Wide<0, 1>, &ToRGB32Wide<0, 2>}, {&ToRGB32Wide<1, 1>, &ToRGB32Wide<1, 2>}},
     {&ToRGB32PairWide<1>, &ToRGB32PairWide<2>},
     &ToPlaneWide,
+    &ToPlanesWide,
     &ToRGB32Pixels,
     &ChromaWide,
     &RowPairWide,

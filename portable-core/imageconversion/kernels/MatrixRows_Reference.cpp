@@ -50,6 +50,18 @@ int32_t ToPlane(const QVFromRGB32RowArgs& a)
     return a.width;
 }
 
+int32_t ToPlanes(const QVFromRGB32RowArgs& a)
+{
+    uint8_t* const dests[3] = {a.dest, a.dest1, a.dest2};
+    QVFromRGB32RowArgs plane = a;
+    for (int slot = 0; slot < 3; ++slot) {
+        plane.slot = slot;
+        plane.dest = dests[slot];
+        ToPlane(plane);
+    }
+    return a.width;
+}
+
 int32_t ToRGB32Pixels(const QVFromRGB32RowArgs& a)
 {
     for (int32_t x = 0; x < a.width; ++x)
@@ -125,6 +137,7 @@ const QVMatrixRowSet kMatrixRowsReference = {
     {{&ToRGB32<0, 1>, &ToRGB32<0, 2>}, {&ToRGB32<1, 1>, &ToRGB32<1, 2>}},
     {&ToRGB32Pair<1>, &ToRGB32Pair<2>},
     &ToPlane,
+    &ToPlanes,
     &ToRGB32Pixels,
     &Chroma,
     &RowPair,

@@ -287,8 +287,10 @@ int32_t Quarter(const QVByteRowArgs& r)
     return x;
 }
 
-// No one-pass row pair at 128 bits: the separate rows do it.
+// No one-pass row pair or three-plane row at 128 bits: the separate rows do
+// them.
 inline int32_t NoRowPair(const QVChromaRowArgs&) { return 0; }
+inline int32_t NoPlanes(const QVFromRGB32RowArgs&) { return 0; }
 
 int32_t Deinterleave(const QVByteRowArgs& r)
 {
@@ -310,6 +312,7 @@ int32_t Deinterleave(const QVByteRowArgs& r)
         {{&ToRGB32<0, 1>, &ToRGB32<0, 2>}, {&ToRGB32<1, 1>, &ToRGB32<1, 2>}},                             \
         {&ToRGB32Pair<1>, &ToRGB32Pair<2>},                                                              \
         &ToPlane,                                                                                        \
+        &NoPlanes,                                                                                       \
         &ToRGB32Pixels,                                                                                  \
         &Chroma,                                                                                         \
         &NoRowPair,                                                                                      \

@@ -112,9 +112,18 @@ struct Job {
 
 void Job::To444() const
 {
-    for (int32_t y = 0; y < source.mHeight; ++y)
-        for (int plane = 0; plane < 3; ++plane)
-            Plane(SourceRow(y), DestRow(plane, y), source.mWidth, plane);
+    // The three planes of a row in one pass over it.
+    QVFromRGB32RowArgs args;
+    args.width = source.mWidth;
+    args.matrix = &matrix;
+    args.stream = true;
+    for (int32_t y = 0; y < source.mHeight; ++y) {
+        args.source = SourceRow(y);
+        args.dest = DestRow(0, y);
+        args.dest1 = DestRow(1, y);
+        args.dest2 = DestRow(2, y);
+        runner.ToPlanes(args);
+    }
 }
 
 void Job::To420(bool semiPlanar) const

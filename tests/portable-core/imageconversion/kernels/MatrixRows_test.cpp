@@ -218,6 +218,39 @@ TEST(MatrixRows, EveryVariantEqualsTheReference)
                         ASSERT_EQ(b.actual, b.expected) << "from RGB32 slot " << slot << " width " << width;
                     }
 
+                    // 32-bit RGB to three planes in one pass, with the constant
+                    // in either byte and both output shifts the kernels use;
+                    // the planes at different misalignments.
+                    struct PlanesCase {
+                        int constant, outputShift;
+                    };
+                    for (const PlanesCase& c : {PlanesCase{3, 6}, PlanesCase{0, 6}, PlanesCase{3, 5}, PlanesCase{0, 5}}) {
+                        const QVRowMatrix matrix = RandomMatrix(random, c.constant, 6, c.outputShift, -1);
+                        b.Reset();
+                        QVFromRGB32RowArgs args;
+                        args.source = b.source.data() + offset;
+                        args.width = width;
+                        args.matrix = &matrix;
+                        auto place = [&](std::vector<uint8_t>& out) {
+                            args.dest = out.data() + 8000 + offset;
+                            args.dest1 = out.data() + 9100 + 3 * offset;
+                            args.dest2 = out.data() + 10200 + 7 * offset;
+                        };
+                        place(b.expected);
+                        kMatrixRowsReference.toPlanes(args);
+                        place(b.actual);
+                        args.stream = stream;
+                        RunWithTail(set->toPlanes, kMatrixRowsReference.toPlanes, args,
+                                    [&](QVFromRGB32RowArgs& rest, int32_t done) {
+                                        rest.source += 4 * done;
+                                        rest.dest += done;
+                                        rest.dest1 += done;
+                                        rest.dest2 += done;
+                                    });
+                        ASSERT_EQ(b.actual, b.expected) << "three planes " << c.constant << c.outputShift << " width "
+                                                        << width;
+                    }
+
                     // Chroma of 2 x 2 blocks, planar and interleaved, with the
                     // constant in either byte a 32-bit pixel keeps it in.
                     for (int layout = 0; layout < 4; ++layout) {
@@ -351,6 +384,23 @@ TEST(MatrixRows, EveryVariantEqualsTheReferenceOverAllInputs)
                 kMatrixRowsReference.toPlane(plane);
                 plane.dest = actual.data();
                 set->toPlane(plane);
+                mismatches += expected != actual;
+
+                // The same pixels into three planes in one pass.
+                QVFromRGB32RowArgs planes3{pixels.data(), expected.data(), 256, 0, &rgbToYUV, false,
+                                           expected.data() + 256, expected.data() + 512};
+                kMatrixRowsReference.toPlanes(planes3);
+                planes3.dest = actual.data();
+                planes3.dest1 = actual.data() + 256;
+                planes3.dest2 = actual.data() + 512;
+                RunWithTail(set->toPlanes, kMatrixRowsReference.toPlanes, planes3,
+                            [](QVFromRGB32RowArgs& rest, int32_t done) {
+                                rest.source += 4 * done;
+                                rest.dest += done;
+                                rest.dest1 += done;
+                                rest.dest2 += done;
+                            });
+                mismatches += expected != actual;
                 QVChromaRowArgs chroma{pixels.data(), pixels.data() + 4, expected.data() + 256, nullptr, 2, 252,
                                        &rgbToYUV, false};
                 kMatrixRowsReference.chroma(chroma);
