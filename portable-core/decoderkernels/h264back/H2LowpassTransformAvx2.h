@@ -26,12 +26,14 @@ struct H2TransformAvx2Block {
 struct H2TransformHalfPairs {
     static __m256i Swap(__m256i x) { return _mm256_shuffle_epi32(x, 0x4E); }
     static __m256i NegHigh() { return _mm256_setr_epi16(1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1); }
+    static __m256i NegLow() { return _mm256_setr_epi16(-1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1); }
 };
 
 // The column pass: the two vectors of a register as its two lanes.
 struct H2TransformLanePairs {
     static __m256i Swap(__m256i x) { return _mm256_permute2x128_si256(x, x, 0x01); }
     static __m256i NegHigh() { return _mm256_setr_epi16(1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1); }
+    static __m256i NegLow() { return _mm256_setr_epi16(-1, -1, -1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 1); }
 };
 
 // One butterfly pass over the vectors d_k; results o_k as the pairs
@@ -41,7 +43,7 @@ static inline void H2TransformAvx2Butterfly(const H2TransformAvx2Block& d, __m25
                                             __m256i* o45)
 {
     const __m256i negHigh = Pairs::NegHigh();
-    const __m256i negLow = _mm256_sign_epi16(negHigh, _mm256_set1_epi16(-1));
+    const __m256i negLow = Pairs::NegLow();
     auto swap = Pairs::Swap;
     // Even half: (e0, e2), (e6, e4), then (f0, f2), (f6, f4).
     const __m256i e02 = _mm256_add_epi16(_mm256_sign_epi16(d.d04, negHigh), swap(d.d04));
