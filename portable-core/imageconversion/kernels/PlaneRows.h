@@ -90,11 +90,12 @@ struct PlaneRowArgs {
     uint8_t alpha = 0;
     // Non-temporal stores where a destination row is aligned for them.
     bool stream = false;
+    // Rows of a band (at most 16; it fits beside the flags, so the arguments
+    // that every row builds stay as large as they were).
+    int16_t rows = 0;
     // Row strides of the kinds that move many rows: of the destinations for
     // the tile pairs, of the sources for the bands.
     int64_t stride[2] = {};
-    // Rows of a band.
-    int32_t rows = 0;
 };
 
 // The reference converts units begin to width - 1; a SIMD row converts whole

@@ -36,7 +36,7 @@ struct Job {
     {
         PlaneRowArgs args;
         args.d[0] = Tiles(plane, y);
-        args.rows = std::min(16, rowCount - y);
+        args.rows = static_cast<int16_t>(std::min(16, rowCount - y));
         args.stream = stream;
         return args;
     }
