@@ -70,9 +70,10 @@ enum QVPlaneRowKind : int {
     // in). Each tile is read once, in order; s2 is fetched as above.
     kPlaneBlendFromTilePair,
     kPlaneBlendSplitFromTilePair,
-    // A band of rows linear rows (1 to 16, one tile row of 64x16 tiles) a
-    // call, each tile written whole in turn: row r at s0 + r * stride[0] goes
-    // to d0 + 64 r as kPlaneToTiles64x16 (width bytes of each row).
+    // A band of linear rows (rows of them, 1 to 16: one tile row of 64x16
+    // tiles) a call, each tile written whole in turn: row r at
+    // s0 + r * stride[0] goes to d0 + 64 r as kPlaneToTiles64x16 (width bytes
+    // of each row).
     kPlaneBandToTiles64x16,
     // The same of chroma pairs: width pairs of row r, s0 + r * stride[0] and
     // s1 + r * stride[1], interleaved to d0 + 64 r as

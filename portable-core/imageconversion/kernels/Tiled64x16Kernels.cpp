@@ -31,7 +31,8 @@ struct Job {
     QVKernelFrame dest;
     int32_t lumaBytes = 0, lumaRows = 0, chromaBytes = 0, chromaRows = 0;
 
-    // Plane p's rows a band of 16 (one tile row) a call.
+    // The arguments of plane p's band from row y: one tile row, 16 rows or
+    // what is left of the plane.
     PlaneRowArgs Band(int plane, int32_t y, int32_t rowCount, bool stream) const
     {
         PlaneRowArgs args;
