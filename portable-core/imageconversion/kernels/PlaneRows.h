@@ -70,6 +70,15 @@ enum QVPlaneRowKind : int {
     // in). Each tile is read once, in order; s2 is fetched as above.
     kPlaneBlendFromTilePair,
     kPlaneBlendSplitFromTilePair,
+    // A band of linear rows (rows of them, 1 to 16: one tile row of 64x16
+    // tiles) a call, each tile written whole in turn: row r at
+    // s0 + r * stride[0] goes to d0 + 64 r as kPlaneToTiles64x16 (width bytes
+    // of each row).
+    kPlaneBandToTiles64x16,
+    // The same of chroma pairs: width pairs of row r, s0 + r * stride[0] and
+    // s1 + r * stride[1], interleaved to d0 + 64 r as
+    // kPlaneInterleaveToTiles64x16.
+    kPlaneBandInterleaveToTiles64x16,
     kPlaneRowKindCount,
 };
 
@@ -82,7 +91,11 @@ struct PlaneRowArgs {
     uint8_t alpha = 0;
     // Non-temporal stores where a destination row is aligned for them.
     bool stream = false;
-    // Destination row strides of the tile-pair kinds, which write many rows.
+    // Rows of a band (at most 16; it fits beside the flags, so the arguments
+    // that every row builds stay as large as they were).
+    int16_t rows = 0;
+    // Row strides of the kinds that move many rows: of the destinations for
+    // the tile pairs, of the sources for the bands.
     int64_t stride[2] = {};
 };
 

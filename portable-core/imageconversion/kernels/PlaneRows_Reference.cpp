@@ -122,6 +122,24 @@ void InterleaveToTiles(const PlaneRowArgs& a, int32_t begin)
     }
 }
 
+// Units are the bytes (or pairs) of each of the band's rows.
+void BandToTiles(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t r = 0; r < a.rows; ++r)
+        for (int32_t x = begin; x < a.width; ++x)
+            a.d[0][64 * r + Tiles64x16Piece(x / 64) + x % 64] = a.s[0][r * a.stride[0] + x];
+}
+
+void BandInterleaveToTiles(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t r = 0; r < a.rows; ++r)
+        for (int32_t k = begin; k < a.width; ++k) {
+            uint8_t* pair = a.d[0] + 64 * r + Tiles64x16Piece(k / 32) + 2 * (k % 32);
+            pair[0] = a.s[0][r * a.stride[0] + k];
+            pair[1] = a.s[1][r * a.stride[1] + k];
+        }
+}
+
 // Bytes i to i + 63 of row r of a tile pair (i 0 or 64): row -1 and row
 // width are the linear rows beside the pair.
 const uint8_t* PairRow(const PlaneRowArgs& a, int32_t r, int32_t i)
@@ -182,6 +200,8 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &InterleaveToTiles,
     &BlendFromTilePair,
     &BlendSplitFromTilePair,
+    &BandToTiles,
+    &BandInterleaveToTiles,
 };
 
 const ChecksumRow kChecksumReferenceRow = &Checksum;

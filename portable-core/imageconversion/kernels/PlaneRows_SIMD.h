@@ -625,31 +625,103 @@ int32_t BlendSplitFromTilePair(const PlaneRowArgs& a)
     return a.width;
 }
 
+// Pairs 0 to 15 of first and second into 32 bytes of a tile row.
+inline void InterleaveHalfPiece(uint8_t* out, const uint8_t* first, const uint8_t* second, bool stream)
+{
+    const __m128i u = Load(first);
+    const __m128i v = Load(second);
+    Store(out, _mm_unpacklo_epi8(u, v), stream);
+    Store(out + 16, _mm_unpackhi_epi8(u, v), stream);
+}
+
+// Pairs 0 to 31 into one 64-byte tile row.
+inline void InterleavePiece(uint8_t* out, const uint8_t* first, const uint8_t* second, bool stream)
+{
+#ifdef __AVX2__
+    // The in-half unpacks give pairs 0-7 | 16-23 and 8-15 | 24-31.
+    const __m256i u = Load32(first);
+    const __m256i v = Load32(second);
+    const __m256i lo = _mm256_unpacklo_epi8(u, v);
+    const __m256i hi = _mm256_unpackhi_epi8(u, v);
+    Store32(out, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
+    Store32(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
+#else
+    InterleaveHalfPiece(out, first, second, stream);
+    InterleaveHalfPiece(out + 32, first + 16, second + 16, stream);
+#endif
+}
+
 // 32 pairs fill one 64-byte tile row, 16 pairs half of one.
 int32_t InterleaveToTiles(const PlaneRowArgs& a)
 {
     const bool stream = Streams(a, 0);
     int32_t k = 0;
 #ifdef __AVX2__
-    // The in-half unpacks give pairs 0-7 | 16-23 and 8-15 | 24-31.
-    for (; k + 32 <= a.width; k += 32) {
-        const __m256i first = Load32(a.s[0] + k);
-        const __m256i second = Load32(a.s[1] + k);
-        const __m256i lo = _mm256_unpacklo_epi8(first, second);
-        const __m256i hi = _mm256_unpackhi_epi8(first, second);
-        uint8_t* out = a.d[0] + Tiles64x16Piece(k / 32);
-        Store32(out, _mm256_permute2x128_si256(lo, hi, 0x20), stream);
-        Store32(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31), stream);
-    }
+    for (; k + 32 <= a.width; k += 32)
+        InterleavePiece(a.d[0] + Tiles64x16Piece(k / 32), a.s[0] + k, a.s[1] + k, stream);
 #endif
-    for (; k + 16 <= a.width; k += 16) {
-        const __m128i first = Load(a.s[0] + k);
-        const __m128i second = Load(a.s[1] + k);
-        uint8_t* out = a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32);
-        Store(out, _mm_unpacklo_epi8(first, second), stream);
-        Store(out + 16, _mm_unpackhi_epi8(first, second), stream);
-    }
+    for (; k + 16 <= a.width; k += 16)
+        InterleaveHalfPiece(a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32), a.s[0] + k, a.s[1] + k, stream);
     return k;
+}
+
+// A band a tile at a time: the rows' pieces of one tile column go out as
+// one contiguous KiB, where a row at a time scatters 64-byte pieces 1 KiB
+// apart and leaves each tile's lines to be finished 15 rows later. The
+// band's pointers, strides and counts are in locals (the byte stores could
+// alias the arguments, which would then be loaded again for every piece) and
+// the store kind is fixed for the call.
+template <bool kStream>
+int32_t BandToTilesRows(const PlaneRowArgs& a)
+{
+    const uint8_t* const in = a.s[0];
+    uint8_t* const out = a.d[0];
+    const int64_t stride = a.stride[0];
+    const int32_t rows = a.rows;
+    const int32_t width = a.width & ~63;
+    for (int32_t x = 0; x < width; x += 64) {
+        const uint8_t* from = in + x;
+        uint8_t* to = out + Tiles64x16Piece(x / 64);
+        for (int32_t r = 0; r < rows; ++r, from += stride, to += 64)
+            MovePiece(to, from, kStream);
+    }
+    return width;
+}
+
+int32_t BandToTiles(const PlaneRowArgs& a)
+{
+    return Streams(a, 0) ? BandToTilesRows<true>(a) : BandToTilesRows<false>(a);
+}
+
+// As BandToTilesRows, 32 pairs of each row a tile; 16 pairs left over fill
+// the first half of the last tile's rows.
+template <bool kStream>
+int32_t BandInterleaveToTilesRows(const PlaneRowArgs& a)
+{
+    const uint8_t* const first = a.s[0];
+    const uint8_t* const second = a.s[1];
+    uint8_t* const out = a.d[0];
+    const int64_t firstStride = a.stride[0];
+    const int64_t secondStride = a.stride[1];
+    const int32_t rows = a.rows;
+    const int32_t pairs = a.width & ~15;
+    for (int32_t k = 0; k < pairs; k += 32) {
+        const uint8_t* u = first + k;
+        const uint8_t* v = second + k;
+        uint8_t* to = out + Tiles64x16Piece(k / 32);
+        if (k + 32 <= pairs)
+            for (int32_t r = 0; r < rows; ++r, u += firstStride, v += secondStride, to += 64)
+                InterleavePiece(to, u, v, kStream);
+        else
+            for (int32_t r = 0; r < rows; ++r, u += firstStride, v += secondStride, to += 64)
+                InterleaveHalfPiece(to, u, v, kStream);
+    }
+    return pairs;
+}
+
+int32_t BandInterleaveToTiles(const PlaneRowArgs& a)
+{
+    return Streams(a, 0) ? BandInterleaveToTilesRows<true>(a) : BandInterleaveToTilesRows<false>(a);
 }
 
 // Whole 16-byte blocks by sums of absolute differences against zero, the
@@ -683,5 +755,5 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
                                  &SplitFromTilePair, &InterleaveToTiles, &BlendFromTilePair,                       \
-                                 &BlendSplitFromTilePair},                                                          \
+                                 &BlendSplitFromTilePair, &BandToTiles, &BandInterleaveToTiles},                    \
                                 &Checksum}

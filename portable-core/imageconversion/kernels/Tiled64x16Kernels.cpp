@@ -20,18 +20,26 @@ namespace {
 
 enum class Source { kSemiPlanar, kUYVY, kYUYV, kPlanar };
 
+// Luma bytes from which the moves from semi-planar and planar pictures store
+// non-temporally: a smaller picture is read back from the cache, a larger
+// one (2160p) would only push the source out of it.
+constexpr int64_t kStreamFrom = int64_t{4} << 20;
+
 struct Job {
     PlaneRowRunner rows{NoxCpuInfo.featureFlags};
     QVKernelFrame source;
     QVKernelFrame dest;
     int32_t lumaBytes = 0, lumaRows = 0, chromaBytes = 0, chromaRows = 0;
 
-    // Writes bytes of a linear row y of plane p, from byte x (a multiple of
-    // 64) on, into its tiles.
-    void PutRow(int plane, int32_t y, int32_t x, const uint8_t* row, int32_t bytes) const
+    // The arguments of plane p's band from row y: one tile row, 16 rows or
+    // what is left of the plane.
+    PlaneRowArgs Band(int plane, int32_t y, int32_t rowCount, bool stream) const
     {
-        uint8_t* tile = dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(x, y, dest.mStrides[plane]);
-        rows.Run(kPlaneToTiles64x16, tile, row, bytes, true);
+        PlaneRowArgs args;
+        args.d[0] = Tiles(plane, y);
+        args.rows = static_cast<int16_t>(std::min(16, rowCount - y));
+        args.stream = stream;
+        return args;
     }
     // Row y's piece in tile column 0.
     uint8_t* Tiles(int plane, int32_t y) const
@@ -39,17 +47,32 @@ struct Job {
         return dest.mPlanes[plane] + TiledLayout::GetTiled64x16Offset(0, y, dest.mStrides[plane]);
     }
     const uint8_t* In(int plane, int32_t y) const { return source.mPlanes[plane] + y * source.mStrides[plane]; }
+    bool Streams() const;
+    void PutBands(int plane, int32_t bytes, int32_t rowCount, bool stream) const;
     void FromSemiPlanar() const;
     void FromPacked(QVRepackKind kind) const;
     void FromPlanar() const;
 };
 
+bool Job::Streams() const { return int64_t{lumaRows} * lumaBytes >= kStreamFrom; }
+
+// A band of rows a call, each tile written whole in turn.
+void Job::PutBands(int plane, int32_t bytes, int32_t rowCount, bool stream) const
+{
+    for (int32_t y = 0; y < rowCount; y += 16) {
+        PlaneRowArgs args = Band(plane, y, rowCount, stream);
+        args.s[0] = In(plane, y);
+        args.stride[0] = source.mStrides[plane];
+        args.width = bytes;
+        rows.Run(kPlaneBandToTiles64x16, args);
+    }
+}
+
 void Job::FromSemiPlanar() const
 {
-    for (int32_t y = 0; y < lumaRows; ++y)
-        PutRow(0, y, 0, In(0, y), lumaBytes);
-    for (int32_t y = 0; y < chromaRows; ++y)
-        PutRow(1, y, 0, In(1, y), chromaBytes);
+    const bool stream = Streams();
+    PutBands(0, lumaBytes, lumaRows, stream);
+    PutBands(1, chromaBytes, chromaRows, stream);
 }
 
 // Each row pair's luma rows and its chroma row, the chroma of the two rows
@@ -75,19 +98,19 @@ void Job::FromPacked(QVRepackKind kind) const
     }
 }
 
-// Chroma rows interleaved straight into their tiles.
+// Chroma rows interleaved straight into their tiles, a band a call.
 void Job::FromPlanar() const
 {
-    for (int32_t y = 0; y < lumaRows; ++y)
-        PutRow(0, y, 0, In(0, y), lumaBytes);
-    for (int32_t y = 0; y < chromaRows; ++y) {
-        PlaneRowArgs args;
+    const bool stream = Streams();
+    PutBands(0, lumaBytes, lumaRows, stream);
+    for (int32_t y = 0; y < chromaRows; y += 16) {
+        PlaneRowArgs args = Band(1, y, chromaRows, stream);
         args.s[0] = In(1, y);
         args.s[1] = In(2, y);
-        args.d[0] = Tiles(1, y);
+        args.stride[0] = source.mStrides[1];
+        args.stride[1] = source.mStrides[2];
         args.width = chromaBytes / 2;
-        args.stream = true;
-        rows.Run(kPlaneInterleaveToTiles64x16, args);
+        rows.Run(kPlaneBandInterleaveToTiles64x16, args);
     }
 }
 

@@ -98,6 +98,68 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     EXPECT_EQ(into[1025], tiled[132]);
 }
 
+// Bands into 64x16 tiles, bytes and chroma pairs: every row count of a tile
+// row, widths up to a few tile columns, from misaligned rows of odd strides,
+// into aligned and misaligned tiles with plain and non-temporal stores; the
+// bytes around what the reference writes stay as they were.
+TEST(PlaneRows, EveryBandVariantEqualsTheReference)
+{
+    constexpr int32_t kMaxWidth = 300;
+    constexpr int64_t kStride = kMaxWidth + 64 + 3;
+    const size_t tiledBytes = 1024 * (kMaxWidth / 64 + 1) + 64;
+    std::vector<uint8_t> linear(2 * 16 * kStride);
+    std::mt19937 random(17);
+    for (uint8_t& byte : linear)
+        byte = static_cast<uint8_t>(random());
+    for (uint32_t word : GetRunnableKernelWords())
+        for (QVPlaneRowKind kind : {kPlaneBandToTiles64x16, kPlaneBandInterleaveToTiles64x16})
+            for (int32_t rows : {1, 2, 7, 15, 16})
+                for (int32_t width = 0; width <= kMaxWidth; width += width < 130 ? 1 : 17)
+                    for (int offset : {0, 5})
+                        for (bool stream : {false, true}) {
+                            const bool pairs = kind == kPlaneBandInterleaveToTiles64x16;
+                            if (pairs && 2 * width > kMaxWidth)
+                                continue;
+                            std::vector<uint8_t> expected(tiledBytes, 0xA5), actual(expected);
+                            PlaneRowArgs args;
+                            args.s[0] = linear.data() + offset;
+                            // The second rows interleaved at their own stride.
+                            args.s[1] = linear.data() + 16 * kStride + 2 * offset;
+                            args.stride[0] = kStride;
+                            args.stride[1] = kStride - 1;
+                            args.rows = rows;
+                            args.width = width;
+                            args.d[0] = expected.data() + offset;
+                            kPlaneReferenceRows[kind](args, 0);
+                            args.d[0] = actual.data() + offset;
+                            args.stream = stream;
+                            RunPlaneRow(SelectPlaneRow(word, kind), kind, args);
+                            ASSERT_EQ(actual, expected) << GetPlaneRowsVariantName(word, kind) << " kind " << kind
+                                                        << " rows " << rows << " width " << width;
+                        }
+    // Row 3 of a band is the tile's fourth line; byte 64 of a row and pair 32
+    // start the next tile.
+    std::vector<uint8_t> tiles(2048);
+    const uint8_t* u = linear.data();
+    const uint8_t* v = linear.data() + 1000;
+    PlaneRowArgs args;
+    args.s[0] = u;
+    args.s[1] = v;
+    args.stride[0] = 100;
+    args.stride[1] = 90;
+    args.rows = 4;
+    args.width = 65;
+    args.d[0] = tiles.data();
+    kPlaneReferenceRows[kPlaneBandToTiles64x16](args, 0);
+    EXPECT_EQ(tiles[192 + 1], u[300 + 1]);
+    EXPECT_EQ(tiles[1024 + 192], u[300 + 64]);
+    args.width = 33;
+    kPlaneReferenceRows[kPlaneBandInterleaveToTiles64x16](args, 0);
+    EXPECT_EQ(tiles[192 + 2], u[300 + 1]);
+    EXPECT_EQ(tiles[192 + 3], v[270 + 1]);
+    EXPECT_EQ(tiles[1024 + 64 + 1], v[90 + 32]);
+}
+
 // Tile pairs into linear rows, moved and deinterlaced: every row count of a
 // tile, rows of their own strides (aligned, or not for non-temporal stores),
 // from misaligned tiles, with and without the next tiles fetched ahead; the

@@ -266,14 +266,18 @@ void ExpectedSemiPlanar(const CImageBufferSpec& s, Bytes& luma, Bytes& chroma)
 // Linear to 64x16 by each kernel and variant and back by the de-tiler:
 // 1920 x 1080 into a 1920 x 1088 allocation (68 luma bands, the last of 8
 // rows; 34 chroma bands, the last of 12), 1000 columns into 1024 (the last
-// 40 columns through tile column 15), 37 odd rows, and a destination that is
-// not 16-byte aligned.
+// 40 columns through tile column 15), 37 odd rows, a destination that is
+// not 16-byte aligned, and a picture large enough for non-temporal stores
+// (2560 x 1640, the last luma band of 8 rows and chroma band of 4).
 TEST(Tiled64x16Kernels, EveryKernelAndVariantReproducesThePicture)
 {
     struct Case {
         int32_t width, height, allocWidth, allocRows, destOffset;
     };
-    const Case cases[] = {{1920, 1080, 1920, 1088, 0}, {1000, 37, 1024, 64, 0}, {130, 20, 192, 32, 8}};
+    const Case cases[] = {{1920, 1080, 1920, 1088, 0},
+                          {1000, 37, 1024, 64, 0},
+                          {130, 20, 192, 32, 8},
+                          {2560, 1640, 2560, 1664, 0}};
     for (const Tiled64x16Kernel& kernel : k64x16Kernels)
         for (const Case& c : cases) {
             SCOPED_TRACE(kernel.name);
