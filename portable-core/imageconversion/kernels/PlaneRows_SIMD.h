@@ -1,13 +1,16 @@
 #pragma once
 
 // The 128-bit plane rows, shared by the SSE2, SSSE3 and AVX2 files: each
-// builds this body for its own instruction set (256-bit blocks for the
-// copies and averages under AVX2) and names its set. Everything has internal
-// linkage, so no copy can stand in for another. Include it only from those
-// files.
+// builds this body for its own instruction set (byte shuffles for the packed
+// halving where SSSE3 is on, 256-bit blocks for the copies and averages
+// under AVX2) and names its set. Everything has internal linkage, so no copy
+// can stand in for another. Include it only from those files.
 //
 // Loads are unaligned; stores non-temporal only where asked and aligned.
 #include <emmintrin.h>
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
 #ifdef __AVX2__
 #include <immintrin.h>
 #endif
@@ -184,26 +187,60 @@ int32_t Halve(const PlaneRowArgs& a)
     return x;
 }
 
-// Four packed groups of 32 bytes: luma pairs and chroma of the two elements
-// averaged apart, then put back in the packed order.
-template <bool LumaFirst>
-int32_t HalvePacked(const PlaneRowArgs& a)
+// Packed 4:2:2 groups halved. With SSSE3 each 16 bytes (two groups) are
+// gathered by a shuffle into the first bytes of the group's four output
+// pairs, then the second bytes, and the two halves averaged; without it,
+// four groups of 32 bytes have their luma pairs and chroma of the two
+// elements averaged apart, then put back in the packed order. The row's
+// pointers and width are in locals (the byte stores could alias the
+// arguments) and the store kind is fixed for the call.
+template <bool LumaFirst, bool kStream>
+int32_t HalvePackedRow(const PlaneRowArgs& a)
 {
-    const bool stream = Streams(a, 0);
+    const uint8_t* const in = a.s[0];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
     int32_t x = 0;
-    for (; x + 16 <= a.width; x += 16) {
-        const __m128i p0 = Load(a.s[0] + 2 * x);
-        const __m128i p1 = Load(a.s[0] + 2 * x + 16);
+#ifdef __SSSE3__
+    // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1; UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3.
+    const __m128i order = LumaFirst ? _mm_setr_epi8(0, 1, 4, 3, 8, 9, 12, 11, 2, 5, 6, 7, 10, 13, 14, 15)
+                                    : _mm_setr_epi8(0, 1, 2, 5, 8, 9, 10, 13, 4, 3, 6, 7, 12, 11, 14, 15);
+#ifdef __AVX2__
+    // The shuffles and unpacks work within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i order32 = _mm256_broadcastsi128_si256(order);
+    for (; x + 32 <= width; x += 32) {
+        const __m256i g0 = _mm256_shuffle_epi8(Load32(in + 2 * x), order32);
+        const __m256i g1 = _mm256_shuffle_epi8(Load32(in + 2 * x + 32), order32);
+        const __m256i means = _mm256_avg_epu8(_mm256_unpacklo_epi64(g0, g1), _mm256_unpackhi_epi64(g0, g1));
+        Store32(out + x, _mm256_permute4x64_epi64(means, 0xD8), kStream);
+    }
+#endif
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g0 = _mm_shuffle_epi8(Load(in + 2 * x), order);
+        const __m128i g1 = _mm_shuffle_epi8(Load(in + 2 * x + 16), order);
+        Store(out + x, _mm_avg_epu8(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1)), kStream);
+    }
+#else
+    for (; x + 16 <= width; x += 16) {
+        const __m128i p0 = Load(in + 2 * x);
+        const __m128i p1 = Load(in + 2 * x + 16);
         const __m128i luma = LumaFirst ? _mm_packus_epi16(Even(p0), Even(p1)) : _mm_packus_epi16(Odd(p0), Odd(p1));
         const __m128i chroma =
             LumaFirst ? _mm_packus_epi16(Odd(p0), Odd(p1)) : _mm_packus_epi16(Even(p0), Even(p1));
         const __m128i lumaMeans = MeansOf1(luma, luma);
         const __m128i chromaMeans = MeansOf2(chroma, chroma);
-        Store(a.d[0] + x,
+        Store(out + x,
               LumaFirst ? _mm_unpacklo_epi8(lumaMeans, chromaMeans) : _mm_unpacklo_epi8(chromaMeans, lumaMeans),
-              stream);
+              kStream);
     }
+#endif
     return x;
+}
+
+template <bool LumaFirst>
+int32_t HalvePacked(const PlaneRowArgs& a)
+{
+    return Streams(a, 0) ? HalvePackedRow<LumaFirst, true>(a) : HalvePackedRow<LumaFirst, false>(a);
 }
 
 // The two rows averaged and then neighbouring bytes, without a row between.
