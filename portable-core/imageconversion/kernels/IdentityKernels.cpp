@@ -226,22 +226,23 @@ void Scalar_Identity8_OneFourth(QVKernelContext* context)
         const int32_t whole = plane.mRowBytes / group * group;
         const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
         const GroupPositions at = GetPositions(kind);
+        const bool onePass = kind == kPlaneHalve1 || kind == kPlaneHalve2;
         for (int32_t k = 0; k < plane.mRows / 2; ++k) {
             const uint8_t* t = plane.SourceRow(2 * k);
             const uint8_t* b = plane.SourceRow(2 * k + 1);
             uint8_t* out = plane.DestRow(k);
             // Body: the two rows first, then the two columns, each rounded;
-            // 1-byte elements in one pass.
-            if (kind == kPlaneHalve1) {
+            // 1- and 2-byte elements in one pass.
+            if (onePass) {
                 PlaneRowArgs args;
                 args.s[0] = t;
                 args.s[1] = b;
                 args.d[0] = out;
                 args.width = body / 2;
                 args.stream = stream;
-                rows.Run(kPlaneQuarter1, args);
+                rows.Run(kind == kPlaneHalve1 ? kPlaneQuarter1 : kPlaneQuarter2, args);
             }
-            for (int32_t x = 0; kind != kPlaneHalve1 && x < body; x += kChunk) {
+            for (int32_t x = 0; !onePass && x < body; x += kChunk) {
                 const int32_t n = std::min(kChunk, body - x);
                 PlaneRowArgs args;
                 args.s[0] = t + x;

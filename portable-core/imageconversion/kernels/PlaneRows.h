@@ -35,6 +35,9 @@ enum QVPlaneRowKind : int {
     // s1 then kPlaneHalve1: d0[x] = avg(avg(s0[2x], s1[2x]), avg(s0[2x + 1],
     // s1[2x + 1])).
     kPlaneQuarter1,
+    // The same of 2-byte elements: d0[2k + j] = avg(avg(s0[4k + j], s1[4k +
+    // j]), avg(s0[4k + 2 + j], s1[4k + 2 + j])), j 0 or 1.
+    kPlaneQuarter2,
     // The same of 2-byte pairs, split: width pairs, d0[k] = avg(avg(s0[4k],
     // s1[4k]), avg(s0[4k + 2], s1[4k + 2])), d1[k] the same at 4k + 1, 4k + 3.
     kPlaneQuarterSplit2,

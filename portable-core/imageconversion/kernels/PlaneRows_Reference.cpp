@@ -61,6 +61,14 @@ void Quarter1(const PlaneRowArgs& a, int32_t begin)
         a.d[0][x] = Avg(Avg(a.s[0][2 * x], a.s[1][2 * x]), Avg(a.s[0][2 * x + 1], a.s[1][2 * x + 1]));
 }
 
+void Quarter2(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t x = begin; x < a.width; ++x) {
+        const int32_t at = 4 * (x / 2) + x % 2;
+        a.d[0][x] = Avg(Avg(a.s[0][at], a.s[1][at]), Avg(a.s[0][at + 2], a.s[1][at + 2]));
+    }
+}
+
 void QuarterSplit2(const PlaneRowArgs& a, int32_t begin)
 {
     for (int32_t k = begin; k < a.width; ++k)
@@ -190,7 +198,7 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &Copy,     &Interleave, &Split,     &Average, &Blend, &Double, &Halve<1>, &Halve<2>, &Halve<4>,
     &HalvePacked<0, 4, 1, 3, 2, 6, 5, 7>,  // UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3
     &HalvePacked<0, 2, 1, 5, 4, 6, 3, 7>,  // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1
-    &Quarter1, &QuarterSplit2,
+    &Quarter1, &Quarter2, &QuarterSplit2,
     &ToTiles<&Tiles64x16Piece>,
     &FromTiles<&SwizzledUpperPiece>,
     &FromTiles<&SwizzledLowerPiece>,

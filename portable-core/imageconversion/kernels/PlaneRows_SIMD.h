@@ -1,13 +1,16 @@
 #pragma once
 
 // The 128-bit plane rows, shared by the SSE2, SSSE3 and AVX2 files: each
-// builds this body for its own instruction set (256-bit blocks for the
-// copies and averages under AVX2) and names its set. Everything has internal
-// linkage, so no copy can stand in for another. Include it only from those
-// files.
+// builds this body for its own instruction set (byte shuffles for the packed
+// halving where SSSE3 is on, 256-bit blocks for the copies and averages
+// under AVX2) and names its set. Everything has internal linkage, so no copy
+// can stand in for another. Include it only from those files.
 //
 // Loads are unaligned; stores non-temporal only where asked and aligned.
 #include <emmintrin.h>
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
 #ifdef __AVX2__
 #include <immintrin.h>
 #endif
@@ -184,52 +187,135 @@ int32_t Halve(const PlaneRowArgs& a)
     return x;
 }
 
-// Four packed groups of 32 bytes: luma pairs and chroma of the two elements
-// averaged apart, then put back in the packed order.
-template <bool LumaFirst>
-int32_t HalvePacked(const PlaneRowArgs& a)
+// Packed 4:2:2 groups halved. With SSSE3 each 16 bytes (two groups) are
+// gathered by a shuffle into the first bytes of the group's four output
+// pairs, then the second bytes, and the two halves averaged; without it,
+// four groups of 32 bytes have their luma pairs and chroma of the two
+// elements averaged apart, then put back in the packed order. The row's
+// pointers and width are in locals (the byte stores could alias the
+// arguments) and the store kind is fixed for the call.
+template <bool LumaFirst, bool kStream>
+int32_t HalvePackedRow(const PlaneRowArgs& a)
 {
-    const bool stream = Streams(a, 0);
+    const uint8_t* const in = a.s[0];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
     int32_t x = 0;
-    for (; x + 16 <= a.width; x += 16) {
-        const __m128i p0 = Load(a.s[0] + 2 * x);
-        const __m128i p1 = Load(a.s[0] + 2 * x + 16);
+#ifdef __SSSE3__
+    // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1; UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3.
+    const __m128i order = LumaFirst ? _mm_setr_epi8(0, 1, 4, 3, 8, 9, 12, 11, 2, 5, 6, 7, 10, 13, 14, 15)
+                                    : _mm_setr_epi8(0, 1, 2, 5, 8, 9, 10, 13, 4, 3, 6, 7, 12, 11, 14, 15);
+#ifdef __AVX2__
+    // The shuffles and unpacks work within halves: lanes 0, 2, 1, 3 put back.
+    const __m256i order32 = _mm256_broadcastsi128_si256(order);
+    for (; x + 32 <= width; x += 32) {
+        const __m256i g0 = _mm256_shuffle_epi8(Load32(in + 2 * x), order32);
+        const __m256i g1 = _mm256_shuffle_epi8(Load32(in + 2 * x + 32), order32);
+        const __m256i means = _mm256_avg_epu8(_mm256_unpacklo_epi64(g0, g1), _mm256_unpackhi_epi64(g0, g1));
+        Store32(out + x, _mm256_permute4x64_epi64(means, 0xD8), kStream);
+    }
+#endif
+    for (; x + 16 <= width; x += 16) {
+        const __m128i g0 = _mm_shuffle_epi8(Load(in + 2 * x), order);
+        const __m128i g1 = _mm_shuffle_epi8(Load(in + 2 * x + 16), order);
+        Store(out + x, _mm_avg_epu8(_mm_unpacklo_epi64(g0, g1), _mm_unpackhi_epi64(g0, g1)), kStream);
+    }
+#else
+    for (; x + 16 <= width; x += 16) {
+        const __m128i p0 = Load(in + 2 * x);
+        const __m128i p1 = Load(in + 2 * x + 16);
         const __m128i luma = LumaFirst ? _mm_packus_epi16(Even(p0), Even(p1)) : _mm_packus_epi16(Odd(p0), Odd(p1));
         const __m128i chroma =
             LumaFirst ? _mm_packus_epi16(Odd(p0), Odd(p1)) : _mm_packus_epi16(Even(p0), Even(p1));
         const __m128i lumaMeans = MeansOf1(luma, luma);
         const __m128i chromaMeans = MeansOf2(chroma, chroma);
-        Store(a.d[0] + x,
+        Store(out + x,
               LumaFirst ? _mm_unpacklo_epi8(lumaMeans, chromaMeans) : _mm_unpacklo_epi8(chromaMeans, lumaMeans),
-              stream);
+              kStream);
     }
+#endif
     return x;
 }
 
-// The two rows averaged and then neighbouring bytes, without a row between.
-int32_t Quarter1(const PlaneRowArgs& a)
+template <bool LumaFirst>
+int32_t HalvePacked(const PlaneRowArgs& a)
 {
-    const bool stream = Streams(a, 0);
+    return Streams(a, 0) ? HalvePackedRow<LumaFirst, true>(a) : HalvePackedRow<LumaFirst, false>(a);
+}
+
+// The two rows averaged and then neighbouring bytes, without a row between.
+// The row's pointers and width are in locals (the byte stores could alias
+// the arguments, which would then be loaded again for every block) and the
+// store kind is fixed for the call.
+template <bool kStream>
+int32_t Quarter1Row(const PlaneRowArgs& a)
+{
+    const uint8_t* const top = a.s[0];
+    const uint8_t* const bottom = a.s[1];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
     int32_t x = 0;
 #ifdef __AVX2__
     // The 256-bit pack works within halves: lanes 0, 2, 1, 3 put back.
     const __m256i mask = _mm256_set1_epi16(0x00FF);
-    for (; x + 32 <= a.width; x += 32) {
-        const __m256i lo = _mm256_avg_epu8(Load32(a.s[0] + 2 * x), Load32(a.s[1] + 2 * x));
-        const __m256i hi = _mm256_avg_epu8(Load32(a.s[0] + 2 * x + 32), Load32(a.s[1] + 2 * x + 32));
+    for (; x + 32 <= width; x += 32) {
+        const __m256i lo = _mm256_avg_epu8(Load32(top + 2 * x), Load32(bottom + 2 * x));
+        const __m256i hi = _mm256_avg_epu8(Load32(top + 2 * x + 32), Load32(bottom + 2 * x + 32));
         const __m256i means = _mm256_packus_epi16(
             _mm256_avg_epu16(_mm256_and_si256(lo, mask), _mm256_srli_epi16(lo, 8)),
             _mm256_avg_epu16(_mm256_and_si256(hi, mask), _mm256_srli_epi16(hi, 8)));
-        Store32(a.d[0] + x, _mm256_permute4x64_epi64(means, 0xD8), stream);
+        Store32(out + x, _mm256_permute4x64_epi64(means, 0xD8), kStream);
     }
 #endif
-    for (; x + 16 <= a.width; x += 16) {
-        const __m128i lo = _mm_avg_epu8(Load(a.s[0] + 2 * x), Load(a.s[1] + 2 * x));
-        const __m128i hi = _mm_avg_epu8(Load(a.s[0] + 2 * x + 16), Load(a.s[1] + 2 * x + 16));
-        Store(a.d[0] + x, MeansOf1(lo, hi), stream);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i lo = _mm_avg_epu8(Load(top + 2 * x), Load(bottom + 2 * x));
+        const __m128i hi = _mm_avg_epu8(Load(top + 2 * x + 16), Load(bottom + 2 * x + 16));
+        Store(out + x, MeansOf1(lo, hi), kStream);
     }
     return x;
 }
+
+int32_t Quarter1(const PlaneRowArgs& a) { return Streams(a, 0) ? Quarter1Row<true>(a) : Quarter1Row<false>(a); }
+
+#ifdef __AVX2__
+// The means of neighbouring 2-byte elements of 64 bytes, as 32 bytes: the
+// low and high halves of each 4-byte word gathered (within halves by the
+// packs, whose signed saturation the sign extension makes exact), averaged,
+// then lanes 0, 2, 1, 3 put back.
+inline __m256i MeansOf2x32(__m256i lo, __m256i hi)
+{
+    const __m256i first = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16),
+                                             _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16));
+    const __m256i second = _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
+    return _mm256_permute4x64_epi64(_mm256_avg_epu8(first, second), 0xD8);
+}
+#endif
+
+// As Quarter1Row, of 2-byte elements.
+template <bool kStream>
+int32_t Quarter2Row(const PlaneRowArgs& a)
+{
+    const uint8_t* const top = a.s[0];
+    const uint8_t* const bottom = a.s[1];
+    uint8_t* const out = a.d[0];
+    const int32_t width = a.width;
+    int32_t x = 0;
+#ifdef __AVX2__
+    for (; x + 32 <= width; x += 32) {
+        const __m256i lo = _mm256_avg_epu8(Load32(top + 2 * x), Load32(bottom + 2 * x));
+        const __m256i hi = _mm256_avg_epu8(Load32(top + 2 * x + 32), Load32(bottom + 2 * x + 32));
+        Store32(out + x, MeansOf2x32(lo, hi), kStream);
+    }
+#endif
+    for (; x + 16 <= width; x += 16) {
+        const __m128i lo = _mm_avg_epu8(Load(top + 2 * x), Load(bottom + 2 * x));
+        const __m128i hi = _mm_avg_epu8(Load(top + 2 * x + 16), Load(bottom + 2 * x + 16));
+        Store(out + x, MeansOf2(lo, hi), kStream);
+    }
+    return x;
+}
+
+int32_t Quarter2(const PlaneRowArgs& a) { return Streams(a, 0) ? Quarter2Row<true>(a) : Quarter2Row<false>(a); }
 
 // Sixteen pairs a step: the rows averaged, the neighbouring pairs averaged
 // (32 bytes of pairs), then split.
@@ -241,13 +327,8 @@ int32_t QuarterSplit2(const PlaneRowArgs& a)
         const uint8_t* t = a.s[0] + 4 * k;
         const uint8_t* b = a.s[1] + 4 * k;
 #ifdef __AVX2__
-        const __m256i lo = _mm256_avg_epu8(Load32(t), Load32(b));
-        const __m256i hi = _mm256_avg_epu8(Load32(t + 32), Load32(b + 32));
-        const __m256i first = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16),
-                                                 _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16));
-        const __m256i second = _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
-        // The 256-bit packs work within halves: lanes 0, 2, 1, 3 put back.
-        const __m256i means = _mm256_permute4x64_epi64(_mm256_avg_epu8(first, second), 0xD8);
+        const __m256i means =
+            MeansOf2x32(_mm256_avg_epu8(Load32(t), Load32(b)), _mm256_avg_epu8(Load32(t + 32), Load32(b + 32)));
         const __m128i m0 = _mm256_castsi256_si128(means);
         const __m128i m1 = _mm256_extracti128_si256(means, 1);
 #else
@@ -751,7 +832,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
     const PlaneRowSet symbol = {label,                                                                              \
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
-                                 &Quarter1, &QuarterSplit2,                                                         \
+                                 &Quarter1, &Quarter2, &QuarterSplit2,                                              \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
                                  &SplitFromTilePair, &InterleaveToTiles, &BlendFromTilePair,                       \

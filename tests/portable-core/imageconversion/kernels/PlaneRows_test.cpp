@@ -268,6 +268,7 @@ TEST(PlaneRows, ReferenceRowsFollowTheirRules)
         {kPlaneHalveUYVY, 4, {30, 31, 50, 71}, {}},
         {kPlaneHalveYUYV, 4, {20, 40, 60, 61}, {}},
         {kPlaneQuarter1, 2, {8, 19}, {}},  // avg(avg(30, 2), avg(41, 3)) = avg(16, 22) = 19
+        {kPlaneQuarter2, 4, {11, 17, 33, 39}, {}},  // d0[3]: avg(avg(60, 5), avg(81, 7)) = avg(33, 44) = 39
         {kPlaneQuarterSplit2, 2, {11, 33}, {17, 39}},  // d1[1]: avg(avg(60, 5), avg(81, 7)) = avg(33, 44) = 39
     };
     for (const Case& c : cases) {
