@@ -31,6 +31,10 @@ public:
 
     int32_t GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
 
+protected:
+    // For a class whose Release must decide together with a count of its own.
+    std::atomic<int32_t>& ReferenceCountWord() { return mRefCount; }
+
 private:
     std::atomic<int32_t> mRefCount;
 };

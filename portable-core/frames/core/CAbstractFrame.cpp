@@ -119,6 +119,11 @@ CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, 
 {
     AFResult code = 0;
     CAbstractFrameMappedLock mapped;
+    if (MapFreeFrame(mapped, code, this, mode)) {
+        if (result)
+            *result = code;
+        return mapped;
+    }
     CAbstractFrameLockedPtr alias = LockForAliasing(true, timeout, CAbstractAliasingPars(), false, &code);
     // The mapped lock takes the alias hold over; the map hold's DoMap fills
     // its buffer.
@@ -127,6 +132,44 @@ CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, 
     if (result)
         *result = code;
     return mapped;
+}
+
+void CAbstractFrame::Release()
+{
+    using Holds = CAbstractFrameHoldCounter;
+    std::atomic<int32_t>& refs = ReferenceCountWord();
+    std::atomic<int32_t>& word = mAliasHolds.mCounter;
+    int32_t r = refs.load();
+    for (;;) {
+        // Ours and possibly the frame's own are the last two: the frame's
+        // goes too, at once when no alias hold is left (the swap takes it
+        // over), else the last alias release is asked to drop it. Both are
+        // decided on the alias word, so a last release racing with this one
+        // either sees the request or leaves the free word for the swap.
+        if (r == 2) {
+            int32_t w = word.load();
+            while (w & Holds::kOwnsReference) {
+                if (Holds::ValueOf(w) == 0) {
+                    if (word.compare_exchange_weak(w, 0)) {
+                        if (refs.fetch_sub(2) == 2)
+                            OnFinalRelease();
+                        return;
+                    }
+                } else if ((w & Holds::kDropReference) || word.compare_exchange_weak(w, w | Holds::kDropReference)) {
+                    if (refs.fetch_sub(1) == 1)
+                        OnFinalRelease();
+                    return;
+                }
+            }
+        }
+        // A swap rather than a subtraction, so that of two releases from 3
+        // one sees 2 and takes the branch above.
+        if (refs.compare_exchange_weak(r, r - 1)) {
+            if (r == 1)
+                OnFinalRelease();
+            return;
+        }
+    }
 }
 
 AFResult CAbstractFrame::SetCompletionMarker(bool remember, const CAbstractAliasingPars& pars)

@@ -65,8 +65,13 @@ public:
     const CAbstractFrameLockedPtr& GetAliasingParent() const { return mAliasingParent; }
     CAbstractFrameHoldCounter& GetAliasHolds() { return mAliasHolds; }
     CAbstractFrameHoldCounter& GetMapHolds() { return mMapHolds; }
-    int32_t GetAliasCounter() const { return mAliasHolds.mCounter.load(); }
-    int32_t GetMapCounter() const { return mMapHolds.mCounter.load(); }
+    int32_t GetAliasCounter() const { return CAbstractFrameHoldCounter::ValueOf(mAliasHolds.mCounter.load()); }
+    int32_t GetMapCounter() const { return CAbstractFrameHoldCounter::ValueOf(mMapHolds.mCounter.load()); }
+
+    // The frame's own reference for its alias holds goes with the last
+    // other reference: at once when no alias hold is left, else with the
+    // last alias release.
+    void Release() override;
 
     // Whether the alias hooks would do nothing for this first hold or last
     // release: the base hooks act only for a device in the pars or, on a

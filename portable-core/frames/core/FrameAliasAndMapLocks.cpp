@@ -11,42 +11,172 @@
 
 namespace {
 
+using Holds = CAbstractFrameHoldCounter;
+
 constexpr int kSharedSign = 1;
 constexpr int kExclusiveSign = -1;
 constexpr int kTransitionSpins = 8;
+constexpr int32_t kStep = Holds::kStep;
 
-// Takes one hold of sign c off the counter; the last one runs the hook while
-// the counter shows the transition value. isIdle tells, while the hold is
-// still owned, whether the hook would do nothing: a lone hold then goes
-// straight back to free with one compare-and-swap.
-template <class IsIdle, class Hook>
-bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Hook&& hook)
+constexpr int32_t ValueOf(int32_t word)
 {
-    // Either read-modify-write is a full fence before the hook, and the
-    // counter's final change is ordered before the caller's read of the
-    // waiter count (the swap, or the sequentially consistent store).
-    if (isIdle()) {
-        // While this hold is owned the counter shows at least one hold of
-        // sign c. A first guess of a lone hold saves a read; a wrong guess
-        // still brings the counter's line here for the next swap.
-        int32_t d = 2 * c;
-        for (;;) {
-            const int32_t next = d == 2 * c ? 0 : d - c;
-            if (holds.mCounter.compare_exchange_weak(d, next))
-                return next == 0;
-        }
+    return Holds::ValueOf(word);
+}
+
+constexpr int32_t WordOf(int32_t value, int32_t flags)
+{
+    return value * kStep + flags;
+}
+
+// owner: the frame whose alias counter this is, null for a map counter (whose
+// flags stay clear).
+
+// The word once the last hold has gone: the frame keeps its own reference
+// while anything else references it, unless a release asked for it to go.
+// kWaiting is cleared: the freeing swap wakes for it. Read while the caller
+// still owns its hold, so the frame is alive.
+int32_t FreeWord(int32_t word, const CAbstractFrame* owner)
+{
+    if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetRefCount() <= 1)
+        return 0;
+    return Holds::kOwnsReference;
+}
+
+bool DropsReference(int32_t before, int32_t after)
+{
+    return (before & Holds::kOwnsReference) && !(after & Holds::kOwnsReference);
+}
+
+// What a thread does once its swap has freed a counter. It is decided before
+// that swap, while the thread still owns its hold (or transition): right
+// after the swap another thread may take the frame's own reference over and
+// drop it, so from then on the thread touches the frame only through a
+// reference it owns (the frame's own one handed to it by the swap, or one it
+// took for the wake-up). A map counter's releaser carries an alias hold that
+// keeps the frame alive; it reads the waiter count after its swap.
+struct AfterFree {
+    bool drop = false;     // the frame's own reference goes with this thread
+    bool wake = false;     // a waiter may be counted: signal one
+    bool claimed = false;  // a reference this thread took for the wake-up
+};
+
+// For an alias counter's swap from word to next (a freeing one when last).
+// waiters: the waiter count was read above 0 after the caller's hold was
+// taken. Why that and kWaiting catch every waiter that has to be woken: a
+// waiter counts itself, then sets kWaiting, then tries again and sleeps only
+// when that try finds the frame held. If it set kWaiting before the hold that
+// frees the counter was taken, that hold's swap read the flag's value or one
+// after it (every change of the alias word is a read-modify-write, so its
+// release sequence is not broken): the waiter's count happens before the
+// releaser's read of mWaiters. If it set kWaiting after, the counter was never
+// free in between (that hold was there), and only a freeing swap clears the
+// flag: the freeing swap finds it in its old value.
+[[gnu::noinline]] void ClaimForWakeUp(CAbstractFrame* owner, AfterFree& after)
+{
+    // The hold still owned keeps the frame's own reference, so the frame is
+    // alive here.
+    owner->AddRef();
+    after.claimed = true;
+}
+
+[[gnu::always_inline]] inline void PrepareAliasSwap(CAbstractFrame* owner, bool last, int32_t word, int32_t next,
+                                                    bool waiters, AfterFree& after)
+{
+    after.drop = last && DropsReference(word, next);
+    after.wake = last && (waiters || (word & Holds::kWaiting));
+    if (after.wake && !after.drop && !after.claimed) [[unlikely]]
+        ClaimForWakeUp(owner, after);
+}
+
+// After a freeing swap.
+void WakeAfterFree(Holds& holds, const CAbstractFrame* owner, const AfterFree& after)
+{
+    if (owner ? after.wake : holds.mWaiters.load() > 0)
+        holds.mSemaphore.Signal();
+}
+
+// Last of all, freeing swap or not: the references the thread owns go.
+void DropAfterFree(CAbstractFrame* owner, const AfterFree& after)
+{
+    if (after.drop)
+        owner->Release();
+    if (after.claimed)
+        owner->Release();
+}
+
+// Ends a transition at free.
+void SettleFree(Holds& holds, CAbstractFrame* owner, AfterFree& after)
+{
+    // The transition holds the frame as a hold does; this read comes after
+    // the swap that began it.
+    const bool waiters = owner && holds.mWaiters.load() > 0;
+    int32_t word = holds.mCounter.load();
+    for (;;) {
+        const int32_t next = FreeWord(word, owner);
+        if (owner)
+            PrepareAliasSwap(owner, true, word, next, waiters, after);
+        if (holds.mCounter.compare_exchange_weak(word, next))
+            return;
     }
-    const int32_t before = holds.mCounter.fetch_sub(c);
-    if (before != 2 * c)
+}
+
+// No counter word has this value: holds of both signs at once.
+constexpr int32_t kNoGuess = std::numeric_limits<int32_t>::min();
+
+// ReleaseCounter's path with the hook, apart so that the idle one stays small.
+template <class Hook>
+[[gnu::noinline]] bool ReleaseCounterWithHook(Holds& holds, int c, CAbstractFrame* owner, AfterFree& after,
+                                              Hook& hook)
+{
+    const int32_t before = holds.mCounter.fetch_sub(c * kStep);
+    if (ValueOf(before) != 2 * c)
         return false;
     try {
         hook();
     } catch (...) {
-        holds.mCounter.store(0);
+        SettleFree(holds, owner, after);
+        WakeAfterFree(holds, owner, after);
+        DropAfterFree(owner, after);
+        after = AfterFree();
         throw;
     }
-    holds.mCounter.store(0);
+    SettleFree(holds, owner, after);
     return true;
+}
+
+// Takes one hold of sign c off the counter; the last one runs the hook while
+// the counter shows the transition value. isIdle tells, while the hold is
+// still owned, whether the hook would do nothing: a lone hold then goes
+// straight back to free with one compare-and-swap. True when the counter
+// was freed: the caller then wakes as after tells; in every case it ends
+// with DropAfterFree, after its last use of the frame (a hook that throws
+// has both done before the exception leaves).
+// guess: the counter word expected first, when the caller has one.
+template <class IsIdle, class Hook>
+inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, AfterFree& after, IsIdle&& isIdle,
+                           Hook&& hook, int32_t guess = kNoGuess)
+{
+    // Either read-modify-write is a full fence before the hook; the swaps
+    // are sequentially consistent.
+    if (isIdle()) {
+        // While this hold is owned the counter shows at least one hold of
+        // sign c. A first guess of a lone hold saves a read; a wrong guess
+        // still brings the counter's line here for the next swap.
+        int32_t word = guess != kNoGuess ? guess : WordOf(2 * c, owner ? Holds::kOwnsReference : 0);
+        int waiters = -1;
+        for (;;) {
+            const bool last = ValueOf(word) == 2 * c;
+            const int32_t next = last ? FreeWord(word, owner) : word - c * kStep;
+            if (owner) {
+                if (last && waiters < 0)
+                    waiters = holds.mWaiters.load() > 0 ? 1 : 0;
+                PrepareAliasSwap(owner, last, word, next, waiters > 0, after);
+            }
+            if (holds.mCounter.compare_exchange_weak(word, next))
+                return last;
+        }
+    }
+    return ReleaseCounterWithHook(holds, c, owner, after, hook);
 }
 
 // c: +1 for a shared request, -1 for a write request. Adds one hold of sign
@@ -57,16 +187,19 @@ bool ReleaseCounter(CAbstractFrameHoldCounter& holds, int c, IsIdle&& isIdle, Ho
 // would do nothing (firstIdle) goes from free to held in one step, without
 // the transition value. onHeld hands the new hold to the caller's out;
 // lastIdle and releaseHook serve a last release, for a hold taken back.
+// The first hold of an alias counter that shows no reference of the frame's
+// own adds it; the caller's own reference keeps the frame alive meanwhile.
 template <class Hook, class LastIdle, class ReleaseHook, class OnHeld>
-AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool exclusive, bool firstIdle, Hook&& hook,
-                    LastIdle&& lastIdle, ReleaseHook&& releaseHook, OnHeld&& onHeld)
+AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool exclusive, bool firstIdle,
+                    Hook&& hook, LastIdle&& lastIdle, ReleaseHook&& releaseHook, OnHeld&& onHeld)
 {
     // Sequentially consistent: after a waiter has counted itself, this read
     // must not miss the release that made it count (the releaser reads the
     // waiter count after its own change).
-    int32_t d = holds.mCounter.load();
+    int32_t word = holds.mCounter.load();
     int transitionWaits = 0;
     for (;;) {
+        const int32_t d = ValueOf(word);
         if (static_cast<int64_t>(d) * c < 0)
             return kAFResultFrameLockBusy;
         if (d == c) {
@@ -76,23 +209,29 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
                 SpinBackoff(transitionWaits++);
             else
                 SleepMicroseconds(10);
-            d = holds.mCounter.load();
+            word = holds.mCounter.load();
             continue;
         }
-        const int32_t next = d == 0 && firstIdle ? 2 * c : d + c;
-        if (holds.mCounter.compare_exchange_weak(d, next))
+        const int32_t next =
+            d == 0 ? WordOf(firstIdle ? 2 * c : c, (word & Holds::kFlags) | (owner ? Holds::kOwnsReference : 0))
+                   : word + c * kStep;
+        if (holds.mCounter.compare_exchange_weak(word, next))
             break;
     }
-    auto wakeAfterRelease = [&] {
-        if (holds.mWaiters.load() > 0)
-            holds.mSemaphore.Signal();
+    const int32_t d = ValueOf(word);
+    if (d == 0 && owner && !(word & Holds::kOwnsReference))
+        owner->AddRef();
+    auto takeBack = [&] {
+        AfterFree after;
+        if (ReleaseCounter(holds, c, owner, after, lastIdle, releaseHook))
+            WakeAfterFree(holds, owner, after);
+        DropAfterFree(owner, after);
     };
     if (d == 0 && firstIdle) {
         try {
             onHeld();
         } catch (...) {
-            if (ReleaseCounter(holds, c, lastIdle, releaseHook))
-                wakeAfterRelease();
+            takeBack();
             throw;
         }
         return 0;
@@ -101,8 +240,10 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
         // The compare-and-swap was a full fence before the hook.
         AFResult result = 0;
         auto freeCounter = [&] {
-            holds.mCounter.store(0);
-            wakeAfterRelease();
+            AfterFree after;
+            SettleFree(holds, owner, after);
+            WakeAfterFree(holds, owner, after);
+            DropAfterFree(owner, after);
         };
         try {
             result = hook();
@@ -121,15 +262,19 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
             throw;
         }
         // Release: the hook's work is seen by whoever takes the next hold.
-        holds.mCounter.store(2 * c, std::memory_order_release);
+        // A swap keeps a flag that a release of another reference may have
+        // set meanwhile.
+        int32_t current = holds.mCounter.load(std::memory_order_relaxed);
+        while (!holds.mCounter.compare_exchange_weak(current, WordOf(2 * c, current & Holds::kFlags),
+                                                     std::memory_order_release, std::memory_order_relaxed)) {
+        }
         return 0;
     }
     if (exclusive || write) {
         // The added hold goes again, out stays empty. The other holders may
         // have gone meanwhile, making it the last hold: then it is released
         // as any last hold is, or the counter would stay in transition.
-        if (ReleaseCounter(holds, c, lastIdle, releaseHook))
-            wakeAfterRelease();
+        takeBack();
         return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
     }
     onHeld();
@@ -137,16 +282,22 @@ AFResult TryCounter(CAbstractFrameHoldCounter& holds, int c, bool write, bool ex
 }
 
 // Retries while busy, with one deadline for the whole wait.
+// alias: the counter is a frame's alias counter, whose waiters also set
+// kWaiting (see PrepareAliasSwap).
 template <class Try>
-AFResult WaitCounter(CAbstractFrameHoldCounter& holds, const NoxRelativeTimeout& timeout, Try&& attempt)
+AFResult WaitCounter(CAbstractFrameHoldCounter& holds, bool alias, const NoxRelativeTimeout& timeout,
+                     Try&& attempt)
 {
     // An uncontended request never counts as a waiter. A busy one counts
     // itself before trying again, so a release that frees the frame after
-    // that attempt sees it and signals.
+    // that attempt sees it and signals. The caller's reference (or alias
+    // hold, for a map counter) keeps the frame alive while it waits.
     const AFResult first = attempt();
     if (first != kAFResultFrameLockBusy || timeout == 0)
         return first;
     holds.mWaiters.fetch_add(1);
+    if (alias)
+        holds.mCounter.fetch_or(Holds::kWaiting);
     struct LeaveWaiters {
         CAbstractFrameHoldCounter& holds;
         ~LeaveWaiters() { holds.mWaiters.fetch_sub(1); }
@@ -198,11 +349,11 @@ void ReleaseMapHold(CAbstractFrameMappedLock& lock)
     const int c = SignOf(lock.mMapWrite);
     if (frame && HoldsOnlyAliasHold(lock.mLocked)) {
         std::atomic<int32_t>& counter = frame->GetMapHolds().mCounter;
-        if (counter.load(std::memory_order_relaxed) == 2 * c) {
+        if (counter.load(std::memory_order_relaxed) == WordOf(2 * c, 0)) {
             // Only this thread reads the transition value for its meaning;
             // the release store hands the unmapped frame on with the alias
             // hold's release that follows.
-            counter.store(c, std::memory_order_relaxed);
+            counter.store(WordOf(c, 0), std::memory_order_relaxed);
             try {
                 frame->DoUnmap();
             } catch (...) {
@@ -227,14 +378,14 @@ AFResult TryAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* f
     if (!frame)
         return kAFResultFrameLockNoFrame;
     return TryCounter(
-        frame->GetAliasHolds(), SignOf(write), write, exclusive, frame->IsFirstAliasHookIdle(pars),
+        frame->GetAliasHolds(), SignOf(write), frame, write, exclusive, frame->IsFirstAliasHookIdle(pars),
         [&] { return frame->SetCompletionMarker(write, pars); },
         [&] { return frame->IsLastAliasHookIdle(write); },
         [&] {
             CAbstractAliasingPars releasePars;
             frame->WaitForCompletion(write, releasePars);
         },
-        [&] { out.Adopt(CCountedPtr<CAbstractFrame>(frame), write); });
+        [&] { out.Adopt(frame, write); });
 }
 
 AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstractFrame* frame,
@@ -244,7 +395,7 @@ AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstract
         out.Reset();
         return kAFResultFrameLockNoFrame;
     }
-    return WaitCounter(frame->GetAliasHolds(), timeout,
+    return WaitCounter(frame->GetAliasHolds(), true, timeout,
                        [&] { return TryAliasing(out, write, frame, pars, exclusive); });
 }
 
@@ -279,12 +430,21 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
     // the first of a frame free, or another shared one. Anything else (held
     // the other way, in transition, refused or waiting) takes the full
     // protocol. The first guess of a free frame saves a read.
+    // The guess is a free frame that keeps its own reference from earlier
+    // holds, so that this hold needs none.
     if (frame && frame->IsFirstAliasHookIdle(pars)) {
         const int c = SignOf(write);
-        int32_t d = 0;
-        while (d == 0 || (!exclusive && !write && d * c >= 2)) {
-            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(d, d == 0 ? 2 * c : d + c)) {
-                out.Adopt(CCountedPtr<CAbstractFrame>(frame), write);
+        int32_t word = WordOf(0, Holds::kOwnsReference);
+        for (;;) {
+            const int32_t d = ValueOf(word);
+            if (d != 0 && (exclusive || write || d * c < 2))
+                break;
+            const int32_t next = d == 0 ? WordOf(2 * c, (word & Holds::kFlags) | Holds::kOwnsReference)
+                                        : word + c * kStep;
+            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(word, next)) {
+                if (d == 0 && !(word & Holds::kOwnsReference))
+                    frame->AddRef();
+                out.Adopt(frame, write);
                 if (code)
                     *code = 0;
                 return;
@@ -303,7 +463,7 @@ AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbst
     CAbstractFrame* frame = request.mLocked.GetFrame().get();
     if (!frame)
         return kAFResultFrameLockNoFrame;
-    return TryCounter(frame->GetMapHolds(), SignOf(write), write, exclusive, false,
+    return TryCounter(frame->GetMapHolds(), SignOf(write), nullptr, write, exclusive, false,
                       [&] { return frame->DoMap(request.mBuffer, request.mMode); }, [] { return false; },
                       [&] { frame->DoUnmap(); },
                       [&] {
@@ -322,7 +482,7 @@ AFResult WaitAndLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, C
     }
     // The request's alias hold keeps the frame alive meanwhile.
     CAbstractFrame* frame = request.mLocked.GetFrame().get();
-    return WaitCounter(frame->GetMapHolds(), timeout,
+    return WaitCounter(frame->GetMapHolds(), false, timeout,
                        [&] { return TryLockFrameForMapping(out, write, request, exclusive); });
 }
 
@@ -349,7 +509,7 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
     if (frame) {
         CAbstractFrameHoldCounter& holds = frame->GetMapHolds();
         if (HoldsOnlyAliasHold(locked) && holds.mCounter.load(std::memory_order_relaxed) == 0) {
-            holds.mCounter.store(kExclusiveSign, std::memory_order_relaxed);
+            holds.mCounter.store(WordOf(kExclusiveSign, 0), std::memory_order_relaxed);
             try {
                 result = map();
             } catch (...) {
@@ -360,12 +520,12 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
                 holds.mCounter.store(0, std::memory_order_release);
             } else {
                 take();
-                holds.mCounter.store(2 * kExclusiveSign, std::memory_order_release);
+                holds.mCounter.store(WordOf(2 * kExclusiveSign, 0), std::memory_order_release);
                 result = 0;
             }
         } else {
-            result = WaitCounter(holds, timeout, [&] {
-                return TryCounter(holds, kExclusiveSign, true, true, false, map, [] { return false; },
+            result = WaitCounter(holds, false, timeout, [&] {
+                return TryCounter(holds, kExclusiveSign, nullptr, true, true, false, map, [] { return false; },
                                   [&] { frame->DoUnmap(); }, take);
             });
         }
@@ -377,13 +537,102 @@ void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code,
         *code = result;
 }
 
+namespace {
+
+// Releases one alias hold; after as in ReleaseCounter.
+bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars, AfterFree& after,
+                      int32_t guess = kNoGuess)
+{
+    return ReleaseCounter(
+        frame->GetAliasHolds(), SignOf(write), frame, after, [&] { return frame->IsLastAliasHookIdle(write); },
+        [&] { frame->WaitForCompletion(write, pars); }, guess);
+}
+
+// The release with wake-up; the references the hook left in pars go before
+// the frame's. Once the swap is made the frame is touched only as after
+// allows (see AfterFree).
+void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+{
+    CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
+    int32_t guess = kNoGuess;
+    // The usual last release, decided as ReleaseCounter decides it: a lone
+    // hold whose hook would do nothing, the frame keeping its own reference
+    // for others that still reference it, no flag but that one, no waiter
+    // counted. Its swap is then its last access to the frame. A failed swap
+    // hands the word it found on.
+    if (frame->IsLastAliasHookIdle(write) && holds.mWaiters.load() == 0 && frame->GetRefCount() > 1) {
+        guess = WordOf(2 * SignOf(write), Holds::kOwnsReference);
+        if (holds.mCounter.compare_exchange_strong(guess, Holds::kOwnsReference)) {
+            pars.mDevice.reset();
+            return;
+        }
+    }
+    AfterFree after;
+    if (ReleaseAliasHold(frame, write, pars, after, guess))
+        WakeAfterFree(holds, frame, after);
+    pars.mDevice.reset();
+    DropAfterFree(frame, after);
+}
+
+}  // namespace
+
+bool MapFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame* frame,
+                  const CAbstractFrameMapMode& mode)
+{
+    if (!frame->IsFirstAliasHookIdle(CAbstractAliasingPars()))
+        return false;
+    // The write alias hold, as LockFrameForAliasing's swap takes it.
+    std::atomic<int32_t>& aliasCounter = frame->GetAliasHolds().mCounter;
+    int32_t word = WordOf(0, Holds::kOwnsReference);
+    for (;;) {
+        if (ValueOf(word) != 0)
+            return false;
+        if (aliasCounter.compare_exchange_weak(
+                word, WordOf(2 * kExclusiveSign, (word & Holds::kFlags) | Holds::kOwnsReference)))
+            break;
+    }
+    if (!(word & Holds::kOwnsReference))
+        frame->AddRef();
+    out.mLocked.Adopt(frame, true);
+    // Its only alias holder moves the map counter with plain stores, as
+    // LockFrameForMappingTakingHold does (see HoldsOnlyAliasHold).
+    std::atomic<int32_t>& mapCounter = frame->GetMapHolds().mCounter;
+    if (mapCounter.load(std::memory_order_relaxed) != 0) {
+        ReleaseMappedFrameHolds(out);
+        return false;
+    }
+    mapCounter.store(WordOf(kExclusiveSign, 0), std::memory_order_relaxed);
+    AFResult result = 0;
+    try {
+        result = frame->DoMap(out.mBuffer, mode);
+    } catch (...) {
+        mapCounter.store(0, std::memory_order_release);
+        ReleaseMappedFrameHolds(out);
+        throw;
+    }
+    if (result < 0) {
+        mapCounter.store(0, std::memory_order_release);
+        ReleaseMappedFrameHolds(out);
+        out.mBuffer = kEmptyMappedBuffer;
+        code = result;
+        return true;
+    }
+    out.mMapWrite = true;
+    out.mHoldsMap = true;
+    // Release: the next holder sees DoMap's work.
+    mapCounter.store(WordOf(2 * kExclusiveSign, 0), std::memory_order_release);
+    code = 0;
+    return true;
+}
+
 bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
 {
     if (!frame)
         return false;
-    return ReleaseCounter(
-        frame->GetAliasHolds(), SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
-        [&] { frame->WaitForCompletion(write, pars); });
+    AfterFree after;
+    const bool last = ReleaseAliasHold(frame, write, pars, after);
+    DropAfterFree(frame, after);
+    return last;
 }
 
 bool ReleaseFrameAliasHold(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
@@ -396,20 +645,20 @@ bool ReleaseFrameMapHold(const CAbstractFrameLockedPtr& locked, bool write)
     CAbstractFrame* frame = locked.GetFrame().get();
     if (!frame)
         return false;
-    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), [] { return false; }, [&] { frame->DoUnmap(); });
+    AfterFree after;
+    return ReleaseCounter(frame->GetMapHolds(), SignOf(write), nullptr, after, [] { return false; },
+                          [&] { frame->DoUnmap(); });
+}
+
+void ReleaseFrameAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+{
+    if (frame)
+        ReleaseAliasHoldAndWake(frame, write, pars);
 }
 
 void ReleaseFrameAliasHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write, CAbstractAliasingPars& pars)
 {
-    CAbstractFrame* frame = locked.GetFrame().get();
-    if (!frame)
-        return;
-    CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
-    if (ReleaseCounter(
-            holds, SignOf(write), [&] { return frame->IsLastAliasHookIdle(write); },
-            [&] { frame->WaitForCompletion(write, pars); }) &&
-        holds.mWaiters.load() > 0)
-        holds.mSemaphore.Signal();
+    ReleaseFrameAliasHoldAndWake(locked.GetFrame().get(), write, pars);
 }
 
 void ReleaseFrameMapHoldAndWake(const CAbstractFrameLockedPtr& locked, bool write)
@@ -430,22 +679,30 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
         }
     }
     lock.mMapWrite = false;
+    // Reset's steps, made here.
+    CAbstractFrame* frame = lock.mLocked.GetFrame().get();
+    if (!frame)
+        return;
+    const bool write = lock.mLocked.IsWrite();
+    lock.mLocked.Adopt(nullptr, write);
     try {
-        lock.mLocked.Reset();
+        CAbstractAliasingPars pars;
+        ReleaseAliasHoldAndWake(frame, write, pars);
     } catch (...) {
     }
 }
 
 void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
 {
-    if (!locked)
+    CAbstractFrame* frame = locked.GetFrame().get();
+    if (!frame)
         return;
-    // Reset's steps, with the release made here.
+    // Reset's steps, with the release made here: the pointer is emptied
+    // first, since the release may drop the frame's last reference.
+    locked.Adopt(nullptr, locked.IsWrite());
     try {
         CAbstractAliasingPars pars;
-        ReleaseFrameAliasHoldAndWake(locked, locked.IsWrite(), pars);
-        pars.mDevice.reset();
-        locked.Adopt(nullptr, locked.IsWrite());
+        ReleaseAliasHoldAndWake(frame, locked.IsWrite(), pars);
     } catch (...) {
         std::abort();
     }

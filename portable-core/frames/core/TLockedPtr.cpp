@@ -53,10 +53,10 @@ void LockedPtr::CopyHold(const TLockedPtr& other)
     // that moves meanwhile is read again.
     std::atomic<int32_t>& counter = frame->GetAliasHolds().mCounter;
     const int32_t sign = other.mWrite ? -1 : 1;
-    int32_t value = counter.load();
-    while (value * sign >= 2) {
-        if (counter.compare_exchange_weak(value, value + sign)) {
-            mFrame = other.mFrame;
+    int32_t word = counter.load();
+    while (CAbstractFrameHoldCounter::ValueOf(word) * sign >= 2) {
+        if (counter.compare_exchange_weak(word, word + sign * CAbstractFrameHoldCounter::kStep)) {
+            Adopt(frame, mWrite);
             return;
         }
     }
@@ -64,16 +64,18 @@ void LockedPtr::CopyHold(const TLockedPtr& other)
 
 void LockedPtr::Reset()
 {
-    if (!mFrame)
+    CAbstractFrame* frame = mFrame.get();
+    if (!frame)
         return;
+    // Emptied first: the release may drop the frame's last reference.
+    Adopt(nullptr, mWrite);
     CAbstractAliasingPars pars;
-    ReleaseFrameAliasHoldAndWake(*this, mWrite, pars);
-    pars.mDevice.reset();
-    mFrame.reset();
+    ReleaseFrameAliasHoldAndWake(frame, mWrite, pars);
 }
 
-void LockedPtr::Adopt(CCountedPtr<CAbstractFrame> frame, bool write)
+void LockedPtr::Adopt(CAbstractFrame* frame, bool write)
 {
-    mFrame = std::move(frame);
+    mFrame.detach();
+    mFrame = CCountedPtr<CAbstractFrame>::Adopt(frame);
     mWrite = write;
 }

@@ -11,7 +11,9 @@ class TLockedPtr;
 // A frame pointer that owns one alias hold of its frame, in the direction
 // its write flag gives. A copy takes one more hold of the same kind while
 // the frame shows one (else the copy is empty); destruction releases the
-// hold with wake-up.
+// hold with wake-up. The frame's alias holds share one reference to it,
+// which the frame keeps (see CAbstractFrameHoldCounter), so the pointer
+// takes and drops no reference of its own.
 template <>
 class TLockedPtr<CCountedPtr<CAbstractFrame>, CAbstractAliasingPars, 0> {
 public:
@@ -24,8 +26,9 @@ public:
 
     // Releases the hold and drops the frame.
     void Reset();
-    // Takes over a hold the caller has already added to the frame's counter.
-    void Adopt(CCountedPtr<CAbstractFrame> frame, bool write);
+    // Takes over a hold the caller has already added to the frame's counter;
+    // the pointer it had, if any, is forgotten without a release.
+    void Adopt(CAbstractFrame* frame, bool write);
 
     const CCountedPtr<CAbstractFrame>& GetFrame() const { return mFrame; }
     bool IsWrite() const { return mWrite; }
