@@ -243,41 +243,17 @@ int32_t HalvePacked(const PlaneRowArgs& a)
     return Streams(a, 0) ? HalvePackedRow<LumaFirst, true>(a) : HalvePackedRow<LumaFirst, false>(a);
 }
 
-// The two rows averaged and then neighbouring bytes, without a row between.
-// The row's pointers and width are in locals (the byte stores could alias
-// the arguments, which would then be loaded again for every block) and the
-// store kind is fixed for the call.
-template <bool kStream>
-int32_t Quarter1Row(const PlaneRowArgs& a)
-{
-    const uint8_t* const top = a.s[0];
-    const uint8_t* const bottom = a.s[1];
-    uint8_t* const out = a.d[0];
-    const int32_t width = a.width;
-    int32_t x = 0;
 #ifdef __AVX2__
-    // The 256-bit pack works within halves: lanes 0, 2, 1, 3 put back.
+// The means of neighbouring bytes of 64 bytes, as 32 bytes. The 256-bit pack
+// works within halves: lanes 0, 2, 1, 3 put back.
+inline __m256i MeansOf1x32(__m256i lo, __m256i hi)
+{
     const __m256i mask = _mm256_set1_epi16(0x00FF);
-    for (; x + 32 <= width; x += 32) {
-        const __m256i lo = _mm256_avg_epu8(Load32(top + 2 * x), Load32(bottom + 2 * x));
-        const __m256i hi = _mm256_avg_epu8(Load32(top + 2 * x + 32), Load32(bottom + 2 * x + 32));
-        const __m256i means = _mm256_packus_epi16(
-            _mm256_avg_epu16(_mm256_and_si256(lo, mask), _mm256_srli_epi16(lo, 8)),
-            _mm256_avg_epu16(_mm256_and_si256(hi, mask), _mm256_srli_epi16(hi, 8)));
-        Store32(out + x, _mm256_permute4x64_epi64(means, 0xD8), kStream);
-    }
-#endif
-    for (; x + 16 <= width; x += 16) {
-        const __m128i lo = _mm_avg_epu8(Load(top + 2 * x), Load(bottom + 2 * x));
-        const __m128i hi = _mm_avg_epu8(Load(top + 2 * x + 16), Load(bottom + 2 * x + 16));
-        Store(out + x, MeansOf1(lo, hi), kStream);
-    }
-    return x;
+    const __m256i means = _mm256_packus_epi16(_mm256_avg_epu16(_mm256_and_si256(lo, mask), _mm256_srli_epi16(lo, 8)),
+                                              _mm256_avg_epu16(_mm256_and_si256(hi, mask), _mm256_srli_epi16(hi, 8)));
+    return _mm256_permute4x64_epi64(means, 0xD8);
 }
 
-int32_t Quarter1(const PlaneRowArgs& a) { return Streams(a, 0) ? Quarter1Row<true>(a) : Quarter1Row<false>(a); }
-
-#ifdef __AVX2__
 // The means of neighbouring 2-byte elements of 64 bytes, as 32 bytes: the
 // low and high halves of each 4-byte word gathered (within halves by the
 // packs, whose signed saturation the sign extension makes exact), averaged,
@@ -291,9 +267,12 @@ inline __m256i MeansOf2x32(__m256i lo, __m256i hi)
 }
 #endif
 
-// As Quarter1Row, of 2-byte elements.
-template <bool kStream>
-int32_t Quarter2Row(const PlaneRowArgs& a)
+// The two rows averaged and then neighbouring elements of 1 or 2 bytes,
+// without a row between. The row's pointers and width are in locals (the byte
+// stores could alias the arguments, which would then be loaded again for every
+// block) and the store kind is fixed for the call.
+template <int kElementBytes, bool kStream>
+int32_t QuarterRow(const PlaneRowArgs& a)
 {
     const uint8_t* const top = a.s[0];
     const uint8_t* const bottom = a.s[1];
@@ -304,18 +283,22 @@ int32_t Quarter2Row(const PlaneRowArgs& a)
     for (; x + 32 <= width; x += 32) {
         const __m256i lo = _mm256_avg_epu8(Load32(top + 2 * x), Load32(bottom + 2 * x));
         const __m256i hi = _mm256_avg_epu8(Load32(top + 2 * x + 32), Load32(bottom + 2 * x + 32));
-        Store32(out + x, MeansOf2x32(lo, hi), kStream);
+        Store32(out + x, kElementBytes == 1 ? MeansOf1x32(lo, hi) : MeansOf2x32(lo, hi), kStream);
     }
 #endif
     for (; x + 16 <= width; x += 16) {
         const __m128i lo = _mm_avg_epu8(Load(top + 2 * x), Load(bottom + 2 * x));
         const __m128i hi = _mm_avg_epu8(Load(top + 2 * x + 16), Load(bottom + 2 * x + 16));
-        Store(out + x, MeansOf2(lo, hi), kStream);
+        Store(out + x, kElementBytes == 1 ? MeansOf1(lo, hi) : MeansOf2(lo, hi), kStream);
     }
     return x;
 }
 
-int32_t Quarter2(const PlaneRowArgs& a) { return Streams(a, 0) ? Quarter2Row<true>(a) : Quarter2Row<false>(a); }
+template <int kElementBytes>
+int32_t Quarter(const PlaneRowArgs& a)
+{
+    return Streams(a, 0) ? QuarterRow<kElementBytes, true>(a) : QuarterRow<kElementBytes, false>(a);
+}
 
 // Sixteen pairs a step: the rows averaged, the neighbouring pairs averaged
 // (32 bytes of pairs), then split.
@@ -832,7 +815,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
     const PlaneRowSet symbol = {label,                                                                              \
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
-                                 &Quarter1, &Quarter2, &QuarterSplit2,                                              \
+                                 &Quarter<1>, &Quarter<2>, &QuarterSplit2,                                          \
                                  &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
                                  &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
                                  &SplitFromTilePair, &InterleaveToTiles, &BlendFromTilePair,                       \
