@@ -41,14 +41,12 @@ enum QVPlaneRowKind : int {
     // The same of 2-byte pairs, split: width pairs, d0[k] = avg(avg(s0[4k],
     // s1[4k]), avg(s0[4k + 2], s1[4k + 2])), d1[k] the same at 4k + 1, 4k + 3.
     kPlaneQuarterSplit2,
-    // Tiled rows, moved in pieces of 64 bytes (one tile row each). Into 64x16
-    // tiles: piece i of s0 to d0 + 1024 i. From 64x32 swizzled tiles, s0 the
-    // row's piece in tile column 0: columns 4g + c of an upper tile row at
+    // Tiled rows, moved in pieces of 64 bytes (one tile row each). From 64x32
+    // swizzled tiles, s0 the row's piece in tile column 0: columns 4g + c of an upper tile row at
     // 16384 g + {0, 2048, 12288, 14336}[c], of a lower one at 16384 g + 2048
     // c; of an unpaired tile row at 2048 j. s1, where set, is a later row's
     // piece in tile column 0 of the same tile row, fetched into the cache on
     // the way (it changes nothing written).
-    kPlaneToTiles64x16,
     kPlaneFromSwizzledUpper,
     kPlaneFromSwizzledLower,
     kPlaneFromTileRow,
@@ -63,9 +61,6 @@ enum QVPlaneRowKind : int {
     // The same of chroma pairs, split: row r's 64 first bytes of its pairs go
     // to d0 + r * stride[0], its 64 second bytes to d1 + r * stride[1].
     kPlaneSplitFromTilePair,
-    // width pairs interleaved straight into 64x16 tiles: pair k of s0 and s1
-    // (as kPlaneInterleave) at d0 + 1024 (2k / 64) + 2k % 64.
-    kPlaneInterleaveToTiles64x16,
     // The tile-pair moves deinterlaced: row r written (as kPlaneFromTilePair
     // or kPlaneSplitFromTilePair) is kPlaneBlend of the pair's rows r - 1, r
     // and r + 1, where row -1 is the 128 linear bytes at s3 and row width the
@@ -74,13 +69,13 @@ enum QVPlaneRowKind : int {
     kPlaneBlendFromTilePair,
     kPlaneBlendSplitFromTilePair,
     // A band of linear rows (rows of them, 1 to 16: one tile row of 64x16
-    // tiles) a call, each tile written whole in turn: row r at
-    // s0 + r * stride[0] goes to d0 + 64 r as kPlaneToTiles64x16 (width bytes
-    // of each row).
+    // tiles) a call, each tile written whole in turn: byte x of row r, at
+    // s0 + r * stride[0] + x, goes to d0 + 1024 (x / 64) + 64 r + x % 64
+    // (width bytes of each row).
     kPlaneBandToTiles64x16,
     // The same of chroma pairs: width pairs of row r, s0 + r * stride[0] and
-    // s1 + r * stride[1], interleaved to d0 + 64 r as
-    // kPlaneInterleaveToTiles64x16.
+    // s1 + r * stride[1], interleaved (as kPlaneInterleave): pair k at
+    // d0 + 1024 (2k / 64) + 64 r + 2k % 64.
     kPlaneBandInterleaveToTiles64x16,
     kPlaneRowKindCount,
 };

@@ -90,13 +90,6 @@ void HalvePacked(const PlaneRowArgs& a, int32_t begin)
 
 // Byte x of a tiled row: the offset of its 64-byte piece, then x mod 64.
 template <int64_t (*PieceOffset)(int32_t piece)>
-void ToTiles(const PlaneRowArgs& a, int32_t begin)
-{
-    for (int32_t x = begin; x < a.width; ++x)
-        a.d[0][PieceOffset(x / 64) + x % 64] = a.s[0][x];
-}
-
-template <int64_t (*PieceOffset)(int32_t piece)>
 void FromTiles(const PlaneRowArgs& a, int32_t begin)
 {
     for (int32_t x = begin; x < a.width; ++x)
@@ -119,15 +112,6 @@ void SplitFromTilePair(const PlaneRowArgs& a, int32_t begin)
             a.d[0][r * a.stride[0] + k] = pair[0];
             a.d[1][r * a.stride[1] + k] = pair[1];
         }
-}
-
-void InterleaveToTiles(const PlaneRowArgs& a, int32_t begin)
-{
-    for (int32_t k = begin; k < a.width; ++k) {
-        uint8_t* pair = a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32);
-        pair[0] = a.s[0][k];
-        pair[1] = a.s[1][k];
-    }
 }
 
 // Units are the bytes (or pairs) of each of the band's rows.
@@ -199,13 +183,11 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &HalvePacked<0, 4, 1, 3, 2, 6, 5, 7>,  // UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3
     &HalvePacked<0, 2, 1, 5, 4, 6, 3, 7>,  // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1
     &Quarter1, &Quarter2, &QuarterSplit2,
-    &ToTiles<&Tiles64x16Piece>,
     &FromTiles<&SwizzledUpperPiece>,
     &FromTiles<&SwizzledLowerPiece>,
     &FromTiles<&TileRowPiece>,
     &FromTilePair,
     &SplitFromTilePair,
-    &InterleaveToTiles,
     &BlendFromTilePair,
     &BlendSplitFromTilePair,
     &BandToTiles,

@@ -337,16 +337,6 @@ inline void MovePiece(uint8_t* out, const uint8_t* in, bool stream)
 #endif
 }
 
-template <int64_t (*PieceOffset)(int32_t piece)>
-int32_t ToTiles(const PlaneRowArgs& a)
-{
-    const bool stream = Streams(a, 0);
-    int32_t x = 0;
-    for (; x + 64 <= a.width; x += 64)
-        MovePiece(a.d[0] + PieceOffset(x / 64), a.s[0] + x, stream);
-    return x;
-}
-
 // s1, where set, is a later row of the same tile row, whose pieces are
 // fetched on the way. The row's pointers and width are in locals (the byte
 // stores could alias the arguments, which would then be loaded again for
@@ -715,20 +705,6 @@ inline void InterleavePiece(uint8_t* out, const uint8_t* first, const uint8_t* s
 #endif
 }
 
-// 32 pairs fill one 64-byte tile row, 16 pairs half of one.
-int32_t InterleaveToTiles(const PlaneRowArgs& a)
-{
-    const bool stream = Streams(a, 0);
-    int32_t k = 0;
-#ifdef __AVX2__
-    for (; k + 32 <= a.width; k += 32)
-        InterleavePiece(a.d[0] + Tiles64x16Piece(k / 32), a.s[0] + k, a.s[1] + k, stream);
-#endif
-    for (; k + 16 <= a.width; k += 16)
-        InterleaveHalfPiece(a.d[0] + Tiles64x16Piece(k / 32) + 2 * (k % 32), a.s[0] + k, a.s[1] + k, stream);
-    return k;
-}
-
 // A band a tile at a time: the rows' pieces of one tile column go out as
 // one contiguous KiB, where a row at a time scatters 64-byte pieces 1 KiB
 // apart and leaves each tile's lines to be finished 15 rows later. The
@@ -816,8 +792,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
                                  &Quarter<1>, &Quarter<2>, &QuarterSplit2,                                          \
-                                 &ToTiles<&Tiles64x16Piece>, &FromTiles<&SwizzledUpperPiece>,                       \
-                                 &FromTiles<&SwizzledLowerPiece>, &FromTiles<&TileRowPiece>, &FromTilePair,         \
-                                 &SplitFromTilePair, &InterleaveToTiles, &BlendFromTilePair,                       \
+                                 &FromTiles<&SwizzledUpperPiece>, &FromTiles<&SwizzledLowerPiece>,                  \
+                                 &FromTiles<&TileRowPiece>, &FromTilePair, &SplitFromTilePair, &BlendFromTilePair,  \
                                  &BlendSplitFromTilePair, &BandToTiles, &BandInterleaveToTiles},                    \
                                 &Checksum}

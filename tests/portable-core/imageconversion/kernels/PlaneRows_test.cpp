@@ -26,33 +26,29 @@ TEST(PlaneRows, SelectionFollowsTheFeatureWord)
 TEST(PlaneRows, EveryVariantEqualsTheReferenceAtEveryWidth)
 {
     // The tiled kinds reach far past their row; they have their own check.
-    CheckRowVariantsAgainstTheReference(kPlaneToTiles64x16, SelectPlaneRow, kPlaneReferenceRows, RunPlaneRow,
+    CheckRowVariantsAgainstTheReference(kPlaneFromSwizzledUpper, SelectPlaneRow, kPlaneReferenceRows, RunPlaneRow,
                                         GetPlaneRowsVariantName);
 }
 
-// Tiled rows of every width up to four groups of tile columns, from
-// misaligned rows, in both directions (out of tiles with and without a later
-// row fetched on the way), and chroma pairs into 64x16 tiles.
+// Rows out of tiles, of every width up to four groups of tile columns, into
+// misaligned rows, with and without a later row fetched on the way.
 TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
 {
     constexpr int32_t kMaxWidth = 1100;
     const size_t tiledBytes = 16384 * 5 + 64;
-    std::vector<uint8_t> linear(kMaxWidth + 64), tiled(tiledBytes);
+    std::vector<uint8_t> tiled(tiledBytes);
     std::mt19937 random(11);
-    for (uint8_t& byte : linear)
-        byte = static_cast<uint8_t>(random());
     for (uint8_t& byte : tiled)
         byte = static_cast<uint8_t>(random());
     for (uint32_t word : GetRunnableKernelWords())
-        for (int kind = kPlaneToTiles64x16; kind <= kPlaneFromTileRow; ++kind)
+        for (int kind = kPlaneFromSwizzledUpper; kind <= kPlaneFromTileRow; ++kind)
             for (int32_t width = 0; width <= kMaxWidth; width += width < 200 ? 1 : 37)
                 for (int offset : {0, 5}) {
-                    const bool into = kind == kPlaneToTiles64x16;
-                    std::vector<uint8_t> expected(into ? tiledBytes : kMaxWidth + 64, 0xA5), actual(expected);
+                    std::vector<uint8_t> expected(kMaxWidth + 64, 0xA5), actual(expected);
                     PlaneRowArgs args;
-                    args.s[0] = (into ? linear.data() : tiled.data()) + offset;
-                    // Out of tiles, a later row fetched on the way, or none.
-                    args.s[1] = !into && width % 2 ? args.s[0] + 128 : nullptr;
+                    args.s[0] = tiled.data() + offset;
+                    // A later row fetched on the way, or none.
+                    args.s[1] = width % 2 ? args.s[0] + 128 : nullptr;
                     args.width = width;
                     args.d[0] = expected.data() + offset;
                     kPlaneReferenceRows[kind](args, 0);
@@ -61,23 +57,6 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
                     RunPlaneRow(SelectPlaneRow(word, QVPlaneRowKind(kind)), QVPlaneRowKind(kind), args);
                     ASSERT_EQ(actual, expected) << word << " kind " << kind << " width " << width;
                 }
-    // Chroma pairs interleaved into 64x16 tiles, every pair count up to a few
-    // tile columns, from misaligned rows.
-    for (uint32_t word : GetRunnableKernelWords())
-        for (int32_t pairs = 0; pairs <= kMaxWidth / 2; pairs += pairs < 100 ? 1 : 19)
-            for (int offset : {0, 5}) {
-                std::vector<uint8_t> expected(tiledBytes, 0xA5), actual(expected);
-                PlaneRowArgs args;
-                args.s[0] = linear.data() + offset;
-                args.s[1] = linear.data() + kMaxWidth / 2 + offset;
-                args.width = pairs;
-                args.d[0] = expected.data() + offset;
-                kPlaneReferenceRows[kPlaneInterleaveToTiles64x16](args, 0);
-                args.d[0] = actual.data() + offset;
-                args.stream = true;
-                RunPlaneRow(SelectPlaneRow(word, kPlaneInterleaveToTiles64x16), kPlaneInterleaveToTiles64x16, args);
-                ASSERT_EQ(actual, expected) << word << " pairs " << pairs << " offset " << offset;
-            }
     // A lower tile row's third column lies 4096 bytes on; an upper one's 12288.
     PlaneRowArgs args;
     std::vector<uint8_t> out(192);
@@ -88,14 +67,6 @@ TEST(PlaneRows, EveryTiledVariantEqualsTheReference)
     EXPECT_EQ(out[128], tiled[4096]);
     kPlaneReferenceRows[kPlaneFromSwizzledUpper](args, 0);
     EXPECT_EQ(out[128], tiled[12288]);
-    // Pair 32 starts the next tile; its V byte follows its U byte.
-    std::vector<uint8_t> into(2048);
-    args.s[1] = tiled.data() + 100;
-    args.d[0] = into.data();
-    args.width = 33;
-    kPlaneReferenceRows[kPlaneInterleaveToTiles64x16](args, 0);
-    EXPECT_EQ(into[1024], tiled[32]);
-    EXPECT_EQ(into[1025], tiled[132]);
 }
 
 // Bands into 64x16 tiles, bytes and chroma pairs: every row count of a tile
