@@ -20,11 +20,6 @@ namespace {
 
 enum class Source { kSemiPlanar, kUYVY, kYUYV, kPlanar };
 
-// Luma bytes from which the moves from semi-planar and planar pictures store
-// non-temporally: a smaller picture is read back from the cache, a larger
-// one (2160p) would only push the source out of it.
-constexpr int64_t kStreamFrom = int64_t{4} << 20;
-
 struct Job {
     PlaneRowRunner rows{NoxCpuInfo.featureFlags};
     QVKernelFrame source;
@@ -54,7 +49,7 @@ struct Job {
     void FromPlanar() const;
 };
 
-bool Job::Streams() const { return int64_t{lumaRows} * lumaBytes >= kStreamFrom; }
+bool Job::Streams() const { return int64_t{lumaRows} * lumaBytes >= kTiledStreamFromLumaBytes; }
 
 // A band of rows a call, each tile written whole in turn.
 void Job::PutBands(int plane, int32_t bytes, int32_t rowCount, bool stream) const

@@ -23,11 +23,6 @@ enum class Mode { kPlain, kDeinterlace, kOneFourth };
 // of four tile columns.
 constexpr int32_t kChunk = 4096;
 
-// Luma bytes written from which the deinterlacing move stores non-temporally:
-// a smaller picture is read back from the cache, a larger one (2160p) would
-// only push the source out of it.
-constexpr int64_t kStreamFrom = int64_t{4} << 20;
-
 // One swizzled source plane.
 struct TiledPlane {
     const uint8_t* base = nullptr;
@@ -172,7 +167,7 @@ void Job::Plain() const
 void Job::Deinterlace() const
 {
     alignas(16) uint8_t edges[2][kChunk];
-    const bool stream = int64_t{outLumaRows} * outLumaBytes >= kStreamFrom;
+    const bool stream = int64_t{outLumaRows} * outLumaBytes >= kTiledStreamFromLumaBytes;
     for (int plane = 0; plane < 2; ++plane) {
         const TiledPlane& source = plane ? chroma : luma;
         const int32_t rowCount = plane ? outChromaRows : outLumaRows;

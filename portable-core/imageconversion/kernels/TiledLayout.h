@@ -4,6 +4,11 @@
 
 #include "portable-core/imageconversion/CImageTraits.h"
 
+// Luma bytes written from which the moves between linear and tiled planes
+// store non-temporally: a smaller picture is read back from the cache, a
+// larger one (2160p) would only push the source out of it.
+constexpr int64_t kTiledStreamFromLumaBytes = int64_t{4} << 20;
+
 // Where the bytes of the two tiled 4:2:0 semi-planar layouts lie in a plane
 // of a given row pitch, and what a buffer's allocation must be to hold them.
 //
