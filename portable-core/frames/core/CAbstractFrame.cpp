@@ -104,36 +104,6 @@ void CAbstractFrame::Validate()
         NoxThrowIfFailed(kNoxResultGenericFailure);
 }
 
-CAbstractFrameLockedPtr CAbstractFrame::LockForAliasing(bool write, const NoxRelativeTimeout& timeout,
-                                                        const CAbstractAliasingPars& pars, bool exclusive,
-                                                        AFResult* result)
-{
-    CAbstractFrameLockedPtr out;
-    LockFrameForAliasing(out, write, result, this, pars, write || exclusive, timeout);
-    out.SetWrite(write);
-    return out;
-}
-
-CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout,
-                                             AFResult* result)
-{
-    AFResult code = 0;
-    CAbstractFrameMappedLock mapped;
-    if (MapFreeFrame(mapped, code, this, mode)) {
-        if (result)
-            *result = code;
-        return mapped;
-    }
-    CAbstractFrameLockedPtr alias = LockForAliasing(true, timeout, CAbstractAliasingPars(), false, &code);
-    // The mapped lock takes the alias hold over; the map hold's DoMap fills
-    // its buffer.
-    if (alias)
-        LockFrameForMappingTakingHold(mapped, &code, alias, mode, timeout);
-    if (result)
-        *result = code;
-    return mapped;
-}
-
 void CAbstractFrame::Release()
 {
     using Holds = CAbstractFrameHoldCounter;

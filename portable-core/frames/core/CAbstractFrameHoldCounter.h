@@ -26,5 +26,9 @@ struct CAbstractFrameHoldCounter {
     std::atomic<int32_t> mCounter{0};
     // Threads inside a waiting acquire of this counter.
     std::atomic<int32_t> mWaiters{0};
+    // 1 from a wake-up's signal until a waiter has returned from its wait:
+    // releases meanwhile need not signal, since that waiter tries again
+    // after them.
+    std::atomic<int32_t> mWakePending{0};
     CBarebonesSemaphore mSemaphore;
 };

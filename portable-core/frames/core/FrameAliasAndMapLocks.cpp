@@ -37,7 +37,7 @@ constexpr int32_t WordOf(int32_t value, int32_t flags)
 // still owns its hold, so the frame is alive.
 int32_t FreeWord(int32_t word, const CAbstractFrame* owner)
 {
-    if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetRefCount() <= 1)
+    if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetReferenceCount() <= 1)
         return 0;
     return Holds::kOwnsReference;
 }
@@ -88,11 +88,20 @@ struct AfterFree {
         ClaimForWakeUp(owner, after);
 }
 
+// One wake-up, unless one is still pending. Comes after the release's
+// swap: a waiter clears mWakePending before it tries again, so a release
+// that finds it set is seen by that try.
+void SignalWaiter(Holds& holds)
+{
+    if (holds.mWakePending.load() == 0 && holds.mWakePending.exchange(1) == 0)
+        holds.mSemaphore.Signal();
+}
+
 // After a freeing swap.
 void WakeAfterFree(Holds& holds, const CAbstractFrame* owner, const AfterFree& after)
 {
     if (owner ? after.wake : holds.mWaiters.load() > 0)
-        holds.mSemaphore.Signal();
+        SignalWaiter(holds);
 }
 
 // Last of all, freeing swap or not: the references the thread owns go.
@@ -212,6 +221,11 @@ AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool
             word = holds.mCounter.load();
             continue;
         }
+        // Held in this direction already: an exclusive or write request
+        // would add its hold only to take it back, so it answers as that
+        // would, and a try on a busy frame writes nothing.
+        if (d != 0 && (exclusive || write))
+            return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
         const int32_t next =
             d == 0 ? WordOf(firstIdle ? 2 * c : c, (word & Holds::kFlags) | (owner ? Holds::kOwnsReference : 0))
                    : word + c * kStep;
@@ -270,13 +284,6 @@ AFResult TryCounter(Holds& holds, int c, CAbstractFrame* owner, bool write, bool
         }
         return 0;
     }
-    if (exclusive || write) {
-        // The added hold goes again, out stays empty. The other holders may
-        // have gone meanwhile, making it the last hold: then it is released
-        // as any last hold is, or the counter would stay in transition.
-        takeBack();
-        return write ? kAFResultFrameLockBusy : kAFResultFrameLockShared;
-    }
     onHeld();
     return 0;
 }
@@ -324,6 +331,7 @@ AFResult WaitCounter(CAbstractFrameHoldCounter& holds, bool alias, const NoxRela
         }
         if (!holds.mSemaphore.Wait(remaining))
             return kAFResultFrameLockTimedOut;
+        holds.mWakePending.store(0);
     }
 }
 
@@ -399,6 +407,16 @@ AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstract
                        [&] { return TryAliasing(out, write, frame, pars, exclusive); });
 }
 
+// LockFrameForAliasing's full protocol, apart so that its swap stays small.
+[[gnu::noinline]] void LockFrameForAliasingApart(CAbstractFrameLockedPtr& out, bool write, int32_t* code,
+                                                 CAbstractFrame* frame, const CAbstractAliasingPars& pars,
+                                                 bool exclusive, const NoxRelativeTimeout& timeout)
+{
+    const AFResult result = WaitAndLockAliasing(out, write, frame, pars, exclusive, timeout);
+    if (code)
+        *code = result;
+}
+
 }  // namespace
 
 AFResult TryLockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, const CAbstractFrameAliasRequest& request,
@@ -451,9 +469,7 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
             }
         }
     }
-    const AFResult result = WaitAndLockAliasing(out, write, frame, pars, exclusive, timeout);
-    if (code)
-        *code = result;
+    LockFrameForAliasingApart(out, write, code, frame, pars, exclusive, timeout);
 }
 
 AFResult TryLockFrameForMapping(CAbstractFrameMappedLock& out, bool write, CAbstractFrameMapRequest& request,
@@ -548,36 +564,67 @@ bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& 
         [&] { frame->WaitForCompletion(write, pars); }, guess);
 }
 
-// The release with wake-up; the references the hook left in pars go before
-// the frame's. Once the swap is made the frame is touched only as after
-// allows (see AfterFree).
-void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+// The usual last release, decided as ReleaseCounter decides it: a lone hold
+// whose hook would do nothing, the frame keeping its own reference for
+// others that still reference it, no flag but that one, no waiter counted.
+// Its swap is then its last access to the frame. False when it is not that
+// case; found then holds the word a failed swap found, or kNoGuess.
+[[gnu::always_inline]] inline bool ReleaseUsualLastHold(CAbstractFrame* frame, bool write, int32_t& found)
 {
     CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
-    int32_t guess = kNoGuess;
-    // The usual last release, decided as ReleaseCounter decides it: a lone
-    // hold whose hook would do nothing, the frame keeping its own reference
-    // for others that still reference it, no flag but that one, no waiter
-    // counted. Its swap is then its last access to the frame. A failed swap
-    // hands the word it found on.
-    if (frame->IsLastAliasHookIdle(write) && holds.mWaiters.load() == 0 && frame->GetRefCount() > 1) {
-        guess = WordOf(2 * SignOf(write), Holds::kOwnsReference);
-        if (holds.mCounter.compare_exchange_strong(guess, Holds::kOwnsReference)) {
-            pars.mDevice.reset();
-            return;
-        }
-    }
+    found = kNoGuess;
+    if (!frame->IsLastAliasHookIdle(write) || holds.mWaiters.load() != 0 || frame->GetReferenceCount() <= 1)
+        return false;
+    found = WordOf(2 * SignOf(write), Holds::kOwnsReference);
+    return holds.mCounter.compare_exchange_strong(found, Holds::kOwnsReference);
+}
+
+// Every other release with wake-up; the references the hook left in pars go
+// before the frame's. Once the swap is made the frame is touched only as
+// after allows (see AfterFree). guess: as for ReleaseCounter.
+[[gnu::noinline]] void ReleaseAliasHoldApart(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars,
+                                             int32_t guess)
+{
     AfterFree after;
     if (ReleaseAliasHold(frame, write, pars, after, guess))
-        WakeAfterFree(holds, frame, after);
+        WakeAfterFree(frame->GetAliasHolds(), frame, after);
     pars.mDevice.reset();
     DropAfterFree(frame, after);
 }
 
-}  // namespace
+void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
+{
+    int32_t found = kNoGuess;
+    if (ReleaseUsualLastHold(frame, write, found)) {
+        pars.mDevice.reset();
+        return;
+    }
+    ReleaseAliasHoldApart(frame, write, pars, found);
+}
 
-bool MapFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame* frame,
-                  const CAbstractFrameMapMode& mode)
+// A release whose pars are empty, as a locked pointer's or a mapped lock's
+// alias hold: the usual case inline, the rest apart. An exception from the
+// rest ends the process (a locked pointer's) or is dropped (a mapped lock's,
+// which lets nothing out).
+[[gnu::noinline]] void ReleaseEmptyParsHoldApart(CAbstractFrame* frame, bool write, int32_t found, bool abortOnThrow)
+{
+    try {
+        CAbstractAliasingPars pars;
+        ReleaseAliasHoldApart(frame, write, pars, found);
+    } catch (...) {
+        if (abortOnThrow)
+            std::abort();
+    }
+}
+
+[[gnu::always_inline]] inline void ReleaseEmptyParsHold(CAbstractFrame* frame, bool write, bool abortOnThrow)
+{
+    int32_t found = kNoGuess;
+    if (!ReleaseUsualLastHold(frame, write, found))
+        ReleaseEmptyParsHoldApart(frame, write, found, abortOnThrow);
+}
+
+bool TakeFreeFrameWriteHold(CAbstractFrame* frame)
 {
     if (!frame->IsFirstAliasHookIdle(CAbstractAliasingPars()))
         return false;
@@ -593,6 +640,12 @@ bool MapFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame*
     }
     if (!(word & Holds::kOwnsReference))
         frame->AddRef();
+    return true;
+}
+
+bool MapHeldFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame* frame,
+                      const CAbstractFrameMapMode& mode)
+{
     out.mLocked.Adopt(frame, true);
     // Its only alias holder moves the map counter with plain stores, as
     // LockFrameForMappingTakingHold does (see HoldsOnlyAliasHold).
@@ -623,6 +676,41 @@ bool MapFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame*
     mapCounter.store(WordOf(2 * kExclusiveSign, 0), std::memory_order_release);
     code = 0;
     return true;
+}
+
+}  // namespace
+
+// The frame's two lock entries live here, beside the protocol that they
+// inline.
+CAbstractFrameLockedPtr CAbstractFrame::LockForAliasing(bool write, const NoxRelativeTimeout& timeout,
+                                                        const CAbstractAliasingPars& pars, bool exclusive,
+                                                        AFResult* result)
+{
+    CAbstractFrameLockedPtr out;
+    LockFrameForAliasing(out, write, result, this, pars, write || exclusive, timeout);
+    out.SetWrite(write);
+    return out;
+}
+
+CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout,
+                                             AFResult* result)
+{
+    AFResult code = 0;
+    const bool free = TakeFreeFrameWriteHold(this);
+    CAbstractFrameMappedLock mapped;
+    if (free && MapHeldFreeFrame(mapped, code, this, mode)) {
+        if (result)
+            *result = code;
+        return mapped;
+    }
+    CAbstractFrameLockedPtr alias = LockForAliasing(true, timeout, CAbstractAliasingPars(), false, &code);
+    // The mapped lock takes the alias hold over; the map hold's DoMap fills
+    // its buffer.
+    if (alias)
+        LockFrameForMappingTakingHold(mapped, &code, alias, mode, timeout);
+    if (result)
+        *result = code;
+    return mapped;
 }
 
 bool ReleaseFrameAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& pars)
@@ -665,7 +753,7 @@ void ReleaseFrameMapHoldAndWake(const CAbstractFrameLockedPtr& locked, bool writ
 {
     CAbstractFrame* frame = locked.GetFrame().get();
     if (ReleaseFrameMapHold(locked, write) && frame->GetMapHolds().mWaiters.load() > 0)
-        frame->GetMapHolds().mSemaphore.Signal();
+        SignalWaiter(frame->GetMapHolds());
 }
 
 void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
@@ -684,12 +772,8 @@ void ReleaseMappedFrameHolds(CAbstractFrameMappedLock& lock)
     if (!frame)
         return;
     const bool write = lock.mLocked.IsWrite();
-    lock.mLocked.Adopt(nullptr, write);
-    try {
-        CAbstractAliasingPars pars;
-        ReleaseAliasHoldAndWake(frame, write, pars);
-    } catch (...) {
-    }
+    lock.mLocked.DetachHold();
+    ReleaseEmptyParsHold(frame, write, false);
 }
 
 void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
@@ -699,13 +783,8 @@ void ReleaseLockedFrame(CAbstractFrameLockedPtr& locked)
         return;
     // Reset's steps, with the release made here: the pointer is emptied
     // first, since the release may drop the frame's last reference.
-    locked.Adopt(nullptr, locked.IsWrite());
-    try {
-        CAbstractAliasingPars pars;
-        ReleaseAliasHoldAndWake(frame, locked.IsWrite(), pars);
-    } catch (...) {
-        std::abort();
-    }
+    locked.DetachHold();
+    ReleaseEmptyParsHold(frame, locked.IsWrite(), true);
 }
 
 void AppendRelativeTimeout(CLogText& text, const NoxRelativeTimeout& timeout)

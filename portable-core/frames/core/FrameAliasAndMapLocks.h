@@ -63,13 +63,6 @@ void LockFrameForMapping(CAbstractFrameMappedLock& out, bool write, int32_t* cod
 void LockFrameForMappingTakingHold(CAbstractFrameMappedLock& out, int32_t* code, CAbstractFrameLockedPtr& locked,
                                    const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout);
 
-// Map's uncontended case in one step: a frame free of alias holds whose
-// alias hooks would do nothing gets the write alias hold and the map hold
-// that LockForAliasing and LockFrameForMappingTakingHold would give it, with
-// code and out as they leave them. False, with nothing changed, otherwise.
-bool MapFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame* frame,
-                  const CAbstractFrameMapMode& mode);
-
 // Release one hold; true when it was the last one (its release hook ran).
 // A hook that throws leaves the counter free and the exception passes on.
 // An alias release may drop the frame's last reference (the one its alias

@@ -29,6 +29,9 @@ public:
     // Takes over a hold the caller has already added to the frame's counter;
     // the pointer it had, if any, is forgotten without a release.
     void Adopt(CAbstractFrame* frame, bool write);
+    // Empties the pointer without a release: the caller takes the hold over.
+    // The write flag stays.
+    void DetachHold() { mFrame.detach(); }
 
     const CCountedPtr<CAbstractFrame>& GetFrame() const { return mFrame; }
     bool IsWrite() const { return mWrite; }

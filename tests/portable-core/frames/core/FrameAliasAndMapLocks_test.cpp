@@ -299,6 +299,30 @@ TEST_F(FrameLocksTest, ReleaseWithoutWaitersGivesNoSignal)
     EXPECT_EQ(mFrame->GetAliasHolds().mSemaphore.GetCount(), 0);
 }
 
+// Releases do not pile up wake-ups: while one is pending, none is added,
+// and the waiter that takes it up lets the next release signal again.
+TEST_F(FrameLocksTest, ReleasesWhileAWakeUpIsPendingSignalOnce)
+{
+    CAbstractFrameHoldCounter& holds = mFrame->GetAliasHolds();
+    AFResult code = 0;
+    holds.mWaiters.fetch_add(1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Alias(true, false, 0, &code));
+    holds.mWaiters.fetch_sub(1);
+    EXPECT_EQ(holds.mSemaphore.GetCount(), 1);
+
+    // A waiting request on a held frame takes the wake-up, then times out.
+    CAbstractFrameLockedPtr write = Alias(true, false, 0, &code);
+    EXPECT_FALSE(Alias(false, false, kOneMs, &code));
+    EXPECT_EQ(code, kAFResultFrameLockTimedOut);
+    EXPECT_EQ(holds.mSemaphore.GetCount(), 0);
+
+    holds.mWaiters.fetch_add(1);
+    write.Reset();
+    holds.mWaiters.fetch_sub(1);
+    EXPECT_EQ(holds.mSemaphore.GetCount(), 1);
+}
+
 // The frame's alias holds share one reference, which outlives them while
 // others reference the frame. Steps: 's' a shared hold, 'w' a write hold,
 // 'c' a copy of the newest hold, 'm' a mapping, 'r' the oldest hold or
