@@ -175,14 +175,26 @@ inline bool ReleaseCounter(Holds& holds, int c, CAbstractFrame* owner, AfterFree
         int waiters = -1;
         for (;;) {
             const bool last = ValueOf(word) == 2 * c;
-            const int32_t next = last ? FreeWord(word, owner) : word - c * kStep;
+            if (!last) {
+                // Not the last hold by this word: a subtraction, which other
+                // holders' changes cannot make fail. Should the others have
+                // gone meanwhile, it was the last after all: the counter then
+                // shows the transition, settled as after an idle hook.
+                if (owner)
+                    PrepareAliasSwap(owner, false, word, word, false, after);
+                if (ValueOf(holds.mCounter.fetch_sub(c * kStep)) != 2 * c)
+                    return false;
+                SettleFree(holds, owner, after);
+                return true;
+            }
+            const int32_t next = FreeWord(word, owner);
             if (owner) {
-                if (last && waiters < 0)
+                if (waiters < 0)
                     waiters = holds.mWaiters.load() > 0 ? 1 : 0;
-                PrepareAliasSwap(owner, last, word, next, waiters > 0, after);
+                PrepareAliasSwap(owner, true, word, next, waiters > 0, after);
             }
             if (holds.mCounter.compare_exchange_weak(word, next))
-                return last;
+                return true;
         }
     }
     return ReleaseCounterWithHook(holds, c, owner, after, hook);
