@@ -82,9 +82,6 @@ public:
         return !mOwnAliasHooks && !pars.mDevice;
     }
     bool IsLastAliasHookIdle(bool write) const { return !mOwnAliasHooks && (!write || !mLastUserDevice); }
-    // GetRefCount without the step through the virtual base: a release reads
-    // it just before its swap.
-    int32_t GetReferenceCount() const { return mReferences->load(std::memory_order_relaxed); }
 
 protected:
     // A class that overrides SetCompletionMarker or WaitForCompletion calls
@@ -107,7 +104,6 @@ private:
     CAbstractFrameHoldCounter mMapHolds;
     CAbstractFrameDevicePtr mLastUserDevice;
     bool mOwnAliasHooks = false;
-    std::atomic<int32_t>* const mReferences = &ReferenceCountWord();
 };
 
 using CAbstractFramePtr = CCountedPtr<CAbstractFrame>;

@@ -37,7 +37,7 @@ constexpr int32_t WordOf(int32_t value, int32_t flags)
 // still owns its hold, so the frame is alive.
 int32_t FreeWord(int32_t word, const CAbstractFrame* owner)
 {
-    if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetReferenceCount() <= 1)
+    if (!(word & Holds::kOwnsReference) || (word & Holds::kDropReference) || owner->GetRefCount() <= 1)
         return 0;
     return Holds::kOwnsReference;
 }
@@ -419,6 +419,33 @@ AFResult WaitAndLockAliasing(CAbstractFrameLockedPtr& out, bool write, CAbstract
                        [&] { return TryAliasing(out, write, frame, pars, exclusive); });
 }
 
+// A hold that needs no hook and meets no conflict is one compare-and-swap:
+// the first of a frame free, or another shared one. False, with nothing
+// changed, for anything else (held the other way or exclusively, in
+// transition, refused), which takes the full protocol. The first guess is a
+// free frame that keeps its own reference from earlier holds, so that this
+// hold needs none; it saves a read.
+[[gnu::always_inline]] inline bool TakeIdleHold(CAbstractFrame* frame, bool write, bool exclusive,
+                                                const CAbstractAliasingPars& pars)
+{
+    if (!frame->IsFirstAliasHookIdle(pars))
+        return false;
+    const int c = SignOf(write);
+    int32_t word = WordOf(0, Holds::kOwnsReference);
+    for (;;) {
+        const int32_t d = ValueOf(word);
+        if (d != 0 && (exclusive || write || d * c < 2))
+            return false;
+        const int32_t next =
+            d == 0 ? WordOf(2 * c, (word & Holds::kFlags) | Holds::kOwnsReference) : word + c * kStep;
+        if (frame->GetAliasHolds().mCounter.compare_exchange_weak(word, next)) {
+            if (d == 0 && !(word & Holds::kOwnsReference))
+                frame->AddRef();
+            return true;
+        }
+    }
+}
+
 // LockFrameForAliasing's full protocol, apart so that its swap stays small.
 [[gnu::noinline]] void LockFrameForAliasingApart(CAbstractFrameLockedPtr& out, bool write, int32_t* code,
                                                  CAbstractFrame* frame, const CAbstractAliasingPars& pars,
@@ -456,30 +483,11 @@ void LockFrameForAliasing(CAbstractFrameLockedPtr& out, bool write, int32_t* cod
 {
     if (out)
         out.Reset();
-    // A hold that needs no hook and meets no conflict is one compare-and-swap:
-    // the first of a frame free, or another shared one. Anything else (held
-    // the other way, in transition, refused or waiting) takes the full
-    // protocol. The first guess of a free frame saves a read.
-    // The guess is a free frame that keeps its own reference from earlier
-    // holds, so that this hold needs none.
-    if (frame && frame->IsFirstAliasHookIdle(pars)) {
-        const int c = SignOf(write);
-        int32_t word = WordOf(0, Holds::kOwnsReference);
-        for (;;) {
-            const int32_t d = ValueOf(word);
-            if (d != 0 && (exclusive || write || d * c < 2))
-                break;
-            const int32_t next = d == 0 ? WordOf(2 * c, (word & Holds::kFlags) | Holds::kOwnsReference)
-                                        : word + c * kStep;
-            if (frame->GetAliasHolds().mCounter.compare_exchange_weak(word, next)) {
-                if (d == 0 && !(word & Holds::kOwnsReference))
-                    frame->AddRef();
-                out.Adopt(frame, write);
-                if (code)
-                    *code = 0;
-                return;
-            }
-        }
+    if (frame && TakeIdleHold(frame, write, exclusive, pars)) {
+        out.Adopt(frame, write);
+        if (code)
+            *code = 0;
+        return;
     }
     LockFrameForAliasingApart(out, write, code, frame, pars, exclusive, timeout);
 }
@@ -585,7 +593,7 @@ bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& 
 {
     CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
     found = kNoGuess;
-    if (!frame->IsLastAliasHookIdle(write) || holds.mWaiters.load() != 0 || frame->GetReferenceCount() <= 1)
+    if (!frame->IsLastAliasHookIdle(write) || holds.mWaiters.load() != 0 || frame->GetRefCount() <= 1)
         return false;
     found = WordOf(2 * SignOf(write), Holds::kOwnsReference);
     return holds.mCounter.compare_exchange_strong(found, Holds::kOwnsReference);
@@ -634,25 +642,6 @@ void ReleaseAliasHoldAndWake(CAbstractFrame* frame, bool write, CAbstractAliasin
     int32_t found = kNoGuess;
     if (!ReleaseUsualLastHold(frame, write, found))
         ReleaseEmptyParsHoldApart(frame, write, found, abortOnThrow);
-}
-
-bool TakeFreeFrameWriteHold(CAbstractFrame* frame)
-{
-    if (!frame->IsFirstAliasHookIdle(CAbstractAliasingPars()))
-        return false;
-    // The write alias hold, as LockFrameForAliasing's swap takes it.
-    std::atomic<int32_t>& aliasCounter = frame->GetAliasHolds().mCounter;
-    int32_t word = WordOf(0, Holds::kOwnsReference);
-    for (;;) {
-        if (ValueOf(word) != 0)
-            return false;
-        if (aliasCounter.compare_exchange_weak(
-                word, WordOf(2 * kExclusiveSign, (word & Holds::kFlags) | Holds::kOwnsReference)))
-            break;
-    }
-    if (!(word & Holds::kOwnsReference))
-        frame->AddRef();
-    return true;
 }
 
 bool MapHeldFreeFrame(CAbstractFrameMappedLock& out, AFResult& code, CAbstractFrame* frame,
@@ -708,7 +697,9 @@ CAbstractFrameMappedLock CAbstractFrame::Map(const CAbstractFrameMapMode& mode, 
                                              AFResult* result)
 {
     AFResult code = 0;
-    const bool free = TakeFreeFrameWriteHold(this);
+    // The write alias hold first: the mapped lock's buffer copy would hold
+    // its swap back.
+    const bool free = TakeIdleHold(this, true, true, CAbstractAliasingPars());
     CAbstractFrameMappedLock mapped;
     if (free && MapHeldFreeFrame(mapped, code, this, mode)) {
         if (result)

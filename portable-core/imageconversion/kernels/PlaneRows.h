@@ -42,11 +42,11 @@ enum QVPlaneRowKind : int {
     // s1[4k]), avg(s0[4k + 2], s1[4k + 2])), d1[k] the same at 4k + 1, 4k + 3.
     kPlaneQuarterSplit2,
     // Tiled rows, moved in pieces of 64 bytes (one tile row each). From 64x32
-    // swizzled tiles, s0 the row's piece in tile column 0: columns 4g + c of an upper tile row at
-    // 16384 g + {0, 2048, 12288, 14336}[c], of a lower one at 16384 g + 2048
-    // c; of an unpaired tile row at 2048 j. s1, where set, is a later row's
-    // piece in tile column 0 of the same tile row, fetched into the cache on
-    // the way (it changes nothing written).
+    // swizzled tiles, s0 the row's piece in tile column 0: columns 4g + c of
+    // an upper tile row at 16384 g + {0, 2048, 12288, 14336}[c], of a lower
+    // one at 16384 g + 2048 c; of an unpaired tile row at 2048 j. s1, where
+    // set, is a later row's piece in tile column 0 of the same tile row,
+    // fetched into the cache on the way (it changes nothing written).
     kPlaneFromSwizzledUpper,
     kPlaneFromSwizzledLower,
     kPlaneFromTileRow,
