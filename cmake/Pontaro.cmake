@@ -91,16 +91,25 @@ endfunction()
 # pontaro_bundle_resources(<target>)
 # Copies the main bundle's resources (the GPU object's shader library, the
 # engine's resource bundle) into "Resources" beside the target's executable,
-# where the main bundle finds them.
+# where the main bundle finds them. The executables of one folder share one
+# copy: two copies into the same folder at once can fail.
 function(pontaro_bundle_resources target)
   if(NOT TARGET ${target})
     return()
   endif()
-  get_property(folders GLOBAL PROPERTY PONTARO_BUNDLE_RESOURCE_FOLDERS)
-  foreach(folder IN LISTS folders)
-    add_custom_command(TARGET ${target} POST_BUILD
-                       COMMAND ${CMAKE_COMMAND} -E copy_directory ${folder}
-                               $<TARGET_FILE_DIR:${target}>/Resources
-                       VERBATIM)
-  endforeach()
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  string(MD5 key "${dir}")
+  set(copy pontaro_bundle_resources_${key})
+  if(NOT TARGET ${copy})
+    get_property(folders GLOBAL PROPERTY PONTARO_BUNDLE_RESOURCE_FOLDERS)
+    set(commands)
+    foreach(folder IN LISTS folders)
+      list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${folder} ${dir}/Resources)
+    endforeach()
+    add_custom_target(${copy} ${commands} VERBATIM)
+  endif()
+  add_dependencies(${target} ${copy})
 endfunction()
