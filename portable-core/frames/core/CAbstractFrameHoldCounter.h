@@ -24,11 +24,13 @@ struct CAbstractFrameHoldCounter {
     static constexpr int32_t ValueOf(int32_t word) { return word >> 3; }
 
     std::atomic<int32_t> mCounter{0};
-    // Threads inside a waiting acquire of this counter.
-    std::atomic<int32_t> mWaiters{0};
-    // 1 from a wake-up's signal until a waiter has returned from its wait:
-    // releases meanwhile need not signal, since that waiter tries again
-    // after them.
+    // Threads inside a waiting acquire of this counter. On a line of its
+    // own with the wake-up flag: waiters coming and going, and releases
+    // reading them, then do not take the counter's line from its holders.
+    alignas(64) std::atomic<int32_t> mWaiters{0};
+    // 1 from a wake-up's signal until the waiter it woke has made its try
+    // (and, had it lost the frame to another thread, a short nap): releases
+    // meanwhile need not signal, since that waiter tries again after them.
     std::atomic<int32_t> mWakePending{0};
     CBarebonesSemaphore mSemaphore;
 };

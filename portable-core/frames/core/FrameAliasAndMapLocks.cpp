@@ -1,5 +1,6 @@
 #include "portable-core/frames/core/FrameAliasAndMapLocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <limits>
@@ -16,6 +17,8 @@ using Holds = CAbstractFrameHoldCounter;
 constexpr int kSharedSign = 1;
 constexpr int kExclusiveSign = -1;
 constexpr int kTransitionSpins = 8;
+// How long a woken waiter that lost the frame keeps its wake-up pending.
+constexpr int64_t kLostWakeUpNapNs = 20000;
 constexpr int32_t kStep = Holds::kStep;
 
 constexpr int32_t ValueOf(int32_t word)
@@ -343,7 +346,28 @@ AFResult WaitCounter(CAbstractFrameHoldCounter& holds, bool alias, const NoxRela
         }
         if (!holds.mSemaphore.Wait(remaining))
             return kAFResultFrameLockTimedOut;
-        holds.mWakePending.store(0);
+        // Woken: one try while the wake-up still shows as pending. A waiter
+        // that loses the frame to a thread that took it meanwhile naps
+        // briefly before releases may wake anyone again: under contention,
+        // waking threads only for them to lose again costs the releasing
+        // thread more than its holds. The flag is cleared however the try
+        // ends, and a try follows the clearing before any wait.
+        AFResult woken = kAFResultFrameLockBusy;
+        {
+            struct EndWakeUp {
+                CAbstractFrameHoldCounter& holds;
+                ~EndWakeUp() { holds.mWakePending.store(0); }
+            } end{holds};
+            woken = attempt();
+            if (woken == kAFResultFrameLockBusy) {
+                int64_t nap = kLostWakeUpNapNs;
+                if (timeout > 0)
+                    nap = std::min(nap, deadline - GetMonotonicTimeNs());
+                SleepNanoseconds(nap);
+            }
+        }
+        if (woken != kAFResultFrameLockBusy)
+            return woken;
     }
 }
 
@@ -588,14 +612,26 @@ bool ReleaseAliasHold(CAbstractFrame* frame, bool write, CAbstractAliasingPars& 
 // whose hook would do nothing, the frame keeping its own reference for
 // others that still reference it, no flag but that one, no waiter counted.
 // Its swap is then its last access to the frame. False when it is not that
-// case; found then holds the word a failed swap found, or kNoGuess.
+// case; found then holds the word last seen (read, or found by a failed
+// swap), or kNoGuess.
 [[gnu::always_inline]] inline bool ReleaseUsualLastHold(CAbstractFrame* frame, bool write, int32_t& found)
 {
     CAbstractFrameHoldCounter& holds = frame->GetAliasHolds();
     found = kNoGuess;
-    if (!frame->IsLastAliasHookIdle(write) || holds.mWaiters.load() != 0 || frame->GetRefCount() <= 1)
+    if (!frame->IsLastAliasHookIdle(write))
         return false;
-    found = WordOf(2 * SignOf(write), Holds::kOwnsReference);
+    // A plain read first: while other holders share the frame this hold is
+    // seldom the last, and the subtraction that releases it then needs no
+    // failed swap (each one takes the counter's line away from the others).
+    const int32_t lone = WordOf(2 * SignOf(write), Holds::kOwnsReference);
+    const int32_t seen = holds.mCounter.load(std::memory_order_relaxed);
+    if (seen != lone) {
+        found = seen;
+        return false;
+    }
+    if (holds.mWaiters.load() != 0 || frame->GetRefCount() <= 1)
+        return false;
+    found = lone;
     return holds.mCounter.compare_exchange_strong(found, Holds::kOwnsReference);
 }
 

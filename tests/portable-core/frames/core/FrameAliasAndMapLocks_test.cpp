@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -317,6 +318,34 @@ TEST_F(FrameLocksTest, ReleasesWhileAWakeUpIsPendingSignalOnce)
     EXPECT_EQ(code, kAFResultFrameLockTimedOut);
     EXPECT_EQ(holds.mSemaphore.GetCount(), 0);
 
+    holds.mWaiters.fetch_add(1);
+    write.Reset();
+    holds.mWaiters.fetch_sub(1);
+    EXPECT_EQ(holds.mSemaphore.GetCount(), 1);
+}
+
+// The woken request's try ends its wait (here its first-hold hook fails):
+// the wake-up it took is no longer pending, so the next release with a
+// waiter signals again.
+TEST_F(FrameLocksTest, AWokenRequestWhoseTryEndsItsWaitClearsTheWakeUp)
+{
+    CAbstractFrameHoldCounter& holds = mFrame->GetAliasHolds();
+    AFResult code = 0;
+    CAbstractFrameLockedPtr write = Alias(true, false, 0, &code);
+    ASSERT_TRUE(write);
+    AFResult waiterCode = 0;
+    std::thread waiter([&] { Alias(false, false, -1, &waiterCode); });
+    while (holds.mSemaphore.GetWaiters() == 0)
+        std::this_thread::yield();
+    mFrame->mFirstAliasFailure = kHookFailure;
+    write.Reset();
+    waiter.join();
+    EXPECT_EQ(waiterCode, kHookFailure);
+    EXPECT_EQ(holds.mWakePending.load(), 0);
+
+    mFrame->mFirstAliasFailure = 0;
+    write = Alias(true, false, 0, &code);
+    ASSERT_TRUE(write);
     holds.mWaiters.fetch_add(1);
     write.Reset();
     holds.mWaiters.fetch_sub(1);
