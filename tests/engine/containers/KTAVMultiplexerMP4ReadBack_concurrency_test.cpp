@@ -33,11 +33,21 @@ TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
 
     std::atomic<int64_t> written{0};
     std::atomic<bool> done{false};
+    std::atomic<int> roundsDone{0};
     std::thread writer([&] {
         int64_t tv = 0;
         int64_t ta = 0;
         size_t ia = 0;
+        int seen = 0;
         for (size_t i = 0; tv < 3000000; ++i, tv += video.frameDuration) {
+            // Once the reader is on, two pictures a reading round: unpaced,
+            // the writer laps a slow reader (a loaded machine, a sanitizer)
+            // and overwrites every sample a round reads.
+            if (written.load(std::memory_order_relaxed) >= 400000 && i % 2 == 0) {
+                TestWaitUntil([&] { return roundsDone.load(std::memory_order_acquire) > seen; },
+                              std::chrono::seconds(10));
+                seen = roundsDone.load(std::memory_order_acquire);
+            }
             const KTAVDuration pv(tv);
             mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(video.units[i % video.units.size()], tv, 0), &pv);
             for (; ta <= tv; ta += audio.frameDuration, ++ia) {
@@ -56,6 +66,10 @@ TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
     int rounds = 0;
     while (!done.load(std::memory_order_acquire) || rounds < 3) {
         ++rounds;
+        struct RoundEnd {
+            std::atomic<int>& count;
+            ~RoundEnd() { count.fetch_add(1, std::memory_order_release); }
+        } roundEnd{roundsDone};
         const KTAVTimestamp mark(mux.GetTimeshiftOffset().GetMicroseconds());
         mux.SetReadPosition(mark);
         KTAVTimestamp position(mark);

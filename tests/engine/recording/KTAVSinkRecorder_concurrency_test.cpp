@@ -74,7 +74,9 @@ TEST(RecorderThreads, EncodersDeliverWhileNewFileNamesRebuildTheMultiplexer)
             auto buffer = CTestMP4Writer::MakeBuffer(units[static_cast<size_t>(i) % units.size()], t,
                                                      isVideo ? KTAVCompressedData::CodecTypeH264 : -1);
             buffer->SetDuration(KTAVDuration(isVideo ? 33333 : 21333));
-            const int32_t code = recorder->WriteBufferToInputPin(pin, buffer).GetCode();
+            // Straight to the recorder as its passthrough pin would hand it on,
+            // but with the recorder's answer: the pin itself answers Ok to all.
+            const int32_t code = recorder->InputMediaBufferReceived(nullptr, pin, buffer).GetCode();
             if (code == KTAVResult::Ok && isVideo)
                 ++videoTaken;
             else if (code != KTAVResult::Ok && code != KTAVResult::ErrInvalidState)
