@@ -11,6 +11,7 @@
 #include "tests/engine/codecs/CTestVideoToolbox.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 #include "tests/support/KTAVTestUnits.h"
+#include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,9 @@ TEST_F(KTAVVideoToolboxConcurrencyTest, DecoderPropertiesAreReadWhilePicturesArr
             unit.decoder->SetIntProperty(kKTAVPropDecodedFramesToIgnore, 0);
         }
     });
+    // Under way before the first picture: a loaded machine can start the
+    // thread after the last one.
+    EXPECT_TRUE(TestWaitUntil([&] { return reads.load() > 0; }));
     constexpr int kPictures = 100;
     for (int i = 0; i < kPictures; ++i) {
         std::vector<Bytes> units;
