@@ -64,12 +64,9 @@ TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
     int64_t videoRead = 0;
     int64_t audioRead = 0;
     int rounds = 0;
-    while (!done.load(std::memory_order_acquire) || rounds < 3) {
+    // A round ends also where it continues: the writer counts on it.
+    for (; !done.load(std::memory_order_acquire) || rounds < 3; roundsDone.fetch_add(1, std::memory_order_release)) {
         ++rounds;
-        struct RoundEnd {
-            std::atomic<int>& count;
-            ~RoundEnd() { count.fetch_add(1, std::memory_order_release); }
-        } roundEnd{roundsDone};
         const KTAVTimestamp mark(mux.GetTimeshiftOffset().GetMicroseconds());
         mux.SetReadPosition(mark);
         KTAVTimestamp position(mark);
