@@ -42,7 +42,8 @@ IOUSBSimulatedSorrelDevice::IOUSBSimulatedSorrelDevice(const Options& options)
     mFabric = std::make_unique<IOUSBSimulatedSorrelFabric>(mDevice->GetTransfers());
     mBoard.ApplyTo(*mFabric);
     mFabric->SetReceiverInput(mInput);
-    mDevice->GetTransfers().SetByteSource([this](uint8_t* data, uint32_t length) { Fill(data, length); });
+    mDevice->GetTransfers().SetPacedByteSource(
+        [this](uint8_t* data, uint32_t capacity, uint64_t busFrame) { return Send(data, capacity, busFrame); });
     if (mRealTime)
         mDevice->GetTransfers().StartPacing();
 }
@@ -77,8 +78,7 @@ void IOUSBSimulatedSorrelDevice::SetInput(const IOUSBSimulatedReceiverInput& inp
         std::lock_guard<std::mutex> lock(mStreamMutex);
         mInput = input;
         mHasInput = true;
-        mPending.clear();
-        mPendingOffset = 0;
+        RestartStream();
     }
     mFabric->SetReceiverInput(input);
 }
@@ -88,10 +88,25 @@ void IOUSBSimulatedSorrelDevice::DropInput()
     {
         std::lock_guard<std::mutex> lock(mStreamMutex);
         mHasInput = false;
-        mPending.clear();
-        mPendingOffset = 0;
+        RestartStream();
     }
     mFabric->RemoveReceiverInput();
+}
+
+void IOUSBSimulatedSorrelDevice::SetClockOffsetPPM(double ppm)
+{
+    std::lock_guard<std::mutex> lock(mStreamMutex);
+    mNextClockOffsetPPM = ppm;
+}
+
+void IOUSBSimulatedSorrelDevice::RestartStream()
+{
+    mPending.clear();
+    mPendingOffset = 0;
+    mStreamStarted = false;
+    mLinesMade = 0;
+    mSamplesMade = 0;
+    mMarking = false;
 }
 
 void IOUSBSimulatedSorrelDevice::SetHeldByOtherClient(bool held)
@@ -114,7 +129,7 @@ void IOUSBSimulatedSorrelDevice::Unplug()
     IOUSBSimulatedTransfers& pipes = device->GetTransfers();
     // No request reaches the fabric any more, which may go with this object.
     pipes.ClearVendorHandlers();
-    pipes.SetByteSource({});
+    pipes.SetPacedByteSource({});
     pipes.AbortAll();
     pipes.StopPacing();
 }
@@ -132,6 +147,8 @@ bool IOUSBSimulatedSorrelDevice::PresentDefaultDevice(uint16_t makerVendorID)
         Options options;
         options.vendorID = makerVendorID;
         device = new IOUSBSimulatedSorrelDevice(options);
+        if (const char* ppm = std::getenv(kClockOffsetVariable))
+            device->SetClockOffsetPPM(std::strtod(ppm, nullptr));
     }
     return device->IsPlugged();
 }
@@ -144,11 +161,14 @@ IOUSBSimulatedReceiverInput IOUSBSimulatedSorrelDevice::Input1080p5994()
     return input;
 }
 
-void IOUSBSimulatedSorrelDevice::DrawLine(uint64_t frame, int32_t row, int32_t width, int32_t height, uint8_t* line)
+void IOUSBSimulatedSorrelDevice::DrawLine(uint64_t frame, int32_t row, int32_t width, int32_t height, uint8_t* line,
+                                          bool secondMark)
 {
     const int32_t span = std::max(1, width - kMarkerWidth);
     const auto markerStart = static_cast<int32_t>((frame * kMarkerStep) % static_cast<uint64_t>(span));
     const bool ramp = row >= height - height / 4;
+    const int32_t squareLeft = width - kSecondMarkRightMargin - kSecondMarkSize;
+    const bool squareRow = secondMark && row >= kSecondMarkTop && row < kSecondMarkTop + kSecondMarkSize;
     for (int32_t x = 0; x < width; x += 2) {
         uint8_t y = 0;
         uint8_t u = 128;
@@ -158,6 +178,8 @@ void IOUSBSimulatedSorrelDevice::DrawLine(uint64_t frame, int32_t row, int32_t w
             y = 200;
             u = 60;
             v = 200;
+        } else if (squareRow && x >= squareLeft && x < squareLeft + kSecondMarkSize) {
+            y = 235;
         } else if (ramp) {
             y = static_cast<uint8_t>(16 + (219 * x) / std::max(1, width));
         } else {
@@ -176,82 +198,139 @@ void IOUSBSimulatedSorrelDevice::DrawLine(uint64_t frame, int32_t row, int32_t w
     }
 }
 
-int16_t IOUSBSimulatedSorrelDevice::ToneSample(uint64_t n)
+int16_t IOUSBSimulatedSorrelDevice::ToneSample(uint64_t n, bool marked)
 {
     const double phase = 2.0 * M_PI * kToneHz * static_cast<double>(n % kAudioRate) / kAudioRate;
-    auto sample = static_cast<int16_t>(std::lround(kToneAmplitude * std::sin(phase)));
+    const double amplitude = marked ? kToneAmplitude / 2.0 : kToneAmplitude;
+    auto sample = static_cast<int16_t>(std::lround(amplitude * std::sin(phase)));
     // 0x00FF as a stereo frame's first bytes would read as a packet header.
     if (sample == 0x00FF)
         sample = 0x00FE;
     return sample;
 }
 
-void IOUSBSimulatedSorrelDevice::AppendFramePackets()
+bool IOUSBSimulatedSorrelDevice::StartsSecond(uint64_t frame, double frameRate)
 {
-    const IOUSBSimulatedReceiverInput& input = mInput;
-    const int32_t width = input.activeWidth;
-    const int32_t fieldLines = input.activeLines;
-    const int32_t fields = input.interlaced ? 2 : 1;
-    const int32_t frameLines = fieldLines * fields;
-    const int32_t totalLines = std::max(input.totalLines, frameLines);
-    const int32_t blanking = std::max(1, (totalLines - frameLines) / fields);
-    const double frameRate = input.pixelClockKHz * 1000.0 / (double(input.totalPixels) * input.totalLines) *
-                             (input.interlaced ? 0.5 : 1.0);
-    const double audioPerLine = kAudioRate / (frameRate * (blanking + fieldLines) * fields);
-
-    std::vector<uint8_t> line(static_cast<size_t>(2 * width), 16);
-    auto packet = [&](uint8_t flags, const uint8_t* bytes) {
-        const uint8_t header[4] = {0xFF, 0x00, 0x00, flags};
-        mPending.insert(mPending.end(), header, header + 4);
-        mPending.insert(mPending.end(), bytes, bytes + line.size());
-        mAudioOwed += audioPerLine;
-        while (mAudioOwed >= 1.0) {
-            const auto frames = static_cast<int32_t>(std::min(255.0, std::floor(mAudioOwed)));
-            const uint8_t audioHeader[4] = {0xFF, 0x00, 0xFF, static_cast<uint8_t>(frames)};
-            mPending.insert(mPending.end(), audioHeader, audioHeader + 4);
-            for (int32_t i = 0; i < frames; ++i) {
-                const auto sample = static_cast<uint16_t>(ToneSample(mSample++));
-                const uint8_t bytes4[4] = {static_cast<uint8_t>(sample), static_cast<uint8_t>(sample >> 8),
-                                           static_cast<uint8_t>(sample), static_cast<uint8_t>(sample >> 8)};
-                mPending.insert(mPending.end(), bytes4, bytes4 + 4);
-            }
-            mAudioOwed -= frames;
-        }
-    };
-    std::vector<uint8_t> blank(line.size());
-    for (size_t i = 0; i < blank.size(); i += 2) {
-        blank[i] = 16;
-        blank[i + 1] = 128;
-    }
-    for (int32_t field = 0; field < fields; ++field) {
-        const uint8_t fieldFlag = field == 1 ? kFieldFlag : 0;
-        for (int32_t i = 0; i < blanking; ++i)
-            packet(static_cast<uint8_t>(kBlankingFlag | fieldFlag), blank.data());
-        for (int32_t i = 0; i < fieldLines; ++i) {
-            DrawLine(mFrame, i * fields + field, width, frameLines, line.data());
-            packet(fieldFlag, line.data());
-        }
-    }
-    ++mFrame;
+    if (frame == 0 || frameRate <= 0.0)
+        return frame == 0;
+    return std::floor(static_cast<double>(frame) / frameRate) != std::floor(static_cast<double>(frame - 1) / frameRate);
 }
 
-void IOUSBSimulatedSorrelDevice::Fill(uint8_t* data, uint32_t length)
+IOUSBSimulatedSorrelDevice::StreamShape IOUSBSimulatedSorrelDevice::Shape() const
+{
+    const IOUSBSimulatedReceiverInput& input = mInput;
+    StreamShape shape;
+    shape.width = input.activeWidth;
+    shape.fieldLines = input.activeLines;
+    shape.fields = input.interlaced ? 2 : 1;
+    const int32_t frameLines = shape.fieldLines * shape.fields;
+    const int32_t totalLines = std::max(input.totalLines, frameLines);
+    shape.blanking = std::max(1, (totalLines - frameLines) / shape.fields);
+    shape.linesPerFrame = int64_t{shape.blanking + shape.fieldLines} * shape.fields;
+    shape.frameRate = input.pixelClockKHz * 1000.0 / (double(input.totalPixels) * input.totalLines) *
+                      (input.interlaced ? 0.5 : 1.0);
+    shape.lineRate = shape.frameRate * static_cast<double>(shape.linesPerFrame);
+    return shape;
+}
+
+void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t line)
+{
+    const size_t lineBytes = static_cast<size_t>(2 * shape.width);
+    if (mLine.size() != lineBytes) {
+        mLine.assign(lineBytes, 16);
+        mBlankLine.resize(lineBytes);
+        for (size_t i = 0; i < lineBytes; i += 2) {
+            mBlankLine[i] = 16;
+            mBlankLine[i + 1] = 128;
+        }
+    }
+    const auto frame = static_cast<uint64_t>(line / shape.linesPerFrame);
+    const int64_t within = line % shape.linesPerFrame;
+    const int64_t fieldSpan = shape.blanking + shape.fieldLines;
+    const auto field = static_cast<int32_t>(within / fieldSpan);
+    const auto inField = static_cast<int32_t>(within % fieldSpan);
+    const bool secondMark = StartsSecond(frame, shape.frameRate);
+    if (within == 0 && secondMark) {
+        // The sound marks the second from the frame's first line on.
+        mMarkStart = mSamplesMade;
+        mMarking = true;
+    }
+    const uint8_t fieldFlag = field == 1 ? kFieldFlag : 0;
+    const uint8_t* bytes = mBlankLine.data();
+    uint8_t flags = static_cast<uint8_t>(kBlankingFlag | fieldFlag);
+    if (inField >= shape.blanking) {
+        const int32_t row = (inField - shape.blanking) * shape.fields + field;
+        DrawLine(frame, row, shape.width, shape.fieldLines * shape.fields, mLine.data(), secondMark);
+        bytes = mLine.data();
+        flags = fieldFlag;
+    }
+    const uint8_t header[4] = {0xFF, 0x00, 0x00, flags};
+    mPending.insert(mPending.end(), header, header + 4);
+    mPending.insert(mPending.end(), bytes, bytes + lineBytes);
+
+    // The sound made by the end of this line, in packets of at most 255 frames.
+    const auto due = static_cast<uint64_t>(std::floor(static_cast<double>(line + 1) * kAudioRate / shape.lineRate));
+    while (mSamplesMade < due) {
+        const auto frames = static_cast<uint8_t>(std::min<uint64_t>(255, due - mSamplesMade));
+        const uint8_t audioHeader[4] = {0xFF, 0x00, 0xFF, frames};
+        mPending.insert(mPending.end(), audioHeader, audioHeader + 4);
+        for (uint8_t i = 0; i < frames; ++i, ++mSamplesMade) {
+            const bool marked = mMarking && mSamplesMade >= mMarkStart && mSamplesMade - mMarkStart < kSecondMarkSamples;
+            const auto sample = static_cast<uint16_t>(ToneSample(mSamplesMade, marked));
+            const uint8_t bytes4[4] = {static_cast<uint8_t>(sample), static_cast<uint8_t>(sample >> 8),
+                                       static_cast<uint8_t>(sample), static_cast<uint8_t>(sample >> 8)};
+            mPending.insert(mPending.end(), bytes4, bytes4 + 4);
+        }
+    }
+}
+
+uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint64_t busFrame)
 {
     std::lock_guard<std::mutex> lock(mStreamMutex);
     if (!mHasInput) {
-        std::memset(data, 0, length);
-        return;
+        std::memset(data, 0, capacity);
+        return capacity;
     }
-    uint32_t written = 0;
-    while (written < length) {
-        if (mPendingOffset >= mPending.size()) {
-            mPending.clear();
-            mPendingOffset = 0;
-            AppendFramePackets();
-        }
-        const auto take = static_cast<uint32_t>(std::min<size_t>(length - written, mPending.size() - mPendingOffset));
-        std::memcpy(data + written, mPending.data() + mPendingOffset, take);
-        mPendingOffset += take;
-        written += take;
+    constexpr double kBusFrameSeconds = 125e-6;
+    if (!mStreamStarted) {
+        mStreamStarted = true;
+        mBaseBusFrame = busFrame;
+        mBaseSeconds = 0.0;
     }
+    const auto clockAt = [this](uint64_t frame) {
+        return mBaseSeconds + static_cast<double>(frame - mBaseBusFrame) * kBusFrameSeconds * (1.0 + mClockOffsetPPM * 1e-6);
+    };
+    if (mNextClockOffsetPPM != mClockOffsetPPM && busFrame >= mBaseBusFrame) {
+        mBaseSeconds = clockAt(busFrame);
+        mBaseBusFrame = busFrame;
+        mClockOffsetPPM = mNextClockOffsetPPM;
+    }
+    const StreamShape shape = Shape();
+    if (shape.linesPerFrame <= 0 || shape.lineRate <= 0.0)
+        return 0;
+    // The lines the device's clock has passed by the end of this interval.
+    const auto due = static_cast<int64_t>(std::floor(clockAt(busFrame + 1) * shape.lineRate));
+    // What the host does not take in time is lost: the device keeps at most
+    // two frames and goes on with the current one.
+    const int64_t keep = 2 * shape.linesPerFrame;
+    if (due - mLinesMade > keep ||
+        mPending.size() - mPendingOffset > static_cast<size_t>(keep) * static_cast<size_t>(2 * shape.width + 4)) {
+        mPending.clear();
+        mPendingOffset = 0;
+        mLinesMade = due - due % shape.linesPerFrame;
+        mSamplesMade = static_cast<uint64_t>(std::floor(static_cast<double>(mLinesMade) * kAudioRate / shape.lineRate));
+        mMarking = false;
+    }
+    while (mLinesMade < due)
+        AppendLine(shape, mLinesMade++);
+    // Whole packets only: what is not a packet yet waits for the next interval.
+    if (mPending.size() - mPendingOffset < capacity)
+        return 0;
+    std::memcpy(data, mPending.data() + mPendingOffset, capacity);
+    mPendingOffset += capacity;
+    if (mPendingOffset >= mPending.size() / 2) {
+        mPending.erase(mPending.begin(), mPending.begin() + static_cast<ptrdiff_t>(mPendingOffset));
+        mPendingOffset = 0;
+    }
+    return capacity;
 }

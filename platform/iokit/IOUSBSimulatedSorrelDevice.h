@@ -15,9 +15,14 @@ class IOUSBSimulatedDevice;
 // board (product 118) at SuperSpeed with its chips, an HDMI input of
 // 1920 x 1080 progressive at 59.94 with 48 kHz stereo sound, and the
 // isochronous stream the board sends for it: colour bars with a marker that
-// moves 8 pixels a frame, and a 1 kHz tone. The stream fills the pipe in
-// real time at the bandwidth of the selected alternate setting. The device
-// leaves the bus when this object goes.
+// moves 8 pixels a frame, and a 1 kHz tone. The device makes its stream on
+// its own clock, which follows the bus frame counter (offset by
+// SetClockOffsetPPM), and sends what it has made in whole packets of the
+// selected alternate setting's size. Each whole second of that clock is
+// marked in both picture and sound: the first frame that starts in the
+// second carries a white square (kSecondMark*), and from the same instant
+// the tone sounds at half its amplitude for kSecondMarkSamples samples. The
+// device leaves the bus when this object goes.
 class IOUSBSimulatedSorrelDevice {
 public:
     struct Options {
@@ -34,6 +39,13 @@ public:
     static constexpr double kToneHz = 1000.0;
     static constexpr int16_t kToneAmplitude = 8000;
     static constexpr int32_t kAudioRate = 48000;
+    // The white square of a second's first frame, in pixels of the picture.
+    static constexpr int32_t kSecondMarkSize = 64;
+    static constexpr int32_t kSecondMarkTop = 64;
+    static constexpr int32_t kSecondMarkRightMargin = 64;
+    // 10 ms of the tone at half amplitude (its level and pitch over a second
+    // hardly change).
+    static constexpr int32_t kSecondMarkSamples = 480;
 
     explicit IOUSBSimulatedSorrelDevice(const Options& options);
     ~IOUSBSimulatedSorrelDevice();
@@ -52,6 +64,9 @@ public:
     void SetInput(const IOUSBSimulatedReceiverInput& input);
     // No signal: the stream carries nothing.
     void DropInput();
+    // The device's clock runs this many millionths fast (or slow, when
+    // negative) against the bus: the picture and sound rates follow it.
+    void SetClockOffsetPPM(double ppm);
     // Another program holds the device: an exclusive open fails.
     void SetHeldByOtherClient(bool held);
     // Pending reads end aborted and the registry loses the device.
@@ -59,21 +74,41 @@ public:
     bool IsPlugged() const;
 
     static constexpr const char* kEnvironmentVariable = "PONTARO_USB_SIM";
+    static constexpr const char* kClockOffsetVariable = "PONTARO_USB_SIM_PPM";
     // Plugs the one device the bus presents to the engine, once per process
     // and for its whole life, unless PONTARO_USB_SIM is "none". True when
-    // the device is on the bus.
+    // the device is on the bus. PONTARO_USB_SIM_PPM, when set, offsets its
+    // clock (SetClockOffsetPPM).
     static bool PresentDefaultDevice(uint16_t makerVendorID);
 
     static IOUSBSimulatedReceiverInput Input1080p5994();
     // One YUY2 line of the picture of frame (0, 1, ...): colour bars, the
-    // lowest quarter a grey ramp, and the marker.
-    static void DrawLine(uint64_t frame, int32_t row, int32_t width, int32_t height, uint8_t* line);
-    // Sample n (both channels) of the tone.
-    static int16_t ToneSample(uint64_t n);
+    // lowest quarter a grey ramp, the marker and, on a second's first
+    // frame, the white square.
+    static void DrawLine(uint64_t frame, int32_t row, int32_t width, int32_t height, uint8_t* line,
+                         bool secondMark = false);
+    // Sample n (both channels) of the tone, at half amplitude in a mark.
+    static int16_t ToneSample(uint64_t n, bool marked = false);
+    // Whether frame n of a stream at frameRate starts a whole second.
+    static bool StartsSecond(uint64_t frame, double frameRate);
 
 private:
-    void Fill(uint8_t* data, uint32_t length);
-    void AppendFramePackets();
+    // The geometry of the current input's stream.
+    struct StreamShape {
+        int32_t width = 0;
+        int32_t fieldLines = 0;
+        int32_t fields = 1;
+        int32_t blanking = 0;
+        int64_t linesPerFrame = 0;
+        double frameRate = 0.0;
+        double lineRate = 0.0;
+    };
+    uint32_t Send(uint8_t* data, uint32_t capacity, uint64_t busFrame);
+    StreamShape Shape() const;
+    // Appends the packets of the stream's line (counted from the start of
+    // the stream) and the audio owed up to its end.
+    void AppendLine(const StreamShape& shape, int64_t line);
+    void RestartStream();
 
     IOUSBSimulatedSorrelBoard mBoard;
     uint32_t mLocationID = 0;
@@ -83,13 +118,26 @@ private:
     std::shared_ptr<IOUSBSimulatedDevice> mDevice;
     std::unique_ptr<IOUSBSimulatedSorrelFabric> mFabric;
 
-    // The stream, made packet by packet as the pipe asks for bytes.
+    // The stream, made line by line as the device's clock passes them and
+    // kept until the pipe takes it.
     std::mutex mStreamMutex;
     bool mHasInput = true;
     IOUSBSimulatedReceiverInput mInput;
+    double mClockOffsetPPM = 0.0;
+    double mNextClockOffsetPPM = 0.0;
     std::vector<uint8_t> mPending;
     size_t mPendingOffset = 0;
-    uint64_t mFrame = 0;
-    uint64_t mSample = 0;
-    double mAudioOwed = 0.0;
+    // The device's clock: seconds since the stream started (the first
+    // packet asked for) at a bus frame, and the rate since then.
+    bool mStreamStarted = false;
+    uint64_t mBaseBusFrame = 0;
+    double mBaseSeconds = 0.0;
+    // Where the sound's current second mark starts.
+    uint64_t mMarkStart = 0;
+    bool mMarking = false;
+    // Lines made since the stream started, and sound frames.
+    int64_t mLinesMade = 0;
+    uint64_t mSamplesMade = 0;
+    std::vector<uint8_t> mLine;
+    std::vector<uint8_t> mBlankLine;
 };

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -34,6 +35,12 @@ void IOUSBSimulatedTransfers::SetByteSource(ByteSource source)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mByteSource = std::move(source);
+}
+
+void IOUSBSimulatedTransfers::SetPacedByteSource(PacedByteSource source)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPacedByteSource = std::move(source);
 }
 
 void IOUSBSimulatedTransfers::InjectFrameFault(UInt64 frame, FrameFault fault, UInt16 shortLength)
@@ -263,7 +270,9 @@ void IOUSBSimulatedTransfers::CompleteIsochLocked(PendingRead& read)
             }
             mFrameFaults.erase(fault);
         }
-        if (actual > 0 && mByteSource)
+        if (actual > 0 && mPacedByteSource)
+            actual = std::min(actual, mPacedByteSource(frameData, actual, read.startFrame + i));
+        else if (actual > 0 && mByteSource)
             mByteSource(frameData, actual);
         mSentBytes += actual;
         frame.frActCount = static_cast<UInt16>(actual);
@@ -305,14 +314,29 @@ void IOUSBSimulatedTransfers::StartPacing()
         sigaddset(&termination, SIGINT);
         sigaddset(&termination, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kFrame = std::chrono::microseconds(1000 / kFramesPerMillisecond);
+        const Clock::time_point start = Clock::now();
+        UInt64 advanced = 0;
         std::unique_lock<std::mutex> lock(mPacerMutex);
-        while (mPacing) {
-            mPacerWake.wait_for(lock, std::chrono::milliseconds(1));
+        for (Clock::time_point wake = start + std::chrono::milliseconds(1); mPacing;
+             wake += std::chrono::milliseconds(1)) {
+            mPacerWake.wait_until(lock, wake, [this] { return !mPacing; });
             if (!mPacing)
                 break;
-            lock.unlock();
-            AdvanceFrames(kFramesPerMillisecond);
-            lock.lock();
+            // The counter follows the time that has really passed.
+            const Clock::time_point now = Clock::now();
+            const auto due = static_cast<UInt64>((now - start) / kFrame);
+            if (due > advanced) {
+                lock.unlock();
+                AdvanceFrames(due - advanced);
+                lock.lock();
+                advanced = due;
+            }
+            // After a long stall the next wake-up is a millisecond from now,
+            // not a burst of the ones missed.
+            if (now - wake > std::chrono::milliseconds(1))
+                wake = now;
         }
     });
 }

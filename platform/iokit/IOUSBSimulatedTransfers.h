@@ -28,6 +28,10 @@ public:
     using VendorHandler = std::function<IOReturn(IOUSBDevRequest& request)>;
     // Writes the next length bytes of the device's stream.
     using ByteSource = std::function<void(uint8_t* data, uint32_t length)>;
+    // A device that sends what it has made by the end of a bus interval:
+    // writes at most capacity bytes for the isochronous packet of busFrame
+    // and answers how many.
+    using PacedByteSource = std::function<uint32_t(uint8_t* data, uint32_t capacity, UInt64 busFrame)>;
 
     enum class FrameFault { Short, NotSent, TooOld };
     enum class ReadFault { Aborted, FailSubmission };
@@ -44,6 +48,8 @@ public:
     // the handlers reach may go (the device left the bus).
     void ClearVendorHandlers();
     void SetByteSource(ByteSource source);
+    // Takes the place of the byte source for isochronous packets.
+    void SetPacedByteSource(PacedByteSource source);
     void InjectFrameFault(UInt64 frame, FrameFault fault, UInt16 shortLength);
     void InjectReadFault(ReadFault fault);
     void SetBusFrameFailure(IOReturn failure);
@@ -54,7 +60,9 @@ public:
     // Moves the bus frame counter on and completes the isochronous reads whose
     // frames have all passed.
     void AdvanceFrames(UInt64 frames);
-    // Moves the counter in real time (8 frames a millisecond) until stopped.
+    // Moves the counter in real time until stopped: every millisecond or so
+    // it advances by the time that has passed since pacing started, on the
+    // monotonic clock, so late wake-ups never slow the bus.
     void StartPacing();
     void StopPacing();
     // Reads submitted and not yet completed, of every pipe.
@@ -116,6 +124,7 @@ private:
     int mHandlersRunning = 0;
     std::condition_variable mHandlersIdle;
     ByteSource mByteSource;
+    PacedByteSource mPacedByteSource;
     std::map<UInt64, std::pair<FrameFault, UInt16>> mFrameFaults;
     std::deque<ReadFault> mReadFaults;
     IOReturn mBusFrameFailure = 0;
