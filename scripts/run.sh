@@ -13,8 +13,5 @@ bash "$root/scripts/setup.sh"
 cd "$root"
 cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target pontaro ndi_runtime_standin
-export NDI_RUNTIME_DIR_V3=${NDI_RUNTIME_DIR_V3:-$root/build/default/ndi-runtime/standin}
-export PONTARO_NDI_SIM_RECEIVERS=${PONTARO_NDI_SIM_RECEIVERS:-1}
-export PONTARO_NDI_SIM_OUTPUT=${PONTARO_NDI_SIM_OUTPUT:-$root/ndi-output}
-mkdir -p "$PONTARO_NDI_SIM_OUTPUT"
+. "$root/scripts/pontaro-env.sh" "$root/build/default"
 exec "$root/build/default/application/main/pontaro"

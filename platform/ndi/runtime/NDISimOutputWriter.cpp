@@ -1,6 +1,7 @@
 #include "platform/ndi/runtime/NDISimOutputWriter.h"
 
 #include <png.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,6 +46,86 @@ void RGBToYUV(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v)
     *y = Clamp8(((47 * r + 157 * g + 16 * b + 128) >> 8) + 16);
     *u = Clamp8(((-26 * r - 87 * g + 112 * b + 128) >> 8) + 128);
     *v = Clamp8(((112 * r - 102 * g - 10 * b + 128) >> 8) + 128);
+}
+
+struct Pixel {
+    int y = 0;
+    int u = 128;
+    int v = 128;
+};
+
+// The pixel at (x, y) of a picture in one of the FourCCs the runtime takes.
+Pixel PixelAt(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, int x, int y)
+{
+    const int64_t stride = frame.line_stride_in_bytes;
+    const uint8_t* row = data + stride * y;
+    Pixel pixel;
+    if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
+        const uint8_t* pair = row + 4 * (x / 2);
+        pixel = {pair[1 + 2 * (x % 2)], pair[0], pair[2]};
+    } else if (frame.FourCC == NDIlib_FourCC_video_type_NV12) {
+        const uint8_t* chroma = data + stride * frame.yres + stride * (y / 2) + 2 * (x / 2);
+        pixel = {row[x], chroma[0], chroma[1]};
+    } else {
+        const uint8_t* bgra = row + 4 * x;
+        uint8_t yuv[3];
+        RGBToYUV(bgra[2], bgra[1], bgra[0], &yuv[0], &yuv[1], &yuv[2]);
+        pixel = {yuv[0], yuv[1], yuv[2]};
+    }
+    return pixel;
+}
+
+bool Near(int value, int target, int tolerance)
+{
+    return value >= target - tolerance && value <= target + tolerance;
+}
+
+// Where the simulated capture device's moving marker (a colour none of its
+// bars has) starts on the first row, or -1.
+int FindMarker(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
+{
+    for (int x = 0; x + 1 < frame.xres; x += 2) {
+        const Pixel pixel = PixelAt(frame, data, x, 0);
+        if (Near(pixel.u, 60, 12) && Near(pixel.v, 200, 12) && Near(pixel.y, 200, 24))
+            return x;
+    }
+    return -1;
+}
+
+// Whether the picture carries the simulated device's second mark: a white
+// square of 64 pixels, 64 from the top and right edges of a 1920 x 1080
+// picture (in proportion at other sizes).
+bool HasSecondMark(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
+{
+    const int size = 64 * frame.xres / 1920;
+    const int left = frame.xres - 128 * frame.xres / 1920;
+    const int top = 64 * frame.yres / 1080;
+    const int height = 64 * frame.yres / 1080;
+    if (size < 4 || height < 4)
+        return false;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            if (PixelAt(frame, data, left + size * (2 * i + 1) / 8, top + height * (2 * j + 1) / 8).y < 220)
+                return false;
+    return true;
+}
+
+// Black on a grid of 16 x 9 points (the pictures of a capture start).
+bool LooksBlack(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
+{
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 16; ++i) {
+            const Pixel pixel = PixelAt(frame, data, (frame.xres - 1) * i / 15 & ~1, (frame.yres - 1) * j / 8);
+            if (pixel.y > 20 || !Near(pixel.u, 128, 4) || !Near(pixel.v, 128, 4))
+                return false;
+        }
+    return true;
+}
+
+int64_t PictureBytes(const NDIlib_video_frame_v2_t& frame)
+{
+    const int64_t rows = frame.FourCC == NDIlib_FourCC_video_type_NV12 ? int64_t{frame.yres} * 3 / 2 : frame.yres;
+    return int64_t{frame.line_stride_in_bytes} * rows;
 }
 
 void PutLE32(uint8_t* at, uint32_t value)
@@ -101,6 +182,30 @@ void NDISimOutputWriter::CloseFiles()
         if (wav.file != nullptr)
             std::fclose(wav.file);
     mWavFiles.clear();
+    for (LogFile* log : {&mVideoLog, &mAudioLog}) {
+        if (log->file != nullptr)
+            std::fclose(log->file);
+        *log = LogFile{};
+    }
+}
+
+void NDISimOutputWriter::AppendLog(LogFile& log, const char* name, const char* header, const std::string& line)
+{
+    if (log.bytes + static_cast<int64_t>(line.size()) > kMaxLogBytes)
+        return;
+    if (log.file == nullptr) {
+        if (log.bytes != 0)
+            return;
+        log.file = std::fopen((mFolder + "/" + name).c_str(), "w");
+        if (log.file == nullptr) {
+            log.bytes = kMaxLogBytes;
+            return;
+        }
+        std::fputs(header, log.file);
+        log.bytes = static_cast<int64_t>(std::strlen(header));
+    }
+    std::fputs(line.c_str(), log.file);
+    log.bytes += static_cast<int64_t>(line.size());
 }
 
 void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, int receivers)
@@ -110,9 +215,23 @@ void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const 
         return;
     ++mVideosThisSecond;
     ++mVideosTotal;
+    const uint64_t hash = XXH3_64bits(data, static_cast<size_t>(PictureBytes(frame)));
+    if (mHasLastPicture && hash == mLastPictureHash) {
+        ++mRepeatsThisSecond;
+        ++mRepeatsTotal;
+    }
+    mHasLastPicture = true;
+    mLastPictureHash = hash;
     mLastVideoFormat = FourCCText(frame.FourCC) + " " + std::to_string(frame.xres) + "x" +
                        std::to_string(frame.yres) + " at " + std::to_string(frame.frame_rate_N) + "/" +
                        std::to_string(frame.frame_rate_D);
+    char line[256];
+    std::snprintf(line, sizeof line, "%lld\t%lld\t%s\t%d\t%d\t%016llx\t%d\t%d\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now - mStart).count()),
+                  static_cast<long long>(frame.timestamp), FourCCText(frame.FourCC).c_str(), frame.xres, frame.yres,
+                  static_cast<unsigned long long>(hash), FindMarker(frame, data), HasSecondMark(frame, data) ? 1 : 0);
+    AppendLog(mVideoLog, "video.tsv", "arrival_us\ttimestamp\tfourcc\twidth\theight\thash\tmarker_x\tsecond_mark\n",
+              line);
     if (!mPictureWritten || now - mLastPicture >= kOnceASecond) {
         mPictureWritten = true;
         mLastPicture = now;
@@ -129,9 +248,57 @@ void NDISimOutputWriter::WriteAudio(const NDIlib_audio_frame_v2_t& frame, const 
         return;
     ++mAudiosThisSecond;
     ++mAudiosTotal;
+    const size_t count = static_cast<size_t>(frame.no_samples) * static_cast<size_t>(frame.no_channels);
+    const bool silent = std::all_of(samples, samples + count, [](float sample) { return sample == 0.0f; });
+    if (silent) {
+        ++mSilentThisSecond;
+        ++mSilentTotal;
+    }
+    // A block that does not start where the one before ended (to a sample,
+    // and the microseconds the stamps are rounded to).
+    const int64_t blockLength = int64_t{frame.no_samples} * 10000000 / frame.sample_rate;
+    const int64_t tolerance = std::max<int64_t>(20, 10000000 / frame.sample_rate);
+    if (mHasNextAudioTimestamp && std::abs(frame.timestamp - mNextAudioTimestamp) > tolerance) {
+        ++mGapsThisSecond;
+        ++mGapsTotal;
+    }
+    mHasNextAudioTimestamp = true;
+    mNextAudioTimestamp = frame.timestamp + blockLength;
+    const int64_t recordedAt = RecordAudio(frame, samples);
+    char line[256];
+    std::snprintf(line, sizeof line, "%lld\t%lld\t%d\t%d\t%d\t%d\t%lld\n",
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now - mStart).count()),
+                  static_cast<long long>(frame.timestamp), frame.sample_rate, frame.no_channels, frame.no_samples,
+                  silent ? 1 : 0, static_cast<long long>(recordedAt));
+    AppendLog(mAudioLog, "audio.tsv", "arrival_us\ttimestamp\trate\tchannels\tsamples\tsilent\twav_frame\n", line);
+    WriteStatistics(now, receivers);
+}
+
+void NDISimOutputWriter::WriteEvent(const std::string& text)
+{
+    const Clock::time_point now = Clock::now();
+    if (!Prepare(now))
+        return;
+    if (FILE* file = std::fopen((mFolder + "/stats.txt").c_str(), "a")) {
+        std::fprintf(file, "%.1f s: %s\n", std::chrono::duration<double>(now - mStart).count(), text.c_str());
+        std::fclose(file);
+    }
+    Flush();
+}
+
+void NDISimOutputWriter::Flush()
+{
+    for (LogFile* log : {&mVideoLog, &mAudioLog})
+        if (log->file != nullptr)
+            std::fflush(log->file);
+}
+
+int64_t NDISimOutputWriter::RecordAudio(const NDIlib_audio_frame_v2_t& frame, const float* samples)
+{
     const auto key = std::make_pair(frame.sample_rate, frame.no_channels);
     WavFile& wav = mWavFiles[key];
-    const int64_t blockBytes = int64_t{frame.no_samples} * frame.no_channels * int64_t{sizeof(float)};
+    const int64_t frameBytes = int64_t{frame.no_channels} * int64_t{sizeof(float)};
+    const int64_t blockBytes = int64_t{frame.no_samples} * frameBytes;
     if (!wav.full && wav.file == nullptr) {
         if (Fits(0, kWavHeaderBytes + blockBytes, kMaxAudioFileBytes)) {
             const std::string path = mFolder + "/audio-" + std::to_string(frame.sample_rate) + "-" +
@@ -150,20 +317,21 @@ void NDISimOutputWriter::WriteAudio(const NDIlib_audio_frame_v2_t& frame, const 
         wav.file = nullptr;
         wav.full = true;
     }
-    if (wav.file != nullptr) {
-        // WAV interleaves; the runtime's frame is planar.
-        std::vector<float> interleaved(static_cast<size_t>(frame.no_samples) * frame.no_channels);
-        for (int s = 0; s < frame.no_samples; ++s)
-            for (int c = 0; c < frame.no_channels; ++c)
-                interleaved[static_cast<size_t>(s) * frame.no_channels + c] =
-                    samples[static_cast<size_t>(c) * frame.no_samples + s];
-        std::fseek(wav.file, 0, SEEK_END);
-        std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), wav.file);
-        wav.dataBytes += blockBytes;
-        mRecordedBytes += blockBytes;
-        UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
-    }
-    WriteStatistics(now, receivers);
+    if (wav.file == nullptr)
+        return -1;
+    const int64_t at = wav.dataBytes / frameBytes;
+    // WAV interleaves; the runtime's frame is planar.
+    std::vector<float> interleaved(static_cast<size_t>(frame.no_samples) * frame.no_channels);
+    for (int s = 0; s < frame.no_samples; ++s)
+        for (int c = 0; c < frame.no_channels; ++c)
+            interleaved[static_cast<size_t>(s) * frame.no_channels + c] =
+                samples[static_cast<size_t>(c) * frame.no_samples + s];
+    std::fseek(wav.file, 0, SEEK_END);
+    std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), wav.file);
+    wav.dataBytes += blockBytes;
+    mRecordedBytes += blockBytes;
+    UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
+    return at;
 }
 
 void NDISimOutputWriter::UpdateWavHeader(WavFile& wav, int sampleRate, int channels)
@@ -201,15 +369,25 @@ void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
         std::rename(path.c_str(), (mFolder + "/stats.1.txt").c_str());
     if (FILE* file = std::fopen(path.c_str(), "a")) {
         const double seconds = std::chrono::duration<double>(now - mStart).count();
-        std::fprintf(file, "%.1f s: %lld video/s, %lld audio/s, %lld video and %lld audio in all, %d receivers, %s\n",
-                     seconds, static_cast<long long>(mVideosThisSecond), static_cast<long long>(mAudiosThisSecond),
-                     static_cast<long long>(mVideosTotal), static_cast<long long>(mAudiosTotal), receivers,
+        std::fprintf(file,
+                     "%.1f s: %lld video/s (%lld repeated), %lld audio/s (%lld silent, %lld gaps), "
+                     "%lld video (%lld repeated) and %lld audio (%lld silent, %lld gaps) in all, %d receivers, %s\n",
+                     seconds, static_cast<long long>(mVideosThisSecond), static_cast<long long>(mRepeatsThisSecond),
+                     static_cast<long long>(mAudiosThisSecond), static_cast<long long>(mSilentThisSecond),
+                     static_cast<long long>(mGapsThisSecond), static_cast<long long>(mVideosTotal),
+                     static_cast<long long>(mRepeatsTotal), static_cast<long long>(mAudiosTotal),
+                     static_cast<long long>(mSilentTotal), static_cast<long long>(mGapsTotal), receivers,
                      mLastVideoFormat.empty() ? "no video" : mLastVideoFormat.c_str());
         std::fclose(file);
     }
+    // Lines a check can read while the run goes on.
+    Flush();
     mLastStatistics = now;
     mVideosThisSecond = 0;
+    mRepeatsThisSecond = 0;
     mAudiosThisSecond = 0;
+    mSilentThisSecond = 0;
+    mGapsThisSecond = 0;
 }
 
 void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
@@ -270,6 +448,9 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
     const auto key = std::make_tuple(w, h, frame.FourCC);
     Y4MFile& y4m = mY4MFiles[key];
     if (y4m.full)
+        return;
+    // A capture starts with black pictures; the recording starts with the source.
+    if (y4m.file == nullptr && LooksBlack(frame, data))
         return;
     const char* chroma = frame.FourCC == NDIlib_FourCC_video_type_NV12   ? "420jpeg"
                          : frame.FourCC == NDIlib_FourCC_video_type_UYVY ? "422"

@@ -81,6 +81,9 @@ NDIlib_send_instance_t NDISimRecorder::Create(const NDIlib_send_create_t* settin
     mNextSender += 0x10;
     mSenders.insert(sender);
     mCounts.live_senders = static_cast<int64_t>(mSenders.size());
+    if (mOutput != nullptr)
+        mOutput->WriteEvent(std::string("sender \"") + mLastCreate.name + "\" created, " +
+                            std::to_string(mSenders.size()) + " live");
     return reinterpret_cast<NDIlib_send_instance_t>(sender);
 }
 
@@ -91,6 +94,8 @@ void NDISimRecorder::Destroy(NDIlib_send_instance_t sender)
     ++mCounts.destroys;
     if (mSenders.erase(reinterpret_cast<uintptr_t>(sender)) == 0)
         Reject("destroy of an unknown sender");
+    else if (mOutput != nullptr)
+        mOutput->WriteEvent("sender destroyed, " + std::to_string(mSenders.size()) + " live");
     mCounts.live_senders = static_cast<int64_t>(mSenders.size());
 }
 
