@@ -65,7 +65,6 @@ void KTAVSorrelRTReaderClient::SetFormat(const KTAVUSBDeviceInterface::SignalInf
         CNoxThreadMutexLocker lock(mMutex);
         mSignal = signal;
         mNominalAudioRate = audioRate;
-        mEstimatedAudioRate = audioRate;
     }
     QueueParser(signal);
 }
@@ -74,7 +73,6 @@ void KTAVSorrelRTReaderClient::SetInitialFormat(const KTAVUSBDeviceInterface::Si
 {
     mSignal = signal;
     mNominalAudioRate = audioRate;
-    mEstimatedAudioRate = audioRate;
     QueueParser(signal);
 }
 
@@ -104,7 +102,7 @@ void KTAVSorrelRTReaderClient::ResetTimingLocked()
     mLateAudioFrames = 0;
     mVideoAnchor = KTAVTimestamp(0);
     mAudioAnchor = KTAVTimestamp(0);
-    mEstimatedAudioRate = mNominalAudioRate;
+    mBlocksBeforePictures = 0;
 }
 
 void KTAVSorrelRTReaderClient::TakeVideoBuffer()
@@ -145,11 +143,17 @@ void KTAVSorrelRTReaderClient::ParseReadData(const uint8_t* data, size_t length)
             mParser->SetAudioBuffer(mAudioScratch, kAudioBlockBytes);
             mParser->Parse(mContext, data + at, piece, mResult);
         }
+        mStreamBytes += piece;
+        // Every frame the stream carried counts for its byte rate, good or damaged.
+        if (mResult.video.completed && mResult.video.size != kKX200SubstituteFrameSize) {
+            ++mFramesParsed;
+            mLastFrameBytes = mStreamBytes;
+        }
         const KTAVTimestamp now = KTAVTimestamp::Now();
 
         // A piece that completes a frame and an audio block delivers both.
         if (mResult.video.completed && !mResult.video.damaged && mDeliverer)
-            DeliverVideo(now, frameDuration);
+            DeliverVideo(now, videoFormat.mFrameRate.GetRate(), frameDuration);
         else if (mResult.video.completed && mResult.video.size != kKX200SubstituteFrameSize)
             mVideoBufferWritten = std::max<int64_t>(mVideoBufferWritten, static_cast<int64_t>(mResult.video.size));
         if (mResult.audio.completed && !mResult.audio.damaged && mDeliverer)
@@ -159,18 +163,33 @@ void KTAVSorrelRTReaderClient::ParseReadData(const uint8_t* data, size_t length)
     }
 }
 
-void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, KTAVDuration frameDuration)
+void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, double frameRate, KTAVDuration frameDuration)
 {
-    if (mVideoAnchor.GetMicroseconds() == 0)
+    if (mVideoAnchor.GetMicroseconds() == 0) {
         mVideoAnchor = now;
+        mVideoAnchorBytes = mStreamBytes;
+        mFramesAtAnchor = mFramesParsed;
+    }
     const int64_t D = frameDuration.GetMicroseconds();
-    KTAVTimestamp expected = mVideoAnchor + KTAVDuration(D * static_cast<int64_t>(mVideoFrames));
+    // Slot n lies n whole frame times after the anchor, to the microsecond:
+    // frame times rounded one by one would drift from the sound's time line.
+    const auto slot = [this, frameRate, D](uint64_t n) {
+        if (frameRate <= 0.0)
+            return mVideoAnchor + KTAVDuration(D * static_cast<int64_t>(n));
+        return mVideoAnchor + KTAVDuration(std::llround(static_cast<double>(n) * 1e6 / frameRate));
+    };
+    KTAVTimestamp expected = slot(mVideoFrames);
     int64_t lateness = (now - expected).GetMicroseconds();
     if (lateness / 1000000.0 > 0.5) {
         ResetTimingLocked();
+        mVideoAnchor = now;
+        mVideoAnchorBytes = mStreamBytes;
+        mFramesAtAnchor = mFramesParsed;
         expected = now;
         lateness = 0;
     }
+    mFrameTimeUs = frameRate > 0.0 ? 1e6 / frameRate : static_cast<double>(D);
+    // A late frame keeps its slot; the next one skips a slot.
     if (lateness > 2 * D)
         ++mVideoFrames;
 
@@ -196,12 +215,21 @@ void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCo
     const int32_t nominal = mNominalAudioRate > 0 ? mNominalAudioRate : kFallbackAudioRate;
     const KTAVAudioFormat audioFormat(static_cast<uint32_t>(nominal), static_cast<uint32_t>(channelCount),
                                       KTAVAudioSampleTypeFloat, 0);
-    if (mAudioAnchor.GetMicroseconds() == 0)
-        mAudioAnchor = now;
     const uint64_t F = (kAudioBlockBytes / 2) / 2;
     const int64_t B = audioFormat.GetBytesPerFrame();
     const int64_t C = B * static_cast<int64_t>(F);
     const int64_t A = audioFormat.GetDurationForByteCount(C);
+    if (mAudioAnchor.GetMicroseconds() == 0) {
+        // The sound waits for the pictures' time line; without pictures for
+        // a while it starts its own.
+        if (!AudioAnchorFromVideo(now, A, &mAudioAnchor)) {
+            if (mBlocksBeforePictures < kMaxBlocksBeforePictures) {
+                ++mBlocksBeforePictures;
+                return;
+            }
+            mAudioAnchor = now;
+        }
+    }
 
     KTAVTimestamp delivered =
         mAudioAnchor + KTAVDuration(static_cast<int64_t>(mAudioFramesDelivered * 1000000 / nominal));
@@ -213,17 +241,11 @@ void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCo
         delivered = now;
         lateness = 0;
     }
+    // A late block counts twice, so lateness that is only the host's
+    // scheduling does not add up to a restart of the timing.
     if (lateness > 2 * A) {
-        mOnTimeAudioFrames = 0;
         mAudioFramesReceived += F;
         mLateAudioFrames += F;
-        if (mLateAudioFrames > 2 * F)
-            mEstimatedAudioRate = static_cast<int32_t>(
-                nominal - (static_cast<double>(mLateAudioFrames) / static_cast<double>(mAudioFramesReceived)) * nominal);
-    } else {
-        mOnTimeAudioFrames += F;
-        if (mEstimatedAudioRate != mNominalAudioRate && mOnTimeAudioFrames > 10 * static_cast<uint64_t>(nominal))
-            ResetTimingLocked();
     }
 
     if (!mAudioBuffer) {
@@ -251,24 +273,35 @@ void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCo
 void KTAVSorrelRTReaderClient::ConvertAudio(float* output, int64_t capacityBytes, int32_t channelCount,
                                             int64_t* usedBytes) const
 {
-    const int32_t nominal = mNominalAudioRate > 0 ? mNominalAudioRate : kFallbackAudioRate;
     const int64_t frames = kAudioBlockBytes / 4;
     const float scale = 32767.0f;
-    if (mEstimatedAudioRate == nominal || mEstimatedAudioRate < nominal / 2 || channelCount != 2 ||
-        mEstimatedAudioRate <= 0) {
-        const int64_t samples = std::min<int64_t>(2 * frames, capacityBytes / 4);
-        vDSP_vflt16(mAudioScratch, 1, output, 1, static_cast<vDSP_Length>(samples));
-        vDSP_vsdiv(output, 1, &scale, output, 1, static_cast<vDSP_Length>(samples));
-        *usedBytes = samples * 4;
-        return;
-    }
-    const int64_t N = std::min<int64_t>(std::llround(static_cast<double>(nominal) / mEstimatedAudioRate * 1024.0),
-                                        capacityBytes / 8);
-    const double step = static_cast<double>(mEstimatedAudioRate) / nominal;
-    for (int64_t i = 0; i < N; ++i) {
-        const int64_t source = std::min<int64_t>(static_cast<int64_t>(std::floor(i * step)), frames - 1);
-        output[2 * i] = static_cast<float>(mAudioScratch[2 * source]) / scale;
-        output[2 * i + 1] = static_cast<float>(mAudioScratch[2 * source + 1]) / scale;
-    }
-    *usedBytes = N * 8;
+    (void)channelCount;
+    const int64_t samples = std::min<int64_t>(2 * frames, capacityBytes / 4);
+    vDSP_vflt16(mAudioScratch, 1, output, 1, static_cast<vDSP_Length>(samples));
+    vDSP_vsdiv(output, 1, &scale, output, 1, static_cast<vDSP_Length>(samples));
+    *usedBytes = samples * 4;
+}
+
+bool KTAVSorrelRTReaderClient::AudioAnchorFromVideo(KTAVTimestamp now, int64_t blockDurationUs,
+                                                    KTAVTimestamp* anchor) const
+{
+    const uint64_t frames = mFramesParsed - mFramesAtAnchor;
+    if (mVideoAnchor.GetMicroseconds() == 0 || frames == 0 || mLastFrameBytes <= mVideoAnchorBytes ||
+        mFrameTimeUs <= 0.0)
+        return false;
+    // Stream bytes per microsecond, from the frames the stream carried since the anchor.
+    const double rate =
+        static_cast<double>(mLastFrameBytes - mVideoAnchorBytes) / (static_cast<double>(frames) * mFrameTimeUs);
+    // The block ended at this piece; a frame's stamp is the time its last
+    // byte came in, so the block's first sample gets the time its frame's
+    // would have: the block's end, less the block, plus a frame.
+    const double blockEnd = static_cast<double>(mStreamBytes - mVideoAnchorBytes) / rate;
+    const KTAVTimestamp derived = mVideoAnchor + KTAVDuration(std::llround(blockEnd + mFrameTimeUs) - blockDurationUs);
+    // A block just came in: a time line that puts it far from now is not
+    // to be trusted (a frame count upset by lost reads).
+    const int64_t off = (derived - (now - KTAVDuration(blockDurationUs))).GetMicroseconds();
+    if (off > kMaxAnchorOffsetUs || off < -kMaxAnchorOffsetUs)
+        return false;
+    *anchor = derived;
+    return true;
 }

@@ -18,8 +18,15 @@ struct KX200_ChipContext;
 
 // The data client of a Sorrel device's isochronous reader: copies each span
 // and parses it on its own serial queue into YUY2 frames and float stereo
-// audio blocks, stamps them on the engine clock and hands them on. Audio is
-// resampled by nearest sample while the device's clock is seen to drift.
+// audio blocks, stamps them on the engine clock and hands them on.
+// Frame n is stamped anchor + n frame times, block k anchor + k blocks, plus
+// the time stamp offset. The video anchor is the time the first frame came
+// in; the audio anchor follows from it through the stream, where sound and
+// picture lie side by side: the first block's place in the stream, at the
+// stream's byte rate, gives its time on the video's time line, so that a
+// picture and the sound of the same instant carry the same stamp. The
+// device's samples go on as they are; its clock's drift against the
+// consumer's is absorbed by the source's audio ring.
 class KTAVSorrelRTReaderClient : public CReadDataClient {
 public:
     static constexpr const char* kParserQueueName = "sorrelRT_parser_queue";
@@ -27,6 +34,11 @@ public:
     static constexpr int32_t kAudioBlockBytes = 4096;
     static constexpr int64_t kAudioBufferBytes = 16384;
     static constexpr int64_t kTimestampOffsetUs = 200000;
+    // Blocks left out at most while the pictures' time line starts (a
+    // third of a second).
+    static constexpr int32_t kMaxBlocksBeforePictures = 16;
+    // How far from its arrival the pictures' time line may put a first block.
+    static constexpr int64_t kMaxAnchorOffsetUs = 100000;
 
     // The context is the board's and outlives this client.
     KTAVSorrelRTReaderClient(KX200_ChipContext* context, int32_t readSize);
@@ -58,9 +70,12 @@ private:
     void QueueParser(const KTAVUSBDeviceInterface::SignalInfo& signal);
     void ResetTimingLocked();
     void TakeVideoBuffer();
-    void DeliverVideo(KTAVTimestamp now, KTAVDuration frameDuration);
+    void DeliverVideo(KTAVTimestamp now, double frameRate, KTAVDuration frameDuration);
     void DeliverAudio(KTAVTimestamp now, int32_t channelCount);
     void ConvertAudio(float* output, int64_t capacityBytes, int32_t channelCount, int64_t* usedBytes) const;
+    // The audio anchor on the video's time line, or false while the stream
+    // has not shown its byte rate yet.
+    bool AudioAnchorFromVideo(KTAVTimestamp now, int64_t blockDurationUs, KTAVTimestamp* anchor) const;
 
     KX200_ChipContext* const mContext;
     const int32_t mReadSize;
@@ -76,12 +91,20 @@ private:
     uint64_t mVideoFrames = 0;
     uint64_t mAudioFramesReceived = 0;
     uint64_t mAudioFramesDelivered = 0;
-    uint64_t mOnTimeAudioFrames = 0;
     KTAVTimestamp mVideoAnchor{0};
     KTAVTimestamp mAudioAnchor{0};
     int16_t mAudioScratch[kAudioBlockBytes / 2] = {};
     uint64_t mLateAudioFrames = 0;
-    int32_t mEstimatedAudioRate = 0;
+    // Bytes parsed, at the end of the current piece; where the piece that
+    // set the video anchor ended, and the last good frame since then.
+    uint64_t mStreamBytes = 0;
+    uint64_t mVideoAnchorBytes = 0;
+    uint64_t mLastFrameBytes = 0;
+    // Frames the stream carried (good or damaged), and their count at the anchor.
+    uint64_t mFramesParsed = 0;
+    uint64_t mFramesAtAnchor = 0;
+    double mFrameTimeUs = 0.0;
+    int32_t mBlocksBeforePictures = 0;
     SorrelRTParseResult mResult;
     // Last member: its worker is stopped first when the client goes.
     std::unique_ptr<NoxDispatchQueue> mParserQueue;

@@ -2,7 +2,6 @@
 
 #include "engine/usb/KTAVSorrelRTReaderClient.h"
 
-#include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <future>
 
@@ -12,16 +11,4 @@ void KTAVSorrelRTReaderClientTesting::DrainParserQueue(KTAVSorrelRTReaderClient&
     std::future<void> ran = done->get_future();
     client.mParserQueue->dispatch_async([done] { done->set_value(); });
     ran.wait();
-}
-
-int32_t KTAVSorrelRTReaderClientTesting::GetEstimatedAudioRate(KTAVSorrelRTReaderClient& client)
-{
-    CNoxThreadMutexLocker lock(client.mMutex);
-    return client.mEstimatedAudioRate;
-}
-
-void KTAVSorrelRTReaderClientTesting::SetEstimatedAudioRate(KTAVSorrelRTReaderClient& client, int32_t rate)
-{
-    CNoxThreadMutexLocker lock(client.mMutex);
-    client.mEstimatedAudioRate = rate;
 }

@@ -483,6 +483,7 @@ KTAVResult KTAVSourceVideoCaptureUSB::CreateOutputPins(KTAVPinQueueMode mode)
         Deinit();
         return result;
     }
+    LetAudioRingAbsorbClockDrift();
     std::shared_ptr<KTAVGPUInterface> gpu;
     const KTAVUnitPtr self = std::static_pointer_cast<KTAVUnit>(shared_from_this());
     result = KTAVManager::GetInstance()->GetGPUForUnit(self, &gpu);

@@ -131,8 +131,10 @@ TEST_F(ReaderClientTest, FramesAreStampedFromTheAnchorInFrameSteps)
 
     const std::vector<Delivered> frames = Take(true);
     ASSERT_EQ(frames.size(), 10u);
+    // Whole frame times from the anchor, each rounded on its own: 16,667,
+    // 33,333, 50,000 and so on, never drifting from the frame count.
     for (size_t n = 0; n < frames.size(); ++n) {
-        EXPECT_EQ(frames[n].timestamp, kStart + 200000 + static_cast<int64_t>(n) * 16667) << n;
+        EXPECT_EQ(frames[n].timestamp, kStart + 200000 + std::llround(static_cast<double>(n) * 1e6 / 60.0)) << n;
         EXPECT_EQ(frames[n].duration, 16667);
         EXPECT_EQ(frames[n].bytes, generator.GetPictures()[5 + n]) << n;
     }
@@ -156,7 +158,7 @@ TEST_F(ReaderClientTest, ALateFrameKeepsItsSlotAndTheNextSkipsOne)
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].timestamp, kStart + 200000);
     EXPECT_EQ(frames[1].timestamp, kStart + 200000 + 16667);
-    EXPECT_EQ(frames[2].timestamp, kStart + 200000 + 3 * 16667);
+    EXPECT_EQ(frames[2].timestamp, kStart + 200000 + 50000);
 }
 
 TEST_F(ReaderClientTest, APauseOfASecondRestartsTheTiming)
@@ -213,7 +215,7 @@ TEST_F(ReaderClientTest, ASubstituteForAnUnwrittenBufferIsBlack)
 
 class ReaderClientAudioTest : public ReaderClientTest, public ::testing::WithParamInterface<int32_t> {};
 
-TEST_P(ReaderClientAudioTest, BlocksAreFloatSamplesStampedAtTheInputRate)
+TEST_P(ReaderClientAudioTest, BlocksAreFloatSamplesStampedAtTheInputRateOnThePicturesTimeLine)
 {
     const int32_t rate = GetParam();
     context.audioSampleRate = rate;
@@ -223,62 +225,71 @@ TEST_P(ReaderClientAudioTest, BlocksAreFloatSamplesStampedAtTheInputRate)
     format.audioRate = rate;
     SorrelStreamGenerator generator(format);
     generator.AppendFrames(30);
-    Feed(generator.GetStream(), 512);
+    Feed(generator.GetStream(), 64);
 
     const std::vector<Delivered> blocks = Take(false);
     ASSERT_GE(blocks.size(), 3u);
     const std::vector<int16_t>& samples = generator.GetSamples();
     const int64_t duration = 1024LL * 1000000 / rate;
+    // The blocks before the pictures' time line starts are left out; the
+    // first delivered one is found by its samples.
+    const float* first = reinterpret_cast<const float*>(blocks[0].bytes.data());
+    size_t firstBlock = 0;
+    while (firstBlock * 2048 < samples.size() && static_cast<float>(samples[firstBlock * 2048]) / 32767.0f != first[0])
+        ++firstBlock;
+    ASSERT_LT(firstBlock * 2048, samples.size());
+    // The first picture out is frame 5, stamped at the time it came in: the
+    // stream time of its end (6/60 s) is the start time. A block's first
+    // sample gets the stamp of a frame starting at its stream time. The
+    // generator sends no sound in blanking lines, so a place in the stream
+    // tells its time to within a third of a frame.
+    const double seconds = static_cast<double>(firstBlock) * 1024.0 / rate;
+    const double onTheTimeLine = kStart + 200000 + (seconds - 5.0 / 60.0) * 1e6;
+    EXPECT_NEAR(static_cast<double>(blocks[0].timestamp), onTheTimeLine, 1e6 / 60.0 / 3.0);
     for (size_t b = 0; b < blocks.size(); ++b) {
         EXPECT_EQ(blocks[b].duration, duration);
-        EXPECT_EQ(blocks[b].timestamp, kStart + 200000 + static_cast<int64_t>(b) * 1024 * 1000000 / rate);
+        EXPECT_EQ(blocks[b].timestamp, blocks[0].timestamp + static_cast<int64_t>(b) * 1024 * 1000000 / rate);
         ASSERT_EQ(blocks[b].bytes.size(), 8192u);
         const float* f = reinterpret_cast<const float*>(blocks[b].bytes.data());
         for (size_t i = 0; i < 2048; ++i)
-            ASSERT_EQ(f[i], static_cast<float>(samples[b * 2048 + i]) / 32767.0f) << b << " " << i;
+            ASSERT_EQ(f[i], static_cast<float>(samples[(firstBlock + b) * 2048 + i]) / 32767.0f) << b << " " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ReaderClientAudioTest, ::testing::Values(48000, 44100));
 
-TEST_F(ReaderClientTest, ADriftEstimateResamplesByNearestSample)
+TEST_F(ReaderClientTest, LateBlocksKeepTheDevicesSamples)
 {
-    struct Case {
-        int32_t estimate;
-        size_t outputFrames;
-    };
-    // 48000 / 47900 x 1024 = 1026.1; an estimate below half the rate is
-    // not believed: plain conversion.
-    for (const Case c : {Case{47900, 1026}, Case{48100, 1022}, Case{23999, 1024}}) {
-        SCOPED_TRACE(c.estimate);
-        delivered.clear();
-        Start(64, 16, 60.0, 48000);
-        KTAVSorrelRTReaderClientTesting::SetEstimatedAudioRate(*client, c.estimate);
-        std::vector<int16_t> samples;
+    // Blocks that come in late, as on a busy host, go on with the device's
+    // samples as they are: no resampling changes their pitch. Without
+    // pictures the first blocks wait for a time line that never comes, then
+    // the sound starts its own.
+    Start(64, 16, 60.0, 48000);
+    constexpr int kBlocks = KTAVSorrelRTReaderClient::kMaxBlocksBeforePictures + 6;
+    std::vector<int16_t> samples;
+    for (int block = 0; block < kBlocks; ++block) {
         std::vector<uint8_t> stream;
-        for (int p = 0; p < 5; ++p) {
-            stream.insert(stream.end(), {0xFF, 0x00, 0xFF, 255});
-            for (int i = 0; i < 510; ++i) {
-                const int16_t s = SorrelStreamGenerator::SafeSample(static_cast<uint32_t>(p * 1000 + i + 1));
+        for (int p = 0; p < 8; ++p) {
+            stream.insert(stream.end(), {0xFF, 0x00, 0xFF, 128});
+            for (int i = 0; i < 256; ++i) {
+                const int16_t s = SorrelStreamGenerator::SafeSample(static_cast<uint32_t>(samples.size() + 1));
                 samples.push_back(s);
                 stream.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
                 stream.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
             }
         }
-        context.audioParse.blockFill = 0;
-        context.audioParse.stagedBytes = 0;
         Feed(stream, 512);
-        const std::vector<Delivered> blocks = Take(false);
-        ASSERT_GE(blocks.size(), 1u);
-        ASSERT_EQ(blocks[0].bytes.size(), c.outputFrames * 8);
-        const float* f = reinterpret_cast<const float*>(blocks[0].bytes.data());
-        const double step = c.estimate < 24000 ? 1.0 : c.estimate / 48000.0;
-        for (size_t i = 0; i < c.outputFrames; ++i) {
-            const size_t source = static_cast<size_t>(std::floor(static_cast<double>(i) * step));
-            ASSERT_EQ(f[2 * i], static_cast<float>(samples[2 * source]) / 32767.0f) << i;
-            ASSERT_EQ(f[2 * i + 1], static_cast<float>(samples[2 * source + 1]) / 32767.0f) << i;
-        }
-        client.reset();
+        // 30 ms on for 21.3 ms of sound: from the sixth block on they are late.
+        KTAVTimestampTesting::AdvanceManualClock(30000);
+    }
+    const std::vector<Delivered> blocks = Take(false);
+    ASSERT_EQ(blocks.size(), 6u);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        ASSERT_EQ(blocks[b].bytes.size(), 1024u * 8) << b;
+        const size_t first = (KTAVSorrelRTReaderClient::kMaxBlocksBeforePictures + b) * 2048;
+        const float* f = reinterpret_cast<const float*>(blocks[b].bytes.data());
+        for (size_t i = 0; i < 2048; ++i)
+            ASSERT_EQ(f[i], static_cast<float>(samples[first + i]) / 32767.0f) << b << " " << i;
     }
 }
 
@@ -309,7 +320,8 @@ TEST_F(ReaderClientTest, APieceThatCompletesAFrameAndABlockDeliversBoth)
         const bool good = result.video.completed && !result.video.damaged;
         both += good && result.audio.completed;
         frames += good;
-        blocks += result.audio.completed;
+        // Blocks go out once two pictures have set the time line.
+        blocks += result.audio.completed && frames >= 2;
         result.ClearVideo();
         result.ClearAudio();
     }
