@@ -9,6 +9,7 @@
 #include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "engine/queues/KTAVQueueStatistics.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ constexpr int64_t kSilencePrimeUs = 100000;     // silence primed when the write
 constexpr int64_t kPreservedUs = 100000;        // kept by a preserving drop
 constexpr int64_t kSmallestDropUs = 9999;       // drops up to this are not worth it
 constexpr int64_t kSmallestPullUs = 10;         // pulls up to this are refused
+constexpr int64_t kDriftLogIntervalUs = 10000000; // drift corrections are logged at most this often
 
 int BitsPerSample(KTAVAudioSampleType type)
 {
@@ -84,6 +86,7 @@ KTAVResult KTAVRingBuffer::Start()
     CNoxThreadMutexLocker lock(mMutex);
     mReadTimestamp = KTAVTimestamp::Invalid();
     mWriteEnd = KTAVTimestamp::Invalid();
+    ResetDriftLocked();
     return KTAVResult::Ok;
 }
 
@@ -94,6 +97,7 @@ void KTAVRingBuffer::Stop()
     mFormat.reset();
     mReadTimestamp = KTAVTimestamp::Invalid();
     mWriteEnd = KTAVTimestamp::Invalid();
+    ResetDriftLocked();
 }
 
 void KTAVRingBuffer::Abort() {}
@@ -104,6 +108,96 @@ void KTAVRingBuffer::Flush()
     mRing.Reset();
     mReadTimestamp = KTAVTimestamp::Invalid();
     mWriteEnd = KTAVTimestamp::Invalid();
+    ResetDriftLocked();
+}
+
+void KTAVRingBuffer::SetAbsorbsClockDrift(bool absorb)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    mAbsorbDrift = absorb;
+    ResetDriftLocked();
+}
+
+void KTAVRingBuffer::ResetDriftLocked()
+{
+    mCushionReached = false;
+    mRepeatsInARow = 0;
+    mAboveHighWaterUs = 0;
+}
+
+void KTAVRingBuffer::LogDriftLocked(const char* what)
+{
+    // A drifting source needs a correction every few seconds at most; one
+    // line a while says what happened since the last one.
+    const int64_t now = KTAVTimestamp::Now().GetMicroseconds();
+    if (mDriftLoggedAt >= 0 && now - mDriftLoggedAt < kDriftLogIntervalUs)
+        return;
+    NSLog("audio of <%s> %s (%lld blocks repeated and %lld dropped in all, %lld and %lld since the last report)",
+          mName.c_str(), what, static_cast<long long>(mRepeatedBlocks.load()),
+          static_cast<long long>(mDroppedBlocks.load()), static_cast<long long>(mRepeatsSinceLog),
+          static_cast<long long>(mDropsSinceLog));
+    mDriftLoggedAt = now;
+    mRepeatsSinceLog = 0;
+    mDropsSinceLog = 0;
+}
+
+bool KTAVRingBuffer::AbsorbDriftLocked(const KTAVAudioFormat& format, int requested, KTAVAudioBufferPtr* out,
+                                       KTAVResult* result)
+{
+    const int available = mRing.GetFill();
+    const auto bytesFor = [&format](int64_t us) { return ClampToInt(format.GetByteCountForDuration(us)); };
+    if (!mCushionReached) {
+        // Until the cushion is there the source has not started yet, as far
+        // as the consumer is concerned.
+        if (available < std::max(bytesFor(kCushionUs), requested)) {
+            *result = KTAVResult::ErrInsufficientMemory;
+            return true;
+        }
+        mCushionReached = true;
+    }
+    const KTAVDuration duration(format.GetDurationForByteCount(requested));
+    if (available < std::max(bytesFor(kLowWaterUs), requested)) {
+        if (mRepeatsInARow < kMaxRepeatsInARow) {
+            KTAVAudioBufferPtr block = KTAVAudioBuffer::GetAudioBuffer(mName, requested, format, nullptr, 0);
+            std::shared_ptr<KTAVBufferRAM> storage;
+            KTAVResult locked = KTAVResult::Ok;
+            KTAVMediaBufferWriteLock writeLock(block, &storage, &locked);
+            if (block && locked.Succeeded() && storage && mRing.Reread(storage->GetData(), requested)) {
+                // A slow source: the block read last goes out once more.
+                storage->SetSize(requested);
+                block->SetTimestamp(mReadTimestamp);
+                block->SetDuration(duration);
+                *out = block;
+                mReadTimestamp += duration;
+                ++mRepeatsInARow;
+                ++mRepeatedBlocks;
+                ++mRepeatsSinceLog;
+                LogDriftLocked("runs slow: a block went out twice");
+                *result = KTAVResult::Ok;
+                return true;
+            }
+        }
+        if (available < requested) {
+            // The source has stopped: silence until it has built its cushion again.
+            ResetDriftLocked();
+            return false;
+        }
+    }
+    mRepeatsInARow = 0;
+    if (available - requested > bytesFor(kHighWaterUs)) {
+        mAboveHighWaterUs += duration.GetMicroseconds();
+        if (mAboveHighWaterUs >= KTAVDuration::OneSecond().GetMicroseconds()) {
+            // A fast source: one block is left out; the time stamps go on.
+            mRing.Skip(requested);
+            mAboveHighWaterUs = 0;
+            ++mDroppedBlocks;
+            ++mDropsSinceLog;
+            LogDriftLocked("runs fast: a block was left out");
+        }
+    } else {
+        mAboveHighWaterUs = 0;
+    }
+    return false;
 }
 
 void KTAVRingBuffer::SetMaxBufferCount(int)
@@ -178,6 +272,7 @@ KTAVResult KTAVRingBuffer::AddBuffer(KTAVMediaBufferPtr buffer)
         // Bytes of the old format would be read as the new one: drop them.
         mRing.Reset();
         mReadTimestamp = KTAVTimestamp::Invalid();
+        ResetDriftLocked();
     }
 
     const int length = ClampToInt(storage->GetSize());
@@ -225,7 +320,7 @@ KTAVResult KTAVRingBuffer::PullAudioBufferForDuration(const KTAVTimestamp&, KTAV
                                                       const KTAVDuration& duration)
 {
     CNoxThreadMutexLocker lock(mMutex);
-    if (mRing.GetFill() <= 0)
+    if (mRing.GetFill() <= 0 && !(mAbsorbDrift && mCushionReached))
         return KTAVResult::ErrNoData;
     if (out == nullptr) {
         KTAVAssertionFailed();
@@ -251,7 +346,8 @@ KTAVResult KTAVRingBuffer::PullAudioBuffer(const KTAVTimestamp&, KTAVAudioBuffer
 
 KTAVResult KTAVRingBuffer::PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCount)
 {
-    if (mRing.GetFill() <= 0)
+    // An empty ring behind a live source that has started may still repeat.
+    if (mRing.GetFill() <= 0 && !(mAbsorbDrift && mCushionReached))
         return KTAVResult::ErrNoData;
     if (out == nullptr) {
         KTAVAssertionFailed();
@@ -268,6 +364,11 @@ KTAVResult KTAVRingBuffer::PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCou
     // No frames (or a format without bytes) is nothing anyone can ask for.
     if (sampleCount <= 0 || bytesPerFrame <= 0)
         return KTAVResult::ErrInvalidParameter;
+    if (mAbsorbDrift && sampleCount <= mRing.GetSize() / bytesPerFrame) {
+        KTAVResult absorbed = KTAVResult::Ok;
+        if (AbsorbDriftLocked(*format, static_cast<int>(sampleCount * bytesPerFrame), out, &absorbed))
+            return absorbed;
+    }
     const int available = mRing.GetFill();
     if (sampleCount > available / bytesPerFrame) {
         const int64_t wanted = sampleCount > std::numeric_limits<int64_t>::max() / bytesPerFrame
@@ -311,7 +412,10 @@ KTAVResult KTAVRingBuffer::PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCou
 KTAVResult KTAVRingBuffer::DropBuffersBefore(const KTAVTimestamp& time)
 {
     CNoxThreadMutexLocker lock(mMutex);
-    if (mRing.GetFill() <= 0)
+    // Behind a live source the ring follows its fill, not the consumer's
+    // clock: a device whose stamps lag (a slow clock, a busy host) keeps its
+    // sound instead of having it replaced by silence.
+    if (mRing.GetFill() <= 0 || mAbsorbDrift)
         return KTAVResult::OkNoDataChanged;
     if (!mFormat)
         return KTAVResult::ErrInvalidState;

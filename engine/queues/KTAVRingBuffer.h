@@ -20,6 +20,18 @@ class KTAVAudioFormat;
 // with the media time of its first byte. Before each pull the consumer drops
 // what lies before its clock; when the writer is behind, the ring is primed
 // with a short stretch of silence instead.
+//
+// Behind a live source (SetAbsorbsClockDrift) the ring follows its fill
+// instead of the consumer's clock (drops before a time do nothing) and
+// absorbs the difference between the source's clock and the consumer's:
+// the first block
+// goes out once kCushionUs are buffered; a pull that finds less than
+// kLowWaterUs hands out the block read last again (at most
+// kMaxRepeatsInARow times in a row; then the source counts as stopped, the
+// pull fails and the cushion is built anew), and when more than
+// kHighWaterUs stay buffered for a second one block is dropped. The time
+// stamps of the blocks go on evenly; every repeat and drop is counted and
+// logged.
 class KTAVRingBuffer : public KTAVQueueInterface {
 public:
     explicit KTAVRingBuffer(const std::string& name);
@@ -66,6 +78,17 @@ public:
     // The duration of the whole ring in the stored format; -2 without one.
     KTAVDuration GetCapacityDuration();
 
+    // The cushion matches the time stamp offset of the capture sources, so
+    // a block goes out about when the picture stamped like it does.
+    static constexpr int64_t kCushionUs = 200000;
+    static constexpr int64_t kLowWaterUs = 160000;
+    static constexpr int64_t kHighWaterUs = 240000;
+    static constexpr int kMaxRepeatsInARow = 5;
+    void SetAbsorbsClockDrift(bool absorb);
+    // Blocks handed out twice, and dropped, to absorb clock drift.
+    int64_t GetRepeatedBlockCount() const { return mRepeatedBlocks.load(); }
+    int64_t GetDroppedBlockCount() const { return mDroppedBlocks.load(); }
+
     const std::string& GetName() const { return mName; }
     KTAVTimestamp GetReadTimestamp();
     KTAVTimestamp GetWriteEnd();
@@ -75,6 +98,12 @@ private:
     // The stored format as audio; null without one or when it is not audio.
     std::shared_ptr<KTAVAudioFormat> AudioFormat() const;
     KTAVResult PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCount);
+    // The drift absorption's part of a pull of requested bytes: true when it
+    // answered the pull itself (result set).
+    bool AbsorbDriftLocked(const KTAVAudioFormat& format, int requested, KTAVAudioBufferPtr* out,
+                           KTAVResult* result);
+    void ResetDriftLocked();
+    void LogDriftLocked(const char* what);
 
     CNoxRingBuffer mRing;
     CNoxThreadMutex mMutex{true};
@@ -90,4 +119,13 @@ private:
     KTAVLogThrottle mOverwriteLog;
     std::atomic<bool> mPreserveBuffer{false};
     bool mHalveOnOverrun = false;
+    bool mAbsorbDrift = false;
+    bool mCushionReached = false;
+    int mRepeatsInARow = 0;
+    int64_t mAboveHighWaterUs = 0;
+    std::atomic<int64_t> mRepeatedBlocks{0};
+    std::atomic<int64_t> mDroppedBlocks{0};
+    int64_t mDriftLoggedAt = -1;
+    int64_t mRepeatsSinceLog = 0;
+    int64_t mDropsSinceLog = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/queues/KTAVQueueInterface.h"
+#include "engine/queues/KTAVRingBuffer.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -257,6 +258,15 @@ KTAVResult KTAVSource::CreateOutputPins(KTAVPinQueueMode mode)
         }
     }
     return result;
+}
+
+void KTAVSource::LetAudioRingAbsorbClockDrift()
+{
+    if (!HasAudio())
+        return;
+    if (std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(HasVideo() ? 1 : 0))
+        if (auto ring = std::dynamic_pointer_cast<KTAVRingBuffer>(pin->GetQueue()))
+            ring->SetAbsorbsClockDrift(true);
 }
 
 int32_t KTAVSource::GetSourceType() const

@@ -85,6 +85,9 @@ public:
     // Output pins in mode; the audio pin always becomes a ring buffer. The
     // state is left as it is.
     KTAVResult CreateOutputPins(KTAVPinQueueMode mode) override;
+    // A live device's audio ring absorbs the drift between the device's
+    // clock and the consumer's (KTAVRingBuffer::SetAbsorbsClockDrift).
+    void LetAudioRingAbsorbClockDrift();
     int32_t GetSourceType() const override;
     int32_t GetSourceSubType() const override;
 

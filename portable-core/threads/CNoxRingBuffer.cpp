@@ -47,6 +47,7 @@ void CNoxRingBuffer::Reset()
     mReadPosition = 0;
     mFill.store(0, std::memory_order_relaxed);
     mOverrunCount = 0;
+    mBytesRead = 0;
 }
 
 int CNoxRingBuffer::Write(const void* data, int length, bool* overrun, bool halveOnOverrun)
@@ -133,7 +134,25 @@ int CNoxRingBuffer::Read(void* destination, int length, bool skipOnly)
         mReadPosition = read + n - size;
     }
     mFill.store(fill - n, std::memory_order_relaxed);
+    mBytesRead = std::min(size, mBytesRead + n);
     return n;
+}
+
+bool CNoxRingBuffer::Reread(void* destination, int length) const
+{
+    CNoxThreadMutexLocker locker(mMutex);
+    const int32_t size = mSize.load(std::memory_order_relaxed);
+    if (mStorage == nullptr || destination == nullptr || length < 1 ||
+        length > size - mFill.load(std::memory_order_relaxed) || length > mBytesRead)
+        return false;
+    auto* out = static_cast<uint8_t*>(destination);
+    int32_t start = (mReadPosition % size) - length;
+    if (start < 0)
+        start += size;
+    const int32_t first = std::min(length, size - start);
+    std::memcpy(out, mStorage + start, static_cast<size_t>(first));
+    std::memcpy(out + first, mStorage, static_cast<size_t>(length - first));
+    return true;
 }
 
 int CNoxRingBuffer::Skip(int length)

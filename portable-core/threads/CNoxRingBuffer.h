@@ -28,6 +28,10 @@ public:
     // Returns the bytes taken (at most the fill); skipOnly drops them uncopied.
     int Read(void* destination, int length, bool skipOnly);
     int Skip(int length);
+    // Copies the length bytes read last (those just before the read
+    // position) again, without moving it; false when they are not all still
+    // in the ring (written over, or never there).
+    bool Reread(void* destination, int length) const;
     int GetFreeSpace() const;
 
     int GetSize() const { return mSize.load(std::memory_order_relaxed); }
@@ -45,4 +49,7 @@ private:
     std::atomic<int32_t> mFill{0};
     std::string mName;
     int32_t mOverrunCount = 0;
+    // Bytes read since the ring was last emptied (at most its size): what
+    // lies behind the read position that was ever data.
+    int32_t mBytesRead = 0;
 };
