@@ -675,10 +675,11 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state, co
     // always moves on.
     // Asked for this processor on every tick, so the canvas follows the
     // sources' rate once they know it, not the limit taken at the start.
-    int64_t frameDuration =
-        KTAVVideoFrameRateFpsExact(GetUsableCanvasFramerate(self)).GetFrameDuration().GetMicroseconds();
+    double canvasRate = GetUsableCanvasFramerate(self);
+    int64_t frameDuration = KTAVVideoFrameRateFpsExact(canvasRate).GetFrameDuration().GetMicroseconds();
     if (frameDuration <= 0) {
         KTAVAssertionFailed();
+        canvasRate = kFallbackFramerate;
         frameDuration = KTAVVideoFrameRateFpsExact(kFallbackFramerate).GetFrameDuration().GetMicroseconds();
     }
     mFrameDurationUsec = frameDuration;
@@ -743,7 +744,13 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state, co
         }
     }
 
-    mVideoDueTime += frameDuration;
+    // The due times keep the canvas rate exactly: the frame time's fraction
+    // of a microsecond is carried from tick to tick, so that a 59.94 canvas
+    // does not run 21 ppm fast and repeat a picture every 13 minutes.
+    state.dueFraction += 1e6 / canvasRate - static_cast<double>(frameDuration);
+    const auto carried = static_cast<int64_t>(state.dueFraction);
+    state.dueFraction -= static_cast<double>(carried);
+    mVideoDueTime += frameDuration + carried;
     if (!state.pushStarted)
         state.pushStarted = state.pushStatistics.Start("KTAVProc VideoThread push", kStatisticsIntervalMs, true);
     state.pushStatistics.AddSample(1, 0);

@@ -152,6 +152,8 @@ private:
         CNoxVideoStatistics pushStatistics;
         bool pullStarted = false;
         bool pushStarted = false;
+        // Microseconds of the exact frame times not yet added to the due time.
+        double dueFraction = 0.0;
     };
 
     static int64_t VideoThread(void* processor);

@@ -20,6 +20,13 @@ namespace {
 
 constexpr int32_t kNDIBit = 1;
 constexpr int64_t kCanvasFrameUs = 16667;
+
+// One 60 fps canvas step: the frame time rounded either way, its fraction
+// of a microsecond carried from tick to tick.
+bool OneCanvasFrame(int64_t step)
+{
+    return step == kCanvasFrameUs || step == kCanvasFrameUs - 1;
+}
 constexpr int64_t kAudioBlockUs = 20000;
 
 // Hears "Enable Rendering", which every application of settings tells the
@@ -198,8 +205,8 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
         SCOPED_TRACE(i);
         EXPECT_EQ(all[i].timestampUs, all[i].dueUs);
         ++repeats;
-        if (all[i - 1].buffer->IsRepeated() && all[i].dueUs - all[i - 1].dueUs == kCanvasFrameUs)
-            repeatsOneFrameApart += all[i].timestampUs - all[i - 1].timestampUs == kCanvasFrameUs ? 1 : 0;
+        if (all[i - 1].buffer->IsRepeated() && OneCanvasFrame(all[i].dueUs - all[i - 1].dueUs))
+            repeatsOneFrameApart += OneCanvasFrame(all[i].timestampUs - all[i - 1].timestampUs) ? 1 : 0;
     }
     EXPECT_GE(repeatsOneFrameApart * 2, repeats) << repeatsOneFrameApart << " of " << repeats;
 
@@ -215,8 +222,8 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
         EXPECT_GT(pictures[i].timestampUs, pictures[i - 1].timestampUs);
         EXPECT_GT(pictures[i].dueUs, pictures[i - 1].dueUs);
         if (i < videoBefore) {
-            EXPECT_EQ(pictures[i].dueUs - pictures[i - 1].dueUs, kCanvasFrameUs);
-            oneFrameApart += pictures[i].timestampUs - pictures[i - 1].timestampUs == kCanvasFrameUs ? 1 : 0;
+            EXPECT_TRUE(OneCanvasFrame(pictures[i].dueUs - pictures[i - 1].dueUs));
+            oneFrameApart += OneCanvasFrame(pictures[i].timestampUs - pictures[i - 1].timestampUs) ? 1 : 0;
         }
     }
     EXPECT_GE(oneFrameApart * 2, videoBefore) << oneFrameApart << " of " << videoBefore;

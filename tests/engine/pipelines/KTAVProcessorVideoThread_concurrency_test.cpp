@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -14,6 +15,13 @@ namespace {
 
 constexpr int64_t kFrame60 = 16667;
 constexpr int64_t kFrame30 = 33333;
+
+// A due-time step of one frame at fps: the frame time's fraction of a
+// microsecond is carried, so steps are the frame time rounded either way.
+bool IsFrameStep(int64_t step, double fps)
+{
+    return std::abs(static_cast<double>(step) - 1e6 / fps) < 1.0;
+}
 
 // Width and height from a PNG file's header; {0, 0} when it is none.
 std::pair<uint32_t, uint32_t> PNGSize(const std::string& path)
@@ -57,9 +65,12 @@ TEST_F(KTAVProcessorVideoThreadTest, DueTimesStepOneFrameAndNoPictureIsPulledBef
         EXPECT_EQ(pulls[i].pinIndex, -1);
         EXPECT_GE(pulls[i].nowUs, pulls[i].dueUs + 40000) << "pull " << i;
         if (i > 0) {
-            EXPECT_EQ(pulls[i].dueUs - pulls[i - 1].dueUs, kFrame60) << "pull " << i;
+            EXPECT_TRUE(IsFrameStep(pulls[i].dueUs - pulls[i - 1].dueUs, 60.0)) << "pull " << i;
         }
     }
+    // The due times keep the canvas rate exactly: no fraction is lost.
+    EXPECT_NEAR(static_cast<double>(pulls.back().dueUs - pulls.front().dueUs),
+                static_cast<double>(pulls.size() - 1) * 1e6 / 60.0, 1.0);
     // The canvas picture of each tick carries that tick's due time, one frame long.
     const auto pushes = sink->VideoPushes();
     for (size_t i = 0; i < pushes.size(); ++i) {
@@ -120,7 +131,7 @@ TEST_F(KTAVProcessorVideoThreadTest, WithoutAcceptingSourceTheSinksGetTheRepeate
     EXPECT_LE(source->Calls(CallKind::PullVideo).size(), pullsBefore + 1);
     for (size_t i = pushesBefore + 2; i < pushes.size(); ++i) {
         EXPECT_TRUE(pushes[i].repeated) << "push " << i;
-        EXPECT_EQ(pushes[i].timestampUs - pushes[i - 1].timestampUs, kFrame60) << "push " << i;
+        EXPECT_TRUE(IsFrameStep(pushes[i].timestampUs - pushes[i - 1].timestampUs, 60.0)) << "push " << i;
         // The deadline, then one frame more.
         EXPECT_GE(pushes[i].nowUs, pushes[i].timestampUs + 40000 + kFrame60) << "push " << i;
     }
@@ -142,9 +153,9 @@ TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateChangeTakesEffectInTheNextTick)
     size_t firstLong = 0;
     for (size_t i = 1; i < requests.size(); ++i) {
         const int64_t step = requests[i].dueUs - requests[i - 1].dueUs;
-        if (firstLong == 0 && step == kFrame30)
+        if (firstLong == 0 && IsFrameStep(step, 30.0))
             firstLong = i;
-        EXPECT_EQ(step, firstLong == 0 ? kFrame60 : kFrame30) << "request " << i;
+        EXPECT_TRUE(IsFrameStep(step, firstLong == 0 ? 60.0 : 30.0)) << "request " << i;
     }
     EXPECT_GT(firstLong, 0u);
     EXPECT_LE(firstLong, requestsAtChange + 1);
@@ -174,9 +185,9 @@ TEST_F(KTAVProcessorVideoThreadTest, TheCanvasFollowsTheSourceRateOnceTheSourceK
     size_t firstLong = 0;
     for (size_t i = 1; i < requests.size(); ++i) {
         const int64_t step = requests[i].dueUs - requests[i - 1].dueUs;
-        if (firstLong == 0 && step == kFrame30)
+        if (firstLong == 0 && IsFrameStep(step, 30.0))
             firstLong = i;
-        EXPECT_EQ(step, firstLong == 0 ? kFrame60 : kFrame30) << "request " << i;
+        EXPECT_TRUE(IsFrameStep(step, firstLong == 0 ? 60.0 : 30.0)) << "request " << i;
     }
     EXPECT_GT(firstLong, 0u);
     EXPECT_LE(firstLong, requestsAtChange + 1);
@@ -197,7 +208,7 @@ TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateThatCannotBeDividedByFallsBackAn
         mPipeline->Deinit();
         const auto requests = source->Calls(CallKind::RequestVideo);
         for (size_t i = 1; i < requests.size(); ++i)
-            EXPECT_EQ(requests[i].dueUs - requests[i - 1].dueUs, kFrame30);
+            EXPECT_TRUE(IsFrameStep(requests[i].dueUs - requests[i - 1].dueUs, 30.0));
         mPipeline.reset();
     }
 }

@@ -104,7 +104,8 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
         // The picture belongs to its tick: it does not start after the due time.
         EXPECT_LE(pictures[i].timestampUs, pictures[i].dueUs);
         if (i > 0) {
-            EXPECT_EQ(pictures[i].dueUs - pictures[i - 1].dueUs, 16667);
+            // One canvas frame, its fraction of a microsecond carried.
+            EXPECT_NEAR(static_cast<double>(pictures[i].dueUs - pictures[i - 1].dueUs), 1e6 / 60.0, 1.0);
         }
     }
 
