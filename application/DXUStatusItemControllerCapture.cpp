@@ -117,6 +117,7 @@ void DXUStatusItemController::_updateWatchDog()
         auto self = weakSelf.lock();
         if (!self || !self->mNoDeviceSource || self->mActive)
             return;
+        self->_refreshIdlePlaceholderImage();
         if (self->mNoDeviceSource->numConnections() > 0 && self->shouldBeActive())
             self->startCapture(nullptr);
     });
@@ -139,15 +140,46 @@ void DXUStatusItemController::setNoDeviceSourceActive(bool active)
     _sendIdlePlaceholderImage();
 }
 
-void DXUStatusItemController::_sendIdlePlaceholderImage()
+std::string DXUStatusItemController::_idlePlaceholderText(std::string* message, std::optional<std::string>* name)
 {
-    const std::optional<std::string> name = selectedCaptureDeviceName();
-    const std::string message = name && shouldBeActive() ? NSStringHXFoundation::ls("Searching for Signal…")
-                                                         : NSStringHXFoundation::ls("Please select a capture device…");
+    *name = selectedCaptureDeviceName();
+    *message = *name && shouldBeActive() ? NSStringHXFoundation::ls("Searching for Signal…")
+                                         : NSStringHXFoundation::ls("Please select a capture device…");
+    return *message + '\n' + name->value_or(std::string());
+}
+
+void DXUStatusItemController::_refreshIdlePlaceholderImage()
+{
+    if (!mNoDeviceSource || mActive || mTerminating)
+        return;
+    if (!mNoDeviceSource->isPrepared()) {
+        // The runtime was not there when the sender started; it may be now
+        // (looked for every ten seconds, so a missing one fills no log).
+        if (++mIdleRuntimeTicks % kIdleRuntimeRetryTicks != 0 || !mNoDeviceSource->prepare())
+            return;
+        _sendIdlePlaceholderImage();
+        return;
+    }
+    std::string message;
+    std::optional<std::string> name;
+    // The sender's own timer sends the new picture within the second.
+    if (_idlePlaceholderText(&message, &name) != mIdlePlaceholderText)
+        _sendIdlePlaceholderImage(false);
+}
+
+void DXUStatusItemController::_sendIdlePlaceholderImage(bool sendNow)
+{
+    std::string message;
+    std::optional<std::string> name;
+    mIdlePlaceholderText = _idlePlaceholderText(&message, &name);
     DXUNoDeviceNDISourcePtr source = mNoDeviceSource;
-    _produceNDIPlaceholderImageWithMessage(message, name, [source](const std::vector<uint8_t>& bytes, CGSize size) {
-        source->sendBitmapData(bytes, size);
-    });
+    _produceNDIPlaceholderImageWithMessage(message, name,
+                                           [source, sendNow](const std::vector<uint8_t>& bytes, CGSize size) {
+                                               if (sendNow)
+                                                   source->sendBitmapData(bytes, size);
+                                               else
+                                                   source->replaceBitmapData(bytes, size);
+                                           });
 }
 
 void DXUStatusItemController::_updateNDISinkPlaceholderImage()

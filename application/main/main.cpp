@@ -7,6 +7,7 @@
 #include "application/DXUTerminalFrontEnd.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "platform/appkit/NSApplicationMain.h"
+#include "platform/appkit/NSApplicationSignalWatcher.h"
 
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread is made: SIGINT and SIGTERM reach only the
+    // application's watcher, which turns them into "terminate:".
+    NSApplicationSignalWatcher::BlockTerminationSignals();
     KTAVRegisterEngineUnits();
     std::shared_ptr<DXUTerminalFrontEnd> terminal;
     DXULogFrontEnd log;

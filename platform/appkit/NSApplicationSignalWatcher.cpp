@@ -23,6 +23,12 @@ sigset_t TerminationSignals()
 
 } // namespace
 
+void NSApplicationSignalWatcher::BlockTerminationSignals()
+{
+    const sigset_t set = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 bool NSApplicationSignalWatcher::Start()
 {
     if (mThread.joinable())

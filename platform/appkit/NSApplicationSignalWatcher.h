@@ -16,6 +16,10 @@ public:
     // False when the signals cannot be watched (they then keep their default).
     bool Start();
     void Stop();
+    // Blocks SIGINT and SIGTERM in the calling thread, so that every thread
+    // made from it afterwards leaves them to the watcher: the first thing
+    // main does, before any thread exists.
+    static void BlockTerminationSignals();
 
 private:
     void Watch();

@@ -85,6 +85,27 @@ TEST_F(DXUStatusItemControllerCaptureTest, IdleThePlaceholderSenderPublishesTheS
     EXPECT_FALSE(mController->statusItem()->alternateImage());
 }
 
+TEST_F(DXUStatusItemControllerCaptureTest, TheIdlePictureIsDrawnAgainWhenItsTextWouldChange)
+{
+    const auto lastSent = [this] {
+        const int64_t videos = mRuntime.Counts().videos;
+        return videos > 0 ? mRuntime.VideoData(videos - 1) : std::vector<uint8_t>();
+    };
+    std::vector<uint8_t> asking;
+    mController->_produceNDIPlaceholderImageWithMessage(
+        std::string("Please select a capture device…"), std::nullopt,
+        [&](const std::vector<uint8_t>& bytes, CGSize) { asking = bytes; });
+    ASSERT_EQ(lastSent(), Drawn("Searching for Signal…"));
+    // The selected device goes: the sender goes on with the picture that asks for one.
+    mEngine->RemoveDevice("usb-A");
+    mLoop.AdvanceMilliseconds(2000);
+    EXPECT_EQ(lastSent(), asking);
+    // And it comes back.
+    mEngine->AddDevice("Lumicap Calix S", "usb-A");
+    mLoop.AdvanceMilliseconds(2000);
+    EXPECT_EQ(lastSent(), Drawn("Searching for Signal…"));
+}
+
 TEST_F(DXUStatusItemControllerCaptureTest, StartingRunsThePipelineAndHandsTheSinkItsPicture)
 {
     ASSERT_TRUE(mController->_startCapture());
