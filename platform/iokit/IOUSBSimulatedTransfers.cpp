@@ -306,7 +306,9 @@ void IOUSBSimulatedTransfers::StartPacing()
     if (mPacing)
         return;
     mPacing = true;
-    mPacer = std::thread([this] {
+    // The bus's time starts now, however late the pacer's thread gets going.
+    const auto start = std::chrono::steady_clock::now();
+    mPacer = std::thread([this, start] {
         // The bus may start before the application masks its termination
         // signals; they belong to the application's watcher, never to this thread.
         sigset_t termination;
@@ -316,7 +318,6 @@ void IOUSBSimulatedTransfers::StartPacing()
         pthread_sigmask(SIG_BLOCK, &termination, nullptr);
         using Clock = std::chrono::steady_clock;
         constexpr auto kFrame = std::chrono::microseconds(1000 / kFramesPerMillisecond);
-        const Clock::time_point start = Clock::now();
         UInt64 advanced = 0;
         std::unique_lock<std::mutex> lock(mPacerMutex);
         for (Clock::time_point wake = start + std::chrono::milliseconds(1); mPacing;
