@@ -112,8 +112,8 @@ void BM_Polyphase(benchmark::State& state)
     const int index = (stereo ? 1 : 0) + (isShort ? 2 : 0);
     SoundLoopsResampleParams r{out.data(), isShort ? static_cast<const void*>(shorts.data()) : floats.data(), &rows,
                                frames, stereo ? 2 : 1, 0, 0};
-    void (*runners[])(SoundLoopsResampleParams*) = {SoundLoopsRunPolyphaseFloatMono, SoundLoopsRunPolyphaseFloatStereo,
-                                                    SoundLoopsRunPolyphaseInt16Mono, SoundLoopsRunPolyphaseInt16Stereo};
+    void (*runners[])(SoundLoopsResampleParams*) = {SoundLoopsPolyphase, SoundLoopsPolyphaseStereo,
+                                                    SoundLoopsPolyphaseInt16, SoundLoopsPolyphaseInt16Stereo};
     for (auto _ : state) {
         if (reference)
             kSoundLoopsFilterReference[4 + index](&r);

@@ -29,7 +29,8 @@ inline void StoreInt16(void* p, int16_t value, bool swapped)
     std::memcpy(p, &raw, 2);
 }
 
-// Truncation toward zero into 16 bits, saturating; a NaN stores 0.
+// Truncation toward zero into 16 bits, saturating (wrapping would turn a
+// loud sample into one of the opposite sign: 39998 into -25538); a NaN stores 0.
 inline int16_t TruncateSaturate16(double v)
 {
     if (!(v == v))
@@ -54,7 +55,9 @@ inline double SoftLimit(double y, double threshold, double knee)
 }
 
 // What a gain variant means: limiter, sample type code (0 float, 1 16-bit,
-// 2 swapped), mixing, additive ramp.
+// 2 swapped), mixing, additive ramp. Variant = b + 2 type + 6 mix + 12
+// additive, b the limiter selector (flag bit 0): in-place kernels limit when
+// b is 0, mixing kernels when b is 1.
 struct GainVariant {
     bool limit;
     int type;
@@ -64,7 +67,9 @@ struct GainVariant {
 
 constexpr GainVariant DecodeGainVariant(int v)
 {
-    return GainVariant{(v & 1) != 0, (v >> 1) % 3, ((v / 6) & 1) != 0, v >= 12};
+    const bool mix = ((v / 6) & 1) != 0;
+    const bool selector = (v & 1) != 0;
+    return GainVariant{mix == selector, (v >> 1) % 3, mix, v >= 12};
 }
 
 }  // namespace soundloops

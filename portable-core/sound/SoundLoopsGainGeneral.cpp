@@ -75,37 +75,46 @@ void GeneralGain(void* record)
     r->mProcessed = frames * N;
 }
 
-}  // namespace
+// The general kernels of blocks 4 to 11, for exactly 1 to 8 channels, one
+// per variant.
+template <int V>
+void SoundLoopsAutomaticGain1(void* r) { GeneralGain<1, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain2(void* r) { GeneralGain<2, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain3(void* r) { GeneralGain<3, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain4(void* r) { GeneralGain<4, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain5(void* r) { GeneralGain<5, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain6(void* r) { GeneralGain<6, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain7(void* r) { GeneralGain<7, V>(r); }
+template <int V>
+void SoundLoopsAutomaticGain8(void* r) { GeneralGain<8, V>(r); }
 
-const SoundLoopsKernel kSoundLoopsGainGeneral[8][24] = {
-#define PONTARO_GAIN_ROW(N) \
-    {&GeneralGain<N, 0>,  &GeneralGain<N, 1>,  &GeneralGain<N, 2>,  &GeneralGain<N, 3>,  &GeneralGain<N, 4>,  \
-     &GeneralGain<N, 5>,  &GeneralGain<N, 6>,  &GeneralGain<N, 7>,  &GeneralGain<N, 8>,  &GeneralGain<N, 9>,  \
-     &GeneralGain<N, 10>, &GeneralGain<N, 11>, &GeneralGain<N, 12>, &GeneralGain<N, 13>, &GeneralGain<N, 14>, \
-     &GeneralGain<N, 15>, &GeneralGain<N, 16>, &GeneralGain<N, 17>, &GeneralGain<N, 18>, &GeneralGain<N, 19>, \
-     &GeneralGain<N, 20>, &GeneralGain<N, 21>, &GeneralGain<N, 22>, &GeneralGain<N, 23>}
-    PONTARO_GAIN_ROW(1), PONTARO_GAIN_ROW(2), PONTARO_GAIN_ROW(3), PONTARO_GAIN_ROW(4),
-    PONTARO_GAIN_ROW(5), PONTARO_GAIN_ROW(6), PONTARO_GAIN_ROW(7), PONTARO_GAIN_ROW(8),
-#undef PONTARO_GAIN_ROW
-};
+}  // namespace
 
 void SoundLoopsAutomaticGainWide(void* record) { static_cast<SoundLoopsContext*>(record)->mProcessed = 0; }
 
-// The kernels for six to eight channels by name; variant = row of the
-// name table (plain b = 0, "Limited" b = 1).
-#define PONTARO_GAIN_NAMED(N, Ramp, RampBit)                                                                         \
-    void SoundLoopsGainScale##N##Ramp##Float(void* r) { GeneralGain<N, 12 * RampBit + 0>(r); }                     \
-    void SoundLoopsGainScale##N##Ramp##FloatLimited(void* r) { GeneralGain<N, 12 * RampBit + 1>(r); }              \
-    void SoundLoopsGainScale##N##Ramp##Int16(void* r) { GeneralGain<N, 12 * RampBit + 2>(r); }                     \
-    void SoundLoopsGainScale##N##Ramp##Int16Limited(void* r) { GeneralGain<N, 12 * RampBit + 3>(r); }              \
-    void SoundLoopsGainScale##N##Ramp##SwappedInt16(void* r) { GeneralGain<N, 12 * RampBit + 4>(r); }              \
-    void SoundLoopsGainScale##N##Ramp##SwappedInt16Limited(void* r) { GeneralGain<N, 12 * RampBit + 5>(r); }       \
-    void SoundLoopsGainMix##N##Ramp##Float(void* r) { GeneralGain<N, 12 * RampBit + 6>(r); }                       \
-    void SoundLoopsGainMix##N##Ramp##FloatLimited(void* r) { GeneralGain<N, 12 * RampBit + 7>(r); }                \
-    void SoundLoopsGainMix##N##Ramp##Int16(void* r) { GeneralGain<N, 12 * RampBit + 8>(r); }                       \
-    void SoundLoopsGainMix##N##Ramp##Int16Limited(void* r) { GeneralGain<N, 12 * RampBit + 9>(r); }                \
-    void SoundLoopsGainMix##N##Ramp##SwappedInt16(void* r) { GeneralGain<N, 12 * RampBit + 10>(r); }               \
-    void SoundLoopsGainMix##N##Ramp##SwappedInt16Limited(void* r) { GeneralGain<N, 12 * RampBit + 11>(r); }
+// The kernels for six to eight channels by name, in the rows of their block:
+// row = 12 a + 6 m + 2 s + b (a additive, m mixing, s sample type, b the
+// limiter selector), so a "Limited" scaling kernel has b = 0 and a "Limited"
+// mixing kernel b = 1.
+#define PONTARO_GAIN_NAMED(N, Ramp, a)                                                                                 \
+    void SoundLoopsGainScale##N##Ramp##FloatLimited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 0>(r); }         \
+    void SoundLoopsGainScale##N##Ramp##Float(void* r) { SoundLoopsAutomaticGain##N<12 * a + 1>(r); }                \
+    void SoundLoopsGainScale##N##Ramp##Int16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 2>(r); }         \
+    void SoundLoopsGainScale##N##Ramp##Int16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 3>(r); }                \
+    void SoundLoopsGainScale##N##Ramp##SwappedInt16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 4>(r); }  \
+    void SoundLoopsGainScale##N##Ramp##SwappedInt16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 5>(r); }         \
+    void SoundLoopsGainMix##N##Ramp##Float(void* r) { SoundLoopsAutomaticGain##N<12 * a + 6>(r); }                  \
+    void SoundLoopsGainMix##N##Ramp##FloatLimited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 7>(r); }           \
+    void SoundLoopsGainMix##N##Ramp##Int16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 8>(r); }                  \
+    void SoundLoopsGainMix##N##Ramp##Int16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 9>(r); }           \
+    void SoundLoopsGainMix##N##Ramp##SwappedInt16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 10>(r); }          \
+    void SoundLoopsGainMix##N##Ramp##SwappedInt16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 11>(r); }
 
 PONTARO_GAIN_NAMED(6, Mul, 0)
 PONTARO_GAIN_NAMED(6, Add, 1)
@@ -114,3 +123,30 @@ PONTARO_GAIN_NAMED(7, Add, 1)
 PONTARO_GAIN_NAMED(8, Mul, 0)
 PONTARO_GAIN_NAMED(8, Add, 1)
 #undef PONTARO_GAIN_NAMED
+
+#define PONTARO_GAIN_ROW(N)                                                                                   \
+    {&SoundLoopsAutomaticGain##N<0>,  &SoundLoopsAutomaticGain##N<1>,  &SoundLoopsAutomaticGain##N<2>,      \
+     &SoundLoopsAutomaticGain##N<3>,  &SoundLoopsAutomaticGain##N<4>,  &SoundLoopsAutomaticGain##N<5>,      \
+     &SoundLoopsAutomaticGain##N<6>,  &SoundLoopsAutomaticGain##N<7>,  &SoundLoopsAutomaticGain##N<8>,      \
+     &SoundLoopsAutomaticGain##N<9>,  &SoundLoopsAutomaticGain##N<10>, &SoundLoopsAutomaticGain##N<11>,     \
+     &SoundLoopsAutomaticGain##N<12>, &SoundLoopsAutomaticGain##N<13>, &SoundLoopsAutomaticGain##N<14>,     \
+     &SoundLoopsAutomaticGain##N<15>, &SoundLoopsAutomaticGain##N<16>, &SoundLoopsAutomaticGain##N<17>,     \
+     &SoundLoopsAutomaticGain##N<18>, &SoundLoopsAutomaticGain##N<19>, &SoundLoopsAutomaticGain##N<20>,     \
+     &SoundLoopsAutomaticGain##N<21>, &SoundLoopsAutomaticGain##N<22>, &SoundLoopsAutomaticGain##N<23>}
+#define PONTARO_GAIN_NAMED_ROWS(N, Ramp)                                                                               \
+    &SoundLoopsGainScale##N##Ramp##FloatLimited, &SoundLoopsGainScale##N##Ramp##Float,                               \
+        &SoundLoopsGainScale##N##Ramp##Int16Limited, &SoundLoopsGainScale##N##Ramp##Int16,                          \
+        &SoundLoopsGainScale##N##Ramp##SwappedInt16Limited, &SoundLoopsGainScale##N##Ramp##SwappedInt16,            \
+        &SoundLoopsGainMix##N##Ramp##Float, &SoundLoopsGainMix##N##Ramp##FloatLimited,                               \
+        &SoundLoopsGainMix##N##Ramp##Int16, &SoundLoopsGainMix##N##Ramp##Int16Limited,                               \
+        &SoundLoopsGainMix##N##Ramp##SwappedInt16, &SoundLoopsGainMix##N##Ramp##SwappedInt16Limited
+#define PONTARO_GAIN_NAMED_BLOCK(N) {PONTARO_GAIN_NAMED_ROWS(N, Mul), PONTARO_GAIN_NAMED_ROWS(N, Add)}
+
+// Blocks 9 to 11 hold the named kernels in their rows.
+const SoundLoopsKernel kSoundLoopsGainGeneral[8][24] = {
+    PONTARO_GAIN_ROW(1),         PONTARO_GAIN_ROW(2),         PONTARO_GAIN_ROW(3),         PONTARO_GAIN_ROW(4),
+    PONTARO_GAIN_ROW(5),         PONTARO_GAIN_NAMED_BLOCK(6), PONTARO_GAIN_NAMED_BLOCK(7), PONTARO_GAIN_NAMED_BLOCK(8),
+};
+#undef PONTARO_GAIN_NAMED_BLOCK
+#undef PONTARO_GAIN_NAMED_ROWS
+#undef PONTARO_GAIN_ROW

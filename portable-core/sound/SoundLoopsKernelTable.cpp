@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/sound/SoundLoopsChannelKernels.h"
 #include "portable-core/sound/SoundLoopsFilterKernels.h"
 #include "portable-core/sound/SoundLoopsGainKernels.h"
 #include "portable-core/sound/SoundLoopsKernelVariants.h"
@@ -22,16 +23,27 @@ void GeneralSlot(void* record)
     kSoundLoopsGainGeneral[Block - 4][Variant](record);
 }
 
-template <int Family, int Variant>
-void VectorSlot(void* record)
+// Blocks 2 and 3: the vectorised forms of the 16-byte aligned body, in
+// blocks of 8 and of 4 samples.
+template <int Variant>
+void SoundLoopsAutomaticGainVector8(void* record)
 {
     const uint32_t flags = NoxCpuInfo.featureFlags;
-    if (Family == 0 && (flags & NoxCpuAVX2))
+    if (flags & NoxCpuAVX2)
         kSoundLoopsGainVectorAVX2[Variant](record);
     else if (flags & NoxCpuSSE2)
-        kSoundLoopsGainVectorSSE2[Family][Variant](record);
+        kSoundLoopsGainVectorSSE2[0][Variant](record);
     else
-        kSoundLoopsGainVectorReference[Family][Variant](record);
+        kSoundLoopsGainVectorReference[0][Variant](record);
+}
+
+template <int Variant>
+void SoundLoopsAutomaticGainVector4(void* record)
+{
+    if (NoxCpuInfo.featureFlags & NoxCpuSSE2)
+        kSoundLoopsGainVectorSSE2[1][Variant](record);
+    else
+        kSoundLoopsGainVectorReference[1][Variant](record);
 }
 
 template <int Index>
@@ -56,8 +68,10 @@ void FilterSlot(void* record)
 }
 
 constexpr SoundLoopsKernel kOneEntry[26] = {
-    &ChannelSlot<0>, &ChannelSlot<1>, &ChannelSlot<2>, &ChannelSlot<3>, &ChannelSlot<4>,
-    &ChannelSlot<5>, &ChannelSlot<6>, &ChannelSlot<7>, &ChannelSlot<8>, &ChannelSlot<9>,
+    &SoundLoopsDeinterleaveKernel, &SoundLoopsInterleaveKernel, &SoundLoopsMixdownKernel,
+    &SoundLoopsReplicateKernel, &SoundLoopsMeasureFloatAlignedKernel, &SoundLoopsMeasureFloatKernel,
+    &SoundLoopsMeasureInt16AlignedKernel, &SoundLoopsMeasureSwappedInt16AlignedKernel,
+    &SoundLoopsMeasureInt16Kernel, &SoundLoopsMeasureSwappedInt16Kernel,
     &SoundLoopsDotProductFloatMono, &SoundLoopsDotProductFloatStereo, &SoundLoopsDotProductInt16Mono,
     &SoundLoopsDotProductInt16Stereo, &SoundLoopsPolyphaseFloatMono, &SoundLoopsPolyphaseFloatStereo,
     &SoundLoopsPolyphaseInt16Mono, &SoundLoopsPolyphaseInt16Stereo, &SoundLoopsDotProductDoubleFloatMono,
@@ -72,8 +86,10 @@ constexpr SoundLoopsKernel KernelOf()
 {
     if constexpr (E < 48)
         return &SoundLoopsAutomaticGainWide;
+    else if constexpr (E < 72)
+        return &SoundLoopsAutomaticGainVector8<E % 24>;
     else if constexpr (E < 96)
-        return &VectorSlot<(E - 48) / 24, E % 24>;
+        return &SoundLoopsAutomaticGainVector4<E % 24>;
     else if constexpr (E < kSoundLoopsGainEntryCount)
         return &GeneralSlot<E / 24, E % 24>;
     else
@@ -87,6 +103,17 @@ constexpr std::array<SoundLoopsKernelEntry, sizeof...(E)> MakeTable(std::index_s
 }
 
 }  // namespace
+
+void SoundLoopsDeinterleaveKernel(void* record) { ChannelSlot<0>(record); }
+void SoundLoopsInterleaveKernel(void* record) { ChannelSlot<1>(record); }
+void SoundLoopsMixdownKernel(void* record) { ChannelSlot<2>(record); }
+void SoundLoopsReplicateKernel(void* record) { ChannelSlot<3>(record); }
+void SoundLoopsMeasureFloatAlignedKernel(void* record) { ChannelSlot<4>(record); }
+void SoundLoopsMeasureFloatKernel(void* record) { ChannelSlot<5>(record); }
+void SoundLoopsMeasureInt16AlignedKernel(void* record) { ChannelSlot<6>(record); }
+void SoundLoopsMeasureSwappedInt16AlignedKernel(void* record) { ChannelSlot<7>(record); }
+void SoundLoopsMeasureInt16Kernel(void* record) { ChannelSlot<8>(record); }
+void SoundLoopsMeasureSwappedInt16Kernel(void* record) { ChannelSlot<9>(record); }
 
 void SoundLoopsDotProductFloatMono(void* record) { FilterSlot<0>(record); }
 void SoundLoopsDotProductFloatStereo(void* record) { FilterSlot<1>(record); }

@@ -19,13 +19,13 @@ struct SoundLoopsContext {
     int32_t mChannelCount;       // 1 to 8
     int32_t mSampleType;         // 1 float, 2 16-bit, 3 byte-swapped 16-bit
     int32_t mProcessed;          // kernels: samples done; the runner: frames done
-    int32_t mFlags;              // bit 0 soft limiter, bit 1 additive ramp
+    int32_t mFlags;              // bit 0 limiter selector, bit 1 additive ramp
     int32_t mReserved;           // 0 before every kernel call
 };
 using SoundLoopsGainRampParams = SoundLoopsContext;
 
 enum : int32_t {
-    kSoundLoopsFlagLimit = 1,
+    kSoundLoopsFlagLimiterSelector = 1,  // in place: limit when clear; mixing: limit when set
     kSoundLoopsFlagAdditive = 2,
 };
 

@@ -214,49 +214,37 @@ void SoundLoopsMeasureSwappedInt16Aligned(SoundLoopsMeterContext* r)
 void SoundLoopsMeasureInt16(SoundLoopsMeterContext* r) { RunOne(kSoundLoopsMeasureInt16Entry, r); }
 void SoundLoopsMeasureSwappedInt16(SoundLoopsMeterContext* r) { RunOne(kSoundLoopsMeasureSwappedInt16Entry, r); }
 
-void SoundLoopsRunDotProductFloatMono(SoundLoopsDotProductParams* r) { RunOne(kSoundLoopsDotProductFloatMonoEntry, r); }
-void SoundLoopsRunDotProductFloatStereo(SoundLoopsDotProductParams* r)
-{
-    RunOne(kSoundLoopsDotProductFloatStereoEntry, r);
-}
-void SoundLoopsRunDotProductInt16Mono(SoundLoopsDotProductParams* r) { RunOne(kSoundLoopsDotProductInt16MonoEntry, r); }
-void SoundLoopsRunDotProductInt16Stereo(SoundLoopsDotProductParams* r)
+void SoundLoopsDotProduct(SoundLoopsDotProductParams* r) { RunOne(kSoundLoopsDotProductFloatMonoEntry, r); }
+void SoundLoopsDotProductStereo(SoundLoopsDotProductParams* r) { RunOne(kSoundLoopsDotProductFloatStereoEntry, r); }
+void SoundLoopsDotProductInt16(SoundLoopsDotProductParams* r) { RunOne(kSoundLoopsDotProductInt16MonoEntry, r); }
+void SoundLoopsDotProductInt16Stereo(SoundLoopsDotProductParams* r)
 {
     RunOne(kSoundLoopsDotProductInt16StereoEntry, r);
 }
-void SoundLoopsRunPolyphaseFloatMono(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseFloatMonoEntry, r); }
-void SoundLoopsRunPolyphaseFloatStereo(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseFloatStereoEntry, r); }
-void SoundLoopsRunPolyphaseInt16Mono(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseInt16MonoEntry, r); }
-void SoundLoopsRunPolyphaseInt16Stereo(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseInt16StereoEntry, r); }
-void SoundLoopsRunDotProductDoubleFloatMono(SoundLoopsDotProductParams* r)
-{
-    RunOne(kSoundLoopsDotProductDoubleFloatMonoEntry, r);
-}
-void SoundLoopsRunDotProductDoubleFloatStereo(SoundLoopsDotProductParams* r)
+void SoundLoopsPolyphase(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseFloatMonoEntry, r); }
+void SoundLoopsPolyphaseStereo(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseFloatStereoEntry, r); }
+void SoundLoopsPolyphaseInt16(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseInt16MonoEntry, r); }
+void SoundLoopsPolyphaseInt16Stereo(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseInt16StereoEntry, r); }
+void SoundLoopsDotProductWide(SoundLoopsDotProductParams* r) { RunOne(kSoundLoopsDotProductDoubleFloatMonoEntry, r); }
+void SoundLoopsDotProductWideStereo(SoundLoopsDotProductParams* r)
 {
     RunOne(kSoundLoopsDotProductDoubleFloatStereoEntry, r);
 }
-void SoundLoopsRunDotProductDoubleInt16Mono(SoundLoopsDotProductParams* r)
+void SoundLoopsDotProductWideInt16(SoundLoopsDotProductParams* r)
 {
     RunOne(kSoundLoopsDotProductDoubleInt16MonoEntry, r);
 }
-void SoundLoopsRunDotProductDoubleInt16Stereo(SoundLoopsDotProductParams* r)
+void SoundLoopsDotProductWideInt16Stereo(SoundLoopsDotProductParams* r)
 {
     RunOne(kSoundLoopsDotProductDoubleInt16StereoEntry, r);
 }
-void SoundLoopsRunPolyphaseDoubleFloatMono(SoundLoopsResampleParams* r)
-{
-    RunOne(kSoundLoopsPolyphaseDoubleFloatMonoEntry, r);
-}
-void SoundLoopsRunPolyphaseDoubleFloatStereo(SoundLoopsResampleParams* r)
+void SoundLoopsPolyphaseWide(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseDoubleFloatMonoEntry, r); }
+void SoundLoopsPolyphaseWideStereo(SoundLoopsResampleParams* r)
 {
     RunOne(kSoundLoopsPolyphaseDoubleFloatStereoEntry, r);
 }
-void SoundLoopsRunPolyphaseDoubleInt16Mono(SoundLoopsResampleParams* r)
-{
-    RunOne(kSoundLoopsPolyphaseDoubleInt16MonoEntry, r);
-}
-void SoundLoopsRunPolyphaseDoubleInt16Stereo(SoundLoopsResampleParams* r)
+void SoundLoopsPolyphaseWideInt16(SoundLoopsResampleParams* r) { RunOne(kSoundLoopsPolyphaseDoubleInt16MonoEntry, r); }
+void SoundLoopsPolyphaseWideInt16Stereo(SoundLoopsResampleParams* r)
 {
     RunOne(kSoundLoopsPolyphaseDoubleInt16StereoEntry, r);
 }

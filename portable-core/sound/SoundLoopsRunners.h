@@ -34,22 +34,22 @@ void SoundLoopsMeasureSwappedInt16Aligned(SoundLoopsMeterContext* record);
 void SoundLoopsMeasureInt16(SoundLoopsMeterContext* record);
 void SoundLoopsMeasureSwappedInt16(SoundLoopsMeterContext* record);
 
-void SoundLoopsRunDotProductFloatMono(SoundLoopsDotProductParams* record);
-void SoundLoopsRunDotProductFloatStereo(SoundLoopsDotProductParams* record);
-void SoundLoopsRunDotProductInt16Mono(SoundLoopsDotProductParams* record);
-void SoundLoopsRunDotProductInt16Stereo(SoundLoopsDotProductParams* record);
-void SoundLoopsRunPolyphaseFloatMono(SoundLoopsResampleParams* record);
-void SoundLoopsRunPolyphaseFloatStereo(SoundLoopsResampleParams* record);
-void SoundLoopsRunPolyphaseInt16Mono(SoundLoopsResampleParams* record);
-void SoundLoopsRunPolyphaseInt16Stereo(SoundLoopsResampleParams* record);
-void SoundLoopsRunDotProductDoubleFloatMono(SoundLoopsDotProductParams* record);
-void SoundLoopsRunDotProductDoubleFloatStereo(SoundLoopsDotProductParams* record);
-void SoundLoopsRunDotProductDoubleInt16Mono(SoundLoopsDotProductParams* record);
-void SoundLoopsRunDotProductDoubleInt16Stereo(SoundLoopsDotProductParams* record);
-void SoundLoopsRunPolyphaseDoubleFloatMono(SoundLoopsResampleParams* record);
-void SoundLoopsRunPolyphaseDoubleFloatStereo(SoundLoopsResampleParams* record);
-void SoundLoopsRunPolyphaseDoubleInt16Mono(SoundLoopsResampleParams* record);
-void SoundLoopsRunPolyphaseDoubleInt16Stereo(SoundLoopsResampleParams* record);
+void SoundLoopsDotProduct(SoundLoopsDotProductParams* record);
+void SoundLoopsDotProductStereo(SoundLoopsDotProductParams* record);
+void SoundLoopsDotProductInt16(SoundLoopsDotProductParams* record);
+void SoundLoopsDotProductInt16Stereo(SoundLoopsDotProductParams* record);
+void SoundLoopsPolyphase(SoundLoopsResampleParams* record);
+void SoundLoopsPolyphaseStereo(SoundLoopsResampleParams* record);
+void SoundLoopsPolyphaseInt16(SoundLoopsResampleParams* record);
+void SoundLoopsPolyphaseInt16Stereo(SoundLoopsResampleParams* record);
+void SoundLoopsDotProductWide(SoundLoopsDotProductParams* record);
+void SoundLoopsDotProductWideStereo(SoundLoopsDotProductParams* record);
+void SoundLoopsDotProductWideInt16(SoundLoopsDotProductParams* record);
+void SoundLoopsDotProductWideInt16Stereo(SoundLoopsDotProductParams* record);
+void SoundLoopsPolyphaseWide(SoundLoopsResampleParams* record);
+void SoundLoopsPolyphaseWideStereo(SoundLoopsResampleParams* record);
+void SoundLoopsPolyphaseWideInt16(SoundLoopsResampleParams* record);
+void SoundLoopsPolyphaseWideInt16Stereo(SoundLoopsResampleParams* record);
 
 // When the double-coefficient polyphase entries are worth calling: any of
 // feature bits 1, 2, 12 together with AVX2. They report nothing done, so the

@@ -25,7 +25,7 @@ CSoundTraits TraitsOfSources(int count, const CCountedPtr<CSoundPullSocket>* sou
         return CSoundTraits(6, 2, 44100);
     if (!sources[0])
         NoxThrowResult(kNoxResultInvalidPointer);
-    return CSoundMixerSocket::MixerTraits(*sources[0]);
+    return CSoundMixerSocket::MixerTraits(*sources[0], count == 1);
 }
 
 bool SameFormat(const CSoundTraits& a, const CSoundTraits& b)
@@ -48,9 +48,17 @@ struct SnapshotRelease {
 
 }  // namespace
 
-CSoundTraits CSoundMixerSocket::MixerTraits(const CSoundTraits& traits)
+CSoundTraits CSoundMixerSocket::MixerTraits(const CSoundTraits& traits, bool keepSixteenBit)
 {
-    return CSoundTraits(6, traits.GetChannelCount(), traits.GetSampleRate());
+    const int format = traits.GetSampleType();
+    const bool sixteenBit = format == 2 || format == 14;
+    return CSoundTraits(keepSixteenBit && sixteenBit ? format : 6, traits.GetChannelCount(), traits.GetSampleRate());
+}
+
+bool CSoundMixerSocket::IsSixteenBit() const
+{
+    const int format = GetSampleType();
+    return format == 2 || format == 14;
 }
 
 CSoundMixerSocket::CSoundMixerSocket(int sourceCount, const CCountedPtr<CSoundPullSocket>* sources,
@@ -82,7 +90,7 @@ CSoundMixerSocket::CSoundMixerSocket(int sourceCount, const CCountedPtr<CSoundPu
 CSoundMixerSocket::CSoundMixerSocket(const CSoundTraits& traits, int minSources, const Int64& blockFrames,
                                      const Int64& startPosition, const CCountedPtr<CSidebandMergeHelper>& mergeHelper,
                                      double thresholdDb, double floorDb, int limitMode)
-    : CSoundPullSocket(MixerTraits(traits)),
+    : CSoundPullSocket(MixerTraits(traits, false)),
       mMixBlock(*this, 0, false),
       mPosition(startPosition),
       mMinSources(minSources),
@@ -138,7 +146,7 @@ void CSoundMixerSocket::AddSource(const CCountedPtr<CSoundMixerSource>& source, 
             if (i == index)
                 at = n;
         }
-        if (!listed) {
+        if (!listed && !(mHead && IsSixteenBit())) {
             if (index <= 0)
                 at = mHead;
             if (at) {
@@ -289,7 +297,9 @@ Int64 CSoundMixerSocket::DoRead(const CSocketReadRequest& request)
         if (n >= 2)
             want = std::min(want, mBlockFrames);
         bool limit = mLimitMode == 0 || first.ForcesLimiter();
-        const bool firstSelector = n == 1 ? limit : false;
+        // RunGainRamps scales 16-bit samples only with the selector set: the
+        // only source of a 16-bit mixer would otherwise keep gain 1.
+        const bool firstSelector = n == 1 ? limit || IsSixteenBit() : false;
         if (n >= 2)
             limit = limit || mLimitMode == 1;
 

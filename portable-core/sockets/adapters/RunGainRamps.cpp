@@ -147,7 +147,7 @@ void RunPiece(void* d, const void* s, const void* input, const double* gains, co
     block.mChannelCount = channels;
     block.mSampleType = sampleType;
     block.mProcessed = 0;
-    block.mFlags = (limiterSelector ? kSoundLoopsFlagLimit : 0) | (additive ? kSoundLoopsFlagAdditive : 0);
+    block.mFlags = (limiterSelector ? kSoundLoopsFlagLimiterSelector : 0) | (additive ? kSoundLoopsFlagAdditive : 0);
     block.mReserved = 0;
     if (input != nullptr)
         SoundLoopsRunAutomaticGainFrom(&block, input);

@@ -73,7 +73,7 @@ Int64 CAutomaticGainControlSocket::DoRead(const CSocketReadRequest& request)
         Int64 count = piece;
         Measure(d, count);
         for (const auto& controller : mControllers)
-            controller->Update(*this);
+            controller->UpdateGainController(*this);
         RunGainRamps(FrameData(d), nullptr, true, static_cast<int>(piece), traits, mStates.data(), mLimiterThreshold,
                      kGainFloor, mControllerCount);
         mPosition += piece;

@@ -29,7 +29,7 @@ CGainController::CGainController(const CGainControllerParams& params)
 {
 }
 
-void CGainController::Update(const CAmplitudeMeterSet& meter)
+void CGainController::UpdateGainController(const CAmplitudeMeterSet& meter)
 {
     const int32_t n = meter.GetRecord(0).mSamples;
     if (n < 1)

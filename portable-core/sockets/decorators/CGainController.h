@@ -17,7 +17,7 @@ struct CGainController {
     explicit CGainController(const CGainControllerParams& params);
 
     // Updates the decision and the targets from the meter's records.
-    void Update(const CAmplitudeMeterSet& meter);
+    void UpdateGainController(const CAmplitudeMeterSet& meter);
 
     CGainControllerParams mParams;
     CGainRampState mState;

@@ -1,7 +1,5 @@
 #include "portable-core/sound/resampling/CSampleRateConverter.h"
 
-#include <algorithm>
-
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
@@ -78,20 +76,6 @@ Int64 CSampleRateConverter::DoRead(const CSocketReadRequest& request)
         request.mPosition = mReadPosition;
     else
         mReadPosition = request.mPosition;
-    // A read never runs past a known frame count: the resampler would go on
-    // filtering the zeros after the source's end.
-    const Int64 count = DoGetFrameCount();
-    if (count != kSequential && request.mPosition + request.mRequested > count) {
-        const Int64 allowed = std::max<Int64>(0, count - request.mPosition);
-        CSocketReadRequest part(request, request.mPosition, nullptr, allowed, request.mBuffer);
-        const Int64 frames = allowed > 0 ? mResampler->Read(part) : 0;
-        if (frames > 0)
-            mReadPosition += frames;
-        Int64 taken = std::max<Int64>(frames, 0);
-        request.MergeResultFrom(part, taken, false);
-        request.SetResult(0, taken, false);
-        return request.Finish();
-    }
     const Int64 frames = mResampler->Read(request);
     if (frames > 0)
         mReadPosition += frames;

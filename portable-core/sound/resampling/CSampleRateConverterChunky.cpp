@@ -79,25 +79,29 @@ Int64 CSampleRateConverterChunky::DoGetFrameCount() const
     return count > 0 ? count * mPhaseCount / mStep : count;
 }
 
-void CSampleRateConverterChunky::FilterChunk(float* destination, const float* chunk) const
+void CSampleRateConverterChunky::FilterChunkChannel(float* destination, const float* chunk, int channel) const
 {
     const Int64 L = mPhaseCount, M = mStep, N = mTapCount;
     const int channels = GetChannelCount();
     const Int64 K = (L * N + 1) / L;
     const Int64 h0 = (K + 1) * L - L * N;
     const auto& table = *mDoubleCoefficients;
-    for (int c = 0; c < channels; ++c) {
-        for (Int64 j = 0; j < mChunkOutputFrames; ++j) {
-            const Int64 h = h0 + j * M;
-            const double* row = table.GetPhase(static_cast<int>(h % L));
-            const float* in = chunk + (h / L - (K + 1)) * channels + c;
-            double acc = 0.0;
-            for (Int64 t = 0; t < N; ++t)
-                acc += static_cast<double>(in[t * channels]) * row[t];
-            acc = acc >= 1.0 ? 1.0 : (acc < -1.0 ? -1.0 : acc);
-            destination[j * channels + c] = static_cast<float>(acc);
-        }
+    for (Int64 j = 0; j < mChunkOutputFrames; ++j) {
+        const Int64 h = h0 + j * M;
+        const double* row = table.GetPhase(static_cast<int>(h % L));
+        const float* in = chunk + (h / L - (K + 1)) * channels + channel;
+        double acc = 0.0;
+        for (Int64 t = 0; t < N; ++t)
+            acc += static_cast<double>(in[t * channels]) * row[t];
+        acc = acc >= 1.0 ? 1.0 : (acc < -1.0 ? -1.0 : acc);
+        destination[j * channels + channel] = static_cast<float>(acc);
     }
+}
+
+void CSampleRateConverterChunky::FilterChunk(float* destination, const float* chunk) const
+{
+    for (int c = 0; c < GetChannelCount(); ++c)
+        FilterChunkChannel(destination, chunk, c);
 }
 
 Int64 CSampleRateConverterChunky::DoRead(const CSocketReadRequest& request)

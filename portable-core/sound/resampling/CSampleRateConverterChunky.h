@@ -27,6 +27,9 @@ protected:
     Int64 DoGetFrameCount() const override;
 
 private:
+    // One channel of one chunk into the interleaved output frames; the chunk
+    // filter runs once per channel.
+    void FilterChunkChannel(float* destination, const float* chunk, int channel) const;
     void FilterChunk(float* destination, const float* chunk) const;
 
     int32_t mTapSpan = 0;

@@ -120,15 +120,17 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
             Int64 n = std::min(end - pos, maxOut);
             const Int64 s = pos * M / L + offset;
             if (s <= -half) {
-                const Int64 silent = std::min(((-half - s) * L + 1) / M, n);
-                if (silent > 0) {
-                    CFramePointer out = request.mBuffer;
-                    out.mData = destination;
-                    request.mBuffer.mOps->Zero(out, silent);
-                    destination += silent * outFrameSize;
-                    pos += silent;
-                    continue;
-                }
+                // The output lies wholly before the source. The count rounds
+                // down to 0 when M is large; this frame is silent all the
+                // same, and filtering it would reach past the zeros the cache
+                // keeps in front of the source.
+                const Int64 silent = std::min(std::max<Int64>(((-half - s) * L + 1) / M, 1), n);
+                CFramePointer out = request.mBuffer;
+                out.mData = destination;
+                request.mBuffer.mOps->Zero(out, silent);
+                destination += silent * outFrameSize;
+                pos += silent;
+                continue;
             }
             // The source length may become known only while filling.
             const Int64 srcEnd = mCache->GetSourceLength();

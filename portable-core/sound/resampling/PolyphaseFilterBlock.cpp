@@ -94,26 +94,32 @@ void PolyphaseFilterScalar(float* destination, const void* input, const CSoundTr
         Scalar<float>(destination, input, inputTraits, phase, n, *base.mFloatCoefficients);
 }
 
+bool PolyphaseFilterFast(float* destination, const void* input, const CSoundTraits& inputTraits, int32_t phase,
+                         int64_t n, const CSampleRateConverterExactBase& base)
+{
+    const int type = inputTraits.GetSampleType();
+    const int channels = inputTraits.GetChannelCount();
+    const bool stereo = channels == 2;
+    if (base.mFloatCoefficients && channels <= 2 && base.mTapCount % 8 == 0 && SoundLoopsCanRunPolyphaseFloat()) {
+        const Runner runner = type == kFloat ? (stereo ? &SoundLoopsPolyphaseStereo : &SoundLoopsPolyphase)
+                                             : (stereo ? &SoundLoopsPolyphaseInt16Stereo : &SoundLoopsPolyphaseInt16);
+        return RunKernel(runner, destination, input, inputTraits, phase, n, *base.mFloatCoefficients);
+    }
+    if (base.mDoubleCoefficients && channels <= 2 && base.mTapCount % 4 == 0 && SoundLoopsCanRunPolyphaseDouble()) {
+        const Runner runner =
+            type == kFloat ? (stereo ? &SoundLoopsPolyphaseWideStereo : &SoundLoopsPolyphaseWide)
+                           : (stereo ? &SoundLoopsPolyphaseWideInt16Stereo : &SoundLoopsPolyphaseWideInt16);
+        return RunKernel(runner, destination, input, inputTraits, phase, n, *base.mDoubleCoefficients);
+    }
+    return false;
+}
+
 void PolyphaseFilterBlock(float* destination, const void* input, const CSoundTraits& inputTraits, int32_t phase,
                           int64_t n, const CSampleRateConverterExactBase& base)
 {
     const int type = inputTraits.GetSampleType();
-    const int channels = inputTraits.GetChannelCount();
     if ((type != kFloat && type != kInt16) || n <= 0)
         return;
-    const bool stereo = channels == 2;
-    if (base.mFloatCoefficients && channels <= 2 && base.mTapCount % 8 == 0 && SoundLoopsCanRunPolyphaseFloat()) {
-        const Runner runner = type == kFloat ? (stereo ? &SoundLoopsRunPolyphaseFloatStereo : &SoundLoopsRunPolyphaseFloatMono)
-                                             : (stereo ? &SoundLoopsRunPolyphaseInt16Stereo : &SoundLoopsRunPolyphaseInt16Mono);
-        if (RunKernel(runner, destination, input, inputTraits, phase, n, *base.mFloatCoefficients))
-            return;
-    }
-    if (base.mDoubleCoefficients && channels <= 2 && base.mTapCount % 4 == 0 && SoundLoopsCanRunPolyphaseDouble()) {
-        const Runner runner =
-            type == kFloat ? (stereo ? &SoundLoopsRunPolyphaseDoubleFloatStereo : &SoundLoopsRunPolyphaseDoubleFloatMono)
-                           : (stereo ? &SoundLoopsRunPolyphaseDoubleInt16Stereo : &SoundLoopsRunPolyphaseDoubleInt16Mono);
-        if (RunKernel(runner, destination, input, inputTraits, phase, n, *base.mDoubleCoefficients))
-            return;
-    }
-    PolyphaseFilterScalar(destination, input, inputTraits, phase, n, base);
+    if (!PolyphaseFilterFast(destination, input, inputTraits, phase, n, base))
+        PolyphaseFilterScalar(destination, input, inputTraits, phase, n, base);
 }

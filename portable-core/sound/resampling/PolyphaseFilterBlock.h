@@ -13,6 +13,12 @@
 void PolyphaseFilterBlock(float* destination, const void* input, const CSoundTraits& inputTraits, int32_t phase,
                           int64_t n, const CSampleRateConverterExactBase& base);
 
+// The same through the polyphase kernels, for 1 or 2 channels and taps a
+// multiple of 8 (float table) or 4 (double table) on a processor that has
+// them; false when no kernel did the block.
+bool PolyphaseFilterFast(float* destination, const void* input, const CSoundTraits& inputTraits, int32_t phase,
+                         int64_t n, const CSampleRateConverterExactBase& base);
+
 // The same through the plain loops only: the reference of the fast form.
 void PolyphaseFilterScalar(float* destination, const void* input, const CSoundTraits& inputTraits, int32_t phase,
                            int64_t n, const CSampleRateConverterExactBase& base);

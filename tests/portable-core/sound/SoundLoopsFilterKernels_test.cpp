@@ -49,7 +49,7 @@ TEST(SoundLoopsPolyphase, StepsThePhaseAndMovesTheInputOnEachWrap)
         const SoundLoopsFilterRows rows{c.L, c.M, taps, table.data()};
         std::vector<float> out(c.expected.size(), -1.0f);
         SoundLoopsResampleParams r{out.data(), source.data(), &rows, static_cast<int>(out.size()), 1, c.phase, 0};
-        SoundLoopsRunPolyphaseFloatMono(&r);
+        SoundLoopsPolyphase(&r);
         EXPECT_EQ(out, c.expected) << c.L << "/" << c.M;
         EXPECT_EQ(r.mProduced, static_cast<int>(out.size()));
         EXPECT_EQ(r.mPhase, c.phase);
@@ -63,14 +63,14 @@ TEST(SoundLoopsPolyphase, UnitRowCopiesAndScalesSixteenBit)
     float source[12] = {0.5f, -1.5f, 3.25f, 1e-30f};
     float out[6];
     SoundLoopsResampleParams r{out, source, &rows, 4, 1, 0, 0};
-    SoundLoopsRunPolyphaseFloatMono(&r);
+    SoundLoopsPolyphase(&r);
     EXPECT_EQ(out[0], 0.5f);
     EXPECT_EQ(out[1], -1.5f);
     EXPECT_EQ(out[2], 3.25f);
     EXPECT_EQ(out[3], 1e-30f);
     int16_t shorts[24] = {16384, -32768, 1, 3, 5, 7};
     SoundLoopsResampleParams s{out, shorts, &rows, 3, 2, 0, 0};
-    SoundLoopsRunPolyphaseInt16Stereo(&s);
+    SoundLoopsPolyphaseInt16Stereo(&s);
     EXPECT_EQ(out[0], 0.5f);
     EXPECT_EQ(out[1], -1.0f);
     EXPECT_EQ(out[2], 1.0f / 32768);
@@ -82,13 +82,13 @@ TEST(SoundLoopsPolyphase, NoTapsGiveSilenceAndNoFramesNothing)
     const SoundLoopsFilterRows rows{2, 3, 0, nullptr};
     float out[6] = {1, 1, 1, 1, 1, 1};
     SoundLoopsResampleParams r{out, nullptr, &rows, 3, 2, 1, 0};
-    SoundLoopsRunPolyphaseFloatStereo(&r);
+    SoundLoopsPolyphaseStereo(&r);
     EXPECT_EQ(r.mProduced, 3);
     for (float v : out)
         EXPECT_EQ(v, 0.0f);
     float keep = 7.0f;
     SoundLoopsResampleParams none{&keep, nullptr, &rows, 0, 1, 0, -4};
-    SoundLoopsRunPolyphaseFloatMono(&none);
+    SoundLoopsPolyphase(&none);
     EXPECT_EQ(none.mProduced, 0);
     EXPECT_EQ(keep, 7.0f);
 }
@@ -100,12 +100,12 @@ TEST(SoundLoopsPolyphase, RefusesTablesItCannotWalk)
     float out = 3.0f;
     for (SoundLoopsFilterRows rows : {SoundLoopsFilterRows{0, 1, 8, table}, SoundLoopsFilterRows{1, -1, 8, table}}) {
         SoundLoopsResampleParams r{&out, source, &rows, 1, 1, 0, -1};
-        SoundLoopsRunPolyphaseFloatMono(&r);
+        SoundLoopsPolyphase(&r);
         EXPECT_EQ(r.mProduced, 0);
     }
     const SoundLoopsFilterRows rows{1, 1, 8, table};
     SoundLoopsResampleParams outside{&out, source, &rows, 1, 1, 1, -1};
-    SoundLoopsRunPolyphaseFloatMono(&outside);
+    SoundLoopsPolyphase(&outside);
     EXPECT_EQ(outside.mProduced, 0);
     EXPECT_EQ(out, 3.0f);
 }
@@ -126,7 +126,7 @@ TEST(SoundLoopsPolyphase, FloatFilterFollowsADoubleDotProduct)
         for (bool stereo : {false, true}) {
             std::vector<float> out(frames * 2);
             SoundLoopsResampleParams r{out.data(), source.data(), &rows, frames, stereo ? 2 : 1, 0, 0};
-            stereo ? SoundLoopsRunPolyphaseFloatStereo(&r) : SoundLoopsRunPolyphaseFloatMono(&r);
+            stereo ? SoundLoopsPolyphaseStereo(&r) : SoundLoopsPolyphase(&r);
             int phase = 0;
             int64_t position = 0;
             for (int i = 0; i < frames; ++i) {
@@ -155,20 +155,20 @@ TEST(SoundLoopsDotProduct, CoversWholeGroupsAndKeepsFourPartialSums)
     for (int i = 0; i < 32; ++i)
         x[i] = static_cast<float>(i);
     SoundLoopsDotProductParams mono{sums, x.data(), c.data(), 12, 0};
-    SoundLoopsRunDotProductFloatMono(&mono);
+    SoundLoopsDotProduct(&mono);
     EXPECT_EQ(mono.mConsumed, 16);
     // Lane j: taps j, j + 4, j + 8, j + 12.
     for (int j = 0; j < 4; ++j)
         EXPECT_EQ(sums[j], static_cast<float>(4 * j + 24));
     SoundLoopsDotProductParams stereo{sums, x.data(), c.data(), 12, 0};
-    SoundLoopsRunDotProductFloatStereo(&stereo);
+    SoundLoopsDotProductStereo(&stereo);
     EXPECT_EQ(stereo.mConsumed, 12);
     // Left even taps 0, 2, ..., 10: samples 0, 4, ..., 20.
     EXPECT_EQ(sums[0], 60.0f);
     EXPECT_EQ(sums[1], 66.0f);
     EXPECT_EQ(sums[2], 72.0f);
     SoundLoopsDotProductParams none{sums, x.data(), c.data(), 0, 5};
-    SoundLoopsRunDotProductInt16Mono(&none);
+    SoundLoopsDotProductInt16(&none);
     EXPECT_EQ(none.mConsumed, 0);
     EXPECT_EQ(sums[0], 0.0f);
 }
@@ -178,8 +178,8 @@ TEST(SoundLoopsDoubleEntries, ReportNothingAndWriteNothing)
     float out[4] = {5, 5, 5, 5};
     const SoundLoopsFilterRows rows{1, 1, 8, nullptr};
     void (*polyphase[])(SoundLoopsResampleParams*) = {
-        SoundLoopsRunPolyphaseDoubleFloatMono, SoundLoopsRunPolyphaseDoubleFloatStereo,
-        SoundLoopsRunPolyphaseDoubleInt16Mono, SoundLoopsRunPolyphaseDoubleInt16Stereo};
+        SoundLoopsPolyphaseWide, SoundLoopsPolyphaseWideStereo,
+        SoundLoopsPolyphaseWideInt16, SoundLoopsPolyphaseWideInt16Stereo};
     for (auto run : polyphase) {
         SoundLoopsResampleParams r{out, nullptr, &rows, 2, 2, 0, 9};
         run(&r);
@@ -187,8 +187,8 @@ TEST(SoundLoopsDoubleEntries, ReportNothingAndWriteNothing)
     }
     alignas(16) float sums[4] = {5, 5, 5, 5};
     void (*dot[])(SoundLoopsDotProductParams*) = {
-        SoundLoopsRunDotProductDoubleFloatMono, SoundLoopsRunDotProductDoubleFloatStereo,
-        SoundLoopsRunDotProductDoubleInt16Mono, SoundLoopsRunDotProductDoubleInt16Stereo};
+        SoundLoopsDotProductWide, SoundLoopsDotProductWideStereo,
+        SoundLoopsDotProductWideInt16, SoundLoopsDotProductWideInt16Stereo};
     for (auto run : dot) {
         SoundLoopsDotProductParams r{sums, nullptr, nullptr, 8, 9};
         run(&r);

@@ -17,12 +17,10 @@ namespace {
 
 using namespace sound_test;
 
-constexpr int kLimit = kSoundLoopsFlagLimit;
-constexpr int kAdd = kSoundLoopsFlagAdditive;
-
-// Variant numbers: limiter + 2 type + 6 mix + 12 additive.
-constexpr int kFloat = 0, kFloatLimited = 1, kShort = 2, kShortLimited = 3, kSwapped = 4, kFloatMix = 6,
-              kFloatMixLimited = 7, kShortMix = 8, kFloatAdd = 12;
+// Variant numbers: b + 2 type + 6 mix + 12 additive, with b the limiter
+// selector: in-place kernels limit when b is 0, mixing kernels when b is 1.
+constexpr int kFloat = 1, kFloatLimited = 0, kShort = 3, kShortLimited = 2, kSwapped = 5, kFloatMix = 6,
+              kFloatMixLimited = 7, kShortMix = 8, kFloatAdd = 13;
 
 TEST(SoundLoopsGeneralGain, RampsPerFrameAndWritesTheSlotBack)
 {
@@ -79,27 +77,90 @@ TEST(SoundLoopsGeneralGain, SixToEightChannelsRampEveryChannelOnce)
     }
 }
 
-TEST(SoundLoopsGeneralGain, NamedKernelsForSixToEightChannelsAreTheirTableEntries)
+// The kernels for six to eight channels, row by row of their block: ramp,
+// mode, samples and limiter as named, and the table entry of the row runs the
+// same kernel.
+struct NamedRow {
+    const char* name;
+    SoundLoopsKernel kernel;
+    bool additive, mix;
+    int32_t sampleType;
+    bool limited;
+};
+
+constexpr int32_t kF = kSoundLoopsSampleFloat, kS = kSoundLoopsSampleInt16, kW = kSoundLoopsSampleSwappedInt16;
+
+#define PONTARO_TEST_ROWS(N, Ramp, a)                                                        \
+    {#N #Ramp "ScaleFloatLimited", &SoundLoopsGainScale##N##Ramp##FloatLimited, a, false, kF, true},        \
+    {#N #Ramp "ScaleFloat", &SoundLoopsGainScale##N##Ramp##Float, a, false, kF, false},                      \
+    {#N #Ramp "ScaleInt16Limited", &SoundLoopsGainScale##N##Ramp##Int16Limited, a, false, kS, true},        \
+    {#N #Ramp "ScaleInt16", &SoundLoopsGainScale##N##Ramp##Int16, a, false, kS, false},                      \
+    {#N #Ramp "ScaleSwappedInt16Limited", &SoundLoopsGainScale##N##Ramp##SwappedInt16Limited, a, false, kW, true}, \
+    {#N #Ramp "ScaleSwappedInt16", &SoundLoopsGainScale##N##Ramp##SwappedInt16, a, false, kW, false},        \
+    {#N #Ramp "MixFloat", &SoundLoopsGainMix##N##Ramp##Float, a, true, kF, false},                           \
+    {#N #Ramp "MixFloatLimited", &SoundLoopsGainMix##N##Ramp##FloatLimited, a, true, kF, true},              \
+    {#N #Ramp "MixInt16", &SoundLoopsGainMix##N##Ramp##Int16, a, true, kS, false},                           \
+    {#N #Ramp "MixInt16Limited", &SoundLoopsGainMix##N##Ramp##Int16Limited, a, true, kS, true},              \
+    {#N #Ramp "MixSwappedInt16", &SoundLoopsGainMix##N##Ramp##SwappedInt16, a, true, kW, false},             \
+    {#N #Ramp "MixSwappedInt16Limited", &SoundLoopsGainMix##N##Ramp##SwappedInt16Limited, a, true, kW, true}
+
+const NamedRow kNamedRows[3][24] = {
+    {PONTARO_TEST_ROWS(6, Mul, false), PONTARO_TEST_ROWS(6, Add, true)},
+    {PONTARO_TEST_ROWS(7, Mul, false), PONTARO_TEST_ROWS(7, Add, true)},
+    {PONTARO_TEST_ROWS(8, Mul, false), PONTARO_TEST_ROWS(8, Add, true)},
+};
+#undef PONTARO_TEST_ROWS
+
+// One frame at gain 1 (step 0.5), T = 0.8 and K = 5: a float 1.3 scaled,
+// or mixed with itself as the source, and a 16-bit 32767 scaled, or with a
+// zero source mixed into it. Returns the frame's samples (16-bit ones as
+// values) and leaves the record as the kernel left it.
+std::vector<double> Probe(SoundLoopsKernel kernel, const NamedRow& row, int n, SoundLoopsContext& r)
 {
-    // Plain kernels sit at even rows, "Limited" ones at odd rows, whatever the mode.
-    SoundLoopsContext limited = GainRecord(6, 1.0, 1.0, kSoundLoopsSampleFloat, 0, 0.8, 5.0);
-    std::vector<float> a(6, 1.3f), b(6, 1.3f);
-    limited.mDestination = a.data();
-    limited.mFrameCount = 1;
-    SoundLoopsGainScale6MulFloatLimited(&limited);
-    EXPECT_FLOAT_EQ(a[0], 0.942857f);
-    SoundLoopsContext plain = limited;
-    plain.mDestination = b.data();
-    SoundLoopsGainScale6MulFloat(&plain);
-    EXPECT_EQ(b[0], 1.3f);
-    std::vector<float> c(8, 1.3f);
-    SoundLoopsContext mix = GainRecord(8, 1.0, 1.0, kSoundLoopsSampleFloat, 0, 0.8, 5.0);
-    std::vector<float> zeros(8, 0.0f);
-    mix.mDestination = c.data();
-    mix.mSource = zeros.data();
-    mix.mFrameCount = 1;
-    SoundLoopsGainMix8AddFloatLimited(&mix);
-    EXPECT_FLOAT_EQ(c[7], 0.942857f);
+    r = GainRecord(n, 1.0, 0.5, row.sampleType, 0, 0.8, 5.0);
+    r.mFrameCount = 1;
+    std::vector<double> out;
+    if (row.sampleType == kF) {
+        std::vector<float> d(n, 1.3f);
+        r.mDestination = d.data();
+        r.mSource = row.mix ? d.data() : nullptr;
+        kernel(&r);
+        out.assign(d.begin(), d.end());
+    } else {
+        const bool swapped = row.sampleType == kW;
+        std::vector<uint16_t> d(n, swapped ? Swap(32767) : 32767), zeros(n, 0);
+        r.mDestination = d.data();
+        r.mSource = row.mix ? zeros.data() : nullptr;
+        kernel(&r);
+        for (uint16_t v : d)
+            out.push_back(static_cast<int16_t>(swapped ? __builtin_bswap16(v) : v));
+    }
+    return out;
+}
+
+TEST(SoundLoopsGeneralGain, NamedKernelsForSixToEightChannelsFollowTheirRows)
+{
+    for (int n = 6; n <= 8; ++n) {
+        for (int row = 0; row < 24; ++row) {
+            const NamedRow& k = kNamedRows[n - 6][row];
+            SoundLoopsContext r;
+            const std::vector<double> out = Probe(k.kernel, k, n, r);
+            double expected;
+            if (k.sampleType == kF)
+                expected = k.mix ? (k.limited ? 0.98f : 2.6f) : (k.limited ? 0.942857f : 1.3f);
+            else
+                expected = k.limited ? 29490 : 32766;
+            for (int c = 0; c < n; ++c)
+                ASSERT_NEAR(out[c], expected, 1e-6) << k.name << " channel " << c;
+            EXPECT_EQ(r.mProcessed, n) << k.name;
+            EXPECT_EQ(r.mGain[0], k.additive ? 1.5 : 0.5) << k.name;
+            for (int c = n; c < 8; ++c)
+                EXPECT_EQ(r.mGain[c], 1.0) << k.name << " untouched slot " << c;
+
+            SoundLoopsContext viaTable;
+            EXPECT_EQ(Probe(SoundLoopsKernelTable[24 * (n + 3) + row].mLevel[3], k, n, viaTable), out) << k.name;
+        }
+    }
 }
 
 TEST(SoundLoopsGeneralGain, LimiterActsPerSample)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -22,17 +23,22 @@ using namespace tone_fit;
 
 const double kMinusOneDb = std::pow(10.0, -1.0 / 20.0);
 
-// Every frame of the adapter as floats, read in 4096-frame pieces.
+// Every frame of the adapter as floats, read in pieces of at most 4096
+// frames up to its frame count (a read past it would go on filtering the
+// zeros after the source).
 std::vector<float> ReadAll(CSoundPullSocket& socket)
 {
     std::vector<float> out;
     const int channels = socket.GetChannelCount();
-    for (;;) {
-        const ReadResult r = ReadFloat(socket, kSequential, 4096, channels);
+    const Int64 count = socket.GetFrameCount();
+    for (Int64 done = 0; done < count;) {
+        const ReadResult r = ReadFloat(socket, kSequential, std::min<Int64>(4096, count - done), channels);
         out.insert(out.end(), r.samples.begin(), r.samples.end());
-        if (r.frames < 4096)
-            return out;
+        if (r.frames <= 0)
+            break;
+        done += r.frames;
     }
+    return out;
 }
 
 std::vector<float> Channel(const std::vector<float>& interleaved, int channels, int channel)

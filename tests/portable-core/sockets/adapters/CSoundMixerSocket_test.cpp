@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "portable-core/sockets/buffers/CSoundConverterInputSocket.h"
 #include "portable-core/testing/CNoxManualClock.h"
 #include "portable-core/time/NoxWallClock.h"
 #include "tests/portable-core/sockets/adapters/SoundAdapterFixtures.h"
@@ -187,14 +188,45 @@ TEST(CSoundMixerSocket, SixteenBitSourcesAreMixedInFloatWithoutLoss)
         for (double v : read.values)
             ASSERT_NEAR(v, 0.25 + 0.25 + 0.0625, 1e-4) << mode;
     }
-    // A mixer built from one 16-bit source, or for 16-bit traits, is float too.
-    CCountedPtr<CSoundMixerSocket> one(new CSoundMixerSocket(1, sources, 0, 256, 0, kThresholdDb, kFloorDb, nullptr, 1));
-    EXPECT_EQ(one->GetSampleType(), 6);
+    // A mixer for 16-bit traits, to which sources are added, is float too.
     CCountedPtr<CSoundMixerSocket> traits(
         new CSoundMixerSocket(CSoundTraits(14, 2, 48000), 0, 256, 0, nullptr, kThresholdDb, kFloorDb, 0));
     EXPECT_EQ(traits->GetSampleType(), 6);
     traits->AddInput(sources[2], false, false, 0, 6.0206);
     EXPECT_NEAR(ReadSamples(*traits, 0, 4).values[0], 0.25, 1e-4);
+}
+
+// A mixer of one source keeps its 16-bit format and applies its gain in
+// every limit mode; a second source would leave the first unscaled (16-bit
+// passes need the selector) and is not taken.
+TEST(CSoundMixerSocket, OneSixteenBitSourceKeepsItsFormat)
+{
+    struct Case {
+        int format, mixerFormat;
+        double fullScale;  // of a sample read from the mixer
+    };
+    for (const Case& c : {Case{2, 2, 32768.0}, Case{14, 14, 32768.0}, Case{6, 6, 1.0}, Case{7, 6, 1.0}}) {
+        // The generated source writes 16-bit, float or double samples.
+        auto input = [&] {
+            if (c.format != 14)
+                return Steady(0.5, 1000, c.format);
+            return CCountedPtr<CSoundPullSocket>(new CSoundConverterInputSocket(
+                Steady(0.5, 1000, 6), 14, CCountedPtr<CSampleFunnel::Filter>(), 4096));
+        };
+        const CCountedPtr<CSoundPullSocket> sources[] = {input()};
+        for (int mode : {0, 1, 2}) {
+            CCountedPtr<CSoundMixerSocket> mixer(
+                new CSoundMixerSocket(1, sources, 0, 256, 0, kThresholdDb, kFloorDb, nullptr, mode));
+            ASSERT_EQ(mixer->GetSampleType(), c.mixerFormat) << c.format;
+            mixer->SetSourceGain(0, false, -3.0103, 0.0);  // halved
+            adapter_fixtures::Samples read = ReadSamples(*mixer, 0, 64);
+            ASSERT_EQ(read.frames, 64) << c.format << " mode " << mode;
+            for (double v : read.values)
+                ASSERT_NEAR(v / c.fullScale, 0.25, 1e-4) << c.format << " mode " << mode;
+            mixer->AddInput(input(), false, false, 0, 0.0);
+            EXPECT_EQ(mixer->GetSourceCount(), c.mixerFormat == 6 ? 2 : 1) << c.format;
+        }
+    }
 }
 
 TEST(CSoundMixerSocket, TheLastPassLimitsTheSum)

@@ -14,8 +14,9 @@ namespace {
 
 CSoundTraits Float(int channels, int rate) { return CSoundTraits(6, channels, rate); }
 
+// In place, with the limiter selector set: the kernels do not limit.
 bool Apply(std::vector<float>& samples, const CSoundTraits& traits, CGainRampState& state, int frames,
-         int offsetFrames = 0, bool selector = false)
+           int offsetFrames = 0, bool selector = true)
 {
     CGainRampState* states[] = {&state};
     return RunGainRamps(samples.data() + static_cast<size_t>(offsetFrames) * traits.GetChannelCount(), nullptr,
@@ -150,6 +151,36 @@ TEST(RunGainRamps, MixingAddsTheScaledSource)
     CGainRampState* states[] = {&state};
     ASSERT_TRUE(RunGainRamps(destination.data(), source.data(), false, 2, Float(2, 48000), states, 0.5, 1e-6, 1));
     EXPECT_EQ(destination, (std::vector<float>{11.0f, 12.0f, -7.0f, 24.0f}));
+}
+
+// Which passes limit is the kernel table's: in-place kernels limit when the
+// selector is false, mixing kernels when it is true, for every channel count
+// and whichever kernels (vector or general) take the pieces. A doubled 0.65
+// (in place) or 0.65 plus a doubled 0.325 (mixing) is 1.3, which the limiter
+// at T = 0.8 (K = 5) bends to 0.942857.
+TEST(RunGainRamps, InPlacePassesLimitWithTheSelectorClearMixingPassesWithItSet)
+{
+    struct Case {
+        bool mix, selector;
+        float expected;
+    };
+    const Case cases[] = {{false, false, 0.942857f}, {false, true, 1.3f}, {true, false, 1.3f}, {true, true, 0.942857f}};
+    for (const Case& c : cases) {
+        for (int channels = 1; channels <= 8; ++channels) {
+            const int frames = 203;
+            const size_t count = static_cast<size_t>(frames) * channels;
+            std::vector<float> destination(count, 0.65f), source(count, 0.325f);
+            CGainRampState state;
+            std::fill(state.mTargetGain, state.mTargetGain + 8, 2.0);
+            std::fill(state.mCurrentGain, state.mCurrentGain + 8, 2.0);
+            CGainRampState* states[] = {&state};
+            ASSERT_TRUE(RunGainRamps(destination.data(), c.mix ? source.data() : nullptr, c.selector, frames,
+                                     Float(channels, 48000), states, 0.8, 1e-6, 1));
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_NEAR(destination[i], c.expected, 1e-3f * c.expected)
+                    << "mix " << c.mix << " selector " << c.selector << " channels " << channels << " sample " << i;
+        }
+    }
 }
 
 // A lone state already at its targets takes a shorter road than several
@@ -318,8 +349,8 @@ TEST(RunGainRamps, FromAnInputMatchesCopyingItFirst)
     };
     const Case cases[] = {
         {6, false, 0.7079, 0.7079, 0.0, true},  // steady, as a fader at -3 dB
-        {6, false, 1.5, 1.5, 0.0, true},        // steady, the limiter busy
-        {6, false, 0.5, 0.5, 0.0, false},       // steady without the limiter
+        {6, false, 1.5, 1.5, 0.0, false},       // steady, the limiter busy (selector clear)
+        {6, false, 0.5, 0.5, 0.0, true},        // steady without the limiter
         {6, false, 1.0, 1.0, 0.0, true},        // unity: the plain copy
         {6, false, 0.25, 1.8, 60.0, true},      // a ramp ending inside the run
         {6, true, 0.9, 0.1, 200.0, false},      // a linear ramp

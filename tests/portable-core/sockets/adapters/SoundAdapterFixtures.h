@@ -40,6 +40,11 @@ inline double SampleValue(const void* data, int format, Int64 index)
         std::memcpy(&v, static_cast<const char*>(data) + index * 2, 2);
         return v;
     }
+    case 14: {
+        uint16_t v;
+        std::memcpy(&v, static_cast<const char*>(data) + index * 2, 2);
+        return static_cast<int16_t>(__builtin_bswap16(v));
+    }
     case 5: {
         int32_t v;
         std::memcpy(&v, static_cast<const char*>(data) + index * 4, 4);

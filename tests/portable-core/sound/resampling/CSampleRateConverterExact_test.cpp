@@ -165,21 +165,31 @@ TEST(ExactConverter, EndsAtTheSourceEnd)
 }
 
 // A negative offset puts silence before the source; a positive one skips it.
+// Every frame read equals the definition, zeros outside the source included.
 TEST(ExactConverter, SourceOffsetShiftsTheSource)
 {
+    struct OffsetCase {
+        const char* name;
+        int L, M, N;
+        Int64 offset, position, frames;
+    };
+    const OffsetCase cases[] = {
+        {"silence in front", 147, 160, 120, -1000, 0, 1500},
+        {"source skipped", 147, 160, 120, 500, 10, 100},
+        // Output frame 0 lies at source -9, its window wholly before the
+        // source and beyond the zeroed history in front of it.
+        {"window before the history", 1, 10, 8, -9, 0, 150},
+    };
     auto source = MakeSource(6, 1, 48000, 2000, Sine(440.0, 48000, 0.5));
-    const auto spec = Spec(147, 160, 120);
-    auto late = Make(source, spec, true, 4096, -1000);
-    const ReadResult r = ReadFloat(*late, 0, 1500, 1);
-    ASSERT_EQ(r.frames, 1500);
-    for (Int64 p = 0; p < 800; ++p)
-        ASSERT_EQ(r.samples[p], 0.0f) << p;
-    for (Int64 p = 800; p < 1500; p += 11)
-        ASSERT_NEAR(r.samples[p], Expected(*source, spec, p, 0, -1000), 1e-6) << p;
-    auto early = Make(source, spec, true, 4096, 500);
-    const ReadResult e = ReadFloat(*early, 10, 100, 1);
-    for (Int64 p = 0; p < 100; ++p)
-        ASSERT_NEAR(e.samples[p], Expected(*source, spec, p + 10, 0, 500), 1e-6) << p;
+    for (const OffsetCase& c : cases) {
+        const auto spec = Spec(c.L, c.M, c.N);
+        auto converter = Make(source, spec, true, 4096, c.offset);
+        const ReadResult r = ReadFloat(*converter, c.position, c.frames, 1);
+        ASSERT_EQ(r.frames, c.frames) << c.name;
+        for (Int64 p = 0; p < c.frames; ++p)
+            ASSERT_NEAR(r.samples[p], Expected(*source, spec, c.position + p, 0, c.offset), 1e-6)
+                << c.name << " frame " << c.position + p;
+    }
 }
 
 TEST(ExactConverter, MovesSidebandsToOutputPositions)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "portable-core/imageconversion/ResamplingWindows.h"
 #include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sound/resampling/CPushSampleRateConverter.h"
@@ -107,22 +109,30 @@ TEST(SampleRateConverter, UnpositionedReadsContinue)
     EXPECT_EQ(pull->GetReadPosition(), 500000);
 }
 
-TEST(SampleRateConverter, ReadsEndAtTheFrameCount)
+// A read goes to the resampler as asked, past the frame count too: the
+// resampler serves a chunk whose first window starts before the source's end
+// in full (its last frames filtering the zeros after it), and stops at the
+// next one.
+TEST(SampleRateConverter, PassesReadsOnAsAsked)
 {
     for (bool includeTail : {false, true}) {
         auto pull = MakePull(MakeSource(6, 1, 44100, 10000, Constant(0.5)), 48000, {0.5, 0x400000, 1, includeTail});
-        const Int64 count = pull->GetFrameCount();
-        Int64 total = 0;
-        ReadResult r;
-        do {
-            r = ReadFloat(*pull, kSequential, 4096, 1);
-            total += r.frames;
-        } while (r.frames == 4096);
-        EXPECT_EQ(total, count) << "tail " << includeTail;
-        EXPECT_EQ(r.result, kSocketEndOfStream);
-        const ReadResult past = ReadFloat(*pull, count + 5, 10, 1);
-        EXPECT_EQ(past.frames, 0);
-        EXPECT_EQ(past.result, kSocketEndOfStream);
+        EXPECT_EQ(pull->GetFrameCount(), includeTail ? 10884 + 136 : 10884);
+        std::vector<float> samples;
+        for (int i = 0; i < 3; ++i) {
+            const ReadResult r = ReadFloat(*pull, kSequential, 4096, 1);
+            ASSERT_EQ(r.frames, 4096) << "tail " << includeTail << " read " << i;
+            EXPECT_EQ(r.result, 0);
+            samples.insert(samples.end(), r.samples.begin(), r.samples.end());
+        }
+        EXPECT_EQ(pull->GetReadPosition(), 3 * 4096);
+        // Output frame p lies at source p · 147 / 160: from 10949 on every tap
+        // reads past the source's 10000 frames.
+        for (size_t p = 10949; p < samples.size(); ++p)
+            ASSERT_EQ(samples[p], 0.0f) << p;
+        const ReadResult end = ReadFloat(*pull, kSequential, 4096, 1);
+        EXPECT_EQ(end.frames, 0);
+        EXPECT_EQ(end.result, kSocketEndOfStream);
     }
 }
 
