@@ -2,6 +2,9 @@
 // sink (pair swap into its UYVY buffer) into the stand-in NDI runtime, which
 // copies it, as a receiver-connected sink does. Beside it libswscale turns
 // the same frame from yuyv422 into uyvy422. Reported: frames per second.
+// Then the pair swap alone, on a frame's bytes from DRAM-sized buffers (a
+// new pair of buffers each turn, out of several frames' worth), beside
+// libyuv's byte shuffle and memcpy of the same bytes in turns.
 
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVBufferRAM.h"
@@ -17,15 +20,19 @@
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "tests/support/KTAVTestColorBars.h"
 #include "BenchPeers.h"
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
 
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
+#include <libyuv/planar_functions.h>
 
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,10 +115,63 @@ void BM_LibswscaleYUYVToUYVY(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Frames' worth of bytes well beyond the caches, walked in turn.
+struct FrameBytes {
+    static constexpr size_t kBytes = size_t{2} * kWidth * kHeight;
+    static constexpr int kFrames = 16;
+    FrameBytes() : in(kBytes * kFrames), out(kBytes * kFrames)
+    {
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<uint8_t>(i * 7);
+    }
+    const uint8_t* Source(int turn) const { return in.data() + kBytes * static_cast<size_t>(turn % kFrames); }
+    uint8_t* Destination(int turn) { return out.data() + kBytes * static_cast<size_t>((turn + 5) % kFrames); }
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+};
+
+void BM_SwapPairsVsLibyuvShuffle(benchmark::State& state)
+{
+    FrameBytes bytes;
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    static const uint8_t kOrder[16] = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
+    int turn = 0;
+    PontaroBenchTurns turns(state, 1.0);
+    for (auto _ : state) {
+        ++turn;
+        turns.Turn([&] { rows.Run(kPlaneSwapPairs, bytes.Destination(turn), bytes.Source(turn), kWidth * kHeight, false); },
+                   [&] {
+                       libyuv::ARGBShuffle(bytes.Source(turn + 3), 2 * kWidth, bytes.Destination(turn + 3), 2 * kWidth,
+                                           kOrder, kWidth / 2, kHeight);
+                   });
+    }
+}
+
+void BM_SwapPairsVsMemcpy(benchmark::State& state)
+{
+    FrameBytes bytes;
+    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+    int turn = 0;
+    PontaroBenchTurns turns(state, 1.0);
+    for (auto _ : state) {
+        ++turn;
+        turns.Turn([&] { rows.Run(kPlaneSwapPairs, bytes.Destination(turn), bytes.Source(turn), kWidth * kHeight, false); },
+                   [&] { std::memcpy(bytes.Destination(turn + 3), bytes.Source(turn + 3), FrameBytes::kBytes); });
+    }
+}
+
 BENCHMARK(BM_NDISinkYUY2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwapPairsVsLibyuvShuffle)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwapPairsVsMemcpy)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibswscaleYUYVToUYVY)->Unit(benchmark::kMillisecond);
 
 PONTARO_BENCH_PEER("NDI sink, 1080p60 YUY2 sent as UYVY into the runtime, vs libswscale yuyv422 to uyvy422",
                    "BM_NDISinkYUY2", "BM_LibswscaleYUYVToUYVY");
+PONTARO_BENCH_PEER("YUY2 to UYVY pair swap of a 1080p frame, vs libyuv ARGBShuffle",
+                   "BM_SwapPairsVsLibyuvShuffle/iterations:200/manual_time",
+                   "BM_SwapPairsVsLibyuvShuffle/iterations:200/manual_time:peer");
+PONTARO_BENCH_PEER("YUY2 to UYVY pair swap of a 1080p frame, vs memcpy of its bytes",
+                   "BM_SwapPairsVsMemcpy/iterations:200/manual_time",
+                   "BM_SwapPairsVsMemcpy/iterations:200/manual_time:peer");
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/base/NoxCpuFeatures.h"
+#include "portable-core/imageconversion/kernels/PlaneRows.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
@@ -137,16 +139,11 @@ std::shared_ptr<KTAVVideoBuffer> KTAVSinkNDI::ConvertToUYVY(const std::shared_pt
         KTAVMediaBufferWriteLock writeLock(mUYVYBuffer, &destination, &locked);
         if (!locked.Succeeded() || !destination)
             return nullptr;
-        // Y0 U Y1 V becomes U Y0 V Y1: every pixel keeps its own luma.
+        // Y0 U Y1 V becomes U Y0 V Y1: every pixel keeps its own luma. The
+        // bytes of each pair swap places, at the best level the CPU offers.
         const int64_t bytes = std::min(source->GetSize(), destination->GetCapacity()) & ~int64_t{3};
-        const uint8_t* in = source->GetData();
-        uint8_t* out = destination->GetData();
-        for (int64_t i = 0; i < bytes; i += 4) {
-            out[i] = in[i + 1];
-            out[i + 1] = in[i];
-            out[i + 2] = in[i + 3];
-            out[i + 3] = in[i + 2];
-        }
+        static const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
+        rows.Run(kPlaneSwapPairs, destination->GetData(), source->GetData(), static_cast<int32_t>(bytes / 2), false);
         destination->SetSize(bytes);
     }
     // The converted picture carries the frame's own time.

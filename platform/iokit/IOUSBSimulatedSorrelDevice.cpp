@@ -236,13 +236,15 @@ IOUSBSimulatedSorrelDevice::StreamShape IOUSBSimulatedSorrelDevice::Shape() cons
 void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t line)
 {
     const size_t lineBytes = static_cast<size_t>(2 * shape.width);
-    if (mLine.size() != lineBytes) {
-        mLine.assign(lineBytes, 16);
+    if (mBlankLine.size() != lineBytes) {
         mBlankLine.resize(lineBytes);
         for (size_t i = 0; i < lineBytes; i += 2) {
             mBlankLine[i] = 16;
             mBlankLine[i + 1] = 128;
         }
+        for (std::vector<uint8_t>& kind : mLines)
+            kind.assign(lineBytes, 16);
+        mLinesFrame = -1;
     }
     const auto frame = static_cast<uint64_t>(line / shape.linesPerFrame);
     const int64_t within = line % shape.linesPerFrame;
@@ -259,9 +261,19 @@ void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t li
     const uint8_t* bytes = mBlankLine.data();
     uint8_t flags = static_cast<uint8_t>(kBlankingFlag | fieldFlag);
     if (inField >= shape.blanking) {
+        const int32_t height = shape.fieldLines * shape.fields;
+        if (mLinesFrame != static_cast<int64_t>(frame)) {
+            mLinesFrame = static_cast<int64_t>(frame);
+            mLineDrawn.fill(false);
+        }
         const int32_t row = (inField - shape.blanking) * shape.fields + field;
-        DrawLine(frame, row, shape.width, shape.fieldLines * shape.fields, mLine.data(), secondMark);
-        bytes = mLine.data();
+        const bool markRow = secondMark && row >= kSecondMarkTop && row < kSecondMarkTop + kSecondMarkSize;
+        const size_t kind = (row >= height - height / 4 ? 2 : 0) + (markRow ? 1 : 0);
+        if (!mLineDrawn[kind]) {
+            DrawLine(frame, row, shape.width, height, mLines[kind].data(), secondMark);
+            mLineDrawn[kind] = true;
+        }
+        bytes = mLines[kind].data();
         flags = fieldFlag;
     }
     const uint8_t header[4] = {0xFF, 0x00, 0x00, flags};

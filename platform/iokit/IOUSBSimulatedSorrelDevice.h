@@ -4,6 +4,7 @@
 #include "platform/iokit/IOUSBSimulatedSorrelBoard.h"
 #include "platform/iokit/IOUSBSimulatedSorrelFabric.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,11 @@ private:
     // Lines made since the stream started, and sound frames.
     int64_t mLinesMade = 0;
     uint64_t mSamplesMade = 0;
-    std::vector<uint8_t> mLine;
     std::vector<uint8_t> mBlankLine;
+    // The picture's lines of the frame being made: a frame has at most four
+    // kinds (bars or ramp, with or without the second mark), so each is
+    // drawn once a frame and copied for its rows.
+    int64_t mLinesFrame = -1;
+    std::array<std::vector<uint8_t>, 4> mLines;
+    std::array<bool, 4> mLineDrawn{};
 };

@@ -144,6 +144,47 @@ NDISimOutputWriter* NDISimOutputWriter::FromEnvironment()
 NDISimOutputWriter::~NDISimOutputWriter()
 {
     CloseFiles();
+    WaitForPNG();
+    if (mPNGThread.joinable())
+        mPNGThread.detach();
+}
+
+void NDISimOutputWriter::QueueLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, int64_t bytes)
+{
+    const std::shared_ptr<PNGJob> job = mPNG;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->busy)
+            return;
+        job->frame = frame;
+        job->bytes.assign(data, data + bytes);
+        job->folder = mFolder;
+        job->busy = true;
+    }
+    job->changed.notify_all();
+    if (!mPNGThread.joinable()) {
+        // Lives as long as the process: the runtime is never unloaded.
+        mPNGThread = std::thread([job] {
+            std::unique_lock<std::mutex> lock(job->mutex);
+            for (;;) {
+                job->changed.wait(lock, [&job] { return job->busy; });
+                lock.unlock();
+                WriteLatestPNG(job->frame, job->bytes.data(), job->folder);
+                lock.lock();
+                job->busy = false;
+                job->changed.notify_all();
+            }
+        });
+    }
+}
+
+void NDISimOutputWriter::WaitForPNG()
+{
+    // A writer moved from has no picture of its own.
+    if (!mPNG)
+        return;
+    std::unique_lock<std::mutex> lock(mPNG->mutex);
+    mPNG->changed.wait(lock, [this] { return !mPNG->busy; });
 }
 
 bool NDISimOutputWriter::Prepare(Clock::time_point now)
@@ -152,7 +193,13 @@ bool NDISimOutputWriter::Prepare(Clock::time_point now)
     const std::string wanted = folder != nullptr ? folder : "";
     if (wanted != mFolder) {
         CloseFiles();
+        // Everything starts over but the PNG thread and its picture.
+        WaitForPNG();
+        std::shared_ptr<PNGJob> png = std::move(mPNG);
+        std::thread thread = std::move(mPNGThread);
         *this = NDISimOutputWriter();
+        mPNG = std::move(png);
+        mPNGThread = std::move(thread);
         mFolder = wanted;
         if (!mFolder.empty())
             mkdir(mFolder.c_str(), 0755);
@@ -235,7 +282,7 @@ void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const 
     if (!mPictureWritten || now - mLastPicture >= kOnceASecond) {
         mPictureWritten = true;
         mLastPicture = now;
-        WriteLatestPNG(frame, data);
+        QueueLatestPNG(frame, data, PictureBytes(frame));
     }
     WriteY4MFrame(frame, data);
     WriteStatistics(now, receivers);
@@ -288,6 +335,8 @@ void NDISimOutputWriter::WriteEvent(const std::string& text)
 
 void NDISimOutputWriter::Flush()
 {
+    // A sender's end leaves no half-written picture behind.
+    WaitForPNG();
     for (LogFile* log : {&mVideoLog, &mAudioLog})
         if (log->file != nullptr)
             std::fflush(log->file);
@@ -390,7 +439,8 @@ void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
     mGapsThisSecond = 0;
 }
 
-void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
+void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data,
+                                        const std::string& folder)
 {
     const int w = frame.xres;
     const int h = frame.yres;
@@ -413,7 +463,7 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
             }
         }
     }
-    const std::string path = mFolder + "/latest.png";
+    const std::string path = folder + "/latest.png";
     const std::string partial = path + ".part";
     FILE* file = std::fopen(partial.c_str(), "wb");
     if (file == nullptr)
@@ -425,6 +475,9 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
         png_init_io(png, file);
         png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        // The fastest form that still makes a usable file: no row filters,
+        // the quickest deflate.
+        png_set_filter(png, 0, PNG_FILTER_NONE);
         png_set_compression_level(png, 1);
         png_write_info(png, info);
         for (int y = 0; y < h; ++y)

@@ -3,17 +3,23 @@
 #include "platform/ndi/NDIlib.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 // What the stand-in runtime writes for a person, or a check, to look at,
 // into the folder that PONTARO_NDI_SIM_OUTPUT names (read at every frame;
 // nothing without it):
-// - "latest.png": the newest picture, once a second;
+// - "latest.png": the newest picture, once a second (drawn and written on
+//   a thread of its own, so that the sender's call does not wait for it);
 // - "stats.txt": a line a second (kept below 1 MiB, the older lines in
 //   "stats.1.txt") with the pictures, the repeated ones (the same bytes as
 //   the picture before), the sound blocks, the silent ones and the gaps in
@@ -68,6 +74,8 @@ private:
     };
 
     NDISimOutputWriter() = default;
+    // Starting over in another folder (Prepare) moves a fresh writer in.
+    NDISimOutputWriter& operator=(NDISimOutputWriter&&) = default;
     // False without a folder; starts over when the folder changed.
     bool Prepare(Clock::time_point now);
     // True when bytes more keep a file at fileBytes within cap and all
@@ -75,7 +83,20 @@ private:
     bool Fits(int64_t fileBytes, int64_t bytes, int64_t cap) const;
     void CloseFiles();
     void WriteStatistics(Clock::time_point now, int receivers);
-    void WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data);
+    // Hands a copy of the picture to the PNG thread, unless it is still busy.
+    void QueueLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, int64_t bytes);
+    // Waits until the PNG thread has written what it was given.
+    void WaitForPNG();
+    // The PNG thread's picture, written as "latest.png" in folder.
+    struct PNGJob {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool busy = false;
+        NDIlib_video_frame_v2_t frame{};
+        std::vector<uint8_t> bytes;
+        std::string folder;
+    };
+    static void WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, const std::string& folder);
     void WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, const uint8_t* data);
     // Appends the sound block to its WAV file; answers the frame index at
     // which it starts there, or -1 when it is not recorded.
@@ -86,6 +107,8 @@ private:
     void AppendLog(LogFile& log, const char* name, const char* header, const std::string& line);
 
     std::string mFolder;
+    std::shared_ptr<PNGJob> mPNG = std::make_shared<PNGJob>();
+    std::thread mPNGThread;
     bool mStarted = false;
     Clock::time_point mStart;
     Clock::time_point mLastPicture;

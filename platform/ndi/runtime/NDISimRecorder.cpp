@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -17,6 +18,14 @@ constexpr size_t kRecordsWithData = 8;
 // Far beyond any picture the system sends; refuses sizes that overflow.
 constexpr int64_t kMaxFrameBytes = int64_t{1} << 30;
 constexpr int kMaxChannels = 64;
+
+// "0" keeps no picture's bytes (a run for people, not for tests): the copy
+// of every picture is the runtime's largest cost.
+bool KeepsPictureBytes()
+{
+    const char* text = std::getenv("PONTARO_NDI_SIM_KEEP_PICTURES");
+    return text == nullptr || std::strcmp(text, "0") != 0;
+}
 
 int ReceiversFromEnvironment()
 {
@@ -44,6 +53,7 @@ NDISimRecorder& NDISimRecorder::Get()
 
 NDISimRecorder::NDISimRecorder()
     : mReceivers(ReceiversFromEnvironment()),
+      mKeepPictureBytes(KeepsPictureBytes()),
       mOutput(NDISimOutputWriter::FromEnvironment())
 {
 }
@@ -165,10 +175,18 @@ void NDISimRecorder::SendVideo(NDIlib_send_instance_t sender, const NDIlib_video
     entry.record.sender = sender;
     entry.record.data_size = size;
     entry.record.had_metadata = frame->p_metadata != nullptr;
-    entry.data.assign(frame->p_data, frame->p_data + size);
     ++mCounts.videos;
+    // The picture is read where it lies while the send lasts.
     if (mOutput != nullptr)
-        mOutput->WriteVideo(entry.record.frame, entry.data.data(), mReceivers);
+        mOutput->WriteVideo(entry.record.frame, frame->p_data, mReceivers);
+    if (mKeepPictureBytes) {
+        // The storage of a picture whose bytes are no longer kept serves again.
+        if (!mSpareData.empty()) {
+            entry.data.swap(mSpareData.back());
+            mSpareData.pop_back();
+        }
+        entry.data.assign(frame->p_data, frame->p_data + size);
+    }
     if (mVideos.size() >= kMaxRecords) {
         mVideos.pop_front();
         ++mFirstVideo;
@@ -224,11 +242,15 @@ void NDISimRecorder::SendAudio(NDIlib_send_instance_t sender, const NDIlib_audio
 template <typename Record>
 void NDISimRecorder::Keep(std::deque<Kept<Record>>& list, Kept<Record>&& entry)
 {
-    entry.record.data_kept = true;
+    entry.record.data_kept = !entry.data.empty() || entry.record.data_size == 0;
     list.push_back(std::move(entry));
     if (list.size() > kRecordsWithData) {
         Kept<Record>& old = list[list.size() - 1 - kRecordsWithData];
         old.record.data_kept = false;
+        if constexpr (std::is_same_v<Record, ndisim_video_record>) {
+            if (mSpareData.size() < 2 && old.data.capacity() > 0)
+                mSpareData.push_back(std::move(old.data));
+        }
         std::vector<uint8_t>().swap(old.data);
     }
 }

@@ -14,8 +14,10 @@
 class NDISimOutputWriter;
 
 // The stand-in runtime's state: its senders, the receiver count it reports,
-// and a record of every frame it accepted. Each send checks the frame,
-// copies what it needs before it returns and notes calls that overlap.
+// and a record of every frame it accepted, with the bytes of the latest
+// ones (of pictures only unless PONTARO_NDI_SIM_KEEP_PICTURES is "0"). Each
+// send checks the frame, copies what it needs before it returns and notes
+// calls that overlap.
 class NDISimRecorder {
 public:
     static NDISimRecorder& Get();
@@ -61,7 +63,7 @@ private:
     void Reject(const std::string& why);
     void DelaySend();
     template <typename Record>
-    static void Keep(std::deque<Kept<Record>>& list, Kept<Record>&& entry);
+    void Keep(std::deque<Kept<Record>>& list, Kept<Record>&& entry);
     static int64_t CopyOut(const std::vector<uint8_t>& data, void* out, int64_t capacity);
 
     std::mutex mMutex;
@@ -79,6 +81,9 @@ private:
     int64_t mFirstVideo = 0;
     int64_t mFirstAudio = 0;
     std::deque<Kept<ndisim_video_record>> mVideos;
+    const bool mKeepPictureBytes;
+    // Storage of bytes no longer kept, for the next pictures.
+    std::vector<std::vector<uint8_t>> mSpareData;
     std::deque<Kept<ndisim_audio_record>> mAudios;
     NDISimOutputWriter* mOutput = nullptr;
 };

@@ -41,6 +41,9 @@ enum QVPlaneRowKind : int {
     // The same of 2-byte pairs, split: width pairs, d0[k] = avg(avg(s0[4k],
     // s1[4k]), avg(s0[4k + 2], s1[4k + 2])), d1[k] the same at 4k + 1, 4k + 3.
     kPlaneQuarterSplit2,
+    // The bytes of each 2-byte pair swapped (YUY2 to UYVY and back): width
+    // pairs, d0[2k] = s0[2k + 1], d0[2k + 1] = s0[2k].
+    kPlaneSwapPairs,
     // Tiled rows, moved in pieces of 64 bytes (one tile row each). From 64x32
     // swizzled tiles, s0 the row's piece in tile column 0: columns 4g + c of
     // an upper tile row at 16384 g + {0, 2048, 12288, 14336}[c], of a lower

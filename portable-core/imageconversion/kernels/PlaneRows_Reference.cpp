@@ -28,6 +28,15 @@ void Split(const PlaneRowArgs& a, int32_t begin)
     }
 }
 
+void SwapPairs(const PlaneRowArgs& a, int32_t begin)
+{
+    for (int32_t k = begin; k < a.width; ++k) {
+        const uint8_t first = a.s[0][2 * k];
+        a.d[0][2 * k] = a.s[0][2 * k + 1];
+        a.d[0][2 * k + 1] = first;
+    }
+}
+
 void Average(const PlaneRowArgs& a, int32_t begin)
 {
     for (int32_t x = begin; x < a.width; ++x)
@@ -183,6 +192,7 @@ const PlaneReferenceRow kPlaneReferenceRows[kPlaneRowKindCount] = {
     &HalvePacked<0, 4, 1, 3, 2, 6, 5, 7>,  // UYVY: U0 Y0 V0 Y1 U1 Y2 V1 Y3
     &HalvePacked<0, 2, 1, 5, 4, 6, 3, 7>,  // YUYV: Y0 U0 Y1 V0 Y2 U1 Y3 V1
     &Quarter1, &Quarter2, &QuarterSplit2,
+    &SwapPairs,
     &FromTiles<&SwizzledUpperPiece>,
     &FromTiles<&SwizzledLowerPiece>,
     &FromTiles<&TileRowPiece>,

@@ -325,6 +325,32 @@ int32_t QuarterSplit2(const PlaneRowArgs& a)
     return k;
 }
 
+// Sixteen pairs a step (thirty-two under AVX2): a byte shuffle where SSSE3
+// is on, else the two shifts of each 16-bit lane.
+int32_t SwapPairs(const PlaneRowArgs& a)
+{
+    const bool stream = Streams(a, 0);
+    int32_t k = 0;
+#ifdef __AVX2__
+    const __m256i order32 = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4,
+                                             7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    for (; k + 32 <= a.width; k += 32) {
+        Store32(a.d[0] + 2 * k, _mm256_shuffle_epi8(Load32(a.s[0] + 2 * k), order32), stream);
+        Store32(a.d[0] + 2 * k + 32, _mm256_shuffle_epi8(Load32(a.s[0] + 2 * k + 32), order32), stream);
+    }
+#endif
+    for (; k + 8 <= a.width; k += 8) {
+        const __m128i v = Load(a.s[0] + 2 * k);
+#ifdef __SSSE3__
+        const __m128i order = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        Store(a.d[0] + 2 * k, _mm_shuffle_epi8(v, order), stream);
+#else
+        Store(a.d[0] + 2 * k, _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)), stream);
+#endif
+    }
+    return k;
+}
+
 // Whole 64-byte pieces of a tiled row, from or into their tiles.
 inline void MovePiece(uint8_t* out, const uint8_t* in, bool stream)
 {
@@ -791,7 +817,7 @@ uint32_t Checksum(const uint8_t* row, int32_t bytes, uint32_t h)
     const PlaneRowSet symbol = {label,                                                                              \
                                 {&Copy, &Interleave, &Split, &Average, &Blend, &Double, &Halve<&MeansOf1>,          \
                                  &Halve<&MeansOf2>, &Halve<&MeansOf4>, &HalvePacked<false>, &HalvePacked<true>,      \
-                                 &Quarter<1>, &Quarter<2>, &QuarterSplit2,                                          \
+                                 &Quarter<1>, &Quarter<2>, &QuarterSplit2, &SwapPairs,                              \
                                  &FromTiles<&SwizzledUpperPiece>, &FromTiles<&SwizzledLowerPiece>,                  \
                                  &FromTiles<&TileRowPiece>, &FromTilePair, &SplitFromTilePair, &BlendFromTilePair,  \
                                  &BlendSplitFromTilePair, &BandToTiles, &BandInterleaveToTiles},                    \

@@ -241,6 +241,7 @@ TEST(PlaneRows, ReferenceRowsFollowTheirRules)
         {kPlaneQuarter1, 2, {8, 19}, {}},  // avg(avg(30, 2), avg(41, 3)) = avg(16, 22) = 19
         {kPlaneQuarter2, 4, {11, 17, 33, 39}, {}},  // d0[3]: avg(avg(60, 5), avg(81, 7)) = avg(33, 44) = 39
         {kPlaneQuarterSplit2, 2, {11, 33}, {17, 39}},  // d1[1]: avg(avg(60, 5), avg(81, 7)) = avg(33, 44) = 39
+        {kPlaneSwapPairs, 3, {20, 10, 41, 30, 60, 50}, {}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> d0(8, 0xEE), d1(8, 0xEE);
