@@ -246,7 +246,7 @@ KTAVResult MP4Helper::GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file,
         if (!stbl) {
             continue;
         }
-        result = ReadTablesFromStbl(stbl, track);
+        result = ReadTablesFromStbl(stbl, track, fileSize);
         if (result.Succeeded()) {
             result = track.ValidateTables(fileSize);
         }
