@@ -16,7 +16,6 @@ constexpr int32_t kPesHeaderRoom = 14;
 constexpr int32_t kVideoPesCapacity = 819200;
 constexpr int32_t kAudioPesCapacity = 204800;
 constexpr int32_t kPesGrowth = 102400;
-constexpr int32_t kOutputCapacity = 819200;
 constexpr int32_t kVideoStreamId = 0xE0;
 constexpr int32_t kAudioStreamId = 0xC1;
 constexpr int64_t kPcrLead = 100000;
@@ -28,9 +27,9 @@ constexpr int32_t kLanguageEnglish = 0x656E67;
 
 int64_t To90kHz(int64_t microseconds) { return microseconds * 9 / 100; }
 
-// Room for the packets of a full PES buffer: one packet per 184 bytes, one
-// more for the PCR's adaptation field and the rounding.
-int32_t TsCapacityFor(int32_t pesCapacity) { return NoxTSPacketizer::GetPacketizedSize(pesCapacity) + 188; }
+// Room for the packets of a PES: one packet per 184 bytes, one more for the
+// PCR's adaptation field and the rounding.
+int32_t TsCapacityFor(int32_t pesLength) { return NoxTSPacketizer::GetPacketizedSize(pesLength) + 188; }
 
 } // namespace
 
@@ -42,9 +41,7 @@ void KTAVMultiplexerMpegTs::Track::Init(int16_t pid, bool isAudio, const std::we
     mOwner = owner;
     mPacketizer = std::make_unique<NoxTSPacketizer>(pid, false);
     mPesCapacity = isAudio ? kAudioPesCapacity : kVideoPesCapacity;
-    mTsCapacity = TsCapacityFor(mPesCapacity);
     mPes.assign(static_cast<size_t>(mPesCapacity), 0);
-    mTs.assign(static_cast<size_t>(mTsCapacity), 0);
     mPesFill = kPesHeaderRoom;
     mPendingPts = -1;
     mPcrTime = -1;
@@ -88,9 +85,7 @@ void KTAVMultiplexerMpegTs::Track::AppendBuffer(const KTAVMediaBufferPtr& buffer
             return;
         }
         mPesCapacity = static_cast<int32_t>(wanted);
-        mTsCapacity = TsCapacityFor(mPesCapacity);
         mPes.resize(static_cast<size_t>(mPesCapacity));
-        mTs.resize(static_cast<size_t>(mTsCapacity));
     }
     std::memcpy(mPes.data() + mPesFill, ram->GetData(), static_cast<size_t>(length));
     mPesFill += static_cast<int32_t>(length);
@@ -116,11 +111,17 @@ void KTAVMultiplexerMpegTs::Track::FlushPES(bool isPcrTrack)
         mPacketizer->SetPcr(&base, 0);
     }
     const int32_t length = mPesFill - start;
-    const int32_t written = mPacketizer->Packetize(mPes.data() + start, mTs.data(), length, true, nullptr);
-    if (auto owner = mOwner.lock())
-        owner->WritePackets(mTs.data(), written, !mIsAudio, mPendingPts);
-    else
+    if (auto owner = mOwner.lock()) {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        if (auto packets = owner->NewOutput(TsCapacityFor(length), &ram)) {
+            const int32_t written = mPacketizer->Packetize(mPes.data() + start, ram->GetData(), length, true, nullptr);
+            ram->SetSize(written);
+            packets->UnlockWrite();
+            owner->WritePackets(packets, !mIsAudio, mPendingPts);
+        }
+    } else {
         KTAVAssertionFailed();
+    }
     mPendingPts = -1;
     mPesFill = kPesHeaderRoom;
 }
@@ -214,10 +215,13 @@ void KTAVMultiplexerMpegTs::EmitTablesIfDue(int64_t pts)
     if (mNextTableTime != -1 && pts <= mNextTableTime)
         return;
     // A buffer of its own per emission: a receiver may still hold the last.
-    uint8_t tables[2 * NoxTSPacketizer::kPacketSize];
-    std::memcpy(tables, mPatPacket, NoxTSPacketizer::kPacketSize);
-    std::memcpy(tables + NoxTSPacketizer::kPacketSize, mPmtPacket, NoxTSPacketizer::kPacketSize);
-    Output(tables, sizeof tables);
+    std::shared_ptr<KTAVBufferRAM> ram;
+    if (auto tables = NewOutput(2 * NoxTSPacketizer::kPacketSize, &ram)) {
+        std::memcpy(ram->GetData(), mPatPacket, NoxTSPacketizer::kPacketSize);
+        std::memcpy(ram->GetData() + NoxTSPacketizer::kPacketSize, mPmtPacket, NoxTSPacketizer::kPacketSize);
+        tables->UnlockWrite();
+        WriteBufferToOutputPin(0, tables);
+    }
     for (uint8_t* packet : {mPatPacket, mPmtPacket})
         packet[3] = static_cast<uint8_t>(0x10 | ((packet[3] + 1) & 0x0F));
     if (mNextTableTime == -1)
@@ -225,32 +229,23 @@ void KTAVMultiplexerMpegTs::EmitTablesIfDue(int64_t pts)
     mNextTableTime += kTableInterval;
 }
 
-void KTAVMultiplexerMpegTs::WritePackets(const uint8_t* packets, int32_t length, bool isVideo, int64_t pts)
+std::shared_ptr<KTAVCompressedData> KTAVMultiplexerMpegTs::NewOutput(int32_t capacity,
+                                                                     std::shared_ptr<KTAVBufferRAM>* ram)
+{
+    auto buffer = KTAVCompressedData::GetDataBuffer(GetFriendlyName(), static_cast<uint32_t>(capacity), nullptr);
+    if (!buffer || !buffer->LockWrite(ram).Succeeded() || !*ram || !(*ram)->GetData()) {
+        KTAVAssertionFailed();
+        return nullptr;
+    }
+    return buffer;
+}
+
+void KTAVMultiplexerMpegTs::WritePackets(const std::shared_ptr<KTAVCompressedData>& packets, bool isVideo,
+                                         int64_t pts)
 {
     CNoxThreadMutexLocker lock(mUnitMutex);
     if (isVideo)
         EmitTablesIfDue(pts);
-    Output(packets, length);
-}
-
-void KTAVMultiplexerMpegTs::Output(const uint8_t* bytes, int32_t length)
-{
-    if (length <= 0)
-        return;
-    auto buffer =
-        KTAVCompressedData::GetDataBuffer(GetFriendlyName(), static_cast<uint32_t>(std::max(kOutputCapacity, length)),
-                                          nullptr);
-    if (!buffer) {
-        KTAVAssertionFailed();
-        return;
-    }
-    std::shared_ptr<KTAVBufferRAM> ram;
-    if (!buffer->LockWrite(&ram).Succeeded() || !ram) {
-        KTAVAssertionFailed();
-        return;
-    }
-    std::memcpy(ram->GetData(), bytes, static_cast<size_t>(length));
-    ram->SetSize(length);
-    buffer->UnlockWrite();
-    WriteBufferToOutputPin(0, buffer);
+    if (packets->GetDataSize() > 0)
+        WriteBufferToOutputPin(0, packets);
 }
