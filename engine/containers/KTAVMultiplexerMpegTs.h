@@ -20,13 +20,16 @@
 class KTAVMultiplexerMpegTs : public KTAVFilter {
 public:
     // One elementary stream; a buffer's PES is written when the next buffer
-    // of the stream arrives (or at Deinit).
+    // of the stream arrives (or at Deinit). Its packets are cut at once,
+    // straight from the buffer into the output that waits for that moment.
     class Track {
     public:
         void Init(int16_t pid, bool isAudio, const std::weak_ptr<KTAVMultiplexerMpegTs>& owner);
         void AddBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack);
+        // Hands on the waiting packets.
         void FlushPES(bool isPcrTrack);
-        void AppendBuffer(const KTAVMediaBufferPtr& buffer);
+        // The buffer as the pending PES: its header, then the buffer's bytes.
+        void AppendBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack);
 
         int16_t GetPid() const { return mPid; }
         int64_t GetPcrTime() const { return mPcrTime; }
@@ -34,9 +37,10 @@ public:
     private:
         int16_t mPid = -1;
         bool mIsAudio = false;
+        // The largest PES taken so far (grown as needed); beyond what the
+        // packetizer can count, a buffer's bytes are dropped.
         int32_t mPesCapacity = 0;
-        int32_t mPesFill = 0;
-        std::vector<uint8_t> mPes;
+        std::shared_ptr<KTAVCompressedData> mPackets;
         int64_t mPendingPts = -1;
         int64_t mPcrTime = -1;
         std::unique_ptr<NoxTSPacketizer> mPacketizer;
