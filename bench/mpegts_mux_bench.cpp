@@ -1,6 +1,7 @@
 // The MPEG-TS multiplexer over 60 s of 1080p60 H.264 access units with 48 kHz
 // AAC, in bytes of elementary stream per second, beside libavformat's mpegts
-// muxer given the same packets and writing into a null AVIOContext.
+// muxer given the same packets and writing into a null AVIOContext; the
+// ratio is taken from the two timed in turns.
 
 #include <benchmark/benchmark.h>
 
@@ -65,53 +66,54 @@ public:
     int64_t bytes = 0;
 };
 
+// One pass of ours over the input; false when it could not run.
+bool RunOurs(const Input& in) {
+    auto mux = std::make_shared<KTAVMultiplexerMpegTs>(KTAVFilterCreationDescriptor());
+    auto receiver = std::make_shared<NullReceiver>();
+    mux->Init();
+    mux->ConnectOutputPin(0, receiver);
+    mux->SetUnitState(KTAVUnitStateRunning);
+    size_t a = 0;
+    for (size_t v = 0; v < in.video.size(); ++v) {
+        mux->InputMediaBufferReceived(nullptr, 0, in.video[v]);
+        for (; a < in.audio.size() && in.audio[a]->GetTimestamp() <= in.video[v]->GetTimestamp(); ++a)
+            mux->InputMediaBufferReceived(nullptr, 1, in.audio[a]);
+    }
+    mux->Deinit();
+    benchmark::DoNotOptimize(receiver->bytes);
+    return receiver->bytes > in.bytes;
+}
+
 void BM_KTAVMultiplexerMpegTs(benchmark::State& state) {
     const Input& in = GetInput();
-    for (auto _ : state) {
-        auto mux = std::make_shared<KTAVMultiplexerMpegTs>(KTAVFilterCreationDescriptor());
-        auto receiver = std::make_shared<NullReceiver>();
-        mux->Init();
-        mux->ConnectOutputPin(0, receiver);
-        mux->SetUnitState(KTAVUnitStateRunning);
-        size_t a = 0;
-        for (size_t v = 0; v < in.video.size(); ++v) {
-            mux->InputMediaBufferReceived(nullptr, 0, in.video[v]);
-            for (; a < in.audio.size() && in.audio[a]->GetTimestamp() <= in.video[v]->GetTimestamp(); ++a)
-                mux->InputMediaBufferReceived(nullptr, 1, in.audio[a]);
-        }
-        mux->Deinit();
-        benchmark::DoNotOptimize(receiver->bytes);
-    }
+    for (auto _ : state) RunOurs(in);
     state.SetBytesProcessed(state.iterations() * in.bytes);
     state.SetItemsProcessed(state.iterations() * in.bytes);
 }
 
 int NullWrite(void*, uint8_t*, int size) { return size; }
 
-void BM_LibavformatMpegTs(benchmark::State& state) {
-    const Input& in = GetInput();
-    for (auto _ : state) {
-        AVFormatContext* context = nullptr;
-        avformat_alloc_output_context2(&context, nullptr, "mpegts", nullptr);
-        constexpr int kIoSize = 65536;
-        auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoSize));
-        context->pb = avio_alloc_context(ioBuffer, kIoSize, 1, nullptr, nullptr, &NullWrite, nullptr);
-        AVStream* video = avformat_new_stream(context, nullptr);
-        video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-        video->codecpar->codec_id = AV_CODEC_ID_H264;
-        video->codecpar->width = 1920;
-        video->codecpar->height = 1080;
-        video->time_base = AVRational{1, 1000000};
-        AVStream* audio = avformat_new_stream(context, nullptr);
-        audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-        audio->codecpar->codec_id = AV_CODEC_ID_AAC;
-        audio->codecpar->sample_rate = 48000;
-        av_channel_layout_default(&audio->codecpar->ch_layout, 2);
-        audio->time_base = AVRational{1, 1000000};
-        if (avformat_write_header(context, nullptr) < 0) {
-            state.SkipWithError("mpegts header");
-            break;
-        }
+// One pass of the peer over the same packets; false when it could not run.
+bool RunPeer(const Input& in) {
+    AVFormatContext* context = nullptr;
+    avformat_alloc_output_context2(&context, nullptr, "mpegts", nullptr);
+    constexpr int kIoSize = 65536;
+    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoSize));
+    context->pb = avio_alloc_context(ioBuffer, kIoSize, 1, nullptr, nullptr, &NullWrite, nullptr);
+    AVStream* video = avformat_new_stream(context, nullptr);
+    video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    video->codecpar->codec_id = AV_CODEC_ID_H264;
+    video->codecpar->width = 1920;
+    video->codecpar->height = 1080;
+    video->time_base = AVRational{1, 1000000};
+    AVStream* audio = avformat_new_stream(context, nullptr);
+    audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    audio->codecpar->codec_id = AV_CODEC_ID_AAC;
+    audio->codecpar->sample_rate = 48000;
+    av_channel_layout_default(&audio->codecpar->ch_layout, 2);
+    audio->time_base = AVRational{1, 1000000};
+    const bool ok = avformat_write_header(context, nullptr) >= 0;
+    if (ok) {
         AVPacket* packet = av_packet_alloc();
         auto write = [&](const std::vector<uint8_t>& bytes, int64_t time, AVStream* stream) {
             packet->data = const_cast<uint8_t*>(bytes.data());
@@ -130,18 +132,38 @@ void BM_LibavformatMpegTs(benchmark::State& state) {
         }
         av_write_trailer(context);
         av_packet_free(&packet);
-        av_freep(&context->pb->buffer);
-        avio_context_free(&context->pb);
-        avformat_free_context(context);
+    }
+    av_freep(&context->pb->buffer);
+    avio_context_free(&context->pb);
+    avformat_free_context(context);
+    return ok;
+}
+
+void BM_LibavformatMpegTs(benchmark::State& state) {
+    const Input& in = GetInput();
+    for (auto _ : state) {
+        if (!RunPeer(in)) {
+            state.SkipWithError("mpegts header");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * in.bytes);
     state.SetItemsProcessed(state.iterations() * in.bytes);
+}
+
+// The two in turns, so that each pair of passes sees the same moment of the
+// shared machine.
+void BM_MpegTsTurns(benchmark::State& state) {
+    const Input& in = GetInput();
+    PontaroBenchTurns turns(state, static_cast<double>(in.bytes));
+    for (auto _ : state) turns.Turn([&] { RunOurs(in); }, [&] { RunPeer(in); });
 }
 
 }  // namespace
 
 BENCHMARK(BM_KTAVMultiplexerMpegTs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibavformatMpegTs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MpegTsTurns)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-PONTARO_BENCH_PEER("MPEG-TS multiplexer, 60 s 1080p60 H.264 + AAC, vs libavformat mpegts", "BM_KTAVMultiplexerMpegTs/real_time",
-                   "BM_LibavformatMpegTs/real_time");
+PONTARO_BENCH_PEER("MPEG-TS multiplexer, 60 s 1080p60 H.264 + AAC, vs libavformat mpegts",
+                   "BM_MpegTsTurns/manual_time", "BM_MpegTsTurns/manual_time:peer");

@@ -5,20 +5,35 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace FuzzFiles {
 
-// A folder under /tmp named after the target, made once per process.
+// A folder named after the target, made once per process and removed with
+// what it holds when the process exits. In memory (/dev/shm) where there is
+// one: the targets that write files sync them, and a sync to a disk shared
+// with other work can cost more than the run itself.
 inline const std::string& Folder(const char* target)
 {
     static const std::string folder = [target] {
-        std::string name = std::string("/tmp/") + target + "-XXXXXX";
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
+        std::string name = std::string(base) + target + "-XXXXXX";
         const char* made = mkdtemp(name.data());
         if (!made) abort();
         return std::string(made);
     }();
+    static const bool removed = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return true;
+    }();
+    (void)removed;
     return folder;
 }
 

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr char kTarget[] = "mp4_demux_fuzzer";
+constexpr int kMaxSamplesRead = 1000;
 
 void Demultiplex(const uint8_t* data, size_t size) {
     const std::string path = FuzzFiles::Folder(kTarget) + "/input.mp4";
@@ -33,10 +34,12 @@ void Demultiplex(const uint8_t* data, size_t size) {
     }
     demux->GetVideoTrack().ResetPosition();
     demux->GetAudioTrack().ResetPosition();
+    // A few hundred samples hold every kind a table can describe; a table of
+    // a million would only make the run slow.
     KTAVMediaBufferPtr buffer;
-    for (int guard = 0; guard < 100000 && demux->ReadVideo(buffer).GetCode() != KTAVResult::ErrNoData; ++guard) {
+    for (int guard = 0; guard < kMaxSamplesRead && demux->ReadVideo(buffer).GetCode() != KTAVResult::ErrNoData; ++guard) {
     }
-    for (int guard = 0; guard < 100000 && demux->ReadAudio(buffer).GetCode() != KTAVResult::ErrNoData; ++guard) {
+    for (int guard = 0; guard < kMaxSamplesRead && demux->ReadAudio(buffer).GetCode() != KTAVResult::ErrNoData; ++guard) {
     }
     demux->DeinitTimeshiftBufferInterface();
 }

@@ -8,12 +8,9 @@ CMdatAtom::CMdatAtom(uint64_t byteCount)
         AddToOwnSize(8);
 }
 
-KTAVResult CMdatAtom::Serialize(uint8_t** block, uint32_t* size) {
-    KTAVResult result = CQtAtom::Serialize(block, size);
-    if (!result.Succeeded())
-        return result;
-    WriteUInt32(*block, mLarge ? 1 : static_cast<uint32_t>(mByteCount + 8));
-    return result;
+void CMdatAtom::WriteSerialized(uint8_t* bytes) {
+    CQtAtom::WriteSerialized(bytes);
+    WriteUInt32(bytes, mLarge ? 1 : static_cast<uint32_t>(mByteCount + 8));
 }
 
 KTAVResult CMdatAtom::WritePayload(uint8_t* destination, uint32_t* length) {

@@ -11,10 +11,12 @@ public:
 
     bool IsLarge() const { return mLarge; }
 
-    // Exactly the header bytes.
-    KTAVResult Serialize(uint8_t** block, uint32_t* size) override;
     // The 64-bit size of the large form (8 bytes); nothing in the small one.
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
+
+protected:
+    // Exactly the header bytes, whose size field covers the media data.
+    void WriteSerialized(uint8_t* bytes) override;
 
 private:
     uint64_t mByteCount;

@@ -30,28 +30,23 @@ CQtAtom::~CQtAtom() { FreeChildren(); }
 KTAVResult CQtAtom::AddChild(CQtAtom* child) {
     if (child == nullptr)
         return KTAVResult::ErrInvalidParameter;
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    KTAVResult result = child->Serialize(&bytes, &size);
-    if (!result.Succeeded())
-        return result;
+    // What the child's Serialize would refuse.
+    const uint64_t size = uint64_t{child->mOwnSize} + child->mChildrenSize;
+    if (child->mOversized || size > kMaxAtomSize)
+        return KTAVResult::ErrInsufficientMemory;
     const uint64_t children = uint64_t{mChildrenSize} + size;
-    if (children + mOwnSize > kMaxAtomSize) {
-        child->FreeBuffer(bytes);
+    if (children + mOwnSize > kMaxAtomSize)
         return KTAVResult::ErrInsufficientMemory;
-    }
     auto* grown = static_cast<uint8_t*>(std::calloc(children, 1));
-    if (grown == nullptr) {
-        child->FreeBuffer(bytes);
+    if (grown == nullptr)
         return KTAVResult::ErrInsufficientMemory;
-    }
     if (mChildrenSize > 0)
         std::memcpy(grown, mChildren, mChildrenSize);
-    std::memcpy(grown + mChildrenSize, bytes, size);
+    // The child is serialised straight behind the children already held.
+    child->WriteSerialized(grown + mChildrenSize);
     std::free(mChildren);
     mChildren = grown;
     mChildrenSize = static_cast<uint32_t>(children);
-    child->FreeBuffer(bytes);
     return KTAVResult::Ok;
 }
 
@@ -68,7 +63,14 @@ KTAVResult CQtAtom::Serialize(uint8_t** block, uint32_t* size) {
     auto* bytes = static_cast<uint8_t*>(std::calloc(total, 1));
     if (bytes == nullptr)
         return KTAVResult::ErrInsufficientMemory;
-    WriteUInt32(bytes, static_cast<uint32_t>(total));
+    WriteSerialized(bytes);
+    *block = bytes;
+    *size = static_cast<uint32_t>(total);
+    return KTAVResult::Ok;
+}
+
+void CQtAtom::WriteSerialized(uint8_t* bytes) {
+    WriteUInt32(bytes, mOwnSize + mChildrenSize);
     WriteUInt32(bytes + 4, mType);
     uint32_t written = 0;
     (void)WritePayload(bytes + 8, &written);
@@ -77,9 +79,6 @@ KTAVResult CQtAtom::Serialize(uint8_t** block, uint32_t* size) {
     // The children go behind the own part as the own size counts it.
     if (mChildrenSize > 0)
         std::memcpy(bytes + mOwnSize, mChildren, mChildrenSize);
-    *block = bytes;
-    *size = static_cast<uint32_t>(total);
-    return KTAVResult::Ok;
 }
 
 bool CQtAtom::IsEmpty() const { return uint64_t{mOwnSize} + mChildrenSize < 9; }

@@ -33,10 +33,10 @@ public:
     CQtAtom& operator=(const CQtAtom&) = delete;
     virtual ~CQtAtom();
 
-    // Appends the child's serialised bytes; the child object is not kept.
-    // ErrInvalidParameter for no child, the child's own result when it cannot
-    // serialise, ErrInsufficientMemory when the sizes would pass 32 bits or the
-    // larger block cannot be had.
+    // Appends the child's serialised bytes, written straight behind those
+    // already held; the child object is not kept. ErrInvalidParameter for no
+    // child, ErrInsufficientMemory when the child cannot serialise, the sizes
+    // would pass 32 bits or the larger block cannot be had.
     virtual KTAVResult AddChild(CQtAtom* child);
     // Drops the children (classes with tables reset their table instead).
     virtual void Clear();
@@ -102,6 +102,9 @@ public:
     static KTAVResult ResizeInPlace(uint8_t* atom, uint32_t required, uint32_t room, bool dryRun);
 
 protected:
+    // The atom's GetSize() bytes into a zeroed block of that size: size,
+    // type, payload, children. Serialize and a parent's AddChild use it.
+    virtual void WriteSerialized(uint8_t* bytes);
     // Grows the own size by a payload part; a size beyond 32 bits marks the
     // atom unserialisable (Serialize and AddChild of it then fail) and answers
     // false.

@@ -275,7 +275,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
                                                KTAVAudioSampleTypeFloat, 0, false);
             }
         }
-        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track);
+        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track, fileSize);
         if (r.Succeeded()) r = l.track->ValidateTables(fileSize);
         // Sample times come from the tables in the track's own time scale.
         MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(l.trak, T("mdia"));

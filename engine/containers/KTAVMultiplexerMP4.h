@@ -202,6 +202,10 @@ protected:
     H264StreamInfo mInitialH264;
     H264StreamInfo mCurrentH264;
     HEVCStreamInfo mHEVCInfo;
+    // What GetCodecInfo hands to a reader: copies of the two records above,
+    // taken under the writer's lock and guarded by the interface's.
+    mutable H264StreamInfo mReadH264;
+    mutable HEVCStreamInfo mReadHEVCInfo;
     int32_t mVideoBuffersWritten = 0;
     bool mDoubleRate = false;
     CStssAtom mSyncSamples;

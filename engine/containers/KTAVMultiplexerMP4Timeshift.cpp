@@ -190,9 +190,19 @@ KTAVAudioFormat KTAVMultiplexerMP4::GetAudioFormat() const {
 }
 
 const void* KTAVMultiplexerMP4::GetCodecInfo() const {
-    // The record the writer keeps parsing into; readers copy it at once.
-    if (mVideoCodec == KTAVMakeFourCC("HEVC")) return &mHEVCInfo;
-    if (mVideoCodec == KTAVMakeFourCC("H264")) return &mCurrentH264;
+    // The writer keeps parsing into its records, so the reader gets a copy
+    // taken under the writer's lock. It stays as it is while the reader holds
+    // the interface's lock (the reading operations do) and until its next call.
+    CNoxThreadMutexLocker reader(mInterfaceMutex);
+    CNoxThreadMutexLocker writer(mWriterMutex);
+    if (mVideoCodec == KTAVMakeFourCC("HEVC")) {
+        mReadHEVCInfo = mHEVCInfo;
+        return &mReadHEVCInfo;
+    }
+    if (mVideoCodec == KTAVMakeFourCC("H264")) {
+        mReadH264 = mCurrentH264;
+        return &mReadH264;
+    }
     return nullptr;
 }
 

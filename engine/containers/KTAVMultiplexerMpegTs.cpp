@@ -16,7 +16,8 @@ constexpr int32_t kPesHeaderRoom = 14;
 constexpr int32_t kVideoPesCapacity = 819200;
 constexpr int32_t kAudioPesCapacity = 204800;
 constexpr int32_t kPesGrowth = 102400;
-constexpr int32_t kOutputCapacity = 819200;
+// The largest PES whose packets a signed 32-bit count describes.
+constexpr int64_t kPesCapacityLimit = 11422703;
 constexpr int32_t kVideoStreamId = 0xE0;
 constexpr int32_t kAudioStreamId = 0xC1;
 constexpr int64_t kPcrLead = 100000;
@@ -28,9 +29,9 @@ constexpr int32_t kLanguageEnglish = 0x656E67;
 
 int64_t To90kHz(int64_t microseconds) { return microseconds * 9 / 100; }
 
-// Room for the packets of a full PES buffer: one packet per 184 bytes, one
-// more for the PCR's adaptation field and the rounding.
-int32_t TsCapacityFor(int32_t pesCapacity) { return NoxTSPacketizer::GetPacketizedSize(pesCapacity) + 188; }
+// Room for the packets of a PES: one packet per 184 bytes, one more for the
+// PCR's adaptation field and the rounding.
+int32_t TsCapacityFor(int32_t pesLength) { return NoxTSPacketizer::GetPacketizedSize(pesLength) + 188; }
 
 } // namespace
 
@@ -42,10 +43,7 @@ void KTAVMultiplexerMpegTs::Track::Init(int16_t pid, bool isAudio, const std::we
     mOwner = owner;
     mPacketizer = std::make_unique<NoxTSPacketizer>(pid, false);
     mPesCapacity = isAudio ? kAudioPesCapacity : kVideoPesCapacity;
-    mTsCapacity = TsCapacityFor(mPesCapacity);
-    mPes.assign(static_cast<size_t>(mPesCapacity), 0);
-    mTs.assign(static_cast<size_t>(mTsCapacity), 0);
-    mPesFill = kPesHeaderRoom;
+    mPackets.reset();
     mPendingPts = -1;
     mPcrTime = -1;
 }
@@ -64,65 +62,70 @@ void KTAVMultiplexerMpegTs::Track::AddBuffer(const KTAVMediaBufferPtr& buffer, b
         else
             mPcrTime += kPcrMinimumStep;
     }
-    AppendBuffer(buffer);
+    AppendBuffer(buffer, isPcrTrack);
 }
 
-void KTAVMultiplexerMpegTs::Track::AppendBuffer(const KTAVMediaBufferPtr& buffer)
+void KTAVMultiplexerMpegTs::Track::AppendBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack)
 {
     std::shared_ptr<KTAVBufferRAM> ram;
     KTAVResult lockResult(KTAVResult::Ok);
     KTAVMediaBufferReadLock lock(buffer, &ram, &lockResult);
-    if (!lockResult.Succeeded() || !ram || !ram->GetData())
-        return;
-    if (mPesFill < kPesHeaderRoom)
-        KTAVAssertionFailed();
-    const int64_t length = ram->GetSize();
-    if (length <= 0)
-        return;
-    if (mPesFill + length > mPesCapacity) {
-        const int64_t wanted = std::max<int64_t>(mPesFill + length + kPesGrowth, mIsAudio ? kAudioPesCapacity
-                                                                                          : kVideoPesCapacity);
-        // Beyond what a signed packet count can describe, the data is dropped.
-        if (wanted > 11422703) {
+    // A buffer that cannot be read, or whose bytes are dropped, leaves a PES
+    // of its header alone.
+    const uint8_t* data = lockResult.Succeeded() && ram ? ram->GetData() : nullptr;
+    int64_t length = data ? ram->GetSize() : 0;
+    if (kPesHeaderRoom + length > mPesCapacity) {
+        const int64_t wanted = std::max<int64_t>(kPesHeaderRoom + length + kPesGrowth,
+                                                 mIsAudio ? kAudioPesCapacity : kVideoPesCapacity);
+        if (wanted > kPesCapacityLimit) {
             KTAVAssertionFailed();
-            return;
+            length = 0;
+        } else {
+            mPesCapacity = static_cast<int32_t>(wanted);
         }
-        mPesCapacity = static_cast<int32_t>(wanted);
-        mTsCapacity = TsCapacityFor(mPesCapacity);
-        mPes.resize(static_cast<size_t>(mPesCapacity));
-        mTs.resize(static_cast<size_t>(mTsCapacity));
     }
-    std::memcpy(mPes.data() + mPesFill, ram->GetData(), static_cast<size_t>(length));
-    mPesFill += static_cast<int32_t>(length);
-}
-
-void KTAVMultiplexerMpegTs::Track::FlushPES(bool isPcrTrack)
-{
-    CNoxThreadMutexLocker lock(mMutex);
-    if (mPendingPts == -1)
-        return;
-    const int32_t payload = mPesFill - kPesHeaderRoom;
+    if (length <= 0)
+        data = nullptr;
+    const int32_t payload = static_cast<int32_t>(std::max<int64_t>(length, 0));
     const int64_t pts = To90kHz(mPendingPts);
-    // The header ends where the payload starts; without a PTS it is shorter.
+    const int32_t streamId = mIsAudio ? kAudioStreamId : kVideoStreamId;
     uint8_t header[19];
-    const int32_t headerLength = NoxTSPacketizer::WritePesHeader(header, mIsAudio ? kAudioStreamId : kVideoStreamId,
-                                                                 payload, pts, 0, 0);
+    const int32_t headerLength = NoxTSPacketizer::WritePesHeader(header, streamId, payload, pts, 0, 0);
     if (headerLength != kPesHeaderRoom)
         KTAVAssertionFailed();
-    const int32_t start = kPesHeaderRoom - std::min(headerLength, kPesHeaderRoom);
-    std::memcpy(mPes.data() + start, header, static_cast<size_t>(kPesHeaderRoom - start));
     if (isPcrTrack) {
         const int64_t base = std::max<int64_t>(0, To90kHz(mPcrTime));
         mPacketizer->SetPcr(&base, 0);
     }
-    const int32_t length = mPesFill - start;
-    const int32_t written = mPacketizer->Packetize(mPes.data() + start, mTs.data(), length, true, nullptr);
-    if (auto owner = mOwner.lock())
-        owner->WritePackets(mTs.data(), written, !mIsAudio, mPendingPts);
-    else
+    auto owner = mOwner.lock();
+    if (!owner) {
         KTAVAssertionFailed();
+        return;
+    }
+    std::shared_ptr<KTAVBufferRAM> out;
+    mPackets = owner->NewOutput(TsCapacityFor(headerLength + payload), &out);
+    if (!mPackets)
+        return;
+    // The packetizer puts the same header in front of the data itself.
+    const int32_t written = data ? mPacketizer->PacketizePes(data, out->GetData(), payload, streamId, pts, 0)
+                                 : mPacketizer->Packetize(header, out->GetData(), headerLength, true, nullptr);
+    out->SetSize(written);
+    mPackets->UnlockWrite();
+}
+
+void KTAVMultiplexerMpegTs::Track::FlushPES(bool)
+{
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mPendingPts == -1)
+        return;
+    if (mPackets) {
+        if (auto owner = mOwner.lock())
+            owner->WritePackets(mPackets, !mIsAudio, mPendingPts);
+        else
+            KTAVAssertionFailed();
+    }
+    mPackets.reset();
     mPendingPts = -1;
-    mPesFill = kPesHeaderRoom;
 }
 
 KTAVMultiplexerMpegTs::KTAVMultiplexerMpegTs(const KTAVFilterCreationDescriptor& descriptor)
@@ -214,10 +217,13 @@ void KTAVMultiplexerMpegTs::EmitTablesIfDue(int64_t pts)
     if (mNextTableTime != -1 && pts <= mNextTableTime)
         return;
     // A buffer of its own per emission: a receiver may still hold the last.
-    uint8_t tables[2 * NoxTSPacketizer::kPacketSize];
-    std::memcpy(tables, mPatPacket, NoxTSPacketizer::kPacketSize);
-    std::memcpy(tables + NoxTSPacketizer::kPacketSize, mPmtPacket, NoxTSPacketizer::kPacketSize);
-    Output(tables, sizeof tables);
+    std::shared_ptr<KTAVBufferRAM> ram;
+    if (auto tables = NewOutput(2 * NoxTSPacketizer::kPacketSize, &ram)) {
+        std::memcpy(ram->GetData(), mPatPacket, NoxTSPacketizer::kPacketSize);
+        std::memcpy(ram->GetData() + NoxTSPacketizer::kPacketSize, mPmtPacket, NoxTSPacketizer::kPacketSize);
+        tables->UnlockWrite();
+        WriteBufferToOutputPin(0, tables);
+    }
     for (uint8_t* packet : {mPatPacket, mPmtPacket})
         packet[3] = static_cast<uint8_t>(0x10 | ((packet[3] + 1) & 0x0F));
     if (mNextTableTime == -1)
@@ -225,32 +231,23 @@ void KTAVMultiplexerMpegTs::EmitTablesIfDue(int64_t pts)
     mNextTableTime += kTableInterval;
 }
 
-void KTAVMultiplexerMpegTs::WritePackets(const uint8_t* packets, int32_t length, bool isVideo, int64_t pts)
+std::shared_ptr<KTAVCompressedData> KTAVMultiplexerMpegTs::NewOutput(int32_t capacity,
+                                                                     std::shared_ptr<KTAVBufferRAM>* ram)
+{
+    auto buffer = KTAVCompressedData::GetDataBuffer(GetFriendlyName(), static_cast<uint32_t>(capacity), nullptr);
+    if (!buffer || !buffer->LockWrite(ram).Succeeded() || !*ram || !(*ram)->GetData()) {
+        KTAVAssertionFailed();
+        return nullptr;
+    }
+    return buffer;
+}
+
+void KTAVMultiplexerMpegTs::WritePackets(const std::shared_ptr<KTAVCompressedData>& packets, bool isVideo,
+                                         int64_t pts)
 {
     CNoxThreadMutexLocker lock(mUnitMutex);
     if (isVideo)
         EmitTablesIfDue(pts);
-    Output(packets, length);
-}
-
-void KTAVMultiplexerMpegTs::Output(const uint8_t* bytes, int32_t length)
-{
-    if (length <= 0)
-        return;
-    auto buffer =
-        KTAVCompressedData::GetDataBuffer(GetFriendlyName(), static_cast<uint32_t>(std::max(kOutputCapacity, length)),
-                                          nullptr);
-    if (!buffer) {
-        KTAVAssertionFailed();
-        return;
-    }
-    std::shared_ptr<KTAVBufferRAM> ram;
-    if (!buffer->LockWrite(&ram).Succeeded() || !ram) {
-        KTAVAssertionFailed();
-        return;
-    }
-    std::memcpy(ram->GetData(), bytes, static_cast<size_t>(length));
-    ram->SetSize(length);
-    buffer->UnlockWrite();
-    WriteBufferToOutputPin(0, buffer);
+    if (packets->GetDataSize() > 0)
+        WriteBufferToOutputPin(0, packets);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVCompressedData.h"
 #include "engine/containers/NoxTSPacketizer.h"
 #include "engine/units/KTAVFilter.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
@@ -13,17 +15,21 @@
 // input pin 0 and ADTS frames on pin 1 become one PES packet each, cut into
 // transport packets (video PID 100 carrying the PCR, audio PID 101), with a
 // PAT and a PMT (program 2, PMT PID 50) every 500 ms of video time. The
-// packets leave on output pin 0 as compressed buffers.
+// packets leave on output pin 0 as compressed buffers, each as large as what
+// it carries: the packets are cut straight into it.
 class KTAVMultiplexerMpegTs : public KTAVFilter {
 public:
     // One elementary stream; a buffer's PES is written when the next buffer
-    // of the stream arrives (or at Deinit).
+    // of the stream arrives (or at Deinit). Its packets are cut at once,
+    // straight from the buffer into the output that waits for that moment.
     class Track {
     public:
         void Init(int16_t pid, bool isAudio, const std::weak_ptr<KTAVMultiplexerMpegTs>& owner);
         void AddBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack);
+        // Hands on the waiting packets.
         void FlushPES(bool isPcrTrack);
-        void AppendBuffer(const KTAVMediaBufferPtr& buffer);
+        // The buffer as the pending PES: its header, then the buffer's bytes.
+        void AppendBuffer(const KTAVMediaBufferPtr& buffer, bool isPcrTrack);
 
         int16_t GetPid() const { return mPid; }
         int64_t GetPcrTime() const { return mPcrTime; }
@@ -31,11 +37,10 @@ public:
     private:
         int16_t mPid = -1;
         bool mIsAudio = false;
+        // The largest PES taken so far (grown as needed); beyond what the
+        // packetizer can count, a buffer's bytes are dropped.
         int32_t mPesCapacity = 0;
-        int32_t mTsCapacity = 0;
-        int32_t mPesFill = 0;
-        std::vector<uint8_t> mPes;
-        std::vector<uint8_t> mTs;
+        std::shared_ptr<KTAVCompressedData> mPackets;
         int64_t mPendingPts = -1;
         int64_t mPcrTime = -1;
         std::unique_ptr<NoxTSPacketizer> mPacketizer;
@@ -58,14 +63,15 @@ public:
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
                                         KTAVMediaBufferPtr buffer) override;
 
-    // Called by the tracks: a video PES first passes the table check.
-    void WritePackets(const uint8_t* packets, int32_t length, bool isVideo, int64_t pts);
+    // Called by the tracks: an output buffer of `capacity` bytes, write-locked
+    // for the packets; then its delivery, a video PES after the table check.
+    std::shared_ptr<KTAVCompressedData> NewOutput(int32_t capacity, std::shared_ptr<KTAVBufferRAM>* ram);
+    void WritePackets(const std::shared_ptr<KTAVCompressedData>& packets, bool isVideo, int64_t pts);
     Track* GetTrack(int16_t pid);
 
 private:
     void BuildTables();
     void EmitTablesIfDue(int64_t pts);
-    void Output(const uint8_t* bytes, int32_t length);
 
     CNoxThreadMutex mUnitMutex{true};
     bool mTablesBuilt = false;

@@ -46,8 +46,10 @@ public:
     // follows. With an end, a 'free' that reaches past it does not count.
     static uint64_t GetAtomSizeWithFree(const uint8_t* atom, const uint8_t* end = nullptr);
 
-    // Tables and properties from a 'moov' image.
-    static KTAVResult ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track);
+    // Tables and properties from a 'moov' image. The tables describe samples
+    // inside a file of `fileSize` bytes (below 0: unknown), which bounds what
+    // a constant sample size may be expanded into.
+    static KTAVResult ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track, int64_t fileSize);
     static KTAVResult GetMovieDuration(MP4_ATOM_POINTER moov, double& seconds);
     static KTAVResult GetVideoSize(MP4_ATOM_POINTER moov, int32_t& width, int32_t& height);
     // Frames per second for video, AAC frames per second for audio.

@@ -241,7 +241,7 @@ uint64_t MP4Helper::GetAtomSizeWithFree(const uint8_t* atom, const uint8_t* end)
     return size + freeSize;
 }
 
-KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track) {
+KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track, int64_t fileSize) {
     if (!stbl) {
         return KTAVResult(KTAVResult::ErrNullPointer);
     }
@@ -286,6 +286,15 @@ KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& tra
         }
         if (count > 0xFFFFFFFFull) {
             return KTAVResult(KTAVResult::ErrInvalidFormat, "more than 2^32 samples");
+        }
+        // Every sample lies in the file: the chunk map may not promise more
+        // samples of that size than the file holds bytes.
+        const uint64_t size = static_cast<uint32_t>(t.fConstantSampleSize);
+        if (fileSize < 0 || count > static_cast<uint64_t>(fileSize) / size) {
+            return KTAVResult(KTAVResult::ErrInvalidFormat,
+                              "the chunk map gives %llu samples of %llu bytes, more than a file of %lld bytes holds",
+                              static_cast<unsigned long long>(count), static_cast<unsigned long long>(size),
+                              static_cast<long long>(fileSize));
         }
         t.fSampleSizes =
             CStszAtom::MakeConstantSizes(static_cast<uint32_t>(count), static_cast<uint32_t>(t.fConstantSampleSize));

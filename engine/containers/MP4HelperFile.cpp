@@ -1,12 +1,12 @@
 // MP4Helper: atoms in files, track loading, in-place rewrites and the user
 // data of a finished recording.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "engine/containers/CFreeAtom.h"
 #include "engine/containers/CUdtaAtom.h"
 #include "engine/containers/FilePositionGuard.h"
 #include "engine/containers/MP4Helper.h"
@@ -33,6 +33,49 @@ KTAVResult ReadFromMoov(const KTAVFileInterfacePtr& file, Reader read) {
         return KTAVResult(KTAVResult::ErrNullPointer);
     }
     return read(moov.get());
+}
+
+// The runs of `bytes` that differ from what the file holds at `position`
+// (nearer than 64 bytes to each other they are one run), the file read a
+// window at a time: a 'moov' with its reserved room is a megabyte and more.
+// False when the file cannot give those bytes.
+bool FindChangedRuns(const KTAVFileInterfacePtr& file, const uint8_t* bytes, uint64_t size, int64_t position,
+                     std::vector<MP4PendingWrite::Run>& runs) {
+    constexpr uint64_t kJoin = 64;
+    constexpr uint64_t kWindow = 65536;
+    std::vector<uint8_t> window(static_cast<size_t>(std::min(size, kWindow)));
+    bool open = false;
+    uint64_t start = 0;
+    uint64_t last = 0;
+    for (uint64_t at = 0; at < size; at += kWindow) {
+        const size_t n = static_cast<size_t>(std::min(kWindow, size - at));
+        if (file->ReadAt(position + static_cast<int64_t>(at), window.data(), n, false).GetCode() != KTAVResult::Ok) {
+            return false;
+        }
+        const uint8_t* wanted = bytes + at;
+        if (!open && std::memcmp(wanted, window.data(), n) == 0) continue;
+        for (size_t k = 0; k < n;) {
+            // An equal stretch of kJoin bytes is passed whole; it ends any run.
+            if (n - k >= kJoin && std::memcmp(wanted + k, window.data() + k, kJoin) == 0) {
+                if (open) runs.push_back({static_cast<uint64_t>(position) + start, bytes + start, last + 1 - start});
+                open = false;
+                k += kJoin;
+                continue;
+            }
+            const uint64_t i = at + k;
+            if (wanted[k] != window[k]) {
+                if (!open) start = i;
+                open = true;
+                last = i;
+            } else if (open && i - last >= kJoin) {
+                runs.push_back({static_cast<uint64_t>(position) + start, bytes + start, last + 1 - start});
+                open = false;
+            }
+            ++k;
+        }
+    }
+    if (open) runs.push_back({static_cast<uint64_t>(position) + start, bytes + start, last + 1 - start});
+    return true;
 }
 
 }  // namespace
@@ -120,35 +163,12 @@ KTAVResult MP4Helper::UpdateAtomInFile(const KTAVFileInterfacePtr& file, const u
     // written: a refresh of a long recording's tables changes a few entries
     // at their ends, not the whole 'moov'.
     std::vector<MP4PendingWrite::Run> runs;
-    std::vector<uint8_t> current(static_cast<size_t>(size));
-    if (file->ReadAt(position, current.data(), current.size(), false).GetCode() == KTAVResult::Ok) {
-        constexpr uint64_t kJoin = 64;  // nearer runs are written as one
-        uint64_t i = 0;
-        while (i < size) {
-            // Equal stretches are passed a block at a time.
-            constexpr uint64_t kBlock = 4096;
-            if (size - i >= kBlock && std::memcmp(bytes + i, current.data() + i, kBlock) == 0) {
-                i += kBlock;
-                continue;
-            }
-            if (bytes[i] == current[i]) {
-                ++i;
-                continue;
-            }
-            uint64_t start = i;
-            uint64_t last = i;
-            while (i < size && i - last <= kJoin) {
-                if (bytes[i] != current[i]) last = i;
-                ++i;
-            }
-            runs.push_back({static_cast<uint64_t>(position) + start, bytes + start, last + 1 - start});
-            i = last + 1;
-        }
+    if (FindChangedRuns(file, bytes, size, position, runs)) {
         if (runs.empty()) {
             return KTAVResult(KTAVResult::Ok);
         }
     } else {
-        runs.push_back({static_cast<uint64_t>(position), bytes, size});
+        runs.assign(1, {static_cast<uint64_t>(position), bytes, size});
     }
     const std::string path = file->GetPath();
     const bool journal = !path.empty();
@@ -246,7 +266,7 @@ KTAVResult MP4Helper::GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file,
         if (!stbl) {
             continue;
         }
-        result = ReadTablesFromStbl(stbl, track);
+        result = ReadTablesFromStbl(stbl, track, fileSize);
         if (result.Succeeded()) {
             result = track.ValidateTables(fileSize);
         }
@@ -295,30 +315,29 @@ KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const std
     if (!result.Succeeded()) {
         return result;
     }
-    if (oldSize < uint64_t{udta.GetSize()} + 8) {
+    if (oldSize < uint64_t{udta.GetSize()} + 8 || oldSize > 0xFFFFFFFFull) {
         return KTAVResult(KTAVResult::ErrInsufficientMemory, "'udta' needs %u bytes, has %llu", udta.GetSize(),
                           static_cast<unsigned long long>(oldSize));
     }
-    CFreeAtom filler(static_cast<uint32_t>(oldSize - udta.GetSize() - 8));
-    result = udta.AddChild(&filler);
-    if (!result.Succeeded()) {
-        result.LogIfFailed("%s udtaAtom.AddChild()", "static KTAVResult KTAV_MP4::MP4Helper::UpdateUdtaAtom()");
-        return result;
-    }
+    // The new 'udta' keeps the old one's size: a 'free' child fills the rest.
+    // It is laid out at once in a block of that size (the rest is the bulk
+    // of it) rather than added as a child and serialised again.
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
     result = udta.Serialize(&bytes, &size);
     if (!result.Succeeded()) {
         return result;
     }
-    if (size != oldSize) {
-        KTAVAssertionFailed();
+    std::unique_ptr<uint8_t, decltype(&std::free)> grown(static_cast<uint8_t*>(std::calloc(oldSize, 1)), &std::free);
+    if (!grown) {
         udta.FreeBuffer(bytes);
-        return KTAVResult(KTAVResult::ErrUnknown);
+        return KTAVResult(KTAVResult::ErrInsufficientMemory);
     }
-    result = UpdateAtomInFile(file, bytes, size, position);
+    std::memcpy(grown.get(), bytes, size);
     udta.FreeBuffer(bytes);
-    return result;
+    CQtAtom::WriteUInt32(grown.get(), static_cast<uint32_t>(oldSize));
+    CQtAtom::WriteFreeAtomHeader(grown.get() + size, static_cast<uint32_t>(oldSize - size));
+    return UpdateAtomInFile(file, grown.get(), oldSize, position);
 }
 
 KTAVResult MP4Helper::DeleteIfEndsBefore(const std::string& path, KTAVTimestamp start, KTAVTimestamp limit) {

@@ -119,13 +119,13 @@ KTAVResult WriteMetaDataMP4(const std::string& path, const KTAVRecordingMetaData
     if (MP4Helper::GetDuration(file, seconds).Succeeded() && seconds >= 0 && seconds < 9.2e12) {
         copy.mFormat.mVideoDurationUsec = static_cast<int64_t>(seconds * 1000000.0);
     }
-    // The file first: the side file follows only a record the file took.
-    KTAVResult result = EmbedMetaDataMP4(file, copy);
-    if (result.Succeeded() && writeSideFile &&
-        KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().activateNewLibraryStructure) {
+    // The side file first, whatever becomes of the atom: readers take the
+    // side file before the file, so an edit too big for the atom's room is
+    // still kept there.
+    if (writeSideFile && KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().activateNewLibraryStructure) {
         KTAV_Recording::WriteMetaDataJSON(path, copy);
     }
-    return result;
+    return EmbedMetaDataMP4(file, copy);
 }
 
 }  // namespace KTAV_MP4

@@ -57,8 +57,10 @@ KTAVResult MP4RecordingRecovery::Recover(const std::string& path) {
     // Only samples wholly inside the file count; the first one that is not
     // ends the list (what follows was never stored).
     std::vector<MP4SampleLog::Sample> samples;
+    const uint64_t fileBytes = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
     for (const MP4SampleLog::Sample& s : log.samples) {
-        if (s.offset < log.mediaStart || s.size == 0 || s.offset + s.size > static_cast<uint64_t>(fileSize)) break;
+        // Compared without a sum that a hostile offset could wrap.
+        if (s.offset < log.mediaStart || s.size == 0 || s.size > fileBytes || s.offset > fileBytes - s.size) break;
         if (s.track == 1 && s.sync && !videoFormat) videoFormat = ReadVideoFormat(file, s, hevc, h264, hevcInfo);
         samples.push_back(s);
     }

@@ -139,6 +139,28 @@ int32_t PutStreamEntry(uint8_t* at, uint8_t streamType, int32_t pid, const uint8
     return n;
 }
 
+// The `carry` bytes of a unit (its header, then its data; zeros without
+// data) from `position` on.
+void CopyPayload(uint8_t* payload, int32_t carry, int32_t position, const uint8_t* header, int32_t headerLength,
+                 const uint8_t* data)
+{
+    for (int32_t i = 0; i < carry;) {
+        const int32_t at = position + i;
+        if (at < headerLength) {
+            const int32_t n = std::min(carry - i, headerLength - at);
+            std::memcpy(payload + i, header + at, static_cast<size_t>(n));
+            i += n;
+        } else {
+            const int32_t n = carry - i;
+            if (data)
+                std::memcpy(payload + i, data + (at - headerLength), static_cast<size_t>(n));
+            else
+                std::memset(payload + i, 0, static_cast<size_t>(n));
+            i += n;
+        }
+    }
+}
+
 } // namespace
 
 NoxTSPacketizer::NoxTSPacketizer(int32_t pid, bool sectionMode) : mPid(pid), mSectionMode(sectionMode) {}
@@ -243,20 +265,11 @@ int32_t NoxTSPacketizer::PacketizeUnit(const uint8_t* header, int32_t headerLeng
                 WritePcr(p + 6);
         }
         uint8_t* payload = p + kHeaderSize + adaptation;
-        for (int32_t i = 0; i < carry;) {
-            const int32_t at = position + i;
-            if (at < headerLength) {
-                const int32_t n = std::min(carry - i, headerLength - at);
-                std::memcpy(payload + i, header + at, static_cast<size_t>(n));
-                i += n;
-            } else {
-                const int32_t n = carry - i;
-                if (data)
-                    std::memcpy(payload + i, data + (at - headerLength), static_cast<size_t>(n));
-                else
-                    std::memset(payload + i, 0, static_cast<size_t>(n));
-                i += n;
-            }
+        if (carry == kPayloadCapacity && position >= headerLength && data) {
+            // A full packet of data, the common case: one copy of a fixed size.
+            std::memcpy(payload, data + (position - headerLength), kPayloadCapacity);
+        } else {
+            CopyPayload(payload, carry, position, header, headerLength, data);
         }
         if (fill)
             std::memset(payload + carry, 0xFF, static_cast<size_t>(capacity - carry));

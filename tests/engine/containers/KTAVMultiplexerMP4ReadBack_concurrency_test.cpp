@@ -1,5 +1,7 @@
 // A timeshift reader on its own thread while the writer writes and the ring
-// turns: read positions, positioning and sample reads never tear.
+// turns: read positions, positioning and sample reads never tear, nor do the
+// HEVC parameter sets the writer stores anew at every IRAP picture and each
+// HEVC sample read carries.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "engine/buffers/KTAVCompressedData.h"
+#include "engine/codecs/bitstream/HEVCStreamInfo.h"
 #include "engine/containers/KTAVMultiplexerMP4.h"
 #include "engine/core/KTAVFile.h"
 #include "engine/manager/KTAVManager.h"
@@ -18,15 +22,35 @@
 
 namespace {
 
-TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
+struct Stream {
+    const char* name;
+    const char* video;
+    bool hevc;
+};
+
+class MP4WriterReadBack : public ::testing::TestWithParam<Stream> {};
+
+// A sample read back carries the parameter sets as a whole hvcC record.
+bool CarriesWholeHvcC(const KTAVMediaBufferPtr& buffer) {
+    auto data = std::dynamic_pointer_cast<KTAVCompressedData>(buffer);
+    if (!data || data->GetCodecType() != KTAVCompressedData::CodecTypeHEVC || !data->GetCodecConfigData()) return false;
+    HEVCStreamInfo loaded;
+    return loaded.LoadHvcC(data->GetCodecConfigData(), static_cast<int32_t>(data->GetCodecConfigSize())) == 0 &&
+           loaded.HasCompleteFormat();
+}
+
+TEST_P(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
+    const Stream& stream = GetParam();
     KTAVManager::GetInstance()->GetTimeshiftInformation()->SetTimeshiftState(2, true);
     CTestTemporaryFolder folder("mp4readback");
     const std::string path = folder.Path("Live_Tidebank.mp4");
-    const auto video = CTestMP4Writer::VideoUnits(CTestMediaTools::FixturePath("h264_720p50_baseline.264"), false);
+    const auto video = CTestMP4Writer::VideoUnits(CTestMediaTools::FixturePath(stream.video), stream.hevc);
     const auto audio = CTestMP4Writer::AudioFrames(CTestMediaTools::FixturePath("aac_48k_stereo.aac"));
+    const int32_t codecType = stream.hevc ? KTAVCompressedData::CodecTypeHEVC : KTAVCompressedData::CodecTypeH264;
     auto file = std::make_shared<KTAVFile>();
     file->Open(path, true);
     KTAVMultiplexerMP4 mux;
+    if (stream.hevc) mux.SetVideoCodec(std::string("HEVC"));
     KTAVTimeshiftSettings settings;
     settings.mSize = KTAVDuration::OneSecond();
     ASSERT_TRUE(mux.Open(file, path, settings).Succeeded());
@@ -49,7 +73,7 @@ TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
                 seen = roundsDone.load(std::memory_order_acquire);
             }
             const KTAVDuration pv(tv);
-            mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(video.units[i % video.units.size()], tv, 0), &pv);
+            mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(video.units[i % video.units.size()], tv, codecType), &pv);
             for (; ta <= tv; ta += audio.frameDuration, ++ia) {
                 const KTAVDuration pa(ta);
                 mux.WriteAudioBuffer(CTestMP4Writer::MakeBuffer(audio.units[ia % audio.units.size()], ta, -1), &pa);
@@ -77,6 +101,9 @@ TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
         for (int i = 0; i < 10; ++i) {
             if (mux.ReadVideo(buffer).Succeeded()) {
                 EXPECT_GT(buffer->GetDataSize(), 4);
+                if (stream.hevc) {
+                    EXPECT_TRUE(CarriesWholeHvcC(buffer));
+                }
                 ++videoRead;
             }
             if (mux.ReadAudio(buffer).Succeeded()) {
@@ -94,5 +121,10 @@ TEST(MP4WriterReadBack, ReaderAndWriterShareTheFileWhileTheRingTurns) {
     file->Close();
     KTAVManager::GetInstance()->GetTimeshiftInformation()->SetTimeshiftState(0, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MP4WriterReadBack,
+                         ::testing::Values(Stream{"H264", "h264_720p50_baseline.264", false},
+                                           Stream{"HEVC", "hevc_360p50_422.265", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

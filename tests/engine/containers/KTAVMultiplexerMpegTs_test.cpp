@@ -124,6 +124,27 @@ TEST_F(MpegTs, LargeAccessUnitHasAnUnboundedPesAndStopWritesWhatWaits) {
               KTAVResult::ErrNotInitialized);
 }
 
+TEST_F(MpegTs, EachOutputIsAsLargeAsWhatItCarries) {
+    // One audio packet, the tables, one video packet and a PES of 381 packets.
+    Give(0, 1000000, Bytes(100, 1));
+    Give(1, 1000000, Bytes(100, 2));
+    Give(1, 1021333, Bytes(100, 3));
+    Give(0, 1016683, Bytes(70000, 4));
+    Give(0, 1033367, Bytes(10, 5));
+    const auto& deliveries = out->Deliveries();
+    ASSERT_EQ(deliveries.size(), 4u);
+    std::vector<int64_t> sizes;
+    for (const auto& d : deliveries) {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferReadLock lock(d.buffer, &ram);
+        ASSERT_TRUE(ram);
+        sizes.push_back(ram->GetSize());
+        // At most the two packets of slack the packetizer's bound leaves.
+        EXPECT_LE(ram->GetCapacity(), ram->GetSize() + 2 * 188) << ram->GetSize();
+    }
+    EXPECT_EQ(sizes, (std::vector<int64_t>{188, 376, 188, 381 * 188}));
+}
+
 TEST_F(MpegTs, TablesRepeatEveryHalfSecondWithTheirOwnCounters) {
     // Video every 100 ms from 1 s: tables with the PES of 1.0, 1.6, 2.1 ...
     std::vector<int64_t> tableTimes;

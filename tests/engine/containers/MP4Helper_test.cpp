@@ -149,7 +149,7 @@ TEST(MP4Helper, SampleRateAndConstantSizes) {
     KTAV_MP4::MP4TrackMux track;
     track.SetTrackKind(1);
     ASSERT_TRUE(MP4Helper::ReadTablesFromStbl(MP4Helper::FindStblAtom(MP4Helper::FindTrakAtom(moov.data(), true)),
-                                              track)
+                                              track, 1 << 20)
                     .Succeeded());
     EXPECT_EQ(track.fTables.fSampleSizes, std::deque<uint32_t>(90, 4096));
     EXPECT_EQ(track.fTables.fConstantSampleSize, 0);
@@ -163,7 +163,7 @@ TEST(MP4Helper, SampleRateAndConstantSizes) {
     KTAV_MP4::MP4TrackMux refused;
     refused.SetTrackKind(1);
     EXPECT_EQ(MP4Helper::ReadTablesFromStbl(
-                  MP4Helper::FindStblAtom(MP4Helper::FindTrakAtom(shortSizes.data(), true)), refused)
+                  MP4Helper::FindStblAtom(MP4Helper::FindTrakAtom(shortSizes.data(), true)), refused, 1 << 20)
                   .GetCode(),
               KTAVResult::ErrInvalidFormat);
 }

@@ -1,7 +1,8 @@
 // Metadata rewrites cut off at any byte: a forked child writes through a
 // file object that ends the process after N bytes; after RecoverMP4 the file
-// holds the old or the new record, and the side file is whole and never
-// newer than the file.
+// holds the old or the new record, and the side file is whole: the old one
+// for a rewrite of the atom alone, the new one for WriteMetaDataMP4, which
+// writes it before the file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ using KTAV_Recording::KTAVRecordingMetaData;
 
 namespace {
 
-// Ends the process once the file took the record, before the side file.
+// Ends the process once the file took the record.
 class CCrashAfterEmbed : public KTAVRecordingLibraryInterface {
 public:
     void SetLibraryDirtyDelayed(bool, int32_t) override {
@@ -44,7 +45,7 @@ KTAVRecordingMetaData Record(const std::string& path, const char* title, size_t 
 }
 
 // Runs the job in a child; its exit status (3: cut off in a write, 4: cut
-// off between the file and the side file) and how many bytes it wrote.
+// off once the file took the record) and how many bytes it wrote.
 int RunCutOff(Job job, const std::string& path, const KTAVRecordingMetaData& record, int64_t budget,
               bool crashAfterEmbed, int64_t* written = nullptr) {
     auto run = [&] {
@@ -107,6 +108,8 @@ TEST_P(MP4MetaDataInterruptedWriteTest, OldOrNewRecordAfterRecovery) {
         ASSERT_NE(newSideText, oldSideText);
     }
 
+    // What the side file holds once the job has begun writing the file.
+    const std::string sideTextAfterStart = job == Job::Write ? newSideText : oldSideText;
     std::set<int64_t> cuts = {0, 1, 23, 24, 25, total / 4, total / 2 - 1, total / 2, total / 2 + 1, 3 * total / 4,
                               total - 1};
     bool sawNew = false;
@@ -118,19 +121,18 @@ TEST_P(MP4MetaDataInterruptedWriteTest, OldOrNewRecordAfterRecovery) {
         const std::string record = FileRecordText(path);
         EXPECT_TRUE(record == oldRecord || record == newRecord) << record;
         sawNew = sawNew || record == newRecord;
-        // The side file is only written after the file took the record.
-        EXPECT_EQ(SideFileText(path), oldSideText);
+        EXPECT_EQ(SideFileText(path), sideTextAfterStart);
         int status = 0;
         EXPECT_EQ(CTestMediaTools::Run("ffprobe -v warning -i '" + path + "' 2>&1", status, true), "");
     }
     EXPECT_TRUE(sawNew);  // a cut after the journal is complete finishes the rewrite
 
-    // Cut between the file and its side file: new record, old side file.
+    // Cut once the file took the record: the new record in both.
     restore();
     EXPECT_EQ(RunCutOff(job, path, next, -1, true), 4);
     EXPECT_TRUE(MP4Helper::RecoverMP4(path).Succeeded());
     EXPECT_EQ(FileRecordText(path), newRecord);
-    EXPECT_EQ(SideFileText(path), oldSideText);
+    EXPECT_EQ(SideFileText(path), sideTextAfterStart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, MP4MetaDataInterruptedWriteTest, ::testing::Values(Job::Embed, Job::Write),

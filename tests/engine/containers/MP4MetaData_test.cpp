@@ -240,10 +240,15 @@ TEST_F(MP4MetaDataTest, RoomOfTheMetadataAtom) {
         EXPECT_EQ(nextType, c.freeInFront && c.newNext == kRest ? "skip" : "free");
         if (c.code != KTAVResult::Ok) {
             EXPECT_EQ(FileBytes(path), before);
-            // Through the writer too: neither the file nor its side file changes.
+            // Through the writer the file keeps its record too, but the edit
+            // is not lost: the side file, which readers take first, holds it.
             EXPECT_EQ(KTAV_MP4::WriteMetaDataMP4(path, r, true).GetCode(), c.code);
             EXPECT_EQ(FileBytes(path), before);
-            EXPECT_EQ(FileBytes(KTAV_Recording::MetaDataJSONPath(path)), sideBefore);
+            EXPECT_NE(FileBytes(KTAV_Recording::MetaDataJSONPath(path)), sideBefore);
+            KTAVRecordingMetaData read;
+            EXPECT_EQ(KTAV_MP4::ReadMetaDataMP4(path, read, false, false).GetCode(), KTAVResult::Ok);
+            EXPECT_EQ(read.mCustomData, r.mCustomData);
+            EXPECT_EQ(read.mContent.mTitle, "Room");
             continue;
         }
         EXPECT_EQ(FileBytes(path).size(), before.size());

@@ -138,7 +138,8 @@ TEST_F(RecordingHelperTest, MetadataWriteFailureLeavesTheFileWhereItIs) {
     std::string moved = path;
     EXPECT_FALSE(Helper().UpdateRecordingInternal(moved, Record("G", "T", "R"), true, kTime, true, true).Succeeded());
     EXPECT_EQ(moved, path);
-    EXPECT_EQ(Tree(), std::vector<std::string>{"broken.mp4"});
+    // The side file is written before the file's atom, whatever becomes of it.
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"broken.json", "broken.mp4"}));
 }
 
 TEST_F(RecordingHelperTest, GameSoundWithoutCommentaryIsRemoved) {
