@@ -435,7 +435,9 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, GpuPixelBufferIsSubmittedOnlyWhenItMatc
     CVPixelBufferRelease(other);
 }
 
-TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAt2160p60)
+// The list's only candidate, so the first entry a settings reset takes,
+// even with the software encoder registered.
+TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAloneAt2160p60)
 {
     KTAVScopedUnitType x264 = KTAVScopedUnitType::VideoEncoder(
         1,
@@ -450,15 +452,18 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAt2160p60)
         },
         KTAVUnitTypeRegistry::Tier::Platform);
     const auto encoders = GetAvailableVideoEncodersPlatformSpecific();
-    const auto entry = std::find_if(encoders.begin(), encoders.end(),
-                                    [](const KTAVVideoEncoderDescriptor& e) { return e.mEncoderType == 6; });
-    ASSERT_NE(entry, encoders.end());
-    EXPECT_EQ(entry->mEncoderName, "VideoToolbox");
-    EXPECT_EQ(entry->mCheckFlags, 2047);
-    EXPECT_EQ(entry->mConfiguration.mWidth, 3840);
-    EXPECT_EQ(entry->mConfiguration.mHeight, 2160);
-    EXPECT_EQ(entry->mConfiguration.mFramerateFps, 60.0);
-    EXPECT_EQ(encoders.front().mEncoderType, 1);
+    ASSERT_EQ(encoders.size(), 1u);
+    const KTAVVideoEncoderDescriptor& entry = encoders.front();
+    EXPECT_EQ(entry.mEncoderType, 6);
+    EXPECT_EQ(entry.mEncoderName, "VideoToolbox");
+    EXPECT_EQ(entry.mFilterType, 5);
+    EXPECT_FALSE(entry.mAutomatic);
+    // The entry's mask starts at 0; the encoder's own check starts it at 2047
+    // and clears nothing at 2160p60.
+    EXPECT_EQ(entry.mCheckFlags, 2047);
+    EXPECT_EQ(entry.mConfiguration.mWidth, 3840);
+    EXPECT_EQ(entry.mConfiguration.mHeight, 2160);
+    EXPECT_EQ(entry.mConfiguration.mFramerateFps, 60.0);
 }
 
 } // namespace
