@@ -95,17 +95,6 @@ std::string DXUPreferencesViewController::FormatNameForSettings(int32_t width, i
     return family + "p" + rate;
 }
 
-std::optional<std::pair<int64_t, int64_t>> DXUPreferencesViewController::GainRangeForInput(int64_t input)
-{
-    // The device's volume ranges: 25..152 for HDMI and 32..176 for the line
-    // input, 128 being no gain.
-    if (input == 1)
-        return std::make_pair(int64_t{-103}, int64_t{24});
-    if (input == 2)
-        return std::make_pair(int64_t{-96}, int64_t{48});
-    return std::nullopt;
-}
-
 bool DXUPreferencesViewController::IsSorrelRTDeviceName(const std::string& name)
 {
     return name == "Velmora Lumicap Calix S" || name == "Lumicap Calix S" || name == "Lumicap CalixS";
@@ -375,10 +364,8 @@ void DXUPreferencesViewController::setSelectedSorrelRTAudioInput(const nlohmann:
 void DXUPreferencesViewController::setSorrelRTAudioGain(const nlohmann::json& gain)
 {
     KTAVEngineSourceSettings settings = sourceSettings();
-    int64_t value = IntegerOf(gain);
-    // A gain outside the input's range is taken as its nearest end.
-    if (const auto range = GainRangeForInput(settings.mAudioInput))
-        value = std::clamp(value, range->first, range->second);
+    // Stored as given: the device keeps its gain within its own range.
+    const int64_t value = IntegerOf(gain);
     if (value == IntegerOf(mSorrelRTAudioGain))
         return;
     willChangeValueForKey("sorrelRTAudioGain");

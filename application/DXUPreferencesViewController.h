@@ -52,8 +52,6 @@ public:
     static const nlohmann::json& SorrelRTAudioInputTable();
     // The format name of a maximum resolution and frame rate.
     static std::string FormatNameForSettings(int32_t width, int32_t height, double fps);
-    // The gain range of an audio input (1 HDMI, 2 line-in); none for others.
-    static std::optional<std::pair<int64_t, int64_t>> GainRangeForInput(int64_t input);
     // Whether a device title belongs to the family with the device sub-view.
     static bool IsSorrelRTDeviceName(const std::string& name);
 

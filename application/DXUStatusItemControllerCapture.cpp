@@ -98,10 +98,10 @@ void DXUStatusItemController::_updateWatchDog()
         setNoDeviceSourceActive(false);
         mWatchDog = NSTimer::scheduledTimerWithTimeInterval(1.0, true, [weakSelf](NSTimer&) {
             auto self = weakSelf.lock();
-            if (!self || !self->mActive)
+            // Ticks while no sink is known count nothing.
+            if (!self || !self->mActive || !self->mNdiSink)
                 return;
-            // A tick without a sink finds no receiver either.
-            const int64_t connections = self->mNdiSink ? self->mNdiSink->GetIntProperty(kKTAVPropCorvaneConnections) : 0;
+            const int64_t connections = self->mNdiSink->GetIntProperty(kKTAVPropCorvaneConnections);
             if (connections != 0) {
                 self->mZeroConnectionCount = 0;
                 return;

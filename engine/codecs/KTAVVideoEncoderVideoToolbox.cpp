@@ -168,10 +168,16 @@ bool KTAVVideoEncoderVideoToolbox::IsInputFourCCSupported(int32_t, KTAVFourCC fo
     return fourCC == KTAVMakeFourCC("NV12") || fourCC == KTAVMakeFourCC("YUY2") || fourCC == KTAVMakeFourCC("BGRA");
 }
 
+KTAVResult KTAVVideoEncoderVideoToolbox::CheckConfiguration(const KTAVVideoEncoderConfiguration& requested,
+                                                            KTAVVideoEncoderConfiguration& out, int64_t& grantedFields)
+{
+    grantedFields = kGrantedAll;
+    return KTAVVideoEncoder::CheckConfiguration(requested, out, grantedFields);
+}
+
 KTAVResult KTAVVideoEncoderVideoToolbox::TestConfiguration(const KTAVVideoEncoderConfiguration& requested,
                                                            KTAVVideoEncoderConfiguration& out, int64_t& grantedFields)
 {
-    grantedFields = kGrantedAll;
     KTAVVideoEncoderConfiguration checked;
     const KTAVResult result = CheckConfiguration(requested, checked, grantedFields);
     if (result.Succeeded())

@@ -5,6 +5,7 @@
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/core/KTAVLogThrottle.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -14,6 +15,12 @@
 #include <cstring>
 
 #include <x264.h>
+
+// The library's option text of a parameter set (with the picture size when
+// resolution is set), allocated by the library and given back with x264_free.
+// Exported by the library, not declared in its header.
+extern "C" char* x264_param2string(x264_param_t* parameters, int resolution);
+extern "C" void x264_free(void* block);
 
 namespace {
 
@@ -35,6 +42,17 @@ const char* PresetName(int32_t qualityPreset)
         KTAVAssertionFailed();
         return "";
     }
+}
+
+// The option text of the parameters into the engine's diagnostics.
+void LogParameters(x264_param_t* parameters)
+{
+    static KTAVLogThrottle sParametersLog(1, 2);
+    char* options = x264_param2string(parameters, 1);
+    if (options == nullptr)
+        return;
+    sParametersLog.Print(__PRETTY_FUNCTION__, "x264 options: %s", options);
+    x264_free(options);
 }
 
 } // namespace
@@ -191,10 +209,6 @@ KTAVResult KTAVVideoEncoderX264::BuildParameters(const KTAVVideoEncoderConfigura
 
     if (x264_param_apply_profile(parameters, "high") < 0)
         return KTAVResult::ErrInvalidParameter;
-    // x264 signals the lowest profile the tools in use need; with the fast
-    // presets that is Main. The 8x8 transform makes the stream the High
-    // profile it is declared as.
-    parameters->analyse.b_transform_8x8 = 1;
     parameters->i_level_idc = static_cast<int>(configuration.mLevel);
     return KTAVResult::Ok;
 }
@@ -224,10 +238,13 @@ KTAVResult KTAVVideoEncoderX264::OpenEncoder(const KTAVVideoEncoderConfiguration
         return KTAVResult::ErrInvalidParameter;
     mPictureAllocated = true;
 
+    LogParameters(mParameters);
     mEncoder = x264_encoder_open(mParameters);
     if (mEncoder == nullptr)
         return KTAVResult::ErrEncoder;
+    // The parameters the encoder settled on.
     x264_encoder_parameters(mEncoder, mParameters);
+    LogParameters(mParameters);
     return KTAVResult::Ok;
 }
 

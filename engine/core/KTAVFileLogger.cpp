@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>
@@ -20,8 +19,6 @@ namespace {
 
 // Open keeps fewer files than this in the recording-log folder.
 constexpr size_t kOpenKeepFiles = 10;
-// A log of the same second gets a two-digit number, up to this one.
-constexpr int kMaxSameSecondLogs = 99;
 const char* const kTempSuffix = "_TEMP";
 
 const char* LevelTag(int level)
@@ -57,25 +54,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
     if (link(from.c_str(), to.c_str()) != 0)
         return false;
     unlink(from.c_str());
-    return true;
-}
-
-// "Trace.log", "Trace<digits>.log", either with "_TEMP" after it.
-bool IsTraceLogName(const std::string& name)
-{
-    std::string rest = name;
-    const std::string temp = kTempSuffix;
-    if (rest.size() > temp.size() && rest.compare(rest.size() - temp.size(), temp.size(), temp) == 0)
-        rest.resize(rest.size() - temp.size());
-    const std::string& prefix = kKTAVLogFilePrefix;
-    const std::string& extension = kKTAVLogFileExtension;
-    if (rest.size() < prefix.size() + extension.size() || rest.compare(0, prefix.size(), prefix) != 0 ||
-        rest.compare(rest.size() - extension.size(), extension.size(), extension) != 0)
-        return false;
-    for (size_t i = prefix.size(); i < rest.size() - extension.size(); ++i) {
-        if (!isdigit(static_cast<unsigned char>(rest[i])))
-            return false;
-    }
     return true;
 }
 
@@ -134,22 +112,12 @@ bool KTAVFileLogger::Open(const std::string& folder, const std::string&)
         mFile = nullptr;
         mPath.clear();
     }
-    // "x" makes the open fail instead of truncating a log of the same name.
-    for (int number = 1; number <= kMaxSameSecondLogs; ++number) {
-        char name[1024];
-        if (number == 1)
-            snprintf(name, sizeof(name), "%s.log", stamp.c_str());
-        else
-            snprintf(name, sizeof(name), "%s_%02d.log", stamp.c_str(), number);
-        const std::string path = NoxFile_CombinePath(folder, name);
-        mFile = fopen(path.c_str(), "wx");
-        if (mFile != nullptr) {
-            mPath = path;
-            break;
-        }
-        if (errno != EEXIST)
-            break;
-    }
+    char name[1024];
+    snprintf(name, sizeof(name), "%s.log", stamp.c_str());
+    const std::string path = NoxFile_CombinePath(folder, name);
+    mFile = fopen(path.c_str(), "w");
+    if (mFile != nullptr)
+        mPath = path;
     return mFile != nullptr;
 }
 
@@ -168,8 +136,6 @@ void KTAVFileLogger::Log(int level, const char* format, ...)
     char timeText[32] = {};
     FormatLogTimeOfDay(timeText, sizeof(timeText));
     fprintf(mFile, "%s %s %s\n", timeText, LevelTag(level), message);
-    // A recording that ends in a crash keeps every line written so far.
-    fflush(mFile);
 }
 
 void KTAVFileLogger::Close()
@@ -232,9 +198,6 @@ void KTAVFileLogger::RenumberLogFiles(const std::string& folder)
         std::vector<std::string> names;
         if (!NoxFile_ListDirectory(folder, names, false))
             return;
-        names.erase(std::remove_if(names.begin(), names.end(),
-                                   [](const std::string& name) { return !IsTraceLogName(name); }),
-                    names.end());
         std::vector<std::string> ordered = OldestFirst(folder, std::move(names));
 
         // Two passes, so that no new name lands on a file not yet moved.

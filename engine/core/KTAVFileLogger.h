@@ -8,8 +8,9 @@
 
 // The recording log: one text file per recording, named from the local date
 // and time ("2024-03-05 14-07-09.log"), one line per message with the time of
-// day, a level tag and the text. Every line is flushed as it is written.
-// Beside it, the tidying of the engine's log folder at each settings load.
+// day, a level tag and the text. Lines are buffered: they reach the file when
+// the buffer fills or the file is closed. Beside it, the tidying of the
+// engine's log folder at each settings load.
 // All operations may be called from any thread.
 class KTAVFileLogger {
 public:
@@ -21,8 +22,7 @@ public:
 
     // Creates the folder when missing, deletes the files with the smallest
     // names until at most 9 remain, and opens a new log named from the local
-    // time. A log of the same second is never overwritten: the new one gets
-    // "_02", "_03" ... before its extension. A file still open is closed
+    // time, truncating a log of the same name. A file still open is closed
     // first. The recording name is not part of the file name. True when open.
     bool Open(const std::string& folder, const std::string& recordingName);
     // Level 0 is tagged "ERR", 1 "wrn", anything else three blanks; messages
@@ -40,9 +40,10 @@ public:
     // With a positive maximum and at least that many files, keeps the newest
     // (maximum - 1) files by modification time and deletes the others.
     static void PruneLogFolder(const std::string& folder, int64_t maximum);
-    // Gives the trace logs ("Trace.log", "TraceNN.log", and names left with
-    // "_TEMP" by an interrupted run) the names Trace01.log (newest) upward.
-    // Other files keep their names, and no rename replaces an existing file.
+    // Gives every file of the folder, oldest first, the names TraceNN.log
+    // from the file count down to Trace01.log (the newest), through
+    // intermediate "_TEMP" names. No rename replaces an existing file: a
+    // file whose new name is taken keeps its own.
     static void RenumberLogFiles(const std::string& folder);
 
 private:

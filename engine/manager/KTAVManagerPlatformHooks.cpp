@@ -74,14 +74,13 @@ std::vector<KTAVSourceDescriptor> GetAvailableSourcesPlatformSpecific()
 
 std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecific()
 {
-    // The software encoder first: on this platform it is the one that
-    // always exists, so it is the settings' default choice; then the
-    // VideoToolbox encoder.
+    // The platform's own encoder is the only candidate; the first entry is
+    // the settings' default choice.
     struct Candidate {
         int32_t encoderType;
         const char* name;
     };
-    static const Candidate kCandidates[] = {{1, "x264"}, {6, "VideoToolbox"}};
+    static const Candidate kCandidates[] = {{6, "VideoToolbox"}};
 
     std::vector<KTAVVideoEncoderDescriptor> encoders;
     for (const Candidate& candidate : kCandidates) {
@@ -107,8 +106,6 @@ std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecifi
 
         KTAVVideoEncoderDescriptor entry;
         entry.mCapabilityFlags = encoder->GetCapabilityFlags(1);
-        // Every field granted (eleven bits) until the check clears one.
-        entry.mCheckFlags = 0x7FF;
         KTAVVideoEncoderConfiguration checked;
         if (encoder->CheckConfiguration(wanted, checked, entry.mCheckFlags).Succeeded()) {
             static_cast<KTAVUnitDescriptor&>(entry) = KTAVManager::MakeUnitDescriptor(probe);

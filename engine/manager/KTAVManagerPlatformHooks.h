@@ -33,8 +33,8 @@ std::list<std::shared_ptr<KTAVDeviceObserverSubjectInterface>> CreateDeviceObser
 // devices, then CoreAudio capture devices.
 std::vector<KTAVSourceDescriptor> GetAvailableSourcesPlatformSpecific();
 // The platform's video encoders that pass their check of the settings'
-// configuration at 2160p60, in candidate order: x264 (named "x264"), then
-// VideoToolbox (named "VideoToolbox").
+// configuration at 2160p60: the one candidate is VideoToolbox (named
+// "VideoToolbox"), its mask as the encoder's check leaves it.
 std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecific();
 
 // The GPU buffer type of GPU video buffers: 1.

@@ -152,7 +152,8 @@ KTAVResult KTAVManager::StartPlayback(const std::string& path, uintptr_t preview
     const KTAVResult result = CreatePlaybackPipeline(contextID, path, previewTarget, timeshift, &pipeline);
     if (result.Succeeded()) {
         AddPipeline(pipeline);
-        AsPipeline(pipeline)->ApplyConfiguration(GetEngineSettings());
+        // Applied on the pipeline's configuration queue.
+        AsPipeline(pipeline)->UpdateConfigurationDispatched(GetEngineSettings());
         mEngineSettings.AddListener(AsSettingsListener(pipeline));
         DumpActiveUnits();
         return result;

@@ -33,6 +33,9 @@ public:
     virtual KTAVResult InitPipeline(bool stayPaused) = 0;
     // Applies the settings on the calling thread and keeps them.
     virtual void ApplyConfiguration(const KTAVEngineSettings& settings) = 0;
+    // Posts the application of the settings to the pipeline's configuration
+    // queue and returns at once.
+    virtual void UpdateConfigurationDispatched(KTAVEngineSettings settings) = 0;
     virtual KTAVResult SelectDefaultAudio() = 0;
     // The largest source size and the highest source rate; 0 x 0 and 0
     // without processor.

@@ -70,7 +70,7 @@ public:
     // queue and returns at once; nothing is posted once Shutdown began. A
     // running task keeps the pipeline alive; one that has not started when
     // the pipeline's destruction begins never runs.
-    virtual void UpdateConfigurationDispatched(KTAVEngineSettings settings);
+    void UpdateConfigurationDispatched(KTAVEngineSettings settings) override;
     // Under the configuration mutex: pauses a running pipeline around a
     // change that needs it, hands a change of the recording settings to
     // ApplyConfigurationRecording, takes the settings as the pipeline's own

@@ -17,9 +17,6 @@ namespace {
 
 constexpr int64_t kInitialQueueMs = 2000;
 constexpr int64_t kBufferMs = 40;
-// A full queue evicts one of its buffers for each new one: it needs room
-// for more than the one being added.
-constexpr int64_t kMinimumBufferCount = 2;
 
 } // namespace
 
@@ -79,10 +76,11 @@ KTAVResult KTAVFilterDelay::ConfigureInputQueue(int64_t milliseconds)
         return KTAVResult::ErrNullPointer;
     const int64_t bytes = format->GetByteCountForDuration(milliseconds * 1000);
     const int64_t bytesPerBuffer = format->GetByteCountForDuration(kBufferMs * 1000);
+    // Buffers of 40 ms that make up the delay: 0 below 40 ms, negative for a
+    // negative delay; the queue holds at least one buffer whatever it is told.
     const int64_t count = bytesPerBuffer > 0 ? bytes / bytesPerBuffer : 0;
-    const int limit = static_cast<int>(std::clamp<int64_t>(count, kMinimumBufferCount, std::numeric_limits<int>::max()));
     if (const auto queue = pin->GetQueue())
-        queue->SetMaxBufferCount(limit);
+        queue->SetMaxBufferCount(static_cast<int32_t>(count));
     else
         KTAVAssertionFailed();
     return KTAVResult::Ok;
@@ -90,13 +88,13 @@ KTAVResult KTAVFilterDelay::ConfigureInputQueue(int64_t milliseconds)
 
 void KTAVFilterDelay::SetAudioDelayMsec(int64_t milliseconds)
 {
-    const int64_t delay = std::max<int64_t>(milliseconds, 0);
-    mDelayMsec.store(delay);
+    mDelayMsec.store(milliseconds);
     const auto pin = GetInputPin(0);
     if (!pin)
         return;
-    if (ConfigureInputQueue(delay).Succeeded())
-        pin->SetThreadedQueueDelay(static_cast<int>(std::min<int64_t>(delay, std::numeric_limits<int>::max())));
+    if (ConfigureInputQueue(milliseconds).Succeeded())
+        pin->SetThreadedQueueDelay(static_cast<int>(
+            std::clamp<int64_t>(milliseconds, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 int64_t KTAVFilterDelay::GetAudioDelayMsec() const

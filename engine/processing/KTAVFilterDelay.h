@@ -11,7 +11,8 @@
 // The delay filter (type 9): its Threaded input queue holds each buffer
 // back until the buffer is as old as the delay, then the buffer leaves on
 // output pin 0 with the delay added to its time stamp. The queue is sized
-// for the delay in 40 ms buffers of the stream's format (at least 2).
+// for the delay in 40 ms buffers of the stream's format: none below 40 ms,
+// where the queue keeps its own minimum of one.
 class KTAVFilterDelay : public KTAVFilter {
 public:
     explicit KTAVFilterDelay(const KTAVFilterCreationDescriptor& descriptor);
@@ -24,7 +25,8 @@ public:
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
                                         KTAVMediaBufferPtr buffer) override;
 
-    // "Source Audio Delay (ms)"; a negative delay is stored as 0.
+    // "Source Audio Delay (ms)", stored as given; a negative delay holds
+    // nothing back and moves the time stamps back.
     virtual void SetAudioDelayMsec(int64_t milliseconds);
     virtual int64_t GetAudioDelayMsec() const;
 

@@ -493,17 +493,16 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
     SetCurrentRecordingFullPath(std::string());
 
     if (!isRestart) {
-        if (fromBuffer || hadTimeshiftEntry)
+        if (fromBuffer && !hadTimeshiftEntry) {
             operations->RestartTimeshiftAsync();
-        if (hadTimeshiftEntry)
-            mRestartHelper->RegisterRecording({}, kTimeshiftRecording, std::string(), metadata);
-        // A recording from the buffer still holds the buffered head the
-        // conversion worker cuts off, whether or not the timeshift is
-        // registered for restarts (after a timeshift start it always is).
-        if (fromBuffer) {
+            // The buffered head the conversion worker cuts off.
             const std::string recordingFile = named ? finalPath : fullPath;
             if (NoxFile_Exists(recordingFile))
                 operations->StartConversion(NoxFile_GetDirectory(recordingFile));
+        }
+        if (hadTimeshiftEntry) {
+            operations->RestartTimeshiftAsync();
+            mRestartHelper->RegisterRecording({}, kTimeshiftRecording, std::string(), metadata);
         }
     }
     mRecordingStartTime.store(0);

@@ -7,6 +7,7 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
+#include "engine/processing/HDRHandler.h"
 #include "engine/recording/KTAVRecordingPipelineInterface.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVPlatformHooks.h"
@@ -206,8 +207,12 @@ void KTAVSourceFilePlayer::SetFilePath(const std::string& path)
     if (!NoxFile_Exists(path) || NoxFile_GetSize(path) <= 0)
         return;
     std::shared_ptr<KTAVDemultiplexerMP4> probe = KTAVDemultiplexerMP4::Create();
-    if (probe->InitTimeshiftBufferInterface(path).Succeeded())
+    if (probe->InitTimeshiftBufferInterface(path).Succeeded()) {
         mHDR.store(probe->GetVideoFormat().mColorValue == 2020);
+        // The detection decides for the new file at once, not after its window.
+        if (const std::shared_ptr<HDRHandler> handler = GetHDRHandlerReference())
+            handler->TriggerDetection();
+    }
     probe->DeinitTimeshiftBufferInterface();
 }
 

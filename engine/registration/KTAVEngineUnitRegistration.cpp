@@ -89,16 +89,18 @@ void KTAVRegisterEngineUnits()
     registry.RegisterSource<KTAVSourceFilePlayer>(KTAVSourceFilePlayer::kSourceType);
     registry.RegisterSink<KTAVSinkPreview>(kSinkTypePreview);
     registry.RegisterSink<KTAVSinkRecorder>(KTAVSinkRecorder::kSinkType);
-    registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer);
-    registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer);
     // Nothing asks for the audio writer sink.
     registry.RegisterSink<KTAVSinkAudioSQLiteWriter>(KTAVSinkAudioSQLiteWriter::kSinkType);
-    // The capture sources and the NDI output are units the platform hook makes.
+    // The capture sources, the NDI output and the two renderers are units the
+    // platform hook makes.
     registry.RegisterSource<KTAVSourceVideoCaptureUSB>(KTAVSourceVideoCaptureUSB::kSourceType,
                                                        KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterSource<KTAVSourceVideoCaptureAVFoundation>(KTAVSourceVideoCaptureAVFoundation::kSourceType,
                                                                 KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI, KTAVUnitTypeRegistry::Tier::Platform);
+    registry.RegisterSink<KTAVSinkVideoRendererMetal>(kSinkTypeMetalVideoRenderer, KTAVUnitTypeRegistry::Tier::Platform);
+    registry.RegisterSink<KTAVSinkAudioRendererAudioUnit>(kSinkTypeAudioUnitRenderer,
+                                                          KTAVUnitTypeRegistry::Tier::Platform);
     // So are the video encoders and the hardware video decoder.
     registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264, KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterVideoEncoder<KTAVVideoEncoderVideoToolbox>(kEncoderTypeVideoToolbox,

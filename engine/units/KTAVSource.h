@@ -231,6 +231,9 @@ protected:
     // more output pins, else pin 0. Other indexes select that pin.
     int ResolveVideoPinIndex(int pinIndex) const;
     int ResolveAudioPinIndex(int pinIndex) const;
+    // The HDR detection held for a call on it (TriggerDetection); empty while
+    // there is none.
+    std::shared_ptr<HDRHandler> GetHDRHandlerReference() const;
 
 private:
     struct ScalerSettings {

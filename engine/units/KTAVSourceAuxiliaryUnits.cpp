@@ -232,6 +232,12 @@ const HDRHandler* KTAVSource::GetHDRHandler() const
     return mHDRHandler.get();
 }
 
+std::shared_ptr<HDRHandler> KTAVSource::GetHDRHandlerReference() const
+{
+    CNoxThreadMutexLocker locker(mVideoBufferConverterSlot.GetMutex());
+    return mHDRHandler;
+}
+
 KTAVSource::ScalerSettings KTAVSource::GetScalerSettings() const
 {
     std::lock_guard<std::mutex> lock(mScalerSettingsMutex);

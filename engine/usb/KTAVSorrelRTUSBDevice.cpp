@@ -270,9 +270,6 @@ KTAVSorrelRTUSBDevice::Bandwidth KTAVSorrelRTUSBDevice::BandwidthFor(const Signa
     } else {
         bandwidth.alternateSetting = 1;
         bandwidth.bytesPerInterval = 0x4000;
-        // The highest class carries no more: such a signal would stream
-        // corrupt pictures.
-        bandwidth.supported = dataRate <= kMaximumDataRate;
     }
     return bandwidth;
 }
@@ -284,9 +281,6 @@ KTAVResult KTAVSorrelRTUSBDevice::StartStreaming(VideoBufferProvider videoProvid
         return KTAVResult(KTAVResult::OkNoDataChanged);
     const SignalInfo signal = GetSignalInfo();
     const Bandwidth bandwidth = BandwidthFor(signal);
-    if (!bandwidth.supported)
-        return KTAVResult(KTAVResult::ErrNotImplemented, "a data rate of %lld bytes per second is too high",
-                          static_cast<long long>(bandwidth.dataRate));
 
     IOUSBInterfaceInterface* streaming = nullptr;
     IOUSBDeviceInterface* device = nullptr;

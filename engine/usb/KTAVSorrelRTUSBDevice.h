@@ -32,7 +32,8 @@ public:
     static constexpr const char* kFriendlyName = "KTAVSorrelRTUSBDevice";
     static constexpr const char* kPollingThreadName = "SorrelRTFormatPolling";
     static constexpr int kPollingPeriodMs = 500;
-    // Data rates above this get no bandwidth class: StartStreaming refuses them.
+    // The highest data rate of the highest bandwidth class; rates above it
+    // stream in the lowest class.
     static constexpr int64_t kMaximumDataRate = 393223999;
     static constexpr size_t kEDIDBytes = 256;
     static constexpr size_t kEDIDBlockBytes = 128;
@@ -50,8 +51,7 @@ public:
     // the board, under the device mutex.
     void ApplySourceSettings(const KTAVEngineSourceSettings& settings) override;
     std::string GetFirmwareVersionString() const override;
-    // -5 when not open; -3 (nothing selected) for a data rate above the
-    // highest bandwidth class.
+    // -5 when not open.
     KTAVResult StartStreaming(VideoBufferProvider videoProvider, AudioBufferProvider audioProvider,
                               MediaBufferDeliverer deliverer) override;
     void StopStreaming() override;
@@ -81,12 +81,14 @@ public:
     // that is empty or reaches out of it ("/" or "..").
     static std::string DefaultEDIDPath(const std::string& folder, const std::string& name);
 
-    // Bandwidth class (alternate setting) and bytes per interval of a signal.
+    // Bandwidth class (alternate setting) and bytes per interval of a
+    // signal: class 2 (0x8000) from 131,080,000 bytes per second, class 3
+    // (0xC000) from 262,152,000 to kMaximumDataRate, class 1 (0x4000) for any
+    // other positive rate, class 0 for none.
     struct Bandwidth {
         int64_t dataRate = 0;
         uint8_t alternateSetting = 0;
         int32_t bytesPerInterval = 0;
-        bool supported = true;
     };
     static Bandwidth BandwidthFor(const SignalInfo& signal);
 

@@ -1,9 +1,12 @@
 #include "engine/usb/SorrelRTUSBInterface.h"
 
+#include "engine/manager/KTAVManager.h"
+#include "portable-core/files/NoxFile.h"
 #include "portable-core/files/PlatformFilePrimitives.h"
 #include "portable-core/threads/NoxThreadFunctions.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,17 +26,39 @@ SorrelRTUSBInterface::~SorrelRTUSBInterface()
         std::fclose(mLogFile);
 }
 
+std::string SorrelRTUSBInterface::LogFolder(const std::string& engineLogFolder)
+{
+    const char* named = std::getenv(kLogFolderVariable);
+    if (named != nullptr && named[0] != '\0')
+        return named;
+    if (engineLogFolder.empty() || !NoxFile_DirectoryExists(engineLogFolder))
+        return std::string();
+    const std::string folder = NoxFile_CombinePath(engineLogFolder, kLogSubfolder);
+    ::mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
 void SorrelRTUSBInterface::OpenLog()
 {
-    const char* folder = std::getenv(kLogFolderVariable);
-    if (folder == nullptr || folder[0] == '\0')
+    const std::string folder = LogFolder(KTAVManager::GetInstance()->GetEngineSettings().logFolder);
+    if (folder.empty())
         return;
-    const std::string path = std::string(folder) + "/" + kLogFileName;
-    // Never through a symbolic link, readable by the user only; each open
-    // starts a new log.
-    const int fd = PlatformOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int directory = PlatformOpen(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (directory < 0)
+        return;
+    // Never through a symbolic link, readable by the user only; a file that
+    // is not the user's own plain file with a single link (a link planted
+    // to another file) turns logging off. Each open starts a new log.
+    const int fd = ::openat(directory, kLogFileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(directory);
     if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid() ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return;
+    }
     mLogFile = ::fdopen(fd, "w");
     if (mLogFile == nullptr)
         ::close(fd);
@@ -61,14 +86,13 @@ void SorrelRTUSBInterface::WriteLog(const std::string& line)
         return;
     const uint64_t before = mLogBytes.fetch_add(line.size(), std::memory_order_acq_rel);
     if (before + line.size() > kLogLimitBytes) {
-        if (!mLogStopped.exchange(true, std::memory_order_acq_rel)) {
+        if (!mLogStopped.exchange(true, std::memory_order_acq_rel))
             std::fputs(kLogClosingLine, mLogFile);
-            std::fflush(mLogFile);
-        }
         return;
     }
+    // Buffered: the lines reach the disk as the stream's buffer fills and
+    // when the transport closes the log.
     std::fwrite(line.data(), 1, line.size(), mLogFile);
-    std::fflush(mLogFile);
 }
 
 int32_t SorrelRTUSBInterface::ControlTransfer(uint8_t request, uint16_t index, uint16_t value, uint8_t* data,

@@ -14,12 +14,17 @@
 // on pipe 1 of the second one. The interfaces belong to the device object,
 // which keeps them open while this lives.
 //
-// Control transfers are logged, one line each, only when the environment
-// variable PONTARO_USB_IO_LOG names a folder; the log never follows a
-// symbolic link and stops with a closing line at 64 MiB.
+// Control transfers are logged, one line each, into a new log at every
+// open: "verbosesorrelrtio.log" in the private folder "USB" (made for the
+// user alone) of the engine's log folder, or in the folder that the
+// environment variable PONTARO_USB_IO_LOG names. The log is opened only as
+// a plain file of the user's with no other link, never through a symbolic
+// link, and stops with a closing line at 64 MiB. Without a log folder (no
+// settings loaded) nothing is logged.
 class SorrelRTUSBInterface : public KX200_Transport {
 public:
     static constexpr const char* kLogFolderVariable = "PONTARO_USB_IO_LOG";
+    static constexpr const char* kLogSubfolder = "USB";
     static constexpr const char* kLogFileName = "verbosesorrelrtio.log";
     static constexpr uint64_t kLogLimitBytes = 64ull * 1024 * 1024;
     static constexpr const char* kLogClosingLine = "log stopped: size limit reached\n";
@@ -44,6 +49,9 @@ public:
     uint16_t GetVendorID() override;
     uint16_t GetProductID() override;
 
+    // The folder the log goes to: the variable's folder, else the private
+    // folder in the log folder (made when missing); empty for none.
+    static std::string LogFolder(const std::string& engineLogFolder);
     // The log line of one transfer, byte for byte as written.
     static std::string FormatLogLine(bool hostToDevice, int32_t status, uint16_t index, uint16_t value,
                                      uint16_t length, const uint8_t* data, uint32_t transferred);

@@ -1,6 +1,8 @@
 // The AAC decoder stream: a scripted backend for unit tests and one over
-// libavcodec's ADTS parser and aac decoder, converted by libswresample to
-// interleaved 16-bit or float samples.
+// libavcodec's aac decoder, converted by libswresample to interleaved
+// 16-bit or float samples. ADTS input goes through libavcodec's parser; raw
+// input starts with its AudioSpecificConfig, fed on its own, and then takes
+// one access unit per feed.
 
 #include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCPaddedInput.h"
@@ -17,6 +19,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace MCRecordBytes;
 
@@ -25,6 +28,21 @@ namespace {
 constexpr int32_t kOutputInt16 = 2;
 constexpr int32_t kOutputFloat = 6;
 constexpr int32_t kFormatAdts = 0;
+// An AudioSpecificConfig longer than this is no configuration.
+constexpr uint32_t kMaxConfigBytes = 64;
+
+// Whether the bytes begin as an AudioSpecificConfig: an audio object type
+// other than 0 and the escape 31, a sampling-frequency index of a table rate
+// (0 to 12) and a channel configuration of 1 to 7.
+bool IsAudioSpecificConfig(const uint8_t* bytes, uint32_t count)
+{
+    if (bytes == nullptr || count < 2 || count > kMaxConfigBytes)
+        return false;
+    const int objectType = bytes[0] >> 3;
+    const int frequencyIndex = ((bytes[0] & 0x07) << 1) | (bytes[1] >> 7);
+    const int channels = (bytes[1] >> 3) & 0x0F;
+    return objectType != 0 && objectType != 31 && frequencyIndex <= 12 && channels >= 1 && channels <= 7;
+}
 
 // The descriptor the engine hands over before each feed: block, size.
 struct OutputDescriptor {
@@ -149,15 +167,13 @@ public:
             mWanted = mOutput->size;
             mOutput->size = 0;
         }
-        if (!mConfigured || !Open()) {
+        // Raw input opens its codec once its configuration is known.
+        if (!mConfigured || (mBitStreamFormat == kFormatAdts && !Open())) {
             mFailed = true;
             return bytes != nullptr ? count : 0;
         }
-        // Raw frames need their configuration, which this stream never gets.
-        if (mBitStreamFormat != kFormatAdts) {
-            mFailed = bytes != nullptr;
-            return bytes != nullptr ? count : 0;
-        }
+        if (mBitStreamFormat != kFormatAdts)
+            return FeedRaw(bytes, count);
         uint8_t* packet = nullptr;
         int packetSize = 0;
         const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
@@ -218,11 +234,43 @@ private:
         if (mContext != nullptr)
             return true;
         mContext = avcodec_alloc_context3(mCodec);
+        if (mContext != nullptr && !mAudioSpecificConfig.empty()) {
+            mContext->extradata = static_cast<uint8_t*>(
+                av_mallocz(mAudioSpecificConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (mContext->extradata != nullptr) {
+                std::memcpy(mContext->extradata, mAudioSpecificConfig.data(), mAudioSpecificConfig.size());
+                mContext->extradata_size = static_cast<int>(mAudioSpecificConfig.size());
+            }
+        }
         if (mContext == nullptr || avcodec_open2(mContext, mCodec, nullptr) != 0) {
             avcodec_free_context(&mContext);
             return false;
         }
         return true;
+    }
+
+    // Raw input: the stream's first feed is its AudioSpecificConfig, taken
+    // whole; every later feed is one access unit. A feed of fewer than two
+    // bytes is no access unit and is not taken.
+    uint32_t FeedRaw(const uint8_t* bytes, uint32_t count)
+    {
+        if (bytes == nullptr)
+            return 0;
+        if (count < 2)
+            return 0;
+        if (mAudioSpecificConfig.empty()) {
+            if (IsAudioSpecificConfig(bytes, count))
+                mAudioSpecificConfig.assign(bytes, bytes + count);
+            else
+                mFailed = true;
+            return count;
+        }
+        if (!Open()) {
+            mFailed = true;
+            return count;
+        }
+        Decode(mInput.Copy(bytes, count), static_cast<int>(count));
+        return count;
     }
 
     void Close()
@@ -302,6 +350,8 @@ private:
     int mInputFormat = -1;
     OutputDescriptor* mOutput = nullptr;
     uint64_t mWanted = 0;
+    // Of raw input; empty until its first feed.
+    std::vector<uint8_t> mAudioSpecificConfig;
     bool mConfigured = false;
     bool mReady = false;
     bool mFailed = false;

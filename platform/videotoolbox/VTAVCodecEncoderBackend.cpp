@@ -99,8 +99,13 @@ bool VTAVCodecEncoderBackend::Open(const VTEncoderSettings& settings, uint32_t p
     mContext->time_base = AVRational{1, 1000000};
     const double fps = settings.expectedFrameRate > 0.0 ? settings.expectedFrameRate : 60.0;
     mContext->framerate = av_d2q(fps, 1000000);
-    // x264 takes NV12 as it is; everything else goes through planar 4:2:0.
-    mContext->pix_fmt = (!hevc && source == AV_PIX_FMT_NV12) ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+    // x264 takes NV12 as it is; everything else goes through planar 4:2:0,
+    // of 10 bits for the HEVC Main10 profile.
+    const bool main10 = hevc && settings.profileLevel == "HEVC_Main10_AutoLevel";
+    if (main10)
+        mContext->pix_fmt = AV_PIX_FMT_YUV420P10LE;
+    else
+        mContext->pix_fmt = (!hevc && source == AV_PIX_FMT_NV12) ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
     int64_t gop = settings.maxKeyFrameInterval > 0 ? settings.maxKeyFrameInterval : 250;
     if (settings.maxKeyFrameIntervalDuration > 0.0)
         gop = std::min<int64_t>(gop, std::max<int64_t>(1, std::llround(settings.maxKeyFrameIntervalDuration * fps)));
@@ -119,6 +124,8 @@ bool VTAVCodecEncoderBackend::Open(const VTEncoderSettings& settings, uint32_t p
         av_opt_set(mContext->priv_data, "tune", "zerolatency", 0);
     if (hevc) {
         av_opt_set(mContext->priv_data, "x265-params", "log-level=error:repeat-headers=1", 0);
+        if (main10)
+            av_opt_set(mContext->priv_data, "profile", "main10", 0);
     } else if (const char* profile = ProfileName(settings.profileLevel)) {
         av_opt_set(mContext->priv_data, "profile", profile, 0);
     }

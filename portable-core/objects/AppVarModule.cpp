@@ -228,14 +228,33 @@ void ReleaseAllAppVars()
         gCountedRegistry = nullptr;
         registry->UseCount().fetch_sub(1);
         FreeAppVarRegistry(registry);
+        // The module is done with the registry; a late lookup starts afresh
+        // instead of reaching a block that may be gone.
+        gRegistryCache.store(0, std::memory_order_release);
     }
 }
 
-// A published registry outlives its last user: engine threads may still look
-// up variables while the process ends, so the block and its environment
-// entry stay until the process is gone.
 void FreeAppVarRegistry(CAppVarRegistry* registry)
 {
+    const std::string name = AppVarRegistryVariableName(static_cast<uint64_t>(getpid()));
+    FreeAppVarRegistryNamed(name.c_str(), registry);
+}
+
+bool FreeAppVarRegistryNamed(const char* variableName, CAppVarRegistry* registry)
+{
     if (!registry || registry->UseCount().load() > 0)
-        return;
+        return false;
+    // Only the variable that names this block is removed.
+    const char* value = std::getenv(variableName);
+    const bool published = value && ParseAppVarRegistryVariableValue(value) == reinterpret_cast<uintptr_t>(registry);
+    if (published)
+        unsetenv(variableName);
+    // A module that began to use the registry meanwhile keeps it.
+    if (registry->UseCount().load() > 0) {
+        if (published)
+            PublishAppVarRegistry(variableName, registry);
+        return false;
+    }
+    delete registry;
+    return true;
 }

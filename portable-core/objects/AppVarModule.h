@@ -24,7 +24,11 @@ CAppVarRegistry* FindOrCreateAppVarRegistry();
 CAppVarRegistry* FindOrCreateAppVarRegistryNamed(const char* variableName);
 bool PublishAppVarRegistry(const char* variableName, CAppVarRegistry* registry);
 void ReleaseAllAppVars();
+// When nobody uses the registry: removes the process's variable that names
+// it and frees the block (published again instead when a user came).
 void FreeAppVarRegistry(CAppVarRegistry* registry);
+// The same through a given environment variable; true when it was freed.
+bool FreeAppVarRegistryNamed(const char* variableName, CAppVarRegistry* registry);
 
 // "VelmoraAppVarRegistry" and the process id as 16 upper-case hex digits.
 std::string AppVarRegistryVariableName(uint64_t processId);

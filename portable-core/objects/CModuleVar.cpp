@@ -23,19 +23,20 @@ void CModuleVar::Register(const char* key, CAppVarCallback valueCallback, bool r
         mNode.moduleId = GetModuleID();
         mNode.value.Set(0);
         mNode.required = required;
-        mHead = mHandle.GetValueSlot();
+        mHead.store(mHandle.GetValueSlot(), std::memory_order_release);
         if (valueCallback)
             valueCallback(mNode.value);
     } catch (...) {
-        mHead = nullptr;
+        mHead.store(nullptr, std::memory_order_release);
         mHandle.Release();
         throw;
     }
     const uint64_t self = reinterpret_cast<uintptr_t>(&mNode);
-    uint64_t first = mHead->Get();
+    CAppVarDatum* head = mHead.load(std::memory_order_acquire);
+    uint64_t first = head->Get();
     do {
         mNode.next.Set(first);
-    } while (!mHead->CompareExchange(first, self));
+    } while (!head->CompareExchange(first, self));
     if (mHandle.HasEntry()) {
         mHandle.mBeforeReleaseContext = this;
         mHandle.mBeforeRelease = &CModuleVar::UnlinkNode;
@@ -45,33 +46,36 @@ void CModuleVar::Register(const char* key, CAppVarCallback valueCallback, bool r
 void CModuleVar::Unregister()
 {
     mHandle.Release();
-    mHead = nullptr;
+    mHead.store(nullptr, std::memory_order_release);
 }
 
 void CModuleVar::UnlinkNode(void* context)
 {
     CModuleVar* self = static_cast<CModuleVar*>(context);
     const uint64_t node = reinterpret_cast<uintptr_t>(&self->mNode);
+    CAppVarDatum* const head = self->mHead.load(std::memory_order_acquire);
     for (;;) {
-        CAppVarDatum* link = self->mHead;
+        CAppVarDatum* link = head;
         uint64_t value = link->Get();
         while (value != 0 && value != node) {
             link = &reinterpret_cast<CModuleVarEntry*>(static_cast<uintptr_t>(value))->next;
             value = link->Get();
         }
         if (value == 0)
-            return;
+            break;
         // A failed swap means the list changed under us: walk again.
         uint64_t expected = node;
         if (link->CompareExchange(expected, self->mNode.next.Get()))
-            return;
+            break;
     }
+    // The entry goes next; later lookups answer this module's own value.
+    self->mHead.store(nullptr, std::memory_order_release);
 }
 
 CAppVarDatum* CModuleVar::FindValueForModule(uint64_t moduleId, bool required)
 {
-    if (mHead) {
-        for (uint64_t at = mHead->Get(); at != 0;) {
+    if (CAppVarDatum* const head = mHead.load(std::memory_order_acquire)) {
+        for (uint64_t at = head->Get(); at != 0;) {
             CModuleVarEntry* node = reinterpret_cast<CModuleVarEntry*>(static_cast<uintptr_t>(at));
             if (node->moduleId == moduleId)
                 return &node->value;

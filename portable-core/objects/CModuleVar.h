@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "portable-core/objects/CAppVarHandle.h"
@@ -32,12 +33,14 @@ public:
 
     const CModuleVarEntry& GetNode() const { return mNode; }
     const CAppVarHandle& GetHandle() const { return mHandle; }
-    CAppVarDatum* GetHead() const { return mHead; }
+    CAppVarDatum* GetHead() const { return mHead.load(std::memory_order_acquire); }
 
 private:
     static void UnlinkNode(void* context);
 
     CAppVarHandle mHandle;
     CModuleVarEntry mNode{};
-    CAppVarDatum* mHead = nullptr;
+    // The list head in the registry; null once this module's entry is
+    // released, so that no lookup reaches a registry that may be gone.
+    std::atomic<CAppVarDatum*> mHead{nullptr};
 };

@@ -211,7 +211,7 @@ TEST_F(DXUPreferencesViewControllerTest, ADeviceWithoutSettingsShowsDefaultsAndI
     EXPECT_EQ(mEngine->SavedSettings().size(), saved);
 }
 
-TEST_F(DXUPreferencesViewControllerTest, TheGainFollowsTheInputAndIsClampedToItsRange)
+TEST_F(DXUPreferencesViewControllerTest, TheGainFollowsTheInputAndIsStoredAsGiven)
 {
     mEngine->AddDevice("Lumicap Calix S", "/dev/calix");
     KTAVEngineSettings settings = mEngine->GetEngineSettings();
@@ -230,24 +230,24 @@ TEST_F(DXUPreferencesViewControllerTest, TheGainFollowsTheInputAndIsClampedToIts
     EXPECT_EQ(Stored("/dev/calix").mAudioInputVolumeLineIn, 122);
     EXPECT_EQ(Stored("/dev/calix").mAudioInputVolumeHDMI, 120);
 
+    // Beyond what the device takes too: the device keeps to its own range.
     const struct {
         int64_t input;
-        int64_t asked;
-        int64_t shown;
+        int64_t gain;
         int64_t lineIn;
         int64_t hdmi;
-    } clamps[] = {
-        {2, 100, 48, 176, 120},
-        {2, -500, -96, 32, 120},
-        {1, 100, 24, 32, 152},
-        {1, -200, -103, 32, 25},
+    } gains[] = {
+        {2, 100, 228, 120},
+        {2, -500, -372, 120},
+        {1, 100, -372, 228},
+        {1, -200, -372, -72},
     };
-    for (const auto& entry : clamps) {
+    for (const auto& entry : gains) {
         controller->setSelectedSorrelRTAudioInput(entry.input);
-        controller->setSorrelRTAudioGain(entry.asked);
-        EXPECT_EQ(controller->sorrelRTAudioGain(), entry.shown) << entry.asked;
-        EXPECT_EQ(Stored("/dev/calix").mAudioInputVolumeLineIn, entry.lineIn) << entry.asked;
-        EXPECT_EQ(Stored("/dev/calix").mAudioInputVolumeHDMI, entry.hdmi) << entry.asked;
+        controller->setSorrelRTAudioGain(entry.gain);
+        EXPECT_EQ(controller->sorrelRTAudioGain(), entry.gain);
+        EXPECT_EQ(Stored("/dev/calix").mAudioInputVolumeLineIn, entry.lineIn) << entry.gain;
+        EXPECT_EQ(Stored("/dev/calix").mAudioInputVolumeHDMI, entry.hdmi) << entry.gain;
     }
 }
 

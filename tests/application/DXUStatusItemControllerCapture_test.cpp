@@ -186,6 +186,22 @@ TEST_F(DXUStatusItemControllerCaptureTest, CaptureStopsOnTheThirtiethTickWithout
     EXPECT_EQ(mController->zeroConnectionCount(), 0);
 }
 
+TEST_F(DXUStatusItemControllerCaptureTest, TicksWithoutAKnownSinkCountNothing)
+{
+    ASSERT_TRUE(mController->_startCapture());
+    KTAVUnitPtr sink = mController->ndiSink();
+    mLoop.AdvanceMilliseconds(5000);
+    EXPECT_EQ(mController->zeroConnectionCount(), 5);
+    mController->setNdiSink(nullptr);
+    mLoop.AdvanceMilliseconds(40000);
+    EXPECT_TRUE(mController->active());
+    EXPECT_EQ(mController->zeroConnectionCount(), 5);
+    // Known again, the count goes on where it was.
+    mController->setNdiSink(sink);
+    mLoop.AdvanceMilliseconds(25000);
+    EXPECT_FALSE(mController->active());
+}
+
 TEST_F(DXUStatusItemControllerCaptureTest, AReceiverOnThePlaceholderStartsCaptureOnlyWhileCaptureIsWanted)
 {
     mRuntime.SetReceivers(1);

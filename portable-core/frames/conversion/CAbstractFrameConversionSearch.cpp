@@ -9,6 +9,7 @@
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
 #include "portable-core/logging/RelayLogging.h"
+#include "portable-core/objects/SafeNew.h"
 
 namespace {
 
@@ -244,16 +245,11 @@ CAbstractFrameConversionNodePtr CAbstractFrameConversionSearch::BuildTree(
                         bestPoint = point;
                     }
 
+        // An entry that cannot be made is not remembered; the search goes on.
         CAbstractFrameConversionSearchCachePtr entry;
-        try {
-            entry = best ? CAbstractFrameConversionSearchCachePtr(
-                               new CAbstractFrameConversionSearchCache(conversion, depth, bestPoint))
-                         : CAbstractFrameConversionSearchCachePtr(
-                               new CAbstractFrameConversionSearchCache(conversion, depth));
-        } catch (...) {
-            entry = nullptr;  // not remembered; the search goes on
-        }
-        if (entry)
+        const int32_t made = best ? SafeNewLocal(entry, conversion, depth, bestPoint)
+                                  : SafeNewLocal(entry, conversion, depth);
+        if (made == 0 && entry)
             mCache.Insert(key, entry.get());
     }
     return best;

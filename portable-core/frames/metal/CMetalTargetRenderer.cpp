@@ -62,9 +62,10 @@ void CMetalTargetRenderer::UpdateVertexBuffer(int32_t targetWidth, int32_t targe
     height = targetHeight;
 }
 
-int32_t CMetalTargetRenderer::RenderLow(const TAOEncap<std::shared_ptr<MTLRenderPassDescriptor>>&,
-                                        const TAOEncap<std::shared_ptr<MTLDrawable>>&, unsigned,
-                                        const CImageTraits& destTraits, const CCountedPtr<CMetalFrame>& source,
+int32_t CMetalTargetRenderer::RenderLow(const TAOEncap<std::shared_ptr<MTLRenderPassDescriptor>>& suppliedPass,
+                                        const TAOEncap<std::shared_ptr<MTLDrawable>>& drawable,
+                                        unsigned colourPixelFormat, const CImageTraits& destTraits,
+                                        const CCountedPtr<CMetalFrame>& source,
                                         const CCountedPtr<CMetalFrame>& destination,
                                         const CImageConversionOptions& options)
 {
@@ -98,6 +99,10 @@ int32_t CMetalTargetRenderer::RenderLow(const TAOEncap<std::shared_ptr<MTLRender
     const int planes = GetPlaneCount(destTraits.mFormat.mPixelFormat);
     for (int i = formatCount; i < planes && i < 4; ++i)
         formats[i] = formats[formatCount - 1];
+    // A caller's attachment has the caller's format.
+    if (colourPixelFormat != 0)
+        for (MTLPixelFormat& format : formats)
+            format = static_cast<MTLPixelFormat>(colourPixelFormat);
 
     const CImageConversionPars pars(source->GetSpec().GetTraits(), destTraits, options);
     CLogText reason;
@@ -115,22 +120,29 @@ int32_t CMetalTargetRenderer::RenderLow(const TAOEncap<std::shared_ptr<MTLRender
             device->GetRenderPipeline("UMVBlit_Vertex", fragment.c_str(), formats[i], 0);
         if (!pipeline || !pipeline->pipelineState.get())
             return kFailure;
-        if (!destination)
-            return kInvalidPointer;
-        // A plane without its texture cannot be drawn into.
-        if (i >= destination->textures.GetCount() || !destination->textures[i].get())
-            return kFailure;
         MTLRenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = destination->textures[i].get();
-        pass.colorAttachments[0].clearColor = MTLClearColor{0.0, 0.0, 0.0, 1.0};
-        // A pass that leaves part of the plane undrawn keeps what is there;
-        // DontCare would leave that part undefined.
-        const MTLTexture& plane = *destination->textures[i].get();
-        const bool coversPlane = config.planeRect[0] <= 0 && config.planeRect[1] <= 0 &&
-                                 config.planeRect[2] >= static_cast<double>(plane.width()) &&
-                                 config.planeRect[3] >= static_cast<double>(plane.height());
-        pass.colorAttachments[0].loadAction = coversPlane ? MTLLoadActionDontCare : MTLLoadActionLoad;
-        pass.colorAttachments[0].storeAction = MTLStoreActionStore;
+        if (suppliedPass.get()) {
+            // The caller's pass, with its own target and actions.
+            pass = *suppliedPass.get();
+            if (!pass.colorAttachments[0].texture)
+                return kFailure;
+        } else {
+            if (!destination)
+                return kInvalidPointer;
+            // A plane without its texture cannot be drawn into.
+            if (i >= destination->textures.GetCount() || !destination->textures[i].get())
+                return kFailure;
+            pass.colorAttachments[0].texture = destination->textures[i].get();
+            pass.colorAttachments[0].clearColor = MTLClearColor{0.0, 0.0, 0.0, 1.0};
+            // A pass that leaves part of the plane undrawn keeps what is
+            // there; DontCare would leave that part undefined.
+            const MTLTexture& plane = *destination->textures[i].get();
+            const bool coversPlane = config.planeRect[0] <= 0 && config.planeRect[1] <= 0 &&
+                                     config.planeRect[2] >= static_cast<double>(plane.width()) &&
+                                     config.planeRect[3] >= static_cast<double>(plane.height());
+            pass.colorAttachments[0].loadAction = coversPlane ? MTLLoadActionDontCare : MTLLoadActionLoad;
+            pass.colorAttachments[0].storeAction = MTLStoreActionStore;
+        }
         const std::shared_ptr<MTLRenderCommandEncoder> encoder = buffer.get()->renderCommandEncoderWithDescriptor(pass);
         encoder->setLabel("UMVBlit");
         encoder->setViewport(MTLViewport{config.planeRect[0], config.planeRect[1], config.planeRect[2] - config.planeRect[0],
@@ -154,6 +166,31 @@ int32_t CMetalTargetRenderer::RenderLow(const TAOEncap<std::shared_ptr<MTLRender
     if (destination)
         handler->frames.Append(CAbstractFramePtr(destination));
     handler->AttachToCommandBuffer(buffer, source->GetDevice() ? source->GetDevice()->GetLogger() : CRelayLoggerPtr());
+    if (drawable.get())
+        buffer.get()->presentDrawable(drawable.get());
     buffer.get()->commit();
     return 0;
+}
+
+int32_t CMetalTargetRenderer::RenderToDrawable(const TAOEncap<std::shared_ptr<MTLRenderPassDescriptor>>& pass,
+                                               const TAOEncap<std::shared_ptr<MTLDrawable>>& drawable,
+                                               unsigned colourPixelFormat, const CCountedPtr<CMetalFrame>& source,
+                                               double width, double height)
+{
+    if (!pass.get() || !drawable.get() || !source || colourPixelFormat == 0 || width <= 0 || height <= 0)
+        return kFailure;
+    CImageTraits target;
+    target.mGeometry.mColorSpec = CColorSpec(CColorSpec::kColorSpecDefault);
+    target.mDeinterlace.mSDMode = CDeinterlaceMode::kNowhere;
+    target.mDeinterlace.mHDMode = CDeinterlaceMode::kNowhere;
+    target.mPixelAspectRatio = 1.0;
+    target.mFormat = CImageFormat{kBGRA, kComponentOrderNormal};
+    const MTLPixelFormat format = static_cast<MTLPixelFormat>(colourPixelFormat);
+    const CImageFormat attachment = GetPixelFormatForMetalTextures(1, &format, kMetalLayoutAsIs, nullptr, nullptr);
+    if (attachment.mPixelFormat != kAnyFormat && GetPlaneCount(attachment.mPixelFormat) == 1)
+        target.mFormat = attachment;
+    target.mWidth = static_cast<int32_t>(width);
+    target.mHeight = static_cast<int32_t>(height);
+    return RenderLow(pass, drawable, colourPixelFormat, target, source, CCountedPtr<CMetalFrame>(),
+                     CImageConversionOptions());
 }

@@ -27,14 +27,28 @@ public:
 
     // Converts source into destination with one quad render pass per plane
     // of destTraits' format, committed with a completion handler that keeps
-    // both frames. Only the offscreen form is built: an empty pass
-    // descriptor, no drawable and pixel format 0. 0x80004005 for a missing
-    // device, source, queue, plane format or pipeline and for a geometry
-    // that cannot be met; 0x80004003 without a destination.
+    // both frames. Without a pass descriptor each pass draws into the
+    // destination's plane texture (0x80004003 without a destination); with
+    // one, every pass draws into its colour attachment, and a non-zero
+    // colour pixel format is that attachment's format. A drawable is
+    // presented once the work is done. 0x80004005 for a missing device,
+    // source, queue, plane format or pipeline and for a geometry that
+    // cannot be met.
     int32_t RenderLow(const TAOEncap<std::shared_ptr<struct MTLRenderPassDescriptor>>& pass,
                       const TAOEncap<std::shared_ptr<class MTLDrawable>>& drawable, unsigned colourPixelFormat,
                       const CImageTraits& destTraits, const CCountedPtr<CMetalFrame>& source,
                       const CCountedPtr<CMetalFrame>& destination, const CImageConversionOptions& options);
+
+    // Draws the source, converted, into the pass's colour attachment (a
+    // drawable's texture of that pixel format and size) and presents the
+    // drawable. The target is a one-plane picture of that size in the
+    // texture's format (BGRA when the format stands for none), default
+    // colour, no deinterlacing, square pixels. 0x80004005 without pass,
+    // drawable or source, for pixel format 0 and for a size that is not
+    // positive.
+    int32_t RenderToDrawable(const TAOEncap<std::shared_ptr<struct MTLRenderPassDescriptor>>& pass,
+                             const TAOEncap<std::shared_ptr<class MTLDrawable>>& drawable, unsigned colourPixelFormat,
+                             const CCountedPtr<CMetalFrame>& source, double width, double height);
 
     // Null until first use.
     TAOEncap<std::shared_ptr<MTLBuffer>> vertexBuffer;

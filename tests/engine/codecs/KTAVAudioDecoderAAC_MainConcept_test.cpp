@@ -221,31 +221,57 @@ TEST_F(KTAVAudioDecoderAACTest, ADamagedFrameIsParsedWithinItsBuffer)
     EXPECT_TRUE(Feed(kAdtsFrame).Succeeded());
 }
 
-// The libavcodec backend against ffmpeg's decoding of the same ADTS file.
+// The libavcodec backend against ffmpeg's decoding of the same ADTS file,
+// fed as ADTS frames and then as raw frames after their AudioSpecificConfig.
 class KTAVAudioDecoderAACStreamTest : public KTAVAudioDecoderAACTest,
-                                      public testing::WithParamInterface<const char*> {};
+                                      public testing::WithParamInterface<const char*> {
+protected:
+    // The samples delivered for these buffers, fed one by one.
+    Bytes Decode(const std::vector<Bytes>& buffers)
+    {
+        output->Clear();
+        for (size_t i = 0; i < buffers.size(); ++i)
+            EXPECT_TRUE(Feed(buffers[i], static_cast<int64_t>(i) * 21333).Succeeded());
+        Bytes decoded;
+        for (const auto& delivery : output->Deliveries()) {
+            const Bytes bytes = BytesOf(delivery.buffer);
+            decoded.insert(decoded.end(), bytes.begin(), bytes.end());
+        }
+        return decoded;
+    }
+};
 
-TEST_P(KTAVAudioDecoderAACStreamTest, IntegerOutputEqualsFfmpegs)
+TEST_P(KTAVAudioDecoderAACStreamTest, IntegerOutputEqualsFfmpegsInBothFramings)
 {
     const std::string path = CTestMediaTools::FixturePath(GetParam());
     int status = 0;
-    const std::string reference = CTestMediaTools::Run("ffmpeg -v error -i " + path + " -f s16le -", status);
+    const std::string text = CTestMediaTools::Run("ffmpeg -v error -i " + path + " -f s16le -", status);
     ASSERT_EQ(status, 0);
+    const Bytes reference(text.begin(), text.end());
     MCTesting::SetBackend(MCTesting::Backend::LibAVCodec);
     Start();
     decoder->SetBoolProperty("Output Float", false);
     const std::vector<Bytes> frames = SplitAdts(CTestMediaTools::ReadFile(path));
     ASSERT_GT(frames.size(), 10u);
-    for (size_t i = 0; i < frames.size(); ++i)
-        ASSERT_TRUE(Feed(frames[i], static_cast<int64_t>(i) * 21333).Succeeded());
-    Bytes decoded;
-    for (const auto& delivery : output->Deliveries()) {
-        const Bytes bytes = BytesOf(delivery.buffer);
-        decoded.insert(decoded.end(), bytes.begin(), bytes.end());
-    }
+    EXPECT_EQ(Decode(frames), reference);
     EXPECT_EQ(output->Count(), frames.size());
-    ASSERT_EQ(decoded.size(), reference.size());
-    EXPECT_TRUE(std::memcmp(decoded.data(), reference.data(), decoded.size()) == 0);
+
+    // The same frames without their headers, the stream's parameters once in
+    // front as the two-byte AudioSpecificConfig: object type (profile + 1),
+    // sampling-frequency index and channel configuration.
+    const Bytes& first = frames.front();
+    const int objectType = (first[2] >> 6) + 1;
+    const int frequencyIndex = (first[2] >> 2) & 0x0F;
+    const int channels = ((first[2] & 1) << 2) | (first[3] >> 6);
+    const int config = (objectType << 11) | (frequencyIndex << 7) | (channels << 3);
+    std::vector<Bytes> raw = {Bytes{static_cast<uint8_t>(config >> 8), static_cast<uint8_t>(config)}};
+    for (const Bytes& frame : frames) {
+        const size_t header = (frame[1] & 1) ? 7 : 9;
+        raw.emplace_back(frame.begin() + static_cast<std::ptrdiff_t>(header), frame.end());
+    }
+    EXPECT_EQ(Decode(raw), reference);
+    EXPECT_EQ(decoder->GetIntProperty("Bitstream Format"), 4);
+    EXPECT_EQ(output->Count(), frames.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, KTAVAudioDecoderAACStreamTest,

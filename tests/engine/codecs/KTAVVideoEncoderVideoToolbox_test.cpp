@@ -15,6 +15,8 @@
 #include "platform/videotoolbox/VTSession.h"
 #include "tests/engine/codecs/CTestEncoderDataFolder.h"
 #include "tests/engine/codecs/CTestVideoToolbox.h"
+#include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVSoftwareGPUEnvironment.h"
 #include "tests/support/KTAVTestReceiver.h"
 #include "tests/support/KTAVTestSourceUnits.h"
@@ -166,6 +168,38 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, ProfileLevelFollowsCompressionAndProfil
                   c.compression == 2 ? kCMVideoCodecType_HEVC : kCMVideoCodecType_H264);
         encoder->Deinit();
     }
+}
+
+// Through the stand-in's real encoder: asked for Main10, HEVC comes out as
+// a 10-bit Main 10 stream.
+TEST_F(KTAVVideoEncoderVideoToolboxTest, HEVCIsEncodedInMain10)
+{
+    VTTestingSetBackend(VTTestingBackend::Libavcodec);
+    KTAVVideoEncoderConfiguration configuration;
+    configuration.mWidth = 160;
+    configuration.mHeight = 96;
+    configuration.mCompression = 2;
+    configuration.mProfile = 0;
+    ASSERT_TRUE(Start(configuration).Succeeded());
+    constexpr int kFrames = 8;
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(encoder->EncodeFrame(MakeNV12Frame(160, 96, 160, 60.0, i * 16683, 16683)).Succeeded());
+    // Deinit completes the session's frames.
+    encoder->Deinit();
+    ASSERT_TRUE(output->WaitFor(kFrames));
+    Bytes stream;
+    for (const auto& delivery : output->Deliveries()) {
+        const Bytes unit = BytesOf(delivery.buffer);
+        stream.insert(stream.end(), unit.begin(), unit.end());
+    }
+    CTestTemporaryFolder folder("vt-main10");
+    const std::string path = folder.Path("out.h265");
+    CTestMediaTools::WriteFile(path, stream);
+    const nlohmann::json streams = CTestMediaTools::Probe("-show_streams", path)["streams"];
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0]["codec_name"], "hevc");
+    EXPECT_EQ(streams[0]["profile"], "Main 10");
+    EXPECT_EQ(streams[0]["pix_fmt"], "yuv420p10le");
 }
 
 TEST_F(KTAVVideoEncoderVideoToolboxTest, NoFrameRateLeavesTheIntervalDurationUnset)
@@ -435,7 +469,9 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, GpuPixelBufferIsSubmittedOnlyWhenItMatc
     CVPixelBufferRelease(other);
 }
 
-TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAt2160p60)
+// The list's only candidate, so the first entry a settings reset takes,
+// even with the software encoder registered.
+TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAloneAt2160p60)
 {
     KTAVScopedUnitType x264 = KTAVScopedUnitType::VideoEncoder(
         1,
@@ -450,15 +486,18 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAt2160p60)
         },
         KTAVUnitTypeRegistry::Tier::Platform);
     const auto encoders = GetAvailableVideoEncodersPlatformSpecific();
-    const auto entry = std::find_if(encoders.begin(), encoders.end(),
-                                    [](const KTAVVideoEncoderDescriptor& e) { return e.mEncoderType == 6; });
-    ASSERT_NE(entry, encoders.end());
-    EXPECT_EQ(entry->mEncoderName, "VideoToolbox");
-    EXPECT_EQ(entry->mCheckFlags, 2047);
-    EXPECT_EQ(entry->mConfiguration.mWidth, 3840);
-    EXPECT_EQ(entry->mConfiguration.mHeight, 2160);
-    EXPECT_EQ(entry->mConfiguration.mFramerateFps, 60.0);
-    EXPECT_EQ(encoders.front().mEncoderType, 1);
+    ASSERT_EQ(encoders.size(), 1u);
+    const KTAVVideoEncoderDescriptor& entry = encoders.front();
+    EXPECT_EQ(entry.mEncoderType, 6);
+    EXPECT_EQ(entry.mEncoderName, "VideoToolbox");
+    EXPECT_EQ(entry.mFilterType, 5);
+    EXPECT_FALSE(entry.mAutomatic);
+    // The entry's mask starts at 0; the encoder's own check starts it at 2047
+    // and clears nothing at 2160p60.
+    EXPECT_EQ(entry.mCheckFlags, 2047);
+    EXPECT_EQ(entry.mConfiguration.mWidth, 3840);
+    EXPECT_EQ(entry.mConfiguration.mHeight, 2160);
+    EXPECT_EQ(entry.mConfiguration.mFramerateFps, 60.0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/units/KTAVPlatformHooks.h"
 #include "tests/engine/codecs/CTestEncoderDataFolder.h"
 #include "tests/engine/codecs/CTestNV12Frames.h"
+#include "tests/engine/processing/KTAVLogCapture.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVTestReceiver.h"
@@ -131,12 +132,50 @@ TEST_F(KTAVVideoEncoderX264Test, DefaultConfigurationGivesTheseParameters)
     EXPECT_EQ(parameters->vui.i_colmatrix, 1);
     EXPECT_EQ(parameters->vui.i_sar_width, 17280);
     EXPECT_EQ(parameters->vui.i_sar_height, 17280);
-    // The preset was "ultrafast" (no deblocking); the 8x8 transform makes the stream High profile.
+    // The preset's own choices stay: "ultrafast" has no deblocking and no
+    // 8x8 transform.
     EXPECT_EQ(parameters->b_deblocking_filter, 0);
-    EXPECT_EQ(parameters->analyse.b_transform_8x8, 1);
+    EXPECT_EQ(parameters->analyse.b_transform_8x8, 0);
     // The unit frees the parameters it made with its own close.
     x264_param_cleanup(parameters);
     std::free(parameters);
+}
+
+TEST_F(KTAVVideoEncoderX264Test, ThePresetDecidesThe8x8Transform)
+{
+    struct Case {
+        int32_t preset;
+        int transform8x8;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{2, 1}}) {
+        SCOPED_TRACE(c.preset);
+        KTAVVideoEncoderX264 encoder(KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false});
+        KTAVVideoEncoderConfiguration configuration;
+        configuration.mQualityPreset = c.preset;
+        x264_param_t* parameters = nullptr;
+        ASSERT_TRUE(encoder.BuildParameters(configuration, &parameters).Succeeded());
+        EXPECT_EQ(parameters->analyse.b_transform_8x8, c.transform8x8);
+        x264_param_cleanup(parameters);
+        std::free(parameters);
+    }
+}
+
+TEST_F(KTAVVideoEncoderX264Test, OpeningLogsTheOptionTextBeforeAndAfterTheEncoderSettles)
+{
+    KTAVLogCapture log;
+    auto encoder = MakeRunningEncoder(KTAVVideoEncoderConfiguration());
+    std::vector<std::string> lines;
+    for (const std::string& message : log.Messages())
+        if (message.rfind("x264 options: ", 0) == 0)
+            lines.push_back(message);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("1920x1080"), std::string::npos) << line;
+        EXPECT_NE(line.find(" bitrate=20000 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" 8x8dct=0 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" keyint=15 "), std::string::npos) << line;
+    }
+    encoder->Deinit();
 }
 
 TEST_F(KTAVVideoEncoderX264Test, RateControlFollowsCBRBitRateAndMaximum)
@@ -225,7 +264,7 @@ TEST_F(KTAVVideoEncoderX264Test, TenSecondStreamsPerConfiguration)
     };
     const Case cases[] = {
         {"default", 1920, 1, 15, true, 36000000, "1:1",
-         {"rc=cbr", "bitrate=20000", "vbv_maxrate=20000", "vbv_bufsize=20000", "keyint=15", "bframes=0", "8x8dct=1"},
+         {"rc=cbr", "bitrate=20000", "vbv_maxrate=20000", "vbv_bufsize=20000", "keyint=15", "bframes=0", "8x8dct=0"},
          {}},
         {"IBP, GOP 30", 1920, 2, 30, true, 36000000, "1:1", {"keyint=30", "bframes=1"}, {}},
         {"every picture a key frame", 1920, 0, 15, true, 36000000, "1:1", {"keyint=1"}, {}},
@@ -258,7 +297,9 @@ TEST_F(KTAVVideoEncoderX264Test, TenSecondStreamsPerConfiguration)
         EXPECT_EQ(CTestMediaTools::DecodeErrors(path, "h264"), "");
         const nlohmann::json streams = CTestMediaTools::Probe("-show_streams", path)["streams"];
         ASSERT_EQ(streams.size(), 1u);
-        EXPECT_EQ(streams[0]["profile"], "High");
+        // "high" is the ceiling; without the 8x8 transform of the fast
+        // preset, CABAC makes the stream Main.
+        EXPECT_EQ(streams[0]["profile"], "Main");
         EXPECT_EQ(streams[0]["level"], 42);
         EXPECT_EQ(streams[0]["sample_aspect_ratio"], c.sar);
         const nlohmann::json frames =
@@ -369,12 +410,9 @@ TEST_F(KTAVVideoEncoderX264Test, ConstructionWritesItsDebugFileAndTheHookMakesIt
     EXPECT_EQ(encoder->GetStringProperty("Video Encoder Preferred FourCC"), "NV12");
     EXPECT_FALSE(encoder->GetBoolProperty(kKTAVPropVideoEncoderSupportsHEVC));
 
-    // The platform's encoder list holds x264 first.
-    const auto encoders = GetAvailableVideoEncodersPlatformSpecific();
-    ASSERT_FALSE(encoders.empty());
-    EXPECT_EQ(encoders[0].mEncoderType, 1);
-    EXPECT_EQ(encoders[0].mEncoderName, "x264");
-    EXPECT_EQ(encoders[0].mCapabilityFlags, 0x10003330);
+    EXPECT_EQ(encoder->GetCapabilityFlags(1), 0x10003330);
+    // The platform's encoder list offers VideoToolbox only, never x264.
+    EXPECT_TRUE(GetAvailableVideoEncodersPlatformSpecific().empty());
 }
 
 } // namespace

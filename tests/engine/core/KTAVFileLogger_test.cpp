@@ -120,7 +120,7 @@ TEST_F(KTAVFileLoggerTest, OpenCreatesAMissingFolderAndFailsCleanly)
     logger.Log(0, "dropped");
 }
 
-TEST_F(KTAVFileLoggerTest, ALogOfTheSameSecondIsNeverOverwritten)
+TEST_F(KTAVFileLoggerTest, AnOpenTruncatesALogOfTheSameName)
 {
     // Logs for this second and the next two, so the new one meets one of them.
     const time_t now = time(nullptr);
@@ -130,25 +130,26 @@ TEST_F(KTAVFileLoggerTest, ALogOfTheSameSecondIsNeverOverwritten)
     KTAVFileLogger logger;
     ASSERT_TRUE(logger.Open(root, "Recording_"));
     const std::string path = logger.GetPath();
-    EXPECT_TRUE(Matches(path, "*##-##-##_02.log")) << path;
-    logger.Log(2, "new");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Read(Path(DatedName(now + i))), "earlier recording");
-    EXPECT_EQ(Names().size(), 4u);
+    EXPECT_TRUE(Matches(path, "*####-##-## ##-##-##.log")) << path;
+    EXPECT_EQ(Names().size(), 3u);
+    EXPECT_EQ(Read(path), "");
 }
 
-TEST_F(KTAVFileLoggerTest, LinesCarryTimeTagAndTextAndReachTheFileAtOnce)
+TEST_F(KTAVFileLoggerTest, LinesCarryTimeTagAndTextAndReachTheFileWhenItCloses)
 {
     KTAVFileLogger logger;
     ASSERT_TRUE(logger.Open(root, ""));
+    const std::string path = logger.GetPath();
     logger.Log(0, "error %d", 1);
     logger.Log(1, "warning");
     logger.Log(2, "info");
     logger.Log(7, "other");
     logger.Log(1, "%s", std::string(600, 'z').c_str());
+    // The lines wait in the stream's buffer while the file is open.
+    EXPECT_EQ(Read(path), "");
+    logger.Close();
 
-    // Read while the file is still open: every line is flushed.
-    std::istringstream in(Read(logger.GetPath()));
+    std::istringstream in(Read(path));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
@@ -160,9 +161,8 @@ TEST_F(KTAVFileLoggerTest, LinesCarryTimeTagAndTextAndReachTheFileAtOnce)
     EXPECT_TRUE(Matches(lines[3], stamp + "    other")) << lines[3];
     EXPECT_EQ(lines[4].size(), 15u + 4u + 511u);
 
-    logger.Close();
     logger.Log(0, "after close");
-    EXPECT_EQ(Read(Path(Names().front())).find("after close"), std::string::npos);
+    EXPECT_EQ(Read(path).find("after close"), std::string::npos);
 }
 
 TEST_F(KTAVFileLoggerTest, RotateKeepsNineAndNumbersThemNewestFirst)
@@ -188,10 +188,14 @@ TEST_F(KTAVFileLoggerTest, RotateWithRoomOrNoMaximumDeletesNothing)
     for (const Case& c : {Case{3, 10}, Case{12, 0}, Case{12, -1}}) {
         std::filesystem::remove_all(root);
         std::filesystem::create_directory(root);
+        // Recording logs named by date, the oldest first.
         for (int i = 0; i < c.files; ++i)
-            Write(TraceName(i + 40), std::to_string(i), 1000 - i);
+            Write(DatedName(1600000000 + i * 86400), std::to_string(i), 1000 - i);
         KTAVFileLogger::RotateLogFolder(root, "", c.maximum);
-        ASSERT_EQ(Names().size(), static_cast<size_t>(c.files)) << c.files << " " << c.maximum;
+        std::vector<std::string> expected;
+        for (int number = 1; number <= c.files; ++number)
+            expected.push_back(TraceName(number));
+        EXPECT_EQ(Names(), expected) << c.files << " " << c.maximum;
         EXPECT_EQ(Read(Path(TraceName(1))), std::to_string(c.files - 1));
         EXPECT_EQ(Read(Path(TraceName(c.files))), "0");
     }
@@ -216,21 +220,31 @@ TEST_F(KTAVFileLoggerTest, PruneCountsEveryFileAndEqualTimesTakePart)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Recordings"}));
 }
 
-TEST_F(KTAVFileLoggerTest, RenumberTouchesOnlyTraceLogsAndReplacesNothing)
+TEST_F(KTAVFileLoggerTest, RenumberNamesEveryFileAndReplacesNothing)
 {
     Write("notes.txt", "notes", 300);
     Write("2020-01-01 10-00-00.log", "recording", 250);
-    Write("Trace07.log", "oldest", 200);
+    Write("Trace07.log", "trace seven", 200);
     Write("Trace.log", "newest", 10);
-    Write("Trace01.log_TEMP", "left over", 100);
-    Write("Trace2x.log", "not a trace name", 5);
+    std::filesystem::create_directory(Path("Recordings"));
     KTAVFileLogger::RenumberLogFiles(root);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"2020-01-01 10-00-00.log", "Trace01.log", "Trace02.log",
-                                                 "Trace03.log", "Trace2x.log", "notes.txt"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Recordings", "Trace01.log", "Trace02.log", "Trace03.log",
+                                                 "Trace04.log"}));
     EXPECT_EQ(Read(Path("Trace01.log")), "newest");
-    EXPECT_EQ(Read(Path("Trace02.log")), "left over");
-    EXPECT_EQ(Read(Path("Trace03.log")), "oldest");
-    EXPECT_EQ(Read(Path("notes.txt")), "notes");
+    EXPECT_EQ(Read(Path("Trace02.log")), "trace seven");
+    EXPECT_EQ(Read(Path("Trace03.log")), "recording");
+    EXPECT_EQ(Read(Path("Trace04.log")), "notes");
+
+    // A file left under an intermediate name by an interrupted run is never
+    // written over: the file whose new name it holds keeps its own.
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directory(root);
+    Write("old.log", "old", 200);
+    Write("Trace02.log_TEMP", "left over", 100);
+    KTAVFileLogger::RenumberLogFiles(root);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Trace01.log", "old.log"}));
+    EXPECT_EQ(Read(Path("Trace01.log")), "left over");
+    EXPECT_EQ(Read(Path("old.log")), "old");
 }
 
 } // namespace

@@ -1,22 +1,17 @@
 // The engine manager's platform hooks: start-up with the resource bundle,
 // the device observer subjects, the platform's source list, the GPU buffer
-// type and the name matching; and the platform's unit tables, which the
-// unit classes fill as they register.
+// type and the name matching. The unit-making hooks are tested over the
+// engine's own registrations (tests/engine/registration).
 
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/manager/KTAVManagerPlatformHooks.h"
-#include "engine/settings/KTAVVideoEncoderSelector.h"
-#include "engine/units/KTAVPlatformHooks.h"
 #include "tests/engine/manager/KTAVManagerTest.h"
-#include "tests/support/KTAVTestSourceUnits.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace {
-
-using Tier = KTAVUnitTypeRegistry::Tier;
 
 class KTAVManagerPlatformHooksTest : public KTAVManagerTest {
 protected:
@@ -124,44 +119,6 @@ TEST(KTAVManagerPlatformHooksSmallTest, MatchNameInList)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchNameInList(c.text, c.names, c.pattern, c.group), c.expected) << c.what;
-}
-
-// The platform's unit classes enter its tier as they land; the hooks make
-// what is registered there and nothing for any other number.
-TEST(KTAVManagerPlatformUnitTablesTest, SourcesAndSinksComeFromThePlatformTier)
-{
-    auto usb = KTAVScopedUnitType::Source(
-        11, [](KTAVSourceCreationDescriptor d) { return std::make_shared<KTAVTestPullSource>("usb", d, 1, true, false); },
-        Tier::Platform);
-    auto camera = KTAVScopedUnitType::Source(
-        10, [](KTAVSourceCreationDescriptor d) { return std::make_shared<KTAVTestPullSource>("cam", d, 1, true, false); },
-        Tier::Platform);
-    auto ndi = KTAVScopedUnitType::RecordingSink(8, Tier::Platform);
-    auto audio = KTAVScopedUnitType::RecordingSink(5, Tier::Platform);
-    auto metal = KTAVScopedUnitType::RecordingSink(3, Tier::Platform);
-    auto portable = KTAVScopedUnitType::RecordingSink(4, Tier::Portable);
-
-    EXPECT_EQ(CreateSourcePlatformSpecific({11, 1})->GetFriendlyName(), "usb");
-    EXPECT_EQ(CreateSourcePlatformSpecific({10, 1})->GetFriendlyName(), "cam");
-    for (int32_t type : {1, 6, 7, 12, 99})
-        EXPECT_EQ(CreateSourcePlatformSpecific({type, 1}), nullptr) << type;
-    for (int32_t type : {8, 5, 3})
-        EXPECT_NE(CreateSinkPlatformSpecific({type}), nullptr) << type;
-    for (int32_t type : {4, 6, 9})
-        EXPECT_EQ(CreateSinkPlatformSpecific({type}), nullptr) << type;
-}
-
-TEST(KTAVManagerPlatformUnitTablesTest, DecodersAndEncodersOutsideTheTableGiveNone)
-{
-    auto decoder = KTAVScopedUnitType::RecordingFilter(20, Tier::Platform);
-    EXPECT_NE(CreateVideoDecoderPlatformSpecific({20, false}), nullptr);
-    for (int32_t type : {13, 5, 21})
-        EXPECT_EQ(CreateVideoDecoderPlatformSpecific({type, false}), nullptr) << type;
-    for (int32_t type : {1, 2, 3, 4, 5, 6, 7}) {
-        KTAVVideoEncoderSelector selector;
-        selector.mEncoderType = type;
-        EXPECT_EQ(CreateVideoEncoderPlatformSpecific(selector, 1), nullptr) << type;
-    }
 }
 
 } // namespace

@@ -360,8 +360,10 @@ TEST_F(KTAVTimeshiftTest, ARecordingFromTheBufferKeepsItsPositionAndOffsetAndRet
         const int64_t before = KTAVTimestamp::Now().GetMicroseconds();
         mRecordingControl.ClearCalls();
         EXPECT_EQ(mManager->StartRecordingFromTimeshiftBuffer(mHome.Path("Recording_")).GetCode(), KTAVResult::Ok);
-        const std::string log = ReadFile(logger->GetPath());
+        // The lines reach the file when it closes.
+        const std::string path = logger->GetPath();
         logger->Close();
+        const std::string log = ReadFile(path);
 
         auto information = mManager->GetTimeshiftInformation();
         EXPECT_EQ(information->GetBufferRecordingPath(), mHome.Path("Recording_"));

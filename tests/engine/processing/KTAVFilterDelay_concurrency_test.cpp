@@ -120,23 +120,40 @@ TEST_F(KTAVFilterDelayTest, TheQueueFollowsTheStreamFormat)
     EXPECT_EQ(MaxBufferCount(), 50);
 }
 
-TEST_F(KTAVFilterDelayTest, ZeroAndNegativeDelaysKeepTwoBuffersAndDropNothing)
+TEST_F(KTAVFilterDelayTest, TheCountIsWholeFortyMillisecondBuffers)
 {
-    for (int64_t delay : {0, 39, -250}) {
-        SCOPED_TRACE(delay);
-        mDelay->SetAudioDelayMsec(delay);
-        EXPECT_EQ(MaxBufferCount(), 2);
+    struct Case {
+        int64_t delay;
+        int count;
+        int holdBack;
+    };
+    // 384 bytes a millisecond over 15360 bytes a buffer; a negative delay
+    // holds nothing back.
+    for (const Case& c : {Case{0, 0, 0}, Case{39, 0, 39}, Case{40, 1, 40}, Case{100, 2, 100}, Case{2000, 50, 2000},
+                          Case{-250, -6, -250}}) {
+        SCOPED_TRACE(c.delay);
+        mDelay->SetAudioDelayMsec(c.delay);
+        EXPECT_EQ(MaxBufferCount(), c.count);
+        EXPECT_EQ(HoldBack(), c.holdBack);
+        EXPECT_EQ(mDelay->GetIntProperty(kKTAVPropSourceAudioDelayMs), c.delay);
     }
-    // A negative delay is stored as none: stamps never move back.
-    EXPECT_EQ(mDelay->GetAudioDelayMsec(), 0);
-    EXPECT_EQ(HoldBack(), 0);
+}
+
+TEST_F(KTAVFilterDelayTest, WithoutRoomForTheDelayBuffersStillPassAndANegativeDelayMovesStampsBack)
+{
+    // Below 40 ms the queue is sized for no buffer at all; each still passes.
+    mDelay->SetAudioDelayMsec(0);
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(mDelay.Write(0, MakeConstantBlock(0.5f, 960, 2, 1000000 + i * 20000)).Succeeded());
         ASSERT_TRUE(mLog->WaitFor(static_cast<size_t>(i + 1)));
     }
+    mDelay->SetAudioDelayMsec(-250);
+    ASSERT_TRUE(mDelay.Write(0, MakeConstantBlock(0.5f, 960, 2, 5000000)).Succeeded());
+    ASSERT_TRUE(mLog->WaitFor(6));
     const auto entries = mLog->Entries();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(entries[i].timestampUs, 1000000 + i * 20000);
+    EXPECT_EQ(entries[5].timestampUs, 4750000);
 }
 
 TEST_F(KTAVFilterDelayTest, ADelaySetBeforeInitIsStoredAndInitClearsIt)

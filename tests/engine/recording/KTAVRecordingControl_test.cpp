@@ -229,9 +229,9 @@ TEST_F(KTAVRecordingControlTest, AStopWhileTheTimeshiftBuffersNeitherTrimsNorNam
     EXPECT_TRUE(mControl->GetRestartHelper()->HasTimeshiftEntry());
 }
 
-// Whether or not the timeshift is registered for restarts (after a timeshift
-// start it always is), the stop restarts it once and the conversion worker
-// starts on the recording's folder.
+// Whether or not the timeshift is registered for restarts, the stop
+// restarts it once; the conversion worker starts on the recording's folder
+// only when it is not registered (a registered one is registered again).
 TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferLeavesThePlaybackAndRestartsTheTimeshift)
 {
     for (const bool registered : {false, true}) {
@@ -242,8 +242,10 @@ TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferLeavesThePlaybac
         KTAVManagerTesting::SetTimeshiftState(3);
         mOperations->ClearCalls();
         mManager->StopRecordingInternal("", false, Titled("t"), false);
-        EXPECT_EQ(mOperations->Calls(), (std::vector<std::string>{"LeaveTimeshiftPlayback", "RestartTimeshiftAsync",
-                                                                  "StartConversion:" + mHome.Path("rec")}));
+        std::vector<std::string> expected = {"LeaveTimeshiftPlayback", "RestartTimeshiftAsync"};
+        if (!registered)
+            expected.push_back("StartConversion:" + mHome.Path("rec"));
+        EXPECT_EQ(mOperations->Calls(), expected);
         EXPECT_EQ(mControl->GetRestartHelper()->HasTimeshiftEntry(), registered);
         mOperations->RunDetachedWork();
     }

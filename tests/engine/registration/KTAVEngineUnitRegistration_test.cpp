@@ -2,8 +2,12 @@
 #include "engine/codecs/KTAVAudioDecoderAAC_MainConcept.h"
 #include "engine/codecs/KTAVAudioEncoderAacMainConcept.h"
 #include "engine/codecs/KTAVVideoDecoderH264_MainConcept.h"
+#include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
+#include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
+#include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/devices/KTAVSourceVideoCaptureAVFoundation.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "engine/processing/KTAVAudioConverter.h"
@@ -12,7 +16,13 @@
 #include "engine/processing/KTAVVideoScaler.h"
 #include "engine/recording/KTAVSinkRecorder.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "engine/settings/KTAVVideoEncoderSelector.h"
+#include "engine/sinks/KTAVSinkAudioRendererAudioUnit.h"
+#include "engine/sinks/KTAVSinkNDI.h"
+#include "engine/sinks/KTAVSinkVideoRendererMetal.h"
+#include "engine/units/KTAVPlatformHooks.h"
 #include "engine/units/KTAVUnitTypeRegistry.h"
+#include "engine/usb/KTAVSourceVideoCaptureUSB.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 
@@ -95,6 +105,50 @@ TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multipl
     recorder->Deinit();
     EXPECT_FALSE(IsRegistered(children.front()));
     KTAVManager::GetInstance()->ReleaseUnit(unit);
+}
+
+// The platform hooks make the platform's own classes under their numbers,
+// and the portable tier serves none of those numbers.
+TEST_F(KTAVEngineUnitRegistrationTest, ThePlatformHooksMakeThePlatformUnitsByNumber)
+{
+    KTAVRegisterEngineUnits();
+    using Tier = KTAVUnitTypeRegistry::Tier;
+    const KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSourceVideoCaptureUSB>(CreateSourcePlatformSpecific({11, 1})));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSourceVideoCaptureAVFoundation>(CreateSourcePlatformSpecific({10, 1})));
+    for (int32_t type : {1, 6, 7, 12, 99})
+        EXPECT_FALSE(CreateSourcePlatformSpecific({type, 1})) << "source " << type;
+
+    KTAVSinkCreationDescriptor sink;
+    sink.sinkType = 8;
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkNDI>(CreateSinkPlatformSpecific(sink)));
+    sink.sinkType = 5;
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkAudioRendererAudioUnit>(CreateSinkPlatformSpecific(sink)));
+    sink.sinkType = 3;
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkVideoRendererMetal>(CreateSinkPlatformSpecific(sink)));
+    for (int32_t type : {3, 5, 8}) {
+        sink.sinkType = type;
+        EXPECT_FALSE(registry.MakeSink(Tier::Portable, sink)) << "portable sink " << type;
+    }
+    for (int32_t type : {4, 6, 9}) {
+        sink.sinkType = type;
+        EXPECT_FALSE(CreateSinkPlatformSpecific(sink)) << "sink " << type;
+    }
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoDecoderVideoToolbox>(CreateVideoDecoderPlatformSpecific({20, false})));
+    for (int32_t type : {13, 5, 21})
+        EXPECT_FALSE(CreateVideoDecoderPlatformSpecific({type, false})) << "decoder " << type;
+
+    KTAVVideoEncoderSelector selector;
+    selector.mEncoderType = 1;
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoEncoderX264>(CreateVideoEncoderPlatformSpecific(selector, 1)));
+    selector.mEncoderType = 6;
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVVideoEncoderVideoToolbox>(CreateVideoEncoderPlatformSpecific(selector, 1)));
+    for (int32_t type : {2, 3, 4, 5, 7}) {
+        selector.mEncoderType = type;
+        EXPECT_FALSE(CreateVideoEncoderPlatformSpecific(selector, 1)) << "encoder " << type;
+    }
 }
 
 } // namespace

@@ -47,15 +47,19 @@ protected:
 TEST_F(KTAVPreviewSinkRegistrationTest, TheDefaultRegistrationMakesThePreviewSinkAndItsRenderers)
 {
     auto& registry = KTAVUnitTypeRegistry::GetInstance();
-    const auto make = [&registry](int32_t type) {
-        return registry.MakeSink(KTAVUnitTypeRegistry::Tier::Portable, KTAVSinkCreationDescriptor{type, 0, false, false});
+    const auto make = [&registry](KTAVUnitTypeRegistry::Tier tier, int32_t type) {
+        return registry.MakeSink(tier, KTAVSinkCreationDescriptor{type, 0, false, false});
     };
-    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkPreview>(make(1)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkVideoRendererMetal>(make(3)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkAudioRendererAudioUnit>(make(5)));
+    using Tier = KTAVUnitTypeRegistry::Tier;
+    // The preview sink is portable; its renderers are the platform's.
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkPreview>(make(Tier::Portable, 1)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkVideoRendererMetal>(make(Tier::Platform, 3)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkAudioRendererAudioUnit>(make(Tier::Platform, 5)));
     // The alternatives have none.
-    EXPECT_FALSE(make(4));
-    EXPECT_FALSE(make(6));
+    for (const Tier tier : {Tier::Portable, Tier::Platform}) {
+        EXPECT_FALSE(make(tier, 4));
+        EXPECT_FALSE(make(tier, 6));
+    }
     KTAVUnitPtr unit;
     ASSERT_TRUE(mManager->CreateSink(KTAVSinkCreationDescriptor{5, 0, false, false}, unit, nullptr, true).Succeeded());
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkAudioRendererAudioUnit>(unit));

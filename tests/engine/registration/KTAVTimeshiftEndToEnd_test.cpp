@@ -7,6 +7,7 @@
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/containers/KTAVTimeshiftBufferInterfacePureVirtual.h"
 #include "engine/containers/MP4MetaData.h"
+#include "engine/manager/KTAVRecordingServicesInterface.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/recording/KTAVRecordingControl.h"
 #include "engine/recording/KTAVRecordingRestartHelper.h"
@@ -270,8 +271,11 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
         std::chrono::seconds(300)));
     const std::vector<std::string> files = NamedRecordings(mHome.Path("Recordings"));
     ASSERT_EQ(files.size(), 1u);
-    // The conversion worker rewrites the recording, its edit lists kept, and
-    // clears its mark.
+    // The timeshift was registered for restarts, so the stop leaves the
+    // conversion to the next start of the worker, as the engine's start does
+    // it. The worker rewrites the recording, its edit lists kept, and clears
+    // its mark.
+    KTAVRecordingServicesInterface::Get().StartRecordingConversion(mHome.Path("Recordings"));
     EXPECT_TRUE(TestWaitUntil(
         [&] {
             KTAV_Recording::KTAVRecordingMetaData written;

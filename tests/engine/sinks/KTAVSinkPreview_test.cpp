@@ -82,7 +82,7 @@ TEST_F(KTAVSinkPreviewTest, ARendererThatCannotBeMadeFailsInitAndLeavesNoRendere
 {
     {
         // Without an audio renderer type the video renderer made first goes again.
-        auto noAudio = KTAVScopedUnitType::Sink(5, nullptr);
+        auto noAudio = KTAVScopedUnitType::Sink(5, nullptr, KTAVUnitTypeRegistry::Tier::Platform);
         EXPECT_FALSE(MakePreview(KTAVResult::ErrUnknownUnit));
     }
     for (const KTAVUnitPtr& unit : KTAVManager::GetInstance()->GetAllUnits())

@@ -231,7 +231,9 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, StopStreamingReturnsToAlternateZeroAndAnotherS
     mDevice.reset();
 }
 
-TEST_F(KTAVSorrelRTUSBDeviceTest, ASignalAboveTheHighestClassIsNotStreamed)
+// 3840 x 2160 at 30: 497,664,000 bytes a second, above the highest class:
+// streaming goes ahead in class 1 with reads of 160 intervals of 0x4000.
+TEST_F(KTAVSorrelRTUSBDeviceTest, ASignalAboveTheHighestClassStreamsInClassOne)
 {
     Plug(Sorrel());
     IOUSBSimulatedReceiverInput uhd;
@@ -244,10 +246,15 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, ASignalAboveTheHighestClassIsNotStreamed)
     mSimulated->SetInput(uhd);
     ASSERT_TRUE(mDevice->Open().Succeeded());
     ASSERT_TRUE(TestWaitUntil([&] { return mDevice->GetSignalInfo().mWidth == 3840; }));
-    const KTAVResult result = mDevice->StartStreaming(nullptr, nullptr, nullptr);
-    EXPECT_EQ(result.GetCode(), KTAVResult::ErrNotImplemented);
+    EXPECT_EQ(KTAVSorrelRTUSBDevice::BandwidthFor(mDevice->GetSignalInfo()).dataRate, 497664000);
+    const KTAVResult result = mDevice->StartStreaming([] { return KTAVVideoBufferPtr(); },
+                                                      [](int64_t) { return KTAVAudioBufferPtr(); },
+                                                      [](const KTAVMediaBufferPtr&) {});
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_TRUE(mDevice->IsStreaming());
+    EXPECT_EQ(StreamingAlternate(), 1);
+    mDevice->StopStreaming();
     EXPECT_FALSE(mDevice->IsStreaming());
-    EXPECT_EQ(StreamingAlternate(), 0);
     mDevice->Close();
 }
 

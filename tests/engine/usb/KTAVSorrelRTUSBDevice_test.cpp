@@ -22,7 +22,6 @@ struct BandwidthCase {
     int64_t dataRate;
     uint8_t alternate;
     int32_t bytesPerInterval;
-    bool supported;
 };
 
 class KTAVSorrelRTUSBDeviceBandwidthTest : public ::testing::TestWithParam<BandwidthCase> {};
@@ -40,22 +39,21 @@ TEST_P(KTAVSorrelRTUSBDeviceBandwidthTest, ClassFollowsTheDataRate)
     EXPECT_EQ(bandwidth.dataRate, c.dataRate);
     EXPECT_EQ(bandwidth.alternateSetting, c.alternate);
     EXPECT_EQ(bandwidth.bytesPerInterval, c.bytesPerInterval);
-    EXPECT_EQ(bandwidth.supported, c.supported);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, KTAVSorrelRTUSBDeviceBandwidthTest,
-    ::testing::Values(BandwidthCase{1920, 1080, 60.0, 0, 248832000, 2, 0x8000, true},
+    ::testing::Values(BandwidthCase{1920, 1080, 60.0, 0, 248832000, 2, 0x8000},
                       // 59.94 counts as 60.
-                      BandwidthCase{1920, 1080, 60000.0 / 1001.0, 0, 248832000, 2, 0x8000, true},
-                      BandwidthCase{1920, 1080, 30.0, 0, 124416000, 1, 0x4000, true},
-                      BandwidthCase{1920, 1080, 60.0, 1, 124416000, 1, 0x4000, true},
-                      BandwidthCase{2560, 1440, 45.0, 0, 331776000, 3, 0xC000, true},
-                      BandwidthCase{1280, 720, 60.0, 0, 110592000, 1, 0x4000, true},
-                      // Too much for the highest class: refused, never squeezed into class 1.
-                      BandwidthCase{3840, 2160, 30.0, 0, 497664000, 1, 0x4000, false},
-                      BandwidthCase{7680, 4320, 60.0, 0, 3981312000, 1, 0x4000, false},
-                      BandwidthCase{0, 0, 0.0, -1, 0, 0, 0, true}));
+                      BandwidthCase{1920, 1080, 60000.0 / 1001.0, 0, 248832000, 2, 0x8000},
+                      BandwidthCase{1920, 1080, 30.0, 0, 124416000, 1, 0x4000},
+                      BandwidthCase{1920, 1080, 60.0, 1, 124416000, 1, 0x4000},
+                      BandwidthCase{2560, 1440, 45.0, 0, 331776000, 3, 0xC000},
+                      BandwidthCase{1280, 720, 60.0, 0, 110592000, 1, 0x4000},
+                      // Above the highest class: the lowest one.
+                      BandwidthCase{3840, 2160, 30.0, 0, 497664000, 1, 0x4000},
+                      BandwidthCase{7680, 4320, 60.0, 0, 3981312000, 1, 0x4000},
+                      BandwidthCase{0, 0, 0.0, -1, 0, 0, 0}));
 
 KTAVEngineSourceSettings Named(const char* id)
 {

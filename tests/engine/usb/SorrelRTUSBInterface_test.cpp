@@ -1,6 +1,7 @@
 #include "engine/usb/SorrelRTUSBInterface.h"
 
 #include "SimulatedSorrelPipes.h"
+#include "engine/manager/KTAVManager.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,16 @@ protected:
     void TearDown() override
     {
         ::unsetenv(SorrelRTUSBInterface::kLogFolderVariable);
+        SetEngineLogFolder(std::string());
         std::filesystem::remove_all(folder);
     }
     void EnableLog() { ::setenv(SorrelRTUSBInterface::kLogFolderVariable, folder.c_str(), 1); }
+    static void SetEngineLogFolder(const std::string& logFolder)
+    {
+        KTAVEngineSettings settings = KTAVManager::GetInstance()->GetEngineSettings();
+        settings.logFolder = logFolder;
+        KTAVManager::GetInstance()->SetEngineSettings(settings, false, false);
+    }
 
     SimulatedSorrelPipes pipes;
     std::filesystem::path folder;
@@ -70,12 +78,13 @@ TEST_F(SorrelRTUSBInterfaceTest, LogLinesAreByteExact)
         EXPECT_EQ(transport.ControlTransfer(0xC0, 0, 0x0098, nullptr, 0, false, nullptr), 0);
         EXPECT_EQ(transport.ControlTransfer(0xC7, 1, 2, &byte, 1, false, &done), kIOUSBPipeStalled);
         EXPECT_EQ(done, 0u);
-        // Lines reach the file as they are written.
-        EXPECT_EQ(ReadFile(logPath), "--> 0 0x00000000 0x0020 0x0098 3 0A 0B 0C \n"
-                                     "<-- 0 0x00000000 0x0020 0x0098 1 5A \n"
-                                     "<-- 0 0x00000000 0x0000 0x0098 0 \n"
-                                     "<-- 0 0xE000404F 0x0001 0x0002 1 \n");
+        // Buffered while the transport lives.
+        EXPECT_EQ(ReadFile(logPath), "");
     }
+    EXPECT_EQ(ReadFile(logPath), "--> 0 0x00000000 0x0020 0x0098 3 0A 0B 0C \n"
+                                 "<-- 0 0x00000000 0x0020 0x0098 1 5A \n"
+                                 "<-- 0 0x00000000 0x0000 0x0098 0 \n"
+                                 "<-- 0 0xE000404F 0x0001 0x0002 1 \n");
     struct stat info {};
     ASSERT_EQ(::stat(logPath.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -103,39 +112,68 @@ TEST_F(SorrelRTUSBInterfaceTest, SetupPacketCarriesDirectionRequestValueIndexLen
     EXPECT_EQ(seen.pData, nullptr);
 }
 
-TEST_F(SorrelRTUSBInterfaceTest, NothingIsWrittenWithoutTheVariable)
+// Without the variable the log is on, in a folder of the user's own in the
+// engine's log folder; a new open starts a new log.
+TEST_F(SorrelRTUSBInterfaceTest, ByDefaultTheLogGoesToAPrivateFolderOfTheEnginesLogFolder)
 {
+    SetEngineLogFolder((folder / "Log").string());
+    std::filesystem::create_directory(folder / "Log");
+    const std::string defaultPath = (folder / "Log" / "USB" / SorrelRTUSBInterface::kLogFileName).string();
+    for (uint16_t index : {0x20, 0x21}) {
+        {
+            SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
+            uint8_t byte = 0;
+            EXPECT_EQ(transport.ControlTransfer(0xC0, index, 0x98, &byte, 1, false, nullptr), 0);
+        }
+        const uint8_t read = 0x5A;
+        EXPECT_EQ(ReadFile(defaultPath), SorrelRTUSBInterface::FormatLogLine(false, 0, index, 0x98, 1, &read, 1));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "Log" / "USB").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // No log folder known (no settings read): nothing is written anywhere.
+    SetEngineLogFolder(std::string());
+    std::filesystem::remove_all(folder / "Log");
     SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
     uint8_t byte = 0;
     EXPECT_EQ(transport.ControlTransfer(0xC0, 0x20, 0x98, &byte, 1, false, nullptr), 0);
-    EXPECT_FALSE(std::filesystem::exists(logPath));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
-TEST_F(SorrelRTUSBInterfaceTest, SymbolicLinkAtTheLogPathIsNotFollowed)
+TEST_F(SorrelRTUSBInterfaceTest, ALinkAtTheLogPathIsNeverWrittenThrough)
 {
     const auto target = folder / "target";
     { std::ofstream(target) << "keep"; }
     std::filesystem::create_symlink(target, logPath);
     EnableLog();
-    SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
-    uint8_t byte = 0;
-    // Logging is off; transfers work as before.
-    EXPECT_EQ(transport.ControlTransfer(0xC0, 0x20, 0x98, &byte, 1, false, nullptr), 0);
-    EXPECT_EQ(byte, 0x5A);
-    EXPECT_EQ(ReadFile(target.string()), "keep");
+    for (int round = 0; round < 2; ++round) {
+        {
+            SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
+            uint8_t byte = 0;
+            // Logging is off; transfers work as before.
+            EXPECT_EQ(transport.ControlTransfer(0xC0, 0x20, 0x98, &byte, 1, false, nullptr), 0);
+            EXPECT_EQ(byte, 0x5A);
+        }
+        EXPECT_EQ(ReadFile(target.string()), "keep");
+        // The second round: a hard link to the file instead.
+        std::filesystem::remove(logPath);
+        std::filesystem::create_hard_link(target, logPath);
+    }
 }
 
 TEST_F(SorrelRTUSBInterfaceTest, LogStopsWithAClosingLineAtItsLimit)
 {
     EnableLog();
-    SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
     std::vector<uint8_t> data(0xFFFF);
     // Each line holds 3 text bytes per data byte.
     const uint64_t lineBytes = SorrelRTUSBInterface::FormatLogLine(false, 0, 0, 0, 0xFFFF, data.data(), 0xFFFF).size();
-    const uint64_t lines = SorrelRTUSBInterface::kLogLimitBytes / lineBytes + 3;
-    for (uint64_t i = 0; i < lines; ++i)
-        ASSERT_EQ(transport.ControlTransfer(0xC0, 0, 0x98, data.data(), 0xFFFF, false, nullptr), 0);
+    {
+        SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
+        const uint64_t lines = SorrelRTUSBInterface::kLogLimitBytes / lineBytes + 3;
+        for (uint64_t i = 0; i < lines; ++i)
+            ASSERT_EQ(transport.ControlTransfer(0xC0, 0, 0x98, data.data(), 0xFFFF, false, nullptr), 0);
+    }
     const std::string text = ReadFile(logPath);
     EXPECT_LE(text.size(), SorrelRTUSBInterface::kLogLimitBytes + std::strlen(SorrelRTUSBInterface::kLogClosingLine));
     const std::string closing = SorrelRTUSBInterface::kLogClosingLine;

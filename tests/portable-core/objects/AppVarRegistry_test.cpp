@@ -85,6 +85,28 @@ TEST_F(RegistryLookup, RejectsValuesThatDoNotNameARegistry)
     EXPECT_EQ(FindOrCreateAppVarRegistryNamed(name.c_str()), GetAppVarRegistry());
 }
 
+TEST_F(RegistryLookup, FreeingRemovesTheVariableAndTheBlockOnceUnused)
+{
+    CAppVarRegistry* made = FindOrCreateAppVarRegistryNamed(name.c_str());
+    ASSERT_NE(made, nullptr);
+    // A user keeps the variable and the block.
+    made->UseCount().fetch_add(1);
+    EXPECT_FALSE(FreeAppVarRegistryNamed(name.c_str(), made));
+    EXPECT_EQ(getenv(name.c_str()), AppVarRegistryVariableValue(made));
+    made->UseCount().fetch_sub(1);
+    EXPECT_TRUE(FreeAppVarRegistryNamed(name.c_str(), made));
+    EXPECT_EQ(getenv(name.c_str()), nullptr);
+    EXPECT_FALSE(FreeAppVarRegistryNamed(name.c_str(), nullptr));
+
+    // A variable that names another registry stays as it is.
+    CAppVarRegistry* other = FindOrCreateAppVarRegistryNamed(name.c_str());
+    ASSERT_NE(other, nullptr);
+    auto unpublished = std::make_unique<CAppVarRegistry>();
+    EXPECT_TRUE(FreeAppVarRegistryNamed(name.c_str(), unpublished.release()));
+    EXPECT_EQ(getenv(name.c_str()), AppVarRegistryVariableValue(other));
+    EXPECT_TRUE(FreeAppVarRegistryNamed(name.c_str(), other));
+}
+
 TEST(AppVarModule, MainExecutableHasModuleIDOne)
 {
     EXPECT_EQ(GetModuleID(), 1u);

@@ -7,7 +7,11 @@
 #include "platform/metal/MTLBuffer.h"
 #include "platform/metal/MTLShaderFunctionRegistry.h"
 #include "platform/metal/MTLTexture.h"
+#include "platform/metal/MTLRenderPassDescriptor.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "platform/quartzcore/CAMetalDrawable.h"
+#include "platform/quartzcore/CAMetalLayer.h"
+#include "platform/quartzcore/testing/CAMetalLayerTesting.h"
 #include "portable-core/frames/metal/CMetalCompletionHandler.h"
 #include "portable-core/imageconversion/CImageConversionPars.h"
 #include "portable-core/frames/metal/CMetalFrame.h"
@@ -108,16 +112,20 @@ CMetalFramePtr MakeFrame(const CMetalFrameDevicePtr& device, int32_t format, int
 }
 
 // Texels of the rectangle whose first byte is value.
-int CountFirstBytes(const CMetalFrame& frame, int plane, NSUInteger width, NSUInteger height, uint8_t value,
-                    int byteOfTexel = 0)
+int CountFirstBytes(const MTLTexture& texture, NSUInteger width, NSUInteger height, uint8_t value, int byteOfTexel = 0)
 {
-    const MTLTexture& texture = *frame.textures[plane].get();
     const size_t texel = MTLPixelFormatBytesPerPixel(texture.pixelFormat());
     int count = 0;
     for (NSUInteger y = 0; y < height; ++y)
         for (NSUInteger x = 0; x < width; ++x)
             count += texture.GetBytes()[y * texture.GetBytesPerRow() + x * texel + byteOfTexel] == value ? 1 : 0;
     return count;
+}
+
+int CountFirstBytes(const CMetalFrame& frame, int plane, NSUInteger width, NSUInteger height, uint8_t value,
+                    int byteOfTexel = 0)
+{
+    return CountFirstBytes(*frame.textures[plane].get(), width, height, value, byteOfTexel);
 }
 
 TEST(CMetalTargetRenderer, OnePassPerPlaneBindsTheListedSourcePlanes)
@@ -159,6 +167,61 @@ TEST(CMetalTargetRenderer, FailuresCommitNothing)
     // The manifest offers no fragment function.
     EXPECT_EQ(renderer->RenderLow({}, {}, 0, traits, bgra, bgra, CImageConversionOptions()),
               static_cast<int32_t>(0x80004005));
+    EXPECT_EQ(CMetalCompletionHandler::GetOutstandingCount(), 0);
+}
+
+// A layer's drawable as the target: the pass draws into its texture, and
+// the layer shows it once the work is done.
+TEST(CMetalTargetRenderer, RendersIntoADrawableAndPresentsIt)
+{
+    ScopedMetalEnvironment environment;
+    RegisterProbeShaders();
+    const CMetalFrameDevicePtr device = MakeMetalDevice();
+    const CMetalTargetRendererPtr renderer = device->GetTargetRenderer(2);
+    const CMetalFramePtr i420 = MakeFrame(device, k420Planar, 32, 16);
+    ASSERT_TRUE(renderer && i420);
+    const std::shared_ptr<CAMetalLayer> layer = CAMetalLayer::layer();
+    layer->setDevice(device->device.get());
+    layer->setDrawableSize(CGSize{32, 16});
+    const std::shared_ptr<CAMetalDrawable> drawable = layer->nextDrawable();
+    ASSERT_TRUE(drawable);
+    auto pass = std::make_shared<MTLRenderPassDescriptor>();
+    pass->colorAttachments[0].texture = drawable->texture();
+    pass->colorAttachments[0].loadAction = MTLLoadActionClear;
+    pass->colorAttachments[0].storeAction = MTLStoreActionStore;
+    const TAOEncap<std::shared_ptr<MTLRenderPassDescriptor>> passEncap(pass);
+    const TAOEncap<std::shared_ptr<MTLDrawable>> drawableEncap(drawable);
+
+    struct Case {
+        const char* what;
+        bool pass, drawable, source;
+        unsigned format;
+        double width, height;
+    };
+    const Case refusals[] = {
+        {"no pass", false, true, true, MTLPixelFormatBGRA8Unorm, 32, 16},
+        {"no drawable", true, false, true, MTLPixelFormatBGRA8Unorm, 32, 16},
+        {"no source", true, true, false, MTLPixelFormatBGRA8Unorm, 32, 16},
+        {"no pixel format", true, true, true, 0, 32, 16},
+        {"no width", true, true, true, MTLPixelFormatBGRA8Unorm, 0, 16},
+        {"negative height", true, true, true, MTLPixelFormatBGRA8Unorm, 32, -1},
+    };
+    for (const Case& c : refusals)
+        EXPECT_EQ(renderer->RenderToDrawable(c.pass ? passEncap : TAOEncap<std::shared_ptr<MTLRenderPassDescriptor>>(),
+                                             c.drawable ? drawableEncap : TAOEncap<std::shared_ptr<MTLDrawable>>(),
+                                             c.format, c.source ? i420 : CMetalFramePtr(), c.width, c.height),
+                  static_cast<int32_t>(0x80004005))
+            << c.what;
+    EXPECT_EQ(CAMetalLayerTesting::GetPresentCount(*layer), 0u);
+
+    // I420 into the drawable's BGRA texture: the three source planes bound at 1, 2 and 3.
+    ASSERT_EQ(renderer->RenderToDrawable(passEncap, drawableEncap, MTLPixelFormatBGRA8Unorm, i420, 32.9, 16.5), 0);
+    MTLSoftwareGPUTesting::WaitUntilIdle();
+    EXPECT_EQ(CountFirstBytes(*drawable->texture(), 32, 16, 0x0E, 2), 32 * 16);
+    EXPECT_EQ(renderer->width, 32);
+    EXPECT_EQ(renderer->height, 16);
+    EXPECT_EQ(CAMetalLayerTesting::GetPresentCount(*layer), 1u);
+    EXPECT_EQ(CAMetalLayerTesting::GetPresentedTexture(*layer), drawable->texture());
     EXPECT_EQ(CMetalCompletionHandler::GetOutstandingCount(), 0);
 }
 
