@@ -107,6 +107,7 @@ void IOUSBSimulatedSorrelDevice::RestartStream()
     mLinesMade = 0;
     mSamplesMade = 0;
     mMarking = false;
+    mSkippingFrame = false;
 }
 
 void IOUSBSimulatedSorrelDevice::SetHeldByOtherClient(bool held)
@@ -276,9 +277,11 @@ void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t li
         bytes = mLines[kind].data();
         flags = fieldFlag;
     }
-    const uint8_t header[4] = {0xFF, 0x00, 0x00, flags};
-    mPending.insert(mPending.end(), header, header + 4);
-    mPending.insert(mPending.end(), bytes, bytes + lineBytes);
+    if (!mSkippingFrame) {
+        const uint8_t header[4] = {0xFF, 0x00, 0x00, flags};
+        mPending.insert(mPending.end(), header, header + 4);
+        mPending.insert(mPending.end(), bytes, bytes + lineBytes);
+    }
 
     // The sound made by the end of this line, in packets of at most 255 frames.
     const auto due = static_cast<uint64_t>(std::floor(static_cast<double>(line + 1) * kAudioRate / shape.lineRate));
@@ -322,19 +325,24 @@ uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint
         return 0;
     // The lines the device's clock has passed by the end of this interval.
     const auto due = static_cast<int64_t>(std::floor(clockAt(busFrame + 1) * shape.lineRate));
-    // What the host does not take in time is lost: the device keeps at most
-    // two frames and goes on with the current one.
-    const int64_t keep = 2 * shape.linesPerFrame;
-    if (due - mLinesMade > keep ||
-        mPending.size() - mPendingOffset > static_cast<size_t>(keep) * static_cast<size_t>(2 * shape.width + 4)) {
+    // A host that stopped reading for a while (a restart of its reads) finds
+    // the device at its current frame.
+    if (due - mLinesMade > 2 * shape.linesPerFrame) {
         mPending.clear();
         mPendingOffset = 0;
         mLinesMade = due - due % shape.linesPerFrame;
         mSamplesMade = static_cast<uint64_t>(std::floor(static_cast<double>(mLinesMade) * kAudioRate / shape.lineRate));
         mMarking = false;
     }
-    while (mLinesMade < due)
+    // A picture format the bandwidth cannot carry (4K at 30 in the lowest
+    // class) loses whole pictures: a frame that starts while a frame's worth
+    // still waits to be sent goes out as its sound alone.
+    const size_t frameBytes = static_cast<size_t>(shape.linesPerFrame) * static_cast<size_t>(2 * shape.width + 4);
+    while (mLinesMade < due) {
+        if (mLinesMade % shape.linesPerFrame == 0)
+            mSkippingFrame = mPending.size() - mPendingOffset > frameBytes;
         AppendLine(shape, mLinesMade++);
+    }
     // Whole packets only: what is not a packet yet waits for the next interval.
     if (mPending.size() - mPendingOffset < capacity)
         return 0;

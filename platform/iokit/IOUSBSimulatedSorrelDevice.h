@@ -133,6 +133,8 @@ private:
     bool mStreamStarted = false;
     uint64_t mBaseBusFrame = 0;
     double mBaseSeconds = 0.0;
+    // The frame being made is sent as its sound alone (the pipe is behind).
+    bool mSkippingFrame = false;
     // Where the sound's current second mark starts.
     uint64_t mMarkStart = 0;
     bool mMarking = false;
