@@ -96,17 +96,14 @@ KTAVResult KTAVAudioLevelmeter::InputMediaBufferReceived(std::shared_ptr<KTAVUni
             return KTAVResult::Ok;
         block = copy;
     }
-    const int channels = static_cast<int>(format->GetChannelCount());
     KTAVResult locked = KTAVResult::Ok;
     std::shared_ptr<KTAVBufferRAM> storage;
     KTAVMediaBufferReadLock readLock(block, &storage, &locked);
-    if (!locked.Succeeded() || !storage || channels <= 0)
+    if (!locked.Succeeded() || !storage)
         return KTAVResult::Ok;
-    const int64_t frames = storage->GetSize() / (static_cast<int64_t>(sizeof(float)) * channels);
     CNoxThreadMutexLocker lock(mMutex);
     if (mProcessor)
-        KTAVMeterFloatSamples(*mProcessor, kMeterChannels, reinterpret_cast<const float*>(storage->GetData()), frames,
-                              channels, mScratch);
+        KTAVMeterFloatSamples(*mProcessor, storage->GetData(), storage->GetSize(), mScratch);
     return KTAVResult::Ok;
 }
 

@@ -111,10 +111,10 @@ KTAVResult KTAVAudioMixerPCM::InputMediaBufferReceived(std::shared_ptr<KTAVUnitI
         KTAVAudioMixerNode& node = mNodes[o];
         if (!node.IsInputRouted(pinIndex))
             continue;
-        bool opened = false;
-        const KTAVResult mixed = node.AddInput(block, pinIndex, gain, &opened);
-        // A mixed block reaches its output's queue once, when it opens.
-        if (mixed.Succeeded() && opened) {
+        // The output's mix buffer is queued for every routed block that
+        // reached it: with two inputs, the same buffer twice a block.
+        const KTAVResult mixed = node.AddInput(block, pinIndex, gain);
+        if (mixed.Succeeded()) {
             if (KTAVAudioBufferPtr mix = node.GetMixBuffer())
                 (void)WriteBufferToOutputPin(o, mix);
         }
@@ -123,12 +123,8 @@ KTAVResult KTAVAudioMixerPCM::InputMediaBufferReceived(std::shared_ptr<KTAVUnitI
     KTAVResult result = KTAVResult::Ok;
     std::shared_ptr<KTAVBufferRAM> storage;
     KTAVMediaBufferReadLock readLock(block, &storage, &result);
-    if (result.Succeeded() && mLevelMeters[pinIndex] && storage) {
-        const int channels = static_cast<int>(format->GetChannelCount());
-        const int64_t frames = channels > 0 ? storage->GetSize() / (int64_t(sizeof(float)) * channels) : 0;
-        KTAVMeterFloatSamples(*mLevelMeters[pinIndex], kMeterChannels,
-                              reinterpret_cast<const float*>(storage->GetData()), frames, channels, mMeterScratch);
-    }
+    if (result.Succeeded() && mLevelMeters[pinIndex] && storage)
+        KTAVMeterFloatSamples(*mLevelMeters[pinIndex], storage->GetData(), storage->GetSize(), mMeterScratch);
     return result;
 }
 

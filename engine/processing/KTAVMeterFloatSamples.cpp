@@ -1,22 +1,22 @@
 #include "engine/processing/KTAVMeterFloatSamples.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
-void KTAVMeterFloatSamples(CNoxAudioProcessor& processor, int meterChannels, const float* samples, int64_t frames,
-                           int channelCount, std::vector<float>& scratch)
+void KTAVMeterFloatSamples(CNoxAudioProcessor& processor, const uint8_t* bytes, int64_t byteCount,
+                           std::vector<float>& scratch)
 {
-    if (samples == nullptr || frames <= 0 || channelCount <= 0 || meterChannels <= 0)
+    if (bytes == nullptr || byteCount < static_cast<int64_t>(sizeof(float)))
         return;
     // Process takes a 32-bit byte count: meter in slices that fit it.
-    const int64_t maxFrames = std::numeric_limits<int>::max() / (static_cast<int64_t>(meterChannels) * sizeof(float));
-    const int used = std::min(channelCount, meterChannels);
-    for (int64_t start = 0; start < frames; start += maxFrames) {
-        const int64_t count = std::min(maxFrames, frames - start);
-        scratch.assign(static_cast<size_t>(count * meterChannels), 0.0f);
-        const float* in = samples + start * channelCount;
-        for (int64_t f = 0; f < count; ++f)
-            std::copy(in + f * channelCount, in + f * channelCount + used, scratch.begin() + f * meterChannels);
-        processor.Process(scratch.data(), static_cast<int>(scratch.size() * sizeof(float)));
+    constexpr int64_t kSliceSamples = std::numeric_limits<int>::max() / static_cast<int64_t>(sizeof(float));
+    const int64_t samples = byteCount / static_cast<int64_t>(sizeof(float));
+    for (int64_t start = 0; start < samples; start += kSliceSamples) {
+        const int64_t count = std::min(kSliceSamples, samples - start);
+        scratch.resize(static_cast<size_t>(count));
+        std::memcpy(scratch.data(), bytes + start * static_cast<int64_t>(sizeof(float)),
+                    static_cast<size_t>(count) * sizeof(float));
+        processor.Process(scratch.data(), static_cast<int>(count * static_cast<int64_t>(sizeof(float))));
     }
 }

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-// Meters frames of interleaved float samples of channelCount channels on a
-// processor of meterChannels channels: each frame is laid out over the
-// meters (channel c to meter c; missing channels as silence, channels past
-// the meters left out), so every block starts at meter 0 whatever its
-// length. The samples are copied into scratch first; the block itself is
-// never written.
-void KTAVMeterFloatSamples(CNoxAudioProcessor& processor, int meterChannels, const float* samples, int64_t frames,
-                           int channelCount, std::vector<float>& scratch);
+// Meters bytes of float samples as a processor's meters take them: dealt to
+// its channel meters in turn, continuing from block to block (with stereo
+// on eight meters, meter 0 sees every fourth left sample). The bytes are
+// copied into scratch first, since the processor works in place; the block
+// itself is never written.
+void KTAVMeterFloatSamples(CNoxAudioProcessor& processor, const uint8_t* bytes, int64_t byteCount,
+                           std::vector<float>& scratch);

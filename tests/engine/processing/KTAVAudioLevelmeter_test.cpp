@@ -51,25 +51,37 @@ TEST_F(KTAVAudioLevelmeterTest, FullScaleReadsZeroDecibelsAndSilenceAfterAResetR
     EXPECT_EQ(Channel2(), -144.0);
 }
 
-TEST_F(KTAVAudioLevelmeterTest, LeftAndRightReachTheirMetersWhateverTheBlockLength)
+TEST_F(KTAVAudioLevelmeterTest, TheSamplesAreDealtToTheEightMetersInTurn)
 {
     Start();
-    // Three frames of left 0.5, right 0.25, then two frames of left 0.125:
-    // lengths that are no multiple of four frames.
-    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.5f, 0.25f, 0.5f, 0.25f, 0.5f, 0.25f})).Succeeded());
-    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.125f, 0.0f, 0.125f, 0.0f})).Succeeded());
+    // Four stereo frames: meter 0 sees the first left sample only, meter 1
+    // the first right one; the louder left samples after it go to meters 2,
+    // 4 and 6.
+    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.5f, 0.25f, 0.9f, 0.1f, 0.9f, 0.1f, 0.9f, 0.1f})).Succeeded());
     EXPECT_NEAR(Channel1(), 20.0 * std::log10(0.5), 1e-5);
     EXPECT_NEAR(Channel2(), 20.0 * std::log10(0.25), 1e-5);
+    // The dealing goes on across blocks: after three frames (six samples)
+    // a block's first samples reach meters 6 and 7, its third meter 0. A
+    // fast fall rate lets the earlier peak go first.
+    mMeter->SetDoubleProperty(kKTAVPropAudioVULevelDecreaseValue, 1e9);
+    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})).Succeeded());
+    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.0f, 0.0f, 0.75f, 0.0f})).Succeeded());
+    EXPECT_NEAR(Channel1(), 20.0 * std::log10(0.75), 1e-5);
 }
 
-TEST_F(KTAVAudioLevelmeterTest, MonoAndSixteenBitBlocksAreReadByTheirOwnFormat)
+TEST_F(KTAVAudioLevelmeterTest, MonoBlocksAreDealtAsTheyLieAndSixteenBitBlocksAreReadAsFloats)
 {
     Start();
-    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.5f, 0.5f, 0.5f}, 1)).Succeeded());
+    // A mono block's samples fill the meters in turn like any other.
+    ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.5f, 0.25f, 0.5f, 0.25f, 0.5f, 0.25f, 0.5f, 0.25f}, 1)).Succeeded());
     EXPECT_NEAR(Channel1(), 20.0 * std::log10(0.5), 1e-5);
-    EXPECT_EQ(Channel2(), -144.0);
+    EXPECT_NEAR(Channel2(), 20.0 * std::log10(0.25), 1e-5);
 
-    const auto block = MakeInt16Block({16384, 8192, 16384, 8192});
+    // 16-bit samples are turned into floats first: their bytes read as
+    // floats would give nonsense levels.
+    mMeter.Deinit();
+    Start();
+    const auto block = MakeInt16Block({16384, 8192, 16384, 8192, 16384, 8192, 16384, 8192});
     ASSERT_TRUE(mMeter.Write(0, block).Succeeded());
     EXPECT_NEAR(Channel1(), -6.02, 0.01);
     EXPECT_NEAR(Channel2(), -12.04, 0.01);
