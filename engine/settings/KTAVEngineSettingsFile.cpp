@@ -6,6 +6,7 @@
 #include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/settings/KTAVSettingsJSON.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -128,10 +129,26 @@ KTAVResult KTAVEngineSettings::WriteToFile(const std::string& path) const
     // Written beside the file and renamed over it: an interrupted write
     // leaves the previous file whole.
     int level = 0;
+    errno = 0;
     if (!TJSONWriteFileIndented(path, json, &level)) {
+        const int error = errno;
         KTAVAssertionFailed();
-        return KTAVResult(KTAVResult::ErrNoData, "could not write \"%s\"", path.c_str());
+        // Said once for a file that stays unwritable, not at every change.
+        bool first = false;
+        {
+            CNoxThreadMutexLocker lock(mMutex);
+            first = mUnwritableFile != path;
+            mUnwritableFile = path;
+        }
+        if (first)
+            NSLog("The engine settings cannot be saved to %s: %s", path.c_str(),
+                  error != 0 ? strerror(error) : "the file could not be written");
+        return KTAVResult(KTAVResult::ErrNoData, "could not write \"%s\": %s", path.c_str(),
+                          error != 0 ? strerror(error) : "not every byte was written");
     }
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mUnwritableFile == path)
+        mUnwritableFile.clear();
     return KTAVResult::Ok;
 }
 
@@ -144,6 +161,7 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     // Read into a copy that replaces the values at the end, under the mutex.
     KTAVEngineSettingsValues v = GetValues();
     KTAVResult result = KTAVResult::Ok;
+    bool keptAside = false;
     struct stat info;
     const bool found = stat(path.c_str(), &info) == 0;
     if ((!found && (errno == ENOENT || errno == ENOTDIR)) || (found && !S_ISREG(info.st_mode))) {
@@ -161,72 +179,22 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
                               path.c_str(), strerror(readError));
         }
-        if (!read || !whole || !json.IsObject())
-            return SetAsideDamagedFile(path);
-
-        int64_t version = 0;
-        ReadJSONInt(json, "version", version);
-        ReadJSONObject(json, "primarySource", v.primarySource);
-        ReadJSONObject(json, "micSource", v.micSource);
-        TJSON sourceList;
-        if (ReadJSONMember(json, "sources", sourceList).Succeeded() && sourceList.IsArray()) {
-            // The file's list replaces the one held: a second read must not append to it.
-            v.sources.clear();
-            for (int i = 0; i < sourceList.GetCount(); ++i) {
-                KTAVEngineSourceSettings entry;
-                entry.FromJSON(sourceList.GetElement(i).ToString(nullptr));
-                v.sources.push_back(entry);
-            }
+        if (read && whole && json.IsObject()) {
+            result = ReadValues(json, v);
+        } else {
+            const char* why = !read && found && info.st_size == 0 ? "the file is empty"
+                              : !read || !whole                   ? "its JSON text is damaged or cut short"
+                                                                  : "it holds no JSON object";
+            result = SetAsideDamagedFile(path, why, keptAside);
+            if (!keptAside)
+                return result;
         }
-        ReadJSONObject(json, "videoDecoderSource", v.videoDecoderSource);
-        ReadJSONInt(json, "maxNumberLogFiles", v.maxNumberLogFiles);
-        ReadSize(json, "maxPreviewResolution", v.maxPreviewResolution);
-        ReadJSONDouble(json, "maxPreviewFramerateFps", v.maxPreviewFramerateFps);
-        ReadJSONBool(json, "enablePreviewDuringRecording", v.enablePreviewDuringRecording);
-        ReadSize(json, "maxPreviewDuringRecordingResolution", v.maxPreviewDuringRecordingResolution);
-        ReadJSONDouble(json, "maxPreviewDuringRecordingFrameRateFps", v.maxPreviewDuringRecordingFrameRateFps);
-        ReadJSONBool(json, "showFrameRateOverlayInPreview", v.showFrameRateOverlayInPreview);
-        v.enableVideoRendering = true;
-        ReadJSONBool(json, "enableAudioProcessing", v.enableAudioProcessing);
-        ReadJSONBool(json, "audioMute", v.audioMute);
-        ReadJSONBool(json, "autoDefaultAudioSelection", v.autoDefaultAudioSelection);
-        ReadJSONBool(json, "autoRestartAudio", v.autoRestartAudio);
-        ReadJSONBool(json, "previewPageSelected", v.previewPageSelected);
-        ReadJSONObject(json, "videoDecoderPlayer", v.videoDecoderPlayer);
-        ReadJSONString(json, "screenshotFolder", v.screenshotFolder);
-        ReadJSONObject(json, "recording", v.recording);
-        ReadJSONObject(json, "videoEncoder", v.videoEncoder);
-        ReadJSONObject(json, "videoEncoderBitRateLimits", v.videoEncoderBitRateLimits);
-        ReadJSONObject(json, "videoEncoderSettings", v.videoEncoderSettings);
-        TJSON member;
-        if (ReadJSONMember(json, "timeshift", member).Succeeded())
-            v.timeshift = KTAVTimeshiftSettings(member.ToString(nullptr));
-        if (ReadJSONMember(json, "corvane", member).Succeeded()) {
-            KTAVCorvaneSettings relay;
-            relay.FromJSON(member.ToString(nullptr));
-            v.corvane = relay;
-        }
-        ReadInt32(json, "encoderVideoScaler", v.encoderVideoScaler);
-        ReadInt32(json, "sourceVideoScaler", v.sourceVideoScaler);
-        ReadJSONInt(json, "processorAdditionalDelayMs", v.processorAdditionalDelayMs);
-        ReadJSONBool(json, "processorJitterCompensation", v.processorJitterCompensation);
-        ReadJSONBool(json, "activateNewLibraryStructure", v.activateNewLibraryStructure);
-        ReadInt32(json, "createProjectFile", v.createProjectFile);
-        ReadJSONBool(json, "activateLiveCommentaryFeature", v.activateLiveCommentaryFeature);
-        ReadJSONBool(json, "liveCommentaryEnableMonitoring", v.liveCommentaryEnableMonitoring);
-        ReadJSONBool(json, "isLiveCommentaryActivated", v.isLiveCommentaryActivated);
-        ReadJSONBool(json, "liveCommentaryForceMono", v.liveCommentaryForceMono);
-        ReadJSONDouble(json, "liveCommentaryAudioGain", v.liveCommentaryAudioGain);
-        if (!v.activateLiveCommentaryFeature) {
-            v.liveCommentaryEnableMonitoring = false;
-            v.isLiveCommentaryActivated = false;
-        }
-        if (version == 2)
-            result = ReadVersion2Keys(json, v);
     }
     ForgetUnreadFile(path);
 
-    if (result.Succeeded()) {
+    // A damaged file kept aside leaves its place as on a first start: the
+    // values stay and the folders beside it are made all the same.
+    if (result.Succeeded() || keptAside) {
         const size_t slash = path.rfind('/');
         v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
         v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
@@ -245,28 +213,35 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     return result;
 }
 
-// A file that was read whole but holds no settings object: moved aside under
-// a name no earlier copy has, so that the defaults written later are not the
-// only trace of the user's settings.
-KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path)
+// A file that holds no settings object: moved aside under a name no earlier
+// copy has, so that the defaults written later are not the only trace of the
+// user's settings. Either way the log tells what became of it.
+KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path, const char* why, bool& keptAside)
 {
+    keptAside = false;
     for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
         const std::string kept = path + ".bad" + (copy == 1 ? std::string() : "." + std::to_string(copy));
         const int error = RenameWithoutReplacing(path, kept);
         if (error == 0) {
+            keptAside = true;
             ForgetUnreadFile(path);
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; kept as \"%s\"", path.c_str(),
-                              kept.c_str());
+            NSLog("Could not read the engine settings in %s (%s); kept as %s", path.c_str(), why, kept.c_str());
+            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); kept as \"%s\"", path.c_str(),
+                              why, kept.c_str());
         }
         if (error != EEXIST) {
             ProtectUnreadFile(path);
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" and could not keep it aside (%s); "
-                              "the file is left as it is", path.c_str(), strerror(error));
+            NSLog("Could not read the engine settings in %s (%s) and could not keep it aside: %s; the file is "
+                  "left as it is", path.c_str(), why, strerror(error));
+            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s) and could not keep it aside (%s); "
+                              "the file is left as it is", path.c_str(), why, strerror(error));
         }
     }
     ProtectUnreadFile(path);
-    return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; %d damaged copies are kept already, so the "
-                      "file is left as it is", path.c_str(), kMaxDamagedCopies);
+    NSLog("Could not read the engine settings in %s (%s); %d damaged copies are kept already, so the file is left "
+          "as it is", path.c_str(), why, kMaxDamagedCopies);
+    return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); %d damaged copies are kept already, so "
+                      "the file is left as it is", path.c_str(), why, kMaxDamagedCopies);
 }
 
 void KTAVEngineSettings::ProtectUnreadFile(const std::string& path)
@@ -280,6 +255,70 @@ void KTAVEngineSettings::ForgetUnreadFile(const std::string& path)
     CNoxThreadMutexLocker lock(mMutex);
     if (mUnreadFile == path)
         mUnreadFile.clear();
+}
+
+// The members of a settings object into the values; a missing or null
+// member leaves its field as it was.
+KTAVResult KTAVEngineSettings::ReadValues(const TJSON& json, KTAVEngineSettingsValues& v)
+{
+    int64_t version = 0;
+    ReadJSONInt(json, "version", version);
+    ReadJSONObject(json, "primarySource", v.primarySource);
+    ReadJSONObject(json, "micSource", v.micSource);
+    TJSON sourceList;
+    if (ReadJSONMember(json, "sources", sourceList).Succeeded() && sourceList.IsArray()) {
+        // The file's list replaces the one held: a second read must not append to it.
+        v.sources.clear();
+        for (int i = 0; i < sourceList.GetCount(); ++i) {
+            KTAVEngineSourceSettings entry;
+            entry.FromJSON(sourceList.GetElement(i).ToString(nullptr));
+            v.sources.push_back(entry);
+        }
+    }
+    ReadJSONObject(json, "videoDecoderSource", v.videoDecoderSource);
+    ReadJSONInt(json, "maxNumberLogFiles", v.maxNumberLogFiles);
+    ReadSize(json, "maxPreviewResolution", v.maxPreviewResolution);
+    ReadJSONDouble(json, "maxPreviewFramerateFps", v.maxPreviewFramerateFps);
+    ReadJSONBool(json, "enablePreviewDuringRecording", v.enablePreviewDuringRecording);
+    ReadSize(json, "maxPreviewDuringRecordingResolution", v.maxPreviewDuringRecordingResolution);
+    ReadJSONDouble(json, "maxPreviewDuringRecordingFrameRateFps", v.maxPreviewDuringRecordingFrameRateFps);
+    ReadJSONBool(json, "showFrameRateOverlayInPreview", v.showFrameRateOverlayInPreview);
+    v.enableVideoRendering = true;
+    ReadJSONBool(json, "enableAudioProcessing", v.enableAudioProcessing);
+    ReadJSONBool(json, "audioMute", v.audioMute);
+    ReadJSONBool(json, "autoDefaultAudioSelection", v.autoDefaultAudioSelection);
+    ReadJSONBool(json, "autoRestartAudio", v.autoRestartAudio);
+    ReadJSONBool(json, "previewPageSelected", v.previewPageSelected);
+    ReadJSONObject(json, "videoDecoderPlayer", v.videoDecoderPlayer);
+    ReadJSONString(json, "screenshotFolder", v.screenshotFolder);
+    ReadJSONObject(json, "recording", v.recording);
+    ReadJSONObject(json, "videoEncoder", v.videoEncoder);
+    ReadJSONObject(json, "videoEncoderBitRateLimits", v.videoEncoderBitRateLimits);
+    ReadJSONObject(json, "videoEncoderSettings", v.videoEncoderSettings);
+    TJSON member;
+    if (ReadJSONMember(json, "timeshift", member).Succeeded())
+        v.timeshift = KTAVTimeshiftSettings(member.ToString(nullptr));
+    if (ReadJSONMember(json, "corvane", member).Succeeded()) {
+        KTAVCorvaneSettings relay;
+        relay.FromJSON(member.ToString(nullptr));
+        v.corvane = relay;
+    }
+    ReadInt32(json, "encoderVideoScaler", v.encoderVideoScaler);
+    ReadInt32(json, "sourceVideoScaler", v.sourceVideoScaler);
+    ReadJSONInt(json, "processorAdditionalDelayMs", v.processorAdditionalDelayMs);
+    ReadJSONBool(json, "processorJitterCompensation", v.processorJitterCompensation);
+    ReadJSONBool(json, "activateNewLibraryStructure", v.activateNewLibraryStructure);
+    ReadInt32(json, "createProjectFile", v.createProjectFile);
+    ReadJSONBool(json, "activateLiveCommentaryFeature", v.activateLiveCommentaryFeature);
+    ReadJSONBool(json, "liveCommentaryEnableMonitoring", v.liveCommentaryEnableMonitoring);
+    ReadJSONBool(json, "isLiveCommentaryActivated", v.isLiveCommentaryActivated);
+    ReadJSONBool(json, "liveCommentaryForceMono", v.liveCommentaryForceMono);
+    ReadJSONDouble(json, "liveCommentaryAudioGain", v.liveCommentaryAudioGain);
+    if (!v.activateLiveCommentaryFeature) {
+        v.liveCommentaryEnableMonitoring = false;
+        v.isLiveCommentaryActivated = false;
+    }
+    return version == 2 ? ReadVersion2Keys(json, v) : KTAVResult(KTAVResult::Ok);
 }
 
 KTAVResult KTAVEngineSettings::ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& v)
