@@ -84,8 +84,13 @@ bool KTAVManager::IsPlaybackContextActive(KTAVPlaybackContextID context) const
 
 void KTAVManager::PublishTimeshiftPipeline(const KTAVUnitPtr& pipeline)
 {
-    std::lock_guard<std::mutex> lock(mTestingMutex);
-    mTimeshiftPipeline = pipeline;
+    // The pipeline replaced may be the last reference: it goes after the
+    // lock, so its teardown never runs under it.
+    KTAVUnitPtr replaced = pipeline;
+    {
+        std::lock_guard<std::mutex> lock(mTestingMutex);
+        mTimeshiftPipeline.swap(replaced);
+    }
 }
 
 void KTAVManager::SetPlaybackPipelineFactory(PlaybackPipelineFactory factory)

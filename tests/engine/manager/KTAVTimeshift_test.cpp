@@ -169,6 +169,22 @@ TEST_F(KTAVTimeshiftTest, AStopClearsTheInformationAndAnnouncesZeroWhetherOrNotA
     EXPECT_FALSE(mManager->IsPreviewPipelineRecording());
 }
 
+// The timeshift pipeline's last reference goes after the manager's lock:
+// its teardown takes the pipeline's locks, which come before that one.
+TEST_F(KTAVTimeshiftTest, TheStoppedTimeshiftPipelineGoesOutsideTheManagersLock)
+{
+    std::optional<bool> lockFree;
+    mOnPlaybackGone = [&] { lockFree = KTAVManagerTesting::TimeshiftPipelineLockIsFree(); };
+    StartTimeshift();
+    // Only the manager holds the pipeline now.
+    mPlayback.reset();
+    mPlayer.reset();
+    mRenderer.reset();
+    EXPECT_EQ(mManager->StopTimeshift("test", false).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(lockFree.has_value());
+    EXPECT_TRUE(*lockFree);
+}
+
 TEST_F(KTAVTimeshiftTest, SetTimeshiftPositionMovesBetweenLiveAndThePast)
 {
     KTAVEngineSettings settings = mManager->GetEngineSettings();
