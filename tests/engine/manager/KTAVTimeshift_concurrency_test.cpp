@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 TEST_F(KTAVTimeshiftTest, MovesFromTwoThreadsDuringAReplayAndAStopLeaveTheOutputOnThePreview)
@@ -73,4 +75,42 @@ TEST_F(KTAVTimeshiftTest, RecordingSettingsChangesRestartTheTimeshiftWhileAnothe
     EXPECT_EQ(mManager->GetTimeshiftState(), 2);
     EXPECT_TRUE(mManager->IsPlaybackContextActive());
     EXPECT_EQ(mManager->GetTimeshiftInformation()->GetTimeshiftFilePath(), TimeshiftFilePath());
+}
+
+// A restart under way when the manager is torn down ends before the teardown
+// does, and starts no timeshift; none is taken until the next Init.
+TEST_F(KTAVTimeshiftTest, ATeardownWaitsForARestartUnderWayWhichStartsNothing)
+{
+    std::atomic<bool> inStop{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> stopLeft{false};
+    const std::thread::id testThread = std::this_thread::get_id();
+    // The restart's stop waits until the test lets it go.
+    mRecordingControl.mOnStop = [&] {
+        if (std::this_thread::get_id() == testThread)
+            return;
+        inStop = true;
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopLeft = true;
+    };
+    StartTimeshift();
+    ASSERT_EQ(mManager->RestartTimeshiftAsync().GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(TestWaitUntil([&] { return inStop.load(); }));
+
+    std::atomic<bool> tornDown{false};
+    bool restartEndedFirst = false;
+    std::thread teardown([&] {
+        KTAVManagerTesting::TearDownAndReset();
+        restartEndedFirst = stopLeft.load();
+        tornDown = true;
+    });
+    // A teardown that does not wait is done well within this.
+    TestWaitUntil([&] { return tornDown.load(); }, std::chrono::milliseconds(300));
+    release = true;
+    teardown.join();
+    EXPECT_TRUE(restartEndedFirst);
+    const std::vector<std::string> calls = mRecordingControl.Calls();
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), "StartTimeshiftRecording") == calls.end());
+    EXPECT_EQ(mManager->RestartTimeshiftAsync().GetCode(), KTAVResult::ErrNotInitialized);
 }
