@@ -8,6 +8,7 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
 #include "portable-core/files/NoxFile.h"
@@ -30,6 +31,8 @@ protected:
         setenv("NDI_RUNTIME_DIR_V3", (std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin").c_str(), 1);
         unsetenv("PONTARO_MAIN_BUNDLE_RESOURCES");
         MTLSoftwareGPUTesting::UseDefaultDevices();
+        // Only the devices the test plugs are on the bus, under CTest or not.
+        setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, "none", 1);
         IOUSBTestingReset();
         KTAVRegisterEngineUnits();
         KTAVManagerTesting::TearDownAndReset();
@@ -69,7 +72,8 @@ protected:
         return items;
     }
 
-    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES"};
+    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES",
+                                              IOUSBSimulatedSorrelDevice::kEnvironmentVariable};
     std::shared_ptr<AppDelegate> mDelegate;
 };
 

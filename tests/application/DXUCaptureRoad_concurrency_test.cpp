@@ -38,6 +38,8 @@ protected:
         // The capture chip's waits pass at once.
         KX200_DelayTesting::SetRecorder([](KX200_DelayTesting::SleepKind, int64_t) {});
         MTLSoftwareGPUTesting::UseDefaultDevices();
+        // Only the devices the test plugs are on the bus, under CTest or not.
+        setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, "none", 1);
         IOUSBTestingReset();
         KTAVRegisterEngineUnits();
         KTAVManagerTesting::TearDownAndReset();
@@ -86,7 +88,8 @@ protected:
         return false;
     }
 
-    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES"};
+    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES",
+                                              IOUSBSimulatedSorrelDevice::kEnvironmentVariable};
     const std::string mFolder = std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin";
     NDIRuntimeTesting mRuntime{mFolder};
     std::shared_ptr<AppDelegate> mDelegate;
