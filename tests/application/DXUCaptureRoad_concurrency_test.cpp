@@ -202,6 +202,9 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     mLoop.AdvanceMilliseconds(2000);
     ASSERT_TRUE(controller->active());
     simulated.reset();
+    // The menu's own rebuild of the device list, as a main-queue task may
+    // make it before the unplug's notice arrives: the notice still counts.
+    KTAVManager::GetInstance()->GetAvailableSources(11, 1, true);
     ASSERT_TRUE(RunUntil([&] { return !controller->active(); }));
     ASSERT_TRUE(RunUntil([&] { return controller->noDeviceSource() != nullptr; }));
 }
