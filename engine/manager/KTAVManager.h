@@ -217,7 +217,8 @@ public:
     // created; an encoder change reassigns the preview pipeline's GPU. The
     // listeners hear of the change on a thread of their own with notify,
     // else on the calling thread before this returns. With save the settings
-    // file is written and the result is the write's. Reading, comparing and
+    // file is written; a change that could not be saved still holds and
+    // answers OkButIncomplete with the write's message. Reading, comparing and
     // storing happen under the settings' mutex, so concurrent callers never
     // lose a change.
     KTAVResult SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save);

@@ -10,12 +10,16 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/application/DXUApplicationTest.h"
 #include "tests/support/KTAVSimulatedUSBDevices.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -112,6 +116,52 @@ TEST_F(ApplicationStartUpTest, AFirstStartMakesTheDataFolderListsTheDeviceAndCap
     EXPECT_EQ(nlohmann::json::parse(saved.str())["primarySource"]["sourceDevicePath"], devices[0].mDevicePath);
     EXPECT_EQ(Items(DXUMenuSnapshot::Take()),
               (std::vector<std::string>{"Disabled", device + " ✓", "Preferences…", "Quit Pontaro"}));
+}
+
+// With data and user-defaults folders that cannot be written, the log says
+// once where the settings cannot be saved and why, and capture starts the
+// first time a receiver asks for it.
+TEST_F(ApplicationStartUpTest, UnwritableDataFoldersAreToldOnceAndCaptureStartsTheFirstTime)
+{
+    MakeFile("blocked");
+    setenv("XDG_DATA_HOME", mHome.Path("blocked/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", mHome.Path("blocked/config").c_str(), 1);
+    NSUserDefaultsTestingReset();
+    NDIRuntimeTesting runtime(std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin");
+    ASSERT_TRUE(runtime.IsOpen());
+    runtime.Reset();
+    runtime.SetReceivers(0);
+    RunOBS(4242);
+    NSLogTestingCapture log;
+
+    AppDelegate::initialize();
+    IOUSBTestingPlug(KTAVSimulatedUSBDevices::Product118(0x01100000));
+    mLoop.AdvanceMilliseconds(200);
+    mDelegate = std::make_shared<AppDelegate>();
+    NSApplication::sharedApplication()->setDelegate(mDelegate);
+    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
+    mLoop.AdvanceMilliseconds(1000);
+    ASSERT_TRUE(RunUntil([&] { return controller->isSelectedCaptureDeviceAvailable(); }));
+    ASSERT_FALSE(controller->active());
+
+    // A receiver at the placeholder: the next tick starts capture, which holds.
+    runtime.SetReceivers(1);
+    mLoop.AdvanceMilliseconds(1000);
+    EXPECT_TRUE(controller->active());
+    mLoop.AdvanceMilliseconds(1000);
+    EXPECT_TRUE(controller->active());
+    controller->setTerminating(true);
+    controller->stopCapture(nullptr);
+
+    const std::vector<std::string> lines = log.messages();
+    const auto count = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("capture failed"), 0);
+    EXPECT_EQ(count("capture started"), 1);
+    const std::string settingsFile = mHome.Path("blocked/data/Velmora/Pontaro/Settings.json");
+    EXPECT_EQ(count("The engine settings cannot be saved to " + settingsFile + ": " + strerror(ENOTDIR)), 1);
 }
 
 } // namespace
