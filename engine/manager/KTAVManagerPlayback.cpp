@@ -107,6 +107,10 @@ KTAVResult KTAVManager::CreatePlaybackPipeline(KTAVPlaybackContextID contextID, 
         return KTAVResult::ErrNullPointer;
     }
     CNoxThreadMutexLocker locker(mPlaybackMutex);
+    // A context plays one pipeline: one still running goes first. Replaced
+    // unstopped, it would stay registered with nobody to stop it, and
+    // GetPipeline would go on answering it instead of the new one.
+    StopPlaybackPipeline(contextID == KTAVPlaybackContextTimeshift);
     KTAVPlaybackContext& context = Context(contextID);
     context.timeshift = timeshift;
     if (!timeshift)
