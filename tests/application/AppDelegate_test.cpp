@@ -45,9 +45,7 @@ protected:
     void Launch()
     {
         AppDelegate::initialize();
-        mDelegate = std::make_shared<AppDelegate>();
-        NSApplication::sharedApplication()->setDelegate(mDelegate);
-        mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+        mDelegate = LaunchedDelegate();
     }
     bool Send(const SEL& action)
     {

@@ -96,9 +96,7 @@ TEST_F(ApplicationStartUpTest, AFirstStartMakesTheDataFolderListsTheDeviceAndCap
     const std::vector<KTAVSourceDescriptor> devices = manager->GetAvailableSources(11, 1, true);
     ASSERT_EQ(devices.size(), 1u);
 
-    mDelegate = std::make_shared<AppDelegate>();
-    NSApplication::sharedApplication()->setDelegate(mDelegate);
-    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    mDelegate = LaunchedDelegate();
     EXPECT_TRUE(mDelegate->ndiAvailable());
     EXPECT_EQ(mAlerts, std::vector<std::string>{"OBS or NDI® plugin not installed"});
     const std::string device = devices[0].mName;
@@ -137,9 +135,7 @@ TEST_F(ApplicationStartUpTest, UnwritableDataFoldersAreToldOnceAndCaptureStartsT
     AppDelegate::initialize();
     IOUSBTestingPlug(KTAVSimulatedUSBDevices::Product118(0x01100000));
     mLoop.AdvanceMilliseconds(200);
-    mDelegate = std::make_shared<AppDelegate>();
-    NSApplication::sharedApplication()->setDelegate(mDelegate);
-    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    mDelegate = LaunchedDelegate();
     const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
     mLoop.AdvanceMilliseconds(1000);
     ASSERT_TRUE(RunUntil([&] { return controller->isSelectedCaptureDeviceAvailable(); }));

@@ -5,6 +5,7 @@
 // workspace and seams back to their start, alerts answered by a script, and
 // the main loop on the manual clock.
 
+#include "application/AppDelegate.h"
 #include "application/DXUApplicationSeams.h"
 #include "application/DXUTrackUsageOperation.h"
 #include "application/EngineFacade.h"
@@ -83,6 +84,15 @@ protected:
         NSStatusBar::systemStatusBar().ResetForTesting();
         NSApplication::sharedApplication()->ResetForTesting();
         NSUserDefaultsTestingReset();
+    }
+
+    // A delegate that the application holds and has told that launching finished.
+    static std::shared_ptr<AppDelegate> LaunchedDelegate()
+    {
+        auto delegate = std::make_shared<AppDelegate>();
+        NSApplication::sharedApplication()->setDelegate(delegate);
+        delegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+        return delegate;
     }
 
     // Files the system looks at: an executable on PATH, a desktop entry, a

@@ -102,9 +102,7 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     options.vendorID = kKTAVMakerUSBVendorID;
     auto simulated = std::make_unique<IOUSBSimulatedSorrelDevice>(options);
     mLoop.AdvanceMilliseconds(200);
-    mDelegate = std::make_shared<AppDelegate>();
-    NSApplication::sharedApplication()->setDelegate(mDelegate);
-    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    mDelegate = LaunchedDelegate();
     const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
     // The first start stores the device; OBS does not run, so the placeholder publishes.
     mLoop.AdvanceMilliseconds(1000);

@@ -23,6 +23,18 @@ nlohmann::ordered_json ParseFile(const std::string& text)
     return nlohmann::ordered_json::parse(text);
 }
 
+// The folders a read derives from the file's place, so that two objects
+// compare by their other values alone.
+void TakeDerivedFolders(KTAVEngineSettings& to, const KTAVEngineSettings& from)
+{
+    to.dataFolder = from.dataFolder;
+    to.overridesFolder = from.overridesFolder;
+    to.logFolder = from.logFolder;
+    to.logRecordingsFolder = from.logRecordingsFolder;
+    to.edidFolder = from.edidFolder;
+    to.tmpFolder = from.tmpFolder;
+}
+
 } // namespace
 
 TEST_F(SettingsFile, FirstLoadFindsNoFileThenTheWrittenDefaultsReadBack)
@@ -82,12 +94,7 @@ TEST_F(SettingsFile, ChangedSettingsSurviveAWriteAndARead)
 
     KTAVEngineSettings read;
     ASSERT_EQ(read.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
-    written.dataFolder = read.dataFolder;
-    written.overridesFolder = read.overridesFolder;
-    written.logFolder = read.logFolder;
-    written.logRecordingsFolder = read.logRecordingsFolder;
-    written.edidFolder = read.edidFolder;
-    written.tmpFolder = read.tmpFolder;
+    TakeDerivedFolders(written, read);
     EXPECT_TRUE(read == written);
     EXPECT_FALSE(read.activateLiveCommentaryFeature);
 }
@@ -218,12 +225,7 @@ TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
         EXPECT_EQ(s.tmpFolder, dataFolder + "/Tmp");
         EXPECT_EQ(s.logRecordingsFolder, dataFolder + "/Log/Recordings");
         KTAVEngineSettings defaults;
-        defaults.dataFolder = s.dataFolder;
-        defaults.overridesFolder = s.overridesFolder;
-        defaults.logFolder = s.logFolder;
-        defaults.logRecordingsFolder = s.logRecordingsFolder;
-        defaults.edidFolder = s.edidFolder;
-        defaults.tmpFolder = s.tmpFolder;
+        TakeDerivedFolders(defaults, s);
         EXPECT_TRUE(s == defaults);
 
         const std::vector<std::string> lines = log.messages();
