@@ -18,11 +18,9 @@
 #include "tests/support/KTAVSimulatedUSBDevices.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -54,19 +52,6 @@ protected:
         DXUApplicationTest::TearDown();
     }
 
-    // Runs the main queue until the condition holds; the engine's threads
-    // may take their time on a loaded machine.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            mLoop.RunPending();
-        }
-        return true;
-    }
     static std::vector<std::string> Items(const DXUMenuSnapshot& snapshot)
     {
         std::vector<std::string> items;
@@ -134,12 +119,9 @@ TEST_F(ApplicationStartUpTest, UnwritableDataFoldersAreToldOnceAndCaptureStartsT
 
     AppDelegate::initialize();
     IOUSBTestingPlug(KTAVSimulatedUSBDevices::Product118(0x01100000));
-    mLoop.AdvanceMilliseconds(200);
-    mDelegate = LaunchedDelegate();
+    mDelegate = LaunchedWithTheDeviceStored();
+    ASSERT_TRUE(mDelegate);
     const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
-    mLoop.AdvanceMilliseconds(1000);
-    ASSERT_TRUE(RunUntil([&] { return controller->isSelectedCaptureDeviceAvailable(); }));
-    ASSERT_FALSE(controller->active());
 
     // A receiver at the placeholder: the next tick starts capture, which holds.
     runtime.SetReceivers(1);

@@ -18,9 +18,7 @@
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "tests/application/DXUApplicationTest.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -63,18 +61,6 @@ protected:
         KX200_DelayTesting::SetRecorder({});
         DXUApplicationTest::TearDown();
     }
-    // Runs the main queue until the condition holds; engine threads take their time.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            mLoop.RunPending();
-        }
-        return true;
-    }
     // The newest frame of that FourCC, searched from the end.
     bool LastOf(uint32_t fourCC, ndisim_video_record& out) const
     {
@@ -101,13 +87,10 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     IOUSBSimulatedSorrelDevice::Options options;
     options.vendorID = kKTAVMakerUSBVendorID;
     auto simulated = std::make_unique<IOUSBSimulatedSorrelDevice>(options);
-    mLoop.AdvanceMilliseconds(200);
-    mDelegate = LaunchedDelegate();
-    const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
     // The first start stores the device; OBS does not run, so the placeholder publishes.
-    mLoop.AdvanceMilliseconds(1000);
-    ASSERT_TRUE(RunUntil([&] { return controller->isSelectedCaptureDeviceAvailable(); }));
-    ASSERT_FALSE(controller->active());
+    mDelegate = LaunchedWithTheDeviceStored();
+    ASSERT_TRUE(mDelegate);
+    const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
     ASSERT_TRUE(controller->noDeviceSource());
 
     // No receiver: one placeholder frame per tick under the name "Pontaro".
