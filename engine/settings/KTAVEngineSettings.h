@@ -103,7 +103,7 @@ private:
     // is given (a heap-held shared pointer, which it deletes), then ends.
     static int64_t NotifyListenersThreadProc(void* user);
 
-    static KTAVResult ReadValues(const TJSON& json, KTAVEngineSettingsValues& values);
+    static void MakeDerivedFolders(const std::string& path, KTAVEngineSettingsValues& values);
     static KTAVResult ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& values);
     // Moves a damaged file aside and logs it; keptAside tells whether it moved.
     KTAVResult SetAsideDamagedFile(const std::string& path, const char* why, bool& keptAside);

@@ -161,7 +161,6 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     // Read into a copy that replaces the values at the end, under the mutex.
     KTAVEngineSettingsValues v = GetValues();
     KTAVResult result = KTAVResult::Ok;
-    bool keptAside = false;
     struct stat info;
     const bool found = stat(path.c_str(), &info) == 0;
     if ((!found && (errno == ENOENT || errno == ENOTDIR)) || (found && !S_ISREG(info.st_mode))) {
@@ -179,38 +178,106 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
                               path.c_str(), strerror(readError));
         }
-        if (read && whole && json.IsObject()) {
-            result = ReadValues(json, v);
-        } else {
-            const char* why = !read && found && info.st_size == 0 ? "the file is empty"
-                              : !read || !whole                   ? "its JSON text is damaged or cut short"
-                                                                  : "it holds no JSON object";
-            result = SetAsideDamagedFile(path, why, keptAside);
-            if (!keptAside)
-                return result;
+        if (!read || !whole || !json.IsObject()) {
+            const char* why = !read && info.st_size == 0 ? "the file is empty"
+                              : !read || !whole           ? "its JSON text is damaged or cut short"
+                                                          : "it holds no JSON object";
+            bool keptAside = false;
+            const KTAVResult damaged = SetAsideDamagedFile(path, why, keptAside);
+            // Kept aside, the file leaves its place as on a first start: the
+            // values stay and the folders beside it are made all the same.
+            if (keptAside) {
+                MakeDerivedFolders(path, v);
+                SetValues(v);
+            }
+            return damaged;
         }
+
+        int64_t version = 0;
+        ReadJSONInt(json, "version", version);
+        ReadJSONObject(json, "primarySource", v.primarySource);
+        ReadJSONObject(json, "micSource", v.micSource);
+        TJSON sourceList;
+        if (ReadJSONMember(json, "sources", sourceList).Succeeded() && sourceList.IsArray()) {
+            // The file's list replaces the one held: a second read must not append to it.
+            v.sources.clear();
+            for (int i = 0; i < sourceList.GetCount(); ++i) {
+                KTAVEngineSourceSettings entry;
+                entry.FromJSON(sourceList.GetElement(i).ToString(nullptr));
+                v.sources.push_back(entry);
+            }
+        }
+        ReadJSONObject(json, "videoDecoderSource", v.videoDecoderSource);
+        ReadJSONInt(json, "maxNumberLogFiles", v.maxNumberLogFiles);
+        ReadSize(json, "maxPreviewResolution", v.maxPreviewResolution);
+        ReadJSONDouble(json, "maxPreviewFramerateFps", v.maxPreviewFramerateFps);
+        ReadJSONBool(json, "enablePreviewDuringRecording", v.enablePreviewDuringRecording);
+        ReadSize(json, "maxPreviewDuringRecordingResolution", v.maxPreviewDuringRecordingResolution);
+        ReadJSONDouble(json, "maxPreviewDuringRecordingFrameRateFps", v.maxPreviewDuringRecordingFrameRateFps);
+        ReadJSONBool(json, "showFrameRateOverlayInPreview", v.showFrameRateOverlayInPreview);
+        v.enableVideoRendering = true;
+        ReadJSONBool(json, "enableAudioProcessing", v.enableAudioProcessing);
+        ReadJSONBool(json, "audioMute", v.audioMute);
+        ReadJSONBool(json, "autoDefaultAudioSelection", v.autoDefaultAudioSelection);
+        ReadJSONBool(json, "autoRestartAudio", v.autoRestartAudio);
+        ReadJSONBool(json, "previewPageSelected", v.previewPageSelected);
+        ReadJSONObject(json, "videoDecoderPlayer", v.videoDecoderPlayer);
+        ReadJSONString(json, "screenshotFolder", v.screenshotFolder);
+        ReadJSONObject(json, "recording", v.recording);
+        ReadJSONObject(json, "videoEncoder", v.videoEncoder);
+        ReadJSONObject(json, "videoEncoderBitRateLimits", v.videoEncoderBitRateLimits);
+        ReadJSONObject(json, "videoEncoderSettings", v.videoEncoderSettings);
+        TJSON member;
+        if (ReadJSONMember(json, "timeshift", member).Succeeded())
+            v.timeshift = KTAVTimeshiftSettings(member.ToString(nullptr));
+        if (ReadJSONMember(json, "corvane", member).Succeeded()) {
+            KTAVCorvaneSettings relay;
+            relay.FromJSON(member.ToString(nullptr));
+            v.corvane = relay;
+        }
+        ReadInt32(json, "encoderVideoScaler", v.encoderVideoScaler);
+        ReadInt32(json, "sourceVideoScaler", v.sourceVideoScaler);
+        ReadJSONInt(json, "processorAdditionalDelayMs", v.processorAdditionalDelayMs);
+        ReadJSONBool(json, "processorJitterCompensation", v.processorJitterCompensation);
+        ReadJSONBool(json, "activateNewLibraryStructure", v.activateNewLibraryStructure);
+        ReadInt32(json, "createProjectFile", v.createProjectFile);
+        ReadJSONBool(json, "activateLiveCommentaryFeature", v.activateLiveCommentaryFeature);
+        ReadJSONBool(json, "liveCommentaryEnableMonitoring", v.liveCommentaryEnableMonitoring);
+        ReadJSONBool(json, "isLiveCommentaryActivated", v.isLiveCommentaryActivated);
+        ReadJSONBool(json, "liveCommentaryForceMono", v.liveCommentaryForceMono);
+        ReadJSONDouble(json, "liveCommentaryAudioGain", v.liveCommentaryAudioGain);
+        if (!v.activateLiveCommentaryFeature) {
+            v.liveCommentaryEnableMonitoring = false;
+            v.isLiveCommentaryActivated = false;
+        }
+        if (version == 2)
+            result = ReadVersion2Keys(json, v);
     }
     ForgetUnreadFile(path);
 
-    // A damaged file kept aside leaves its place as on a first start: the
-    // values stay and the folders beside it are made all the same.
-    if (result.Succeeded() || keptAside) {
-        const size_t slash = path.rfind('/');
-        v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
-        v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
-        NoxFile_CreateDirectory(v.overridesFolder, true);
-        v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
-        v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
-        KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
-        v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
-        NoxFile_CreateDirectory(v.edidFolder, true);
-        v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");
-        NoxFile_CreateDirectory(v.tmpFolder, true);
-    }
+    if (result.Succeeded())
+        MakeDerivedFolders(path, v);
     SetValues(v);
     if (result.Succeeded())
         CheckValues();
     return result;
+}
+
+// The folders beside the settings file, derived from its place and made
+// (the log folder tidied).
+void KTAVEngineSettings::MakeDerivedFolders(const std::string& path, KTAVEngineSettingsValues& v)
+{
+    const size_t slash = path.rfind('/');
+    v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
+    v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
+    NoxFile_CreateDirectory(v.overridesFolder, true);
+    v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
+    v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
+    KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
+    v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
+    NoxFile_CreateDirectory(v.edidFolder, true);
+    v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");
+    NoxFile_CreateDirectory(v.tmpFolder, true);
 }
 
 // A file that holds no settings object: moved aside under a name no earlier
@@ -218,6 +285,10 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
 // user's settings. Either way the log tells what became of it.
 KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path, const char* why, bool& keptAside)
 {
+    const auto told = [](const KTAVResult& result) {
+        NSLog("Engine settings: %s", result.GetMessage().c_str());
+        return result;
+    };
     keptAside = false;
     for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
         const std::string kept = path + ".bad" + (copy == 1 ? std::string() : "." + std::to_string(copy));
@@ -225,23 +296,19 @@ KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path, cons
         if (error == 0) {
             keptAside = true;
             ForgetUnreadFile(path);
-            NSLog("Could not read the engine settings in %s (%s); kept as %s", path.c_str(), why, kept.c_str());
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); kept as \"%s\"", path.c_str(),
-                              why, kept.c_str());
+            return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); kept as \"%s\"", path.c_str(),
+                                   why, kept.c_str()));
         }
         if (error != EEXIST) {
             ProtectUnreadFile(path);
-            NSLog("Could not read the engine settings in %s (%s) and could not keep it aside: %s; the file is "
-                  "left as it is", path.c_str(), why, strerror(error));
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s) and could not keep it aside (%s); "
-                              "the file is left as it is", path.c_str(), why, strerror(error));
+            return told(KTAVResult(KTAVResult::ErrNoData,
+                                   "could not read \"%s\" (%s) and could not keep it aside (%s); the file is left "
+                                   "as it is", path.c_str(), why, strerror(error)));
         }
     }
     ProtectUnreadFile(path);
-    NSLog("Could not read the engine settings in %s (%s); %d damaged copies are kept already, so the file is left "
-          "as it is", path.c_str(), why, kMaxDamagedCopies);
-    return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); %d damaged copies are kept already, so "
-                      "the file is left as it is", path.c_str(), why, kMaxDamagedCopies);
+    return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); %d damaged copies are kept already, "
+                           "so the file is left as it is", path.c_str(), why, kMaxDamagedCopies));
 }
 
 void KTAVEngineSettings::ProtectUnreadFile(const std::string& path)
@@ -255,70 +322,6 @@ void KTAVEngineSettings::ForgetUnreadFile(const std::string& path)
     CNoxThreadMutexLocker lock(mMutex);
     if (mUnreadFile == path)
         mUnreadFile.clear();
-}
-
-// The members of a settings object into the values; a missing or null
-// member leaves its field as it was.
-KTAVResult KTAVEngineSettings::ReadValues(const TJSON& json, KTAVEngineSettingsValues& v)
-{
-    int64_t version = 0;
-    ReadJSONInt(json, "version", version);
-    ReadJSONObject(json, "primarySource", v.primarySource);
-    ReadJSONObject(json, "micSource", v.micSource);
-    TJSON sourceList;
-    if (ReadJSONMember(json, "sources", sourceList).Succeeded() && sourceList.IsArray()) {
-        // The file's list replaces the one held: a second read must not append to it.
-        v.sources.clear();
-        for (int i = 0; i < sourceList.GetCount(); ++i) {
-            KTAVEngineSourceSettings entry;
-            entry.FromJSON(sourceList.GetElement(i).ToString(nullptr));
-            v.sources.push_back(entry);
-        }
-    }
-    ReadJSONObject(json, "videoDecoderSource", v.videoDecoderSource);
-    ReadJSONInt(json, "maxNumberLogFiles", v.maxNumberLogFiles);
-    ReadSize(json, "maxPreviewResolution", v.maxPreviewResolution);
-    ReadJSONDouble(json, "maxPreviewFramerateFps", v.maxPreviewFramerateFps);
-    ReadJSONBool(json, "enablePreviewDuringRecording", v.enablePreviewDuringRecording);
-    ReadSize(json, "maxPreviewDuringRecordingResolution", v.maxPreviewDuringRecordingResolution);
-    ReadJSONDouble(json, "maxPreviewDuringRecordingFrameRateFps", v.maxPreviewDuringRecordingFrameRateFps);
-    ReadJSONBool(json, "showFrameRateOverlayInPreview", v.showFrameRateOverlayInPreview);
-    v.enableVideoRendering = true;
-    ReadJSONBool(json, "enableAudioProcessing", v.enableAudioProcessing);
-    ReadJSONBool(json, "audioMute", v.audioMute);
-    ReadJSONBool(json, "autoDefaultAudioSelection", v.autoDefaultAudioSelection);
-    ReadJSONBool(json, "autoRestartAudio", v.autoRestartAudio);
-    ReadJSONBool(json, "previewPageSelected", v.previewPageSelected);
-    ReadJSONObject(json, "videoDecoderPlayer", v.videoDecoderPlayer);
-    ReadJSONString(json, "screenshotFolder", v.screenshotFolder);
-    ReadJSONObject(json, "recording", v.recording);
-    ReadJSONObject(json, "videoEncoder", v.videoEncoder);
-    ReadJSONObject(json, "videoEncoderBitRateLimits", v.videoEncoderBitRateLimits);
-    ReadJSONObject(json, "videoEncoderSettings", v.videoEncoderSettings);
-    TJSON member;
-    if (ReadJSONMember(json, "timeshift", member).Succeeded())
-        v.timeshift = KTAVTimeshiftSettings(member.ToString(nullptr));
-    if (ReadJSONMember(json, "corvane", member).Succeeded()) {
-        KTAVCorvaneSettings relay;
-        relay.FromJSON(member.ToString(nullptr));
-        v.corvane = relay;
-    }
-    ReadInt32(json, "encoderVideoScaler", v.encoderVideoScaler);
-    ReadInt32(json, "sourceVideoScaler", v.sourceVideoScaler);
-    ReadJSONInt(json, "processorAdditionalDelayMs", v.processorAdditionalDelayMs);
-    ReadJSONBool(json, "processorJitterCompensation", v.processorJitterCompensation);
-    ReadJSONBool(json, "activateNewLibraryStructure", v.activateNewLibraryStructure);
-    ReadInt32(json, "createProjectFile", v.createProjectFile);
-    ReadJSONBool(json, "activateLiveCommentaryFeature", v.activateLiveCommentaryFeature);
-    ReadJSONBool(json, "liveCommentaryEnableMonitoring", v.liveCommentaryEnableMonitoring);
-    ReadJSONBool(json, "isLiveCommentaryActivated", v.isLiveCommentaryActivated);
-    ReadJSONBool(json, "liveCommentaryForceMono", v.liveCommentaryForceMono);
-    ReadJSONDouble(json, "liveCommentaryAudioGain", v.liveCommentaryAudioGain);
-    if (!v.activateLiveCommentaryFeature) {
-        v.liveCommentaryEnableMonitoring = false;
-        v.isLiveCommentaryActivated = false;
-    }
-    return version == 2 ? ReadVersion2Keys(json, v) : KTAVResult(KTAVResult::Ok);
 }
 
 KTAVResult KTAVEngineSettings::ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& v)

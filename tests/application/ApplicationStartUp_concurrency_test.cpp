@@ -134,7 +134,8 @@ TEST_F(ApplicationStartUpTest, UnwritableDataFoldersAreToldOnceAndCaptureStartsT
 
     const std::vector<std::string> lines = log.messages();
     const auto count = [&](const std::string& start) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
     };
     EXPECT_EQ(count("capture failed"), 0);
     EXPECT_EQ(count("capture started"), 1);

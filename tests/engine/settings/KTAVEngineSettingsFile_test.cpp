@@ -230,9 +230,9 @@ TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
 
         const std::vector<std::string> lines = log.messages();
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(settingsPath + " ("), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("\"" + settingsPath + "\" ("), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("kept as " + settingsPath + ".bad"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("kept as \"" + settingsPath + ".bad\""), std::string::npos) << lines[0];
     }
 }
 
