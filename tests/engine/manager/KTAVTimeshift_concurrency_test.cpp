@@ -1,5 +1,5 @@
 // Moves in the timeshift from two threads while a replay runs, and the
-// timeshift stopped in the middle of it.
+// timeshift stopped in the middle of it; a restart under way at teardown.
 
 #include "tests/engine/manager/KTAVTimeshiftTest.h"
 #include "tests/support/TestWaitUntil.h"
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 TEST_F(KTAVTimeshiftTest, MovesFromTwoThreadsDuringAReplayAndAStopLeaveTheOutputOnThePreview)
@@ -81,18 +82,24 @@ TEST_F(KTAVTimeshiftTest, RecordingSettingsChangesRestartTheTimeshiftWhileAnothe
 // does, and starts no timeshift; none is taken until the next Init.
 TEST_F(KTAVTimeshiftTest, ATeardownWaitsForARestartUnderWayWhichStartsNothing)
 {
-    std::atomic<bool> inStop{false};
-    std::atomic<bool> release{false};
-    std::atomic<bool> stopLeft{false};
-    const std::thread::id testThread = std::this_thread::get_id();
-    // The restart's stop waits until the test lets it go.
-    mRecordingControl.mOnStop = [&] {
+    // The restart's stop waits until the test lets it go; the hook outlives
+    // this body (the fixture stops the timeshift too), so it owns what it uses.
+    struct Gate {
+        std::atomic<bool> inStop{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> stopLeft{false};
+    };
+    const auto gate = std::make_shared<Gate>();
+    std::atomic<bool>& inStop = gate->inStop;
+    std::atomic<bool>& release = gate->release;
+    std::atomic<bool>& stopLeft = gate->stopLeft;
+    mRecordingControl.mOnStop = [gate, testThread = std::this_thread::get_id()] {
         if (std::this_thread::get_id() == testThread)
             return;
-        inStop = true;
-        while (!release.load())
+        gate->inStop = true;
+        while (!gate->release.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        stopLeft = true;
+        gate->stopLeft = true;
     };
     StartTimeshift();
     ASSERT_EQ(mManager->RestartTimeshiftAsync().GetCode(), KTAVResult::Ok);

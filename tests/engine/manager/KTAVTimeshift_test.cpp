@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -204,16 +205,17 @@ TEST_F(KTAVTimeshiftTest, ASecondPlaybackOfAContextStopsTheFirstAndGetPipelineAn
 // its teardown takes the pipeline's locks, which come before that one.
 TEST_F(KTAVTimeshiftTest, TheStoppedTimeshiftPipelineGoesOutsideTheManagersLock)
 {
-    std::optional<bool> lockFree;
-    mOnPlaybackGone = [&] { lockFree = KTAVManagerTesting::TimeshiftPipelineLockIsFree(); };
+    // Held by the hook: the pipeline may also go after this body.
+    const auto lockFree = std::make_shared<std::optional<bool>>();
+    mOnPlaybackGone = [lockFree] { *lockFree = KTAVManagerTesting::TimeshiftPipelineLockIsFree(); };
     StartTimeshift();
     // Only the manager holds the pipeline now.
     mPlayback.reset();
     mPlayer.reset();
     mRenderer.reset();
     EXPECT_EQ(mManager->StopTimeshift("test", false).GetCode(), KTAVResult::Ok);
-    ASSERT_TRUE(lockFree.has_value());
-    EXPECT_TRUE(*lockFree);
+    ASSERT_TRUE(lockFree->has_value());
+    EXPECT_TRUE(**lockFree);
 }
 
 TEST_F(KTAVTimeshiftTest, SetTimeshiftPositionMovesBetweenLiveAndThePast)
