@@ -157,7 +157,12 @@ void AppDelegate::applicationWillTerminate(const NSNotification&)
 
 void AppDelegate::checkNDILib()
 {
-    mNdiAvailable = EngineFacade::Current()->LoadAndUnloadNDIRuntime().Succeeded();
+    const KTAVResult loaded = EngineFacade::Current()->LoadAndUnloadNDIRuntime();
+    mNdiAvailable = loaded.Succeeded();
+    // The menu only offers the download; the log tells a refused runtime
+    // from a missing one.
+    if (!mNdiAvailable)
+        NSLog("NDI runtime not available: %s", loaded.GetMessage().c_str());
     if (mStatusItemController)
         mStatusItemController->setNdiAvailable(mNdiAvailable);
 }

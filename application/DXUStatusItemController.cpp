@@ -35,9 +35,16 @@ std::optional<std::string> FirstDevicePath(const nlohmann::json& devices)
     return devices.front()["devicePath"].get<std::string>();
 }
 
-void AfterOneSecond(std::function<void()> block)
+// Runs the reaction a second later on the main queue, unless the controller
+// is gone by then: the queue holds it only weakly.
+void AfterOneSecond(const std::shared_ptr<DXUStatusItemController>& controller,
+                    void (DXUStatusItemController::*reaction)())
 {
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), dispatch_get_main_queue(), std::move(block));
+    const std::weak_ptr<DXUStatusItemController> weak = controller;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), dispatch_get_main_queue(), [weak, reaction] {
+        if (const std::shared_ptr<DXUStatusItemController> self = weak.lock())
+            ((*self).*reaction)();
+    });
 }
 
 } // namespace
@@ -56,8 +63,8 @@ void DXUStatusItemController::init()
     _registerObserver();
     _updateSelectedCaptureDevicePath();
     if (shouldBeActive()) {
-        auto self = std::static_pointer_cast<DXUStatusItemController>(shared_from_this());
-        AfterOneSecond([self] { self->launchDecision(); });
+        AfterOneSecond(std::static_pointer_cast<DXUStatusItemController>(shared_from_this()),
+                       &DXUStatusItemController::launchDecision);
     } else {
         setNoDeviceSourceActive(true);
         _updateWatchDog();
@@ -276,6 +283,11 @@ void DXUStatusItemController::startCapture(const id&)
     _startCapture();
 }
 
+void DXUStatusItemController::restartCapture()
+{
+    startCapture(nullptr);
+}
+
 void DXUStatusItemController::_changeCaptureDevice(const std::optional<std::string>& devicePath)
 {
     KTAVSourceSelector selector;
@@ -312,10 +324,9 @@ void DXUStatusItemController::_deviceChanged()
     if (shouldBeActive() && !isSelectedCaptureDeviceAvailable())
         _changeCaptureDevice(FirstDevicePath(availableDevices()));
     _updateSelectedCaptureDevicePath();
-    if (wasActive && !mActive) {
-        auto self = std::static_pointer_cast<DXUStatusItemController>(shared_from_this());
-        AfterOneSecond([self] { self->startCapture(nullptr); });
-    }
+    if (wasActive && !mActive)
+        AfterOneSecond(std::static_pointer_cast<DXUStatusItemController>(shared_from_this()),
+                       &DXUStatusItemController::restartCapture);
 }
 
 void DXUStatusItemController::_settingsChanged()

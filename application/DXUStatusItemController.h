@@ -143,6 +143,8 @@ private:
     void _registerObserver();
     void _unregisterObserver();
     void launchDecision();
+    // Capture again, a second after a device change stopped it.
+    void restartCapture();
     // The running pipeline's main capture source; empty when none.
     KTAVUnitPtr findMainSource();
     // Stops a capture that could not start: back to idle with the placeholder.

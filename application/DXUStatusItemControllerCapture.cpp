@@ -52,7 +52,7 @@ bool DXUStatusItemController::_startCapture()
     // capture "running" with no NDI source at all: go back to idle instead.
     const KTAVResult result = mEngine->InitPipeline(0, false, 0, settings.primarySource.sourceDeviceType);
     if (!result.Succeeded()) {
-        abandonCapture("the capture pipeline did not start");
+        abandonCapture(("the capture pipeline did not start (" + result.GetMessage() + ")").c_str());
         return false;
     }
     mEngine->StartNDIOutput();

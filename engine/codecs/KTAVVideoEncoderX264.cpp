@@ -72,7 +72,6 @@ KTAVVideoEncoderX264::~KTAVVideoEncoderX264()
     if (IsInitialized())
         KTAVVideoEncoderX264::Deinit();
     // A test opening on a unit never initialised leaves its encoder here.
-    CNoxThreadMutexLocker locker(GetEncoderMutex());
     CloseEncoder(false);
 }
 
@@ -102,10 +101,7 @@ void KTAVVideoEncoderX264::Deinit()
     // The delayed pictures still go out while the unit counts as
     // initialised; closing frees the picture first thing, so frames still
     // arriving from the workers find no picture and are not encoded.
-    {
-        CNoxThreadMutexLocker locker(GetEncoderMutex());
-        CloseEncoder(true);
-    }
+    CloseEncoder(true);
     StoreUnitState(KTAVUnitStateUninitialized);
     KTAVVideoEncoder::Deinit();
 }
@@ -260,36 +256,41 @@ KTAVResult KTAVVideoEncoderX264::EncodeFrame(const std::shared_ptr<KTAVVideoBuff
         KTAVAssertionFailed();
 
     KTAVResult result = KTAVResult::Ok;
-    std::shared_ptr<KTAVBufferRAM> ram;
-    KTAVMediaBufferReadLock lock(frame, &ram, &result);
-    if (!result.Succeeded())
-        return result;
+    {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferReadLock lock(frame, &ram, &result);
+        if (!result.Succeeded())
+            return result;
 
-    CNoxThreadMutexLocker locker(GetEncoderMutex());
-    if (mPicture == nullptr || !mPictureAllocated || mParameters == nullptr || mEncoder == nullptr)
-        return result;
+        CNoxThreadMutexLocker locker(GetEncoderMutex());
+        if (mPicture == nullptr || !mPictureAllocated || mParameters == nullptr || mEncoder == nullptr)
+            return result;
 
-    const KTAVVideoFormatPtr format = frame->GetVideoFormat();
-    const int32_t width = mParameters->i_width;
-    const int32_t height = mParameters->i_height;
-    if (!format || format->mWidth != width || format->mHeight != height)
-        return KTAVResult::ErrInvalidFormat;
-    // Each plane row by row with both strides: a padded frame keeps its shape.
-    const int64_t stride = format->mStride > 0 ? format->mStride : width;
-    const int32_t chromaRows = (height + 1) / 2;
-    if (stride < width || ram->GetSize() < stride * (height + chromaRows))
-        return KTAVResult::ErrInvalidFormat;
-    const uint8_t* source = ram->GetData();
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(mPicture->img.plane[0] + static_cast<int64_t>(row) * mPicture->img.i_stride[0],
-                    source + row * stride, static_cast<size_t>(width));
-    const uint8_t* chroma = source + stride * height;
-    for (int32_t row = 0; row < chromaRows; ++row)
-        std::memcpy(mPicture->img.plane[1] + static_cast<int64_t>(row) * mPicture->img.i_stride[1],
-                    chroma + row * stride, static_cast<size_t>(width));
+        const KTAVVideoFormatPtr format = frame->GetVideoFormat();
+        const int32_t width = mParameters->i_width;
+        const int32_t height = mParameters->i_height;
+        if (!format || format->mWidth != width || format->mHeight != height)
+            return KTAVResult::ErrInvalidFormat;
+        // Each plane row by row with both strides: a padded frame keeps its shape.
+        const int64_t stride = format->mStride > 0 ? format->mStride : width;
+        const int32_t chromaRows = (height + 1) / 2;
+        if (stride < width || ram->GetSize() < stride * (height + chromaRows))
+            return KTAVResult::ErrInvalidFormat;
+        const uint8_t* source = ram->GetData();
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(mPicture->img.plane[0] + static_cast<int64_t>(row) * mPicture->img.i_stride[0],
+                        source + row * stride, static_cast<size_t>(width));
+        const uint8_t* chroma = source + stride * height;
+        for (int32_t row = 0; row < chromaRows; ++row)
+            std::memcpy(mPicture->img.plane[1] + static_cast<int64_t>(row) * mPicture->img.i_stride[1],
+                        chroma + row * stride, static_cast<size_t>(width));
 
-    const int64_t pts = frame->GetTimestamp().GetMicroseconds() * 9 / 100;
-    return EncodePicture(mPicture, pts);
+        const int64_t pts = frame->GetTimestamp().GetMicroseconds() * 9 / 100;
+        result = EncodePicture(mPicture, pts);
+    }
+    // Downstream is reached with neither the encoder's nor the frame's lock held.
+    DeliverOutbox(false);
+    return result;
 }
 
 KTAVResult KTAVVideoEncoderX264::EncodePicture(x264_picture_t* picture, int64_t pts)
@@ -310,11 +311,12 @@ KTAVResult KTAVVideoEncoderX264::EncodePicture(x264_picture_t* picture, int64_t 
         return KTAVResult::ErrEncoder;
     if (size == 0 || nalCount <= 0)
         return KTAVResult::Ok;
-    DeliverEncodedFrame(nals[0].p_payload, size, output.i_pts, output.b_keyframe != 0);
+    // x264's bytes last until its next call: they are copied out here.
+    QueueEncodedFrame(nals[0].p_payload, size, output.i_pts, output.b_keyframe != 0);
     return KTAVResult::Ok;
 }
 
-KTAVResult KTAVVideoEncoderX264::DeliverEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame)
+KTAVResult KTAVVideoEncoderX264::QueueEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame)
 {
     if (bytes == nullptr) {
         KTAVAssertionFailed();
@@ -343,11 +345,56 @@ KTAVResult KTAVVideoEncoderX264::DeliverEncodedFrame(const uint8_t* bytes, int32
     SetOutputCodecType(buffer);
     buffer->SetMediaFormat(std::make_shared<KTAVVideoFormat>(
         KTAVVideoFormat::MakeSize(mParameters->i_width, mParameters->i_height), KTAVMakeFourCC("H264"), 0, 0.0));
-    WriteBufferToOutputPin(0, buffer);
+    std::lock_guard<std::mutex> lock(mOutboxMutex);
+    mOutbox.push_back(std::move(buffer));
     return result;
 }
 
+void KTAVVideoEncoderX264::DeliverOutbox(bool untilDelivered)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(mOutboxMutex);
+    if (mOutboxWriter != std::thread::id()) {
+        // A unit written downstream may lead back here on the writer's own
+        // thread: its loop writes what was added once that write returns.
+        if (untilDelivered && mOutboxWriter != self)
+            mOutboxDrained.wait(lock, [this] { return mOutbox.empty() && mOutboxWriter == std::thread::id(); });
+        return;
+    }
+    mOutboxWriter = self;
+    // The writer's role ends however the writes end.
+    struct Release {
+        KTAVVideoEncoderX264& encoder;
+        std::unique_lock<std::mutex>& lock;
+        ~Release()
+        {
+            if (!lock.owns_lock())
+                lock.lock();
+            encoder.mOutboxWriter = std::thread::id();
+            encoder.mOutboxDrained.notify_all();
+        }
+    } release{*this, lock};
+    while (!mOutbox.empty()) {
+        std::shared_ptr<KTAVCompressedData> buffer = std::move(mOutbox.front());
+        mOutbox.pop_front();
+        lock.unlock();
+        WriteBufferToOutputPin(0, buffer);
+        buffer.reset();
+        lock.lock();
+    }
+}
+
 void KTAVVideoEncoderX264::CloseEncoder(bool flush)
+{
+    {
+        CNoxThreadMutexLocker locker(GetEncoderMutex());
+        CloseEncoderLocked(flush);
+    }
+    // The flushed pictures are out before the caller goes on.
+    DeliverOutbox(true);
+}
+
+void KTAVVideoEncoderX264::CloseEncoderLocked(bool flush)
 {
     CNoxThreadMutexLocker locker(GetEncoderMutex());
     // The picture goes first, so no frame is copied in while the encoder drains.

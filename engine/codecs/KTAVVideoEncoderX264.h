@@ -2,7 +2,14 @@
 
 #include "engine/codecs/KTAVVideoEncoder.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class KTAVCompressedData;
 
 struct x264_t;
 struct x264_param_t;
@@ -13,6 +20,8 @@ struct x264_picture_t;
 // routing provides, and delivers each access unit as Annex B bytes (4-byte
 // start codes, parameter sets before every key frame) in a
 // KTAVCompressedData on output pin 0, stamped with its presentation time.
+// Access units go out after the encoder mutex is let go, in the order x264
+// made them, whichever thread made them.
 class KTAVVideoEncoderX264 : public KTAVVideoEncoder {
 public:
     explicit KTAVVideoEncoderX264(const KTAVFilterCreationDescriptor& descriptor, uint8_t encoderFlag = 0);
@@ -46,12 +55,29 @@ public:
                                             KTAVVideoEncoderConfiguration& configuration);
 
 private:
+    // Encodes under the encoder mutex; what comes out joins the outbox.
     KTAVResult EncodePicture(x264_picture_t* picture, int64_t pts);
-    KTAVResult DeliverEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame);
+    // The output buffer of one access unit into the outbox, or the reason
+    // there is none.
+    KTAVResult QueueEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame);
+    // Closes under the encoder mutex, the flushed units joining the outbox.
+    void CloseEncoderLocked(bool flush);
+    // Writes the outbox to output pin 0 without the encoder mutex. One
+    // thread writes at a time, in the order x264 made the units; a thread
+    // that finds another writing leaves its units to it, and with
+    // untilDelivered waits for them to be out (unless it is that writer).
+    void DeliverOutbox(bool untilDelivered);
 
     x264_t* mEncoder = nullptr;
     x264_param_t* mParameters = nullptr;
     x264_picture_t* mPicture = nullptr;
     // Whether the picture's planes came from x264_picture_alloc.
     bool mPictureAllocated = false;
+    // Encoded access units not yet written, in the order they were made;
+    // filled under the encoder mutex.
+    std::mutex mOutboxMutex;
+    std::condition_variable mOutboxDrained;
+    std::deque<std::shared_ptr<KTAVCompressedData>> mOutbox;
+    // The thread writing the outbox; none while nobody does.
+    std::thread::id mOutboxWriter;
 };

@@ -25,6 +25,7 @@
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -73,7 +74,9 @@ private:
 
 KTAVManager::KTAVManager()
     : mTimeshiftInformation(std::make_shared<KTAVTimeshiftInformation>()),
-      mFileLogger(std::make_shared<KTAVFileLogger>())
+      mFileLogger(std::make_shared<KTAVFileLogger>()),
+      mTimeshiftRestarter([this] { StopTimeshift("RestartTimeshiftAsync", false); },
+                          [this] { StartTimeshift().LogIfFailed("StartTimeshift()"); }, std::chrono::milliseconds(100))
 {
 }
 
@@ -250,6 +253,7 @@ KTAVResult KTAVManager::Init()
     if (IsInitialized())
         KTAVAssertionFailed();
     KTAVResult result = KTAVResult::ErrUnknown;
+    mTimeshiftRestarter.Open();
 
     // GPUs: a pool per listed GPU; without GPUs the engine works in RAM.
     KTAVGPUManager* gpuManager = KTAVGPUManager::GetInstance();
@@ -291,6 +295,9 @@ void KTAVManager::Teardown()
     if (!IsInitialized())
         KTAVAssertionFailed();
     mInitialized.store(false, std::memory_order_release);
+    // A timeshift restart still under way ends here, before the units it
+    // would stop or start go; none is taken until the next Init.
+    mTimeshiftRestarter.Close();
     mDeviceChangeHandler.Deinit();
     KTAVRecordingControlInterface::Get().RemoveRestartObservers();
 

@@ -13,6 +13,7 @@
 #include "engine/manager/KTAVPipelineRestartInfo.h"
 #include "engine/manager/KTAVSinkUnitDescriptor.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
+#include "engine/manager/KTAVTimeshiftRestarter.h"
 #include "engine/manager/KTAVUnitDescriptor.h"
 #include "engine/manager/KTAVVideoEncoderDescriptor.h"
 #include "engine/queues/KTAVQueueStatistics.h"
@@ -216,7 +217,8 @@ public:
     // created; an encoder change reassigns the preview pipeline's GPU. The
     // listeners hear of the change on a thread of their own with notify,
     // else on the calling thread before this returns. With save the settings
-    // file is written and the result is the write's. Reading, comparing and
+    // file is written; a change that could not be saved still holds and
+    // answers OkButIncomplete with the write's message. Reading, comparing and
     // storing happen under the settings' mutex, so concurrent callers never
     // lose a change.
     KTAVResult SetEngineSettings(const KTAVEngineSettings& settings, bool notify, bool save);
@@ -465,7 +467,10 @@ public:
     KTAVResult StopRecordingConversion();
     // The recursive lock under which the timeshift start and stop run.
     CNoxThreadMutex& GetRecordingMutex() { return mRecordingMutex; }
-    // Stops the timeshift on a detached thread, waits 100 ms and starts it again.
+    // Stops the timeshift on the restart thread, waits 100 ms and starts it
+    // again; a request made before that start is served by it. The teardown
+    // lets the restart end first (without its start); ErrNotInitialized once
+    // the teardown began, until the next Init.
     KTAVResult RestartTimeshiftAsync();
     // A recording from the timeshift buffer at the playback position: the
     // bookkeeping, the writer told where the recording starts, the output
@@ -589,4 +594,10 @@ private:
     std::atomic<bool> mReplayActive{false};
     std::atomic<bool> mReplayStopRequested{false};
     std::atomic<bool> mReplayRunning{false};
+
+    // Serialises the timeshift start and stop, which may nest on one thread
+    // (a failed start stops again). A member, so that it outlives every
+    // thread that may still take it while the process ends.
+    CNoxThreadMutex mTimeshiftMutex{true};
+    KTAVTimeshiftRestarter mTimeshiftRestarter;
 };

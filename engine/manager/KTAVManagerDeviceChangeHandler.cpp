@@ -54,6 +54,10 @@ KTAVResult KTAVManagerDeviceChangeHandler::Init()
         static_cast<KTAVManagerDeviceChangeHandler*>(context)->HandleDeviceChange();
     };
     mObserverDelegate.mCallbackContext = this;
+    {
+        CNoxThreadMutexLocker locker(mHandleMutex);
+        mLastSeen.reset();
+    }
     AddObserver(&mObserverDelegate, true);
     mInitialized.store(true, std::memory_order_release);
     // Subjects of an earlier Init go here, outside the lock.
@@ -112,8 +116,12 @@ std::vector<KTAVSourceDescriptor> KTAVManagerDeviceChangeHandler::GetAvailableSo
 KTAVResult KTAVManagerDeviceChangeHandler::HandleDeviceChange()
 {
     CNoxThreadMutexLocker locker(mHandleMutex);
-    const auto before = ByDeviceKey(mManager.GetAvailableSources(0, 0, false));
+    // The manager's cached list may have been rebuilt by any caller since
+    // the device went (the application rebuilds it for its menu): measured
+    // against it, the change could pass unseen and nobody would be told.
+    const auto before = mLastSeen ? *mLastSeen : ByDeviceKey(mManager.GetAvailableSources(0, 0, false));
     const auto after = ByDeviceKey(mManager.GetAvailableSources(0, 0, true));
+    mLastSeen = after;
 
     size_t vanished = 0;
     for (const auto& [key, source] : before)

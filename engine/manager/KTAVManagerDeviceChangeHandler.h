@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class KTAVManager;
@@ -44,8 +47,10 @@ public:
     // Reported when not initialised or without subjects.
     std::vector<KTAVSourceDescriptor> GetAvailableSources();
 
-    // Compares the source list before and after a forced rebuild by device
-    // key (normalised path and source type; the file player left out).
+    // Compares the sources this handler last saw (before its first change,
+    // the manager's cached list) with a forced rebuild, by device key
+    // (normalised path and source type; the file player left out): another
+    // caller's rebuild in between does not hide a change from it.
     // OkNoDataChanged when nothing came or went. Otherwise every registered
     // source whose device is absent now is de-initialised, unless its
     // "Device Is Updating" reads true, then every subject tells its outside
@@ -62,5 +67,8 @@ private:
     std::list<std::shared_ptr<KTAVDeviceObserverSubjectInterface>> mSubjects;
     // One device change at a time, whichever thread reports it.
     CNoxThreadMutex mHandleMutex{true};
+    // The sources by device key after the last change handled, under
+    // mHandleMutex; none before the first since Init.
+    std::optional<std::map<std::string, KTAVSourceDescriptor>> mLastSeen;
     KVObserverDelegate mObserverDelegate;
 };

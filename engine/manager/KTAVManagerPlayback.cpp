@@ -84,8 +84,13 @@ bool KTAVManager::IsPlaybackContextActive(KTAVPlaybackContextID context) const
 
 void KTAVManager::PublishTimeshiftPipeline(const KTAVUnitPtr& pipeline)
 {
-    std::lock_guard<std::mutex> lock(mTestingMutex);
-    mTimeshiftPipeline = pipeline;
+    // The pipeline replaced may be the last reference: it goes after the
+    // lock, so its teardown never runs under it.
+    KTAVUnitPtr replaced = pipeline;
+    {
+        std::lock_guard<std::mutex> lock(mTestingMutex);
+        mTimeshiftPipeline.swap(replaced);
+    }
 }
 
 void KTAVManager::SetPlaybackPipelineFactory(PlaybackPipelineFactory factory)
@@ -102,6 +107,10 @@ KTAVResult KTAVManager::CreatePlaybackPipeline(KTAVPlaybackContextID contextID, 
         return KTAVResult::ErrNullPointer;
     }
     CNoxThreadMutexLocker locker(mPlaybackMutex);
+    // A context plays one pipeline: one still running goes first. Replaced
+    // unstopped, it would stay registered with nobody to stop it, and
+    // GetPipeline would go on answering it instead of the new one.
+    StopPlaybackPipeline(contextID == KTAVPlaybackContextTimeshift);
     KTAVPlaybackContext& context = Context(contextID);
     context.timeshift = timeshift;
     if (!timeshift)

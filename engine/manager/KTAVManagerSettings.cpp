@@ -116,7 +116,13 @@ KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bo
         AssignPipelineGPU(KTAVUnitPtr());
     if (!save)
         return KTAVResult::Ok;
-    return mEngineSettings.WriteToFile(GetSettingsFilePath());
+    // The change holds whether or not it reaches the file, so a caller that
+    // goes on with it (a pipeline storing its encoder choice as it starts)
+    // is not failed by a folder that cannot be written; the write logs that.
+    const KTAVResult written = mEngineSettings.WriteToFile(GetSettingsFilePath());
+    if (written.Succeeded())
+        return written;
+    return KTAVResult(KTAVResult::OkButIncomplete, "stored and told but not saved: %s", written.GetMessage().c_str());
 }
 
 KTAVResult KTAVManager::ResetEngineSettings()

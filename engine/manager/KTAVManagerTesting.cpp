@@ -4,6 +4,7 @@
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <thread>
 #include <utility>
 
 void KTAVManagerTesting::SetSettingsFilePath(const std::string& path)
@@ -72,10 +73,13 @@ void KTAVManagerTesting::Reset()
     SetTimeshiftState(0);
     KTAVManager* manager = KTAVManager::GetInstance();
     SetTimeshiftPipeline(nullptr);
+    // The contexts' pipelines go after the lock, like the timeshift's.
+    KTAVPlaybackContext main;
+    KTAVPlaybackContext timeshift;
     {
         CNoxThreadMutexLocker locker(manager->mPlaybackMutex);
-        manager->mMainPlayback = KTAVPlaybackContext();
-        manager->mTimeshiftPlayback = KTAVPlaybackContext();
+        std::swap(main, manager->mMainPlayback);
+        std::swap(timeshift, manager->mTimeshiftPlayback);
     }
     manager->mReplayActive.store(false);
     manager->mReplayStopRequested.store(false);
@@ -87,14 +91,24 @@ void KTAVManagerTesting::Reset()
 
 void KTAVManagerTesting::SetTimeshiftPipeline(const KTAVUnitPtr& pipeline)
 {
-    KTAVManager* manager = KTAVManager::GetInstance();
-    std::lock_guard<std::mutex> lock(manager->mTestingMutex);
-    manager->mTimeshiftPipeline = pipeline;
+    KTAVManager::GetInstance()->PublishTimeshiftPipeline(pipeline);
 }
 
 KTAVUnitPtr KTAVManagerTesting::GetTimeshiftPipeline()
 {
     return KTAVManager::GetInstance()->GetTimeshiftPipeline();
+}
+
+bool KTAVManagerTesting::TimeshiftPipelineLockIsFree()
+{
+    std::mutex& lock = KTAVManager::GetInstance()->mTestingMutex;
+    bool free = false;
+    std::thread([&] {
+        free = lock.try_lock();
+        if (free)
+            lock.unlock();
+    }).join();
+    return free;
 }
 
 void KTAVManagerTesting::TearDownAndReset()

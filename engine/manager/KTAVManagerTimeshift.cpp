@@ -14,9 +14,9 @@
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -25,14 +25,6 @@ constexpr int32_t kMP4WriterFilterType = 12;
 constexpr int64_t kStateIdle = 0;
 constexpr int64_t kStateRunning = 2;
 const std::string kLogRule(68, '=');
-
-// Serialises the timeshift start and stop, which may nest on one thread (a
-// failed start stops again).
-CNoxThreadMutex& TimeshiftMutex()
-{
-    static CNoxThreadMutex sTimeshiftMutex(true);
-    return sTimeshiftMutex;
-}
 
 } // namespace
 
@@ -43,7 +35,7 @@ KTAVResult KTAVManager::StartTimeshift()
     if (!preview || !FindSource(0, 1, mainSource, preview).Succeeded() || !mainSource)
         return KTAVResult::ErrUnknown;
 
-    CNoxThreadMutexLocker locker(TimeshiftMutex());
+    CNoxThreadMutexLocker locker(mTimeshiftMutex);
     const KTAVEngineSettings settings = GetEngineSettings();
     const std::string expectedPath = NoxFile_CombinePath(settings.recording.mRecordingFolder,
                                                          kKTAVTidebankFilePart + kKTAVExtensionMP4);
@@ -88,7 +80,7 @@ KTAVResult KTAVManager::StartTimeshift()
 
 KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool restart)
 {
-    CNoxThreadMutexLocker locker(TimeshiftMutex());
+    CNoxThreadMutexLocker locker(mTimeshiftMutex);
     {
         // Held from the return to live until the playback is gone: a move into
         // the past from another thread in between would pause the preview for
@@ -119,13 +111,11 @@ KTAVResult KTAVManager::RestartTimeshiftAsync()
 {
     if (IsPlaybackContextActive(KTAVPlaybackContextTimeshift))
         KTAVAssertionFailed();
-    // The manager is never destroyed, so the thread may use it to the end.
-    std::thread([this] {
-        StopTimeshift("RestartTimeshiftAsync", false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        KTAVManager::GetInstance()->StartTimeshift().LogIfFailed("StartTimeshift()");
-    }).detach();
-    return KTAVResult::Ok;
+    // At exit a restart under way skips its start instead of starting a
+    // timeshift while the process's objects go.
+    static std::once_flag sAtExit;
+    std::call_once(sAtExit, [] { std::atexit([] { KTAVManager::GetInstance()->mTimeshiftRestarter.Cancel(); }); });
+    return mTimeshiftRestarter.Request() ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrNotInitialized);
 }
 
 KTAVResult KTAVManager::StartRecordingFromTimeshiftBuffer(const std::string& path)

@@ -55,15 +55,18 @@ public:
 
     // "Settings.json": 1 read, 3 no file, -13 from an incomplete version-2
     // file, -101 for a path that is not absolute, -12 unreadable. A file that
-    // was read whole but holds no settings is moved aside as
-    // "Settings.json.bad" (".bad.2" and on when that exists) and the values
-    // stay as they were; a file that could not be read (no permission, too
-    // many open files, an I/O error) is left as it is, and WriteToFile of
-    // this object will not write over it until a read of it succeeds. A read
-    // replaces the values the file holds, the source list included.
+    // holds no settings (empty, damaged, not an object) is moved aside as
+    // "Settings.json.bad" (".bad.2" and on when that exists) and the move is
+    // logged; the values stay as they were and the folders beside the file
+    // are made as after a read. A file that could not be read (no
+    // permission, too many open files, an I/O error) is left as it is, and
+    // WriteToFile of this object will not write over it until a read of it
+    // succeeds. A read replaces the values the file holds, the source list
+    // included.
     KTAVResult ReadFromFile(const std::string& path);
     // Replaces the file atomically; 1 written, -12 not written (the previous
-    // file stays as it was, also when this object could not read it), -101
+    // file stays as it was, also when this object could not read it; the
+    // first failure on a path is logged with the error), -101
     // for a path that is not absolute.
     KTAVResult WriteToFile(const std::string& path) const;
 
@@ -100,8 +103,10 @@ private:
     // is given (a heap-held shared pointer, which it deletes), then ends.
     static int64_t NotifyListenersThreadProc(void* user);
 
+    static void MakeDerivedFolders(const std::string& path, KTAVEngineSettingsValues& values);
     static KTAVResult ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& values);
-    KTAVResult SetAsideDamagedFile(const std::string& path);
+    // Moves a damaged file aside and logs it; keptAside tells whether it moved.
+    KTAVResult SetAsideDamagedFile(const std::string& path, const char* why, bool& keptAside);
     void ProtectUnreadFile(const std::string& path);
     void ForgetUnreadFile(const std::string& path);
     void SetValues(const KTAVEngineSettingsValues& values);
@@ -116,5 +121,7 @@ private:
     std::shared_ptr<Notifier> mNotifier;
     // A settings file this object could not read, which it must not replace.
     std::string mUnreadFile;
+    // The file the last write failed on, so that the log tells it once.
+    mutable std::string mUnwritableFile;
     uint64_t mChangeNumber = 0;
 };

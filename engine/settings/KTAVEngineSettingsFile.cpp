@@ -6,6 +6,7 @@
 #include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/settings/KTAVSettingsJSON.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -128,10 +129,26 @@ KTAVResult KTAVEngineSettings::WriteToFile(const std::string& path) const
     // Written beside the file and renamed over it: an interrupted write
     // leaves the previous file whole.
     int level = 0;
+    errno = 0;
     if (!TJSONWriteFileIndented(path, json, &level)) {
+        const int error = errno;
         KTAVAssertionFailed();
-        return KTAVResult(KTAVResult::ErrNoData, "could not write \"%s\"", path.c_str());
+        // Said once for a file that stays unwritable, not at every change.
+        bool first = false;
+        {
+            CNoxThreadMutexLocker lock(mMutex);
+            first = mUnwritableFile != path;
+            mUnwritableFile = path;
+        }
+        if (first)
+            NSLog("The engine settings cannot be saved to %s: %s", path.c_str(),
+                  error != 0 ? strerror(error) : "the file could not be written");
+        return KTAVResult(KTAVResult::ErrNoData, "could not write \"%s\": %s", path.c_str(),
+                          error != 0 ? strerror(error) : "not every byte was written");
     }
+    CNoxThreadMutexLocker lock(mMutex);
+    if (mUnwritableFile == path)
+        mUnwritableFile.clear();
     return KTAVResult::Ok;
 }
 
@@ -161,8 +178,20 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
                               path.c_str(), strerror(readError));
         }
-        if (!read || !whole || !json.IsObject())
-            return SetAsideDamagedFile(path);
+        if (!read || !whole || !json.IsObject()) {
+            const char* why = !read && info.st_size == 0 ? "the file is empty"
+                              : !read || !whole           ? "its JSON text is damaged or cut short"
+                                                          : "it holds no JSON object";
+            bool keptAside = false;
+            const KTAVResult damaged = SetAsideDamagedFile(path, why, keptAside);
+            // Kept aside, the file leaves its place as on a first start: the
+            // values stay and the folders beside it are made all the same.
+            if (keptAside) {
+                MakeDerivedFolders(path, v);
+                SetValues(v);
+            }
+            return damaged;
+        }
 
         int64_t version = 0;
         ReadJSONInt(json, "version", version);
@@ -226,47 +255,60 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     }
     ForgetUnreadFile(path);
 
-    if (result.Succeeded()) {
-        const size_t slash = path.rfind('/');
-        v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
-        v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
-        NoxFile_CreateDirectory(v.overridesFolder, true);
-        v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
-        v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
-        KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
-        v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
-        NoxFile_CreateDirectory(v.edidFolder, true);
-        v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");
-        NoxFile_CreateDirectory(v.tmpFolder, true);
-    }
+    if (result.Succeeded())
+        MakeDerivedFolders(path, v);
     SetValues(v);
     if (result.Succeeded())
         CheckValues();
     return result;
 }
 
-// A file that was read whole but holds no settings object: moved aside under
-// a name no earlier copy has, so that the defaults written later are not the
-// only trace of the user's settings.
-KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path)
+// The folders beside the settings file, derived from its place and made
+// (the log folder tidied).
+void KTAVEngineSettings::MakeDerivedFolders(const std::string& path, KTAVEngineSettingsValues& v)
 {
+    const size_t slash = path.rfind('/');
+    v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
+    v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
+    NoxFile_CreateDirectory(v.overridesFolder, true);
+    v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
+    v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
+    KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
+    v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
+    NoxFile_CreateDirectory(v.edidFolder, true);
+    v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");
+    NoxFile_CreateDirectory(v.tmpFolder, true);
+}
+
+// A file that holds no settings object: moved aside under a name no earlier
+// copy has, so that the defaults written later are not the only trace of the
+// user's settings. Either way the log tells what became of it.
+KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path, const char* why, bool& keptAside)
+{
+    const auto told = [](const KTAVResult& result) {
+        NSLog("Engine settings: %s", result.GetMessage().c_str());
+        return result;
+    };
+    keptAside = false;
     for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
         const std::string kept = path + ".bad" + (copy == 1 ? std::string() : "." + std::to_string(copy));
         const int error = RenameWithoutReplacing(path, kept);
         if (error == 0) {
+            keptAside = true;
             ForgetUnreadFile(path);
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; kept as \"%s\"", path.c_str(),
-                              kept.c_str());
+            return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); kept as \"%s\"", path.c_str(),
+                                   why, kept.c_str()));
         }
         if (error != EEXIST) {
             ProtectUnreadFile(path);
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" and could not keep it aside (%s); "
-                              "the file is left as it is", path.c_str(), strerror(error));
+            return told(KTAVResult(KTAVResult::ErrNoData,
+                                   "could not read \"%s\" (%s) and could not keep it aside (%s); the file is left "
+                                   "as it is", path.c_str(), why, strerror(error)));
         }
     }
     ProtectUnreadFile(path);
-    return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\"; %d damaged copies are kept already, so the "
-                      "file is left as it is", path.c_str(), kMaxDamagedCopies);
+    return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); %d damaged copies are kept already, "
+                           "so the file is left as it is", path.c_str(), why, kMaxDamagedCopies));
 }
 
 void KTAVEngineSettings::ProtectUnreadFile(const std::string& path)

@@ -53,19 +53,36 @@ KTAVResult NDILoader::Load()
     if (mLibHandle != nullptr || mLibMethods != nullptr)
         return KTAVResult::OkNoDataChanged;
 
+    // What each place tried said, so that a refused runtime is told apart
+    // from a missing one.
+    std::string tried;
+    std::string path;
+    const auto open = [&](const std::string& candidate) {
+        mLibHandle = dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (mLibHandle != nullptr) {
+            path = candidate;
+            return;
+        }
+        const char* error = dlerror();
+        tried += (tried.empty() ? "" : "; ") + (error != nullptr ? std::string(error) : candidate + ": not loadable");
+    };
     const std::string fromEnvironment = GetRuntimePathFromEnvironment();
     if (!fromEnvironment.empty())
-        mLibHandle = dlopen(fromEnvironment.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        open(fromEnvironment);
     if (mLibHandle == nullptr)
-        mLibHandle = dlopen(kDefaultRuntimePath, RTLD_LAZY | RTLD_LOCAL);
+        open(kDefaultRuntimePath);
     if (mLibHandle == nullptr)
-        return KTAVResult::ErrCouldNotOpenFile;
+        return KTAVResult(KTAVResult::ErrCouldNotOpenFile, "no NDI runtime could be opened (%s)", tried.c_str());
 
-    if (auto load = reinterpret_cast<NDIlib_v3_load_fn>(dlsym(mLibHandle, kLoadEntry)))
+    auto load = reinterpret_cast<NDIlib_v3_load_fn>(dlsym(mLibHandle, kLoadEntry));
+    if (load != nullptr)
         mLibMethods = load();
     if (mLibMethods == nullptr) {
         CloseLibrary();
-        return KTAVResult::ErrNotFound;
+        return load == nullptr
+                   ? KTAVResult(KTAVResult::ErrNotFound, "the NDI runtime %s has no \"%s\"", path.c_str(), kLoadEntry)
+                   : KTAVResult(KTAVResult::ErrNotFound, "\"%s\" of the NDI runtime %s gave no function table",
+                                kLoadEntry, path.c_str());
     }
 
     CreateSender();
@@ -73,7 +90,7 @@ KTAVResult NDILoader::Load()
         // Without a sender nothing could ever be published: report it.
         mLibMethods = nullptr;
         CloseLibrary();
-        return KTAVResult::ErrUnknown;
+        return KTAVResult(KTAVResult::ErrUnknown, "the NDI runtime %s made no sender", path.c_str());
     }
     return KTAVResult::Ok;
 }

@@ -25,8 +25,9 @@ public:
 
     // Ok with a table and a sender; ErrCouldNotOpenFile when the library
     // does not open, ErrNotFound when it offers no table, ErrUnknown when no
-    // sender can be made (the library is closed again in both). A loaded
-    // loader answers OkNoDataChanged and changes nothing.
+    // sender can be made (the library is closed again in both). A failure's
+    // message names the library tried or found and why it was refused. A
+    // loaded loader answers OkNoDataChanged and changes nothing.
     virtual KTAVResult Load();
     // Destroys the sender, forgets the table and closes the library.
     virtual void Unload();

@@ -6,6 +6,7 @@
 #include "application/AppDelegate.h"
 #include "application/DXUMenuSnapshot.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/application/DXUApplicationTest.h"
 
 #include <unistd.h>
@@ -44,9 +45,7 @@ protected:
     void Launch()
     {
         AppDelegate::initialize();
-        mDelegate = std::make_shared<AppDelegate>();
-        NSApplication::sharedApplication()->setDelegate(mDelegate);
-        mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+        mDelegate = LaunchedDelegate();
     }
     bool Send(const SEL& action)
     {
@@ -251,6 +250,8 @@ TEST_F(AppDelegateTest, AboutPanelGoesToTheApplication)
 
 class AppDelegateNDITest : public AppDelegateTest {};
 
+// A runtime that is there but refused is logged as such; the menu is the
+// same as with none.
 TEST_F(AppDelegateNDITest, NDICheckLoadsTheRuntimeAndLetsItGo)
 {
     CTestSavedEnvironment runtime{"NDI_RUNTIME_DIR_V3"};
@@ -258,14 +259,30 @@ TEST_F(AppDelegateNDITest, NDICheckLoadsTheRuntimeAndLetsItGo)
     struct Case {
         const char* folder;
         bool available;
+        const char* logged;  // in the log line, after the library's path; none when available
     };
-    for (const Case c : {Case{"standin", true}, Case{"noentry", false}, Case{"notable", false},
-                         Case{"missing", false}}) {
+    for (const Case c : {Case{"standin", true, nullptr}, Case{"noentry", false, "has no \"NDIlib_v3_load\""},
+                         Case{"notable", false, "gave no function table"},
+                         Case{"missing", false, "cannot open shared object file"}}) {
         SCOPED_TRACE(c.folder);
-        setenv("NDI_RUNTIME_DIR_V3", (std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/" + c.folder).c_str(), 1);
+        const std::string folder = std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/" + c.folder;
+        setenv("NDI_RUNTIME_DIR_V3", folder.c_str(), 1);
+        NSLogTestingCapture log;
         AppDelegate delegate;
         delegate.checkNDILib();
         EXPECT_EQ(delegate.ndiAvailable(), c.available);
+        std::vector<std::string> refusals;
+        for (const std::string& line : log.messages())
+            if (line.rfind("NDI runtime not available: ", 0) == 0)
+                refusals.push_back(line);
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(refusals.empty());
+            continue;
+        }
+        ASSERT_EQ(refusals.size(), 1u);
+        const size_t library = refusals[0].find(folder + "/libndi.so.3");
+        ASSERT_NE(library, std::string::npos) << refusals[0];
+        EXPECT_NE(refusals[0].find(c.logged, library), std::string::npos) << refusals[0];
     }
 }
 

@@ -8,16 +8,19 @@
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
+#include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/application/DXUApplicationTest.h"
 #include "tests/support/KTAVSimulatedUSBDevices.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -30,6 +33,8 @@ protected:
         setenv("NDI_RUNTIME_DIR_V3", (std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin").c_str(), 1);
         unsetenv("PONTARO_MAIN_BUNDLE_RESOURCES");
         MTLSoftwareGPUTesting::UseDefaultDevices();
+        // Only the devices the test plugs are on the bus, under CTest or not.
+        setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, "none", 1);
         IOUSBTestingReset();
         KTAVRegisterEngineUnits();
         KTAVManagerTesting::TearDownAndReset();
@@ -47,19 +52,6 @@ protected:
         DXUApplicationTest::TearDown();
     }
 
-    // Runs the main queue until the condition holds; the engine's threads
-    // may take their time on a loaded machine.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            mLoop.RunPending();
-        }
-        return true;
-    }
     static std::vector<std::string> Items(const DXUMenuSnapshot& snapshot)
     {
         std::vector<std::string> items;
@@ -69,7 +61,8 @@ protected:
         return items;
     }
 
-    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES"};
+    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES",
+                                              IOUSBSimulatedSorrelDevice::kEnvironmentVariable};
     std::shared_ptr<AppDelegate> mDelegate;
 };
 
@@ -88,9 +81,7 @@ TEST_F(ApplicationStartUpTest, AFirstStartMakesTheDataFolderListsTheDeviceAndCap
     const std::vector<KTAVSourceDescriptor> devices = manager->GetAvailableSources(11, 1, true);
     ASSERT_EQ(devices.size(), 1u);
 
-    mDelegate = std::make_shared<AppDelegate>();
-    NSApplication::sharedApplication()->setDelegate(mDelegate);
-    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+    mDelegate = LaunchedDelegate();
     EXPECT_TRUE(mDelegate->ndiAvailable());
     EXPECT_EQ(mAlerts, std::vector<std::string>{"OBS or NDI® plugin not installed"});
     const std::string device = devices[0].mName;
@@ -108,6 +99,48 @@ TEST_F(ApplicationStartUpTest, AFirstStartMakesTheDataFolderListsTheDeviceAndCap
     EXPECT_EQ(nlohmann::json::parse(saved.str())["primarySource"]["sourceDevicePath"], devices[0].mDevicePath);
     EXPECT_EQ(Items(DXUMenuSnapshot::Take()),
               (std::vector<std::string>{"Disabled", device + " ✓", "Preferences…", "Quit Pontaro"}));
+}
+
+// With data and user-defaults folders that cannot be written, the log says
+// once where the settings cannot be saved and why, and capture starts the
+// first time a receiver asks for it.
+TEST_F(ApplicationStartUpTest, UnwritableDataFoldersAreToldOnceAndCaptureStartsTheFirstTime)
+{
+    MakeFile("blocked");
+    setenv("XDG_DATA_HOME", mHome.Path("blocked/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", mHome.Path("blocked/config").c_str(), 1);
+    NSUserDefaultsTestingReset();
+    NDIRuntimeTesting runtime(std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin");
+    ASSERT_TRUE(runtime.IsOpen());
+    runtime.Reset();
+    runtime.SetReceivers(0);
+    RunOBS(4242);
+    NSLogTestingCapture log;
+
+    AppDelegate::initialize();
+    IOUSBTestingPlug(KTAVSimulatedUSBDevices::Product118(0x01100000));
+    mDelegate = LaunchedWithTheDeviceStored();
+    ASSERT_TRUE(mDelegate);
+    const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
+
+    // A receiver at the placeholder: the next tick starts capture, which holds.
+    runtime.SetReceivers(1);
+    mLoop.AdvanceMilliseconds(1000);
+    EXPECT_TRUE(controller->active());
+    mLoop.AdvanceMilliseconds(1000);
+    EXPECT_TRUE(controller->active());
+    controller->setTerminating(true);
+    controller->stopCapture(nullptr);
+
+    const std::vector<std::string> lines = log.messages();
+    const auto count = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("capture failed"), 0);
+    EXPECT_EQ(count("capture started"), 1);
+    const std::string settingsFile = mHome.Path("blocked/data/Velmora/Pontaro/Settings.json");
+    EXPECT_EQ(count("The engine settings cannot be saved to " + settingsFile + ": " + strerror(ENOTDIR)), 1);
 }
 
 } // namespace

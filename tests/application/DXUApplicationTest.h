@@ -5,6 +5,7 @@
 // workspace and seams back to their start, alerts answered by a script, and
 // the main loop on the manual clock.
 
+#include "application/AppDelegate.h"
 #include "application/DXUApplicationSeams.h"
 #include "application/DXUTrackUsageOperation.h"
 #include "application/EngineFacade.h"
@@ -26,9 +27,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class DXUApplicationTest : public ::testing::Test {
@@ -83,6 +86,43 @@ protected:
         NSStatusBar::systemStatusBar().ResetForTesting();
         NSApplication::sharedApplication()->ResetForTesting();
         NSUserDefaultsTestingReset();
+    }
+
+    // A delegate that the application holds and has told that launching finished.
+    static std::shared_ptr<AppDelegate> LaunchedDelegate()
+    {
+        auto delegate = std::make_shared<AppDelegate>();
+        NSApplication::sharedApplication()->setDelegate(delegate);
+        delegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
+        return delegate;
+    }
+
+    // Runs the main queue until the condition holds; over the real engine,
+    // whose threads may take their time on a loaded machine.
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            mLoop.RunPending();
+        }
+        return true;
+    }
+
+    // Over the real engine with a device present: a launched delegate whose
+    // controller, a second later, has stored that device as the selected
+    // one and is not capturing. Empty when that does not come about.
+    std::shared_ptr<AppDelegate> LaunchedWithTheDeviceStored()
+    {
+        mLoop.AdvanceMilliseconds(200);
+        std::shared_ptr<AppDelegate> delegate = LaunchedDelegate();
+        const DXUStatusItemControllerPtr controller = delegate->statusItemController();
+        mLoop.AdvanceMilliseconds(1000);
+        if (!RunUntil([&] { return controller->isSelectedCaptureDeviceAvailable(); }) || controller->active())
+            return nullptr;
+        return delegate;
     }
 
     // Files the system looks at: an executable on PATH, a desktop entry, a

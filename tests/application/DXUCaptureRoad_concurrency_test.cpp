@@ -18,9 +18,7 @@
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "tests/application/DXUApplicationTest.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -38,6 +36,8 @@ protected:
         // The capture chip's waits pass at once.
         KX200_DelayTesting::SetRecorder([](KX200_DelayTesting::SleepKind, int64_t) {});
         MTLSoftwareGPUTesting::UseDefaultDevices();
+        // Only the devices the test plugs are on the bus, under CTest or not.
+        setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, "none", 1);
         IOUSBTestingReset();
         KTAVRegisterEngineUnits();
         KTAVManagerTesting::TearDownAndReset();
@@ -61,18 +61,6 @@ protected:
         KX200_DelayTesting::SetRecorder({});
         DXUApplicationTest::TearDown();
     }
-    // Runs the main queue until the condition holds; engine threads take their time.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            mLoop.RunPending();
-        }
-        return true;
-    }
     // The newest frame of that FourCC, searched from the end.
     bool LastOf(uint32_t fourCC, ndisim_video_record& out) const
     {
@@ -86,7 +74,8 @@ protected:
         return false;
     }
 
-    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES"};
+    CTestSavedEnvironment mRuntimeEnvironment{"NDI_RUNTIME_DIR_V3", "PONTARO_MAIN_BUNDLE_RESOURCES",
+                                              IOUSBSimulatedSorrelDevice::kEnvironmentVariable};
     const std::string mFolder = std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin";
     NDIRuntimeTesting mRuntime{mFolder};
     std::shared_ptr<AppDelegate> mDelegate;
@@ -98,15 +87,10 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     IOUSBSimulatedSorrelDevice::Options options;
     options.vendorID = kKTAVMakerUSBVendorID;
     auto simulated = std::make_unique<IOUSBSimulatedSorrelDevice>(options);
-    mLoop.AdvanceMilliseconds(200);
-    mDelegate = std::make_shared<AppDelegate>();
-    NSApplication::sharedApplication()->setDelegate(mDelegate);
-    mDelegate->applicationDidFinishLaunching(NSNotification("launched", nullptr));
-    const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
     // The first start stores the device; OBS does not run, so the placeholder publishes.
-    mLoop.AdvanceMilliseconds(1000);
-    ASSERT_TRUE(RunUntil([&] { return controller->isSelectedCaptureDeviceAvailable(); }));
-    ASSERT_FALSE(controller->active());
+    mDelegate = LaunchedWithTheDeviceStored();
+    ASSERT_TRUE(mDelegate);
+    const DXUStatusItemControllerPtr controller = mDelegate->statusItemController();
     ASSERT_TRUE(controller->noDeviceSource());
 
     // No receiver: one placeholder frame per tick under the name "Pontaro".
@@ -199,6 +183,9 @@ TEST_F(DXUCaptureRoadTest, APlaceholderWithoutReceiversAndCaptureWithOne)
     mLoop.AdvanceMilliseconds(2000);
     ASSERT_TRUE(controller->active());
     simulated.reset();
+    // The menu's own rebuild of the device list, as a main-queue task may
+    // make it before the unplug's notice arrives: the notice still counts.
+    KTAVManager::GetInstance()->GetAvailableSources(11, 1, true);
     ASSERT_TRUE(RunUntil([&] { return !controller->active(); }));
     ASSERT_TRUE(RunUntil([&] { return controller->noDeviceSource() != nullptr; }));
 }

@@ -298,20 +298,30 @@ TEST_F(DXUStatusItemControllerTest, WithoutShouldBeActiveThePlaceholderIsWantedA
     EXPECT_TRUE(controller->watchDog()->isValid());
 }
 
+// A launch decision still due keeps nothing alive: the controller ends with
+// its last holder, and the decision does nothing once it falls due.
 TEST_F(DXUStatusItemControllerTest, RegistrationsFollowTheManagerAndEndWithTheController)
 {
     struct Case {
         bool handler;
+        bool launchDecisionDue;
         size_t observers;
     };
-    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+    mEngine->AddDevice("A", "usb-A");
+    for (const Case c : {Case{true, false, 1}, Case{false, false, 0}, Case{true, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.handler << c.launchDecisionDue);
         mEngine->mHasDeviceChangeHandler = c.handler;
+        SetShouldBeActive(c.launchDecisionDue);
         DXUStatusItemControllerPtr controller = Make(true);
+        const std::weak_ptr<DXUStatusItemController> weak = controller;
         EXPECT_EQ(mEngine->DeviceObserverCount(), c.observers);
         EXPECT_EQ(mEngine->SettingsListenerCount(), 1u);
         controller.reset();
+        EXPECT_TRUE(weak.expired());
         EXPECT_EQ(mEngine->DeviceObserverCount(), 0u);
         EXPECT_EQ(mEngine->SettingsListenerCount(), 0u);
+        mLoop.AdvanceMilliseconds(1000);
+        EXPECT_TRUE(mEngine->SavedSettings().empty());
     }
 }
 

@@ -10,8 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -61,18 +59,6 @@ protected:
             mDrawn.append(buffer, size_t(count));
         }
     }
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            mLoop.RunPending();
-        }
-        return true;
-    }
-
     int mInput[2] = {-1, -1};
     int mOutput[2] = {-1, -1};
     std::string mDrawn;

@@ -34,6 +34,9 @@ public:
     // The timeshift playback's pipeline (empty: no timeshift plays).
     static void SetTimeshiftPipeline(const KTAVUnitPtr& pipeline);
     static KTAVUnitPtr GetTimeshiftPipeline();
+    // Whether another thread could take the lock under which the timeshift
+    // pipeline is published, asked from a thread that may hold it.
+    static bool TimeshiftPipelineLockIsFree();
     // Back to none of the above (timeshift state 0).
     static void Reset();
     // A fresh manager: runs the teardown (units deinitialised and released,

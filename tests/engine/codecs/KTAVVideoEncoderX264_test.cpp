@@ -28,6 +28,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +62,42 @@ std::string Banner(const Bytes& accessUnit)
     const char* text = H264FindX264Banner(accessUnit.data(), static_cast<int32_t>(accessUnit.size()), false, 4, length);
     return text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
+
+// The unit with a probe of its encoder mutex, asked from another thread.
+class ProbedEncoder : public KTAVVideoEncoderX264 {
+public:
+    using KTAVVideoEncoderX264::KTAVVideoEncoderX264;
+    bool EncoderMutexIsFree() const
+    {
+        bool free = false;
+        std::thread([&] {
+            free = GetEncoderMutex().TryLock();
+            if (free)
+                GetEncoderMutex().Unlock();
+        }).join();
+        return free;
+    }
+};
+
+// Counts the access units that reach it while the encoder mutex is held.
+class ProbingReceiver : public KTAVMediaBufferDelegate {
+public:
+    explicit ProbingReceiver(const ProbedEncoder& encoder) : mEncoder(encoder) {}
+    KTAVResult ReceiveMediaBuffer(const KTAVUnitPtr&, const KTAVMediaBufferPtr&) override
+    {
+        ++received;
+        if (!mEncoder.EncoderMutexIsFree())
+            ++underTheMutex;
+        return KTAVResult::Ok;
+    }
+    std::string GetDelegateName() override { return "probing receiver"; }
+
+    int received = 0;
+    int underTheMutex = 0;
+
+private:
+    const ProbedEncoder& mEncoder;
+};
 
 class KTAVVideoEncoderX264Test : public KTAVManagerUnitsTest {
 protected:
@@ -249,6 +286,31 @@ TEST_F(KTAVVideoEncoderX264Test, AccessUnitsCarryHeadersBannerAndTimesOnThe90kHz
     const std::vector<int> sixteenth = NalTypes(BytesOf(deliveries[15].buffer));
     EXPECT_EQ(std::vector<int>(sixteenth.begin(), sixteenth.begin() + 2), (std::vector<int>{7, 8}));
     EXPECT_EQ(NalTypes(BytesOf(deliveries[1].buffer)), (std::vector<int>{1}));
+}
+
+// Downstream is reached with the encoder mutex free, from an encode and from
+// the flush of the delayed B-frame pictures alike.
+TEST_F(KTAVVideoEncoderX264Test, AccessUnitsLeaveWithTheEncoderMutexFree)
+{
+    KTAVVideoEncoderConfiguration configuration;
+    configuration.mWidth = 320;
+    configuration.mHeight = 180;
+    configuration.mGOPStructure = 2;
+    auto encoder = std::make_shared<ProbedEncoder>(KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false});
+    encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
+    ASSERT_TRUE(encoder->Init().Succeeded());
+    auto receiver = std::make_shared<ProbingReceiver>(*encoder);
+    ASSERT_TRUE(encoder->ConnectOutputPin(0, receiver).Succeeded());
+    ASSERT_TRUE(encoder->SetUnitState(KTAVUnitStateRunning).Succeeded());
+    CTestNV12Frames frames(configuration.mWidth, configuration.mHeight, 60, 60);
+    for (auto frame = frames.Next(); frame; frame = frames.Next())
+        EXPECT_TRUE(encoder->InputMediaBufferReceived(nullptr, 0, frame).Succeeded());
+    const int beforeFlush = receiver->received;
+    encoder->Deinit();
+    EXPECT_GT(beforeFlush, 0);
+    EXPECT_GT(receiver->received, beforeFlush);
+    EXPECT_EQ(receiver->received, 60);
+    EXPECT_EQ(receiver->underTheMutex, 0);
 }
 
 TEST_F(KTAVVideoEncoderX264Test, TenSecondStreamsPerConfiguration)

@@ -112,6 +112,27 @@ TEST_F(KTAVManagerDeviceChangeHandlerTest, UnpluggingDeinitialisesTheSourceBefor
     EXPECT_TRUE(mManager->GetAvailableSources(11, 0, false).empty());
 }
 
+// The application rebuilds the list for its menu whenever it likes; a
+// rebuild between the unplug and its notification must not hide the change.
+TEST_F(KTAVManagerDeviceChangeHandlerTest, AChangeIsSeenThoughAnotherCallerRebuiltTheListFirst)
+{
+    // A first change (a second device arriving) as the handler's own reference.
+    const KTAVSourceDescriptor second(11, 1, "second", "usb://capture-2", "");
+    mDevices.SetUSBDevices({mCapture, second});
+    ASSERT_EQ(Handler().HandleDeviceChange().GetCode(), KTAVResult::Ok);
+    auto source = Register("capture source", 11, mCapture.mDevicePath);
+    mLog->clear();
+
+    mDevices.SetUSBDevices({second});
+    EXPECT_EQ(mManager->GetAvailableSources(11, 1, true).size(), 1u);
+    EXPECT_EQ(Handler().HandleDeviceChange().GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(source->GetUnitState(), KTAVUnitStateUninitialized);
+    EXPECT_EQ(OutsideCalls(), 3u);
+    // Told once: the next notification without a change tells nobody.
+    EXPECT_EQ(Handler().HandleDeviceChange().GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_EQ(OutsideCalls(), 3u);
+}
+
 TEST_F(KTAVManagerDeviceChangeHandlerTest, PluggingInTellsTheObserversAndTouchesNoUnit)
 {
     auto source = Register("capture source", 11, mCapture.mDevicePath);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -95,11 +96,30 @@ TEST_F(KTAVManagerPipelineServicesTest, NotifyTellsTheListenersOnAThreadOfTheirO
     EXPECT_FALSE(TJSONReadFile(mFolder.Path("Settings.json"), json));
 }
 
-TEST_F(KTAVManagerPipelineServicesTest, SavingWithoutASettingsFileFailsButKeepsTheChange)
+// A change that cannot be saved still holds and is told, and answers a
+// success that says what was not done: a pipeline storing its encoder
+// choice as it starts goes on.
+TEST_F(KTAVManagerPipelineServicesTest, AChangeThatCannotBeSavedIsKeptToldAndReportedAsIncomplete)
 {
-    KTAVManagerTesting::SetSettingsFilePath("");
-    EXPECT_EQ(mManager->SetEngineSettings(WithRate(29.97), false, true).GetCode(), KTAVResult::ErrInvalidPath);
-    EXPECT_EQ(mManager->GetEngineSettings().maxPreviewFramerateFps, 29.97);
+    std::ofstream(mFolder.Path("blocked"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"no settings file", ""},
+        {"a folder that cannot be written", mFolder.Path("blocked") + "/Settings.json"},
+    };
+    mManager->AddSettingsNotificationHandler(mListener);
+    double rate = 29.0;
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        KTAVManagerTesting::SetSettingsFilePath(path);
+        rate += 1.0;
+        const int told = mListener->count;
+        const KTAVResult result = mManager->SetEngineSettings(WithRate(rate), false, true);
+        EXPECT_EQ(result.GetCode(), KTAVResult::OkButIncomplete);
+        EXPECT_NE(result.GetMessage().find("not saved"), std::string::npos) << result.GetMessage();
+        EXPECT_NE(result.GetMessage().find(path), std::string::npos) << result.GetMessage();
+        EXPECT_EQ(mManager->GetEngineSettings().maxPreviewFramerateFps, rate);
+        EXPECT_EQ(mListener->count, told + 1);
+    }
 }
 
 TEST_F(KTAVManagerPipelineServicesTest, CanvasComesFromTheSettingsUnlessATestSetsTheRate)

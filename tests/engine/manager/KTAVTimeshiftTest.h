@@ -21,6 +21,7 @@
 #include "tests/support/KTAVTestUnits.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +83,23 @@ private:
 };
 
 using KTAVTimeshiftTestRenderer = KTAVPropertyRecorder<KTAVTestSink>;
+
+// The playback pipeline, which says when it goes.
+class KTAVTimeshiftTestPipeline final : public KTAVTestPipeline {
+public:
+    explicit KTAVTimeshiftTestPipeline(std::function<void()> onDestroy)
+        : KTAVTestPipeline(2), mOnDestroy(std::move(onDestroy))
+    {
+    }
+    ~KTAVTimeshiftTestPipeline() override
+    {
+        if (mOnDestroy)
+            mOnDestroy();
+    }
+
+private:
+    const std::function<void()> mOnDestroy;
+};
 
 // The recording layer's timeshift part: a recorder sink in the preview
 // pipeline while the timeshift records.
@@ -146,6 +164,8 @@ public:
     }
     void StopTimeshiftRecording(bool timeshiftWasRunning, bool isRestart) override
     {
+        if (mOnStop)
+            mOnStop();
         Add(std::string("StopTimeshiftRecording:") + (timeshiftWasRunning ? "trim" : "no trim")
             + (isRestart ? ",restart" : ""));
         KTAVUnitPtr recorder;
@@ -169,6 +189,8 @@ public:
         mCalls.clear();
     }
     std::atomic<bool> mFailStart{false};
+    // Runs first in every StopTimeshiftRecording; set before the timeshift starts.
+    std::function<void()> mOnStop;
 
 private:
     void Add(const std::string& call)
@@ -243,7 +265,7 @@ protected:
     KTAVUnitPtr MakePlaybackPipeline(const KTAVPlaybackPipelineParameters& parameters)
     {
         mPlaybackParameters = parameters;
-        auto pipeline = std::make_shared<KTAVTestPipeline>(2);
+        auto pipeline = std::make_shared<KTAVTimeshiftTestPipeline>(mOnPlaybackGone);
         pipeline->SetUnitsHook([this](KTAVTestPipeline& made) {
             if (mFailPlayback)
                 return KTAVResult(KTAVResult::ErrUnknown);
@@ -275,6 +297,8 @@ protected:
     std::shared_ptr<KTAVTimeshiftTestRenderer> mRenderer;
     KTAVPlaybackPipelineParameters mPlaybackParameters;
     bool mFailPlayback = false;
+    // Given to each playback pipeline made from now on, which calls it when it goes.
+    std::function<void()> mOnPlaybackGone;
 
     KTAVScopedPipelineUnits mPipelineUnits;
 

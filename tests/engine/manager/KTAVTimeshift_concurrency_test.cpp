@@ -1,12 +1,15 @@
 // Moves in the timeshift from two threads while a replay runs, and the
-// timeshift stopped in the middle of it.
+// timeshift stopped in the middle of it; a restart under way at teardown.
 
 #include "tests/engine/manager/KTAVTimeshiftTest.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 TEST_F(KTAVTimeshiftTest, MovesFromTwoThreadsDuringAReplayAndAStopLeaveTheOutputOnThePreview)
@@ -73,4 +76,48 @@ TEST_F(KTAVTimeshiftTest, RecordingSettingsChangesRestartTheTimeshiftWhileAnothe
     EXPECT_EQ(mManager->GetTimeshiftState(), 2);
     EXPECT_TRUE(mManager->IsPlaybackContextActive());
     EXPECT_EQ(mManager->GetTimeshiftInformation()->GetTimeshiftFilePath(), TimeshiftFilePath());
+}
+
+// A restart under way when the manager is torn down ends before the teardown
+// does, and starts no timeshift; none is taken until the next Init.
+TEST_F(KTAVTimeshiftTest, ATeardownWaitsForARestartUnderWayWhichStartsNothing)
+{
+    // The restart's stop waits until the test lets it go; the hook outlives
+    // this body (the fixture stops the timeshift too), so it owns what it uses.
+    struct Gate {
+        std::atomic<bool> inStop{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> stopLeft{false};
+    };
+    const auto gate = std::make_shared<Gate>();
+    std::atomic<bool>& inStop = gate->inStop;
+    std::atomic<bool>& release = gate->release;
+    std::atomic<bool>& stopLeft = gate->stopLeft;
+    mRecordingControl.mOnStop = [gate, testThread = std::this_thread::get_id()] {
+        if (std::this_thread::get_id() == testThread)
+            return;
+        gate->inStop = true;
+        while (!gate->release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gate->stopLeft = true;
+    };
+    StartTimeshift();
+    ASSERT_EQ(mManager->RestartTimeshiftAsync().GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(TestWaitUntil([&] { return inStop.load(); }));
+
+    std::atomic<bool> tornDown{false};
+    bool restartEndedFirst = false;
+    std::thread teardown([&] {
+        KTAVManagerTesting::TearDownAndReset();
+        restartEndedFirst = stopLeft.load();
+        tornDown = true;
+    });
+    // A teardown that does not wait is done well within this.
+    TestWaitUntil([&] { return tornDown.load(); }, std::chrono::milliseconds(300));
+    release = true;
+    teardown.join();
+    EXPECT_TRUE(restartEndedFirst);
+    const std::vector<std::string> calls = mRecordingControl.Calls();
+    EXPECT_TRUE(std::find(calls.begin(), calls.end(), "StartTimeshiftRecording") == calls.end());
+    EXPECT_EQ(mManager->RestartTimeshiftAsync().GetCode(), KTAVResult::ErrNotInitialized);
 }

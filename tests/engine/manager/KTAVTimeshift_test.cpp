@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -167,6 +168,54 @@ TEST_F(KTAVTimeshiftTest, AStopClearsTheInformationAndAnnouncesZeroWhetherOrNotA
     EXPECT_FALSE(mManager->GetPipeline(2));
     EXPECT_FALSE(mPlayback->IsInitialized());
     EXPECT_FALSE(mManager->IsPreviewPipelineRecording());
+}
+
+// A context plays one pipeline: a second start stops the first instead of
+// leaving it registered, where GetPipeline would go on answering it. The
+// timeshift is started again once its state was cleared from outside (the
+// recording layer does so when its recording stops).
+TEST_F(KTAVTimeshiftTest, ASecondPlaybackOfAContextStopsTheFirstAndGetPipelineAnswersTheNewOne)
+{
+    StartTimeshift();
+    for (const bool timeshift : {true, false}) {
+        SCOPED_TRACE(timeshift ? "timeshift" : "played file");
+        if (timeshift) {
+            KTAVManagerTesting::SetTimeshiftState(0);
+            mRecordingControl.StopTimeshiftRecording(false, false);
+        } else {
+            ASSERT_EQ(mManager->StartPlayback("/x/first.mp4", 0, false).GetCode(), KTAVResult::Ok);
+            mManager->StopTimeshift("test", false);
+        }
+        const std::shared_ptr<KTAVTestPipeline> first = mPlayback;
+        ASSERT_EQ(timeshift ? mManager->StartTimeshift().GetCode()
+                            : mManager->StartPlayback("/x/second.mp4", 0, false).GetCode(),
+                  KTAVResult::Ok);
+        ASSERT_NE(mPlayback, first);
+        EXPECT_FALSE(first->IsInitialized());
+        EXPECT_EQ(mManager->GetPipeline(2), mPlayback);
+        size_t playbacks = 0;
+        for (const KTAVUnitDescriptor& pipeline : mManager->GetPipelineDescriptors(KTAVUnitPtr()))
+            playbacks += pipeline.mID == first->GetObjectID() || pipeline.mID == mPlayback->GetObjectID() ? 1 : 0;
+        EXPECT_EQ(playbacks, 1u);
+    }
+    mManager->StopPlaybackPipeline(false);
+}
+
+// The timeshift pipeline's last reference goes after the manager's lock:
+// its teardown takes the pipeline's locks, which come before that one.
+TEST_F(KTAVTimeshiftTest, TheStoppedTimeshiftPipelineGoesOutsideTheManagersLock)
+{
+    // Held by the hook: the pipeline may also go after this body.
+    const auto lockFree = std::make_shared<std::optional<bool>>();
+    mOnPlaybackGone = [lockFree] { *lockFree = KTAVManagerTesting::TimeshiftPipelineLockIsFree(); };
+    StartTimeshift();
+    // Only the manager holds the pipeline now.
+    mPlayback.reset();
+    mPlayer.reset();
+    mRenderer.reset();
+    EXPECT_EQ(mManager->StopTimeshift("test", false).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(lockFree->has_value());
+    EXPECT_TRUE(**lockFree);
 }
 
 TEST_F(KTAVTimeshiftTest, SetTimeshiftPositionMovesBetweenLiveAndThePast)

@@ -1,9 +1,11 @@
 #include "engine/settings/KTAVEngineSettings.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/engine/settings/SettingsTestHome.h"
 
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +21,18 @@ using SettingsFile = SettingsTestHome;
 nlohmann::ordered_json ParseFile(const std::string& text)
 {
     return nlohmann::ordered_json::parse(text);
+}
+
+// The folders a read derives from the file's place, so that two objects
+// compare by their other values alone.
+void TakeDerivedFolders(KTAVEngineSettings& to, const KTAVEngineSettings& from)
+{
+    to.dataFolder = from.dataFolder;
+    to.overridesFolder = from.overridesFolder;
+    to.logFolder = from.logFolder;
+    to.logRecordingsFolder = from.logRecordingsFolder;
+    to.edidFolder = from.edidFolder;
+    to.tmpFolder = from.tmpFolder;
 }
 
 } // namespace
@@ -80,12 +94,7 @@ TEST_F(SettingsFile, ChangedSettingsSurviveAWriteAndARead)
 
     KTAVEngineSettings read;
     ASSERT_EQ(read.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
-    written.dataFolder = read.dataFolder;
-    written.overridesFolder = read.overridesFolder;
-    written.logFolder = read.logFolder;
-    written.logRecordingsFolder = read.logRecordingsFolder;
-    written.edidFolder = read.edidFolder;
-    written.tmpFolder = read.tmpFolder;
+    TakeDerivedFolders(written, read);
     EXPECT_TRUE(read == written);
     EXPECT_FALSE(read.activateLiveCommentaryFeature);
 }
@@ -183,26 +192,47 @@ TEST_F(SettingsFile, VersionTwoFilesAreConverted)
     EXPECT_FALSE(std::filesystem::exists(dataFolder + "/Tmp"));
 }
 
+// Kept aside, a damaged file leaves its place as on a first start: the
+// values stay at their defaults, the folders beside it are made, and the log
+// says where it went and why.
 TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
 {
-    const std::pair<const char*, std::string> cases[] = {
-        {"empty", ""},
-        {"truncated", R"({"audioMute": true, "maxNumberLogFiles": 4, "primarySource": {"sourceDev)"},
-        {"damaged", "{\"audioMute\": tru\x01\x02 garbage"},
-        {"not an object", "[1, 2, 3]"},
-        {"binary", std::string("\0\0\xff\xfe\x00{", 6)},
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;
     };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        std::filesystem::remove(settingsPath + ".bad");
-        WriteText(settingsPath, text);
+    const Case cases[] = {
+        {"empty", "", "the file is empty"},
+        {"truncated", R"({"audioMute": true, "maxNumberLogFiles": 4, "primarySource": {"sourceDev)", "cut short"},
+        {"damaged", "{\"audioMute\": tru\x01\x02 garbage", "damaged"},
+        {"not an object", "[1, 2, 3]", "holds no JSON object"},
+        {"binary", std::string("\0\0\xff\xfe\x00{", 6), "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataFolder);
+        std::filesystem::create_directories(dataFolder);
+        WriteText(settingsPath, c.text);
+        NSLogTestingCapture log;
         KTAVEngineSettings s;
-        const KTAVEngineSettings defaults;
         EXPECT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::ErrNoData);
-        EXPECT_TRUE(s == defaults);
-        EXPECT_TRUE(s.tmpFolder.empty());
         EXPECT_FALSE(std::filesystem::exists(settingsPath));
-        EXPECT_EQ(ReadText(settingsPath + ".bad"), text);
+        EXPECT_EQ(ReadText(settingsPath + ".bad"), c.text);
+
+        for (const char* made : {"Overrides", "Log", "EDID", "Tmp"})
+            EXPECT_TRUE(std::filesystem::is_directory(dataFolder + "/" + made)) << made;
+        EXPECT_EQ(s.tmpFolder, dataFolder + "/Tmp");
+        EXPECT_EQ(s.logRecordingsFolder, dataFolder + "/Log/Recordings");
+        KTAVEngineSettings defaults;
+        TakeDerivedFolders(defaults, s);
+        EXPECT_TRUE(s == defaults);
+
+        const std::vector<std::string> lines = log.messages();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("\"" + settingsPath + "\" ("), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("kept as \"" + settingsPath + ".bad\""), std::string::npos) << lines[0];
     }
 }
 
@@ -275,6 +305,32 @@ TEST_F(SettingsFile, AGoodFileThatCannotBeOpenedIsLeftAndNotWrittenOver)
     ASSERT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
     EXPECT_TRUE(s.audioMute);
     EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+}
+
+// A file that cannot be written is told once, with its path and the error,
+// not at every change; once a write succeeds, a new failure is told again.
+TEST_F(SettingsFile, AnUnwritableFileIsLoggedOnceWithItsPathAndError)
+{
+    // A regular file where the folder should be: no write gets through, not even as root.
+    WriteText(dataFolder + "/blocked", "");
+    const std::string blocked = dataFolder + "/blocked/Settings.json";
+    NSLogTestingCapture log;
+    KTAVEngineSettings s;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s.WriteToFile(blocked).GetCode(), KTAVResult::ErrNoData);
+    std::vector<std::string> lines = log.messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "The engine settings cannot be saved to " + blocked + ": " + strerror(ENOTDIR));
+
+    ASSERT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(log.messages().size(), 1u);
+    std::filesystem::remove(dataFolder + "/blocked");
+    std::filesystem::create_directories(dataFolder + "/blocked");
+    ASSERT_EQ(s.WriteToFile(blocked).GetCode(), KTAVResult::Ok);
+    std::filesystem::remove_all(dataFolder + "/blocked");
+    WriteText(dataFolder + "/blocked", "");
+    EXPECT_EQ(s.WriteToFile(blocked).GetCode(), KTAVResult::ErrNoData);
+    EXPECT_EQ(log.messages().size(), 2u);
 }
 
 TEST_F(SettingsFile, AReadReplacesTheSourceListInsteadOfAppending)

@@ -118,13 +118,15 @@ TEST_F(NDILoaderTest, TheDestructorUnloads)
     EXPECT_EQ(mRuntime.Counts().live_senders, 0);
 }
 
-// Each failure leaves the loader holding nothing, and a later Load with a
-// working runtime starts from scratch.
+// Each failure leaves the loader holding nothing, says which library it
+// tried or found and why it was refused, and a later Load with a working
+// runtime starts from scratch.
 struct FailedLoad {
     const char* name;
     const char* folder;  // a stand-in variant, or "" for an empty folder
     bool failCreate;
     int expected;
+    const char* reason;
 };
 
 void PrintTo(const FailedLoad& failure, std::ostream* out)
@@ -138,11 +140,15 @@ TEST_P(NDILoaderFailureTest, LeavesNothingBehind)
 {
     CTestTemporaryFolder empty("ndi-empty");
     const FailedLoad& failure = GetParam();
-    Use(*failure.folder != '\0' ? RuntimeFolder(failure.folder) : empty.GetPath());
+    const std::string folder = *failure.folder != '\0' ? RuntimeFolder(failure.folder) : empty.GetPath();
+    Use(folder);
     mRuntime.SetFailCreate(failure.failCreate);
 
     InspectedLoader loader;
-    EXPECT_EQ(loader.Load().GetCode(), failure.expected);
+    const KTAVResult result = loader.Load();
+    EXPECT_EQ(result.GetCode(), failure.expected);
+    EXPECT_NE(result.GetMessage().find(folder + "/libndi.so.3"), std::string::npos) << result.GetMessage();
+    EXPECT_NE(result.GetMessage().find(failure.reason), std::string::npos) << result.GetMessage();
     EXPECT_FALSE(loader.HasLibrary());
     EXPECT_FALSE(loader.HasTable());
     EXPECT_EQ(loader.Sender(), nullptr);
@@ -159,10 +165,11 @@ TEST_P(NDILoaderFailureTest, LeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, NDILoaderFailureTest,
-    ::testing::Values(FailedLoad{"NoRuntime", "", false, KTAVResult::ErrCouldNotOpenFile},
-                      FailedLoad{"NoLoadEntry", "noentry", false, KTAVResult::ErrNotFound},
-                      FailedLoad{"NoTable", "notable", false, KTAVResult::ErrNotFound},
-                      FailedLoad{"NoSender", "standin", true, KTAVResult::ErrUnknown}),
+    ::testing::Values(
+        FailedLoad{"NoRuntime", "", false, KTAVResult::ErrCouldNotOpenFile, NDILoader::GetDefaultRuntimePath()},
+        FailedLoad{"NoLoadEntry", "noentry", false, KTAVResult::ErrNotFound, "has no \"NDIlib_v3_load\""},
+        FailedLoad{"NoTable", "notable", false, KTAVResult::ErrNotFound, "gave no function table"},
+        FailedLoad{"NoSender", "standin", true, KTAVResult::ErrUnknown, "made no sender"}),
     [](const ::testing::TestParamInfo<FailedLoad>& info) { return std::string(info.param.name); });
 
 } // namespace
