@@ -2,6 +2,7 @@
 #include "engine/units/KTAVUnitInputPin.h"
 #include "tests/engine/processing/KTAVVideoUnitTest.h"
 #include "tests/support/KTAVUnitHarness.h"
+#include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,9 @@ TEST_F(KTAVVideoMixerConcurrencyTest, RepeatsPulledWhileASinkWorkerReadsEarlierO
         sent.push_back(due);
         ASSERT_TRUE(sink.Write(0, frame).Succeeded());
     }
-    ASSERT_TRUE(sink->Received().WaitFor(kTicks));
+    // The receiver counts a buffer before the worker has read it: wait for
+    // the readings themselves.
+    ASSERT_TRUE(TestWaitUntil([&] { return sink->SeenBuffers().size() >= sent.size(); }));
     const auto seen = sink->SeenBuffers();
     ASSERT_EQ(seen.size(), sent.size());
     for (size_t i = 0; i < seen.size(); ++i) {
