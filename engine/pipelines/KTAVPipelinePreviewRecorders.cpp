@@ -428,6 +428,10 @@ void KTAVPipelinePreview::ApplyConfigurationRecording(const KTAVEngineSettings& 
         KTAVUnitPtr oldEncoder;
         if (!manager->FindVideoEncoder(runningType, oldEncoder, self, id).Succeeded() || !oldEncoder)
             continue;
+        // What the old encoder holds reaches the recorder before the new one
+        // takes over.
+        DetachFromProcessor(*this, oldEncoder);
+        DrainInput(oldEncoder);
         RemoveEncoderUnit(*this, oldEncoder);
         if (!AddVideoEncoder(*this, id).Succeeded())
             continue;

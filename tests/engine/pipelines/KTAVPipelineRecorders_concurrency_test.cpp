@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -55,71 +56,94 @@ using GatedAACEncoder = GatedEncoder<FakeAACEncoder>;
 
 } // namespace
 
-// A recording removed while its encoders still hold queued input: all of it
-// reaches the recorder before the encoders go. The gates open once the
-// removal has taken an encoder off the processor and either waits or has
-// already taken the encoder down.
-TEST_F(KTAVPipelineRecordersTest, ARemovedRecordingKeepsWhatItsEncodersHadQueued)
+// Encoders taken down while they still hold queued input, by the
+// recording's removal and by a settings change that replaces the video
+// encoder: all of it reaches the recorder first. An encoder's gate opens
+// once it has left the processor and the taking down either waits for it
+// or has already gone on without it.
+TEST_F(KTAVPipelineRecordersTest, EncodersTakenDownHandOnWhatTheyHadQueued)
 {
+    struct Case {
+        const char* what;
+        bool aacTakenDown;
+        std::function<void(KTAVPipelinePreview&, const std::string&)> takeDown;
+    };
+    const Case cases[] = {
+        {"the recording removed", true,
+         [](KTAVPipelinePreview& pipeline, const std::string& id) { pipeline.RemoveRecorder(id); }},
+        {"the video encoder replaced", false,
+         [](KTAVPipelinePreview& pipeline, const std::string&) {
+             KTAVEngineSettings settings = pipeline.GetSettings();
+             settings.videoEncoder.mGPUID = 7;
+             pipeline.ApplyConfigurationRecording(settings, false);
+         }},
+    };
     KTAVScopedUnitType videoType = RegisterVideoEncoder<GatedVideoEncoder>();
     KTAVScopedUnitType aacType = KTAVScopedUnitType::Filter(kAACFilterType, [](const KTAVFilterCreationDescriptor& d) {
         return std::shared_ptr<KTAVFilter>(std::make_shared<GatedAACEncoder>(d));
     });
-    auto pipeline = MakeRecordingPipeline();
-    std::string id;
-    ASSERT_TRUE(pipeline->AddRecorder({}, 1, 1, id, -1).Succeeded());
-    const auto recorder = Recorder(pipeline, id);
-    KTAVUnitPtr video;
-    KTAVUnitPtr aac;
-    ASSERT_TRUE(recorder && FindRecordingEncoders(pipeline, id, &video, &aac));
-    auto gatedVideo = std::dynamic_pointer_cast<GatedVideoEncoder>(video);
-    auto gatedAAC = std::dynamic_pointer_cast<GatedAACEncoder>(aac);
-    ASSERT_TRUE(gatedVideo && gatedAAC);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto pipeline = MakeRecordingPipeline();
+        std::string id;
+        ASSERT_TRUE(pipeline->AddRecorder({}, 1, 1, id, -1).Succeeded());
+        const auto recorder = Recorder(pipeline, id);
+        KTAVUnitPtr video;
+        KTAVUnitPtr aac;
+        ASSERT_TRUE(recorder && FindRecordingEncoders(pipeline, id, &video, &aac));
+        auto gatedVideo = std::dynamic_pointer_cast<GatedVideoEncoder>(video);
+        auto gatedAAC = std::dynamic_pointer_cast<GatedAACEncoder>(aac);
+        ASSERT_TRUE(gatedVideo && gatedAAC);
 
-    // What the processor pushed last: the first buffer of each waits at the
-    // gate, the others in the input queue.
-    constexpr size_t kPushed = 5;
-    for (size_t i = 0; i < kPushed; ++i) {
-        const auto at = static_cast<int64_t>(i);
-        ASSERT_TRUE(video->WriteBufferToInputPin(0, KTAVTestVideoFrame::Make(at, at * 33333)).Succeeded());
-        ASSERT_TRUE(aac->WriteBufferToInputPin(0, KTAVMakeTestAudioBlock(at * 20000, 20000)).Succeeded());
-    }
-    ASSERT_TRUE(gatedVideo->Received().WaitFor(1));
-    ASSERT_TRUE(gatedAAC->Received().WaitFor(1));
-
-    const auto processor = pipeline->GetProcessor();
-    auto pushedBy = [&processor](const KTAVUnitPtr& unit) {
-        const auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(unit);
-        for (const auto& list : {processor->GetVideoSinks(), processor->GetAudioSinks()})
-            if (std::find(list.begin(), list.end(), push) != list.end())
-                return true;
-        return false;
-    };
-    std::atomic<pid_t> remover{0};
-    std::thread removal([&] {
-        remover = gettid();
-        pipeline->RemoveRecorder(id);
-    });
-    bool videoOpen = false;
-    bool aacOpen = false;
-    while (!videoOpen || !aacOpen) {
-        const bool waiting = remover.load() != 0 && KTAVThreadState(remover.load()) == 'S';
-        if (!videoOpen && !pushedBy(video) && (waiting || !video->GetOutputPin(0))) {
-            gatedVideo->Open();
-            videoOpen = true;
+        // What the processor pushed last: the first buffer of each waits at
+        // the gate, the others in the input queue.
+        constexpr size_t kPushed = 5;
+        for (size_t i = 0; i < kPushed; ++i) {
+            const auto at = static_cast<int64_t>(i);
+            ASSERT_TRUE(video->WriteBufferToInputPin(0, KTAVTestVideoFrame::Make(at, at * 33333)).Succeeded());
+            ASSERT_TRUE(aac->WriteBufferToInputPin(0, KTAVMakeTestAudioBlock(at * 20000, 20000)).Succeeded());
         }
-        if (!aacOpen && !pushedBy(aac) && (waiting || !aac->GetOutputPin(0))) {
+        ASSERT_TRUE(gatedVideo->Received().WaitFor(1));
+        ASSERT_TRUE(gatedAAC->Received().WaitFor(1));
+        if (!c.aacTakenDown)
             gatedAAC->Open();
-            aacOpen = true;
-        }
-        std::this_thread::yield();
-    }
-    removal.join();
 
-    EXPECT_EQ(CountOn(recorder->Received(), 0), kPushed);
-    EXPECT_EQ(CountOn(recorder->Received(), 1), kPushed);
-    EXPECT_FALSE(IsRegistered(video));
-    EXPECT_FALSE(IsRegistered(aac));
+        const auto processor = pipeline->GetProcessor();
+        auto pushedBy = [&processor](const KTAVUnitPtr& unit) {
+            const auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(unit);
+            for (const auto& list : {processor->GetVideoSinks(), processor->GetAudioSinks()})
+                if (std::find(list.begin(), list.end(), push) != list.end())
+                    return true;
+            return false;
+        };
+        std::atomic<pid_t> taker{0};
+        std::thread takingDown([&] {
+            taker = gettid();
+            c.takeDown(*pipeline, id);
+        });
+        bool videoOpen = false;
+        bool aacOpen = !c.aacTakenDown;
+        while (!videoOpen || !aacOpen) {
+            const bool waiting = taker.load() != 0 && KTAVThreadState(taker.load()) == 'S';
+            if (!videoOpen && !pushedBy(video) && (waiting || !video->GetOutputPin(0))) {
+                gatedVideo->Open();
+                videoOpen = true;
+            }
+            if (!aacOpen && !pushedBy(aac) && (waiting || !aac->GetOutputPin(0))) {
+                gatedAAC->Open();
+                aacOpen = true;
+            }
+            std::this_thread::yield();
+        }
+        takingDown.join();
+
+        EXPECT_TRUE(recorder->Received().WaitFor(2 * kPushed));
+        EXPECT_EQ(CountOn(recorder->Received(), 0), kPushed);
+        EXPECT_EQ(CountOn(recorder->Received(), 1), kPushed);
+        EXPECT_FALSE(IsRegistered(video));
+        EXPECT_EQ(IsRegistered(aac), !c.aacTakenDown);
+        pipeline->RemoveRecorder(id);
+    }
 }
 
 // Recording settings applied on the configuration queue, in place and by
