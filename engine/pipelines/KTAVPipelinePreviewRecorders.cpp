@@ -12,11 +12,13 @@
 #include "engine/pipelines/KTAVPipelineChainBuilders.h"
 #include "engine/pipelines/KTAVPipelineEncoderSelection.h"
 #include "engine/pipelines/KTAVPipelinePreview.h"
+#include "engine/pipelines/KTAVProcessor.h"
 #include "engine/pipelines/KTAVRecordingFileName.h"
 #include "engine/settings/KTAVVideoCodecFourCC.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitInputPin.h"
+#include "engine/units/KTAVUnitPushInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/base/NoxUUID.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -82,6 +84,51 @@ void ConnectPins(const KTAVUnitPtr& encoder, const KTAVUnitPtr& recorder, int in
 bool IsSubtrack(int32_t recordingType)
 {
     return recordingType == kSubtrack || recordingType == kReplaySubtrack;
+}
+
+// The processor pushes no more into the encoder.
+void DetachFromProcessor(KTAVPipeline& pipeline, const KTAVUnitPtr& encoder)
+{
+    const auto push = std::dynamic_pointer_cast<KTAVUnitPushInterface>(encoder);
+    CNoxThreadMutexLocker locker(pipeline.GetUnitMutex());
+    if (const auto processor = pipeline.GetProcessor(); processor && push)
+        processor->RemoveSink(push);
+}
+
+// An encoder's queued input goes through it while it still runs and feeds
+// the recorder: the input queues of the encoder and of its helper units,
+// in the order a picture passes them, each deliver what they hold and
+// stop. Taken down at once, the encoder would drop them, and a loaded
+// machine has up to a few tenths of a second queued there.
+void DrainInput(const KTAVUnitPtr& encoder)
+{
+    if (!encoder)
+        return;
+    std::vector<KTAVUnitPtr> stages{encoder};
+    if (const auto* video = dynamic_cast<const KTAVVideoEncoder*>(encoder.get()))
+        stages.insert(stages.end(),
+                      {video->GetDownloadConverter(), video->GetVideoScaler(), video->GetUploadConverter()});
+    for (const KTAVUnitPtr& stage : stages) {
+        for (int index = 0; stage && index < stage->GetNumInputPins(); ++index) {
+            if (const auto pin = stage->GetInputPin(index))
+                pin->Release();
+        }
+    }
+}
+
+// A recording's encoders leave the processor together, so that picture and
+// sound end at the same moment, hand on what they hold and are removed.
+void TakeDownRecordingEncoders(KTAVPipeline& pipeline, const std::string& recordingID)
+{
+    KTAVUnitPtr videoEncoder;
+    KTAVUnitPtr aacEncoder;
+    const auto self = std::static_pointer_cast<KTAVPipeline>(pipeline.shared_from_this());
+    ::FindRecordingEncoders(self, recordingID, &videoEncoder, &aacEncoder);
+    DetachFromProcessor(pipeline, videoEncoder);
+    DetachFromProcessor(pipeline, aacEncoder);
+    DrainInput(videoEncoder);
+    DrainInput(aacEncoder);
+    RemoveRecordingEncoders(pipeline, recordingID);
 }
 
 } // namespace
@@ -311,11 +358,11 @@ void KTAVPipelinePreview::RemoveRecorder(const std::string& recordingID)
     for (KTAVUnitPtr& recorder : recorders) {
         const std::string name = recorder->GetLookupName();
         // The encoders go first while still joined to the recorder: they
-        // leave the processor, and the pictures an encoder still holds
-        // (x264 keeps up to a frame per thread) reach the file before the
+        // leave the processor, and what they still hold (queued input, and
+        // x264 up to a frame per thread) reaches the file before the
         // recorder finishes it. Kept encoders are only parted from it.
         if (!mParams.keepRecordingEncoders)
-            RemoveRecordingEncoders(*this, name);
+            TakeDownRecordingEncoders(*this, name);
         ConnectRecordingEncoders(name, false);
         if (recorder->GetIntProperty(kKTAVPropClipNumber) == 0)
             mSubtrackClipCounter = 0;
@@ -381,6 +428,10 @@ void KTAVPipelinePreview::ApplyConfigurationRecording(const KTAVEngineSettings& 
         KTAVUnitPtr oldEncoder;
         if (!manager->FindVideoEncoder(runningType, oldEncoder, self, id).Succeeded() || !oldEncoder)
             continue;
+        // What the old encoder holds reaches the recorder before the new one
+        // takes over.
+        DetachFromProcessor(*this, oldEncoder);
+        DrainInput(oldEncoder);
         RemoveEncoderUnit(*this, oldEncoder);
         if (!AddVideoEncoder(*this, id).Succeeded())
             continue;

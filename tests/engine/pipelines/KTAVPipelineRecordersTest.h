@@ -16,6 +16,7 @@
 #include "engine/units/KTAVUnitPushInterface.h"
 #include "tests/engine/pipelines/KTAVFixedRecordingZone.h"
 #include "tests/engine/pipelines/KTAVPipelinePreviewTest.h"
+#include "tests/support/KTAVTestReceiver.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -30,6 +31,15 @@ constexpr int32_t kVideoToolbox = 6;
 constexpr int32_t kAACFilterType = 7;
 constexpr int32_t kRecorderSinkType = 2;
 constexpr std::time_t kNow = 1709643789; // 2024-03-05 13:03:09 UTC
+
+// How many buffers the receiver got on the pin.
+inline size_t CountOn(KTAVTestReceiver& receiver, int pin)
+{
+    size_t count = 0;
+    for (const auto& delivery : receiver.Deliveries())
+        count += delivery.pinIndex == pin ? 1 : 0;
+    return count;
+}
 
 // An AAC encoder that takes the audio the processor pushes and records the
 // properties set on it.

@@ -17,14 +17,6 @@ namespace {
 
 enum class Listed { Nothing, AudioOnly, VideoOnly };
 
-size_t CountOn(KTAVTestReceiver& receiver, int pin)
-{
-    size_t count = 0;
-    for (const auto& delivery : receiver.Deliveries())
-        count += delivery.pinIndex == pin ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 // The recorder's properties by recording type and by what the listed sources carry.

@@ -1,3 +1,4 @@
+#include "engine/core/testing/KTAVTimestampTesting.h"
 #include "engine/pipelines/KTAVProcessor.h"
 #include "tests/engine/pipelines/KTAVPipelineTest.h"
 #include "tests/support/KTAVThreadInspection.h"
@@ -42,6 +43,14 @@ bool IsSleeping(int tid)
     return call == SYS_clock_nanosleep || call == SYS_nanosleep;
 }
 
+// Engine time stands still while one lives.
+struct StillEngineTime {
+    StillEngineTime() { KTAVTimestampTesting::SetManualClock(KTAVTimestamp::Now().GetMicroseconds()); }
+    ~StillEngineTime() { KTAVTimestampTesting::UseRealClock(); }
+    StillEngineTime(const StillEngineTime&) = delete;
+    StillEngineTime& operator=(const StillEngineTime&) = delete;
+};
+
 class KTAVPipelineConcurrencyTest : public KTAVPipelineTest {
 protected:
     void SetUp() override
@@ -76,11 +85,16 @@ TEST_F(KTAVPipelineConcurrencyTest, ProcessorThreadsWaitWhilePausedAndEndWithDei
 
     EXPECT_TRUE(TestWaitUntil([&] { return IsWaitingOnACondition(video) && IsWaitingOnACondition(audio); }));
     for (int round = 0; round < 3; ++round) {
-        const KTAVTimestamp before = KTAVTimestamp::Now();
-        ASSERT_EQ(pipeline->SetUnitState(KTAVUnitStateRunning).GetCode(), KTAVResult::Ok);
-        EXPECT_GE(processor->GetVideoDueTime(), before);
-        EXPECT_EQ(processor->GetVideoDueTime(), processor->GetAudioDueTime());
-        EXPECT_TRUE(TestWaitUntil([&] { return IsSleeping(video) && IsSleeping(audio); })) << round;
+        {
+            // No tick moves a due time on before both are read, however
+            // long this thread waits for its turn.
+            const StillEngineTime still;
+            const KTAVTimestamp before = KTAVTimestamp::Now();
+            ASSERT_EQ(pipeline->SetUnitState(KTAVUnitStateRunning).GetCode(), KTAVResult::Ok);
+            EXPECT_GE(processor->GetVideoDueTime(), before);
+            EXPECT_EQ(processor->GetVideoDueTime(), processor->GetAudioDueTime());
+            EXPECT_TRUE(TestWaitUntil([&] { return IsSleeping(video) && IsSleeping(audio); })) << round;
+        }
         ASSERT_EQ(pipeline->SetUnitState(KTAVUnitStatePaused).GetCode(), KTAVResult::Ok);
         EXPECT_TRUE(TestWaitUntil([&] { return IsWaitingOnACondition(video) && IsWaitingOnACondition(audio); }))
             << round;

@@ -1,17 +1,16 @@
 // Recording over real units only: the engine manager's preview pipeline on
 // the A/V test generator, with the real x264 and AAC encoders and the real
-// recorder sink and MP4 multiplexer; the files are read back with ffprobe
-// and decoded with ffmpeg.
+// recorder sink and MP4 multiplexer, on engine time that keeps pace with
+// them; the files are read back with ffprobe and decoded with ffmpeg.
 
 #include "tests/engine/registration/KTAVRealRecordingFixture.h"
 
 #include "engine/pipelines/KTAVPipelineEncoderSelection.h"
+#include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
-#include <thread>
 
 using namespace real_recording;
 
@@ -22,29 +21,29 @@ using KTAVPreviewRecordingTest = KTAVRealRecordingTest;
 } // namespace
 
 // A 5 s main recording with an audio-only sub-track: the main file holds
-// H.264 and AAC lasting the recording less its first GOP, the sub-track AAC
-// alone.
+// H.264 and AAC lasting the recording less its first GOP, with its sound to
+// its end; the sub-track AAC alone.
 TEST_F(KTAVPreviewRecordingTest, MainRecordingAndAudioSubtrackReadBack)
 {
     std::string mainID;
     std::string subID;
     // The recording runs from its start (its units set running) to its
-    // removal (its encoders leave the processor); the test generator runs in
-    // real time.
+    // removal (its encoders leave the processor), both at a standstill of
+    // engine time.
+    ASSERT_TRUE(mClock->Hold());
+    const int64_t start = KTAVPacedEngineClock::Now();
     ASSERT_EQ(mPreview->AddRecorder({}, 1, 1, mainID, -1).GetCode(), KTAVResult::Ok);
-    const Clock::time_point start = Clock::now();
     ASSERT_EQ(mPreview->AddRecorder({}, 2, 1, subID, -1).GetCode(), KTAVResult::Ok);
     const std::string mainPath = FullPath(mainID);
     const std::string subPath = FullPath(subID);
-    std::this_thread::sleep_until(start + std::chrono::seconds(5));
-    // A sanitizer build may not have the sub-track's first samples on disk
-    // after 5 s; a sub-track stopped before any would rightly have no 'moov'.
-    const Clock::time_point patience = Clock::now() + std::chrono::seconds(60);
-    while (FileSize(subPath) <= kHeaderOnlySize && Clock::now() < patience)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(mClock->RunUntil(start + 5 * kSecond));
+    // The sub-track's own thread writes its samples as they come; stopped
+    // before any, it would rightly have no 'moov'.
+    ASSERT_TRUE(TestWaitUntil([&] { return FileSize(subPath) > kHeaderOnlySize; }, std::chrono::seconds(300)));
     mPreview->RemoveRecorder(subID);
-    const double recorded = Seconds(Clock::now() - start);
+    const double recorded = static_cast<double>(KTAVPacedEngineClock::Now() - start) / kSecond;
     mPreview->RemoveRecorder(mainID);
+    mClock->Run();
 
     const std::string mainName = mainPath.substr(mainPath.rfind('/') + 1);
     EXPECT_EQ(mainName.rfind("Recording_", 0), 0u) << mainName;
@@ -54,13 +53,14 @@ TEST_F(KTAVPreviewRecordingTest, MainRecordingAndAudioSubtrackReadBack)
     const Probed main = Probe(mainPath);
     EXPECT_EQ(main.codecs, (std::vector<std::string>{"h264", "aac"}));
     const double expected = recorded - static_cast<double>(kGOPLength) / kFrameRate;
-    std::printf("recorded %.3f s, video %.3f s, audio %.3f s\n", recorded, main.videoSeconds, main.audioSeconds);
-    if (kEncodesInRealTime) {
-        EXPECT_NEAR(main.videoSeconds, expected, 2.0 / kFrameRate) << "recorded " << recorded;
-        EXPECT_NEAR(main.audioSeconds, expected, 2.0 / kFrameRate) << "recorded " << recorded;
-    }
-    EXPECT_GT(main.videoSeconds, 0.0);
+    const double sound = SoundUntilSilence(mainPath);
+    std::printf("recorded %.3f s, video %.3f s, audio %.3f s, sound %.3f s\n", recorded, main.videoSeconds,
+                main.audioSeconds, sound);
+    EXPECT_NEAR(main.videoSeconds, expected, 2.0 / kFrameRate) << "recorded " << recorded;
+    EXPECT_NEAR(main.audioSeconds, expected, 2.0 / kFrameRate) << "recorded " << recorded;
     EXPECT_NEAR(main.audioSeconds, main.videoSeconds, 2.0 / kFrameRate);
+    // The tone is heard to the end, not filled up with silence.
+    EXPECT_NEAR(sound, main.audioSeconds, 2.0 / kFrameRate);
     EXPECT_EQ(CTestMediaTools::DecodeErrors(mainPath), "");
 
     const Probed sub = Probe(subPath);
@@ -78,32 +78,31 @@ TEST_F(KTAVPreviewRecordingTest, AnEncoderReplacedDuringARecordingKeepsTheFilePl
     mPreview->RemoveRecorder(first);
 
     std::string id;
-    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(mClock->Hold());
+    const int64_t start = KTAVPacedEngineClock::Now();
     ASSERT_EQ(mPreview->AddRecorder({}, 1, 1, id, -1).GetCode(), KTAVResult::Ok);
     const std::string path = FullPath(id);
     EXPECT_EQ(path.substr(path.size() - 6), "-1.mp4") << path;
     KTAVUnitPtr before;
     ASSERT_TRUE(FindRecordingEncoders(mPreview, id, &before, nullptr) && before);
 
-    std::this_thread::sleep_until(start + std::chrono::seconds(2));
+    ASSERT_TRUE(mClock->RunUntil(start + 2 * kSecond));
     KTAVEngineSettings settings = mManager->GetEngineSettings();
     settings.videoEncoder.mGPUID = 1;
     mManager->SetEngineSettings(settings, false, false);
     KTAVUnitPtr after;
     ASSERT_TRUE(FindRecordingEncoders(mPreview, id, &after, nullptr) && after);
     EXPECT_NE(after, before);
-    const double replacedAt = Seconds(Clock::now() - start);
+    const double replacedAt = static_cast<double>(KTAVPacedEngineClock::Now() - start) / kSecond;
     before.reset();
 
-    std::this_thread::sleep_until(start + std::chrono::seconds(4));
+    ASSERT_TRUE(mClock->RunUntil(start + 4 * kSecond));
     mPreview->RemoveRecorder(id);
+    mClock->Run();
 
     const Probed probed = Probe(path);
     EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
     EXPECT_EQ(CTestMediaTools::DecodeErrors(path), "");
     // Pictures of the new encoder follow those of the old one.
-    if (kEncodesInRealTime) {
-        EXPECT_GT(probed.videoSeconds, replacedAt - static_cast<double>(kGOPLength) / kFrameRate + 1.0);
-    }
-    EXPECT_GT(probed.videoSeconds, 0.0);
+    EXPECT_GT(probed.videoSeconds, replacedAt - static_cast<double>(kGOPLength) / kFrameRate + 1.0);
 }

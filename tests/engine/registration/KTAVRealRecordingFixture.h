@@ -3,7 +3,8 @@
 // The surroundings of the real-unit recording tests: the engine manager's
 // preview pipeline on the A/V test generator at 640 x 360, 30 fps, GOP 15,
 // with the real x264 and AAC encoders, recorder sink and MP4 multiplexer,
-// recording into the test's own folder; and ffprobe's view of a file.
+// recording into the test's own folder, on engine time that keeps pace
+// with the engine; and ffprobe's and ffmpeg's view of a file.
 
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
@@ -13,6 +14,7 @@
 #include "engine/recording/KTAVRecordingRestartHelper.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
+#include "tests/engine/registration/KTAVPacedEngineClock.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
@@ -22,8 +24,11 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,28 +42,22 @@ constexpr int32_t kX264 = 1;
 constexpr double kFrameRate = 30.0;
 constexpr int64_t kGOPLength = 15;
 
-// The sanitizers slow x264 below real time, most of all with other tests
-// beside it: the pictures still queued for the encoder when a recording
-// stops are then missing from its file, so there its length is not compared
-// with the time it ran.
+// The sanitizers slow the encoders and the decoders several times. Engine
+// time waits for them, so what a recording holds is the same; there the
+// recordings are only kept shorter, so that the tests end in good time.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kEncodesInRealTime = false;
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kEncodesInRealTime = false;
+constexpr bool kSanitized = true;
 #else
-constexpr bool kEncodesInRealTime = true;
+constexpr bool kSanitized = false;
 #endif
 #else
-constexpr bool kEncodesInRealTime = true;
+constexpr bool kSanitized = false;
 #endif
 
-using Clock = std::chrono::steady_clock;
-
-inline double Seconds(Clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
-}
+constexpr int64_t kSecond = 1000000;
 
 class KTAVRealRecordingTest : public ::testing::Test {
 protected:
@@ -67,6 +66,7 @@ protected:
         setenv("HOME", mHome.Path("home").c_str(), 1);
         setenv("XDG_DATA_HOME", mHome.Path("home/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
+        mClock.emplace();
         MTLSoftwareGPUTesting::UseDefaultDevices();
         KTAVRegisterEngineUnits();
         KTAVManagerTesting::TearDownAndReset();
@@ -97,9 +97,12 @@ protected:
 
     void TearDown() override
     {
+        if (mClock)
+            mClock->Run();
         mPreview.reset();
         KTAVManagerTesting::TearDownAndReset();
         ResetRecordingFileNameCounterForTesting();
+        mClock.reset();
     }
 
     std::string FullPath(const std::string& id)
@@ -131,6 +134,30 @@ protected:
         return probed;
     }
 
+    // How long the file's sound goes on before it first falls silent for
+    // 10 ms, looked at from 0.1 s on (a recording opens on a few silent
+    // frames); its whole length when it never does.
+    static double SoundUntilSilence(const std::string& path)
+    {
+        int status = 0;
+        const std::string pcm =
+            CTestMediaTools::Run("ffmpeg -v error -i '" + path + "' -map 0:a:0 -ac 1 -f s16le -", status);
+        EXPECT_EQ(status, 0) << path;
+        std::vector<int16_t> samples(pcm.size() / sizeof(int16_t));
+        std::memcpy(samples.data(), pcm.data(), samples.size() * sizeof(int16_t));
+        constexpr size_t kRate = 48000;
+        constexpr size_t kSilentRun = kRate / 100;
+        constexpr int kQuiet = 50;
+        size_t run = 0;
+        for (size_t i = kRate / 10; i < samples.size(); ++i) {
+            run = std::abs(samples[i]) < kQuiet ? run + 1 : 0;
+            if (run >= kSilentRun)
+                return static_cast<double>(i + 1 - run) / kRate;
+        }
+        return static_cast<double>(samples.size()) / kRate;
+    }
+
+    std::optional<KTAVPacedEngineClock> mClock;
     CTestSavedEnvironment mEnvironment{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
     CTestTemporaryFolder mHome{"real-recording"};
     KTAVManager* const mManager = KTAVManager::GetInstance();

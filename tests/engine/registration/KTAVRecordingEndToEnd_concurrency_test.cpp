@@ -36,9 +36,8 @@ constexpr int32_t kFilePlayerSourceType = 12;
 constexpr int32_t kVideoToolboxDecoder = 20;
 constexpr int32_t kMainConceptDecoder = 13;
 
-// The length recorded: the full ten seconds unless a sanitizer slows the
-// encoders (and the decoders reading it back) below real time.
-constexpr double kRecordedSeconds = kEncodesInRealTime ? 10.0 : 4.0;
+// The length recorded: ten seconds, four under a sanitizer.
+constexpr double kRecordedSeconds = kSanitized ? 4.0 : 10.0;
 constexpr double kOneFrame = 1.0 / kFrameRate;
 
 std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& ending)

@@ -33,14 +33,12 @@ constexpr int64_t kTimeshiftIdle = 0;
 constexpr int64_t kTimeshiftRunning = 2;
 constexpr int32_t kPreviewSinkType = 1;
 constexpr int32_t kFilePlayerSourceType = 12;
-constexpr int64_t kSecond = 1000000;
-// How far the view goes back: the full ten seconds unless a sanitizer slows
-// the encoders below real time.
-constexpr int64_t kBehindLive = (kEncodesInRealTime ? 10 : 3) * kSecond;
+// How far the view goes back: ten seconds, three under a sanitizer.
+constexpr int64_t kBehindLive = (kSanitized ? 3 : 10) * kSecond;
 // A recording from the buffer: started this far behind live, stopped this
 // much later.
-constexpr int64_t kRecordingBehindLive = (kEncodesInRealTime ? 5 : 2) * kSecond;
-constexpr int64_t kRecordingLength = (kEncodesInRealTime ? 10 : 3) * kSecond;
+constexpr int64_t kRecordingBehindLive = (kSanitized ? 2 : 5) * kSecond;
+constexpr int64_t kRecordingLength = (kSanitized ? 3 : 10) * kSecond;
 
 // The named recordings in the folder, the ring files left out.
 std::vector<std::string> NamedRecordings(const std::string& folder)
@@ -239,6 +237,10 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
                    > kRecordingBehindLive + kSecond / 2;
         },
         std::chrono::seconds(300)));
+    // Engine time stands still from the view's move to the recording's
+    // start, and again at its stop, so that the recording is asked for
+    // exactly what the test means.
+    ASSERT_TRUE(mClock->Hold());
     const int64_t maximum = mManager->GetPlaybackStatus(KTAVPlaybackContextTimeshift).maximumPosition;
     ASSERT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(maximum - kRecordingBehindLive)).GetCode(),
               KTAVResult::Ok);
@@ -256,11 +258,17 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     const int64_t startedAt = mManager->GetTimeshiftInformation()->GetStartTime();
     EXPECT_GE(behindLive, kRecordingBehindLive);
     const int64_t recordedAtStart = Recorded();
-    ASSERT_TRUE(TestWaitUntil([&] { return KTAVTimestamp::Now().GetMicroseconds() >= startedAt + kRecordingLength; },
-                              std::chrono::seconds(300)));
+    ASSERT_TRUE(mClock->RunUntil(startedAt + kRecordingLength));
     const int64_t recordedAtStop = Recorded();
     const int64_t stoppedAt = KTAVTimestamp::Now().GetMicroseconds();
+    // What the capture had made by the stop ends where the processor's next
+    // picture and sound block are due: up to its delay before the stop.
+    const auto processor = mPreview->GetProcessor();
+    ASSERT_TRUE(processor);
+    const int64_t picturesUntil = processor->GetVideoDueTime().GetMicroseconds();
+    const int64_t soundUntil = processor->GetAudioDueTime().GetMicroseconds();
     mManager->StopRecordingInternal(std::string(), false, metadata, false);
+    mClock->Run();
 
     // The timeshift starts again on a thread of its own.
     EXPECT_TRUE(TestWaitUntil(
@@ -288,9 +296,12 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     EXPECT_EQ(probed.codecs, (std::vector<std::string>{"h264", "aac"}));
     EXPECT_EQ(CTestMediaTools::DecodeErrors(files[0]), "");
     const double asked = static_cast<double>(behindLive + stoppedAt - startedAt) / 1e6;
-    std::printf("from %.3f s (%.3f s behind live), recorded %.3f..%.3f s, %.3f s asked: video %.3f s, audio %.3f s\n",
-                position / 1e6, behindLive / 1e6, recordedAtStart / 1e6, recordedAtStop / 1e6, asked,
-                probed.videoSeconds, probed.audioSeconds);
+    const double pictures = static_cast<double>(behindLive + picturesUntil - startedAt) / 1e6;
+    const double sound = static_cast<double>(behindLive + soundUntil - startedAt) / 1e6;
+    std::printf("from %.3f s (%.3f s behind live), recorded %.3f..%.3f s, %.3f s asked, %.3f s of pictures and "
+                "%.3f s of sound made: video %.3f s, audio %.3f s\n",
+                position / 1e6, behindLive / 1e6, recordedAtStart / 1e6, recordedAtStop / 1e6, asked, pictures,
+                sound, probed.videoSeconds, probed.audioSeconds);
     // The file starts where the view was behind live when the recording
     // started and ends at the stop: the key picture's head before the start
     // is hidden by edit lists, and the encoders' delay counts once.
@@ -306,17 +317,10 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     const double ownSeconds = static_cast<double>(demux->GetRecordedDuration().GetMicroseconds()) / 1e6;
     demux->DeinitTimeshiftBufferInterface();
     EXPECT_NEAR(ownSeconds, probed.videoSeconds, frame);
-    if (kEncodesInRealTime) {
-        EXPECT_NEAR(probed.videoSeconds, asked, frame);
-        // On a loaded machine the sound encoder may still hold up to a few
-        // tenths of a second at the stop, which stays out of the file.
-        EXPECT_LE(probed.audioSeconds, asked + frame + 2 * aacFrame);
-        EXPECT_GT(probed.audioSeconds, asked - 0.5);
-    } else {
-        // Encoders slower than real time leave pictures queued at the stop
-        // out of the file: never longer than asked.
-        EXPECT_LE(probed.videoSeconds, asked + frame);
-        EXPECT_GT(probed.videoSeconds, 0.0);
-        EXPECT_GT(probed.audioSeconds, 0.0);
-    }
+    // All that was made by the stop is in the file, the sound to its end,
+    // and nothing after the stop asked.
+    EXPECT_NEAR(probed.videoSeconds, pictures, frame);
+    EXPECT_LE(probed.audioSeconds, asked + frame + 2 * aacFrame);
+    EXPECT_NEAR(probed.audioSeconds, sound, frame + 2 * aacFrame);
+    EXPECT_NEAR(SoundUntilSilence(files[0]), probed.audioSeconds, 2 * frame);
 }

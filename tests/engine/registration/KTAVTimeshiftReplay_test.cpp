@@ -22,7 +22,6 @@ using namespace real_recording;
 namespace {
 
 constexpr int32_t kNDISinkType = 8;
-constexpr int64_t kSecond = 1000000;
 constexpr int64_t kReplayMs = 2000;
 
 std::string RuntimeFolder()
