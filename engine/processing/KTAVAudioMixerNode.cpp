@@ -52,8 +52,10 @@ KTAVAudioBufferPtr KTAVAudioMixerNode::GetMixBuffer()
     return mMixBuffer;
 }
 
-KTAVResult KTAVAudioMixerNode::AddInput(const KTAVAudioBufferPtr& block, int n, double g)
+KTAVResult KTAVAudioMixerNode::AddInput(const KTAVAudioBufferPtr& block, int n, double g, bool* opened)
 {
+    if (opened != nullptr)
+        *opened = false;
     if (!block)
         return KTAVResult::ErrNullPointer;
     if (n < 0 || n >= kInputCount)
@@ -88,6 +90,8 @@ KTAVResult KTAVAudioMixerNode::AddInput(const KTAVAudioBufferPtr& block, int n, 
     }
     if (!r.Succeeded())
         return r;
+    if (opened != nullptr)
+        *opened = true;
     if (g < 1.0) {
         std::shared_ptr<KTAVBufferRAM> mix;
         KTAVMediaBufferWriteLock mixLock(mMixBuffer, &mix, &r);

@@ -35,11 +35,11 @@ public:
     KTAVAudioBufferPtr GetMixBuffer();
 
     // Mixes a float block of input n with gain g. The base input's block
-    // opens a new mixed block (a float copy, scaled by g below 1.0). Another
-    // input's block is added into the open block (OkNoDataChanged); with no
-    // open block it is dropped with ErrNullPointer. ErrInvalidFormat when
-    // the counts differ.
-    KTAVResult AddInput(const KTAVAudioBufferPtr& block, int n, double g);
+    // opens a new mixed block (a float copy, scaled by g below 1.0) and sets
+    // opened: the caller queues that block, once. Another input's block is
+    // added into the open block (OkNoDataChanged); with no open block it is
+    // dropped with ErrNullPointer. ErrInvalidFormat when the counts differ.
+    KTAVResult AddInput(const KTAVAudioBufferPtr& block, int n, double g, bool* opened = nullptr);
     // Makes input n's block the open block when n is (or becomes) the base
     // input: its result. OkNoDataChanged for any other input.
     KTAVResult PrepareMixBuffer(const KTAVAudioBufferPtr& block, int n);

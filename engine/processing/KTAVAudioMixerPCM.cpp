@@ -111,10 +111,11 @@ KTAVResult KTAVAudioMixerPCM::InputMediaBufferReceived(std::shared_ptr<KTAVUnitI
         KTAVAudioMixerNode& node = mNodes[o];
         if (!node.IsInputRouted(pinIndex))
             continue;
-        // The output's mix buffer is queued for every routed block that
-        // reached it: with two inputs, the same buffer twice a block.
-        const KTAVResult mixed = node.AddInput(block, pinIndex, gain);
-        if (mixed.Succeeded()) {
+        // A mixed block reaches its output's queue once, when it opens: the
+        // same buffer queued for each routed input would be pulled twice.
+        bool opened = false;
+        const KTAVResult mixed = node.AddInput(block, pinIndex, gain, &opened);
+        if (mixed.Succeeded() && opened) {
             if (KTAVAudioBufferPtr mix = node.GetMixBuffer())
                 (void)WriteBufferToOutputPin(o, mix);
         }

@@ -92,11 +92,8 @@ TEST_F(KTAVAudioMixerTest, BaseGainBelowOneScalesAndMixedInGainAppliesAsIs)
         ASSERT_EQ(samples.size(), 1920u);
         EXPECT_EQ(samples.front(), c.expected);
         EXPECT_EQ(samples.back(), c.expected);
-        // The mixed block reaches the output once for each input that fed it.
-        KTAVAudioBufferPtr again;
-        EXPECT_EQ(Pull(sink, &again).GetCode(), KTAVResult::Ok);
-        EXPECT_EQ(again, mixed);
-        EXPECT_EQ(Pull(sink, &again).GetCode(), KTAVResult::ErrNoData);
+        // Each mixed block reaches the output once, however many inputs feed it.
+        EXPECT_EQ(Pull(sink, &mixed).GetCode(), KTAVResult::ErrNoData);
     }
 }
 
@@ -146,14 +143,18 @@ TEST_F(KTAVAudioMixerNodeTest, MismatchedBlocksGiveInvalidFormatAndNonBaseBlocks
 {
     KTAVLogCapture log;
     KTAVAudioMixerNode node;
+    bool opened = true;
     // A block of input 1 before any base block opens the node with input 1
     // as its base; with input 0 as base first, input 1 finds nothing open.
     node.SetBaseInput(0);
-    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 1, 1.0).GetCode(), KTAVResult::ErrNullPointer);
-    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 0, 1.0).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f, 480), 1, 1.0).GetCode(), KTAVResult::ErrInvalidFormat);
+    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 1, 1.0, &opened).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 0, 1.0, &opened).GetCode(), KTAVResult::Ok);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f, 480), 1, 1.0, &opened).GetCode(), KTAVResult::ErrInvalidFormat);
     EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f, 960, 1), 2, 1.0).GetCode(), KTAVResult::ErrInvalidFormat);
-    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 1, 1.0).GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 1, 1.0, &opened).GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_FALSE(opened);
     EXPECT_EQ(node.AddInput(MakeConstantBlock(0.5f), 8, 1.0).GetCode(), KTAVResult::ErrInvalidParameter);
     EXPECT_EQ(node.AddInput(nullptr, 0, 1.0).GetCode(), KTAVResult::ErrNullPointer);
     EXPECT_EQ(log.Messages().size(), 1u);
@@ -172,24 +173,6 @@ TEST_F(KTAVAudioMixerNodeTest, ANodeWithoutBaseTakesTheFirstInputThatReachesIt)
     EXPECT_EQ(node.GetBaseInput(), -1);
     EXPECT_FALSE(node.IsInputRouted(2));
     EXPECT_FALSE(node.GetMixBuffer());
-}
-
-TEST_F(KTAVAudioMixerTest, TwoInputsQueueTheSameMixBufferTwiceABlock)
-{
-    const std::string base = Known("base");
-    const std::string other = Known("other");
-    const std::string sink = Known("sink");
-    ASSERT_TRUE(Route({base, other}, base, sink).Succeeded());
-    ASSERT_TRUE(Write(base, MakeConstantBlock(0.5f)).Succeeded());
-    ASSERT_TRUE(Write(other, MakeConstantBlock(0.25f)).Succeeded());
-    KTAVAudioBufferPtr first;
-    KTAVAudioBufferPtr second;
-    ASSERT_TRUE(Pull(sink, &first).Succeeded());
-    ASSERT_TRUE(Pull(sink, &second).Succeeded());
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(ReadFloats(first).front(), 0.75f);
-    KTAVAudioBufferPtr none;
-    EXPECT_EQ(Pull(sink, &none).GetCode(), KTAVResult::ErrNoData);
 }
 
 TEST_F(KTAVAudioMixerTest, NonBaseBlocksBeforeTheFirstBaseBlockOrAfterThePullAreDropped)
