@@ -136,7 +136,7 @@ void KTAVProcessor::SetVerboseLogging(bool verbose)
 void KTAVProcessor::SetIntProperty(const std::string& name, int64_t value, bool forceNotify)
 {
     // A refused block size is neither stored nor announced.
-    if (name == kKTAVPropAudioBufferSizeMs && value < 1) {
+    if (name == kKTAVPropAudioBufferSizeMs && (value < 1 || value > GetLongestAudioBufferSizeMsec())) {
         SetAudioBufferSizeMsec(value).LogIfFailed("%s: \"%s\"", GetFriendlyName().c_str(), name.c_str());
         return;
     }
@@ -215,9 +215,23 @@ KTAVResult KTAVProcessor::SetAudioBufferSizeMsec(int64_t milliseconds)
     if (milliseconds < 1)
         return KTAVResult(KTAVResult::ErrInvalidParameter, "audio buffer size of %lld ms refused",
                           static_cast<long long>(milliseconds));
+    const int64_t longest = GetLongestAudioBufferSizeMsec();
+    if (milliseconds > longest)
+        return KTAVResult(KTAVResult::ErrInvalidParameter,
+                          "audio buffer size of %lld ms refused: a block is at most %lld ms",
+                          static_cast<long long>(milliseconds), static_cast<long long>(longest));
     mAudioBufferSizeMsec = milliseconds;
     UpdateDelay();
     return KTAVResult::Ok;
+}
+
+int64_t KTAVProcessor::GetLongestAudioBufferSizeMsec() const
+{
+    // A block is one buffer: its microseconds, frames and bytes are counted
+    // in 64 bits, a buffer's size in 32.
+    const int64_t rate = std::max<int64_t>(1, mAudioFormat.GetSampleRate());
+    const int64_t frameBytes = std::max<int64_t>(1, mAudioFormat.GetBytesPerFrame());
+    return std::numeric_limits<int32_t>::max() / frameBytes * 1000 / rate;
 }
 
 void KTAVProcessor::SetAudioBufferSizeMsecProperty(int64_t milliseconds)

@@ -70,7 +70,9 @@ public:
     KTCSizeInteger GetRecordingSize() const;
     double GetRecordingFramerate() const;
     // ErrInvalidParameter, with the old value kept, below 1 ms; recomputes the delay.
+    // Refuses sizes below 1 ms and above GetLongestAudioBufferSizeMsec.
     KTAVResult SetAudioBufferSizeMsec(int64_t milliseconds);
+    int64_t GetLongestAudioBufferSizeMsec() const;
     int64_t GetAudioBufferSizeMsec() const;
     // Stored as given; nothing is recomputed.
     void SetDelayMsec(int64_t milliseconds);

@@ -10,9 +10,7 @@
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -91,7 +89,8 @@ Int64 KTAVAudioSocket::DoRead(const CSocketReadRequest& request)
         mPullFailedThrottle.Print(__func__, "PullAudioBuffer failed <%s>", owner->GetOwnerName().c_str());
         if (destination != nullptr)
             std::memset(destination, 0, static_cast<size_t>(wantedBytes));
-        std::this_thread::sleep_for(std::chrono::microseconds(kFailedPullPauseUs));
+        // No pause: the reader is the processor's audio thread, under the
+        // converter's mutex, and each dry source would cost it half a block.
         delivered = requested;
     } else {
         std::shared_ptr<KTAVBufferRAM> storage;

@@ -111,7 +111,7 @@ TEST_F(KTAVProcessorTest, BlockSizeRecomputesTheDelayAndAWrittenDelayStays)
     EXPECT_EQ(processor->GetIntProperty(kDelay), 50);
 }
 
-TEST_F(KTAVProcessorTest, BlockSizesBelowOneMillisecondAreRefused)
+TEST_F(KTAVProcessorTest, BlockSizesBelowOneMillisecondOrBeyondOneBufferAreRefused)
 {
     KTAVManagerTesting::SetCanvasFramerate(60.0);
     auto processor = MakeProcessor();
@@ -120,7 +120,10 @@ TEST_F(KTAVProcessorTest, BlockSizesBelowOneMillisecondAreRefused)
     auto observer = std::make_shared<KVObserverDelegate>();
     observer->mCallbackLambda = [&told](void*, const std::string&, KTAVPropertyKVPair, KVCProperty*) { ++told; };
     processor->AddPropertyObserver(KVOItem::FromPointer(observer.get()), kKTAVPropAudioBufferSizeMs);
-    for (int64_t refused : {int64_t{0}, int64_t{-20}, std::numeric_limits<int64_t>::min()}) {
+    // A block of 48 kHz stereo floats fits 32-bit byte counts up to about
+    // 93 minutes; beyond, and where its microseconds overflow, it is refused.
+    for (int64_t refused : {int64_t{0}, int64_t{-20}, std::numeric_limits<int64_t>::min(), int64_t{5'592'406},
+                            int64_t{9'300'000'000'000'000}, std::numeric_limits<int64_t>::max()}) {
         processor->SetIntProperty(kKTAVPropAudioBufferSizeMs, refused);
         EXPECT_EQ(processor->SetAudioBufferSizeMsec(refused).GetCode(), KTAVResult::ErrInvalidParameter);
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -181,6 +182,17 @@ TEST_F(KTAVAudioSocketTest, AFailedPullReadsAsFullLengthSilenceWithAnEmptyStamp)
         EXPECT_EQ(socket->GetPosition(), 480);
     }
     EXPECT_TRUE(SawMessage("PullAudioBuffer failed <(not owned)>"));
+}
+
+// The reader is the audio thread mixing every source: a dry one must not
+// stall it. A pause of even 10 ms per read would make these take a second.
+TEST_F(KTAVAudioSocketTest, FailedPullsReturnAtOnce)
+{
+    auto socket = MakeSocket(CSoundTraits(kFloatID, 2, 48000));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(ReadFrom(*socket, 480).frames, 480);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 } // namespace
