@@ -645,10 +645,18 @@ bool KTAVProcessor::TakeSnapshotRequest(std::string& path, int32_t& maxWidth)
 
 bool KTAVProcessor::WaitForDeadline(CNoxThread& thread, int64_t deadline)
 {
+    // Steps of 1 ms near the deadline, so that the pull comes within about
+    // 1 ms after it; further away longer ones (at most 8 ms, for a stop to be
+    // seen soon), as each wake-up of the two clock threads costs CPU.
+    constexpr int64_t kStepUs = 1000;
+    constexpr int64_t kLongestStepUs = 8000;
     bool waited = false;
-    while (!thread.IsStopRequested() && KTAVTimestamp::Now().GetMicroseconds() < deadline) {
+    while (!thread.IsStopRequested()) {
+        const int64_t remaining = deadline - KTAVTimestamp::Now().GetMicroseconds();
+        if (remaining <= 0)
+            break;
         waited = true;
-        SleepMicroseconds(1000);
+        SleepMicroseconds(remaining > 2 * kStepUs ? std::min(remaining - kStepUs, kLongestStepUs) : kStepUs);
     }
     return waited;
 }

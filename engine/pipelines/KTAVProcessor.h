@@ -167,7 +167,7 @@ private:
     // One audio block: request, wait, pull into the mixer inputs, push each
     // sink's output (or silence), advance the due time, report drift.
     void RunAudioTick(CNoxThread& thread, AudioThreadState& state);
-    // Sleeps in 1-ms steps until deadline has passed or a stop is asked;
+    // Sleeps until deadline has passed or a stop is asked, in 1-ms steps near it;
     // whether it slept at all.
     static bool WaitForDeadline(CNoxThread& thread, int64_t deadline);
     // The silence block for this tick's block size, made again when the size

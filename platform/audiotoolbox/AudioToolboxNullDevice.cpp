@@ -101,6 +101,7 @@ void AudioToolboxNullDevice::Reset()
   mFormat = DefaultDeviceFormat();
   mSliceFrames = 512;
   mManual = false;
+  mKeepsSamples = true;
   mSamples.clear();
   mRecordedFrames = 0;
   const auto now = std::chrono::steady_clock::now();
@@ -152,13 +153,15 @@ void AudioToolboxNullDevice::Record(const void* unit, const AudioBufferList& lis
                                     const AudioStreamBasicDescription& format, std::uint32_t frames, float volume)
 {
   std::lock_guard<std::mutex> lock(mMutex);
-  const std::uint32_t channels = format.mChannelsPerFrame;
-  const std::size_t limit = static_cast<std::size_t>(kRecorderSeconds * format.mSampleRate) * channels;
-  if (mSamples.size() + static_cast<std::size_t>(frames) * channels > limit && !mSamples.empty())
-    mSamples.erase(mSamples.begin(), mSamples.begin() + static_cast<std::ptrdiff_t>(mSamples.size() / 2));
-  for (std::uint32_t frame = 0; frame < frames; ++frame)
-    for (std::uint32_t channel = 0; channel < channels; ++channel)
-      mSamples.push_back(AudioSampleAccessRead(list, format, frame, channel) * volume);
+  if (mKeepsSamples) {
+    const std::uint32_t channels = format.mChannelsPerFrame;
+    const std::size_t limit = static_cast<std::size_t>(kRecorderSeconds * format.mSampleRate) * channels;
+    if (mSamples.size() + static_cast<std::size_t>(frames) * channels > limit && !mSamples.empty())
+      mSamples.erase(mSamples.begin(), mSamples.begin() + static_cast<std::ptrdiff_t>(mSamples.size() / 2));
+    for (std::uint32_t frame = 0; frame < frames; ++frame)
+      for (std::uint32_t channel = 0; channel < channels; ++channel)
+        mSamples.push_back(AudioSampleAccessRead(list, format, frame, channel) * volume);
+  }
   mRecordedFrames += frames;
   auto it = mUnits.find(unit);
   if (it != mUnits.end())

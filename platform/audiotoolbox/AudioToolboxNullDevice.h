@@ -14,7 +14,9 @@
 // hardware layer, only a format (48 kHz float stereo, interleaved, unless a
 // test sets another), a slice size and a recorder of what it got. Its clock
 // runs in real time (one slice per slice duration) or, for tests, by hand:
-// each StepSlices lets every running unit render that many slices.
+// each StepSlices lets every running unit render that many slices. It keeps
+// the samples only once a test has reset it: a run of the program plays to
+// it for hours, and nobody reads them there.
 class AudioToolboxNullDevice {
 public:
   static AudioToolboxNullDevice& GetInstance();
@@ -35,7 +37,8 @@ public:
   // Waits until frames have been recorded in all (at most 60 s); false when
   // they were not.
   bool WaitForRecordedFrames(std::uint64_t frames);
-  // Real-time clock, the default format and slice, nothing recorded.
+  // Real-time clock, the default format and slice, nothing recorded; from
+  // now on the samples are kept.
   void Reset();
 
   // For the output units' I/O threads.
@@ -65,6 +68,7 @@ private:
   bool mManual = false;
   std::uint64_t mGranted = 0;
   std::map<const void*, UnitClock> mUnits;
+  bool mKeepsSamples = false;
   std::vector<float> mSamples;
   std::uint64_t mRecordedFrames = 0;
 };

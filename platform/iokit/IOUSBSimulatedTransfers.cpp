@@ -316,6 +316,9 @@ void IOUSBSimulatedTransfers::StartPacing()
         sigaddset(&termination, SIGINT);
         sigaddset(&termination, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+        // The simulated device works on this thread; named, so that a measure
+        // of the engine's threads can leave it out.
+        pthread_setname_np(pthread_self(), "usb_sim_bus");
         using Clock = std::chrono::steady_clock;
         constexpr auto kFrame = std::chrono::microseconds(1000 / kFramesPerMillisecond);
         UInt64 advanced = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace {
@@ -165,6 +166,8 @@ void NDISimOutputWriter::QueueLatestPNG(const NDIlib_video_frame_v2_t& frame, co
     if (!mPNGThread.joinable()) {
         // Lives as long as the process: the runtime is never unloaded.
         mPNGThread = std::thread([job] {
+            // Named, so that a measure of the engine's threads can leave it out.
+            pthread_setname_np(pthread_self(), "ndi_sim_png");
             std::unique_lock<std::mutex> lock(job->mutex);
             for (;;) {
                 job->changed.wait(lock, [&job] { return job->busy; });
@@ -449,18 +452,21 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = data + stride * y;
         uint8_t* out = rgb.data() + static_cast<size_t>(y) * w * 3;
-        for (int x = 0; x < w; ++x) {
-            if (frame.FourCC == NDIlib_FourCC_video_type_BGRA) {
+        if (frame.FourCC == NDIlib_FourCC_video_type_BGRA) {
+            for (int x = 0; x < w; ++x) {
                 out[3 * x] = row[4 * x + 2];
                 out[3 * x + 1] = row[4 * x + 1];
                 out[3 * x + 2] = row[4 * x];
-            } else if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
+            }
+        } else if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
+            for (int x = 0; x < w; ++x) {
                 const uint8_t* pair = row + 4 * (x / 2);
                 YUVToRGB(pair[1 + 2 * (x % 2)], pair[0], pair[2], out + 3 * x);
-            } else {
-                const uint8_t* chroma = data + stride * h + stride * (y / 2) + 2 * (x / 2);
-                YUVToRGB(row[x], chroma[0], chroma[1], out + 3 * x);
             }
+        } else {
+            const uint8_t* chroma = data + stride * h + stride * (y / 2);
+            for (int x = 0; x < w; ++x)
+                YUVToRGB(row[x], chroma[2 * (x / 2)], chroma[2 * (x / 2) + 1], out + 3 * x);
         }
     }
     const std::string path = folder + "/latest.png";
