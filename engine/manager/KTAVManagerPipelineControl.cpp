@@ -482,7 +482,7 @@ std::shared_ptr<KTAVVideoFormat> KTAVManager::GetCanvasVideoFormat(const KTAVUni
                                              GetCanvasFramerate(unit, false));
 }
 
-int64_t KTAVManager::GetTimeshiftState() const
+KTAVTimeshiftState KTAVManager::GetTimeshiftState() const
 {
     return mTimeshiftInformation ? mTimeshiftInformation->GetTimeshiftState() : 0;
 }
