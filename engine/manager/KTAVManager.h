@@ -9,7 +9,7 @@
 #include "engine/manager/KTAVFilterUnitDescriptor.h"
 #include "engine/manager/KTAVPlaybackContext.h"
 #include "engine/manager/KTAVManagerDeviceChangeHandler.h"
-#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelinePreviewParams.h"
 #include "engine/manager/KTAVPipelineRestartInfo.h"
 #include "engine/manager/KTAVSinkUnitDescriptor.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
@@ -307,7 +307,7 @@ public:
 
     // Makes the preview pipeline the manager starts (installed by the layer
     // that holds the pipeline classes); empty until installed.
-    using PreviewPipelineFactory = std::function<KTAVUnitPtr(const KTAVPipelinePreviewParameters&)>;
+    using PreviewPipelineFactory = std::function<KTAVUnitPtr(const KTAVPipelinePreviewParams&)>;
     void SetPreviewPipelineFactory(PreviewPipelineFactory factory);
 
     // Creates, initialises, registers, configures and starts the preview
