@@ -174,7 +174,7 @@ for i, r in enumerate(rows):
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'engine/usb/chip/HdmiRxPcTimings.cpp'), 'w') as f:
     f.write('#include "engine/usb/chip/HdmiRxTiming.h"\n\n')
     f.write('// PC timings: the standard (DMT, CEA-861) timing of each mode first, then its\n// CVT and reduced-blanking CVT timings and further sync variants.\n')
-    f.write('const HdmiRxTiming kHdmiRxPcTimings[kHdmiRxPcTimingCount] = {\n')
+    f.write('const HdmiRxTiming HdmiRxPcTimings[kHdmiRxPcTimingCount] = {\n')
     for i, r in enumerate(rows):
         f.write('    {' + ', '.join(str(int(x)) for x in r) + '}, // %d\n' % i)
     f.write('};\n')

@@ -6,5 +6,5 @@
 #include "engine/buffers/KTAVAudioFormat.h"
 #include "engine/core/KTAVConstantsFileNames.h"
 
-static const KTAVAudioFormat kKTAVAudioFormatStereoInt16(48000, 2, KTAVAudioSampleTypeInt16, 0);
-static const KTAVAudioFormat kKTAVAudioFormatStereoFloat(48000, 2, KTAVAudioSampleTypeFloat, 0);
+static const KTAVAudioFormat KTAVDefaultAudioFormatInt16(48000, 2, KTAVAudioSampleTypeInt16, 0);
+static const KTAVAudioFormat KTAVDefaultAudioFormatFloat(48000, 2, KTAVAudioSampleTypeFloat, 0);

@@ -29,6 +29,14 @@ const std::string kPropMaxOutputChannels = "Max Output Channels";
 const std::string kPropOutputFormat = "Output Format";
 const std::string kPropDecoderHE = "Decoder HE";
 
+// The format of the decoded samples: the stream's rate and channels, channel
+// mask 0, interleaved; 16-bit for output format 2, else float.
+KTAVAudioFormat MakeDecodedAudioFormat(uint32_t rate, uint32_t channels, int64_t outputFormat)
+{
+    return KTAVAudioFormat(rate, channels,
+                           outputFormat == kOutputInt16 ? KTAVAudioSampleTypeInt16 : KTAVAudioSampleTypeFloat, 0);
+}
+
 void PutWord(uint8_t* record, size_t offset, int64_t value)
 {
     const auto word = static_cast<int32_t>(value);
@@ -333,7 +341,7 @@ KTAVResult KTAVAudioDecoderAAC_MainConcept::DeliverDecodedAudio(uint32_t status)
     }
     const int64_t outputFormat = mOutputFormat.load();
     const bool int16 = outputFormat == kOutputInt16;
-    const KTAVAudioFormat format(rate, channels, int16 ? KTAVAudioSampleTypeInt16 : KTAVAudioSampleTypeFloat, 0);
+    const KTAVAudioFormat format = MakeDecodedAudioFormat(rate, channels, outputFormat);
     // A description without rate or channels gives no buffer.
     if (rate == 0 || channels == 0)
         return KTAVResult::ErrNoData;

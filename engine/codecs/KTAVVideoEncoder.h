@@ -9,7 +9,7 @@
 #include "engine/settings/KTAVVideoEncoderConfiguration.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVUnitPushInterface.h"
-#include "engine/units/KTAVVideoEncoderTypeInterface.h"
+#include "engine/units/KTAVVideoEncoderInterface.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
 #include <atomic>
@@ -33,7 +33,7 @@ class KTAVVideoBuffer;
 class KTAVVideoEncoder : public KTAVFilter,
                          public KTAVUnitPushInterface,
                          public KTAVMediaBufferDelegate,
-                         public KTAVVideoEncoderTypeInterface {
+                         public KTAVVideoEncoderInterface {
 public:
     // Mask bits of the requested fields an encoder keeps; 0x7FF grants all.
     static constexpr int64_t kGrantedAll = 0x7FF;
@@ -88,7 +88,7 @@ public:
     KTAVResult ReceiveMediaBuffer(const KTAVUnitPtr& sender, const KTAVMediaBufferPtr& buffer) override;
     std::string GetDelegateName() override { return GetFriendlyName(); }
 
-    // KTAVVideoEncoderTypeInterface.
+    // KTAVVideoEncoderInterface.
     int32_t GetEncoderType() const override { return mEncoderType; }
     uint8_t GetEncoderFlag() const { return mEncoderFlag; }
 

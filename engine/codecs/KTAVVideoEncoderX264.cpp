@@ -312,11 +312,11 @@ KTAVResult KTAVVideoEncoderX264::EncodePicture(x264_picture_t* picture, int64_t 
     if (size == 0 || nalCount <= 0)
         return KTAVResult::Ok;
     // x264's bytes last until its next call: they are copied out here.
-    QueueEncodedFrame(nals[0].p_payload, size, output.i_pts, output.b_keyframe != 0);
+    DeliverEncodedFrame(nals[0].p_payload, size, output.i_pts, output.b_keyframe != 0);
     return KTAVResult::Ok;
 }
 
-KTAVResult KTAVVideoEncoderX264::QueueEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame)
+KTAVResult KTAVVideoEncoderX264::DeliverEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame)
 {
     if (bytes == nullptr) {
         KTAVAssertionFailed();

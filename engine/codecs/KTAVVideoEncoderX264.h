@@ -58,8 +58,8 @@ private:
     // Encodes under the encoder mutex; what comes out joins the outbox.
     KTAVResult EncodePicture(x264_picture_t* picture, int64_t pts);
     // The output buffer of one access unit into the outbox, or the reason
-    // there is none.
-    KTAVResult QueueEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame);
+    // there is none; the outbox reaches output pin 0 once the locks are gone.
+    KTAVResult DeliverEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame);
     // Closes under the encoder mutex, the flushed units joining the outbox.
     void CloseEncoderLocked(bool flush);
     // Writes the outbox to output pin 0 without the encoder mutex. One

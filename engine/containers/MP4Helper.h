@@ -12,6 +12,7 @@
 #include "engine/core/KTAVDuration.h"
 #include "engine/core/KTAVFileInterface.h"
 #include "engine/core/KTAVResult.h"
+#include "engine/core/KTAVStringUtilities.h"
 #include "engine/core/KTAVTimestamp.h"
 
 class KTAVMultiplexerMP4;
@@ -80,7 +81,7 @@ public:
     static KTAVResult GetVideoSize(const KTAVFileInterfacePtr& file, int32_t& width, int32_t& height);
     static KTAVResult GetSampleRate(const KTAVFileInterfacePtr& file, double& rate, bool video);
     static KTAVResult GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file, MP4FileTracks& tracks);
-    static KTAVResult UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const std::string& coverImagePath,
+    static KTAVResult UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const KTAVUTF8String& coverImagePath,
                                      bool hasVideo, bool hasAudio);
     static KTAVResult DeleteIfEndsBefore(const std::string& path, KTAVTimestamp start, KTAVTimestamp limit);
 
@@ -89,7 +90,7 @@ public:
                                     const MP4TrackDescription& audio, int64_t largestChunkOffset);
     static KTAVResult BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& description, bool otherTrackValid,
                                     int64_t largestChunkOffset);
-    static KTAVResult BuildUdtaAtom(CQtAtom* udta, const std::string& coverImagePath, uint32_t reserve);
+    static KTAVResult BuildUdtaAtom(CQtAtom* udta, const KTAVUTF8String& coverImagePath, uint32_t reserve);
     static KTAVResult BuildMetaAtom(CQtAtom& udta, const MP4UserData& userData, uint32_t reserve);
     static KTAVResult ReadCoverImage(MP4UserData& userData, const std::string& path);
 

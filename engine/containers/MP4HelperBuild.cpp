@@ -298,7 +298,7 @@ KTAVResult MP4Helper::BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& d,
     return KTAVResult(KTAVResult::Ok);
 }
 
-KTAVResult MP4Helper::BuildUdtaAtom(CQtAtom* udta, const std::string& coverImagePath, uint32_t reserve) {
+KTAVResult MP4Helper::BuildUdtaAtom(CQtAtom* udta, const KTAVUTF8String& coverImagePath, uint32_t reserve) {
     if (!udta || !dynamic_cast<CUdtaAtom*>(udta)) {
         KTAVAssertionFailed();
         return KTAVResult(KTAVResult::ErrNullPointer);

@@ -292,7 +292,7 @@ KTAVResult MP4Helper::GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file,
     return result;
 }
 
-KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const std::string& coverImagePath,
+KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const KTAVUTF8String& coverImagePath,
                                      bool hasVideo, bool hasAudio) {
     (void)hasVideo;  // 'udta' is found by walking the 'moov', whatever its tracks
     (void)hasAudio;

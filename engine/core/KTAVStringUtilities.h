@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// A text in UTF-8, as paths and user texts are held.
+using KTAVUTF8String = std::string;
+
 // Upper- and lower-case copies of UTF-8 text (full mappings: "ß" upper-cases to "SS").
 std::string KTAVStringToUpper(const std::string& text);
 std::string KTAVStringToLower(const std::string& text);

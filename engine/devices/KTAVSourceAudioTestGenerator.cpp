@@ -208,7 +208,7 @@ KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, 
         beep = true;
     }
 
-    const KTAVAudioFormat format = kKTAVAudioFormatStereoFloat;
+    const KTAVAudioFormat format = KTAVDefaultAudioFormatFloat;
     const int64_t rate = format.GetSampleRate();
     const int64_t channels = format.GetChannelCount();
     if ((rate * durationUs) % 1000000 != 0)

@@ -9,10 +9,11 @@
 #include "engine/manager/KTAVFilterUnitDescriptor.h"
 #include "engine/manager/KTAVPlaybackContext.h"
 #include "engine/manager/KTAVManagerDeviceChangeHandler.h"
-#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelinePreviewParams.h"
 #include "engine/manager/KTAVPipelineRestartInfo.h"
 #include "engine/manager/KTAVSinkUnitDescriptor.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
+#include "engine/manager/KTAVTimeshiftInformation.h"
 #include "engine/manager/KTAVTimeshiftRestarter.h"
 #include "engine/manager/KTAVUnitDescriptor.h"
 #include "engine/manager/KTAVVideoEncoderDescriptor.h"
@@ -41,7 +42,6 @@ class KTAVGPUInterface;
 class KTAVMemoryPoolGPU;
 class KTAVPipelineInterface;
 class KTAVMemoryPoolRAM;
-class KTAVTimeshiftInformation;
 class KTAVSourceSelector;
 class KTAVVideoEncoderSelector;
 namespace KTAV_Recording {
@@ -307,7 +307,7 @@ public:
 
     // Makes the preview pipeline the manager starts (installed by the layer
     // that holds the pipeline classes); empty until installed.
-    using PreviewPipelineFactory = std::function<KTAVUnitPtr(const KTAVPipelinePreviewParameters&)>;
+    using PreviewPipelineFactory = std::function<KTAVUnitPtr(const KTAVPipelinePreviewParams&)>;
     void SetPreviewPipelineFactory(PreviewPipelineFactory factory);
 
     // Creates, initialises, registers, configures and starts the preview
@@ -372,7 +372,7 @@ public:
     // Pipeline control as far as it is built. The timeshift state: 0 idle,
     // 2 timeshift buffer, 1 or 3 while a recording runs. Recording control
     // sets it through the timeshift information (tests do the same).
-    int64_t GetTimeshiftState() const;
+    KTAVTimeshiftState GetTimeshiftState() const;
     // Whether the preview pipeline holds a recorder sink (type 2).
     bool IsPreviewPipelineRecording();
     // Set while the picture is handed to a played-back recording.
@@ -462,7 +462,7 @@ public:
     std::string GetCurrentRecordingFullPath() const;
     int64_t GetRecordingStartTime() const;
     // Stores the state; unless silent, "TimeShift State" tells its observers.
-    void SetTimeshiftState(int64_t state, bool silent);
+    void SetTimeshiftState(KTAVTimeshiftState state, bool silent);
     KTAVResult StopRecordingFileMonitor();
     KTAVResult StopRecordingConversion();
     // The recursive lock under which the timeshift start and stop run.

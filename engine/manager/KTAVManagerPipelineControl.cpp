@@ -86,7 +86,7 @@ KTAVResult KTAVManager::InitPipeline(uint64_t previewTarget, bool callerFlag, in
     }
 
     const KTAVEngineSettings settings = GetEngineSettings();
-    KTAVPipelinePreviewParameters parameters;
+    KTAVPipelinePreviewParams parameters;
     parameters.liveCommentaryActivated = settings.isLiveCommentaryActivated;
     parameters.liveCommentaryMonitoring = settings.liveCommentaryEnableMonitoring;
     parameters.createPreviewSink = true;
@@ -217,7 +217,7 @@ void KTAVManager::StopCurrentPipelines()
 void KTAVManager::RestartCurrentPipelines()
 {
     if (mRestartInfo.mPreviewStopped) {
-        const KTAVPipelinePreviewParameters& parameters = *mRestartInfo.mParameters;
+        const KTAVPipelinePreviewParams& parameters = *mRestartInfo.mParameters;
         InitPipeline(parameters.previewTarget, parameters.callerFlag, parameters.outputSinks,
                      parameters.mainSourceType);
     }
@@ -482,7 +482,7 @@ std::shared_ptr<KTAVVideoFormat> KTAVManager::GetCanvasVideoFormat(const KTAVUni
                                              GetCanvasFramerate(unit, false));
 }
 
-int64_t KTAVManager::GetTimeshiftState() const
+KTAVTimeshiftState KTAVManager::GetTimeshiftState() const
 {
     return mTimeshiftInformation ? mTimeshiftInformation->GetTimeshiftState() : 0;
 }

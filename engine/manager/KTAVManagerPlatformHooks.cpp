@@ -7,7 +7,7 @@
 #include "engine/settings/KTAVVideoEncoderSelector.h"
 #include "engine/units/KTAVFilter.h"
 #include "engine/units/KTAVPlatformHooks.h"
-#include "engine/units/KTAVVideoEncoderTypeInterface.h"
+#include "engine/units/KTAVVideoEncoderInterface.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSRegularExpression.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
@@ -94,7 +94,7 @@ std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecifi
         selector.mEncoderType = candidate.encoderType;
         selector.mAutomatic = false;
         std::shared_ptr<KTAVFilter> probe = CreateVideoEncoderPlatformSpecific(selector, 1);
-        auto* encoder = dynamic_cast<KTAVVideoEncoderTypeInterface*>(probe.get());
+        auto* encoder = dynamic_cast<KTAVVideoEncoderInterface*>(probe.get());
         if (encoder == nullptr)
             continue;
 

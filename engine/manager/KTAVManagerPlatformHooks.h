@@ -4,7 +4,8 @@
 // platform's part of the source list, the device observer subjects and the
 // usable video encoders. The unit-creating hooks live with the units
 // (engine/units/KTAVPlatformHooks.h), the folder hooks with the files
-// (portable-core/files/KTAVPlatformDirectories.h).
+// (portable-core/files/KTAVPlatformDirectories.h), the logging hook with the
+// settings reader (engine/settings/KTAVSettingsPlatformHooks.h).
 
 #include "engine/core/KTAVResult.h"
 #include "engine/manager/KTAVDeviceObserverSubjectInterface.h"

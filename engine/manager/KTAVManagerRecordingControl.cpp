@@ -58,7 +58,7 @@ int64_t KTAVManager::GetRecordingStartTime() const
     return KTAVRecordingControlInterface::Get().GetRecordingStartTime();
 }
 
-void KTAVManager::SetTimeshiftState(int64_t state, bool silent)
+void KTAVManager::SetTimeshiftState(KTAVTimeshiftState state, bool silent)
 {
     mTimeshiftInformation->SetTimeshiftState(state, silent);
 }

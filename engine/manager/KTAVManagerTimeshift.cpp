@@ -22,8 +22,8 @@ namespace {
 
 constexpr int32_t kPreviewSinkType = 1;
 constexpr int32_t kMP4WriterFilterType = 12;
-constexpr int64_t kStateIdle = 0;
-constexpr int64_t kStateRunning = 2;
+constexpr KTAVTimeshiftState kStateIdle = 0;
+constexpr KTAVTimeshiftState kStateRunning = 2;
 const std::string kLogRule(68, '=');
 
 } // namespace
@@ -97,7 +97,7 @@ KTAVResult KTAVManager::StopTimeshift(const std::string& /*reason*/, bool restar
         SetTimeshiftPosition(KTAVTimestamp::Invalid());
         StopPlaybackPipeline(true);
     }
-    const int64_t state = GetTimeshiftState();
+    const KTAVTimeshiftState state = GetTimeshiftState();
     if (state != kStateRunning && state != kStateIdle
         && GetEngineSettings().timeshift.mStartMode != KTAVTimeshiftSettings::Disabled)
         KTAVAssertionFailed();

@@ -6,7 +6,7 @@
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitFactories.h"
-#include "engine/units/KTAVVideoEncoderTypeInterface.h"
+#include "engine/units/KTAVVideoEncoderInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -119,7 +119,7 @@ KTAVResult KTAVManager::FindVideoEncoder(int32_t encoderType, KTAVUnitPtr& unit,
         auto* filter = dynamic_cast<KTAVFilter*>(candidate.get());
         if (filter == nullptr || filter->GetFilterType() != kVideoEncoderFilterType)
             continue;
-        auto* encoder = dynamic_cast<KTAVVideoEncoderTypeInterface*>(filter);
+        auto* encoder = dynamic_cast<KTAVVideoEncoderInterface*>(filter);
         if (encoder == nullptr) {
             KTAVAssertionFailed();
             continue;

@@ -12,7 +12,7 @@ class KTAVGPUInterface;
 class KTAVSink;
 class KTAVSource;
 class KTAVSourceDescriptor;
-struct KTAVPipelinePreviewParameters;
+struct KTAVPipelinePreviewParams;
 
 // What the engine manager sees of a pipeline (which lives above it): the
 // unit that ends an owner chain, its pipeline type (1 preview, 2 playback),
@@ -60,7 +60,7 @@ public:
 
     // A preview pipeline writes the record it was built from and answers
     // true; any other pipeline answers false.
-    virtual bool GetPreviewParameters(KTAVPipelinePreviewParameters* /*parameters*/) const { return false; }
+    virtual bool GetPreviewParameters(KTAVPipelinePreviewParams* /*parameters*/) const { return false; }
     // The preview pipeline's live-commentary source; ErrNotImplemented for
     // other pipelines.
     virtual KTAVResult AddExtraSource() { return KTAVResult::ErrNotImplemented; }

@@ -3,9 +3,9 @@
 namespace {
 
 // Every field zero, unlike the record's defaults (which add a preview sink).
-KTAVPipelinePreviewParameters ZeroParameters()
+KTAVPipelinePreviewParams ZeroParameters()
 {
-    KTAVPipelinePreviewParameters parameters;
+    KTAVPipelinePreviewParams parameters;
     parameters.createPreviewSink = false;
     return parameters;
 }
@@ -21,5 +21,5 @@ void KTAVPipelineRestartInfo::Reset()
 {
     mPreviewStopped = false;
     mTimeshiftStopped = false;
-    mParameters = std::make_unique<KTAVPipelinePreviewParameters>(ZeroParameters());
+    mParameters = std::make_unique<KTAVPipelinePreviewParams>(ZeroParameters());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelinePreviewParams.h"
 
 #include <memory>
 
@@ -16,5 +16,5 @@ public:
 
     bool mPreviewStopped = false;
     bool mTimeshiftStopped = false;
-    std::unique_ptr<KTAVPipelinePreviewParameters> mParameters;
+    std::unique_ptr<KTAVPipelinePreviewParams> mParameters;
 };

@@ -20,13 +20,13 @@ const KVCMap* KTAVTimeshiftInformation::GetPropertyList()
     return map;
 }
 
-int64_t KTAVTimeshiftInformation::GetTimeshiftState() const
+KTAVTimeshiftState KTAVTimeshiftInformation::GetTimeshiftState() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mTimeshiftState;
 }
 
-void KTAVTimeshiftInformation::SetTimeshiftState(int64_t state, bool silent)
+void KTAVTimeshiftInformation::SetTimeshiftState(KTAVTimeshiftState state, bool silent)
 {
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -50,7 +50,7 @@ void KTAVTimeshiftInformation::Clear()
     NotifyState(0);
 }
 
-void KTAVTimeshiftInformation::NotifyState(int64_t state)
+void KTAVTimeshiftInformation::NotifyState(KTAVTimeshiftState state)
 {
     KTAVPropertyKVPair pair(KVCPropertyTypeInteger, kKTAVPropTimeShiftState);
     pair.value.intValue = state;

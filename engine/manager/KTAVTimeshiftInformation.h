@@ -6,20 +6,22 @@
 #include <mutex>
 #include <string>
 
+// The timeshift's state: 0 none, 1 a recording without timeshift playback, 2
+// the timeshift runs, 3 a recording from the buffer beside it.
+using KTAVTimeshiftState = int64_t;
+
 // The engine manager's account of the timeshift: its file, a recording
-// started from its buffer, and its state (0 none, 1 a recording without
-// timeshift playback, 2 the timeshift runs, 3 a recording from the buffer
-// beside it), observable as "TimeShift State" and through "Common
-// Observer". The fields are read and written under a mutex of its own;
+// started from its buffer, and its state, observable as "TimeShift State"
+// and through "Common Observer". The fields are read and written under a mutex of its own;
 // observers are told outside it, on the thread that changes the state.
 class KTAVTimeshiftInformation : public KTAVObject {
 public:
     KTAVTimeshiftInformation();
 
-    int64_t GetTimeshiftState() const;
+    KTAVTimeshiftState GetTimeshiftState() const;
     // Stores the state and, unless silent, tells the observers of
     // "TimeShift State".
-    void SetTimeshiftState(int64_t state, bool silent);
+    void SetTimeshiftState(KTAVTimeshiftState state, bool silent);
     // Both paths empty, start time and position -1, offset and state 0;
     // "TimeShift State" observers hear 0.
     void Clear();
@@ -41,7 +43,7 @@ public:
     static const KVCMap* GetPropertyList();
 
 private:
-    void NotifyState(int64_t state);
+    void NotifyState(KTAVTimeshiftState state);
 
     mutable std::mutex mMutex;
     std::string mTimeshiftFilePath;
@@ -49,5 +51,5 @@ private:
     int64_t mStartTime = -1;
     int64_t mBufferPosition = -1;
     int64_t mTimeshiftedPart = 0;
-    int64_t mTimeshiftState = 0;
+    KTAVTimeshiftState mTimeshiftState = 0;
 };

@@ -20,7 +20,7 @@ bool KTAVTimeshiftRestarter::Request()
         return false;
     mPending = true;
     if (!mThread.joinable())
-        mThread = std::thread([this] { Run(); });
+        mThread = std::thread([this] { RestartTimeshiftThreadProc(); });
     mWake.notify_all();
     return true;
 }
@@ -66,7 +66,7 @@ void KTAVTimeshiftRestarter::Open()
         ended.join();
 }
 
-void KTAVTimeshiftRestarter::Run()
+void KTAVTimeshiftRestarter::RestartTimeshiftThreadProc()
 {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {

@@ -31,7 +31,8 @@ public:
     void Open();
 
 private:
-    void Run();
+    // The restart thread's body: each request is a stop, the pause and a start.
+    void RestartTimeshiftThreadProc();
     void Shut(bool wait);
 
     const std::function<void()> mStop;

@@ -47,7 +47,7 @@ const KVCMap* KTAVPipelinePreview::GetPropertyList()
     return map;
 }
 
-KTAVPipelinePreview::KTAVPipelinePreview(const KTAVPipelinePreviewParameters& params)
+KTAVPipelinePreview::KTAVPipelinePreview(const KTAVPipelinePreviewParams& params)
     : KTAVPipeline(KTAVPipelineTypePreview, KTAVPipelinePreview::GetPropertyList()),
       mParams(params)
 {
@@ -64,13 +64,13 @@ void KTAVPipelinePreview::UpdateObserver(const std::string& /*key*/, KTAVPropert
 {
 }
 
-KTAVPipelinePreviewParameters KTAVPipelinePreview::GetParams() const
+KTAVPipelinePreviewParams KTAVPipelinePreview::GetParams() const
 {
     CNoxThreadMutexLocker locker(mConfigurationMutex);
     return mParams;
 }
 
-bool KTAVPipelinePreview::GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const
+bool KTAVPipelinePreview::GetPreviewParameters(KTAVPipelinePreviewParams* parameters) const
 {
     if (parameters != nullptr)
         *parameters = GetParams();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/pipelines/KTAVPipeline.h"
-#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelinePreviewParams.h"
 #include "engine/recording/KTAVRecordingPipelineInterface.h"
 #include "engine/recording/metadata/KTAVRecordingMetaData.h"
 
@@ -21,7 +21,7 @@
 // through the recording-pipeline interface.
 class KTAVPipelinePreview : public KTAVPipeline, public KTAVRecordingPipelineInterface {
 public:
-    explicit KTAVPipelinePreview(const KTAVPipelinePreviewParameters& params);
+    explicit KTAVPipelinePreview(const KTAVPipelinePreviewParams& params);
     // Shuts the pipeline down first: a running configuration task completes,
     // waiting ones never run.
     ~KTAVPipelinePreview() override;
@@ -90,9 +90,9 @@ public:
     void SetRecordingClock(std::function<std::time_t()> clock);
 
     // A copy of the record, with the live-commentary values last applied.
-    KTAVPipelinePreviewParameters GetParams() const;
+    KTAVPipelinePreviewParams GetParams() const;
     // The record, as a preview pipeline tells the engine manager.
-    bool GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const override;
+    bool GetPreviewParameters(KTAVPipelinePreviewParams* parameters) const override;
     bool GetExtraSourceAdded() const;
 
     // The pipeline's properties plus "Is Library Dirty" and "Preview Is Live".
@@ -148,7 +148,7 @@ private:
     std::atomic<bool> mPreviewIsLive{false};
     // Read and written under mConfigurationMutex.
     bool mExtraSourceAdded = false;
-    KTAVPipelinePreviewParameters mParams;
+    KTAVPipelinePreviewParams mParams;
     int32_t mSubtrackClipCounter = 0;
     std::function<std::time_t()> mRecordingClock;
     std::vector<KTAV_Recording::KTAVRecordingMetaData> mFinishedSubRecordings;

@@ -81,7 +81,7 @@ KTAVProcessor::KTAVProcessor(const KTAVFilterCreationDescriptor& descriptor)
       mSourceLogThrottle(KTAVDuration(2 * KTAVDuration::OneMinute().GetMicroseconds()), 1),
       mMixerLogThrottle(KTAVDuration(2 * KTAVDuration::OneMinute().GetMicroseconds()), 1),
       mDriftLogThrottle(KTAVDuration::OneMinute(), 2),
-      mAudioFormat(kKTAVAudioFormatStereoFloat)
+      mAudioFormat(KTAVDefaultAudioFormatFloat)
 {
     mAudioBufferSizeUsec = mAudioBufferSizeMsec * 1000;
     // Bounded so that no rate, however small, makes the conversion overflow.

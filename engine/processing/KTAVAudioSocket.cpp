@@ -35,7 +35,7 @@ KTAVAudioSocket::KTAVAudioSocket(const CSoundTraits& traits, const std::weak_ptr
 
 KTAVAudioSocket::~KTAVAudioSocket() = default;
 
-Int64 KTAVAudioSocket::DoGetFrameCount() const
+CDataTraits::FrameCount KTAVAudioSocket::DoGetFrameCount() const
 {
     return kSequential;
 }
@@ -49,7 +49,7 @@ bool KTAVAudioSocket::MatchesTraits(const KTAVAudioFormat& format) const
            static_cast<int>(format.GetSampleRate()) == GetSampleRate();
 }
 
-Int64 KTAVAudioSocket::DoRead(const CSocketReadRequest& request)
+CDataTraits::FrameCount KTAVAudioSocket::DoRead(const CSocketReadRequest& request)
 {
     if (mFrameSize < 1) {
         request.SetResult(kSocketStateError, 0, false);

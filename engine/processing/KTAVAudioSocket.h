@@ -27,9 +27,9 @@ public:
     Int64 GetPosition() const { return mPosition; }
 
 protected:
-    Int64 DoRead(const CSocketReadRequest& request) override;
+    CDataTraits::FrameCount DoRead(const CSocketReadRequest& request) override;
     // Undetermined: the stream has no fixed length.
-    Int64 DoGetFrameCount() const override;
+    CDataTraits::FrameCount DoGetFrameCount() const override;
 
 private:
     // Whether a pulled buffer holds samples in this socket's format.

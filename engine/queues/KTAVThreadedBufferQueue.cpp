@@ -58,7 +58,7 @@ void KTAVThreadedBufferQueueTesting::SetEngineClock(EngineClock clock)
 struct KTAVThreadedBufferQueue::Shared {
     explicit Shared(const std::string& queueName) : name(queueName) {}
 
-    void Deliver(const KTAVMediaBufferPtr& buffer)
+    void DeliverBuffer(const KTAVMediaBufferPtr& buffer)
     {
         std::shared_ptr<KTAVMediaBufferDelegate> receiver;
         {
@@ -414,7 +414,7 @@ KTAVResult KTAVThreadedBufferQueue::AddBuffer(KTAVMediaBufferPtr buffer, bool)
         return KTAVResult::ErrNullPointer;
     }
     if (mPassthrough) {
-        mShared->Deliver(buffer);
+        mShared->DeliverBuffer(buffer);
         return KTAVResult::Ok;
     }
     return mBlocking ? AddBlocking(buffer) : AddNonBlocking(buffer);
@@ -438,7 +438,7 @@ KTAVResult KTAVThreadedBufferQueue::AddBlocking(KTAVMediaBufferPtr& buffer)
             return KTAVResult::ErrNotInitialized;
         const auto strategy = LockStrategy();
         if (strategy && strategy->CheckBeforeAdd(buffer))
-            mShared->Deliver(buffer);
+            mShared->DeliverBuffer(buffer);
 
         CNoxThreadMutexLocker lock(mShared->mutex);
         // Seen again under the mutex, so that an abort's wake-up is not missed.
@@ -449,7 +449,7 @@ KTAVResult KTAVThreadedBufferQueue::AddBlocking(KTAVMediaBufferPtr& buffer)
             mShared->buffers.push_back(std::move(buffer));
             mShared->WakeWorker();
             if (strategy && strategy->CheckAfterAdd(added))
-                mShared->Deliver(added);
+                mShared->DeliverBuffer(added);
             return KTAVResult::Ok;
         }
         if (deadline == 0)
@@ -472,7 +472,7 @@ KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(KTAVMediaBufferPtr& buffer)
     CNoxThreadMutexLocker lock(mShared->mutex);
     const auto strategy = mStrategy.lock();
     if (strategy && strategy->CheckBeforeAdd(buffer))
-        mShared->Deliver(buffer);
+        mShared->DeliverBuffer(buffer);
 
     auto& buffers = mShared->buffers;
     const KTAVMediaBufferPtr added = strategy ? buffer : nullptr;
@@ -489,7 +489,7 @@ KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(KTAVMediaBufferPtr& buffer)
     mShared->WakeWorker();
 
     if (strategy && strategy->CheckAfterAdd(added))
-        mShared->Deliver(added);
+        mShared->DeliverBuffer(added);
     return KTAVResult::Ok;
 }
 

@@ -130,6 +130,13 @@ std::string KTAVRecordingControl::GetRecordingThumbnailPath(const std::string& r
     return NoxFile_CombinePath(folder, NoxFile_GetFileName(recordingPath) + ".png");
 }
 
+void KTAVRecordingControl::DeleteRecordingThumbnail(const std::string& recordingPath)
+{
+    const std::string thumbnail = GetRecordingThumbnailPath(recordingPath);
+    if (NoxFile_Exists(thumbnail))
+        NoxFile_Delete(thumbnail);
+}
+
 KTAVResult KTAVRecordingControl::StartRecordingInternal(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
                                                         const std::string& name,
                                                         const KTAVRecordingMetaData& metadata, bool isRestart)
@@ -484,11 +491,7 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
         }
     }
 
-    operations->RunDetached([fullPath] {
-        const std::string thumbnail = GetRecordingThumbnailPath(fullPath);
-        if (NoxFile_Exists(thumbnail))
-            NoxFile_Delete(thumbnail);
-    });
+    operations->RunDetached([fullPath] { DeleteRecordingThumbnail(fullPath); });
     KTAV_Recording::KTAVRecordingHelper::GetInstance().RemoveOrphanedCompanionFiles(fullPath, ".m4a");
     SetCurrentRecordingFullPath(std::string());
 

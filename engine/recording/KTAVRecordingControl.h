@@ -79,6 +79,8 @@ public:
 
     // The thumbnail of a recording: "<temporary folder>/<file name>.png".
     static std::string GetRecordingThumbnailPath(const std::string& recordingPath);
+    // Deletes that thumbnail when it exists.
+    static void DeleteRecordingThumbnail(const std::string& recordingPath);
 
     const std::shared_ptr<KTAVRecordingRestartHelper>& GetRestartHelper() const { return mRestartHelper; }
     // Null restores the engine's own.

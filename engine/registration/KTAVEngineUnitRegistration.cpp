@@ -117,7 +117,7 @@ void KTAVRegisterEngineUnits()
     IOUSBSimulatedSorrelDevice::PresentDefaultDevice(kKTAVMakerUSBVendorID);
     // The preview pipeline the manager starts.
     KTAVManager::GetInstance()->SetPreviewPipelineFactory(
-        [](const KTAVPipelinePreviewParameters& parameters) -> KTAVUnitPtr {
+        [](const KTAVPipelinePreviewParams& parameters) -> KTAVUnitPtr {
             return std::make_shared<KTAVPipelinePreview>(parameters);
         });
     // The playback pipelines of a played file and of the timeshift.

@@ -6,6 +6,7 @@
 #include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/settings/KTAVSettingsJSON.h"
+#include "engine/settings/KTAVSettingsPlatformHooks.h"
 #include "platform/foundation/NSLog.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
@@ -274,6 +275,7 @@ void KTAVEngineSettings::MakeDerivedFolders(const std::string& path, KTAVEngineS
     v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
     v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
     KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
+    InitLoggingPlatformSpecific();
     v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
     NoxFile_CreateDirectory(v.edidFolder, true);
     v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");

@@ -6,7 +6,7 @@
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVPipelineInterface.h"
-#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelinePreviewParams.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/sinks/metallayer/KTAVMetalLayer.h"
 #include "engine/units/KTAVUnitInputPin.h"
@@ -150,7 +150,7 @@ KTAVResult KTAVSinkVideoRendererMetal::AttachLayer()
     if (found.GetCode() != KTAVResult::Ok)
         return found;
     auto* parameters = dynamic_cast<KTAVPipelineInterface*>(pipeline.get());
-    KTAVPipelinePreviewParameters record;
+    KTAVPipelinePreviewParams record;
     if (!parameters ||
         (parameters->GetPipelineType() != kPreviewPipelineType &&
          parameters->GetPipelineType() != kPlaybackPipelineType) ||

@@ -366,7 +366,7 @@ KTAVResult KTAVSource::CreateAudioConverter()
     if (!converter)
         return result;
     converter->SetJsonProperty(kKTAVPropAudioFormatConfiguration,
-                               KTAVAudioFormatConfiguration(kKTAVAudioFormatStereoFloat).ToJSON());
+                               KTAVAudioFormatConfiguration(KTAVDefaultAudioFormatFloat).ToJSON());
     converter->SetPreserveBuffer(true);
     UpdateConsumer(converter);
     return result;

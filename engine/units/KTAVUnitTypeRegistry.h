@@ -3,7 +3,7 @@
 #include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 #include "engine/units/KTAVSourceCreationDescriptor.h"
-#include "engine/units/KTAVVideoEncoderTypeInterface.h"
+#include "engine/units/KTAVVideoEncoderInterface.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +25,7 @@ class KTAVSource;
 // Portable what the factories make themselves.
 //
 // Video encoders are filters that also answer their encoder type
-// (KTAVVideoEncoderTypeInterface); their base class lives above the units,
+// (KTAVVideoEncoderInterface); their base class lives above the units,
 // in engine/codecs, so the registry hands them out as filters.
 //
 //   KTAVUnitTypeRegistry::GetInstance().RegisterSink<KTAVSinkNDI>(8, KTAVUnitTypeRegistry::Tier::Platform);
@@ -76,7 +76,7 @@ public:
     template <class Unit>
     void RegisterVideoEncoder(int32_t encoderType, Tier tier = Tier::Portable)
     {
-        static_assert(std::is_base_of_v<KTAVVideoEncoderTypeInterface, Unit>, "a video encoder answers its type");
+        static_assert(std::is_base_of_v<KTAVVideoEncoderInterface, Unit>, "a video encoder answers its type");
         SetVideoEncoderConstructor(tier, encoderType,
                                    [](const KTAVFilterCreationDescriptor& descriptor, uint8_t encoderFlag) {
                                        return std::shared_ptr<KTAVFilter>(

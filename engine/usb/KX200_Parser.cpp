@@ -14,7 +14,7 @@ constexpr uint8_t kBlankingBit = 0x20;
 // gives up the measurement instead of growing the length without bound.
 constexpr int32_t kMaxPacketLength = 1 << 24;
 
-struct ChunkParser {
+struct PacketParser {
     KX200_VideoParseState& v;
     KX200_AudioParseState& a;
     uint8_t* videoBuffer;
@@ -130,7 +130,8 @@ struct ChunkParser {
         v.frameFlags &= ~kInsideField;
     }
 
-    void Run(const uint8_t* p, size_t length)
+    // The packet parser over one piece of data.
+    void KX200_ParsePackets(const uint8_t* p, size_t length)
     {
         int64_t n = static_cast<int64_t>(length);
 
@@ -252,46 +253,18 @@ struct ChunkParser {
     }
 };
 
-} // namespace
-
-KX200_ParserHandle* KX200_ParserCreate(KX200_ChipContext* context, int32_t height, int32_t width,
-                                       int32_t audioBlockSize)
+// One piece of data on the given parse states: the packets, then audio gaps,
+// the audio block, missing frames and the format-change flag.
+int32_t KX200_ParseChunk(KX200_ChipContext& context, KX200_VideoParseState& video, KX200_AudioParseState& audio,
+                         const uint8_t* data, size_t length, uint8_t* videoBuffer, uint8_t* audioBuffer,
+                         KX200_ParseOutputs& outputs)
 {
-    auto* handle = new KX200_ParserHandle{context};
-    // The block is assembled in the 8192-byte block area; a block needs at
-    // least one stereo frame.
-    context->audioParse.blockSize = std::clamp(audioBlockSize, 4, KX200_AudioParseState::kAreaBytes);
-    context->audioParse.nominalRate = kKX200NominalAudioRate;
-    context->videoParse.width = std::max(width, 0);
-    context->videoParse.height = std::max(height, 0);
-    return handle;
-}
-
-void KX200_ParserDestroy(KX200_ParserHandle* handle)
-{
-    delete handle;
-}
-
-int32_t KX200_ParseStream(KX200_ParserHandle* handle, const uint8_t* data, size_t length, uint8_t* videoBuffer,
-                          uint8_t* audioBuffer, KX200_ParseOutputs& outputs)
-{
-    KX200_ChipContext& context = *handle->context;
-    return KX200_ParseStreamWithStates(handle, context.videoParse, context.audioParse, data, length, videoBuffer,
-                                       audioBuffer, outputs);
-}
-
-int32_t KX200_ParseStreamWithStates(KX200_ParserHandle* handle, KX200_VideoParseState& video,
-                                    KX200_AudioParseState& audio, const uint8_t* data, size_t length,
-                                    uint8_t* videoBuffer, uint8_t* audioBuffer, KX200_ParseOutputs& outputs)
-{
-    outputs = KX200_ParseOutputs{};
-    KX200_ChipContext& context = *handle->context;
-    ChunkParser parser{video, audio, videoBuffer, outputs, 2 * static_cast<int64_t>(video.width), 0, false};
+    PacketParser parser{video, audio, videoBuffer, outputs, 2 * static_cast<int64_t>(video.width), 0, false};
     parser.F = static_cast<int64_t>(video.height) * parser.L;
 
     int32_t s0 = audio.stagedBytes;
     if (data && length > 0)
-        parser.Run(data, length);
+        parser.KX200_ParsePackets(data, length);
     int32_t s1 = audio.stagedBytes;
 
     // Audio gaps: count the frames that should have come, and once a gap is
@@ -362,6 +335,42 @@ int32_t KX200_ParseStreamWithStates(KX200_ParserHandle* handle, KX200_VideoParse
         context.receiver->formatChangeState == 0)
         context.receiver->formatChangeState = 1;
     return 0;
+}
+
+} // namespace
+
+KX200_ParserHandle* KX200_ParserCreate(KX200_ChipContext* context, int32_t height, int32_t width,
+                                       int32_t audioBlockSize)
+{
+    auto* handle = new KX200_ParserHandle{context};
+    // The block is assembled in the 8192-byte block area; a block needs at
+    // least one stereo frame.
+    context->audioParse.blockSize = std::clamp(audioBlockSize, 4, KX200_AudioParseState::kAreaBytes);
+    context->audioParse.nominalRate = kKX200NominalAudioRate;
+    context->videoParse.width = std::max(width, 0);
+    context->videoParse.height = std::max(height, 0);
+    return handle;
+}
+
+void KX200_ParserDestroy(KX200_ParserHandle* handle)
+{
+    delete handle;
+}
+
+int32_t KX200_ParseStream(KX200_ParserHandle* handle, const uint8_t* data, size_t length, uint8_t* videoBuffer,
+                          uint8_t* audioBuffer, KX200_ParseOutputs& outputs)
+{
+    KX200_ChipContext& context = *handle->context;
+    return KX200_ParseStreamWithStates(handle, context.videoParse, context.audioParse, data, length, videoBuffer,
+                                       audioBuffer, outputs);
+}
+
+int32_t KX200_ParseStreamWithStates(KX200_ParserHandle* handle, KX200_VideoParseState& video,
+                                    KX200_AudioParseState& audio, const uint8_t* data, size_t length,
+                                    uint8_t* videoBuffer, uint8_t* audioBuffer, KX200_ParseOutputs& outputs)
+{
+    outputs = KX200_ParseOutputs{};
+    return KX200_ParseChunk(*handle->context, video, audio, data, length, videoBuffer, audioBuffer, outputs);
 }
 
 void KX200_ResetParseState(KX200_ChipContext& context)

@@ -29,7 +29,7 @@ public:
     {
         if (mCount >= mCapacity) {
             T kept(value);  // value may be one of our own elements
-            const int32_t code = Resize(2 * mCount <= 15 ? 16 : 2 * mCount);
+            const int32_t code = SetCapacity(2 * mCount <= 15 ? 16 : 2 * mCount);
             if (code != 0)
                 return code;
             mItems[mCount] = std::move(kept);
@@ -42,19 +42,19 @@ public:
 
     // A negative capacity doubles the current one; the current one does
     // nothing.
-    int32_t Resize(int32_t capacity)
+    int32_t SetCapacity(int32_t capacity)
     {
         if (capacity < 0)
             capacity = 2 * mCapacity;
         if (capacity == mCapacity)
             return 0;
-        return Realloc(mItems, std::min(mCount, capacity), capacity);
+        return Reallocate(mItems, std::min(mCount, capacity), capacity);
     }
 
     // Builds a block of capacity slots holding the first keep elements of
     // source (this array's own elements move; others are copied) and null
     // after them; also copies another array's elements into an empty array.
-    int32_t Realloc(const T* source, int32_t keep, int32_t capacity)
+    int32_t Reallocate(const T* source, int32_t keep, int32_t capacity)
     {
         keep = std::max(keep, 0);
         capacity = std::max(capacity, keep);
@@ -86,8 +86,8 @@ public:
         };
         if (source && keep > 0) {
             if (moveOwn) {
-                for (; built < keep; ++built)
-                    ::new (static_cast<void*>(items + built)) T(std::move(mItems[built]));
+                MoveElements(items, mItems, keep);
+                built = keep;
             } else {
                 while (built < keep && buildNext(&source[built])) {
                 }
@@ -124,7 +124,7 @@ public:
     {
         n = std::max(n, 0);
         if (n > mCapacity) {
-            const int32_t code = Resize(n);
+            const int32_t code = SetCapacity(n);
             if (code != 0)
                 return code;
         } else {
@@ -168,6 +168,14 @@ public:
     T& operator[](int32_t index) const { return mItems[index]; }
 
 private:
+    // Moves count elements into the raw slots at destination; a move does
+    // not fail. The moved-from elements stay valid and go with their block.
+    static void MoveElements(T* destination, T* source, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ::new (static_cast<void*>(destination + i)) T(std::move(source[i]));
+    }
+
     // Builds one slot in place through the generic construction: a copy of
     // *source, or an empty element.
     static int32_t ConstructAt(T* slot, const T* source)

@@ -106,12 +106,14 @@ public:
     static uint32_t GetState() { return GetBlock()->state.load(std::memory_order_acquire); }
 
     // Allocates an empty block without throwing; null on failure.
-    static void sSingletonStorage_cta(CAppVarDatum& datum)
+    static Block* ConstructStorageBlock()
     {
         CGenericConstructionPars pars;
         TGenericConstructionLocal<Block>::Construct(pars);
-        datum.SetPointer(pars.resultCode == 0 ? pars.result : nullptr);
+        return pars.resultCode == 0 ? static_cast<Block*>(pars.result) : nullptr;
     }
+
+    static void sSingletonStorage_cta(CAppVarDatum& datum) { datum.SetPointer(ConstructStorageBlock()); }
 
     static CAppVar<Block>& Storage()
     {

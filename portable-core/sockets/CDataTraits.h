@@ -9,6 +9,9 @@ using Int64 = std::int64_t;
 
 // The description of one frame that every data socket carries.
 struct CDataTraits {
+  // A count of frames, as the read hooks answer it.
+  using FrameCount = Int64;
+
   // Bytes of one frame.
   int32_t mFrameSize = 0;
   // Not 0 when frames are plain memory that any plain-memory operations can handle.

@@ -61,7 +61,7 @@ struct CNoxThread::Shared {
 struct CNoxThread::Launch {
     std::shared_ptr<Shared> shared;
     uint32_t generation;
-    ThreadFunction function;
+    threadFunction function;
     void* user;
     CNoxThread* deleteAfterwards;
 };
@@ -74,7 +74,7 @@ CNoxThread::~CNoxThread()
         Stop(10000, true, false);
 }
 
-bool CNoxThread::Start(ThreadFunction function, void* user, const char* name)
+bool CNoxThread::Start(threadFunction function, void* user, const char* name)
 {
     if (function == nullptr)
         return false;

@@ -12,7 +12,7 @@
 // and the owner waits for that with a time-out.
 class CNoxThread {
 public:
-    using ThreadFunction = int64_t (*)(void* user);
+    using threadFunction = int64_t (*)(void* user);
 
     // deleteOnExit: the thread deletes this object when its function returns.
     explicit CNoxThread(bool deleteOnExit);
@@ -24,7 +24,7 @@ public:
 
     // False for a null function or when the system refuses the thread. The name
     // is kept here; thread functions name their system thread themselves.
-    virtual bool Start(ThreadFunction function, void* user, const char* name);
+    virtual bool Start(threadFunction function, void* user, const char* name);
     virtual void RequestStop();
     // Requests a stop and waits up to timeoutMs (negative: without a practical
     // limit; 0: not at all). True when the function has returned. Either way
@@ -52,7 +52,7 @@ private:
 
     pthread_t mHandle{};
     bool mHasHandle = false;
-    ThreadFunction mFunction = nullptr;
+    threadFunction mFunction = nullptr;
     void* mUser = nullptr;
     const bool mDeleteOnExit;
     bool mStarted = false;

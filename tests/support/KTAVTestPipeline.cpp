@@ -84,13 +84,13 @@ void KTAVTestPipeline::AddRecording(const std::string& recordingID, int32_t clip
     mRecordings.push_back(recording);
 }
 
-void KTAVTestPipeline::SetPreviewParameters(const KTAVPipelinePreviewParameters& parameters)
+void KTAVTestPipeline::SetPreviewParameters(const KTAVPipelinePreviewParams& parameters)
 {
     std::lock_guard<std::mutex> lock(mLogMutex);
     mPreviewParameters = parameters;
 }
 
-bool KTAVTestPipeline::GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const
+bool KTAVTestPipeline::GetPreviewParameters(KTAVPipelinePreviewParams* parameters) const
 {
     std::lock_guard<std::mutex> lock(mLogMutex);
     if (!mPreviewParameters)

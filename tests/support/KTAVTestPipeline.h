@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/manager/KTAVPipelinePreviewParameters.h"
+#include "engine/manager/KTAVPipelinePreviewParams.h"
 #include "engine/pipelines/KTAVPipeline.h"
 
 #include <atomic>
@@ -56,8 +56,8 @@ public:
 
     // Once set, the pipeline answers this record as its preview parameters
     // (the host layer in previewTarget), as a preview pipeline does.
-    void SetPreviewParameters(const KTAVPipelinePreviewParameters& parameters);
-    bool GetPreviewParameters(KTAVPipelinePreviewParameters* parameters) const override;
+    void SetPreviewParameters(const KTAVPipelinePreviewParams& parameters);
+    bool GetPreviewParameters(KTAVPipelinePreviewParams* parameters) const override;
 
     int GetInitPipelineUnitsCount() const { return mInitPipelineUnitsCount; }
     int GetApplyCount() const { return mApplyCount; }
@@ -74,5 +74,5 @@ private:
     mutable std::mutex mLogMutex;
     std::vector<std::string> mCallLog;
     std::vector<HookCall> mHookCalls;
-    std::optional<KTAVPipelinePreviewParameters> mPreviewParameters;
+    std::optional<KTAVPipelinePreviewParams> mPreviewParameters;
 };

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/codecs/bitstream/HEVCFormatString.h"
+#include "engine/codecs/bitstream/FormatString.h"
 #include "engine/codecs/bitstream/HEVCNames.h"
 #include "engine/codecs/bitstream/HEVCResult.h"
 
@@ -64,7 +64,7 @@ void HEVCDumpPrint(int level, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::string text = level > 0 ? std::string(static_cast<size_t>(level) * 4, ' ') : std::string();
-    text += HEVCFormatStringV(format, arguments);
+    text += FormatStringV(format, arguments);
     va_end(arguments);
     Sink& s = TheSink();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -88,17 +88,17 @@ void HEVCDumpFloatLine(int level, const char* label, float value, int precision,
 }
 
 std::string HEVCFloatText(float value) {
-    return value == -1.0f ? "[UNKNOWN]" : HEVCFormatString("%f", static_cast<double>(value));
+    return value == -1.0f ? "[UNKNOWN]" : FormatString("%f", static_cast<double>(value));
 }
 
 std::string HEVCFloatText(float value, int precision) {
-    return value == -1.0f ? "[UNKNOWN]" : HEVCFormatString("%*.*f", 0, precision, static_cast<double>(value));
+    return value == -1.0f ? "[UNKNOWN]" : FormatString("%*.*f", 0, precision, static_cast<double>(value));
 }
 
-std::string HEVCIntegerText(int value) { return value == -1 ? "[UNKNOWN]" : HEVCFormatString("%d", value); }
+std::string HEVCIntegerText(int value) { return value == -1 ? "[UNKNOWN]" : FormatString("%d", value); }
 
 std::string HEVCInteger64Text(int64_t value) {
-    std::string text = HEVCFormatString("%lld", static_cast<long long>(value));
+    std::string text = FormatString("%lld", static_cast<long long>(value));
     return text.size() < 20 ? text : std::string();
 }
 
@@ -106,7 +106,7 @@ std::string HEVCGroupedText(int64_t value) {
     const bool negative = value < 0;
     // The magnitude as unsigned, so the smallest value has one too.
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    const std::string digits = HEVCFormatString("%llu", static_cast<unsigned long long>(magnitude));
+    const std::string digits = FormatString("%llu", static_cast<unsigned long long>(magnitude));
     std::string text;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
@@ -161,7 +161,7 @@ void HEVCDumpProfileTierLevel(const HEVCProfileTierLevel* ptl, int maxNumSubLaye
                   HEVCGetProfileName(p.general_profile_idc));
     std::string flags;
     for (int j = 0; j < 32; ++j)
-        flags += HEVCFormatString(" %d", p.general_profile_compatibility_flag[j]);
+        flags += FormatString(" %d", p.general_profile_compatibility_flag[j]);
     HEVCDumpPrint(level, "%s[]:%s\n", "ptl->general_profile_compatibility_flag", flags.c_str());
     const bool progressive = p.general_progressive_source_flag && !p.general_interlaced_source_flag;
     const bool interlaced = p.general_interlaced_source_flag && !p.general_progressive_source_flag;
@@ -183,7 +183,7 @@ void HEVCDumpProfileTierLevel(const HEVCProfileTierLevel* ptl, int maxNumSubLaye
             IndexedField(level, prefix, "sub_layer_profile_idc", i, s.sub_layer_profile_idc);
             std::string subFlags;
             for (int j = 0; j < 32; ++j)
-                subFlags += HEVCFormatString(" %d", s.sub_layer_profile_compatibility_flag[j]);
+                subFlags += FormatString(" %d", s.sub_layer_profile_compatibility_flag[j]);
             HEVCDumpPrint(level, "%s[%d][]:%s\n", "ptl->sub_layer_profile_compatibility_flag", i, subFlags.c_str());
             IndexedField(level, prefix, "sub_layer_progressive_source_flag", i, s.sub_layer_progressive_source_flag);
             IndexedField(level, prefix, "sub_layer_interlaced_source_flag", i, s.sub_layer_interlaced_source_flag);
@@ -214,7 +214,7 @@ void HEVCDumpScalingListData(const HEVCScalingList* list, int level) {
                               list->scaling_list_dc_coef_minus8[sizeId - 2][matrixId]);
             std::string coefficients;
             for (int c : list->ScalingList[sizeId][matrixId])
-                coefficients += HEVCFormatString(" %d", c);
+                coefficients += FormatString(" %d", c);
             HEVCDumpPrint(level, "%s[%d][%d][]:%s\n", "sld->ScalingList", sizeId, matrixId, coefficients.c_str());
         }
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "engine/codecs/bitstream/HEVCFormatString.h"
+#include "engine/codecs/bitstream/FormatString.h"
 #include "engine/codecs/bitstream/HEVCNames.h"
 #include "engine/codecs/bitstream/HEVCResult.h"
 #include "engine/codecs/bitstream/HEVCStreamInfo.h"
@@ -43,7 +43,7 @@ int HEVCStreamInfo::GetSampleAspectRatioValue(double& value) const {
 
 std::string HEVCStreamInfo::GetSampleAspectRatioText() const {
     int x = 0, y = 0;
-    return GetSampleAspectRatio(x, y) == kHEVCSuccess ? HEVCFormatString("%d:%d", x, y) : kUnknownText;
+    return GetSampleAspectRatio(x, y) == kHEVCSuccess ? FormatString("%d:%d", x, y) : kUnknownText;
 }
 
 int HEVCStreamInfo::GetDisplayAspectRatio(int& x, int& y) const {
@@ -69,7 +69,7 @@ int HEVCStreamInfo::GetDisplayAspectRatioValue(double& value) const {
 
 std::string HEVCStreamInfo::GetDisplayAspectRatioText() const {
     int x = 0, y = 0;
-    return GetDisplayAspectRatio(x, y) == kHEVCSuccess ? HEVCFormatString("%d:%d", x, y) : kUnknownText;
+    return GetDisplayAspectRatio(x, y) == kHEVCSuccess ? FormatString("%d:%d", x, y) : kUnknownText;
 }
 
 int HEVCStreamInfo::QueryFrameDuration90kHz(int& ticks) const {
@@ -105,7 +105,7 @@ std::string HEVCStreamInfo::GetFrameRateText() const {
     double rate = 0;
     if (GetFrameRate(rate) != kHEVCSuccess)
         return kUnknownText;
-    return HEVCFormatString(std::fabs(rate - std::round(rate)) < 0.01 ? "%.0f" : "%.2f", rate);
+    return FormatString(std::fabs(rate - std::round(rate)) < 0.01 ? "%.0f" : "%.2f", rate);
 }
 
 int HEVCStreamInfo::GetProfileIdc(int& profile) const {
@@ -124,7 +124,7 @@ int HEVCStreamInfo::GetLevel(float& level) const {
 
 std::string HEVCStreamInfo::GetLevelText() const {
     float level = 0;
-    return GetLevel(level) == kHEVCSuccess ? HEVCFormatString("%.1f", static_cast<double>(level)) : kUnknownText;
+    return GetLevel(level) == kHEVCSuccess ? FormatString("%.1f", static_cast<double>(level)) : kUnknownText;
 }
 
 int HEVCStreamInfo::GetResolution(int& width, int& height) const {
@@ -137,7 +137,7 @@ int HEVCStreamInfo::GetResolution(int& width, int& height) const {
 
 std::string HEVCStreamInfo::GetResolutionText() const {
     int w = 0, h = 0;
-    return GetResolution(w, h) == kHEVCSuccess ? HEVCFormatString("%dx%d", w, h) : kUnknownText;
+    return GetResolution(w, h) == kHEVCSuccess ? FormatString("%dx%d", w, h) : kUnknownText;
 }
 
 int HEVCStreamInfo::GetBitDepth(int& depth) const { return GetBitDepthLuma(depth); }
@@ -152,7 +152,7 @@ int HEVCStreamInfo::GetBitDepthLuma(int& depth) const {
 std::string HEVCStreamInfo::GetBitDepthText() const { return GetBitDepthLumaText(); }
 
 std::string HEVCStreamInfo::GetBitDepthLumaText() const {
-    return BitDepthY > 0 ? HEVCFormatString("%d", BitDepthY) : kUnknownText;
+    return BitDepthY > 0 ? FormatString("%d", BitDepthY) : kUnknownText;
 }
 
 int HEVCStreamInfo::GetBitDepthChroma(int& depth) const {
@@ -163,7 +163,7 @@ int HEVCStreamInfo::GetBitDepthChroma(int& depth) const {
 }
 
 std::string HEVCStreamInfo::GetBitDepthChromaText() const {
-    return BitDepthC > 0 ? HEVCFormatString("%d", BitDepthC) : kUnknownText;
+    return BitDepthC > 0 ? FormatString("%d", BitDepthC) : kUnknownText;
 }
 
 int HEVCStreamInfo::GetLumaSamplesPerChromaSample(int& samples) const {
@@ -270,11 +270,11 @@ bool HEVCStreamInfo::HasBSlices() const { return BPictures > 0; }
 bool HEVCStreamInfo::HasPSlices() const { return PPictures > 0; }
 
 std::string HEVCStreamInfo::GetDescription() const {
-    return HEVCFormatString("HEVC %s at %s%s %sbit (%s range) %s (%s %s)", GetResolutionText().c_str(),
-                            GetFrameRateText().c_str(), GetScanTypeText().c_str(), GetBitDepthText().c_str(),
-                            GetRangeText().c_str(), GetChromaFormatText().c_str(),
-                            HEVCGetColourPrimariesName(ColorPrimaries),
-                            HEVCGetTransferCharacteristicsName(TransferCharacteristics));
+    return FormatString("HEVC %s at %s%s %sbit (%s range) %s (%s %s)", GetResolutionText().c_str(),
+                        GetFrameRateText().c_str(), GetScanTypeText().c_str(), GetBitDepthText().c_str(),
+                        GetRangeText().c_str(), GetChromaFormatText().c_str(),
+                        HEVCGetColourPrimariesName(ColorPrimaries),
+                        HEVCGetTransferCharacteristicsName(TransferCharacteristics));
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/codecs/bitstream/HEVCDump.h"
-#include "engine/codecs/bitstream/HEVCFormatString.h"
+#include "engine/codecs/bitstream/FormatString.h"
 #include "engine/codecs/bitstream/HEVCNames.h"
 #include "engine/codecs/bitstream/HEVCStreamInfo.h"
 
@@ -54,13 +54,13 @@ std::string TimeCodeRange(const HEVCStreamInfo& s, int clock) {
     const HEVCTimeCode& max = s.MaxTimeCode[clock];
     double rate = 0;
     if (s.GetFrameRate(rate) != 0)
-        return HEVCFormatString("min: %d:%02d:%02d.%d   max: %d:%02d:%02d.%d", min.hours, min.minutes, min.seconds,
-                                min.frames, max.hours, max.minutes, max.seconds, max.frames);
+        return FormatString("min: %d:%02d:%02d.%d   max: %d:%02d:%02d.%d", min.hours, min.minutes, min.seconds,
+                            min.frames, max.hours, max.minutes, max.seconds, max.frames);
     int digits = 1;
     const HEVCTimeCode diff = HEVCTimeCodeDifference(max, min, rate, &digits);
-    return HEVCFormatString("min: %d:%02d:%02d.%0*d   max: %d:%02d:%02d.%0*d   diff: %d:%02d:%02d.%0*d", min.hours,
-                            min.minutes, min.seconds, digits, min.frames, max.hours, max.minutes, max.seconds, digits,
-                            max.frames, diff.hours, diff.minutes, diff.seconds, digits, diff.frames);
+    return FormatString("min: %d:%02d:%02d.%0*d   max: %d:%02d:%02d.%0*d   diff: %d:%02d:%02d.%0*d", min.hours,
+                        min.minutes, min.seconds, digits, min.frames, max.hours, max.minutes, max.seconds, digits,
+                        max.frames, diff.hours, diff.minutes, diff.seconds, digits, diff.frames);
 }
 
 int64_t StreamBytes(const HEVCStreamInfo& s) { return s.AllNalUnitStats.bytes + 4 * s.AllNalUnitStats.count; }
@@ -191,7 +191,7 @@ int HEVCStreamInfo::Dump(int level) const {
     const int64_t allBytes = AllNalUnitStats.bytes;
     const int64_t vclBytes = VclNalUnitStats.bytes;
     HEVCDumpPrint(level, "NALU statistics:\n");
-    const std::string total = HEVCFormatString("%lld", static_cast<long long>(all));
+    const std::string total = FormatString("%lld", static_cast<long long>(all));
     HEVCDumpPrint(sub, "Total: %lld => MetaData: %lld (%.1f%%), VideoData: %lld (%.1f%%)\n", static_cast<long long>(all),
                   static_cast<long long>(all - vcl), Percent(all - vcl, all), static_cast<long long>(vcl),
                   Percent(vcl, all));
@@ -377,15 +377,15 @@ int HEVCStreamInfo::PrintSummary(int level) const {
 
     std::string intervals = "Intervals:          ";
     const int64_t irapEvery = pictures / (IrapPictures + 1);
-    intervals += HEVCFormatString("IRAP every %lld frames", static_cast<long long>(irapEvery));
+    intervals += FormatString("IRAP every %lld frames", static_cast<long long>(irapEvery));
     if (frameMs > 0)
-        intervals += HEVCFormatString(" (%.0f ms)", static_cast<double>(irapEvery) * frameMs);
+        intervals += FormatString(" (%.0f ms)", static_cast<double>(irapEvery) * frameMs);
     const int repeat = SmallestParameterSetRepeat(*this);
     if (repeat > 0) {
         const int64_t metadataEvery = (pictures + repeat - 1) / repeat;
-        intervals += HEVCFormatString(", Metadata every %lld frames", static_cast<long long>(metadataEvery));
+        intervals += FormatString(", Metadata every %lld frames", static_cast<long long>(metadataEvery));
         if (frameMs > 0)
-            intervals += HEVCFormatString(" (%.0fms)", static_cast<double>(metadataEvery) * frameMs);
+            intervals += FormatString(" (%.0fms)", static_cast<double>(metadataEvery) * frameMs);
     }
     HEVCDumpPrint(level, "%s\n", intervals.c_str());
 

@@ -89,7 +89,7 @@ bool IsInterlacedSize(int32_t width, int32_t height)
 
 const HdmiRxTiming& PcRow(const HdmiRxState& rx, int index)
 {
-    return index < kHdmiRxPcTimingCount ? kHdmiRxPcTimings[index] : rx.pcSpareTiming;
+    return index < kHdmiRxPcTimingCount ? HdmiRxPcTimings[index] : rx.pcSpareTiming;
 }
 
 // The active picture area the receiver found, as start and end counts.
@@ -435,7 +435,7 @@ void Reprogram(KX200_ChipContext& context, bool pc, bool customHeld)
     KX200_WriteSysReg(context, 32, bridge & ~0x01);
     SetBits(context, 171, 0x80);
 
-    const HdmiRxTiming* table = pc ? kHdmiRxPcTimings : kHdmiRxTvTimings;
+    const HdmiRxTiming* table = pc ? HdmiRxPcTimings : HdmiRxTvTimings;
     const HdmiRxTiming* row = nullptr;
     if (rx.matchedRow != kHdmiRxNoRow)
         row = pc ? &PcRow(rx, rx.matchedRow) : &table[rx.matchedRow];
@@ -597,7 +597,7 @@ int32_t DetectAnalog(KX200_ChipContext& context)
     int32_t lines = measuredLines;
     bool customHeld = false;
     if (rx.matchedRow != kHdmiRxNoRow) {
-        const HdmiRxTiming& row = pc ? PcRow(rx, rx.matchedRow) : kHdmiRxTvTimings[rx.matchedRow];
+        const HdmiRxTiming& row = pc ? PcRow(rx, rx.matchedRow) : HdmiRxTvTimings[rx.matchedRow];
         format = {row.activeWidth, row.activeHeight, row.frameRate};
         lines = row.totalLines;
         rx.syncPolarity = row.syncPolarity;
@@ -960,16 +960,16 @@ uint16_t HdmiRx_FindTimingEntry(KX200_ChipContext& context, int32_t inputType, i
     }
     rx.matchMode = mode;
     const uint32_t found =
-        inputType == 3 ? HdmiRx_SearchTimingTable(kHdmiRxPcTimings, kHdmiRxPcTimingCount, lines, rate, polarity,
+        inputType == 3 ? HdmiRx_SearchTimingTable(HdmiRxPcTimings, kHdmiRxPcTimingCount, lines, rate, polarity,
                                                   width, mode, rx.interlaceBit, &rx.pcSpareTiming)
-                       : HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, lines, rate, polarity,
+                       : HdmiRx_SearchTimingTable(HdmiRxTvTimings, kHdmiRxTvTimingCount, lines, rate, polarity,
                                                   width, mode, rx.interlaceBit);
     if (found == kHdmiRxNoTimingMatch)
         return kHdmiRxNoRow;
     const uint32_t index = found & 0xFFFF;
     if (index > static_cast<uint32_t>(kHdmiRxPcTimingCount))
         return kHdmiRxNoRow;
-    const HdmiRxTiming& row = inputType == 3 ? PcRow(rx, static_cast<int>(index)) : kHdmiRxTvTimings[index];
+    const HdmiRxTiming& row = inputType == 3 ? PcRow(rx, static_cast<int>(index)) : HdmiRxTvTimings[index];
     rx.matchedSyncWidth = row.verticalSyncWidth;
     return static_cast<uint16_t>(index);
 }

@@ -2,7 +2,7 @@
 
 // PC timings: the standard (DMT, CEA-861) timing of each mode first, then its
 // CVT and reduced-blanking CVT timings and further sync variants.
-const HdmiRxTiming kHdmiRxPcTimings[kHdmiRxPcTimingCount] = {
+const HdmiRxTiming HdmiRxPcTimings[kHdmiRxPcTimingCount] = {
     {40, 8, 8, 24, 51, 3, 832, 445, 163, 63, 640, 350, 85, 2, 3783, 3, 31470, 64, 0}, // 0
     {8, 8, 8, 24, 51, 3, 800, 369, 111, 16, 640, 350, 85, 2, 3125, 10, 25000, 32, 0}, // 1
     {8, 8, 8, 24, 51, 3, 800, 371, 143, 18, 640, 350, 85, 2, 3125, 10, 25000, 64, 0}, // 2

@@ -29,7 +29,7 @@ struct HdmiRxTiming {
 // The searched rows of the TV (component) table; its spare row belongs to
 // each chip context.
 inline constexpr int kHdmiRxTvTimingCount = 25;
-extern const HdmiRxTiming kHdmiRxTvTimings[kHdmiRxTvTimingCount];
+extern const HdmiRxTiming HdmiRxTvTimings[kHdmiRxTvTimingCount];
 // The start value of a context's spare rows.
 inline constexpr HdmiRxTiming kHdmiRxSpareTiming = {232, 56, 48, 96, 0, 0, 0, 0, 0, 0,
                                                     0,   0,  0,  0,  0, 0, 0, 0, 0};
@@ -37,4 +37,4 @@ inline constexpr HdmiRxTiming kHdmiRxSpareTiming = {232, 56, 48, 96, 0, 0, 0, 0,
 // The rows of the PC table; the context's spare row is searched after them
 // as index kHdmiRxPcTimingCount.
 inline constexpr int kHdmiRxPcTimingCount = 321;
-extern const HdmiRxTiming kHdmiRxPcTimings[kHdmiRxPcTimingCount];
+extern const HdmiRxTiming HdmiRxPcTimings[kHdmiRxPcTimingCount];

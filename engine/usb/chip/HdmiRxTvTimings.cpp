@@ -1,6 +1,6 @@
 #include "engine/usb/chip/HdmiRxTiming.h"
 
-const HdmiRxTiming kHdmiRxTvTimings[kHdmiRxTvTimingCount] = {
+const HdmiRxTiming HdmiRxTvTimings[kHdmiRxTvTimingCount] = {
     {40, 8, 8, 48, 51, 3, 800, 525, 143, 35, 640, 480, 60, 0, 3147, 2, 25175, 96, 0}, // 0
     {8, 8, 8, 24, 68, 4, 858, 262, 119, 19, 1440, 240, 60, 0, 1573, 3, 13500, 62, 0}, // 1
     {8, 8, 8, 24, 68, 4, 864, 312, 131, 23, 1440, 288, 50, 0, 1563, 3, 13500, 62, 0}, // 2

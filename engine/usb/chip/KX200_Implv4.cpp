@@ -2,13 +2,13 @@
 
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
+#include "engine/usb/chip/KX200_V4PictureBlock.h"
 #include "engine/usb/chip/KX200_V4Status.h"
 
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kPictureBlockSize = 8;
 constexpr uint32_t kAudioBlockSize = 4;
 
 } // namespace
@@ -82,7 +82,7 @@ int32_t KX200_Implv4::GetAudioSampleRate()
 
 int32_t KX200_Implv4::SetPictureByte(int index, uint8_t value)
 {
-    uint8_t block[kPictureBlockSize] = {};
+    uint8_t block[KX200_V4PictureBlock::kSize] = {};
     const int32_t result = Read(kCommandPicture, block, sizeof block);
     if (result != 0)
         return result;
@@ -92,33 +92,33 @@ int32_t KX200_Implv4::SetPictureByte(int index, uint8_t value)
 
 void KX200_Implv4::SetBrightness(uint8_t value)
 {
-    SetPictureByte(1, value);
+    SetPictureByte(KX200_V4PictureBlock::kBrightness, value);
 }
 
 int32_t KX200_Implv4::SetContrast(uint8_t value)
 {
-    return SetPictureByte(2, value);
+    return SetPictureByte(KX200_V4PictureBlock::kContrast, value);
 }
 
 int32_t KX200_Implv4::SetSaturation(uint8_t value)
 {
-    return SetPictureByte(3, value);
+    return SetPictureByte(KX200_V4PictureBlock::kSaturation, value);
 }
 
 int32_t KX200_Implv4::SetHue(uint8_t value)
 {
-    return SetPictureByte(4, value);
+    return SetPictureByte(KX200_V4PictureBlock::kHue, value);
 }
 
 void KX200_Implv4::SetColorRange(int32_t flag)
 {
-    uint8_t block[kPictureBlockSize] = {};
+    uint8_t block[KX200_V4PictureBlock::kSize] = {};
     if (Read(kCommandPicture, block, sizeof block) != 0)
         return;
     if (flag == 1)
-        block[0] = 1;
+        block[KX200_V4PictureBlock::kFullRange] = 1;
     else if (flag == 0 || flag == 2)
-        block[0] = 0;
+        block[KX200_V4PictureBlock::kFullRange] = 0;
     Write(kCommandPicture, block, sizeof block);
 }
 
@@ -150,14 +150,14 @@ int32_t KX200_Implv4::WriteStatusBlock(const uint8_t block[12])
     return Write(kCommandStatus, block, KX200_V4Status::kSize);
 }
 
-int32_t KX200_Implv4::ReadPictureBlock(uint8_t block[8])
+int32_t KX200_Implv4::ReadPictureBlock(uint8_t block[KX200_V4PictureBlock::kSize])
 {
-    return Read(kCommandPicture, block, kPictureBlockSize);
+    return Read(kCommandPicture, block, KX200_V4PictureBlock::kSize);
 }
 
-int32_t KX200_Implv4::WritePictureBlock(const uint8_t block[8])
+int32_t KX200_Implv4::WritePictureBlock(const uint8_t block[KX200_V4PictureBlock::kSize])
 {
-    return Write(kCommandPicture, block, kPictureBlockSize);
+    return Write(kCommandPicture, block, KX200_V4PictureBlock::kSize);
 }
 
 int32_t KX200_Implv4::ReadAudioBlock(uint8_t block[4])

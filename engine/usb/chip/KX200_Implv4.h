@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/usb/chip/KX200_Impl.h"
+#include "engine/usb/chip/KX200_V4PictureBlock.h"
 
 #include <memory>
 
@@ -45,8 +46,8 @@ public:
     // they are, and the capture command with the state bit inverted.
     int32_t ReadStatusBlock(uint8_t block[12]);
     int32_t WriteStatusBlock(const uint8_t block[12]);
-    int32_t ReadPictureBlock(uint8_t block[8]);
-    int32_t WritePictureBlock(const uint8_t block[8]);
+    int32_t ReadPictureBlock(uint8_t block[KX200_V4PictureBlock::kSize]);
+    int32_t WritePictureBlock(const uint8_t block[KX200_V4PictureBlock::kSize]);
     int32_t ReadAudioBlock(uint8_t block[4]);
     int32_t WriteAudioBlock(const uint8_t block[4]);
     int32_t SendCaptureInverted(uint8_t state);

@@ -22,7 +22,7 @@ const char* CAbstractFrameConversionBranchPoint::GetSchemeName(uint32_t scheme)
     return s < 6 ? kNames[s] : "<Unknown>";
 }
 
-void CAbstractFrameConversionBranchPoint::Print(CLogText& text) const
+void CAbstractFrameConversionBranchPoint::PrintBranchPoint(CLogText& text) const
 {
     text.Append("[Scheme:");
     text.Append(GetSchemeName(mScheme));

@@ -17,6 +17,6 @@ struct CAbstractFrameConversionBranchPoint {
     uint32_t mScheme = 0;
 
     // "[Scheme:<name> [Scaling: ...][Color: ...][Rotation: ...]Point:<spec>]".
-    void Print(CLogText& text) const;
+    void PrintBranchPoint(CLogText& text) const;
     static const char* GetSchemeName(uint32_t scheme);
 };

@@ -147,7 +147,7 @@ CAbstractFrameConversionNodePtr CAbstractFrameConversionSearch::BuildTree(
         conversion.Print(line);
         line.AppendFormat(32, " MaxDepth:%d", depth);
         line.Append(" BranchPoint:");
-        entry->mBranchPoint.Print(line);
+        entry->mBranchPoint.PrintBranchPoint(line);
         RelayLoggerText(mConverter ? mConverter->GetLogger() : nullptr, kBuildTreeOrigin, 5, line);
         return nullptr;
     }

@@ -13,12 +13,12 @@ constinit std::atomic<int32_t> gOutstanding{0};
 constexpr const char* kAttachOrigin =
     "void CMetalCompletionHandler::AttachToCommandBuffer(const MTLCommandBufferEncap &, const CRelayLoggerPtr &)";
 
+} // namespace
+
 // The reference the completion block owns; cleared once it has run.
-struct CHandlerCell {
+struct CMetalCompletionHandler::Cell {
     CMetalCompletionHandler* handler = nullptr;
 };
-
-} // namespace
 
 CMetalCompletionHandler::~CMetalCompletionHandler() = default;
 
@@ -37,16 +37,20 @@ void CMetalCompletionHandler::AttachToCommandBuffer(const TAOEncap<std::shared_p
     }
     if (!commandBuffer.get())
         return;
-    auto cell = std::make_shared<CHandlerCell>();
+    auto cell = std::make_shared<Cell>();
     AddRef();
     cell->handler = this;
     gOutstanding.fetch_add(1, std::memory_order_acq_rel);
-    commandBuffer.get()->addCompletedHandler([cell](const std::shared_ptr<MTLCommandBuffer>& buffer) {
-        const std::shared_ptr<MTLCommandBuffer> retained = buffer;
-        if (CMetalCompletionHandler* handler = std::exchange(cell->handler, nullptr))
-            handler->Release();
-        gOutstanding.fetch_sub(1, std::memory_order_acq_rel);
-    });
+    commandBuffer.get()->addCompletedHandler(
+        [cell](const std::shared_ptr<MTLCommandBuffer>& buffer) { OnCompleted(*cell, buffer); });
+}
+
+void CMetalCompletionHandler::OnCompleted(Cell& cell, const std::shared_ptr<MTLCommandBuffer>& buffer)
+{
+    const std::shared_ptr<MTLCommandBuffer> retained = buffer;
+    if (CMetalCompletionHandler* handler = std::exchange(cell.handler, nullptr))
+        handler->Release();
+    gOutstanding.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool DescribeTransformFitError(const CImageConversionPars& pars, CLogText& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "portable-core/frames/core/CAbstractFrame.h"
 #include "portable-core/frames/metal/TAOEncap.h"
@@ -27,6 +28,12 @@ public:
     static int32_t GetOutstandingCount();
 
     TBarebonesLazyArray<CAbstractFramePtr> frames;
+
+private:
+    struct Cell;
+    // The completion block's body, on a thread of Metal's choosing: releases
+    // the handler the cell still holds and counts it done.
+    static void OnCompleted(Cell& cell, const std::shared_ptr<MTLCommandBuffer>& buffer);
 };
 
 using CMetalCompletionHandlerPtr = CCountedPtr<CMetalCompletionHandler>;

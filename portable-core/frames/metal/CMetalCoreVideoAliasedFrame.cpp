@@ -75,6 +75,6 @@ AFResult CMetalCoreVideoAliasedFrame::DoUnmap()
 
 void CMetalCoreVideoAliasedFrame::CopyCoreVideoTextures(const CMetalCoreVideoAliasingPars& pars)
 {
-    NoxThrowIfFailed(coreVideoTextures.Realloc(pars.coreVideoTextures.GetItems(), pars.coreVideoTextures.GetCount(),
-                                               pars.coreVideoTextures.GetCount()));
+    NoxThrowIfFailed(coreVideoTextures.Reallocate(pars.coreVideoTextures.GetItems(), pars.coreVideoTextures.GetCount(),
+                                                  pars.coreVideoTextures.GetCount()));
 }

@@ -172,7 +172,7 @@ CMetalFrame::~CMetalFrame()
 
 void CMetalFrame::CopyTextures(const TBarebonesLazyArray<MTLTextureEncap>& source)
 {
-    NoxThrowIfFailed(textures.Realloc(source.GetItems(), source.GetCount(), source.GetCount()));
+    NoxThrowIfFailed(textures.Reallocate(source.GetItems(), source.GetCount(), source.GetCount()));
 }
 
 void CMetalFrame::MakeTextures(const CMetalFrameDevicePtr& device, const CAbstractFrameSpec& spec,

@@ -39,26 +39,14 @@ struct Planes {
     }
 };
 
-// The halving row kind and group size (source bytes) of a plane; false for
-// an element size without one.
-bool GetHalving(int32_t format, int plane, QVPlaneRowKind& kind, int32_t& group)
+// Source bytes of a halving group of the kind, and bytes of its elements.
+constexpr int32_t GroupBytes(QVPlaneRowKind kind)
 {
-    switch (GetBytesPerElement(format, plane)) {
-    case 1:
-        kind = kPlaneHalve1;
-        group = 2;
-        return true;
-    case 2:
-        kind = kPlaneHalve2;
-        group = 4;
-        return true;
-    case 4:
-        kind = format == k422UYVY ? kPlaneHalveUYVY : format == k422YUYV ? kPlaneHalveYUYV : kPlaneHalve4;
-        group = 8;
-        return true;
-    default:
-        return false;
-    }
+    return kind == kPlaneHalve1 ? 2 : kind == kPlaneHalve2 ? 4 : 8;
+}
+constexpr int ElementBytes(QVPlaneRowKind kind)
+{
+    return kind == kPlaneHalve1 ? 1 : kind == kPlaneHalve2 ? 2 : 4;
 }
 
 // The two source positions in a group of each destination byte of the group.
@@ -101,6 +89,119 @@ int32_t GetOneFourthBody(const PlaneWorkItem& plane, int bytesPerElement)
         return destAligned16 ? n / 32 * 32 : 0;
     default:
         return n >= 128 && destAligned16 ? n / 128 * 128 : 0;
+    }
+}
+
+// The row operations of the halving copies: one plane work item each, with
+// the rows the kernel call chose.
+using HalvingRows = void (*)(const PlaneRowRunner& rows, const PlaneWorkItem& plane);
+
+// Each output row the mean of a source row pair; an odd last row is dropped.
+void HalfHeightRows(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
+{
+    const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+    for (int32_t k = 0; k < plane.mRows / 2; ++k) {
+        PlaneRowArgs args;
+        args.s[0] = plane.SourceRow(2 * k);
+        args.s[1] = plane.SourceRow(2 * k + 1);
+        args.d[0] = plane.DestRow(k);
+        args.width = plane.mRowBytes;
+        args.stream = stream;
+        rows.Run(kPlaneAverage, args);
+    }
+}
+
+// Each output element the mean of a neighbouring pair in its row.
+template <QVPlaneRowKind Kind>
+void HalfWidthRows(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
+{
+    const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+    const int32_t group = GroupBytes(Kind);
+    const int32_t outBytes = plane.mRowBytes / group * (group / 2);
+    for (int32_t y = 0; y < plane.mRows; ++y)
+        rows.Run(Kind, plane.DestRow(y), plane.SourceRow(y), outBytes, stream);
+}
+
+// Each output element from a 2 x 2 block. The vector body takes the two
+// rows first, then the two columns, each rounded (1- and 2-byte elements in
+// one pass); how much of a row it covers follows the alignment of rows and
+// pitches. The tail rounds the four samples together.
+template <QVPlaneRowKind Kind>
+void OneFourthRows(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
+{
+    alignas(16) uint8_t averaged[kChunk];
+    const int32_t group = GroupBytes(Kind);
+    const int32_t body = GetOneFourthBody(plane, ElementBytes(Kind));
+    const int32_t whole = plane.mRowBytes / group * group;
+    const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
+    const GroupPositions at = GetPositions(Kind);
+    constexpr bool onePass = Kind == kPlaneHalve1 || Kind == kPlaneHalve2;
+    for (int32_t k = 0; k < plane.mRows / 2; ++k) {
+        const uint8_t* t = plane.SourceRow(2 * k);
+        const uint8_t* b = plane.SourceRow(2 * k + 1);
+        uint8_t* out = plane.DestRow(k);
+        if (onePass) {
+            PlaneRowArgs args;
+            args.s[0] = t;
+            args.s[1] = b;
+            args.d[0] = out;
+            args.width = body / 2;
+            args.stream = stream;
+            rows.Run(Kind == kPlaneHalve1 ? kPlaneQuarter1 : kPlaneQuarter2, args);
+        }
+        for (int32_t x = 0; !onePass && x < body; x += kChunk) {
+            const int32_t n = std::min(kChunk, body - x);
+            PlaneRowArgs args;
+            args.s[0] = t + x;
+            args.s[1] = b + x;
+            args.d[0] = averaged;
+            args.width = n;
+            rows.Run(kPlaneAverage, args);
+            rows.Run(Kind, out + x / 2, averaged, n / 2, stream);
+        }
+        for (int32_t x = body; x < whole; x += group)
+            for (int i = 0; i < group / 2; ++i) {
+                const int first = x + at.first[i];
+                const int second = x + at.second[i];
+                out[x / 2 + i] = static_cast<uint8_t>((t[first] + t[second] + b[first] + b[second] + 2) >> 2);
+            }
+    }
+}
+
+constexpr HalvingRows HalfWidthRows1 = &HalfWidthRows<kPlaneHalve1>;
+constexpr HalvingRows HalfWidthRows2 = &HalfWidthRows<kPlaneHalve2>;
+constexpr HalvingRows HalfWidthRows4 = &HalfWidthRows<kPlaneHalve4>;
+constexpr HalvingRows HalfWidthRowsUYVY = &HalfWidthRows<kPlaneHalveUYVY>;
+constexpr HalvingRows HalfWidthRowsYUYV = &HalfWidthRows<kPlaneHalveYUYV>;
+constexpr HalvingRows OneFourthRows1 = &OneFourthRows<kPlaneHalve1>;
+constexpr HalvingRows OneFourthRows2 = &OneFourthRows<kPlaneHalve2>;
+constexpr HalvingRows OneFourthRows4 = &OneFourthRows<kPlaneHalve4>;
+constexpr HalvingRows OneFourthRowsUYVY = &OneFourthRows<kPlaneHalveUYVY>;
+constexpr HalvingRows OneFourthRowsYUYV = &OneFourthRows<kPlaneHalveYUYV>;
+
+struct HalvingRowOperations {
+    HalvingRows halfWidth;
+    HalvingRows oneFourth;
+};
+
+// The row operations of a plane by its element size (for 4-byte elements
+// by the packed 4:2:2 order); null for an element size without them.
+const HalvingRowOperations* GetHalvingRows(int32_t format, int plane)
+{
+    static constexpr HalvingRowOperations k1{HalfWidthRows1, OneFourthRows1};
+    static constexpr HalvingRowOperations k2{HalfWidthRows2, OneFourthRows2};
+    static constexpr HalvingRowOperations k4{HalfWidthRows4, OneFourthRows4};
+    static constexpr HalvingRowOperations kUYVY{HalfWidthRowsUYVY, OneFourthRowsUYVY};
+    static constexpr HalvingRowOperations kYUYV{HalfWidthRowsYUYV, OneFourthRowsYUYV};
+    switch (GetBytesPerElement(format, plane)) {
+    case 1:
+        return &k1;
+    case 2:
+        return &k2;
+    case 4:
+        return format == k422UYVY ? &kUYVY : format == k422YUYV ? &kYUYV : &k4;
+    default:
+        return nullptr;
     }
 }
 
@@ -169,97 +270,43 @@ void Scalar_Identity8_HalfHeight(QVKernelContext* context)
         const PlaneWorkItem plane = planes.Item(p);
         if (!plane.mSource || !plane.mDest)
             continue;
-        const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
-        for (int32_t k = 0; k < plane.mRows / 2; ++k) {
-            PlaneRowArgs args;
-            args.s[0] = plane.SourceRow(2 * k);
-            args.s[1] = plane.SourceRow(2 * k + 1);
-            args.d[0] = plane.DestRow(k);
-            args.width = plane.mRowBytes;
-            args.stream = stream;
-            rows.Run(kPlaneAverage, args);
-        }
+        HalfHeightRows(rows, plane);
     }
     _mm_sfence();
 }
 
-void Scalar_Identity8_HalfWidth(QVKernelContext* context)
+namespace {
+
+// The halving copies along the rows: each plane's row operation by its
+// element size; a plane without one fails the call and is left out.
+template <HalvingRows HalvingRowOperations::*Operation>
+void RunHalvingRows(QVKernelContext* context)
 {
     const Planes planes(*context);
     const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
     context->mStatus = kQVStatusDone;
     for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
-        QVPlaneRowKind kind;
-        int32_t group;
-        if (!GetHalving(planes.format, p, kind, group)) {
+        const HalvingRowOperations* operations = GetHalvingRows(planes.format, p);
+        if (!operations) {
             context->mStatus = kQVStatusFailed;
             continue;
         }
         const PlaneWorkItem plane = planes.Item(p);
         if (!plane.mSource || !plane.mDest)
             continue;
-        const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
-        const int32_t outBytes = plane.mRowBytes / group * (group / 2);
-        for (int32_t y = 0; y < plane.mRows; ++y)
-            rows.Run(kind, plane.DestRow(y), plane.SourceRow(y), outBytes, stream);
+        (operations->*Operation)(rows, plane);
     }
     _mm_sfence();
+}
+
+}  // namespace
+
+void Scalar_Identity8_HalfWidth(QVKernelContext* context)
+{
+    RunHalvingRows<&HalvingRowOperations::halfWidth>(context);
 }
 
 void Scalar_Identity8_OneFourth(QVKernelContext* context)
 {
-    const Planes planes(*context);
-    const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
-    context->mStatus = kQVStatusDone;
-    alignas(16) uint8_t averaged[kChunk];
-    for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
-        QVPlaneRowKind kind;
-        int32_t group;
-        if (!GetHalving(planes.format, p, kind, group)) {
-            context->mStatus = kQVStatusFailed;
-            continue;
-        }
-        const PlaneWorkItem plane = planes.Item(p);
-        if (!plane.mSource || !plane.mDest)
-            continue;
-        const int32_t body = GetOneFourthBody(plane, GetBytesPerElement(planes.format, p));
-        const int32_t whole = plane.mRowBytes / group * group;
-        const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
-        const GroupPositions at = GetPositions(kind);
-        const bool onePass = kind == kPlaneHalve1 || kind == kPlaneHalve2;
-        for (int32_t k = 0; k < plane.mRows / 2; ++k) {
-            const uint8_t* t = plane.SourceRow(2 * k);
-            const uint8_t* b = plane.SourceRow(2 * k + 1);
-            uint8_t* out = plane.DestRow(k);
-            // Body: the two rows first, then the two columns, each rounded;
-            // 1- and 2-byte elements in one pass.
-            if (onePass) {
-                PlaneRowArgs args;
-                args.s[0] = t;
-                args.s[1] = b;
-                args.d[0] = out;
-                args.width = body / 2;
-                args.stream = stream;
-                rows.Run(kind == kPlaneHalve1 ? kPlaneQuarter1 : kPlaneQuarter2, args);
-            }
-            for (int32_t x = 0; !onePass && x < body; x += kChunk) {
-                const int32_t n = std::min(kChunk, body - x);
-                PlaneRowArgs args;
-                args.s[0] = t + x;
-                args.s[1] = b + x;
-                args.d[0] = averaged;
-                args.width = n;
-                rows.Run(kPlaneAverage, args);
-                rows.Run(kind, out + x / 2, averaged, n / 2, stream);
-            }
-            // Tail: the four samples rounded together.
-            for (int32_t x = body; x < whole; x += group)
-                for (int i = 0; i < group / 2; ++i) {
-                    const int first = x + at.first[i];
-                    const int second = x + at.second[i];
-                    out[x / 2 + i] = static_cast<uint8_t>((t[first] + t[second] + b[first] + b[second] + 2) >> 2);
-                }
-        }
-    }
-    _mm_sfence();
+    RunHalvingRows<&HalvingRowOperations::oneFourth>(context);
 }

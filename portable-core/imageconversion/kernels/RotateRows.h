@@ -17,6 +17,17 @@
 // An element size other than 1, 2 or 4 sets mStatus to -1 and writes nothing.
 using RotateRow = void (*)(const QVRotateJob& job);
 
+// Names a variant's copy members by their unit in bits, CopyUnits8 (bytes)
+// to CopyUnits256 (32-byte units); Body is the variant's copy template,
+// whose argument is the unit in bytes.
+#define QV_ROTATE_COPY_UNITS(Body)                 \
+    constexpr RotateRow CopyUnits8 = &Body<1>;     \
+    constexpr RotateRow CopyUnits16 = &Body<2>;    \
+    constexpr RotateRow CopyUnits32 = &Body<4>;    \
+    constexpr RotateRow CopyUnits64 = &Body<8>;    \
+    constexpr RotateRow CopyUnits128 = &Body<16>;  \
+    constexpr RotateRow CopyUnits256 = &Body<32>
+
 struct RotateRowSet {
     const char* name;
     RotateRow transposeBlocks[3];  // 8x8 bytes, 8x8 words, 4x4 dwords

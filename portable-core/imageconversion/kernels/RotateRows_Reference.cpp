@@ -66,11 +66,13 @@ void CopyUnits(const QVRotateJob& job)
     }
 }
 
+QV_ROTATE_COPY_UNITS(CopyUnits);
+
 }  // namespace
 
 const RotateRowSet kRotateRowsReference = {
     "Reference",
     {&TransposeBlocks<8, 1>, &TransposeBlocks<8, 2>, &TransposeBlocks<4, 4>},
     {&MirrorChunks<8>, &MirrorChunks<16>, &MirrorChunks<32>},
-    {&CopyUnits<1>, &CopyUnits<2>, &CopyUnits<4>, &CopyUnits<8>, &CopyUnits<16>, &CopyUnits<32>},
+    {CopyUnits8, CopyUnits16, CopyUnits32, CopyUnits64, CopyUnits128, CopyUnits256},
 };

@@ -225,6 +225,8 @@ void CopyUnits(const QVRotateJob& job)
     }
 }
 
+QV_ROTATE_COPY_UNITS(CopyUnits);
+
 }  // namespace
 
 #define QV_ROTATE_ROW_SET(variable, name)                                                                          \
@@ -232,5 +234,5 @@ void CopyUnits(const QVRotateJob& job)
         name,                                                                                                      \
         {&TransposeBlocks8x8Bytes, &TransposeBlocks8x8Words, &TransposeBlocks4x4Dwords},                           \
         {&MirrorChunks8, &MirrorChunks16, &MirrorChunks32},                                                        \
-        {&CopyUnits<1>, &CopyUnits<2>, &CopyUnits<4>, &CopyUnits<8>, &CopyUnits<16>, &CopyUnits<32>},              \
+        {CopyUnits8, CopyUnits16, CopyUnits32, CopyUnits64, CopyUnits128, CopyUnits256},                           \
     }

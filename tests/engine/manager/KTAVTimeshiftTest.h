@@ -239,7 +239,7 @@ protected:
     void StartPreview(bool withNDISink = false)
     {
         mPreview = std::make_shared<KTAVPropertyRecorder<KTAVTestPipeline>>(1);
-        mPreview->SetPreviewParameters(KTAVPipelinePreviewParameters{});
+        mPreview->SetPreviewParameters(KTAVPipelinePreviewParams{});
         // Its units without the processor and encoder choice, which the
         // timeshift does not reach.
         KTAVUnitPtr source;

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         KTAVPipelinePreviewTest::SetUp();
-        mManager->SetPreviewPipelineFactory([](const KTAVPipelinePreviewParameters& parameters) -> KTAVUnitPtr {
+        mManager->SetPreviewPipelineFactory([](const KTAVPipelinePreviewParams& parameters) -> KTAVUnitPtr {
             return std::make_shared<KTAVPipelinePreview>(parameters);
         });
     }
@@ -137,7 +137,7 @@ TEST_F(KTAVManagerPipelineControlTest, StopAndRestartMakeAnEqualPreviewPipeline)
     EXPECT_NE(after, before);
     EXPECT_EQ(PipelineCount(), 1u);
     EXPECT_EQ(after->GetUnitState(), KTAVUnitStateRunning);
-    const KTAVPipelinePreviewParameters parameters = after->GetParams();
+    const KTAVPipelinePreviewParams parameters = after->GetParams();
     EXPECT_TRUE(parameters.createPreviewSink);
     EXPECT_EQ(parameters.previewTarget, 7u);
     EXPECT_TRUE(parameters.callerFlag);

@@ -31,16 +31,16 @@ protected:
         KTAVPipelineTest::TearDown();
     }
 
-    static KTAVPipelinePreviewParameters Params(int32_t mainSourceType, int32_t outputSinks)
+    static KTAVPipelinePreviewParams Params(int32_t mainSourceType, int32_t outputSinks)
     {
-        KTAVPipelinePreviewParameters params;
+        KTAVPipelinePreviewParams params;
         params.mainSourceType = mainSourceType;
         params.outputSinks = outputSinks;
         return params;
     }
 
     // Constructed with the GPU and registered; initialised Paused unless asked not to.
-    std::shared_ptr<KTAVPipelinePreview> MakePreview(const KTAVPipelinePreviewParameters& params,
+    std::shared_ptr<KTAVPipelinePreview> MakePreview(const KTAVPipelinePreviewParams& params,
                                                      KTAVResult* initResult = nullptr)
     {
         auto pipeline = std::make_shared<KTAVPipelinePreview>(params);

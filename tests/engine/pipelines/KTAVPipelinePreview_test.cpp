@@ -56,7 +56,7 @@ protected:
 
 TEST_F(KTAVPipelinePreviewUnitsTest, NewPipelineKeepsItsRecordAndTwoWritableProperties)
 {
-    KTAVPipelinePreviewParameters params = Params(kCaptureSourceType, kNDIBit);
+    KTAVPipelinePreviewParams params = Params(kCaptureSourceType, kNDIBit);
     params.previewTarget = 0x77;
     params.callerFlag = true;
     params.liveCommentaryActivated = true;
@@ -64,7 +64,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, NewPipelineKeepsItsRecordAndTwoWritableProp
     EXPECT_EQ(pipeline->GetFriendlyName(), "KTAVPipelinePreview");
     EXPECT_EQ(pipeline->GetPipelineType(), KTAVPipelineTypePreview);
     EXPECT_EQ(pipeline->GetConfigurationQueueName(), "config.KTAVPipeline(type=1)");
-    const KTAVPipelinePreviewParameters kept = pipeline->GetParams();
+    const KTAVPipelinePreviewParams kept = pipeline->GetParams();
     EXPECT_EQ(kept.previewTarget, 0x77u);
     EXPECT_TRUE(kept.callerFlag);
     EXPECT_TRUE(kept.liveCommentaryActivated);
@@ -98,7 +98,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, ManagerSetsPreviewIsLiveOnThePreviewPipelin
 
 TEST_F(KTAVPipelinePreviewUnitsTest, RecordWithoutSourceOrOutputsBuildsThePreviewSinkAlone)
 {
-    KTAVPipelinePreviewParameters params = Params(0, 0);
+    KTAVPipelinePreviewParams params = Params(0, 0);
     params.previewTarget = 0x77;
     auto pipeline = MakePreview(params);
     EXPECT_EQ(pipeline->GetUnitState(), KTAVUnitStatePaused);
@@ -185,7 +185,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, DefaultAudioFailures)
     mManager->RemovePipeline(mPipelines.back());
 
     // No preview sink: the NDI sink is not routed either.
-    KTAVPipelinePreviewParameters params = Params(kCaptureSourceType, kNDIBit);
+    KTAVPipelinePreviewParams params = Params(kCaptureSourceType, kNDIBit);
     params.createPreviewSink = false;
     auto withoutPreview = MakePreview(params);
     EXPECT_EQ(withoutPreview->SelectDefaultAudio().GetCode(), KTAVResult::ErrNotFound);

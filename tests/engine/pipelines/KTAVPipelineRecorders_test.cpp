@@ -209,7 +209,7 @@ TEST_F(KTAVPipelineRecordersTest, RemoveErasesAnEntryWhoseRecorderIsGone)
 
 TEST_F(KTAVPipelineRecordersTest, RecordKeepsTheEncodersOfARemovedRecorder)
 {
-    KTAVPipelinePreviewParameters params = Params(kCaptureSourceType, 0);
+    KTAVPipelinePreviewParams params = Params(kCaptureSourceType, 0);
     params.keepRecordingEncoders = true;
     auto pipeline = std::make_shared<KTAVPipelinePreview>(params);
     pipeline->SetGPU(GPU());

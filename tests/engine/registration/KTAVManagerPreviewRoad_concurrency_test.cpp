@@ -135,14 +135,14 @@ TEST_F(KTAVManagerPreviewRoadTest, StartFeedStopAndRestartAsTheApplicationDoes)
 
     // Stopped and restarted with the record it had.
     ASSERT_TRUE(mManager->InitPipeline(0, false, 0, kTestGeneratorSourceType).Succeeded());
-    const KTAVPipelinePreviewParameters before = Preview()->GetParams();
+    const KTAVPipelinePreviewParams before = Preview()->GetParams();
     mManager->StopCurrentPipelines();
     EXPECT_EQ(PipelineCount(), 0u);
     mManager->RestartCurrentPipelines();
     auto again = Preview();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetUnitState(), KTAVUnitStateRunning);
-    const KTAVPipelinePreviewParameters after = again->GetParams();
+    const KTAVPipelinePreviewParams after = again->GetParams();
     EXPECT_EQ(after.previewTarget, before.previewTarget);
     EXPECT_EQ(after.callerFlag, before.callerFlag);
     EXPECT_EQ(after.outputSinks, before.outputSinks);

@@ -56,7 +56,7 @@ protected:
     // The pipeline answers the host layer from now on.
     void GiveHostLayer()
     {
-        KTAVPipelinePreviewParameters parameters;
+        KTAVPipelinePreviewParams parameters;
         parameters.previewTarget = reinterpret_cast<uintptr_t>(mHost.get());
         mPipeline->SetPreviewParameters(parameters);
     }

@@ -165,7 +165,7 @@ TEST(HdmiRxDetectVideoModeTest, TheDigitiserIsProgrammedFromTheMatchedRow)
     HdmiRx_DetectVideoMode(board.context);
     const HdmiRxState& rx = *board.context.receiver;
     ASSERT_NE(rx.matchedRow, kHdmiRxNoRow);
-    const HdmiRxTiming& row = kHdmiRxPcTimings[rx.matchedRow];
+    const HdmiRxTiming& row = HdmiRxPcTimings[rx.matchedRow];
     EXPECT_EQ(row.activeWidth, 1024);
     EXPECT_EQ(row.syncPolarity, 0) << "the first pass matches the exact polarity";
     auto reg = [&](uint8_t r) { return board.fabric.GetReceiverRegister(0, r); };

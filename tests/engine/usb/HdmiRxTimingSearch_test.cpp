@@ -37,7 +37,7 @@ TEST(HdmiRxTimingSearchTest, TvRowsByLinesRateSyncAndPolarity)
         {"720p at 24 exactly, before the tolerant pass", 750, 24, 0, 5, kHdmiRxMatchSyncMeasured, 0, 10},
     };
     for (const SearchCase& c : cases) {
-        EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, c.lines, c.rate, c.polarity,
+        EXPECT_EQ(HdmiRx_SearchTimingTable(HdmiRxTvTimings, kHdmiRxTvTimingCount, c.lines, c.rate, c.polarity,
                                            c.syncWidth, c.mode, c.interlace),
                   c.result)
             << c.name;
@@ -57,16 +57,16 @@ TEST(HdmiRxTimingSearchTest, PcTableTellingRowsAndSearches)
         {320, {232, 56, 48, 96, 0, 0, 2640, 1125, 191, 41, 1920, 1080, 50, 3, 5625, 5, 148500, 44, 0}},
     };
     for (const RowCase& c : rows) {
-        const HdmiRxTiming& row = kHdmiRxPcTimings[c.index];
+        const HdmiRxTiming& row = HdmiRxPcTimings[c.index];
         EXPECT_EQ(std::memcmp(&row, &c.row, sizeof row), 0) << c.index;
-        EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxPcTimings, kHdmiRxPcTimingCount, row.totalLines, row.frameRate,
+        EXPECT_EQ(HdmiRx_SearchTimingTable(HdmiRxPcTimings, kHdmiRxPcTimingCount, row.totalLines, row.frameRate,
                                            row.syncPolarity, row.verticalSyncWidth, kHdmiRxMatchExact,
                                            row.interlaced),
                   uint32_t(c.index))
             << c.index;
     }
     int interlaced = 0;
-    for (const HdmiRxTiming& row : kHdmiRxPcTimings) {
+    for (const HdmiRxTiming& row : HdmiRxPcTimings) {
         interlaced += row.interlaced;
         EXPECT_GT(row.totalPixels, row.activeWidth);
         EXPECT_GT(row.totalLines, row.activeHeight / (row.interlaced ? 2 : 1));
@@ -80,9 +80,9 @@ TEST(HdmiRxTimingSearchTest, TheSpareRowIsSearchedOnlyWhenGiven)
     spare.totalLines = 999;
     spare.frameRate = 42;
     spare.verticalSyncWidth = 3;
-    EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, 999, 42, 0, 3, 0, 0),
+    EXPECT_EQ(HdmiRx_SearchTimingTable(HdmiRxTvTimings, kHdmiRxTvTimingCount, 999, 42, 0, 3, 0, 0),
               kHdmiRxNoTimingMatch);
-    EXPECT_EQ(HdmiRx_SearchTimingTable(kHdmiRxTvTimings, kHdmiRxTvTimingCount, 999, 42, 0, 3, 0, 0, &spare),
+    EXPECT_EQ(HdmiRx_SearchTimingTable(HdmiRxTvTimings, kHdmiRxTvTimingCount, 999, 42, 0, 3, 0, 0, &spare),
               uint32_t(kHdmiRxTvTimingCount));
 }
 

@@ -67,7 +67,7 @@ TEST(TAOEncap, CopyingThreeTexturesRetainsEachAndFitsTheCount)
     for (const auto& texture : textures)
         source.Append(MTLTextureEncap(texture));
     TBarebonesLazyArray<MTLTextureEncap> copy;
-    ASSERT_EQ(copy.Realloc(source.GetItems(), source.GetCount(), source.GetCount()), 0);
+    ASSERT_EQ(copy.Reallocate(source.GetItems(), source.GetCount(), source.GetCount()), 0);
     EXPECT_EQ(copy.GetCount(), 3);
     EXPECT_EQ(copy.GetCapacity(), 3);
     for (int i = 0; i < 3; ++i) {

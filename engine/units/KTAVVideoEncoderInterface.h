@@ -10,9 +10,9 @@
 // capability flags and its check of a configuration. KTAVVideoEncoder, above
 // the units in engine/codecs, implements it, so the lookups reach an encoder
 // by a dynamic cast to this without including the codecs.
-class KTAVVideoEncoderTypeInterface {
+class KTAVVideoEncoderInterface {
 public:
-    virtual ~KTAVVideoEncoderTypeInterface() = default;
+    virtual ~KTAVVideoEncoderInterface() = default;
 
     // 1 x264, 6 VideoToolbox (the names of KTAVVideoEncoderType).
     virtual int32_t GetEncoderType() const = 0;

@@ -4,7 +4,7 @@
 
 // How a preview pipeline is to be built. The engine manager keeps a copy
 // when it stops the preview, to start an equal one later.
-struct KTAVPipelinePreviewParameters {
+struct KTAVPipelinePreviewParams {
     // Add a preview sink when the units are built.
     bool createPreviewSink = true;
     // Handed unchanged to the preview sink.

@@ -1,9 +1,9 @@
-#include "engine/codecs/bitstream/HEVCFormatString.h"
+#include "engine/codecs/bitstream/FormatString.h"
 
 #include <cstdio>
 #include <cstring>
 
-std::string HEVCFormatStringV(const char* format, va_list arguments) {
+std::string FormatStringV(const char* format, va_list arguments) {
     if (!format)
         return {};
     // A first guess from the format's length, then once more at the exact size.
@@ -26,10 +26,10 @@ std::string HEVCFormatStringV(const char* format, va_list arguments) {
     return text;
 }
 
-std::string HEVCFormatString(const char* format, ...) {
+std::string FormatString(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::string text = HEVCFormatStringV(format, arguments);
+    std::string text = FormatStringV(format, arguments);
     va_end(arguments);
     return text;
 }
