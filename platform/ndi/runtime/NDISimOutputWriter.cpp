@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <xxhash.h>
+#include <xxh_x86dispatch.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -265,7 +266,8 @@ void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const 
         return;
     ++mVideosThisSecond;
     ++mVideosTotal;
-    const uint64_t hash = XXH3_64bits(data, static_cast<size_t>(PictureBytes(frame)));
+    // The same hash with the widest vector code the CPU has.
+    const uint64_t hash = XXH3_64bits_dispatch(data, static_cast<size_t>(PictureBytes(frame)));
     if (mHasLastPicture && hash == mLastPictureHash) {
         ++mRepeatsThisSecond;
         ++mRepeatsTotal;
@@ -459,9 +461,15 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
                 out[3 * x + 2] = row[4 * x];
             }
         } else if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* pair = row + 4 * (x / 2);
-                YUVToRGB(pair[1 + 2 * (x % 2)], pair[0], pair[2], out + 3 * x);
+            // Two pixels share a pair's chroma.
+            for (int x = 0; x + 1 < w; x += 2) {
+                const uint8_t* pair = row + 2 * x;
+                YUVToRGB(pair[1], pair[0], pair[2], out + 3 * x);
+                YUVToRGB(pair[3], pair[0], pair[2], out + 3 * x + 3);
+            }
+            if (w % 2 != 0) {
+                const uint8_t* pair = row + 2 * (w - 1);
+                YUVToRGB(pair[1], pair[0], pair[2], out + 3 * (w - 1));
             }
         } else {
             const uint8_t* chroma = data + stride * h + stride * (y / 2);
