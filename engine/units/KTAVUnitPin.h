@@ -95,6 +95,8 @@ private:
     std::weak_ptr<KTAVUnit> mUnit;
     const int32_t mPinIndex;
     std::atomic<bool> mHasData{false};
+    // The queue is a started passthrough queue whose target is this pin.
+    std::atomic<bool> mDirectPassthrough{false};
     // Counted on the writing thread and read from any thread.
     std::atomic<int64_t> mBufferCount{0};
     std::atomic<int64_t> mByteCount{0};
