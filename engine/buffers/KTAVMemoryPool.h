@@ -405,6 +405,9 @@ private:
         entry.mState.store(state, std::memory_order_release);
         ++mEntryCount;
         mIndexOfBuffer.Insert(buffer, index);
+        // A bit a thread set while Clear ran may have outlived the old entry.
+        for (int c = 0; c < kReuseClasses; ++c)
+            SetFree(c, index, false);
         Hold(cache, entry, index, state);
         *out = buffer;
         return true;
