@@ -42,6 +42,9 @@ public:
     int32_t GetReceiverCount();
     ReceiverList GetReceivers();
 
+protected:
+    KTAVResult DeliverDirect(KTAVMediaBufferPtr buffer) override { return Deliver(std::move(buffer)); }
+
 private:
     // Held while the receivers are called, so a connection change waits
     // for a delivery in progress.

@@ -162,10 +162,15 @@ KTAVResult KTAVUnitPin::AddBuffer(KTAVMediaBufferPtr buffer)
     mHasData.store(true, std::memory_order_release);
     if (buffer && mDirectPassthrough.load(std::memory_order_acquire)) {
         // As the queue's delivery: the target's answer is not passed on.
-        (void)ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
+        (void)DeliverDirect(std::move(buffer));
         return KTAVResult::Ok;
     }
     return mQueue->AddBuffer(std::move(buffer));
+}
+
+KTAVResult KTAVUnitPin::DeliverDirect(KTAVMediaBufferPtr buffer)
+{
+    return ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
 }
 
 // The pull operations need a pull-mode pin with a queue.

@@ -84,6 +84,9 @@ public:
     static std::shared_ptr<KTAVQueueInterface> CreateQueue(KTAVPinQueueMode mode, const std::string& name);
 
 protected:
+    // A started passthrough pin's delivery of a buffer to itself: its
+    // ReceiveMediaBuffer, with the buffer handed over rather than copied.
+    virtual KTAVResult DeliverDirect(KTAVMediaBufferPtr buffer);
     // The pin as the queue's delivery target.
     std::shared_ptr<KTAVMediaBufferDelegate> GetSelfAsDelegate();
     bool IsPullMode() const;
