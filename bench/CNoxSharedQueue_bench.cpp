@@ -1,7 +1,9 @@
 // Round trips of buffers through the shared queue: a producer thread takes a
 // free buffer, fills it and puts it on the filled list; the consumer takes it
-// and gives it back as free. Peers: two blocking queues of mutex, condition
-// and deque (free and filled), and two lock-free rings as the floor.
+// and gives it back as free. 8 buffers (a capture ring) and 1,024 (the lists
+// bounded at 1,024) circulate. Peers: two blocking queues of mutex, condition
+// and deque (free and filled) of the same capacity, and two lock-free rings
+// as the floor.
 #include "portable-core/threads/CNoxSharedQueue.h"
 
 #include <benchmark/benchmark.h>
@@ -35,11 +37,11 @@ CNoxSharedQueueBuffer* TakeFilled(CNoxSharedQueue& queue)
     return buffer;
 }
 
-void BM_SharedQueueRoundTrip(benchmark::State& state)
+void SharedQueueRoundTrip(benchmark::State& state, int buffers)
 {
     const int64_t items = state.range(0);
     CNoxSharedQueue queue;
-    for (int i = 0; i < kBuffers; ++i)
+    for (int i = 0; i < buffers; ++i)
         queue.AddBuffer(kBufferBytes);
     for (auto _ : state) {
         std::thread producer([&] {
@@ -61,16 +63,26 @@ void BM_SharedQueueRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * items);
 }
 
+void BM_SharedQueueRoundTrip(benchmark::State& state)
+{
+    SharedQueueRoundTrip(state, kBuffers);
+}
+
+void BM_SharedQueueRoundTrip1024(benchmark::State& state)
+{
+    SharedQueueRoundTrip(state, 1024);
+}
+
 // The same protocol over any pair of queues of buffer pointers.
 template <typename Queue>
-void RoundTrip(benchmark::State& state)
+void RoundTrip(benchmark::State& state, int buffers = kBuffers)
 {
     const int64_t items = state.range(0);
     std::vector<CNoxSharedQueueBuffer*> all;
-    for (int i = 0; i < kBuffers; ++i)
+    for (int i = 0; i < buffers; ++i)
         all.push_back(new CNoxSharedQueueBuffer(kBufferBytes));
-    Queue free(kBuffers);
-    Queue filled(kBuffers);
+    Queue free(static_cast<size_t>(buffers));
+    Queue filled(static_cast<size_t>(buffers));
     for (CNoxSharedQueueBuffer* buffer : all)
         free.Put(buffer);
     for (auto _ : state) {
@@ -100,6 +112,11 @@ void BM_PlainQueuesRoundTrip(benchmark::State& state)
     RoundTrip<PlainBlockingQueue<CNoxSharedQueueBuffer*>>(state);
 }
 
+void BM_PlainQueuesRoundTrip1024(benchmark::State& state)
+{
+    RoundTrip<PlainBlockingQueue<CNoxSharedQueueBuffer*>>(state, 1024);
+}
+
 void BM_SpscRingsRoundTrip(benchmark::State& state)
 {
     RoundTrip<SpscRing<CNoxSharedQueueBuffer*>>(state);
@@ -109,9 +126,13 @@ constexpr int kItems = 1 << 18;
 BENCHMARK(BM_SharedQueueRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQueuesRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpscRingsRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedQueueRoundTrip1024)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainQueuesRoundTrip1024)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two mutex + condition + deque",
                    "BM_SharedQueueRoundTrip/262144/real_time", "BM_PlainQueuesRoundTrip/262144/real_time");
+PONTARO_BENCH_PEER("CNoxSharedQueue round trip, 1,024 buffers, vs two mutex + condition + deque of 1,024",
+                   "BM_SharedQueueRoundTrip1024/262144/real_time", "BM_PlainQueuesRoundTrip1024/262144/real_time");
 PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two lock-free SPSC rings (floor)",
                    "BM_SharedQueueRoundTrip/262144/real_time", "BM_SpscRingsRoundTrip/262144/real_time");
 PONTARO_BENCH_PEER("two mutex + condition + deque vs two lock-free SPSC rings (floor)",

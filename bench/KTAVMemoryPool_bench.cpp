@@ -1,5 +1,5 @@
 // The RAM pool's get and release of a 1080p frame beside malloc and free, on
-// one thread and on four threads sharing the pool (as the engine's threads
+// one, four and eight threads sharing the pool (as the engine's threads
 // do). The first write into a fresh block, which is what a pool saves, is
 // measured by KTAVMemoryPoolFresh_bench.cpp.
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
@@ -37,7 +37,7 @@ void BM_PoolAllocateRelease1080p(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PoolAllocateRelease1080p)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_PoolAllocateRelease1080p)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 void BM_MallocFree1080p(benchmark::State& state)
 {
@@ -50,7 +50,7 @@ void BM_MallocFree1080p(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MallocFree1080p)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MallocFree1080p)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 
 // The pool with 40 live entries of mixed size classes ahead of the frame's.
 void BM_PoolAllocateReleaseMixedEntries(benchmark::State& state)
@@ -76,6 +76,8 @@ PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 1 thre
                    "BM_PoolAllocateRelease1080p/real_time/threads:1", "BM_MallocFree1080p/real_time/threads:1");
 PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 4 threads",
                    "BM_PoolAllocateRelease1080p/real_time/threads:4", "BM_MallocFree1080p/real_time/threads:4");
+PONTARO_BENCH_PEER("RAM pool get+release of a 1080p frame vs malloc+free, 8 threads",
+                   "BM_PoolAllocateRelease1080p/real_time/threads:8", "BM_MallocFree1080p/real_time/threads:8");
 PONTARO_BENCH_PEER("RAM pool get+release behind 40 entries of mixed sizes vs malloc+free",
                    "BM_PoolAllocateReleaseMixedEntries", "BM_MallocFree1080p/real_time/threads:1");
 

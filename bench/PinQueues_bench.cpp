@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -233,6 +234,61 @@ PONTARO_BENCH_PEER("threaded blocking queue, 1M items, vs a lock-free SPSC ring 
                    "BM_ThreadedBlockingQueueItems/1048576/real_time", "BM_SpscRingItems/1048576/real_time");
 PONTARO_BENCH_PEER("mutex + condition + deque, 1M items, vs a lock-free SPSC ring (floor)",
                    "BM_PlainBlockingQueueItems/1048576/real_time", "BM_SpscRingItems/1048576/real_time");
+
+// The queue's shapes, each beside its peer in turns (both live for the whole
+// run; each iteration times one turn of each, so that both see the same
+// moment of a loaded machine). One writer (this thread) and one delivering
+// thread; a turn adds its buffers and waits until all are delivered.
+// range(0): 0 unbounded (a non-blocking queue whose limit is never
+// reached), 1 blocking bounded at 1,024, 2 blocking at 30 (a pin's limit),
+// with 4,096 references to small buffers a turn; 3 one 1080p buffer a turn,
+// 4 30 1080p buffers a turn (limit 30). The peers have the same capacity.
+constexpr int kThreaded = 2;
+
+void BM_QueueShapeTurns(benchmark::State& state)
+{
+    EnsureRamPool();
+    const int shape = static_cast<int>(state.range(0));
+    const bool frames1080p = shape >= 3;
+    const int limit = shape == 0 ? std::numeric_limits<int>::max() : shape == 1 ? 1024 : 30;
+    const int perTurn = shape == 3 ? 1 : shape == 4 ? 30 : 4096;
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(frames1080p ? kFrameBytes : 64);
+    auto ourReceiver = std::make_shared<CountingReceiver>();
+    auto peerReceiver = std::make_shared<CountingReceiver>();
+    KTAVThreadedBufferQueue queue("bench", shape == 0 ? kThreaded : kThreadedBlocking, limit, 1 << 30);
+    queue.Start(ourReceiver);
+    PlainDeliveryQueue peer(static_cast<size_t>(limit), peerReceiver);
+    int64_t ourSent = 0;
+    int64_t peerSent = 0;
+    auto send = [&](auto& q, CountingReceiver& receiver, int64_t& sent) {
+        for (int i = 0; i < perTurn; ++i) {
+            q.AddBuffer(frames[size_t(sent & 7)]);
+            ++sent;
+        }
+        while (receiver.mCount.load(std::memory_order_acquire) < sent)
+            std::this_thread::yield();
+    };
+    {
+        PontaroBenchTurns turns(state, perTurn);
+        for (auto _ : state)
+            turns.Turn([&] { send(queue, *ourReceiver, ourSent); }, [&] { send(peer, *peerReceiver, peerSent); });
+    }
+    queue.Abort();
+    queue.Stop();
+    state.SetItemsProcessed(ourSent);
+}
+BENCHMARK(BM_QueueShapeTurns)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+PONTARO_BENCH_PEER("threaded queue, unbounded, 4,096 small buffers a turn, vs mutex + condition + deque (turns)",
+                   "BM_QueueShapeTurns/0/manual_time", "BM_QueueShapeTurns/0/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue bounded at 1,024, 4,096 small buffers a turn, vs mutex + condition + deque of 1,024 (turns)",
+                   "BM_QueueShapeTurns/1/manual_time", "BM_QueueShapeTurns/1/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue bounded at 30, 4,096 small buffers a turn, vs mutex + condition + deque of 30 (turns)",
+                   "BM_QueueShapeTurns/2/manual_time", "BM_QueueShapeTurns/2/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue, one 1080p buffer a turn, vs mutex + condition + deque (turns)",
+                   "BM_QueueShapeTurns/3/manual_time", "BM_QueueShapeTurns/3/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue, 30 1080p buffers a turn, vs mutex + condition + deque (turns)",
+                   "BM_QueueShapeTurns/4/manual_time", "BM_QueueShapeTurns/4/manual_time:peer");
 
 // Add-to-delivery time of one buffer through an idle threaded queue.
 void BM_ThreadedQueueAddToDelivery(benchmark::State& state)

@@ -59,16 +59,55 @@ TJSON Large()
     return root;
 }
 
-const std::string& Text(bool large)
+// A document of another shape, about 1 MB: chains of objects nested 40
+// deep, each level mostly numbers (an array of 40 integers and fractions),
+// every eighth level with a long string (1.5 kB of text with escapes and
+// non-ASCII letters).
+TJSON Shaped()
+{
+    std::string note;
+    while (note.size() < 1500)
+        note += "A long note of a recording, \"quoted\" words, tabs\t and \xC3\xA9t\xC3\xA9 letters; ";
+    TJSON root;
+    TJSON chains = TJSON::EmptyArray();
+    for (int c = 0; c < 14; ++c) {
+        TJSON inner;
+        for (int depth = 40; depth > 0; --depth) {
+            TJSON level;
+            TJSON numbers = TJSON::EmptyArray();
+            for (int k = 0; k < 40; ++k) {
+                if (k % 2 == 0)
+                    numbers.AppendInt(int64_t(c) * 1000003 + depth * 7919 + k);
+                else
+                    numbers.AppendDouble(c * 0.25 + depth * 1.0e-3 + k * 3.0e-7);
+            }
+            level.SetMember("numbers", numbers);
+            level.SetInt("depth", depth);
+            if (depth % 8 == 0)
+                level.SetString("note", note);
+            if (depth < 40)
+                level.SetMember("inner", inner);
+            inner = level;
+        }
+        chains.AppendValue(inner);
+    }
+    root.SetMember("chains", chains);
+    return root;
+}
+
+// 0: the settings-sized document; 1: the 1 MB settings-like one; 2: the
+// 1 MB one of another shape.
+const std::string& Text(int64_t which)
 {
     static const std::string small = [] { int l = 0; return SettingsLike().ToString(&l); }();
     static const std::string big = [] { int l = 0; return Large().ToString(&l); }();
-    return large ? big : small;
+    static const std::string shaped = [] { int l = 0; return Shaped().ToString(&l); }();
+    return which == 0 ? small : which == 1 ? big : shaped;
 }
 
 void BM_OurParse(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     for (auto _ : state) {
         TJSON value(text);
         benchmark::DoNotOptimize(value.GetNode());
@@ -78,7 +117,7 @@ void BM_OurParse(benchmark::State& state)
 
 void BM_NlohmannParse(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     for (auto _ : state) {
         nlohmann::json value = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(value);
@@ -88,7 +127,7 @@ void BM_NlohmannParse(benchmark::State& state)
 
 void BM_OurSerialize(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     const TJSON value(text);
     for (auto _ : state) {
         int level = 0;
@@ -100,7 +139,7 @@ void BM_OurSerialize(benchmark::State& state)
 
 void BM_NlohmannSerialize(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     const nlohmann::json value = nlohmann::json::parse(text);
     for (auto _ : state) {
         std::string out = value.dump(1, '\t');
@@ -112,7 +151,7 @@ void BM_NlohmannSerialize(benchmark::State& state)
 // The parser is kept from one document to the next, as its users keep it.
 void BM_SimdjsonParse(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     const simdjson::padded_string padded(text);
     simdjson::dom::parser parser;
     for (auto _ : state) {
@@ -128,7 +167,7 @@ void BM_SimdjsonParse(benchmark::State& state)
 
 void BM_OurSerializeCompact(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     const TJSON value(text);
     for (auto _ : state) {
         std::string out = value.ToString(nullptr);
@@ -139,7 +178,7 @@ void BM_OurSerializeCompact(benchmark::State& state)
 
 void BM_NlohmannDump(benchmark::State& state)
 {
-    const std::string& text = Text(state.range(0) != 0);
+    const std::string& text = Text(state.range(0));
     const nlohmann::json value = nlohmann::json::parse(text);
     for (auto _ : state) {
         std::string out = value.dump();
@@ -148,10 +187,10 @@ void BM_NlohmannDump(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// Argument 0: the settings-sized document; 1: the document of about 1 MB.
-BENCHMARK(BM_OurParse)->Arg(0)->Arg(1);
-BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(1);
-BENCHMARK(BM_SimdjsonParse)->Arg(0)->Arg(1);
+// Argument: the document (Text).
+BENCHMARK(BM_OurParse)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_SimdjsonParse)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_OurSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_OurSerializeCompact)->Arg(0)->Arg(1);
@@ -161,6 +200,8 @@ PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs nlohmann pars
                    "BM_NlohmannParse/1");
 PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs simdjson (upper anchor)", "BM_OurParse/1",
                    "BM_SimdjsonParse/1");
+PONTARO_BENCH_PEER("JSON parse of a 1 MB document of deep nesting, numbers and long strings vs nlohmann parse",
+                   "BM_OurParse/2", "BM_NlohmannParse/2");
 PONTARO_BENCH_PEER("JSON parse of a settings-sized document vs nlohmann parse", "BM_OurParse/0",
                    "BM_NlohmannParse/0");
 PONTARO_BENCH_PEER("JSON compact write of the same tree vs nlohmann dump()", "BM_OurSerializeCompact/1",

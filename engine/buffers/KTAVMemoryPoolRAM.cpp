@@ -28,7 +28,7 @@ void KTAVMemoryPoolRAM::Dump()
     // under the pool's mutex and dropped.
     ForEachEntry([](const Entry& entry) {
         char line[512];
-        std::snprintf(line, sizeof(line), "  %s %lld bytes %s created %lld\n", entry.mInUse ? "used" : "free",
+        std::snprintf(line, sizeof(line), "  %s %lld bytes %s created %lld\n", entry.IsInUse() ? "used" : "free",
                       entry.mConfig, entry.mOwnerName.c_str(), static_cast<long long>(entry.mCreationTime));
     });
 }

@@ -14,6 +14,7 @@
 #include "portable-core/threads/CNoxThreadCondition.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/NoxSpinBriefly.h"
 #include "portable-core/threads/NoxThreadFunctions.h"
 #include "portable-core/time/NoxMonotonicClock.h"
 
@@ -85,11 +86,13 @@ struct KTAVThreadedBufferQueue::Shared {
     // any wait; nobody waiting, nothing is signalled.
     void WakeWorker()
     {
+        adds.store(adds.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (workerWaiting)
             wake.Signal();
     }
     void WakeWriters()
     {
+        roomChanges.store(roomChanges.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (waitingWriters > 0)
             room.Broadcast();
     }
@@ -102,7 +105,14 @@ struct KTAVThreadedBufferQueue::Shared {
     CNoxThreadCondition room;
     KTAVBufferList buffers;
     bool workerWaiting = false;  // under mutex
+    // Counts of adds and of changes that may make room, changed under mutex:
+    // a worker or writer about to wait spins on them a moment first, without
+    // the mutex, so that a steady stream needs no sleep and no wake-up.
+    std::atomic<uint64_t> adds{0};
+    std::atomic<uint64_t> roomChanges{0};
     std::weak_ptr<KTAVMediaBufferDelegate> target;
+    // Changed with target, under mutex: the worker copies target only then.
+    uint64_t targetVersion = 0;
     std::atomic<int32_t> delayMsec{0};
     bool stopRequested = false;  // under mutex
     int waitingWriters = 0;      // under mutex
@@ -122,11 +132,22 @@ void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
     CNoxThreadMutexLocker lock(mutex);
     if (generation.load() == myGeneration)
         workerThreadID.store(GetCurrentThreadID());
+    // The worker's own copy of the target, locked outside the mutex.
+    std::weak_ptr<KTAVMediaBufferDelegate> myTarget;
+    uint64_t myTargetVersion = ~uint64_t{0};
     while (generation.load() == myGeneration) {
         if (buffers.empty()) {
             // A stop is honoured once everything queued has been delivered.
             if (stopRequested)
                 break;
+            const uint64_t seen = adds.load(std::memory_order_acquire);
+            lock.Unlock();
+            const bool added = NoxSpinBriefly([&] {
+                return adds.load(std::memory_order_acquire) != seen || generation.load() != myGeneration;
+            });
+            lock.Lock();
+            if (added || !buffers.empty() || stopRequested)
+                continue;
             workerWaiting = true;
             wake.Wait(&mutex.mMutex, -1);
             workerWaiting = false;
@@ -146,13 +167,16 @@ void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
                 continue;
             }
         }
-        // One lock per buffer: taken off the list and the receiver found
-        // under it, delivered after it.
+        // One lock per buffer: taken off the list under it, delivered after it.
         KTAVMediaBufferPtr buffer = std::move(buffers.front());
         buffers.pop_front();
         WakeWriters();
-        std::shared_ptr<KTAVMediaBufferDelegate> receiver = target.lock();
+        if (myTargetVersion != targetVersion) {
+            myTarget = target;
+            myTargetVersion = targetVersion;
+        }
         lock.Unlock();
+        std::shared_ptr<KTAVMediaBufferDelegate> receiver = myTarget.lock();
         if (receiver)
             (void)receiver->ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
         buffer.reset();
@@ -231,6 +255,7 @@ KTAVResult KTAVThreadedBufferQueue::Start(std::shared_ptr<KTAVMediaBufferDelegat
     {
         CNoxThreadMutexLocker lock(mShared->mutex);
         mShared->target = target;
+        ++mShared->targetVersion;
     }
     mAborted.store(false);
     if (mPassthrough || mPull)
@@ -452,8 +477,22 @@ KTAVResult KTAVThreadedBufferQueue::AddBlocking(KTAVMediaBufferPtr& buffer)
                 mShared->DeliverBuffer(added);
             return KTAVResult::Ok;
         }
-        if (deadline == 0)
+        if (deadline == 0) {
             deadline = GetMonotonicTimeNs() + kBlockingWaitNs;
+            // The first time full: room made within a moment needs no sleep.
+            const uint64_t seen = mShared->roomChanges.load(std::memory_order_acquire);
+            lock.Unlock();
+            const bool changed = NoxSpinBriefly([&] {
+                return mShared->roomChanges.load(std::memory_order_acquire) != seen || mAborted.load();
+            });
+            if (changed)
+                continue;
+            lock.Lock();
+            if (mAborted.load())
+                return KTAVResult::ErrNotInitialized;
+            if (static_cast<int>(mShared->buffers.size()) < EffectiveLimit())
+                continue;
+        }
         const int64_t remaining = deadline - GetMonotonicTimeNs();
         if (remaining <= 0)
             return KTAVResult::ErrInsufficientMemory;

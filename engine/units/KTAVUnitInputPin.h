@@ -16,4 +16,7 @@ public:
     // ErrNullPointer once the unit is gone.
     virtual KTAVResult DeliverToUnit(KTAVMediaBufferPtr buffer);
     virtual std::string GetName() const { return GetFriendlyName(); }
+
+protected:
+    KTAVResult DeliverDirect(KTAVMediaBufferPtr buffer) override { return DeliverToUnit(std::move(buffer)); }
 };

@@ -41,13 +41,13 @@ KTAVResult KTAVUnitOutputPin::Deliver(KTAVMediaBufferPtr buffer)
 
     KTAVResult result = KTAVResult::Ok;
     CNoxThreadMutexLocker locker(mReceiverMutex);
-    for (const auto& entry : mReceivers) {
-        std::shared_ptr<KTAVMediaBufferDelegate> receiver = entry.lock();
+    for (const Receiver& entry : mReceivers) {
+        std::shared_ptr<KTAVMediaBufferDelegate> receiver = entry.delegate.lock();
         if (!receiver)
             continue;
         KTAVResult delivered = KTAVResult::Ok;
-        if (auto* inputPin = dynamic_cast<KTAVUnitInputPin*>(receiver.get()))
-            delivered = inputPin->AddBuffer(buffer);
+        if (entry.inputPin)
+            delivered = entry.inputPin->AddBuffer(buffer);
         else
             delivered = receiver->ReceiveMediaBuffer(GetUnit(), buffer);
         if (!delivered.Succeeded())
@@ -58,8 +58,9 @@ KTAVResult KTAVUnitOutputPin::Deliver(KTAVMediaBufferPtr buffer)
 
 KTAVResult KTAVUnitOutputPin::AddReceiver(std::shared_ptr<KTAVMediaBufferDelegate> receiver)
 {
+    KTAVUnitInputPin* inputPin = dynamic_cast<KTAVUnitInputPin*>(receiver.get());
     CNoxThreadMutexLocker locker(mReceiverMutex);
-    mReceivers.push_back(receiver);
+    mReceivers.push_back(Receiver{receiver, inputPin});
     if (mReceivers.size() > kExpectedMaxReceivers)
         KTAVAssertionFailed();
     return KTAVResult::Ok;
@@ -68,8 +69,8 @@ KTAVResult KTAVUnitOutputPin::AddReceiver(std::shared_ptr<KTAVMediaBufferDelegat
 KTAVResult KTAVUnitOutputPin::RemoveReceiver(std::shared_ptr<KTAVMediaBufferDelegate> receiver)
 {
     CNoxThreadMutexLocker locker(mReceiverMutex);
-    mReceivers.remove_if([&receiver](const std::weak_ptr<KTAVMediaBufferDelegate>& entry) {
-        std::shared_ptr<KTAVMediaBufferDelegate> live = entry.lock();
+    mReceivers.remove_if([&receiver](const Receiver& entry) {
+        std::shared_ptr<KTAVMediaBufferDelegate> live = entry.delegate.lock();
         return !live || live == receiver;
     });
     return KTAVResult::Ok;
@@ -90,5 +91,8 @@ int32_t KTAVUnitOutputPin::GetReceiverCount()
 KTAVUnitOutputPin::ReceiverList KTAVUnitOutputPin::GetReceivers()
 {
     CNoxThreadMutexLocker locker(mReceiverMutex);
-    return mReceivers;
+    ReceiverList receivers;
+    for (const Receiver& entry : mReceivers)
+        receivers.push_back(entry.delegate);
+    return receivers;
 }

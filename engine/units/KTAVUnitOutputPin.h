@@ -6,6 +6,8 @@
 #include <list>
 #include <memory>
 
+class KTAVUnitInputPin;
+
 // An output pin: buffers its queue delivers go to every connected receiver,
 // in the order of connection. Receivers are held weakly; one that is gone is
 // skipped. Named "<unit>-Out <index>", or "KTAVUnitOutputPin-Out <index>"
@@ -40,9 +42,17 @@ public:
     int32_t GetReceiverCount();
     ReceiverList GetReceivers();
 
+protected:
+    KTAVResult DeliverDirect(KTAVMediaBufferPtr buffer) override { return Deliver(std::move(buffer)); }
+
 private:
     // Held while the receivers are called, so a connection change waits
     // for a delivery in progress.
     CNoxThreadMutex mReceiverMutex{true};
-    ReceiverList mReceivers;
+    // Each receiver with its input-pin side, found once when it connects.
+    struct Receiver {
+        std::weak_ptr<KTAVMediaBufferDelegate> delegate;
+        KTAVUnitInputPin* inputPin;
+    };
+    std::list<Receiver> mReceivers;
 };

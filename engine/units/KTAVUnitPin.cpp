@@ -110,7 +110,12 @@ KTAVResult KTAVUnitPin::Start()
         return KTAVResult::ErrNullPointer;
     }
     queue->SetMaxBufferCount(kQueueMaxBuffersWhenStarted);
-    return queue->Start(GetSelfAsDelegate());
+    std::shared_ptr<KTAVMediaBufferDelegate> self = GetSelfAsDelegate();
+    const KTAVResult result = queue->Start(self);
+    // A passthrough queue started with this pin as its target hands every
+    // buffer straight back to it: AddBuffer then calls the pin itself.
+    mDirectPassthrough.store(result.Succeeded() && self && queue->IsPassthrough(), std::memory_order_release);
+    return result;
 }
 
 void KTAVUnitPin::Release()
@@ -131,6 +136,7 @@ KTAVResult KTAVUnitPin::SetQueueMode(KTAVPinQueueMode mode)
     if (HasData())
         KTAVAssertionFailed();
     Release();
+    mDirectPassthrough.store(false, std::memory_order_release);
     mQueueMode = mode;
     std::shared_ptr<KTAVQueueInterface> previous = std::move(mQueue);
     mQueue = CreateQueue(mode, GetFriendlyName());
@@ -154,7 +160,17 @@ KTAVResult KTAVUnitPin::AddBuffer(KTAVMediaBufferPtr buffer)
     }
     UpdateStatistics(buffer);
     mHasData.store(true, std::memory_order_release);
+    if (buffer && mDirectPassthrough.load(std::memory_order_acquire)) {
+        // As the queue's delivery: the target's answer is not passed on.
+        (void)DeliverDirect(std::move(buffer));
+        return KTAVResult::Ok;
+    }
     return mQueue->AddBuffer(std::move(buffer));
+}
+
+KTAVResult KTAVUnitPin::DeliverDirect(KTAVMediaBufferPtr buffer)
+{
+    return ReceiveMediaBuffer(KTAVUnitPtr(), buffer);
 }
 
 // The pull operations need a pull-mode pin with a queue.

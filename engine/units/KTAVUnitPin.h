@@ -84,6 +84,9 @@ public:
     static std::shared_ptr<KTAVQueueInterface> CreateQueue(KTAVPinQueueMode mode, const std::string& name);
 
 protected:
+    // A started passthrough pin's delivery of a buffer to itself: its
+    // ReceiveMediaBuffer, with the buffer handed over rather than copied.
+    virtual KTAVResult DeliverDirect(KTAVMediaBufferPtr buffer);
     // The pin as the queue's delivery target.
     std::shared_ptr<KTAVMediaBufferDelegate> GetSelfAsDelegate();
     bool IsPullMode() const;
@@ -95,6 +98,8 @@ private:
     std::weak_ptr<KTAVUnit> mUnit;
     const int32_t mPinIndex;
     std::atomic<bool> mHasData{false};
+    // The queue is a started passthrough queue whose target is this pin.
+    std::atomic<bool> mDirectPassthrough{false};
     // Counted on the writing thread and read from any thread.
     std::atomic<int64_t> mBufferCount{0};
     std::atomic<int64_t> mByteCount{0};

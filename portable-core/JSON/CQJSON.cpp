@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "portable-core/JSON/CQJSONArray.h"
+#include "portable-core/JSON/CQJSONNodeAllocator.h"
 #include "portable-core/JSON/CQJSONObject.h"
 #include "portable-core/JSON/CQJSONScalars.h"
 
@@ -117,6 +118,16 @@ CQJSON::~CQJSON()
 {
     mKind = -1;
     Count(&NodeCounts::destroyed, &CountRegistry::lateDestroyed);
+}
+
+void* CQJSON::operator new(size_t size)
+{
+    return CQJSONAllocateNode(size);
+}
+
+void CQJSON::operator delete(void* block, size_t size)
+{
+    CQJSONFreeNode(block, size);
 }
 
 void CQJSON::AddRef() const

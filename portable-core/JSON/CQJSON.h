@@ -7,6 +7,7 @@
 // element or member value.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ public:
     virtual ~CQJSON();
     // Appends this value's JSON text; a null indent gives compact text.
     virtual void Write(int* indent, CQJSONParseBuffer& buffer) const;
+
+    // Nodes come from the tree-node blocks (CQJSONNodeAllocator.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     void AddRef() const;
     // Gives back one reference; the last one deletes the node.

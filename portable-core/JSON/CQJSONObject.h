@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "portable-core/JSON/CQJSON.h"
+#include "portable-core/JSON/CQJSONNodeAllocator.h"
 
 // A map from member name to value node (one reference held on each), plus
 // the key-order list the writer uses. The members are kept in ascending byte
@@ -39,7 +40,8 @@ public:
     // adopt), with the name moved in: the reader's way in.
     void AdoptMember(std::string&& name, CQJSON* node);
 
-    using MemberMap = std::map<std::string, CQJSON*>;
+    using MemberMap = std::map<std::string, CQJSON*, std::less<std::string>,
+                               CQJSONNodeAllocator<std::pair<const std::string, CQJSON*>>>;
     // The members in ascending byte order of their names; the writing order
     // when HasKeyOrder is false.
     const MemberMap& GetMembers() const { return mMembers; }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "portable-core/JSON/CQJSONScalars.h"
+#include "portable-core/JSON/CQJSONScan.h"
 #include "portable-core/text/KTAVStringUtils.h"
 
 namespace {
@@ -370,10 +371,9 @@ bool Reader::ReadString(std::string& out)
             continue;
         }
         if (c >= 0x20 && c < 0x80) {
-            const unsigned char* run = mPos;
-            while (mPos < mEnd && *mPos >= 0x20 && *mPos < 0x80 && *mPos != '"' && *mPos != '\\')
-                ++mPos;
-            out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(mPos - run));
+            const size_t run = CQJSONPlainRunLength(mPos, mEnd);
+            out.append(reinterpret_cast<const char*>(mPos), run);
+            mPos += run;
             continue;
         }
         ReadRawBytes();

@@ -1,6 +1,7 @@
 #include "portable-core/threads/CNoxSharedQueue.h"
 
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/threads/NoxSpinBriefly.h"
 #include "portable-core/threads/NoxTimeouts.h"
 
 CNoxSharedQueue::CNoxSharedQueue() = default;
@@ -10,19 +11,34 @@ CNoxSharedQueue::~CNoxSharedQueue()
     Clear();
 }
 
-CNoxSharedQueueBuffer* CNoxSharedQueue::List::TakeFront(const int64_t* timeoutMs)
+CNoxSharedQueueBuffer* CNoxSharedQueue::List::PopFront()
 {
-    CNoxThreadMutexLocker locker(mutex);
-    if (buffers.empty() && timeoutMs != nullptr && *timeoutMs != 0) {
-        ++waiters;
-        condition.Wait(&mutex.mMutex, NoxMillisecondsToWaitNs(*timeoutMs));
-        --waiters;
-    }
     if (buffers.empty())
         return nullptr;
     CNoxSharedQueueBuffer* buffer = buffers.front();
     buffers.pop_front();
+    count.store(buffers.size(), std::memory_order_relaxed);
     return buffer;
+}
+
+CNoxSharedQueueBuffer* CNoxSharedQueue::List::TakeFront(const int64_t* timeoutMs)
+{
+    const bool mayWait = timeoutMs != nullptr && *timeoutMs != 0;
+    {
+        CNoxThreadMutexLocker locker(mutex);
+        if (CNoxSharedQueueBuffer* buffer = PopFront())
+            return buffer;
+        if (!mayWait)
+            return nullptr;
+    }
+    NoxSpinBriefly([this] { return count.load(std::memory_order_relaxed) != 0; });
+    CNoxThreadMutexLocker locker(mutex);
+    if (buffers.empty()) {
+        ++waiters;
+        condition.Wait(&mutex.mMutex, NoxMillisecondsToWaitNs(*timeoutMs));
+        --waiters;
+    }
+    return PopFront();
 }
 
 void CNoxSharedQueue::List::PutBack(CNoxSharedQueueBuffer* buffer)
@@ -31,6 +47,7 @@ void CNoxSharedQueue::List::PutBack(CNoxSharedQueueBuffer* buffer)
     {
         CNoxThreadMutexLocker locker(mutex);
         buffers.push_back(buffer);
+        count.store(buffers.size(), std::memory_order_relaxed);
         wake = waiters > 0;
     }
     // After the unlock, so that the woken taker does not find the lock held.
@@ -67,6 +84,7 @@ void CNoxSharedQueue::AddBufferObject(CNoxSharedQueueBuffer* buffer)
     CNoxThreadMutexLocker locker(mFree.mutex);
     mAll.emplace_back(buffer);
     mFree.buffers.push_back(buffer);
+    mFree.count.store(mFree.buffers.size(), std::memory_order_relaxed);
     if (mFree.waiters > 0)
         mFree.condition.Signal();
 }
@@ -77,6 +95,8 @@ void CNoxSharedQueue::Clear()
     CNoxThreadMutexLocker filledLocker(mFilled.mutex);
     mFree.buffers.clear();
     mFilled.buffers.clear();
+    mFree.count.store(0, std::memory_order_relaxed);
+    mFilled.count.store(0, std::memory_order_relaxed);
     mAll.clear();
 }
 

@@ -4,6 +4,8 @@
 #include "portable-core/threads/CNoxThreadCondition.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,7 +17,8 @@
 //
 // Each list has its own mutex and condition, so a producer and a consumer
 // meet only on the list they hand a buffer over; a put signals only when
-// someone waits on that list.
+// someone waits on that list, and a taker that finds its list empty spins a
+// moment for a put before it waits.
 class CNoxSharedQueue {
 public:
     using FilledBufferCallback = bool (*)(void* user, CNoxSharedQueueBuffer* buffer);
@@ -53,11 +56,15 @@ private:
     // One list with its lock, its condition and the number of its waiters.
     struct List {
         std::deque<CNoxSharedQueueBuffer*> buffers;
+        // buffers.size(), for takers spinning without the lock.
+        std::atomic<size_t> count{0};
         CNoxThreadMutex mutex{false};
         CNoxThreadCondition condition;
         int waiters = 0;
 
         CNoxSharedQueueBuffer* TakeFront(const int64_t* timeoutMs);
+        // Under mutex.
+        CNoxSharedQueueBuffer* PopFront();
         void PutBack(CNoxSharedQueueBuffer* buffer);
         bool Wait(const int64_t& ms);
         int GetCount();

@@ -1,24 +1,13 @@
 #include "portable-core/threads/NoxSpinBackoff.h"
 
+#include "portable-core/threads/NoxSpinBriefly.h"
+
 #include "portable-core/base/NoxCpuFeatures.h"
 
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-namespace {
-
-inline void CpuPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-    asm volatile("yield");
-#endif
-}
-
-} // namespace
 
 NoxSpinBackoffStep NoxChooseSpinBackoffStep(int attempt, int logicalProcessors)
 {
@@ -35,7 +24,7 @@ void SpinBackoff(int attempt)
     // The count is read as stored: detection ran before main.
     switch (NoxChooseSpinBackoffStep(attempt, static_cast<int>(NoxCpuInfo.logicalProcessors))) {
     case NoxSpinBackoffStep::Pause:
-        CpuPause();
+        NoxCpuRelax();
         break;
     case NoxSpinBackoffStep::Yield:
         sched_yield();
