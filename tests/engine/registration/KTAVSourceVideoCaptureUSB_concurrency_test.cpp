@@ -122,6 +122,10 @@ protected:
         setenv("HOME", mHome.Path("home").c_str(), 1);
         setenv("XDG_DATA_HOME", mHome.Path("home/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", mHome.Path("home/config").c_str(), 1);
+        // The registration would present the host's own simulated device at
+        // the same path as the test's: the first test would stream from it
+        // and its unplug would reach nothing.
+        setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, "none", 1);
         IOUSBTestingReset();
         KX200_DelayTesting::SetRecorder([](KX200_DelayTesting::SleepKind, int64_t) {});
         MTLSoftwareGPUTesting::UseDefaultDevices();
@@ -208,7 +212,8 @@ protected:
         mSimulated = std::make_unique<IOUSBSimulatedSorrelDevice>(options);
     }
 
-    CTestSavedEnvironment mEnvironment{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    CTestSavedEnvironment mEnvironment{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                       IOUSBSimulatedSorrelDevice::kEnvironmentVariable};
     CTestTemporaryFolder mHome{"usb-source"};
     KTAVManager* const mManager = KTAVManager::GetInstance();
     std::optional<KTAVScopedUnitType> mPreviewSink;
@@ -544,11 +549,22 @@ TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
         }
         return indices;
     };
+    // The runtime keeps the bytes of its latest pictures only, and on a slow
+    // machine those can all be canvas pictures or a damaged frame's
+    // substitute for a while: wait until one of them is the device's own.
+    const auto aDevicePictureIsKept = [&] {
+        for (int64_t i : devicePictures()) {
+            const std::vector<uint8_t> data = mRuntime.VideoData(i);
+            if (data.size() == 3840u * 1080u && MatchingFrame(data) >= 0)
+                return true;
+        }
+        return false;
+    };
     ASSERT_TRUE(TestWaitUntil([&] { return devicePictures().size() >= 10 && mRuntime.Counts().audios >= 20; }));
+    EXPECT_TRUE(TestWaitUntil(aDevicePictureIsKept)) << "no picture is the simulated one swapped pairwise";
 
     const ndisim_counts counts = mRuntime.Counts();
     EXPECT_EQ(counts.rejected, 0) << mRuntime.LastError();
-    size_t checkedPictures = 0;
     for (int64_t i : devicePictures()) {
         SCOPED_TRACE(i);
         ndisim_video_record record{};
@@ -560,16 +576,8 @@ TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
         EXPECT_EQ(frame.frame_format_type, NDIlib_frame_format_type_progressive);
         EXPECT_EQ(frame.frame_rate_N, 60000);
         EXPECT_EQ(frame.frame_rate_D, 1001);
-        // The runtime keeps the bytes of its latest pictures only.
-        const std::vector<uint8_t> data = mRuntime.VideoData(i);
-        if (data.empty())
-            continue;
-        ASSERT_EQ(data.size(), 3840u * 1080u);
-        // A loaded machine may lose reads, and the reader then sends a
-        // damaged frame's substitute; the others are the device's picture.
-        checkedPictures += MatchingFrame(data) >= 0 ? 1 : 0;
+        EXPECT_EQ(record.data_size, 3840 * 1080);
     }
-    EXPECT_GE(checkedPictures, 1u) << "no picture is the simulated one swapped pairwise";
 
     // Blocks that carry the 1 kHz tone at 8000 / 32768 in both planes alike;
     // the runtime keeps the samples of its latest blocks only.
@@ -599,7 +607,6 @@ TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
         return tone;
     };
     EXPECT_TRUE(TestWaitUntil([&] { return toneBlocks() >= 1; }));
-
 
     // Unplugged: streaming ends without a crash.
     std::shared_ptr<KTAVSorrelRTUSBDevice> device = mSource->GetDevice();
