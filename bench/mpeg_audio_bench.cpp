@@ -1,8 +1,8 @@
 // MPEG audio frames per second: the Layer II kernels (48 kHz stereo at
 // 192 kbit/s, to S16 and to F32) and the Layer I kernels (writer-made stereo
-// frames, to F32), with the SSSE3 and the scalar synthesis, beside libmpg123
-// decoding the same bytes to the same sample format. The ratios are printed
-// at the end.
+// frames, to F32), with the AVX2, the SSSE3 and the scalar synthesis, beside
+// libmpg123 decoding the same bytes to the same sample format. The ratios are
+// printed at the end.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "tests/support/decoderkernels/mpegaudiohost/CMpegAudioFrameHeader.h"
@@ -65,7 +65,13 @@ Frames Split(const std::vector<uint8_t>& stream)
     return frames;
 }
 
-void RunKernels(benchmark::State& state, const Case& c, bool scalar)
+// The synthesis forms, by the feature bits the dispatcher is left to see.
+struct Form {
+    const char* name;
+    uint32_t features;
+};
+
+void RunKernels(benchmark::State& state, const Case& c, const Form& form)
 {
     const Frames frames = Split(Stream(c.fixture));
     CMpegAudioHost host(CMpegAudioStandardTables::Shared().Tables(), {c.format, false});
@@ -74,9 +80,7 @@ void RunKernels(benchmark::State& state, const Case& c, bool scalar)
         uint8_t bytes[9216];
     };
     auto output = std::make_unique<Output>();
-    std::unique_ptr<CNoxCpuFeatureOverride> scalarOnly;
-    if (scalar)
-        scalarOnly = std::make_unique<CNoxCpuFeatureOverride>(0);
+    CNoxCpuFeatureOverride level(form.features);
     MpegAudioHeader header;
     MpegAudioFrameContext& context = host.Context();
     context.header = &header;
@@ -135,14 +139,20 @@ void RunMpg123(benchmark::State& state, const Case& c)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(frames.copies.size()));
 }
 
+const Form kForms[] = {
+    {"AVX2", NoxCpuSSSE3 | NoxCpuAVX2},
+    {"SSSE3", NoxCpuSSSE3},
+    {"scalar", 0},
+};
+
 void Register()
 {
     for (const Case& c : kCases) {
         const std::string name = std::string("MpegAudio/") + c.name;
-        if (NoxCpuInfo.featureFlags & NoxCpuSSSE3)
-            benchmark::RegisterBenchmark((name + "/SSSE3").c_str(),
-                                         [&c](benchmark::State& s) { RunKernels(s, c, false); });
-        benchmark::RegisterBenchmark((name + "/scalar").c_str(), [&c](benchmark::State& s) { RunKernels(s, c, true); });
+        for (const Form& form : kForms)
+            if ((NoxCpuInfo.featureFlags & form.features) == form.features)
+                benchmark::RegisterBenchmark((name + "/" + form.name).c_str(),
+                                             [&c, &form](benchmark::State& s) { RunKernels(s, c, form); });
         benchmark::RegisterBenchmark((name + "/libmpg123").c_str(), [&c](benchmark::State& s) { RunMpg123(s, c); });
     }
 }
@@ -168,11 +178,11 @@ public:
         std::printf("\nFrames per second and ratios to libmpg123:\n");
         for (const Case& c : kCases) {
             const double peer = Rate(c.name, "libmpg123");
-            for (const char* form : {"SSSE3", "scalar"}) {
-                const double rate = Rate(c.name, form);
+            for (const Form& form : kForms) {
+                const double rate = Rate(c.name, form.name);
                 if (rate <= 0 || peer <= 0)
                     continue;
-                std::printf("  %-22s %-6s %9.0f frames/s   %5.2fx libmpg123 (%.0f frames/s)\n", c.name, form, rate,
+                std::printf("  %-22s %-6s %9.0f frames/s   %5.2fx libmpg123 (%.0f frames/s)\n", c.name, form.name, rate,
                             rate / peer, peer);
             }
         }

@@ -14,8 +14,8 @@ using MpegAudioSlotStage = uint8_t* (*)(const MpegAudioTables& tables, MpegAudio
                                         int32_t* ringPositions, int slot, int part, uint8_t* output);
 
 // One form of the stage for each format and layout, [format][layout] in the
-// order of the enumerations. The scalar form is the reference; the SSSE3 form
-// gives bit-identical output.
+// order of the enumerations. The scalar form is the reference; the SSSE3 and
+// AVX2 forms give bit-identical output.
 struct MpegAudioSynthesisForm {
     MpegAudioSlotStage stages[5][3];
 
@@ -27,6 +27,7 @@ struct MpegAudioSynthesisForm {
 
 extern const MpegAudioSynthesisForm kMpegAudioSynthesisScalar;
 extern const MpegAudioSynthesisForm kMpegAudioSynthesisSSSE3;  // only where the processor has SSSE3
+extern const MpegAudioSynthesisForm kMpegAudioSynthesisAvx2;   // only where the processor has AVX2
 
 // The form for the processor, read from the feature word on every call.
 const MpegAudioSynthesisForm& MpegAudioSelectSynthesis();
