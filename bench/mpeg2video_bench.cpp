@@ -192,6 +192,7 @@ void PredictedDecode(benchmark::State& state, int width, int height, int group)
         return;
     }
     CMpeg2SliceKernelAdapter kernel(group, group == 1);
+    kernel.SetKeepRecords(false);
     uint32_t failed = 0;
     for (auto _ : state) {
         for (const Recording::Slice& slice : r.slices)

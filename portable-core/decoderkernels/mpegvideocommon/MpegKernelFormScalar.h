@@ -111,6 +111,13 @@ struct MpegKernelFormScalar {
 
     [[gnu::always_inline]] static inline uint8_t Clamp8(int16_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+    // Element i of the sums: with a null prediction, the residual alone (as
+    // with a cleared prediction).
+    [[gnu::always_inline]] static inline int16_t SumAt(const int16_t* residual, const int16_t* prediction, int i)
+    {
+        return prediction ? Sum16(residual[i], prediction[i]) : residual[i];
+    }
+
     // Adds the prediction to the residual, clamps to 0..255 and stores eight
     // rows of eight bytes, rowStep apart.
     [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
@@ -118,7 +125,7 @@ struct MpegKernelFormScalar {
     {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                destination[y * rowStep + x] = Clamp8(Sum16(residual[8 * y + x], prediction[8 * y + x]));
+                destination[y * rowStep + x] = Clamp8(SumAt(residual, prediction, 8 * y + x));
     }
 
     // The same, answering whether the column maxima of the sums before
@@ -134,7 +141,7 @@ struct MpegKernelFormScalar {
             columnMax[x] = -32768;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                const int16_t sum = Sum16(residual[8 * y + x], prediction[8 * y + x]);
+                const int16_t sum = SumAt(residual, prediction, 8 * y + x);
                 if (sum > columnMax[x])
                     columnMax[x] = sum;
                 destination[y * rowStep + x] = Clamp8(sum);
@@ -166,6 +173,48 @@ struct MpegKernelFormScalar {
                 out[x] = int16_t(accumulate ? out[x] + value : value);
             }
         }
+    }
+
+    // Rows of eight predicted bytes stored rowStep apart, or (average)
+    // averaged with the bytes there: the same values as PredictRows' sums.
+    [[gnu::always_inline]] static inline void PredictRowBytes(const uint8_t* source, ptrdiff_t lineStep,
+                                                              ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
+                                                              ptrdiff_t rowStep, bool average)
+    {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            uint8_t* row = out + r * rowStep;
+            for (int x = 0; x < 8; ++x) {
+                int value;
+                switch (mode) {
+                case 4: value = a[x]; break;
+                case 5: value = (a[x] + a[x + below] + 1) >> 1; break;
+                case 6: value = (a[x] + a[x + 1] + 1) >> 1; break;
+                default: value = (a[x] + a[x + 1] + a[x + below] + a[x + below + 1] + 2) >> 2; break;
+                }
+                row[x] = uint8_t(average ? (value + row[x] + 1) >> 1 : value);
+            }
+        }
+    }
+
+    // Eight rows of eight zero bytes.
+    [[gnu::always_inline]] static inline void ClearRows(uint8_t* out, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                out[y * rowStep + x] = 0;
+    }
+
+    // Adds the residual to the eight rows of predicted bytes there, clamped
+    // as ReconstructBlock clamps.
+    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, uint8_t* destination,
+                                                          ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint8_t& sample = destination[y * rowStep + x];
+                sample = Clamp8(Sum16(residual[8 * y + x], int16_t(sample)));
+            }
     }
 
     // The rounded average of two accumulated predictions.

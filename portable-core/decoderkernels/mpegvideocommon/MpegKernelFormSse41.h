@@ -95,12 +95,19 @@ struct MpegKernelFormSse41 {
         Store(block + 56, _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5));
     }
 
-    // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned pack.
+    // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned
+    // pack. A null prediction stores the residual alone (as a cleared one would).
+    [[gnu::always_inline]] static inline __m128i Sum(const int16_t* residual, const int16_t* prediction, int y)
+    {
+        const __m128i r = Load(residual + 8 * y);
+        return prediction ? _mm_add_epi16(r, Load(prediction + 8 * y)) : r;
+    }
+
     [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
                                                                uint8_t* destination, ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y) {
-            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
+            const __m128i sum = Sum(residual, prediction, y);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
     }
@@ -111,7 +118,7 @@ struct MpegKernelFormSse41 {
     {
         __m128i columnMax = _mm_set1_epi16(-32768);
         for (int y = 0; y < 8; ++y) {
-            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
+            const __m128i sum = Sum(residual, prediction, y);
             columnMax = _mm_max_epi16(columnMax, sum);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
@@ -159,6 +166,63 @@ struct MpegKernelFormSse41 {
             }
             int16_t* out = prediction + r * predStep;
             Store(out, accumulate ? _mm_add_epi16(Load(out), value) : value);
+        }
+    }
+
+    // Rows of eight predicted bytes stored rowStep apart, or (average) byte-
+    // averaged with the bytes there: the same values as PredictRows' sums.
+    [[gnu::always_inline]] static inline void PredictRowBytes(const uint8_t* source, ptrdiff_t lineStep,
+                                                              ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
+                                                              ptrdiff_t rowStep, bool average)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            __m128i value;
+            switch (mode) {
+            case 4:
+                value = Load8(a);
+                break;
+            case 5:
+                value = _mm_avg_epu8(Load8(a), Load8(a + below));
+                break;
+            case 6:
+                value = _mm_avg_epu8(Load8(a), Load8(a + 1));
+                break;
+            default: {
+                const __m128i top = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a), zero), _mm_unpacklo_epi8(Load8(a + 1), zero));
+                const __m128i bottom = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a + below), zero),
+                                                     _mm_unpacklo_epi8(Load8(a + below + 1), zero));
+                const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, bottom), two), 2);
+                value = _mm_packus_epi16(sum, sum);
+                break;
+            }
+            }
+            uint8_t* row = out + r * rowStep;
+            if (average)
+                value = _mm_avg_epu8(value, Load8(row));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), value);
+        }
+    }
+
+    // Eight rows of eight zero bytes.
+    [[gnu::always_inline]] static inline void ClearRows(uint8_t* out, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * rowStep), _mm_setzero_si128());
+    }
+
+    // Adds the residual to the eight rows of predicted bytes there, clamped
+    // as ReconstructBlock clamps.
+    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, uint8_t* destination,
+                                                          ptrdiff_t rowStep)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = 0; y < 8; ++y) {
+            uint8_t* row = destination + y * rowStep;
+            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), _mm_unpacklo_epi8(Load8(row), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(sum, sum));
         }
     }
 

@@ -547,35 +547,67 @@ public:
                     destination = v.planes[component] + origins[geometry] + rowOffset * pitches[geometry] + right;
                     rowStep = ptrdiff_t(pitches[geometry]) * (1 + fieldRows);
                 }
-                Form::ClearBlock(v.coefficients);
+                // Only coded blocks touch the coefficients; an intra block has no
+                // prediction and a block without coefficients no residual (the
+                // detail test alone reads a cleared one).
+                const bool coded = intra || ((pattern >> (blockCount - 1 - k)) & 1u) != 0;
+                const int16_t* residual = v.coefficients;
+                const int16_t* prediction = v.prediction;
+                constexpr bool kDetailTest = Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S;
+                if (coded || (kDetailTest && frame && !detail && !fieldRows))
+                    Form::ClearBlock(v.coefficients);
                 if (intra) {
                     if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
                         return uint32_t(current);
                     if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                         activity = std::max(activity, Activity(v.coefficients));
                     Form::InverseDct(v.coefficients, v.tables.idct);
-                    Form::ClearBlock(v.prediction);
+                    prediction = nullptr;
                 } else {
+                    if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
+                        // Predictions of whole rows go straight to the destination as
+                        // bytes, the residual (decoded first, as an error leaves the
+                        // block untouched) added there.
+                        uint32_t modes[2];
+                        Prediction::BlockModes(setup, descriptor, splitChroma, modes);
+                        if (Prediction::WholeRows(modes)) {
+                            if (coded) {
+                                if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                                    return uint32_t(current);
+                                Form::InverseDct(v.coefficients, v.tables.idct);
+                            }
+                            Prediction::PredictBlockBytes(setup, descriptor, pitches[geometry],
+                                                          setup.lineOffset[geometry], splitChroma, modes, destination,
+                                                          rowStep);
+                            if (coded)
+                                Form::AddResidual(v.coefficients, destination, rowStep);
+                            continue;
+                        }
+                    }
                     if constexpr (Kind != MpegSliceKind::S)
                         Prediction::PredictBlock(setup, descriptor, pitches[geometry], setup.lineOffset[geometry],
                                                  splitChroma, v.prediction);
-                    if ((pattern >> (blockCount - 1 - k)) & 1u) {
+                    if (coded) {
                         if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
                             return uint32_t(current);
                         if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                             activity = std::max(activity, Activity(v.coefficients));
                         Form::InverseDct(v.coefficients, v.tables.idct);
                     }
-                    if constexpr (Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S) {
+                    if constexpr (kDetailTest) {
                         if (frame && !detail && !fieldRows)
                             detail = Form::DetailTest(v.coefficients, v.prediction, v.detailRatios);
                     }
+                    if (!coded) {
+                        residual = v.prediction;
+                        prediction = nullptr;
+                    }
                 }
                 if (LumaMap && k < 4 && !overflow)
-                    overflow = Form::ReconstructBlockChecked(v.coefficients, v.prediction, destination, rowStep,
+                    overflow = Form::ReconstructBlockChecked(residual, prediction, destination, rowStep,
                                                              v.tables.lumaOverflowThreshold);
                 else
-                    Form::ReconstructBlock(v.coefficients, v.prediction, destination, rowStep);
+                    Form::ReconstructBlock(residual, prediction, destination, rowStep);
             }
             if (LumaMap && overflow)
                 v.lumaOverflowMap[address >> 3] = uint8_t(v.lumaOverflowMap[address >> 3] | (0x80u >> (address & 7)));
