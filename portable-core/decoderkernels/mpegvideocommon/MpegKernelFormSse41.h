@@ -27,12 +27,19 @@ struct MpegKernelFormSse41 {
         _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
     }
 
-    // Eight aligned 16-byte stores.
+    // Eight aligned 16-byte stores, written out: as a loop the compiler
+    // turns them into a string store, whose start-up costs more than they do.
     [[gnu::always_inline]] static inline void ClearBlock(int16_t* block)
     {
         const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < 64; i += 8)
-            Store(block + i, zero);
+        Store(block + 0, zero);
+        Store(block + 8, zero);
+        Store(block + 16, zero);
+        Store(block + 24, zero);
+        Store(block + 32, zero);
+        Store(block + 40, zero);
+        Store(block + 48, zero);
+        Store(block + 56, zero);
     }
 
     // Row pass by 16-bit multiply-add into 32-bit sums, four outputs at a

@@ -108,19 +108,23 @@ struct TMpegPrediction {
         s.plan |= (luma << (16 * p + 4)) | (chroma << (16 * p + 12));
     }
 
-    // Asks for the first four lines of every half the plan will read.
+    // Asks for the lines of every half the plan will read, in the
+    // macroblock four to the right: where the next macroblocks of the row,
+    // moving alike, will read while this one is predicted from lines that
+    // the previous ones asked for.
     [[gnu::always_inline]] static inline void Prefetch(const Setup& s, const Geometry& g)
     {
         for (int source = 0; source < 4; ++source) {
             const int p = source >> 1, h = source & 1;
             if (!(s.plan & (0x4u << (16 * p + 4 * h))))
                 continue;
+            const ptrdiff_t lumaStep = 2 * ptrdiff_t(g.lumaPitch), chromaStep = 2 * ptrdiff_t(g.chromaPitch);
+            for (int line = 0; line < 8; ++line)
+                __builtin_prefetch(s.sources[source][0] + line * lumaStep + 64);
             for (int line = 0; line < 4; ++line) {
-                __builtin_prefetch(s.sources[source][0] + line * 2 * ptrdiff_t(g.lumaPitch));
-                __builtin_prefetch(s.sources[source][0] + line * 2 * ptrdiff_t(g.lumaPitch) + 16);
+                __builtin_prefetch(s.sources[source][1] + line * chromaStep + 32);
+                __builtin_prefetch(s.sources[source][2] + line * chromaStep + 32);
             }
-            __builtin_prefetch(s.sources[source][1]);
-            __builtin_prefetch(s.sources[source][2]);
         }
     }
 
