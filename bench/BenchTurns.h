@@ -1,0 +1,53 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+// Our decode and the peer's timed in turns on the same work within every
+// iteration (which one goes first alternates), so that both see the same
+// moment of a shared, busy machine. The iteration's manual time is ours; on
+// destruction the run gets the counters "ours_per_second" and
+// "peer_per_second" (items over each side's median turn) and "rate_ratio",
+// the median of the turn-by-turn ratios of the peer's time to ours (our
+// rate over the peer's: above 1, ours is faster). Register with UseManualTime().
+class CBenchTurns {
+public:
+    // items: what one turn of either side decodes (frames, pictures).
+    CBenchTurns(benchmark::State& state, double items) : mState(state), mItems(items) {}
+    ~CBenchTurns();
+    CBenchTurns(const CBenchTurns&) = delete;
+    CBenchTurns& operator=(const CBenchTurns&) = delete;
+
+    template <class Ours, class Peer>
+    void Turn(Ours&& ours, Peer&& peer)
+    {
+        double o, p;
+        if (mPeerFirst) {
+            p = Timed(peer);
+            o = Timed(ours);
+        } else {
+            o = Timed(ours);
+            p = Timed(peer);
+        }
+        mPeerFirst = !mPeerFirst;
+        mOurs.push_back(o);
+        mPeer.push_back(p);
+        mState.SetIterationTime(o);
+    }
+
+private:
+    template <class F>
+    static double Timed(F& f)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    benchmark::State& mState;
+    double mItems;
+    bool mPeerFirst = false;
+    std::vector<double> mOurs, mPeer;  // seconds per turn
+};
