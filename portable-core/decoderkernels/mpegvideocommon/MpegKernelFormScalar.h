@@ -197,6 +197,25 @@ struct MpegKernelFormScalar {
         }
     }
 
+    // Rows of width (8 or 16) predicted bytes into an area whose rows are 16
+    // bytes apart, or (average) averaged with what it holds.
+    [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
+                                                          uint32_t mode, uint8_t* out, int rows, int width,
+                                                          bool average)
+    {
+        for (int x = 0; x < width; x += 8)
+            PredictRowBytes(source + x, lineStep, below, mode, out + x, rows, 16, average);
+    }
+
+    // Eight rows of eight predicted bytes copied from rows predStep apart.
+    [[gnu::always_inline]] static inline void CopyRows(const uint8_t* prediction, ptrdiff_t predStep,
+                                                       uint8_t* destination, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                destination[y * rowStep + x] = prediction[y * predStep + x];
+    }
+
     // Eight rows of eight zero bytes.
     [[gnu::always_inline]] static inline void ClearRows(uint8_t* out, ptrdiff_t rowStep)
     {
@@ -205,16 +224,16 @@ struct MpegKernelFormScalar {
                 out[y * rowStep + x] = 0;
     }
 
-    // Adds the residual to the eight rows of predicted bytes there, clamped
-    // as ReconstructBlock clamps.
-    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, uint8_t* destination,
-                                                          ptrdiff_t rowStep)
+    // Adds the residual to eight rows of predicted bytes (predStep apart,
+    // the destination itself or elsewhere), clamped as ReconstructBlock
+    // clamps, into the destination.
+    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, const uint8_t* prediction,
+                                                          ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                uint8_t& sample = destination[y * rowStep + x];
-                sample = Clamp8(Sum16(residual[8 * y + x], int16_t(sample)));
-            }
+            for (int x = 0; x < 8; ++x)
+                destination[y * rowStep + x] =
+                    Clamp8(Sum16(residual[8 * y + x], int16_t(prediction[y * predStep + x])));
     }
 
     // The rounded average of two accumulated predictions.

@@ -213,6 +213,58 @@ struct MpegKernelFormSse41 {
         }
     }
 
+    // Rows of width (8 or 16) predicted bytes into an area whose rows are 16
+    // bytes apart, or (average) byte-averaged with what it holds.
+    [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
+                                                          uint32_t mode, uint8_t* out, int rows, int width,
+                                                          bool average)
+    {
+        if (width == 8) {
+            PredictRowBytes(source, lineStep, below, mode, out, rows, 16, average);
+            return;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            __m128i value;
+            switch (mode) {
+            case 4:
+                value = Load16(a);
+                break;
+            case 5:
+                value = _mm_avg_epu8(Load16(a), Load16(a + below));
+                break;
+            case 6:
+                value = _mm_avg_epu8(Load16(a), Load16(a + 1));
+                break;
+            default: {
+                const __m128i p = Load16(a), q = Load16(a + 1), u = Load16(a + below), w = Load16(a + below + 1);
+                const __m128i low = _mm_add_epi16(
+                    _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
+                    _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(w, zero)), two));
+                const __m128i high = _mm_add_epi16(
+                    _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
+                    _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(w, zero)), two));
+                value = _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
+                break;
+            }
+            }
+            uint8_t* row = out + 16 * r;
+            if (average)
+                value = _mm_avg_epu8(value, _mm_load_si128(reinterpret_cast<const __m128i*>(row)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(row), value);
+        }
+    }
+
+    // Eight rows of eight predicted bytes copied from rows predStep apart.
+    [[gnu::always_inline]] static inline void CopyRows(const uint8_t* prediction, ptrdiff_t predStep,
+                                                       uint8_t* destination, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), Load8(prediction + y * predStep));
+    }
+
     // Eight rows of eight zero bytes.
     [[gnu::always_inline]] static inline void ClearRows(uint8_t* out, ptrdiff_t rowStep)
     {
@@ -220,16 +272,17 @@ struct MpegKernelFormSse41 {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * rowStep), _mm_setzero_si128());
     }
 
-    // Adds the residual to the eight rows of predicted bytes there, clamped
-    // as ReconstructBlock clamps.
-    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, uint8_t* destination,
-                                                          ptrdiff_t rowStep)
+    // Adds the residual to eight rows of predicted bytes (predStep apart,
+    // the destination itself or elsewhere), clamped as ReconstructBlock
+    // clamps, into the destination.
+    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, const uint8_t* prediction,
+                                                          ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)
     {
         const __m128i zero = _mm_setzero_si128();
         for (int y = 0; y < 8; ++y) {
-            uint8_t* row = destination + y * rowStep;
-            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), _mm_unpacklo_epi8(Load8(row), zero));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(sum, sum));
+            const __m128i sum =
+                _mm_add_epi16(Load(residual + 8 * y), _mm_unpacklo_epi8(Load8(prediction + y * predStep), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
     }
 

@@ -202,6 +202,49 @@ struct TMpegPrediction {
         }
     }
 
+    // A macroblock's prediction as bytes, luma 16 x 16 and each chroma plane
+    // its width by its lines, rows 16 bytes apart; blocks read their rows.
+    struct alignas(16) Area {
+        uint8_t planes[3][256];
+    };
+
+    // Whether the macroblock is a frame prediction of a frame picture whose
+    // every direction has both halves (the window test passed), each
+    // direction's bottom-field pointers one line below its top-field ones
+    // (contiguous, from the slice's references): then both halves are the
+    // frame lines of one source, and the whole area can be predicted at once.
+    [[gnu::always_inline]] static inline bool WholeFrame(const Setup& s, const Motion& m, bool framePicture,
+                                                         uint32_t contiguous)
+    {
+        if (!framePicture || m.kind != 0 || (m.directions & ~contiguous) != 0)
+            return false;
+        for (int d = 0; d < 2; ++d)
+            if ((m.directions >> d) & 1u)
+                if (((s.plan >> (16 * d)) & 0x4444u) != 0x4444u)
+                    return false;
+        return true;
+    }
+
+    // The area of a WholeFrame macroblock: the first direction stored, the
+    // second byte-averaged with it (as the 16-bit sums and their average).
+    [[gnu::always_inline]] static inline void PredictArea(const Setup& s, const Geometry& g, uint32_t directions,
+                                                          Area& area)
+    {
+        const bool average = directions == 3u;
+        const int chromaWidth = g.halfWidth ? 8 : 16, chromaRows = g.halfHeight ? 8 : 16;
+        for (int d = 0; d < 2; ++d) {
+            if (!((directions >> d) & 1u))
+                continue;
+            const bool second = average && d == 1;
+            const uint32_t lumaMode = (s.plan >> (16 * d)) & 0xFu, chromaMode = (s.plan >> (16 * d + 8)) & 0xFu;
+            Form::PredictArea(s.sources[2 * d][0], g.lumaPitch, g.lumaPitch, lumaMode, area.planes[0], 16, 16,
+                              second);
+            for (int c = 1; c < 3; ++c)
+                Form::PredictArea(s.sources[2 * d][c], g.chromaPitch, g.chromaPitch, chromaMode, area.planes[c],
+                                  chromaRows, chromaWidth, second);
+        }
+    }
+
     // The mode byte of each prediction for one block: two nibbles, half 0 and
     // half 1 (both the block's own half for field rows of an unsplit block).
     [[gnu::always_inline]] static inline void BlockModes(const Setup& s, uint16_t descriptor, bool splitChroma,

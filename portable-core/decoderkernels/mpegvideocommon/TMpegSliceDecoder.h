@@ -369,6 +369,18 @@ public:
         uint16_t previousMode = 0;
         uint32_t directions = 0;  // bit 0 forward, bit 1 backward
         typename Prediction::Setup setup;
+        // Directions whose bottom-field pointers lie one line below the top-field ones, in every plane.
+        uint32_t contiguous = 0;
+        if constexpr (Kind != MpegSliceKind::S)
+            for (int d = 0; d < 2; ++d) {
+                bool all = true;
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t* top = v.referencePlanes[d][0][c];
+                    all = all && top != nullptr && v.referencePlanes[d][1][c] == top + (c ? v.chromaPitch : v.lumaPitch);
+                }
+                contiguous |= all ? 1u << d : 0u;
+            }
+        typename Prediction::Area area;
 
         for (;;) {
             if (current > target) {
@@ -500,6 +512,8 @@ public:
             *v.macroblockCounter = int32_t(uint32_t(*v.macroblockCounter) + 1u);
             const int32_t address = current++;
 
+            constexpr bool kDetailTest = Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S;
+            bool wholeFrame = false;
             if constexpr (Kind != MpegSliceKind::S) {
                 if (!intra) {
                     typename Prediction::Motion motion{
@@ -516,6 +530,12 @@ public:
                     } else {
                         Prediction::Prepare(v, motion, geometry, setup);
                         Prediction::Prefetch(setup, geometry);
+                        // The common frame prediction: the whole macroblock at once, its
+                        // blocks taking their rows from the area.
+                        wholeFrame = !kDetailTest && directions != 0 &&
+                                     Prediction::WholeFrame(setup, motion, frame, contiguous);
+                        if (wholeFrame)
+                            Prediction::PredictArea(setup, geometry, motion.directions, area);
                     }
                 }
             }
@@ -553,7 +573,6 @@ public:
                 const bool coded = intra || ((pattern >> (blockCount - 1 - k)) & 1u) != 0;
                 const int16_t* residual = v.coefficients;
                 const int16_t* prediction = v.prediction;
-                constexpr bool kDetailTest = Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S;
                 if (coded || (kDetailTest && frame && !detail && !fieldRows))
                     Form::ClearBlock(v.coefficients);
                 if (intra) {
@@ -565,6 +584,20 @@ public:
                     prediction = nullptr;
                 } else {
                     if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
+                        if (wholeFrame) {
+                            if (coded) {
+                                if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                                    return uint32_t(current);
+                                Form::InverseDct(v.coefficients, v.tables.idct);
+                            }
+                            const uint8_t* rows = area.planes[component] + rowOffset * 16 + right;
+                            const ptrdiff_t rowsStep = ptrdiff_t(16) << fieldRows;
+                            if (coded)
+                                Form::AddResidual(v.coefficients, rows, rowsStep, destination, rowStep);
+                            else
+                                Form::CopyRows(rows, rowsStep, destination, rowStep);
+                            continue;
+                        }
                         // Predictions of whole rows go straight to the destination as
                         // bytes, the residual (decoded first, as an error leaves the
                         // block untouched) added there.
@@ -580,7 +613,7 @@ public:
                                                           setup.lineOffset[geometry], splitChroma, modes, destination,
                                                           rowStep);
                             if (coded)
-                                Form::AddResidual(v.coefficients, destination, rowStep);
+                                Form::AddResidual(v.coefficients, destination, rowStep, destination, rowStep);
                             continue;
                         }
                     }
