@@ -23,13 +23,21 @@ public:
     template <class Ours, class Peer>
     void Turn(Ours&& ours, Peer&& peer)
     {
+        TurnTimedBy([&] { return Timed(ours); }, [&] { return Timed(peer); });
+    }
+
+    // The same, each side answering the seconds it took (for a side that
+    // times part of its work only).
+    template <class Ours, class Peer>
+    void TurnTimedBy(Ours&& ours, Peer&& peer)
+    {
         double o, p;
         if (mPeerFirst) {
-            p = Timed(peer);
-            o = Timed(ours);
+            p = peer();
+            o = ours();
         } else {
-            o = Timed(ours);
-            p = Timed(peer);
+            o = ours();
+            p = peer();
         }
         mPeerFirst = !mPeerFirst;
         mOurs.push_back(o);
