@@ -30,6 +30,10 @@ struct MpegKernelFormScalar {
     [[gnu::always_inline]] static inline int16_t AddSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) + b); }
     [[gnu::always_inline]] static inline int16_t SubSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) - b); }
 
+    // The constants as the transform reads them: the operands themselves.
+    using IdctVectors = MpegIdctOperands;
+    [[gnu::always_inline]] static inline void LoadIdct(const MpegIdctOperands& c, IdctVectors& out) { out = c; }
+
     // Transforms the row-major block in place.
     [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
     {

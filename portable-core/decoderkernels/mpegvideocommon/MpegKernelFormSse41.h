@@ -42,34 +42,58 @@ struct MpegKernelFormSse41 {
         Store(block + 56, zero);
     }
 
+    // The inverse-DCT constants as vectors, loaded from the operands'
+    // pointers once (per slice), so that the transform reads them directly.
+    struct IdctVectors {
+        __m128i rowRounders[8];
+        __m128i rowTables[4][4];
+        __m128i columnConstants[4];
+    };
+    [[gnu::always_inline]] static inline void LoadIdct(const MpegIdctOperands& c, IdctVectors& out)
+    {
+        for (int r = 0; r < 8; ++r)
+            out.rowRounders[r] = Load(c.rowRounders[r]);
+        for (int t = 0; t < 4; ++t)
+            for (int v = 0; v < 4; ++v)
+                out.rowTables[t][v] = Load(c.rowTables[t][v]);
+        for (int k = 0; k < 4; ++k)
+            out.columnConstants[k] = Load(c.columnConstants[k]);
+    }
+
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    {
+        IdctVectors vectors;
+        LoadIdct(c, vectors);
+        InverseDct(block, vectors);
+    }
+
     // Row pass by 16-bit multiply-add into 32-bit sums, four outputs at a
     // time; column pass on eight 16-bit lanes by multiply-high and saturated
     // adds.
-    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const IdctVectors& c)
     {
         static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
         __m128i rows[8];
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) {
             const __m128i x = Load(block + 8 * r);
-            const int16_t* const* t = c.rowTables[kTableOfRow[r]];
+            const __m128i* t = c.rowTables[kTableOfRow[r]];
             // x0 x2 x0 x2 x4 x6 x4 x6 and x1 x3 x1 x3 x5 x7 x5 x7.
             const __m128i even = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x88), 0x88);
             const __m128i odd = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xDD), 0xDD);
             // The swapped tables' products land in the other half: exchange the halves.
-            __m128i e = _mm_add_epi32(_mm_madd_epi16(even, Load(t[0])),
-                                      _mm_shuffle_epi32(_mm_madd_epi16(even, Load(t[1])), 0x4E));
-            e = _mm_add_epi32(e, Load(c.rowRounders[r]));
-            const __m128i o = _mm_add_epi32(_mm_madd_epi16(odd, Load(t[2])),
-                                            _mm_shuffle_epi32(_mm_madd_epi16(odd, Load(t[3])), 0x4E));
+            __m128i e = _mm_add_epi32(_mm_madd_epi16(even, t[0]), _mm_shuffle_epi32(_mm_madd_epi16(even, t[1]), 0x4E));
+            e = _mm_add_epi32(e, c.rowRounders[r]);
+            const __m128i o = _mm_add_epi32(_mm_madd_epi16(odd, t[2]), _mm_shuffle_epi32(_mm_madd_epi16(odd, t[3]), 0x4E));
             const __m128i low = _mm_srai_epi32(_mm_add_epi32(e, o), 12);
             const __m128i high = _mm_srai_epi32(_mm_sub_epi32(e, o), 12);
             // X0 X1 X2 X3 X7 X6 X5 X4, the upper half then reversed.
             rows[r] = _mm_shufflehi_epi16(_mm_packs_epi32(low, high), 0x1B);
         }
-        const __m128i tan1 = Load(c.columnConstants[0]);
-        const __m128i tan2 = Load(c.columnConstants[1]);
-        const __m128i tan3MinusOne = Load(c.columnConstants[2]);
-        const __m128i cos4MinusOne = Load(c.columnConstants[3]);
+        const __m128i tan1 = c.columnConstants[0];
+        const __m128i tan2 = c.columnConstants[1];
+        const __m128i tan3MinusOne = c.columnConstants[2];
+        const __m128i cos4MinusOne = c.columnConstants[3];
         const __m128i x0 = rows[0], x1 = rows[1], x2 = rows[2], x3 = rows[3];
         const __m128i x4 = rows[4], x5 = rows[5], x6 = rows[6], x7 = rows[7];
         const __m128i tp35 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(x5, tan3MinusOne), x5), x3);
@@ -113,6 +137,7 @@ struct MpegKernelFormSse41 {
     [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
                                                                uint8_t* destination, ptrdiff_t rowStep)
     {
+#pragma GCC unroll 8
         for (int y = 0; y < 8; ++y) {
             const __m128i sum = Sum(residual, prediction, y);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
@@ -176,91 +201,119 @@ struct MpegKernelFormSse41 {
         }
     }
 
+    // Eight predicted bytes of a row: a the reference samples, b those to
+    // their right, c those below, d right of c, for modes 4 to 7.
+    template <uint32_t Mode>
+    [[gnu::always_inline]] static inline __m128i PredictedBytes8(const uint8_t* a, ptrdiff_t below)
+    {
+        if constexpr (Mode == 4) {
+            return Load8(a);
+        } else if constexpr (Mode == 5) {
+            return _mm_avg_epu8(Load8(a), Load8(a + below));
+        } else if constexpr (Mode == 6) {
+            return _mm_avg_epu8(Load8(a), Load8(a + 1));
+        } else {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i top = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a), zero), _mm_unpacklo_epi8(Load8(a + 1), zero));
+            const __m128i bottom = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a + below), zero),
+                                                 _mm_unpacklo_epi8(Load8(a + below + 1), zero));
+            const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, bottom), _mm_set1_epi16(2)), 2);
+            return _mm_packus_epi16(sum, sum);
+        }
+    }
+
+    // The same for sixteen bytes.
+    template <uint32_t Mode>
+    [[gnu::always_inline]] static inline __m128i PredictedBytes16(const uint8_t* a, ptrdiff_t below)
+    {
+        if constexpr (Mode == 4) {
+            return Load16(a);
+        } else if constexpr (Mode == 5) {
+            return _mm_avg_epu8(Load16(a), Load16(a + below));
+        } else if constexpr (Mode == 6) {
+            return _mm_avg_epu8(Load16(a), Load16(a + 1));
+        } else {
+            const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+            const __m128i p = Load16(a), q = Load16(a + 1), u = Load16(a + below), w = Load16(a + below + 1);
+            const __m128i low = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
+                _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(w, zero)), two));
+            const __m128i high = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
+                _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(w, zero)), two));
+            return _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
+        }
+    }
+
+    template <uint32_t Mode, int Width>
+    [[gnu::always_inline]] static inline void PredictRowsOf(const uint8_t* source, ptrdiff_t lineStep,
+                                                            ptrdiff_t below, uint8_t* out, int rows,
+                                                            ptrdiff_t rowStep, bool average)
+    {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            uint8_t* row = out + r * rowStep;
+            if constexpr (Width == 8) {
+                __m128i value = PredictedBytes8<Mode>(a, below);
+                if (average)
+                    value = _mm_avg_epu8(value, Load8(row));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row), value);
+            } else {
+                __m128i value = PredictedBytes16<Mode>(a, below);
+                if (average)
+                    value = _mm_avg_epu8(value, _mm_load_si128(reinterpret_cast<const __m128i*>(row)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(row), value);
+            }
+        }
+    }
+
+    template <int Width>
+    [[gnu::always_inline]] static inline void PredictRowsWide(const uint8_t* source, ptrdiff_t lineStep,
+                                                              ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
+                                                              ptrdiff_t rowStep, bool average)
+    {
+        switch (mode) {
+        case 4:
+            PredictRowsOf<4, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        case 5:
+            PredictRowsOf<5, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        case 6:
+            PredictRowsOf<6, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        default:
+            PredictRowsOf<7, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        }
+    }
+
     // Rows of eight predicted bytes stored rowStep apart, or (average) byte-
     // averaged with the bytes there: the same values as PredictRows' sums.
     [[gnu::always_inline]] static inline void PredictRowBytes(const uint8_t* source, ptrdiff_t lineStep,
                                                               ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
                                                               ptrdiff_t rowStep, bool average)
     {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i two = _mm_set1_epi16(2);
-        for (int r = 0; r < rows; ++r) {
-            const uint8_t* a = source + r * lineStep;
-            __m128i value;
-            switch (mode) {
-            case 4:
-                value = Load8(a);
-                break;
-            case 5:
-                value = _mm_avg_epu8(Load8(a), Load8(a + below));
-                break;
-            case 6:
-                value = _mm_avg_epu8(Load8(a), Load8(a + 1));
-                break;
-            default: {
-                const __m128i top = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a), zero), _mm_unpacklo_epi8(Load8(a + 1), zero));
-                const __m128i bottom = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a + below), zero),
-                                                     _mm_unpacklo_epi8(Load8(a + below + 1), zero));
-                const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, bottom), two), 2);
-                value = _mm_packus_epi16(sum, sum);
-                break;
-            }
-            }
-            uint8_t* row = out + r * rowStep;
-            if (average)
-                value = _mm_avg_epu8(value, Load8(row));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), value);
-        }
+        PredictRowsWide<8>(source, lineStep, below, mode, out, rows, rowStep, average);
     }
 
     // Rows of width (8 or 16) predicted bytes into an area whose rows are 16
-    // bytes apart, or (average) byte-averaged with what it holds.
+    // bytes apart (16-byte aligned), or (average) byte-averaged with what it holds.
     [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
                                                           uint32_t mode, uint8_t* out, int rows, int width,
                                                           bool average)
     {
-        if (width == 8) {
-            PredictRowBytes(source, lineStep, below, mode, out, rows, 16, average);
-            return;
-        }
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i two = _mm_set1_epi16(2);
-        for (int r = 0; r < rows; ++r) {
-            const uint8_t* a = source + r * lineStep;
-            __m128i value;
-            switch (mode) {
-            case 4:
-                value = Load16(a);
-                break;
-            case 5:
-                value = _mm_avg_epu8(Load16(a), Load16(a + below));
-                break;
-            case 6:
-                value = _mm_avg_epu8(Load16(a), Load16(a + 1));
-                break;
-            default: {
-                const __m128i p = Load16(a), q = Load16(a + 1), u = Load16(a + below), w = Load16(a + below + 1);
-                const __m128i low = _mm_add_epi16(
-                    _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
-                    _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(w, zero)), two));
-                const __m128i high = _mm_add_epi16(
-                    _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
-                    _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(w, zero)), two));
-                value = _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
-                break;
-            }
-            }
-            uint8_t* row = out + 16 * r;
-            if (average)
-                value = _mm_avg_epu8(value, _mm_load_si128(reinterpret_cast<const __m128i*>(row)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(row), value);
-        }
+        if (width == 8)
+            PredictRowsWide<8>(source, lineStep, below, mode, out, rows, 16, average);
+        else
+            PredictRowsWide<16>(source, lineStep, below, mode, out, rows, 16, average);
     }
 
     // Eight rows of eight predicted bytes copied from rows predStep apart.
     [[gnu::always_inline]] static inline void CopyRows(const uint8_t* prediction, ptrdiff_t predStep,
                                                        uint8_t* destination, ptrdiff_t rowStep)
     {
+#pragma GCC unroll 8
         for (int y = 0; y < 8; ++y)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), Load8(prediction + y * predStep));
     }
@@ -279,6 +332,7 @@ struct MpegKernelFormSse41 {
                                                           ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)
     {
         const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
         for (int y = 0; y < 8; ++y) {
             const __m128i sum =
                 _mm_add_epi16(Load(residual + 8 * y), _mm_unpacklo_epi8(Load8(prediction + y * predStep), zero));

@@ -381,6 +381,8 @@ public:
                 contiguous |= all ? 1u << d : 0u;
             }
         typename Prediction::Area area;
+        typename Form::IdctVectors idct;
+        Form::LoadIdct(v.tables.idct, idct);
 
         for (;;) {
             if (current > target) {
@@ -580,7 +582,7 @@ public:
                         return uint32_t(current);
                     if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                         activity = std::max(activity, Activity(v.coefficients));
-                    Form::InverseDct(v.coefficients, v.tables.idct);
+                    Form::InverseDct(v.coefficients, idct);
                     prediction = nullptr;
                 } else {
                     if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
@@ -588,7 +590,7 @@ public:
                             if (coded) {
                                 if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
                                     return uint32_t(current);
-                                Form::InverseDct(v.coefficients, v.tables.idct);
+                                Form::InverseDct(v.coefficients, idct);
                             }
                             const uint8_t* rows = area.planes[component] + rowOffset * 16 + right;
                             const ptrdiff_t rowsStep = ptrdiff_t(16) << fieldRows;
@@ -607,7 +609,7 @@ public:
                             if (coded) {
                                 if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
                                     return uint32_t(current);
-                                Form::InverseDct(v.coefficients, v.tables.idct);
+                                Form::InverseDct(v.coefficients, idct);
                             }
                             Prediction::PredictBlockBytes(setup, descriptor, pitches[geometry],
                                                           setup.lineOffset[geometry], splitChroma, modes, destination,
@@ -625,7 +627,7 @@ public:
                             return uint32_t(current);
                         if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                             activity = std::max(activity, Activity(v.coefficients));
-                        Form::InverseDct(v.coefficients, v.tables.idct);
+                        Form::InverseDct(v.coefficients, idct);
                     }
                     if constexpr (kDetailTest) {
                         if (frame && !detail && !fieldRows)
