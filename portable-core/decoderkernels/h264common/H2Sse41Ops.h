@@ -91,12 +91,19 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
     }
 
     // 51 aligned 16-byte stores: cheaper than a string store for 816 bytes.
+    // 51 aligned 16-byte stores. The empty statement hides the pointer from
+    // the compiler, which would otherwise turn the loop into a string store
+    // whose start-up costs more than the stores.
     static void ClearResidual(void* residual)
     {
         __m128i* p = static_cast<__m128i*>(residual);
         const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < 51; ++i)
-            _mm_store_si128(p + i, zero);
+        for (int i = 0; i < 17; ++i, p += 3) {
+            __asm__("" : "+r"(p));
+            _mm_store_si128(p, zero);
+            _mm_store_si128(p + 1, zero);
+            _mm_store_si128(p + 2, zero);
+        }
     }
 
     static void Butterfly4(__m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3)
