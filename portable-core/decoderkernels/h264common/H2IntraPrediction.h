@@ -284,7 +284,6 @@ public:
     }
 
 private:
-    static uint8_t ClipShift5(int v) { return uint8_t(v < 0 ? 0 : (v >> 5) > 255 ? 255 : (v >> 5)); }
     static void Plane(int w0, int b, int c, int size, uint8_t* pred)
     {
         int16_t terms[16];
@@ -295,13 +294,6 @@ private:
     // Row y predicts (w[x] + c y) >> 5, clipped; the sums carried by adding c.
     static void PlaneRows(const int16_t* terms, int c, int size, uint8_t* pred)
     {
-        int16_t row[16];
-        std::memcpy(row, terms, sizeof(int16_t) * size_t(size));
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x)
-                pred[size * y + x] = ClipShift5(row[x]);
-            for (int x = 0; x < size; ++x)
-                row[x] = int16_t(row[x] + c);
-        }
+        Ops::PlaneRows(terms, int16_t(c), size, pred);
     }
 };

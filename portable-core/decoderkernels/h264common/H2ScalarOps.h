@@ -115,6 +115,20 @@ struct H2ScalarOpsForm {
     // Zeroes the 816 bytes of a macroblock's residual.
     static void ClearResidual(void* residual) { std::memset(residual, 0, 816); }
 
+    // Plane prediction rows of size (8 or 16) samples: row y is (terms[x] + c y) >> 5
+    // clipped to 0..255, the 16-bit sums carried from row to row by adding c.
+    static void PlaneRows(const int16_t* terms, int16_t c, int size, uint8_t* pred)
+    {
+        int16_t row[16];
+        std::memcpy(row, terms, sizeof(int16_t) * size_t(size));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x)
+                pred[size * y + x] = uint8_t(row[x] < 0 ? 0 : (row[x] >> 5) > 255 ? 255 : (row[x] >> 5));
+            for (int x = 0; x < size; ++x)
+                row[x] = int16_t(row[x] + c);
+        }
+    }
+
     // Stores a w x h prediction, plus the residual when there is one,
     // saturated to 0..255.
     static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,

@@ -106,6 +106,30 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
         }
     }
 
+    // Plane prediction rows, eight 16-bit sums a vector: shifted, packed
+    // with unsigned saturation (the clip), carried by a 16-bit add of c.
+    static void PlaneRows(const int16_t* terms, int16_t c, int size, uint8_t* pred)
+    {
+        const __m128i step = _mm_set1_epi16(c);
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms));
+        if (size == 8) {
+            for (int y = 0; y < 8; y += 2) {
+                const __m128i next = _mm_add_epi16(low, step);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pred + 8 * y),
+                                 _mm_packus_epi16(_mm_srai_epi16(low, 5), _mm_srai_epi16(next, 5)));
+                low = _mm_add_epi16(next, step);
+            }
+            return;
+        }
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms + 8));
+        for (int y = 0; y < size; ++y) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pred + size * y),
+                             _mm_packus_epi16(_mm_srai_epi16(low, 5), _mm_srai_epi16(high, 5)));
+            low = _mm_add_epi16(low, step);
+            high = _mm_add_epi16(high, step);
+        }
+    }
+
     static void Butterfly4(__m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3)
     {
         const __m128i e0 = _mm_add_epi16(d0, d2), e1 = _mm_sub_epi16(d0, d2);
