@@ -60,9 +60,13 @@ public:
                 } else {
                     block[0] = block[1] = block[2] = block[3] = 128;
                 }
-                for (int y = 0; y < 8; ++y) {
-                    std::memset(pred + 8 * y, block[2 * (y >> 2)], 4);
-                    std::memset(pred + 8 * y + 4, block[2 * (y >> 2) + 1], 4);
+                // The upper and the lower four rows, each one row copied.
+                for (int half = 0; half < 2; ++half) {
+                    uint8_t row[8];
+                    std::memset(row, block[2 * half], 4);
+                    std::memset(row + 4, block[2 * half + 1], 4);
+                    for (int y = 4 * half; y < 4 * half + 4; ++y)
+                        std::memcpy(pred + 8 * y, row, 8);
                 }
                 break;
             }

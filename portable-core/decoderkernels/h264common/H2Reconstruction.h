@@ -119,11 +119,10 @@ public:
             } else if (separateDc) {
                 const int16_t left = Ops::Wrap16(Ops::Wrap16(pairDc[0] + 32) >> 6);
                 const int16_t right = Ops::Wrap16(Ops::Wrap16(pairDc[1] + 32) >> 6);
+                // One row of the pair, then copied: four rows of eight.
+                const int16_t row[8] = {left, left, left, left, right, right, right, right};
                 for (int r = 0; r < 4; ++r)
-                    for (int c = 0; c < 4; ++c) {
-                        pair[8 * r + c] = left;
-                        pair[8 * r + 4 + c] = right;
-                    }
+                    std::memcpy(pair + 8 * r, row, sizeof row);
             }
         }
     }
