@@ -201,14 +201,14 @@ struct MpegKernelFormScalar {
         }
     }
 
-    // Rows of width (8 or 16) predicted bytes into an area whose rows are 16
-    // bytes apart, or (average) averaged with what it holds.
+    // Rows of width (8 or 16) predicted bytes, outStep apart, or (average)
+    // averaged with what they hold.
     [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
-                                                          uint32_t mode, uint8_t* out, int rows, int width,
-                                                          bool average)
+                                                          uint32_t mode, uint8_t* out, ptrdiff_t outStep, int rows,
+                                                          int width, bool average)
     {
         for (int x = 0; x < width; x += 8)
-            PredictRowBytes(source + x, lineStep, below, mode, out + x, rows, 16, average);
+            PredictRowBytes(source + x, lineStep, below, mode, out + x, rows, outStep, average);
     }
 
     // Eight rows of eight predicted bytes copied from rows predStep apart.

@@ -261,8 +261,8 @@ struct MpegKernelFormSse41 {
             } else {
                 __m128i value = PredictedBytes16<Mode>(a, below);
                 if (average)
-                    value = _mm_avg_epu8(value, _mm_load_si128(reinterpret_cast<const __m128i*>(row)));
-                _mm_store_si128(reinterpret_cast<__m128i*>(row), value);
+                    value = _mm_avg_epu8(value, Load16(row));
+                Store16(row, value);
             }
         }
     }
@@ -297,16 +297,16 @@ struct MpegKernelFormSse41 {
         PredictRowsWide<8>(source, lineStep, below, mode, out, rows, rowStep, average);
     }
 
-    // Rows of width (8 or 16) predicted bytes into an area whose rows are 16
-    // bytes apart (16-byte aligned), or (average) byte-averaged with what it holds.
+    // Rows of width (8 or 16) predicted bytes, outStep apart, or (average)
+    // byte-averaged with what they hold.
     [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
-                                                          uint32_t mode, uint8_t* out, int rows, int width,
-                                                          bool average)
+                                                          uint32_t mode, uint8_t* out, ptrdiff_t outStep, int rows,
+                                                          int width, bool average)
     {
         if (width == 8)
-            PredictRowsWide<8>(source, lineStep, below, mode, out, rows, 16, average);
+            PredictRowsWide<8>(source, lineStep, below, mode, out, rows, outStep, average);
         else
-            PredictRowsWide<16>(source, lineStep, below, mode, out, rows, 16, average);
+            PredictRowsWide<16>(source, lineStep, below, mode, out, rows, outStep, average);
     }
 
     // Eight rows of eight predicted bytes copied from rows predStep apart.

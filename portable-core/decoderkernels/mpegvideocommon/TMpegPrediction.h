@@ -225,10 +225,12 @@ struct TMpegPrediction {
         return true;
     }
 
-    // The area of a WholeFrame macroblock: the first direction stored, the
-    // second byte-averaged with it (as the 16-bit sums and their average).
-    [[gnu::always_inline]] static inline void PredictArea(const Setup& s, const Geometry& g, uint32_t directions,
-                                                          Area& area)
+    // The prediction of a WholeFrame macroblock into each plane's rows,
+    // steps[c] apart (the area, or the destination of a macroblock without
+    // coefficients): the first direction stored, the second byte-averaged
+    // with it (as the 16-bit sums and their average).
+    [[gnu::always_inline]] static inline void PredictWhole(const Setup& s, const Geometry& g, uint32_t directions,
+                                                           uint8_t* const (&planes)[3], const ptrdiff_t (&steps)[3])
     {
         const bool average = directions == 3u;
         const int chromaWidth = g.halfWidth ? 8 : 16, chromaRows = g.halfHeight ? 8 : 16;
@@ -237,10 +239,10 @@ struct TMpegPrediction {
                 continue;
             const bool second = average && d == 1;
             const uint32_t lumaMode = (s.plan >> (16 * d)) & 0xFu, chromaMode = (s.plan >> (16 * d + 8)) & 0xFu;
-            Form::PredictArea(s.sources[2 * d][0], g.lumaPitch, g.lumaPitch, lumaMode, area.planes[0], 16, 16,
+            Form::PredictArea(s.sources[2 * d][0], g.lumaPitch, g.lumaPitch, lumaMode, planes[0], steps[0], 16, 16,
                               second);
             for (int c = 1; c < 3; ++c)
-                Form::PredictArea(s.sources[2 * d][c], g.chromaPitch, g.chromaPitch, chromaMode, area.planes[c],
+                Form::PredictArea(s.sources[2 * d][c], g.chromaPitch, g.chromaPitch, chromaMode, planes[c], steps[c],
                                   chromaRows, chromaWidth, second);
         }
     }

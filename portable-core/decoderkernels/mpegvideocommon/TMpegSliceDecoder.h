@@ -516,6 +516,7 @@ public:
 
             constexpr bool kDetailTest = Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S;
             bool wholeFrame = false;
+            bool predicted = false;  // the whole macroblock is in its destination
             if constexpr (Kind != MpegSliceKind::S) {
                 if (!intra) {
                     typename Prediction::Motion motion{
@@ -536,8 +537,26 @@ public:
                         // blocks taking their rows from the area.
                         wholeFrame = !kDetailTest && directions != 0 &&
                                      Prediction::WholeFrame(setup, motion, frame, contiguous);
-                        if (wholeFrame)
-                            Prediction::PredictArea(setup, geometry, motion.directions, area);
+                        if (wholeFrame && pattern == 0) {
+                            // Nothing to decode, so nothing can fail: straight into the destination.
+                            uint8_t* planes[3];
+                            ptrdiff_t steps[3];
+                            for (int c = 0; c < 3; ++c) {
+                                if constexpr (kScratch) {
+                                    planes[c] = v.macroblockScratch + c * kMpegScratchAreaBytes;
+                                    steps[c] = 16;
+                                } else {
+                                    planes[c] = v.planes[c] + origins[c ? 1 : 0];
+                                    steps[c] = pitches[c ? 1 : 0];
+                                }
+                            }
+                            Prediction::PredictWhole(setup, geometry, motion.directions, planes, steps);
+                            predicted = true;
+                        } else if (wholeFrame) {
+                            uint8_t* const planes[3] = {area.planes[0], area.planes[1], area.planes[2]};
+                            const ptrdiff_t steps[3] = {16, 16, 16};
+                            Prediction::PredictWhole(setup, geometry, motion.directions, planes, steps);
+                        }
                     }
                 }
             }
@@ -550,7 +569,7 @@ public:
             int geometry = 0;
             const uint8_t* matrix = v.weightingMatrices + (intra ? 0 : 128);
             bool overflow = false;
-            for (int k = 0; k < blockCount; ++k) {
+            for (int k = 0; k < (predicted ? 0 : blockCount); ++k) {
                 const uint16_t descriptor = list[k];
                 if (descriptor & MpegBlockBits::kChromaStart) {
                     geometry = 1;
