@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The slice core the MPEG video kernel units share: bit reads, the address
 // increment and macroblock mode loop, motion-vector reading, the run-level
@@ -40,9 +41,13 @@ public:
     static constexpr int32_t kIncrementStartCode = -1;
     static constexpr int32_t kIncrementInvalid = -2;  // code 36, or an address at or beyond the limit
 
+    // Positions are never negative: the byte offset as an unsigned shift
+    // needs no sign extension on the way to the address.
     [[gnu::always_inline]] static inline uint32_t Peek32(const uint8_t* data, int32_t position)
     {
-        return KernelBitWindow32(data, position);
+        uint32_t word;
+        std::memcpy(&word, data + (uint32_t(position) >> 3), sizeof word);
+        return __builtin_bswap32(word) << (uint32_t(position) & 7);
     }
 
     // The top count (1..31) bits of the next 32.
@@ -231,13 +236,14 @@ public:
             const uint32_t window = Peek32(data, position);
             // The run of bits equal to the first, at most 12, then the six bits after it.
             const uint32_t equal = window ^ uint32_t(int32_t(window) >> 19);
-            const int z = std::countl_zero(equal | 0x00080000u);
+            const uint32_t z = uint32_t(std::countl_zero(equal | 0x00080000u));
             const uint32_t t = (window << z) >> 26;
-            const uint16_t entry = table[64 * (z - 1) + int(t)];
+            // Unsigned all the way, so that nothing is widened on the path to the next code.
+            const uint32_t entry = table[64 * z + t - 64];
             uint32_t run, magnitude;
             bool negative;
             if (entry <= kCoefficientOrdinaryLast) {
-                const int length = entry >> 11;
+                const uint32_t length = entry >> 11;
                 run = entry & 31u;
                 magnitude = (entry >> 5) & 63u;
                 negative = ((window << length) >> 31) != 0;
@@ -266,7 +272,8 @@ public:
             if (p > 63)
                 return false;
             const int32_t e = Rules::Dequantise(Intra, magnitude, quantiserScale, matrix[p]);
-            const int32_t value = negative ? -e : e;
+            const int32_t sign = -int32_t(negative);
+            const int32_t value = (e ^ sign) - sign;
             coefficients[scan[p]] = int16_t(value);
             parity ^= uint32_t(value);
         }
