@@ -107,6 +107,19 @@ struct MpegKernelFormScalar {
         }
     }
 
+    // The transform of a coded block into its destination rows, added to the
+    // predicted bytes (null: none): InverseDct, then the reconstruction.
+    [[gnu::always_inline]] static inline void InverseDctStore(int16_t* block, const MpegIdctOperands& c,
+                                                              const uint8_t* prediction, ptrdiff_t predStep,
+                                                              uint8_t* destination, ptrdiff_t rowStep)
+    {
+        InverseDct(block, c);
+        if (prediction)
+            AddResidual(block, prediction, predStep, destination, rowStep);
+        else
+            ReconstructBlock(block, nullptr, destination, rowStep);
+    }
+
     // One reconstructed sample: the 16-bit sum of residual and prediction.
     [[gnu::always_inline]] static inline int16_t Sum16(int16_t residual, int16_t prediction)
     {

@@ -72,6 +72,17 @@ struct MpegKernelFormSse41 {
     // adds.
     [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const IdctVectors& c)
     {
+        __m128i out[8];
+        InverseDctRows(block, c, out);
+        for (int r = 0; r < 8; ++r)
+            Store(block + 8 * r, out[r]);
+    }
+
+    // The transform's eight output rows, left in registers for the stores
+    // below (as InverseDct and then the reconstruction would give them).
+    [[gnu::always_inline]] static inline void InverseDctRows(const int16_t* block, const IdctVectors& c,
+                                                             __m128i (&out)[8])
+    {
         static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
         __m128i rows[8];
 #pragma GCC unroll 8
@@ -116,14 +127,34 @@ struct MpegKernelFormSse41 {
         const __m128i a3 = _mm_subs_epi16(tp04, tp26);
         const __m128i a1 = _mm_adds_epi16(tm04, tm26);
         const __m128i a2 = _mm_subs_epi16(tm04, tm26);
-        Store(block + 0, _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5));
-        Store(block + 8, _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5));
-        Store(block + 16, _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5));
-        Store(block + 24, _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5));
-        Store(block + 32, _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5));
-        Store(block + 40, _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5));
-        Store(block + 48, _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5));
-        Store(block + 56, _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5));
+        out[0] = _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5);
+        out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5);
+        out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5);
+        out[3] = _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5);
+        out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5);
+        out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5);
+        out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5);
+        out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
+    }
+
+    // The transform of a coded block straight into its eight destination
+    // rows: added to the predicted bytes (predStep apart; null: none, an
+    // intra block) and clamped, the same bytes as InverseDct and then
+    // AddResidual or ReconstructBlock.
+    [[gnu::always_inline]] static inline void InverseDctStore(const int16_t* block, const IdctVectors& c,
+                                                              const uint8_t* prediction, ptrdiff_t predStep,
+                                                              uint8_t* destination, ptrdiff_t rowStep)
+    {
+        __m128i rows[8];
+        InverseDctRows(block, c, rows);
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
+        for (int y = 0; y < 8; ++y) {
+            __m128i sum = rows[y];
+            if (prediction)
+                sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(Load8(prediction + y * predStep), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
+        }
     }
 
     // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned

@@ -608,20 +608,22 @@ public:
                         return uint32_t(current);
                     if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                         activity = std::max(activity, Activity(v.coefficients));
+                    // Without the overflow check, the transform stores the block itself.
+                    if (!(LumaMap && k < 4 && !overflow)) {
+                        Form::InverseDctStore(v.coefficients, idct, nullptr, 0, destination, rowStep);
+                        continue;
+                    }
                     Form::InverseDct(v.coefficients, idct);
                     prediction = nullptr;
                 } else {
                     if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
                         if (wholeFrame) {
-                            if (coded) {
-                                if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
-                                    return uint32_t(current);
-                                Form::InverseDct(v.coefficients, idct);
-                            }
+                            if (coded && !DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                                return uint32_t(current);
                             const uint8_t* rows = area.planes[component] + rowOffset * 16 + right;
                             const ptrdiff_t rowsStep = ptrdiff_t(16) << fieldRows;
                             if (coded)
-                                Form::AddResidual(v.coefficients, rows, rowsStep, destination, rowStep);
+                                Form::InverseDctStore(v.coefficients, idct, rows, rowsStep, destination, rowStep);
                             else
                                 Form::CopyRows(rows, rowsStep, destination, rowStep);
                             continue;
@@ -632,16 +634,13 @@ public:
                         uint32_t modes[2];
                         Prediction::BlockModes(setup, descriptor, splitChroma, modes);
                         if (Prediction::WholeRows(modes)) {
-                            if (coded) {
-                                if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
-                                    return uint32_t(current);
-                                Form::InverseDct(v.coefficients, idct);
-                            }
+                            if (coded && !DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                                return uint32_t(current);
                             Prediction::PredictBlockBytes(setup, descriptor, pitches[geometry],
                                                           setup.lineOffset[geometry], splitChroma, modes, destination,
                                                           rowStep);
                             if (coded)
-                                Form::AddResidual(v.coefficients, destination, rowStep, destination, rowStep);
+                                Form::InverseDctStore(v.coefficients, idct, destination, rowStep, destination, rowStep);
                             continue;
                         }
                     }
