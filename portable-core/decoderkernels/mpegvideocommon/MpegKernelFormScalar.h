@@ -120,6 +120,15 @@ struct MpegKernelFormScalar {
             ReconstructBlock(block, nullptr, destination, rowStep);
     }
 
+    // The same for an intra block with the luma overflow check.
+    [[gnu::always_inline]] static inline bool InverseDctStoreChecked(int16_t* block, const MpegIdctOperands& c,
+                                                                     uint8_t* destination, ptrdiff_t rowStep,
+                                                                     const int16_t* threshold)
+    {
+        InverseDct(block, c);
+        return ReconstructBlockChecked(block, nullptr, destination, rowStep, threshold);
+    }
+
     // One reconstructed sample: the 16-bit sum of residual and prediction.
     [[gnu::always_inline]] static inline int16_t Sum16(int16_t residual, int16_t prediction)
     {

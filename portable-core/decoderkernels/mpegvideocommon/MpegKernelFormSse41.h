@@ -157,6 +157,35 @@ struct MpegKernelFormSse41 {
         }
     }
 
+    // The same for an intra block with the luma overflow check of
+    // ReconstructBlockChecked: true when a value exceeded the threshold.
+    [[gnu::always_inline]] static inline bool InverseDctStoreChecked(const int16_t* block, const IdctVectors& c,
+                                                                     uint8_t* destination, ptrdiff_t rowStep,
+                                                                     const int16_t* threshold)
+    {
+        __m128i rows[8];
+        InverseDctRows(block, c, rows);
+        __m128i columnMax = _mm_set1_epi16(-32768);
+#pragma GCC unroll 8
+        for (int y = 0; y < 8; ++y) {
+            columnMax = _mm_max_epi16(columnMax, rows[y]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(rows[y], rows[y]));
+        }
+        return OverThreshold(columnMax, threshold);
+    }
+
+    // Whether the column maxima, each raised to its threshold lane and all
+    // OR-ed together, differ from the first threshold lane.
+    [[gnu::always_inline]] static inline bool OverThreshold(__m128i columnMax, const int16_t* threshold)
+    {
+        const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
+        __m128i any = _mm_max_epi16(columnMax, limit);
+        any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+        any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+        any = _mm_or_si128(any, _mm_srli_si128(any, 2));
+        return uint16_t(_mm_extract_epi16(any, 0)) != uint16_t(threshold[0]);
+    }
+
     // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned
     // pack. A null prediction stores the residual alone (as a cleared one would).
     [[gnu::always_inline]] static inline __m128i Sum(const int16_t* residual, const int16_t* prediction, int y)
@@ -185,12 +214,7 @@ struct MpegKernelFormSse41 {
             columnMax = _mm_max_epi16(columnMax, sum);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
-        const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
-        __m128i any = _mm_max_epi16(columnMax, limit);
-        any = _mm_or_si128(any, _mm_srli_si128(any, 8));
-        any = _mm_or_si128(any, _mm_srli_si128(any, 4));
-        any = _mm_or_si128(any, _mm_srli_si128(any, 2));
-        return uint16_t(_mm_extract_epi16(any, 0)) != uint16_t(threshold[0]);
+        return OverThreshold(columnMax, threshold);
     }
 
     [[gnu::always_inline]] static inline __m128i Load8(const uint8_t* p)

@@ -608,13 +608,13 @@ public:
                         return uint32_t(current);
                     if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                         activity = std::max(activity, Activity(v.coefficients));
-                    // Without the overflow check, the transform stores the block itself.
-                    if (!(LumaMap && k < 4 && !overflow)) {
+                    // The transform stores the block itself.
+                    if (LumaMap && k < 4 && !overflow)
+                        overflow = Form::InverseDctStoreChecked(v.coefficients, idct, destination, rowStep,
+                                                                v.tables.lumaOverflowThreshold);
+                    else
                         Form::InverseDctStore(v.coefficients, idct, nullptr, 0, destination, rowStep);
-                        continue;
-                    }
-                    Form::InverseDct(v.coefficients, idct);
-                    prediction = nullptr;
+                    continue;
                 } else {
                     if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
                         if (wholeFrame) {
