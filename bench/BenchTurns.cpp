@@ -15,14 +15,17 @@ double Median(std::vector<double> values)
 
 CBenchTurns::~CBenchTurns()
 {
-    if (mOurs.empty() || mItems <= 0)
+    if (mTurns.empty() || mItems <= 0)
         return;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < mOurs.size(); ++i)
-        if (mOurs[i] > 0)
-            ratios.push_back(mPeer[i] / mOurs[i]);
-    mState.counters["ours_per_second"] = mItems / Median(mOurs);
-    mState.counters["peer_per_second"] = mItems / Median(mPeer);
+    std::vector<double> ours, peer, ratios;
+    for (const Seconds& turn : mTurns) {
+        ours.push_back(turn.ours);
+        peer.push_back(turn.peer);
+        if (turn.ours > 0)
+            ratios.push_back(turn.peer / turn.ours);
+    }
+    mState.counters["ours_per_second"] = mItems / Median(ours);
+    mState.counters["peer_per_second"] = mItems / Median(peer);
     if (!ratios.empty())
         mState.counters["rate_ratio"] = Median(ratios);
 }

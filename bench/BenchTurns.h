@@ -23,7 +23,7 @@ public:
     template <class Ours, class Peer>
     void Turn(Ours&& ours, Peer&& peer)
     {
-        TurnTimedBy([&] { return Timed(ours); }, [&] { return Timed(peer); });
+        TurnTimedBy([&] { return SecondsOf(ours); }, [&] { return SecondsOf(peer); });
     }
 
     // The same, each side answering the seconds it took (for a side that
@@ -31,23 +31,26 @@ public:
     template <class Ours, class Peer>
     void TurnTimedBy(Ours&& ours, Peer&& peer)
     {
-        double o, p;
-        if (mPeerFirst) {
-            p = peer();
-            o = ours();
-        } else {
-            o = ours();
-            p = peer();
-        }
-        mPeerFirst = !mPeerFirst;
-        mOurs.push_back(o);
-        mPeer.push_back(p);
-        mState.SetIterationTime(o);
+        // Ours first in even turns, the peer first in odd ones.
+        const bool peerFirst = (mTurns.size() & 1) != 0;
+        Seconds turn{};
+        if (peerFirst)
+            turn.peer = peer();
+        turn.ours = ours();
+        if (!peerFirst)
+            turn.peer = peer();
+        mTurns.push_back(turn);
+        mState.SetIterationTime(turn.ours);
     }
 
 private:
+    struct Seconds {
+        double ours;
+        double peer;
+    };
+
     template <class F>
-    static double Timed(F& f)
+    static double SecondsOf(F& f)
     {
         const auto start = std::chrono::steady_clock::now();
         f();
@@ -56,6 +59,5 @@ private:
 
     benchmark::State& mState;
     double mItems;
-    bool mPeerFirst = false;
-    std::vector<double> mOurs, mPeer;  // seconds per turn
+    std::vector<Seconds> mTurns;
 };

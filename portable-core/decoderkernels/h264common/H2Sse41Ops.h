@@ -113,21 +113,25 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
     {
         const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dc));
         const __m128i cd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dc + 8));
-        const __m128i a = ab, b = _mm_unpackhi_epi64(ab, ab), c = cd, d = _mm_unpackhi_epi64(cd, cd);
-        // Lane r of Mi is m[r][i].
-        const __m128i apb = _mm_add_epi16(a, b), amb = _mm_sub_epi16(a, b);
-        const __m128i cpd = _mm_add_epi16(c, d), cmd = _mm_sub_epi16(c, d);
-        const __m128i m0 = _mm_add_epi16(apb, cpd), m1 = _mm_sub_epi16(apb, cpd);
-        const __m128i m2 = _mm_sub_epi16(amb, cmd), m3 = _mm_add_epi16(amb, cmd);
-        // Lane c of Vk is m[k][c].
-        const __m128i t0 = _mm_unpacklo_epi16(m0, m1), t1 = _mm_unpacklo_epi16(m2, m3);
+        // The four outputs of Hadamard4 on lanes a, b, c, d.
+        auto hadamard = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i (&out)[4]) {
+            const __m128i apb = _mm_add_epi16(a, b), amb = _mm_sub_epi16(a, b);
+            const __m128i cpd = _mm_add_epi16(c, d), cmd = _mm_sub_epi16(c, d);
+            out[0] = _mm_add_epi16(apb, cpd);
+            out[1] = _mm_sub_epi16(apb, cpd);
+            out[2] = _mm_sub_epi16(amb, cmd);
+            out[3] = _mm_add_epi16(amb, cmd);
+        };
+        // Lane r of m[i] is m[r][i] of the scalar form.
+        __m128i m[4];
+        hadamard(ab, _mm_unpackhi_epi64(ab, ab), cd, _mm_unpackhi_epi64(cd, cd), m);
+        // Lane c of vk is m[k][c].
+        const __m128i t0 = _mm_unpacklo_epi16(m[0], m[1]), t1 = _mm_unpacklo_epi16(m[2], m[3]);
         const __m128i v01 = _mm_unpacklo_epi32(t0, t1), v23 = _mm_unpackhi_epi32(t0, t1);
-        const __m128i v0 = v01, v1 = _mm_unpackhi_epi64(v01, v01), v2 = v23, v3 = _mm_unpackhi_epi64(v23, v23);
-        const __m128i p01 = _mm_add_epi16(v0, v1), m01 = _mm_sub_epi16(v0, v1);
-        const __m128i p23 = _mm_add_epi16(v2, v3), m23 = _mm_sub_epi16(v2, v3);
-        // Lane x of Fy is f[y][x].
-        const __m128i f0 = _mm_add_epi16(p01, p23), f1 = _mm_sub_epi16(p01, p23);
-        const __m128i f2 = _mm_sub_epi16(m01, m23), f3 = _mm_add_epi16(m01, m23);
+        // Lane x of f[y] is f[y][x].
+        __m128i f[4];
+        hadamard(v01, _mm_unpackhi_epi64(v01, v01), v23, _mm_unpackhi_epi64(v23, v23), f);
+        const __m128i f0 = f[0], f1 = f[1], f2 = f[2], f3 = f[3];
         // Values 0..7 are f0 x0 x1, f1 x0 x1, f0 x2 x3, f1 x2 x3; 8..15 the same of f2 and f3.
         const __m128i low = _mm_unpacklo_epi32(f0, f1), high = _mm_unpacklo_epi32(f2, f3);
         const __m128i s = _mm_set1_epi32(scale), r = _mm_set1_epi32(round), n = _mm_cvtsi32_si128(shift);

@@ -29,6 +29,17 @@ extern const MpegAudioSynthesisForm kMpegAudioSynthesisScalar;
 extern const MpegAudioSynthesisForm kMpegAudioSynthesisSSSE3;  // only where the processor has SSSE3
 extern const MpegAudioSynthesisForm kMpegAudioSynthesisAvx2;   // only where the processor has AVX2
 
+// Whether a format is one of the 16-bit ones, and the factor folded into
+// each channel's gain for a format: its scale.
+constexpr bool MpegAudioIsS16(MpegAudioSampleFormat format)
+{
+    return format == MpegAudioSampleFormat::S16 || format == MpegAudioSampleFormat::S16Swapped;
+}
+constexpr float MpegAudioFormatScale(MpegAudioSampleFormat format)
+{
+    return MpegAudioIsS16(format) ? 32768.0f : format == MpegAudioSampleFormat::F32 ? 1.0f : 16777216.0f;
+}
+
 // The form for the processor, read from the feature word on every call.
 const MpegAudioSynthesisForm& MpegAudioSelectSynthesis();
 

@@ -13,12 +13,9 @@ namespace {
 using Format = MpegAudioSampleFormat;
 using Layout = MpegAudioChannelLayout;
 
-constexpr bool IsS16(Format format) { return format == Format::S16 || format == Format::S16Swapped; }
+constexpr bool IsS16(Format format) { return MpegAudioIsS16(format); }
 
-constexpr float FormatScale(Format format)
-{
-    return IsS16(format) ? 32768.0f : format == Format::F32 ? 1.0f : 16777216.0f;
-}
+constexpr float FormatScale(Format format) { return MpegAudioFormatScale(format); }
 
 // Bit k set where the scaled subband sample k is not zero. A zero sample adds
 // a product of zero to each sum, and a sum that starts at +0 can never become

@@ -189,15 +189,21 @@ struct MpegKernelFormScalar {
             const uint8_t* a = source + r * lineStep;
             int16_t* out = prediction + r * predStep;
             for (int x = 0; x < 8; ++x) {
-                int value;
-                switch (mode) {
-                case 4: value = a[x]; break;
-                case 5: value = (a[x] + a[x + below] + 1) >> 1; break;
-                case 6: value = (a[x] + a[x + 1] + 1) >> 1; break;
-                default: value = (a[x] + a[x + 1] + a[x + below] + a[x + below + 1] + 2) >> 2; break;
-                }
+                const int value = PredictedSample(a + x, below, mode);
                 out[x] = int16_t(accumulate ? out[x] + value : value);
             }
+        }
+    }
+
+    // One predicted sample of mode 4-7 from a, its right neighbour, the
+    // sample below bytes on and that one's right neighbour.
+    [[gnu::always_inline]] static inline int PredictedSample(const uint8_t* a, ptrdiff_t below, uint32_t mode)
+    {
+        switch (mode) {
+        case 4: return a[0];
+        case 5: return (a[0] + a[below] + 1) >> 1;
+        case 6: return (a[0] + a[1] + 1) >> 1;
+        default: return (a[0] + a[1] + a[below] + a[below + 1] + 2) >> 2;
         }
     }
 
@@ -211,13 +217,7 @@ struct MpegKernelFormScalar {
             const uint8_t* a = source + r * lineStep;
             uint8_t* row = out + r * rowStep;
             for (int x = 0; x < 8; ++x) {
-                int value;
-                switch (mode) {
-                case 4: value = a[x]; break;
-                case 5: value = (a[x] + a[x + below] + 1) >> 1; break;
-                case 6: value = (a[x] + a[x + 1] + 1) >> 1; break;
-                default: value = (a[x] + a[x + 1] + a[x + below] + a[x + below + 1] + 2) >> 2; break;
-                }
+                const int value = PredictedSample(a + x, below, mode);
                 row[x] = uint8_t(average ? (value + row[x] + 1) >> 1 : value);
             }
         }

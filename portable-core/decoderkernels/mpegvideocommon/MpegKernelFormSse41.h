@@ -256,47 +256,34 @@ struct MpegKernelFormSse41 {
         }
     }
 
-    // Eight predicted bytes of a row: a the reference samples, b those to
-    // their right, c those below, d right of c, for modes 4 to 7.
-    template <uint32_t Mode>
-    [[gnu::always_inline]] static inline __m128i PredictedBytes8(const uint8_t* a, ptrdiff_t below)
+    // Width (8 or 16) predicted bytes of a row, modes 4 to 7: a the
+    // reference samples, those to their right, those below bytes on and
+    // right of those (for 8, the upper half of the vector is zero).
+    template <uint32_t Mode, int Width>
+    [[gnu::always_inline]] static inline __m128i PredictedBytes(const uint8_t* a, ptrdiff_t below)
     {
+        const auto load = [](const uint8_t* p) { return Width == 8 ? Load8(p) : Load16(p); };
         if constexpr (Mode == 4) {
-            return Load8(a);
+            return load(a);
         } else if constexpr (Mode == 5) {
-            return _mm_avg_epu8(Load8(a), Load8(a + below));
+            return _mm_avg_epu8(load(a), load(a + below));
         } else if constexpr (Mode == 6) {
-            return _mm_avg_epu8(Load8(a), Load8(a + 1));
-        } else {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i top = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a), zero), _mm_unpacklo_epi8(Load8(a + 1), zero));
-            const __m128i bottom = _mm_add_epi16(_mm_unpacklo_epi8(Load8(a + below), zero),
-                                                 _mm_unpacklo_epi8(Load8(a + below + 1), zero));
-            const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, bottom), _mm_set1_epi16(2)), 2);
-            return _mm_packus_epi16(sum, sum);
-        }
-    }
-
-    // The same for sixteen bytes.
-    template <uint32_t Mode>
-    [[gnu::always_inline]] static inline __m128i PredictedBytes16(const uint8_t* a, ptrdiff_t below)
-    {
-        if constexpr (Mode == 4) {
-            return Load16(a);
-        } else if constexpr (Mode == 5) {
-            return _mm_avg_epu8(Load16(a), Load16(a + below));
-        } else if constexpr (Mode == 6) {
-            return _mm_avg_epu8(Load16(a), Load16(a + 1));
+            return _mm_avg_epu8(load(a), load(a + 1));
         } else {
             const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-            const __m128i p = Load16(a), q = Load16(a + 1), u = Load16(a + below), w = Load16(a + below + 1);
+            const __m128i p = load(a), q = load(a + 1), u = load(a + below), w = load(a + below + 1);
             const __m128i low = _mm_add_epi16(
                 _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
                 _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(w, zero)), two));
-            const __m128i high = _mm_add_epi16(
-                _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
-                _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(w, zero)), two));
-            return _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
+            if constexpr (Width == 8) {
+                const __m128i sum = _mm_srli_epi16(low, 2);
+                return _mm_packus_epi16(sum, sum);
+            } else {
+                const __m128i high = _mm_add_epi16(
+                    _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
+                    _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(w, zero)), two));
+                return _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
+            }
         }
     }
 
@@ -309,12 +296,12 @@ struct MpegKernelFormSse41 {
             const uint8_t* a = source + r * lineStep;
             uint8_t* row = out + r * rowStep;
             if constexpr (Width == 8) {
-                __m128i value = PredictedBytes8<Mode>(a, below);
+                __m128i value = PredictedBytes<Mode, 8>(a, below);
                 if (average)
                     value = _mm_avg_epu8(value, Load8(row));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(row), value);
             } else {
-                __m128i value = PredictedBytes16<Mode>(a, below);
+                __m128i value = PredictedBytes<Mode, 16>(a, below);
                 if (average)
                     value = _mm_avg_epu8(value, Load16(row));
                 Store16(row, value);
