@@ -74,32 +74,41 @@ CH264BenchLibavcodec::CH264BenchLibavcodec(const std::vector<uint8_t>& stream, b
 
 CH264BenchLibavcodec::~CH264BenchLibavcodec()
 {
+    for (AVCodecContext*& context : mContexts)
+        avcodec_free_context(&context);
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
 }
 
 bool CH264BenchLibavcodec::Decode(bool skipLoopFilter)
 {
-    AVCodecContext* context = avcodec_alloc_context3(mCodec);
-    context->thread_count = 1;
-    context->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
-    const bool opened = avcodec_open2(context, mCodec, nullptr) >= 0;
+    const int which = skipLoopFilter ? 1 : 0;
+    if (mContexts[which] == nullptr && !mOpenFailed[which]) {
+        AVCodecContext* context = avcodec_alloc_context3(mCodec);
+        context->thread_count = 1;
+        context->skip_loop_filter = skipLoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+        if (avcodec_open2(context, mCodec, nullptr) >= 0)
+            mContexts[which] = context;
+        else {
+            avcodec_free_context(&context);
+            mOpenFailed[which] = true;
+        }
+    }
+    AVCodecContext* context = mContexts[which];
+    if (context == nullptr)
+        return false;
     for (auto& unit : mUnits) {
-        if (!opened)
-            break;
         mPacket->data = unit.data();
         mPacket->size = int(unit.size());
         avcodec_send_packet(context, mPacket);
         while (avcodec_receive_frame(context, mFrame) == 0)
             av_frame_unref(mFrame);
     }
-    if (opened) {
-        avcodec_send_packet(context, nullptr);
-        while (avcodec_receive_frame(context, mFrame) == 0)
-            av_frame_unref(mFrame);
-    }
-    avcodec_free_context(&context);
-    return opened;
+    avcodec_send_packet(context, nullptr);
+    while (avcodec_receive_frame(context, mFrame) == 0)
+        av_frame_unref(mFrame);
+    avcodec_flush_buffers(context);
+    return true;
 }
 
 double CH264BenchLibavcodec::TimedDecode(bool& ok)
@@ -113,6 +122,8 @@ void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vec
                                          bool skipLoopFilter)
 {
     CH264BenchLibavcodec peer(stream, skipLoopFilter);
+    if (!peer.Decode())
+        state.SkipWithError("avcodec_open2");
     for (auto _ : state)
         if (!peer.Decode())
             state.SkipWithError("avcodec_open2");

@@ -23,7 +23,7 @@ std::vector<uint8_t> MakeX264Stream(const char* prefix, int frames, bool cabac, 
 
 // libavcodec's h264 decoder on the stream's access units (split once by the
 // parser), one thread, loop filter skipped unless skipLoopFilter is false,
-// opened afresh for each iteration. Sets no counters.
+// opened once before timing and flushed after each decode. Sets no counters.
 void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vector<uint8_t>& stream,
                                          bool skipLoopFilter = true);
 
@@ -31,6 +31,7 @@ void DecodeH264BenchStreamWithLibavcodec(benchmark::State& state, const std::vec
 // libavcodec taking turns in the same iterations (both then see the same
 // load on the shared host).
 struct AVCodec;
+struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 class CH264BenchLibavcodec {
@@ -40,8 +41,10 @@ public:
     CH264BenchLibavcodec(const CH264BenchLibavcodec&) = delete;
     CH264BenchLibavcodec& operator=(const CH264BenchLibavcodec&) = delete;
 
-    // One decode of every access unit, the context opened afresh, with the
-    // loop filter as constructed or as asked; false when it did not open.
+    // One decode of every access unit, with the loop filter as constructed or
+    // as asked; false when the decoder did not open. The decoder of each
+    // setting is opened at its first decode (call one untimed first) and
+    // flushed after each, so that a timed decode opens and allocates nothing.
     bool Decode() { return Decode(mSkipLoopFilter); }
     bool Decode(bool skipLoopFilter);
     // The same, its wall time in seconds.
@@ -53,6 +56,8 @@ private:
     std::vector<std::vector<uint8_t>> mUnits;
     AVPacket* mPacket = nullptr;
     AVFrame* mFrame = nullptr;
+    AVCodecContext* mContexts[2] = {};  // loop filter applied, skipped
+    bool mOpenFailed[2] = {};
 };
 
 // The iterations of a benchmark of ours: decodeOurs(error) answers the
@@ -64,6 +69,8 @@ void RunH264BenchIterations(benchmark::State& state, CH264BenchLibavcodec* peer,
                             double& oursTotal, double& peerTotal)
 {
     std::string error;
+    if (peer && !peer->Decode())
+        state.SkipWithError("avcodec_open2");
     for (auto _ : state) {
         double seconds = decodeOurs(error);
         if (seconds < 0) {

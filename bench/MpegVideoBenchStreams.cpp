@@ -72,57 +72,77 @@ std::vector<uint8_t> EncodeMpegBenchStream(const MpegBenchEncoding& e)
     return out;
 }
 
-void DecodeMpegBenchStreamWithLibavcodec(benchmark::State& state, AVCodecID id, const std::vector<uint8_t>& stream,
-                                         bool perMacroblock)
+CMpegBenchLibavcodec::CMpegBenchLibavcodec(AVCodecID id, const std::vector<uint8_t>& stream)
 {
     const AVCodec* codec = avcodec_find_decoder(id);
-    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVCodecParserContext* parser = av_parser_init(id);
-    if (context)
-        context->thread_count = 1;
-    if (!codec || !context || !parser || avcodec_open2(context, codec, nullptr) < 0 || stream.empty()) {
-        state.SkipWithError((std::string("libavcodec has no ") + avcodec_get_name(id) + " decoder").c_str());
-        if (parser)
-            av_parser_close(parser);
-        avcodec_free_context(&context);
+    mContext = codec ? avcodec_alloc_context3(codec) : nullptr;
+    mParser = av_parser_init(id);
+    if (mContext)
+        mContext->thread_count = 1;
+    if (!codec || !mContext || !mParser || avcodec_open2(mContext, codec, nullptr) < 0 || stream.empty()) {
+        mError = std::string("libavcodec has no ") + avcodec_get_name(id) + " decoder";
         return;
     }
-    std::vector<std::vector<uint8_t>> packets;
     std::vector<uint8_t> padded(stream);
     padded.resize(stream.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     for (size_t at = 0; at <= stream.size();) {
         uint8_t* out = nullptr;
         int outSize = 0;
-        const int used = av_parser_parse2(parser, context, &out, &outSize, padded.data() + at,
+        const int used = av_parser_parse2(mParser, mContext, &out, &outSize, padded.data() + at,
                                           int(stream.size() - at), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         if (outSize > 0) {
-            packets.emplace_back(out, out + outSize);
-            packets.back().resize(size_t(outSize) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            mPackets.emplace_back(out, out + outSize);
+            mPackets.back().resize(size_t(outSize) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         }
         if (at == stream.size())
             break;
         at += size_t(used);
     }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+}
+
+CMpegBenchLibavcodec::~CMpegBenchLibavcodec()
+{
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+    if (mParser)
+        av_parser_close(mParser);
+    avcodec_free_context(&mContext);
+}
+
+int64_t CMpegBenchLibavcodec::Decode()
+{
     int64_t pictures = 0;
-    for (auto _ : state) {
-        for (const auto& p : packets) {
-            packet->data = const_cast<uint8_t*>(p.data());
-            packet->size = int(p.size() - AV_INPUT_BUFFER_PADDING_SIZE);
-            avcodec_send_packet(context, packet);
-            while (avcodec_receive_frame(context, frame) == 0)
-                ++pictures;
-        }
-        avcodec_send_packet(context, nullptr);
-        while (avcodec_receive_frame(context, frame) == 0)
+    for (const auto& p : mPackets) {
+        mPacket->data = const_cast<uint8_t*>(p.data());
+        mPacket->size = int(p.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+        avcodec_send_packet(mContext, mPacket);
+        while (avcodec_receive_frame(mContext, mFrame) == 0)
             ++pictures;
-        avcodec_flush_buffers(context);
     }
-    const int64_t macroblocks = int64_t((context->width + 15) / 16) * ((context->height + 15) / 16);
-    state.SetItemsProcessed(perMacroblock ? pictures * macroblocks : pictures);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    av_parser_close(parser);
-    avcodec_free_context(&context);
+    avcodec_send_packet(mContext, nullptr);
+    while (avcodec_receive_frame(mContext, mFrame) == 0)
+        ++pictures;
+    avcodec_flush_buffers(mContext);
+    return pictures;
+}
+
+int64_t CMpegBenchLibavcodec::MacroblocksPerPicture() const
+{
+    return int64_t((mContext->width + 15) / 16) * ((mContext->height + 15) / 16);
+}
+
+void DecodeMpegBenchStreamWithLibavcodec(benchmark::State& state, AVCodecID codec, const std::vector<uint8_t>& stream,
+                                         bool perMacroblock)
+{
+    CMpegBenchLibavcodec decoder(codec, stream);
+    if (!decoder.Error().empty()) {
+        state.SkipWithError(decoder.Error().c_str());
+        return;
+    }
+    int64_t pictures = 0;
+    for (auto _ : state)
+        pictures += decoder.Decode();
+    state.SetItemsProcessed(perMacroblock ? pictures * decoder.MacroblocksPerPicture() : pictures);
 }

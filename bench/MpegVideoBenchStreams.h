@@ -11,6 +11,7 @@ extern "C" {
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct MpegBenchEncoding {
@@ -28,8 +29,30 @@ struct MpegBenchEncoding {
 // The encoded stream; empty when libavcodec has no such encoder.
 std::vector<uint8_t> EncodeMpegBenchStream(const MpegBenchEncoding& encoding);
 
-// libavcodec's decoder with one thread on a stream, its pictures split into
-// padded packets once, before timing. Items: pictures, or macroblocks when
-// perMacroblock.
+// libavcodec's decoder with one thread, opened on a stream whose pictures it
+// splits into padded packets when made, so that Decode times the decode alone.
+class CMpegBenchLibavcodec {
+public:
+    CMpegBenchLibavcodec(AVCodecID codec, const std::vector<uint8_t>& stream);
+    ~CMpegBenchLibavcodec();
+    CMpegBenchLibavcodec(const CMpegBenchLibavcodec&) = delete;
+    CMpegBenchLibavcodec& operator=(const CMpegBenchLibavcodec&) = delete;
+
+    // Empty when libavcodec has no such decoder or the stream is empty.
+    const std::string& Error() const { return mError; }
+    // Decodes every packet, drains and flushes the decoder; the pictures put out.
+    int64_t Decode();
+    int64_t MacroblocksPerPicture() const;
+
+private:
+    std::string mError;
+    AVCodecContext* mContext = nullptr;
+    AVCodecParserContext* mParser = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+    std::vector<std::vector<uint8_t>> mPackets;
+};
+
+// That decoder run as a benchmark. Items: pictures, or macroblocks when perMacroblock.
 void DecodeMpegBenchStreamWithLibavcodec(benchmark::State& state, AVCodecID codec, const std::vector<uint8_t>& stream,
                                          bool perMacroblock);

@@ -7,12 +7,14 @@
 // at start-up from testsrc2 (P: two references; B: two B frames between
 // references, spatial direct). Our side times the kernel calls alone (manual
 // time) while the host prepares pictures, lists and weights and runs its
-// reference interpolation around them. Forms: SSE4.1 with byte shuffles
+// reference interpolation around them; libavcodec is opened before timing
+// and flushed after each decode. Forms: SSE4.1 with byte shuffles
 // (mFlags bit 14) set, on the P and B streams also with the back end's
 // vector interpolation through the same table (rows "Lowpass"), and at
 // 20 Mbit/s also with bit 14 clear and the scalar form.
 //
-// Also, on intra-only streams with the slices prepared once: the CAVLC and
+// Also, on intra-only streams with the slices prepared once (each slice's
+// context filled before its kernel call, which alone is timed): the CAVLC and
 // CABAC I kernels (their transform and intra layers) scalar and SSE4.1 with
 // bit 14 set and clear; and the CABAC engine's bins per second on
 // encoder-made bins beside a plain loop of the standard's bit-at-a-time
@@ -35,6 +37,7 @@ extern "C" {
 }
 
 #include "BenchRateReporter.h"
+#include "BenchTurns.h"
 #include "H264BenchSlices.h"
 #include "H264BenchStreams.h"
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -74,23 +77,32 @@ Prepared& Shared(bool cabac)
     return prepared[cabac ? 1 : 0];
 }
 
+// One decode of the prepared slices; the seconds of the kernel calls.
+double DecodePrepared(benchmark::State& state, Prepared& p, int32_t (*kernel)(H2SliceContext*), bool shuffles)
+{
+    H2BitReader reader{};
+    H2SliceContext context{};
+    double seconds = 0;
+    for (size_t i = 0; i < p.slices.size(); ++i) {
+        CH2HostSliceSetup::FillContext(p.slices[i], *p.tables, *p.sliceTables[i], *p.shuffles, *p.picture, *p.arrays,
+                                       reader, context);
+        if (shuffles)
+            context.mFlags |= kH2FlagByteShuffles;
+        else
+            context.mFlags &= ~kH2FlagByteShuffles;
+        const auto start = std::chrono::steady_clock::now();
+        if (kernel(&context) < 0)
+            state.SkipWithError("a kernel failed");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return seconds;
+}
+
 void Ours(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*), bool shuffles)
 {
     Prepared& p = Shared(cabac);
-    H2BitReader reader{};
-    H2SliceContext context{};
-    for (auto _ : state) {
-        for (size_t i = 0; i < p.slices.size(); ++i) {
-            CH2HostSliceSetup::FillContext(p.slices[i], *p.tables, *p.sliceTables[i], *p.shuffles, *p.picture,
-                                           *p.arrays, reader, context);
-            if (shuffles)
-                context.mFlags |= kH2FlagByteShuffles;
-            else
-                context.mFlags &= ~kH2FlagByteShuffles;
-            if (kernel(&context) < 0)
-                state.SkipWithError("a kernel failed");
-        }
-    }
+    for (auto _ : state)
+        state.SetIterationTime(DecodePrepared(state, p, kernel, shuffles));
     state.counters["mb_per_second"] =
         benchmark::Counter(double(p.macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -100,6 +112,24 @@ void Libavcodec(benchmark::State& state, bool cabac)
     DecodeH264BenchStreamWithLibavcodec(state, IntraStream(cabac));
     state.counters["mb_per_second"] =
         benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The SSE4.1 kernel with byte shuffles and libavcodec in turns (bench/BenchTurns.h).
+void OursInTurns(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*))
+{
+    Prepared& p = Shared(cabac);
+    CH264BenchLibavcodec peer(IntraStream(cabac));
+    if (!peer.Decode()) {
+        state.SkipWithError("avcodec_open2");
+        return;
+    }
+    CBenchTurns turns(state, double(p.macroblocks));
+    for (auto _ : state)
+        turns.TurnTimedBy([&] { return DecodePrepared(state, p, kernel, true); },
+                          [&] {
+                              bool opened;
+                              return peer.TimedDecode(opened);
+                          });
 }
 
 void BM_Scalar(benchmark::State& state) { Ours(state, false, H2SingleScalar::H2Single_CavlcI, false); }
@@ -113,15 +143,22 @@ void BM_Cabac_Sse41_ByteSelection(benchmark::State& state)
     Ours(state, true, H2SingleSse41::H2Single_CabacI, false);
 }
 void BM_Cabac_Libavcodec(benchmark::State& state) { Libavcodec(state, true); }
+void BM_Sse41_Shuffles_Turns(benchmark::State& state) { OursInTurns(state, false, H2SingleSse41::H2Single_CavlcI); }
+void BM_Cabac_Sse41_Shuffles_Turns(benchmark::State& state)
+{
+    OursInTurns(state, true, H2SingleSse41::H2Single_CabacI);
+}
 
-BENCHMARK(BM_Scalar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sse41_Shuffles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sse41_ByteSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scalar)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Sse41_Shuffles)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Sse41_ByteSelection)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Libavcodec)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cabac_Scalar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cabac_Sse41_Shuffles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cabac_Sse41_ByteSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cabac_Scalar)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Cabac_Sse41_Shuffles)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Cabac_Sse41_ByteSelection)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Cabac_Libavcodec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sse41_Shuffles_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Cabac_Sse41_Shuffles_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Encoder-made bins: decisions over 24 contexts with skewed probabilities,
 // runs of bypass bins, a terminate bin now and then.
@@ -392,6 +429,9 @@ void PrintRatios(const CBenchRateReporter& reporter)
     Print(reporter, "BM_Cabac_Libavcodec",
           {"BM_Cabac_Scalar", "BM_Cabac_Sse41_Shuffles", "BM_Cabac_Sse41_ByteSelection"}, "kMB/s", "libavcodec");
     Print(reporter, "BM_CabacBitLoop", {"BM_CabacEngine"}, "kbins/s", "plain loop");
+    for (const char* turns : {"BM_Sse41_Shuffles_Turns", "BM_Cabac_Sse41_Shuffles_Turns"})
+        if (const double* ratio = reporter.Rate(turns))
+            std::printf("%-30s ratio %.2f (in turns with libavcodec, median of the turn ratios)\n", turns, *ratio);
     // The matrix: the SSE4.1 form within 1.5x of libavcodec's time is a
     // ratio of at least 0.67.
     for (const MatrixRow& row : MatrixRows()) {
@@ -414,7 +454,7 @@ int main(int argc, char** argv)
     NoxDetectCpuFeatures();
     RegisterMatrix();
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"mb_per_second", "bins_per_second", "ratio"});
+    CBenchRateReporter reporter({"mb_per_second", "bins_per_second", "ratio", "rate_ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

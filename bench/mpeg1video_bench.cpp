@@ -10,8 +10,10 @@
 // benchmark runs: -g 12 -bf 2) through the I, P and B kernels of GA and of GC
 // (with its packed window), beside libavcodec decoding the same bytes with
 // one thread: every slice call recorded from the host once, before timing.
-// Prints the ratios.
+// The "Turns" runs decode with GA and with libavcodec in turns within each
+// iteration (bench/BenchTurns.h). Prints the ratios.
 #include "BenchRateReporter.h"
+#include "BenchTurns.h"
 #include "MpegBenchRecording.h"
 #include "MpegBenchSlices.h"
 #include "MpegVideoBenchStreams.h"
@@ -60,55 +62,79 @@ const Slices& TheSlices()
 
 enum class Output { None, Packed422, Planar420Filtered };
 
-void DecodeIntraSlices(benchmark::State& state, QVMpeg1Entry entry, Output output)
-{
-    const Slices& s = TheSlices();
-    if (s.slices.empty()) {
-        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
-        return;
+// The intra slices through one kernel, everything made before timing; Decode
+// runs every slice once.
+class CIntraRun {
+public:
+    CIntraRun(QVMpeg1Entry entry, Output output) : mEntry(entry), mSlices(TheSlices())
+    {
+        const Slices& s = mSlices;
+        MpegPictureSetup setup = s.setup;
+        for (int c = 0; c < 3; ++c)
+            setup.picturePlanes[c] = s.frame->Plane(c);
+        setup.qvMpeg1BlockLists[0] = s.lists[0].data();
+        setup.qvMpeg1BlockLists[1] = s.lists[1].data();
+        setup.weightingMatrices = s.weights.data();
+        mModes = {9, s.modes.data()};
+        CQVMpeg1SliceKernelAdapter::FillPicture(setup, &mModes, mPicture);
+        // Windows of the whole picture, one spare line below.
+        const int32_t width = 16 * setup.mbWidth, lines = 16 * setup.mbHeight;
+        if (output == Output::Packed422) {
+            mPicture.outputStride = 2 * width;
+            mPlanes[0].resize(size_t(mPicture.outputStride) * size_t(lines + 1) + 16);
+        } else if (output == Output::Planar420Filtered) {
+            mPicture.outputStride = width;
+            mPicture.outputChromaStride = width / 2;
+            mPlanes[0].resize(size_t(width) * size_t(lines + 1) + 16);
+            mPlanes[1].resize(size_t(width / 2) * size_t(lines / 2 + 1) + 16);
+            mPlanes[2].resize(mPlanes[1].size());
+        }
+        for (int p = 0; p < 3; ++p) {
+            // Aligned to 16 for the stages' vector stores.
+            uint8_t* base = mPlanes[p].data();
+            mPicture.outputPlanes[p] = base ? base + ((16 - reinterpret_cast<uintptr_t>(base) % 16) % 16) : nullptr;
+        }
+        mMap.resize(size_t(setup.macroblockLimit + 7) / 8);
     }
-    MpegPictureSetup setup = s.setup;
-    for (int c = 0; c < 3; ++c)
-        setup.picturePlanes[c] = s.frame->Plane(c);
-    setup.qvMpeg1BlockLists[0] = s.lists[0].data();
-    setup.qvMpeg1BlockLists[1] = s.lists[1].data();
-    setup.weightingMatrices = s.weights.data();
-    QVMpeg1VlcTable modes{9, s.modes.data()};
-    QVMpeg1PictureParams picture{};
-    CQVMpeg1SliceKernelAdapter::FillPicture(setup, &modes, picture);
-    // Windows of the whole picture, one spare line below.
-    const int32_t width = 16 * setup.mbWidth, lines = 16 * setup.mbHeight;
-    std::vector<uint8_t> planes[3];
-    if (output == Output::Packed422) {
-        picture.outputStride = 2 * width;
-        planes[0].resize(size_t(picture.outputStride) * size_t(lines + 1) + 16);
-    } else if (output == Output::Planar420Filtered) {
-        picture.outputStride = width;
-        picture.outputChromaStride = width / 2;
-        planes[0].resize(size_t(width) * size_t(lines + 1) + 16);
-        planes[1].resize(size_t(width / 2) * size_t(lines / 2 + 1) + 16);
-        planes[2].resize(planes[1].size());
-    }
-    for (int p = 0; p < 3; ++p) {
-        // Aligned to 16 for the stages' vector stores.
-        uint8_t* base = planes[p].data();
-        picture.outputPlanes[p] = base ? base + ((16 - reinterpret_cast<uintptr_t>(base) % 16) % 16) : nullptr;
-    }
-    std::vector<uint8_t> map(size_t(setup.macroblockLimit + 7) / 8);
-    alignas(16) static QVMpeg1BlockBuffer buffer;
-    uint32_t failed = 0;
-    for (auto _ : state) {
-        for (const Slices::Slice& slice : s.slices) {
+    bool Empty() const { return mSlices.slices.empty(); }
+    int64_t Macroblocks() const { return mSlices.macroblocks; }
+    // False when a slice did not end at its start code.
+    bool Decode()
+    {
+        uint32_t failed = 0;
+        for (const Slices::Slice& slice : mSlices.slices) {
             QVMpeg1BitReader reader{slice.bytes.data(), slice.bitOffset};
-            QVMpeg1SliceJob job{&picture, &reader, map.data(), &buffer, slice.row, slice.quantiserScale, 0, 0};
-            entry(&job);
+            QVMpeg1SliceJob job{&mPicture, &reader, mMap.data(), &mBuffer, slice.row, slice.quantiserScale, 0, 0};
+            mEntry(&job);
             failed |= ~job.result & QVMPEG1_RESULT_START_CODE;
         }
         benchmark::ClobberMemory();
+        return failed == 0;
     }
-    if (failed)
+
+private:
+    QVMpeg1Entry mEntry;
+    const Slices& mSlices;
+    QVMpeg1VlcTable mModes{};
+    QVMpeg1PictureParams mPicture{};
+    std::vector<uint8_t> mPlanes[3];
+    std::vector<uint8_t> mMap;
+    alignas(16) QVMpeg1BlockBuffer mBuffer;
+};
+
+void DecodeIntraSlices(benchmark::State& state, QVMpeg1Entry entry, Output output)
+{
+    if (TheSlices().slices.empty()) {
+        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
+        return;
+    }
+    auto run = std::make_unique<CIntraRun>(entry, output);
+    bool ok = true;
+    for (auto _ : state)
+        ok &= run->Decode();
+    if (!ok)
         state.SkipWithError("a slice failed");
-    state.SetItemsProcessed(int64_t(state.iterations()) * s.macroblocks);
+    state.SetItemsProcessed(int64_t(state.iterations()) * run->Macroblocks());
 }
 
 void BM_IntraSlices_GA(benchmark::State& state) { DecodeIntraSlices(state, VU_QVMpeg1_DecodeISliceEntry, Output::None); }
@@ -142,43 +168,69 @@ const MpegBenchRecording& TheRecording()
     return *recording;
 }
 
-void DecodePictures(benchmark::State& state, const QVMpeg1Entry (&entries)[3], bool packed)
-{
-    const MpegBenchRecording& r = TheRecording();
-    if (r.slices.empty()) {
-        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
-        return;
+// Every recorded slice call through the I, P and B kernels of a group, the
+// pictures' parameters made before timing; Decode runs the stream once.
+class CIpbRun {
+public:
+    CIpbRun(const QVMpeg1Entry (&entries)[3], bool packed) : mEntries(entries), mRecording(TheRecording())
+    {
+        const MpegBenchRecording& r = mRecording;
+        // The packed window of the whole picture, one spare line below.
+        const int32_t width = 16 * r.pictures[0].setup.mbWidth, lines = 16 * r.pictures[0].setup.mbHeight;
+        mWindow.resize(packed ? size_t(2 * width) * size_t(lines + 1) + 16 : 0);
+        uint8_t* windowStart =
+            packed ? mWindow.data() + (16 - reinterpret_cast<uintptr_t>(mWindow.data()) % 16) % 16 : nullptr;
+        mModes.resize(r.pictures.size());
+        mPictures.resize(r.pictures.size());
+        for (size_t k = 0; k < r.pictures.size(); ++k) {
+            mModes[k] = {9, r.pictures[k].setup.qvMpeg1MacroblockModes};
+            mPictures[k] = {};
+            CQVMpeg1SliceKernelAdapter::FillPicture(r.pictures[k].setup, &mModes[k], mPictures[k]);
+            mPictures[k].outputPlanes[0] = windowStart;
+            mPictures[k].outputStride = packed ? 2 * width : 0;
+        }
+        mMap.resize(size_t(r.pictures[0].setup.macroblockLimit + 7) / 8);
     }
-    // Every picture's parameters, made before timing; the packed window of the whole picture, one spare line below.
-    const int32_t width = 16 * r.pictures[0].setup.mbWidth, lines = 16 * r.pictures[0].setup.mbHeight;
-    std::vector<uint8_t> window(packed ? size_t(2 * width) * size_t(lines + 1) + 16 : 0);
-    uint8_t* windowStart = packed ? window.data() + (16 - reinterpret_cast<uintptr_t>(window.data()) % 16) % 16 : nullptr;
-    std::vector<QVMpeg1VlcTable> modes(r.pictures.size());
-    std::vector<QVMpeg1PictureParams> pictures(r.pictures.size());
-    for (size_t k = 0; k < r.pictures.size(); ++k) {
-        modes[k] = {9, r.pictures[k].setup.qvMpeg1MacroblockModes};
-        pictures[k] = {};
-        CQVMpeg1SliceKernelAdapter::FillPicture(r.pictures[k].setup, &modes[k], pictures[k]);
-        pictures[k].outputPlanes[0] = windowStart;
-        pictures[k].outputStride = packed ? 2 * width : 0;
-    }
-    std::vector<uint8_t> map(size_t(r.pictures[0].setup.macroblockLimit + 7) / 8);
-    alignas(16) static QVMpeg1BlockBuffer buffer;
-    uint32_t failed = 0;
-    for (auto _ : state) {
-        for (const MpegBenchRecording::Slice& slice : r.slices) {
-            QVMpeg1PictureParams& picture = pictures[slice.picture];
+    int Displayed() const { return mRecording.displayed; }
+    // False when a slice did not end at its start code.
+    bool Decode()
+    {
+        uint32_t failed = 0;
+        for (const MpegBenchRecording::Slice& slice : mRecording.slices) {
+            QVMpeg1PictureParams& picture = mPictures[slice.picture];
             QVMpeg1BitReader reader{slice.call.data, slice.call.bitOffset};
-            QVMpeg1SliceJob job{&picture, &reader, map.data(), &buffer, slice.call.sliceVerticalPosition,
+            QVMpeg1SliceJob job{&picture, &reader, mMap.data(), &mBuffer, slice.call.sliceVerticalPosition,
                                 slice.call.quantiserScale, 0, 0};
-            entries[int(r.pictures[slice.picture].setup.kind)](&job);
+            mEntries[int(mRecording.pictures[slice.picture].setup.kind)](&job);
             failed |= ~job.result & QVMPEG1_RESULT_START_CODE;
         }
         benchmark::ClobberMemory();
+        return failed == 0;
     }
-    if (failed)
+
+private:
+    const QVMpeg1Entry (&mEntries)[3];
+    const MpegBenchRecording& mRecording;
+    std::vector<uint8_t> mWindow;
+    std::vector<QVMpeg1VlcTable> mModes;
+    std::vector<QVMpeg1PictureParams> mPictures;
+    std::vector<uint8_t> mMap;
+    alignas(16) QVMpeg1BlockBuffer mBuffer;
+};
+
+void DecodePictures(benchmark::State& state, const QVMpeg1Entry (&entries)[3], bool packed)
+{
+    if (TheRecording().slices.empty()) {
+        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
+        return;
+    }
+    auto run = std::make_unique<CIpbRun>(entries, packed);
+    bool ok = true;
+    for (auto _ : state)
+        ok &= run->Decode();
+    if (!ok)
         state.SkipWithError("a slice failed");
-    state.SetItemsProcessed(int64_t(state.iterations()) * r.displayed);
+    state.SetItemsProcessed(int64_t(state.iterations()) * run->Displayed());
 }
 
 void BM_IPB_GA(benchmark::State& state)
@@ -199,6 +251,43 @@ void BM_IPB_Libavcodec(benchmark::State& state)
     DecodeMpegBenchStreamWithLibavcodec(state, AV_CODEC_ID_MPEG1VIDEO, TheRecording().stream, false);
 }
 
+// GA and libavcodec in turns (bench/BenchTurns.h), on the intra stream and on the IPB stream.
+template <class Run>
+void InTurns(benchmark::State& state, Run& run, const std::vector<uint8_t>& stream, double items)
+{
+    CMpegBenchLibavcodec peer(AV_CODEC_ID_MPEG1VIDEO, stream);
+    if (!peer.Error().empty()) {
+        state.SkipWithError(peer.Error().c_str());
+        return;
+    }
+    bool ok = true;
+    CBenchTurns turns(state, items);
+    for (auto _ : state)
+        turns.Turn([&] { ok &= run.Decode(); }, [&] { peer.Decode(); });
+    if (!ok)
+        state.SkipWithError("a slice failed");
+}
+void BM_IntraSlices_GA_Turns(benchmark::State& state)
+{
+    if (TheSlices().slices.empty()) {
+        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
+        return;
+    }
+    auto run = std::make_unique<CIntraRun>(VU_QVMpeg1_DecodeISliceEntry, Output::None);
+    InTurns(state, *run, TheStream(), double(run->Macroblocks()));
+}
+void BM_IPB_GA_Turns(benchmark::State& state)
+{
+    static const QVMpeg1Entry entries[3] = {VU_QVMpeg1_DecodeISliceEntry, VU_QVMpeg1_DecodePSliceEntry,
+                                            VU_QVMpeg1_DecodeBSliceEntry};
+    if (TheRecording().slices.empty()) {
+        state.SkipWithError("libavcodec has no mpeg1video encoder, or its stream gave no slices");
+        return;
+    }
+    auto run = std::make_unique<CIpbRun>(entries, false);
+    InTurns(state, *run, TheRecording().stream, double(run->Displayed()));
+}
+
 BENCHMARK(BM_IntraSlices_GA);
 BENCHMARK(BM_IntraSlices_GB);
 BENCHMARK(BM_IntraSlices_GF);
@@ -207,6 +296,8 @@ BENCHMARK(BM_IntraSlices_Libavcodec);
 BENCHMARK(BM_IPB_GA);
 BENCHMARK(BM_IPB_GC);
 BENCHMARK(BM_IPB_Libavcodec);
+BENCHMARK(BM_IntraSlices_GA_Turns)->UseManualTime();
+BENCHMARK(BM_IPB_GA_Turns)->UseManualTime();
 
 void PrintRatios(const CBenchRateReporter& reporter)
 {
@@ -226,6 +317,9 @@ void PrintRatios(const CBenchRateReporter& reporter)
         std::printf("%-28s %12.4g frames/s   libavcodec mpeg1video, 1 thread %12.4g/s   ratio %.2f\n", ours, *rate,
                     *ipbPeer, *rate / *ipbPeer);
     }
+    for (const char* turns : {"BM_IntraSlices_GA_Turns", "BM_IPB_GA_Turns"})
+        if (const double* ratio = reporter.Rate(turns))
+            std::printf("%-28s in turns with libavcodec: rate ratio %.2f\n", turns, *ratio);
 }
 
 }  // namespace
@@ -234,7 +328,7 @@ int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_QUIET);
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"items_per_second"});
+    CBenchRateReporter reporter({"items_per_second", "rate_ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

@@ -8,8 +8,11 @@
 // (SSE4.1), beside libavcodec decoding the same bytes with one thread. The
 // kernels' slices and picture setups are taken from the host once, before
 // timing; libavcodec gets the stream's pictures as packets, parsed once.
-// Prints the ratios.
+// The "Turns" runs decode the 1920x1080 stream with group 1 or Uyvy and with
+// libavcodec in turns within each iteration (bench/BenchTurns.h). Prints the
+// ratios.
 #include "BenchRateReporter.h"
+#include "BenchTurns.h"
 #include "MpegBenchRecording.h"
 #include "MpegBenchSlices.h"
 #include "MpegVideoBenchStreams.h"
@@ -192,6 +195,7 @@ void PredictedDecode(benchmark::State& state, int width, int height, int group)
         return;
     }
     CMpeg2SliceKernelAdapter kernel(group, group == 1);
+    kernel.SetKeepRecords(false);
     uint32_t failed = 0;
     for (auto _ : state) {
         for (const Recording::Slice& slice : r.slices)
@@ -201,6 +205,40 @@ void PredictedDecode(benchmark::State& state, int width, int height, int group)
     if (failed)
         state.SkipWithError("a slice failed");
     state.SetItemsProcessed(int64_t(state.iterations()) * r.displayed);
+}
+
+// Our decode of the stream and libavcodec's, in turns.
+void PredictedTurns(benchmark::State& state, int width, int height, int group)
+{
+    if (!HasSse41()) {
+        state.SkipWithError("no SSE4.1");
+        return;
+    }
+    const Recording& r = RecordingOf(width, height);
+    CMpegBenchLibavcodec peer(AV_CODEC_ID_MPEG2VIDEO, r.stream);
+    if (r.slices.empty() || !peer.Error().empty()) {
+        state.SkipWithError("libavcodec made no stream or cannot decode it");
+        return;
+    }
+    CMpeg2SliceKernelAdapter kernel(group, group == 1);
+    kernel.SetKeepRecords(false);
+    uint32_t failed = 0;
+    int64_t pictures = 0;
+    {
+        CBenchTurns turns(state, r.displayed);
+        for (auto _ : state) {
+            turns.Turn(
+                [&] {
+                    for (const Recording::Slice& slice : r.slices)
+                        failed |= ~kernel.DecodeSlice(r.pictures[slice.picture].setup, slice.call) &
+                                  kMpeg2ResultEndedAtStartCode;
+                    benchmark::ClobberMemory();
+                },
+                [&] { pictures = peer.Decode(); });
+        }
+    }
+    if (failed || pictures != r.displayed)
+        state.SkipWithError("a slice failed, or libavcodec put out another number of pictures");
 }
 
 void PredictedLibavcodec(benchmark::State& state, int width, int height)
@@ -216,6 +254,8 @@ void BM_PB1920x1080_Group1(benchmark::State& state) { PredictedDecode(state, 192
 void BM_PB1920x1080_Uyvy(benchmark::State& state) { PredictedDecode(state, 1920, 1080, 2); }
 void BM_PB1920x1080_PlanarFiltered(benchmark::State& state) { PredictedDecode(state, 1920, 1080, 6); }
 void BM_PB1920x1080_Libavcodec(benchmark::State& state) { PredictedLibavcodec(state, 1920, 1080); }
+void BM_PB1920x1080_Group1_Turns(benchmark::State& state) { PredictedTurns(state, 1920, 1080, 1); }
+void BM_PB1920x1080_Uyvy_Turns(benchmark::State& state) { PredictedTurns(state, 1920, 1080, 2); }
 
 BENCHMARK(BM_InverseDct_Sse41);
 BENCHMARK(BM_InverseDct_Scalar);
@@ -230,6 +270,8 @@ BENCHMARK(BM_PB1920x1080_Group1);
 BENCHMARK(BM_PB1920x1080_Uyvy);
 BENCHMARK(BM_PB1920x1080_PlanarFiltered);
 BENCHMARK(BM_PB1920x1080_Libavcodec);
+BENCHMARK(BM_PB1920x1080_Group1_Turns)->UseManualTime();
+BENCHMARK(BM_PB1920x1080_Uyvy_Turns)->UseManualTime();
 
 void PrintRatios(const CBenchRateReporter& reporter)
 {
@@ -250,6 +292,9 @@ void PrintRatios(const CBenchRateReporter& reporter)
             continue;
         std::printf("%-38s %12.4g/s   %-28s %12.4g/s   ratio %.2f\n", ours, *a, peer, *b, *a / *b);
     }
+    for (const char* turns : {"BM_PB1920x1080_Group1_Turns", "BM_PB1920x1080_Uyvy_Turns"})
+        if (const double* ratio = reporter.Rate(turns))
+            std::printf("%-38s in turns with libavcodec: rate ratio %.2f\n", turns, *ratio);
 }
 
 }  // namespace
@@ -258,7 +303,7 @@ int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_QUIET);
     benchmark::Initialize(&argc, argv);
-    CBenchRateReporter reporter({"items_per_second"});
+    CBenchRateReporter reporter({"items_per_second", "rate_ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

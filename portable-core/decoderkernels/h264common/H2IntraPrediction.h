@@ -60,9 +60,13 @@ public:
                 } else {
                     block[0] = block[1] = block[2] = block[3] = 128;
                 }
-                for (int y = 0; y < 8; ++y) {
-                    std::memset(pred + 8 * y, block[2 * (y >> 2)], 4);
-                    std::memset(pred + 8 * y + 4, block[2 * (y >> 2) + 1], 4);
+                // The upper and the lower four rows, each one row copied.
+                for (int half = 0; half < 2; ++half) {
+                    uint8_t row[8];
+                    std::memset(row, block[2 * half], 4);
+                    std::memset(row + 4, block[2 * half + 1], 4);
+                    for (int y = 4 * half; y < 4 * half + 4; ++y)
+                        std::memcpy(pred + 8 * y, row, 8);
                 }
                 break;
             }
@@ -284,7 +288,6 @@ public:
     }
 
 private:
-    static uint8_t ClipShift5(int v) { return uint8_t(v < 0 ? 0 : (v >> 5) > 255 ? 255 : (v >> 5)); }
     static void Plane(int w0, int b, int c, int size, uint8_t* pred)
     {
         int16_t terms[16];
@@ -295,13 +298,6 @@ private:
     // Row y predicts (w[x] + c y) >> 5, clipped; the sums carried by adding c.
     static void PlaneRows(const int16_t* terms, int c, int size, uint8_t* pred)
     {
-        int16_t row[16];
-        std::memcpy(row, terms, sizeof(int16_t) * size_t(size));
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x)
-                pred[size * y + x] = ClipShift5(row[x]);
-            for (int x = 0; x < size; ++x)
-                row[x] = int16_t(row[x] + c);
-        }
+        Ops::PlaneRows(terms, int16_t(c), size, pred);
     }
 };

@@ -119,50 +119,26 @@ public:
             } else if (separateDc) {
                 const int16_t left = Ops::Wrap16(Ops::Wrap16(pairDc[0] + 32) >> 6);
                 const int16_t right = Ops::Wrap16(Ops::Wrap16(pairDc[1] + 32) >> 6);
+                // One row of the pair, then copied: four rows of eight.
+                const int16_t row[8] = {left, left, left, left, right, right, right, right};
                 for (int r = 0; r < 4; ++r)
-                    for (int c = 0; c < 4; ++c) {
-                        pair[8 * r + c] = left;
-                        pair[8 * r + 4 + c] = right;
-                    }
+                    std::memcpy(pair + 8 * r, row, sizeof row);
             }
         }
     }
 
 private:
-    static int32_t LumaDc4x4Index(int x, int y) { return 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1); }
-
     // Inverse Hadamard of the column-major DC matrix, then its scale; value
     // b becomes the DC of luma block b.
     static void LumaDc(int16_t* dc, const H2LevelScale4x4& table, int list, int32_t qp)
     {
-        int16_t m[4][4];  // [row][column]
-        for (int r = 0; r < 4; ++r) {
-            const int16_t a = dc[r], b = dc[4 + r], c = dc[8 + r], d = dc[12 + r];
-            Hadamard4(a, b, c, d, m[r]);
-        }
-        int16_t f[4][4];
-        for (int c = 0; c < 4; ++c) {
-            int16_t t[4];
-            Hadamard4(m[0][c], m[1][c], m[2][c], m[3][c], t);
-            for (int r = 0; r < 4; ++r)
-                f[r][c] = t[r];
-        }
         const int32_t div = Div6(qp);
         const int32_t mod = qp - 6 * div;
         const int32_t s = table.mScale[list][mod][0][0];
         const int32_t scale = qp <= 29 ? s * (1 << div) : s * (1 << (div - 3));
         const int32_t round = qp <= 29 ? 32 : 4;
         const int shift = qp <= 29 ? 6 : 3;
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                dc[LumaDc4x4Index(x, y)] = Ops::Dequant(f[y][x], scale, round, shift);
-    }
-    static void Hadamard4(int16_t a, int16_t b, int16_t c, int16_t d, int16_t* out)
-    {
-        out[0] = Ops::Wrap16(a + b + c + d);
-        out[1] = Ops::Wrap16(a + b - c - d);
-        out[2] = Ops::Wrap16(a - b - c + d);
-        out[3] = Ops::Wrap16(a - b + c - d);
+        Ops::LumaDcTransform(dc, scale, round, shift);
     }
 
     // The 2x2 transforms and scales of both components' DC (parse order i of

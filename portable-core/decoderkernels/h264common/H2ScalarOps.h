@@ -112,8 +112,49 @@ struct H2ScalarOpsForm {
         }
     }
 
+    // The luma DC of an Intra_16x16 macroblock: the inverse Hadamard of the
+    // column-major 4x4 matrix (16-bit sums), each value then scaled; value b
+    // becomes the DC of luma block b.
+    static void LumaDcTransform(int16_t* dc, int32_t scale, int32_t round, int shift)
+    {
+        int16_t m[4][4];  // [row][column]
+        for (int r = 0; r < 4; ++r)
+            Hadamard4(dc[r], dc[4 + r], dc[8 + r], dc[12 + r], m[r]);
+        int16_t f[4][4];
+        for (int c = 0; c < 4; ++c) {
+            int16_t t[4];
+            Hadamard4(m[0][c], m[1][c], m[2][c], m[3][c], t);
+            for (int r = 0; r < 4; ++r)
+                f[r][c] = t[r];
+        }
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                dc[8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1)] = Dequant(f[y][x], scale, round, shift);
+    }
+    static void Hadamard4(int16_t a, int16_t b, int16_t c, int16_t d, int16_t* out)
+    {
+        out[0] = Wrap16(a + b + c + d);
+        out[1] = Wrap16(a + b - c - d);
+        out[2] = Wrap16(a - b - c + d);
+        out[3] = Wrap16(a - b + c - d);
+    }
+
     // Zeroes the 816 bytes of a macroblock's residual.
     static void ClearResidual(void* residual) { std::memset(residual, 0, 816); }
+
+    // Plane prediction rows of size (8 or 16) samples: row y is (terms[x] + c y) >> 5
+    // clipped to 0..255, the 16-bit sums carried from row to row by adding c.
+    static void PlaneRows(const int16_t* terms, int16_t c, int size, uint8_t* pred)
+    {
+        int16_t row[16];
+        std::memcpy(row, terms, sizeof(int16_t) * size_t(size));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x)
+                pred[size * y + x] = uint8_t(row[x] < 0 ? 0 : (row[x] >> 5) > 255 ? 255 : (row[x] >> 5));
+            for (int x = 0; x < size; ++x)
+                row[x] = int16_t(row[x] + c);
+        }
+    }
 
     // Stores a w x h prediction, plus the residual when there is one,
     // saturated to 0..255.

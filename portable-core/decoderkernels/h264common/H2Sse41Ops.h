@@ -91,12 +91,81 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
     }
 
     // 51 aligned 16-byte stores: cheaper than a string store for 816 bytes.
+    // 51 aligned 16-byte stores. The empty statement hides the pointer from
+    // the compiler, which would otherwise turn the loop into a string store
+    // whose start-up costs more than the stores.
     static void ClearResidual(void* residual)
     {
         __m128i* p = static_cast<__m128i*>(residual);
         const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < 51; ++i)
-            _mm_store_si128(p + i, zero);
+        for (int i = 0; i < 17; ++i, p += 3) {
+            __asm__("" : "+r"(p));
+            _mm_store_si128(p, zero);
+            _mm_store_si128(p + 1, zero);
+            _mm_store_si128(p + 2, zero);
+        }
+    }
+
+    // The luma DC transform on 16-bit lanes: the column pass over the four
+    // columns at once, a transpose, the row pass, the 32-bit scale and the
+    // saturating pack; the block order falls out of one 32-bit interleave.
+    static void LumaDcTransform(int16_t* dc, int32_t scale, int32_t round, int shift)
+    {
+        const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dc));
+        const __m128i cd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dc + 8));
+        // The four outputs of Hadamard4 on lanes a, b, c, d.
+        auto hadamard = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i (&out)[4]) {
+            const __m128i apb = _mm_add_epi16(a, b), amb = _mm_sub_epi16(a, b);
+            const __m128i cpd = _mm_add_epi16(c, d), cmd = _mm_sub_epi16(c, d);
+            out[0] = _mm_add_epi16(apb, cpd);
+            out[1] = _mm_sub_epi16(apb, cpd);
+            out[2] = _mm_sub_epi16(amb, cmd);
+            out[3] = _mm_add_epi16(amb, cmd);
+        };
+        // Lane r of m[i] is m[r][i] of the scalar form.
+        __m128i m[4];
+        hadamard(ab, _mm_unpackhi_epi64(ab, ab), cd, _mm_unpackhi_epi64(cd, cd), m);
+        // Lane c of vk is m[k][c].
+        const __m128i t0 = _mm_unpacklo_epi16(m[0], m[1]), t1 = _mm_unpacklo_epi16(m[2], m[3]);
+        const __m128i v01 = _mm_unpacklo_epi32(t0, t1), v23 = _mm_unpackhi_epi32(t0, t1);
+        // Lane x of f[y] is f[y][x].
+        __m128i f[4];
+        hadamard(v01, _mm_unpackhi_epi64(v01, v01), v23, _mm_unpackhi_epi64(v23, v23), f);
+        const __m128i f0 = f[0], f1 = f[1], f2 = f[2], f3 = f[3];
+        // Values 0..7 are f0 x0 x1, f1 x0 x1, f0 x2 x3, f1 x2 x3; 8..15 the same of f2 and f3.
+        const __m128i low = _mm_unpacklo_epi32(f0, f1), high = _mm_unpacklo_epi32(f2, f3);
+        const __m128i s = _mm_set1_epi32(scale), r = _mm_set1_epi32(round), n = _mm_cvtsi32_si128(shift);
+        auto scaled = [&](__m128i v16) {
+            return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(_mm_cvtepi16_epi32(v16), s), r), n);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dc),
+                         _mm_packs_epi32(scaled(low), scaled(_mm_unpackhi_epi64(low, low))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dc + 8),
+                         _mm_packs_epi32(scaled(high), scaled(_mm_unpackhi_epi64(high, high))));
+    }
+
+    // Plane prediction rows, eight 16-bit sums a vector: shifted, packed
+    // with unsigned saturation (the clip), carried by a 16-bit add of c.
+    static void PlaneRows(const int16_t* terms, int16_t c, int size, uint8_t* pred)
+    {
+        const __m128i step = _mm_set1_epi16(c);
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms));
+        if (size == 8) {
+            for (int y = 0; y < 8; y += 2) {
+                const __m128i next = _mm_add_epi16(low, step);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pred + 8 * y),
+                                 _mm_packus_epi16(_mm_srai_epi16(low, 5), _mm_srai_epi16(next, 5)));
+                low = _mm_add_epi16(next, step);
+            }
+            return;
+        }
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms + 8));
+        for (int y = 0; y < size; ++y) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pred + size * y),
+                             _mm_packus_epi16(_mm_srai_epi16(low, 5), _mm_srai_epi16(high, 5)));
+            low = _mm_add_epi16(low, step);
+            high = _mm_add_epi16(high, step);
+        }
     }
 
     static void Butterfly4(__m128i& d0, __m128i& d1, __m128i& d2, __m128i& d3)

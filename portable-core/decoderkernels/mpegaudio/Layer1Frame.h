@@ -44,25 +44,39 @@ bool Layer1DecodeFrame(MpegAudioFrameContext* context, KernelBitCursor* cursor, 
                 allocation[ch][sb] != 0 ? tables.scaleFactorMultipliers[MpegAudioReadScaleFactorIndex(data, bit)]
                                         : 0.0f;
 
+    // The subbands that carry samples, in the order of their codes; the
+    // others stay zero for the whole frame. Allocation 15 is forbidden: the
+    // frame is refused before its first time slot.
+    struct Coded {
+        float factor;
+        uint8_t bits, sb, firstChannel, lastChannel;
+    };
+    Coded coded[64];
+    int codedCount = 0;
+    for (int sb = 0; sb < 32; ++sb) {
+        const bool shared = sb >= bound;
+        for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
+            const int a = allocation[ch][sb];
+            if (a == 15)
+                return false;
+            if (a != 0)
+                coded[codedCount++] = {tables.layer1Factors[a + 1], uint8_t(a + 1), uint8_t(sb), uint8_t(ch),
+                                       uint8_t(shared ? channels - 1 : ch)};
+        }
+    }
+    for (int ch = 0; ch < channels; ++ch)
+        for (int sb = 0; sb < 32; ++sb)
+            work.samples[0][ch][sb] = 0.0f;
+
     const MpegAudioSlotStage stage = MpegAudioSelectSynthesis().Stage(Format, Layout);
     auto* out = static_cast<uint8_t*>(output);
     for (int slot = 0; slot < 12; ++slot) {
-        for (int sb = 0; sb < 32; ++sb) {
-            const bool shared = sb >= bound;
-            for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
-                const int a = allocation[ch][sb];
-                float value = 0.0f;
-                if (a == 15)
-                    return false;
-                if (a != 0) {
-                    const int n = a + 1;
-                    const int32_t t = MpegAudioSignedSampleValue(MpegAudioReadBits(data, bit, n), n) + 1;
-                    value = float(t) * tables.layer1Factors[n];
-                }
-                work.samples[0][ch][sb] = value;
-                if (shared)
-                    work.samples[0][channels - 1][sb] = value;
-            }
+        for (int i = 0; i < codedCount; ++i) {
+            const Coded& c = coded[i];
+            const int32_t t = MpegAudioSignedSampleValue(MpegAudioReadBits(data, bit, c.bits), c.bits) + 1;
+            const float value = float(t) * c.factor;
+            work.samples[0][c.firstChannel][c.sb] = value;
+            work.samples[0][c.lastChannel][c.sb] = value;
         }
         out = stage(tables, work, context->ringPositions, 0, 0, out);
     }

@@ -6,18 +6,31 @@
 #include <algorithm>
 #include <cassert>
 
-// Reads the three samples of one subband, channel and granule in the given
-// class and stores them, dequantised, into slots 0 to 2 of the channels
-// (both when shared). Returns false on a grouped code out of range.
-inline bool Layer2ReadSamples(const uint8_t* data, int32_t& bit, const Layer2QuantClass& quant,
-                              const uint8_t (*const degroup[10])[3], float (&samples)[3][2][32], int sb,
-                              int firstChannel, int lastChannel)
+// One coded subband of a frame: its class's fields, and the channels its
+// samples go to (first and last are the same below the bound).
+struct Layer2CodedSubband {
+    double scale;
+    double offset;
+    const uint8_t (*degroup)[3];  // the class's degrouping table when grouped, else null
+    uint16_t levels;
+    uint8_t codeBits;
+    uint8_t sampleBits;
+    uint8_t sb;
+    uint8_t firstChannel;
+    uint8_t lastChannel;
+};
+
+// Reads the three samples of one coded subband in one granule and stores
+// them, dequantised, into slots 0 to 2 of its channels. Returns false on a
+// grouped code out of range.
+[[gnu::always_inline]] inline bool Layer2ReadSamples(const uint8_t* data, int32_t& bit,
+                                                     const Layer2CodedSubband& coded, float (&samples)[3][2][32])
 {
     uint32_t values[3];
-    const int codeBits = quant.codeBits;
-    if (codeBits != quant.sampleBits) {
-        const uint8_t* entry = degroup[quant.levels][MpegAudioReadBits(data, bit, codeBits)];
-        if (entry[2] >= quant.levels)
+    const int codeBits = coded.codeBits;
+    if (coded.degroup != nullptr) {
+        const uint8_t* entry = coded.degroup[MpegAudioReadBits(data, bit, codeBits)];
+        if (entry[2] >= coded.levels)
             return false;
         values[0] = entry[0];
         values[1] = entry[1];
@@ -33,10 +46,10 @@ inline bool Layer2ReadSamples(const uint8_t* data, int32_t& bit, const Layer2Qua
             value = MpegAudioReadBits(data, bit, codeBits);
     }
     for (int s = 0; s < 3; ++s) {
-        const double t = MpegAudioSignedSampleValue(values[s], quant.sampleBits);
-        const float sample = float(t * quant.scale + quant.offset);
-        for (int ch = firstChannel; ch <= lastChannel; ++ch)
-            samples[s][ch][sb] = sample;
+        const double t = MpegAudioSignedSampleValue(values[s], coded.sampleBits);
+        const float sample = float(t * coded.scale + coded.offset);
+        samples[s][coded.firstChannel][coded.sb] = sample;
+        samples[s][coded.lastChannel][coded.sb] = sample;
     }
     return true;
 }
@@ -132,38 +145,41 @@ bool Layer2DecodeFrame(MpegAudioFrameContext* context, KernelBitCursor* cursor, 
             parts[2][ch][sb] = multipliers[c];
         }
 
-    // Subbands from the limit up never carry samples.
+    // The subbands that carry samples, in the order of their codes. Those
+    // without an allocation, and all from the limit up, stay zero for the
+    // whole frame.
     for (int s = 0; s < 3; ++s)
         for (int ch = 0; ch < channels; ++ch)
-            for (int sb = sbLimit; sb < 32; ++sb)
+            for (int sb = 0; sb < 32; ++sb)
                 work.samples[s][ch][sb] = 0.0f;
-
     const uint8_t (*degroup[10])[3] = {};
     degroup[3] = tables.degroup3;
     degroup[5] = tables.degroup5;
     degroup[9] = tables.degroup9;
+    Layer2CodedSubband coded[64];
+    int codedCount = 0;
+    for (int sb = 0; sb < sbLimit; ++sb) {
+        const bool shared = sb >= bound;
+        for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
+            const int a = allocation[ch][sb];
+            if (a == 0)
+                continue;
+            const Layer2QuantClass& quant = tables.quantClasses[rows[sb][a]];
+            assert(quant.codeBits == quant.sampleBits || quant.levels == 3 || quant.levels == 5 ||
+                   quant.levels == 9);
+            const bool grouped = quant.codeBits != quant.sampleBits;
+            coded[codedCount++] = {quant.scale,   quant.offset,     grouped ? degroup[quant.levels] : nullptr,
+                                   quant.levels,  quant.codeBits,   quant.sampleBits,
+                                   uint8_t(sb),   uint8_t(ch),      uint8_t(shared ? channels - 1 : ch)};
+        }
+    }
 
     const MpegAudioSlotStage stage = MpegAudioSelectSynthesis().Stage(Format, Layout);
     auto* out = static_cast<uint8_t*>(output);
     for (int granule = 0; granule < 12; ++granule) {
-        for (int sb = 0; sb < sbLimit; ++sb) {
-            const bool shared = sb >= bound;
-            for (int ch = 0; ch < (shared ? 1 : channels); ++ch) {
-                const int lastChannel = shared ? channels - 1 : ch;
-                const int a = allocation[ch][sb];
-                if (a == 0) {
-                    for (int s = 0; s < 3; ++s)
-                        for (int c = ch; c <= lastChannel; ++c)
-                            work.samples[s][c][sb] = 0.0f;
-                    continue;
-                }
-                const Layer2QuantClass& quant = tables.quantClasses[rows[sb][a]];
-                assert(quant.codeBits == quant.sampleBits || quant.levels == 3 || quant.levels == 5 ||
-                       quant.levels == 9);
-                if (!Layer2ReadSamples(data, bit, quant, degroup, work.samples, sb, ch, lastChannel))
-                    return false;
-            }
-        }
+        for (int i = 0; i < codedCount; ++i)
+            if (!Layer2ReadSamples(data, bit, coded[i], work.samples))
+                return false;
         const int part = granule / 4;
         for (int slot = 0; slot < 3; ++slot)
             out = stage(tables, work, context->ringPositions, slot, part, out);

@@ -5,5 +5,8 @@
 
 const MpegAudioSynthesisForm& MpegAudioSelectSynthesis()
 {
-    return (NoxCpuInfo.featureFlags & NoxCpuSSSE3) != 0 ? kMpegAudioSynthesisSSSE3 : kMpegAudioSynthesisScalar;
+    const uint32_t features = NoxCpuInfo.featureFlags;
+    if ((features & NoxCpuAVX2) != 0)
+        return kMpegAudioSynthesisAvx2;
+    return (features & NoxCpuSSSE3) != 0 ? kMpegAudioSynthesisSSSE3 : kMpegAudioSynthesisScalar;
 }

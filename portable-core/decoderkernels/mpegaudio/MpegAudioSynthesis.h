@@ -14,8 +14,8 @@ using MpegAudioSlotStage = uint8_t* (*)(const MpegAudioTables& tables, MpegAudio
                                         int32_t* ringPositions, int slot, int part, uint8_t* output);
 
 // One form of the stage for each format and layout, [format][layout] in the
-// order of the enumerations. The scalar form is the reference; the SSSE3 form
-// gives bit-identical output.
+// order of the enumerations. The scalar form is the reference; the SSSE3 and
+// AVX2 forms give bit-identical output.
 struct MpegAudioSynthesisForm {
     MpegAudioSlotStage stages[5][3];
 
@@ -27,6 +27,18 @@ struct MpegAudioSynthesisForm {
 
 extern const MpegAudioSynthesisForm kMpegAudioSynthesisScalar;
 extern const MpegAudioSynthesisForm kMpegAudioSynthesisSSSE3;  // only where the processor has SSSE3
+extern const MpegAudioSynthesisForm kMpegAudioSynthesisAvx2;   // only where the processor has AVX2
+
+// Whether a format is one of the 16-bit ones, and the factor folded into
+// each channel's gain for a format: its scale.
+constexpr bool MpegAudioIsS16(MpegAudioSampleFormat format)
+{
+    return format == MpegAudioSampleFormat::S16 || format == MpegAudioSampleFormat::S16Swapped;
+}
+constexpr float MpegAudioFormatScale(MpegAudioSampleFormat format)
+{
+    return MpegAudioIsS16(format) ? 32768.0f : format == MpegAudioSampleFormat::F32 ? 1.0f : 16777216.0f;
+}
 
 // The form for the processor, read from the feature word on every call.
 const MpegAudioSynthesisForm& MpegAudioSelectSynthesis();

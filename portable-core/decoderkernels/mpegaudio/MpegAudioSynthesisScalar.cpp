@@ -11,13 +11,9 @@ namespace {
 using Format = MpegAudioSampleFormat;
 using Layout = MpegAudioChannelLayout;
 
-constexpr bool IsS16(Format format) { return format == Format::S16 || format == Format::S16Swapped; }
+constexpr bool IsS16(Format format) { return MpegAudioIsS16(format); }
 
-// The factor folded into each channel's gain: the scale of the format.
-constexpr float FormatScale(Format format)
-{
-    return IsS16(format) ? 32768.0f : format == Format::F32 ? 1.0f : 16777216.0f;
-}
+constexpr float FormatScale(Format format) { return MpegAudioFormatScale(format); }
 
 // Clamps as the vector minimum and maximum do (the second operand wins when
 // either is not a number), then rounds to nearest, ties to even.

@@ -41,8 +41,8 @@ struct MpegCoefficientRulesMpeg1 {
     {
         int64_t x = intra ? (int64_t(magnitude) * quantiserScale * weight) >> 4
                           : (int64_t(2 * magnitude + 1) * quantiserScale * weight) >> 5;
-        if (x != 0)
-            x = (x - 1) | 1;
+        // Without a branch, whose outcome follows the data.
+        x = ((x - 1) | 1) & -int64_t(x != 0);
         return int32_t(x < 2047 ? x : 2047);
     }
 };

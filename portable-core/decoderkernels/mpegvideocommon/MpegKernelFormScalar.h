@@ -30,6 +30,10 @@ struct MpegKernelFormScalar {
     [[gnu::always_inline]] static inline int16_t AddSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) + b); }
     [[gnu::always_inline]] static inline int16_t SubSat(int16_t a, int16_t b) { return Saturate16(int32_t(a) - b); }
 
+    // The constants as the transform reads them: the operands themselves.
+    using IdctVectors = MpegIdctOperands;
+    [[gnu::always_inline]] static inline void LoadIdct(const MpegIdctOperands& c, IdctVectors& out) { out = c; }
+
     // Transforms the row-major block in place.
     [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
     {
@@ -103,6 +107,28 @@ struct MpegKernelFormScalar {
         }
     }
 
+    // The transform of a coded block into its destination rows, added to the
+    // predicted bytes (null: none): InverseDct, then the reconstruction.
+    [[gnu::always_inline]] static inline void InverseDctStore(int16_t* block, const MpegIdctOperands& c,
+                                                              const uint8_t* prediction, ptrdiff_t predStep,
+                                                              uint8_t* destination, ptrdiff_t rowStep)
+    {
+        InverseDct(block, c);
+        if (prediction)
+            AddResidual(block, prediction, predStep, destination, rowStep);
+        else
+            ReconstructBlock(block, nullptr, destination, rowStep);
+    }
+
+    // The same for an intra block with the luma overflow check.
+    [[gnu::always_inline]] static inline bool InverseDctStoreChecked(int16_t* block, const MpegIdctOperands& c,
+                                                                     uint8_t* destination, ptrdiff_t rowStep,
+                                                                     const int16_t* threshold)
+    {
+        InverseDct(block, c);
+        return ReconstructBlockChecked(block, nullptr, destination, rowStep, threshold);
+    }
+
     // One reconstructed sample: the 16-bit sum of residual and prediction.
     [[gnu::always_inline]] static inline int16_t Sum16(int16_t residual, int16_t prediction)
     {
@@ -111,6 +137,13 @@ struct MpegKernelFormScalar {
 
     [[gnu::always_inline]] static inline uint8_t Clamp8(int16_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+    // Element i of the sums: with a null prediction, the residual alone (as
+    // with a cleared prediction).
+    [[gnu::always_inline]] static inline int16_t SumAt(const int16_t* residual, const int16_t* prediction, int i)
+    {
+        return prediction ? Sum16(residual[i], prediction[i]) : residual[i];
+    }
+
     // Adds the prediction to the residual, clamps to 0..255 and stores eight
     // rows of eight bytes, rowStep apart.
     [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
@@ -118,7 +151,7 @@ struct MpegKernelFormScalar {
     {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                destination[y * rowStep + x] = Clamp8(Sum16(residual[8 * y + x], prediction[8 * y + x]));
+                destination[y * rowStep + x] = Clamp8(SumAt(residual, prediction, 8 * y + x));
     }
 
     // The same, answering whether the column maxima of the sums before
@@ -134,7 +167,7 @@ struct MpegKernelFormScalar {
             columnMax[x] = -32768;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
-                const int16_t sum = Sum16(residual[8 * y + x], prediction[8 * y + x]);
+                const int16_t sum = SumAt(residual, prediction, 8 * y + x);
                 if (sum > columnMax[x])
                     columnMax[x] = sum;
                 destination[y * rowStep + x] = Clamp8(sum);
@@ -156,16 +189,77 @@ struct MpegKernelFormScalar {
             const uint8_t* a = source + r * lineStep;
             int16_t* out = prediction + r * predStep;
             for (int x = 0; x < 8; ++x) {
-                int value;
-                switch (mode) {
-                case 4: value = a[x]; break;
-                case 5: value = (a[x] + a[x + below] + 1) >> 1; break;
-                case 6: value = (a[x] + a[x + 1] + 1) >> 1; break;
-                default: value = (a[x] + a[x + 1] + a[x + below] + a[x + below + 1] + 2) >> 2; break;
-                }
+                const int value = PredictedSample(a + x, below, mode);
                 out[x] = int16_t(accumulate ? out[x] + value : value);
             }
         }
+    }
+
+    // One predicted sample of mode 4-7 from a, its right neighbour, the
+    // sample below bytes on and that one's right neighbour.
+    [[gnu::always_inline]] static inline int PredictedSample(const uint8_t* a, ptrdiff_t below, uint32_t mode)
+    {
+        switch (mode) {
+        case 4: return a[0];
+        case 5: return (a[0] + a[below] + 1) >> 1;
+        case 6: return (a[0] + a[1] + 1) >> 1;
+        default: return (a[0] + a[1] + a[below] + a[below + 1] + 2) >> 2;
+        }
+    }
+
+    // Rows of eight predicted bytes stored rowStep apart, or (average)
+    // averaged with the bytes there: the same values as PredictRows' sums.
+    [[gnu::always_inline]] static inline void PredictRowBytes(const uint8_t* source, ptrdiff_t lineStep,
+                                                              ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
+                                                              ptrdiff_t rowStep, bool average)
+    {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            uint8_t* row = out + r * rowStep;
+            for (int x = 0; x < 8; ++x) {
+                const int value = PredictedSample(a + x, below, mode);
+                row[x] = uint8_t(average ? (value + row[x] + 1) >> 1 : value);
+            }
+        }
+    }
+
+    // Rows of width (8 or 16) predicted bytes, outStep apart, or (average)
+    // averaged with what they hold.
+    [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
+                                                          uint32_t mode, uint8_t* out, ptrdiff_t outStep, int rows,
+                                                          int width, bool average)
+    {
+        for (int x = 0; x < width; x += 8)
+            PredictRowBytes(source + x, lineStep, below, mode, out + x, rows, outStep, average);
+    }
+
+    // Eight rows of eight predicted bytes copied from rows predStep apart.
+    [[gnu::always_inline]] static inline void CopyRows(const uint8_t* prediction, ptrdiff_t predStep,
+                                                       uint8_t* destination, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                destination[y * rowStep + x] = prediction[y * predStep + x];
+    }
+
+    // Eight rows of eight zero bytes.
+    [[gnu::always_inline]] static inline void ClearRows(uint8_t* out, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                out[y * rowStep + x] = 0;
+    }
+
+    // Adds the residual to eight rows of predicted bytes (predStep apart,
+    // the destination itself or elsewhere), clamped as ReconstructBlock
+    // clamps, into the destination.
+    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, const uint8_t* prediction,
+                                                          ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                destination[y * rowStep + x] =
+                    Clamp8(Sum16(residual[8 * y + x], int16_t(prediction[y * predStep + x])));
     }
 
     // The rounded average of two accumulated predictions.

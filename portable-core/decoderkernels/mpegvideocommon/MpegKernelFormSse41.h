@@ -27,42 +27,84 @@ struct MpegKernelFormSse41 {
         _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
     }
 
-    // Eight aligned 16-byte stores.
+    // Eight aligned 16-byte stores, written out: as a loop the compiler
+    // turns them into a string store, whose start-up costs more than they do.
     [[gnu::always_inline]] static inline void ClearBlock(int16_t* block)
     {
         const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < 64; i += 8)
-            Store(block + i, zero);
+        Store(block + 0, zero);
+        Store(block + 8, zero);
+        Store(block + 16, zero);
+        Store(block + 24, zero);
+        Store(block + 32, zero);
+        Store(block + 40, zero);
+        Store(block + 48, zero);
+        Store(block + 56, zero);
+    }
+
+    // The inverse-DCT constants as vectors, loaded from the operands'
+    // pointers once (per slice), so that the transform reads them directly.
+    struct IdctVectors {
+        __m128i rowRounders[8];
+        __m128i rowTables[4][4];
+        __m128i columnConstants[4];
+    };
+    [[gnu::always_inline]] static inline void LoadIdct(const MpegIdctOperands& c, IdctVectors& out)
+    {
+        for (int r = 0; r < 8; ++r)
+            out.rowRounders[r] = Load(c.rowRounders[r]);
+        for (int t = 0; t < 4; ++t)
+            for (int v = 0; v < 4; ++v)
+                out.rowTables[t][v] = Load(c.rowTables[t][v]);
+        for (int k = 0; k < 4; ++k)
+            out.columnConstants[k] = Load(c.columnConstants[k]);
+    }
+
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    {
+        IdctVectors vectors;
+        LoadIdct(c, vectors);
+        InverseDct(block, vectors);
     }
 
     // Row pass by 16-bit multiply-add into 32-bit sums, four outputs at a
     // time; column pass on eight 16-bit lanes by multiply-high and saturated
     // adds.
-    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const IdctVectors& c)
+    {
+        __m128i out[8];
+        InverseDctRows(block, c, out);
+        for (int r = 0; r < 8; ++r)
+            Store(block + 8 * r, out[r]);
+    }
+
+    // The transform's eight output rows, left in registers for the stores
+    // below (as InverseDct and then the reconstruction would give them).
+    [[gnu::always_inline]] static inline void InverseDctRows(const int16_t* block, const IdctVectors& c,
+                                                             __m128i (&out)[8])
     {
         static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
         __m128i rows[8];
+#pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) {
             const __m128i x = Load(block + 8 * r);
-            const int16_t* const* t = c.rowTables[kTableOfRow[r]];
+            const __m128i* t = c.rowTables[kTableOfRow[r]];
             // x0 x2 x0 x2 x4 x6 x4 x6 and x1 x3 x1 x3 x5 x7 x5 x7.
             const __m128i even = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x88), 0x88);
             const __m128i odd = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xDD), 0xDD);
             // The swapped tables' products land in the other half: exchange the halves.
-            __m128i e = _mm_add_epi32(_mm_madd_epi16(even, Load(t[0])),
-                                      _mm_shuffle_epi32(_mm_madd_epi16(even, Load(t[1])), 0x4E));
-            e = _mm_add_epi32(e, Load(c.rowRounders[r]));
-            const __m128i o = _mm_add_epi32(_mm_madd_epi16(odd, Load(t[2])),
-                                            _mm_shuffle_epi32(_mm_madd_epi16(odd, Load(t[3])), 0x4E));
+            __m128i e = _mm_add_epi32(_mm_madd_epi16(even, t[0]), _mm_shuffle_epi32(_mm_madd_epi16(even, t[1]), 0x4E));
+            e = _mm_add_epi32(e, c.rowRounders[r]);
+            const __m128i o = _mm_add_epi32(_mm_madd_epi16(odd, t[2]), _mm_shuffle_epi32(_mm_madd_epi16(odd, t[3]), 0x4E));
             const __m128i low = _mm_srai_epi32(_mm_add_epi32(e, o), 12);
             const __m128i high = _mm_srai_epi32(_mm_sub_epi32(e, o), 12);
             // X0 X1 X2 X3 X7 X6 X5 X4, the upper half then reversed.
             rows[r] = _mm_shufflehi_epi16(_mm_packs_epi32(low, high), 0x1B);
         }
-        const __m128i tan1 = Load(c.columnConstants[0]);
-        const __m128i tan2 = Load(c.columnConstants[1]);
-        const __m128i tan3MinusOne = Load(c.columnConstants[2]);
-        const __m128i cos4MinusOne = Load(c.columnConstants[3]);
+        const __m128i tan1 = c.columnConstants[0];
+        const __m128i tan2 = c.columnConstants[1];
+        const __m128i tan3MinusOne = c.columnConstants[2];
+        const __m128i cos4MinusOne = c.columnConstants[3];
         const __m128i x0 = rows[0], x1 = rows[1], x2 = rows[2], x3 = rows[3];
         const __m128i x4 = rows[4], x5 = rows[5], x6 = rows[6], x7 = rows[7];
         const __m128i tp35 = _mm_adds_epi16(_mm_adds_epi16(_mm_mulhi_epi16(x5, tan3MinusOne), x5), x3);
@@ -85,22 +127,79 @@ struct MpegKernelFormSse41 {
         const __m128i a3 = _mm_subs_epi16(tp04, tp26);
         const __m128i a1 = _mm_adds_epi16(tm04, tm26);
         const __m128i a2 = _mm_subs_epi16(tm04, tm26);
-        Store(block + 0, _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5));
-        Store(block + 8, _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5));
-        Store(block + 16, _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5));
-        Store(block + 24, _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5));
-        Store(block + 32, _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5));
-        Store(block + 40, _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5));
-        Store(block + 48, _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5));
-        Store(block + 56, _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5));
+        out[0] = _mm_srai_epi16(_mm_adds_epi16(b0, a0), 5);
+        out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), 5);
+        out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), 5);
+        out[3] = _mm_srai_epi16(_mm_adds_epi16(b3, a3), 5);
+        out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), 5);
+        out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), 5);
+        out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), 5);
+        out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 5);
     }
 
-    // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned pack.
+    // The transform of a coded block straight into its eight destination
+    // rows: added to the predicted bytes (predStep apart; null: none, an
+    // intra block) and clamped, the same bytes as InverseDct and then
+    // AddResidual or ReconstructBlock.
+    [[gnu::always_inline]] static inline void InverseDctStore(const int16_t* block, const IdctVectors& c,
+                                                              const uint8_t* prediction, ptrdiff_t predStep,
+                                                              uint8_t* destination, ptrdiff_t rowStep)
+    {
+        __m128i rows[8];
+        InverseDctRows(block, c, rows);
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
+        for (int y = 0; y < 8; ++y) {
+            __m128i sum = rows[y];
+            if (prediction)
+                sum = _mm_add_epi16(sum, _mm_unpacklo_epi8(Load8(prediction + y * predStep), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
+        }
+    }
+
+    // The same for an intra block with the luma overflow check of
+    // ReconstructBlockChecked: true when a value exceeded the threshold.
+    [[gnu::always_inline]] static inline bool InverseDctStoreChecked(const int16_t* block, const IdctVectors& c,
+                                                                     uint8_t* destination, ptrdiff_t rowStep,
+                                                                     const int16_t* threshold)
+    {
+        __m128i rows[8];
+        InverseDctRows(block, c, rows);
+        __m128i columnMax = _mm_set1_epi16(-32768);
+#pragma GCC unroll 8
+        for (int y = 0; y < 8; ++y) {
+            columnMax = _mm_max_epi16(columnMax, rows[y]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(rows[y], rows[y]));
+        }
+        return OverThreshold(columnMax, threshold);
+    }
+
+    // Whether the column maxima, each raised to its threshold lane and all
+    // OR-ed together, differ from the first threshold lane.
+    [[gnu::always_inline]] static inline bool OverThreshold(__m128i columnMax, const int16_t* threshold)
+    {
+        const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
+        __m128i any = _mm_max_epi16(columnMax, limit);
+        any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+        any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+        any = _mm_or_si128(any, _mm_srli_si128(any, 2));
+        return uint16_t(_mm_extract_epi16(any, 0)) != uint16_t(threshold[0]);
+    }
+
+    // Eight-byte row stores; the sums are 16-bit adds, clamped by the unsigned
+    // pack. A null prediction stores the residual alone (as a cleared one would).
+    [[gnu::always_inline]] static inline __m128i Sum(const int16_t* residual, const int16_t* prediction, int y)
+    {
+        const __m128i r = Load(residual + 8 * y);
+        return prediction ? _mm_add_epi16(r, Load(prediction + 8 * y)) : r;
+    }
+
     [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
                                                                uint8_t* destination, ptrdiff_t rowStep)
     {
+#pragma GCC unroll 8
         for (int y = 0; y < 8; ++y) {
-            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
+            const __m128i sum = Sum(residual, prediction, y);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
     }
@@ -111,16 +210,11 @@ struct MpegKernelFormSse41 {
     {
         __m128i columnMax = _mm_set1_epi16(-32768);
         for (int y = 0; y < 8; ++y) {
-            const __m128i sum = _mm_add_epi16(Load(residual + 8 * y), Load(prediction + 8 * y));
+            const __m128i sum = Sum(residual, prediction, y);
             columnMax = _mm_max_epi16(columnMax, sum);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
-        const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
-        __m128i any = _mm_max_epi16(columnMax, limit);
-        any = _mm_or_si128(any, _mm_srli_si128(any, 8));
-        any = _mm_or_si128(any, _mm_srli_si128(any, 4));
-        any = _mm_or_si128(any, _mm_srli_si128(any, 2));
-        return uint16_t(_mm_extract_epi16(any, 0)) != uint16_t(threshold[0]);
+        return OverThreshold(columnMax, threshold);
     }
 
     [[gnu::always_inline]] static inline __m128i Load8(const uint8_t* p)
@@ -159,6 +253,132 @@ struct MpegKernelFormSse41 {
             }
             int16_t* out = prediction + r * predStep;
             Store(out, accumulate ? _mm_add_epi16(Load(out), value) : value);
+        }
+    }
+
+    // Width (8 or 16) predicted bytes of a row, modes 4 to 7: a the
+    // reference samples, those to their right, those below bytes on and
+    // right of those (for 8, the upper half of the vector is zero).
+    template <uint32_t Mode, int Width>
+    [[gnu::always_inline]] static inline __m128i PredictedBytes(const uint8_t* a, ptrdiff_t below)
+    {
+        const auto load = [](const uint8_t* p) { return Width == 8 ? Load8(p) : Load16(p); };
+        if constexpr (Mode == 4) {
+            return load(a);
+        } else if constexpr (Mode == 5) {
+            return _mm_avg_epu8(load(a), load(a + below));
+        } else if constexpr (Mode == 6) {
+            return _mm_avg_epu8(load(a), load(a + 1));
+        } else {
+            const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+            const __m128i p = load(a), q = load(a + 1), u = load(a + below), w = load(a + below + 1);
+            const __m128i low = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
+                _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(w, zero)), two));
+            if constexpr (Width == 8) {
+                const __m128i sum = _mm_srli_epi16(low, 2);
+                return _mm_packus_epi16(sum, sum);
+            } else {
+                const __m128i high = _mm_add_epi16(
+                    _mm_add_epi16(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)),
+                    _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(w, zero)), two));
+                return _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
+            }
+        }
+    }
+
+    template <uint32_t Mode, int Width>
+    [[gnu::always_inline]] static inline void PredictRowsOf(const uint8_t* source, ptrdiff_t lineStep,
+                                                            ptrdiff_t below, uint8_t* out, int rows,
+                                                            ptrdiff_t rowStep, bool average)
+    {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* a = source + r * lineStep;
+            uint8_t* row = out + r * rowStep;
+            if constexpr (Width == 8) {
+                __m128i value = PredictedBytes<Mode, 8>(a, below);
+                if (average)
+                    value = _mm_avg_epu8(value, Load8(row));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row), value);
+            } else {
+                __m128i value = PredictedBytes<Mode, 16>(a, below);
+                if (average)
+                    value = _mm_avg_epu8(value, Load16(row));
+                Store16(row, value);
+            }
+        }
+    }
+
+    template <int Width>
+    [[gnu::always_inline]] static inline void PredictRowsWide(const uint8_t* source, ptrdiff_t lineStep,
+                                                              ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
+                                                              ptrdiff_t rowStep, bool average)
+    {
+        switch (mode) {
+        case 4:
+            PredictRowsOf<4, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        case 5:
+            PredictRowsOf<5, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        case 6:
+            PredictRowsOf<6, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        default:
+            PredictRowsOf<7, Width>(source, lineStep, below, out, rows, rowStep, average);
+            break;
+        }
+    }
+
+    // Rows of eight predicted bytes stored rowStep apart, or (average) byte-
+    // averaged with the bytes there: the same values as PredictRows' sums.
+    [[gnu::always_inline]] static inline void PredictRowBytes(const uint8_t* source, ptrdiff_t lineStep,
+                                                              ptrdiff_t below, uint32_t mode, uint8_t* out, int rows,
+                                                              ptrdiff_t rowStep, bool average)
+    {
+        PredictRowsWide<8>(source, lineStep, below, mode, out, rows, rowStep, average);
+    }
+
+    // Rows of width (8 or 16) predicted bytes, outStep apart, or (average)
+    // byte-averaged with what they hold.
+    [[gnu::always_inline]] static inline void PredictArea(const uint8_t* source, ptrdiff_t lineStep, ptrdiff_t below,
+                                                          uint32_t mode, uint8_t* out, ptrdiff_t outStep, int rows,
+                                                          int width, bool average)
+    {
+        if (width == 8)
+            PredictRowsWide<8>(source, lineStep, below, mode, out, rows, outStep, average);
+        else
+            PredictRowsWide<16>(source, lineStep, below, mode, out, rows, outStep, average);
+    }
+
+    // Eight rows of eight predicted bytes copied from rows predStep apart.
+    [[gnu::always_inline]] static inline void CopyRows(const uint8_t* prediction, ptrdiff_t predStep,
+                                                       uint8_t* destination, ptrdiff_t rowStep)
+    {
+#pragma GCC unroll 8
+        for (int y = 0; y < 8; ++y)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), Load8(prediction + y * predStep));
+    }
+
+    // Eight rows of eight zero bytes.
+    [[gnu::always_inline]] static inline void ClearRows(uint8_t* out, ptrdiff_t rowStep)
+    {
+        for (int y = 0; y < 8; ++y)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * rowStep), _mm_setzero_si128());
+    }
+
+    // Adds the residual to eight rows of predicted bytes (predStep apart,
+    // the destination itself or elsewhere), clamped as ReconstructBlock
+    // clamps, into the destination.
+    [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, const uint8_t* prediction,
+                                                          ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)
+    {
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
+        for (int y = 0; y < 8; ++y) {
+            const __m128i sum =
+                _mm_add_epi16(Load(residual + 8 * y), _mm_unpacklo_epi8(Load8(prediction + y * predStep), zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
     }
 

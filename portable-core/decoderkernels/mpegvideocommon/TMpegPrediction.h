@@ -108,19 +108,23 @@ struct TMpegPrediction {
         s.plan |= (luma << (16 * p + 4)) | (chroma << (16 * p + 12));
     }
 
-    // Asks for the first four lines of every half the plan will read.
+    // Asks for the lines of every half the plan will read, in the
+    // macroblock four to the right: where the next macroblocks of the row,
+    // moving alike, will read while this one is predicted from lines that
+    // the previous ones asked for.
     [[gnu::always_inline]] static inline void Prefetch(const Setup& s, const Geometry& g)
     {
         for (int source = 0; source < 4; ++source) {
             const int p = source >> 1, h = source & 1;
             if (!(s.plan & (0x4u << (16 * p + 4 * h))))
                 continue;
+            const ptrdiff_t lumaStep = 2 * ptrdiff_t(g.lumaPitch), chromaStep = 2 * ptrdiff_t(g.chromaPitch);
+            for (int line = 0; line < 8; ++line)
+                __builtin_prefetch(s.sources[source][0] + line * lumaStep + 64);
             for (int line = 0; line < 4; ++line) {
-                __builtin_prefetch(s.sources[source][0] + line * 2 * ptrdiff_t(g.lumaPitch));
-                __builtin_prefetch(s.sources[source][0] + line * 2 * ptrdiff_t(g.lumaPitch) + 16);
+                __builtin_prefetch(s.sources[source][1] + line * chromaStep + 32);
+                __builtin_prefetch(s.sources[source][2] + line * chromaStep + 32);
             }
-            __builtin_prefetch(s.sources[source][1]);
-            __builtin_prefetch(s.sources[source][2]);
         }
     }
 
@@ -198,20 +202,60 @@ struct TMpegPrediction {
         }
     }
 
-    // The prediction of one block into v.prediction (64 int16, rows of eight).
-    // splitChroma: a field picture's vertically halved chroma block, whose
-    // rows 0-3 come from half 0 and rows 4-7 from half 1.
-    [[gnu::always_inline]] static inline void PredictBlock(const Setup& s, uint16_t descriptor, int32_t pitch,
-                                                           int32_t lineOffset, bool splitChroma, int16_t* prediction)
+    // A macroblock's prediction as bytes, luma 16 x 16 and each chroma plane
+    // its width by its lines, rows 16 bytes apart; blocks read their rows.
+    struct alignas(16) Area {
+        uint8_t planes[3][256];
+    };
+
+    // Whether the macroblock is a frame prediction of a frame picture whose
+    // every direction has both halves (the window test passed), each
+    // direction's bottom-field pointers one line below its top-field ones
+    // (contiguous, from the slice's references): then both halves are the
+    // frame lines of one source, and the whole area can be predicted at once.
+    [[gnu::always_inline]] static inline bool WholeFrame(const Setup& s, const Motion& m, bool framePicture,
+                                                         uint32_t contiguous)
+    {
+        if (!framePicture || m.kind != 0 || (m.directions & ~contiguous) != 0)
+            return false;
+        for (int d = 0; d < 2; ++d)
+            if ((m.directions >> d) & 1u)
+                if (((s.plan >> (16 * d)) & 0x4444u) != 0x4444u)
+                    return false;
+        return true;
+    }
+
+    // The prediction of a WholeFrame macroblock into each plane's rows,
+    // steps[c] apart (the area, or the destination of a macroblock without
+    // coefficients): the first direction stored, the second byte-averaged
+    // with it (as the 16-bit sums and their average).
+    [[gnu::always_inline]] static inline void PredictWhole(const Setup& s, const Geometry& g, uint32_t directions,
+                                                           uint8_t* const (&planes)[3], const ptrdiff_t (&steps)[3])
+    {
+        const bool average = directions == 3u;
+        const int chromaWidth = g.halfWidth ? 8 : 16, chromaRows = g.halfHeight ? 8 : 16;
+        for (int d = 0; d < 2; ++d) {
+            if (!((directions >> d) & 1u))
+                continue;
+            const bool second = average && d == 1;
+            const uint32_t lumaMode = (s.plan >> (16 * d)) & 0xFu, chromaMode = (s.plan >> (16 * d + 8)) & 0xFu;
+            Form::PredictArea(s.sources[2 * d][0], g.lumaPitch, g.lumaPitch, lumaMode, planes[0], steps[0], 16, 16,
+                              second);
+            for (int c = 1; c < 3; ++c)
+                Form::PredictArea(s.sources[2 * d][c], g.chromaPitch, g.chromaPitch, chromaMode, planes[c], steps[c],
+                                  chromaRows, chromaWidth, second);
+        }
+    }
+
+    // The mode byte of each prediction for one block: two nibbles, half 0 and
+    // half 1 (both the block's own half for field rows of an unsplit block).
+    [[gnu::always_inline]] static inline void BlockModes(const Setup& s, uint16_t descriptor, bool splitChroma,
+                                                         uint32_t (&bytes)[2])
     {
         const bool chroma = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
-        const int component = descriptor & MpegBlockBits::kComponentMask;
         const bool fieldRows = (descriptor & MpegBlockBits::kFieldRows) != 0;
         const bool split = fieldRows && splitChroma && chroma;
         const int lower = (descriptor & MpegBlockBits::kLowerHalf) ? 1 : 0;
-        const int32_t right = (descriptor & MpegBlockBits::kRightHalf) ? 8 : 0;
-        const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
-        uint32_t bytes[2];
         for (int p = 0; p < 2; ++p) {
             uint32_t b = (s.plan >> (16 * p + (chroma ? 8 : 0))) & 0xFFu;
             if (fieldRows && !split) {
@@ -220,32 +264,86 @@ struct TMpegPrediction {
             }
             bytes[p] = b;
         }
+    }
+
+    // Whether every prediction of the block covers all of its rows or none:
+    // then the 16-bit sums never exceed 255 before the average, and the
+    // prediction can be built in bytes, the average of two being the byte
+    // average, with the same values.
+    [[gnu::always_inline]] static inline bool WholeRows(const uint32_t (&bytes)[2])
+    {
+        const uint32_t a = bytes[0] & 0x44u, b = bytes[1] & 0x44u;
+        return (a == 0 || a == 0x44u) && (b == 0 || b == 0x44u);
+    }
+
+    // Calls row(source, rows, firstRow, rowStride, p, mode) for each half of
+    // each prediction the block reads, rows counted in the block's rows.
+    template <class Rows>
+    [[gnu::always_inline]] static inline void ForEachHalf(const Setup& s, uint16_t descriptor, int32_t pitch,
+                                                          bool splitChroma, const uint32_t (&bytes)[2], Rows&& row)
+    {
+        const bool chroma = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
+        const int component = descriptor & MpegBlockBits::kComponentMask;
+        const bool fieldRows = (descriptor & MpegBlockBits::kFieldRows) != 0;
+        const bool split = fieldRows && splitChroma && chroma;
+        const int lower = (descriptor & MpegBlockBits::kLowerHalf) ? 1 : 0;
+        const int32_t right = (descriptor & MpegBlockBits::kRightHalf) ? 8 : 0;
+        const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
+        for (int p = 0; p < 2; ++p)
+            for (int h = 0; h < 2; ++h) {
+                const uint32_t mode = (bytes[p] >> (4 * h)) & 0xFu;
+                if (!(mode & 4u))
+                    continue;
+                if (split)
+                    row(s.sources[2 * p + h][component] + right, 4, 4 * h, 1, p, mode);
+                else if (fieldRows) {
+                    if (h == 1)
+                        continue;  // both nibbles name the same half
+                    row(s.sources[2 * p + lower][component] + right, 8, 0, 1, p, mode);
+                } else
+                    row(s.sources[2 * p + h][component] + rowOffset * ptrdiff_t(pitch) + right, 4, h, 2, p, mode);
+            }
+    }
+
+    // The prediction of one block into v.prediction (64 int16, rows of eight).
+    // splitChroma: a field picture's vertically halved chroma block, whose
+    // rows 0-3 come from half 0 and rows 4-7 from half 1.
+    [[gnu::always_inline]] static inline void PredictBlock(const Setup& s, uint16_t descriptor, int32_t pitch,
+                                                           int32_t lineOffset, bool splitChroma, int16_t* prediction)
+    {
+        uint32_t bytes[2];
+        BlockModes(s, descriptor, splitChroma, bytes);
         // When the first prediction covers every row it is stored, not added to a cleared block.
         const bool covered = (bytes[0] & 0x44u) == 0x44u;
         if (!covered)
             Form::ClearBlock(prediction);
         const ptrdiff_t twoLines = 2 * ptrdiff_t(pitch);
-        for (int p = 0; p < 2; ++p) {
-            const bool accumulate = p == 1 || !covered;
-            for (int h = 0; h < 2; ++h) {
-                const uint32_t mode = (bytes[p] >> (4 * h)) & 0xFu;
-                if (!(mode & 4u))
-                    continue;
-                if (split) {
-                    Form::PredictRows(s.sources[2 * p + h][component] + right, twoLines, lineOffset, mode,
-                                      prediction + 32 * h, 4, 8, accumulate);
-                } else if (fieldRows) {
-                    if (h == 1)
-                        continue;  // both nibbles name the same half
-                    Form::PredictRows(s.sources[2 * p + lower][component] + right, twoLines, lineOffset, mode,
-                                      prediction, 8, 8, accumulate);
-                } else {
-                    Form::PredictRows(s.sources[2 * p + h][component] + rowOffset * ptrdiff_t(pitch) + right,
-                                      twoLines, lineOffset, mode, prediction + 8 * h, 4, 16, accumulate);
-                }
-            }
-        }
+        ForEachHalf(s, descriptor, pitch, splitChroma, bytes,
+                    [&](const uint8_t* source, int rows, int firstRow, int rowStride, int p, uint32_t mode) {
+                        Form::PredictRows(source, twoLines, lineOffset, mode, prediction + 8 * firstRow, rows,
+                                          8 * rowStride, p == 1 || !covered);
+                    });
         if ((bytes[0] & 4u) && (bytes[1] & 4u))
             Form::AveragePrediction(prediction);
+    }
+
+    // The same prediction of a block whose predictions cover whole rows
+    // (WholeRows) in bytes, straight into eight rows of eight rowStep apart.
+    [[gnu::always_inline]] static inline void PredictBlockBytes(const Setup& s, uint16_t descriptor, int32_t pitch,
+                                                                int32_t lineOffset, bool splitChroma,
+                                                                const uint32_t (&bytes)[2], uint8_t* destination,
+                                                                ptrdiff_t rowStep)
+    {
+        if (!(bytes[0] & 4u) && !(bytes[1] & 4u)) {
+            Form::ClearRows(destination, rowStep);
+            return;
+        }
+        const bool average = (bytes[0] & 4u) != 0;
+        const ptrdiff_t twoLines = 2 * ptrdiff_t(pitch);
+        ForEachHalf(s, descriptor, pitch, splitChroma, bytes,
+                    [&](const uint8_t* source, int rows, int firstRow, int rowStride, int p, uint32_t mode) {
+                        Form::PredictRowBytes(source, twoLines, lineOffset, mode, destination + firstRow * rowStep,
+                                              rows, rowStride * rowStep, p == 1 && average);
+                    });
     }
 };

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The slice core the MPEG video kernel units share: bit reads, the address
 // increment and macroblock mode loop, motion-vector reading, the run-level
@@ -40,9 +41,13 @@ public:
     static constexpr int32_t kIncrementStartCode = -1;
     static constexpr int32_t kIncrementInvalid = -2;  // code 36, or an address at or beyond the limit
 
+    // Positions are never negative: the byte offset as an unsigned shift
+    // needs no sign extension on the way to the address.
     [[gnu::always_inline]] static inline uint32_t Peek32(const uint8_t* data, int32_t position)
     {
-        return KernelBitWindow32(data, position);
+        uint32_t word;
+        std::memcpy(&word, data + (uint32_t(position) >> 3), sizeof word);
+        return __builtin_bswap32(word) << (uint32_t(position) & 7);
     }
 
     // The top count (1..31) bits of the next 32.
@@ -231,13 +236,14 @@ public:
             const uint32_t window = Peek32(data, position);
             // The run of bits equal to the first, at most 12, then the six bits after it.
             const uint32_t equal = window ^ uint32_t(int32_t(window) >> 19);
-            const int z = std::countl_zero(equal | 0x00080000u);
+            const uint32_t z = uint32_t(std::countl_zero(equal | 0x00080000u));
             const uint32_t t = (window << z) >> 26;
-            const uint16_t entry = table[64 * (z - 1) + int(t)];
+            // Unsigned all the way, so that nothing is widened on the path to the next code.
+            const uint32_t entry = table[64 * z + t - 64];
             uint32_t run, magnitude;
             bool negative;
             if (entry <= kCoefficientOrdinaryLast) {
-                const int length = entry >> 11;
+                const uint32_t length = entry >> 11;
                 run = entry & 31u;
                 magnitude = (entry >> 5) & 63u;
                 negative = ((window << length) >> 31) != 0;
@@ -266,7 +272,8 @@ public:
             if (p > 63)
                 return false;
             const int32_t e = Rules::Dequantise(Intra, magnitude, quantiserScale, matrix[p]);
-            const int32_t value = negative ? -e : e;
+            const int32_t sign = -int32_t(negative);
+            const int32_t value = (e ^ sign) - sign;
             coefficients[scan[p]] = int16_t(value);
             parity ^= uint32_t(value);
         }
@@ -369,6 +376,20 @@ public:
         uint16_t previousMode = 0;
         uint32_t directions = 0;  // bit 0 forward, bit 1 backward
         typename Prediction::Setup setup;
+        // Directions whose bottom-field pointers lie one line below the top-field ones, in every plane.
+        uint32_t contiguous = 0;
+        if constexpr (Kind != MpegSliceKind::S)
+            for (int d = 0; d < 2; ++d) {
+                bool all = true;
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t* top = v.referencePlanes[d][0][c];
+                    all = all && top != nullptr && v.referencePlanes[d][1][c] == top + (c ? v.chromaPitch : v.lumaPitch);
+                }
+                contiguous |= all ? 1u << d : 0u;
+            }
+        typename Prediction::Area area;
+        typename Form::IdctVectors idct;
+        Form::LoadIdct(v.tables.idct, idct);
 
         for (;;) {
             if (current > target) {
@@ -500,6 +521,9 @@ public:
             *v.macroblockCounter = int32_t(uint32_t(*v.macroblockCounter) + 1u);
             const int32_t address = current++;
 
+            constexpr bool kDetailTest = Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S;
+            bool wholeFrame = false;
+            bool predicted = false;  // the whole macroblock is in its destination
             if constexpr (Kind != MpegSliceKind::S) {
                 if (!intra) {
                     typename Prediction::Motion motion{
@@ -516,6 +540,30 @@ public:
                     } else {
                         Prediction::Prepare(v, motion, geometry, setup);
                         Prediction::Prefetch(setup, geometry);
+                        // The common frame prediction: the whole macroblock at once, its
+                        // blocks taking their rows from the area.
+                        wholeFrame = !kDetailTest && directions != 0 &&
+                                     Prediction::WholeFrame(setup, motion, frame, contiguous);
+                        if (wholeFrame && pattern == 0) {
+                            // Nothing to decode, so nothing can fail: straight into the destination.
+                            uint8_t* planes[3];
+                            ptrdiff_t steps[3];
+                            for (int c = 0; c < 3; ++c) {
+                                if constexpr (kScratch) {
+                                    planes[c] = v.macroblockScratch + c * kMpegScratchAreaBytes;
+                                    steps[c] = 16;
+                                } else {
+                                    planes[c] = v.planes[c] + origins[c ? 1 : 0];
+                                    steps[c] = pitches[c ? 1 : 0];
+                                }
+                            }
+                            Prediction::PredictWhole(setup, geometry, motion.directions, planes, steps);
+                            predicted = true;
+                        } else if (wholeFrame) {
+                            uint8_t* const planes[3] = {area.planes[0], area.planes[1], area.planes[2]};
+                            const ptrdiff_t steps[3] = {16, 16, 16};
+                            Prediction::PredictWhole(setup, geometry, motion.directions, planes, steps);
+                        }
                     }
                 }
             }
@@ -528,7 +576,7 @@ public:
             int geometry = 0;
             const uint8_t* matrix = v.weightingMatrices + (intra ? 0 : 128);
             bool overflow = false;
-            for (int k = 0; k < blockCount; ++k) {
+            for (int k = 0; k < (predicted ? 0 : blockCount); ++k) {
                 const uint16_t descriptor = list[k];
                 if (descriptor & MpegBlockBits::kChromaStart) {
                     geometry = 1;
@@ -547,35 +595,79 @@ public:
                     destination = v.planes[component] + origins[geometry] + rowOffset * pitches[geometry] + right;
                     rowStep = ptrdiff_t(pitches[geometry]) * (1 + fieldRows);
                 }
-                Form::ClearBlock(v.coefficients);
+                // Only coded blocks touch the coefficients; an intra block has no
+                // prediction and a block without coefficients no residual (the
+                // detail test alone reads a cleared one).
+                const bool coded = intra || ((pattern >> (blockCount - 1 - k)) & 1u) != 0;
+                const int16_t* residual = v.coefficients;
+                const int16_t* prediction = v.prediction;
+                if (coded || (kDetailTest && frame && !detail && !fieldRows))
+                    Form::ClearBlock(v.coefficients);
                 if (intra) {
                     if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
                         return uint32_t(current);
                     if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                         activity = std::max(activity, Activity(v.coefficients));
-                    Form::InverseDct(v.coefficients, v.tables.idct);
-                    Form::ClearBlock(v.prediction);
+                    // The transform stores the block itself.
+                    if (LumaMap && k < 4 && !overflow)
+                        overflow = Form::InverseDctStoreChecked(v.coefficients, idct, destination, rowStep,
+                                                                v.tables.lumaOverflowThreshold);
+                    else
+                        Form::InverseDctStore(v.coefficients, idct, nullptr, 0, destination, rowStep);
+                    continue;
                 } else {
+                    if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
+                        if (wholeFrame) {
+                            if (coded && !DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                                return uint32_t(current);
+                            const uint8_t* rows = area.planes[component] + rowOffset * 16 + right;
+                            const ptrdiff_t rowsStep = ptrdiff_t(16) << fieldRows;
+                            if (coded)
+                                Form::InverseDctStore(v.coefficients, idct, rows, rowsStep, destination, rowStep);
+                            else
+                                Form::CopyRows(rows, rowsStep, destination, rowStep);
+                            continue;
+                        }
+                        // Predictions of whole rows go straight to the destination as
+                        // bytes, the residual (decoded first, as an error leaves the
+                        // block untouched) added there.
+                        uint32_t modes[2];
+                        Prediction::BlockModes(setup, descriptor, splitChroma, modes);
+                        if (Prediction::WholeRows(modes)) {
+                            if (coded && !DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                                return uint32_t(current);
+                            Prediction::PredictBlockBytes(setup, descriptor, pitches[geometry],
+                                                          setup.lineOffset[geometry], splitChroma, modes, destination,
+                                                          rowStep);
+                            if (coded)
+                                Form::InverseDctStore(v.coefficients, idct, destination, rowStep, destination, rowStep);
+                            continue;
+                        }
+                    }
                     if constexpr (Kind != MpegSliceKind::S)
                         Prediction::PredictBlock(setup, descriptor, pitches[geometry], setup.lineOffset[geometry],
                                                  splitChroma, v.prediction);
-                    if ((pattern >> (blockCount - 1 - k)) & 1u) {
+                    if (coded) {
                         if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
                             return uint32_t(current);
                         if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                             activity = std::max(activity, Activity(v.coefficients));
-                        Form::InverseDct(v.coefficients, v.tables.idct);
+                        Form::InverseDct(v.coefficients, idct);
                     }
-                    if constexpr (Group == int(MpegWindowGroup::UyvyFiltered) && Kind != MpegSliceKind::S) {
+                    if constexpr (kDetailTest) {
                         if (frame && !detail && !fieldRows)
                             detail = Form::DetailTest(v.coefficients, v.prediction, v.detailRatios);
                     }
+                    if (!coded) {
+                        residual = v.prediction;
+                        prediction = nullptr;
+                    }
                 }
                 if (LumaMap && k < 4 && !overflow)
-                    overflow = Form::ReconstructBlockChecked(v.coefficients, v.prediction, destination, rowStep,
+                    overflow = Form::ReconstructBlockChecked(residual, prediction, destination, rowStep,
                                                              v.tables.lumaOverflowThreshold);
                 else
-                    Form::ReconstructBlock(v.coefficients, v.prediction, destination, rowStep);
+                    Form::ReconstructBlock(residual, prediction, destination, rowStep);
             }
             if (LumaMap && overflow)
                 v.lumaOverflowMap[address >> 3] = uint8_t(v.lumaOverflowMap[address >> 3] | (0x80u >> (address & 7)));

@@ -87,6 +87,36 @@ TEST_F(H2SingleVectorOps, ResidualStoresMatch)
     }
 }
 
+// The luma DC transform with its scale (full-range values for the 16-bit
+// wrap and the saturation, every shift of both scale ranges), and plane
+// prediction rows of both sizes (sums past 16 bits, below 0 and above 255).
+TEST_F(H2SingleVectorOps, LumaDcAndPlaneRowsMatch)
+{
+    for (int round = 0; round < 2000; ++round) {
+        alignas(16) int16_t a[16], b[16];
+        for (int i = 0; i < 16; ++i)
+            a[i] = b[i] = round % 4 == 0 ? Any16() : int16_t(int(mRandom() % 801) - 400);
+        const bool low = round & 1;
+        const int32_t scale = int32_t(mRandom() % (low ? 6376 : 400000));
+        const int32_t bias = low ? 32 : 4;
+        const int shift = low ? 6 : 3;
+        H2ScalarOps::LumaDcTransform(a, scale, bias, shift);
+        H2Sse41Ops::LumaDcTransform(b, scale, bias, shift);
+        ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "luma DC, round " << round;
+
+        int16_t terms[16];
+        for (int16_t& t : terms)
+            t = round % 3 == 0 ? Any16() : int16_t(int(mRandom() % 12001) - 4000);
+        const int16_t c = round % 5 == 0 ? Any16() : int16_t(int(mRandom() % 2001) - 1000);
+        for (int size : {8, 16}) {
+            uint8_t expected[256], actual[256];
+            H2ScalarOps::PlaneRows(terms, c, size, expected);
+            H2Sse41Ops::PlaneRows(terms, c, size, actual);
+            ASSERT_EQ(0, std::memcmp(expected, actual, size_t(size * size))) << "plane " << size << ", round " << round;
+        }
+    }
+}
+
 TEST_F(H2SingleVectorOps, DirectionalTapsMatchWithAndWithoutShuffles)
 {
     auto table = std::make_unique<H2IntraShuffleTable>();

@@ -1,7 +1,7 @@
 // The committed Layer I and Layer II fixtures through the host: the F32 and
 // S16 output against ffmpeg's and mpg123's decodes, every format and layout
 // against the F32 output converted by the format's rules, and the scalar
-// synthesis against the SSSE3 one.
+// synthesis against the vector ones.
 #include "tests/portable-core/decoderkernels/mpegaudio/MpegAudioFixtureFiles.h"
 
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -151,21 +151,27 @@ TEST_P(MpegAudioFixtureTest, EveryFormatAndLayoutIsTheF32OutputConverted)
     }
 }
 
+// Each vector level the processor has (SSSE3 alone, and everything it has,
+// AVX2 included) against the scalar reference, byte for byte.
 TEST_P(MpegAudioFixtureTest, ScalarAndSimdSynthesisGiveTheSameBytes)
 {
     if ((NoxCpuInfo.featureFlags & NoxCpuSSSE3) == 0)
         GTEST_SKIP() << "no SSSE3 on this processor";
     const MpegAudioFixture& fixture = GetParam();
     const std::vector<uint8_t> stream = ReadMpegAudioFixture(fixture.stream);
+    const uint32_t all = NoxCpuInfo.featureFlags;
     for (Format format : {Format::S16, Format::S16Swapped, Format::F32, Format::S32Q24, Format::S32Q24Swapped})
         for (bool monoToStereo : fixture.channels == 1 ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
-            const std::vector<uint8_t> simd = Decode(stream, format, monoToStereo);
             std::vector<uint8_t> scalar;
             {
                 CNoxCpuFeatureOverride noSimd(0);
                 scalar = Decode(stream, format, monoToStereo);
             }
-            EXPECT_TRUE(simd == scalar) << "format " << int(format) << ", monoToStereo " << monoToStereo;
+            for (uint32_t features : {all & ~NoxCpuAVX2, all}) {
+                CNoxCpuFeatureOverride level(features);
+                EXPECT_TRUE(Decode(stream, format, monoToStereo) == scalar)
+                    << "format " << int(format) << ", monoToStereo " << monoToStereo << ", features " << features;
+            }
         }
 }
 

@@ -1,7 +1,7 @@
 // The synthesis and output stage on its own: against the standard's V, U and
 // W equations evaluated in double, the format and layout rules on values made
 // exact by an identity filter bank, the ring's memory, and the scalar form
-// against the SSSE3 form.
+// against the vector forms.
 #include "portable-core/decoderkernels/mpegaudio/MpegAudioSynthesis.h"
 
 #include "portable-core/base/NoxCpuFeatures.h"
@@ -29,6 +29,8 @@ std::vector<const MpegAudioSynthesisForm*> Forms()
     std::vector<const MpegAudioSynthesisForm*> forms{&kMpegAudioSynthesisScalar};
     if (NoxCpuInfo.featureFlags & NoxCpuSSSE3)
         forms.push_back(&kMpegAudioSynthesisSSSE3);
+    if (NoxCpuInfo.featureFlags & NoxCpuAVX2)
+        forms.push_back(&kMpegAudioSynthesisAvx2);
     return forms;
 }
 
@@ -287,48 +289,57 @@ TEST(MpegAudioSynthesisRingDeathTest, DebugBuildsStopOnAnInvalidPosition)
 }
 #endif
 
-// Every stage of both forms on random state, large gains included so that
-// the saturation and range rules are reached: same output, rings and positions.
-TEST(MpegAudioSynthesisForms, ScalarAndSsse3GiveTheSameBits)
+// Every stage of every vector form against the scalar reference on random
+// state, large gains included so that the saturation and range rules are
+// reached, and subbands zeroed as the layers leave them (whole runs above a
+// limit and single ones between): same output, rings and positions.
+TEST(MpegAudioSynthesisForms, VectorFormsGiveTheScalarBits)
 {
-    if ((NoxCpuInfo.featureFlags & NoxCpuSSSE3) == 0)
-        GTEST_SKIP() << "no SSSE3 on this processor";
+    const std::vector<const MpegAudioSynthesisForm*> forms = Forms();
+    if (forms.size() < 2)
+        GTEST_SKIP() << "no vector form on this processor";
     const MpegAudioTables& tables = CMpegAudioStandardTables::Shared().Tables();
     std::mt19937 random(99);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    for (Format format : kFormats)
-        for (Layout layout : kLayouts)
-            for (float gainScale : {1.0f, 300.0f, 1.0e6f}) {
-                auto scalar = NewWork();
-                for (auto& ring : scalar->rings)
-                    for (float& v : ring)
-                        v = value(random);
-                for (auto& lanes : scalar->gains)
-                    for (float& g : lanes)
-                        g = value(random) * gainScale;
-                auto simd = NewWork();
-                *simd = *scalar;
-                int32_t scalarPositions[2] = {0x30, 0xA0}, simdPositions[2] = {0x30, 0xA0};
-                const size_t bytes = size_t(MpegAudioSlotBytes(format, layout));
-                CKernelGuardedBuffer a(bytes), b(bytes);
-                for (int slot = 0; slot < 20; ++slot) {
-                    for (int s = 0; s < 3; ++s)
-                        for (int c = 0; c < 2; ++c)
-                            for (int k = 0; k < 32; ++k) {
-                                scalar->samples[s][c][k] = simd->samples[s][c][k] = value(random);
-                                scalar->scaleFactors[s][c][k] = simd->scaleFactors[s][c][k] = value(random) * 2;
-                            }
-                    kMpegAudioSynthesisScalar.Stage(format, layout)(tables, *scalar, scalarPositions, slot % 3,
-                                                                    (slot / 3) % 3, a.Data());
-                    kMpegAudioSynthesisSSSE3.Stage(format, layout)(tables, *simd, simdPositions, slot % 3,
-                                                                   (slot / 3) % 3, b.Data());
-                    ASSERT_EQ(std::memcmp(a.Data(), b.Data(), bytes), 0)
-                        << "format " << int(format) << ", layout " << int(layout) << ", slot " << slot;
+    for (size_t f = 1; f < forms.size(); ++f)
+        for (Format format : kFormats)
+            for (Layout layout : kLayouts)
+                for (float gainScale : {1.0f, 300.0f, 1.0e6f}) {
+                    SCOPED_TRACE(testing::Message() << "form " << f << ", format " << int(format) << ", layout "
+                                                    << int(layout) << ", gain scale " << gainScale);
+                    auto scalar = NewWork();
+                    for (auto& ring : scalar->rings)
+                        for (float& v : ring)
+                            v = value(random);
+                    for (auto& lanes : scalar->gains)
+                        for (float& g : lanes)
+                            g = value(random) * gainScale;
+                    auto simd = NewWork();
+                    *simd = *scalar;
+                    int32_t scalarPositions[2] = {0x30, 0xA0}, simdPositions[2] = {0x30, 0xA0};
+                    const size_t bytes = size_t(MpegAudioSlotBytes(format, layout));
+                    CKernelGuardedBuffer a(bytes), b(bytes);
+                    for (int slot = 0; slot < 40; ++slot) {
+                        // Every fourth slot all zero; otherwise nothing, one in three, or
+                        // everything from a random limit up zeroed.
+                        const int limit = slot % 4 == 3 ? 0 : slot % 4 == 2 ? int(random() % 33) : 32;
+                        for (int s = 0; s < 3; ++s)
+                            for (int c = 0; c < 2; ++c)
+                                for (int k = 0; k < 32; ++k) {
+                                    const bool zero = k >= limit || (slot % 4 == 1 && random() % 3 == 0);
+                                    scalar->samples[s][c][k] = simd->samples[s][c][k] = zero ? 0.0f : value(random);
+                                    scalar->scaleFactors[s][c][k] = simd->scaleFactors[s][c][k] = value(random) * 2;
+                                }
+                        forms[0]->Stage(format, layout)(tables, *scalar, scalarPositions, slot % 3, (slot / 3) % 3,
+                                                        a.Data());
+                        forms[f]->Stage(format, layout)(tables, *simd, simdPositions, slot % 3, (slot / 3) % 3,
+                                                        b.Data());
+                        ASSERT_EQ(std::memcmp(a.Data(), b.Data(), bytes), 0) << "slot " << slot;
+                    }
+                    EXPECT_EQ(std::memcmp(scalar->rings, simd->rings, sizeof scalar->rings), 0);
+                    EXPECT_EQ(scalarPositions[0], simdPositions[0]);
+                    EXPECT_EQ(scalarPositions[1], simdPositions[1]);
                 }
-                EXPECT_EQ(std::memcmp(scalar->rings, simd->rings, sizeof scalar->rings), 0);
-                EXPECT_EQ(scalarPositions[0], simdPositions[0]);
-                EXPECT_EQ(scalarPositions[1], simdPositions[1]);
-            }
 }
 
 } // namespace

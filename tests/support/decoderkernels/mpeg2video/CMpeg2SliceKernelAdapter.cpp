@@ -208,7 +208,7 @@ void CMpeg2SliceKernelAdapter::CopyPlanes(const MpegPictureSetup& picture, bool 
 
 void CMpeg2SliceKernelAdapter::FinishPicture()
 {
-    if (mPicture < 0 || mGroup < 2)
+    if (mPicture < 0 || mGroup < 2 || !mKeepRecords)
         return;
     for (int p = 0; p < 3; ++p) {
         mWindows[p].resize(size_t(mPicture) + 1);
@@ -225,7 +225,10 @@ uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, 
     if (newPicture) {
         FinishPicture();
         ++mPicture;
-        mMaps.emplace_back(size_t(picture.macroblockLimit + 7) / 8, uint8_t(0));
+        if (mKeepRecords || mMaps.empty())
+            mMaps.emplace_back(size_t(picture.macroblockLimit + 7) / 8, uint8_t(0));
+        else
+            mMaps.back().assign(size_t(picture.macroblockLimit + 7) / 8, uint8_t(0));
     }
     mLastRow = slice.sliceVerticalPosition;
     mLastPlane = picture.picturePlanes[0];
@@ -277,6 +280,7 @@ uint32_t CMpeg2SliceKernelAdapter::DecodeSlice(const MpegPictureSetup& picture, 
     record.macroblocks = mContext.macroblockCounter - counter;
     if (result != params.result || !WellFormedResult(result, record.macroblockLimit))
         ++mMalformed;
-    mRecords.push_back(record);
+    if (mKeepRecords)
+        mRecords.push_back(record);
     return result;
 }

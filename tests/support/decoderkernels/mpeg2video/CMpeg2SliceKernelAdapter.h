@@ -63,6 +63,10 @@ public:
     // the last sample of one spare line below the picture, flush against a
     // guard page (the host's picture is copied in before and out after each call).
     void SetGuardedPlanes(bool guarded) { mGuardedPlanes = guarded; }
+    // For timing: keeps no records, no map per picture (one map, cleared for
+    // every new picture) and no windows per picture, so that a decode
+    // allocates and copies nothing beyond what the kernels do.
+    void SetKeepRecords(bool keep) { mKeepRecords = keep; }
     const std::vector<Mpeg2SliceRecord>& Records() const { return mRecords; }
     // One map per picture, in call order.
     const std::vector<std::vector<uint8_t>>& LumaOverflowMaps() const { return mMaps; }
@@ -93,6 +97,7 @@ private:
     int32_t mWindowLines[3] = {};
     std::vector<std::vector<uint8_t>> mWindows[3];
     bool mGuardedPlanes = false;
+    bool mKeepRecords = true;
     std::unique_ptr<CKernelGuardedBuffer> mPlanes[3];
     size_t mPlaneSize[3] = {};
     bool mLumaMap;
