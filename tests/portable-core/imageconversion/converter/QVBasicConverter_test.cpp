@@ -336,6 +336,23 @@ TEST_F(QVBasicConverterTest, BorderBandsAroundTheTarget)
         }
 }
 
+// A single pixel has no quarter: the whole destination picture is border,
+// painted black, and nothing beyond it (its allocation's spare rows keep
+// what they held).
+TEST_F(QVBasicConverterTest, ABorderWithoutAPictureFillsOnlyTheDestinationPicture)
+{
+    CGuardPagedImage source(MakeTraits(kBGRA, 1, 1));
+    CGuardPagedImage destination(MakeTraits(kBGRA, 20, 6));
+    destination.Poison();
+    CImageConversionOptions options = Scaling(kScalingOneFourth);
+    options.mBorderFill = 1;
+    ASSERT_GT(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0);
+    EXPECT_EQ(destination.DescribeLostPoison({0, 0, 20, 6}), "");
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(ReadPixel(destination, x, y), 0xFF000000u) << x << "," << y;
+}
+
 // A tiled 64x16 destination has its bands painted at their tile positions:
 // the picture keeps every converted byte, and every pixel outside it is
 // black (linear bands would paint over the picture's tiles instead).
