@@ -13,27 +13,21 @@
 #include "portable-core/imageconversion/converter/QVConverterFlags.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
 #include "tests/support/imageconversion/CTestMulHighMatrix.h"
-#include "tests/support/imageconversion/RunnableKernelWords.h"
+#include "tests/support/imageconversion/KernelLevelTable.h"
 
 namespace {
 
-constexpr uint32_t kBT601 = 0x02020205;
+constexpr uint32_t kBT601 = 0x02020205;  // the matrix kernels' colour spec
 
+// The kernel table's traits (room for the last chroma sample of odd sizes),
+// a tiled source on whole tiles: 64-byte rows, an even count of tiles
+// across, whole bands of rows.
 CImageTraits MakeTraits(int32_t format, int32_t width, int32_t height)
 {
-    CImageTraits traits;
-    traits.mFormat = {format, kComponentOrderNormal};
-    traits.mWidth = width;
-    traits.mHeight = height;
-    traits.mPixelAspectRatio = 1;
-    traits.mFlags = 0xFFFFu << kImageFlagAlphaShift;
-    traits.mGeometry.mColorSpec = CColorSpec(kBT601);
-    traits.mAlignmentBits = 1;  // room for the last chroma sample of odd sizes
+    CImageTraits traits = KernelLevelTable::MakeTraits(format, width, height, KernelLevelTable::kNoPadding);
     if (format == k420SemiPlanarUVTiled64x32Swizzled) {
-        // Whole tiles, an even count of them across, and whole bands of rows.
         traits.mGeometry.mForcedAllocWidth = (width + 127) / 128 * 128;
-        traits.mPlaneAllocHeight[0] = (height + 63) / 64 * 64;
-        traits.mPlaneAllocHeight[1] = traits.mPlaneAllocHeight[0];
+        traits.mPlaneAllocHeight[0] = traits.mPlaneAllocHeight[1] = (height + 63) / 64 * 64;
     }
     return traits;
 }
@@ -82,9 +76,7 @@ TEST(HalvingKernels, WriteOnlyTheTargetTheSearchPlaces)
     const struct {
         int32_t width, height;
     } sizes[] = {{37, 21}, {129, 5}, {3, 1}, {1, 3}};
-    std::vector<uint32_t> words{0};
-    for (uint32_t word : GetRunnableKernelWords())
-        words.push_back(word);
+    const std::vector<uint32_t> words = KernelLevelTable::VariantWords();
 
     const std::vector<HalvingKernel> kernels = EveryHalvingKernel();
     ASSERT_GT(kernels.size(), 20u);
