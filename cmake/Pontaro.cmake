@@ -11,6 +11,13 @@ function(pontaro_apply_sanitizers)
   endif()
   add_compile_options(${flags})
   add_link_options(-fsanitize=${PONTARO_SANITIZE})
+  if(PONTARO_SANITIZE MATCHES "thread")
+    # A target_clones resolver runs while the loader relocates the program,
+    # before the thread sanitizer's runtime is up, and its instrumented entry
+    # faults there: this build keeps only the default clone (the attribute
+    # becomes an empty one).
+    add_compile_options("-Dtarget_clones(...)=")
+  endif()
 endfunction()
 
 # pontaro_library(<target> [DEPS <targets or libraries>...])
@@ -34,7 +41,7 @@ endfunction()
 # pontaro_tests(<name> [DEPS ...])
 # In a test folder: *_test.cpp files form the program <name>_tests;
 # *_concurrency_test.cpp files form <name>_concurrency_tests, whose tests carry
-# the CTest label "concurrency" (the ones CI also runs under ThreadSanitizer).
+# the CTest label "concurrency" (PONTARO_CONCURRENCY_ONLY builds only those).
 function(pontaro_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

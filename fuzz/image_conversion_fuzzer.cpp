@@ -1,8 +1,8 @@
 // Runs one conversion of the CPU converter with everything taken from the
 // input: both formats, sizes, row padding, plane start offsets, alignment
-// bits, flags, geometry, colour specs, overscan, and every conversion option
-// (crops, field dropping, scaling mode, border fill, colour adjustment,
-// rotation, approximation flags).
+// bits, flags, geometry modes of either side, colour specs, overscan, and
+// every conversion option (crops, field dropping, scaling mode, border fill,
+// colour adjustment, rotation, approximation flags), in every combination.
 //
 // Source and destination lie in guard-paged planes (an access past a plane
 // faults). The destination starts poisoned; afterwards every byte outside
@@ -27,7 +27,6 @@
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "portable-core/imageconversion/converter/QVBasicConverter.h"
 #include "portable-core/imageconversion/converter/QVBasicConverterSearch.h"
-#include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
 
 namespace {
@@ -205,28 +204,18 @@ uint64_t Fingerprint(const CGuardPagedImage& image, int planes)
     return h;
 }
 
-// The rectangle a kernel may write. The halving kernels write half of an odd
-// source extent rounded up (the last row or column from a lone source row or
-// column), while the search places a target of that half rounded down: the
-// one row or column beyond the target is a known difference, allowed here
-// so that anything else stands out.
+// The rectangle a kernel may write: the target the search placed.
 //
 // A tiled 64x16 plane is checked by where its tiles put each byte (see
 // LostPoison), so its reach is the target itself. A 64x32 swizzled plane
 // holds each tile-row pair of 64 luma rows in as many linear rows, the
 // tiles side by side and swizzled: a target there reaches every byte of the
 // linear rows of the pairs it touches.
-CImageRect KernelReach(const QVBasicConverterSearch& search, const CImageBufferSpec& destination, CImageRect target)
+CImageRect KernelReach(const CImageBufferSpec& destination, const CImageRect& target)
 {
     if (destination.mFormat.mPixelFormat == k420SemiPlanarUVTiled64x32Swizzled)
         return {0, std::floor(target.mTop / 64) * 64, static_cast<double>(destination.GetPlaneRowBytes(0)),
                 std::ceil(target.mBottom / 64) * 64};
-    const QVKernelFrame frame = QVKernelFrame::ForSource(search.mSource);
-    const int32_t mode = search.mScalingMode;
-    if (mode == kScalingHalfWidth || mode == kScalingOneFourth)
-        target.mRight = std::max(target.mRight, target.mLeft + (frame.mWidth + 1) / 2);
-    if (mode == kScalingHalfHeight || mode == kScalingOneFourth)
-        target.mBottom = std::max(target.mBottom, target.mTop + (frame.mHeight + 1) / 2);
     return target;
 }
 
@@ -285,21 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Side source = ReadSide(in);
     Side destination = ReadSide(in);
     // A decoder's overscan margins describe what a decoder delivered: only
-    // sources carry them. (A destination with them and 64-pixel alignment
-    // is written at another row step than its own; see the report.)
+    // sources carry them.
     destination.traits.mFlags &= ~kImageFlagDecoderOverscan;
-    // The poison check reads a destination's planes as whole rows of its
-    // picture: destinations keep the normal geometry (the halving geometry
-    // modes and field layouts are the sources' business here).
-    destination.traits.mGeometry.mGeometryMode = 0;
     CImageConversionOptions options = ReadOptions(in);
-    // A rotation of a source whose geometry halves it (a halving geometry
-    // mode or a dropped field) writes outside the target the search places;
-    // see the report. Rotations here turn whole-frame sources only.
-    if (options.mRotation != kRotationUnchanged) {
-        source.traits.mGeometry.mGeometryMode = 0;
-        options.mDropField = kDropFieldNone;
-    }
     if (!WithinBudget(source.traits) || !WithinBudget(destination.traits))
         return 0;
 
@@ -327,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lost = LostPoison(destinationImage, CImageRect{0, 0, static_cast<double>(d.GetEffectiveWidth()),
                                                        static_cast<double>(d.GetEffectiveHeight())});
     } else if (search.mFound) {
-        lost = LostPoison(destinationImage, KernelReach(search, destinationImage.GetSpec(), target));
+        lost = LostPoison(destinationImage, KernelReach(destinationImage.GetSpec(), target));
     } else {
         lost = destinationImage.DescribeLostPoison();
     }

@@ -35,13 +35,15 @@ targets=(
   "smart_folder_fuzzer|30|tests/engine/recording/smart-folder-corpus/*|-max_len=4096"
   "firmware_update_fuzzer|20|tests/engine/usb/firmware-corpus/*|-max_len=40000"
   "vt_decoder_fuzzer|30|tests/fixtures/media/*.264 tests/fixtures/media/*.265|-max_len=65536"
-  "mc_decoders_fuzzer|30|tests/fixtures/media/h264_360p*.264 tests/fixtures/media/*.aac tests/fixtures/media/fuzz/mc_decoders/*|-max_len=65536"
+  "mc_decoders_fuzzer|30|tests/fixtures/media/h264_360p*.264 tests/fixtures/media/*.aac tests/fixtures/media/fuzz/mc_decoders/*|-max_len=16384"
   "recording_library_fuzzer|30|tests/engine/recording/recording-library-corpus/*|-max_len=4096"
   "appcast_fuzzer|20|tests/platform/updater/corpus/*|-max_len=16384"
   "autostart_fuzzer|20|tests/platform/coreservices/corpus/*|-max_len=4096"
   "engine_frame_fuzzer|30|tests/engine/frames/fuzz-corpus/*|-max_len=64"
   "cuda_conversion_fuzzer|30|tests/portable-core/frames/cuda/fuzz-corpus/*|-max_len=128"
   "metal_conversion_fuzzer|30|tests/portable-core/frames/metal/fuzz-corpus/*|-max_len=128"
+  "property_list_fuzzer|20|tests/platform/foundation/plist-corpus/* application/Resources/*.plist tests/fixtures/localization/Fixture.bundle/Contents/Info.plist|-max_len=8192"
+  "strings_table_fuzzer|20|tests/platform/foundation/strings-corpus/* application/Resources/en.lproj/*.strings tests/fixtures/localization/Fixture.bundle/Contents/Resources/*.lproj/*.strings|-max_len=8192"
 )
 
 chosen=("$@")
@@ -65,10 +67,11 @@ for entry in "${targets[@]}"; do
   printf '%s\n' "${names[@]}" | grep -qx "$name" || continue
   echo "=== $name, $seconds seconds"
   # libFuzzer adds what it finds to the first corpus folder: keep the checked-in
-  # seeds read-only by working on a copy.
+  # seeds read-only by working on a copy. Seeds of one name from several
+  # folders (every bundle has its "Info.plist") are numbered apart.
   work="$build/corpus-$name"
   rm -rf "$work"
   mkdir -p "$work"
-  (cd "$root" && for seed in $seeds; do cp "$seed" "$work"/; done)
+  (cd "$root" && n=0 && for seed in $seeds; do n=$((n + 1)); cp "$seed" "$work/$n-$(basename "$seed")"; done)
   (cd "$build" && ./fuzz/"$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $options "$work")
 done

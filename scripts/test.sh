@@ -2,7 +2,7 @@
 # Set-up, configure, build and run the tests in one step.
 #   scripts/test.sh [preset] [extra ctest arguments]
 # Presets: default (optimised), asan (Address + UB sanitizers), tsan (Thread
-# sanitizer, only the programs whose tests carry the label "concurrency").
+# sanitizer).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

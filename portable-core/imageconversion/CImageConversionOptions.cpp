@@ -1,6 +1,7 @@
 #include "portable-core/imageconversion/CImageConversionOptions.h"
 
 #include <algorithm>
+#include <utility>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -28,6 +29,48 @@ VisibleArea GetVisibleArea(const CImageTraits& traits)
     area.width = traits.GetEffectiveWidth() - area.margins.mLeft - area.margins.mRight;
     area.height = traits.GetEffectiveHeight() - area.margins.mTop - area.margins.mBottom;
     return area;
+}
+
+// The picture a conversion places: the source's visible size and the axes
+// its geometry halves, both turned with a quarter turn or a diagonal mirror.
+// (A transposed copy of the traits keeps the geometry mode, which would then
+// halve the other axis.)
+struct PlacedPicture {
+    double width;
+    double height;
+    bool halvesWidth;
+    bool halvesHeight;
+};
+
+PlacedPicture GetPlacedPicture(const CImageTraits& source, int32_t rotation)
+{
+    const VisibleArea visible = GetVisibleArea(source);
+    PlacedPicture picture{visible.width, visible.height, source.mGeometry.HalvesWidth(),
+                          source.mGeometry.HalvesHeight()};
+    if (rotation >= kRotationBackslash && rotation <= kRotation90CCW) {
+        std::swap(picture.width, picture.height);
+        std::swap(picture.halvesWidth, picture.halvesHeight);
+    }
+    return picture;
+}
+
+int32_t ResolveAutoGeometryOf(const PlacedPicture& picture, const CImageTraits& source,
+                              const CImageTraits& destination)
+{
+    const int32_t destWidth = destination.GetEffectiveWidth();
+    const int32_t destHeight = destination.GetEffectiveHeight();
+    const bool wide = picture.width > destWidth || (!picture.halvesWidth && destination.mGeometry.HalvesWidth());
+    const bool tall = picture.height > destHeight || (destination.mGeometry.HalvesHeight() && !picture.halvesHeight);
+    if (wide && tall)
+        return kScalingOneFourth;
+    if (wide)
+        return kScalingHalfWidth;
+    if (tall)
+        return kScalingHalfHeight;
+    if (source.mDeinterlace.mSDMode == CDeinterlaceMode::kNowhere &&
+        destination.mDeinterlace.mSDMode != CDeinterlaceMode::kNowhere)
+        return kScalingDeinterlace;
+    return kScalingNone;
 }
 
 // The two target sizes of one axis: the lower bound wins over a smaller
@@ -160,34 +203,14 @@ int32_t CImageConversionOptions::GetAutoDropField(const CImageTraits& source, co
 
 int32_t CImageConversionOptions::ResolveAutoGeometry(const CImageTraits& source, const CImageTraits& destination)
 {
-    const VisibleArea visible = GetVisibleArea(source);
-    const int32_t destWidth = destination.GetEffectiveWidth();
-    const int32_t destHeight = destination.GetEffectiveHeight();
-    const bool sourceHalvesWidth = source.mGeometry.HalvesWidth();
-    const bool sourceHalvesHeight = source.mGeometry.HalvesHeight();
-
-    const bool wide = visible.width > destWidth || (!sourceHalvesWidth && destination.mGeometry.HalvesWidth());
-    const bool tall = visible.height > destHeight || (destination.mGeometry.HalvesHeight() && !sourceHalvesHeight);
-    if (wide && tall)
-        return kScalingOneFourth;
-    if (wide)
-        return kScalingHalfWidth;
-    if (tall)
-        return kScalingHalfHeight;
-    if (source.mDeinterlace.mSDMode == CDeinterlaceMode::kNowhere &&
-        destination.mDeinterlace.mSDMode != CDeinterlaceMode::kNowhere)
-        return kScalingDeinterlace;
-    return kScalingNone;
+    return ResolveAutoGeometryOf(GetPlacedPicture(source, kRotationUnchanged), source, destination);
 }
 
 int32_t CImageConversionOptions::ResolveScaling(const CImageConversionOptions& options, const CImageTraits& source,
                                                 const CImageTraits& destination, CImageRect& placement,
                                                 int32_t rotation, bool allowAuto)
 {
-    CImageTraits copy = source;
-    if (rotation >= kRotationBackslash && rotation <= kRotation90CCW)
-        CImageTraits::CopyTransposed(copy, source, true);
-
+    const PlacedPicture picture = GetPlacedPicture(source, rotation);
     const double destWidth = destination.GetEffectiveWidth();
     const double destHeight = destination.GetEffectiveHeight();
     placement = {0, 0, destWidth, destHeight};
@@ -197,7 +220,7 @@ int32_t CImageConversionOptions::ResolveScaling(const CImageConversionOptions& o
     double requestedHeight = 0;
     if (mode == kScalingAuto) {
         if (allowAuto)
-            mode = ResolveAutoGeometry(copy, destination);
+            mode = ResolveAutoGeometryOf(picture, source, destination);
     } else {
         const CImageRect& rect = options.mDestRect;
         if (std::isnan(rect.mLeft) || std::isnan(rect.mTop) || std::isnan(rect.mRight) || std::isnan(rect.mBottom))
@@ -206,9 +229,8 @@ int32_t CImageConversionOptions::ResolveScaling(const CImageConversionOptions& o
         requestedHeight = options.mDestRect.mBottom - options.mDestRect.mTop;
     }
 
-    const VisibleArea visible = GetVisibleArea(copy);
-    const double u = visible.width;
-    const double v = visible.height;
+    const double u = picture.width;
+    const double v = picture.height;
 
     AxisTarget horizontal{u, u};
     AxisTarget vertical{v, v};

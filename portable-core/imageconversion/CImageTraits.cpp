@@ -324,14 +324,22 @@ bool CImageTraits::CropToRect(const CImageRect& rect, int horizontalBits, int ve
     if (x0 == 0 && y0 == 0 && width == effectiveWidth && height == effectiveHeight)
         return false;
 
+    // The planes keep the row lengths of the buffer as it is laid out. They
+    // are frozen when the width changes, and also where resolving the
+    // decoder overscan or baking the geometry changes what the traits would
+    // derive (a halved width rounds its alignment anew, the decoder's trim
+    // leaves the derivation): the crop describes the same rows.
+    const int planeCount = GetPlaneCount(mFormat.mPixelFormat);
+    int32_t rowLengths[4] = {};
+    for (int plane = 0; plane < planeCount && plane < 4; ++plane)
+        rowLengths[plane] = GetPlaneAllocWidth(plane);
     ResolveDecoderOverscan();
     BakeGeometry();
     const bool originMoved = x0 != 0 || y0 != 0;
     const bool widthChanges = width != effectiveWidth;
-    const int planeCount = GetPlaneCount(mFormat.mPixelFormat);
-    for (int plane = 0; plane < planeCount; ++plane) {
-        if (widthChanges)
-            mPlaneAllocWidth[plane] = GetPlaneAllocWidth(plane);
+    for (int plane = 0; plane < planeCount && plane < 4; ++plane) {
+        if (widthChanges || GetPlaneAllocWidth(plane) != rowLengths[plane])
+            mPlaneAllocWidth[plane] = rowLengths[plane];
         if (originMoved) {
             mGeometry.mForcedAllocHeight = 0;
             mPlaneAllocHeight[plane] = 0;

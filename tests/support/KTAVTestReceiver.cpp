@@ -74,7 +74,14 @@ std::vector<KTAVUnitPtr> KTAVTestReceiver::Senders()
 
 void KTAVTestReceiver::Clear()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mDeliveries.clear();
-    mSenders.clear();
+    // The buffers and senders are released after the lock: a sender's last
+    // reference may go with them, and its teardown takes its own locks,
+    // which it holds while it delivers here.
+    std::vector<Delivery> deliveries;
+    std::vector<KTAVUnitPtr> senders;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        deliveries.swap(mDeliveries);
+        senders.swap(mSenders);
+    }
 }

@@ -313,18 +313,18 @@ void QVBasicConverter::PaintBorder(const CImageBufferSpec& destination, const CI
     const double height = destination.GetEffectiveHeight();
     const CImageRect picture{std::max(target.mLeft, 0.0), std::max(target.mTop, 0.0), std::min(target.mRight, width),
                              std::min(target.mBottom, height)};
-    if (picture.IsEmpty()) {
-        CImageBufferSpec::FillWithColor(spec, color);
-        return;
-    }
-    const CImageRect bands[4] = {{0, 0, width, picture.mTop},
+    // Without a picture the border is the whole destination picture, but no
+    // more: not the spare rows and row padding of its allocation.
+    const CImageRect bands[4] = {{0, 0, width, picture.IsEmpty() ? height : picture.mTop},
                                  {0, picture.mBottom, width, height},
                                  {0, picture.mTop, picture.mLeft, picture.mBottom},
                                  {picture.mRight, picture.mTop, width, picture.mBottom}};
+    const int bandCount = picture.IsEmpty() ? 1 : 4;
     // A tiled destination holds its rows in tiles: its bands are painted at
     // their tile positions, not as linear rows (which would cover the picture).
     const bool tiled = destination.mFormat.mPixelFormat == k420SemiPlanarUVTiled64x16;
-    for (const CImageRect& band : bands) {
+    for (int i = 0; i < bandCount; ++i) {
+        const CImageRect& band = bands[i];
         if (band.IsEmpty())
             continue;
         const int x0 = TruncateToInt32(band.mLeft);

@@ -9,7 +9,8 @@
 
 namespace {
 
-int32_t HalfUp(int32_t value) { return static_cast<int32_t>((static_cast<int64_t>(value) + 1) / 2); }
+// A halving kernel leaves out an odd last column or row.
+int32_t Half(int32_t value) { return value / 2; }
 
 // Whether rows x elements of a plane, from offset with the kernel's stride,
 // lie in a plane of planeBytes whose own rows are planeStride bytes.
@@ -35,14 +36,14 @@ void QVBufferBounds::GetOutputSize(int32_t scalingMode, int32_t rotation, int32_
     case kScalingDeinterlace:
         break;
     case kScalingHalfWidth:
-        outWidth = HalfUp(width);
+        outWidth = Half(width);
         break;
     case kScalingHalfHeight:
-        outHeight = HalfUp(height);
+        outHeight = Half(height);
         break;
     case kScalingOneFourth:
-        outWidth = HalfUp(width);
-        outHeight = HalfUp(height);
+        outWidth = Half(width);
+        outHeight = Half(height);
         break;
     default:
         outWidth = TruncateToInt32(target.mRight - target.mLeft);

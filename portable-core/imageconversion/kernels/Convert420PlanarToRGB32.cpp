@@ -14,14 +14,15 @@ uint8_t GetRGB32AlphaByte(const CImageTraits& source)
 
 void Convert420PlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB32Order order, QVStoreMode storeMode)
 {
-    const QVKernelFrame source = QVKernelFrame::ForSource(*context->mSource);
+    const bool halvesWidth = shape == kQV420HalfWidth || shape == kQV420OneFourth;
+    const bool oneRowPerPair = shape == kQV420OneFourth;
+    const QVKernelFrame source = QVKernelFrame::ForSource(
+        *context->mSource, oneRowPerPair ? QVHalving::kBoth : halvesWidth ? QVHalving::kWidth : QVHalving::kNone);
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     // The variant is chosen per call, so a changed feature word takes effect
     // at the next conversion.
     const Rows420ToRGB32Function rows = SelectRows420ToRGB32(NoxCpuInfo.featureFlags, shape, order);
     const Rows420ToRGB32Function tail = kRows420ToRGB32Reference.rows[shape][order];
-    const bool halvesWidth = shape == kQV420HalfWidth || shape == kQV420OneFourth;
-    const bool oneRowPerPair = shape == kQV420OneFourth;
     const int32_t pixelBytes = halvesWidth ? 2 : 4;  // destination bytes per source column
 
     Rows420ToRGB32Args args;

@@ -19,9 +19,9 @@ enum QVStoreMode : int {
 //
 // Every source column and row is converted: the last columns through the
 // reference rows, an odd last row paired with itself; the half-width and
-// one-fourth shapes give ceil(width / 2) columns (and the one-fourth shape
-// ceil(height / 2) rows). The alpha byte is the source's alpha level, 255
-// when the traits carry none.
+// one-fourth shapes give floor(width / 2) columns (and the one-fourth shape
+// floor(height / 2) rows), leaving out an odd last column or row. The alpha
+// byte is the source's alpha level, 255 when the traits carry none.
 void Convert420PlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB32Order order, QVStoreMode storeMode);
 
 // The alpha byte of 32-bit pixels made from a source: its alpha level at 8

@@ -1,8 +1,9 @@
 // The fixed BT.601 kernels on FixedRGBRows: 4:2:2 planar to 32-bit RGB,
 // planar YUV to RGB 5-6-5, and packed 4:2:2 to 32-bit RGB and RGB 5-6-5.
 // Every column and row of the region is converted: an odd last row of a
-// row-pair shape pairs with itself, half-size shapes give ceil(width / 2)
-// (and ceil(height / 2)) pixels; each plane steps by its own stride. The
+// row-pair shape pairs with itself; half-size shapes give floor(width / 2)
+// (and floor(height / 2)) pixels, leaving out an odd last column (row), as
+// every halving kernel does. Each plane steps by its own stride. The
 // alpha byte is the source's alpha level, opaque when it has none.
 #include <immintrin.h>
 
@@ -33,8 +34,8 @@ struct Kernel {
     const FixedRGBRow rows;
     FixedRGBRowArgs args;
 
-    Kernel(QVKernelContext* context, QVFixedRGBKind k)
-        : source(QVKernelFrame::ForSource(*context->mSource)),
+    Kernel(QVKernelContext* context, QVFixedRGBKind k, QVHalving halving = QVHalving::kNone)
+        : source(QVKernelFrame::ForSource(*context->mSource, halving)),
           dest(QVKernelFrame::ForDestination(*context->mDest)),
           kind(k),
           rows(SelectFixedRGBRow(NoxCpuInfo.featureFlags, k))
@@ -52,7 +53,9 @@ struct Kernel {
 void ConvertPlanar(QVKernelContext* context, QVFixedRGBKind kind, Walk walk,
                    QVKernelStatus status = kQVStatusDone)
 {
-    Kernel k(context, kind);
+    const bool quarter = walk == Walk::kQuarter || walk == Walk::kQuarter420;
+    Kernel k(context, kind,
+             quarter ? QVHalving::kBoth : kind == kFixedPlanarTo565HalfWidth ? QVHalving::kWidth : QVHalving::kNone);
     const int32_t height = k.source.mWidth > 0 ? k.source.mHeight : 0;
     const bool shared = walk == Walk::kRows420 || walk == Walk::kPairs420 || walk == Walk::kQuarter420;
     if (walk == Walk::kRows || walk == Walk::kRows420) {
@@ -65,7 +68,6 @@ void ConvertPlanar(QVKernelContext* context, QVFixedRGBKind kind, Walk walk,
             k.Run();
         }
     } else {
-        const bool quarter = walk == Walk::kQuarter || walk == Walk::kQuarter420;
         for (int32_t pair = 0; 2 * pair < height; ++pair) {
             const int32_t top = 2 * pair;
             const int32_t bottom = std::min(top + 1, height - 1);

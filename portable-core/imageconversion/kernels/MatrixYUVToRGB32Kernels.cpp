@@ -4,7 +4,8 @@
 // The matrix's constant slot is fed with 1.0, so its offsets always apply in
 // full; the alpha byte is the source's alpha level (255 when it has none).
 // Every column and row of the region is converted: the rows' whole blocks,
-// then the reference; an odd last row pairs with itself.
+// then the reference; an odd last row pairs with itself. One fourth leaves
+// out an odd last column and row (floor(width / 2) by floor(height / 2)).
 #include <algorithm>
 
 #include "portable-core/imageconversion/ImagePixelFormat.h"
@@ -221,7 +222,8 @@ void Convert(QVKernelContext* context, Shape shape, bool readsStaging)
         context->mStatus = kQVStatusFailed;
         return;
     }
-    job.source = QVKernelFrame::ForSource(*context->mSource);
+    job.source =
+        QVKernelFrame::ForSource(*context->mSource, shape == Shape::kOneFourth ? QVHalving::kBoth : QVHalving::kNone);
     job.dest = QVKernelFrame::ForDestination(*context->mDest);
     job.matrix = MakeRowMatrix(context->mMatrix, 3, 7, 5, alphaSlot, GetRGB32AlphaByte(*context->mSource));
     if (readsStaging)

@@ -1,8 +1,9 @@
 // Planar YUV (4:2:0, 4:2:2, 4:4:4) to packed 4:2:2 in the geometry modes
 // none, deinterlace, half width and one fourth: samples moved, interleaved
 // and averaged, no colour arithmetic. Every column and row of the region is
-// converted (half-size outputs ceil(width / 2) by ceil(height / 2)); each
-// source plane steps by its own stride.
+// converted, but for an odd last column (row) that a halving shape leaves
+// out (half-size outputs floor(width / 2) by floor(height / 2)); each source
+// plane steps by its own stride.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -35,7 +36,10 @@ QVRepackKind KindFor(Subsampling sampling, Shape shape, bool yuyv)
 
 void ConvertPlanarToPacked(QVKernelContext* context, Subsampling sampling, Shape shape, bool yuyv = false)
 {
-    const QVKernelFrame source = QVKernelFrame::ForSource(*context->mSource);
+    const QVKernelFrame source = QVKernelFrame::ForSource(
+        *context->mSource, shape == Shape::kOneFourth  ? QVHalving::kBoth
+                           : shape == Shape::kHalfWidth ? QVHalving::kWidth
+                                                        : QVHalving::kNone);
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     const QVRepackKind kind = KindFor(sampling, shape, yuyv);
     const RepackRow rows = SelectRepackRow(NoxCpuInfo.featureFlags, kind);

@@ -45,6 +45,16 @@ QVKernelFrame QVKernelFrame::ForSource(const CImageBufferSpec& spec)
     return frame;
 }
 
+QVKernelFrame QVKernelFrame::ForSource(const CImageBufferSpec& spec, QVHalving halving)
+{
+    QVKernelFrame frame = ForSource(spec);
+    if (halving == QVHalving::kWidth || halving == QVHalving::kBoth)
+        frame.mWidth &= ~1;
+    if (halving == QVHalving::kHeight || halving == QVHalving::kBoth)
+        frame.mHeight &= ~1;
+    return frame;
+}
+
 QVKernelFrame QVKernelFrame::ForDestination(const CImageBufferSpec& spec)
 {
     QVKernelFrame frame;

@@ -19,7 +19,12 @@
 //
 // A kernel converts the whole region: whole SIMD blocks, then a scalar tail
 // of the last columns; an odd last row of a row-pair format is paired with
-// itself. Planes are read and written with unaligned accesses.
+// itself. A halving kernel's region leaves out an odd last column or row of
+// the axes it halves: the converter places its target at half the region
+// rounded down, and the half of a lone column or row would lie past it.
+// Planes are read and written with unaligned accesses.
+enum class QVHalving { kNone, kWidth, kHeight, kBoth };
+
 struct QVKernelFrame {
     // Region size in full-resolution pixels of the (possibly halved) buffer.
     int32_t mWidth = 0;
@@ -33,6 +38,8 @@ struct QVKernelFrame {
 
     // The source frame: region, origin and the planes moved to the origin.
     static QVKernelFrame ForSource(const CImageBufferSpec& spec);
+    // The source frame of a halving kernel: the region's halved axes even.
+    static QVKernelFrame ForSource(const CImageBufferSpec& spec, QVHalving halving);
     // The same for traits alone (no planes).
     static QVKernelFrame ForSource(const CImageTraits& traits);
     // The destination frame: strides and the plane pointers as given (the

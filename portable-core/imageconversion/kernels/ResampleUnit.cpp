@@ -40,8 +40,10 @@ ResampleGeometry Measure(const CImageTraits& traits)
         my = std::min(Trunc(overscan.mTop) & -16, Trunc(ah - traits.mHeight + overscan.mBottom) & -16);
     }
     ResampleGeometry geometry;
-    geometry.mWidth = (aw - 2 * mx) >> hs;
-    geometry.mHeight = (ah - 2 * my) >> vs;
+    // In 64 bits, as the traits derive their size: a trim clamped from
+    // damaged margins doubles past 32 bits.
+    geometry.mWidth = static_cast<int32_t>((int64_t{aw} - 2 * int64_t{mx}) >> hs);
+    geometry.mHeight = static_cast<int32_t>((int64_t{ah} - 2 * int64_t{my}) >> vs);
     geometry.mOriginX = Trunc((overscan.mLeft - mx) * (hs ? 0.5 : 1.0));
     geometry.mOriginY = Trunc((overscan.mTop - my) * (vs ? 0.5 : 1.0));
     return geometry;

@@ -5,7 +5,8 @@
 // handed to the rows the processor feature word selects, the reference
 // finishing each row.
 // Every column and row of the region is converted, an odd last row of a
-// full-size or one-fourth picture paired with itself. The full-size UV
+// full-size picture paired with itself; one fourth leaves out an odd last
+// column and row (floor(width / 2) by floor(height / 2) pixels). The full-size UV
 // kernels read a slow source through its staging area, one row pair at a
 // time.
 #include <immintrin.h>
@@ -27,7 +28,8 @@ enum class Shape { kNone, kDeint, kOneFourth };
 void ConvertSemiPlanarToPacked(QVKernelContext* context, Shape shape, bool yuyv, Pairs pairs, bool mayStage)
 {
     const CImageBufferSpec& spec = *context->mSource;
-    const QVKernelFrame source = QVKernelFrame::ForSource(spec);
+    const QVKernelFrame source =
+        QVKernelFrame::ForSource(spec, shape == Shape::kOneFourth ? QVHalving::kBoth : QVHalving::kNone);
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     const QVRepackKind kind = shape == Shape::kDeint       ? kRepackPlanarToUYVYDeint
                               : shape == Shape::kOneFourth ? kRepackPlanarToUYVYOneFourth

@@ -4,8 +4,10 @@
 // full-size rows that read the chroma pairs in place, those run; otherwise
 // each chroma row is split into its two samples once and handed with its luma
 // rows to the rows the processor feature word selects. The reference
-// finishes each row's last columns. Every column and row of the region is converted, an odd last row
-// paired with itself. The full-size UV to BGRA kernel reads a slow source
+// finishes each row's last columns. Every column and row of the region is
+// converted, an odd last row paired with itself; one fourth leaves out an
+// odd last column and row (floor(width / 2) by floor(height / 2) pixels).
+// The full-size UV to BGRA kernel reads a slow source
 // through its staging area, one row pair at a time.
 #include <immintrin.h>
 
@@ -74,7 +76,8 @@ void ConvertSemiPlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB3
                               bool mayStage)
 {
     const CImageBufferSpec& spec = *context->mSource;
-    const QVKernelFrame source = QVKernelFrame::ForSource(spec);
+    const QVKernelFrame source =
+        QVKernelFrame::ForSource(spec, shape == kQV420OneFourth ? QVHalving::kBoth : QVHalving::kNone);
     const QVKernelFrame dest = QVKernelFrame::ForDestination(*context->mDest);
     const Rows420ToRGB32Function rows = SelectRows420ToRGB32(NoxCpuInfo.featureFlags, shape, order);
     const Rows420ToRGB32Function tail = kRows420ToRGB32Reference.rows[shape][order];

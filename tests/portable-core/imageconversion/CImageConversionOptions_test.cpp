@@ -95,6 +95,16 @@ const ScalingCase kScalingCases[] = {
      kRotation90CW, true, kScalingNone, {0, 0, 1920, 1080}},
     {"a half turn keeps them", kScalingNone, MakeTraits(1080, 1920), MakeTraits(1920, 1080), {}, kRotation180, true,
      kScalingImpossible, {0, 0, 1080, 1920}},
+    // The halving of a source's geometry turns with its axes.
+    {"a quarter turn of one field: the halved height becomes the width", kScalingNone,
+     MakeTraits(1080, 1920, kBGRA, CDeinterlaceMode::kNowhere, kDropTopField), MakeTraits(960, 1080), {},
+     kRotation90CW, true, kScalingNone, {0, 0, 960, 1080}},
+    {"a diagonal mirror of a half-height geometry: the halved height becomes the width", kScalingNone,
+     MakeTraits(1920, 1080, kBGRA, CDeinterlaceMode::kNowhere, kHalfHeight), MakeTraits(540, 1920), {},
+     kRotationBackslash, true, kScalingNone, {0, 0, 540, 1920}},
+    {"auto: a turned half-width source already fits", kScalingAuto,
+     MakeTraits(1920, 1080, kBGRA, CDeinterlaceMode::kNowhere, kHalfWidth), MakeTraits(1080, 960), {},
+     kRotation90CCW, true, kScalingNone, {0, 0, 1080, 960}},
     {"overscan margins shrink the visible source", kResampleHigh,
      [] {
          CImageTraits t = MakeTraits(1920, 1080);

@@ -502,6 +502,40 @@ TEST(CImageTraits, CropToRectDescribesTheSubPicture)
     EXPECT_EQ(top.mPlaneAllocWidth[0], 0);
 }
 
+// A crop describes the rows of the buffer as it is laid out: baking a
+// halving geometry and resolving the decoder's overscan change what the
+// traits would derive, never the row length.
+TEST(CImageTraits, CropToRectKeepsTheRowLengthsOfTheLayout)
+{
+    struct Case {
+        const char* what;
+        CImageTraits traits;
+        CImageRect rect;
+    };
+    auto with = [](CImageTraits traits, uint8_t geometryMode, uint32_t flags, CImageRect overscan) {
+        traits.mGeometry.mGeometryMode = geometryMode;
+        traits.mFlags = flags;
+        traits.mGeometry.mOverscan = overscan;
+        return traits;
+    };
+    const Case cases[] = {
+        {"half width of a width padded to 4", with(MakeTraits(kBGRA, 417, 122, 2), kHalfWidth, 0, {}),
+         {0, 0, 100, 50}},
+        {"one fourth, the same width from an origin", with(MakeTraits(k420Planar, 417, 122, 2), kOneFourth, 0, {}),
+         {0, 8, 208, 50}},
+        {"decoder overscan trimmed from the allocation",
+         with(MakeTraits(k420Planar, 1920, 1088, 0x40004), kNormalGeometry, kImageFlagDecoderOverscan, {16, 0, 16, 8}),
+         {0, 0, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageTraits cropped = c.traits;
+        cropped.CropToRect(c.rect, 0, 0, nullptr);
+        for (int plane = 0; plane < GetPlaneCount(c.traits.mFormat.mPixelFormat); ++plane)
+            EXPECT_EQ(cropped.GetPlaneRowBytes(plane), c.traits.GetPlaneRowBytes(plane)) << "plane " << plane;
+    }
+}
+
 TEST(CImageTraits, CropToTheWholePictureChangesNothing)
 {
     CImageTraits traits = MakeTraits(k420Planar, 1920, 1080, 0x40004);

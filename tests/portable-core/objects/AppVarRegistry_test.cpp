@@ -267,15 +267,19 @@ TEST(CModuleVar, LookupFallsBackToTheCallersOwnValue)
     EXPECT_FALSE(list.GetHandle().HasEntry());
 }
 
-#ifdef PONTARO_APPVAR_TEST_MODULE
+#if defined(PONTARO_APPVAR_TEST_MODULE) || defined(PONTARO_NO_SECOND_MODULES)
 // The second module, loaded with its own copy of the registry code.
 class SecondModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef PONTARO_NO_SECOND_MODULES
+        GTEST_SKIP() << "no second module in this build (the thread sanitizer keeps it loaded to the end)";
+#else
         useCountBefore = GetAppVarRegistry()->UseCount().load();
         library = dlopen(PONTARO_APPVAR_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
+#endif
     }
     void TearDown() override
     {

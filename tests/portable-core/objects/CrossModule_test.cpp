@@ -23,10 +23,18 @@ protected:
         (void)CrossModuleDynCast<CTestBase>::_GetExeDynCast();
         // Stays loaded until the process ends, as a module of the application
         // would: its registrations are released by its exit handlers.
+#ifndef PONTARO_NO_SECOND_MODULES
         if (!sModule)
             sModule = dlopen(PONTARO_CROSSMODULE_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+#endif
     }
-    void SetUp() override { ASSERT_NE(sModule, nullptr) << dlerror(); }
+    void SetUp() override
+    {
+#ifdef PONTARO_NO_SECOND_MODULES
+        GTEST_SKIP() << "no second module in this build (the thread sanitizer keeps it loaded to the end)";
+#endif
+        ASSERT_NE(sModule, nullptr) << dlerror();
+    }
 
     template <class F>
     static F Probe(const char* name)

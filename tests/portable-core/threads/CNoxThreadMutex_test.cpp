@@ -72,6 +72,11 @@ TEST(LockTwoMutexes, TakesBothOrOnlyTheMissingOne)
 {
     CNoxThreadMutex first(false);
     CNoxThreadMutex second(false);
+    // The case with the second held takes the first after it: a pair of its
+    // own, so that no two mutexes are taken in both orders (which the
+    // thread sanitizer reports as a possible deadlock).
+    CNoxThreadMutex otherFirst(false);
+    CNoxThreadMutex otherSecond(false);
     {
         CNoxThreadMutexLocker a(first, false);
         CNoxThreadMutexLocker b(second, false);
@@ -86,8 +91,8 @@ TEST(LockTwoMutexes, TakesBothOrOnlyTheMissingOne)
         EXPECT_TRUE(b.IsHeld());
     }
     {
-        CNoxThreadMutexLocker a(first, false);
-        CNoxThreadMutexLocker b(second, true);
+        CNoxThreadMutexLocker a(otherFirst, false);
+        CNoxThreadMutexLocker b(otherSecond, true);
         LockTwoMutexes(a, b);
         EXPECT_TRUE(a.IsHeld());
     }
@@ -98,6 +103,10 @@ TEST(LockTwoMutexes, TakesBothOrOnlyTheMissingOne)
     }
     EXPECT_TRUE(first.TryLock());
     EXPECT_TRUE(second.TryLock());
+    EXPECT_TRUE(otherFirst.TryLock());
+    EXPECT_TRUE(otherSecond.TryLock());
     first.Unlock();
     second.Unlock();
+    otherFirst.Unlock();
+    otherSecond.Unlock();
 }

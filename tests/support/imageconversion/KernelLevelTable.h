@@ -118,8 +118,9 @@ inline void CheckEveryVariant(const Kernel& kernel)
         source.FillRandom(static_cast<uint32_t>(c.width * 131 + c.height));
         source.GetSpec().mGeometry.mOverscan = c.overscan;
         const QVKernelFrame frame = QVKernelFrame::ForSource(source.GetSpec());
-        const int32_t outWidth = kernel.halfWidth ? (frame.mWidth + 1) / 2 : frame.mWidth;
-        const int32_t outHeight = kernel.halfHeight ? (frame.mHeight + 1) / 2 : frame.mHeight;
+        // A halving kernel leaves out an odd last column or row.
+        const int32_t outWidth = kernel.halfWidth ? frame.mWidth / 2 : frame.mWidth;
+        const int32_t outHeight = kernel.halfHeight ? frame.mHeight / 2 : frame.mHeight;
         const CImageTraits destinationTraits =
             MakeTraits(kernel.destinationFormat, outWidth, outHeight, c.destinationPadding);
         const CImageRect target{0, 0, static_cast<double>(outWidth), static_cast<double>(outHeight)};

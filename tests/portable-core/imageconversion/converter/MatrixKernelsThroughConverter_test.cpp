@@ -71,7 +71,11 @@ struct Geometry {
     CImageRect overscan;
 };
 
+// The destination a halved picture fits (half the region, rounded up), and
+// what the kernel writes of it (half the region rounded down: an odd last
+// column or row has no partner).
 int32_t HalfUp(int32_t value) { return (value + 1) / 2; }
+int32_t Half(int32_t value) { return value / 2; }
 
 TEST(MatrixKernelsThroughConverter, EveryVariantEqualsTheReference)
 {
@@ -126,15 +130,18 @@ TEST(MatrixKernelsThroughConverter, EveryVariantEqualsTheReference)
             const int32_t regionWidth = static_cast<int32_t>(g.width - g.overscan.mLeft - g.overscan.mRight);
             const int32_t regionHeight = static_cast<int32_t>(g.height - g.overscan.mTop - g.overscan.mBottom);
             const bool quarter = f.mode == kScalingOneFourth;
-            const int32_t width = quarter ? HalfUp(regionWidth) : regionWidth;
-            const int32_t height = quarter ? HalfUp(regionHeight) : regionHeight;
+            const int32_t destinationWidth = quarter ? HalfUp(regionWidth) : regionWidth;
+            const int32_t destinationHeight = quarter ? HalfUp(regionHeight) : regionHeight;
+            const int32_t width = quarter ? Half(regionWidth) : regionWidth;
+            const int32_t height = quarter ? Half(regionHeight) : regionHeight;
             const CImageRect target{0, 0, double(width), double(height)};
 
             for (int32_t format : f.destinations) {
                 std::vector<std::vector<uint8_t>> results;
                 for (uint32_t word : words) {
-                    CGuardPagedImage destination(MakeTraits(format, width, height, kOpaque, f.destinationSpec),
-                                                 {g.destinationOffset, g.destinationPadding});
+                    CGuardPagedImage destination(
+                        MakeTraits(format, destinationWidth, destinationHeight, kOpaque, f.destinationSpec),
+                        {g.destinationOffset, g.destinationPadding});
                     {
                         const CNoxCpuFeatureOverride features(word);
                         ASSERT_GT(converter.Convert(source.GetSpec(), destination.GetSpec(), options), 0)
@@ -154,8 +161,9 @@ TEST(MatrixKernelsThroughConverter, EveryVariantEqualsTheReference)
                 // Every byte of the target was written: none keeps the poison
                 // (random sources make a poison-valued output rare, not
                 // impossible, so allow a few).
-                CGuardPagedImage probe(MakeTraits(format, width, height, kOpaque, f.destinationSpec),
-                                       {g.destinationOffset, g.destinationPadding});
+                CGuardPagedImage probe(
+                    MakeTraits(format, destinationWidth, destinationHeight, kOpaque, f.destinationSpec),
+                    {g.destinationOffset, g.destinationPadding});
                 size_t poisoned = 0;
                 size_t total = 0;
                 size_t at = 0;

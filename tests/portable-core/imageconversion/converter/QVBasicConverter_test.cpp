@@ -9,6 +9,7 @@
 
 #include "portable-core/imageconversion/TResamplingFilterCoefficients.h"
 #include "portable-core/imageconversion/TSpeccedConstant.h"
+#include "portable-core/imageconversion/converter/QVBasicConverterSearch.h"
 #include "portable-core/imageconversion/converter/testing/QVConverterTesting.h"
 #include "tests/support/imageconversion/CCapturingRelayLogger.h"
 #include "tests/support/imageconversion/CGuardPagedImage.h"
@@ -243,6 +244,50 @@ TEST_F(QVBasicConverterTest, QuarterTurnTargetIsTransposed)
               1u);
 }
 
+// A turned source whose geometry halves it (a dropped field, a halving
+// geometry mode) is placed with the halving turned as well: the rotate unit
+// writes the turned picture, which is the target, and nothing past it.
+TEST_F(QVBasicConverterTest, TurnedHalvedSourcesWriteOnlyTheirTarget)
+{
+    struct Case {
+        const char* what;
+        int32_t format, width, height;
+        uint8_t geometryMode;
+        int32_t dropField, rotation;
+        CImageRect target;  // the turned picture
+    };
+    const Case cases[] = {
+        {"bottom field of an odd-width picture, a quarter turn", kBGRA, 11, 131, kDropBottomField, kDropFieldNone,
+         kRotation90CW, {0, 0, 65, 11}},
+        {"a field dropped by the options, a diagonal mirror", kLuma8, 3, 63, kNormalGeometry, kDropFieldOdd,
+         kRotationBackslash, {0, 0, 31, 3}},
+        {"half width, a quarter turn back", k420Planar, 40, 36, kHalfWidth, kDropFieldNone, kRotation90CCW,
+         {0, 0, 36, 20}},
+        {"half height, the other diagonal", kBGRA, 24, 50, kHalfHeight, kDropFieldNone, kRotationSlash,
+         {0, 0, 25, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageTraits sourceTraits = MakeTraits(c.format, c.width, c.height, kOpaque);
+        sourceTraits.mGeometry.mGeometryMode = c.geometryMode;
+        CGuardPagedImage source(sourceTraits);
+        source.FillRandom(7);
+        // Room on every side of the turned picture.
+        CGuardPagedImage destination(MakeTraits(c.format, c.height + 8, c.width + 8, kOpaque));
+        destination.Poison();
+        CImageConversionOptions options = Scaling(kScalingNone);
+        options.mDropField = c.dropField;
+        options.mRotation = c.rotation;
+        CImageRect target{};
+        const QVBasicConverterSearch search(source.GetSpec(), destination.GetSpec(), options, CRelayLoggerPtr(), true,
+                                            &target);
+        EXPECT_EQ(target, c.target);
+        EXPECT_GT(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0);
+        EXPECT_EQ(destination.DescribeLostPoison(c.target), "");
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
 // A slow-memory NV12 source with a staging area, deinterlaced, lands on a
 // kernel that reads it directly: the first use says so at level 4.
 TEST_F(QVBasicConverterTest, PartialSupportIsLoggedOnFirstUse)
@@ -289,6 +334,23 @@ TEST_F(QVBasicConverterTest, BorderBandsAroundTheTarget)
             const bool inside = x >= 96 && x < 196 && y >= 50 && y < 150;
             ASSERT_EQ(ReadPixel(destination, x, y), inside ? grey : black) << x << "," << y;
         }
+}
+
+// A single pixel has no quarter: the whole destination picture is border,
+// painted black, and nothing beyond it (its allocation's spare rows keep
+// what they held).
+TEST_F(QVBasicConverterTest, ABorderWithoutAPictureFillsOnlyTheDestinationPicture)
+{
+    CGuardPagedImage source(MakeTraits(kBGRA, 1, 1));
+    CGuardPagedImage destination(MakeTraits(kBGRA, 20, 6));
+    destination.Poison();
+    CImageConversionOptions options = Scaling(kScalingOneFourth);
+    options.mBorderFill = 1;
+    ASSERT_GT(mConverter.Convert(source.GetSpec(), destination.GetSpec(), options), 0);
+    EXPECT_EQ(destination.DescribeLostPoison({0, 0, 20, 6}), "");
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(ReadPixel(destination, x, y), 0xFF000000u) << x << "," << y;
 }
 
 // A tiled 64x16 destination has its bands painted at their tile positions:

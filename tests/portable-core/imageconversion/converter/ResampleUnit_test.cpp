@@ -285,6 +285,29 @@ TEST(ResampleUnit, DroppingAFieldOfAFieldStaysInsideThePlanes)
     }
 }
 
+// A destination with damaged decoder margins: the unit measures it as the
+// traits do (the doubled trim in 64 bits, no overflow), so it writes only
+// inside the destination's planes.
+TEST(ResampleUnit, DamagedDecoderMarginsOfTheDestinationAreMeasuredAsTheTraitsDo)
+{
+    CImageTraits from = MakeTraits(k420Planar, 11, 6);
+    from.mAlignmentBits = 1;
+    CImageTraits to = MakeTraits(k420Planar, 11, 131);
+    to.mAlignmentBits = 0x00010001;
+    to.mFlags = kImageFlagDecoderOverscan;
+    to.mGeometry.mOverscan = {-1e12, -64, -1e12, -1e12};
+    CGuardPagedImage source(from);
+    CGuardPagedImage destination(to);
+    FillPlanes(source, 90);
+    destination.Poison();
+    QVBasicConverter converter{CRelayLoggerPtr()};
+    EXPECT_GT(converter.Convert(source.GetSpec(), destination.GetSpec(), Scaling(kResampleHorizLow | kResampleVertLow)),
+              0);
+    EXPECT_EQ(destination.DescribeLostPoison(
+                  {0, 0, double(to.GetEffectiveWidth()), double(to.GetEffectiveHeight())}),
+              "");
+}
+
 // Planes that hold fewer rows than the aligned picture the unit resamples
 // over: the rows past a plane's end are not read (the guard pages fault on
 // any read past them); they repeat its last row.

@@ -52,15 +52,19 @@ struct VariantCase {
     int32_t destinationWidth, destinationHeight;  // 0: the mode's size
 };
 
+// The destination a halved picture fits (half the region, rounded up), and
+// what the kernel writes of it (half the region rounded down: an odd last
+// column or row has no partner).
 int32_t HalfUp(int32_t value) { return (value + 1) / 2; }
+int32_t Half(int32_t value) { return value / 2; }
 
 // Destination pixels the conversion writes, from the aligned target origin.
 CImageRect ExpectedTarget(const VariantCase& c, int32_t regionWidth, int32_t regionHeight)
 {
     const bool halfWidth = c.mode == kScalingHalfWidth || c.mode == kScalingOneFourth;
     const bool halfHeight = c.mode == kScalingOneFourth;
-    const double width = halfWidth ? HalfUp(regionWidth) : regionWidth;
-    const double height = halfHeight ? HalfUp(regionHeight) : regionHeight;
+    const double width = halfWidth ? Half(regionWidth) : regionWidth;
+    const double height = halfHeight ? Half(regionHeight) : regionHeight;
     const double left = static_cast<double>(static_cast<int>(c.destinationRect.mLeft) & ~15);
     const double top = c.destinationRect.mTop;
     return {left, top, left + width, top + height};
@@ -185,8 +189,10 @@ protected:
     QVBasicConverter mConverter{CRelayLoggerPtr()};
 };
 
-// A 40-column, 7-row region is converted whole: the columns after the last
-// block and the odd last row included.
+// A 40-column, 7-row region is converted whole at full size: the columns
+// after the last block and the odd last row included. At one fourth the odd
+// last row has no partner: the target is 20 x 3, and the destination's
+// fourth row is left alone.
 TEST_F(VU420PlanarToRGB32Values, LastColumnsAndOddLastRowAreConverted)
 {
     MakeSource(40, 7, [](int, int) { return 235; });
@@ -195,10 +201,10 @@ TEST_F(VU420PlanarToRGB32Values, LastColumnsAndOddLastRowAreConverted)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(Pixel(x, y), (std::vector<uint8_t>{254, 254, 254, 255})) << x << "," << y;
     ASSERT_EQ(Convert(kBGRA, 20, 4, kScalingOneFourth), 1.0);
-    for (int y = 0; y < 4; ++y)
+    for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(Pixel(x, y), (std::vector<uint8_t>{254, 254, 254, 255})) << x << "," << y;
-    EXPECT_EQ(mDestination->DescribeLostPoison({0, 0, 20, 4}), "");
+    EXPECT_EQ(mDestination->DescribeLostPoison({0, 0, 20, 3}), "");
 }
 
 TEST_F(VU420PlanarToRGB32Values, DeinterlacingBlendsEachRowPair)

@@ -2,6 +2,7 @@
 // values, layouts, filters and staging of the family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -260,12 +261,12 @@ TEST_F(MatrixToRGB32, OneFourthAveragesColumnsOfRowsFirst)
         MakeSource(format, 40, 7, [](int x, int y) { return uint8_t(y % 2 == 0 ? 0 : x % 2 ? 3 : 1); },
                    Constant(128), Constant(128));
         ASSERT_EQ(Run(kernel, kBGRA, 20, 4, kLumaToByte0), kQVStatusDone);
-        // 20 x 4 output pixels, the last row from the odd source row alone
-        // (paired with itself: 0).
-        for (int y = 0; y < 4; ++y)
+        // 20 x 3 output pixels: the odd last source row has no partner and
+        // is left out, its row of the destination untouched.
+        for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 20; ++x)
-                ASSERT_EQ(Pixel(x, y)[0], y < 3 ? 2 : 0) << format << " " << x << "," << y;
-        EXPECT_EQ(mDestination->DescribeLostPoison({0, 0, 20, 4}), "");
+                ASSERT_EQ(Pixel(x, y)[0], 2) << format << " " << x << "," << y;
+        EXPECT_EQ(mDestination->DescribeLostPoison({0, 0, 20, 3}), "");
     }
 }
 
@@ -310,8 +311,11 @@ TEST_F(MatrixToRGB32, SlowSourceThroughTheStagingArea)
     };
     for (const Case& c : cases)
         for (auto [width, height] : {std::pair{37, 5}, std::pair{64, 4}, std::pair{1, 1}}) {
-            const int32_t outWidth = c.destWidth ? (width + 1) / 2 : width;
-            const int32_t outHeight = c.destHeight ? (height + 1) / 2 : height;
+            // One fourth leaves out an odd last column and row: of 1 x 1,
+            // nothing is converted (or read).
+            const int32_t outWidth = c.destWidth ? width / 2 : width;
+            const int32_t outHeight = c.destHeight ? height / 2 : height;
+            const bool converts = outWidth > 0 && outHeight > 0;
             const CTestMulHighMatrix matrix(kBT709, c.format, kBGRA, 0);
             std::vector<uint8_t> direct;
             for (bool slow : {false, true}) {
@@ -321,7 +325,7 @@ TEST_F(MatrixToRGB32, SlowSourceThroughTheStagingArea)
                 alignas(16) uint8_t staging[4096];
                 std::memset(staging, 0xEE, sizeof staging);
                 source.GetSpec().mPlanes[3] = staging;
-                CGuardPagedImage destination(MakeTraits(kBGRA, outWidth, outHeight));
+                CGuardPagedImage destination(MakeTraits(kBGRA, std::max(outWidth, 1), std::max(outHeight, 1)));
                 QVKernelContext context;
                 context.mSource = &source.GetSpec();
                 context.mDest = &destination.GetSpec();
@@ -336,7 +340,7 @@ TEST_F(MatrixToRGB32, SlowSourceThroughTheStagingArea)
                     EXPECT_EQ(staging[0], 0xEE);
                 } else {
                     EXPECT_EQ(out, direct) << c.format << " " << width << "x" << height;
-                    EXPECT_NE(staging[0], 0xEE);
+                    EXPECT_EQ(staging[0] != 0xEE, converts);
                 }
             }
         }
