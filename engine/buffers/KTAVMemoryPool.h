@@ -32,6 +32,11 @@
 // fit; across threads a thread's own freed block may win over an earlier one
 // that another thread freed and still remembers. Entry counts, owner names and
 // the in-use accounting stay exact.
+//
+// A block that stays free for about ten seconds gives its memory back to the
+// system (ReturnPages); the entry stays and serves again. The look for such
+// blocks rides on the mutex's passes, at most once a second, and costs the
+// lock-free paths nothing.
 template <typename TBuffer, typename TConfig>
 class KTAVMemoryPool {
 public:
@@ -119,6 +124,7 @@ public:
                         break;
                     }
                 }
+                ReturnIdleMemoryLocked();
                 return;
             }
         }
@@ -176,6 +182,10 @@ protected:
     virtual bool CanReuse(const TConfig& entryConfig, const TConfig& wanted) = 0;
     // A free entry made for entryConfig can be regrown to serve wanted.
     virtual bool CanGrow(const TConfig& entryConfig, const TConfig& wanted) = 0;
+    // Gives the memory of a free block back to the system while the block
+    // stays valid (its bytes may read as zero afterwards). Called under the
+    // mutex; nothing by default.
+    virtual void ReturnPages(TBuffer, const TConfig&) {}
     // The reuse class of a configuration, 0 to kReuseClasses - 1: CanReuse
     // must hold only between configurations of one class. One class for all
     // by default.
@@ -346,6 +356,7 @@ private:
     bool AllocateLocked(Cache& cache, const std::string& ownerName, const TConfig& config, int reuseClass,
                         TBuffer* out)
     {
+        ReturnIdleMemoryLocked();
         // Reuse pass: first fit in creation order.
         for (int32_t index = 0; index < mEntryCount; ++index) {
             Entry& entry = mEntries[static_cast<size_t>(index)];
@@ -469,6 +480,39 @@ private:
         held.owner = entry.mOwnerName;
     }
 
+    // Under mMutex: blocks whose state word has not changed, free, since a
+    // look at least kIdleMicroseconds ago give their memory back. A block a
+    // thread remembers is first taken from it (its record no longer matches
+    // the state word, so its next use goes through the mutex).
+    void ReturnIdleMemoryLocked()
+    {
+        const int64_t now = KTAVTimestamp::Now().GetMicroseconds();
+        if (mLastIdleLook >= 0 && now - mLastIdleLook < kIdleLookMicroseconds && now >= mLastIdleLook)
+            return;
+        mLastIdleLook = now;
+        for (int32_t index = 0; index < mEntryCount; ++index) {
+            Entry& entry = mEntries[static_cast<size_t>(index)];
+            uint64_t state = entry.mState.load(std::memory_order_acquire);
+            if (state != entry.mSeenState || entry.mSeenSince < 0) {
+                entry.mSeenState = state;
+                entry.mSeenSince = now;
+                continue;
+            }
+            if (!Entry::IsFree(state) || state == entry.mReturnedState || now - entry.mSeenSince < kIdleMicroseconds)
+                continue;
+            if (Entry::StatusOf(state) == Entry::kCached) {
+                const uint64_t free = Entry::Next(state, Entry::kFree);
+                if (!entry.mState.compare_exchange_strong(state, free, std::memory_order_acq_rel))
+                    continue;
+                SetFree(entry.mReuseClass, index, true);
+                state = free;
+                entry.mSeenState = free;
+            }
+            ReturnPages(entry.mBuffer, entry.mConfig);
+            entry.mReturnedState = state;
+        }
+    }
+
     static uint64_t Retire(Entry& entry)
     {
         uint64_t state = entry.mState.load(std::memory_order_acquire);
@@ -517,8 +561,13 @@ private:
         return (words[last].load(std::memory_order_acquire) & below) != 0;
     }
 
+    static constexpr int64_t kIdleMicroseconds = 10'000'000;
+    static constexpr int64_t kIdleLookMicroseconds = 1'000'000;
+
     const uint64_t mSerial;
     const std::shared_ptr<Link> mLink;
+    // Under mMutex: engine time of the last look for idle blocks.
+    int64_t mLastIdleLook = -1;
     // Under mMutex: the entries in creation order (the first mEntryCount of
     // them are the list; the rest were left by Clear and are taken again in
     // place) and the entry of every pooled block.

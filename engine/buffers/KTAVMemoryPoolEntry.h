@@ -39,4 +39,10 @@ struct alignas(64) KTAVMemoryPoolEntry {
     // it is free and remembered by no thread.
     int32_t mReuseClass = 0;
     std::atomic<uint64_t> mState{kRetired};
+    // Under the mutex, for giving idle memory back: the state word the last
+    // look found and the engine time of that look, and the state word at
+    // which the block's pages went back (the block is unchanged since).
+    uint64_t mSeenState = 0;
+    int64_t mSeenSince = -1;
+    uint64_t mReturnedState = kRetired;
 };

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 KTAVMemoryPoolRAM::KTAVMemoryPoolRAM(const std::string& name, int32_t maxEntryCount, uint64_t sizeLimit)
     : KTAVMemoryPool(name, maxEntryCount, sizeLimit)
 {
@@ -74,4 +77,17 @@ int KTAVMemoryPoolRAM::GetReuseClass(const long long& size)
 bool KTAVMemoryPoolRAM::CanGrow(const long long& entrySize, const long long& wanted)
 {
     return entrySize < wanted;
+}
+
+void KTAVMemoryPoolRAM::ReturnPages(unsigned char* buffer, const long long& size)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (buffer == nullptr || size < 65536)
+        return;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(size)) & ~(page - 1);
+    // The block's first and last partial pages stay: the allocator's own
+    // records may share them.
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }

@@ -26,6 +26,8 @@ protected:
     void FreeRaw(unsigned char* buffer) override;
     bool CanReuse(const long long& entrySize, const long long& wanted) override;
     bool CanGrow(const long long& entrySize, const long long& wanted) override;
+    // The whole pages inside a block of 64 KiB or more.
+    void ReturnPages(unsigned char* buffer, const long long& size) override;
     // Free blocks are kept by size class, the only class a request takes from.
     int GetReuseClass(const long long& size) override;
 };

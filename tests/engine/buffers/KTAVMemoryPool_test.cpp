@@ -1,11 +1,16 @@
 #include "engine/buffers/KTAVMemoryPoolGPU.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
+#include "engine/core/testing/KTAVTimestampTesting.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -281,6 +286,65 @@ KTAVBufferGPUConfig Config(int32_t width, int32_t height, const uint8_t* source 
     config.mSourceBytes = source;
     config.mSourceSize = sourceSize;
     return config;
+}
+
+// Pages of the whole pages inside a block that are in memory.
+size_t ResidentPages(const unsigned char* block, size_t size)
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
+    std::vector<unsigned char> pages((end - start) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(start), end - start, pages.data()), 0);
+    size_t resident = 0;
+    for (unsigned char flags : pages)
+        resident += flags & 1;
+    return resident;
+}
+
+// A picture's worth of memory left free (after a burst of frames, say) goes
+// back to the system after ten seconds of engine time; the entry serves again.
+TEST(KTAVMemoryPoolRAMIdleMemory, ABlockFreeForTenSecondsGivesItsPagesBackAndServesAgain)
+{
+    constexpr size_t kSize = 4 << 20;
+    const size_t wholePages = kSize / static_cast<size_t>(sysconf(_SC_PAGESIZE)) - 1;
+    KTAVTimestampTesting::SetManualClock(1'000'000);
+    KTAVMemoryPoolRAM pool("idle", 16, 0);
+    unsigned char* idle = pool.Allocate("burst", kSize, false);
+    unsigned char* held = pool.Allocate("steady", kSize, false);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(held, nullptr);
+    std::memset(idle, 0xAB, kSize);
+    std::memset(held, 0xCD, kSize);
+    // Freed by the thread that took it: it stays remembered by this thread.
+    pool.Release(idle);
+    // Each request of a size no entry fits takes the pool's locked pass.
+    long long pokeSize = 1000;
+    std::vector<unsigned char*> pokes;
+    const auto poke = [&](int64_t at) {
+        KTAVTimestampTesting::SetManualClock(at);
+        pokes.push_back(pool.Allocate("poke", ++pokeSize, false));
+    };
+    poke(2'000'000);
+    poke(9'000'000);
+    EXPECT_GE(ResidentPages(idle, kSize), wholePages) << "given back before ten seconds";
+    poke(13'000'000);
+    EXPECT_EQ(ResidentPages(idle, kSize), 0u);
+    EXPECT_GE(ResidentPages(held, kSize), wholePages) << "a block in use keeps its memory";
+    EXPECT_EQ(held[kSize / 2], 0xCD);
+
+    const int32_t entries = pool.GetEntryCount();
+    unsigned char* again = pool.Allocate("burst", kSize, false);
+    EXPECT_EQ(again, idle);
+    EXPECT_EQ(pool.GetEntryCount(), entries);
+    std::memset(again, 0x5A, kSize);
+    EXPECT_EQ(again[0], 0x5A);
+    EXPECT_EQ(again[kSize - 1], 0x5A);
+    pool.Release(again);
+    pool.Release(held);
+    for (unsigned char* block : pokes)
+        pool.Release(block);
+    KTAVTimestampTesting::UseRealClock();
 }
 
 TEST(KTAVMemoryPoolGPU, EqualShapesShareOneEntry)
