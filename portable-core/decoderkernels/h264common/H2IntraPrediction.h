@@ -276,8 +276,8 @@ public:
     }
 
     // The 384 I_PCM bytes: 16 luma rows of 16, then 8 Cb and 8 Cr rows of 8.
-    static void CopyPcmSamples(const uint8_t* src, uint8_t* y, int32_t strideY, uint8_t* cb, uint8_t* cr,
-                               int32_t strideC)
+    static void H2CopyPcmSamples(const uint8_t* src, uint8_t* y, int32_t strideY, uint8_t* cb, uint8_t* cr,
+                                 int32_t strideC)
     {
         for (int r = 0; r < 16; ++r)
             std::memcpy(y + ptrdiff_t(r) * strideY, src + 16 * r, 16);

@@ -224,7 +224,7 @@ private:
             if constexpr (Config::kCabac) {
                 // end_of_slice_flag; MBAFF frames code it after bottom macroblocks only.
                 if (!Config::kMbaff || (addr & 1)) {
-                    if (in.DecodeTerminate())
+                    if (in.H2CabacDecodeTerminate())
                         return next;
                     if (in.PastData())
                         return ~next;
@@ -297,10 +297,11 @@ private:
         uint8_t* lumaOrigin = view.mPlaneY + (ptrdiff_t(at.sampleRow) * view.mStrideY + at.mbX) * 16;
         uint8_t* cbOrigin = view.mPlaneCb + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
         uint8_t* crOrigin = view.mPlaneCr + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
-        uint32_t codedMask = 0;
+        H2CodedBlockMask codedMask = 0;
         uint32_t qpField = 0;
         bool ok = true;
-        const typename CabacResidual::Marks marks{counts.top, counts.leftLuma, counts.leftCb, counts.leftCr};
+        const typename CabacResidual::H2CodedBlockMarks marks{counts.top, counts.leftLuma, counts.leftCb,
+                                                              counts.leftCr};
         if (mb.pcm) {
             const uint8_t* samples;
             if constexpr (Config::kCabac) {
@@ -311,7 +312,7 @@ private:
                 samples = in.mData + (in.mPos >> 3);
                 in.Skip(3072);
             }
-            Intra::CopyPcmSamples(samples, lumaOrigin, view.mStrideY, cbOrigin, crOrigin, view.mStrideCb);
+            Intra::H2CopyPcmSamples(samples, lumaOrigin, view.mStrideY, cbOrigin, crOrigin, view.mStrideCb);
             if constexpr (Config::kCabac) {
                 // The samples stay stored when the engine cannot start behind them.
                 if (!in.Restart(samples + 384))
@@ -326,7 +327,7 @@ private:
         } else {
             const bool hasResidual = (mb.pattern & 0x7F) != 0;
             if (hasResidual) {
-                Recon::ClearResidual(residual);
+                Recon::H2ClearResidual(residual);
                 mb.word |= kH2MbResidual;
                 if constexpr (Config::kCabac) {
                     ok = CabacElements::QpDelta(in, c.mQpDeltaHistory, c.mQpY) &&
@@ -334,9 +335,9 @@ private:
                                                         true, residual, marks, codedMask);
                 } else {
                     int32_t delta;
-                    ok = in.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
-                         Residual::ParseMacroblock(in, tables, mb.pattern, view.mFieldView, c.mFlags, residual,
-                                                   counts, codedMask);
+                    ok = in.Se(delta) && Recon::H2ApplyQpDelta(c.mQpY, delta) &&
+                         Residual::ParseMacroblock(in, tables, mb.pattern, view.mFieldView, c.mFlags, residual, counts,
+                                                   codedMask);
                 }
             } else if constexpr (Config::kCabac) {
                 CabacResidual::SetMarks(marks, 0);
@@ -634,7 +635,8 @@ private:
 
         // coded_block_pattern and the residual.
         const typename Residual::Counts& counts = at.counts;
-        uint32_t pattern = 0, codedMask = 0;
+        uint32_t pattern = 0;
+        H2CodedBlockMask codedMask = 0;
         if constexpr (Config::kCabac) {
             CabacInter::StoreAbsMvd(abs);
             if (!skipped)
@@ -644,17 +646,18 @@ private:
         }
         const bool hasResidual = (pattern & 0x3F) != 0;
         if (hasResidual) {
-            Recon::ClearResidual(residual);
+            Recon::H2ClearResidual(residual);
             word |= kH2MbResidual;
             bool ok;
             if constexpr (Config::kCabac) {
-                const typename CabacResidual::Marks marks{counts.top, counts.leftLuma, counts.leftCb, counts.leftCr};
+                const typename CabacResidual::H2CodedBlockMarks marks{counts.top, counts.leftLuma, counts.leftCb,
+                                                                      counts.leftCr};
                 ok = CabacElements::QpDelta(in, c.mQpDeltaHistory, c.mQpY) &&
                      CabacResidual::ParseMacroblock(in, tables, pattern, view.mFieldView, view.mFieldView != 0, false,
                                                     residual, marks, codedMask);
             } else {
                 int32_t delta;
-                ok = in.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
+                ok = in.Se(delta) && Recon::H2ApplyQpDelta(c.mQpY, delta) &&
                      Residual::ParseMacroblock(in, tables, pattern, view.mFieldView, c.mFlags, residual, counts,
                                                codedMask);
             }

@@ -186,7 +186,7 @@ private:
             if constexpr (Config::kCabac) {
                 // end_of_slice_flag; MBAFF frames code it after bottom macroblocks only.
                 if (!Config::kMbaff || (addr & 1)) {
-                    if (bits.DecodeTerminate())
+                    if (bits.H2CabacDecodeTerminate())
                         return next;
                     if (bits.PastData())
                         return ~next;
@@ -330,10 +330,10 @@ private:
         uint8_t* const firstSlot = kInter ? H2FrontRing::Record(c.queue->mcRing) : nullptr;
         record.mcList1Luma = record.mcList1Chroma = record.mcLumaEnd = record.mcChromaEnd = firstSlot;
         std::memcpy(record.intraModes, mb.blockBytes, sizeof(record.intraModes));
-        uint32_t codedMask = 0;
+        H2CodedBlockMask codedMask = 0;
         uint32_t qpField = 0;
-        const typename CabacResidual::Marks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
-                                                  at.counts.leftCr};
+        const typename CabacResidual::H2CodedBlockMarks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
+                                                              at.counts.leftCr};
         if (mb.pcm) {
             // The samples travel as the residual of an Intra16x16 DC
             // macroblock without neighbours: 128 + (sample - 128).
@@ -360,7 +360,7 @@ private:
         } else {
             record.chromaMode = mb.mbByte;
             if ((mb.pattern & 0x7F) != 0) {
-                Recon::ClearResidual(record.residual);
+                Recon::H2ClearResidual(record.residual);
                 mb.word |= kH2MbResidual;
                 bool ok;
                 if constexpr (Config::kCabac) {
@@ -370,7 +370,7 @@ private:
                                                         codedMask);
                 } else {
                     int32_t delta;
-                    ok = bits.Se(delta) && Recon::ApplyQpDelta(c.qpY, delta) &&
+                    ok = bits.Se(delta) && Recon::H2ApplyQpDelta(c.qpY, delta) &&
                          Residual::ParseMacroblock(bits, tables, mb.pattern, planes.fieldFlag, c.sliceFlags,
                                                    record.residual, at.counts, codedMask) &&
                          bits.mPos <= bits.mLimit;
@@ -733,7 +733,8 @@ private:
             word |= kH2MbHalfRowList;
 
         // coded_block_pattern and the residual.
-        uint32_t pattern = 0, codedMask = 0;
+        uint32_t pattern = 0;
+        H2CodedBlockMask codedMask = 0;
         if constexpr (Config::kCabac) {
             CabacInter::StoreAbsMvd(abs);
             if (!skipped)
@@ -743,20 +744,20 @@ private:
         }
         const bool hasResidual = (pattern & 0x3F) != 0;
         if (hasResidual) {
-            Recon::ClearResidual(record.residual);
+            Recon::H2ClearResidual(record.residual);
             word |= kH2MbResidual;
             bool ok;
             if constexpr (Config::kCabac) {
-                const typename CabacResidual::Marks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
-                                                          at.counts.leftCr};
+                const typename CabacResidual::H2CodedBlockMarks marks{at.counts.top, at.counts.leftLuma,
+                                                                      at.counts.leftCb, at.counts.leftCr};
                 ok = CabacElements::QpDelta(bits, c.qpDeltaZeroBits, c.qpY) &&
                      CabacResidual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, planes.fieldFlag != 0,
                                                     false, record.residual, marks, codedMask);
             } else {
                 int32_t delta;
-                ok = bits.Se(delta) && Recon::ApplyQpDelta(c.qpY, delta) &&
-                     Residual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, c.sliceFlags,
-                                               record.residual, at.counts, codedMask);
+                ok = bits.Se(delta) && Recon::H2ApplyQpDelta(c.qpY, delta) &&
+                     Residual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, c.sliceFlags, record.residual,
+                                               at.counts, codedMask);
             }
             if (!ok)
                 return false;

@@ -116,7 +116,7 @@ public:
                     int32_t delta, qp = 26;
                     alignas(16) H2MbResidual residual{};
                     uint32_t mask;
-                    if (!bits.Se(delta) || !H2Reconstruction<Config>::ApplyQpDelta(qp, delta) ||
+                    if (!bits.Se(delta) || !H2Reconstruction<Config>::H2ApplyQpDelta(qp, delta) ||
                         !Residual::ParseMacroblock(bits, mTables.Tables(), mb.pattern, 0, mFlags, residual, counts,
                                                    mask))
                         return std::nullopt;

@@ -419,7 +419,7 @@ TEST(H2SingleReconstruction, QpDeltaWrapsAndRejectsOutOfRange)
     } cases[] = {{0, -26, true, 26}, {51, 25, true, 24}, {30, 0, true, 30}, {10, 26, false, 10}, {10, -27, false, 10}};
     for (const auto& c : cases) {
         int32_t qp = c.qp;
-        EXPECT_EQ(Recon::ApplyQpDelta(qp, c.delta), c.ok) << c.qp << " " << c.delta;
+        EXPECT_EQ(Recon::H2ApplyQpDelta(qp, c.delta), c.ok) << c.qp << " " << c.delta;
         EXPECT_EQ(qp, c.result) << c.qp << " " << c.delta;
     }
 }
