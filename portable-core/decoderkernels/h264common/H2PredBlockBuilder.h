@@ -56,8 +56,8 @@ public:
 
     // A partition (or a merged direct block) of list, starting at blkIdx;
     // refWord is its quadrant's word, mv its stored vector.
-    [[gnu::always_inline]] void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode,
-                                         H2RefWord refWord, H2PackedMv mv)
+    [[gnu::always_inline]] void H2BuildPredBlocks(const H2PredGeometry& g, int list, int blkIdx, int widthCode,
+                                                  int heightCode, H2RefWord refWord, H2PackedMv mv)
     {
         BeginList(list);
         const int32_t refIdx = (refWord >> 6) - 1;

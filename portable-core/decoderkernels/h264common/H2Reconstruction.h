@@ -66,9 +66,9 @@ public:
     // bit 1 + b luma block b, bit 19 + 4 m + j chroma AC block j of m has
     // levels (a clear bit: all zero); the 4x4 pairs of two clear bits skip
     // the dequantisation and transform.
-    static void ReconstructResidual(H2MbResidual& residual, uint32_t pattern, bool intra, int32_t qpY,
-                                    int32_t chromaOffset, int32_t secondChromaOffset, const H2DecodeTables& tables,
-                                    const H2SliceTables& slice, H2MbWork& work, H2CodedBlockMask codedMask = ~0u)
+    static void H2ReconstructResidual(H2MbResidual& residual, uint32_t pattern, bool intra, int32_t qpY,
+                                      int32_t chromaOffset, int32_t secondChromaOffset, const H2DecodeTables& tables,
+                                      const H2SliceTables& slice, H2MbWork& work, H2CodedBlockMask codedMask = ~0u)
     {
         const int list = intra ? 0 : 1;
         int16_t* v = residual.mCoefficients.mValues;

@@ -377,9 +377,9 @@ private:
                 }
                 if (!ok)
                     return false;
-                Recon::ReconstructResidual(record.residual, mb.pattern, true, c.qpY, c.chromaQpIndexOffset,
-                                           c.secondChromaQpIndexOffset, tables,
-                                           *static_cast<const H2SliceTables*>(c.dequantTables), *c.leftCache);
+                Recon::H2ReconstructResidual(record.residual, mb.pattern, true, c.qpY, c.chromaQpIndexOffset,
+                                             c.secondChromaQpIndexOffset, tables,
+                                             *static_cast<const H2SliceTables*>(c.dequantTables), *c.leftCache);
             } else if constexpr (Config::kCabac) {
                 CabacResidual::SetMarks(marks, 0);
             } else {
@@ -395,7 +395,7 @@ private:
         record.cbpSummary = uint8_t(mb.pattern);
 
         WriteIntraPlanes(planes, at.column, at.planeRow, int16_t((c.sliceTag & 15) | (field << 5)));
-        Records::UpdateIntraModeEntries(mb.word, c.sliceFlags, at.topModes, at.leftModes);
+        Records::H2UpdateIntraModeEntries(mb.word, c.sliceFlags, at.topModes, at.leftModes);
         H2MbInfo& info = c.picture->mbInfo[ptrdiff_t(at.infoRow + 1) * c.mbInfoStride + at.column + 1];
         info.mCodedBlocks = uint16_t(codedMask >> 1);
         info.mQpAndFlags = uint8_t(qpField | ((mb.info & 3u) << 6));
@@ -704,8 +704,8 @@ private:
             H2PackedMv mv;
             if ((directQuadrants >> q) & 1) {
                 // Direct motion is in the plane already.
-                builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord,
-                                 Motion::MvAt(mp, list, x, y));
+                builder.H2BuildPredBlocks(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord,
+                                          Motion::MvAt(mp, list, x, y));
                 continue;
             }
             if (skipped) {
@@ -726,7 +726,7 @@ private:
                 mv = Motion::AddMvd(predictor, mvdX, mvdY);
             }
             Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
-            builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+            builder.H2BuildPredBlocks(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
         builder.Finish(starts);
         if (builder.mMixedChroma)
@@ -771,8 +771,8 @@ private:
                 return false;
         }
         if (hasResidual)
-            Recon::ReconstructResidual(record.residual, pattern, false, c.qpY, c.chromaQpIndexOffset,
-                                       c.secondChromaQpIndexOffset, tables, sliceTables, *c.leftCache);
+            Recon::H2ReconstructResidual(record.residual, pattern, false, c.qpY, c.chromaQpIndexOffset,
+                                         c.secondChromaQpIndexOffset, tables, sliceTables, *c.leftCache);
 
         // The motion records, consecutive from the first free slot (the ring
         // memory reaches past capacity for them), then handed on.
@@ -801,7 +801,7 @@ private:
         word |= field << 25;
         record.flags = word;
         record.cbpSummary = uint8_t(pattern);
-        Records::UpdateIntraModeEntries(word, c.sliceFlags, at.topModes, at.leftModes);
+        Records::H2UpdateIntraModeEntries(word, c.sliceFlags, at.topModes, at.leftModes);
         H2MbInfo& info = c.picture->mbInfo[ptrdiff_t(at.infoRow + 1) * c.mbInfoStride + at.column + 1];
         info.mCodedBlocks = uint16_t(codedMask >> 1);
         info.mQpAndFlags = uint8_t(uint32_t(c.qpY) | (field << 6));
