@@ -488,7 +488,7 @@ private:
 
         uint8_t wc[16], hc[16];
         PartitionCodes(word, inter, wc, hc);
-        uint32_t starts = skipped && kind == 1 ? 0x80000000u : inter.startMask;
+        uint32_t starts = skipped && kind == 1 ? 0x80000000u : inter.mvBlockStarts;
         if (skipped && kind == 1)
             wc[0] = hc[0] = 2;
         uint32_t directQuadrants = 0;
@@ -643,7 +643,7 @@ private:
         if constexpr (Config::kCabac) {
             CabacInter::StoreAbsMvd(abs);
             if (!skipped)
-                pattern = CabacInter::ReadPattern(in, at.neighbours, c.mFlags, inter, inter.startMask);
+                pattern = CabacInter::ReadPattern(in, at.neighbours, c.mFlags, inter, inter.mvBlockStarts);
         } else if (!skipped && !MbLayer::ReadInterPattern(in, tables, c.mFlags, inter, pattern)) {
             return false;
         }

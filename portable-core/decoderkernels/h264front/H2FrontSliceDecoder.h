@@ -472,13 +472,13 @@ private:
 
     // The direct quadrants of a B macroblock (B_Skip, B_Direct_16x16,
     // B_Direct_8x8 sub-macroblocks): the spatial or the temporal step writes
-    // their reference entries and vectors; their merged blocks join starts
+    // their reference entries and vectors; their merged blocks join mvBlockStarts
     // and the width and height codes. Returns the quadrants derived (none
     // without a co-located picture: they keep their not-used entries).
     static uint32_t DirectStep(H2KernelContext& c, uint32_t word, const typename MbLayer::Inter& inter,
                                const H2StructureView (&views)[3], const Place& at, const typename Motion::Place& mp,
-                               const typename Motion::MbaffPlace& mbaff, uint32_t& starts, uint8_t (&wc)[16],
-                               uint8_t (&hc)[16])
+                               const typename Motion::MbaffPlace& mbaff, uint32_t& mvBlockStarts,
+                               uint8_t (&blockWidthCodes)[16], uint8_t (&blockHeightCodes)[16])
     {
         uint32_t quadrants = 0;
         if (word & kH2MbDirect)
@@ -491,7 +491,7 @@ private:
             return 0;
         const H2SliceTables& sliceTables = *static_cast<const H2SliceTables*>(c.dequantTables);
         const void* maps[4] = {};
-        const H2Colocated col = Colocated(sliceTables.mDirectInfo[at.planeSet], maps);
+        const H2Colocated col = Colocated(sliceTables.directInfo[at.planeSet], maps);
         const H2StructureView& view = views[at.planeSet];
         typename Motion::ColPlace cp;
         const bool located =
@@ -520,13 +520,13 @@ private:
             if (!((quadrants >> q) & 1))
                 continue;
             for (int k = 0; k < 4; ++k) {
-                wc[4 * q + k] = uint8_t(merge[q].widthCode);
-                hc[4 * q + k] = uint8_t(merge[q].heightCode);
+                blockWidthCodes[4 * q + k] = uint8_t(merge[q].widthCode);
+                blockHeightCodes[4 * q + k] = uint8_t(merge[q].heightCode);
                 if (!((merge[q].starts >> k) & 1))
                     continue;
                 for (int list = 0; list < 2; ++list)
                     if (uses[list])
-                        starts |= 1u << (31 - (16 * list + 4 * q + k));
+                        mvBlockStarts |= 1u << (31 - (16 * list + 4 * q + k));
             }
         }
         return quadrants;
@@ -534,8 +534,8 @@ private:
 
     // The width and height codes (0, 1, 2: 4, 8, 16 samples) of the
     // macroblock's partitions, by blkIdx.
-    static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&wc)[16],
-                               uint8_t (&hc)[16])
+    static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&blockWidthCodes)[16],
+                               uint8_t (&blockHeightCodes)[16])
     {
         for (int q = 0; q < 4; ++q) {
             uint8_t w, h;
@@ -548,8 +548,8 @@ private:
                 h = (word & kH2MbFullHeight) ? 2 : 1;
             }
             for (int k = 0; k < 4; ++k) {
-                wc[4 * q + k] = w;
-                hc[4 * q + k] = h;
+                blockWidthCodes[4 * q + k] = w;
+                blockHeightCodes[4 * q + k] = h;
             }
         }
     }
@@ -657,14 +657,15 @@ private:
             c.qpDeltaZeroBits = uint8_t((c.qpDeltaZeroBits >> 1) | 2);
         Motion::Clear(mp);
 
-        uint8_t wc[16], hc[16];
-        PartitionCodes(word, inter, wc, hc);
-        uint32_t starts = skipped && !kB ? 0x80000000u : inter.startMask;
+        uint8_t blockWidthCodes[16], blockHeightCodes[16];
+        PartitionCodes(word, inter, blockWidthCodes, blockHeightCodes);
+        uint32_t mvBlockStarts = skipped && !kB ? 0x80000000u : inter.mvBlockStarts;
         if (skipped && !kB)
-            wc[0] = hc[0] = 2;
+            blockWidthCodes[0] = blockHeightCodes[0] = 2;
         uint32_t directQuadrants = 0;
         if constexpr (kB)
-            directQuadrants = DirectStep(c, word, inter, views, at, mp, mbaff, starts, wc, hc);
+            directQuadrants =
+                DirectStep(c, word, inter, views, at, mp, mbaff, mvBlockStarts, blockWidthCodes, blockHeightCodes);
         // Placeholders keep the chroma of a one-list quadrant beside a
         // quadrant of the other list joinable (B only: P blocks use list 0).
         uint32_t placeholders = 0;
@@ -675,7 +676,7 @@ private:
             const uint32_t pairMask = (word & (kH2MbSubMbTypes | kH2MbDirect)) ? 0x80808080u
                                       : eightBySixteen                          ? 0x80008000u
                                                                                 : 0u;
-            placeholders = Builder::PlaceholderMask(starts, pairMask);
+            placeholders = Builder::PlaceholderMask(mvBlockStarts, pairMask);
         }
         const int32_t parity = Config::kMbaff                         ? at.planeSet
                                : (c.sliceFlags & kH2FlagFieldPicture) ? ((c.sliceFlags & kH2FlagBottomField) ? 2 : 1)
@@ -690,7 +691,7 @@ private:
                                       parity,
                                       Config::kMbaff && field != 0};
         Builder builder;
-        for (uint32_t visit = starts | placeholders; visit != 0;) {
+        for (uint32_t visit = mvBlockStarts | placeholders; visit != 0;) {
             const int bit = 31 - __builtin_clz(visit);
             visit &= ~(1u << bit);
             const int list = (31 - bit) >> 4, blkIdx = (31 - bit) & 15;
@@ -704,8 +705,8 @@ private:
             H2PackedMv mv;
             if ((directQuadrants >> q) & 1) {
                 // Direct motion is in the plane already.
-                builder.H2BuildPredBlocks(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord,
-                                          Motion::MvAt(mp, list, x, y));
+                builder.H2BuildPredBlocks(geometry, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx],
+                                          refWord, Motion::MvAt(mp, list, x, y));
                 continue;
             }
             if (skipped) {
@@ -714,21 +715,25 @@ private:
                 int32_t mvdX, mvdY;
                 bool read;
                 if constexpr (Config::kCabac)
-                    read = CabacInter::ReadMvd(bits, abs, list, x, y, 1 << wc[blkIdx], 1 << hc[blkIdx], mvdX, mvdY);
+                    read = CabacInter::ReadMvd(bits, abs, list, x, y, 1 << blockWidthCodes[blkIdx],
+                                               1 << blockHeightCodes[blkIdx], mvdX, mvdY);
                 else
                     read = MbLayer::ReadMvd(bits, mvdX, mvdY);
                 if (!read)
                     return false;
                 const int32_t refIdx = (refWord >> 6) - 1;
                 const H2PackedMv predictor =
-                    Config::kMbaff ? Motion::Predict(mbaff, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx)
-                                   : Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx);
+                    Config::kMbaff
+                        ? Motion::Predict(mbaff, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx],
+                                          refIdx)
+                        : Motion::Predict(mp, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx], refIdx);
                 mv = Motion::AddMvd(predictor, mvdX, mvdY);
             }
-            Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
-            builder.H2BuildPredBlocks(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+            Motion::Store(mp, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx], mv);
+            builder.H2BuildPredBlocks(geometry, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx],
+                                      refWord, mv);
         }
-        builder.Finish(starts);
+        builder.Finish(mvBlockStarts);
         if (builder.mMixedChroma)
             word |= kH2MbHalfRowList;
 
@@ -738,7 +743,7 @@ private:
         if constexpr (Config::kCabac) {
             CabacInter::StoreAbsMvd(abs);
             if (!skipped)
-                pattern = CabacInter::ReadPattern(bits, at.neighbours, c.sliceFlags, inter, inter.startMask);
+                pattern = CabacInter::ReadPattern(bits, at.neighbours, c.sliceFlags, inter, inter.mvBlockStarts);
         } else if (!skipped && !MbLayer::ReadInterPattern(bits, tables, c.sliceFlags, inter, pattern)) {
             return false;
         }
