@@ -99,7 +99,8 @@ TEST_P(H2HostInterpolationTest, LogRecordsEveryCallAndCountsWrongIndexes)
     EXPECT_EQ(nullptr, chroma[0]);
     EXPECT_EQ(nullptr, chroma[8]);
     Builder b;
-    b.H2BuildPredBlocks(At(0, 1), 0, 0, 1, 1, H2RefWord(1 << 6), H2PackMv(-71, 2)); // clamped left, fractional
+    // Clamped left, fractional.
+    b.H2BuildPredBlocks(At(0, 1), 0, 0, 1, 1, H2RefWord(1 << 6), H2PackMv(-71, 2));
     const int lumaIndex = CH2HostInterpolation::LumaIndex(b.mRecords[0].mLumaWord);
     const int chromaIndex = CH2HostInterpolation::ChromaIndex(b.mRecords[0].mChromaWord);
     EXPECT_EQ(16 + 1 + 4 * 2, lumaIndex);

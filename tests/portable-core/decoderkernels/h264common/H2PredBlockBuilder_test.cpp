@@ -193,8 +193,8 @@ TEST_F(H2PredBlockBuilderTest, PlaceholdersPairQuadrantsOfDifferentLists)
 TEST_F(H2PredBlockBuilderTest, UnusableReferencesGiveNoRecord)
 {
     Builder b;
-    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, Ref(1), 0); // beyond mRefCount
-    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, H2RefWord(0), 0); // list not used
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, Ref(1), 0);       // beyond mRefCount
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, H2RefWord(0), 0);  // list not used
     mPicture.mRefPlaneCr = nullptr;
     b.H2BuildPredBlocks(At(1, 1), 1, 0, 2, 2, Ref(0), 0);
     mLists[1].mRefEntries = nullptr;
