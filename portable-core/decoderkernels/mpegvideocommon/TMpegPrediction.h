@@ -14,9 +14,9 @@
 template <class Form>
 struct TMpegPrediction {
     struct Setup {
-        const uint8_t* predictionSources[4][3]; // [2p + h][plane]
-        uint32_t predictionPlan; // 0: no prediction
-        int32_t halfSampleLineOffset[2]; // luma, chroma: the sample below for vertical interpolation
+        const uint8_t* predictionSources[4][3];  // [2p + h][plane]
+        uint32_t predictionPlan;                 // 0: no prediction
+        int32_t halfSampleLineOffset[2];         // luma, chroma: the sample below for vertical interpolation
     };
 
     // The motion a macroblock predicts with: vectors k = 4s + 2r + t in half
