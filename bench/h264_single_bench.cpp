@@ -216,9 +216,9 @@ void BM_CabacEngine(benchmark::State& state)
         if (!engine.Start(b.bytes.data(), 0, int32_t(b.bytes.size() * 8)))
             state.SkipWithError("start");
         for (int i = 0; i < Bins::kCount; ++i)
-            sum += b.ops[size_t(i)] == 0   ? engine.DecodeDecision(b.ctx[size_t(i)])
-                   : b.ops[size_t(i)] == 1 ? engine.DecodeBypass()
-                                           : engine.DecodeTerminate();
+            sum += b.ops[size_t(i)] == 0   ? engine.H2CabacDecodeDecision(b.ctx[size_t(i)])
+                   : b.ops[size_t(i)] == 1 ? engine.H2CabacDecodeBypass()
+                                           : engine.H2CabacDecodeTerminate();
     }
     benchmark::DoNotOptimize(sum);
     state.counters["bins_per_second"] = benchmark::Counter(double(Bins::kCount), benchmark::Counter::kIsIterationInvariantRate);

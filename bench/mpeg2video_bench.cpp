@@ -120,7 +120,7 @@ using Slices = MpegBenchSlices;
 // The fixture's slices as the host hands them over, with the picture's tables copied out.
 const Slices& TheSlices()
 {
-    static const std::unique_ptr<Slices> slices = Slices::Capture(ReadFile(kStream), false, kMpeg2ResultNoMacroblock);
+    static const std::unique_ptr<Slices> slices = Slices::Capture(ReadFile(kStream), false, ResultNoMacroblock);
     return *slices;
 }
 
@@ -152,7 +152,7 @@ void BM_IntraSlices_Mpeg2SliceIMap(benchmark::State& state, bool simd)
         for (const Slices::Slice& slice : s.slices) {
             KernelBitCursor cursor{slice.bytes.data(), slice.bitOffset};
             Mpeg2SliceParams params{&context, &cursor, map.data(), &work, slice.row, slice.quantiserScale, 0, 0};
-            failed |= ~Mpeg2SliceIMapEntry(&params) & kMpeg2ResultEndedAtStartCode;
+            failed |= ~Mpeg2SliceIMapEntry(&params) & ResultEndedAtStartCode;
         }
         benchmark::ClobberMemory();
     }
@@ -199,7 +199,7 @@ void PredictedDecode(benchmark::State& state, int width, int height, int group)
     uint32_t failed = 0;
     for (auto _ : state) {
         for (const Recording::Slice& slice : r.slices)
-            failed |= ~kernel.DecodeSlice(r.pictures[slice.picture].setup, slice.call) & kMpeg2ResultEndedAtStartCode;
+            failed |= ~kernel.DecodeSlice(r.pictures[slice.picture].setup, slice.call) & ResultEndedAtStartCode;
         benchmark::ClobberMemory();
     }
     if (failed)
@@ -230,8 +230,8 @@ void PredictedTurns(benchmark::State& state, int width, int height, int group)
             turns.Turn(
                 [&] {
                     for (const Recording::Slice& slice : r.slices)
-                        failed |= ~kernel.DecodeSlice(r.pictures[slice.picture].setup, slice.call) &
-                                  kMpeg2ResultEndedAtStartCode;
+                        failed |=
+                            ~kernel.DecodeSlice(r.pictures[slice.picture].setup, slice.call) & ResultEndedAtStartCode;
                     benchmark::ClobberMemory();
                 },
                 [&] { pictures = peer.Decode(); });

@@ -44,22 +44,22 @@ struct H2BackIntraStep {
         uint8_t chromaByte = record->chromaMode;
         if ((chromaByte & 15) > 3)
             chromaByte &= 0xF0;  // modes 4 to 15 predict as DC
-        Prediction::PredictChroma(position.cb, position.cr, planes.chromaStride, chromaByte, residual);
+        Prediction::H2PredictIntraChroma(position.cb, position.cr, planes.chromaStride, chromaByte, residual);
 
         if ((flags & kH2BackMbIntraNxN) == 0) {
             auto* planeRow = reinterpret_cast<int16_t*>(params->scratch + kPlaneRowOffset);
-            Prediction::Predict16x16(position.luma, planes.lumaStride, int((flags >> 15) & 3), record->chromaMode,
-                                     residual, planeRow);
+            Prediction::H2PredictIntra16x16(position.luma, planes.lumaStride, int((flags >> 15) & 3),
+                                            record->chromaMode, residual, planeRow);
             return;
         }
         assert((reinterpret_cast<uintptr_t>(params->intraShuffleTable) & 15) == 0);
         const auto& shuffles = *reinterpret_cast<const H2IntraShuffleTable*>(params->intraShuffleTable);
         const bool useShuffles = (params->pictureFlags & kH2BackPictureShuffle) != 0;
         if (record->cbpSummary & 0x80)
-            Prediction::Predict8x8(position.luma, planes.lumaStride, record->intraModes, residual, shuffles,
-                                   useShuffles);
+            Prediction::H2PredictIntra8x8(position.luma, planes.lumaStride, record->intraModes, residual, shuffles,
+                                          useShuffles);
         else
-            Prediction::Predict4x4(position.luma, planes.lumaStride, record->intraModes, residual, shuffles,
-                                   useShuffles);
+            Prediction::H2PredictIntra4x4(position.luma, planes.lumaStride, record->intraModes, residual, shuffles,
+                                          useShuffles);
     }
 };

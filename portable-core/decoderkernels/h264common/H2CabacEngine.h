@@ -76,7 +76,7 @@ public:
 
     // Inlined into the residual and syntax loops: a call per bin costs a
     // fifth of the bin's work.
-    [[gnu::always_inline]] uint32_t DecodeDecision(int ctxIdx)
+    [[gnu::always_inline]] uint32_t H2CabacDecodeDecision(int ctxIdx)
     {
         const uint32_t s = mContexts[ctxIdx];
         const uint8_t* row = reinterpret_cast<const uint8_t*>(&mRows[s >> 1]);
@@ -92,16 +92,16 @@ public:
         return (s & 1) ^ lps;
     }
 
-    [[gnu::always_inline]] uint32_t DecodeBypass()
+    [[gnu::always_inline]] uint32_t H2CabacDecodeBypass()
     {
         if (--mShift < 0)
-            Refill();
+            H2CabacRefill();
         const int64_t mask = (int64_t(mRange) - 1 - (mWindow >> mShift)) >> 63;
         mWindow -= (int64_t(mRange) << mShift) & mask;
         return uint32_t(mask) & 1;
     }
 
-    uint32_t DecodeTerminate()
+    uint32_t H2CabacDecodeTerminate()
     {
         mRange -= 2;
         if ((mWindow >> mShift) >= int64_t(mRange))
@@ -151,10 +151,10 @@ private:
         mRange = range << n;
         mShift -= n;
         if (mShift < 0)
-            Refill();
+            H2CabacRefill();
     }
 
-    [[gnu::always_inline]] void Refill()
+    [[gnu::always_inline]] void H2CabacRefill()
     {
         mWindow = (mWindow << 32) | int64_t(Load(mNext));
         mNext = Advance(mNext, 4);

@@ -19,20 +19,20 @@ public:
     // mb_skip_flag; base 11 in P slices, 24 in B slices.
     static uint32_t SkipFlag(Engine& engine, int base, uint32_t infoA, uint32_t infoB)
     {
-        return engine.DecodeDecision(base + int(Coded(infoA) + Coded(infoB)));
+        return engine.H2CabacDecodeDecision(base + int(Coded(infoA) + Coded(infoB)));
     }
 
     // The P mb_type prefix: 0..3, 5 for an intra macroblock, -1 without a leaf.
     static int32_t MbTypeP(Engine& engine, const uint8_t* tree)
     {
-        uint32_t node = 2 + engine.DecodeDecision(14);
+        uint32_t node = 2 + engine.H2CabacDecodeDecision(14);
         if (tree[node])
             return int32_t(tree[node]) - 1;
-        const uint32_t b1 = engine.DecodeDecision(15);
+        const uint32_t b1 = engine.H2CabacDecodeDecision(15);
         node = 2 * node + b1;
         if (tree[node])
             return int32_t(tree[node]) - 1;
-        node = 2 * node + engine.DecodeDecision(b1 ? 17 : 16);
+        node = 2 * node + engine.H2CabacDecodeDecision(b1 ? 17 : 16);
         return tree[node] ? int32_t(tree[node]) - 1 : -1;
     }
 
@@ -41,15 +41,15 @@ public:
     // nor B_Direct_16x16.
     static int32_t MbTypeB(Engine& engine, const uint8_t* tree, uint32_t infoA, uint32_t infoB)
     {
-        uint32_t node = 2 + engine.DecodeDecision(27 + int(NotDirect(infoA) + NotDirect(infoB)));
+        uint32_t node = 2 + engine.H2CabacDecodeDecision(27 + int(NotDirect(infoA) + NotDirect(infoB)));
         if (tree[node])
             return int32_t(tree[node]) - 1;
-        const uint32_t b1 = engine.DecodeDecision(30);
+        const uint32_t b1 = engine.H2CabacDecodeDecision(30);
         node = 2 * node + b1;
         for (int k = 2; k <= 6; ++k) {
             if (tree[node])
                 return int32_t(tree[node]) - 1;
-            node = 2 * node + engine.DecodeDecision(k == 2 && b1 ? 31 : 32);
+            node = 2 * node + engine.H2CabacDecodeDecision(k == 2 && b1 ? 31 : 32);
         }
         return tree[node] ? int32_t(tree[node]) - 1 : -1;
     }
@@ -58,16 +58,16 @@ public:
     // mb_type, or -1 when seven bins reach no leaf of the I tree.
     static int32_t IntraSuffix(Engine& engine, const uint8_t* tree, int first)
     {
-        uint32_t node = 2 + engine.DecodeDecision(first);
+        uint32_t node = 2 + engine.H2CabacDecodeDecision(first);
         if (tree[node])
             return int32_t(tree[node]) - 1;
-        node = 2 * node + engine.DecodeTerminate();
+        node = 2 * node + engine.H2CabacDecodeTerminate();
         uint32_t b3 = 0;
         for (int k = 2; k <= 6; ++k) {
             if (tree[node])
                 return int32_t(tree[node]) - 1;
             const int ctxIdx = k == 2 ? first + 1 : k == 3 ? first + 2 : k == 4 ? (b3 ? first + 2 : first + 3) : first + 3;
-            const uint32_t bin = engine.DecodeDecision(ctxIdx);
+            const uint32_t bin = engine.H2CabacDecodeDecision(ctxIdx);
             if (k == 3)
                 b3 = bin;
             node = 2 * node + bin;
@@ -80,7 +80,7 @@ public:
     {
         uint32_t node = 1;
         for (int k = 0; k < 3; ++k) {
-            node = 2 * node + engine.DecodeDecision(21 + k);
+            node = 2 * node + engine.H2CabacDecodeDecision(21 + k);
             if (tree[node])
                 return int32_t(tree[node]) - 1;
         }
@@ -90,15 +90,15 @@ public:
     // sub_mb_type of a B quadrant: 0..12, or -1.
     static int32_t SubMbTypeB(Engine& engine, const uint8_t* tree)
     {
-        uint32_t node = 2 + engine.DecodeDecision(36);
+        uint32_t node = 2 + engine.H2CabacDecodeDecision(36);
         if (tree[node])
             return int32_t(tree[node]) - 1;
-        const uint32_t b1 = engine.DecodeDecision(37);
+        const uint32_t b1 = engine.H2CabacDecodeDecision(37);
         node = 2 * node + b1;
         for (int k = 2; k <= 5; ++k) {
             if (tree[node])
                 return int32_t(tree[node]) - 1;
-            node = 2 * node + engine.DecodeDecision(k == 2 && b1 ? 38 : 39);
+            node = 2 * node + engine.H2CabacDecodeDecision(k == 2 && b1 ? 38 : 39);
         }
         return tree[node] ? int32_t(tree[node]) - 1 : -1;
     }
@@ -122,7 +122,7 @@ public:
             return 0;
         int ctxIdx = 54 + int(condA + 2 * condB);
         uint32_t refIdx = 0;
-        while (engine.DecodeDecision(ctxIdx)) {
+        while (engine.H2CabacDecodeDecision(ctxIdx)) {
             if (refIdx == bound)
                 return -1;
             ++refIdx;
@@ -138,14 +138,14 @@ public:
     {
         const int inc = sumAbs < 3 ? 0 : sumAbs <= 32 ? 1 : 2;
         value = 0;
-        if (!engine.DecodeDecision(base + inc))
+        if (!engine.H2CabacDecodeDecision(base + inc))
             return true;
         int32_t magnitude = 1;
-        while (magnitude < 9 && engine.DecodeDecision(base + (magnitude < 4 ? 2 + magnitude : 6)))
+        while (magnitude < 9 && engine.H2CabacDecodeDecision(base + (magnitude < 4 ? 2 + magnitude : 6)))
             ++magnitude;
         if (magnitude == 9) {
             int k = 3;
-            while (engine.DecodeBypass()) {
+            while (engine.H2CabacDecodeBypass()) {
                 if (k > 17)
                     return false;
                 ++k;
@@ -153,10 +153,10 @@ public:
             const int32_t high = int32_t(1) << k;
             uint32_t v = 0;
             while (k-- > 0)
-                v = (v << 1) | engine.DecodeBypass();
+                v = (v << 1) | engine.H2CabacDecodeBypass();
             magnitude = high + int32_t(v) + 1;
         }
-        value = engine.DecodeBypass() ? -magnitude : magnitude;
+        value = engine.H2CabacDecodeBypass() ? -magnitude : magnitude;
         return true;
     }
 

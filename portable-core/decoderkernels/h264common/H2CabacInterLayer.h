@@ -141,7 +141,7 @@ public:
                 }
                 for (int k = 0; k < 4; ++k)
                     if ((blocks >> k) & 1)
-                        out.startMask |= 1u << (31 - (16 * list + 4 * q + k));
+                        out.mvBlockStarts |= 1u << (31 - (16 * list + 4 * q + k));
             }
         }
         return true;
@@ -205,11 +205,11 @@ public:
     // coded_block_pattern of an inter macroblock, then transform_size_8x8_flag
     // when no partition starts inside a quadrant and direct quadrants are
     // 8x8 blocks; the pattern byte.
-    static uint32_t ReadPattern(Engine& engine, const typename Intra::Neighbours& n, uint32_t flags,
-                                const Inter& inter, uint32_t startMask)
+    static uint32_t ReadPattern(Engine& engine, const typename Intra::Neighbours& n, uint32_t flags, const Inter& inter,
+                                uint32_t mvBlockStarts)
     {
         uint32_t pattern = Intra::CodedBlockPattern(engine, n);
-        const bool whole = (startMask & 0x77777777u) == 0;
+        const bool whole = (mvBlockStarts & 0x77777777u) == 0;
         if ((flags & kH2FlagTransform8x8) && (pattern & 15) && whole &&
             (!inter.direct || (flags & kH2FlagDirect8x8Inference)))
             pattern |= IntraElements::Transform8x8Flag(engine, n.a & 0xFF, n.a >> 8, n.b & 0xFF, n.b >> 8) << 7;

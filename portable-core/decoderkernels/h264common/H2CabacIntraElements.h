@@ -14,7 +14,7 @@ public:
     // ctxIdx 70..72: the left and above pairs that are available field pairs.
     static uint32_t FieldFlag(Engine& engine, uint32_t infoA, uint32_t infoB)
     {
-        return engine.DecodeDecision(70 + FieldPair(infoA) + FieldPair(infoB));
+        return engine.H2CabacDecodeDecision(70 + FieldPair(infoA) + FieldPair(infoB));
     }
 
     // mb_type of an I slice walked down the caller's tree (node v has
@@ -22,10 +22,10 @@ public:
     // string). -1 when seven bins form no mb_type.
     static int32_t MbTypeI(Engine& engine, const uint8_t* tree, uint32_t infoA, uint32_t infoB)
     {
-        uint32_t node = 2 + engine.DecodeDecision(3 + NotNxN(infoA) + NotNxN(infoB));
+        uint32_t node = 2 + engine.H2CabacDecodeDecision(3 + NotNxN(infoA) + NotNxN(infoB));
         if (tree[node])
             return int32_t(tree[node]) - 1;
-        node = 2 * node + engine.DecodeTerminate();
+        node = 2 * node + engine.H2CabacDecodeTerminate();
         if (tree[node])
             return int32_t(tree[node]) - 1;
         uint32_t bin3 = 0;
@@ -38,7 +38,7 @@ public:
             case 5: ctxIdx = bin3 ? 9 : 10; break;
             default: ctxIdx = 10; break;
             }
-            const uint32_t bin = engine.DecodeDecision(ctxIdx);
+            const uint32_t bin = engine.H2CabacDecodeDecision(ctxIdx);
             if (k == 3)
                 bin3 = bin;
             node = 2 * node + bin;
@@ -54,28 +54,28 @@ public:
     {
         const uint32_t a = !(infoA & kH2SummaryNotAvailable) && (patternA & 0x80);
         const uint32_t b = !(infoB & kH2SummaryNotAvailable) && (patternB & 0x80);
-        return engine.DecodeDecision(int(399 + a + b));
+        return engine.H2CabacDecodeDecision(int(399 + a + b));
     }
 
     // prev_intra_pred_mode_flag and rem_intra_pred_mode against predMode.
     static uint32_t PredMode(Engine& engine, uint32_t predMode)
     {
-        if (engine.DecodeDecision(68))
+        if (engine.H2CabacDecodeDecision(68))
             return predMode;
-        uint32_t rem = engine.DecodeDecision(69);
-        rem |= engine.DecodeDecision(69) << 1;
-        rem |= engine.DecodeDecision(69) << 2;
+        uint32_t rem = engine.H2CabacDecodeDecision(69);
+        rem |= engine.H2CabacDecodeDecision(69) << 1;
+        rem |= engine.H2CabacDecodeDecision(69) << 2;
         return rem < predMode ? rem : rem + 1;
     }
 
     // intra_chroma_pred_mode, truncated unary with cMax 3.
     static uint32_t ChromaPredMode(Engine& engine, uint32_t infoA, uint32_t infoB)
     {
-        if (!engine.DecodeDecision(int(64 + ChromaCoded(infoA) + ChromaCoded(infoB))))
+        if (!engine.H2CabacDecodeDecision(int(64 + ChromaCoded(infoA) + ChromaCoded(infoB))))
             return 0;
-        if (!engine.DecodeDecision(67))
+        if (!engine.H2CabacDecodeDecision(67))
             return 1;
-        return engine.DecodeDecision(67) ? 3 : 2;
+        return engine.H2CabacDecodeDecision(67) ? 3 : 2;
     }
 
     // mb_qp_delta; bit 0 of history says the previous macroblock decoded no
@@ -83,10 +83,10 @@ public:
     static bool QpDelta(Engine& engine, uint8_t& history, int32_t& qpY)
     {
         uint32_t k = 0;
-        if (engine.DecodeDecision(61 - (history & 1))) {
+        if (engine.H2CabacDecodeDecision(61 - (history & 1))) {
             k = 1;
             int ctxIdx = 62;
-            while (engine.DecodeDecision(ctxIdx)) {
+            while (engine.H2CabacDecodeDecision(ctxIdx)) {
                 if (++k > 52)
                     return false;
                 ctxIdx = 63;
@@ -111,14 +111,15 @@ public:
     static uint32_t CodedBlockPattern(Engine& engine, uint32_t outsideA, uint32_t outsideB, uint32_t chromaA,
                                       uint32_t chromaB)
     {
-        const uint32_t b0 = engine.DecodeDecision(int(73 + (outsideA & 1) + 2 * (outsideB & 1)));
-        const uint32_t b1 = engine.DecodeDecision(int(73 + (b0 ^ 1) + 2 * ((outsideB >> 1) & 1)));
-        const uint32_t b2 = engine.DecodeDecision(int(73 + ((outsideA >> 1) & 1) + 2 * (b0 ^ 1)));
-        const uint32_t b3 = engine.DecodeDecision(int(73 + (b2 ^ 1) + 2 * (b1 ^ 1)));
+        const uint32_t b0 = engine.H2CabacDecodeDecision(int(73 + (outsideA & 1) + 2 * (outsideB & 1)));
+        const uint32_t b1 = engine.H2CabacDecodeDecision(int(73 + (b0 ^ 1) + 2 * ((outsideB >> 1) & 1)));
+        const uint32_t b2 = engine.H2CabacDecodeDecision(int(73 + ((outsideA >> 1) & 1) + 2 * (b0 ^ 1)));
+        const uint32_t b3 = engine.H2CabacDecodeDecision(int(73 + (b2 ^ 1) + 2 * (b1 ^ 1)));
         const uint32_t luma = b0 | b1 << 1 | b2 << 2 | b3 << 3;
-        if (!engine.DecodeDecision(int(77 + (chromaA & 1) + 2 * (chromaB & 1))))
+        if (!engine.H2CabacDecodeDecision(int(77 + (chromaA & 1) + 2 * (chromaB & 1))))
             return luma;
-        const uint32_t chroma = 1 + engine.DecodeDecision(int(81 + ((chromaA >> 1) & 1) + 2 * ((chromaB >> 1) & 1)));
+        const uint32_t chroma =
+            1 + engine.H2CabacDecodeDecision(int(81 + ((chromaA >> 1) & 1) + 2 * ((chromaB >> 1) & 1)));
         return luma | chroma << 4;
     }
 

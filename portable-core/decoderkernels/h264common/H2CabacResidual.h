@@ -16,7 +16,7 @@ public:
 
     // The mark bytes of one macroblock: 8 top bytes ([0..3] luma columns,
     // [4, 5] Cb, [6, 7] Cr) and its left rows (luma 4, Cb 2, Cr 2).
-    struct Marks {
+    struct H2CodedBlockMarks {
         uint8_t* top;
         uint8_t* leftLuma;
         uint8_t* leftCb;
@@ -27,8 +27,8 @@ public:
     // maps and significance contexts (field picture or field macroblock).
     // False on a malformed level suffix.
     static bool ParseMacroblock(Engine& engine, const H2DecodeTables& tables, uint32_t pattern, int fieldScan,
-                                bool field, bool intra, H2MbResidual& residual, const Marks& marks,
-                                uint32_t& codedMask)
+                                bool field, bool intra, H2MbResidual& residual, const H2CodedBlockMarks& marks,
+                                H2CodedBlockMask& codedMask)
     {
         int16_t* v = residual.mCoefficients.mValues;
         int16_t* dc = residual.mDc.mValues;
@@ -37,7 +37,7 @@ public:
         const int f = field ? 1 : 0;
         codedMask = 0;
         if (intra16x16) {
-            if (Block::CodedBlockFlag(engine, kH2CoefCategory[0], marks.leftLuma[0], marks.top[0], intra)) {
+            if (Block::CodedBlockFlag(engine, H2CoefCategory[0], marks.leftLuma[0], marks.top[0], intra)) {
                 codedMask |= 1;
                 if (!Block::Levels(engine, 0, field, nullptr, dc, tables.mScanMapLumaDc[fieldScan]))
                     return false;
@@ -71,7 +71,7 @@ public:
                     top &= 0x0F;
                     continue;
                 }
-                if (!Block::CodedBlockFlag(engine, kH2CoefCategory[cat], left, top, intra))
+                if (!Block::CodedBlockFlag(engine, H2CoefCategory[cat], left, top, intra))
                     continue;
                 codedMask |= 1u << (1 + b);
                 if (!Block::Levels(engine, cat, field, nullptr, v + 32 * (b >> 1),
@@ -87,7 +87,7 @@ public:
                 top &= 0xF0;
                 continue;
             }
-            if (!Block::CodedBlockFlag(engine, kH2CoefCategory[3], left, top, intra))
+            if (!Block::CodedBlockFlag(engine, H2CoefCategory[3], left, top, intra))
                 continue;
             codedMask |= 1u << (17 + m);
             if (!Block::Levels(engine, 3, field, nullptr, dc + 16, tables.mScanMapChromaDc[m]))
@@ -103,7 +103,7 @@ public:
                     top &= 0x0F;
                     continue;
                 }
-                if (!Block::CodedBlockFlag(engine, kH2CoefCategory[4], left, top, intra))
+                if (!Block::CodedBlockFlag(engine, H2CoefCategory[4], left, top, intra))
                     continue;
                 codedMask |= 1u << (19 + 4 * m + j);
                 if (!Block::Levels(engine, 4, field, nullptr, v + 256 + 64 * m + 32 * (j >> 1),
@@ -115,7 +115,7 @@ public:
     }
 
     // The step of a macroblock without residual (0) or of an I_PCM one (0x22).
-    static void SetMarks(const Marks& marks, uint8_t value)
+    static void SetMarks(const H2CodedBlockMarks& marks, uint8_t value)
     {
         for (int i = 0; i < 8; ++i)
             marks.top[i] = value;

@@ -8,7 +8,7 @@
 // (bits 0-2), ctxBlockCatOffset of coded_block_flag (3-8), of the
 // significance flags (9-14) and of the levels (15-20), the chroma DC level
 // cap (21) and the 8x8 form (22).
-inline constexpr uint32_t kH2CoefCategory[6] = {0x000000, 0x051E24, 0x0A3A44, 0x2F5860, 0x13DE84, 0x400000};
+inline constexpr uint32_t H2CoefCategory[6] = {0x000000, 0x051E24, 0x0A3A44, 0x2F5860, 0x13DE84, 0x400000};
 inline constexpr int kH2CoefCategoryCoeffs[6] = {16, 15, 16, 4, 15, 64};
 
 // One block of residual_block_cabac: coded_block_flag against the neighbour
@@ -26,7 +26,7 @@ public:
         const uint32_t b = Cond(top >> shift, intra);
         left = uint8_t(left & ~(15u << shift));
         top = uint8_t(top & ~(15u << shift));
-        const uint32_t flag = engine.DecodeDecision(int(85 + ((category >> 3) & 63) + a + 2 * b));
+        const uint32_t flag = engine.H2CabacDecodeDecision(int(85 + ((category >> 3) & 63) + a + 2 * b));
         left = uint8_t(left | (flag << shift));
         top = uint8_t(top | (flag << shift));
         return flag;
@@ -56,7 +56,7 @@ private:
     [[gnu::always_inline]] static bool BlockLevels(Engine& engine, int categoryIndex, bool field,
                                                    const uint8_t* sigLast8x8, int16_t* base, const uint8_t* map)
     {
-        const uint32_t category = kH2CoefCategory[categoryIndex];
+        const uint32_t category = H2CoefCategory[categoryIndex];
         const int numCoeff = kH2CoefCategoryCoeffs[categoryIndex];
         uint64_t significant = 0;
         int i = 0;
@@ -64,9 +64,9 @@ private:
             const int sig = field ? 436 : 402;
             const int last = field ? 451 : 417;
             for (; i < numCoeff - 1; ++i) {
-                if (engine.DecodeDecision(sig + (sigLast8x8[i] & 15))) {
+                if (engine.H2CabacDecodeDecision(sig + (sigLast8x8[i] & 15))) {
                     significant |= uint64_t(1) << i;
-                    if (engine.DecodeDecision(last + (sigLast8x8[i] >> 4)))
+                    if (engine.H2CabacDecodeDecision(last + (sigLast8x8[i] >> 4)))
                         break;
                 }
             }
@@ -74,9 +74,9 @@ private:
             const int sig = (field ? 105 + 172 : 105) + int((category >> 9) & 63);
             const int last = sig + 61;
             for (; i < numCoeff - 1; ++i) {
-                if (engine.DecodeDecision(sig + i)) {
+                if (engine.H2CabacDecodeDecision(sig + i)) {
                     significant |= uint64_t(1) << i;
-                    if (engine.DecodeDecision(last + i))
+                    if (engine.H2CabacDecodeDecision(last + i))
                         break;
                 }
             }
@@ -92,24 +92,24 @@ private:
             const int pos = 63 - std::countl_zero(significant);
             significant &= ~(uint64_t(1) << pos);
             uint32_t absMinus1 = 0;
-            if (engine.DecodeDecision(levelBase + int(gt1 ? 0 : (eq1 + 1 < 4 ? eq1 + 1 : 4)))) {
+            if (engine.H2CabacDecodeDecision(levelBase + int(gt1 ? 0 : (eq1 + 1 < 4 ? eq1 + 1 : 4)))) {
                 const int ctxIdx = levelBase + 5 + int(gt1 < cap ? gt1 : cap);
                 absMinus1 = 1;
-                while (absMinus1 < 14 && engine.DecodeDecision(ctxIdx))
+                while (absMinus1 < 14 && engine.H2CabacDecodeDecision(ctxIdx))
                     ++absMinus1;
                 if (absMinus1 == 14) {
                     uint32_t k = 0;
-                    while (engine.DecodeBypass()) {
+                    while (engine.H2CabacDecodeBypass()) {
                         if (++k > 15)
                             return false;
                     }
                     uint32_t v = 0;
                     for (uint32_t n = 0; n < k; ++n)
-                        v = (v << 1) | engine.DecodeBypass();
+                        v = (v << 1) | engine.H2CabacDecodeBypass();
                     absMinus1 = 14 + (1u << k) - 1 + v;
                 }
             }
-            const uint32_t sign = engine.DecodeBypass();
+            const uint32_t sign = engine.H2CabacDecodeBypass();
             const uint32_t level = absMinus1 + 1;
             base[map[pos]] = int16_t(uint16_t(sign ? 0u - level : level));
             if (absMinus1 == 0)

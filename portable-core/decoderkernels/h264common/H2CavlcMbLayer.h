@@ -129,7 +129,7 @@ public:
     struct Inter {
         uint32_t subWords[4] = {};
         int32_t refIdx[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
-        uint32_t startMask = 0;
+        uint32_t mvBlockStarts = 0;
         bool direct = false;  // a direct quadrant (B_Direct_16x16 or B_Direct_8x8)
     };
 
@@ -218,7 +218,7 @@ public:
                 }
                 for (int k = 0; k < 4; ++k)
                     if ((blocks >> k) & 1)
-                        out.startMask |= 1u << (31 - (16 * list + 4 * q + k));
+                        out.mvBlockStarts |= 1u << (31 - (16 * list + 4 * q + k));
             }
         }
         return true;
@@ -249,7 +249,7 @@ public:
         pattern = tables.mCbpMap[codeNum];
         // No partition may start inside a quadrant; direct quadrants count as
         // 8x8 only with direct_8x8_inference_flag.
-        const bool whole = (inter.startMask & 0x77777777u) == 0;
+        const bool whole = (inter.mvBlockStarts & 0x77777777u) == 0;
         if ((flags & kH2FlagTransform8x8) && (pattern & 15) && whole &&
             (!inter.direct || (flags & kH2FlagDirect8x8Inference)))
             pattern |= uint32_t(bits.Bit()) << 7;

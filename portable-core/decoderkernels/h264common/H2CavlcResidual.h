@@ -38,7 +38,8 @@ public:
     // The blocks of the 27 slots the pattern byte selects. False on a
     // malformed code, with the reader left where that code was read.
     static bool ParseMacroblock(Reader& bits, const H2DecodeTables& tables, uint32_t pattern, int fieldScan,
-                                uint32_t flags, H2MbResidual& residual, const Counts& counts, uint32_t& codedMask)
+                                uint32_t flags, H2MbResidual& residual, const Counts& counts,
+                                H2CodedBlockMask& codedMask)
     {
         int16_t* v = residual.mCoefficients.mValues;
         int16_t* dc = residual.mDc.mValues;

@@ -36,9 +36,9 @@ public:
     // The records of list 0 are [0, lumaEnd0) and [0, chromaEnd0), those of
     // list 1 run to lumaEnd and chromaEnd. dropped: a block of the
     // macroblock had no usable reference.
-    static Starts Fetch(const H2PredBlock* records, int lumaEnd0, int lumaEnd, int chromaEnd0, int chromaEnd,
-                        uint8_t* scratch, H2InterpFunction const* luma, H2InterpFunction const* chroma,
-                        int32_t strideY, int32_t strideC, bool dropped)
+    static Starts H2FetchPredSamples(const H2PredBlock* records, int lumaEnd0, int lumaEnd, int chromaEnd0,
+                                     int chromaEnd, uint8_t* scratch, H2InterpFunction const* luma,
+                                     H2InterpFunction const* chroma, int32_t strideY, int32_t strideC, bool dropped)
     {
         Starts starts;
         uint8_t* dst = scratch + 32;
@@ -177,10 +177,11 @@ public:
     // the map row pitch; residual: the 384 residual samples, or null.
     // held: the lanes of the slice's last uniformly weighted macroblock, or
     // null.
-    static void Combine(const Starts& starts, uint32_t pieceMask, bool mixedChroma, const H2WeightEntry& weights,
-                        int32_t weightL0Count, const H2RefWord* const* refWords, ptrdiff_t wordRow,
-                        const int16_t* residual, uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
-                        int32_t strideC, PairLanes* held = nullptr)
+    static void H2CombinePrediction(const Starts& starts, uint32_t pieceMask, bool mixedChroma,
+                                    const H2WeightEntry& weights, int32_t weightL0Count,
+                                    const H2RefWord* const* refWords, ptrdiff_t wordRow, const int16_t* residual,
+                                    uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
+                                    int32_t strideC, PairLanes* held = nullptr)
     {
         const uint32_t weighted = uint32_t(weights.mWeightedPieces) | (mixedChroma ? 0xF00u : 0u);
         // Every piece predicted the same way (the lists cover the whole

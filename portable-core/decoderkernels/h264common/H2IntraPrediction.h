@@ -28,7 +28,7 @@ public:
     static int LumaResidualIndex(int x, int y) { return 64 * (2 * (y >> 3) + (x >> 3)) + 8 * (y & 7) + (x & 7); }
 
     // Cb then Cr, 8x8 each; residual null when the macroblock has none.
-    static void PredictChroma(uint8_t* cb, uint8_t* cr, int32_t stride, uint8_t mbByte, const int16_t* residual)
+    static void H2PredictIntraChroma(uint8_t* cb, uint8_t* cr, int32_t stride, uint8_t mbByte, const int16_t* residual)
     {
         uint8_t* planes[2] = {cb, cr};
         for (int k = 0; k < 2; ++k) {
@@ -95,8 +95,8 @@ public:
     }
 
     // Intra_16x16 in mode 0..3 (vertical, horizontal, DC, plane).
-    static void Predict16x16(uint8_t* dst, int32_t stride, int mode, uint8_t mbByte, const int16_t* residual,
-                             int16_t* planeTerms)
+    static void H2PredictIntra16x16(uint8_t* dst, int32_t stride, int mode, uint8_t mbByte, const int16_t* residual,
+                                    int16_t* planeTerms)
     {
         uint8_t pred[256];
         auto P = [&](int x, int y) -> int { return dst[ptrdiff_t(y) * stride + x]; };
@@ -151,8 +151,8 @@ public:
     }
 
     // The sixteen Intra_4x4 blocks in luma4x4BlkIdx order.
-    static void Predict4x4(uint8_t* mb, int32_t stride, const uint8_t* blockBytes, const int16_t* residual,
-                           const H2IntraShuffleTable& shuffles, bool useShuffles)
+    static void H2PredictIntra4x4(uint8_t* mb, int32_t stride, const uint8_t* blockBytes, const int16_t* residual,
+                                  const H2IntraShuffleTable& shuffles, bool useShuffles)
     {
         for (int k = 0; k < 16; ++k) {
             const int x = 4 * ((k & 1) + 2 * ((k >> 2) & 1)), y = 4 * (((k >> 1) & 1) + 2 * (k >> 3));
@@ -199,8 +199,8 @@ public:
     }
 
     // The four Intra_8x8 blocks from their filtered references.
-    static void Predict8x8(uint8_t* mb, int32_t stride, const uint8_t* blockBytes, const int16_t* residual,
-                           const H2IntraShuffleTable& shuffles, bool useShuffles)
+    static void H2PredictIntra8x8(uint8_t* mb, int32_t stride, const uint8_t* blockBytes, const int16_t* residual,
+                                  const H2IntraShuffleTable& shuffles, bool useShuffles)
     {
         for (int b = 0; b < 4; ++b) {
             uint8_t* dst = mb + ptrdiff_t(8 * (b >> 1)) * stride + 8 * (b & 1);
@@ -276,8 +276,8 @@ public:
     }
 
     // The 384 I_PCM bytes: 16 luma rows of 16, then 8 Cb and 8 Cr rows of 8.
-    static void CopyPcmSamples(const uint8_t* src, uint8_t* y, int32_t strideY, uint8_t* cb, uint8_t* cr,
-                               int32_t strideC)
+    static void H2CopyPcmSamples(const uint8_t* src, uint8_t* y, int32_t strideY, uint8_t* cb, uint8_t* cr,
+                                 int32_t strideC)
     {
         for (int r = 0; r < 16; ++r)
             std::memcpy(y + ptrdiff_t(r) * strideY, src + 16 * r, 16);

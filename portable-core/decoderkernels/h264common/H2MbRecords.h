@@ -15,7 +15,7 @@ template <class Config>
 class H2MbRecords {
 public:
     // A row start: left and above-left not available.
-    static void ResetLeftContext(H2SliceContext& context, H2MbWork& work)
+    static void H2ResetLeftContext(H2SliceContext& context, H2MbWork& work)
     {
         context.mLeftSummary[0] = context.mLeftSummary[1] = kH2SummaryUnavailable;
         context.mTopLeftSummary[0] = context.mTopLeftSummary[1] = kH2SummaryUnavailable;
@@ -77,7 +77,7 @@ public:
 
     // Macroblocks without their own prediction modes: mode 2 when intra, or
     // for every macroblock when mFlags bit 1 is set; I_NxN ones wrote theirs.
-    static void UpdateIntraModeEntries(uint32_t word, uint32_t flags, uint8_t* top, uint8_t* left)
+    static void H2UpdateIntraModeEntries(uint32_t word, uint32_t flags, uint8_t* top, uint8_t* left)
     {
         if (word & kH2MbIntraNxN)
             return;
@@ -88,8 +88,8 @@ public:
     }
 
     // H2MbInfo, the summaries and the count at the end of a macroblock.
-    static void StoreMbRecords(H2SliceContext& context, H2MbInfo& info, uint16_t codedBlocks, uint32_t qpAndFlags,
-                               uint16_t summary, uint16_t* topSummary)
+    static void H2StoreMbRecords(H2SliceContext& context, H2MbInfo& info, uint16_t codedBlocks, uint32_t qpAndFlags,
+                                 uint16_t summary, uint16_t* topSummary)
     {
         info.mSliceTag = uint8_t(context.mSliceTag);
         info.mCodedBlocks = codedBlocks;

@@ -56,8 +56,8 @@ public:
 
     // A partition (or a merged direct block) of list, starting at blkIdx;
     // refWord is its quadrant's word, mv its stored vector.
-    [[gnu::always_inline]] void AddBlock(const H2PredGeometry& g, int list, int blkIdx, int widthCode, int heightCode,
-                                         H2RefWord refWord, H2PackedMv mv)
+    [[gnu::always_inline]] void H2BuildPredBlocks(const H2PredGeometry& g, int list, int blkIdx, int widthCode,
+                                                  int heightCode, H2RefWord refWord, H2PackedMv mv)
     {
         BeginList(list);
         const int32_t refIdx = (refWord >> 6) - 1;
@@ -326,10 +326,10 @@ public:
     // without a start when exactly one of the two has one. pairMask:
     // 0x80808080 for B_8x8 and direct macroblocks, 0x80008000 for 8x16, 0
     // for 16x16 and 16x8.
-    static uint32_t PlaceholderMask(uint32_t startMask, uint32_t pairMask)
+    static uint32_t PlaceholderMask(uint32_t mvBlockStarts, uint32_t pairMask)
     {
-        const uint32_t d = (startMask ^ (startMask << 4)) & pairMask;
-        return ~startMask & (d | d >> 4);
+        const uint32_t d = (mvBlockStarts ^ (mvBlockStarts << 4)) & pairMask;
+        return ~mvBlockStarts & (d | d >> 4);
     }
 
     // Rows between the clamped start rows of a 16-row block's two groups.

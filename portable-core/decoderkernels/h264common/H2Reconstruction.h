@@ -22,14 +22,14 @@ public:
     static constexpr uint32_t kPatternIntra16x16 = 1u << 6;
     static constexpr uint32_t kPatternTransform8x8 = 1u << 7;
 
-    static void ClearResidual(H2MbResidual& residual)
+    static void H2ClearResidual(H2MbResidual& residual)
     {
         static_assert(sizeof(H2MbResidual) == 816 && alignof(H2MbResidual) == 16);
-        Ops::ClearResidual(&residual);
+        Ops::H2ClearResidual(&residual);
     }
 
     // mb_qp_delta outside -26..25 fails; else QP_Y moves modulo 52.
-    static bool ApplyQpDelta(int32_t& qpY, int32_t delta)
+    static bool H2ApplyQpDelta(int32_t& qpY, int32_t delta)
     {
         if (delta < -26 || delta > 25)
             return false;
@@ -66,9 +66,9 @@ public:
     // bit 1 + b luma block b, bit 19 + 4 m + j chroma AC block j of m has
     // levels (a clear bit: all zero); the 4x4 pairs of two clear bits skip
     // the dequantisation and transform.
-    static void ReconstructResidual(H2MbResidual& residual, uint32_t pattern, bool intra, int32_t qpY,
-                                    int32_t chromaOffset, int32_t secondChromaOffset, const H2DecodeTables& tables,
-                                    const H2SliceTables& slice, H2MbWork& work, uint32_t codedMask = ~0u)
+    static void H2ReconstructResidual(H2MbResidual& residual, uint32_t pattern, bool intra, int32_t qpY,
+                                      int32_t chromaOffset, int32_t secondChromaOffset, const H2DecodeTables& tables,
+                                      const H2SliceTables& slice, H2MbWork& work, H2CodedBlockMask codedMask = ~0u)
     {
         const int list = intra ? 0 : 1;
         int16_t* v = residual.mCoefficients.mValues;

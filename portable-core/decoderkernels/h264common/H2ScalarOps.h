@@ -140,7 +140,7 @@ struct H2ScalarOpsForm {
     }
 
     // Zeroes the 816 bytes of a macroblock's residual.
-    static void ClearResidual(void* residual) { std::memset(residual, 0, 816); }
+    static void H2ClearResidual(void* residual) { std::memset(residual, 0, 816); }
 
     // Plane prediction rows of size (8 or 16) samples: row y is (terms[x] + c y) >> 5
     // clipped to 0..255, the 16-bit sums carried from row to row by adding c.

@@ -118,7 +118,7 @@ private:
             if (addr < 0 || mbX < 0 || row >= rows)
                 return ~addr;
             if (mbX + 1 < c.mPrevColumn)
-                Records::ResetLeftContext(c, work);
+                Records::H2ResetLeftContext(c, work);
             const int32_t x1 = mbX + 1;
             Place place;
             place.mbX = mbX;
@@ -224,7 +224,7 @@ private:
             if constexpr (Config::kCabac) {
                 // end_of_slice_flag; MBAFF frames code it after bottom macroblocks only.
                 if (!Config::kMbaff || (addr & 1)) {
-                    if (in.DecodeTerminate())
+                    if (in.H2CabacDecodeTerminate())
                         return next;
                     if (in.PastData())
                         return ~next;
@@ -297,10 +297,11 @@ private:
         uint8_t* lumaOrigin = view.mPlaneY + (ptrdiff_t(at.sampleRow) * view.mStrideY + at.mbX) * 16;
         uint8_t* cbOrigin = view.mPlaneCb + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
         uint8_t* crOrigin = view.mPlaneCr + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
-        uint32_t codedMask = 0;
+        H2CodedBlockMask codedMask = 0;
         uint32_t qpField = 0;
         bool ok = true;
-        const typename CabacResidual::Marks marks{counts.top, counts.leftLuma, counts.leftCb, counts.leftCr};
+        const typename CabacResidual::H2CodedBlockMarks marks{counts.top, counts.leftLuma, counts.leftCb,
+                                                              counts.leftCr};
         if (mb.pcm) {
             const uint8_t* samples;
             if constexpr (Config::kCabac) {
@@ -311,7 +312,7 @@ private:
                 samples = in.mData + (in.mPos >> 3);
                 in.Skip(3072);
             }
-            Intra::CopyPcmSamples(samples, lumaOrigin, view.mStrideY, cbOrigin, crOrigin, view.mStrideCb);
+            Intra::H2CopyPcmSamples(samples, lumaOrigin, view.mStrideY, cbOrigin, crOrigin, view.mStrideCb);
             if constexpr (Config::kCabac) {
                 // The samples stay stored when the engine cannot start behind them.
                 if (!in.Restart(samples + 384))
@@ -322,11 +323,11 @@ private:
             }
             // Deblocking takes QP 0 for I_PCM; mQpY carries on.
             qpField = 0;
-            Records::UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
+            Records::H2UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
         } else {
             const bool hasResidual = (mb.pattern & 0x7F) != 0;
             if (hasResidual) {
-                Recon::ClearResidual(residual);
+                Recon::H2ClearResidual(residual);
                 mb.word |= kH2MbResidual;
                 if constexpr (Config::kCabac) {
                     ok = CabacElements::QpDelta(in, c.mQpDeltaHistory, c.mQpY) &&
@@ -334,9 +335,9 @@ private:
                                                         true, residual, marks, codedMask);
                 } else {
                     int32_t delta;
-                    ok = in.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
-                         Residual::ParseMacroblock(in, tables, mb.pattern, view.mFieldView, c.mFlags, residual,
-                                                   counts, codedMask);
+                    ok = in.Se(delta) && Recon::H2ApplyQpDelta(c.mQpY, delta) &&
+                         Residual::ParseMacroblock(in, tables, mb.pattern, view.mFieldView, c.mFlags, residual, counts,
+                                                   codedMask);
                 }
             } else if constexpr (Config::kCabac) {
                 CabacResidual::SetMarks(marks, 0);
@@ -345,19 +346,22 @@ private:
             }
             if (ok && WithinData(in)) {
                 if (hasResidual)
-                    Recon::ReconstructResidual(residual, mb.pattern, true, c.mQpY, c.mChromaQpIndexOffset,
-                                               c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork,
-                                               Config::kCabac ? ~0u : codedMask);
+                    Recon::H2ReconstructResidual(residual, mb.pattern, true, c.mQpY, c.mChromaQpIndexOffset,
+                                                 c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork,
+                                                 Config::kCabac ? ~0u : codedMask);
                 const int16_t* res = hasResidual ? residual.mCoefficients.mValues : nullptr;
-                Records::UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
-                Intra::PredictChroma(cbOrigin, crOrigin, view.mStrideCb, mb.mbByte, res);
+                Records::H2UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
+                Intra::H2PredictIntraChroma(cbOrigin, crOrigin, view.mStrideCb, mb.mbByte, res);
                 if (!(mb.word & kH2MbIntraNxN))
-                    Intra::Predict16x16(lumaOrigin, view.mStrideY, int((mb.word >> kH2MbIntra16x16PredModeShift) & 3),
-                                        mb.mbByte, res, reinterpret_cast<int16_t*>(c.mScratch));
+                    Intra::H2PredictIntra16x16(lumaOrigin, view.mStrideY,
+                                               int((mb.word >> kH2MbIntra16x16PredModeShift) & 3), mb.mbByte, res,
+                                               reinterpret_cast<int16_t*>(c.mScratch));
                 else if (mb.pattern & 0x80)
-                    Intra::Predict8x8(lumaOrigin, view.mStrideY, mb.blockBytes, res, *c.mIntraShuffles, useShuffles);
+                    Intra::H2PredictIntra8x8(lumaOrigin, view.mStrideY, mb.blockBytes, res, *c.mIntraShuffles,
+                                             useShuffles);
                 else
-                    Intra::Predict4x4(lumaOrigin, view.mStrideY, mb.blockBytes, res, *c.mIntraShuffles, useShuffles);
+                    Intra::H2PredictIntra4x4(lumaOrigin, view.mStrideY, mb.blockBytes, res, *c.mIntraShuffles,
+                                             useShuffles);
                 qpField = uint32_t(c.mQpY);
             }
         }
@@ -368,8 +372,8 @@ private:
         H2MbInfo& info = c.mPicture->mMbInfo[ptrdiff_t(at.infoRow + 1) * c.mMbStride + at.mbX + 1];
         const uint16_t summary = uint16_t((mb.pattern << 8) | mb.info);
         if constexpr (!Config::kMbaff) {
-            Records::StoreMbRecords(c, info, uint16_t(codedMask >> 1), qpAndFlags, summary,
-                                    c.mTopSummaries + at.mbX + 1);
+            Records::H2StoreMbRecords(c, info, uint16_t(codedMask >> 1), qpAndFlags, summary,
+                                      c.mTopSummaries + at.mbX + 1);
         } else {
             Records::StoreMbaffRecords(c, info, uint16_t(codedMask >> 1), qpAndFlags, summary, at.mbX + 1, bottom);
             // A top field macroblock under a frame pair reads the bottom frame
@@ -484,7 +488,7 @@ private:
 
         uint8_t wc[16], hc[16];
         PartitionCodes(word, inter, wc, hc);
-        uint32_t starts = skipped && kind == 1 ? 0x80000000u : inter.startMask;
+        uint32_t starts = skipped && kind == 1 ? 0x80000000u : inter.mvBlockStarts;
         if (skipped && kind == 1)
             wc[0] = hc[0] = 2;
         uint32_t directQuadrants = 0;
@@ -622,11 +626,11 @@ private:
             // 16x16 blocks are the most frequent: a copy of the builder's
             // path for each.
             if (wc[blkIdx] == 1 && hc[blkIdx] == 1)
-                builder.AddBlock(geometry, list, blkIdx, 1, 1, refWord, mv);
+                builder.H2BuildPredBlocks(geometry, list, blkIdx, 1, 1, refWord, mv);
             else if (wc[blkIdx] == 2 && hc[blkIdx] == 2)  // 16x16 and whole direct macroblocks
-                builder.AddBlock(geometry, list, 0, 2, 2, refWord, mv);
+                builder.H2BuildPredBlocks(geometry, list, 0, 2, 2, refWord, mv);
             else
-                builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+                builder.H2BuildPredBlocks(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
         }
         builder.Finish(starts);
         if (builder.mMixedChroma)
@@ -634,27 +638,29 @@ private:
 
         // coded_block_pattern and the residual.
         const typename Residual::Counts& counts = at.counts;
-        uint32_t pattern = 0, codedMask = 0;
+        uint32_t pattern = 0;
+        H2CodedBlockMask codedMask = 0;
         if constexpr (Config::kCabac) {
             CabacInter::StoreAbsMvd(abs);
             if (!skipped)
-                pattern = CabacInter::ReadPattern(in, at.neighbours, c.mFlags, inter, inter.startMask);
+                pattern = CabacInter::ReadPattern(in, at.neighbours, c.mFlags, inter, inter.mvBlockStarts);
         } else if (!skipped && !MbLayer::ReadInterPattern(in, tables, c.mFlags, inter, pattern)) {
             return false;
         }
         const bool hasResidual = (pattern & 0x3F) != 0;
         if (hasResidual) {
-            Recon::ClearResidual(residual);
+            Recon::H2ClearResidual(residual);
             word |= kH2MbResidual;
             bool ok;
             if constexpr (Config::kCabac) {
-                const typename CabacResidual::Marks marks{counts.top, counts.leftLuma, counts.leftCb, counts.leftCr};
+                const typename CabacResidual::H2CodedBlockMarks marks{counts.top, counts.leftLuma, counts.leftCb,
+                                                                      counts.leftCr};
                 ok = CabacElements::QpDelta(in, c.mQpDeltaHistory, c.mQpY) &&
                      CabacResidual::ParseMacroblock(in, tables, pattern, view.mFieldView, view.mFieldView != 0, false,
                                                     residual, marks, codedMask);
             } else {
                 int32_t delta;
-                ok = in.Se(delta) && Recon::ApplyQpDelta(c.mQpY, delta) &&
+                ok = in.Se(delta) && Recon::H2ApplyQpDelta(c.mQpY, delta) &&
                      Residual::ParseMacroblock(in, tables, pattern, view.mFieldView, c.mFlags, residual, counts,
                                                codedMask);
             }
@@ -668,30 +674,30 @@ private:
         if (!WithinData(in))
             return false;
         if (hasResidual)
-            Recon::ReconstructResidual(residual, pattern, false, c.mQpY, c.mChromaQpIndexOffset,
-                                       c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork,
-                                       Config::kCabac ? ~0u : codedMask);
+            Recon::H2ReconstructResidual(residual, pattern, false, c.mQpY, c.mChromaQpIndexOffset,
+                                         c.mSecondChromaQpIndexOffset, tables, *c.mSliceTables, *c.mMbWork,
+                                         Config::kCabac ? ~0u : codedMask);
 
         uint8_t* lumaOrigin = view.mPlaneY + (ptrdiff_t(at.sampleRow) * view.mStrideY + at.mbX) * 16;
         uint8_t* cbOrigin = view.mPlaneCb + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
         uint8_t* crOrigin = view.mPlaneCr + (ptrdiff_t(at.sampleRow) * view.mStrideCb + at.mbX) * 8;
-        const typename Samples::Starts areas =
-            Samples::Fetch(builder.mRecords, builder.mLumaEnd0, builder.mLumaCursor, builder.mChromaEnd0,
-                           builder.mChromaCursor, c.mScratch, c.mLumaInterp, c.mChromaInterp, view.mStrideY,
-                           view.mStrideCb, builder.mDropped);
+        const typename Samples::Starts areas = Samples::H2FetchPredSamples(
+            builder.mRecords, builder.mLumaEnd0, builder.mLumaCursor, builder.mChromaEnd0, builder.mChromaCursor,
+            c.mScratch, c.mLumaInterp, c.mChromaInterp, view.mStrideY, view.mStrideCb, builder.mDropped);
         const H2RefWord* const readWords[2] = {mp.words[0], mp.words[1]};
-        Samples::Combine(areas, builder.mPieceMask, builder.mMixedChroma, c.mWeightEntries[viewIndex],
-                         c.mWeightL0Count, readWords, mp.wordRow, hasResidual ? residual.mCoefficients.mValues : nullptr,
-                         lumaOrigin, cbOrigin, crOrigin, view.mStrideY, view.mStrideCb, &pairLanes);
+        Samples::H2CombinePrediction(areas, builder.mPieceMask, builder.mMixedChroma, c.mWeightEntries[viewIndex],
+                                     c.mWeightL0Count, readWords, mp.wordRow,
+                                     hasResidual ? residual.mCoefficients.mValues : nullptr, lumaOrigin, cbOrigin,
+                                     crOrigin, view.mStrideY, view.mStrideCb, &pairLanes);
 
-        Records::UpdateIntraModeEntries(word, c.mFlags, at.topModes, at.leftModes);
+        Records::H2UpdateIntraModeEntries(word, c.mFlags, at.topModes, at.leftModes);
         const uint32_t info = (((word >> kH2MbClassShift) & 3u) << 5) | (skipped ? kH2SummarySkipped : 0u) | at.field;
         const uint16_t summary = uint16_t((pattern << 8) | info);
         const uint32_t qpAndFlags = uint32_t(c.mQpY) | (at.field << 6);
         H2MbInfo& mbInfo = c.mPicture->mMbInfo[ptrdiff_t(at.infoRow + 1) * c.mMbStride + at.mbX + 1];
         if constexpr (!Config::kMbaff) {
-            Records::StoreMbRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary,
-                                    c.mTopSummaries + at.mbX + 1);
+            Records::H2StoreMbRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary,
+                                      c.mTopSummaries + at.mbX + 1);
         } else {
             const int32_t bottom = addr & 1;
             Records::StoreMbaffRecords(c, mbInfo, uint16_t(codedMask >> 1), qpAndFlags, summary, at.mbX + 1,

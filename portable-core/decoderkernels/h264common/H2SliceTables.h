@@ -15,5 +15,5 @@ struct alignas(16) H2SliceTables {
     H2LevelScale8x8 mLevelScale8x8;
     H2Colocated mColocated[3];
     H2RefList mRefLists[2];
-    H2DirectModeInfo mDirectInfo[3];
+    H2DirectModeInfo directInfo[3];
 };

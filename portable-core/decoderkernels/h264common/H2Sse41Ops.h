@@ -94,7 +94,7 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
     // 51 aligned 16-byte stores. The empty statement hides the pointer from
     // the compiler, which would otherwise turn the loop into a string store
     // whose start-up costs more than the stores.
-    static void ClearResidual(void* residual)
+    static void H2ClearResidual(void* residual)
     {
         __m128i* p = static_cast<__m128i*>(residual);
         const __m128i zero = _mm_setzero_si128();

@@ -186,7 +186,7 @@ private:
             if constexpr (Config::kCabac) {
                 // end_of_slice_flag; MBAFF frames code it after bottom macroblocks only.
                 if (!Config::kMbaff || (addr & 1)) {
-                    if (bits.DecodeTerminate())
+                    if (bits.H2CabacDecodeTerminate())
                         return next;
                     if (bits.PastData())
                         return ~next;
@@ -330,10 +330,10 @@ private:
         uint8_t* const firstSlot = kInter ? H2FrontRing::Record(c.queue->mcRing) : nullptr;
         record.mcList1Luma = record.mcList1Chroma = record.mcLumaEnd = record.mcChromaEnd = firstSlot;
         std::memcpy(record.intraModes, mb.blockBytes, sizeof(record.intraModes));
-        uint32_t codedMask = 0;
+        H2CodedBlockMask codedMask = 0;
         uint32_t qpField = 0;
-        const typename CabacResidual::Marks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
-                                                  at.counts.leftCr};
+        const typename CabacResidual::H2CodedBlockMarks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
+                                                              at.counts.leftCr};
         if (mb.pcm) {
             // The samples travel as the residual of an Intra16x16 DC
             // macroblock without neighbours: 128 + (sample - 128).
@@ -360,7 +360,7 @@ private:
         } else {
             record.chromaMode = mb.mbByte;
             if ((mb.pattern & 0x7F) != 0) {
-                Recon::ClearResidual(record.residual);
+                Recon::H2ClearResidual(record.residual);
                 mb.word |= kH2MbResidual;
                 bool ok;
                 if constexpr (Config::kCabac) {
@@ -370,16 +370,16 @@ private:
                                                         codedMask);
                 } else {
                     int32_t delta;
-                    ok = bits.Se(delta) && Recon::ApplyQpDelta(c.qpY, delta) &&
+                    ok = bits.Se(delta) && Recon::H2ApplyQpDelta(c.qpY, delta) &&
                          Residual::ParseMacroblock(bits, tables, mb.pattern, planes.fieldFlag, c.sliceFlags,
                                                    record.residual, at.counts, codedMask) &&
                          bits.mPos <= bits.mLimit;
                 }
                 if (!ok)
                     return false;
-                Recon::ReconstructResidual(record.residual, mb.pattern, true, c.qpY, c.chromaQpIndexOffset,
-                                           c.secondChromaQpIndexOffset, tables,
-                                           *static_cast<const H2SliceTables*>(c.dequantTables), *c.leftCache);
+                Recon::H2ReconstructResidual(record.residual, mb.pattern, true, c.qpY, c.chromaQpIndexOffset,
+                                             c.secondChromaQpIndexOffset, tables,
+                                             *static_cast<const H2SliceTables*>(c.dequantTables), *c.leftCache);
             } else if constexpr (Config::kCabac) {
                 CabacResidual::SetMarks(marks, 0);
             } else {
@@ -395,7 +395,7 @@ private:
         record.cbpSummary = uint8_t(mb.pattern);
 
         WriteIntraPlanes(planes, at.column, at.planeRow, int16_t((c.sliceTag & 15) | (field << 5)));
-        Records::UpdateIntraModeEntries(mb.word, c.sliceFlags, at.topModes, at.leftModes);
+        Records::H2UpdateIntraModeEntries(mb.word, c.sliceFlags, at.topModes, at.leftModes);
         H2MbInfo& info = c.picture->mbInfo[ptrdiff_t(at.infoRow + 1) * c.mbInfoStride + at.column + 1];
         info.mCodedBlocks = uint16_t(codedMask >> 1);
         info.mQpAndFlags = uint8_t(qpField | ((mb.info & 3u) << 6));
@@ -472,13 +472,13 @@ private:
 
     // The direct quadrants of a B macroblock (B_Skip, B_Direct_16x16,
     // B_Direct_8x8 sub-macroblocks): the spatial or the temporal step writes
-    // their reference entries and vectors; their merged blocks join starts
+    // their reference entries and vectors; their merged blocks join mvBlockStarts
     // and the width and height codes. Returns the quadrants derived (none
     // without a co-located picture: they keep their not-used entries).
     static uint32_t DirectStep(H2KernelContext& c, uint32_t word, const typename MbLayer::Inter& inter,
                                const H2StructureView (&views)[3], const Place& at, const typename Motion::Place& mp,
-                               const typename Motion::MbaffPlace& mbaff, uint32_t& starts, uint8_t (&wc)[16],
-                               uint8_t (&hc)[16])
+                               const typename Motion::MbaffPlace& mbaff, uint32_t& mvBlockStarts,
+                               uint8_t (&blockWidthCodes)[16], uint8_t (&blockHeightCodes)[16])
     {
         uint32_t quadrants = 0;
         if (word & kH2MbDirect)
@@ -491,7 +491,7 @@ private:
             return 0;
         const H2SliceTables& sliceTables = *static_cast<const H2SliceTables*>(c.dequantTables);
         const void* maps[4] = {};
-        const H2Colocated col = Colocated(sliceTables.mDirectInfo[at.planeSet], maps);
+        const H2Colocated col = Colocated(sliceTables.directInfo[at.planeSet], maps);
         const H2StructureView& view = views[at.planeSet];
         typename Motion::ColPlace cp;
         const bool located =
@@ -520,13 +520,13 @@ private:
             if (!((quadrants >> q) & 1))
                 continue;
             for (int k = 0; k < 4; ++k) {
-                wc[4 * q + k] = uint8_t(merge[q].widthCode);
-                hc[4 * q + k] = uint8_t(merge[q].heightCode);
+                blockWidthCodes[4 * q + k] = uint8_t(merge[q].widthCode);
+                blockHeightCodes[4 * q + k] = uint8_t(merge[q].heightCode);
                 if (!((merge[q].starts >> k) & 1))
                     continue;
                 for (int list = 0; list < 2; ++list)
                     if (uses[list])
-                        starts |= 1u << (31 - (16 * list + 4 * q + k));
+                        mvBlockStarts |= 1u << (31 - (16 * list + 4 * q + k));
             }
         }
         return quadrants;
@@ -534,8 +534,8 @@ private:
 
     // The width and height codes (0, 1, 2: 4, 8, 16 samples) of the
     // macroblock's partitions, by blkIdx.
-    static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&wc)[16],
-                               uint8_t (&hc)[16])
+    static void PartitionCodes(uint32_t word, const typename MbLayer::Inter& inter, uint8_t (&blockWidthCodes)[16],
+                               uint8_t (&blockHeightCodes)[16])
     {
         for (int q = 0; q < 4; ++q) {
             uint8_t w, h;
@@ -548,8 +548,8 @@ private:
                 h = (word & kH2MbFullHeight) ? 2 : 1;
             }
             for (int k = 0; k < 4; ++k) {
-                wc[4 * q + k] = w;
-                hc[4 * q + k] = h;
+                blockWidthCodes[4 * q + k] = w;
+                blockHeightCodes[4 * q + k] = h;
             }
         }
     }
@@ -657,14 +657,15 @@ private:
             c.qpDeltaZeroBits = uint8_t((c.qpDeltaZeroBits >> 1) | 2);
         Motion::Clear(mp);
 
-        uint8_t wc[16], hc[16];
-        PartitionCodes(word, inter, wc, hc);
-        uint32_t starts = skipped && !kB ? 0x80000000u : inter.startMask;
+        uint8_t blockWidthCodes[16], blockHeightCodes[16];
+        PartitionCodes(word, inter, blockWidthCodes, blockHeightCodes);
+        uint32_t mvBlockStarts = skipped && !kB ? 0x80000000u : inter.mvBlockStarts;
         if (skipped && !kB)
-            wc[0] = hc[0] = 2;
+            blockWidthCodes[0] = blockHeightCodes[0] = 2;
         uint32_t directQuadrants = 0;
         if constexpr (kB)
-            directQuadrants = DirectStep(c, word, inter, views, at, mp, mbaff, starts, wc, hc);
+            directQuadrants =
+                DirectStep(c, word, inter, views, at, mp, mbaff, mvBlockStarts, blockWidthCodes, blockHeightCodes);
         // Placeholders keep the chroma of a one-list quadrant beside a
         // quadrant of the other list joinable (B only: P blocks use list 0).
         uint32_t placeholders = 0;
@@ -675,7 +676,7 @@ private:
             const uint32_t pairMask = (word & (kH2MbSubMbTypes | kH2MbDirect)) ? 0x80808080u
                                       : eightBySixteen                          ? 0x80008000u
                                                                                 : 0u;
-            placeholders = Builder::PlaceholderMask(starts, pairMask);
+            placeholders = Builder::PlaceholderMask(mvBlockStarts, pairMask);
         }
         const int32_t parity = Config::kMbaff                         ? at.planeSet
                                : (c.sliceFlags & kH2FlagFieldPicture) ? ((c.sliceFlags & kH2FlagBottomField) ? 2 : 1)
@@ -690,7 +691,7 @@ private:
                                       parity,
                                       Config::kMbaff && field != 0};
         Builder builder;
-        for (uint32_t visit = starts | placeholders; visit != 0;) {
+        for (uint32_t visit = mvBlockStarts | placeholders; visit != 0;) {
             const int bit = 31 - __builtin_clz(visit);
             visit &= ~(1u << bit);
             const int list = (31 - bit) >> 4, blkIdx = (31 - bit) & 15;
@@ -704,8 +705,8 @@ private:
             H2PackedMv mv;
             if ((directQuadrants >> q) & 1) {
                 // Direct motion is in the plane already.
-                builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord,
-                                 Motion::MvAt(mp, list, x, y));
+                builder.H2BuildPredBlocks(geometry, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx],
+                                          refWord, Motion::MvAt(mp, list, x, y));
                 continue;
             }
             if (skipped) {
@@ -714,49 +715,54 @@ private:
                 int32_t mvdX, mvdY;
                 bool read;
                 if constexpr (Config::kCabac)
-                    read = CabacInter::ReadMvd(bits, abs, list, x, y, 1 << wc[blkIdx], 1 << hc[blkIdx], mvdX, mvdY);
+                    read = CabacInter::ReadMvd(bits, abs, list, x, y, 1 << blockWidthCodes[blkIdx],
+                                               1 << blockHeightCodes[blkIdx], mvdX, mvdY);
                 else
                     read = MbLayer::ReadMvd(bits, mvdX, mvdY);
                 if (!read)
                     return false;
                 const int32_t refIdx = (refWord >> 6) - 1;
                 const H2PackedMv predictor =
-                    Config::kMbaff ? Motion::Predict(mbaff, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx)
-                                   : Motion::Predict(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], refIdx);
+                    Config::kMbaff
+                        ? Motion::Predict(mbaff, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx],
+                                          refIdx)
+                        : Motion::Predict(mp, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx], refIdx);
                 mv = Motion::AddMvd(predictor, mvdX, mvdY);
             }
-            Motion::Store(mp, list, blkIdx, wc[blkIdx], hc[blkIdx], mv);
-            builder.AddBlock(geometry, list, blkIdx, wc[blkIdx], hc[blkIdx], refWord, mv);
+            Motion::Store(mp, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx], mv);
+            builder.H2BuildPredBlocks(geometry, list, blkIdx, blockWidthCodes[blkIdx], blockHeightCodes[blkIdx],
+                                      refWord, mv);
         }
-        builder.Finish(starts);
+        builder.Finish(mvBlockStarts);
         if (builder.mMixedChroma)
             word |= kH2MbHalfRowList;
 
         // coded_block_pattern and the residual.
-        uint32_t pattern = 0, codedMask = 0;
+        uint32_t pattern = 0;
+        H2CodedBlockMask codedMask = 0;
         if constexpr (Config::kCabac) {
             CabacInter::StoreAbsMvd(abs);
             if (!skipped)
-                pattern = CabacInter::ReadPattern(bits, at.neighbours, c.sliceFlags, inter, inter.startMask);
+                pattern = CabacInter::ReadPattern(bits, at.neighbours, c.sliceFlags, inter, inter.mvBlockStarts);
         } else if (!skipped && !MbLayer::ReadInterPattern(bits, tables, c.sliceFlags, inter, pattern)) {
             return false;
         }
         const bool hasResidual = (pattern & 0x3F) != 0;
         if (hasResidual) {
-            Recon::ClearResidual(record.residual);
+            Recon::H2ClearResidual(record.residual);
             word |= kH2MbResidual;
             bool ok;
             if constexpr (Config::kCabac) {
-                const typename CabacResidual::Marks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
-                                                          at.counts.leftCr};
+                const typename CabacResidual::H2CodedBlockMarks marks{at.counts.top, at.counts.leftLuma,
+                                                                      at.counts.leftCb, at.counts.leftCr};
                 ok = CabacElements::QpDelta(bits, c.qpDeltaZeroBits, c.qpY) &&
                      CabacResidual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, planes.fieldFlag != 0,
                                                     false, record.residual, marks, codedMask);
             } else {
                 int32_t delta;
-                ok = bits.Se(delta) && Recon::ApplyQpDelta(c.qpY, delta) &&
-                     Residual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, c.sliceFlags,
-                                               record.residual, at.counts, codedMask);
+                ok = bits.Se(delta) && Recon::H2ApplyQpDelta(c.qpY, delta) &&
+                     Residual::ParseMacroblock(bits, tables, pattern, planes.fieldFlag, c.sliceFlags, record.residual,
+                                               at.counts, codedMask);
             }
             if (!ok)
                 return false;
@@ -770,8 +776,8 @@ private:
                 return false;
         }
         if (hasResidual)
-            Recon::ReconstructResidual(record.residual, pattern, false, c.qpY, c.chromaQpIndexOffset,
-                                       c.secondChromaQpIndexOffset, tables, sliceTables, *c.leftCache);
+            Recon::H2ReconstructResidual(record.residual, pattern, false, c.qpY, c.chromaQpIndexOffset,
+                                         c.secondChromaQpIndexOffset, tables, sliceTables, *c.leftCache);
 
         // The motion records, consecutive from the first free slot (the ring
         // memory reaches past capacity for them), then handed on.
@@ -800,7 +806,7 @@ private:
         word |= field << 25;
         record.flags = word;
         record.cbpSummary = uint8_t(pattern);
-        Records::UpdateIntraModeEntries(word, c.sliceFlags, at.topModes, at.leftModes);
+        Records::H2UpdateIntraModeEntries(word, c.sliceFlags, at.topModes, at.leftModes);
         H2MbInfo& info = c.picture->mbInfo[ptrdiff_t(at.infoRow + 1) * c.mbInfoStride + at.column + 1];
         info.mCodedBlocks = uint16_t(codedMask >> 1);
         info.mQpAndFlags = uint8_t(uint32_t(c.qpY) | (field << 6));

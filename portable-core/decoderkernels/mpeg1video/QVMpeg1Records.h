@@ -137,6 +137,12 @@ constexpr uint16_t QVMPEG1_BLOCK_CHROMA_PRED = 0x400;
 constexpr uint16_t QVMPEG1_BLOCK_FIELD_STEP = 0x800;
 constexpr uint16_t QVMPEG1_LIST_FORCE_FILTER = 0x1000;
 
+// Prediction code bits: the 4-bit code of each line pointer of a block is a
+// sum of these.
+constexpr uint32_t QVMPEG1_PRED_ON = 0x4;      // predict these rows
+constexpr uint32_t QVMPEG1_PRED_HALF_X = 0x2;  // horizontal half-sample position
+constexpr uint32_t QVMPEG1_PRED_HALF_Y = 0x1;  // vertical half-sample position
+
 // The top entries of the coefficient tables.
 constexpr uint16_t QVMPEG1_ESCAPE_ENTRY = 0xFFFB;
 constexpr uint16_t QVMPEG1_EOB2_ENTRY = 0xFFFC;

@@ -133,8 +133,8 @@ struct Mpeg2SliceParams {
 };
 
 // Result words.
-constexpr uint32_t kMpeg2ResultEndedAtStartCode = 0x80000000u;
-constexpr uint32_t kMpeg2ResultNoMacroblock = 0x40000000u;
+constexpr uint32_t ResultEndedAtStartCode = 0x80000000u;
+constexpr uint32_t ResultNoMacroblock = 0x40000000u;
 
 // The unit's nine constants: the count 8, then eight values.
 struct Mpeg2UnitConstants {

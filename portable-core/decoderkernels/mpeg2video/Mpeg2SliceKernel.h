@@ -17,7 +17,7 @@ inline uint32_t Mpeg2RunSlice(Mpeg2PictureContext* context, KernelBitCursor* cur
 {
     MpegSliceView view;
     if (!Mpeg2PrepareSliceView(context, cursor, params, view))
-        return kMpeg2ResultNoMacroblock;
+        return ResultNoMacroblock;
     if ((NoxCpuInfo.featureFlags & NoxCpuSSE41) != 0)
         return Mpeg2SliceSse41<Kind, Group, LumaMap>(view);
     return TMpegSliceDecoder<MpegKernelFormScalar, MpegCoefficientRulesMpeg2>::DecodeSlice<Kind, Group, LumaMap,

@@ -5,7 +5,7 @@
 
 void MpegInverseDctScalar(int16_t* block, const MpegIdctOperands& constants)
 {
-    MpegKernelFormScalar::InverseDct(block, constants);
+    MpegKernelFormScalar::inverseDct(block, constants);
 }
 
 void MpegInverseDct(int16_t* block, const MpegIdctOperands& constants)
@@ -19,7 +19,7 @@ void MpegInverseDct(int16_t* block, const MpegIdctOperands& constants)
 void MpegReconstructBlockScalar(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
                                 ptrdiff_t rowStep)
 {
-    MpegKernelFormScalar::ReconstructBlock(residual, prediction, destination, rowStep);
+    MpegKernelFormScalar::reconstructBlock(residual, prediction, destination, rowStep);
 }
 
 bool MpegReconstructBlockCheckedScalar(const int16_t* residual, const int16_t* prediction, uint8_t* destination,

@@ -4,13 +4,13 @@
 
 void MpegInverseDctSse41(int16_t* block, const MpegIdctOperands& constants)
 {
-    MpegKernelFormSse41::InverseDct(block, constants);
+    MpegKernelFormSse41::inverseDct(block, constants);
 }
 
 void MpegReconstructBlockSse41(const int16_t* residual, const int16_t* prediction, uint8_t* destination,
                                ptrdiff_t rowStep)
 {
-    MpegKernelFormSse41::ReconstructBlock(residual, prediction, destination, rowStep);
+    MpegKernelFormSse41::reconstructBlock(residual, prediction, destination, rowStep);
 }
 
 bool MpegReconstructBlockCheckedSse41(const int16_t* residual, const int16_t* prediction, uint8_t* destination,

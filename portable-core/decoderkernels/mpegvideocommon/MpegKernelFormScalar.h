@@ -35,7 +35,7 @@ struct MpegKernelFormScalar {
     [[gnu::always_inline]] static inline void LoadIdct(const MpegIdctOperands& c, IdctVectors& out) { out = c; }
 
     // Transforms the row-major block in place.
-    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    [[gnu::always_inline]] static inline void inverseDct(int16_t* block, const MpegIdctOperands& c)
     {
         static constexpr int kTableOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
         // Products of two 16-bit values fit 32 bits; their sums wrap as the
@@ -108,16 +108,16 @@ struct MpegKernelFormScalar {
     }
 
     // The transform of a coded block into its destination rows, added to the
-    // predicted bytes (null: none): InverseDct, then the reconstruction.
+    // predicted bytes (null: none): inverseDct, then the reconstruction.
     [[gnu::always_inline]] static inline void InverseDctStore(int16_t* block, const MpegIdctOperands& c,
                                                               const uint8_t* prediction, ptrdiff_t predStep,
                                                               uint8_t* destination, ptrdiff_t rowStep)
     {
-        InverseDct(block, c);
+        inverseDct(block, c);
         if (prediction)
             AddResidual(block, prediction, predStep, destination, rowStep);
         else
-            ReconstructBlock(block, nullptr, destination, rowStep);
+            reconstructBlock(block, nullptr, destination, rowStep);
     }
 
     // The same for an intra block with the luma overflow check.
@@ -125,7 +125,7 @@ struct MpegKernelFormScalar {
                                                                      uint8_t* destination, ptrdiff_t rowStep,
                                                                      const int16_t* threshold)
     {
-        InverseDct(block, c);
+        inverseDct(block, c);
         return ReconstructBlockChecked(block, nullptr, destination, rowStep, threshold);
     }
 
@@ -146,7 +146,7 @@ struct MpegKernelFormScalar {
 
     // Adds the prediction to the residual, clamps to 0..255 and stores eight
     // rows of eight bytes, rowStep apart.
-    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
+    [[gnu::always_inline]] static inline void reconstructBlock(const int16_t* residual, const int16_t* prediction,
                                                                uint8_t* destination, ptrdiff_t rowStep)
     {
         for (int y = 0; y < 8; ++y)
@@ -251,7 +251,7 @@ struct MpegKernelFormScalar {
     }
 
     // Adds the residual to eight rows of predicted bytes (predStep apart,
-    // the destination itself or elsewhere), clamped as ReconstructBlock
+    // the destination itself or elsewhere), clamped as reconstructBlock
     // clamps, into the destination.
     [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, const uint8_t* prediction,
                                                           ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)

@@ -60,17 +60,17 @@ struct MpegKernelFormSse41 {
             out.columnConstants[k] = Load(c.columnConstants[k]);
     }
 
-    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const MpegIdctOperands& c)
+    [[gnu::always_inline]] static inline void inverseDct(int16_t* block, const MpegIdctOperands& c)
     {
         IdctVectors vectors;
         LoadIdct(c, vectors);
-        InverseDct(block, vectors);
+        inverseDct(block, vectors);
     }
 
     // Row pass by 16-bit multiply-add into 32-bit sums, four outputs at a
     // time; column pass on eight 16-bit lanes by multiply-high and saturated
     // adds.
-    [[gnu::always_inline]] static inline void InverseDct(int16_t* block, const IdctVectors& c)
+    [[gnu::always_inline]] static inline void inverseDct(int16_t* block, const IdctVectors& c)
     {
         __m128i out[8];
         InverseDctRows(block, c, out);
@@ -79,7 +79,7 @@ struct MpegKernelFormSse41 {
     }
 
     // The transform's eight output rows, left in registers for the stores
-    // below (as InverseDct and then the reconstruction would give them).
+    // below (as inverseDct and then the reconstruction would give them).
     [[gnu::always_inline]] static inline void InverseDctRows(const int16_t* block, const IdctVectors& c,
                                                              __m128i (&out)[8])
     {
@@ -139,8 +139,8 @@ struct MpegKernelFormSse41 {
 
     // The transform of a coded block straight into its eight destination
     // rows: added to the predicted bytes (predStep apart; null: none, an
-    // intra block) and clamped, the same bytes as InverseDct and then
-    // AddResidual or ReconstructBlock.
+    // intra block) and clamped, the same bytes as inverseDct and then
+    // AddResidual or reconstructBlock.
     [[gnu::always_inline]] static inline void InverseDctStore(const int16_t* block, const IdctVectors& c,
                                                               const uint8_t* prediction, ptrdiff_t predStep,
                                                               uint8_t* destination, ptrdiff_t rowStep)
@@ -194,7 +194,7 @@ struct MpegKernelFormSse41 {
         return prediction ? _mm_add_epi16(r, Load(prediction + 8 * y)) : r;
     }
 
-    [[gnu::always_inline]] static inline void ReconstructBlock(const int16_t* residual, const int16_t* prediction,
+    [[gnu::always_inline]] static inline void reconstructBlock(const int16_t* residual, const int16_t* prediction,
                                                                uint8_t* destination, ptrdiff_t rowStep)
     {
 #pragma GCC unroll 8
@@ -368,7 +368,7 @@ struct MpegKernelFormSse41 {
     }
 
     // Adds the residual to eight rows of predicted bytes (predStep apart,
-    // the destination itself or elsewhere), clamped as ReconstructBlock
+    // the destination itself or elsewhere), clamped as reconstructBlock
     // clamps, into the destination.
     [[gnu::always_inline]] static inline void AddResidual(const int16_t* residual, const uint8_t* prediction,
                                                           ptrdiff_t predStep, uint8_t* destination, ptrdiff_t rowStep)

@@ -14,9 +14,9 @@
 template <class Form>
 struct TMpegPrediction {
     struct Setup {
-        const uint8_t* sources[4][3];  // [2p + h][plane]
-        uint32_t plan;                 // 0: no prediction
-        int32_t lineOffset[2];         // luma, chroma: the sample below for vertical interpolation
+        const uint8_t* predictionSources[4][3];  // [2p + h][plane]
+        uint32_t predictionPlan;                 // 0: no prediction
+        int32_t halfSampleLineOffset[2];         // luma, chroma: the sample below for vertical interpolation
     };
 
     // The motion a macroblock predicts with: vectors k = 4s + 2r + t in half
@@ -43,8 +43,8 @@ struct TMpegPrediction {
     // The opposite-parity vectors of dual prime: in a frame picture [0] the
     // top field from the bottom reference field and [1] the bottom field from
     // the top one; in a field picture [0] alone. Field-line half samples.
-    [[gnu::always_inline]] static inline void DualPrimeVectors(const MpegSliceView& v, const Motion& m,
-                                                               int32_t out[2][2])
+    [[gnu::always_inline]] static inline void deriveDualPrimeVectors(const MpegSliceView& v, const Motion& m,
+                                                                     int32_t out[2][2])
     {
         const bool frame = (v.flags & MpegSliceFlags::kFramePicture) != 0;
         const int32_t x = m.pmv[0];
@@ -86,12 +86,12 @@ struct TMpegPrediction {
         const int32_t cy = g.halfHeight ? HalveTowardZero(y) : y;
         const int32_t chromaOffset =
             g.chromaOrigin + (cx >> 1) + (cy >> 1) * g.chromaPitch * lineScale;
-        s.sources[2 * p + h][0] = reference[0] + lumaOffset;
-        s.sources[2 * p + h][1] = reference[1] + chromaOffset;
-        s.sources[2 * p + h][2] = reference[2] + chromaOffset;
+        s.predictionSources[2 * p + h][0] = reference[0] + lumaOffset;
+        s.predictionSources[2 * p + h][1] = reference[1] + chromaOffset;
+        s.predictionSources[2 * p + h][2] = reference[2] + chromaOffset;
         const uint32_t lumaMode = 4u + 2u * uint32_t(x & 1) + uint32_t(y & 1);
         const uint32_t chromaMode = 4u + 2u * uint32_t(cx & 1) + uint32_t(cy & 1);
-        s.plan |= (lumaMode << (16 * p + 4 * h)) | (chromaMode << (16 * p + 8 + 4 * h));
+        s.predictionPlan |= (lumaMode << (16 * p + 4 * h)) | (chromaMode << (16 * p + 8 + 4 * h));
         return true;
     }
 
@@ -100,12 +100,12 @@ struct TMpegPrediction {
     [[gnu::always_inline]] static inline void CopyHalfDown(Setup& s, const Geometry& g, int p)
     {
         const int32_t chromaDown = (g.halfHeight ? 8 : 16) * g.chromaPitch;
-        s.sources[2 * p + 1][0] = s.sources[2 * p][0] + 16 * g.lumaPitch;
-        s.sources[2 * p + 1][1] = s.sources[2 * p][1] + chromaDown;
-        s.sources[2 * p + 1][2] = s.sources[2 * p][2] + chromaDown;
-        const uint32_t luma = (s.plan >> (16 * p)) & 0xFu;
-        const uint32_t chroma = (s.plan >> (16 * p + 8)) & 0xFu;
-        s.plan |= (luma << (16 * p + 4)) | (chroma << (16 * p + 12));
+        s.predictionSources[2 * p + 1][0] = s.predictionSources[2 * p][0] + 16 * g.lumaPitch;
+        s.predictionSources[2 * p + 1][1] = s.predictionSources[2 * p][1] + chromaDown;
+        s.predictionSources[2 * p + 1][2] = s.predictionSources[2 * p][2] + chromaDown;
+        const uint32_t luma = (s.predictionPlan >> (16 * p)) & 0xFu;
+        const uint32_t chroma = (s.predictionPlan >> (16 * p + 8)) & 0xFu;
+        s.predictionPlan |= (luma << (16 * p + 4)) | (chroma << (16 * p + 12));
     }
 
     // Asks for the lines of every half the plan will read, in the
@@ -116,26 +116,26 @@ struct TMpegPrediction {
     {
         for (int source = 0; source < 4; ++source) {
             const int p = source >> 1, h = source & 1;
-            if (!(s.plan & (0x4u << (16 * p + 4 * h))))
+            if (!(s.predictionPlan & (0x4u << (16 * p + 4 * h))))
                 continue;
             const ptrdiff_t lumaStep = 2 * ptrdiff_t(g.lumaPitch), chromaStep = 2 * ptrdiff_t(g.chromaPitch);
             for (int line = 0; line < 8; ++line)
-                __builtin_prefetch(s.sources[source][0] + line * lumaStep + 64);
+                __builtin_prefetch(s.predictionSources[source][0] + line * lumaStep + 64);
             for (int line = 0; line < 4; ++line) {
-                __builtin_prefetch(s.sources[source][1] + line * chromaStep + 32);
-                __builtin_prefetch(s.sources[source][2] + line * chromaStep + 32);
+                __builtin_prefetch(s.predictionSources[source][1] + line * chromaStep + 32);
+                __builtin_prefetch(s.predictionSources[source][2] + line * chromaStep + 32);
             }
         }
     }
 
     // The sources, plan and interpolation distances of a non-intra macroblock.
-    [[gnu::always_inline]] static inline void Prepare(const MpegSliceView& v, const Motion& m, const Geometry& g,
-                                                      Setup& s)
+    [[gnu::always_inline]] static inline void preparePrediction(const MpegSliceView& v, const Motion& m,
+                                                                const Geometry& g, Setup& s)
     {
         const bool frame = (v.flags & MpegSliceFlags::kFramePicture) != 0;
-        s.plan = 0;
-        s.lineOffset[0] = m.kind == 0 ? g.lumaPitch : 2 * g.lumaPitch;
-        s.lineOffset[1] = m.kind == 0 ? g.chromaPitch : 2 * g.chromaPitch;
+        s.predictionPlan = 0;
+        s.halfSampleLineOffset[0] = m.kind == 0 ? g.lumaPitch : 2 * g.lumaPitch;
+        s.halfSampleLineOffset[1] = m.kind == 0 ? g.chromaPitch : 2 * g.chromaPitch;
         if (m.kind == 2) {
             PrepareDualPrime(v, m, g, s, frame);
             return;
@@ -164,15 +164,15 @@ struct TMpegPrediction {
                 // derived from y_1 and moved down as the lower half's lines are.
                 FormHalf(s, g, reference[sel0], d, 0, pmv[0], pmv[1], 2, true);
                 FormHalf(s, g, reference[sel1], d, 1, pmv[2], pmv[3] + 16, 2, true);
-                if (g.halfHeight && (s.plan & (0xFu << (16 * d + 4)))) {
+                if (g.halfHeight && (s.predictionPlan & (0xFu << (16 * d + 4)))) {
                     const int32_t cx = g.halfWidth ? HalveTowardZero(pmv[2]) : pmv[2];
                     const int32_t cy = HalveTowardZero(pmv[3]);
                     const int32_t chromaOffset =
                         g.chromaOrigin + (cx >> 1) + (cy >> 1) * 2 * g.chromaPitch + 8 * g.chromaPitch;
-                    s.sources[2 * d + 1][1] = reference[sel1][1] + chromaOffset;
-                    s.sources[2 * d + 1][2] = reference[sel1][2] + chromaOffset;
+                    s.predictionSources[2 * d + 1][1] = reference[sel1][1] + chromaOffset;
+                    s.predictionSources[2 * d + 1][2] = reference[sel1][2] + chromaOffset;
                     const uint32_t chromaMode = 4u + 2u * uint32_t(cx & 1) + uint32_t(cy & 1);
-                    s.plan = (s.plan & ~(0xFu << (16 * d + 12))) | (chromaMode << (16 * d + 12));
+                    s.predictionPlan = (s.predictionPlan & ~(0xFu << (16 * d + 12))) | (chromaMode << (16 * d + 12));
                 }
             }
         }
@@ -183,7 +183,7 @@ struct TMpegPrediction {
     {
         const uint8_t* const(*reference)[3] = v.referencePlanes[0];
         int32_t derived[2][2];
-        DualPrimeVectors(v, m, derived);
+        deriveDualPrimeVectors(v, m, derived);
         const int32_t x = m.pmv[0];
         if (frame) {
             const int32_t y = m.pmv[1] >> 1;
@@ -220,7 +220,7 @@ struct TMpegPrediction {
             return false;
         for (int d = 0; d < 2; ++d)
             if ((m.directions >> d) & 1u)
-                if (((s.plan >> (16 * d)) & 0x4444u) != 0x4444u)
+                if (((s.predictionPlan >> (16 * d)) & 0x4444u) != 0x4444u)
                     return false;
         return true;
     }
@@ -238,12 +238,13 @@ struct TMpegPrediction {
             if (!((directions >> d) & 1u))
                 continue;
             const bool second = average && d == 1;
-            const uint32_t lumaMode = (s.plan >> (16 * d)) & 0xFu, chromaMode = (s.plan >> (16 * d + 8)) & 0xFu;
-            Form::PredictArea(s.sources[2 * d][0], g.lumaPitch, g.lumaPitch, lumaMode, planes[0], steps[0], 16, 16,
-                              second);
+            const uint32_t lumaMode = (s.predictionPlan >> (16 * d)) & 0xFu,
+                           chromaMode = (s.predictionPlan >> (16 * d + 8)) & 0xFu;
+            Form::PredictArea(s.predictionSources[2 * d][0], g.lumaPitch, g.lumaPitch, lumaMode, planes[0], steps[0],
+                              16, 16, second);
             for (int c = 1; c < 3; ++c)
-                Form::PredictArea(s.sources[2 * d][c], g.chromaPitch, g.chromaPitch, chromaMode, planes[c], steps[c],
-                                  chromaRows, chromaWidth, second);
+                Form::PredictArea(s.predictionSources[2 * d][c], g.chromaPitch, g.chromaPitch, chromaMode, planes[c],
+                                  steps[c], chromaRows, chromaWidth, second);
         }
     }
 
@@ -252,12 +253,12 @@ struct TMpegPrediction {
     [[gnu::always_inline]] static inline void BlockModes(const Setup& s, uint16_t descriptor, bool splitChroma,
                                                          uint32_t (&bytes)[2])
     {
-        const bool chroma = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
+        const bool chromaPrediction = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
         const bool fieldRows = (descriptor & MpegBlockBits::kFieldRows) != 0;
-        const bool split = fieldRows && splitChroma && chroma;
+        const bool split = fieldRows && splitChroma && chromaPrediction;
         const int lower = (descriptor & MpegBlockBits::kLowerHalf) ? 1 : 0;
         for (int p = 0; p < 2; ++p) {
-            uint32_t b = (s.plan >> (16 * p + (chroma ? 8 : 0))) & 0xFFu;
+            uint32_t b = (s.predictionPlan >> (16 * p + (chromaPrediction ? 8 : 0))) & 0xFFu;
             if (fieldRows && !split) {
                 const uint32_t nibble = (b >> (4 * lower)) & 0xFu;
                 b = nibble | (nibble << 4);
@@ -282,10 +283,10 @@ struct TMpegPrediction {
     [[gnu::always_inline]] static inline void ForEachHalf(const Setup& s, uint16_t descriptor, int32_t pitch,
                                                           bool splitChroma, const uint32_t (&bytes)[2], Rows&& row)
     {
-        const bool chroma = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
+        const bool chromaPrediction = (descriptor & MpegBlockBits::kChromaPrediction) != 0;
         const int component = descriptor & MpegBlockBits::kComponentMask;
         const bool fieldRows = (descriptor & MpegBlockBits::kFieldRows) != 0;
-        const bool split = fieldRows && splitChroma && chroma;
+        const bool split = fieldRows && splitChroma && chromaPrediction;
         const int lower = (descriptor & MpegBlockBits::kLowerHalf) ? 1 : 0;
         const int32_t right = (descriptor & MpegBlockBits::kRightHalf) ? 8 : 0;
         const int rowOffset = (descriptor >> MpegBlockBits::kRowOffsetShift) & MpegBlockBits::kRowOffsetMask;
@@ -295,21 +296,23 @@ struct TMpegPrediction {
                 if (!(mode & 4u))
                     continue;
                 if (split)
-                    row(s.sources[2 * p + h][component] + right, 4, 4 * h, 1, p, mode);
+                    row(s.predictionSources[2 * p + h][component] + right, 4, 4 * h, 1, p, mode);
                 else if (fieldRows) {
                     if (h == 1)
                         continue;  // both nibbles name the same half
-                    row(s.sources[2 * p + lower][component] + right, 8, 0, 1, p, mode);
+                    row(s.predictionSources[2 * p + lower][component] + right, 8, 0, 1, p, mode);
                 } else
-                    row(s.sources[2 * p + h][component] + rowOffset * ptrdiff_t(pitch) + right, 4, h, 2, p, mode);
+                    row(s.predictionSources[2 * p + h][component] + rowOffset * ptrdiff_t(pitch) + right, 4, h, 2, p,
+                        mode);
             }
     }
 
     // The prediction of one block into v.prediction (64 int16, rows of eight).
     // splitChroma: a field picture's vertically halved chroma block, whose
     // rows 0-3 come from half 0 and rows 4-7 from half 1.
-    [[gnu::always_inline]] static inline void PredictBlock(const Setup& s, uint16_t descriptor, int32_t pitch,
-                                                           int32_t lineOffset, bool splitChroma, int16_t* prediction)
+    [[gnu::always_inline]] static inline void predictBlock(const Setup& s, uint16_t descriptor, int32_t pitch,
+                                                           int32_t halfSampleLineOffset, bool splitChroma,
+                                                           int16_t* prediction)
     {
         uint32_t bytes[2];
         BlockModes(s, descriptor, splitChroma, bytes);
@@ -320,7 +323,7 @@ struct TMpegPrediction {
         const ptrdiff_t twoLines = 2 * ptrdiff_t(pitch);
         ForEachHalf(s, descriptor, pitch, splitChroma, bytes,
                     [&](const uint8_t* source, int rows, int firstRow, int rowStride, int p, uint32_t mode) {
-                        Form::PredictRows(source, twoLines, lineOffset, mode, prediction + 8 * firstRow, rows,
+                        Form::PredictRows(source, twoLines, halfSampleLineOffset, mode, prediction + 8 * firstRow, rows,
                                           8 * rowStride, p == 1 || !covered);
                     });
         if ((bytes[0] & 4u) && (bytes[1] & 4u))
@@ -330,7 +333,7 @@ struct TMpegPrediction {
     // The same prediction of a block whose predictions cover whole rows
     // (WholeRows) in bytes, straight into eight rows of eight rowStep apart.
     [[gnu::always_inline]] static inline void PredictBlockBytes(const Setup& s, uint16_t descriptor, int32_t pitch,
-                                                                int32_t lineOffset, bool splitChroma,
+                                                                int32_t halfSampleLineOffset, bool splitChroma,
                                                                 const uint32_t (&bytes)[2], uint8_t* destination,
                                                                 ptrdiff_t rowStep)
     {
@@ -342,8 +345,9 @@ struct TMpegPrediction {
         const ptrdiff_t twoLines = 2 * ptrdiff_t(pitch);
         ForEachHalf(s, descriptor, pitch, splitChroma, bytes,
                     [&](const uint8_t* source, int rows, int firstRow, int rowStride, int p, uint32_t mode) {
-                        Form::PredictRowBytes(source, twoLines, lineOffset, mode, destination + firstRow * rowStep,
-                                              rows, rowStride * rowStep, p == 1 && average);
+                        Form::PredictRowBytes(source, twoLines, halfSampleLineOffset, mode,
+                                              destination + firstRow * rowStep, rows, rowStride * rowStep,
+                                              p == 1 && average);
                     });
     }
 };

@@ -25,13 +25,12 @@ public:
     // DC predictors of one slice (held less their reset value) and the
     // address after the last intra macroblock.
     struct DcState {
-        uint32_t predictor[3];
+        uint32_t dcPredictor[3];
         int32_t marker;
     };
 
     // Motion-vector predictors of one slice, components k = 4s + 2r + t.
-    template <int Components>
-    struct VectorState {
+    template <int Components> struct MotionVectorState {
         int32_t pmv[Components];
         int32_t dmv[Components];
         uint32_t fieldSelectBits;
@@ -163,15 +162,15 @@ public:
     // kernels of four predictors on a plan that asks for a component above 3
     // (a faulty table or mask), before anything is read or written.
     template <int Components>
-    [[gnu::always_inline]] static inline bool DecodeMacroblockVectors(const MpegSliceView& v, int32_t& position,
-                                                                      uint16_t mode, VectorState<Components>& s)
+    [[gnu::always_inline]] static inline bool decodeMacroblockVectors(const MpegSliceView& v, int32_t& position,
+                                                                      uint16_t mode, MotionVectorState<Components>& s)
     {
         const uint8_t* data = v.data;
-        const uint32_t plan = VectorPlan<Components>(v, mode);
-        if (Components == 4 && plan > 0xFFFFu)
+        const uint32_t vectorPlan = VectorPlan<Components>(v, mode);
+        if (Components == 4 && vectorPlan > 0xFFFFu)
             return false;
-        for (int k = 0; k < Components && (plan >> (4 * k)) != 0; ++k) {
-            const uint32_t field = (plan >> (4 * k)) & 15u;
+        for (int k = 0; k < Components && (vectorPlan >> (4 * k)) != 0; ++k) {
+            const uint32_t field = (vectorPlan >> (4 * k)) & 15u;
             if (!(field & 1u))
                 continue;
             if (!Rules::kPlainMotionSyntax && (mode & MpegModeBits::kFieldSelect) && !(k & 1)) {
@@ -287,8 +286,8 @@ public:
     // An intra block: the DC size and differential, the predictor update and
     // element 0 (not weighted, not saturated, kept to 16 bits), then the AC
     // codes with the intra table of the picture.
-    [[gnu::always_inline]] static inline bool DecodeIntraBlock(const MpegSliceView& v, int32_t& position,
-                                                               int component, const uint8_t* matrix, DcState& dc,
+    [[gnu::always_inline]] static inline bool decodeIntraBlock(const MpegSliceView& v, int32_t& position, int component,
+                                                               const uint8_t* matrix, DcState& dc,
                                                                int16_t* coefficients)
     {
         const uint8_t* data = v.data;
@@ -310,16 +309,16 @@ public:
             const uint32_t r = ReadBits(data, position, size);
             differential = (r >> (size - 1)) ? int32_t(r) : int32_t(r) + 1 - (int32_t(1) << size);
         }
-        dc.predictor[component] += uint32_t(differential);
+        dc.dcPredictor[component] += uint32_t(differential);
         const uint32_t shift = v.flags & MpegSliceFlags::kIntraDcShiftMask;
-        const int16_t element0 = int16_t(uint16_t((dc.predictor[component] << shift) + 1024u));
+        const int16_t element0 = int16_t(uint16_t((dc.dcPredictor[component] << shift) + 1024u));
         coefficients[0] = element0;
         const uint16_t* table = v.tables.coefficientTables[(v.flags & MpegSliceFlags::kIntraVlcFormat) ? 1 : 0];
         return DecodeRunLevels<true>(v, position, table, matrix, coefficients, uint32_t(uint16_t(element0)));
     }
 
     // A coded non-intra block: table [0] and the non-intra matrices, no DC.
-    [[gnu::always_inline]] static inline bool DecodeNonIntraBlock(const MpegSliceView& v, int32_t& position,
+    [[gnu::always_inline]] static inline bool decodeNonIntraBlock(const MpegSliceView& v, int32_t& position,
                                                                   const uint8_t* matrix, int16_t* coefficients)
     {
         return DecodeRunLevels<false>(v, position, v.tables.coefficientTables[0], matrix, coefficients, 0);
@@ -370,9 +369,9 @@ public:
         int32_t position = v.bitOffset;
         int32_t target = (v.sliceVerticalPosition - 1) * mbWidth - 1;
         int32_t current = int32_t(kMpegResultNoMacroblock);
-        int32_t row = 0, rowStart = 0;
+        int32_t mbRow = 0, rowStart = 0;
         DcState dc{{0, 0, 0}, int32_t(kMpegResultNoMacroblock)};
-        VectorState<kComponents> vectors{};
+        MotionVectorState<kComponents> vectors{};
         uint16_t previousMode = 0;
         uint32_t directions = 0;  // bit 0 forward, bit 1 backward
         typename Prediction::Setup setup;
@@ -407,12 +406,13 @@ public:
                 }
             }
             if (current >= rowStart + mbWidth) {
-                row = current / mbWidth;
-                rowStart = row * mbWidth;
+                mbRow = current / mbWidth;
+                rowStart = mbRow * mbWidth;
             }
-            const int32_t column = current - rowStart;
-            const int32_t origins[2] = {column * 16 + row * v.lumaPitch * rowLines,
-                                        column * (halfWidth ? 8 : 16) + row * v.chromaPitch * (rowLines >> halfHeight)};
+            const int32_t mbCol = current - rowStart;
+            const int32_t origins[2] = {mbCol * 16 + mbRow * v.lumaPitch * rowLines,
+                                        mbCol * (halfWidth ? 8 : 16) +
+                                            mbRow * v.chromaPitch * (rowLines >> halfHeight)};
             if constexpr (kFrameOnly) {
                 if (!frame)
                     return uint32_t(current);
@@ -437,7 +437,7 @@ public:
                 vectors.fieldSelectBits = sameParity;
                 pattern = 0;
                 intra = false;
-                dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
+                dc.dcPredictor[0] = dc.dcPredictor[1] = dc.dcPredictor[2] = 0;
             } else {
                 mode = DecodeMode(v, position);
                 if (mode == MpegModeBits::kInvalid)
@@ -456,7 +456,7 @@ public:
                     vectors.fieldSelectBits = 0;
                 }
                 if constexpr (Kind != MpegSliceKind::S || Rules::kIntraSliceVectors) {
-                    if (!DecodeMacroblockVectors<kComponents>(v, position, mode, vectors))
+                    if (!decodeMacroblockVectors<kComponents>(v, position, mode, vectors))
                         return uint32_t(current);
                 }
                 if (intra) {
@@ -511,10 +511,10 @@ public:
                 }
                 if (intra) {
                     if (current != dc.marker)
-                        dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
+                        dc.dcPredictor[0] = dc.dcPredictor[1] = dc.dcPredictor[2] = 0;
                     dc.marker = current + 1;
                 } else {
-                    dc.predictor[0] = dc.predictor[1] = dc.predictor[2] = 0;
+                    dc.dcPredictor[0] = dc.dcPredictor[1] = dc.dcPredictor[2] = 0;
                 }
             }
 
@@ -534,11 +534,11 @@ public:
                                                                  windowLimit, halfWidth, halfHeight};
                     if (Rules::kPlainMotionSyntax && motion.kind != 0) {
                         // Either no-prediction bit: the residual alone.
-                        setup.plan = 0;
-                        setup.lineOffset[0] = v.lumaPitch;
-                        setup.lineOffset[1] = v.chromaPitch;
+                        setup.predictionPlan = 0;
+                        setup.halfSampleLineOffset[0] = v.lumaPitch;
+                        setup.halfSampleLineOffset[1] = v.chromaPitch;
                     } else {
-                        Prediction::Prepare(v, motion, geometry, setup);
+                        Prediction::preparePrediction(v, motion, geometry, setup);
                         Prediction::Prefetch(setup, geometry);
                         // The common frame prediction: the whole macroblock at once, its
                         // blocks taking their rows from the area.
@@ -604,7 +604,7 @@ public:
                 if (coded || (kDetailTest && frame && !detail && !fieldRows))
                     Form::ClearBlock(v.coefficients);
                 if (intra) {
-                    if (!DecodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
+                    if (!decodeIntraBlock(v, position, component, matrix, dc, v.coefficients))
                         return uint32_t(current);
                     if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                         activity = std::max(activity, Activity(v.coefficients));
@@ -618,7 +618,7 @@ public:
                 } else {
                     if constexpr (Kind != MpegSliceKind::S && !kDetailTest) {
                         if (wholeFrame) {
-                            if (coded && !DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                            if (coded && !decodeNonIntraBlock(v, position, matrix, v.coefficients))
                                 return uint32_t(current);
                             const uint8_t* rows = area.planes[component] + rowOffset * 16 + right;
                             const ptrdiff_t rowsStep = ptrdiff_t(16) << fieldRows;
@@ -634,25 +634,25 @@ public:
                         uint32_t modes[2];
                         Prediction::BlockModes(setup, descriptor, splitChroma, modes);
                         if (Prediction::WholeRows(modes)) {
-                            if (coded && !DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                            if (coded && !decodeNonIntraBlock(v, position, matrix, v.coefficients))
                                 return uint32_t(current);
                             Prediction::PredictBlockBytes(setup, descriptor, pitches[geometry],
-                                                          setup.lineOffset[geometry], splitChroma, modes, destination,
-                                                          rowStep);
+                                                          setup.halfSampleLineOffset[geometry], splitChroma, modes,
+                                                          destination, rowStep);
                             if (coded)
                                 Form::InverseDctStore(v.coefficients, idct, destination, rowStep, destination, rowStep);
                             continue;
                         }
                     }
                     if constexpr (Kind != MpegSliceKind::S)
-                        Prediction::PredictBlock(setup, descriptor, pitches[geometry], setup.lineOffset[geometry],
-                                                 splitChroma, v.prediction);
+                        Prediction::predictBlock(setup, descriptor, pitches[geometry],
+                                                 setup.halfSampleLineOffset[geometry], splitChroma, v.prediction);
                     if (coded) {
-                        if (!DecodeNonIntraBlock(v, position, matrix, v.coefficients))
+                        if (!decodeNonIntraBlock(v, position, matrix, v.coefficients))
                             return uint32_t(current);
                         if constexpr (Group == int(MpegWindowGroup::UyvyFiltered))
                             activity = std::max(activity, Activity(v.coefficients));
-                        Form::InverseDct(v.coefficients, idct);
+                        Form::inverseDct(v.coefficients, idct);
                     }
                     if constexpr (kDetailTest) {
                         if (frame && !detail && !fieldRows)
@@ -667,7 +667,7 @@ public:
                     overflow = Form::ReconstructBlockChecked(residual, prediction, destination, rowStep,
                                                              v.tables.lumaOverflowThreshold);
                 else
-                    Form::ReconstructBlock(residual, prediction, destination, rowStep);
+                    Form::reconstructBlock(residual, prediction, destination, rowStep);
             }
             if (LumaMap && overflow)
                 v.lumaOverflowMap[address >> 3] = uint8_t(v.lumaOverflowMap[address >> 3] | (0x80u >> (address & 7)));
@@ -675,7 +675,7 @@ public:
             if constexpr (Group != int(MpegWindowGroup::None)) {
                 MpegMacroblockLines lines;
                 lines.scratch = kScratch;
-                lines.firstPictureRow = row == 0;
+                lines.firstPictureRow = mbRow == 0;
                 if constexpr (kScratch) {
                     for (int c = 0; c < 3; ++c) {
                         lines.plane[c] = v.macroblockScratch + c * kMpegScratchAreaBytes + (bottomField ? 16 : 0);
@@ -692,11 +692,11 @@ public:
                 if constexpr (Group == int(MpegWindowGroup::UyvyFiltered)) {
                     const bool filter = (list[blockCount] & MpegBlockBits::kFilterHint) ||
                                         int64_t(4) * activity > int64_t(v.activityThreshold) || detail;
-                    Window::CopyUyvyFiltered(v, flags, row, column, lines, filter);
+                    Window::CopyUyvyFiltered(v, flags, mbRow, mbCol, lines, filter);
                 } else if constexpr (Group == int(MpegWindowGroup::PlanarFiltered)) {
-                    Window::CopyPlanarFiltered(v, flags, row, column, lines);
+                    Window::CopyPlanarFiltered(v, flags, mbRow, mbCol, lines);
                 } else {
-                    Window::Copy(v, flags, row, column, lines);
+                    Window::Copy(v, flags, mbRow, mbCol, lines);
                 }
             }
         }

@@ -86,11 +86,11 @@ TEST(H2CabacEngine, RandomBinsDecodeAsEncoded)
         for (const Bin& b : bins) {
             uint32_t got;
             if (b.kind == BinKind::Decision)
-                got = engine.DecodeDecision(b.ctxIdx);
+                got = engine.H2CabacDecodeDecision(b.ctxIdx);
             else if (b.kind == BinKind::Bypass)
-                got = engine.DecodeBypass();
+                got = engine.H2CabacDecodeBypass();
             else
-                got = engine.DecodeTerminate();
+                got = engine.H2CabacDecodeTerminate();
             mismatches += got != b.value;
             ASSERT_GE(engine.mRange, 256u - 2u);
             ASSERT_LE(engine.mRange, 510u);
@@ -128,10 +128,10 @@ TEST(H2CabacEngine, LpsTransitions)
         const std::vector<uint8_t> data = Padded(encoder.Bytes());
         Engine engine(dec.rows.data(), dec.contexts.data());
         ASSERT_TRUE(engine.Start(data.data(), 0, int32_t(8 * encoder.Bytes().size())));
-        EXPECT_EQ(engine.DecodeDecision(7), c.bin);
+        EXPECT_EQ(engine.H2CabacDecodeDecision(7), c.bin);
         EXPECT_EQ(dec.contexts[7], c.after);
         EXPECT_EQ(enc.contexts[7], c.after);
-        EXPECT_EQ(engine.DecodeTerminate(), 1u);
+        EXPECT_EQ(engine.H2CabacDecodeTerminate(), 1u);
     }
 }
 
@@ -142,9 +142,9 @@ TEST(H2CabacEngine, BypassAtShiftZeroLoadsAWord)
     Engine engine(t.rows.data(), t.contexts.data());
     ASSERT_TRUE(engine.Start(data.data(), 0, 8 * 16));
     while (engine.mShift > 0)
-        engine.DecodeBypass();
+        engine.H2CabacDecodeBypass();
     const uint8_t* before = engine.mNext;
-    engine.DecodeBypass();
+    engine.H2CabacDecodeBypass();
     EXPECT_EQ(engine.mShift, 31);
     EXPECT_EQ(engine.mNext, before + 4);
 }
@@ -161,10 +161,10 @@ TEST(H2CabacEngine, TerminateOneLeavesRangeUnrenormalised)
     Engine engine(dec.rows.data(), dec.contexts.data());
     ASSERT_TRUE(engine.Start(data.data(), 0, int32_t(8 * encoder.Bytes().size())));
     for (int i = 0; i < 30; ++i)
-        engine.DecodeDecision(i);
+        engine.H2CabacDecodeDecision(i);
     const uint32_t range = engine.mRange;
     const int32_t shift = engine.mShift;
-    EXPECT_EQ(engine.DecodeTerminate(), 1u);
+    EXPECT_EQ(engine.H2CabacDecodeTerminate(), 1u);
     EXPECT_EQ(engine.mRange, range - 2);
     EXPECT_EQ(engine.mShift, shift);
 }
@@ -213,8 +213,8 @@ TEST(H2CabacEngine, EndOfDataTest)
     EXPECT_EQ(engine.mNext, engine.mGuard - 4);
     for (int refills = 1; refills <= 2; ++refills) {
         while (engine.mShift > 0)
-            engine.DecodeBypass();
-        engine.DecodeBypass();
+            engine.H2CabacDecodeBypass();
+        engine.H2CabacDecodeBypass();
         EXPECT_EQ(engine.PastData(), refills == 2);
         EXPECT_EQ(engine.mNext, engine.mGuard + 4 * (refills - 1));
         EXPECT_EQ(engine.Position(), 32);
@@ -234,8 +234,8 @@ TEST(H2CabacEngine, LoadsStayInsideTheData)
     Engine engine(t.rows.data(), t.contexts.data());
     ASSERT_TRUE(engine.Start(buffer.Data(), 0, 8 * 37));
     for (int i = 0; i < 4000; ++i) {
-        engine.DecodeDecision(i % kH2CabacContextCount);
-        engine.DecodeBypass();
+        engine.H2CabacDecodeDecision(i % kH2CabacContextCount);
+        engine.H2CabacDecodeBypass();
     }
     EXPECT_TRUE(engine.PastData());
     EXPECT_EQ(engine.Position(), 8 * 37);
@@ -249,8 +249,8 @@ TEST(H2CabacEngine, StraddlingLoadTakesOnlyTheDataBytes)
     Engine engine(t.rows.data(), t.contexts.data());
     ASSERT_TRUE(engine.Start(data.data(), 0, 8 * 6));
     while (engine.mShift > 0)
-        engine.DecodeBypass();
-    engine.DecodeBypass();
+        engine.H2CabacDecodeBypass();
+    engine.H2CabacDecodeBypass();
     EXPECT_EQ(uint32_t(engine.mWindow) & 0xFFFFu, 0u);
 }
 
@@ -293,15 +293,15 @@ TEST(H2CabacEngine, RestartBehindPcmSamples)
         Engine engine(dec.rows.data(), dec.contexts.data());
         ASSERT_TRUE(engine.Start(data.data(), 3, limit));
         for (size_t i = 0; i < first.size(); ++i)
-            ASSERT_EQ(engine.DecodeDecision(int(i % 50)), first[i]);
-        ASSERT_EQ(engine.DecodeTerminate(), 1u);
+            ASSERT_EQ(engine.H2CabacDecodeDecision(int(i % 50)), first[i]);
+        ASSERT_EQ(engine.H2CabacDecodeTerminate(), 1u);
         const int64_t pcm = (engine.ReadBitPos() + 7) / 8;
         EXPECT_EQ(pcm, samplesAt);
         EXPECT_EQ(data[size_t(pcm)], 3);
         ASSERT_TRUE(engine.Restart(data.data() + pcm + 384));
         for (size_t i = 0; i < second.size(); ++i)
-            ASSERT_EQ(engine.DecodeDecision(int(100 + i % 50)), second[i]);
-        EXPECT_EQ(engine.DecodeTerminate(), 1u);
+            ASSERT_EQ(engine.H2CabacDecodeDecision(int(100 + i % 50)), second[i]);
+        EXPECT_EQ(engine.H2CabacDecodeTerminate(), 1u);
         EXPECT_EQ(dec.contexts, enc.contexts);
         EXPECT_LE(engine.Position(), limit);
         EXPECT_EQ(engine.Position() % 8, 0);

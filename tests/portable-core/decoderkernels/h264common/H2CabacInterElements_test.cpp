@@ -72,7 +72,7 @@ struct Round {
     // Every bin read, nothing more, each through its ctxIdx.
     void ExpectConsumed(Engine& engine)
     {
-        EXPECT_EQ(engine.DecodeDecision(459), 1u);
+        EXPECT_EQ(engine.H2CabacDecodeDecision(459), 1u);
         EXPECT_EQ(decContexts, encContexts);
     }
 };

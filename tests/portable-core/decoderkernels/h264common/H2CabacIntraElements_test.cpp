@@ -100,7 +100,7 @@ TEST(H2CabacIntraElements, MbTypeIWalksTheTree)
             EXPECT_EQ(Elements::MbTypeI(engine, host.Tables().mMbTypeTreeI, n.a, n.b), mbType);
             // Exactly the bins of the string were read.
             if (!pcm) {
-                EXPECT_EQ(engine.DecodeDecision(459), 1u);
+                EXPECT_EQ(engine.H2CabacDecodeDecision(459), 1u);
             }
             EXPECT_EQ(round.decContexts, round.encContexts);
         }
@@ -179,7 +179,7 @@ TEST(H2CabacIntraElements, PredModeAndChromaMode)
             e.EncodeDecision(459, 0);
         });
         EXPECT_EQ(Elements::ChromaPredMode(engine, kH2SummaryIntraChroma, kH2SummaryNotAvailable), value);
-        EXPECT_EQ(engine.DecodeDecision(459), 0u);
+        EXPECT_EQ(engine.H2CabacDecodeDecision(459), 0u);
         EXPECT_EQ(round.decContexts, round.encContexts);
     }
 }

@@ -23,20 +23,20 @@ using Engine = H2CabacEngine<H2CabacSingleForm>;
 struct LoggingEngine {
     Engine& engine;
     std::vector<int> contexts;
-    uint32_t DecodeDecision(int ctxIdx)
+    uint32_t H2CabacDecodeDecision(int ctxIdx)
     {
         contexts.push_back(ctxIdx);
-        return engine.DecodeDecision(ctxIdx);
+        return engine.H2CabacDecodeDecision(ctxIdx);
     }
-    uint32_t DecodeBypass() { return engine.DecodeBypass(); }
-    uint32_t DecodeTerminate() { return engine.DecodeTerminate(); }
+    uint32_t H2CabacDecodeBypass() { return engine.H2CabacDecodeBypass(); }
+    uint32_t H2CabacDecodeTerminate() { return engine.H2CabacDecodeTerminate(); }
 };
 using Block = H2CabacResidualBlock<LoggingEngine>;
 
 // Writes the significance map and levels of a block given in scan order.
 void WriteLevels(CH2HostCabacEncoder& e, int cat, bool field, const uint8_t* sigLast, const std::vector<int>& levels)
 {
-    const uint32_t d = kH2CoefCategory[cat];
+    const uint32_t d = H2CoefCategory[cat];
     const int n = kH2CoefCategoryCoeffs[cat];
     int lastPos = n - 1;
     while (levels[size_t(lastPos)] == 0)
@@ -166,7 +166,7 @@ TEST(H2CabacResidualBlock, RandomBlocksDecodeAsWritten)
                     ASSERT_EQ(out[size_t(i)], i < n ? blocks[b][size_t(i)] : 0) << "position " << i;
             }
             EXPECT_EQ(round.dec, round.enc);
-            EXPECT_EQ(engine.DecodeTerminate(), 1u);
+            EXPECT_EQ(engine.H2CabacDecodeTerminate(), 1u);
         }
     }
 }
@@ -247,7 +247,7 @@ TEST(H2CabacResidualBlock, CodedBlockFlagContexts)
             Engine engine = round.Finish(e);
             LoggingEngine logging{engine, {}};
             uint8_t left = c.left, top = c.top;
-            EXPECT_EQ(Block::CodedBlockFlag(logging, kH2CoefCategory[2], left, top, c.intra), flag);
+            EXPECT_EQ(Block::CodedBlockFlag(logging, H2CoefCategory[2], left, top, c.intra), flag);
             EXPECT_EQ(logging.contexts.back(), 85 + 8 + c.inc);
             EXPECT_EQ(left, uint8_t((c.left & 0x0F) | (flag << 4)));
             EXPECT_EQ(top, uint8_t((c.top & 0x0F) | (flag << 4)));

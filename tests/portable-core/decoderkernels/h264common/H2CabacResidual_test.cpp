@@ -19,13 +19,13 @@ using Engine = H2CabacEngine<H2CabacSingleForm>;
 struct LoggingEngine {
     Engine& engine;
     std::vector<int> contexts;
-    uint32_t DecodeDecision(int ctxIdx)
+    uint32_t H2CabacDecodeDecision(int ctxIdx)
     {
         contexts.push_back(ctxIdx);
-        return engine.DecodeDecision(ctxIdx);
+        return engine.H2CabacDecodeDecision(ctxIdx);
     }
-    uint32_t DecodeBypass() { return engine.DecodeBypass(); }
-    uint32_t DecodeTerminate() { return engine.DecodeTerminate(); }
+    uint32_t H2CabacDecodeBypass() { return engine.H2CabacDecodeBypass(); }
+    uint32_t H2CabacDecodeTerminate() { return engine.H2CabacDecodeTerminate(); }
 };
 using Residual = H2CabacResidual<LoggingEngine>;
 
@@ -43,7 +43,7 @@ struct Fixture {
         top.fill(mark);
         left.fill(mark);
     }
-    Residual::Marks Marks() { return {top.data(), left.data(), left.data() + 4, left.data() + 6}; }
+    Residual::H2CodedBlockMarks Marks() { return {top.data(), left.data(), left.data() + 4, left.data() + 6}; }
 };
 
 // An 8x8-transform macroblock coding quadrants 0 and 2 and no chroma: no
@@ -81,7 +81,7 @@ TEST(H2CabacResidual, TransformQuadrantMarks)
     EXPECT_EQ(fx.residual.mCoefficients.mValues[128], -1);
     for (int ctx : logging.contexts)
         EXPECT_GE(ctx, 402);
-    EXPECT_EQ(engine.DecodeTerminate(), 1u);
+    EXPECT_EQ(engine.H2CabacDecodeTerminate(), 1u);
 }
 
 // Intra_16x16 without AC or chroma: only the DC coded_block_flag is read,
@@ -109,7 +109,7 @@ TEST(H2CabacResidual, Intra16x16DcOnly)
         EXPECT_EQ(mask, 0u);
         EXPECT_EQ(fx.top, (std::array<uint8_t, 8>{0x00, 0x04, 0x04, 0x04, 0x00, 0x04, 0x00, 0x04}));
         EXPECT_EQ(fx.left, (std::array<uint8_t, 8>{0x00, 0x04, 0x04, 0x04, 0x00, 0x04, 0x00, 0x04}));
-        EXPECT_EQ(engine.DecodeTerminate(), 1u);
+        EXPECT_EQ(engine.H2CabacDecodeTerminate(), 1u);
     }
 }
 

@@ -52,7 +52,7 @@ TEST_P(H2HostInterpolationTest, RecordsReproduceClippedReadsAtEveryEdge)
         const int range = round % 4 == 0 ? 2000 : 200;
         const int mvx = int(mRandom() % (2 * range + 1)) - range, mvy = int(mRandom() % (2 * range + 1)) - range;
         Builder b;
-        b.AddBlock(At(mbX, mbY), 0, 0, widthCode, heightCode, H2RefWord(1 << 6), H2PackMv(mvx, mvy));
+        b.H2BuildPredBlocks(At(mbX, mbY), 0, 0, widthCode, heightCode, H2RefWord(1 << 6), H2PackMv(mvx, mvy));
         const int wPart = 4 << widthCode, hPart = 4 << heightCode;
         const int columns = wPart == 16 ? 2 : 1, w = wPart >= 8 ? 8 : 4, rows = hPart == 16 ? 8 : hPart;
         ASSERT_EQ(columns * (hPart == 16 ? 2 : 1), b.mLumaCursor);
@@ -99,7 +99,8 @@ TEST_P(H2HostInterpolationTest, LogRecordsEveryCallAndCountsWrongIndexes)
     EXPECT_EQ(nullptr, chroma[0]);
     EXPECT_EQ(nullptr, chroma[8]);
     Builder b;
-    b.AddBlock(At(0, 1), 0, 0, 1, 1, H2RefWord(1 << 6), H2PackMv(-71, 2));  // clamped left, fractional
+    // Clamped left, fractional.
+    b.H2BuildPredBlocks(At(0, 1), 0, 0, 1, 1, H2RefWord(1 << 6), H2PackMv(-71, 2));
     const int lumaIndex = CH2HostInterpolation::LumaIndex(b.mRecords[0].mLumaWord);
     const int chromaIndex = CH2HostInterpolation::ChromaIndex(b.mRecords[0].mChromaWord);
     EXPECT_EQ(16 + 1 + 4 * 2, lumaIndex);

@@ -136,15 +136,16 @@ protected:
                 continue;
             for (const Partition& p : parts)
                 if (p.blkIdx == blkIdx)
-                    b.AddBlock(g, list, blkIdx, p.widthCode, p.heightCode, words[list][blkIdx >> 2], p.mv[list]);
+                    b.H2BuildPredBlocks(g, list, blkIdx, p.widthCode, p.heightCode, words[list][blkIdx >> 2],
+                                        p.mv[list]);
         }
         b.Finish(starts);
-        const Samples::Starts s = Samples::Fetch(b.mRecords, b.mLumaEnd0, b.mLumaCursor, b.mChromaEnd0,
-                                                 b.mChromaCursor, mScratch.data(), mLuma, mChroma, kW, kW / 2,
-                                                 b.mDropped);
+        const Samples::Starts s =
+            Samples::H2FetchPredSamples(b.mRecords, b.mLumaEnd0, b.mLumaCursor, b.mChromaEnd0, b.mChromaCursor,
+                                        mScratch.data(), mLuma, mChroma, kW, kW / 2, b.mDropped);
         const H2RefWord* wordMaps[2] = {words[0], words[1]};
-        Samples::Combine(s, b.mPieceMask, b.mMixedChroma, weights, kRefs, wordMaps, 2, nullptr, outY, outCb, outCr, 16,
-                         8, mHeld);
+        Samples::H2CombinePrediction(s, b.mPieceMask, b.mMixedChroma, weights, kRefs, wordMaps, 2, nullptr, outY, outCb,
+                                     outCr, 16, 8, mHeld);
     }
 
     // Explicit weights with offsets for every pair; single-list pairs weigh

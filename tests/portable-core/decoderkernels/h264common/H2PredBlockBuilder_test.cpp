@@ -42,7 +42,7 @@ protected:
 TEST_F(H2PredBlockBuilderTest, IntegerSixteenBySixteenInTheMiddle)
 {
     Builder b;
-    b.AddBlock(At(1, 1), 0, 0, 2, 2, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, Ref(0), 0);
     b.Finish(0x80000000u);
     ASSERT_EQ(4, b.mLumaCursor);
     ASSERT_EQ(1, b.mChromaCursor);
@@ -75,8 +75,8 @@ TEST_F(H2PredBlockBuilderTest, InteriorBlocksMatchTheEdgePathForEveryShape)
                 for (const int fraction : {0, 1, 2, 3}) {
                     const H2PackedMv mv = H2PackMv(4 + fraction, 4 * (2 - 4 * by) + (3 - fraction));
                     Builder edge, interior;
-                    edge.AddBlock(At(1, 0), 1, blk, wc, hc, Ref(0), mv);
-                    interior.AddBlock(At(1, 1), 1, blk, wc, hc, Ref(0), mv);
+                    edge.H2BuildPredBlocks(At(1, 0), 1, blk, wc, hc, Ref(0), mv);
+                    interior.H2BuildPredBlocks(At(1, 1), 1, blk, wc, hc, Ref(0), mv);
                     SCOPED_TRACE(testing::Message() << "codes " << hc << "/" << wc << " block " << blk << " fraction "
                                                     << fraction);
                     ASSERT_EQ(hBlocks == 4 ? (wBlocks == 4 ? 4 : 2) : (wBlocks == 4 ? 2 : 1), edge.mLumaCursor);
@@ -116,7 +116,7 @@ TEST_F(H2PredBlockBuilderTest, VerticalCodesAtTheTopAndBottomEdges)
     };
     for (const VerticalCase& k : cases) {
         Builder b;
-        b.AddBlock(At(1, k.mbY), 0, 0, 2, 2, Ref(0), H2PackMv(0, k.mvy));
+        b.H2BuildPredBlocks(At(1, k.mbY), 0, 0, 2, 2, Ref(0), H2PackMv(0, k.mvy));
         ASSERT_EQ(4, b.mLumaCursor) << k.name;
         EXPECT_EQ(k.code, Code(b.mRecords[0].mLumaWord)) << k.name;
         EXPECT_EQ(k.code >= 34 ? 39 : k.code + 8, Code(b.mRecords[2].mLumaWord)) << k.name;
@@ -141,7 +141,7 @@ TEST_F(H2PredBlockBuilderTest, HorizontalClampsAtTheLeftAndRightEdges)
     };
     for (const Case& k : cases) {
         Builder b;
-        b.AddBlock(At(k.mbX, 1), 0, 0, 1, 1, Ref(0), H2PackMv(k.mvx, 0));
+        b.H2BuildPredBlocks(At(k.mbX, 1), 0, 0, 1, 1, Ref(0), H2PackMv(k.mvx, 0));
         ASSERT_EQ(1, b.mLumaCursor) << k.name;
         EXPECT_EQ(k.clampBits, b.mRecords[0].mLumaWord & 0xFC00) << k.name;
         EXPECT_EQ(Y(16, 0) + k.column, b.mRecords[0].mLumaSrc) << k.name;
@@ -151,8 +151,8 @@ TEST_F(H2PredBlockBuilderTest, HorizontalClampsAtTheLeftAndRightEdges)
 TEST_F(H2PredBlockBuilderTest, EightBySixteenRecordsEndInRasterOrder)
 {
     Builder b;
-    b.AddBlock(At(1, 1), 0, 0, 1, 2, Ref(0), 0);
-    b.AddBlock(At(1, 1), 0, 4, 1, 2, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 1, 2, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 0, 4, 1, 2, Ref(0), 0);
     b.Finish(0x88000000u);
     const uint8_t* expected[4] = {Y(16, 16), Y(16, 24), Y(24, 16), Y(24, 24)};
     for (int i = 0; i < 4; ++i)
@@ -174,10 +174,10 @@ TEST_F(H2PredBlockBuilderTest, PlaceholdersPairQuadrantsOfDifferentLists)
     EXPECT_EQ(1u << 27, Builder::PlaceholderMask(1u << 31, 0x80008000u));
 
     Builder b;
-    b.AddBlock(At(1, 1), 0, 0, 1, 1, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 1, 1, Ref(0), 0);
     b.AddPlaceholder(0, 1);
     b.AddPlaceholder(1, 1);
-    b.AddBlock(At(1, 1), 1, 4, 1, 1, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 1, 4, 1, 1, Ref(0), 0);
     b.Finish(starts | holders);
     EXPECT_TRUE(b.mMixedChroma);
     EXPECT_EQ(1, b.mLumaEnd0);
@@ -193,12 +193,12 @@ TEST_F(H2PredBlockBuilderTest, PlaceholdersPairQuadrantsOfDifferentLists)
 TEST_F(H2PredBlockBuilderTest, UnusableReferencesGiveNoRecord)
 {
     Builder b;
-    b.AddBlock(At(1, 1), 0, 0, 2, 2, Ref(1), 0);   // beyond mRefCount
-    b.AddBlock(At(1, 1), 0, 0, 2, 2, H2RefWord(0), 0);  // list not used
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, Ref(1), 0);       // beyond mRefCount
+    b.H2BuildPredBlocks(At(1, 1), 0, 0, 2, 2, H2RefWord(0), 0);  // list not used
     mPicture.mRefPlaneCr = nullptr;
-    b.AddBlock(At(1, 1), 1, 0, 2, 2, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 1, 0, 2, 2, Ref(0), 0);
     mLists[1].mRefEntries = nullptr;
-    b.AddBlock(At(1, 1), 1, 0, 2, 2, Ref(0), 0);
+    b.H2BuildPredBlocks(At(1, 1), 1, 0, 2, 2, Ref(0), 0);
     b.Finish(0x80008000u);
     EXPECT_EQ(0, b.mLumaCursor);
     EXPECT_EQ(0, b.mChromaCursor);
@@ -231,7 +231,7 @@ TEST_F(H2PredBlockBuilderTest, FieldRowsAndChromaOffsets)
     for (const Case& k : cases) {
         mEntries[0].mRefParity = k.refParity;
         Builder b;
-        b.AddBlock(field(k.current, k.mbaff), 0, 0, 2, 2, Ref(k.refIdx), H2PackMv(0, 1));
+        b.H2BuildPredBlocks(field(k.current, k.mbaff), 0, 0, 2, 2, Ref(k.refIdx), H2PackMv(0, 1));
         ASSERT_EQ(1, b.mChromaCursor) << k.name;
         const int row = k.secondRow ? kW : 0;
         EXPECT_EQ(mY.data() + row + 16 * 2 * kW + 16, b.mRecords[0].mLumaSrc) << k.name;

@@ -103,7 +103,7 @@ public:
                             mb.refIdx[list][q] = inter.refIdx[list][q];
                     }
                     for (int bit = 31; bit >= 0; --bit)
-                        if ((inter.startMask >> bit) & 1) {
+                        if ((inter.mvBlockStarts >> bit) & 1) {
                             std::array<int32_t, 2> v;
                             if (!MbLayer::ReadMvd(bits, v[0], v[1]))
                                 return std::nullopt;
@@ -116,7 +116,7 @@ public:
                     int32_t delta, qp = 26;
                     alignas(16) H2MbResidual residual{};
                     uint32_t mask;
-                    if (!bits.Se(delta) || !H2Reconstruction<Config>::ApplyQpDelta(qp, delta) ||
+                    if (!bits.Se(delta) || !H2Reconstruction<Config>::H2ApplyQpDelta(qp, delta) ||
                         !Residual::ParseMacroblock(bits, mTables.Tables(), mb.pattern, 0, mFlags, residual, counts,
                                                    mask))
                         return std::nullopt;
@@ -325,7 +325,7 @@ TEST(H2SingleCavlcInter, ElementBounds)
         EXPECT_EQ(words[0][2], (2 << 6) | 5);
         EXPECT_EQ(words[0][1], (1 << 6) | 5);
         EXPECT_EQ(words[1][3], 5);
-        EXPECT_EQ(inter.startMask, (1u << 31) | (1u << 27));
+        EXPECT_EQ(inter.mvBlockStarts, (1u << 31) | (1u << 27));
     }
     // Also in an MBAFF field macroblock, whose doubled bound would otherwise
     // read one bit per quadrant (two frame references: bound 3).
@@ -381,7 +381,7 @@ TEST(H2SingleCavlcInter, TransformSizeFlagRule)
         cbpCode[t.mCbpMap[c]] = uint8_t(c);
     const struct {
         const char* name;
-        uint32_t startMask;
+        uint32_t mvBlockStarts;
         bool direct;
         uint32_t cbp;
         uint32_t flags;
@@ -401,7 +401,7 @@ TEST(H2SingleCavlcInter, TransformSizeFlagRule)
         bits.PutBits(0, 32);
         Reader r(bits.Bytes().data(), 0, int32_t(bits.Bytes().size() * 8));
         MbLayer::Inter inter;
-        inter.startMask = c.startMask;
+        inter.mvBlockStarts = c.mvBlockStarts;
         inter.direct = c.direct;
         uint32_t pattern;
         ASSERT_TRUE(MbLayer::ReadInterPattern(r, t, c.flags, inter, pattern)) << c.name;

@@ -37,7 +37,7 @@ TEST(H2SingleIntra, Intra16x16PlaneOfTheWorkedExample)
     for (int x = 0; x < 16; ++x)
         plane.At(x, -1) = x < 8 ? 0 : 255;
     int16_t terms[16];
-    Intra::Predict16x16(plane.Origin(), Plane::kStride, 3, 0, nullptr, terms);
+    Intra::H2PredictIntra16x16(plane.Origin(), Plane::kStride, 3, 0, nullptr, terms);
     EXPECT_EQ(terms[0], -923);
     const int expected[16] = {0, 0, 15, 38, 60, 83, 105, 128, 150, 172, 195, 217, 240, 255, 255, 255};
     for (int y = 0; y < 16; ++y)
@@ -55,8 +55,8 @@ TEST(H2SingleIntra, ChromaDcWithoutNeighboursIs128PlusResidual)
         residual[256 + i] = int16_t(i - 32);
         residual[320 + i] = int16_t(200);
     }
-    Intra::PredictChroma(cb.Origin(), cr.Origin(), Plane::kStride, Intra::kMbLeftMissing | Intra::kMbTopMissing,
-                         residual);
+    Intra::H2PredictIntraChroma(cb.Origin(), cr.Origin(), Plane::kStride, Intra::kMbLeftMissing | Intra::kMbTopMissing,
+                                residual);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             ASSERT_EQ(cb.At(x, y), 128 + 8 * y + x - 32);
@@ -79,19 +79,19 @@ TEST(H2SingleIntra, Intra8x8ReferencesAtMissingCorners)
     // Vertical, top-left missing, top-right present.
     uint8_t bytes[4] = {uint8_t(0 | Intra::kBlockTopLeftMissing), 0, 0, 0};
     Plane vertical = plane;
-    Intra::Predict8x8(vertical.Origin(), Plane::kStride, bytes, nullptr, *table, false);
+    Intra::H2PredictIntra8x8(vertical.Origin(), Plane::kStride, bytes, nullptr, *table, false);
     EXPECT_EQ(vertical.At(0, 5), (3 * p(0, -1) + p(1, -1) + 2) >> 2);
     EXPECT_EQ(vertical.At(7, 5), (p(6, -1) + 2 * p(7, -1) + p(8, -1) + 2) >> 2);
     // Horizontal, top-left missing.
     bytes[0] = uint8_t(1 | Intra::kBlockTopLeftMissing);
     Plane horizontal = plane;
-    Intra::Predict8x8(horizontal.Origin(), Plane::kStride, bytes, nullptr, *table, false);
+    Intra::H2PredictIntra8x8(horizontal.Origin(), Plane::kStride, bytes, nullptr, *table, false);
     EXPECT_EQ(horizontal.At(4, 0), (3 * p(-1, 0) + p(-1, 1) + 2) >> 2);
     EXPECT_EQ(horizontal.At(4, 7), (p(-1, 6) + 3 * p(-1, 7) + 2) >> 2);
     // Vertical without the top-right.
     bytes[0] = uint8_t(0 | Intra::kBlockTopRightMissing);
     Plane noTopRight = plane;
-    Intra::Predict8x8(noTopRight.Origin(), Plane::kStride, bytes, nullptr, *table, false);
+    Intra::H2PredictIntra8x8(noTopRight.Origin(), Plane::kStride, bytes, nullptr, *table, false);
     EXPECT_EQ(noTopRight.At(7, 0), (p(6, -1) + 3 * p(7, -1) + 2) >> 2);
     EXPECT_EQ(noTopRight.At(0, 0), (p(-1, -1) + 2 * p(0, -1) + p(1, -1) + 2) >> 2);
 }
@@ -135,7 +135,7 @@ TEST(H2SingleIntra, ModeEntriesOfMacroblocksWithoutModes)
     } cases[] = {{inter, 0, 7}, {inter, kH2FlagInterModeDc, 2}, {intra16x16, 0, 2}, {kH2MbIntra | kH2MbIntraNxN, 0, 7}};
     for (const auto& c : cases) {
         uint8_t top[4] = {7, 7, 7, 7}, left[4] = {7, 7, 7, 7};
-        Records::UpdateIntraModeEntries(c.word, c.flags, top, left);
+        Records::H2UpdateIntraModeEntries(c.word, c.flags, top, left);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(top[i], c.after) << std::hex << c.word;
             EXPECT_EQ(left[i], c.after) << std::hex << c.word;

@@ -374,8 +374,8 @@ TEST(H2SingleReconstruction, RandomResidualsEqualTheStandardsArithmeticAtEveryQp
                 Fill(in, residual);
                 const uint32_t pattern = uint32_t(in.cbpLuma) | uint32_t(in.cbpChroma) << 4 |
                                          (in.intra16x16 ? 0x40u : 0u) | (in.transform8x8 ? 0x80u : 0u);
-                Recon::ReconstructResidual(residual, pattern, in.intra, qp, cbOffset, crOffset, decodeTables.Tables(),
-                                           *slice, *work);
+                Recon::H2ReconstructResidual(residual, pattern, in.intra, qp, cbOffset, crOffset, decodeTables.Tables(),
+                                             *slice, *work);
                 const int16_t* v = residual.mCoefficients.mValues;
                 for (int y = 0; y < 16; ++y)
                     for (int x = 0; x < 16; ++x)
@@ -419,7 +419,7 @@ TEST(H2SingleReconstruction, QpDeltaWrapsAndRejectsOutOfRange)
     } cases[] = {{0, -26, true, 26}, {51, 25, true, 24}, {30, 0, true, 30}, {10, 26, false, 10}, {10, -27, false, 10}};
     for (const auto& c : cases) {
         int32_t qp = c.qp;
-        EXPECT_EQ(Recon::ApplyQpDelta(qp, c.delta), c.ok) << c.qp << " " << c.delta;
+        EXPECT_EQ(Recon::H2ApplyQpDelta(qp, c.delta), c.ok) << c.qp << " " << c.delta;
         EXPECT_EQ(qp, c.result) << c.qp << " " << c.delta;
     }
 }

@@ -171,8 +171,8 @@ TEST_F(H2SingleVectorOps, WholeResidualsMatchAtEveryQp)
                 a.mDc.mValues[i] = int16_t(int(mRandom() % 41) - 20);
             b = a;
             const uint32_t pattern = mRandom() & 0xFF;
-            Scalar::ReconstructResidual(a, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workA);
-            Vector::ReconstructResidual(b, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workB);
+            Scalar::H2ReconstructResidual(a, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workA);
+            Vector::H2ReconstructResidual(b, pattern, round & 1, qp, -3, 4, tables.Tables(), *slice, *workB);
             ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "qp " << qp << " pattern " << pattern;
         }
 }

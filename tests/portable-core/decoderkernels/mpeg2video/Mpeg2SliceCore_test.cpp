@@ -81,7 +81,7 @@ public:
         Core::DcState dc{{0, 0, 0}, 0};
         int32_t position = 0;
         alignas(16) int16_t block[64] = {};
-        const bool ok = Core::DecodeIntraBlock(v, position, component, matrix ? matrix : mWeights.data(), dc, block);
+        const bool ok = Core::decodeIntraBlock(v, position, component, matrix ? matrix : mWeights.data(), dc, block);
         std::copy(block, block + 64, coefficients.begin());
         consumed = position;
         return ok;
@@ -92,7 +92,7 @@ public:
         const MpegSliceView& v = Load(bits);
         int32_t position = 0;
         alignas(16) int16_t block[64] = {};
-        const bool ok = Core::DecodeNonIntraBlock(v, position, mWeights.data() + 128, block);
+        const bool ok = Core::decodeNonIntraBlock(v, position, mWeights.data() + 128, block);
         std::copy(block, block + 64, coefficients.begin());
         consumed = position;
         return ok;
@@ -226,10 +226,10 @@ TEST(Mpeg2SliceCore, TheDcPrecisionShiftsTheDifferentialAndElementZeroKeeps16Bit
     Core::DcState dc{{0, 0, 0}, 0};
     int32_t position = 0;
     alignas(16) int16_t block[64] = {};
-    ASSERT_TRUE(Core::DecodeIntraBlock(v, position, 0, bench.Weights().data(), dc, block));
-    ASSERT_TRUE(Core::DecodeIntraBlock(v, position, 0, bench.Weights().data(), dc, block));
+    ASSERT_TRUE(Core::decodeIntraBlock(v, position, 0, bench.Weights().data(), dc, block));
+    ASSERT_TRUE(Core::decodeIntraBlock(v, position, 0, bench.Weights().data(), dc, block));
     EXPECT_EQ(block[0], 1024 + 8 * 5);
-    ASSERT_TRUE(Core::DecodeIntraBlock(v, position, 1, bench.Weights().data(), dc, block));
+    ASSERT_TRUE(Core::decodeIntraBlock(v, position, 1, bench.Weights().data(), dc, block));
     EXPECT_EQ(block[0], 1024);
 }
 
@@ -474,9 +474,9 @@ TEST(Mpeg2SliceCore, ConcealmentVectorsAreReadAndTheMarkerBitSkipped)
         CKernelBitWriter w;
         c.write(w);
         const MpegSliceView& v = bench.Load(w);
-        Core::VectorState<4> state{};
+        Core::MotionVectorState<4> state{};
         int32_t position = 0;
-        ASSERT_TRUE(Core::DecodeMacroblockVectors<4>(v, position, c.mode, state)) << c.what;
+        ASSERT_TRUE(Core::decodeMacroblockVectors<4>(v, position, c.mode, state)) << c.what;
         EXPECT_EQ(position, c.consumed) << c.what;
         EXPECT_EQ(state.pmv[0], c.pmv0) << c.what;
         EXPECT_EQ(state.pmv[1], c.pmv1) << c.what;
@@ -490,17 +490,17 @@ TEST(Mpeg2SliceCore, ConcealmentVectorsAreReadAndTheMarkerBitSkipped)
         w.PutBit(1);
     }
     const MpegSliceView& v = bench.Load(w);
-    Core::VectorState<4> state{};
+    Core::MotionVectorState<4> state{};
     int32_t position = 0;
-    ASSERT_TRUE(Core::DecodeMacroblockVectors<4>(v, position, frameIntra, state));
-    ASSERT_TRUE(Core::DecodeMacroblockVectors<4>(v, position, frameIntra, state));
+    ASSERT_TRUE(Core::decodeMacroblockVectors<4>(v, position, frameIntra, state));
+    ASSERT_TRUE(Core::decodeMacroblockVectors<4>(v, position, frameIntra, state));
     EXPECT_EQ(state.pmv[0], -12);
     // An invalid motion_code fails the macroblock.
     CKernelBitWriter invalid;
     invalid.PutBits(0b00000010111, 11);  // 0, then index 23: no code
     const MpegSliceView& iv = bench.Load(invalid);
     position = 0;
-    EXPECT_FALSE(Core::DecodeMacroblockVectors<4>(iv, position, frameIntra, state));
+    EXPECT_FALSE(Core::decodeMacroblockVectors<4>(iv, position, frameIntra, state));
 }
 
 TEST(Mpeg2SliceCore, FourPredictorKernelsRefusePlanBitsAboveComponentThree)
@@ -514,16 +514,16 @@ TEST(Mpeg2SliceCore, FourPredictorKernelsRefusePlanBitsAboveComponentThree)
     const uint16_t intra = MpegMacroblockModeTables::kIntra | (1 << 12);
     EXPECT_EQ(Core::VectorPlan<8>(v, intra), 0xFFFF0011u);
     // Four predictors: the macroblock fails before anything is read or written.
-    Core::VectorState<4> state{};
+    Core::MotionVectorState<4> state{};
     state.pmv[3] = 77;
     int32_t position = 0;
-    EXPECT_FALSE(Core::DecodeMacroblockVectors<4>(v, position, intra, state));
+    EXPECT_FALSE(Core::decodeMacroblockVectors<4>(v, position, intra, state));
     EXPECT_EQ(position, 0);
     EXPECT_EQ(state.pmv[3], 77);
     // Eight predictors read all of them.
-    Core::VectorState<8> wide{};
+    Core::MotionVectorState<8> wide{};
     position = 0;
-    EXPECT_TRUE(Core::DecodeMacroblockVectors<8>(v, position, intra, wide));
+    EXPECT_TRUE(Core::decodeMacroblockVectors<8>(v, position, intra, wide));
     EXPECT_EQ(position, 11);
 }
 

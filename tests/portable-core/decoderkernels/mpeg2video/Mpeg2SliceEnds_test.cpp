@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kEnded = kMpeg2ResultEndedAtStartCode;
-constexpr uint32_t kNone = kMpeg2ResultNoMacroblock;
+constexpr uint32_t kEnded = ResultEndedAtStartCode;
+constexpr uint32_t kNone = ResultNoMacroblock;
 constexpr int32_t kUntouched = Mpeg2SliceRecord::kUntouched;
 
 MpegSyntheticSequence Sequence(int width, int height, int chromaFormat = 1, bool progressive = true)

@@ -66,7 +66,7 @@ TEST(Mpeg2SliceGuards, EveryKernelStaysInsideItsBuffers)
                     const bool frameOnly = group == 4 || group == 7;
                     for (const Mpeg2SliceRecord& r : kernel.Records()) {
                         if (!(stream.fields && frameOnly)) {
-                            ASSERT_TRUE(r.result & kMpeg2ResultEndedAtStartCode)
+                            ASSERT_TRUE(r.result & ResultEndedAtStartCode)
                                 << stream.name << " group " << group << " picture " << r.picture;
                         }
                     }
@@ -175,7 +175,7 @@ TEST(Mpeg2SliceGuards, RandomLongVectorsStayInsideTheReferenceMargins)
             host.Decode(w.Bytes());
             EXPECT_EQ(kernel.MalformedResults(), 0) << "round " << round;
             for (const Mpeg2SliceRecord& r : kernel.Records())
-                EXPECT_TRUE(r.result & kMpeg2ResultEndedAtStartCode) << "round " << round << " group " << group;
+                EXPECT_TRUE(r.result & ResultEndedAtStartCode) << "round " << round << " group " << group;
         }
     }
 }

@@ -78,7 +78,7 @@ TEST(Mpeg2SliceIMapDamage, DamagedFixturesEndWithResultWords)
             EXPECT_EQ(kernel.MalformedResults(), 0) << name << " round " << round;
             int clean = 0;
             for (const Mpeg2SliceRecord& r : kernel.Records())
-                clean += (r.result & kMpeg2ResultEndedAtStartCode) != 0;
+                clean += (r.result & ResultEndedAtStartCode) != 0;
             // Most slices still decode cleanly; the damaged ones stop with their address.
             EXPECT_GT(clean, int(kernel.Records().size()) / 2) << name << " round " << round;
         }

@@ -105,7 +105,7 @@ TEST(Mpeg2SliceIMapFixtures, EverySliceEndsAtTheNextAddressAndTheCounterCountsEa
         for (const Mpeg2SliceRecord& r : ours.records) {
             ASSERT_EQ(r.kind, MpegSliceKernelKind::S);
             // One slice a macroblock row here: the next address is the start of the next row.
-            EXPECT_EQ(r.result, kMpeg2ResultEndedAtStartCode | uint32_t(r.sliceVerticalPosition * r.mbWidth)) << name;
+            EXPECT_EQ(r.result, ResultEndedAtStartCode | uint32_t(r.sliceVerticalPosition * r.mbWidth)) << name;
             EXPECT_EQ(r.firstMacroblockAddress, (r.sliceVerticalPosition - 1) * r.mbWidth) << name;
             EXPECT_GT(r.bitOffsetAfter, r.bitOffsetBefore);
             if (size_t(r.picture) >= perPicture.size())

@@ -47,7 +47,7 @@ TEST(Mpeg2SliceIMapReconstruction, LumaAboveTheThresholdIsClampedAndMarkedInTheM
     CMpegVideoHost host(kernel);
     host.Decode(stream.Bytes());
     ASSERT_EQ(kernel.Records().size(), 1u);
-    EXPECT_EQ(kernel.Records()[0].result, kMpeg2ResultEndedAtStartCode | 10);
+    EXPECT_EQ(kernel.Records()[0].result, ResultEndedAtStartCode | 10);
     ASSERT_EQ(kernel.LumaOverflowMaps().size(), 1u);
     // 300 in macroblocks 2 and 9 (bit 0x80 >> (A & 7) of byte A >> 3); 255 in 5 and Cb 300 in 4 mark nothing.
     EXPECT_EQ(kernel.LumaOverflowMaps()[0], (std::vector<uint8_t>{0x20, 0x40}));
@@ -77,7 +77,7 @@ TEST(Mpeg2SliceIMapReconstruction, FieldDctBlocksFillEveryOtherLine)
     CMpegVideoHost host(kernel);
     host.Decode(stream.Bytes());
     ASSERT_EQ(kernel.Records().size(), 1u);
-    EXPECT_EQ(kernel.Records()[0].result, kMpeg2ResultEndedAtStartCode | 2);
+    EXPECT_EQ(kernel.Records()[0].result, ResultEndedAtStartCode | 2);
     const MpegDecodedFrame& f = host.Frames().at(0);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -155,8 +155,8 @@ TEST(QV_MPEG2, EveryEntryStoresItsKernelsResultAndNothingElse)
     for (const Mpeg2SliceEntry entry : entries) {
         Mpeg2SliceParams params{&context, nullptr, nullptr, nullptr, 2, 77, -5, 0xDEADBEEF};
         const Mpeg2SliceParams before = params;
-        EXPECT_EQ(entry(&params), kMpeg2ResultNoMacroblock);
-        EXPECT_EQ(params.result, kMpeg2ResultNoMacroblock);
+        EXPECT_EQ(entry(&params), ResultNoMacroblock);
+        EXPECT_EQ(params.result, ResultNoMacroblock);
         params.result = before.result;
         EXPECT_EQ(std::memcmp(&params, &before, sizeof params), 0);
     }

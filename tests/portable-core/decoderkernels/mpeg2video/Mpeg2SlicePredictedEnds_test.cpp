@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kEnded = kMpeg2ResultEndedAtStartCode;
+constexpr uint32_t kEnded = ResultEndedAtStartCode;
 constexpr int kMbWidth = 4, kRows = 3;
 
 MpegSyntheticSequence Sequence(bool progressive = true)

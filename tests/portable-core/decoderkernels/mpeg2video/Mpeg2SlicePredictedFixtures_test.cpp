@@ -49,7 +49,7 @@ TEST(Mpeg2SlicePredictedFixtures, OpenLoopEverySampleLiesWithinTwoOfFfmpeg)
         host.Decode(ReadFile(kFixtures + "/" + name));
         EXPECT_EQ(kernel.MalformedResults(), 0) << name;
         for (const Mpeg2SliceRecord& r : kernel.Records())
-            EXPECT_TRUE(r.result & kMpeg2ResultEndedAtStartCode) << name << " picture " << r.picture;
+            EXPECT_TRUE(r.result & ResultEndedAtStartCode) << name << " picture " << r.picture;
         const auto& frames = host.Frames();
         ASSERT_EQ(frames.size(), reference.size()) << name;
         int predicted = 0;

@@ -39,7 +39,7 @@ TEST_P(Mpeg2SliceSyntheticStreams, DecodeExactlyAsFfmpeg)
         for (const MpegPictureReport& p : host.Pictures())
             EXPECT_EQ(p.status, MpegPictureStatus::Decoded) << "seed " << seed << " picture " << p.temporalReference;
         for (const Mpeg2SliceRecord& r : kernel.Records())
-            EXPECT_TRUE(r.result & kMpeg2ResultEndedAtStartCode) << "seed " << seed << " picture " << r.picture;
+            EXPECT_TRUE(r.result & ResultEndedAtStartCode) << "seed " << seed << " picture " << r.picture;
         std::vector<uint8_t> ours;
         for (const MpegDecodedFrame& f : host.Frames())
             for (int c = 0; c < 3; ++c)

@@ -162,7 +162,7 @@ void ForwardDct(const double in[64], double out[64])
         }
 }
 
-void InverseDct(const double in[64], double out[64])
+void inverseDct(const double in[64], double out[64])
 {
     double rows[64];
     for (int v = 0; v < 8; ++v)
@@ -205,7 +205,7 @@ Accuracy Ieee1180(Transform transform, int low, int high, int sign)
             coefficients[i] = c;
             block[i] = int16_t(c);
         }
-        InverseDct(coefficients, reference);
+        inverseDct(coefficients, reference);
         transform(block, TheConstants().operands);
         for (int i = 0; i < 64; ++i) {
             const int e = std::clamp(int(block[i]), -256, 255) - RoundClip(reference[i], -256, 255);

@@ -62,7 +62,7 @@ TEST(MpegPredictionStages, InterpolationModesAndTheAverageOfTwoPredictions)
     }
 }
 
-TEST(MpegPredictionStages, DualPrimeVectors)
+TEST(MpegPredictionStages, deriveDualPrimeVectors)
 {
     MpegSliceView v{};
     int32_t pmv[4] = {5, 6, 0, 0};
@@ -71,18 +71,18 @@ TEST(MpegPredictionStages, DualPrimeVectors)
     // Frame picture, top field first: y' = 3; top from bottom (4, 0), bottom from top (9, 5).
     v.flags = MpegSliceFlags::kFramePicture | MpegSliceFlags::kTopFieldFirst | MpegSliceFlags::kStructureTop |
               MpegSliceFlags::kStructureBottom;
-    Prediction::DualPrimeVectors(v, m, derived);
+    Prediction::deriveDualPrimeVectors(v, m, derived);
     EXPECT_EQ(derived[0][0], 4);
     EXPECT_EQ(derived[0][1], 0);
     EXPECT_EQ(derived[1][0], 9);
     EXPECT_EQ(derived[1][1], 5);
     // Field pictures scale by 1: (4, 1) in a top field, (4, 3) in a bottom field.
     v.flags = MpegSliceFlags::kStructureTop;
-    Prediction::DualPrimeVectors(v, m, derived);
+    Prediction::deriveDualPrimeVectors(v, m, derived);
     EXPECT_EQ(derived[0][0], 4);
     EXPECT_EQ(derived[0][1], 1);
     v.flags = MpegSliceFlags::kStructureBottom;
-    Prediction::DualPrimeVectors(v, m, derived);
+    Prediction::deriveDualPrimeVectors(v, m, derived);
     EXPECT_EQ(derived[0][1], 3);
     // Rounding half away from zero.
     EXPECT_EQ(Prediction::Scale(-5, 3), -8);
@@ -105,7 +105,7 @@ TEST(MpegPredictionStages, WindowTestAndChromaVectors)
         Prediction::Setup s{};
         g.lumaOrigin = c.origin;
         EXPECT_EQ(Prediction::FormHalf(s, g, planes, 0, 0, c.x, 0, 1, true), c.formed) << c.origin << " " << c.x;
-        EXPECT_EQ(s.plan != 0, c.formed);
+        EXPECT_EQ(s.predictionPlan != 0, c.formed);
     }
     // 4:2:0 chroma from luma x: 3 gives 1 (half sample at 0.5), -3 gives -1 (offset -1, half: -0.5), -1 gives 0.
     g.lumaOrigin = 100;
@@ -118,14 +118,14 @@ TEST(MpegPredictionStages, WindowTestAndChromaVectors)
     for (const Chroma c : {Chroma{3, 0, 6}, Chroma{-3, -1, 6}, Chroma{-1, 0, 4}}) {
         Prediction::Setup s{};
         ASSERT_TRUE(Prediction::FormHalf(s, g, planes, 0, 0, c.x, 0, 1, true));
-        EXPECT_EQ(s.sources[0][1] - planes[1], 50 + c.offset) << c.x;
-        EXPECT_EQ((s.plan >> 8) & 0xFu, c.mode) << c.x;
+        EXPECT_EQ(s.predictionSources[0][1] - planes[1], 50 + c.offset) << c.x;
+        EXPECT_EQ((s.predictionPlan >> 8) & 0xFu, c.mode) << c.x;
     }
     // Luma x = -1: the column to the left with the horizontal half-sample flag.
     Prediction::Setup s{};
     ASSERT_TRUE(Prediction::FormHalf(s, g, planes, 0, 0, -1, 0, 1, true));
-    EXPECT_EQ(s.sources[0][0] - planes[0], 99);
-    EXPECT_EQ(s.plan & 0xFu, 6u);
+    EXPECT_EQ(s.predictionSources[0][0] - planes[0], 99);
+    EXPECT_EQ(s.predictionPlan & 0xFu, 6u);
 }
 
 TEST(MpegPredictionStages, DetailTestFindsRampsAndFineCombsNeverFlatBlocks)

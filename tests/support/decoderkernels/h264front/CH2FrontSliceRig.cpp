@@ -108,7 +108,7 @@ void CH2FrontSliceRig::Start(const H2HostPreparedSlice& slice)
     mSlice = slice;
     CH2HostSliceSetup::FillSliceTables(mSlice, *mSliceTables);
     for (int k = 0; k < 3; ++k) {
-        H2DirectModeInfo& info = mSliceTables->mDirectInfo[k];
+        H2DirectModeInfo& info = mSliceTables->directInfo[k];
         info = {};
         info.colStructure = 3;
         if (mColocatedSource == nullptr)

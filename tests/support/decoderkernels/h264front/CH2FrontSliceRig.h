@@ -46,7 +46,7 @@ public:
     void SetColocated(const H2SliceTables* source);
     // The direct-mode record of structure k as Start filled it, for tests
     // that change it before Resume.
-    H2DirectModeInfo& DirectInfo(int k) { return mSliceTables->mDirectInfo[k]; }
+    H2DirectModeInfo& DirectInfo(int k) { return mSliceTables->directInfo[k]; }
 
     // Fills the context for the slice (arrays and ring reset first) without
     // running anything; Resume then calls the kind's entry point.

@@ -45,14 +45,14 @@ void CH2HostRecordReconstructor::Apply(const H2MacroblockRecord& record, int vie
     uint8_t* cb = v.mPlaneCb + (ptrdiff_t(sampleRow) * v.mStrideCb + x) * 8;
     uint8_t* cr = v.mPlaneCr + (ptrdiff_t(sampleRow) * v.mStrideCb + x) * 8;
     const int16_t* residual = (record.flags & kH2MbResidual) ? record.residual.mCoefficients.mValues : nullptr;
-    Intra::PredictChroma(cb, cr, v.mStrideCb, record.chromaMode, residual);
+    Intra::H2PredictIntraChroma(cb, cr, v.mStrideCb, record.chromaMode, residual);
     if (!(record.flags & kH2MbIntraNxN))
-        Intra::Predict16x16(luma, v.mStrideY, int((record.flags >> kH2MbIntra16x16PredModeShift) & 3),
-                            record.chromaMode, residual, mScratch);
+        Intra::H2PredictIntra16x16(luma, v.mStrideY, int((record.flags >> kH2MbIntra16x16PredModeShift) & 3),
+                                   record.chromaMode, residual, mScratch);
     else if (record.cbpSummary & 0x80)
-        Intra::Predict8x8(luma, v.mStrideY, record.intraModes, residual, mShuffles, mByteShuffles);
+        Intra::H2PredictIntra8x8(luma, v.mStrideY, record.intraModes, residual, mShuffles, mByteShuffles);
     else
-        Intra::Predict4x4(luma, v.mStrideY, record.intraModes, residual, mShuffles, mByteShuffles);
+        Intra::H2PredictIntra4x4(luma, v.mStrideY, record.intraModes, residual, mShuffles, mByteShuffles);
 }
 
 void CH2HostRecordReconstructor::SetWeights(const H2WeightEntry (&sets)[3], int refCountL0)

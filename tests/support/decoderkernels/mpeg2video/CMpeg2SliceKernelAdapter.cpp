@@ -113,11 +113,11 @@ void CMpeg2SliceKernelAdapter::FillContext(const MpegPictureSetup& s, const Macr
 
 bool CMpeg2SliceKernelAdapter::WellFormedResult(uint32_t result, int32_t macroblockLimit)
 {
-    if (result == kMpeg2ResultNoMacroblock || result == (kMpeg2ResultNoMacroblock | kMpeg2ResultEndedAtStartCode))
+    if (result == ResultNoMacroblock || result == (ResultNoMacroblock | ResultEndedAtStartCode))
         return true;
-    if (result & kMpeg2ResultNoMacroblock)
+    if (result & ResultNoMacroblock)
         return false;
-    return (result & ~kMpeg2ResultEndedAtStartCode) <= uint32_t(macroblockLimit);
+    return (result & ~ResultEndedAtStartCode) <= uint32_t(macroblockLimit);
 }
 
 void CMpeg2SliceKernelAdapter::SetWindowCrop(int32_t cropX, int32_t cropY)
