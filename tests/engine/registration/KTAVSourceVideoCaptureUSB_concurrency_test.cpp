@@ -502,6 +502,9 @@ protected:
     NDIRuntimeTesting mRuntime{std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin"};
 };
 
+// The stand-in runtime keeps the bytes of this many latest pictures.
+constexpr int64_t kRuntimePicturesWithBytes = 8;
+
 // The frame of the simulated picture whose marker the UYVY picture shows,
 // or -1: each line must be the YUY2 line swapped pairwise.
 int64_t MatchingFrame(const std::vector<uint8_t>& uyvy)
@@ -550,10 +553,16 @@ TEST_F(KTAVSourceVideoCaptureUSBRoadTest, TheDevicesPicturesAndToneGoOutOverNDI)
         return indices;
     };
     // The runtime keeps the bytes of its latest pictures only, and on a slow
-    // machine those can all be canvas pictures or a damaged frame's
-    // substitute for a while: wait until one of them is the device's own.
+    // machine (the thread sanitizer's) most of those are canvas pictures, sent
+    // for device pictures that came too late for their tick: look at the
+    // newest ones, newest first, until one of them is the device's own.
     const auto aDevicePictureIsKept = [&] {
-        for (int64_t i : devicePictures()) {
+        const int64_t videos = mRuntime.Counts().videos;
+        for (int64_t i = videos - 1; i >= 0 && i >= videos - kRuntimePicturesWithBytes; --i) {
+            ndisim_video_record record{};
+            if (!mRuntime.Video(i, &record) ||
+                record.frame.FourCC != static_cast<uint32_t>(NDIlib_FourCC_video_type_UYVY))
+                continue;
             const std::vector<uint8_t> data = mRuntime.VideoData(i);
             if (data.size() == 3840u * 1080u && MatchingFrame(data) >= 0)
                 return true;
