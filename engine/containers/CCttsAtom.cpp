@@ -49,7 +49,7 @@ KTAVResult CCttsAtom::ShiftOffsets(int32_t delta) {
     return KTAVResult::Ok;
 }
 
-void CCttsAtom::Clear() {
+void CCttsAtom::ClearChildren() {
     mEntries.clear();
     SetOwnSize(kEmptySize);
 }

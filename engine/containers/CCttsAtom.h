@@ -22,7 +22,7 @@ public:
     void RemoveLastSample();
 
     // Removes every entry; own size back to 16.
-    void Clear() override;
+    void ClearChildren() override;
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
 
 private:

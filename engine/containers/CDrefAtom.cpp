@@ -9,7 +9,7 @@ KTAVResult CDrefAtom::AddChild(CQtAtom* child) {
     return result;
 }
 
-void CDrefAtom::Clear() { mEntryCount = 0; }
+void CDrefAtom::ClearChildren() { mEntryCount = 0; }
 
 KTAVResult CDrefAtom::WritePayload(uint8_t* destination, uint32_t* length) {
     if (destination == nullptr || length == nullptr)

@@ -11,7 +11,7 @@ public:
     // The base's, counting the entry when it was added.
     KTAVResult AddChild(CQtAtom* child) override;
     // Count 0; the entries stay.
-    void Clear() override;
+    void ClearChildren() override;
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
 
 private:

@@ -32,7 +32,7 @@ void CFtypAtom::SetMajorBrand(const char* brand) {
         mCompatibleBrands.front() = mMajorBrand;
 }
 
-void CFtypAtom::Clear() {
+void CFtypAtom::ClearChildren() {
     SubtractFromOwnSize(static_cast<uint32_t>(4 * mCompatibleBrands.size()));
     mCompatibleBrands.clear();
 }

@@ -17,7 +17,7 @@ public:
     void SetMajorBrand(const char* brand);
 
     // Removes every compatible brand (own size back to 16).
-    void Clear() override;
+    void ClearChildren() override;
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
 
 private:

@@ -50,7 +50,7 @@ KTAVResult CQtAtom::AddChild(CQtAtom* child) {
     return KTAVResult::Ok;
 }
 
-void CQtAtom::Clear() { FreeChildren(); }
+void CQtAtom::ClearChildren() { FreeChildren(); }
 
 KTAVResult CQtAtom::Serialize(uint8_t** block, uint32_t* size) {
     if (block == nullptr || size == nullptr) {

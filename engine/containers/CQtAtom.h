@@ -39,14 +39,14 @@ public:
     // would pass 32 bits or the larger block cannot be had.
     virtual KTAVResult AddChild(CQtAtom* child);
     // Drops the children (classes with tables reset their table instead).
-    virtual void Clear();
-    // A zero-filled block of GetSize() bytes from calloc: size, type, payload,
+    virtual void ClearChildren();
+    // A zero-filled block of GetTotalSize() bytes from calloc: size, type, payload,
     // children. The caller returns it through FreeBuffer. ErrNullPointer for a
     // missing out-parameter, ErrInsufficientMemory when it cannot be had.
     virtual KTAVResult Serialize(uint8_t** block, uint32_t* size);
-    virtual uint32_t GetOwnSize() const { return mOwnSize; }
+    virtual uint32_t GetSize() const { return mOwnSize; }
     virtual uint32_t GetChildrenSize() const { return mChildrenSize; }
-    virtual uint32_t GetSize() const { return mOwnSize + mChildrenSize; }
+    virtual uint32_t GetTotalSize() const { return mOwnSize + mChildrenSize; }
     virtual MP4_ATOM_TYPE GetType() const { return mType; }
     // True for a bare 8-byte header.
     virtual bool IsEmpty() const;
@@ -102,7 +102,7 @@ public:
     static KTAVResult ResizeInPlace(uint8_t* atom, uint32_t required, uint32_t room, bool dryRun);
 
 protected:
-    // The atom's GetSize() bytes into a zeroed block of that size: size,
+    // The atom's GetTotalSize() bytes into a zeroed block of that size: size,
     // type, payload, children. Serialize and a parent's AddChild use it.
     virtual void WriteSerialized(uint8_t* bytes);
     // Grows the own size by a payload part; a size beyond 32 bits marks the

@@ -17,7 +17,7 @@ KTAVResult CSampleTableAtom::AppendEntry(const uint32_t* words) {
     return KTAVResult::Ok;
 }
 
-void CSampleTableAtom::Clear() {
+void CSampleTableAtom::ClearChildren() {
     SubtractFromOwnSize(static_cast<uint32_t>(mEntries.size()));
     mEntries.clear();
     mEntries.shrink_to_fit();

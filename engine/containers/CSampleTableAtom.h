@@ -13,7 +13,7 @@
 class CSampleTableAtom : public CQtAtom {
 public:
     // Removes every entry; the children are left alone.
-    void Clear() override;
+    void ClearChildren() override;
     // Version and flags, the fixed fields, then the entries.
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
 

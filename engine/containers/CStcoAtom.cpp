@@ -20,7 +20,7 @@ CStcoAtom::CStcoAtom(bool is64Bit) : CQtAtom(is64Bit ? "co64" : "stco"), mIs64Bi
 KTAVResult CStcoAtom::AddChunkOffset(uint64_t offset) {
     const bool widen = !mIs64Bit && offset > std::numeric_limits<uint32_t>::max();
     const uint64_t growth = (widen ? 4 * uint64_t{mOffsets.size()} : 0) + ((mIs64Bit || widen) ? 8 : 4);
-    if (uint64_t{GetOwnSize()} + growth > std::numeric_limits<uint32_t>::max())
+    if (uint64_t{GetSize()} + growth > std::numeric_limits<uint32_t>::max())
         return KTAVResult::ErrInsufficientMemory;
     if (widen) {
         mIs64Bit = true;
@@ -31,7 +31,7 @@ KTAVResult CStcoAtom::AddChunkOffset(uint64_t offset) {
     return KTAVResult::Ok;
 }
 
-void CStcoAtom::Clear() {
+void CStcoAtom::ClearChildren() {
     mOffsets.clear();
     mIs64Bit = false;
     SetType(MakeType("stco", false));

@@ -17,7 +17,7 @@ public:
     bool Is64Bit() const { return mIs64Bit; }
 
     // An empty 'stco' of own size 16.
-    void Clear() override;
+    void ClearChildren() override;
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
 
     // The own size of an empty chunk-offset atom.

@@ -9,7 +9,7 @@ KTAVResult CStsdAtom::AddChild(CQtAtom* child) {
     return result;
 }
 
-void CStsdAtom::Clear() { mEntryCount = 0; }
+void CStsdAtom::ClearChildren() { mEntryCount = 0; }
 
 KTAVResult CStsdAtom::WritePayload(uint8_t* destination, uint32_t* length) {
     if (destination == nullptr || length == nullptr)

@@ -9,7 +9,7 @@ KTAVResult CTrefAtom::AddTrackId(uint32_t trackId) {
     return KTAVResult::Ok;
 }
 
-void CTrefAtom::Clear() {
+void CTrefAtom::ClearChildren() {
     SubtractFromOwnSize(static_cast<uint32_t>(4 * mTrackIds.size()));
     mTrackIds.clear();
 }

@@ -14,7 +14,7 @@ public:
     KTAVResult AddTrackId(uint32_t trackId);
 
     // Removes the IDs.
-    void Clear() override;
+    void ClearChildren() override;
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;
 
 private:

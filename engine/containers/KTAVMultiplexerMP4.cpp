@@ -124,8 +124,8 @@ void KTAVMultiplexerMP4::Reset() {
     mInitialH264 = H264StreamInfo();
     mCurrentH264 = H264StreamInfo();
     mHEVCInfo.Reset();
-    mSyncSamples.Clear();
-    mCompositionOffsets.Clear();
+    mSyncSamples.ClearChildren();
+    mCompositionOffsets.ClearChildren();
     mVideoBuffersWritten = 0;
     mAudioBuffersWritten = 0;
     mFramesSinceI = 0;

@@ -315,8 +315,8 @@ KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const KTA
     if (!result.Succeeded()) {
         return result;
     }
-    if (oldSize < uint64_t{udta.GetSize()} + 8 || oldSize > 0xFFFFFFFFull) {
-        return KTAVResult(KTAVResult::ErrInsufficientMemory, "'udta' needs %u bytes, has %llu", udta.GetSize(),
+    if (oldSize < uint64_t{udta.GetTotalSize()} + 8 || oldSize > 0xFFFFFFFFull) {
+        return KTAVResult(KTAVResult::ErrInsufficientMemory, "'udta' needs %u bytes, has %llu", udta.GetTotalSize(),
                           static_cast<unsigned long long>(oldSize));
     }
     // The new 'udta' keeps the old one's size: a 'free' child fills the rest.

@@ -82,7 +82,7 @@ public:
     // Deletes that thumbnail when it exists.
     static void DeleteRecordingThumbnail(const std::string& recordingPath);
 
-    const std::shared_ptr<KTAVRecordingRestartHelper>& GetRestartHelper() const { return mRestartHelper; }
+    const std::shared_ptr<KTAVRecordingRestartHelper>& GetRecordingRestartHelper() const { return mRestartHelper; }
     // Null restores the engine's own.
     void SetOperations(std::shared_ptr<KTAVRecordingControlOperations> operations);
 

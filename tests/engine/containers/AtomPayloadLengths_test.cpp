@@ -170,7 +170,7 @@ TEST(AtomPayloadLengthsTest, PayloadLengthIsOwnSizeLessTheHeader) {
     };
     for (const Maker& m : makers) {
         const auto atom = m.make();
-        const uint32_t payload = atom->GetOwnSize() - 8;
+        const uint32_t payload = atom->GetSize() - 8;
         if (std::string(m.name) == "avcC" || std::string(m.name) == "hvcC") {
             EXPECT_GT(payload, 20u) << m.name;
         }
@@ -179,7 +179,7 @@ TEST(AtomPayloadLengthsTest, PayloadLengthIsOwnSizeLessTheHeader) {
         ASSERT_EQ(atom->WritePayload(out.data(), &length).GetCode(), KTAVResult::Ok) << m.name;
         EXPECT_EQ(length, payload) << m.name;
         EXPECT_EQ(Slice(out, payload, 16), Bytes(16, 0xA5)) << m.name;
-        EXPECT_EQ(Serialized(*atom).size(), atom->GetSize()) << m.name;
+        EXPECT_EQ(Serialized(*atom).size(), atom->GetTotalSize()) << m.name;
         EXPECT_EQ(atom->WritePayload(nullptr, &length).GetCode(), KTAVResult::ErrInvalidParameter) << m.name;
         EXPECT_EQ(atom->WritePayload(out.data(), nullptr).GetCode(), KTAVResult::ErrInvalidParameter) << m.name;
     }

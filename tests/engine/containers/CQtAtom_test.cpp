@@ -20,7 +20,7 @@ TEST(CQtAtomTest, BareAtomIsItsHeaderAndEmpty) {
     CQtAtom free("free");
     EXPECT_EQ(Serialized(free), Hex("00 00 00 08 'free'"));
     EXPECT_TRUE(free.IsEmpty());
-    EXPECT_EQ(free.GetOwnSize(), 8u);
+    EXPECT_EQ(free.GetSize(), 8u);
 
     CFreeAtom withPayload(1);
     EXPECT_FALSE(withPayload.IsEmpty());
@@ -130,7 +130,7 @@ TEST(CQtAtomTest, ChildrenAreCopiedWhenAdded) {
     ASSERT_EQ(parent.AddChild(&child).GetCode(), KTAVResult::Ok);
     ASSERT_EQ(parent.AddChild(&child).GetCode(), KTAVResult::Ok);
     EXPECT_EQ(parent.GetChildrenSize(), 16u);
-    EXPECT_EQ(parent.GetSize(), 24u);
+    EXPECT_EQ(parent.GetTotalSize(), 24u);
     EXPECT_EQ(Serialized(parent), Hex("00 00 00 18 'moov' 00 00 00 08 'trak' 00 00 00 08 'trak'"));
 
     // A tree from the leaves up: a grandchild added before its parent is.
@@ -141,7 +141,7 @@ TEST(CQtAtomTest, ChildrenAreCopiedWhenAdded) {
     ASSERT_EQ(tree.AddChild(&dref).GetCode(), KTAVResult::Ok);
     EXPECT_EQ(Serialized(tree), Hex("00 00 00 1C 'dinf' 00 00 00 14 'dref' 00 00 00 0C 'url ' 00 00 00 01"));
 
-    parent.Clear();
+    parent.ClearChildren();
     EXPECT_EQ(parent.GetChildrenSize(), 0u);
     EXPECT_EQ(Serialized(parent), Hex("00 00 00 08 'moov'"));
 }
@@ -158,7 +158,7 @@ TEST(CQtAtomTest, RefusedArgumentsChangeNothing) {
     EXPECT_EQ(parent.WritePayload(nullptr, &length).GetCode(), KTAVResult::ErrInvalidParameter);
     EXPECT_EQ(parent.WritePayload(payload, nullptr).GetCode(), KTAVResult::ErrInvalidParameter);
     parent.FreeBuffer(nullptr);
-    EXPECT_EQ(parent.GetSize(), 8u);
+    EXPECT_EQ(parent.GetTotalSize(), 8u);
 }
 
 TEST(CQtAtomTest, SizesBeyond32BitsFailInsteadOfWrapping) {
@@ -176,7 +176,7 @@ TEST(CQtAtomTest, SizesBeyond32BitsFailInsteadOfWrapping) {
     CFreeAtom almost(std::numeric_limits<uint32_t>::max() - 20);
     CQtAtom bare("skip");
     ASSERT_EQ(almost.AddChild(&bare).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(almost.GetSize(), std::numeric_limits<uint32_t>::max() - 4);
+    EXPECT_EQ(almost.GetTotalSize(), std::numeric_limits<uint32_t>::max() - 4);
     EXPECT_EQ(almost.AddChild(&bare).GetCode(), KTAVResult::ErrInsufficientMemory);
     EXPECT_EQ(almost.GetChildrenSize(), 8u);
 }
@@ -184,14 +184,14 @@ TEST(CQtAtomTest, SizesBeyond32BitsFailInsteadOfWrapping) {
 TEST(CQtAtomTest, AtomRebuiltFromItsHeader) {
     const Bytes header = Hex("00 00 00 10 'test' 01 02 03 04 05 06 07 08");
     CQtAtom atom(header.data());
-    EXPECT_EQ(atom.GetOwnSize(), 16u);
+    EXPECT_EQ(atom.GetSize(), 16u);
     EXPECT_EQ(atom.GetType(), CQtAtom::MakeType("test", false));
     // The payload is not taken: the base writes zeros in its place.
     EXPECT_EQ(Serialized(atom), Hex("00 00 00 10 'test' 00 00 00 00 00 00 00 00"));
 
     const Bytes tooShort = Hex("00 00 00 03 'test'");
     CQtAtom cut(tooShort.data());
-    EXPECT_EQ(cut.GetOwnSize(), 8u);
+    EXPECT_EQ(cut.GetSize(), 8u);
     EXPECT_EQ(cut.GetType(), 0u);
     EXPECT_EQ(Serialized(cut), Hex("00 00 00 08 00 00 00 00"));
 }

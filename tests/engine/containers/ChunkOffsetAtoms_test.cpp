@@ -41,8 +41,8 @@ TEST(ChunkOffsetAtomsTest, CttsRunsOfEqualOffsets) {
     ctts.AddSample(3, -1001);
     EXPECT_EQ(Slice(Serialized(ctts), 32, 8), Hex("00 00 00 04 FF FF FC 17"));
 
-    ctts.Clear();
-    EXPECT_EQ(ctts.GetOwnSize(), 16u);
+    ctts.ClearChildren();
+    EXPECT_EQ(ctts.GetSize(), 16u);
     ctts.GetOffsetRange(minimum, maximum);
     EXPECT_EQ(minimum, 2147483647);
     EXPECT_EQ(maximum, -2147483647 - 1);
@@ -54,10 +54,10 @@ TEST(ChunkOffsetAtomsTest, StcoTurnsInto64BitsAndBack) {
     EXPECT_EQ(Serialized(stco), Hex("00 00 00 14 'stco' 00 00 00 00 00 00 00 01 00 00 00 30"));
     ASSERT_EQ(stco.AddChunkOffset(5000000000ull).GetCode(), KTAVResult::Ok);
     EXPECT_TRUE(stco.Is64Bit());
-    EXPECT_EQ(stco.GetOwnSize(), 32u);
+    EXPECT_EQ(stco.GetSize(), 32u);
     EXPECT_EQ(Serialized(stco), Hex("00 00 00 20 'co64' 00 00 00 00 00 00 00 02 "
                                     "00 00 00 00 00 00 00 30 00 00 00 01 2A 05 F2 00"));
-    stco.Clear();
+    stco.ClearChildren();
     EXPECT_FALSE(stco.Is64Bit());
     EXPECT_EQ(Serialized(stco), Hex("00 00 00 10 'stco' 00 00 00 00 00 00 00 00"));
 

@@ -24,7 +24,7 @@ const char* const kUnityMatrix =
 
 TEST(HeaderAtomsTest, FtypBrands) {
     CFtypAtom ftyp("M4V ", 1);
-    EXPECT_EQ(ftyp.GetSize(), 20u);
+    EXPECT_EQ(ftyp.GetTotalSize(), 20u);
     EXPECT_EQ(ftyp.AddCompatibleBrand("M4A "), 0u);
     EXPECT_EQ(ftyp.AddCompatibleBrand("mp42"), 0u);
     EXPECT_EQ(ftyp.AddCompatibleBrand("isom"), 0u);
@@ -33,11 +33,11 @@ TEST(HeaderAtomsTest, FtypBrands) {
     // Refused brands leave the atom as it was; short ones are padded.
     EXPECT_EQ(ftyp.AddCompatibleBrand("toolong"), 0xFFFFFFFFu);
     EXPECT_EQ(ftyp.AddCompatibleBrand(nullptr), 0xFFFFFFFFu);
-    EXPECT_EQ(ftyp.GetSize(), 32u);
+    EXPECT_EQ(ftyp.GetTotalSize(), 32u);
     ftyp.SetMajorBrand("qt");
     EXPECT_EQ(Slice(Serialized(ftyp), 8, 16), Hex("'qt  ' 00 00 00 01 'qt  ' 'M4A '"));
 
-    ftyp.Clear();
+    ftyp.ClearChildren();
     EXPECT_EQ(Serialized(ftyp), Hex("00 00 00 10 'ftyp' 'qt  ' 00 00 00 01"));
 
     CFtypAtom sevenCharacters("abcdefg", 0);
@@ -147,7 +147,7 @@ TEST(HeaderAtomsTest, TkhdRebuiltFromMemory) {
     bytes[49] = 0x02;     // matrix a = 2.0
     bytes[11] = 0x03;     // flags
     CTkhdAtom rebuilt(bytes.data());
-    EXPECT_EQ(rebuilt.GetOwnSize(), 92u);
+    EXPECT_EQ(rebuilt.GetSize(), 92u);
     EXPECT_EQ(Serialized(rebuilt), bytes);
 
     // A shorter atom: what lies beyond its size field reads 0, and the object
@@ -194,7 +194,7 @@ TEST(HeaderAtomsTest, DrefCountsItsEntries) {
     EXPECT_EQ(dref.AddChild(nullptr).GetCode(), KTAVResult::ErrInvalidParameter);
     EXPECT_EQ(Slice(Serialized(dref), 12, 4), Hex("00 00 00 01"));
     // Clear forgets the count but keeps the entries.
-    dref.Clear();
+    dref.ClearChildren();
     EXPECT_EQ(Serialized(dref), Hex("00 00 00 1C 'dref' 00 00 00 00 00 00 00 00 00 00 00 0C 'url ' 00 00 00 01"));
 }
 
@@ -206,7 +206,7 @@ TEST(HeaderAtomsTest, TrackReference) {
     EXPECT_EQ(Serialized(tref), Hex("00 00 00 14 'tref' 00 00 00 0C 'sync' 00 00 00 02"));
     ASSERT_EQ(sync.AddTrackId(1).GetCode(), KTAVResult::Ok);
     EXPECT_EQ(Serialized(sync), Hex("00 00 00 10 'sync' 00 00 00 02 00 00 00 01"));
-    sync.Clear();
+    sync.ClearChildren();
     EXPECT_EQ(Serialized(sync), Hex("00 00 00 08 'sync'"));
 }
 

@@ -313,7 +313,7 @@ TEST(MP4Files, UserDataReplacedInPlace) {
     CUdtaAtom replacement;
     MP4Helper::BuildMetaAtom(replacement, data, 0);
     uint64_t room = MP4Helper::GetAtomSize(udta);
-    CFreeAtom rest(static_cast<uint32_t>(room - replacement.GetSize() - 8));
+    CFreeAtom rest(static_cast<uint32_t>(room - replacement.GetTotalSize() - 8));
     replacement.AddChild(&rest);
     Bytes bytes = Serialized(replacement);
     ASSERT_EQ(bytes.size(), room);

@@ -40,7 +40,7 @@ TEST(SampleDescriptionAtomsTest, StsdCountsItsEntries) {
     EXPECT_EQ(Slice(bytes, 0, 16), Hex("00 00 00 66 'stsd' 00 00 00 00 00 00 00 01"));
     EXPECT_EQ(Slice(bytes, 16, 86), Serialized(avc1));
 
-    stsd.Clear();
+    stsd.ClearChildren();
     EXPECT_EQ(stsd.GetEntryCount(), 0u);
     const Bytes cleared = Serialized(stsd);
     EXPECT_EQ(cleared.size(), 102u);

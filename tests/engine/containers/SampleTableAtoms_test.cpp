@@ -68,7 +68,7 @@ TEST(SampleTableAtomsTest, EmptyAndFilledObjects) {
     EXPECT_EQ(CStszAtom::GetEmptySize(), 20u);
     EXPECT_EQ(CStssAtom::GetEmptySize(), 16u);
 
-    stszFilled.Clear();
+    stszFilled.ClearChildren();
     EXPECT_EQ(Serialized(stszFilled), Hex("00 00 00 14 'stsz' 00 00 00 00 00 00 00 00 00 00 00 00"));
 }
 

@@ -31,13 +31,13 @@ class KTAVRecordingControlConcurrencyTest : public RecordingControlFixture {};
 // stops recordings and the restart helper restarts them.
 TEST_F(KTAVRecordingControlConcurrencyTest, SignalChangesWhileRecordingsStartAndStop)
 {
-    mControl->GetRestartHelper()->SetOperations(std::make_shared<CRestartThroughManager>());
+    mControl->GetRecordingRestartHelper()->SetOperations(std::make_shared<CRestartThroughManager>());
     std::atomic<bool> stop{false};
     std::thread device([&] {
         KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
         while (!stop.load()) {
             pair.value.doubleValue += 1.0;
-            mControl->GetRestartHelper()->UpdateObserver(mSource->GetObjectID(), pair, nullptr);
+            mControl->GetRecordingRestartHelper()->UpdateObserver(mSource->GetObjectID(), pair, nullptr);
             mSource->ReportHDRChange();
             std::this_thread::yield();
         }
@@ -52,7 +52,7 @@ TEST_F(KTAVRecordingControlConcurrencyTest, SignalChangesWhileRecordingsStartAnd
     stop.store(true);
     device.join();
     std::promise<void> done;
-    mControl->GetRestartHelper()->Post([&done] { done.set_value(); });
+    mControl->GetRecordingRestartHelper()->Post([&done] { done.set_value(); });
     done.get_future().wait();
     // A restart that ran after the last stop may have started a recording again.
     mManager->StopRecordingInternal("", false, Titled("t"), false);
@@ -60,7 +60,7 @@ TEST_F(KTAVRecordingControlConcurrencyTest, SignalChangesWhileRecordingsStartAnd
 
     EXPECT_TRUE(mPipeline->GetRecordings().empty());
     EXPECT_EQ(mManager->GetTimeshiftState(), 0);
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 0u);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST_F(KTAVRecordingControlTest, AnOrdinaryStartMakesTheMainRecorderAndTheMainSo
     EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), mHome.Path("rec") + "/Recording_0.mp4");
     EXPECT_TRUE(mManager->GetFileLogger()->IsOpen());
     // Registered with the restart helper under the given (empty) sources: none.
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 0u);
     mManager->GetFileLogger()->Close();
 }
 
@@ -99,12 +99,12 @@ TEST_F(KTAVRecordingControlTest, AStartWhileTheTimeshiftBuffersRecordsFromTheBuf
     ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("new"), false).Succeeded());
     EXPECT_EQ(mManager->GetTimeshiftState(), 3);
     EXPECT_EQ(mOperations->Calls(), std::vector<std::string>{"StartRecordingFromTimeshiftBuffer:Recording_"});
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntry("timeshift").metadata.mContent.mTitle, "new");
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntry("timeshift").metadata.mContent.mTitle, "new");
     // No recorder, no log, no thumbnail, no registration of its own.
     EXPECT_TRUE(mPipeline->AddCalls().empty());
     EXPECT_FALSE(mManager->GetFileLogger()->IsOpen());
     EXPECT_EQ(mOperations->RunDetachedWork(), 0u);
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 1u);
 }
 
 TEST_F(KTAVRecordingControlTest, TheTimeshiftRecordingIsStampedAndItsSubRecordingTyped)
@@ -117,8 +117,8 @@ TEST_F(KTAVRecordingControlTest, TheTimeshiftRecordingIsStampedAndItsSubRecordin
     EXPECT_GT(calls[0].startTime, 0);
     EXPECT_EQ(calls[1].startTime, calls[0].startTime);
     EXPECT_EQ(mManager->GetTimeshiftState(), 1);
-    EXPECT_TRUE(mControl->GetRestartHelper()->IsTimeshiftStarting());
-    EXPECT_TRUE(mControl->GetRestartHelper()->HasTimeshiftEntry());
+    EXPECT_TRUE(mControl->GetRecordingRestartHelper()->IsTimeshiftStarting());
+    EXPECT_TRUE(mControl->GetRecordingRestartHelper()->HasTimeshiftEntry());
     mManager->GetFileLogger()->Close();
 }
 
@@ -226,7 +226,7 @@ TEST_F(KTAVRecordingControlTest, AStopWhileTheTimeshiftBuffersNeitherTrimsNorNam
     // The sub-recording's metadata is not kept; the timeshift entry is registered again.
     EXPECT_TRUE(mPipeline->GetStoppedRecordings().empty());
     EXPECT_EQ(mOperations->Calls(), std::vector<std::string>{"RestartTimeshiftAsync"});
-    EXPECT_TRUE(mControl->GetRestartHelper()->HasTimeshiftEntry());
+    EXPECT_TRUE(mControl->GetRecordingRestartHelper()->HasTimeshiftEntry());
 }
 
 // Whether or not the timeshift is registered for restarts, the stop
@@ -246,7 +246,7 @@ TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferLeavesThePlaybac
         if (!registered)
             expected.push_back("StartConversion:" + mHome.Path("rec"));
         EXPECT_EQ(mOperations->Calls(), expected);
-        EXPECT_EQ(mControl->GetRestartHelper()->HasTimeshiftEntry(), registered);
+        EXPECT_EQ(mControl->GetRecordingRestartHelper()->HasTimeshiftEntry(), registered);
         mOperations->RunDetachedWork();
     }
 }
@@ -288,12 +288,12 @@ TEST_F(KTAVRecordingControlTest, ARestartKeepsTheRestartEntriesAndRegistersNothi
 {
     const std::vector<KTAVSourceDescriptor> sources{MainDescriptor()};
     ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "n", Titled("t"), false).Succeeded());
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 1u);
     mManager->StopRecordingInternal("", false, Titled("t"), true);
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
-    mControl->GetRestartHelper()->UnregisterRecordings("");
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 1u);
+    mControl->GetRecordingRestartHelper()->UnregisterRecordings("");
     ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "n", Titled("t"), true).Succeeded());
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 0u);
     mManager->StopRecordingInternal("", false, Titled("t"), false);
 }
 
@@ -318,7 +318,7 @@ namespace {
 TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
 {
     auto restart = std::make_shared<CManagerRestartWithoutPause>();
-    mControl->GetRestartHelper()->SetOperations(restart);
+    mControl->GetRecordingRestartHelper()->SetOperations(restart);
     const std::vector<KTAVSourceDescriptor> sources{MainDescriptor()};
     ASSERT_TRUE(mManager->StartRecordingInternal(sources, 1, "Match", Titled("t"), false).Succeeded());
     std::string first;
@@ -326,9 +326,9 @@ TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
 
     KTAVPropertyKVPair pair(KVCPropertyTypeDouble, kKTAVPropDeviceSignalFrameRate);
     pair.value.doubleValue = 50.0;
-    mControl->GetRestartHelper()->UpdateObserver(mSource->GetObjectID(), pair, nullptr);
+    mControl->GetRecordingRestartHelper()->UpdateObserver(mSource->GetObjectID(), pair, nullptr);
     std::promise<void> done;
-    mControl->GetRestartHelper()->Post([&done] { done.set_value(); });
+    mControl->GetRecordingRestartHelper()->Post([&done] { done.set_value(); });
     done.get_future().wait();
 
     std::string second;
@@ -339,13 +339,13 @@ TEST_F(KTAVRecordingControlTest, AFrameRateChangeDuringARecordingGivesTwoFiles)
     EXPECT_EQ(restart->mPaused.load(), 1500000);
     EXPECT_EQ(mManager->GetTimeshiftState(), 1);
     // The recording's entry stayed as it was registered at the first start.
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 1u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 1u);
     const auto calls = mPipeline->AddCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[2].type, 1);
     EXPECT_EQ(calls[2].name, "Match");
     mManager->StopRecordingInternal("", false, Titled("t"), false);
-    EXPECT_EQ(mControl->GetRestartHelper()->GetEntryCount(), 0u);
+    EXPECT_EQ(mControl->GetRecordingRestartHelper()->GetEntryCount(), 0u);
 }
 
 } // namespace

@@ -329,7 +329,7 @@ protected:
         mManager->RegisterUnit(mSource);
         mControl = std::make_unique<KTAVRecordingControl>(mManager);
         mControl->SetOperations(mOperations);
-        mControl->GetRestartHelper()->SetOperations(mRestartOperations);
+        mControl->GetRecordingRestartHelper()->SetOperations(mRestartOperations);
         mPrevious = KTAVRecordingControlInterface::Install(mControl.get());
     }
     void TearDown() override

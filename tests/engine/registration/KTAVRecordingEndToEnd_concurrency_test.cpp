@@ -69,7 +69,7 @@ protected:
     {
         TearDownPlayback();
         VTTestingSetEncoderSupported(kCMVideoCodecType_H264, true);
-        KTAVRecordingControl::Install().GetRestartHelper()->SetOperations(nullptr);
+        KTAVRecordingControl::Install().GetRecordingRestartHelper()->SetOperations(nullptr);
         KTAVRealRecordingTest::TearDown();
     }
 
@@ -231,7 +231,7 @@ TEST_F(KTAVRecordingEndToEndTest, AFrameRateChangeDuringARecordingGivesTwoPlayab
 {
     KTAVRecordingControl& control = KTAVRecordingControl::Install();
     const auto restart = std::make_shared<CManagerRestartWithoutPause>();
-    control.GetRestartHelper()->SetOperations(restart);
+    control.GetRecordingRestartHelper()->SetOperations(restart);
     KTAVSourceDescriptor main;
     ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
 
@@ -241,14 +241,14 @@ TEST_F(KTAVRecordingEndToEndTest, AFrameRateChangeDuringARecordingGivesTwoPlayab
     const std::string first = mManager->GetCurrentRecordingFullPath();
     ASSERT_TRUE(WaitForRecorded(2.0));
 
-    ReportSignalRateFromADevice(*control.GetRestartHelper(), main.mID, 50.0);
+    ReportSignalRateFromADevice(*control.GetRecordingRestartHelper(), main.mID, 50.0);
     EXPECT_EQ(restart->mPaused.load(), KTAVRecordingRestartHelper::kRestartPauseMicroseconds);
     const std::string second = mManager->GetCurrentRecordingFullPath();
     ASSERT_FALSE(second.empty());
     EXPECT_NE(second, first);
     ASSERT_TRUE(WaitForRecorded(2.0));
     mManager->StopRecordingInternal(std::string(), false, metadata, false);
-    EXPECT_EQ(control.GetRestartHelper()->GetEntryCount(), 0u);
+    EXPECT_EQ(control.GetRecordingRestartHelper()->GetEntryCount(), 0u);
     EXPECT_EQ(mManager->GetTimeshiftState(), 0);
 
     const std::vector<std::string> files = FilesEndingIn(mHome.Path("Recordings"), ".mp4");

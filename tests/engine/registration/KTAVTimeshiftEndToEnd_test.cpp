@@ -74,7 +74,7 @@ protected:
         if (!result.Succeeded())
             return result;
         std::promise<void> drained;
-        KTAVRecordingControl::Install().GetRestartHelper()->Post([&drained] { drained.set_value(); });
+        KTAVRecordingControl::Install().GetRecordingRestartHelper()->Post([&drained] { drained.set_value(); });
         drained.get_future().wait();
         if (!TestWaitUntil(
                 [&] {
@@ -208,12 +208,12 @@ TEST_F(KTAVTimeshiftEndToEndTest, AFrameRateChangeRestartsTheTimeshiftIntoANewRi
     KTAVSourceDescriptor main;
     ASSERT_TRUE(mManager->FindMainSourceDescriptor(mPreview->GetObjectID(), main).Succeeded());
 
-    ReportSignalRateFromADevice(*control.GetRestartHelper(), main.mID, 50.0);
+    ReportSignalRateFromADevice(*control.GetRecordingRestartHelper(), main.mID, 50.0);
 
     EXPECT_EQ(mManager->GetTimeshiftState(), kTimeshiftRunning);
     EXPECT_EQ(mManager->GetCurrentRecordingFullPath(), TimeshiftPath());
     EXPECT_TRUE(mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift));
-    EXPECT_TRUE(control.GetRestartHelper()->HasTimeshiftEntry());
+    EXPECT_TRUE(control.GetRecordingRestartHelper()->HasTimeshiftEntry());
     const auto secondRing = KTAVSourceFilePlayer::GetTimeshiftReader();
     ASSERT_TRUE(secondRing);
     EXPECT_NE(secondRing, firstRing);
