@@ -269,18 +269,19 @@ void KTAVAudioEncoderAacMainConcept::CloseEncoder()
 
 uint8_t* KTAVAudioEncoderAacMainConcept::RequestOutputBuffer(uint32_t size)
 {
+    // The new buffer's write lock is taken before the mutex, as the
+    // confirmation, which holds it, takes the mutex after it: one order.
+    std::shared_ptr<KTAVCompressedData> buffer = KTAVCompressedData::GetDataBuffer(GetFriendlyName(), size, nullptr);
+    std::shared_ptr<KTAVBufferRAM> storage;
+    if (buffer && (!buffer->LockWrite(&storage).Succeeded() || !storage))
+        buffer.reset();
     CNoxThreadMutexLocker locker(mMutex);
     if (mPendingStorage && mPendingBuffer)
         mPendingBuffer->UnlockWrite();
     mPendingStorage.reset();
-    mPendingBuffer = KTAVCompressedData::GetDataBuffer(GetFriendlyName(), size, nullptr);
+    mPendingBuffer = std::move(buffer);
     if (!mPendingBuffer)
         return nullptr;
-    std::shared_ptr<KTAVBufferRAM> storage;
-    if (!mPendingBuffer->LockWrite(&storage).Succeeded() || !storage) {
-        mPendingBuffer.reset();
-        return nullptr;
-    }
     mPendingStorage = storage;
     return mPendingStorage->GetData();
 }
