@@ -5,6 +5,9 @@
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
+#include <array>
+#include <vector>
+
 namespace {
 
 constexpr size_t kExpectedMaxReceivers = 4;
@@ -40,6 +43,12 @@ KTAVResult KTAVUnitOutputPin::Deliver(KTAVMediaBufferPtr buffer)
         return AddBuffer(std::move(buffer));
 
     KTAVResult result = KTAVResult::Ok;
+    // The receivers taken for the delivery are let go after the receiver
+    // lock: the last reference to one may end its unit, whose teardown takes
+    // that unit's locks, which its connection takes before this one.
+    std::array<std::shared_ptr<KTAVMediaBufferDelegate>, 4> held;
+    std::vector<std::shared_ptr<KTAVMediaBufferDelegate>> moreHeld;
+    size_t heldCount = 0;
     CNoxThreadMutexLocker locker(mReceiverMutex);
     for (const Receiver& entry : mReceivers) {
         std::shared_ptr<KTAVMediaBufferDelegate> receiver = entry.delegate.lock();
@@ -52,6 +61,10 @@ KTAVResult KTAVUnitOutputPin::Deliver(KTAVMediaBufferPtr buffer)
             delivered = receiver->ReceiveMediaBuffer(GetUnit(), buffer);
         if (!delivered.Succeeded())
             result = delivered;
+        if (heldCount < held.size())
+            held[heldCount++] = std::move(receiver);
+        else
+            moreHeld.push_back(std::move(receiver));
     }
     return result;
 }
