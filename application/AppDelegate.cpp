@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -148,6 +149,7 @@ void AppDelegate::showOBSWarningWhenNeeded()
 
 void AppDelegate::applicationWillTerminate(const NSNotification&)
 {
+    // A termination before launching finished has no controller to stop.
     if (!mStatusItemController)
         return;
     // Marked first, so that stopping does not bring the placeholder back.
@@ -266,6 +268,18 @@ bool AppDelegate::respondsToSelector(const SEL& selector) const
     return _forwardSelectors().count(selector) != 0 || NSResponder::respondsToSelector(selector);
 }
 
+std::optional<NSMethodSignature> AppDelegate::methodSignatureForSelector(const SEL& selector) const
+{
+    if (_forwardSelectors().count(selector) == 0)
+        return NSResponder::methodSignatureForSelector(selector);
+    // A forwarded action is called as its handler declares it; one the
+    // handler cannot describe takes no arguments.
+    if (const id handler = _findViewControllerRespondingToSelector(selector))
+        if (const std::optional<NSMethodSignature> signature = handler->methodSignatureForSelector(selector))
+            return signature;
+    return NSMethodSignature{0};
+}
+
 bool AppDelegate::forwardInvocation(const SEL& selector, const std::vector<id>& arguments)
 {
     if (_forwardSelectors().count(selector) == 0)
@@ -273,10 +287,9 @@ bool AppDelegate::forwardInvocation(const SEL& selector, const std::vector<id>& 
     const id handler = _findViewControllerRespondingToSelector(selector);
     if (!handler)
         return false;
-    // A handler without the method takes the action with no arguments.
-    if (!handler->respondsToSelector(selector))
-        return handler->performSelector(selector);
-    return handler->performSelector(selector, arguments);
+    const size_t taken = size_t(std::max(0, methodSignatureForSelector(selector)->numberOfArguments));
+    const std::vector<id> passed(arguments.begin(), arguments.begin() + std::min(taken, arguments.size()));
+    return handler->performSelector(selector, passed);
 }
 
 void AppDelegate::observeValueForKeyPath(const std::string& keyPath, NSObject* object, const nlohmann::json& change,

@@ -78,6 +78,7 @@ public:
     id _findViewControllerRespondingToSelector(const SEL& action) const;
     static id _findViewControllerRespondingToSelector(const SEL& action, const NSViewControllerPtr& parent);
     bool respondsToSelector(const SEL& selector) const override;
+    std::optional<NSMethodSignature> methodSignatureForSelector(const SEL& selector) const override;
     bool forwardInvocation(const SEL& selector, const std::vector<id>& arguments) override;
     void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const nlohmann::json& change,
                                 const void* context) override;

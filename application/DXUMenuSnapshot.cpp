@@ -26,7 +26,10 @@ DXUMenuSnapshot DXUMenuSnapshot::Take()
             entry.enabled = application->validateMenuItem(*item);
             item->setEnabled(entry.enabled);
             entry.checked = item->state() == NSControlStateValueOn;
-            entry.number = ++number;
+            const std::string action = item->action();
+            entry.key = action == "showPreferences:"       ? "p"
+                        : action == "terminateInBackground:" ? "q"
+                                                             : std::to_string(++number);
         }
         snapshot.entries.push_back(std::move(entry));
     }
@@ -41,7 +44,7 @@ std::vector<std::string> DXUMenuSnapshot::plainLines() const
             lines.push_back("──────────");
             continue;
         }
-        std::string line = std::to_string(entry.number) + "  " + entry.title;
+        std::string line = entry.key + "  " + entry.title;
         if (entry.checked)
             line += " ✓";
         if (!entry.enabled)

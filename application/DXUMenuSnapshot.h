@@ -17,8 +17,10 @@ public:
         bool separator = false;
         bool enabled = false;
         bool checked = false;
-        // 1-based among the non-separator items; 0 for separators.
-        int number = 0;
+        // The key that chooses it, shown before its title: "p" for the
+        // preferences, "q" for quitting, else its number ("1", "2", …) among
+        // the other items; empty for separators.
+        std::string key;
     };
 
     // The first status item of the system status bar; empty without one.
@@ -29,7 +31,7 @@ public:
     std::string icon;
     std::vector<Entry> entries;
 
-    // One line per entry: "<n>  <title>" with " ✓" when checked and
+    // One line per entry: "<key>  <title>" with " ✓" when checked and
     // " (disabled)" when disabled; separators as "──────────".
     std::vector<std::string> plainLines() const;
 };

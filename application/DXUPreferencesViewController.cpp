@@ -3,6 +3,7 @@
 #include "application/DXUApplicationNibs.h"
 #include "application/localization/NSResponderLocalization.h"
 #include "application/localization/NSStringHXFoundation.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/units/KTAVUnit.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/dispatch/Dispatch.h"
@@ -125,7 +126,7 @@ void DXUPreferencesViewController::viewDidLoad()
     // The device that captures now, when there is one.
     KTAVUnitPtr source;
     if (mEngine->FindSource(11, 1, source).Succeeded() && source) {
-        const std::string path = source->GetStringProperty("Device Path");
+        const std::string path = source->GetStringProperty(kKTAVPropDevicePath);
         if (!path.empty())
             setCaptureDevicePath(path);
     }

@@ -253,6 +253,8 @@ void DXUStatusItemController::_removeObserver(const std::shared_ptr<KTAVUnitProp
 void DXUStatusItemController::unitPropertiesDidChange(const std::string&, KVCProperty* property,
                                                       const KTAVPropertyKVPair& pair)
 {
+    // A change told without its property (the observer's two-argument form)
+    // names nothing to compare.
     if (property == nullptr)
         return;
     if (property->GetName() == kKTAVPropDeviceUSBConnectionValid) {

@@ -57,9 +57,9 @@ void DXUStatusItemController::_produceNDIPlaceholderImageWithMessage(const std::
     const uint8_t* data = CGBitmapContextGetData(context);
     std::vector<uint8_t> bytes(data, data + bytesPerRow * size_t(height));
     assert(bytes.size() == size_t(width) * size_t(height) * 4);
+    callback(bytes, CGSizeMake(W, H));
 
     NSGraphicsContext::setCurrentContext(nullptr);
     CGContextRelease(context);
     CGColorSpaceRelease(space);
-    callback(bytes, CGSizeMake(W, H));
 }

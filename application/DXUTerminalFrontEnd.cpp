@@ -8,6 +8,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NSLogOutput.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/posix/PosixTerminationSignals.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -112,11 +113,7 @@ void DXUTerminalFrontEnd::Stop()
 void DXUTerminalFrontEnd::ReadKeys()
 {
     // Termination signals belong to the application's watcher.
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGINT);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+    PosixBlockTerminationSignals();
     for (;;) {
         pollfd fds[2] = {{mInputFD, POLLIN, 0}, {mWakeFD, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0)
@@ -184,10 +181,10 @@ void DXUTerminalFrontEnd::HandleKey(char key)
         DXUTerminalPreferencesForm(form).handleKey(key, form);
     } else if (key == 'p') {
         application->sendAction("showPreferences:", nullptr, nullptr);
-    } else if (key >= '1' && key <= '9') {
+    } else {
         const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
         for (const DXUMenuSnapshot::Entry& entry : snapshot.entries)
-            if (entry.number == key - '0' && entry.enabled)
+            if (entry.key == std::string(1, key) && entry.enabled)
                 application->sendAction(entry.item->action(), nullptr, entry.item);
     }
     Redraw();
@@ -234,10 +231,7 @@ std::string DXUTerminalFrontEnd::Render()
             screen += "    ──────────\r\n";
             continue;
         }
-        // The preferences also open with "p".
-        const bool preferences = entry.item && entry.item->action() == "showPreferences:";
-        std::string line = " " + (preferences ? std::string("p") : std::to_string(entry.number)) + "  " + entry.title +
-                           (entry.checked ? "  ✓" : "");
+        std::string line = " " + entry.key + "  " + entry.title + (entry.checked ? "  ✓" : "");
         screen += entry.enabled ? line : "\x1b[2m" + line + "\x1b[0m";
         screen += "\r\n";
     }

@@ -31,19 +31,6 @@ State& Shared()
 
 std::atomic<bool> sInFlight{false};
 
-// Signals the operation once its request has completed, whatever the outcome.
-class CompletionSignal : public NSURLSessionDataDelegate {
-public:
-    void didCompleteWithError(NSURLSessionDataTask&, const std::optional<NSError>&) override { mDone.release(); }
-    bool wait(double seconds)
-    {
-        return mDone.try_acquire_for(std::chrono::milliseconds(static_cast<long long>(seconds * 1000.0)));
-    }
-
-private:
-    std::binary_semaphore mDone{0};
-};
-
 std::string NewUUIDString()
 {
     uuid_t uuid;
@@ -62,6 +49,12 @@ const char* ArchitectureName(int type)
     case 18: return "ppc";
     default: return nullptr;
     }
+}
+
+dispatch_queue_t SharedQueue()
+{
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    return Shared().queue;
 }
 
 } // namespace
@@ -109,6 +102,13 @@ bool DXUTrackUsageOperation::isInFlight()
     return sInFlight;
 }
 
+DXUTrackUsageOperation::DXUTrackUsageOperation(std::string endpoint) : mEndpoint(std::move(endpoint))
+{
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    if (Shared().queue == nullptr)
+        Shared().queue = dispatch_queue_create("DXUTrackUsageOperation", DISPATCH_QUEUE_SERIAL);
+}
+
 void DXUTrackUsageOperation::run()
 {
     const std::string endpoint = NSUserDefaults::standardUserDefaults()->stringForKey(kEndpointKey);
@@ -120,17 +120,8 @@ void DXUTrackUsageOperation::run()
     // have timed out.
     if (sInFlight.exchange(true))
         return;
-    dispatch_queue_t queue;
-    {
-        std::lock_guard<std::mutex> lock(Shared().mutex);
-        if (Shared().queue == nullptr)
-            Shared().queue = dispatch_queue_create("DXUTrackUsageOperation", DISPATCH_QUEUE_SERIAL);
-        queue = Shared().queue;
-    }
-    // The identifier is made here, so the defaults are written on the main
-    // thread only.
-    const std::string client = clientIdentifier();
-    dispatch_async(queue, [endpoint, client] { main(endpoint, client); });
+    auto operation = std::make_shared<DXUTrackUsageOperation>(endpoint);
+    dispatch_async(SharedQueue(), [operation] { operation->main(); });
 }
 
 nlohmann::json DXUTrackUsageOperation::makeBodyObject(const std::string& client)
@@ -172,11 +163,11 @@ std::optional<std::string> DXUTrackUsageOperation::makeBody(const std::string& c
     }
 }
 
-void DXUTrackUsageOperation::main(const std::string& endpoint, const std::string& client)
+void DXUTrackUsageOperation::main()
 {
-    const std::optional<std::string> body = makeBody(client);
+    const std::optional<std::string> body = makeBody(clientIdentifier());
     if (!body) {
-        dispatch_async(dispatch_get_main_queue(), [] { sInFlight = false; });
+        sInFlight = false;
         return;
     }
     double requestTimeout;
@@ -186,9 +177,8 @@ void DXUTrackUsageOperation::main(const std::string& endpoint, const std::string
         requestTimeout = Shared().requestTimeout;
         waitTimeout = Shared().waitTimeout;
     }
-    auto signal = std::make_shared<CompletionSignal>();
-    const std::shared_ptr<NSURLSession> session = NSURLSession::sessionWithDelegate(signal);
-    std::string base = endpoint;
+    const std::shared_ptr<NSURLSession> session = NSURLSession::sessionWithDelegate(shared_from_this());
+    std::string base = mEndpoint;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
     NSURLRequest request;
@@ -198,15 +188,27 @@ void DXUTrackUsageOperation::main(const std::string& endpoint, const std::string
     request.method = "POST";
     request.addValueForHTTPHeaderField("application/json", "Content-Type");
     request.body = *body;
-    const std::shared_ptr<NSURLSessionDataTask> task = session->dataTaskWithRequest(request);
-    task->resume();
+    mDataTask = session->dataTaskWithRequest(request);
+    mDataTask->resume();
     // A request that never completes does not hold the queue for good.
-    if (!signal->wait(waitTimeout))
-        task->cancel();
-    dispatch_async(dispatch_get_main_queue(), [] {
+    if (!mSemaphore.try_acquire_for(std::chrono::milliseconds(static_cast<long long>(waitTimeout * 1000.0))))
+        mDataTask->cancel();
+    dispatch_sync(dispatch_get_main_queue(), [] {
         setLastTrackingDate(now());
         sInFlight = false;
     });
+}
+
+bool DXUTrackUsageOperation::didReceiveResponse(NSURLSessionDataTask&, const NSHTTPURLResponse&)
+{
+    return true;
+}
+
+void DXUTrackUsageOperation::didReceiveData(NSURLSessionDataTask&, const std::string&) {}
+
+void DXUTrackUsageOperation::didCompleteWithError(NSURLSessionDataTask&, const std::optional<NSError>&)
+{
+    mSemaphore.release();
 }
 
 void DXUTrackUsageOperation::setClockForTesting(std::function<double()> clock)

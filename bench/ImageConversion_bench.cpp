@@ -305,10 +305,16 @@ struct AnyPictures {
             spec.mPixelAspectRatio = 1;
             spec.mFlags = 0xFFFFu << kImageFlagAlphaShift;
             spec.mGeometry.mColorSpec = CColorSpec(colorSpecs[i]);
-            if (formats[i] == k420SemiPlanarUVTiled64x16)
+            // Tiled planes hold whole tiles: the row count is given, since a
+            // derived one has two spare rows below the tile rows.
+            if (formats[i] == k420SemiPlanarUVTiled64x16) {
                 spec.mAlignmentBits = 6 | (5 << 16);  // whole chroma tile rows
-            if (formats[i] == k420SemiPlanarUVTiled64x32Swizzled)
+                spec.mGeometry.mForcedAllocHeight = (height + 31) & ~31;
+            }
+            if (formats[i] == k420SemiPlanarUVTiled64x32Swizzled) {
                 spec.mAlignmentBits = 7 | (6 << 16);  // tile-row pairs of an even count of tile columns
+                spec.mGeometry.mForcedAllocHeight = (height + 63) & ~63;
+            }
             const uint32_t size = spec.GetAdjacentAllocationSize(6);
             blocks[i] = static_cast<uint8_t*>(std::aligned_alloc(64, (size + 63) / 64 * 64));
             CImageBufferSpec::AssignAdjacentPlanes(spec, blocks[i], 6);

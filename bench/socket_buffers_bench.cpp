@@ -29,7 +29,7 @@ constexpr Int64 kSourceFrames = Int64{1} << 21;  // 16 MiB
 void BM_CachingBufferFillConsume(benchmark::State& state)
 {
     CCountedPtr<CDataPullSocket> source(new CDataBuffer(StereoFloatTraits(), kSourceFrames, 0, CSidebandList(), 0, 0));
-    auto cache = std::make_unique<CDataCachingBuffer>(source, 4 * kStep, kStep, 1, CDataCachingBuffer::Margins{});
+    auto cache = std::make_unique<CDataCachingBuffer>(source, 4 * kStep, kStep, 1, 0, 0);
     std::vector<float> sink(kStep * 2);
     Int64 frames = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // reads every frame it offers. A refused file must end in the reader's own
 // code, never a crash or a read outside the input.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Int64 frames = reader->GetFrameCount();
     const int32_t frameSize = reader->mFrameSize;
-    if (frames < 0 || frameSize <= 0 || frames * frameSize > static_cast<Int64>(size))
+    // The header may claim more frames than a cut file holds; the reads then
+    // end at the file's end.
+    if (frames < 0 || frameSize <= 0 || size < 44)
         __builtin_trap();
+    const Int64 held = std::min<Int64>(frames, static_cast<Int64>(size - 44) / frameSize);
     std::vector<uint8_t> block(static_cast<size_t>(frameSize) * 256);
     CFramePointer into;
     static_cast<CDataTraits&>(into) = static_cast<const CDataTraits&>(*reader);
@@ -61,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         total += got;
     }
-    if (total != frames)
+    if (total != held)
         __builtin_trap();
     return 0;
 }

@@ -126,6 +126,7 @@ std::string NSBundleLocalization::hx_localizedStringForKey(NSBundle& bundle, con
 NSLocalePtr NSBundleLocalization::hx_currentLocale(const NSBundle& bundle)
 {
     const std::optional<std::vector<std::string>> preferred = hx_preferredLocalization(bundle);
+    // An empty list has no first entry to read: the user's locale serves.
     if (preferred && !preferred->empty())
         return NSLocale::localeWithLocaleIdentifier(preferred->front());
     return NSLocale::currentLocale();

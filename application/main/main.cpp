@@ -8,6 +8,9 @@
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "platform/appkit/NSApplicationMain.h"
 #include "platform/appkit/NSApplicationSignalWatcher.h"
+#include "platform/posix/PosixThreadExtras.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixEnvironmentNumber.h"
 
 #include <unistd.h>
 
@@ -15,9 +18,14 @@
 
 int main(int argc, char** argv)
 {
-    // Before any thread is made: SIGINT and SIGTERM reach only the
+    // Before any thread is made: SIGINT, SIGTERM and SIGHUP reach only the
     // application's watcher, which turns them into "terminate:".
     NSApplicationSignalWatcher::BlockTerminationSignals();
+    // The threads that carry the stream keep their deadlines on a busy host
+    // where the system grants real-time scheduling.
+    PosixAllowRealTimeThreads(true);
+    // Settings in the environment that do not parse are told in the log.
+    PosixSetEnvironmentReporter([](const std::string& message) { NSLog("%s", message.c_str()); });
     KTAVRegisterEngineUnits();
     std::shared_ptr<DXUTerminalFrontEnd> terminal;
     DXULogFrontEnd log;

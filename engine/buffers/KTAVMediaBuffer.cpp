@@ -146,26 +146,31 @@ KTAVResult KTAVMediaBuffer::CastStorageToGPU(const std::shared_ptr<KTAVBuffer>& 
     return *output ? KTAVResult::Ok : KTAVResult::ErrInvalidCast;
 }
 
+// The new storage is made while the earlier one still holds its block, then
+// takes its place.
 KTAVResult KTAVMediaBuffer::AllocateRAM(int64_t size, const void* source, int64_t sourceSize)
 {
-    mStorage.reset();
     auto storage = std::make_shared<KTAVBufferRAM>(mName, size);
-    if (!storage->GetData())
+    if (!storage->GetData()) {
+        mStorage.reset();
         return KTAVResult::ErrInsufficientMemory;
-    if (source && sourceSize > 0)
-        storage->CopyFrom(source, sourceSize);
+    }
     mStorage = std::move(storage);
+    if (source && sourceSize > 0)
+        std::static_pointer_cast<KTAVBufferRAM>(mStorage)->CopyFrom(source, sourceSize);
     return KTAVResult::Ok;
 }
 
 KTAVResult KTAVMediaBuffer::AllocateGPU(const KTAVBufferGPUConfig& config)
 {
-    mStorage.reset();
+    std::shared_ptr<KTAVBuffer> storage;
     try {
-        mStorage = std::make_shared<KTAVBufferGPU>(mName, config);
+        storage = std::make_shared<KTAVBufferGPU>(mName, config);
     } catch (const std::bad_alloc&) {
+        mStorage.reset();
         return KTAVResult::ErrInsufficientMemory;
     }
+    mStorage = std::move(storage);
     return KTAVResult::Ok;
 }
 

@@ -284,7 +284,8 @@ KTAVResult KTAVVideoBuffer::CopyToGPU(int64_t handle, uint64_t targetGPUID,
         result = CopyLocked<KTAVBufferRAM, KTAVBufferGPU>(self, copy, [&](KTAVBufferRAM& from, KTAVBufferGPU& to) {
             return gpu->CopyFromRAM(handle, from.GetData(), *format, to.mGPUBuffer);
         });
-        // Nothing uploaded (a size or FourCC the GPU cannot hold) is no copy.
+        // Nothing uploaded (a size or FourCC the GPU cannot hold) is no copy:
+        // handed out, an empty picture would pass for a successful one.
         if (result.IsCode(KTAVResult::OkNoDataChanged))
             return KTAVResult::ErrInvalidFormat;
     }

@@ -87,7 +87,7 @@ bool KTAVVideoFormat::operator==(const KTAVVideoFormat& other) const
 bool KTAVVideoFormat::DiffersFrom(const KTAVVideoFormat& other, bool compareFourCC) const
 {
     return mWidth != other.mWidth || mHeight != other.mHeight || (compareFourCC && mFourCC != other.mFourCC)
-        || mInterlaced != 0 || mForceChange;
+        || mInterlaced != 0;
 }
 
 KTAVVideoFormat KTAVVideoFormat::GetProgressiveFormat() const

@@ -38,8 +38,7 @@ public:
     bool operator!=(const KTAVVideoFormat& other) const { return !(*this == other); }
 
     // Whether a buffer of this format needs scaling or conversion to become
-    // other: sizes differ, FourCCs differ (when asked), this is interlaced,
-    // or this carries the force-change flag.
+    // other: sizes differ, FourCCs differ (when asked), or this is interlaced.
     bool DiffersFrom(const KTAVVideoFormat& other, bool compareFourCC) const;
 
     // A progressive copy: interlace flags cleared, a single field's height
@@ -57,14 +56,13 @@ public:
     int32_t mAspectDenominator = 9;
     // 601, 709 or 2020; 0 when none is given.
     int32_t mColorValue = 0;
-    // Compared by equality; nothing in the engine sets it.
+    // The force-change flag: compared by equality and cleared with the
+    // interlace flags; nothing in the engine sets it, a source reports a set
+    // one and clears it on every buffer it hands out.
     uint8_t mFirstFlag = 0;
     uint8_t mInterlaced = 0;
     uint8_t mFieldOrder = 0;
     bool mFullRange = true;
-    // Makes DiffersFrom answer "differs" to force a format change
-    // downstream; a source clears it on every buffer it hands out.
-    bool mForceChange = false;
 };
 
 using KTAVVideoFormatPtr = std::shared_ptr<KTAVVideoFormat>;

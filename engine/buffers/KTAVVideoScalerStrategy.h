@@ -17,6 +17,9 @@ public:
     using Factory = std::function<std::shared_ptr<KTAVVideoScalerStrategy>(int32_t algorithm)>;
 
     explicit KTAVVideoScalerStrategy(int32_t algorithm = KTAVVideoScalerAlgorithmUnknown);
+    // Virtual: a strategy deleted through this base would otherwise be
+    // undefined behaviour, its concrete part (a transform handle, a
+    // conversion) never destroyed.
     virtual ~KTAVVideoScalerStrategy() = default;
 
     KTAVVideoScalerStrategy(const KTAVVideoScalerStrategy&) = delete;

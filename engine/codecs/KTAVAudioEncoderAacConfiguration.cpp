@@ -21,7 +21,7 @@ KTAVResult KTAVAudioEncoderAacConfiguration::FromJSON(const std::string& text)
 {
     bool whole = false;
     const TJSON json = TJSON::Parse(text.c_str(), text.size(), &whole);
-    if (!whole || !json.IsObject())
+    if (!whole)
         return KTAVResult::ErrInvalidParameter;
     mBitRate = json.GetMember(kBitRateKey).GetInt();
     mSampleRate = json.GetMember(kSampleRateKey).GetInt();

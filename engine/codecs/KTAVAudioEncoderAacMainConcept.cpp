@@ -96,7 +96,9 @@ KTAVResult KTAVAudioEncoderAacMainConcept::Init()
 
 void KTAVAudioEncoderAacMainConcept::Deinit()
 {
-    // The frames the library still holds go out before the unit stops.
+    // The frames the library still holds go out before the unit stops:
+    // closed after the state is Uninitialized, the output pin would refuse
+    // them and the recording would lose its last frames.
     {
         CNoxThreadMutexLocker locker(mMutex);
         CloseEncoder();
@@ -171,6 +173,7 @@ KTAVResult KTAVAudioEncoderAacMainConcept::InputMediaBufferReceived(std::shared_
     mNextTimestamp = KTAVTimestamp(timestamp + audio->GetDuration().GetMicroseconds());
     if (!mEncoderOpen)
         OpenEncoder(audio);
+    // An instance whose initialisation failed is not handed samples.
     if (mEncoder == nullptr || !mInputFormat || !mEncoderOpen) {
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;

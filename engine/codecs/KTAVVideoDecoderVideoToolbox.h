@@ -52,7 +52,9 @@ public:
     // Every NAL unit of the buffer after its four-byte start code (three-byte
     // ones are not recognised; a buffer not starting with 0 gives none), up
     // to the next start code or the end. The type is H.264's 5 bits or
-    // HEVC's 6, 0 for another codec.
+    // HEVC's 6, 0 for another codec. Slices are split like every other
+    // unit: a unit holding further start codes would reach the session as
+    // one slice with the next ones' bytes inside it.
     static void EnumerateNalUnits(KTAVFourCC codec, const uint8_t* data, size_t size,
                                   const NalUnitCallback& callback);
     // The sample of a buffer: each unit behind its 4-byte big-endian length,

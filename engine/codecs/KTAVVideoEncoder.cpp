@@ -106,8 +106,9 @@ void KTAVVideoEncoder::LoadFilterConfiguration()
     std::string fileName = GetFriendlyName() + ".json";
     NoxFile_MakeValidFileName(fileName);
 
-    // Without a data folder there is nowhere to write: the name alone would
-    // land in the file system's root.
+    // Without a data folder there is nowhere to write, and without an
+    // overrides folder nothing to read: the name alone would land in, or be
+    // read from, the file system's root.
     if (!settings.dataFolder.empty()) {
         KTAVVideoEncoderFilterConfiguration current;
         current.mOnGPUConversionToYUV = mOnGPUConversionToNV12.load();
@@ -121,10 +122,11 @@ void KTAVVideoEncoder::LoadFilterConfiguration()
     if (!NoxFile_Exists(overridePath))
         return;
     TJSON json;
-    if (!TJSONReadFile(overridePath, json))
-        return;
+    const bool read = TJSONReadFile(overridePath, json);
     KTAVVideoEncoderFilterConfiguration override;
-    if (override.FromJSON(json.ToString(nullptr)).Succeeded())
+    const KTAVResult loaded = override.FromJSON(json.ToString(nullptr));
+    loaded.Log("configOverride.Load(%s)", overridePath.c_str());
+    if (read && loaded.Succeeded())
         mOnGPUConversionToNV12.store(override.mOnGPUConversionToYUV);
 }
 
@@ -443,9 +445,15 @@ KTAVResult KTAVVideoEncoder::InputMediaBufferReceived(std::shared_ptr<KTAVUnitIn
     if (video->IsGPUBuffer()) {
         uint64_t bufferGPU = 0;
         bool otherGPU = true;
-        if (video->GetGPUStorageID(&bufferGPU).Succeeded()) {
-            std::lock_guard<std::mutex> lock(mGPUMutex);
-            otherGPU = !mGPU || static_cast<int64_t>(bufferGPU) != mGPU->GetID();
+        {
+            KTAVResult locked = KTAVResult::Ok;
+            std::shared_ptr<KTAVBufferGPU> storage;
+            KTAVMediaBufferReadLock lock(video, &storage, &locked);
+            if (locked.Succeeded() && storage) {
+                bufferGPU = storage->mConfig.mGPUID;
+                std::lock_guard<std::mutex> gpuLock(mGPUMutex);
+                otherGPU = !mGPU || static_cast<int64_t>(bufferGPU) != mGPU->GetID();
+            }
         }
         if ((mGPUID.load() == -1 || needsConversion || otherGPU) && mEncoderType != kEncoderTypeCaptureDevice) {
             result = MakeConverter(AuxiliaryKind::Download, static_cast<int64_t>(bufferGPU));

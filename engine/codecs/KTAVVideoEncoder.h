@@ -69,8 +69,8 @@ public:
                                   int64_t& grantedFields) override;
     // Sets the mask to 0x7FF, checks, and fills out with the configuration
     // the encoder would use: Ok or OkButIncomplete when usable.
-    virtual KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested,
-                                         KTAVVideoEncoderConfiguration& out, int64_t& grantedFields) = 0;
+    KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested,
+                                 KTAVVideoEncoderConfiguration& out, int64_t& grantedFields) override = 0;
     virtual void ReportConfigurationDifferences(const KTAVVideoEncoderConfiguration& requested,
                                                 KTAVVideoEncoderConfiguration& actual, int64_t& grantedFields);
     virtual KTAVResult FindGPUForEncoderType();

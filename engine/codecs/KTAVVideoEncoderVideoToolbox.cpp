@@ -168,16 +168,10 @@ bool KTAVVideoEncoderVideoToolbox::IsInputFourCCSupported(int32_t, KTAVFourCC fo
     return fourCC == KTAVMakeFourCC("NV12") || fourCC == KTAVMakeFourCC("YUY2") || fourCC == KTAVMakeFourCC("BGRA");
 }
 
-KTAVResult KTAVVideoEncoderVideoToolbox::CheckConfiguration(const KTAVVideoEncoderConfiguration& requested,
-                                                            KTAVVideoEncoderConfiguration& out, int64_t& grantedFields)
-{
-    grantedFields = kGrantedAll;
-    return KTAVVideoEncoder::CheckConfiguration(requested, out, grantedFields);
-}
-
 KTAVResult KTAVVideoEncoderVideoToolbox::TestConfiguration(const KTAVVideoEncoderConfiguration& requested,
                                                            KTAVVideoEncoderConfiguration& out, int64_t& grantedFields)
 {
+    grantedFields = kGrantedAll;
     KTAVVideoEncoderConfiguration checked;
     const KTAVResult result = CheckConfiguration(requested, checked, grantedFields);
     if (result.Succeeded())
@@ -319,8 +313,11 @@ CVPixelBufferRef CopyToPoolBuffer(CVPixelBufferPoolRef pool, const KTAVBufferRAM
             KTAVAssertionFailed();
         if (bytesPerRow != stride)
             KTAVAssertionFailed();
-        // Row by row, never past either buffer: a frame shorter than the
-        // pool's planes leaves the rest as the pool gave it.
+        // Row by row, never past either buffer: a plane skipped for a stride
+        // unlike the pool's bytes per row would encode whatever the pool
+        // buffer held, and a whole-plane copy would read past a short
+        // frame's end. A frame shorter than the planes leaves the rest as
+        // the pool gave it.
         const size_t rowBytes = std::min(bytesPerRow, stride);
         for (size_t row = 0; row < rows && destination != nullptr && source != nullptr; ++row) {
             const size_t from = position + row * stride;
@@ -345,6 +342,7 @@ void WaitForGPUCompletion(const Metal_GPUBuffer* buffer)
 
 KTAVResult KTAVVideoEncoderVideoToolbox::EncodeFrame(const std::shared_ptr<KTAVVideoBuffer>& frame)
 {
+    // Neither a missing frame nor a missing session can be handed to the platform.
     if (!frame) {
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
@@ -535,8 +533,7 @@ bool KTAVVideoEncoderVideoToolbox::AssembleAccessUnit(CMSampleBufferRef sample, 
     size_t total = 0;
     CMBlockBufferRef sampleData = CMSampleBufferGetDataBuffer(sample);
     if (sampleData == nullptr ||
-        (CMBlockBufferGetDataLength(sampleData) > 0 &&
-         CMBlockBufferGetDataPointer(sampleData, 0, nullptr, &total, &data) != kCMBlockBufferNoErr)) {
+        CMBlockBufferGetDataPointer(sampleData, 0, nullptr, &total, &data) != kCMBlockBufferNoErr) {
         CFRelease(pieced);
         return false;
     }

@@ -29,10 +29,8 @@ public:
     // stores Uninitialized and runs the base's.
     void Deinit() override;
 
-    // The base's check with every field granted (the mask starts at 0x7FF).
-    KTAVResult CheckConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
-                                  int64_t& grantedFields) override;
-    // The check alone: no session is opened.
+    // The base's check with every field granted (the mask starts at 0x7FF)
+    // alone: no session is opened.
     KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested, KTAVVideoEncoderConfiguration& out,
                                  int64_t& grantedFields) override;
     bool SupportsHEVC() override { return true; }

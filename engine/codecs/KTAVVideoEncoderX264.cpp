@@ -288,7 +288,10 @@ KTAVResult KTAVVideoEncoderX264::EncodeFrame(const std::shared_ptr<KTAVVideoBuff
         const int64_t pts = frame->GetTimestamp().GetMicroseconds() * 9 / 100;
         result = EncodePicture(mPicture, pts);
     }
-    // Downstream is reached with neither the encoder's nor the frame's lock held.
+    // Downstream is reached with neither the encoder's nor the frame's lock
+    // held: a receiver that lets go of a unit's last reference, or writes back
+    // into this encoder on the same thread, would otherwise take its locks
+    // under the encoder mutex, in the order that deadlocks against its own.
     DeliverOutbox(false);
     return result;
 }

@@ -18,12 +18,14 @@ uint8_t* CDecoderConfigurationAtom::CopyPayload(const uint8_t* atom, uint32_t* s
         return nullptr;
     // Taken unsigned, a size field below 8 wraps and fails the limit too.
     const uint32_t payload = SizeField(atom) - 8;
-    if (payload > kMaxCopiedPayload || payload == 0)
+    if (payload > kMaxCopiedPayload)
         return nullptr;
-    auto* copy = static_cast<uint8_t*>(std::malloc(payload));
+    // An empty payload still gets a block of its own, so that null only ever
+    // means a refusal.
+    auto* copy = static_cast<uint8_t*>(std::malloc(payload == 0 ? 1 : payload));
     if (copy == nullptr)
         return nullptr;
-    std::memcpy(copy, atom + 8, payload);
+    CopyBytes(copy, atom + 8, payload);
     if (size != nullptr)
         *size = payload;
     return copy;

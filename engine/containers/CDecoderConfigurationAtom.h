@@ -6,8 +6,9 @@
 
 // What 'avcC' and 'hvcC' share: a decoder configuration record built once, at
 // construction, and the copy helper that reads one back out of an atom in
-// memory. A record may be as long as the copy helper takes back; a longer one,
-// or none, leaves an empty payload.
+// memory. A record may be as long as the copy helper takes back: a cap of
+// 1024 bytes would drop long HEVC parameter sets and SEI and leave the track
+// with no decoder configuration. A longer one, or none, leaves an empty payload.
 class CDecoderConfigurationAtom : public CQtAtom {
 public:
     // Payloads above this are refused by CopyPayload (atoms above 10,240 bytes).
@@ -18,8 +19,8 @@ public:
 
     // A malloc'd copy of the payload of a serialised atom (its size field
     // minus 8 bytes from byte 8), freed by the caller; its length in *size.
-    // Null and 0 for a null atom, a size field below 8 or above 10,240, an
-    // empty payload or a failed allocation.
+    // Null and 0 for a null atom, a size field below 8 or above 10,240 or a
+    // failed allocation.
     static uint8_t* CopyPayload(const uint8_t* atom, uint32_t* size);
 
 protected:

@@ -25,6 +25,8 @@ CEsdsAtom::CEsdsAtom(uint32_t audioObjectType, uint32_t bitRate, uint32_t sampli
                      uint32_t channelConfiguration)
     : CQtAtom("esds"),
       mBitRate(bitRate),
+      // Each value kept to its field: an index or configuration past 15 would
+      // otherwise carry into the object type.
       mAudioSpecificConfig(static_cast<uint16_t>(((audioObjectType & 0x1F) << 11) |
                                                  ((samplingFrequencyIndex & 0x0F) << 7) |
                                                  ((channelConfiguration & 0x0F) << 3))) {

@@ -13,7 +13,8 @@ public:
 
     // Readers and the patcher of a serialised version-0 'mvhd'; each keeps
     // inside the atom's size field and answers 0 (writes nothing) for a null
-    // or too short atom. The duration of a time scale 0 reads 0 seconds.
+    // or too short atom. The duration of a time scale 0 reads 0 seconds: the
+    // division would give an infinite duration that callers take as valid.
     static double GetDurationSeconds(const uint8_t* atom);
     static uint32_t GetTimeScale(const uint8_t* atom);
     // Duration := time scale × seconds, truncated, low 32 bits.

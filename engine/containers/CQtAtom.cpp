@@ -18,7 +18,8 @@ CQtAtom::CQtAtom(const char* type) : mType(MakeType(type, false)) {}
 CQtAtom::CQtAtom(MP4_ATOM_TYPE type) : mType(type) {}
 
 CQtAtom::CQtAtom(const uint8_t* atom) : mOwnSize(SizeField(atom)) {
-    // A size field below 8 holds no type either.
+    // A size field below 8 holds no type either, and as own size it would let
+    // Serialize write its 8-byte header past a smaller block.
     if (mOwnSize < 8)
         mOwnSize = 8;
     else
@@ -251,9 +252,15 @@ void CQtAtom::WriteFreeAtomHeader(uint8_t* dst, uint32_t size) {
 KTAVResult CQtAtom::ResizeInPlace(uint8_t* atom, uint32_t required, uint32_t room, bool dryRun) {
     if (atom == nullptr)
         return KTAVResult::ErrNullPointer;
-    if (required < 8 || SizeField(atom) < 8)
+    // A size below a header's 8 bytes would put the 'free' header over the
+    // atom's own type field.
+    if (required < 8)
         return KTAVResult::ErrInvalidParameter;
-    if (room != 0 && room < required) {
+    if (!dryRun)
+        WriteUInt32(atom, required);
+    if (room == 0)
+        return KTAVResult::Ok;
+    if (room < required) {
         KTAVResult result(KTAVResult::ErrInsufficientMemory, "Not enough space for atom '%s'. Required/available %d/%d",
                           TypeToString(atom + 4).c_str(), static_cast<int>(required), static_cast<int>(room));
         result.LogIfFailed("CQtAtom::ResizeInPlace()");
@@ -262,17 +269,14 @@ KTAVResult CQtAtom::ResizeInPlace(uint8_t* atom, uint32_t required, uint32_t roo
     }
     if (dryRun)
         return KTAVResult::Ok;
-    const uint32_t rest = room == 0 ? 0 : room - required;
+    const uint32_t rest = room - required;
     if (rest >= 8) {
-        WriteUInt32(atom, required);
         WriteFreeAtomHeader(atom + required, rest);
     } else if (rest > 0) {
         // Too small for a 'free' atom: the atom keeps the bytes as padding,
         // which readers pass over because entries are bounded by their count.
         std::memset(atom + required, 0, rest);
         WriteUInt32(atom, room);
-    } else {
-        WriteUInt32(atom, required);
     }
     return KTAVResult::Ok;
 }

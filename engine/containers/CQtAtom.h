@@ -91,14 +91,13 @@ public:
 
     // Finishes an atom rewritten in place inside a larger buffer, whose room is
     // its old size plus a 'free' atom directly behind it (0: no limit, no
-    // filler). A room below the required size fails with ErrInsufficientMemory
-    // and "Not enough space for atom '<type>'. Required/available <n>/<m>" and
-    // writes nothing. Otherwise, unless dry run, the size field becomes the
-    // required size and the rest of the room a 'free' atom; a rest of 1 to 7
-    // bytes, too small for one, stays inside the atom as zero padding (the size
-    // field then covers the whole room). ErrNullPointer for no atom,
-    // ErrInvalidParameter for a required size, or an atom whose size field is,
-    // below a header's 8 bytes.
+    // filler). Unless dry run, the size field first becomes the required size.
+    // A room below the required size then fails with ErrInsufficientMemory and
+    // "Not enough space for atom '<type>'. Required/available <n>/<m>".
+    // Otherwise, unless dry run, the rest of the room becomes a 'free' atom; a
+    // rest of 1 to 7 bytes, too small for one, stays inside the atom as zero
+    // padding (the size field then covers the whole room). ErrNullPointer for
+    // no atom, ErrInvalidParameter for a required size below a header's 8 bytes.
     static KTAVResult ResizeInPlace(uint8_t* atom, uint32_t required, uint32_t room, bool dryRun);
 
 protected:

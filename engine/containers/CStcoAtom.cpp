@@ -74,8 +74,6 @@ KTAVResult CStcoAtom::SetChunkOffsetList(uint8_t* atom, const std::deque<MP4Chun
                                          bool dryRun) {
     if (atom == nullptr)
         return KTAVResult::ErrNullPointer;
-    if (SizeField(atom) < 8)
-        return KTAVResult::ErrInvalidParameter;
     const bool wide = IsCo64(atom);
     const uint32_t entrySize = wide ? 8 : 4;
     const uint64_t required = kFixedSize + uint64_t{entrySize} * chunks.size();

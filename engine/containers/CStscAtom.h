@@ -20,7 +20,9 @@ public:
     // field holds; empty for a null or too short atom.
     static std::deque<MP4StscEntry> ReadEntries(const uint8_t* atom);
     // The entries expanded to one per chunk, chunks 1 up to the last stored
-    // first chunk but never past chunkCount (the chunk-offset table's count).
+    // first chunk but never past chunkCount (the chunk-offset table's count:
+    // a hostile first chunk near 2^32 would otherwise expand to billions of
+    // entries and exhaust memory).
     // Reading stops at a first entry that is not chunk 1 and at a first chunk
     // that does not grow; the map built so far is the result.
     static std::deque<MP4StscEntry> ReadChunkMap(const uint8_t* atom, uint32_t chunkCount);

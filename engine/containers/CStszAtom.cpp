@@ -29,19 +29,17 @@ std::deque<uint32_t> CStszAtom::ReadEntries(const uint8_t* atom) {
     return sizes;
 }
 
-std::deque<uint32_t> CStszAtom::MakeConstantSizes(uint32_t count, uint32_t size) {
-    if (size == 0)
-        return {};
-    return std::deque<uint32_t>(count, size);
+MP4SampleSizes CStszAtom::MakeConstantSizes(uint32_t count, uint32_t size) {
+    return MP4SampleSizes::Constant(count, size);
 }
 
-KTAVResult CStszAtom::SetSampleSizeList(uint8_t* atom, const std::deque<uint32_t>& sizes, uint32_t room,
+KTAVResult CStszAtom::SetSampleSizeList(uint8_t* atom, const MP4SampleSizes& sizes, uint32_t room,
                                         bool sizeOnly) {
     return WriteTableInPlace(atom, sizes.size(), kEmptySize, kEntrySize, kCountOffset, room, sizeOnly,
                              [atom, &sizes](uint8_t* out) {
                                  WriteUInt32(atom + kSampleSizeOffset, 0);
-                                 for (const uint32_t size : sizes) {
-                                     WriteUInt32(out, size);
+                                 for (size_t i = 0; i < sizes.size(); ++i) {
+                                     WriteUInt32(out, sizes[i]);
                                      out += kEntrySize;
                                  }
                              });

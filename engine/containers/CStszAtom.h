@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "engine/containers/CSampleTableAtom.h"
+#include "engine/containers/MP4SampleSizes.h"
 
 // 'stsz', sample sizes: the constant sample size at byte 12 (0: sizes vary),
 // the sample count at byte 16 and one 4-byte size per sample behind it.
@@ -20,10 +21,10 @@ public:
     // the size field holds.
     static uint32_t GetConstantSampleSize(const uint8_t* atom);
     static std::deque<uint32_t> ReadEntries(const uint8_t* atom);
-    // count copies of size; empty when size is 0.
-    static std::deque<uint32_t> MakeConstantSizes(uint32_t count, uint32_t size);
+    // count samples of size, kept as the one value; empty when size is 0.
+    static MP4SampleSizes MakeConstantSizes(uint32_t count, uint32_t size);
     // The in-place writer, as CSttsAtom::SetDeltaList; it also clears the
     // constant sample size, so that the written sizes are the ones read.
-    static KTAVResult SetSampleSizeList(uint8_t* atom, const std::deque<uint32_t>& sizes, uint32_t room,
+    static KTAVResult SetSampleSizeList(uint8_t* atom, const MP4SampleSizes& sizes, uint32_t room,
                                         bool sizeOnly);
 };

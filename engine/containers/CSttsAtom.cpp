@@ -22,7 +22,7 @@ std::deque<MP4SttsEntry> CSttsAtom::ReadEntries(const uint8_t* atom) {
     const uint32_t count = StoredEntries(atom, kCountOffset, kEmptySize, kEntrySize);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = atom + kEmptySize + kEntrySize * i;
-        entries.push_back({static_cast<int32_t>(ReadUInt32(entry + 4)), ReadUInt32(entry)});
+        entries.push_back({ReadUInt32(entry + 4), ReadUInt32(entry)});
     }
     return entries;
 }
@@ -39,7 +39,7 @@ KTAVResult CSttsAtom::SetDeltaList(uint8_t* atom, const std::deque<MP4SttsEntry>
                              [&entries](uint8_t* out) {
                                  for (const MP4SttsEntry& entry : entries) {
                                      WriteUInt32(out, entry.fSampleCount);
-                                     WriteUInt32(out + 4, static_cast<uint32_t>(entry.fSampleDelta));
+                                     WriteUInt32(out + 4, entry.fSampleDelta);
                                      out += kEntrySize;
                                  }
                              });

@@ -16,7 +16,9 @@ public:
     CTkhdAtom(uint32_t creationTime, uint32_t modificationTime, uint32_t trackId, uint32_t duration, bool notInPoster,
               double volume, double width, double height);
     // Every field read back from a serialised 'tkhd'; fields beyond its size
-    // field read 0. The object always has the 92 bytes of its own layout.
+    // field read 0. The object always has the 92 bytes of its own layout: own
+    // size taken from a shorter size field would let the 84-byte payload run
+    // past the serialised block.
     explicit CTkhdAtom(const uint8_t* atom);
 
     KTAVResult WritePayload(uint8_t* destination, uint32_t* length) override;

@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/codecs/bitstream/H264AvcC.h"
+#include "engine/containers/CAvccAtom.h"
 #include "engine/containers/CEsdsAtom.h"
+#include "engine/containers/CHvccAtom.h"
 #include "engine/containers/CMvhdAtom.h"
 #include "engine/containers/MP4Helper.h"
 #include "portable-core/files/NoxFile.h"
+#include "portable-core/files/PlatformFilePrimitives.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 namespace {
@@ -25,15 +29,23 @@ constexpr uint32_t T(const char (&s)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(s[3]));
 }
 
-// Largest configuration record taken from an 'avcC' or 'hvcC'.
-constexpr uint64_t kMaxConfigPayload = 10232;
-
 // The first sample entry of an 'stsd' (only that one counts).
 MP4_ATOM_POINTER FirstEntry(MP4_ATOM_POINTER stsd) {
     for (uint32_t type : {T("avc1"), T("hvc1"), T("hev1"), T("mp4a")}) {
         if (MP4_ATOM_POINTER entry = KTAV_MP4::MP4Helper::FindChildAtom(stsd, type)) return entry;
     }
     return nullptr;
+}
+
+// Runs one call of the demultiplexer; an allocation that fails inside it is
+// its refusal, not an exception for the caller.
+template <class Call>
+KTAVResult RefusingWithoutMemory(const char* what, Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return KTAVResult(KTAVResult::ErrInsufficientMemory, "%s: not enough memory", what);
+    }
 }
 
 int32_t ColorValueFromPrimaries(int code) {
@@ -62,7 +74,7 @@ KTAVDemultiplexerMP4::~KTAVDemultiplexerMP4() {
 KTAVResult KTAVDemultiplexerMP4::Open(const std::string& path, bool readWrite) {
     CNoxThreadMutexLocker lock(mMutex);
     KTAVResult result = KTAVFile::Open(path, readWrite);
-    if (result.Succeeded()) result = ReadTables();
+    if (result.Succeeded()) result = RefusingWithoutMemory("reading the tables", [this] { return ReadTables(); });
     if (result.Succeeded()) {
         if (mVideoTrack.GetTrackKind() == 1) mVideoTrack.ResetPosition();
         if (mAudioTrack.GetTrackKind() == 2) mAudioTrack.ResetPosition();
@@ -79,6 +91,10 @@ KTAVResult KTAVDemultiplexerMP4::Close() {
 }
 
 KTAVResult KTAVDemultiplexerMP4::InitTimeshiftBufferInterface(const std::string& path) {
+    return RefusingWithoutMemory("opening", [this, &path] { return InitOrRefuse(path); });
+}
+
+KTAVResult KTAVDemultiplexerMP4::InitOrRefuse(const std::string& path) {
     // The read buffer is set up under the interface's own lock before this
     // one is taken: reads take the two the other way round.
     KTAVResult result = KTAVTimeshiftBufferInterface::InitTimeshiftBufferInterface(path);
@@ -115,6 +131,10 @@ size_t KTAVDemultiplexerMP4::GetCodecInfoSize() const {
 }
 
 KTAVResult KTAVDemultiplexerMP4::ReadData(uint64_t offset, uint8_t* destination, uint64_t size) {
+    return RefusingWithoutMemory("ReadData", [&] { return ReadFromFile(offset, destination, size); });
+}
+
+KTAVResult KTAVDemultiplexerMP4::ReadFromFile(uint64_t offset, uint8_t* destination, uint64_t size) {
     CNoxThreadMutexLocker lock(mMutex);
     KTAVResult result = Seek(static_cast<int64_t>(offset), 0);
     if (!result.Succeeded()) return result;
@@ -137,37 +157,29 @@ KTAVResult KTAVDemultiplexerMP4::DetectVideoCodec(MP4_ATOM_POINTER stsd, uint32_
 
 namespace {
 
-// The payload of the entry's configuration child, or null (also when it is
-// larger than a record may be).
-const uint8_t* ConfigPayload(MP4_ATOM_POINTER stsd, std::initializer_list<uint32_t> entries, uint32_t child,
-                             uint64_t& size) {
+// The configuration child of the first sample entry when the entry is of one
+// of the types; null otherwise.
+MP4_ATOM_POINTER ConfigAtom(MP4_ATOM_POINTER stsd, std::initializer_list<uint32_t> entries, uint32_t child) {
     const MP4_ATOM_POINTER entry = FirstEntry(stsd);
     if (!entry) return nullptr;
     const uint32_t type = KTAV_MP4::MP4Helper::GetAtomType(entry);
     bool known = false;
     for (uint32_t e : entries) known = known || e == type;
-    if (!known) return nullptr;
-    const MP4_ATOM_POINTER config = KTAV_MP4::MP4Helper::FindChildAtom(entry, child);
-    if (!config) return nullptr;
-    const uint64_t atomSize = KTAV_MP4::MP4Helper::GetAtomSize(config);
-    if (atomSize < 8 || atomSize - 8 > kMaxConfigPayload) return nullptr;
-    size = atomSize - 8;
-    return config + 8;
+    return known ? KTAV_MP4::MP4Helper::FindChildAtom(entry, child) : nullptr;
 }
+
+using Payload = std::unique_ptr<uint8_t, decltype(&std::free)>;
 
 }  // namespace
 
 KTAVResult KTAVDemultiplexerMP4::ReadVideoFormatAVC(MP4_ATOM_POINTER stsd, H264StreamInfo& outAVCInfo) {
-    uint64_t size = 0;
-    const uint8_t* payload = ConfigPayload(stsd, {T("avc1")}, T("avcC"), size);
-    if (!payload) {
-        // An oversized record counts as none, and then the file is not ours to read.
-        const MP4_ATOM_POINTER entry = FirstEntry(stsd);
-        if (entry && KTAV_MP4::MP4Helper::FindChildAtom(entry, T("avcC"))) return KTAVResult(KTAVResult::ErrInvalidFormat);
-        return KTAVResult(KTAVResult::ErrNotFound);
-    }
+    const MP4_ATOM_POINTER avcC = ConfigAtom(stsd, {T("avc1")}, T("avcC"));
+    if (!avcC) return KTAVResult(KTAVResult::ErrNotFound);
+    // A record larger than the copy takes counts as none: no parameter sets.
+    uint32_t size = 0;
+    const Payload payload(CAvccAtom::CopyPayload(avcC, &size), &std::free);
     outAVCInfo = H264StreamInfo();
-    H264ParseAvcC(payload, static_cast<int32_t>(size), outAVCInfo);
+    if (payload) H264ParseAvcC(payload.get(), static_cast<int32_t>(size), outAVCInfo);
     KTAVResult result = (outAVCInfo.nalTypesSeen & kH264SeenSPS) && (outAVCInfo.nalTypesSeen & kH264SeenPPS)
                             ? KTAVResult(KTAVResult::Ok)
                             : KTAVResult(KTAVResult::ErrInvalidFormat);
@@ -176,14 +188,11 @@ KTAVResult KTAVDemultiplexerMP4::ReadVideoFormatAVC(MP4_ATOM_POINTER stsd, H264S
 }
 
 KTAVResult KTAVDemultiplexerMP4::ReadVideoFormatHEVC(MP4_ATOM_POINTER stsd, HEVCStreamInfo& outHEVCInfo) {
-    uint64_t size = 0;
-    const uint8_t* payload = ConfigPayload(stsd, {T("hvc1"), T("hev1")}, T("hvcC"), size);
-    if (!payload) {
-        const MP4_ATOM_POINTER entry = FirstEntry(stsd);
-        if (entry && KTAV_MP4::MP4Helper::FindChildAtom(entry, T("hvcC"))) return KTAVResult(KTAVResult::ErrInvalidFormat);
-        return KTAVResult(KTAVResult::ErrNotFound);
-    }
-    outHEVCInfo.LoadHvcC(payload, static_cast<int32_t>(size));
+    const MP4_ATOM_POINTER hvcC = ConfigAtom(stsd, {T("hvc1"), T("hev1")}, T("hvcC"));
+    if (!hvcC) return KTAVResult(KTAVResult::ErrNotFound);
+    uint32_t size = 0;
+    const Payload payload(CHvccAtom::CopyPayload(hvcC, &size), &std::free);
+    if (payload) outHEVCInfo.LoadHvcC(payload.get(), static_cast<int32_t>(size));
     KTAVResult result = outHEVCInfo.HasCompleteFormat() ? KTAVResult(KTAVResult::Ok)
                                                         : KTAVResult(KTAVResult::ErrInvalidFormat);
     result.LogIfFailed("outHEVCInfo.IsValid()");
@@ -207,7 +216,16 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
     if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
     std::free(mMoov);
     mMoov = KTAV_MP4::MP4Helper::ReadMoovAtom(shared_from_this());
-    if (!mMoov) return KTAVResult(KTAVResult::ErrUnknown);
+    if (!mMoov) {
+        int64_t moovSize = 0;
+        if (KTAV_MP4::MP4Helper::GetPositionOfAtom(shared_from_this(), CQtAtom::MakeType("moov", false), &moovSize) >= 0 &&
+            static_cast<uint64_t>(moovSize) > KTAV_MP4::MP4Helper::kMaxMoovSize) {
+            return KTAVResult(KTAVResult::ErrInsufficientMemory, "a 'moov' of %lld bytes, more than the %llu read",
+                              static_cast<long long>(moovSize),
+                              static_cast<unsigned long long>(KTAV_MP4::MP4Helper::kMaxMoovSize));
+        }
+        return KTAVResult(KTAVResult::ErrUnknown);
+    }
     mDuration = KTAVDuration(0);
     if (MP4_ATOM_POINTER mvhd = KTAV_MP4::MP4Helper::FindChildAtom(mMoov, T("mvhd"))) {
         if (KTAV_MP4::MP4Helper::GetAtomSize(mvhd) >= 28 && CMvhdAtom::GetTimeScale(mvhd) > 0) {
@@ -228,8 +246,15 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
     const Listed listed[] = {{videoTrak, &mVideoTrack, true}, {audioTrak, &mAudioTrack, false}};
     for (const Listed& l : listed) {
         if (!l.trak) continue;
+        // A track without a sample table is left out: reported as a track,
+        // every read of it would fail.
         MP4_ATOM_POINTER stbl = KTAV_MP4::MP4Helper::FindStblAtom(l.trak);
-        if (!stbl) continue;
+        if (!stbl) {
+            CNoxThreadMutexLocker trackLock(l.track->fMutex);
+            l.track->SetTrackKind(0);
+            l.track->fTables = MP4SampleTables();
+            continue;
+        }
         if (MP4_ATOM_POINTER stsd = KTAV_MP4::MP4Helper::FindChildAtom(stbl, T("stsd"))) {
             if (l.video) {
                 uint32_t fourCC = 0;
@@ -291,6 +316,9 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
             return r;
         }
     }
+    // Opened with Ok, a file without a readable track would play nothing: a
+    // failure reported as success.
+    if (!HasVideoTrack() && !HasAudioTrack()) return KTAVResult(KTAVResult::ErrInvalidFormat, "no readable track");
     mVideoEdit = Edit();
     mAudioEdit = Edit();
     for (const bool video : {true, false}) {
@@ -303,6 +331,10 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
 }
 
 KTAVResult KTAVDemultiplexerMP4::SetPosition(KTAVTimestamp& position) {
+    return RefusingWithoutMemory("SetPosition", [&] { return Position(position); });
+}
+
+KTAVResult KTAVDemultiplexerMP4::Position(KTAVTimestamp& position) {
     const Edit edit = HasVideoTrack() ? mVideoEdit : mAudioEdit;
     if (!mPresentsEdits.load() || edit.duration < 0) return KTAVTimeshiftBufferInterface::SetPosition(position);
     // The start reads from the file's first (key) picture on, so nothing
@@ -332,18 +364,27 @@ KTAVResult KTAVDemultiplexerMP4::ReadPresented(const Edit& edit, KTAVResult resu
 }
 
 KTAVResult KTAVDemultiplexerMP4::ReadVideo(KTAVMediaBufferPtr& buffer) {
-    return ReadPresented(mVideoEdit, KTAVTimeshiftBufferInterface::ReadVideo(buffer), buffer);
+    return RefusingWithoutMemory("ReadVideo", [&] {
+        return ReadPresented(mVideoEdit, KTAVTimeshiftBufferInterface::ReadVideo(buffer), buffer);
+    });
 }
 
 KTAVResult KTAVDemultiplexerMP4::ReadAudio(KTAVMediaBufferPtr& buffer) {
-    return ReadPresented(mAudioEdit, KTAVTimeshiftBufferInterface::ReadAudio(buffer), buffer);
+    return RefusingWithoutMemory("ReadAudio", [&] {
+        return ReadPresented(mAudioEdit, KTAVTimeshiftBufferInterface::ReadAudio(buffer), buffer);
+    });
 }
 
 KTAVResult KTAVDemultiplexerMP4::DumpTrack(KTAV_MP4::MP4Track& track, const std::string& outputPath) {
+    return RefusingWithoutMemory("DumpTrack", [&] { return Dump(track, outputPath); });
+}
+
+KTAVResult KTAVDemultiplexerMP4::Dump(KTAV_MP4::MP4Track& track, const std::string& outputPath) {
     if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
     const std::string directory = NoxFile_GetDirectory(outputPath);
     if (!directory.empty() && !NoxFile_DirectoryExists(directory)) return KTAVResult(KTAVResult::ErrInvalidPath);
-    FILE* out = std::fopen(outputPath.c_str(), "w");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(PlatformFOpen(outputPath, "w"), &std::fclose);
+    FILE* out = file.get();
     if (!out) return KTAVResult(KTAVResult::ErrCouldNotOpenFile);
     track.ResetPosition();
     const bool video = track.GetTrackKind() == 1;
@@ -359,7 +400,7 @@ KTAVResult KTAVDemultiplexerMP4::DumpTrack(KTAV_MP4::MP4Track& track, const std:
             std::fwrite(ram->GetData(), 1, static_cast<size_t>(buffer->GetDataSize()), out);
         }
     }
-    std::fclose(out);
+    file.reset();
     track.ResetPosition();
     return result;
 }

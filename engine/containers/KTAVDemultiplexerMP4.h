@@ -26,7 +26,10 @@ public:
     static std::shared_ptr<KTAVDemultiplexerMP4> Create();
     ~KTAVDemultiplexerMP4() override;
 
-    // The file's own open, then the tables; read positions at the start.
+    // The file's own open, then the tables; read positions at the start. A
+    // file with no track that can be read is refused (ErrInvalidFormat); a
+    // track without a sample table is left out. Calls of the demultiplexer
+    // answer a failed allocation with ErrInsufficientMemory.
     KTAVResult Open(const std::string& path, bool readWrite) override;
     // Frees the 'moov' copy and closes; OkNoDataChanged when nothing is open.
     KTAVResult Close() override;
@@ -66,6 +69,12 @@ public:
 private:
     KTAVDemultiplexerMP4();
     KTAVResult ReadTables();
+    // The bodies of the public calls of the same purpose, which turn a
+    // failed allocation into a refusal.
+    KTAVResult InitOrRefuse(const std::string& path);
+    KTAVResult ReadFromFile(uint64_t offset, uint8_t* destination, uint64_t size);
+    KTAVResult Position(KTAVTimestamp& position);
+    KTAVResult Dump(KTAV_MP4::MP4Track& track, const std::string& outputPath);
 
     // A track's edit in microseconds: presentation from `start` of its
     // media for `duration`; no edit while the duration is negative.

@@ -6,7 +6,6 @@
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/queues/KTAVQueueInterface.h"
-#include "engine/queues/KTAVThreadedBufferQueue.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -107,9 +106,6 @@ void KTAVMultiplexer::Deinit()
     mPendingKeyFrame.clear();
     mGOPLength = KTAVDuration(-1);
     StopMuxThread();
-    // The queues go with the pins; what they threw out stays counted.
-    mDroppedVideo.fetch_add(EvictedFromPin(kVideoPin));
-    mDroppedAudio.fetch_add(EvictedFromPin(kAudioPin));
     mPins[kVideoPin].reset();
     mPins[kAudioPin].reset();
     KTAVFilter::Deinit();
@@ -140,23 +136,17 @@ bool KTAVMultiplexer::GetEnableGOPCache() const { return mGOPCacheRequested.load
 
 void KTAVMultiplexer::SetEnableMultiplexer(bool enable)
 {
-    // A follower nobody has taken records on its own; a taken one waits for
-    // its master's start.
+    // A follower nobody has taken records on its own: a video-only or
+    // audio-only recording, or one without GOP cache, has no master to start
+    // it and would stay empty. A taken one waits for its master's start.
     if (!IsTracksyncFollower() || !mTaken.load())
         mEnabled.store(enable);
 }
 
 bool KTAVMultiplexer::GetEnableMultiplexer() const { return mEnabled.load(); }
 
-int64_t KTAVMultiplexer::EvictedFromPin(int index) const
-{
-    auto pin = GetInputPin(index);
-    auto queue = pin ? std::dynamic_pointer_cast<KTAVThreadedBufferQueue>(pin->GetQueue()) : nullptr;
-    return queue ? queue->GetEvictedCount() : 0;
-}
-
-int64_t KTAVMultiplexer::GetDroppedVideoFrames() const { return mDroppedVideo.load() + EvictedFromPin(kVideoPin); }
-int64_t KTAVMultiplexer::GetDroppedAudioFrames() const { return mDroppedAudio.load() + EvictedFromPin(kAudioPin); }
+int64_t KTAVMultiplexer::GetDroppedVideoFrames() const { return mDroppedVideo; }
+int64_t KTAVMultiplexer::GetDroppedAudioFrames() const { return mDroppedAudio; }
 
 int KTAVMultiplexer::GetTrackSelection() const
 {

@@ -49,7 +49,7 @@ public:
     // Ignored by a follower a master has taken.
     void SetEnableMultiplexer(bool enable);
     bool GetEnableMultiplexer() const;
-    // Buffers the full input queues have thrown out.
+    // 0: nothing of the unit counts drops.
     int64_t GetDroppedVideoFrames() const;
     int64_t GetDroppedAudioFrames() const;
 
@@ -119,7 +119,6 @@ private:
     int64_t GetTrackSelectionProperty() const { return GetTrackSelection(); }
     void SetAudioCodecProperty(int64_t codec) { SetAudioCodec(static_cast<int>(codec)); }
     int64_t GetAudioCodecProperty() const { return GetAudioCodec(); }
-    int64_t EvictedFromPin(int index) const;
     void StartFollowers(KTAVTimestamp gopStart, KTAVTimestamp gopEnd);
     // FlushGOP; with tail pictures (the stop), those are the GOP's video.
     KTAVResult FlushGOPBuffers(const KTAVMediaBufferPtr& keyFrame, KTAVDuration gopLength,
@@ -144,8 +143,8 @@ private:
     KTAVMultiplexerTotals mProjectedTotals;
     int32_t mGOPCounter = 0;
     bool mFirstGOPWritten = false;
-    std::atomic<int64_t> mDroppedVideo{0};
-    std::atomic<int64_t> mDroppedAudio{0};
+    int64_t mDroppedVideo = 0;
+    int64_t mDroppedAudio = 0;
     bool mFirstGOPIgnored = false;
     CNoxThread mMuxThread{false};
     KTAVTimestamp mLastReportTime{-60000000};

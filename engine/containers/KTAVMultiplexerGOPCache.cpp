@@ -193,6 +193,8 @@ KTAVResult KTAVMultiplexer::FlushGOPBuffers(const KTAVMediaBufferPtr& keyFrame, 
         mAudioSeen = true;
     // Without any audio two GOPs after the first key frame the recording goes
     // on with video alone; audio that comes later is balanced in by silence.
+    // Waiting for audio instead would fail every flush on a zero audio frame
+    // duration and write nothing, while the full video queue drops pictures.
     const bool videoAlone = !mAudioSeen && mKeyFramesSeen >= kKeyFramesBeforeVideoAlone;
     if (videoAlone && !mVideoAlone) {
         mVideoAlone = true;

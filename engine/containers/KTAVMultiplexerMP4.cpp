@@ -297,7 +297,7 @@ KTAVResult KTAVMultiplexerMP4::WriteSampleBytes(KTAV_MP4::MP4TrackMux& track, co
 }
 
 KTAVResult KTAVMultiplexerMP4::AddVideoPicture(int sliceType, bool sync, KTAVTimestamp time,
-                                               const KTAVDuration* projected, int64_t frameDuration90k,
+                                               const KTAVDuration* projected, double frameDuration90k,
                                                int& picturesInBuffer) {
     mAudioTrack.CloseChunk();
     if (mVideoTrack.fTables.fSamplesInOpenChunk == 0) CheckRing(projected);
@@ -314,7 +314,8 @@ KTAVResult KTAVMultiplexerMP4::AddVideoPicture(int sliceType, bool sync, KTAVTim
         expected = time.GetMicroseconds();
     } else {
         ++mFramesSinceI;
-        expected = mLastITimestamp.GetMicroseconds() + (mFramesSinceI * frameDuration90k) * 100 / 9;
+        expected = mLastITimestamp.GetMicroseconds() +
+                   static_cast<int64_t>(mFramesSinceI * frameDuration90k) * 100 / 9;
     }
     const int64_t ticks = (time.GetMicroseconds() - expected) * 9 / 100;
     mCompositionOffsets.AddSample(1, static_cast<int32_t>(std::llround(mVideoTimeScale * static_cast<double>(ticks) / 90000.0)));
@@ -403,6 +404,11 @@ KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buff
     if (old.width != mCurrentH264.width || old.height != mCurrentH264.height ||
         old.frameDuration != mCurrentH264.frameDuration || old.sampleAspect != mCurrentH264.sampleAspect) {
         const bool initialComplete = IsValid(mInitialH264);
+        // The track's timing is not closed into a segment here and its count
+        // since the last delta change stays: the single time-to-sample entry
+        // takes that count, and reset it would cover only the pictures after
+        // the change. The initial timing is kept anyway (below).
+        mDoubleRate = false;
         KTAVFileLogger* log = FileLogger();
         const std::string stamp = time.ToString();
         if (log) {
@@ -424,7 +430,6 @@ KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buff
                          stamp.c_str(), H264DescribeStream(mCurrentH264).c_str(), mCurrentH264.sampleAspect);
             }
         } else {
-            mDoubleRate = false;
             mInitialH264 = mCurrentH264;
         }
     }
@@ -438,7 +443,7 @@ KTAVResult KTAVMultiplexerMP4::WriteH264Buffer(const KTAVCompressedDataPtr& buff
 
     // Every NAL unit gets its own length; a picture (or each field of a
     // field pair) is one sample.
-    const int64_t frameDuration90k = static_cast<int64_t>(mCurrentH264.frameDuration);
+    const double frameDuration90k = mCurrentH264.frameDuration;
     int pictures = 0;
     uint32_t sampleStart = 0;
     bool pending = false;
@@ -501,7 +506,7 @@ KTAVResult KTAVMultiplexerMP4::WriteHEVCBuffer(const KTAVCompressedDataPtr& buff
     std::vector<uint32_t> starts;
     const KTAVResult copied = CopyToScratch(data, dataSize, length, starts);
     if (!copied.Succeeded()) return copied;
-    const int64_t frameDuration90k = mHEVCInfo.GetFrameDuration90kHz();
+    const double frameDuration90k = mHEVCInfo.GetFrameDuration90kHz();
     int pictures = 0;
     for (size_t n = 0; n < starts.size(); ++n) {
         const uint32_t c = starts[n];
@@ -511,11 +516,15 @@ KTAVResult KTAVMultiplexerMP4::WriteHEVCBuffer(const KTAVCompressedDataPtr& buff
         if (nalSize >= 3) {
             const int type = (nal[0] >> 1) & 0x3F;
             if (type < 32 && (nal[2] & 0x80)) {
-                if (pictures >= 1) KTAVAssertionFailed();  // one picture a buffer
-                int counted = pictures;
-                AddVideoPicture(mHEVCInfo.HasBSlices() ? 1 : 0, type >= 16 && type <= 23, time, projected,
-                                frameDuration90k, counted);
-                pictures = counted;
+                // One picture a buffer: a second stays inside the one sample
+                // the buffer becomes (a sample of its own here would leave the
+                // track a sample without its size).
+                if (pictures >= 1) {
+                    KTAVAssertionFailed();
+                } else {
+                    AddVideoPicture(mHEVCInfo.HasBSlices() ? 1 : 0, type >= 16 && type <= 23, time, projected,
+                                    frameDuration90k, pictures);
+                }
             }
         }
         PutBE32(mScratch + c, static_cast<uint32_t>(nalSize));
@@ -655,7 +664,9 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
     result = WriteMdatHeader();
     result.LogIfFailed("Couldn't write mdat atom during finalization");
     const bool mdatWritten = result.Succeeded();
-    // A recording that never got audio is finished with its video alone.
+    // A recording that never got audio is finished with its video alone:
+    // waiting for an audio format, every 'moov' attempt would fail and the
+    // file would not play at all.
     if (mTrackSelection == 1 && !mAudioConfiguration.fValid && mVideoBuffersWritten > 0) {
         if (KTAVFileLogger* log = FileLogger()) {
             log->Log(0, "No audio was received: the recording is finished as video only");
@@ -669,6 +680,8 @@ KTAVResult KTAVMultiplexerMP4::FinalizeAtoms(const std::string& thumbnailPath) {
             KTAVResult r = WriteMoovPlaceHolder(endTime);
             r.LogIfFailed("%s Couldn't write moov placeholder during finalization", kFinalizeSignature);
             if (r.Succeeded()) {
+                // A trim within the last second would make this one wait and
+                // the attempt fail.
                 mLastAtomUpdate = KTAVTimestamp(-1);
                 r = TrimAtoms(mMdatPayload);
                 r.LogIfFailed("%s Couldn't trim atoms during finalization", kFinalizeSignature);

@@ -174,7 +174,7 @@ protected:
     // at starts, length bytes in all.
     KTAVResult CopyToScratch(const uint8_t* data, uint32_t dataSize, uint32_t& length, std::vector<uint32_t>& starts);
     KTAVResult AddVideoPicture(int sliceType, bool sync, KTAVTimestamp time, const KTAVDuration* projected,
-                               int64_t frameDuration90k, int& picturesInBuffer);
+                               double frameDuration90k, int& picturesInBuffer);
 
     int32_t mTrackSelection = 1;
     uint32_t mVideoCodec;

@@ -98,6 +98,7 @@ void KTAVMultiplexerMP4::WriteSummary() {
     if (h264) {
         frameDuration = static_cast<int64_t>(mCurrentH264.frameDuration) * 100 / 9;
     } else if (hevc) {
+        if (mVideoCodec == KTAVMakeFourCC("H265")) KTAVAssertionFailed();
         frameDuration = static_cast<int64_t>(mHEVCInfo.GetFrameDuration90kHz()) * 100 / 9;
     } else if (!audioOnly) {
         KTAVAssertionFailed();

@@ -19,7 +19,9 @@ constexpr const char* kUnitName = "KTAVMultiplexerMP4";
 
 // One ADTS frame (AAC LC, 48 kHz, two channels, no CRC, 597 bytes): a
 // channel pair of silence, three fill elements of zero bytes and the end
-// element, written out from its runs.
+// element, written out from its runs. The gap repair writes it into
+// recordings, so it must be a frame decoders accept: one that stops short
+// of its end element is refused and breaks the recording's audio.
 std::array<uint8_t, KTAVMultiplexerMP4Filter::kSilentAacFrameSize> MakeSilentAacFrame()
 {
     std::array<uint8_t, KTAVMultiplexerMP4Filter::kSilentAacFrameSize> frame{};
@@ -135,6 +137,8 @@ bool KTAVMultiplexerMP4Filter::IsMultiplexModeSupported(int mode) { return mode 
 KTAVResult KTAVMultiplexerMP4Filter::GetWrittenTotals(KTAVMultiplexerTotals& totals)
 {
     CNoxThreadMutexLocker lock(mWriterMutex);
+    // A track the selection leaves out never gets a format: counting it as
+    // missing would leave a one-track recording's progress unknown for good.
     const int32_t selection = KTAVMultiplexerMP4::GetTrackSelection();
     bool complete = true;
     totals = KTAVMultiplexerTotals();

@@ -43,6 +43,8 @@ bool KTAVMultiplexerMP4::IsWrapPending() const {
 bool KTAVMultiplexerMP4::ShouldWrap(const KTAVDuration* projected) const {
     if (!projected || IsRecordingState()) return false;
     const int64_t length = mTimeshiftSettings.mSize.GetMicroseconds();
+    // A length of 0 would turn the ring at every chunk and overwrite what was
+    // just written.
     return length > 0 && static_cast<int64_t>(mWrapCount) * length < projected->GetMicroseconds();
 }
 
@@ -218,7 +220,8 @@ KTAVDuration KTAVMultiplexerMP4::GetTimeshiftOffset() const {
 
 KTAVDuration KTAVMultiplexerMP4::GetRecordedDuration() const {
     CNoxThreadMutexLocker lock(mWriterMutex);
-    // An audio-only recording is as long as its audio.
+    // An audio-only recording is as long as its audio: its empty video track
+    // would read 0 and the buffer could never be opened for reading.
     const KTAV_MP4::MP4TrackMux& track = mTrackSelection == 3 ? mAudioTrack : mVideoTrack;
     return KTAVDuration(track.fLastSampleTime - track.fFirstSampleTime);
 }

@@ -94,6 +94,8 @@ void KTAVMultiplexerMpegTs::Track::AppendBuffer(const KTAVMediaBufferPtr& buffer
     if (headerLength != kPesHeaderRoom)
         KTAVAssertionFailed();
     if (isPcrTrack) {
+        // In the first 100 ms the lead would give a negative PCR, written as
+        // a wrapped 33-bit clock far ahead of the stream: start it at 0.
         const int64_t base = std::max<int64_t>(0, To90kHz(mPcrTime));
         mPacketizer->SetPcr(&base, 0);
     }
@@ -169,7 +171,8 @@ KTAVResult KTAVMultiplexerMpegTs::Init()
 void KTAVMultiplexerMpegTs::Deinit()
 {
     // The last buffer of each stream still waits in its PES: written while
-    // the output still takes buffers, after new ones are refused.
+    // the output still takes buffers, after new ones are refused (left
+    // there, each stream would lose its last access unit).
     if (IsInitialized()) {
         StoreUnitState(KTAVUnitStatePaused);
         if (Track* video = GetTrack(kVideoPid))

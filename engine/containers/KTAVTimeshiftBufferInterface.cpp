@@ -72,7 +72,8 @@ KTAVResult KTAVTimeshiftBufferInterface::SetPosition(KTAVTimestamp& position) {
         reached = VideoFrameDuration(rate) * index;
         position = KTAVTimestamp(reached);
     }
-    // A file without video is positioned by the audio time alone.
+    // A file without video is positioned by the audio time alone: by the
+    // video step it could not be positioned at all.
     const int64_t d = AudioFrameDuration(GetAudioFormat().GetSampleRate());
     if (d <= 0) {
         return KTAVResult(KTAVResult::ErrInvalidFormat);
@@ -120,14 +121,16 @@ KTAVResult KTAVTimeshiftBufferInterface::ReadVideo(KTAVMediaBufferPtr& buffer) {
     data->SetMediaFormat(std::make_shared<KTAVVideoFormat>(format));
     const int64_t duration = VideoFrameDuration(format.mFrameRate.GetRate());
     data->SetDuration(KTAVDuration(duration));
-    // The tables' times keep B pictures in their presentation order; without
-    // them the time follows from the index.
+    // The tables' times keep B pictures in their presentation order (times
+    // from the index would stamp them in decoding order); without them the
+    // time follows from the index.
     int64_t time = duration * index;
     GetVideoTrack().GetSampleTime(index, time);
     data->SetTimestamp(KTAVTimestamp(time));
     const bool h264 = format.mFourCC == KTAVMakeFourCC("H264");
     if (!h264) {
-        // Decoders take the parameter sets as an hvcC record.
+        // Decoders take the parameter sets as an hvcC record: the stream
+        // information's bytes copied would carry its containers' pointers.
         data->SetCodecConfig(KTAVCompressedData::CodecTypeHEVC, nullptr, 0);
         const auto* hevc = static_cast<const HEVCStreamInfo*>(GetCodecInfo());
         if (hevc) {

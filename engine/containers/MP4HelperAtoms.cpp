@@ -296,13 +296,15 @@ KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& tra
                               static_cast<unsigned long long>(count), static_cast<unsigned long long>(size),
                               static_cast<long long>(fileSize));
         }
+        // Kept as the one size with its count, not one entry per sample.
         t.fSampleSizes =
             CStszAtom::MakeConstantSizes(static_cast<uint32_t>(count), static_cast<uint32_t>(t.fConstantSampleSize));
         t.fConstantSampleSize = 0;
     } else {
         t.fSampleSizes = CStszAtom::ReadEntries(stsz);
     }
-    // Composition offsets, one per sample (bounded by the samples there are).
+    // Composition offsets for every sample, kept as the stored runs (cut at
+    // the samples there are).
     t.fCompositionOffsets.clear();
     if (MP4_ATOM_POINTER ctts = FindChildAtom(stbl, T("ctts"))) {
         const uint64_t size = GetAtomSize(ctts);
@@ -311,7 +313,7 @@ KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& tra
             const uint32_t count = CQtAtom::ReadUInt32(ctts + 16 + 8 * i);
             const int32_t offset = static_cast<int32_t>(CQtAtom::ReadUInt32(ctts + 20 + 8 * i));
             const uint64_t room = t.fSampleSizes.size() - t.fCompositionOffsets.size();
-            t.fCompositionOffsets.insert(t.fCompositionOffsets.end(), std::min<uint64_t>(count, room), offset);
+            t.fCompositionOffsets.Append(std::min<uint64_t>(count, room), offset);
         }
         if (t.fCompositionOffsets.size() != t.fSampleSizes.size()) t.fCompositionOffsets.clear();
     }

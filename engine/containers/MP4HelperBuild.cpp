@@ -44,6 +44,7 @@
 #include "engine/core/KTAVStringUtilities.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
+#include "portable-core/files/PlatformFilePrimitives.h"
 
 namespace KTAV_MP4 {
 
@@ -173,6 +174,8 @@ KTAVResult MP4Helper::BuildMoovAtom(CQtAtom& moov, const MP4TrackDescription& vi
     if (!result.Succeeded()) {
         return result;
     }
+    // A 'moov' without its user data (or a 'trak' without its 'mdia') would
+    // be answered as built: the allocation failure is reported instead.
     return moov.AddChild(&udta).Succeeded() ? KTAVResult(KTAVResult::Ok)
                                             : KTAVResult(KTAVResult::ErrInsufficientMemory);
 }
@@ -219,6 +222,8 @@ KTAVResult MP4Helper::BuildTrakAtom(CQtAtom& trak, const MP4TrackDescription& d,
     }
     const uint64_t R = expected + static_cast<uint64_t>(static_cast<int64_t>(S / 60)) + 120;
     const bool use64 = (static_cast<uint64_t>(largestChunkOffset) >> 32) != 0;
+    // The rooms are 32-bit sizes: for a recording expected to run that long
+    // they would wrap into rooms far too small for its tables.
     if (R * (use64 ? 8 : 12) > 0xFFFF0000ull) {
         return KTAVResult(KTAVResult::ErrInsufficientMemory, "tables for %.0f s do not fit a 'moov'", S);
     }
@@ -381,13 +386,12 @@ KTAVResult MP4Helper::ReadCoverImage(MP4UserData& userData, const std::string& p
         return KTAVResult(KTAVResult::ErrInvalidFormat);
     }
     userData.fCoverImageType = type;
-    FILE* file = std::fopen(path.c_str(), "r");
+    FILE* file = PlatformFOpen(path, "r");
     if (!file) {
         return KTAVResult(KTAVResult::ErrCouldNotOpenFile);
     }
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
+    const int64_t size = PlatformFileSize(file);
+    // An image past 2 GiB would wrap the 32-bit size of the record.
     if (size <= 0 || size > INT32_MAX) {
         std::fclose(file);
         userData.fCoverImageType = 0;

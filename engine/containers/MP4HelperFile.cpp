@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/containers/CFreeAtom.h"
 #include "engine/containers/CUdtaAtom.h"
 #include "engine/containers/FilePositionGuard.h"
 #include "engine/containers/MP4Helper.h"
@@ -126,7 +127,7 @@ uint8_t* MP4Helper::ReadMoovAtom(const KTAVFileInterfacePtr& file, int64_t* posi
     if (moovPosition < 0 || !file->GetSize(&fileSize).Succeeded()) {
         return nullptr;
     }
-    if (moovSize < 8 || moovSize > fileSize - moovPosition) {
+    if (moovSize < 8 || moovSize > fileSize - moovPosition || static_cast<uint64_t>(moovSize) > kMaxMoovSize) {
         return nullptr;
     }
     uint8_t* moov = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(moovSize)));
@@ -294,7 +295,10 @@ KTAVResult MP4Helper::GetTrackListFromStblAtom(const KTAVFileInterfacePtr& file,
 
 KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const KTAVUTF8String& coverImagePath,
                                      bool hasVideo, bool hasAudio) {
-    (void)hasVideo;  // 'udta' is found by walking the 'moov', whatever its tracks
+    // 'udta' is found by walking the 'moov', whatever its tracks: a position
+    // summed from the flags lands inside another atom (and overwrites it)
+    // when a track the flags name was never written.
+    (void)hasVideo;
     (void)hasAudio;
     int64_t moovPosition = 0;
     uint8_t* moov = ReadMoovAtom(file, &moovPosition);
@@ -320,24 +324,21 @@ KTAVResult MP4Helper::UpdateUdtaAtom(const KTAVFileInterfacePtr& file, const KTA
                           static_cast<unsigned long long>(oldSize));
     }
     // The new 'udta' keeps the old one's size: a 'free' child fills the rest.
-    // It is laid out at once in a block of that size (the rest is the bulk
-    // of it) rather than added as a child and serialised again.
+    CFreeAtom rest(static_cast<uint32_t>(oldSize - udta.GetTotalSize() - 8));
+    result = udta.AddChild(&rest);
+    if (!result.Succeeded()) {
+        result.LogIfFailed("%s udtaAtom.AddChild()", "static KTAVResult KTAV_MP4::MP4Helper::UpdateUdtaAtom()");
+        return result;
+    }
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
     result = udta.Serialize(&bytes, &size);
     if (!result.Succeeded()) {
         return result;
     }
-    std::unique_ptr<uint8_t, decltype(&std::free)> grown(static_cast<uint8_t*>(std::calloc(oldSize, 1)), &std::free);
-    if (!grown) {
-        udta.FreeBuffer(bytes);
-        return KTAVResult(KTAVResult::ErrInsufficientMemory);
-    }
-    std::memcpy(grown.get(), bytes, size);
+    result = UpdateAtomInFile(file, bytes, size, position);
     udta.FreeBuffer(bytes);
-    CQtAtom::WriteUInt32(grown.get(), static_cast<uint32_t>(oldSize));
-    CQtAtom::WriteFreeAtomHeader(grown.get() + size, static_cast<uint32_t>(oldSize - size));
-    return UpdateAtomInFile(file, grown.get(), oldSize, position);
+    return result;
 }
 
 KTAVResult MP4Helper::DeleteIfEndsBefore(const std::string& path, KTAVTimestamp start, KTAVTimestamp limit) {

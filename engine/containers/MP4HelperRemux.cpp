@@ -129,6 +129,8 @@ KTAVResult MP4Helper::RemuxMP4(const std::string& sourcePath, const std::string&
             KTAVMediaBufferPtr audio;
             KTAVResult r = demux->ReadAudio(audio);
             if (!r.Succeeded()) {
+                // A sample that cannot be read fails the copy: passing over it
+                // would replace the recording with one whose sound has gaps.
                 audioDone = true;
                 return r.GetCode() == KTAVResult::ErrNoData ? KTAVResult(KTAVResult::Ok) : r;
             }
@@ -151,10 +153,14 @@ KTAVResult MP4Helper::RemuxMP4(const std::string& sourcePath, const std::string&
                 if (result.Succeeded() && key) result = copyAudioUntil(&videoClock);
             }
         }
+        // A short pause per sample leaves the disk and the processor to a
+        // recording that may be running.
+        usleep(100);
         if (result.Succeeded() && ShouldCancelRecordingFileWork()) result = KTAVResult(KTAVResult::ErrInvalidState);
     }
     if (result.GetCode() == KTAVResult::ErrNoData) {
-        // The audio behind the last key frame goes along too.
+        // The audio behind the last key frame goes along too: stopping at the
+        // end of the video would cut up to a GOP of sound off every copy.
         result = copyAudioUntil(nullptr);
     }
 
@@ -190,7 +196,8 @@ KTAVResult MP4Helper::TrimByRemux(const std::string& path) {
     file->Close();
     if (result.Succeeded() && ShouldCancelRecordingFileWork()) result = KTAVResult(KTAVResult::ErrInvalidState);
     if (!result.Succeeded()) {
-        // The original stays as it was.
+        // The original stays as it was: going on would replace the recording
+        // with a partial copy.
         NoxFile_Delete(temporary);
         return result;
     }
@@ -201,7 +208,8 @@ KTAVResult MP4Helper::TrimByRemux(const std::string& path) {
         KTAVAssertionFailed();
     }
     // One rename replaces the original, so there is always a whole file at
-    // the recording's path.
+    // the recording's path: deleting it first would lose the recording when
+    // the rename fails or the process ends between the two steps.
     if (NoxFile_Rename(temporary, path, true)) return KTAVResult(KTAVResult::Ok);
     result = KTAVResult(KTAVResult::ErrUnknown);
     result.LogIfFailed("#### TRIM: Could not rename tmp file from <%s> to <%s>", temporary.c_str(), path.c_str());

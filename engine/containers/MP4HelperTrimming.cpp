@@ -48,7 +48,10 @@ uint32_t MediaTimeScale(const uint8_t* mdhd) {
 }
 
 // Sets the 'tkhd' duration (movie time scale) and the 'mdhd' duration (the
-// track's own media time scale) of a track.
+// track's own media time scale) of a track. The 'mdhd' counts in its own
+// scale: the movie's scale (or 48000 for sound) would misstate the length of
+// any file whose scales differ. A version-1 'mdhd' keeps its 64-bit fields,
+// which a 32-bit write at the version-0 offset would corrupt.
 void SetTrackDurations(MP4_ATOM_POINTER trak, uint32_t movieTimeScale, double seconds) {
     if (!trak) {
         return;
@@ -183,14 +186,16 @@ KTAVResult MP4HelperTrimming::TrimTrackDurationAudio(MP4_ATOM_POINTER moov, MP4T
     }
     KTAVResult result(KTAVResult::Ok);
     // One AAC frame lasts as long as the track's own rate says ('mdhd' and
-    // 'stts'), not a fixed 48 kHz.
+    // 'stts'): a fixed 48 kHz frame misstates every other rate. Without a
+    // rate the recording's own 48 kHz is taken.
+    double frameDuration = 1024.0 * 1000000.0 / 48000.0;
     double framesPerSecond = 0;
-    if (!MP4Helper::GetSampleRate(moov, framesPerSecond, false).Succeeded() || framesPerSecond <= 0) {
-        return KTAVResult(KTAVResult::ErrUnknown, "%s no audio rate in the 'moov'", kAudioSignature);
+    if (MP4Helper::GetSampleRate(moov, framesPerSecond, false).Succeeded() && framesPerSecond > 0) {
+        frameDuration = 1000000.0 / framesPerSecond;
     }
     CNoxThreadMutexLocker lock(track.fMutex);
     const double count = static_cast<double>(track.fTables.fSampleSizes.size());
-    KTAVDuration duration(static_cast<int64_t>(count * 1000000.0 / framesPerSecond));
+    KTAVDuration duration(static_cast<int64_t>(count * frameDuration));
     const size_t samplesBefore = track.fTables.fSampleSizes.size();
     if (!durationsOnly) {
         result = track.TrimSampleLists(cutTime, -1);
@@ -238,7 +243,6 @@ KTAVResult MP4HelperTrimming::TrimTrakAtom(MP4_ATOM_POINTER trak, MP4Track& trac
     }
     const uint8_t* end = stbl + MP4Helper::GetAtomSize(stbl);
     const MP4SampleTables& t = track.fTables;
-    const std::deque<MP4StscEntry> runs = CompactChunkMap(t.fChunkMap);
     MP4_ATOM_POINTER stts = MP4Helper::FindChildAtom(stbl, "stts");
     MP4_ATOM_POINTER stss = track.GetTrackKind() == 1 ? MP4Helper::FindChildAtom(stbl, "stss") : nullptr;
     MP4_ATOM_POINTER stsc = MP4Helper::FindChildAtom(stbl, "stsc");
@@ -254,6 +258,13 @@ KTAVResult MP4HelperTrimming::TrimTrakAtom(MP4_ATOM_POINTER trak, MP4Track& trac
     const uint32_t stscRoom = RoomOf(stsc, end);
     const uint32_t stszRoom = RoomOf(stsz, end);
     const uint32_t stcoRoom = RoomOf(stco, end);
+    // The chunk map goes in expanded, one entry per chunk. An 'stsc' with no
+    // 'free' behind it (a file of another writer) has only its own bytes:
+    // there it is written as runs, which fit where the expanded map would
+    // overrun the next atom.
+    const bool stscHasRoom = stsc && MP4Helper::GetAtomSizeWithFree(stsc, end) != 0;
+    const std::deque<MP4StscEntry> runs = stscHasRoom ? std::deque<MP4StscEntry>{} : CompactChunkMap(t.fChunkMap);
+    const std::deque<MP4StscEntry>& chunkMap = stscHasRoom ? t.fChunkMap : runs;
     for (int pass = 0; pass < 2; ++pass) {
         const bool sizeOnly = pass == 0;
         if (!stts) {
@@ -268,7 +279,7 @@ KTAVResult MP4HelperTrimming::TrimTrakAtom(MP4_ATOM_POINTER trak, MP4Track& trac
             if (!result.Succeeded()) return result;
         }
         if (stsc) {
-            result = CStscAtom::SetItemList(stsc, runs, stscRoom, sizeOnly);
+            result = CStscAtom::SetItemList(stsc, chunkMap, stscRoom, sizeOnly);
             result.LogIfFailed("%s CStscAtom::SetItemList()", kTrakSignature);
             if (!result.Succeeded()) return result;
         }
@@ -304,7 +315,12 @@ KTAVResult MP4HelperTrimming::TrimAtomSizes(const KTAVFileInterfacePtr& file, MP
         std::unique_ptr<uint8_t, decltype(&std::free)> owner(moov, &std::free);
         MP4TrackMux* tracks[2] = {&video, &audio};
         for (MP4TrackMux* track : tracks) {
-            if (!track->HasTables()) {
+            bool hasSamples = false;
+            {
+                CNoxThreadMutexLocker lock(track->fMutex);
+                hasSamples = !track->fTables.fSampleSizes.empty();
+            }
+            if (!hasSamples) {
                 continue;
             }
             MP4_ATOM_POINTER trak = MP4Helper::FindTrakAtom(moov, track->GetTrackKind() == 1);

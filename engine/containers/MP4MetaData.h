@@ -30,12 +30,11 @@ KTAVResult ReadMetaDataMP4(const std::string& path, KTAVRecordingMetaData& metad
 KTAVResult ReadMetaDataFromMoov(const KTAVFileInterfacePtr& file, KTAVRecordingMetaData& metadata,
                                 bool readCoverImage, bool sideFileRead);
 // Writes a copy of metadata, with the file's video size, frame rate and
-// duration, into the file and then, when allowed, the engine's settings have
-// the library layout on, and the file took it, into the side file: the two
-// never disagree.
+// duration, into the side file (when allowed and the engine's settings have
+// the library layout on) and then into the file.
 KTAVResult WriteMetaDataMP4(const std::string& path, const KTAVRecordingMetaData& metadata, bool writeSideFile);
 // Rewrites the "VLMR" atom of an open file inside its room (its own size and
-// the 'free' directly behind it); the 'moov' keeps its size and place and is
+// the first 'free' of 'meta' when that lies directly behind it); the 'moov' keeps its size and place and is
 // written back crash-safe (RecoverMP4 finishes an interrupted rewrite).
 // ErrNoData without 'moov', 'udta', 'meta' or "VLMR"; ErrInsufficientMemory,
 // the file untouched, when the text does not fit.
@@ -56,7 +55,9 @@ KTAVResult AddTagMP4(const std::string& path, const std::string& tag);
 KTAVResult RemoveTagMP4(const std::string& path, const std::string& tag);
 
 // Writes the file's cover image to the output path, replacing what was there
-// (a temporary file renamed over it). ErrNotFound without a cover image.
+// (a temporary file renamed over it): appended to a stale file, the image
+// would sit behind the old one and readers would show the old. ErrNotFound
+// without a cover image.
 KTAVResult ExtractCoverImageMP4(const KTAVFileInterfacePtr& file, const std::string& outputPath);
 // The movie duration; 0 when the file cannot be opened or read.
 double GetMP4DurationSeconds(const std::string& path);

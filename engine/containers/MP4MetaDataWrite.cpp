@@ -30,22 +30,13 @@ KTAVResult EmbedInMoov(const KTAVFileInterfacePtr& file, const KTAVRecordingMeta
         return KTAVResult(KTAVResult::ErrNoData, "no 'moov'/'udta'/'meta'/'VLMR' to write the metadata into");
     }
     const uint64_t m = MP4Helper::GetAtomSize(vlmr);
-    // The room: the atom and a 'free' that follows it directly inside 'meta'.
+    // The room: the atom and the first 'free' of 'meta' when it follows the
+    // atom directly.
     uint64_t f = 0;
-    bool anyFree = false;
-    for (int i = 0;; ++i) {
-        MP4_ATOM_POINTER child = MP4Helper::GetChildAtom(meta, i);
-        if (!child) {
-            break;
-        }
-        if (MP4Helper::GetAtomType(child) == CQtAtom::MakeType("free", false)) {
-            anyFree = true;
-            if (child == vlmr + m) {
-                f = MP4Helper::GetAtomSize(child);
-            }
-        }
-    }
-    if (!anyFree) {
+    MP4_ATOM_POINTER free = MP4Helper::FindChildAtom(meta, "free");
+    if (free == vlmr + m) {
+        f = MP4Helper::GetAtomSize(free);
+    } else if (!free || free < vlmr) {
         KTAVAssertionFailed();
     }
     const uint64_t room = m + f;

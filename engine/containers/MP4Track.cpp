@@ -1,6 +1,7 @@
 #include "engine/containers/MP4Track.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -40,7 +41,7 @@ bool MP4Track::GetSampleTime(int64_t index, int64_t& time) const {
         if (fTimeCursorEntry >= t.fTimeToSample.size()) return false;
         const MP4SttsEntry& e = t.fTimeToSample[fTimeCursorEntry];
         const int64_t step = std::min<int64_t>(index - fTimeCursorIndex, static_cast<int64_t>(e.fSampleCount) - fTimeCursorInEntry);
-        fTimeCursorTicks += step * e.fSampleDelta;
+        fTimeCursorTicks += static_cast<uint64_t>(step) * e.fSampleDelta;
         fTimeCursorIndex += step;
         fTimeCursorInEntry += step;
         if (fTimeCursorInEntry >= static_cast<int64_t>(e.fSampleCount)) {
@@ -48,9 +49,11 @@ bool MP4Track::GetSampleTime(int64_t index, int64_t& time) const {
             fTimeCursorInEntry = 0;
         }
     }
-    int64_t ticks = fTimeCursorTicks;
-    if (static_cast<uint64_t>(index) < t.fCompositionOffsets.size()) ticks += t.fCompositionOffsets[static_cast<size_t>(index)];
-    time = static_cast<int64_t>(static_cast<double>(ticks) * 1000000.0 / t.fMediaTimeScale);
+    double ticks = static_cast<double>(fTimeCursorTicks);
+    if (static_cast<uint64_t>(index) < t.fCompositionOffsets.size()) ticks += t.fCompositionOffsets[static_cast<uint64_t>(index)];
+    // Times past what 64 bits of microseconds hold stay at the largest.
+    const double microseconds = ticks * 1000000.0 / t.fMediaTimeScale;
+    time = microseconds >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(microseconds);
     return true;
 }
 
@@ -113,9 +116,10 @@ KTAVResult MP4Track::SetPosition(int64_t& sampleIndex, bool toChunkEnd) {
     if (fReadIndexInChunk >= count) {
         KTAVAssertionFailed();
     }
-    for (int64_t i = 0; i < fReadIndexInChunk && fReadSampleSize < fTables.fSampleSizes.size(); ++i) {
-        fReadOffsetInChunk += fTables.fSampleSizes[fReadSampleSize++];
-    }
+    const size_t passed =
+        std::min(static_cast<size_t>(std::max<int64_t>(fReadIndexInChunk, 0)), fTables.fSampleSizes.size() - fReadSampleSize);
+    fReadOffsetInChunk += fTables.fSampleSizes.Sum(fReadSampleSize, passed);
+    fReadSampleSize += passed;
     fReadSampleIndex = sampleIndex;
     return result;
 }
@@ -126,7 +130,9 @@ KTAVResult MP4Track::ReadNextSampleInfo(uint64_t& fileOffset, uint64_t& size, in
         return KTAVResult(KTAVResult::ErrUnknown);
     }
     // HasNextSample also ends the walk at the last chunk-map entry, so the
-    // chunk still open while recording stays unread.
+    // chunk still open while recording stays unread. The last chunk of a
+    // finished track is read too: withholding it would drop it from every
+    // playback and every remuxed copy.
     if (!HasNextSample()) {
         return KTAVResult(KTAVResult::ErrNoData);
     }
@@ -228,8 +234,9 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     const bool video = fTrackKind == 1;
     KTAVResult result(KTAVResult::Ok);
     if (video) {
-        // Video passes every picture before the time, also inside a chunk: a
-        // recording without sound is a single chunk.
+        // Video passes every picture before the time, also inside a chunk:
+        // passing whole chunks could not cut a recording without sound, which
+        // is a single chunk.
         while (HasNextSample() &&
                fTables.fChunks[fReadChunk].fStartTime +
                        KTAVScaleDuration(fSampleDuration.GetMicroseconds(), static_cast<double>(fReadIndexInChunk)) <
@@ -282,6 +289,7 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
                 break;
             }
         }
+        // A cut behind the last chunk leaves no chunk to start from.
         if (!HasNextSample()) {
             return KTAVResult(KTAVResult::ErrNoData);
         }
@@ -291,15 +299,12 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     size_t droppedChunks = fReadChunk;
     fTables.fChunkMap.erase(fTables.fChunkMap.begin(), fTables.fChunkMap.begin() + droppedChunks);
     fTables.fChunks.erase(fTables.fChunks.begin(), fTables.fChunks.begin() + droppedChunks);
-    uint64_t skippedBytes = 0;
-    for (size_t i = fReadSampleSize - static_cast<size_t>(fReadIndexInChunk); i < fReadSampleSize; ++i) {
-        skippedBytes += fTables.fSampleSizes[i];
-    }
+    const uint64_t skippedBytes = fTables.fSampleSizes.Sum(fReadSampleSize - static_cast<size_t>(fReadIndexInChunk),
+                                                           static_cast<size_t>(fReadIndexInChunk));
     const size_t droppedSamples = fReadSampleSize;
-    fTables.fSampleSizes.erase(fTables.fSampleSizes.begin(), fTables.fSampleSizes.begin() + droppedSamples);
+    fTables.fSampleSizes.DropFront(droppedSamples);
     if (fTables.fCompositionOffsets.size() >= droppedSamples) {
-        fTables.fCompositionOffsets.erase(fTables.fCompositionOffsets.begin(),
-                                          fTables.fCompositionOffsets.begin() + droppedSamples);
+        fTables.fCompositionOffsets.DropFront(droppedSamples);
     }
     const int64_t indexInChunk = fReadIndexInChunk;
 
@@ -314,7 +319,9 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
         entry.fFirstChunk = number++;
     }
     if (video) {
-        // The sync samples keep their pictures, renumbered from the first kept.
+        // The sync samples keep their pictures, renumbered from the first kept;
+        // marking each chunk's first picture instead would call pictures key
+        // pictures that are not, and drop the real ones.
         std::deque<uint32_t> kept;
         for (uint32_t n : fTables.fSyncSamples) {
             if (n > droppedSamples) {
@@ -323,6 +330,8 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
         }
         fTables.fSyncSamples.swap(kept);
     }
+    // A cut inside a chunk is dated at its first kept sample: the chunk's own
+    // start would put the sound cut after it up to a chunk early.
     int64_t start = fTables.fChunks.front().fStartTime;
     if (indexInChunk != 0) {
         fTables.fChunkMap.front().fSamplesPerChunk -= static_cast<uint32_t>(indexInChunk);
@@ -351,16 +360,15 @@ KTAVResult MP4Track::ValidateTables(int64_t fileSize) const {
             return KTAVResult(KTAVResult::ErrInvalidFormat, "chunks hold more samples than there are sizes");
         }
         if (fileSize >= 0) {
-            uint64_t end = t.fChunks[i].fFileOffset;
-            for (uint64_t k = 0; k < count; ++k) {
-                end += t.fSampleSizes[sample++];
-                if (end > static_cast<uint64_t>(fileSize)) {
-                    return KTAVResult(KTAVResult::ErrInvalidFormat, "chunk %zu ends past the file", i + 1);
-                }
+            // The sizes are summed in 64 bits from an offset below 2^64: a
+            // chunk's end cannot wrap.
+            const uint64_t offset = t.fChunks[i].fFileOffset;
+            const uint64_t bytes = t.fSampleSizes.Sum(sample, static_cast<size_t>(count));
+            if (offset > static_cast<uint64_t>(fileSize) || bytes > static_cast<uint64_t>(fileSize) - offset) {
+                return KTAVResult(KTAVResult::ErrInvalidFormat, "chunk %zu ends past the file", i + 1);
             }
-        } else {
-            sample += count;
         }
+        sample += static_cast<size_t>(count);
     }
     if (samples != t.fSampleSizes.size()) {
         return KTAVResult(KTAVResult::ErrInvalidFormat, "chunks hold %llu samples, %zu sizes",

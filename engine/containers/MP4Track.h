@@ -21,7 +21,8 @@ public:
     explicit MP4Track(int32_t trackKind);
     MP4Track(const MP4Track&) = delete;
     MP4Track& operator=(const MP4Track&) = delete;
-    virtual ~MP4Track() = default;
+    // No virtual destructor: tracks are owned by their concrete type.
+    ~MP4Track() = default;
 
     // Cursor to the first sample; ErrUnknown without tables.
     virtual KTAVResult ResetPosition();
@@ -76,7 +77,8 @@ protected:
     mutable int64_t fTimeCursorIndex = 0;
     mutable size_t fTimeCursorEntry = 0;
     mutable int64_t fTimeCursorInEntry = 0;
-    mutable int64_t fTimeCursorTicks = 0;
+    // Unsigned 64 bits hold the sum of 2^32 deltas of up to 2^32 - 1.
+    mutable uint64_t fTimeCursorTicks = 0;
 };
 
 }  // namespace KTAV_MP4

@@ -64,7 +64,7 @@ KTAVResult MP4TrackMux::CloseChunk() {
 
 KTAVResult MP4TrackMux::SetSampleDelta(int32_t delta) {
     CNoxThreadMutexLocker lock(fMutex);
-    MP4SttsEntry entry{delta, static_cast<uint32_t>(fSamplesSinceDeltaChange)};
+    MP4SttsEntry entry{static_cast<uint32_t>(delta), static_cast<uint32_t>(fSamplesSinceDeltaChange)};
     if (fSamplesSinceDeltaChange != 0 && !fTables.fTimeToSample.empty()) {
         fTables.fTimeToSample.front() = entry;
     } else {

@@ -1,9 +1,13 @@
 #include "engine/core/KTAVApplicationFolders.h"
 
+#include "engine/core/KTAVConstantsFolders.h"
 #include "platform/foundation/FoundationMoviesFolder.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -27,10 +31,19 @@ std::string DisplayName()
     return Names().displayName;
 }
 
-void CreateWhenAsked(const std::string& folder, bool create)
+// False when the folder was asked for and could not be made, which the log
+// then tells with the system's reason; the folders inside it are not tried.
+bool CreateWhenAsked(const std::string& folder, bool create)
 {
-    if (create && !NoxFile_DirectoryExists(folder))
-        NoxFile_CreateDirectory(folder, true);
+    if (!create || NoxFile_DirectoryExists(folder))
+        return true;
+    errno = 0;
+    if (NoxFile_CreateDirectory(folder, true) && NoxFile_DirectoryExists(folder))
+        return true;
+    // Made "successfully" over a file of that name: mkdir said it exists.
+    const int error = errno != 0 ? errno : EEXIST;
+    NSLog("The folder %s cannot be made: %s", folder.c_str(), strerror(error));
+    return false;
 }
 
 } // namespace
@@ -52,7 +65,7 @@ std::string GetApplicationName(bool internal)
 
 std::string GetCompanyName(bool shortForm)
 {
-    return shortForm ? "Velmora" : "Velmora Systems";
+    return shortForm ? kKTAVMakerName : kKTAVMakerLongName;
 }
 
 std::string GetApplicationSupportFolder(bool create)
@@ -60,11 +73,12 @@ std::string GetApplicationSupportFolder(bool create)
     std::string folder = NoxFile_GetApplicationSupportDirectory(false);
     if (folder.empty())
         return std::string();
-    CreateWhenAsked(folder, create);
+    bool made = CreateWhenAsked(folder, create);
     folder = NoxFile_CombinePath(folder, GetCompanyName(true));
-    CreateWhenAsked(folder, create);
+    made = made && CreateWhenAsked(folder, create);
     folder = NoxFile_CombinePath(folder, DisplayName());
-    CreateWhenAsked(folder, create);
+    if (made)
+        CreateWhenAsked(folder, create);
     return folder;
 }
 

@@ -4,7 +4,8 @@
 // Names that begin "(Cmd) " are commands: write-only bool properties that run
 // when set to true. Code names a property through these constants and never
 // spells its text again. The two standard audio formats sit beside their
-// class, in engine/buffers/KTAVConstantsAudioFormats.h.
+// class, in engine/buffers/KTAVConstantsAudioFormats.h. The further
+// properties that a single class declares are named in that class's header.
 
 #include "engine/core/KTAVConstantsCommonObserver.h"
 
@@ -65,7 +66,6 @@ static const std::string kKTAVPropFileDurationUsec = "File Duration (usec)";
 static const std::string kKTAVPropVideoDecoder = "Video Decoder";
 static const std::string kKTAVPropVideoDecoderH264 = kKTAVPropVideoDecoder + " (H.264)";
 static const std::string kKTAVPropVideoDecoderHEVC = kKTAVPropVideoDecoder + " (HEVC)";
-static const std::string kKTAVPropVideoDecoderInfo = kKTAVPropVideoDecoder + " (Info)";
 static const std::string kKTAVPropScrubbingMode = "Scrubbing Mode";
 
 // A source's own scaler.
@@ -213,10 +213,6 @@ static const std::string kKTAVPropCorvaneHasSignal = "Corvane Has Signal";
 static const std::string kKTAVPropCorvaneHasSource = "Corvane Has Source";
 static const std::string kKTAVPropCorvaneUseTimestampCorrection = "Corvane Use Timestamp Correction";
 static const std::string kKTAVPropCorvaneDumpBuffersCMD = "Corvane DumpBuffers CMD";
-static const std::string kKTAVPropUseGPUScaling = "Use GPU Scaling";
-static const std::string kKTAVPropEnableUYVYConversion = "Enable UYVY conversion";
-static const std::string kKTAVPropUseGPUColorConversion = "Use GPU color conversion";
-static const std::string kKTAVPropNDIVersion = "NDI Version";
 
 // Encoders.
 static const std::string kKTAVPropAudioEncoderConfiguration = "Audio Encoder Configuration";
@@ -242,14 +238,8 @@ static const std::string kKTAVPropCacheInterleavedBuffer = "Cache Interleaved Bu
 static const std::string kKTAVPropAudioFormatConfiguration = "Audio Format Configuration";
 static const std::string kKTAVPropAudioConverterMonoMix = "Audio Converter Mono Mix";
 
-// The video mixer.
-static const std::string kKTAVPropDbgShowColoredFrameForFailure = "(Dbg) Show Colored Frame for Failure";
-
-// The video buffer converter: GPU output, colour and HDR-to-SDR tone mapping.
+// The video buffer converter: GPU output and HDR-to-SDR tone mapping.
 static const std::string kKTAVPropOutputGPUBuffers = "Output GPU Buffers";
-static const std::string kKTAVPropVideoColorPrimaries = "Video: Color Primaries";
-static const std::string kKTAVPropVideoBrightness = "Video: Brightness";
-static const std::string kKTAVPropVideoSaturation = "Video: Saturation";
 static const std::string kKTAVPropHDRToSDREnable = "HDR to SDR (Enable)";
 static const std::string kKTAVPropHDRToSDRSourceOETF = "HDR to SDR (Source OETF)";
 static const std::string kKTAVPropHDRToSDRAlgorithm = "HDR to SDR (Algorithm)";

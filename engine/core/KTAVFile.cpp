@@ -15,6 +15,8 @@ KTAVFile::~KTAVFile()
 KTAVResult KTAVFile::Open(const std::string& path, bool readWrite)
 {
     CNoxThreadMutexLocker locker(mMutex);
+    // A stream still open is closed first: dropped, it would leak and never
+    // write its buffered bytes.
     Close();
     FILE* stream = PlatformFOpen(path, readWrite ? "r+" : "r", 0);
     if (stream == nullptr && NoxFile_Exists(path))
@@ -97,6 +99,8 @@ KTAVResult KTAVFile::GetPosition(int64_t* position)
 {
     CNoxThreadMutexLocker locker(mMutex);
     FILE* stream = mStream.load(std::memory_order_relaxed);
+    // Without a stream there is no position: Ok would leave the caller's
+    // variable unset while saying it holds one.
     if (stream == nullptr) {
         KTAVAssertionFailed();
         return KTAVResult::ErrUnknown;
@@ -120,6 +124,7 @@ KTAVResult KTAVFile::Write(const void* data, size_t length, size_t* written)
         KTAVAssertionFailed();
         return KTAVResult::ErrUnknown;
     }
+    // No bytes to write from: refused rather than read through a null pointer.
     if (data == nullptr && length > 0) {
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;

@@ -43,7 +43,8 @@ std::string LocalTimeText(const char* format, size_t size)
     return std::string(text.data());
 }
 
-// A rename that never replaces an existing file.
+// A rename that never replaces an existing file: a file already under the
+// new name (a stray "_TEMP" or trace log) would otherwise be lost.
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)

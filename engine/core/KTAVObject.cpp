@@ -90,10 +90,9 @@ void KTAVObject::SetValue(const std::string& name, int32_t type, KTAVPropertyKVP
         (void)SetMissingProperty(pair);
         return;
     }
-    // Nothing is stored through a read-only property, so there is no change
-    // to announce.
-    if (property->IsReadOnly())
-        return;
+    // A read-only property's setter stores nothing, but the set still
+    // reaches its observers: that is how a class's helpers announce a value
+    // it reports (the HDR detection tells "Video: Is HDR" this way).
     if (!forceNotify && equal(load(property), value))
         return;
     store(property, value);

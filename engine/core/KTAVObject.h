@@ -18,8 +18,10 @@
 //
 // By-name access fails silently: a name the class does not declare, or a
 // value of the wrong type, makes a set do nothing and a get give the zero or
-// empty value. A set through a read-only property stores nothing and notifies
-// nobody. Observers hear changes synchronously on the thread that made them.
+// empty value. A set through a read-only property stores nothing, yet its
+// observers hear the new value when it differs from the current one, or
+// always with forceNotify. Observers hear changes synchronously on the thread
+// that made them.
 class KTAVObject : public KVObserver, public std::enable_shared_from_this<KTAVObject> {
 public:
     // The map is the class's own (from its static map function); units pass
@@ -95,8 +97,7 @@ public:
 
 private:
     KVCProperty* FindProperty(const std::string& name) const;
-    // The typed set of every setter: type check, read-only check, compare,
-    // store, notify.
+    // The typed set of every setter: type check, compare, store, notify.
     template <class Value, class Load, class Store, class Equal>
     void SetValue(const std::string& name, int32_t type, KTAVPropertyKVPair& pair, const Value& value,
                   bool forceNotify, Load load, Store store, Equal equal);

@@ -28,6 +28,9 @@ AudioBufferList* AllocateAudioBufferList(uint32_t frames, bool allocateMemory,
 {
     static_assert(sizeof(AudioBuffer) == 16 && offsetof(AudioBufferList, mBuffers) == 8);
     const uint32_t channels = description.mChannelsPerFrame;
+    // An interleaved frame already spans every channel: a size of channels
+    // times that would announce more bytes than a render fills, and a reader
+    // would read past them. A size past 32 bits is refused, not wrapped.
     const uint64_t bytes = static_cast<uint64_t>(frames) * description.mBytesPerFrame;
     if (bytes > UINT32_MAX)
         return nullptr;

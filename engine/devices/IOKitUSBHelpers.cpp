@@ -180,6 +180,7 @@ IOUSBInterfaceInterface* OpenUSBInterface(io_service_t interfaceService, uint8_t
         QueryPlugIn(interfaceService, kIOUSBInterfaceUserClientTypeID, kIOUSBInterfaceInterfaceID));
     if (interface == nullptr)
         return nullptr;
+    // A setting that cannot be selected must not pass for the one asked for.
     if (alternateSetting != 0 && interface->SetAlternateInterface(alternateSetting) != kIOReturnSuccess) {
         interface->Release();
         return nullptr;
@@ -192,6 +193,8 @@ IOUSBInterfaceInterface* OpenUSBInterface(io_service_t interfaceService, uint8_t
         return nullptr;
     }
     if (interface->GetNumEndpoints(&endpoints) != kIOReturnSuccess) {
+        // Closed before the release: a released open interface stays held,
+        // and every later open of it would fail.
         interface->USBInterfaceClose();
         interface->Release();
         return nullptr;
@@ -219,10 +222,14 @@ IOReturn DecodeUSBStringDescriptor(const uint8_t* bytes, size_t transferred, std
 {
     if (bytes == nullptr || transferred < 2)
         return kIOReturnError;
+    // A length byte beyond what the device sent would read the zeroed rest
+    // of the buffer as text, and an odd count half a unit.
     const size_t length = std::min<size_t>(bytes[0], transferred);
     if (length < 2)
         return kIOReturnError;
     const size_t units = (length - 2) / 2;
+    // As long as the text needs: 126 units can take 378 bytes of UTF-8, and
+    // a buffer of 256 would refuse a serial number the device sent whole.
     std::string converted;
     converted.reserve(units * 3);
     for (size_t i = 0; i < units; ++i) {

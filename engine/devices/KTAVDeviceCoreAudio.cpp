@@ -1,6 +1,6 @@
 #include "engine/devices/KTAVDeviceCoreAudio.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/CoreAudioUtilities.h"
 #include "engine/devices/IOKitUSBHelpers.h"
 #include "portable-core/base/KTAVAssertionFailed.h"

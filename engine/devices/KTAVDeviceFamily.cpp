@@ -1,6 +1,6 @@
 #include "engine/devices/KTAVDeviceFamily.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 
 int32_t GetDeviceFamily(const KTAVDeviceIdentity& identity)
 {

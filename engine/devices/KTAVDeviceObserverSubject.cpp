@@ -61,17 +61,9 @@ void KTAVDeviceObserverSubject::SetType(int32_t type)
 
 void KTAVDeviceObserverSubject::NotifyObservers(bool internal)
 {
-    KTAVPropertyKVPair pair(KVCPropertyTypeBool,
-                            internal ? kKTAVPropDeviceObserverChangeInternal : kKTAVPropDeviceObserverChange);
-    pair.value.boolValue = true;
-    const std::string name = ChangePropertyName(internal);
-    if (name.empty()) {
-        (void)SetMissingProperty(pair);
-        return;
-    }
-    // The property is read-only and keeps reading false; the forced change
-    // is announced all the same.
-    NotifyPropertyObservers(GetPropertyMap()->at(name), pair);
+    // The property is read-only and keeps reading false; the forced set is
+    // heard by its observers all the same.
+    SetBoolProperty(internal ? kKTAVPropDeviceObserverChangeInternal : kKTAVPropDeviceObserverChange, true, true);
 }
 
 bool KTAVDeviceObserverSubject::ProvidesSourceDescriptors()

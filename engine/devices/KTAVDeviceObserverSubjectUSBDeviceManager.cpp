@@ -1,6 +1,6 @@
 #include "engine/devices/KTAVDeviceObserverSubjectUSBDeviceManager.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/IOKitUSBHelpers.h"
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/dispatch/Dispatch.h"

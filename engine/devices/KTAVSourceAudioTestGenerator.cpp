@@ -220,9 +220,10 @@ KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, 
     if (bits == 0)
         KTAVAssertionFailed();
     const int64_t bytes = ((channels * bits) / 8) * frames;
-    // A block the storage cannot address is no block at all.
+    // A byte count past 32 bits would wrap, and the frames would be written
+    // past the end of a shorter block: no block is made for it.
     std::shared_ptr<KTAVAudioBuffer> made =
-        frames > 0 && bytes <= std::numeric_limits<int32_t>::max()
+        bytes <= std::numeric_limits<int32_t>::max()
             ? KTAVAudioBuffer::GetAudioBuffer(kProducerName, bytes, format, nullptr, 0)
             : nullptr;
     if (!made) {

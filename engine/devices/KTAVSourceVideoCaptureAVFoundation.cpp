@@ -298,7 +298,8 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::CreateOutputPins(KTAVPinQueueMode
 
 KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUnitState(KTAVUnitState state)
 {
-    // A running unit keeps its captures: no second set-up over live ones.
+    // A running unit keeps its captures: a second set-up would capture the
+    // device twice and let go of the running sessions without stopping them.
     if (state == KTAVUnitStateRunning && GetUnitState() == KTAVUnitStateRunning)
         return KTAVResult::Ok;
     KTAVResult result = KTAVUnit::SetUnitState(state);
@@ -320,6 +321,9 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUnitState(KTAVUnitState state)
                     gate->unit->DispatchSampleBuffer(sample, connection);
             });
         const KTAVResult setUp = SetUpCaptureSession(delegate);
+        // The state change answers Ok whatever the set-up gave, so a failed
+        // set-up is published here; it would otherwise pass for a capture
+        // that runs.
         PostDeviceError(setUp.Succeeded() ? 0 : setUp.GetCode());
         if (setUp.Succeeded()) {
             AVCaptureSessionPtr mainCapture;
@@ -401,7 +405,7 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUpCaptureSession(
     auto mainCapture = std::make_shared<AVCaptureSession>();
     std::string error;
     AVCaptureDeviceInputPtr input = AVCaptureDeviceInput::deviceInputWithDevice(device, &error);
-    if (!input || !mainCapture->canAddInput(input))
+    if (!input || !error.empty() || !mainCapture->canAddInput(input))
         return KTAVResult::ErrUnknown;
     mainCapture->addInput(input);
     AVCaptureInputPortPtr videoPort;
@@ -461,7 +465,8 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUpCaptureSession(
             }
         }
     }
-    // With no audio device anywhere the camera is captured without sound.
+    // With no audio device anywhere the camera is still captured, without
+    // sound: refusing it would leave a camera without a microphone unusable.
 
     if (!result.Succeeded()) {
         dispatch_release(queue);
@@ -495,10 +500,10 @@ void KTAVSourceVideoCaptureAVFoundation::DispatchSampleBuffer(const CMSampleBuff
         videoOutput = mImpl->videoOutput;
         audioOutput = mImpl->audioOutput;
     }
-    // Outputs of an earlier set-up are recognised by their kind.
-    if (output && (output == videoOutput || std::dynamic_pointer_cast<AVCaptureVideoDataOutput>(output)))
+    // Samples still queued from an earlier set-up's outputs are ignored.
+    if (output && output == videoOutput)
         OnVideoSampleBuffer(sample);
-    else if (output && (output == audioOutput || std::dynamic_pointer_cast<AVCaptureAudioDataOutput>(output)))
+    else if (output && output == audioOutput)
         OnAudioSampleBuffer(sample);
 }
 

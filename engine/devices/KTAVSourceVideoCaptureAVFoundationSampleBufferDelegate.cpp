@@ -4,6 +4,6 @@ void KTAVSourceVideoCaptureAVFoundationSampleBufferDelegate::captureOutput(
     const std::shared_ptr<AVCaptureOutput>&, const CMSampleBufferRef& sampleBuffer,
     const std::shared_ptr<AVCaptureConnection>& connection)
 {
-    if (mDidOutputSampleBuffer)
-        mDidOutputSampleBuffer(sampleBuffer, connection);
+    if (const Callback& callback = didOutputSampleBuffer())
+        callback(sampleBuffer, connection);
 }

@@ -17,6 +17,7 @@ public:
 
     // Set before the delegate is given to an output.
     void setDidOutputSampleBuffer(Callback callback) { mDidOutputSampleBuffer = std::move(callback); }
+    const Callback& didOutputSampleBuffer() const { return mDidOutputSampleBuffer; }
 
     void captureOutput(const std::shared_ptr<AVCaptureOutput>& output, const CMSampleBufferRef& sampleBuffer,
                        const std::shared_ptr<AVCaptureConnection>& connection) override;

@@ -130,6 +130,7 @@ AFResult CKTAVFrame::DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode
 
 AFResult CKTAVFrame::DoUnmap()
 {
+    // A frame without a buffer holds no lock to release (its map failed).
     if (!mVideoBuffer)
         return 0;
     if (mWriteLocked) {

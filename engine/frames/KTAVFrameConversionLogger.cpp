@@ -1,7 +1,5 @@
 #include "engine/frames/KTAVFrameConversionLogger.h"
 
-#include <cstring>
-
 #include "portable-core/objects/SafeNew.h"
 
 namespace {
@@ -17,10 +15,8 @@ CRelayLoggerPtr& TargetSlot()
 KTAVFrameConversionLogger::KTAVFrameConversionLogger() = default;
 KTAVFrameConversionLogger::~KTAVFrameConversionLogger() = default;
 
-int KTAVFrameConversionLogger::Relay(const char*, int, const char* text, int length)
+int KTAVFrameConversionLogger::Relay(const char*, int, const char*, int length)
 {
-    if (length < 0)
-        return text ? static_cast<int>(std::strlen(text)) : 0;
     return length;
 }
 

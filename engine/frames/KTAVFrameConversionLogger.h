@@ -9,6 +9,7 @@ public:
     KTAVFrameConversionLogger();
     ~KTAVFrameConversionLogger() override;
 
+    // Writes nothing; answers the length it was given.
     int Relay(const char* origin, int level, const char* text, int length) override;
     // Kind 65 is the conversion logger's target slot, empty for the whole
     // process; every other kind has none.

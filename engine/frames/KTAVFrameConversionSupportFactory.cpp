@@ -28,9 +28,10 @@ KTAVFrameConversionSupportFactory::~KTAVFrameConversionSupportFactory() = defaul
 CAbstractSpawningDeviceSetPtr KTAVFrameConversionSupportFactory::MakeDeviceSet(
     const CAbstractLibraryLoaderSetPtr& librarySet)
 {
+    // Without its aliasing parent the interop set still finds and makes
+    // every device itself.
     CKTAVAliasingDeviceSetPtr aliasing;
-    if (SafeNew(aliasing, this, librarySet, CAbstractFrameDeviceSetPtr()) != 0)
-        return nullptr;
+    SafeNew(aliasing, this, librarySet, CAbstractFrameDeviceSetPtr());
     CCountedPtr<CInteropSpawningDeviceSet> set;
     if (SafeNew(set, this, librarySet, aliasing, false) != 0)
         return nullptr;

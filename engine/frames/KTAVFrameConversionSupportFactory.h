@@ -10,7 +10,8 @@ public:
     explicit KTAVFrameConversionSupportFactory(const CRelayLoggerPtr& logger);
     ~KTAVFrameConversionSupportFactory() override;
 
-    // Null when either set cannot be made.
+    // The interop set over an engine aliasing set (over none when that
+    // cannot be made); null when the interop set cannot be made.
     CAbstractSpawningDeviceSetPtr MakeDeviceSet(const CAbstractLibraryLoaderSetPtr& librarySet) override;
 };
 

@@ -56,6 +56,10 @@ public:
         return mManager.CreateFilter(descriptor, unit, owner, initialise);
     }
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) override { return mManager.ReleaseUnit(unit); }
+    KTAVResult GetGPUForUnit(const KTAVUnitPtr& unit, std::shared_ptr<KTAVGPUInterface>* gpu) override
+    {
+        return mManager.GetGPUForUnit(unit, gpu);
+    }
 
     KTAVEngineSettings GetEngineSettings() const override { return mManager.GetEngineSettings(); }
 
@@ -78,6 +82,7 @@ KTAVManager::KTAVManager()
       mTimeshiftRestarter([this] { StopTimeshift("RestartTimeshiftAsync", false); },
                           [this] { StartTimeshift().LogIfFailed("StartTimeshift()"); }, std::chrono::milliseconds(100))
 {
+    mCanvasFormat.SetFourCC(KTAVMakeFourCC("NV12"));
 }
 
 KTAVManager::~KTAVManager()
@@ -242,10 +247,14 @@ std::vector<KTAVUnitPtr> KTAVManager::GetAllUnits()
     return units;
 }
 
-std::string KTAVManager::GetPreviewPipelineName() const
+std::string KTAVManager::GetPreviewPipelineName()
 {
-    std::lock_guard<std::mutex> lock(mTestingMutex);
-    return mPreviewPipelineName;
+    {
+        std::lock_guard<std::mutex> lock(mTestingMutex);
+        if (!mPreviewPipelineName.empty())
+            return mPreviewPipelineName;
+    }
+    return GetPreviewPipelineID();
 }
 
 KTAVResult KTAVManager::Init()
@@ -299,6 +308,9 @@ void KTAVManager::Teardown()
     // would stop or start go; none is taken until the next Init.
     mTimeshiftRestarter.Close();
     mDeviceChangeHandler.Deinit();
+    // The restart helper stops observing while the units are still listed:
+    // after the lists are emptied below nothing would find them, and a unit
+    // someone else still holds would go on calling a helper that may be gone.
     KTAVRecordingControlInterface::Get().RemoveRestartObservers();
 
     std::list<KTAVUnitPtr> pipelines;
@@ -319,7 +331,8 @@ void KTAVManager::Teardown()
         sources.swap(mSources);
         filters.swap(mFilters);
     }
-    // Pipelines hear no more settings changes.
+    // Pipelines hear no more settings changes: the settings outlive the
+    // teardown, and a change would configure a deinitialised pipeline again.
     for (const KTAVUnitPtr& pipeline : pipelines) {
         if (auto* listener = dynamic_cast<KTAVSettingsNotificationInterface*>(pipeline.get()))
             mEngineSettings.RemoveListener(std::shared_ptr<KTAVSettingsNotificationInterface>(pipeline, listener));
@@ -328,7 +341,9 @@ void KTAVManager::Teardown()
         for (const KTAVUnitPtr& unit : *list)
             unit->Deinit();
     }
-    // The units, and the buffers they keep, go before their pools are cleared.
+    // The units, and the buffers they keep, go before their pools are
+    // cleared: a clear frees only the free blocks, and one still held would
+    // never be freed.
     for (std::list<KTAVUnitPtr>* list : {&sinks, &pipelines, &sources, &filters})
         list->clear();
     ClearMemoryPools();
@@ -355,8 +370,9 @@ KTAVResult KTAVManager::DeleteTemporaryFiles()
         for (const std::string& name : names)
             paths.push_back(settings.tmpFolder + "/" + name);
     }
+    // Without a recording folder the timeshift files would be looked for at
+    // the root of the file system, and "/_Timeshift.mp4" deleted.
     if (!recordingFolder.empty()) {
-        names.clear();
         NoxFile_ListDirectory(recordingFolder, names, false);
         for (const std::string& name : names) {
             if (name.find(kKTAVTidebankFilePart) != std::string::npos)

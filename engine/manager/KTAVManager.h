@@ -255,12 +255,13 @@ public:
     KTAVVideoFormat GetCanvasFormat() const;
     bool AreVideoEncodersDirty() const { return mVideoEncodersDirty.load(); }
     // The file-name part of a recording type: 1 "Recording_", 2 "Subtrack_",
-    // 3 "_Tidebank", 4 "_Tidebank_Subtrack_", any other "Recording_".
+    // 3 "_Tidebank", 4 "_Tidebank_Subtrack_", any other "Recording_" (after
+    // the assertion hook).
     static std::string GetRecordingFilePrefix(int32_t recordingType);
     // Opens a new recording log in the settings' recording-log folder, named
-    // from the local time, unless the file logger is already writing one.
-    // The type's file-name part and the ID are written as the log's first line.
-    void StartRecordingLogFile(int32_t recordingType, const std::string& recordingID);
+    // from the local time, unless the file logger is already writing one; the
+    // logger is given the type's file-name part, which it does not use.
+    void StartRecordingLogFile(int32_t recordingType, const std::string& recordingName);
     // Makes the next request for the usable encoders rebuild the list.
     void MarkVideoEncodersDirty() { mVideoEncodersDirty.exchange(true); }
     // The line stride of a canvas row for the FourCC (an unknown one is
@@ -293,8 +294,9 @@ public:
     // The found source, else an empty descriptor.
     KTAVSourceDescriptor GetMainSourceDescriptor(const std::string& pipelineID);
     KTAVSourceDescriptor GetLiveCommentarySourceDescriptor(const std::string& pipelineID);
-    // The object ID of the preview pipeline; empty when there is none.
-    std::string GetPreviewPipelineName() const;
+    // The object ID of the preview pipeline (or of the pipeline a test names);
+    // empty when there is none.
+    std::string GetPreviewPipelineName();
     // The pipeline (a KTAVPipelineInterface) that unit belongs to: unit
     // itself or the first of its owners, going up. ErrNotFound when a unit
     // on the way has no owner, ErrNullPointer without a unit.
@@ -302,7 +304,8 @@ public:
     // The FourCC of the canvas pictures: 'NV12'.
     KTAVFourCC GetCanvasFourCC() const { return mCanvasFourCC; }
     // The canvas picture format of the unit's pipeline: GetCanvasSize, the
-    // canvas FourCC, BT.709 and GetCanvasFramerate without the recording flag.
+    // canvas format's FourCC and colour value, and GetCanvasFramerate without
+    // the recording flag.
     std::shared_ptr<KTAVVideoFormat> GetCanvasVideoFormat(const KTAVUnitPtr& unit);
 
     // Makes the preview pipeline the manager starts (installed by the layer
@@ -375,8 +378,8 @@ public:
     KTAVTimeshiftState GetTimeshiftState() const;
     // Whether the preview pipeline holds a recorder sink (type 2).
     bool IsPreviewPipelineRecording();
-    // Set while the picture is handed to a played-back recording.
-    bool GetPlaybackStandby() const { return mPlaybackStandby.load(); }
+    // Set while the output shows the timeshift playback instead of live.
+    bool IsTimeshiftPlaybackActive() const { return mTimeshiftPlaybackActive.load(); }
     // Pauses the main capture device's own unit (source type 9, usage 1,
     // a device named "Osprey S+") when standby is wanted and no output sink
     // is attached, else lets it run; remember keeps the request.
@@ -458,7 +461,11 @@ public:
                                      int32_t clipContentType);
     KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata);
     void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs);
+    // The shown pipeline's next picture as a PNG file: the timeshift
+    // playback's while it shows the past, else the preview pipeline's, else
+    // the first playback pipeline's; ErrInvalidState without any.
     KTAVResult RequestSnapshot(const std::string& path, int32_t width);
+    KTAVResult RequestSnapshotAndReloadSource(const std::string& path, int32_t data, int32_t width);
     std::string GetCurrentRecordingFullPath() const;
     int64_t GetRecordingStartTime() const;
     // Stores the state; unless silent, "TimeShift State" tells its observers.
@@ -499,6 +506,8 @@ private:
     KTAVUnitPtr FindPreviewPipeline();
     // The pipeline of the timeshift playback; empty while no timeshift plays.
     KTAVUnitPtr GetTimeshiftPipeline() const;
+    // The pipeline whose picture is shown, as RequestSnapshot picks it.
+    KTAVUnitPtr FindShownPipeline();
     static KTAVPipelineInterface* AsPipeline(const KTAVUnitPtr& unit);
     KTAVPlaybackContext& Context(KTAVPlaybackContextID context);
     const KTAVPlaybackContext& Context(KTAVPlaybackContextID context) const;
@@ -561,14 +570,17 @@ private:
 
     const KTAVFourCC mCanvasFourCC = KTAVMakeFourCC("NV12");
 
-    std::atomic<bool> mPlaybackStandby{false};
+    // The output shows the timeshift playback instead of live.
+    std::atomic<bool> mTimeshiftPlaybackActive{false};
 
     // Size, stride and rate change under mCanvasMutex.
     mutable std::mutex mCanvasMutex;
-    KTAVVideoFormat mCanvasFormat{0, KTAVMakeFourCC("NV12"), 709, 0.0};
+    // 0 x 0 at rate 0, 16 : 9, no colour value; NV12 from the constructor on.
+    KTAVVideoFormat mCanvasFormat;
     std::atomic<bool> mVideoEncodersDirty{true};
     std::atomic<bool> mFrameRateWarningShown{false};
-    KTAVLogThrottle mLogThrottle{1, 1};
+    // At most one message a minute.
+    KTAVLogThrottle mLogThrottle{KTAVDuration::OneMinute(), 1};
     // Spares the canvas tick the test mutex while no test rate is set.
     std::atomic<bool> mCanvasFramerateOverridden{false};
 

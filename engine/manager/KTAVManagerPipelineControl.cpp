@@ -6,6 +6,7 @@
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/buffers/KTAVVideoFormat.h"
+#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/KTAVPipelineInterface.h"
@@ -29,8 +30,6 @@ constexpr int32_t kCorvaneSinkType = 9;
 constexpr int32_t kStandbyDeviceSourceType = 9;
 constexpr int32_t kMainSourceUsageType = 1;
 constexpr int32_t kTooManyPipelines = 4;
-// The device model whose own unit can stand by.
-const char* const kStandbyDeviceModel = "Osprey S+";
 
 std::shared_ptr<KTAVSettingsNotificationInterface> AsSettingsListener(const KTAVUnitPtr& pipeline)
 {
@@ -432,7 +431,7 @@ KTAVUnitPtr KTAVManager::FindStandbyDevice()
     KTAVUnitPtr source;
     if (!FindSource(kStandbyDeviceSourceType, kMainSourceUsageType, source, nullptr).Succeeded() || !source)
         return nullptr;
-    if (source->GetStringProperty(kKTAVPropDeviceName).find(kStandbyDeviceModel) == std::string::npos)
+    if (source->GetStringProperty(kKTAVPropDeviceName).find(kKTAVDeviceModelOspreySPlus) == std::string::npos)
         return nullptr;
     return source;
 }
@@ -450,14 +449,14 @@ void KTAVManager::UpdateDeviceStandby(bool standby, bool remember)
     if (remember)
         mDeviceStandbyRequested.store(standby);
     const bool outputActive = IsNDIOutputActive() || IsCorvaneOutputActive();
-    source->SetAuxiliaryUnitStandby(standby && !outputActive);
+    source->SetVideoDecoderStandby(standby && !outputActive);
 }
 
 void KTAVManager::RecreateDeviceUnit()
 {
     KTAVUnitPtr device = FindStandbyDevice();
     if (auto* source = dynamic_cast<KTAVSource*>(device.get()))
-        source->RecreateAuxiliaryUnit();
+        source->RecreateVideoDecoder();
 }
 
 std::pair<int64_t, int64_t> KTAVManager::GetMemoryPoolUsage(bool ramPool) const

@@ -107,7 +107,7 @@ std::vector<KTAVVideoEncoderDescriptor> GetAvailableVideoEncodersPlatformSpecifi
         KTAVVideoEncoderDescriptor entry;
         entry.mCapabilityFlags = encoder->GetCapabilityFlags(1);
         KTAVVideoEncoderConfiguration checked;
-        if (encoder->CheckConfiguration(wanted, checked, entry.mCheckFlags).Succeeded()) {
+        if (encoder->TestConfiguration(wanted, checked, entry.mCheckFlags).Succeeded()) {
             static_cast<KTAVUnitDescriptor&>(entry) = KTAVManager::MakeUnitDescriptor(probe);
             entry.mFilterType = 5;
             entry.mEncoderType = candidate.encoderType;

@@ -155,7 +155,7 @@ KTAVResult KTAVManager::StartPlayback(const std::string& path, uintptr_t preview
         KTAVAssertionFailed();
     CNoxThreadMutexLocker locker(mPlaybackMutex);
     if (!timeshift)
-        UpdateDeviceStandby(true, !mPlaybackStandby.load());
+        UpdateDeviceStandby(true, !mTimeshiftPlaybackActive.load());
     const KTAVPlaybackContextID contextID = timeshift ? KTAVPlaybackContextTimeshift : KTAVPlaybackContextMain;
     KTAVUnitPtr pipeline;
     const KTAVResult result = CreatePlaybackPipeline(contextID, path, previewTarget, timeshift, &pipeline);
@@ -333,8 +333,9 @@ void KTAVManager::SetPlaybackScrubbingMode(KTAVPlaybackContextID contextID, int3
     KTAVPlaybackContext& context = Context(contextID);
     if (!IsActive(context))
         return;
-    if (mode == 1 && context.timeshift && context.live && context.liveSince != KTAVTimestamp::Invalid()
-        && KTAVTimestamp::Now() - context.liveSince > kScrubLiveDelay)
+    // A context live since it was made has no live-since time: it went live
+    // long ago.
+    if (mode == 1 && context.timeshift && context.live && KTAVTimestamp::Now() - context.liveSince > kScrubLiveDelay)
         context.pipeline->SetUnitState(KTAVUnitStateRunning);
     context.player->SetIntProperty(kKTAVPropScrubbingMode, mode);
 }
@@ -381,7 +382,7 @@ KTAVResult KTAVManager::SetTimeshiftPositionInternal(KTAVTimestamp position, boo
         if (result.Succeeded()) {
             previewSink->SetUnitState(KTAVUnitStateRunning);
             UpdateDeviceStandby(false, true);
-            mPlaybackStandby.store(false);
+            mTimeshiftPlaybackActive.store(false);
         }
         return result;
     }
@@ -398,7 +399,7 @@ KTAVResult KTAVManager::SetTimeshiftPositionInternal(KTAVTimestamp position, boo
         }
         if (result.Succeeded()) {
             UpdateDeviceStandby(true, true);
-            mPlaybackStandby.store(true);
+            mTimeshiftPlaybackActive.store(true);
         }
     }
     if (result.Succeeded()

@@ -2,12 +2,22 @@
 // is installed, which reaches the pipelines and the recording helper.
 
 #include "engine/manager/KTAVManager.h"
+#include "engine/manager/KTAVPipelineInterface.h"
 #include "engine/manager/KTAVRecordingControlInterface.h"
 #include "engine/manager/KTAVRecordingServicesInterface.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
 
+#include "portable-core/base/KTAVAssertionFailed.h"
+#include "portable-core/threads/CNoxThreadMutexLocker.h"
+
 #include <chrono>
 #include <thread>
+
+namespace {
+
+constexpr int32_t kPlaybackPipelineType = 2;
+
+} // namespace
 
 KTAVResult KTAVManager::StartRecordingInternal(const std::vector<KTAVSourceDescriptor>& sources, int32_t type,
                                                const std::string& name,
@@ -43,9 +53,39 @@ void KTAVManager::ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_
     KTAVRecordingControlInterface::Get().ScheduleRecordingThumbnail(pipeline, delayMs);
 }
 
+KTAVUnitPtr KTAVManager::FindShownPipeline()
+{
+    {
+        CNoxThreadMutexLocker locker(mPlaybackMutex);
+        const KTAVPlaybackContext& timeshift = Context(KTAVPlaybackContextTimeshift);
+        if (IsActive(timeshift) && !timeshift.live)
+            return timeshift.pipeline;
+    }
+    if (KTAVUnitPtr preview = GetPreviewPipeline())
+        return preview;
+    return GetPipeline(kPlaybackPipelineType);
+}
+
 KTAVResult KTAVManager::RequestSnapshot(const std::string& path, int32_t width)
 {
-    return KTAVRecordingControlInterface::Get().RequestSnapshot(path, width);
+    const KTAVUnitPtr shown = FindShownPipeline();
+    KTAVPipelineInterface* pipeline = AsPipeline(shown);
+    if (pipeline == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidState;
+    }
+    return pipeline->RequestSnapshot(path, width);
+}
+
+KTAVResult KTAVManager::RequestSnapshotAndReloadSource(const std::string& path, int32_t data, int32_t width)
+{
+    const KTAVUnitPtr shown = FindShownPipeline();
+    KTAVPipelineInterface* pipeline = AsPipeline(shown);
+    if (pipeline == nullptr) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidState;
+    }
+    return pipeline->RequestSnapshotAndReloadSource(path, data, width);
 }
 
 std::string KTAVManager::GetCurrentRecordingFullPath() const

@@ -2,6 +2,7 @@
 
 #include "engine/manager/KTAVManager.h"
 #include "engine/core/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsFolders.h"
 #include "engine/manager/KTAVTimeshiftInformation.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
@@ -44,7 +45,7 @@ KTAVResult KTAVManager::LoadEngineSettings(const std::string& folder)
 {
     if (!NoxFile_DirectoryExists(folder))
         KTAVAssertionFailed();
-    const std::string path = NoxFile_CombinePath(folder, "Settings.json");
+    const std::string path = NoxFile_CombinePath(folder, kKTAVSettingsFileName);
     {
         std::lock_guard<std::mutex> lock(mSettingsFilePathMutex);
         mSettingsFilePath = path;
@@ -104,7 +105,8 @@ KTAVResult KTAVManager::SetEngineSettings(const KTAVEngineSettings& settings, bo
         }
     }
     if (unchanged) {
-        // Another caller stored the same values meanwhile.
+        // Another caller stored the same values meanwhile: the timeshift
+        // stopped for them starts again, or it would stay stopped for good.
         if (timeshiftStopped)
             StartTimeshift();
         return KTAVResult::OkNoDataChanged;

@@ -29,9 +29,9 @@ void KTAVManagerTesting::SetCanvasSize(std::optional<KTCSizeInteger> size)
     manager->mCanvasSizeForTesting = size;
 }
 
-void KTAVManagerTesting::SetPlaybackStandby(bool standby)
+void KTAVManagerTesting::SetTimeshiftPlaybackActive(bool active)
 {
-    KTAVManager::GetInstance()->mPlaybackStandby.store(standby);
+    KTAVManager::GetInstance()->mTimeshiftPlaybackActive.store(active);
 }
 
 std::vector<std::pair<bool, bool>> KTAVManagerTesting::GetDeviceStandbyRequests()
@@ -69,7 +69,7 @@ void KTAVManagerTesting::Reset()
     KTAVManager::GetInstance()->mVideoEncodersDirty.store(true);
     SetPreviewPipelineName(std::string());
     SetCanvasSize(std::nullopt);
-    SetPlaybackStandby(false);
+    SetTimeshiftPlaybackActive(false);
     SetTimeshiftState(0);
     KTAVManager* manager = KTAVManager::GetInstance();
     SetTimeshiftPipeline(nullptr);
@@ -125,9 +125,11 @@ void KTAVManagerTesting::TearDownAndReset()
     manager->mTimeshiftInformation->SetTimeshiftState(0, true);
     {
         std::lock_guard<std::mutex> lock(manager->mCanvasMutex);
-        manager->mCanvasFormat = KTAVVideoFormat(0, KTAVMakeFourCC("NV12"), 709, 0.0);
+        manager->mCanvasFormat = KTAVVideoFormat();
+        manager->mCanvasFormat.SetFourCC(KTAVMakeFourCC("NV12"));
     }
     manager->mVideoEncodersDirty.store(true);
     manager->mFrameRateWarningShown.store(false);
+    manager->mLogThrottle = KTAVLogThrottle(KTAVDuration::OneMinute(), 1);
     Reset();
 }

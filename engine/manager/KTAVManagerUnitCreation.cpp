@@ -141,7 +141,10 @@ std::string KTAVManager::GetRecordingFilePrefix(int32_t recordingType)
         return kKTAVTidebankFilePart;
     case 4:
         return kKTAVTidebankSubtrackFilePart;
+    case 1:
+        return kKTAVRecordingFilePrefix;
     default:
+        KTAVAssertionFailed();
         return kKTAVRecordingFilePrefix;
     }
 }

@@ -65,4 +65,15 @@ public:
     // other pipelines.
     virtual KTAVResult AddExtraSource() { return KTAVResult::ErrNotImplemented; }
     virtual KTAVResult RemoveExtraSource() { return KTAVResult::ErrNotImplemented; }
+    // The pipeline's next picture saved as a PNG file at path, scaled to
+    // width; the second then looks up the pipeline's main source again.
+    virtual KTAVResult RequestSnapshot(const std::string& /*path*/, int32_t /*width*/)
+    {
+        return KTAVResult::ErrNotImplemented;
+    }
+    virtual KTAVResult RequestSnapshotAndReloadSource(const std::string& /*path*/, int32_t /*data*/,
+                                                      int32_t /*width*/)
+    {
+        return KTAVResult::ErrNotImplemented;
+    }
 };

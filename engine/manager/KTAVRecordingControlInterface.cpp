@@ -29,10 +29,6 @@ public:
         return KTAVResult::ErrNotImplemented;
     }
     void ScheduleRecordingThumbnail(const KTAVUnitPtr& /*pipeline*/, int64_t /*delayMs*/) override {}
-    KTAVResult RequestSnapshot(const std::string& /*path*/, int32_t /*width*/) override
-    {
-        return KTAVResult::ErrInvalidState;
-    }
     std::string GetCurrentRecordingFullPath() const override { return {}; }
     int64_t GetRecordingStartTime() const override { return 0; }
     void ReportRecordingWriteFailure(const std::string& /*path*/, const std::string& /*error*/) override {}

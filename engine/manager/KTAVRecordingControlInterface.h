@@ -32,7 +32,6 @@ public:
                                              int32_t clipContentType) = 0;
     virtual KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) = 0;
     virtual void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs) = 0;
-    virtual KTAVResult RequestSnapshot(const std::string& path, int32_t width) = 0;
     // The main recorder's path while it records; empty otherwise.
     virtual std::string GetCurrentRecordingFullPath() const = 0;
     // Seconds since 1970 of the running recording's start; 0 when none runs.

@@ -1,7 +1,7 @@
 #include "engine/manager/KTAVSourceDescriptor.h"
 
 #include "engine/buffers/KTAVNameTables.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/core/KTAVStringHash.h"
 
 #include <array>

@@ -41,6 +41,9 @@ KTAVPipeline::~KTAVPipeline()
 
 void KTAVPipeline::Shutdown()
 {
+    // The queue stops before the pipeline is taken down: a waiting task that
+    // the worker started meanwhile would apply settings to a pipeline being
+    // destroyed, and none that waits may run.
     std::unique_ptr<NoxDispatchQueue> queue;
     {
         std::lock_guard<std::mutex> lock(mConfigurationQueueMutex);
@@ -154,7 +157,8 @@ KTAVResult KTAVPipeline::InitPipeline(bool stayPaused)
     CNoxThreadMutexLocker configurationLocker(mConfigurationMutex);
     std::shared_ptr<KTAVPipeline> self = GetSelfPipeline();
     if (!self) {
-        // Units refer to their pipeline as owner, so it must be shared.
+        // Units take the pipeline as owner: made without one, they would stay
+        // in the engine manager's lists after the pipeline's Deinit.
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
@@ -177,6 +181,7 @@ KTAVResult KTAVPipeline::InitPipeline(bool stayPaused)
     }
     if (result.Succeeded()) {
         CNoxThreadMutexLocker locker(mUnitMutex);
+        // Null when the filter made for type 1 is no processor.
         if (mProcessor)
             mProcessor->StartThreads();
     }

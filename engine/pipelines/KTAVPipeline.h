@@ -100,7 +100,8 @@ public:
     void DeinitSource(const KTAVSourceDescriptor& descriptor) override;
     // Ok with the pipeline's first main source (usage type 1), else ErrNotFound.
     KTAVResult GetMainSource(std::shared_ptr<KTAVSource>& source);
-    // 0 x 0 and 0.0 without a processor.
+    // The processor's answers, asked under the unit mutex (so no source
+    // joins or leaves it meanwhile); 0 x 0 and 0.0 without a processor.
     KTCSizeInteger GetMaxSourceResolution() const override;
     double GetMaxSourceFramerate() const override;
 
@@ -117,6 +118,8 @@ public:
     // existing directory, ErrNotInitialized without a processor.
     KTAVResult SetSnapshotPath(const std::string& path, int32_t maxWidth);
     KTAVResult SetSnapshotPath(const std::string& path, int32_t unused, int32_t maxWidth);
+    KTAVResult RequestSnapshot(const std::string& path, int32_t width) override { return SetSnapshotPath(path, width); }
+    KTAVResult RequestSnapshotAndReloadSource(const std::string& path, int32_t data, int32_t width) override;
 
     // The output sinks: the NDI sink (type 8) and the second Corvane output
     // sink (type 9), made initialised, registered and set Running at once;

@@ -3,7 +3,7 @@
 // the settings, hands the recording part to its subclass and reconfigures
 // its renderers.
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVPipeline.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -50,6 +50,9 @@ bool KTAVPipeline::ConfigurationNeedsPause(const KTAVEngineSettings& settings) c
 void KTAVPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)
 {
     CNoxThreadMutexLocker locker(mConfigurationMutex);
+    // Changes reach the pipeline on the settings' notification thread and on
+    // callers' threads, so an older one may arrive after a newer one; applied,
+    // it would set the pipeline back to settings that no longer hold.
     const uint64_t number = settings.GetChangeNumber();
     if (number != 0) {
         if (number < mAppliedChangeNumber)

@@ -2,7 +2,7 @@
 
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/buffers/KTAVGPUManager.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/manager/KTAVGPUVendorEncoderTypes.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/pipelines/KTAVPipeline.h"

@@ -89,7 +89,9 @@ void KTAVPipelinePlayback::ConfigureVideoRenderer(const KTAVEngineSettings& sett
 void KTAVPipelinePlayback::Deinit()
 {
     StoreUnitState(KTAVUnitStateUninitialized);
-    // During destruction the pipeline's Deinit alone takes its children down.
+    // During destruction the pipeline's Deinit alone takes its children down:
+    // the look-up here would find no owner and reach another pipeline's
+    // audio renderer.
     if (KTAVUnitPtr self = GetSelf()) {
         KTAVUnitPtr audioRenderer;
         if (KTAVManager::GetInstance()->FindSink(kAudioRendererType, audioRenderer, self, std::string()).Succeeded())

@@ -165,6 +165,8 @@ void KTAVPipelinePreview::ConfigureVideoRenderer(const KTAVEngineSettings& setti
     CNoxThreadMutexLocker locker(mConfigurationMutex);
     KTAVManager* manager = KTAVManager::GetInstance();
     KTAVUnitPtr self = GetSelf();
+    // Without a shared pipeline the look-ups below, which take it as owner,
+    // would reach the units of every pipeline.
     if (!self)
         return;
 
@@ -184,7 +186,7 @@ void KTAVPipelinePreview::ConfigureVideoRenderer(const KTAVEngineSettings& setti
         settings.enableVideoRendering && (!recording || settings.enablePreviewDuringRecording);
     const KTAVResult rendererResult = UpdateVideoRendererSettings(settings, rendering);
 
-    const bool playbackStandby = manager->GetPlaybackStandby();
+    const bool playbackStandby = manager->IsTimeshiftPlaybackActive();
     manager->UpdateDeviceStandby(playbackStandby || !settings.previewPageSelected, !playbackStandby);
 
     if (!rendererResult.Succeeded()) {
@@ -266,7 +268,9 @@ void KTAVPipelinePreview::Deinit()
 {
     StoreUnitState(KTAVUnitStateUninitialized);
     KTAVManager* manager = KTAVManager::GetInstance();
-    // During destruction the pipeline's Deinit alone takes its children down.
+    // During destruction the pipeline's Deinit alone takes its children down:
+    // the look-ups here would find no owner and reach the audio renderer and
+    // the NDI sink of another pipeline.
     if (KTAVUnitPtr self = GetSelf()) {
         KTAVUnitPtr audioRenderer;
         if (manager->FindSink(kAudioRendererType, audioRenderer, self, std::string()).Succeeded())

@@ -5,7 +5,7 @@
 #include "engine/buffers/KTAVNameTables.h"
 #include "engine/core/KTAVConstantsUnitTypes.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/manager/KTAVManager.h"
@@ -42,7 +42,6 @@ constexpr int32_t kDeviceEncoderType = static_cast<int32_t>(KTAVVideoEncoderType
 // passed: in this millisecond property it lets gaps of up to 1000 s through,
 // which may be the intent (audio that pauses must not end the recording).
 constexpr int64_t kUncachedTimestampGapLimit = 1000000;
-const char* const kRecordingFileType = "MP4";
 
 std::string FourCCText(KTAVFourCC fourCC)
 {
@@ -150,7 +149,8 @@ KTAVResult KTAVPipelinePreview::AddRecorder(const std::vector<KTAVSourceDescript
         return KTAVResult::ErrInvalidState;
     const auto selfPipeline = std::static_pointer_cast<KTAVPipeline>(self);
     // The encoder state and the sub-track numbering are shared with the
-    // settings changes that run on the configuration queue.
+    // settings changes that run on the configuration queue; unserialised, a
+    // change there could rewrite them halfway through this build.
     CNoxThreadMutexLocker configurationLocker(mConfigurationMutex);
 
     // What the recording carries.
@@ -225,7 +225,7 @@ KTAVResult KTAVPipelinePreview::AddRecorder(const std::vector<KTAVSourceDescript
         const std::time_t now = mRecordingClock ? mRecordingClock() : std::time(nullptr);
         name = MakeRecordingFileName(recordingType, id, mSubtrackClipCounter, now);
         recorder->SetLookupName(id);
-        recorder->SetStringProperty(kKTAVPropRecordingType, kRecordingFileType);
+        recorder->SetStringProperty(kKTAVPropRecordingType, kKTAVRecordingTypeMP4);
         recorder->SetStringProperty(kKTAVPropRecordingPath, recordingSettings.mRecordingFolder);
         recorder->SetStringProperty(kKTAVPropRecordingFileName, name.mName);
         recorder->SetIntProperty(kKTAVPropTrackSelection, trackSelection);

@@ -54,6 +54,7 @@ std::shared_ptr<KTAVSource> KTAVPipeline::AddSource(const KTAVSourceDescriptor& 
     KTAVResult result = KTAVManager::GetInstance()->CreateSource(
         KTAVSourceCreationDescriptor{descriptor.mSourceType, descriptor.mUsageType}, unit, GetSelf(), false);
     auto source = std::dynamic_pointer_cast<KTAVSource>(unit);
+    // A factory that made no source leaves nothing to give pins to.
     if (result.Succeeded() && !source)
         result = KTAVResult::ErrInvalidParameter;
     if (result.Succeeded())
@@ -122,9 +123,8 @@ KTCSizeInteger KTAVPipeline::GetMaxSourceResolution() const
 
 double KTAVPipeline::GetMaxSourceFramerate() const
 {
-    // Asked on every canvas tick: the lock covers only the pointer.
-    std::shared_ptr<KTAVProcessor> processor = GetProcessor();
-    return processor ? processor->GetMaxSourceFramerate() : 0.0;
+    CNoxThreadMutexLocker locker(mUnitMutex);
+    return mProcessor ? mProcessor->GetMaxSourceFramerate() : 0.0;
 }
 
 // Audio routing and snapshots.
@@ -178,6 +178,16 @@ KTAVResult KTAVPipeline::SetSnapshotPath(const std::string& path, int32_t maxWid
 KTAVResult KTAVPipeline::SetSnapshotPath(const std::string& path, int32_t /*unused*/, int32_t maxWidth)
 {
     return SetSnapshotPath(path, maxWidth);
+}
+
+KTAVResult KTAVPipeline::RequestSnapshotAndReloadSource(const std::string& path, int32_t data, int32_t width)
+{
+    const KTAVResult result = SetSnapshotPath(path, data, width);
+    if (result.Succeeded()) {
+        KTAVUnitPtr source;
+        KTAVManager::GetInstance()->FindSource(0, 1, source, GetSelf());
+    }
+    return result;
 }
 
 // Output sinks.

@@ -17,10 +17,12 @@
 #include "engine/units/KTAVSink.h"
 #include "engine/units/KTAVSource.h"
 #include "engine/units/KTAVUnitOutputPin.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/base/NoxSleep.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 #include "portable-core/threads/NoxThreadFunctions.h"
+#include "platform/posix/PosixThreadExtras.h"
 
 #include <algorithm>
 #include <cmath>
@@ -616,6 +618,8 @@ void KTAVProcessor::SaveSnapshot(const std::shared_ptr<KTAVVideoBuffer>& picture
     if (!source)
         return;
     auto format = std::make_shared<KTAVVideoFormat>(*source);
+    // Only a positive width scales: a negative one would ask the writer for a
+    // picture of negative size.
     if (maxWidth > 0 && maxWidth < format->mWidth) {
         const uint32_t height = static_cast<uint32_t>(maxWidth) * static_cast<uint32_t>(format->mHeight)
                                 / static_cast<uint32_t>(format->mWidth);
@@ -668,6 +672,7 @@ int64_t KTAVProcessor::VideoThread(void* user)
     auto* processor = static_cast<KTAVProcessor*>(user);
     CNoxThread& thread = processor->mVideoThread;
     SetCurrentThreadName(kVideoThreadName);
+    PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
     // The two clocks start together.
     WaitForPartner(thread, processor->mAudioThread);
     VideoThreadState state;
@@ -773,6 +778,20 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state, co
     const auto carried = static_cast<int64_t>(state.dueFraction);
     state.dueFraction -= static_cast<double>(carried);
     mVideoDueTime += frameDuration + carried;
+    // After a stall the ticks it missed are skipped, not caught up in a
+    // burst: the next due time is the first tick after now. A tick late by
+    // less than one more is still caught up.
+    const double exactFrame = 1e6 / canvasRate;
+    const int64_t behind = KTAVTimestamp::Now().GetMicroseconds() - (mVideoDueTime.load() + mDelayMsec.load() * 1000);
+    if (behind > frameDuration) {
+        const auto missed = static_cast<int64_t>(static_cast<double>(behind) / exactFrame) + 1;
+        state.dueFraction += static_cast<double>(missed) * exactFrame;
+        const auto skipped = static_cast<int64_t>(state.dueFraction);
+        state.dueFraction -= static_cast<double>(skipped);
+        mVideoDueTime += skipped;
+        NSLog("KTAVProc: %lld video ticks missed after a stall of %lld ms", static_cast<long long>(missed),
+              static_cast<long long>((behind + frameDuration) / 1000));
+    }
     if (!state.pushStarted)
         state.pushStarted = state.pushStatistics.Start("KTAVProc VideoThread push", kStatisticsIntervalMs, true);
     state.pushStatistics.AddSample(1, 0);
@@ -797,6 +816,7 @@ int64_t KTAVProcessor::AudioThread(void* user)
     auto* processor = static_cast<KTAVProcessor*>(user);
     CNoxThread& thread = processor->mAudioThread;
     SetCurrentThreadName(kAudioThreadName);
+    PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
     WaitForPartner(thread, processor->mVideoThread);
     AudioThreadState state;
     processor->GetSilenceFor(state, processor->mAudioBufferSizeUsec.load());
@@ -819,6 +839,8 @@ int64_t KTAVProcessor::AudioThread(void* user)
 
 std::shared_ptr<KTAVAudioBuffer> KTAVProcessor::GetSilenceFor(AudioThreadState& state, int64_t blockUsec)
 {
+    // Made again for a new block size: silence of the old length would leave
+    // a gap (or an overlap) in the sink's sound on every silent tick.
     if (state.silence && state.silenceUsec == blockUsec)
         return state.silence;
     const int64_t product = static_cast<int64_t>(mAudioFormat.GetSampleRate()) * blockUsec;
@@ -934,6 +956,14 @@ void KTAVProcessor::RunAudioTick(CNoxThread& thread, AudioThreadState& state)
     }
 
     mAudioDueTime += blockUsec;
+    // After a stall the blocks it missed are skipped (a few are caught up).
+    const int64_t behind = KTAVTimestamp::Now().GetMicroseconds() - (mAudioDueTime.load() + mDelayMsec.load() * 1000);
+    if (blockUsec > 0 && behind > kAudioCatchUpBlocks * blockUsec) {
+        const int64_t missed = behind / blockUsec + 1;
+        mAudioDueTime += missed * blockUsec;
+        NSLog("KTAVProc: %lld audio ticks missed after a stall of %lld ms", static_cast<long long>(missed),
+              static_cast<long long>((behind + blockUsec) / 1000));
+    }
     ReportAudioDrift(std::move(sources), state);
 }
 

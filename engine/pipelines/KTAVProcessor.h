@@ -148,6 +148,8 @@ public:
 private:
     // What the audio thread keeps from one tick to the next.
     struct AudioThreadState;
+    // Audio ticks at most this many blocks late are caught up, not skipped.
+    static constexpr int64_t kAudioCatchUpBlocks = 5;
     // What the video thread keeps from one tick to the next.
     struct VideoThreadState {
         CNoxVideoStatistics pullStatistics;

@@ -39,7 +39,6 @@ CNoxAudioProcessor::~CNoxAudioProcessor()
 
 bool CNoxAudioProcessor::GetVUDecreaseValue(double& out)
 {
-    CNoxThreadMutexLocker lock(mMutex);
     out = mFallRate;
     return true;
 }
@@ -48,7 +47,6 @@ bool CNoxAudioProcessor::SetVUDecreaseValue(double decibelsPerSecond)
 {
     if (!(decibelsPerSecond > 0.0) || !mValid || mLevelFilters.empty())
         return false;
-    CNoxThreadMutexLocker lock(mMutex);
     mFallRate = decibelsPerSecond;
     for (auto& filter : mLevelFilters)
         filter->SetDecreaseValue(decibelsPerSecond / 1000.0);
@@ -90,7 +88,6 @@ double CNoxAudioProcessor::GetGain(int channel)
 {
     if (!mValid || !IsChannel(channel))
         return 0.0;
-    CNoxThreadMutexLocker lock(mMutex);
     return mLevelFilters[channel]->GetGain();
 }
 
@@ -125,7 +122,6 @@ void CNoxAudioProcessor::ResetLevels()
 {
     if (!mValid)
         return;
-    CNoxThreadMutexLocker lock(mMutex);
     for (auto& filter : mLevelFilters)
         filter->Reset();
 }

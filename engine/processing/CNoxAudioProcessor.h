@@ -13,7 +13,9 @@
 // filter per channel, taken in turn, scales and measures the samples in
 // place. Made for 1 to 8 channels; any other count gives an invalid
 // processor that does nothing and answers 0.0 (-144 dB) and false.
-// Every operation takes the processor's own recursive mutex.
+// GetLevel, Process and SetGain take the processor's own recursive mutex;
+// the other operations rely on their caller's lock (the level meter's, the
+// audio mixer's).
 class CNoxAudioProcessor {
 public:
     CNoxAudioProcessor(int sampleFormatID, int channelCount, int sampleRate);

@@ -7,7 +7,6 @@ std::string GetVideoScalerAlgorithmName(int32_t algorithm)
     static const char* const kNames[] = {"MainConcept UCC", "MainConcept SRScaler", "Velmora (Vadrex)", "Intel VPP"};
     if (static_cast<uint32_t>(algorithm) < 4)
         return kNames[algorithm];
-    if (algorithm != -1)
-        KTAVAssertionFailed();
+    KTAVAssertionFailed();
     return "(Unknown)";
 }

@@ -28,12 +28,12 @@ std::atomic<int64_t> sWaitStepMs{0};
 } // namespace
 
 struct HDRHandler::State {
-    int mode = 0;
-    std::weak_ptr<KTAVSource> source;
-    std::string sourceName;
+    int32_t mMode = 0;
+    std::weak_ptr<KTAVSource> mSource;
+    std::string mSourceName;
     std::chrono::milliseconds passInterval{500};
     std::chrono::milliseconds waitStep{100};
-    std::atomic<bool> triggered{false};
+    std::atomic<bool> mTriggered{false};
     std::atomic<bool> stop{false};
     std::atomic<int64_t> passes{0};
     // Wakes the wait at a trigger or a stop.
@@ -59,11 +59,11 @@ std::chrono::milliseconds HDRHandler::GetWaitStep()
     return std::chrono::milliseconds(ms > 0 ? ms : 100);
 }
 
-HDRHandler::HDRHandler(int mode, const std::shared_ptr<KTAVSource>& source) : mState(std::make_shared<State>())
+HDRHandler::HDRHandler(const std::shared_ptr<KTAVSource>& source, int32_t mode) : mState(std::make_shared<State>())
 {
-    mState->mode = mode;
-    mState->source = source;
-    mState->sourceName = source ? source->GetFriendlyName() : std::string();
+    mState->mMode = mode;
+    mState->mSource = source;
+    mState->mSourceName = source ? source->GetFriendlyName() : std::string();
     mState->passInterval = GetPassInterval();
     mState->waitStep = GetWaitStep();
     if (!StartDetectionThread())
@@ -102,7 +102,7 @@ int64_t HDRHandler::ThreadEntry(void* user)
 {
     std::shared_ptr<State> state = std::move(*static_cast<std::shared_ptr<State>*>(user));
     delete static_cast<std::shared_ptr<State>*>(user);
-    SetCurrentThreadName(("HDRHandler Detection Thread <" + state->sourceName + ">").c_str());
+    SetCurrentThreadName(("HDRHandler Detection Thread <" + state->mSourceName + ">").c_str());
     DetectionLoop(state);
     return 0;
 }
@@ -117,7 +117,7 @@ int32_t HDRHandler::GetWindowLength(bool hasHysteresis, int64_t hysteresisMsec)
 void HDRHandler::DetectionLoop(const std::shared_ptr<State>& state)
 {
     int32_t length = kDefaultWindowLength;
-    if (std::shared_ptr<KTAVSource> source = state->source.lock()) {
+    if (std::shared_ptr<KTAVSource> source = state->mSource.lock()) {
         const bool has = source->HasProperty(kKTAVPropSourceIntervalHDRHysteresisMsec);
         length = GetWindowLength(has, has ? source->GetIntProperty(kKTAVPropSourceIntervalHDRHysteresisMsec) : -1);
     }
@@ -128,11 +128,11 @@ void HDRHandler::DetectionLoop(const std::shared_ptr<State>& state)
 
     while (!state->stop.load()) {
         {
-            std::shared_ptr<KTAVSource> source = state->source.lock();
+            std::shared_ptr<KTAVSource> source = state->mSource.lock();
             if (!source)
                 return;
             const uint8_t sample = source->GetBoolProperty(kKTAVPropVideoIsHDR) ? 1 : 0;
-            if (state->triggered.load())
+            if (state->mTriggered.load())
                 history.Reset(sample);
             history.Push(sample);
             const uint8_t decision = history.Evaluate();
@@ -140,7 +140,7 @@ void HDRHandler::DetectionLoop(const std::shared_ptr<State>& state)
             const bool toneMapping = source->HasProperty(kKTAVPropDeviceHDRToneMapping)
                                      && source->GetBoolProperty(kKTAVPropDeviceHDRToneMapping);
             const bool report = firstPass || changed;
-            if ((toneMapping != previousToneMapping || report) && state->mode == kDriveConverterMode) {
+            if ((toneMapping != previousToneMapping || report) && state->mMode == kDriveConverterMode) {
                 if (decision == 1 || !toneMapping) {
                     KTAVUnitPtr converter;
                     KTAVResult found = KTAVManager::GetInstance()->FindFilter(kFilterTypeVideoBufferConverter,
@@ -150,7 +150,7 @@ void HDRHandler::DetectionLoop(const std::shared_ptr<State>& state)
                     } else {
                         found = KTAVResult(KTAVResult::ErrNotFound, "%s() - VideoBufferConverter not found",
                                            "DetectionLoop");
-                        found.LogIfFailed("%s", state->sourceName.c_str());
+                        found.LogIfFailed("%s", state->mSourceName.c_str());
                     }
                 }
                 firstPass = false;
@@ -164,10 +164,10 @@ void HDRHandler::DetectionLoop(const std::shared_ptr<State>& state)
 
         // The wait runs on the monotonic clock, so a step of the wall clock
         // cannot stall it.
-        state->triggered.store(false);
+        state->mTriggered.store(false);
         const int64_t start = GetMonotonicTimeNs();
         std::unique_lock<std::mutex> lock(state->mutex);
-        while (!state->stop.load() && !state->triggered.load()) {
+        while (!state->stop.load() && !state->mTriggered.load()) {
             const auto elapsed = std::chrono::nanoseconds(GetMonotonicTimeNs() - start);
             if (elapsed >= state->passInterval)
                 break;
@@ -180,29 +180,29 @@ void HDRHandler::TriggerDetection()
 {
     {
         std::lock_guard<std::mutex> lock(mState->mutex);
-        mState->triggered.store(true);
+        mState->mTriggered.store(true);
     }
     mState->wake.notify_all();
 }
 
 int HDRHandler::GetMode() const
 {
-    return mState->mode;
+    return mState->mMode;
 }
 
 const std::string& HDRHandler::GetSourceName() const
 {
-    return mState->sourceName;
+    return mState->mSourceName;
 }
 
 std::string HDRHandler::GetThreadName() const
 {
-    return "HDRHandler Detection Thread <" + mState->sourceName + ">";
+    return "HDRHandler Detection Thread <" + mState->mSourceName + ">";
 }
 
 std::shared_ptr<KTAVSource> HDRHandler::GetSource() const
 {
-    return mState->source.lock();
+    return mState->mSource.lock();
 }
 
 int64_t HDRHandler::GetPassCount() const

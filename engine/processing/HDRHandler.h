@@ -21,7 +21,7 @@ class KTAVSource;
 class HDRHandler {
 public:
     // Starts the detection thread.
-    HDRHandler(int mode, const std::shared_ptr<KTAVSource>& source);
+    HDRHandler(const std::shared_ptr<KTAVSource>& source, int32_t mode);
     // Stops the thread, waiting up to 10 s (reported when it does not stop).
     ~HDRHandler();
     HDRHandler(const HDRHandler&) = delete;
@@ -42,8 +42,9 @@ public:
     // when the source has none (or -1).
     static int32_t GetWindowLength(bool hasHysteresis, int64_t hysteresisMsec);
 
-    // What the thread shares with its handler; it outlives the handler
-    // while the thread runs.
+    // The handler's mode, source, source name and trigger, with what the
+    // thread shares with it: it outlives the handler while the thread runs,
+    // since the source's last reference can go on that thread itself.
     struct State;
 
 private:

@@ -5,7 +5,7 @@
 std::shared_ptr<HDRHandler> HDRHandlerFactory::CreateHDRHandler(int mode,
                                                                 const std::shared_ptr<KTAVSource>& source) const
 {
-    return std::make_shared<HDRHandler>(mode, source);
+    return std::make_shared<HDRHandler>(source, mode);
 }
 
 void HDRHandlerFactory::Install()

@@ -49,8 +49,8 @@ KTAVAudioConverter::KTAVAudioConverter(const KTAVFilterCreationDescriptor& descr
     : KTAVFilter("KTAVAudioConverter", KTAVAudioConverter::GetPropertyList(), descriptor, 1, 1)
     , mInputFormat(DefaultFormat())
     , mOutputConfig(DefaultFormat())
-    , mRequestNotInitializedThrottle(KTAVDuration::OneMinute(), 1)
-    , mPullNotInitializedThrottle(KTAVDuration::OneMinute(), 1)
+    , mNotInitializedThrottle{KTAVLogThrottle(KTAVDuration::OneMinute(), 1),
+                              KTAVLogThrottle(KTAVDuration::OneMinute(), 1)}
     , mEmptyTimestampThrottle(KTAVDuration::TenSeconds(), 1)
 {
 }
@@ -262,8 +262,8 @@ KTAVResult KTAVAudioConverter::RequestAudioFrame(const KTAVTimestamp& time, cons
         CNoxThreadMutexLocker lock(mMutex);
         ApplyPendingFormat();
         if (!mHasInputFormat) {
-            mRequestNotInitializedThrottle.Print(__func__, "AudioConverter not yet initialized <%s>",
-                                                 GetOwnerName().c_str());
+            mNotInitializedThrottle[0].Print(__func__, "AudioConverter not yet initialized <%s>",
+                                              GetOwnerName().c_str());
             return KTAVResult::ErrNotInitialized;
         }
     }
@@ -302,8 +302,8 @@ KTAVResult KTAVAudioConverter::PullAudioFrame(const KTAVTimestamp&, std::shared_
     CNoxThreadMutexLocker lock(mMutex);
     ApplyPendingFormat();
     if (!mHasInputFormat) {
-        mPullNotInitializedThrottle.Print(__func__, "AudioConverter not yet initialized <%s>",
-                                          GetOwnerName().c_str());
+        mNotInitializedThrottle[1].Print(__func__, "AudioConverter not yet initialized <%s>",
+                                         GetOwnerName().c_str());
         return KTAVResult::ErrNotInitialized;
     }
     if (!IsValid(mOutputConfig) || !IsValid(mInputFormat))
@@ -428,8 +428,10 @@ KTAVResult KTAVAudioConverter::SetAudioConverterConfig(const std::string& text)
 {
     KTAVAudioFormatConfiguration parsed;
     const KTAVResult result = parsed.FromJSON(text);
-    // The reader is lenient (what it cannot read is 0), so a text that gives
-    // no usable output format counts as unreadable too.
+    // Read into a copy and taken whole: a text read in part would leave a
+    // half-changed output format. The reader is lenient (what it cannot
+    // read is 0), so a text without a rate, channels and a sample type the
+    // sockets know counts as unreadable too: every later pull would fail.
     if (!result.Succeeded() || !IsValid(parsed) || !IsKnownSampleType(parsed.GetSampleType())) {
         KTAVAssertionFailed();
         return KTAVResult::ErrInvalidParameter;

@@ -9,6 +9,7 @@
 #include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -124,7 +125,7 @@ private:
     std::mutex mPendingMutex;
     std::shared_ptr<KTAVAudioFormat> mPendingFormat;
 
-    KTAVLogThrottle mRequestNotInitializedThrottle;
-    KTAVLogThrottle mPullNotInitializedThrottle;
+    // One a minute each: [0] for RequestAudioFrame, [1] for PullAudioFrame.
+    std::array<KTAVLogThrottle, 2> mNotInitializedThrottle;
     KTAVLogThrottle mEmptyTimestampThrottle;
 };

@@ -87,10 +87,11 @@ KTAVResult KTAVAudioLevelmeter::InputMediaBufferReceived(std::shared_ptr<KTAVUni
     if (!block)
         return KTAVResult::ErrNullPointer;
     const auto format = block->GetAudioFormat();
-    if (!format)
-        return KTAVResult::Ok;
-    // Other sample types are measured through their float copy.
-    if (format->GetSampleType() != KTAVAudioSampleTypeFloat) {
+    // Other sample types are measured through their float copy: 16-bit
+    // samples read as floats give levels unrelated to the sound, two samples
+    // making one float of any size (a half-scale tone reads the -144 dB
+    // floor, a loud one far above full scale).
+    if (format && format->GetSampleType() != KTAVAudioSampleTypeFloat) {
         KTAVAudioBufferPtr copy;
         if (!block->ConvertToFloat(&copy).Succeeded() || !copy)
             return KTAVResult::Ok;
@@ -109,7 +110,7 @@ KTAVResult KTAVAudioLevelmeter::InputMediaBufferReceived(std::shared_ptr<KTAVUni
 
 double KTAVAudioLevelmeter::GetVULevel(int channel) const
 {
-    if (channel < 0 || channel >= kMeterChannels) {
+    if (channel >= kMeterChannels) {
         KTAVAssertionFailed();
         return 0.0;
     }

@@ -26,8 +26,9 @@ public:
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
                                         KTAVMediaBufferPtr buffer) override;
 
-    // dB of a channel's held peak; a reading above 1.0 dB resets the meters
-    // after it is read. 0.0 without a processor.
+    // dB of a channel's held peak (-1: the mean of all eight); a reading
+    // above 1.0 dB resets the meters after it is read. 0.0 without a
+    // processor or for a channel of 8 or more.
     double GetVULevel(int channel) const;
     double GetVULevelChannel1() const { return GetVULevel(0); }
     double GetVULevelChannel2() const { return GetVULevel(1); }

@@ -33,8 +33,10 @@ KTAVAudioMixerInputChannel ReadChannel(const nlohmann::json& element)
 
 KTAVAudioMixerConfiguration::KTAVAudioMixerConfiguration(const nlohmann::json& root)
 {
-    // at() throws for a root that is not an object and for a missing member.
-    nlohmann::json channels = root.at("inputChannels");
+    // A root that is not an object is the library's type error 305; an
+    // object without "inputChannels" is refused too (at() throws), so that
+    // no configuration is read from it.
+    nlohmann::json channels = root.is_object() ? root.at("inputChannels") : root["inputChannels"];
     if (channels.is_null())
         channels = nlohmann::json::array();
     if (!channels.is_array())
@@ -65,11 +67,16 @@ std::string KTAVAudioMixerConfiguration::ToJSON() const
         entry["vuDecreaseValue"] = channel.vuDecreaseValue;
         root["inputChannels"].push_back(std::move(entry));
     }
+    // Invalid UTF-8 in an ID is replaced: the library's error would escape
+    // the property's getter, where nothing catches it, and end the process.
     return root.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 KTAVResult KTAVAudioMixerConfiguration::FromJSON(const std::string& text)
 {
+    // The library's errors are a refusal here: thrown on, they would leave
+    // the property's setter, where nothing catches them, and a damaged text
+    // set by name would end the process. The configuration stays as it was.
     try {
         KTAVAudioMixerConfiguration parsed = Parse(text);
         mInputs = std::move(parsed.mInputs);

@@ -111,8 +111,10 @@ KTAVResult KTAVAudioMixerPCM::InputMediaBufferReceived(std::shared_ptr<KTAVUnitI
         KTAVAudioMixerNode& node = mNodes[o];
         if (!node.IsInputRouted(pinIndex))
             continue;
-        // A mixed block reaches its output's queue once, when it opens: the
-        // same buffer queued for each routed input would be pulled twice.
+        // A mixed block reaches its output's queue once, when it opens.
+        // Queued again for each routed input, the processor's tick (a
+        // request, then one pull) hands a sink fed by two inputs its first
+        // two blocks twice each and every later block two ticks late.
         bool opened = false;
         const KTAVResult mixed = node.AddInput(block, pinIndex, gain, &opened);
         if (mixed.Succeeded() && opened) {

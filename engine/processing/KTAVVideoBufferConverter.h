@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+// The video buffer converter's own colour properties.
+static const std::string kKTAVPropVideoColorPrimaries = "Video: Color Primaries";
+static const std::string kKTAVPropVideoBrightness = "Video: Brightness";
+static const std::string kKTAVPropVideoSaturation = "Video: Saturation";
+
 class KTAVGPUInterface;
 class KTAVVideoBuffer;
 

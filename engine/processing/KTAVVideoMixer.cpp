@@ -46,7 +46,8 @@ KTAVResult KTAVVideoMixer::Init()
     if (result.Succeeded()) {
         // The starting picture is made at the first pull that needs it: the
         // canvas format comes from the pipeline, whose locks the creator of
-        // the mixer (the processor) may hold while it initialises it.
+        // the mixer (the processor) may hold while it initialises it, and
+        // reading it here closed a lock-order cycle (a deadlock).
         CNoxThreadMutexLocker locker(mMutex);
         mLastFrame.reset();
         mLastFrameDue.store(true);

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+
+// The video mixer's own property.
+static const std::string kKTAVPropDbgShowColoredFrameForFailure = "(Dbg) Show Colored Frame for Failure";
 
 class KTAVGPUInterface;
 class KTAVVideoBuffer;

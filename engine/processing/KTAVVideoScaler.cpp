@@ -54,9 +54,9 @@ const KVCMap* KTAVVideoScaler::GetPropertyList()
     return map;
 }
 
-KTAVResult KTAVVideoScaler::InitFilter(KTAVPinQueueMode inputMode, KTAVPinQueueMode outputMode)
+KTAVResult KTAVVideoScaler::Init()
 {
-    KTAVResult result = KTAVFilter::InitFilter(inputMode, outputMode);
+    KTAVResult result = KTAVFilter::Init();
     if (result.Succeeded()) {
         const auto input = GetInputPin(0);
         const auto output = GetOutputPin(0);

@@ -23,8 +23,9 @@ public:
     explicit KTAVVideoScaler(const KTAVFilterCreationDescriptor& descriptor);
     ~KTAVVideoScaler() override;
 
-    // The pins with their limits, the strategy of the algorithm, then Paused.
-    KTAVResult InitFilter(KTAVPinQueueMode inputMode, KTAVPinQueueMode outputMode) override;
+    // The filter's pins with their limits, the strategy of the algorithm,
+    // then Paused.
+    KTAVResult Init() override;
     void Deinit() override;
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
                                         KTAVMediaBufferPtr buffer) override;

@@ -121,8 +121,8 @@ void KTAVRingBuffer::SetAbsorbsClockDrift(bool absorb)
 void KTAVRingBuffer::ResetDriftLocked()
 {
     mCushionReached = false;
+    mSteering = false;
     mRepeatsInARow = 0;
-    mAboveHighWaterUs = 0;
 }
 
 void KTAVRingBuffer::LogDriftLocked(const char* what)
@@ -141,29 +141,57 @@ void KTAVRingBuffer::LogDriftLocked(const char* what)
     mDropsSinceLog = 0;
 }
 
-bool KTAVRingBuffer::AbsorbDriftLocked(const KTAVAudioFormat& format, int requested, KTAVAudioBufferPtr* out,
-                                       KTAVResult* result)
+bool KTAVRingBuffer::AbsorbDriftLocked(const KTAVAudioFormat& format, int requested, const KTAVTimestamp& time,
+                                       KTAVAudioBufferPtr* out, KTAVResult* result)
 {
-    const int available = mRing.GetFill();
-    const auto bytesFor = [&format](int64_t us) { return ClampToInt(format.GetByteCountForDuration(us)); };
+    const int bytesPerFrame = std::max<int>(1, static_cast<int>(format.GetBytesPerFrame()));
+    const auto bytesFor = [&format, bytesPerFrame](int64_t us) {
+        const int bytes = ClampToInt(format.GetByteCountForDuration(std::max<int64_t>(us, 0)));
+        return bytes - bytes % bytesPerFrame;
+    };
+    const KTAVDuration duration(format.GetDurationForByteCount(requested));
+    // The block due now holds the sound of the tick before it: it is
+    // stamped on the consumer's clock, and the source's stamp of what the
+    // read position holds is steered towards it.
+    const KTAVTimestamp due = time.GetMicroseconds() >= 0 ? time - duration : mReadTimestamp;
+    const auto held = [&] { return mWriteEnd - KTAVDuration(format.GetDurationForByteCount(mRing.GetFill())); };
+    const auto skip = [&](int64_t us) {
+        const int bytes = std::min(bytesFor(us), std::max(0, mRing.GetFill() - requested));
+        return bytes > 0 ? mRing.Skip(bytes) : 0;
+    };
+    int available = mRing.GetFill();
     if (!mCushionReached) {
-        // Until the cushion is there the source has not started yet, as far
-        // as the consumer is concerned.
-        if (available < std::max(bytesFor(kCushionUs), requested)) {
+        // Until the sound for the due time is there the source has not
+        // started yet, as far as the consumer is concerned; sound older
+        // than that is left out.
+        if (available < requested || mWriteEnd.GetMicroseconds() < 0) {
             *result = KTAVResult::ErrInsufficientMemory;
             return true;
         }
+        const int64_t early = (held() - due).GetMicroseconds();
+        if (early > 0) {
+            *result = KTAVResult::ErrInsufficientMemory;
+            return true;
+        }
+        if (early < 0)
+            skip(-early);
         mCushionReached = true;
+        mReadTimestamp = due;
     }
-    const KTAVDuration duration(format.GetDurationForByteCount(requested));
-    if (available < std::max(bytesFor(kLowWaterUs), requested)) {
+    if (time.GetMicroseconds() >= 0)
+        mReadTimestamp = due;
+
+    available = mRing.GetFill();
+    if (available < requested) {
+        // The source is late: the block read last goes out once more (at
+        // most kMaxRepeatsInARow times in a row; then the source counts as
+        // stopped and builds its start anew).
         if (mRepeatsInARow < kMaxRepeatsInARow) {
             KTAVAudioBufferPtr block = KTAVAudioBuffer::GetAudioBuffer(mName, requested, format, nullptr, 0);
             std::shared_ptr<KTAVBufferRAM> storage;
             KTAVResult locked = KTAVResult::Ok;
             KTAVMediaBufferWriteLock writeLock(block, &storage, &locked);
             if (block && locked.Succeeded() && storage && mRing.Reread(storage->GetData(), requested)) {
-                // A slow source: the block read last goes out once more.
                 storage->SetSize(requested);
                 block->SetTimestamp(mReadTimestamp);
                 block->SetDuration(duration);
@@ -177,25 +205,68 @@ bool KTAVRingBuffer::AbsorbDriftLocked(const KTAVAudioFormat& format, int reques
                 return true;
             }
         }
-        if (available < requested) {
-            // The source has stopped: silence until it has built its cushion again.
-            ResetDriftLocked();
-            return false;
-        }
+        ResetDriftLocked();
+        return false;
     }
     mRepeatsInARow = 0;
-    if (available - requested > bytesFor(kHighWaterUs)) {
-        mAboveHighWaterUs += duration.GetMicroseconds();
-        if (mAboveHighWaterUs >= KTAVDuration::OneSecond().GetMicroseconds()) {
-            // A fast source: one block is left out; the time stamps go on.
-            mRing.Skip(requested);
-            mAboveHighWaterUs = 0;
+
+    // How far the sound at the read position lies from the due time:
+    // positive when it is meant for later (the source's clock is slow, or
+    // its time line moved later), negative when it is late.
+    const int64_t ahead = (held() - mReadTimestamp).GetMicroseconds();
+    if (ahead < -kJumpUs) {
+        // Far behind: what lies before the due time is left out at once.
+        if (skip(-ahead) > 0) {
             ++mDroppedBlocks;
             ++mDropsSinceLog;
-            LogDriftLocked("runs fast: a block was left out");
+            LogDriftLocked("runs fast: sound was left out");
+        }
+    } else if (ahead > kJumpUs) {
+        // Far ahead: silence until the due time reaches the sound.
+        ++mRepeatedBlocks;
+        ++mRepeatsSinceLog;
+        LogDriftLocked("runs slow: silence went out");
+        mReadTimestamp += duration;
+        *result = KTAVResult::ErrInsufficientMemory;
+        return true;
+    }
+    // Steering starts beyond kSteerUs and goes on until the sound is within
+    // a step of its time, so that a drifting source stays in step, not at
+    // the edge.
+    if (std::llabs(ahead) > kSteerUs)
+        mSteering = true;
+    else if (std::llabs(ahead) <= kStepUs)
+        mSteering = false;
+    if (!mSteering || std::llabs(ahead) > kJumpUs)
+        return false;
+    if (ahead < 0) {
+        // A fast source: one step of sound is left out; the stamps go on.
+        if (skip(kStepUs) > 0) {
+            ++mDroppedBlocks;
+            ++mDropsSinceLog;
+            LogDriftLocked("runs fast: a step of sound was left out");
         }
     } else {
-        mAboveHighWaterUs = 0;
+        // A slow source: the step read last goes out again before the block.
+        const int step = bytesFor(kStepUs);
+        KTAVAudioBufferPtr block = KTAVAudioBuffer::GetAudioBuffer(mName, requested, format, nullptr, 0);
+        std::shared_ptr<KTAVBufferRAM> storage;
+        KTAVResult locked = KTAVResult::Ok;
+        KTAVMediaBufferWriteLock writeLock(block, &storage, &locked);
+        if (block && locked.Succeeded() && storage && step > 0 && step < requested &&
+            mRing.Reread(storage->GetData(), step) &&
+            mRing.Read(storage->GetData() + step, requested - step, false) == requested - step) {
+            storage->SetSize(requested);
+            block->SetTimestamp(mReadTimestamp);
+            block->SetDuration(duration);
+            *out = block;
+            mReadTimestamp += duration;
+            ++mRepeatedBlocks;
+            ++mRepeatsSinceLog;
+            LogDriftLocked("runs slow: a step of sound went out twice");
+            *result = KTAVResult::Ok;
+            return true;
+        }
     }
     return false;
 }
@@ -269,7 +340,8 @@ KTAVResult KTAVRingBuffer::AddBuffer(KTAVMediaBufferPtr buffer)
     CNoxThreadMutexLocker lock(mMutex);
     const bool formatChanged = !mFormat || !buffer->IsSameFormat(mFormat);
     if (mFormat && formatChanged) {
-        // Bytes of the old format would be read as the new one: drop them.
+        // Bytes of the old format would be read as the new one (noise, or
+        // sound at the wrong speed and with wrong stamps): drop them.
         mRing.Reset();
         mReadTimestamp = KTAVTimestamp::Invalid();
         ResetDriftLocked();
@@ -316,7 +388,7 @@ KTAVResult KTAVRingBuffer::PullVideoBuffer(const KTAVTimestamp&, KTAVVideoBuffer
     return KTAVResult::ErrNotImplemented;
 }
 
-KTAVResult KTAVRingBuffer::PullAudioBufferForDuration(const KTAVTimestamp&, KTAVAudioBufferPtr* out,
+KTAVResult KTAVRingBuffer::PullAudioBufferForDuration(const KTAVTimestamp& time, KTAVAudioBufferPtr* out,
                                                       const KTAVDuration& duration)
 {
     CNoxThreadMutexLocker lock(mMutex);
@@ -335,16 +407,16 @@ KTAVResult KTAVRingBuffer::PullAudioBufferForDuration(const KTAVTimestamp&, KTAV
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
-    return PullLocked(out, format->GetSampleCountForDuration(duration.GetMicroseconds()));
+    return PullLocked(time, out, format->GetSampleCountForDuration(duration.GetMicroseconds()));
 }
 
 KTAVResult KTAVRingBuffer::PullAudioBuffer(const KTAVTimestamp&, KTAVAudioBufferPtr* out, int64_t sampleCount)
 {
     CNoxThreadMutexLocker lock(mMutex);
-    return PullLocked(out, sampleCount);
+    return PullLocked(KTAVTimestamp::Invalid(), out, sampleCount);
 }
 
-KTAVResult KTAVRingBuffer::PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCount)
+KTAVResult KTAVRingBuffer::PullLocked(const KTAVTimestamp& time, KTAVAudioBufferPtr* out, int64_t sampleCount)
 {
     // An empty ring behind a live source that has started may still repeat.
     if (mRing.GetFill() <= 0 && !(mAbsorbDrift && mCushionReached))
@@ -366,7 +438,7 @@ KTAVResult KTAVRingBuffer::PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCou
         return KTAVResult::ErrInvalidParameter;
     if (mAbsorbDrift && sampleCount <= mRing.GetSize() / bytesPerFrame) {
         KTAVResult absorbed = KTAVResult::Ok;
-        if (AbsorbDriftLocked(*format, static_cast<int>(sampleCount * bytesPerFrame), out, &absorbed))
+        if (AbsorbDriftLocked(*format, static_cast<int>(sampleCount * bytesPerFrame), time, out, &absorbed))
             return absorbed;
     }
     const int available = mRing.GetFill();

@@ -21,17 +21,17 @@ class KTAVAudioFormat;
 // what lies before its clock; when the writer is behind, the ring is primed
 // with a short stretch of silence instead.
 //
-// Behind a live source (SetAbsorbsClockDrift) the ring follows its fill
-// instead of the consumer's clock (drops before a time do nothing) and
-// absorbs the difference between the source's clock and the consumer's:
-// the first block
-// goes out once kCushionUs are buffered; a pull that finds less than
-// kLowWaterUs hands out the block read last again (at most
-// kMaxRepeatsInARow times in a row; then the source counts as stopped, the
-// pull fails and the cushion is built anew), and when more than
-// kHighWaterUs stay buffered for a second one block is dropped. The time
-// stamps of the blocks go on evenly; every repeat and drop is counted and
-// logged.
+// Behind a live source (SetAbsorbsClockDrift) the ring follows the source's
+// time stamps against the consumer's clock (drops before a time do
+// nothing): each block pulled for a due time is stamped with the tick before
+// it, and the source's stamp of the sound at the read position is steered
+// towards that stamp. The first block goes out once the sound for the due
+// time is there. Beyond kSteerUs a step of kStepUs is left out or read
+// twice per pull, beyond kJumpUs the difference goes at once (sound left
+// out, or silence); a pull that finds less than a block hands out the block
+// read last again (at most kMaxRepeatsInARow times in a row; then the source
+// counts as stopped and starts anew). The time stamps of the blocks go on
+// evenly; every correction is counted and logged.
 class KTAVRingBuffer : public KTAVQueueInterface {
 public:
     explicit KTAVRingBuffer(const std::string& name);
@@ -78,11 +78,9 @@ public:
     // The duration of the whole ring in the stored format; -2 without one.
     KTAVDuration GetCapacityDuration();
 
-    // The cushion matches the time stamp offset of the capture sources, so
-    // a block goes out about when the picture stamped like it does.
-    static constexpr int64_t kCushionUs = 200000;
-    static constexpr int64_t kLowWaterUs = 160000;
-    static constexpr int64_t kHighWaterUs = 240000;
+    static constexpr int64_t kSteerUs = 6000;
+    static constexpr int64_t kStepUs = 1000;
+    static constexpr int64_t kJumpUs = 50000;
     static constexpr int kMaxRepeatsInARow = 5;
     void SetAbsorbsClockDrift(bool absorb);
     // Blocks handed out twice, and dropped, to absorb clock drift.
@@ -97,11 +95,12 @@ public:
 private:
     // The stored format as audio; null without one or when it is not audio.
     std::shared_ptr<KTAVAudioFormat> AudioFormat() const;
-    KTAVResult PullLocked(KTAVAudioBufferPtr* out, int64_t sampleCount);
-    // The drift absorption's part of a pull of requested bytes: true when it
-    // answered the pull itself (result set).
-    bool AbsorbDriftLocked(const KTAVAudioFormat& format, int requested, KTAVAudioBufferPtr* out,
-                           KTAVResult* result);
+    // time: the consumer's due time, or invalid where it has none.
+    KTAVResult PullLocked(const KTAVTimestamp& time, KTAVAudioBufferPtr* out, int64_t sampleCount);
+    // The drift absorption's part of a pull of requested bytes for a due
+    // time: true when it answered the pull itself (result set).
+    bool AbsorbDriftLocked(const KTAVAudioFormat& format, int requested, const KTAVTimestamp& time,
+                           KTAVAudioBufferPtr* out, KTAVResult* result);
     void ResetDriftLocked();
     void LogDriftLocked(const char* what);
 
@@ -121,8 +120,8 @@ private:
     bool mHalveOnOverrun = false;
     bool mAbsorbDrift = false;
     bool mCushionReached = false;
+    bool mSteering = false;
     int mRepeatsInARow = 0;
-    int64_t mAboveHighWaterUs = 0;
     std::atomic<int64_t> mRepeatedBlocks{0};
     std::atomic<int64_t> mDroppedBlocks{0};
     int64_t mDriftLoggedAt = -1;

@@ -18,6 +18,7 @@
 #include "portable-core/threads/NoxThreadFunctions.h"
 #include "portable-core/time/NoxMonotonicClock.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -226,9 +227,7 @@ KTAVThreadedBufferQueue::KTAVThreadedBufferQueue(const std::string& name, int fl
       mQueueFullLog(KTAVDuration::OneMinute(), 1),
       mNotYetAvailableLog(KTAVDuration::OneMinute(), 1),
       mPreservedLog(KTAVDuration::OneMinute() * 2.0, 3),
-      mDroppedLog(KTAVDuration::OneMinute() * 2.0, 3),
-      mRandom(static_cast<std::minstd_rand::result_type>(std::time(nullptr)) ^
-              static_cast<std::minstd_rand::result_type>(reinterpret_cast<uintptr_t>(this)))
+      mDroppedLog(KTAVDuration::OneMinute() * 2.0, 3)
 {
     // Passthrough combined with anything else behaves as passthrough.
     if (mPassthrough && flags != kPassthrough)
@@ -518,10 +517,11 @@ KTAVResult KTAVThreadedBufferQueue::AddNonBlocking(KTAVMediaBufferPtr& buffer)
     if (static_cast<int>(buffers.size()) < EffectiveLimit()) {
         buffers.push_back(std::move(buffer));
     } else {
-        // Full: one queued buffer, chosen at random, makes room for the new one.
-        const auto index = static_cast<size_t>(mRandom() % buffers.size());
+        // Full: one queued buffer, chosen at random, makes room for the new
+        // one; the generator is seeded with the time in whole seconds.
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        const auto index = static_cast<size_t>(std::rand()) % buffers.size();
         evicted = buffers.TakeAt(index);
-        mEvicted.fetch_add(1, std::memory_order_relaxed);
         buffers.push_back(std::move(buffer));
         mQueueFullLog.Print(__func__, "Queue is full (max. %d) <%s>", GetMaxBufferCount(), mShared->name.c_str());
     }

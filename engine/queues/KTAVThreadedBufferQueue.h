@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 
 class KTAVMediaBufferDelegate;
@@ -45,8 +44,6 @@ public:
     void Flush() override;
     void SetMaxBufferCount(int count) override;
     int GetMaxBufferCount() override;
-    // Buffers a full non-blocking queue has thrown out to make room.
-    int64_t GetEvictedCount() const { return mEvicted.load(std::memory_order_relaxed); }
     int GetBufferCount() override;
     void SetBufferSize(int bytes) override;
     int GetBufferSize() override;
@@ -102,13 +99,10 @@ private:
     const bool mPull;
     std::atomic<bool> mPreserveBuffer{false};
     KTAVLogThrottle mQueueFullLog;
-    std::atomic<int64_t> mEvicted{0};
     KTAVLogThrottle mNotYetAvailableLog;
     KTAVLogThrottle mPreservedLog;
     KTAVLogThrottle mDroppedLog;
     CNoxThread mWorker{false};
-    // Evictions draw from the queue's own generator (guarded by the mutex).
-    std::minstd_rand mRandom;
     std::weak_ptr<KTAVQueueStrategyInterface> mStrategy;
     // A strategy was set: a blocking add looks for it (under the mutex) only then.
     std::atomic<bool> mHasStrategy{false};

@@ -99,7 +99,8 @@ void KTAVProjectFileFCPXML::CreateStructure() {
 
 std::string KTAVProjectFileFCPXML::AddAsset(const KTAVProjectMediaItem& item) {
     if (mResources == nullptr) return std::string();
-    const std::string id = "r" + std::to_string(CountChildNodes(mResources) + 1);
+    std::string id = "r";
+    id += std::to_string(CountChildNodes(mResources) + 1);
     XMLElement* asset = mDocument->NewElement("asset");
     asset->SetAttribute("id", id.c_str());
     asset->SetAttribute("src", item.mPath.c_str());
@@ -127,7 +128,9 @@ void KTAVProjectFileFCPXML::AddConnectedClip(const std::string& id) {
     if (primary == nullptr) return;
     XMLElement* clip = mDocument->NewElement("asset-clip");
     clip->SetAttribute("ref", id.c_str());
-    clip->SetAttribute("lane", ("-" + std::to_string(CountChildNodes(primary) + 1)).c_str());
+    std::string lane = "-";
+    lane += std::to_string(CountChildNodes(primary) + 1);
+    clip->SetAttribute("lane", lane.c_str());
     primary->InsertEndChild(clip);
 }
 

@@ -444,8 +444,9 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
         KTAVDuration cut(bufferPosition);
         KTAVDuration unused(0);
         // From the buffer the recording is cut where it was started, its
-        // decodable head hidden behind edit lists; otherwise only its
-        // durations are set.
+        // decodable head hidden behind edit lists: cut at the key picture
+        // alone, it would show up to a GOP from before the moment asked for.
+        // Otherwise only its durations are set.
         const KTAVResult trimmed = fromBuffer ? KTAV_MP4::MP4Helper::TrimMP4ToPresentation(fullPath, cut, length)
                                               : KTAV_MP4::MP4Helper::TrimMP4(fullPath, true, true, cut, unused);
         if (!trimmed.LogIfFailed("MP4Helper::TrimMP4()") && fromBuffer) {
@@ -509,17 +510,6 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
         }
     }
     mRecordingStartTime.store(0);
-}
-
-KTAVResult KTAVRecordingControl::RequestSnapshot(const std::string& path, int32_t width)
-{
-    // The timeshift playback is not made yet: the preview pipeline shows the picture.
-    KTAVRecordingPipelineInterface* pipeline = nullptr;
-    if (!GetPreviewPipeline(&pipeline)) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrInvalidState;
-    }
-    return pipeline->RequestSnapshot(path, width);
 }
 
 KTAVResult KTAVRecordingControl::RegisterTimeshiftRecording(const KTAVRecordingMetaData& metadata)

@@ -61,7 +61,6 @@ public:
                                      int32_t clipContentType) override;
     KTAVResult StopLiveCommentaryRecording(const KTAV_Recording::KTAVRecordingMetaData& metadata) override;
     void ScheduleRecordingThumbnail(const KTAVUnitPtr& pipeline, int64_t delayMs) override;
-    KTAVResult RequestSnapshot(const std::string& path, int32_t width) override;
     std::string GetCurrentRecordingFullPath() const override;
     int64_t GetRecordingStartTime() const override { return mRecordingStartTime.load(); }
     void SetTimeshiftStarting(bool starting) override { mRestartHelper->SetTimeshiftStarting(starting); }

@@ -6,6 +6,7 @@
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/MP4MetaData.h"
 #include "engine/recording/KTAVRecordingHelper.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 
 namespace KTAV_Recording {
@@ -29,8 +30,14 @@ KTAVResult KTAVRecordingConversion::Start(const std::string& folder) {
         std::lock_guard<std::recursive_mutex> lock(mMutex);
         mRecordingsFolder = folder;
     }
-    if (!NoxFile_DirectoryExists(folder)) return KTAVResult::ErrInvalidParameter;
-    if (mThread.IsRunning()) return KTAVResult::OkNoDataChanged;
+    if (!NoxFile_DirectoryExists(folder)) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrInvalidParameter;
+    }
+    if (mThread.IsRunning()) {
+        KTAVAssertionFailed();
+        return KTAVResult::OkNoDataChanged;
+    }
     return mThread.Start(&ThreadEntry, this, kThreadName) ? KTAVResult::Ok : KTAVResult::ErrUnknown;
 }
 
@@ -38,7 +45,9 @@ KTAVResult KTAVRecordingConversion::Stop() {
     if (!mThread.IsRunning()) return KTAVResult::OkNoDataChanged;
     // The worker never waits for a caller's lock while it is asked to stop,
     // so no lock is held here.
-    return mThread.Stop(kStopTimeoutMs, true, true) ? KTAVResult::Ok : KTAVResult::ErrUnknown;
+    if (mThread.Stop(kStopTimeoutMs, true, true)) return KTAVResult::Ok;
+    KTAVAssertionFailed();
+    return KTAVResult::ErrUnknown;
 }
 
 int64_t KTAVRecordingConversion::ThreadEntry(void* user) {
@@ -60,6 +69,7 @@ void KTAVRecordingConversion::Run() {
     if (mThread.IsStopRequested()) return;
     int passesLeft = kPassesWithoutWork;
     while (passesLeft > 0 && !ShouldEnd()) {
+        // Cleared before the listing: a request made while it runs is kept.
         if (mRescanRequested.exchange(false)) Rescan();
         if (ShouldEnd()) return;
         {

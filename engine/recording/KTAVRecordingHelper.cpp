@@ -1,5 +1,6 @@
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "engine/core/KTAVConstantsFileNames.h"
+#include "engine/core/KTAVConstantsProperties.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "engine/recording/metadata/KTAVRecordingMetaDataLight.h"
 #include "engine/units/KTAVEngineSettingsProviderInterface.h"
 #include "engine/units/KTAVUnit.h"
+#include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/logging/RelayLogging.h"
 
@@ -141,11 +143,7 @@ KTAVRecordingHelper::KTAVRecordingHelper()
 KTAVRecordingHelper::~KTAVRecordingHelper() {
     StopFileMonitor();
     mConversion->Stop();
-    {
-        // No helper lock is held: the threads take it before they finish.
-        std::unique_lock<std::mutex> lock(mDelayedMutex);
-        mDelayedDone.wait(lock, [this] { return mDelayedThreads == 0; });
-    }
+    WaitForDelayedNotices();
     KTAV_MP4::MP4Helper::SetRecordingWorkerStopQuery(nullptr);
     KTAVRecordingLibraryInterface::Install(nullptr);
 }
@@ -162,7 +160,10 @@ KTAVResult KTAVRecordingHelper::StartFileMonitor(const std::string& folder) {
 }
 
 KTAVResult KTAVRecordingHelper::StartFileMonitorThread() {
-    if (mFileMonitorThread.IsRunning()) return KTAVResult::OkNoDataChanged;
+    if (mFileMonitorThread.IsRunning()) {
+        KTAVAssertionFailed();
+        return KTAVResult::OkNoDataChanged;
+    }
     return mFileMonitorThread.Start(&FileMonitorThread, this, "KTAVRecordingHelper::FileMonitorThread")
                ? KTAVResult::Ok
                : KTAVResult::ErrUnknown;
@@ -170,7 +171,9 @@ KTAVResult KTAVRecordingHelper::StartFileMonitorThread() {
 
 KTAVResult KTAVRecordingHelper::StopFileMonitor() {
     if (!mFileMonitorThread.IsRunning()) return KTAVResult::OkNoDataChanged;
-    return mFileMonitorThread.Stop(kFileMonitorStopTimeoutMs, true, true) ? KTAVResult::Ok : KTAVResult::ErrUnknown;
+    if (mFileMonitorThread.Stop(kFileMonitorStopTimeoutMs, true, true)) return KTAVResult::Ok;
+    KTAVAssertionFailed();
+    return KTAVResult::ErrUnknown;
 }
 
 int64_t KTAVRecordingHelper::FileMonitorThread(void* user) {
@@ -192,12 +195,18 @@ void KTAVRecordingHelper::SetLibraryDirty(bool dirty) {
         mLibraryDirty = dirty;
     }
     if (KTAVUnitPtr pipeline = KTAVManager::GetInstance()->GetPreviewPipeline())
-        pipeline->SetBoolProperty("Is Library Dirty", dirty, true);
+        pipeline->SetBoolProperty(kKTAVPropIsLibraryDirty, dirty, true);
 }
 
 bool KTAVRecordingHelper::IsLibraryDirty() const {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     return mLibraryDirty;
+}
+
+void KTAVRecordingHelper::WaitForDelayedNotices() {
+    // No helper lock is held: the threads take it before they finish.
+    std::unique_lock<std::mutex> lock(mDelayedMutex);
+    mDelayedDone.wait(lock, [this] { return mDelayedThreads == 0; });
 }
 
 void KTAVRecordingHelper::SetLibraryDirtyDelayed(bool dirty, int32_t delayMs) {
@@ -264,7 +273,8 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingInternal(std::string& path, const
         const KTAVRecordingNaming::Context context = GetNamingContext();
         std::string newPath = KTAVRecordingNaming::BuildRecordingPath(context, oldPath, metadata, time);
         if (newPath != oldPath) {
-            // A taken name gets a suffix; a name outside the folder is refused.
+            // A taken name gets a suffix, since the rename would replace the
+            // recording there; a name outside the recordings folder is refused.
             std::string freePath;
             result = KTAVRecordingNaming::FindFreePath(context, newPath, oldPath, freePath);
             if (result.Succeeded()) newPath = freePath;
@@ -394,7 +404,8 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingLogForRecording(const std::string
     const bool library = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().activateNewLibraryStructure;
     const std::string oldKey = (!isNew && library) ? NoxFile_GetDirectory(oldPath) : oldPath;
     const std::string newKey = library ? NoxFile_GetDirectory(newPath) : newPath;
-    const KTAVResult result = UpdateRecordingLog(oldKey, newKey, "Recording_" + metadata.mMisc.mRecordingID);
+    const KTAVResult result =
+        UpdateRecordingLog(oldKey, newKey, kKTAVRecordingFilePrefix + metadata.mMisc.mRecordingID);
     LogStep("UpdateRecordingLog()", result);
     return result;
 }
@@ -432,48 +443,35 @@ KTAVResult KTAVRecordingHelper::RemoveOldRecordingFolders(const std::string& old
 
 // ---- listing ----------------------------------------------------------------
 
-void KTAVRecordingHelper::SetRecordedPathQuery(std::function<std::string()> query) {
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mRecordedPathQuery = std::move(query);
-}
-
 std::string KTAVRecordingHelper::GetRecordedPath() const {
-    std::function<std::string()> query;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        query = mRecordedPathQuery;
-    }
-    return query ? query() : std::string();
+    KTAVManager* manager = KTAVManager::GetInstance();
+    return manager->IsPreviewPipelineRecording() ? manager->GetCurrentRecordingFullPath() : std::string();
 }
 
 std::vector<KTAVRecordingMetaData> KTAVRecordingHelper::ScanRecordings(const std::string& folder, bool light) {
     std::vector<KTAVRecordingMetaData> list;
-    std::vector<std::string> names;
-    if (!NoxFile_DirectoryExists(folder)) return list;
-    NoxFile_ListFilesRecursive(folder, names, false, "");
+    bool listed = false;
+    const std::vector<std::string> names = ListFiles(folder, &listed);
+    if (!listed) return list;
     const std::string recorded = GetRecordedPath();
     for (const std::string& name : names) {
         if (name.find(kKTAVTidebankFilePart) != std::string::npos || name.find(kKTAVSourceCopyFilePart) != std::string::npos ||
-            name.find("Subtrack_") != std::string::npos)
+            name.find(kKTAVSubtrackFilePrefix) != std::string::npos)
             continue;
         const std::string extension = Lower(NoxFile_GetExtension(name));
         if (extension != ".mp4" && extension != ".m4a") continue;
         const std::string path = NoxFile_CombinePath(folder, name);
         if (!recorded.empty() && path == recorded) continue;
-        KTAVResult read = KTAVResult::Ok;
+        // A record whose reading failed is listed with what the reader filled in.
         if (light) {
             KTAVRecordingMetaDataLight record;
-            read = KTAV_MP4::ReadMetaDataMP4(path, record, false, true);
-            if (read.Succeeded()) list.push_back(record);
+            KTAV_MP4::ReadMetaDataMP4(path, record, false, true);
+            list.push_back(record);
         } else {
             KTAVRecordingMetaData record;
-            read = KTAV_MP4::ReadMetaDataMP4(path, record, true, true);
-            if (read.Succeeded()) list.push_back(record);
+            KTAV_MP4::ReadMetaDataMP4(path, record, true, true);
+            list.push_back(record);
         }
-        if (!read.Succeeded())
-            RelayLoggerPrintf(GetGlobalRelayLogger(), kOrigin, kLogLevelError,
-                              "Recording left out of the library, its metadata does not read (%s): %s",
-                              KTAVResult::GetCodeName(read.GetCode()), path.c_str());
     }
     SetLibraryDirty(false);
     return list;
@@ -489,8 +487,13 @@ std::vector<KTAVRecordingMetaData> KTAVRecordingHelper::GetRecordings(const std:
         return list;
     }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (!NoxFile_DirectoryExists(f)) return {};
+    if (!NoxFile_DirectoryExists(f)) {
+        KTAVAssertionFailed();
+        return {};
+    }
     auto& cache = light ? mLightCache : mFullCache;
+    // Dropped before the first scan: a scan clears the flag, and the other
+    // folders' lists, read before the change, would stay listed as they were.
     if (mLibraryDirty) {
         mFullCache.clear();
         mLightCache.clear();
@@ -592,9 +595,10 @@ KTAVResult KTAVRecordingHelper::DeleteRecording(const std::string& path) {
     if (!NoxFile_Exists(path)) return KTAVResult::ErrNotFound;
     const std::string folder = NoxFile_GetDirectory(path);
     const std::string recordings = GetRecordingFolder();
-    const bool library = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().activateNewLibraryStructure;
     KTAVResult result = KTAVResult::ErrCustom;
-    if (library && KTAVRecordingNaming::IsStrictDescendant(recordings, folder) && HoldsOnlyRecording(folder, path)) {
+    if (folder == recordings) {
+        if (NoxFile_Delete(path) && !NoxFile_Exists(path)) result = KTAVResult::Ok;
+    } else if (KTAVRecordingNaming::IsStrictDescendant(recordings, folder) && HoldsOnlyRecording(folder, path)) {
         if (NoxFile_DeleteDirectory(folder) && !NoxFile_PathExists(folder)) {
             result = KTAVResult::Ok;
             const std::string parent = NoxFile_GetDirectory(folder);
@@ -603,7 +607,9 @@ KTAVResult KTAVRecordingHelper::DeleteRecording(const std::string& path) {
                 NoxFile_DeleteDirectory(parent);
         }
     } else {
-        // The file alone, with its side file; the folder is someone else's too.
+        // A folder outside the recordings folder, or one that holds other
+        // recordings or the user's files, would lose them with it: the
+        // recording goes alone, with its side file.
         const std::string side = MetaDataJSONPath(path);
         if (NoxFile_Delete(path) && !NoxFile_Exists(path)) result = KTAVResult::Ok;
         if (result.Succeeded() && NoxFile_Exists(side)) NoxFile_Delete(side);
@@ -614,7 +620,6 @@ KTAVResult KTAVRecordingHelper::DeleteRecording(const std::string& path) {
 
 void KTAVRecordingHelper::RemoveOrphanedCompanionFiles(const std::string& recordingPath,
                                                        const std::string& extension) {
-    if (extension != kAudioClipExtension) return;
     const std::string folder = NoxFile_GetDirectory(recordingPath);
     bool listed = false;
     const std::vector<std::string> names = ListFiles(folder, &listed);
@@ -627,16 +632,19 @@ void KTAVRecordingHelper::RemoveOrphanedCompanionFiles(const std::string& record
         if (fileExtension == ".mp4") {
             KTAVResult read = KTAVResult::Ok;
             const std::string id = ReadRecordingID(full, &read);
-            // Without every recording's ID no clip can be called an orphan.
+            // A recording that does not read may own any clip: deleting
+            // clips without its ID would lose its commentary.
             if (!read.Succeeded()) return;
             if (!id.empty()) liveIDs.insert(id);
-        } else if (fileExtension == extension) {
-            candidates.push_back(full);
         }
+        if (fileExtension == extension) candidates.push_back(full);
     }
     for (const std::string& candidate : candidates) {
-        const std::string id = ReadRecordingID(candidate);
-        if (!id.empty() && liveIDs.count(id) == 0) NoxFile_Delete(candidate);
+        KTAVResult read = KTAVResult::Ok;
+        const std::string id = ReadRecordingID(candidate, &read);
+        // A file whose metadata does not read cannot be told an orphan.
+        if (!read.Succeeded()) continue;
+        if (id.empty() || liveIDs.count(id) == 0) NoxFile_Delete(candidate);
     }
 }
 

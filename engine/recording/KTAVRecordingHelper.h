@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,24 +59,27 @@ public:
     void SetLibraryDirty(bool dirty);
     bool IsLibraryDirty() const;
     void SetLibraryDirtyDelayed(bool dirty, int32_t delayMs) override;
+    // Returns once every delayed dirty notice has been given.
+    void WaitForDelayedNotices();
 
     // Naming (see KTAVRecordingNaming) with the helper's folder and settings.
     KTAVRecordingNaming::Context GetNamingContext() const;
     std::string BuildRecordingPath(const std::string& currentPath, const KTAVRecordingMetaData& metadata,
                                    int64_t recordingTime) const;
 
-    // Listing. A file whose metadata cannot be read is left out and logged.
+    // Listing, without the file the engine is recording now. A file whose
+    // metadata cannot be read is listed with what the reader filled in.
     std::vector<KTAVRecordingMetaData> GetRecordings(const std::string& folder, bool useCache, bool light);
     std::vector<KTAVRecordingMetaData> ScanRecordings(const std::string& folder, bool light);
     bool HasLiveCommentaryClip(const KTAVRecordingMetaData& metadata, bool useCache);
     KTAVResult FindLiveCommentaryCacheEntry(const std::string& folder, int32_t& value) const;
     void SetLiveCommentaryCacheEntry(const std::string& folder, int32_t value);
     std::vector<KTAVRecordingMetaData> FilterRecordingsForView(const std::string& folder, const LibraryView& view);
-    // Removes a recording; its own folder goes too only in the library
-    // layout and only when it holds nothing but that recording's files.
+    // Removes a recording; outside the recordings folder's top level its
+    // own folder goes with it, when that holds nothing but its files.
     KTAVResult DeleteRecording(const std::string& path);
-    // Deletes the companions (".m4a" only) whose Recording ID no ".mp4"
-    // beside them carries; nothing when some ".mp4" cannot be read.
+    // Deletes the companions whose Recording ID is empty or carried by no
+    // ".mp4" of the folder tree; nothing when some ".mp4" cannot be read.
     void RemoveOrphanedCompanionFiles(const std::string& recordingPath, const std::string& extension);
     // The Recording ID of a file; empty when it cannot be read.
     static std::string ReadRecordingID(const std::string& path, KTAVResult* result = nullptr);
@@ -93,9 +95,6 @@ public:
 
     const std::shared_ptr<KTAVRecordingConversion>& GetConversion() const { return mConversion; }
 
-    // Whether the engine is recording and the path it writes; installed by
-    // recording control (and tests). Empty: nothing is being recorded.
-    void SetRecordedPathQuery(std::function<std::string()> query);
     // A fixed "now" for names (0: the clock).
     void SetClockForTesting(int64_t now) { mNowForTesting.store(now); }
 
@@ -115,18 +114,18 @@ private:
                                               const KTAVRecordingMetaData& metadata);
     KTAVResult UpdateRecordingLog(const std::string& oldKey, const std::string& newKey, const std::string& idName);
     KTAVResult RemoveOldRecordingFolders(const std::string& oldPath);
+    // The engine manager's path of the recording it writes; empty when none.
     std::string GetRecordedPath() const;
     // Whether every file of folder belongs to the recording at path.
     bool HoldsOnlyRecording(const std::string& folder, const std::string& path) const;
 
     std::shared_ptr<KTAVSmartFolderManager> mSmartFolderManager;
     std::string mRecordingFolder;
-    mutable std::recursive_mutex mMutex;  // folder, caches, dirty flag, query
+    mutable std::recursive_mutex mMutex;  // folder, caches, dirty flag
     std::map<std::string, std::vector<KTAVRecordingMetaData>> mFullCache;
     std::map<std::string, std::vector<KTAVRecordingMetaData>> mLightCache;
     bool mLibraryDirty = true;
     std::map<std::string, int32_t> mLiveCommentaryCache;
-    std::function<std::string()> mRecordedPathQuery;
     CNoxThread mFileMonitorThread{false};
     std::shared_ptr<KTAVRecordingConversion> mConversion;
     std::atomic<int64_t> mNowForTesting{0};

@@ -1,5 +1,6 @@
 #include "engine/recording/KTAVRecordingRestartHelper.h"
 
+#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/manager/KTAVManager.h"
@@ -14,7 +15,8 @@ namespace {
 constexpr int32_t kTimeshiftRecordingType = 3;
 constexpr int32_t kOrdinaryRecordingType = 1;
 
-const char* const kObservedProperties[] = {"Device Signal Resolution", "Video: Is HDR", "Device Signal Frame Rate"};
+const std::string* const kObservedProperties[] = {&kKTAVPropDeviceSignalResolution, &kKTAVPropVideoIsHDR,
+                                                   &kKTAVPropDeviceSignalFrameRate};
 
 // The engine's own restart steps, through the manager.
 class ManagerRestartOperations final : public KTAVRecordingRestartOperations {
@@ -80,8 +82,8 @@ std::shared_ptr<KTAVRecordingRestartOperations> KTAVRecordingRestartHelper::GetO
 
 bool KTAVRecordingRestartHelper::IsObservedProperty(const std::string& name)
 {
-    for (const char* observed : kObservedProperties)
-        if (name == observed)
+    for (const std::string* observed : kObservedProperties)
+        if (name == *observed)
             return true;
     return false;
 }
@@ -94,8 +96,8 @@ KTAVResult KTAVRecordingRestartHelper::RegisterRecording(const std::vector<KTAVS
     if (manager == nullptr || (type != kTimeshiftRecordingType && sources.empty()))
         return KTAVResult::ErrInvalidParameter;
     if (!mObserversAdded.exchange(true)) {
-        for (const char* observed : kObservedProperties)
-            AddObserverToAllObjects(manager, this, observed);
+        for (const std::string* observed : kObservedProperties)
+            AddObserverToAllObjects(manager, this, observed->c_str());
     }
     RecordingRestartEntry entry;
     entry.sources = sources;
@@ -239,7 +241,9 @@ std::string KTAVRecordingRestartHelper::FindRecordingKey(const std::string& obje
             return objectID;
         if (hasTimeshift && timeshift->second.boundSourceID == objectID)
             return mTimeshiftKey;
-        if (hasTimeshift && mEntries.size() == 1 && descriptor.mName.find(kTimeshiftModelName) != std::string::npos)
+        // A unit of this model stands for the timeshift entry when it is alone.
+        if (hasTimeshift && mEntries.size() == 1 &&
+            descriptor.mName.find(kKTAVDeviceModelCalixSPlus) != std::string::npos)
             return mTimeshiftKey;
     }
     // A unit a registered source owns (its decoder, its device unit).
@@ -315,8 +319,8 @@ void KTAVRecordingRestartHelper::RemoveObservers()
     KTAVManager* manager = mManager.load();
     if (manager == nullptr || !mObserversAdded.exchange(false))
         return;
-    for (const char* observed : kObservedProperties)
-        RemoveObserverFromAllObjects(manager, this, observed);
+    for (const std::string* observed : kObservedProperties)
+        RemoveObserverFromAllObjects(manager, this, observed->c_str());
 }
 
 void KTAVRecordingRestartHelper::Post(std::function<void()> f)

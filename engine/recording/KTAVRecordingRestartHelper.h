@@ -46,8 +46,6 @@ public:
     static constexpr int64_t kRestartPauseMicroseconds = 1500000;
     static constexpr const char* kTimeshiftKey = "timeshift";
     static constexpr const char* kTimeshiftRestartReason = "KTAVRecordingRestartHelper-Format changed";
-    // A unit of this model can stand for the timeshift entry when it is alone.
-    static constexpr const char* kTimeshiftModelName = "Calix S+";
 
     struct RecordingRestartEntry {
         std::vector<KTAVSourceDescriptor> sources;

@@ -30,9 +30,11 @@ constexpr int32_t kStatisticsIntervalMs = 15000;
 // The recording type a text names, or empty for none.
 std::string NormalisedRecordingType(const std::string& type)
 {
-    if (type == "MP4" || type == "mp4")
+    if (type == kKTAVRecordingTypeMP4 || type == "mp4")
         return kKTAVRecordingTypeMP4;
-    for (const char* name : {"MPEGTS", "MPEG", "MPEG-TS", "TS", "mpeg", "mpeg-ts", "ts", "mpegts"})
+    if (type == kKTAVRecordingTypeMPEGTS)
+        return kKTAVRecordingTypeMPEGTS;
+    for (const char* name : {"MPEG", "MPEG-TS", "TS", "mpeg", "mpeg-ts", "ts", "mpegts"})
         if (type == name)
             return kKTAVRecordingTypeMPEGTS;
     return {};
@@ -238,11 +240,7 @@ int64_t KTAVSinkRecorder::RestartThreadProc(void* user)
     // A Deinit that came first leaves nothing to rebuild.
     if (!recorder.IsInitialized())
         return 0;
-    const KTAVResult result = recorder.SetupMultiplexer();
-    if (!result.Succeeded())
-        RelayLoggerPrintf(GetGlobalRelayLogger(), kOrigin, kLogLevelError,
-                          "Restart of the recording at %s failed: %s", recorder.GetPath().c_str(),
-                          result.GetResultText().c_str());
+    (void)recorder.SetupMultiplexer();
     return 0;
 }
 
@@ -288,6 +286,8 @@ void KTAVSinkRecorder::Deinit()
 KTAVResult KTAVSinkRecorder::ForwardToMultiplexer(int pinIndex, KTAVMediaBufferPtr buffer)
 {
     CNoxThreadMutexLocker locker(mMultiplexerMutex);
+    // After a failed rebuild the buffers would be lost while reported as
+    // taken: they are refused until a rebuild succeeds.
     if (mSetupFailed.load())
         return KTAVResult::ErrInvalidState;
     KTAVUnitPtr multiplexer = GetMultiplexer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KTAVFile.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "engine/units/KTAVSink.h"
@@ -112,7 +113,7 @@ private:
     mutable CNoxThreadMutex mFieldMutex{false};
     std::string mRecordingPath;
     std::string mFileName;
-    std::string mRecordingType = "MP4";
+    std::string mRecordingType = kKTAVRecordingTypeMP4;
     std::string mThumbnailPath;
     int32_t mTrackSelection = 1;
     std::atomic<int32_t> mClipNumber{0};

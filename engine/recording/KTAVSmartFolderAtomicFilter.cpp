@@ -92,12 +92,11 @@ bool CompareInteger(int64_t x, const std::string& op, const std::string& t, int3
             KTCLibraryGrouping::IsDateWithin(x, KTAVSmartFolderAtomicFilter::GetDateRangeIndex(t));
         return op == "Within" ? within : !within;
     }
-    // An operator the kind does not take is false before the text is read.
+    const int64_t v = std::stoll(t);
     if (!IsOrdering(op)) {
         known = false;
         return false;
     }
-    const int64_t v = std::stoll(t);
     if (unit == 0)
         return CompareOrdered(x, op, v, known);
     if (unit != kDayUnit && v % unit != 0)
@@ -125,11 +124,11 @@ bool CompareInteger(int64_t x, const std::string& op, const std::string& t, int3
 
 bool CompareReal(double x, const std::string& op, const std::string& t, bool& known)
 {
+    const double v = std::stod(t);
     if (!IsOrdering(op)) {
         known = false;
         return false;
     }
-    const double v = std::stod(t);
     if (op == "Equals" || op == "DoesNotEqual") {
         // Two decimals, truncated.
         const double tx = std::trunc(x * 100) / 100;

@@ -167,7 +167,10 @@ KTCSizeInteger KTAVSourceFilePlayer::GetVideoSize() const
 bool KTAVSourceFilePlayer::GetSupportsHDRAsInput() const
 {
     const int32_t requested = 0;
-    const int32_t type = GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), requested, nullptr, kSourceType);
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    if (const KTAVUnitPtr self = const_cast<KTAVSourceFilePlayer*>(this)->GetSelf())
+        KTAVManager::GetInstance()->GetGPUForUnit(self, &gpu);
+    const int32_t type = GetVideoDecoderTypeForCodec(KTAVMakeFourCC("HEVC"), requested, gpu, kSourceType);
     return type >= 16 && type <= 19;
 }
 
@@ -488,12 +491,16 @@ KTAVResult KTAVSourceFilePlayer::CreateOutputPins(KTAVPinQueueMode mode)
             }
         }
     }
+    // Paused is stored before the reader thread runs: its first decoder
+    // creation pauses the player and puts back the state it found, which
+    // could otherwise be the Uninitialized one, leaving the player deaf to
+    // seeks and pauses.
+    if (result.Succeeded())
+        StoreUnitState(KTAVUnitStatePaused);
     if (result.Succeeded() && !mReaderThread.Start(&KTAVSourceFilePlayer::ReaderThreadProc, this,
                                                    "KTAVSourceFilePlayer::ReaderThread"))
         result = KTAVResult::ErrUnknown;
-    if (result.Succeeded())
-        StoreUnitState(KTAVUnitStatePaused);
-    else
+    if (!result.Succeeded())
         Deinit();
     return result;
 }
@@ -564,7 +571,7 @@ void KTAVSourceFilePlayer::ReaderPass(Reader& reader, bool forTimeshift, PassSta
     }
 
     bool newlyOpened = false;
-    if (!reader.IsTimeshiftBufferOpen() && !pass.refused && (forTimeshift || NoxFile_Exists(path))) {
+    if (!reader.IsTimeshiftBufferOpen() && !pass.refused && NoxFile_Exists(path)) {
         if (!reader.InitTimeshiftBufferInterface(path).Succeeded()) {
             Sleep(kOneSecond);
             return;
@@ -662,6 +669,11 @@ void KTAVSourceFilePlayer::ReaderPass(Reader& reader, bool forTimeshift, PassSta
                 SendVideo(buffer);
                 mNextVideoDue += buffer->GetDuration().GetMicroseconds();
                 pictureSent = true;
+                const KTAVUnitPtr decoder = GetAuxiliaryUnit(KTAVSourceAuxiliarySlot::VideoDecoder);
+                mSendLogThrottle.Print(__func__, "PLAYER: Send video for host time %s (file pos %s, %d decoded frames), audio",
+                                       KTAVTimestamp(mNextVideoDue.load()).ToString().c_str(),
+                                       KTAVTimestamp(mCurrentPosition.load()).ToString().c_str(),
+                                       decoder ? static_cast<int>(decoder->GetIntProperty(kKTAVPropDecodedFrames)) : 0);
             }
             const KTAVVideoFormat format = GetVideoFormat();
             if (format.mWidth == 0 && format.mHeight == 0)
@@ -683,8 +695,6 @@ void KTAVSourceFilePlayer::ReaderPass(Reader& reader, bool forTimeshift, PassSta
     if (mNextAudioDue.load() < passStart + kLeadMicroseconds) {
         KTAVMediaBufferPtr audio;
         if (reader.ReadAudio(audio).Succeeded() && audio) {
-            if (!hasVideo)
-                mCurrentPosition.store(audio->GetTimestamp().GetMicroseconds());
             audio->SetTimestamp(KTAVTimestamp(mNextAudioDue.load()));
             mNextAudioDue += audio->GetDuration().GetMicroseconds();
             KTAVUnitPtr aac;
@@ -692,12 +702,14 @@ void KTAVSourceFilePlayer::ReaderPass(Reader& reader, bool forTimeshift, PassSta
                 CNoxThreadMutexLocker locker(mDecoderMutex);
                 aac = mAACDecoder;
             }
-            // Without video there is no key frame to wait for.
-            if ((pass.keyFrameSeen || !hasVideo) && aac && mScrubbingMode.load() != 1) {
+            if (pass.keyFrameSeen && aac && mScrubbingMode.load() != 1) {
                 if (auto input = aac->GetInputPin(0))
                     input->AddBuffer(audio);
             }
+            if (!hasVideo)
+                mCurrentPosition.store(audio->GetTimestamp().GetMicroseconds());
         } else if (!hasVideo && !pass.endHandled && mMaximumPosition.load() < mCurrentPosition.load() + kOneSecond) {
+            // A file without video has no picture to end on: its sound ends it.
             mCurrentPosition.store(mMaximumPosition.load());
             if (const KTAVUnitPtr owner = FindOwningUnit())
                 owner->SetUnitState(KTAVUnitStatePaused);
@@ -705,8 +717,10 @@ void KTAVSourceFilePlayer::ReaderPass(Reader& reader, bool forTimeshift, PassSta
         }
     }
 
-    // Pacing: a file without video by its audio due times.
-    if (!(pass.keyFrameSeen || !hasVideo))
+    // Pacing once a key frame was read. A file without video never reads
+    // one: unpaced, and never ending, its reader would spin at full load, so
+    // it is paced by its audio due times and ended by its sound.
+    if (!pass.keyFrameSeen && hasVideo)
         return;
     if (mScrubbingMode.load() == 1) {
         Sleep(pictureSent ? 10 * kMillisecond : 50 * kMillisecond);

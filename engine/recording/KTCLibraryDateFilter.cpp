@@ -17,6 +17,8 @@ struct Breakdown {
     int previousYearDays = 0;  // length of the year before now's
 };
 
+// By the Gregorian rule: divisibility by four alone would make 2100 a leap
+// year and put its neighbours' last weeks a day off.
 bool IsLeapYear(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

@@ -7,7 +7,7 @@
 #include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
 #include "engine/codecs/KTAVVideoEncoderX264.h"
 #include "engine/containers/KTAVMultiplexerMP4Filter.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
 #include "engine/devices/KTAVDevicePlatformServices.h"
 #include "engine/devices/KTAVSourceAudioTestGenerator.h"
@@ -103,6 +103,10 @@ void KTAVRegisterEngineUnits()
                                                           KTAVUnitTypeRegistry::Tier::Platform);
     // So are the video encoders and the hardware video decoder.
     registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264, KTAVUnitTypeRegistry::Tier::Platform);
+    // The NDI sink and the x264 encoder are portable too: the factories make
+    // them when the platform hook gives none.
+    registry.RegisterSink<KTAVSinkNDI>(kSinkTypeNDI);
+    registry.RegisterVideoEncoder<KTAVVideoEncoderX264>(kEncoderTypeX264);
     registry.RegisterVideoEncoder<KTAVVideoEncoderVideoToolbox>(kEncoderTypeVideoToolbox,
                                                                 KTAVUnitTypeRegistry::Tier::Platform);
     registry.RegisterFilter<KTAVVideoDecoderVideoToolbox>(kVideoToolboxDecoderFilterType,

@@ -71,7 +71,9 @@ struct KTAVEngineSettings::Notifier {
         return ++lastChangeNumber;
     }
 
-    // A listener removed since the list was copied is not told any more.
+    // A listener removed since the list was copied is not told any more: a
+    // pipeline leaves the list as it stops, and told afterwards it would set
+    // up its recorders and renderer again after its deinitialisation.
     bool IsListening(const Listener& listener)
     {
         std::lock_guard<std::mutex> lock(mutex);

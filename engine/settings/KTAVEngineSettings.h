@@ -59,14 +59,16 @@ public:
     // "Settings.json.bad" (".bad.2" and on when that exists) and the move is
     // logged; the values stay as they were and the folders beside the file
     // are made as after a read. A file that could not be read (no
-    // permission, too many open files, an I/O error) is left as it is, and
-    // WriteToFile of this object will not write over it until a read of it
-    // succeeds. A read replaces the values the file holds, the source list
-    // included.
+    // permission, too many open files, an I/O error) is left as it is and
+    // logged with the error (once while it stays unreadable); the values
+    // stay and the folders are made all the same. WriteToFile of this object
+    // will not write over it until a read of it succeeds, and logs the first
+    // write it refuses. A read replaces the values the file holds, the
+    // source list included.
     KTAVResult ReadFromFile(const std::string& path);
     // Replaces the file atomically; 1 written, -12 not written (the previous
     // file stays as it was, also when this object could not read it; the
-    // first failure on a path is logged with the error), -101
+    // first failure on a path is logged with the error or the reason), -101
     // for a path that is not absolute.
     KTAVResult WriteToFile(const std::string& path) const;
 
@@ -107,7 +109,8 @@ private:
     static KTAVResult ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& values);
     // Moves a damaged file aside and logs it; keptAside tells whether it moved.
     KTAVResult SetAsideDamagedFile(const std::string& path, const char* why, bool& keptAside);
-    void ProtectUnreadFile(const std::string& path);
+    // Marks the file as one not to write over; true when it was not marked yet.
+    bool ProtectUnreadFile(const std::string& path);
     void ForgetUnreadFile(const std::string& path);
     void SetValues(const KTAVEngineSettingsValues& values);
 

@@ -4,10 +4,12 @@
 #include "engine/settings/KTAVEngineSettings.h"
 
 #include "engine/core/KTAVApplicationFolders.h"
+#include "engine/core/KTAVConstantsFolders.h"
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/settings/KTAVSettingsJSON.h"
 #include "engine/settings/KTAVSettingsPlatformHooks.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixDamagedFile.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -15,10 +17,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,20 +44,6 @@ void ReadSize(const TJSON& json, const char* key, KTCSizeInteger& size)
     ReadJSONSize(json, key, size.width, size.height);
 }
 
-// Renames from to to unless to exists; 0, or the errno value (EEXIST when to exists).
-int RenameWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the flag: a hard link cannot replace either.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    unlink(from.c_str());
-    return 0;
-}
-
 } // namespace
 
 KTAVResult KTAVEngineSettings::WriteToFile(const std::string& path) const
@@ -65,14 +51,26 @@ KTAVResult KTAVEngineSettings::WriteToFile(const std::string& path) const
     if (!IsAbsolutePath(path))
         return KTAVResult(KTAVResult::ErrInvalidPath, "settings path \"%s\" is not absolute", path.c_str());
     KTAVEngineSettingsValues v;
+    bool refused = false;
+    bool firstRefusal = false;
     {
         CNoxThreadMutexLocker lock(mMutex);
-        if (mUnreadFile == path) {
-            KTAVAssertionFailed();
-            return KTAVResult(KTAVResult::ErrNoData, "the settings in \"%s\" could not be read; not written over",
-                              path.c_str());
+        refused = mUnreadFile == path;
+        if (refused) {
+            firstRefusal = mUnwritableFile != path;
+            mUnwritableFile = path;
+        } else {
+            v = *this;
         }
-        v = *this;
+    }
+    if (refused) {
+        KTAVAssertionFailed();
+        // Said at the first refusal, not at every change.
+        if (firstRefusal)
+            NSLog("The engine settings cannot be saved to %s: the file could not be read, so it is not written over",
+                  path.c_str());
+        return KTAVResult(KTAVResult::ErrNoData, "the settings in \"%s\" could not be read; not written over",
+                          path.c_str());
     }
 
     TJSON json;
@@ -174,10 +172,15 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
         if (!read && readError != 0) {
             // Settings that may well be good but could not be read now
             // (no permission, too many open files, an I/O error) stay where
-            // they are, and this object will not write over them.
-            ProtectUnreadFile(path);
-            return KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
-                              path.c_str(), strerror(readError));
+            // they are, and this object will not write over them; the
+            // values stay and the folders beside the file are made.
+            const KTAVResult unread(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
+                                    path.c_str(), strerror(readError));
+            if (ProtectUnreadFile(path))
+                NSLog("Engine settings: %s", unread.GetMessage().c_str());
+            MakeDerivedFolders(path, v);
+            SetValues(v);
+            return unread;
         }
         if (!read || !whole || !json.IsObject()) {
             const char* why = !read && info.st_size == 0 ? "the file is empty"
@@ -200,7 +203,9 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
         ReadJSONObject(json, "micSource", v.micSource);
         TJSON sourceList;
         if (ReadJSONMember(json, "sources", sourceList).Succeeded() && sourceList.IsArray()) {
-            // The file's list replaces the one held: a second read must not append to it.
+            // The file's list replaces the one held: appended behind the entries
+            // of an earlier read, its entries would never be found (look-ups
+            // take the first entry of an ID).
             v.sources.clear();
             for (int i = 0; i < sourceList.GetCount(); ++i) {
                 KTAVEngineSourceSettings entry;
@@ -270,15 +275,15 @@ void KTAVEngineSettings::MakeDerivedFolders(const std::string& path, KTAVEngineS
 {
     const size_t slash = path.rfind('/');
     v.dataFolder = slash == std::string::npos ? path : path.substr(0, slash);
-    v.overridesFolder = NoxFile_CombinePath(v.dataFolder, "Overrides");
+    v.overridesFolder = NoxFile_CombinePath(v.dataFolder, kKTAVFolderOverrides);
     NoxFile_CreateDirectory(v.overridesFolder, true);
-    v.logFolder = NoxFile_CombinePath(v.dataFolder, "Log");
-    v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, "Recordings");
+    v.logFolder = NoxFile_CombinePath(v.dataFolder, kKTAVFolderLog);
+    v.logRecordingsFolder = NoxFile_CombinePath(v.logFolder, kKTAVFolderRecordings);
     KTAVFileLogger::RotateLogFolder(v.logFolder, GetApplicationName(true), v.maxNumberLogFiles);
     InitLoggingPlatformSpecific();
-    v.edidFolder = NoxFile_CombinePath(v.dataFolder, "EDID");
+    v.edidFolder = NoxFile_CombinePath(v.dataFolder, kKTAVFolderEDID);
     NoxFile_CreateDirectory(v.edidFolder, true);
-    v.tmpFolder = NoxFile_CombinePath(v.dataFolder, "Tmp");
+    v.tmpFolder = NoxFile_CombinePath(v.dataFolder, kKTAVFolderTmp);
     NoxFile_CreateDirectory(v.tmpFolder, true);
 }
 
@@ -292,31 +297,29 @@ KTAVResult KTAVEngineSettings::SetAsideDamagedFile(const std::string& path, cons
         return result;
     };
     keptAside = false;
-    for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
-        const std::string kept = path + ".bad" + (copy == 1 ? std::string() : "." + std::to_string(copy));
-        const int error = RenameWithoutReplacing(path, kept);
-        if (error == 0) {
-            keptAside = true;
-            ForgetUnreadFile(path);
-            return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); kept as \"%s\"", path.c_str(),
-                                   why, kept.c_str()));
-        }
-        if (error != EEXIST) {
-            ProtectUnreadFile(path);
-            return told(KTAVResult(KTAVResult::ErrNoData,
-                                   "could not read \"%s\" (%s) and could not keep it aside (%s); the file is left "
-                                   "as it is", path.c_str(), why, strerror(error)));
-        }
+    std::string kept;
+    const int error = PosixSetAsideDamagedFile(path, kMaxDamagedCopies, kept);
+    if (error == 0) {
+        keptAside = true;
+        ForgetUnreadFile(path);
+        return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); kept as \"%s\"", path.c_str(), why,
+                               kept.c_str()));
     }
     ProtectUnreadFile(path);
-    return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); %d damaged copies are kept already, "
-                           "so the file is left as it is", path.c_str(), why, kMaxDamagedCopies));
+    if (error == EEXIST)
+        return told(KTAVResult(KTAVResult::ErrNoData, "could not read \"%s\" (%s); %d damaged copies are kept "
+                               "already, so the file is left as it is", path.c_str(), why, kMaxDamagedCopies));
+    return told(KTAVResult(KTAVResult::ErrNoData,
+                           "could not read \"%s\" (%s) and could not keep it aside (%s); the file is left as it is",
+                           path.c_str(), why, strerror(error)));
 }
 
-void KTAVEngineSettings::ProtectUnreadFile(const std::string& path)
+bool KTAVEngineSettings::ProtectUnreadFile(const std::string& path)
 {
     CNoxThreadMutexLocker lock(mMutex);
+    const bool first = mUnreadFile != path;
     mUnreadFile = path;
+    return first;
 }
 
 void KTAVEngineSettings::ForgetUnreadFile(const std::string& path)

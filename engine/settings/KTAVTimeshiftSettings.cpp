@@ -30,9 +30,8 @@ std::string KTAVTimeshiftSettings::ToJSON() const
 
 KTAVResult KTAVTimeshiftSettings::FromJSON(const std::string& text)
 {
-    const nlohmann::json value = ParseJSONLeniently(text);
-    if (value.is_object())
-        *this = TimeshiftSettingsFromJSONValue(value);
+    // Text that is no JSON object gives the defaults.
+    *this = TimeshiftSettingsFromJSONValue(ParseJSONLeniently(text));
     return KTAVResult::Ok;
 }
 

@@ -24,8 +24,8 @@ public:
 
     // Indented text (four blanks).
     std::string ToJSON() const override;
-    // Takes the values of the text; text that is not a JSON object leaves
-    // every default. Always 1.
+    // Takes the values of the record the text gives; text that is not a JSON
+    // object gives every default. Always 1.
     KTAVResult FromJSON(const std::string& text) override;
 
     bool operator==(const KTAVTimeshiftSettings& other) const;

@@ -114,7 +114,8 @@ bool KTAVVideoEncoderConfiguration::IsValid() const
 void KTAVVideoEncoderConfiguration::SetHeight(int32_t height, bool keepAspect)
 {
     mHeight = height;
-    // A zero aspect height would divide by zero; the width then stays.
+    // A zero aspect height would divide by zero; the width then stays. The
+    // product is taken in 64 bits, where a 32-bit one could overflow.
     if (keepAspect && mAspectHeight != 0)
         mWidth = static_cast<int32_t>(static_cast<int64_t>(height) * mAspectWidth / mAspectHeight);
 }

@@ -84,12 +84,11 @@ const KVCMap* KTAVSinkNDI::GetPropertyList()
 void KTAVSinkNDI::SetMaxResolution(const KTCSizeInteger& size)
 {
     CNoxThreadMutexLocker scalerLocker(mScalerLock);
-    if (size.width == mMaxWidth.load() && size.height == mMaxHeight.load())
+    if (size == mMaxResolution.load())
         return;
     if (mVideoScaler)
         mVideoScaler->SetSizeProperty(kKTAVPropDestinationSize, size);
-    mMaxWidth.store(size.width);
-    mMaxHeight.store(size.height);
+    mMaxResolution.store(size);
     {
         CNoxThreadMutexLocker libLocker(mLibLock);
         mUYVYBuffer.reset();
@@ -99,7 +98,7 @@ void KTAVSinkNDI::SetMaxResolution(const KTCSizeInteger& size)
 
 KTCSizeInteger KTAVSinkNDI::GetMaxResolution() const
 {
-    return KTCSizeInteger{mMaxWidth.load(), mMaxHeight.load()};
+    return mMaxResolution.load();
 }
 
 void KTAVSinkNDI::SetMaxFrameRate(double rate)

@@ -11,7 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+// The NDI sink's own properties.
+static const std::string kKTAVPropUseGPUScaling = "Use GPU Scaling";
+static const std::string kKTAVPropEnableUYVYConversion = "Enable UYVY conversion";
+static const std::string kKTAVPropUseGPUColorConversion = "Use GPU color conversion";
+static const std::string kKTAVPropNDIVersion = "NDI Version";
 
 class KTAVVideoBuffer;
 
@@ -85,8 +92,9 @@ private:
     // mUYVYBuffer; empty when it cannot be made. Under mLibLock.
     std::shared_ptr<KTAVVideoBuffer> ConvertToUYVY(const std::shared_ptr<KTAVVideoBuffer>& frame);
 
-    std::atomic<int32_t> mMaxWidth{1920};
-    std::atomic<int32_t> mMaxHeight{1080};
+    // One atomic for both sides, so no reader sees a width and a height of
+    // different settings.
+    std::atomic<KTCSizeInteger> mMaxResolution{KTCSizeInteger{1920, 1080}};
     std::atomic<double> mMaxFrameRate{60.0};
     std::atomic<bool> mShouldResetNDI{false};
     std::atomic<bool> mUseGPUScaling{true};

@@ -7,6 +7,7 @@
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/manager/KTAVManager.h"
+#include "platform/posix/PosixThreadExtras.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -14,6 +15,11 @@
 
 KTAVResult KTAVSinkNDI::SendAudioFrame(const KTAVMediaBufferPtr& buffer)
 {
+    // The sound's thread takes the sender's lock as the picture's does: an
+    // ordinary thread preempted while it holds the lock on a busy host would
+    // stall the pictures' real-time thread behind it.
+    static thread_local const bool kRealTime = PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
+    (void)kRealTime;
     if (!buffer)
         return KTAVResult::ErrNullPointer;
     mLastAudioTimestamp.store(buffer->GetTimestamp().GetMicroseconds());
@@ -35,6 +41,8 @@ KTAVResult KTAVSinkNDI::SendAudioFrame(const KTAVMediaBufferPtr& buffer)
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
+    // A block without channels has no samples to split, and would divide by
+    // zero below.
     const int64_t channels = format->GetChannelCount();
     if (channels <= 0)
         return KTAVResult::ErrInvalidFormat;
@@ -62,6 +70,8 @@ KTAVResult KTAVSinkNDI::SendAudioFrame(const KTAVMediaBufferPtr& buffer)
     const auto* in = reinterpret_cast<const float*>(ram->GetData());
     auto* out = reinterpret_cast<float*>(planar);
     if (format->IsPlanar()) {
+        // Already one plane per channel: split as interleaved, its channels
+        // would come out scrambled.
         std::memcpy(out, in, static_cast<size_t>(bytes));
     } else {
         for (int64_t k = 0; k < frames; ++k)

@@ -14,6 +14,7 @@
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/imageconversion/kernels/PlaneRows.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "platform/posix/PosixThreadExtras.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ bool IsSendableFourCC(KTAVFourCC fourCC)
 
 KTAVResult KTAVSinkNDI::ProcessVideo(const KTAVMediaBufferPtr& buffer)
 {
+    // The thread that sends keeps its deadlines beside other work.
+    static thread_local const bool kRealTime = PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
+    (void)kRealTime;
     auto frame = std::dynamic_pointer_cast<KTAVVideoBuffer>(buffer);
     if (!frame || !frame->GetVideoFormat())
         return KTAVResult::ErrNoData;
@@ -48,20 +52,21 @@ KTAVResult KTAVSinkNDI::ProcessVideo(const KTAVMediaBufferPtr& buffer)
         std::shared_ptr<KTAVVideoBuffer> halved = KTAVVideoBuffer::ShareStorage(frame);
         if (!halved)
             return KTAVResult::ErrNullPointer;
-        halved->SetDuration(KTAVDuration(frame->GetDuration().GetMicroseconds() * 2));
+        halved->SetDuration(frame->GetDuration() * 2.0);
         KTAVVideoFormatPtr format = halved->GetVideoFormat();
         format->mFrameRate = format->mFrameRate.GetRate() / 2.0;
         frame = halved;
     }
 
-    const int32_t maxHeight = mMaxHeight.load();
+    const KTCSizeInteger maxResolution = mMaxResolution.load();
+    const int32_t maxHeight = maxResolution.height;
     const KTAVVideoFormatPtr format = frame->GetVideoFormat();
     if (frame->IsGPUBuffer()) {
         if (mUseGPUScaling.load() && format->mHeight > maxHeight) {
             CNoxThreadMutexLocker locker(mMixerLock);
             if (auto* mixer = dynamic_cast<KTAVVideoMixer*>(mVideoMixer.get())) {
                 KTAVVideoFormat target = *format;
-                target.mWidth = mMaxWidth.load();
+                target.mWidth = maxResolution.width;
                 target.mHeight = maxHeight;
                 target.SetFourCC(target.mFourCC);
                 std::shared_ptr<KTAVVideoBuffer> request = frame;
@@ -100,7 +105,7 @@ KTAVResult KTAVSinkNDI::ReceiveMediaBuffer(const KTAVUnitPtr& sender, const KTAV
             return KTAVResult::ErrNullPointer;
         }
         const KTAVVideoFormatPtr format = frame->GetVideoFormat();
-        if (!format || format->mHeight <= mMaxHeight.load())
+        if (!format || format->mHeight <= mMaxResolution.load().height)
             return SendVideoFrame(frame, false);
         CNoxThreadMutexLocker locker(mScalerLock);
         if (!mVideoScaler) {

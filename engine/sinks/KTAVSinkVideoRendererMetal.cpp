@@ -51,8 +51,7 @@ const KVCMap* KTAVSinkVideoRendererMetal::GetPropertyList()
 
 KTCSizeInteger KTAVSinkVideoRendererMetal::GetRendererSize() const
 {
-    return KTCSizeInteger{mLayerState->mRendererWidth.load(std::memory_order_relaxed),
-                          mLayerState->mRendererHeight.load(std::memory_order_relaxed)};
+    return mLayerState->mRendererSize.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<KTAVGPUMetal> KTAVSinkVideoRendererMetal::GetGPU() const
@@ -193,8 +192,9 @@ KTAVResult KTAVSinkVideoRendererMetal::InputMediaBufferReceived(std::shared_ptr<
     if (buffer->IsGPUBuffer()) {
         mStatistics.AddSample(1, 0);
         const int64_t size = gpu->GetDrawableSize();
-        mLayerState->mRendererWidth.store(static_cast<int32_t>(size & 0xFFFFFFFF), std::memory_order_relaxed);
-        mLayerState->mRendererHeight.store(static_cast<int32_t>(size >> 32), std::memory_order_relaxed);
+        mLayerState->mRendererSize.store(
+            KTCSizeInteger{static_cast<int32_t>(size & 0xFFFFFFFF), static_cast<int32_t>(size >> 32)},
+            std::memory_order_relaxed);
         return gpu->RenderFrame(buffer);
     }
     CNoxThreadMutexLocker locker(mConverterLock);

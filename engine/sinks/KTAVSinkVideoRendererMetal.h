@@ -52,8 +52,7 @@ private:
     // from any thread.
     struct LayerState {
         bool mLayerAttached = false;
-        std::atomic<int32_t> mRendererWidth{0};
-        std::atomic<int32_t> mRendererHeight{0};
+        std::atomic<KTCSizeInteger> mRendererSize{KTCSizeInteger{0, 0}};
     };
 
     // Places the GPU object's layer into the pipeline's host layer once.

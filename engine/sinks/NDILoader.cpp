@@ -2,13 +2,13 @@
 
 #include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVTimestamp.h"
+#include "portable-core/base/NoxSleep.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "portable-core/time/NoxWallClock.h"
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -20,9 +20,7 @@ constexpr int64_t kCreateRetryUs = 1000000;
 
 int64_t WallClockMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return GetTimeOfDayNs() / 1000000;
 }
 
 } // namespace
@@ -102,7 +100,7 @@ void NDILoader::Unload()
         if (mInitTimeMsec > 0) {
             const int64_t wait = mInitTimeMsec + kUnloadHoldMs - WallClockMilliseconds();
             if (wait > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+                SleepNanoseconds(wait * 1000000);
             mInitTimeMsec = 0;
         }
         if (mLibMethods != nullptr)

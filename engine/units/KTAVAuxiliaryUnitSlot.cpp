@@ -17,9 +17,3 @@ void KTAVAuxiliaryUnitSlot::SetUnit(KTAVUnitPtr unit)
     }
     // A unit whose last reference was the slot's goes outside the lock.
 }
-
-KTAVUnitPtr KTAVAuxiliaryUnitSlot::TakeUnit()
-{
-    std::lock_guard<std::mutex> lock(mUnitMutex);
-    return std::exchange(mUnit, nullptr);
-}

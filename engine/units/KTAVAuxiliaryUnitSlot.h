@@ -19,8 +19,6 @@ public:
     // Empty when the slot is free.
     KTAVUnitPtr GetUnit() const;
     void SetUnit(KTAVUnitPtr unit);
-    // Empties the slot and hands out what it held.
-    KTAVUnitPtr TakeUnit();
     bool IsEmpty() const { return GetUnit() == nullptr; }
 
     // Held across a change of the slot.

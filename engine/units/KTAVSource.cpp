@@ -1,5 +1,7 @@
 #include "engine/units/KTAVSource.h"
 
+#include "platform/foundation/NSLog.h"
+
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVMediaBuffer.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
@@ -181,11 +183,13 @@ KTAVResult KTAVSource::PullVideoFrame(const KTAVTimestamp& time, std::shared_ptr
         return KTAVResult::ErrNullPointer;
     }
     KTAVResult result = pin->PullVideoBuffer(time, buffer);
+    if (mFollowsConsumerClock.load() && buffer != nullptr)
+        CountPictureDrift(result, *buffer);
     if (result.Succeeded() && buffer != nullptr && *buffer) {
         if (KTAVVideoFormatPtr format = (*buffer)->GetVideoFormat()) {
-            if (format->mForceChange) {
+            if (format->mFirstFlag != 0) {
                 KTAVAssertionFailed();
-                format->mForceChange = false;
+                format->mFirstFlag = 0;
             }
         }
     }
@@ -260,8 +264,38 @@ KTAVResult KTAVSource::CreateOutputPins(KTAVPinQueueMode mode)
     return result;
 }
 
+void KTAVSource::CountPictureDrift(KTAVResult pulled, const std::shared_ptr<KTAVVideoBuffer>& picture)
+{
+    std::lock_guard<std::mutex> lock(mPictureDriftMutex);
+    const char* what = nullptr;
+    if (!pulled.Succeeded() || !picture) {
+        // The consumer's tick found no new picture: the one before shows twice.
+        if (mLastPictureStamp < 0 || GetUnitState() != KTAVUnitStateRunning)
+            return;
+        ++mPicturesRepeated;
+        what = "runs slow: a picture went out twice";
+    } else {
+        const int64_t stamp = picture->GetTimestamp().GetMicroseconds();
+        const int64_t duration = picture->GetDuration().GetMicroseconds();
+        const int64_t last = mLastPictureStamp;
+        mLastPictureStamp = stamp;
+        if (last < 0 || duration <= 0 || stamp - last < duration + duration / 2)
+            return;
+        // Pictures between the last and this one were left out for the clock.
+        mPicturesLeftOut += (stamp - last + duration / 2) / duration - 1;
+        what = "runs fast: a picture was left out";
+    }
+    const int64_t now = KTAVTimestamp::Now().GetMicroseconds();
+    if (mPictureDriftLoggedAt >= 0 && now - mPictureDriftLoggedAt < 10000000)
+        return;
+    mPictureDriftLoggedAt = now;
+    NSLog("video of <%s> %s (%lld pictures left out and %lld repeated in all)", GetFriendlyName().c_str(), what,
+          static_cast<long long>(mPicturesLeftOut.load()), static_cast<long long>(mPicturesRepeated.load()));
+}
+
 void KTAVSource::LetAudioRingAbsorbClockDrift()
 {
+    mFollowsConsumerClock.store(true);
     if (!HasAudio())
         return;
     if (std::shared_ptr<KTAVUnitOutputPin> pin = GetOutputPin(HasVideo() ? 1 : 0))
@@ -426,8 +460,9 @@ KTAVResult KTAVSource::ReceiveMediaBuffer(const KTAVUnitPtr& /*sender*/, const K
 {
     if (GetUnitState() != KTAVUnitStateRunning)
         return KTAVResult::ErrInvalidState;
-    // Audio from an audio auxiliary unit belongs on the audio pin, not among
-    // the video frames of pin 0.
+    // Audio from an audio auxiliary unit (the delay) goes to the audio pin:
+    // on pin 0 it would land in the video queue, where the video pull refuses
+    // it (ErrInvalidCast), and the sound would never reach the audio ring.
     const bool audio = buffer && buffer->GetMediaType() == KTAVMediaTypeAudio;
     return WriteBufferToOutputPin(audio ? ResolveAudioPinIndex(-1) : 0, buffer);
 }

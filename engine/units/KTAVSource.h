@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KTAVTimestamp.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "engine/units/KTAVAuxiliaryUnitSlot.h"
@@ -14,6 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+// The source base's own read-only text property: the names of the video
+// decoder types.
+static const std::string kKTAVPropVideoDecoderInfo = kKTAVPropVideoDecoder + " (Info)";
 
 class HDRHandler;
 class KTAVUnitInputPin;
@@ -86,8 +91,12 @@ public:
     // state is left as it is.
     KTAVResult CreateOutputPins(KTAVPinQueueMode mode) override;
     // A live device's audio ring absorbs the drift between the device's
-    // clock and the consumer's (KTAVRingBuffer::SetAbsorbsClockDrift).
+    // clock and the consumer's (KTAVRingBuffer::SetAbsorbsClockDrift); its
+    // pictures follow the consumer's clock too, and the ones left out or
+    // shown twice for it are counted and logged.
     void LetAudioRingAbsorbClockDrift();
+    int64_t GetPicturesLeftOut() const { return mPicturesLeftOut.load(); }
+    int64_t GetPicturesRepeated() const { return mPicturesRepeated.load(); }
     int32_t GetSourceType() const override;
     int32_t GetSourceSubType() const override;
 
@@ -139,7 +148,8 @@ public:
     // Resets the pin statistics, then stores the time.
     virtual void SetSourceStartTime(KTAVTimestamp time);
     virtual KTAVTimestamp GetSourceStartTime() const;
-    // Pauses (true) or runs the decoder.
+    // Pauses (true) or runs the decoder; the engine manager's device standby
+    // comes here.
     virtual void SetVideoDecoderStandby(bool standby);
     // Makes the decoder of the last decoder unit type again.
     virtual void RecreateVideoDecoder();
@@ -151,11 +161,6 @@ public:
     std::string GetDelegateName() override;
 
     // Auxiliary units.
-    // The device's own unit paused while in standby, Running otherwise, or
-    // made again; nothing for a source without one (as here: the capture
-    // device sources that own one override these).
-    virtual void SetAuxiliaryUnitStandby(bool /*standby*/) {}
-    virtual void RecreateAuxiliaryUnit() {}
     // Makes the decoder for an H.264 or HEVC format (ErrInvalidParameter for
     // another FourCC), pausing the source around it; OkNoDataChanged when a
     // decoder of the same unit type exists and force is false. The decoder
@@ -254,7 +259,17 @@ private:
     void SetSourceStartTimeUsec(int64_t microseconds);
     int64_t GetSourceStartTimeUsec() const;
 
+    // Counts, for a live source, the pictures the consumer's clock left out
+    // or found missing, against the stamp of the picture pulled last.
+    void CountPictureDrift(KTAVResult pulled, const std::shared_ptr<KTAVVideoBuffer>& picture);
+
     std::atomic<bool> mSupportsInterlacedFormats{true};
+    std::atomic<bool> mFollowsConsumerClock{false};
+    std::mutex mPictureDriftMutex;
+    int64_t mLastPictureStamp = -1;
+    int64_t mPictureDriftLoggedAt = -1;
+    std::atomic<int64_t> mPicturesLeftOut{0};
+    std::atomic<int64_t> mPicturesRepeated{0};
     // Made by the installed HDR handler factory; the source holds the only reference.
     std::shared_ptr<HDRHandler> mHDRHandler;
     std::atomic<int32_t> mVideoDecoderH264{0};

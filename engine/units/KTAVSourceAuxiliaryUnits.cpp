@@ -82,9 +82,7 @@ KTAVResult KTAVSource::ReleaseAuxiliaryUnit(KTAVAuxiliaryUnitSlot* slot, const K
         return KTAVResult::ErrNullPointer;
     }
     CNoxThreadMutexLocker locker(slot->GetMutex());
-    // Out of the slot first, so the pull paths stop reaching a unit that is
-    // going away.
-    KTAVUnitPtr unit = slot->TakeUnit();
+    KTAVUnitPtr unit = slot->GetUnit();
     if (!unit)
         return KTAVResult::Ok;
     unit->SetUnitState(KTAVUnitStatePaused);
@@ -95,6 +93,7 @@ KTAVResult KTAVSource::ReleaseAuxiliaryUnit(KTAVAuxiliaryUnitSlot* slot, const K
         owner->RemoveChildUnit(unit);
     }
     unit->Deinit();
+    slot->SetUnit(nullptr);
     return KTAVResult::Ok;
 }
 
@@ -129,7 +128,11 @@ KTAVResult KTAVSource::ConfigureVideoDecoder(int32_t decoderType, const KTAVVide
     if (!(format.mFrameRate > 10.0))
         KTAVAssertionFailed();
 
-    const int32_t unitType = GetVideoDecoderTypeForCodec(fourCC, decoderType, nullptr, GetSourceType());
+    // The GPU of the source's pipeline; a source outside a pipeline has none.
+    std::shared_ptr<KTAVGPUInterface> gpu;
+    if (KTAVUnitPtr self = GetSelf())
+        (void)KTAVUnitRegistrationInterface::Get().GetGPUForUnit(self, &gpu);
+    const int32_t unitType = GetVideoDecoderTypeForCodec(fourCC, decoderType, gpu, GetSourceType());
     if (unitType == 0)
         KTAVAssertionFailed();
 
@@ -435,7 +438,7 @@ KTAVResult KTAVSource::ConfigureSourceCopyRecorder(const std::string& fileName, 
         return KTAVResult::ErrNullPointer;
     }
     const KTAVRecordingSettings recording = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().recording;
-    recorder->SetStringProperty(kKTAVPropRecordingType, "MP4");
+    recorder->SetStringProperty(kKTAVPropRecordingType, kKTAVRecordingTypeMP4);
     recorder->SetStringProperty(kKTAVPropRecordingPath, recording.mRecordingFolder);
     recorder->SetStringProperty(kKTAVPropRecordingFileName, fileName);
     recorder->SetIntProperty(kKTAVPropTrackSelection, trackSelection);

@@ -180,6 +180,8 @@ KTAVResult KTAVUnit::CreatePins(KTAVPinQueueMode inputMode, KTAVPinQueueMode out
         return KTAVResult::ErrNullPointer;
     }
     if (mNumOutputPins > 0 && !KTAVUnitOutputPin::IsOutputQueueMode(outputMode)) {
+        // A threaded output pin's worker would hand each buffer back to the
+        // pin's own queue, for ever, and no receiver would get one.
         KTAVAssertionFailed();
         return KTAVResult(KTAVResult::ErrInvalidParameter, "%s: output pins take no threaded queue mode (%d)",
                           GetFriendlyName().c_str(), static_cast<int>(outputMode));

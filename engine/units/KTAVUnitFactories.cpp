@@ -34,7 +34,8 @@ KTAVResult FinishUnit(const KTAVUnitPtr& made, int32_t failureCode, KTAVUnitPtr&
         return result;
     }
     // A unit that could not be readied would stay behind as a dead child
-    // that hears every state change of its owner.
+    // that hears every state change of its owner, whose state changes would
+    // then all answer OkButIncomplete; repeated failures would pile them up.
     if (owner)
         owner->RemoveChildUnit(made);
     made->Deinit();
@@ -87,10 +88,12 @@ KTAVResult CreateVideoEncoderUnit(const KTAVVideoEncoderSelector& selector, KTAV
                                   const KTAVUnitPtr& owner, bool initialise, uint8_t encoderFlag)
 {
     std::shared_ptr<KTAVFilter> encoder = CreateVideoEncoderPlatformSpecific(selector, encoderFlag);
-    if (!encoder && selector.mEncoderType == kPortableVideoEncoderType) {
-        const KTAVFilterCreationDescriptor descriptor{kVideoEncoderFilterType, false};
-        encoder = KTAVUnitTypeRegistry::GetInstance().MakeVideoEncoder(Tier::Portable, selector.mEncoderType,
-                                                                       descriptor, encoderFlag);
+    if (!encoder) {
+        if (selector.mEncoderType == kPortableVideoEncoderType) {
+            const KTAVFilterCreationDescriptor descriptor{kVideoEncoderFilterType, false};
+            encoder = KTAVUnitTypeRegistry::GetInstance().MakeVideoEncoder(Tier::Portable, selector.mEncoderType,
+                                                                           descriptor, encoderFlag);
+        }
         if (!encoder)
             KTAVAssertionFailed();
     }

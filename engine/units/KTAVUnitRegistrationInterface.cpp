@@ -26,6 +26,12 @@ std::atomic<KTAVUnitRegistrationInterface*> sInstalled{nullptr};
 
 } // namespace
 
+KTAVResult KTAVUnitRegistrationInterface::GetGPUForUnit(const KTAVUnitPtr& /*unit*/,
+                                                        std::shared_ptr<KTAVGPUInterface>* /*gpu*/)
+{
+    return KTAVResult::ErrNotFound;
+}
+
 KTAVUnitRegistrationInterface& KTAVUnitRegistrationInterface::Get()
 {
     static UnlistedUnits sUnlisted;

@@ -5,6 +5,10 @@
 #include "engine/units/KTAVFilterCreationDescriptor.h"
 #include "engine/units/KTAVSinkCreationDescriptor.h"
 
+#include <memory>
+
+class KTAVGPUInterface;
+
 // The engine's unit lists as the units reach them: a source makes its
 // auxiliary units into the lists, and a unit that releases what it owns
 // takes it out of them. The engine manager keeps the lists; it implements
@@ -23,6 +27,9 @@ public:
                                     const KTAVUnitPtr& owner, bool initialise) = 0;
     // As KTAVManager::ReleaseUnit: Ok when the unit was listed, else ErrNotFound.
     virtual KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) = 0;
+    // As KTAVManager::GetGPUForUnit: the GPU of the pipeline that holds the
+    // unit. Without the manager there is none: ErrNotFound, gpu untouched.
+    virtual KTAVResult GetGPUForUnit(const KTAVUnitPtr& unit, std::shared_ptr<KTAVGPUInterface>* gpu);
 
     // The installed lists, or the factories alone while none is installed.
     static KTAVUnitRegistrationInterface& Get();

@@ -22,4 +22,8 @@ public:
     // of the requested fields it keeps.
     virtual KTAVResult CheckConfiguration(const KTAVVideoEncoderConfiguration& requested,
                                           KTAVVideoEncoderConfiguration& out, int64_t& grantedFields) = 0;
+    // The configuration the encoder would use for a request, with every
+    // field granted before the check: Ok or OkButIncomplete when usable.
+    virtual KTAVResult TestConfiguration(const KTAVVideoEncoderConfiguration& requested,
+                                         KTAVVideoEncoderConfiguration& out, int64_t& grantedFields) = 0;
 };

@@ -37,6 +37,7 @@ int32_t CUSBMultiReader::GetPendingReads()
 int32_t CUSBMultiReader::StartReads(int32_t count, int32_t size, int32_t headroom)
 {
     mError = 0;
+    // There are 64 descriptors.
     if (count > kMaxReads)
         count = kMaxReads;
     mReadCount = count;

@@ -38,6 +38,7 @@ void CUSBMultiReaderIsoch::Unused() {}
 
 int32_t CUSBMultiReaderIsoch::SubmitRead(CUSBReadDescriptor& descriptor)
 {
+    // Without bytes per interval a read has no frames (and no frame count).
     if (mBytesPerInterval <= 0)
         return kIOReturnBadArgument;
     const int32_t frameCount = descriptor.size / mBytesPerInterval;

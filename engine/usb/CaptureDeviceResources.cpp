@@ -1,6 +1,6 @@
 #include "engine/usb/CaptureDeviceResources.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSUserDefaults.h"

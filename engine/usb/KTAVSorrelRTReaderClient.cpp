@@ -3,10 +3,13 @@
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
+#include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
 #include "engine/usb/KX200_Parser.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "platform/accelerate/vDSP.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "platform/posix/PosixThreadExtras.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,7 @@ KTAVSorrelRTReaderClient::KTAVSorrelRTReaderClient(KX200_ChipContext* context, i
     , mReadSize(readSize)
     , mParserQueue(std::make_unique<NoxDispatchQueue>(kParserQueueName, 1))
 {
+    mParserQueue->dispatch_async([] { PosixRequestRealTimeScheduling(kPosixStreamThreadPriority); });
 }
 
 KTAVSorrelRTReaderClient::~KTAVSorrelRTReaderClient()
@@ -96,13 +100,18 @@ void KTAVSorrelRTReaderClient::ResetTiming()
 
 void KTAVSorrelRTReaderClient::ResetTimingLocked()
 {
-    mVideoFrames = 0;
-    mAudioFramesReceived = 0;
-    mAudioFramesDelivered = 0;
-    mLateAudioFrames = 0;
-    mVideoAnchor = KTAVTimestamp(0);
-    mAudioAnchor = KTAVTimestamp(0);
+    mAnchor = KTAVTimestamp(0);
+    mAnchorAudioFrames = 0;
+    mPictures = 0;
+    mAudioFramesLeftOut = 0;
     mBlocksBeforePictures = 0;
+    mCorrectionUs = 0.0;
+    mCorrectedDeviceUs = 0;
+    mEnvelopeSecond = -1;
+    mLateSince = -1;
+    mBaseline = INT64_MAX;
+    mBaselineAt = -1;
+    mBaselineCorrectionUs = 0.0;
 }
 
 void KTAVSorrelRTReaderClient::TakeVideoBuffer()
@@ -119,9 +128,15 @@ void KTAVSorrelRTReaderClient::ParseReadData(const uint8_t* data, size_t length)
         return;
     CNoxThreadMutexLocker lock(mMutex);
 
-    KTAVVideoFormat videoFormat(KTAVVideoFormat::MakeSize(mSignal.mWidth, mSignal.mHeight), kYUY2, 0,
-                                mSignal.mFrameRate);
-    const KTAVDuration frameDuration = videoFormat.mFrameRate.GetFrameDuration();
+    // The rate as a ratio, so that 60000/1001 stays exact on the time line.
+    int32_t numerator = 0;
+    int32_t denominator = 1;
+    KTAVVideoFrameRateFpsExact::ToRational(mSignal.mFrameRate, &numerator, &denominator);
+    if (numerator != mRateNumerator || denominator != mRateDenominator) {
+        ResetTimingLocked();
+        mRateNumerator = numerator;
+        mRateDenominator = std::max(denominator, 1);
+    }
     const int32_t channelCount = 2;
 
     if (!mVideoBuffer)
@@ -143,18 +158,16 @@ void KTAVSorrelRTReaderClient::ParseReadData(const uint8_t* data, size_t length)
             mParser->SetAudioBuffer(mAudioScratch, kAudioBlockBytes);
             mParser->Parse(mContext, data + at, piece, mResult);
         }
-        mStreamBytes += piece;
-        // Every frame the stream carried counts for its byte rate, good or damaged.
-        if (mResult.video.completed && mResult.video.size != kKX200SubstituteFrameSize) {
-            ++mFramesParsed;
-            mLastFrameBytes = mStreamBytes;
-        }
+        if (mResult.audio.completed)
+            mAudioBlockFrames += static_cast<uint64_t>(kAudioBlockBytes / 4);
         const KTAVTimestamp now = KTAVTimestamp::Now();
 
         // A piece that completes a frame and an audio block delivers both.
-        if (mResult.video.completed && !mResult.video.damaged && mDeliverer)
-            DeliverVideo(now, videoFormat.mFrameRate.GetRate(), frameDuration);
-        else if (mResult.video.completed && mResult.video.size != kKX200SubstituteFrameSize)
+        // Every frame the stream carried, good or damaged, takes its place
+        // on the time line.
+        if (mResult.video.completed)
+            DeliverVideo(now, !mResult.video.damaged && mDeliverer);
+        if (mResult.video.completed && mResult.video.damaged && mResult.video.size != kKX200SubstituteFrameSize)
             mVideoBufferWritten = std::max<int64_t>(mVideoBufferWritten, static_cast<int64_t>(mResult.video.size));
         if (mResult.audio.completed && !mResult.audio.damaged && mDeliverer)
             DeliverAudio(now, channelCount);
@@ -163,37 +176,164 @@ void KTAVSorrelRTReaderClient::ParseReadData(const uint8_t* data, size_t length)
     }
 }
 
-void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, double frameRate, KTAVDuration frameDuration)
+uint64_t KTAVSorrelRTReaderClient::AudioFramesInStream() const
 {
-    if (mVideoAnchor.GetMicroseconds() == 0) {
-        mVideoAnchor = now;
-        mVideoAnchorBytes = mStreamBytes;
-        mFramesAtAnchor = mFramesParsed;
-    }
-    const int64_t D = frameDuration.GetMicroseconds();
-    // Slot n lies n whole frame times after the anchor, to the microsecond:
-    // frame times rounded one by one would drift from the sound's time line.
-    const auto slot = [this, frameRate, D](uint64_t n) {
-        if (frameRate <= 0.0)
-            return mVideoAnchor + KTAVDuration(D * static_cast<int64_t>(n));
-        return mVideoAnchor + KTAVDuration(std::llround(static_cast<double>(n) * 1e6 / frameRate));
-    };
-    KTAVTimestamp expected = slot(mVideoFrames);
-    int64_t lateness = (now - expected).GetMicroseconds();
-    if (lateness / 1000000.0 > 0.5) {
-        ResetTimingLocked();
-        mVideoAnchor = now;
-        mVideoAnchorBytes = mStreamBytes;
-        mFramesAtAnchor = mFramesParsed;
-        expected = now;
-        lateness = 0;
-    }
-    mFrameTimeUs = frameRate > 0.0 ? 1e6 / frameRate : static_cast<double>(D);
-    // A late frame keeps its slot; the next one skips a slot.
-    if (lateness > 2 * D)
-        ++mVideoFrames;
+    const KX200_AudioParseState& audio = mContext->audioParse;
+    return mAudioBlockFrames + static_cast<uint64_t>(std::max(0, audio.blockFill + audio.stagedBytes) / 4);
+}
 
-    if (mVideoBuffer) {
+int64_t KTAVSorrelRTReaderClient::PictureTimeUs(int64_t n) const
+{
+    if (mRateNumerator <= 0)
+        return 0;
+    // n x den / num seconds, to the nearest microsecond, in exact integers.
+    const int64_t scaled = n * mRateDenominator * 1000000;
+    const int64_t half = mRateNumerator / 2;
+    return scaled >= 0 ? (scaled + half) / mRateNumerator : -((-scaled + half) / mRateNumerator);
+}
+
+int64_t KTAVSorrelRTReaderClient::AudioTimeUs(int64_t n) const
+{
+    const int64_t rate = mNominalAudioRate > 0 ? mNominalAudioRate : kFallbackAudioRate;
+    // Truncated, as the block durations are.
+    const int64_t scaled = n * 1000000;
+    return scaled >= 0 ? scaled / rate : -((-scaled + rate - 1) / rate);
+}
+
+void KTAVSorrelRTReaderClient::AnchorLocked(KTAVTimestamp now)
+{
+    ResetTimingLocked();
+    mAnchor = now;
+    mAnchorAudioFrames = AudioFramesInStream();
+    mCorrectedDeviceUs = 0;
+}
+
+void KTAVSorrelRTReaderClient::LogTimingLocked(KTAVTimestamp now, const char* what, int64_t us)
+{
+    // At most a line every ten seconds; a drifting or stalling source says
+    // what it did since.
+    const int64_t at = now.GetMicroseconds();
+    if (mTimingLoggedAt >= 0 && at - mTimingLoggedAt < 10000000)
+        return;
+    mTimingLoggedAt = at;
+    NSLog("capture timing: %s by %lld ms (%llu restarts, %llu moves and %llu pictures left out by the stream in all)",
+          what, static_cast<long long>(us / 1000), static_cast<unsigned long long>(mTimingRestarts),
+          static_cast<unsigned long long>(mCorrectionJumps), static_cast<unsigned long long>(mPicturesLeftOut));
+}
+
+bool KTAVSorrelRTReaderClient::TakeLatenessLocked(KTAVTimestamp now, int64_t deviceUs)
+{
+    const int64_t at = now.GetMicroseconds();
+    const int64_t lateness = (now - mAnchor).GetMicroseconds() - deviceUs;
+    const auto beyond = static_cast<int64_t>(static_cast<double>(lateness) - mCorrectionUs);
+    if (beyond > kRestartLatenessUs) {
+        // The source fell far behind (a long stall, lost reads): a new time
+        // line for both media from this arrival.
+        ++mTimingRestarts;
+        LogTimingLocked(now, "restarted, the stream was late", beyond);
+        AnchorLocked(now);
+        return false;
+    }
+
+    // The least lateness of each second: arrivals are only ever delayed, so
+    // the lower envelope is the device's clock as the host sees it.
+    const int64_t second = at / 1000000;
+    if (second != mEnvelopeSecond) {
+        for (int64_t s = std::max(mEnvelopeSecond + 1, second - kEnvelopeSeconds + 1); s <= second; ++s)
+            mEnvelope[s % kEnvelopeSeconds] = INT64_MAX;
+        if (mEnvelopeSecond < 0 || second - mEnvelopeSecond >= kEnvelopeSeconds)
+            std::fill(std::begin(mEnvelope), std::end(mEnvelope), INT64_MAX);
+        mEnvelopeSecond = second;
+    }
+    int64_t& slot = mEnvelope[second % kEnvelopeSeconds];
+    slot = std::min(slot, lateness);
+    const int64_t envelope = *std::min_element(std::begin(mEnvelope), std::end(mEnvelope));
+
+    // Lateness far from the correction for a while (a stall that lost data,
+    // an anchor taken late) moves it at once, for both media together.
+    if (std::llabs(beyond) > kJumpLatenessUs) {
+        if (mLateSince < 0) {
+            mLateSince = at;
+            mLeastLateSince = lateness;
+        }
+        mLeastLateSince = std::min(mLeastLateSince, lateness);
+        if (at - mLateSince >= kJumpWindowUs) {
+            ++mCorrectionJumps;
+            LogTimingLocked(now, "moved, the stream's lateness changed", mLeastLateSince - static_cast<int64_t>(mCorrectionUs));
+            mCorrectionUs = static_cast<double>(mLeastLateSince);
+            std::fill(std::begin(mEnvelope), std::end(mEnvelope), INT64_MAX);
+            mEnvelope[second % kEnvelopeSeconds] = mLeastLateSince;
+            mLateSince = -1;
+            mCorrectedDeviceUs = deviceUs;
+            mBaseline = INT64_MAX;
+            mBaselineAt = at;
+            return true;
+        }
+    } else {
+        mLateSince = -1;
+    }
+
+    // Otherwise the correction follows the envelope's change since it first
+    // held a whole window, slowly: the device's drift moves it by whole
+    // microseconds, a busy moment not at all, and a constant lateness (an
+    // anchor taken a little late) is only latency.
+    // It moves with the stream's own time, not the host's: data that come
+    // in a burst after a late wake-up still move each stamp by a little,
+    // not the first of the burst by all the time the host lost.
+    const double elapsed = static_cast<double>(std::max<int64_t>(0, deviceUs - mCorrectedDeviceUs));
+    mCorrectedDeviceUs = std::max(mCorrectedDeviceUs, deviceUs);
+    if (mBaselineAt < 0)
+        mBaselineAt = at;
+    if (mBaseline == INT64_MAX) {
+        if (at - mBaselineAt >= kEnvelopeSeconds * 1000000LL) {
+            mBaseline = envelope;
+            mBaselineCorrectionUs = mCorrectionUs;
+        }
+        return true;
+    }
+    // A first-order follower: a steady drift moves every stamp by the same
+    // small amount, a step of the envelope is spread over seconds.
+    const double difference =
+        mBaselineCorrectionUs + static_cast<double>(envelope - mBaseline) - mCorrectionUs;
+    if (std::fabs(difference) > kDeadBandUs) {
+        const double limit = kSlewPerSecondUs * elapsed / 1e6;
+        mCorrectionUs += std::clamp(difference * elapsed / kFollowTimeUs, -limit, limit);
+    }
+    return true;
+}
+
+void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, bool deliver)
+{
+    if (mAnchor.GetMicroseconds() == 0)
+        AnchorLocked(now);
+    const int64_t rate = mNominalAudioRate > 0 ? mNominalAudioRate : kFallbackAudioRate;
+    if (mRateNumerator > 0) {
+        // The sound the stream carried since the anchor says where this
+        // picture lies: pictures the stream left out still advance the
+        // pictures' time line, sound it left out advances the sound's.
+        const int64_t audio =
+            static_cast<int64_t>(AudioFramesInStream() - mAnchorAudioFrames) + mAudioFramesLeftOut;
+        const int64_t expected = mPictures * rate * mRateDenominator;
+        const int64_t difference = audio * mRateNumerator - expected; // in sound frames x num
+        const int64_t onePicture = rate * mRateDenominator;
+        if (difference > onePicture / 2) {
+            const int64_t missed = (difference + onePicture / 2) / onePicture;
+            mPictures += missed;
+            mPicturesLeftOut += static_cast<uint64_t>(missed);
+        } else if (difference < -kLeftOutAudioFrames * mRateNumerator) {
+            mAudioFramesLeftOut += (-difference + mRateNumerator / 2) / mRateNumerator;
+        } else if (difference < -(rate / 1000) * mRateNumerator) {
+            // A picture ends within a piece, whose end is where the sound is
+            // counted: the earliest count the pictures show is the true one
+            // (a piece of a small picture is several milliseconds of it).
+            mAudioFramesLeftOut += (-difference + mRateNumerator - 1) / mRateNumerator;
+        }
+    }
+    if (!TakeLatenessLocked(now, PictureTimeUs(mPictures)))
+        mPictures = 0;
+
+    const int64_t pictureUs = PictureTimeUs(mPictures);
+    if (deliver && mVideoBuffer) {
         // A substitute goes out with what the buffer holds of written frames;
         // a buffer no frame was written into goes out black.
         if (mResult.video.size == kKX200SubstituteFrameSize) {
@@ -202,12 +342,13 @@ void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, double frameRate,
             if (writeLock.IsLocked() && ram)
                 FillBlackFrom(ram->GetData(), ram->GetSize(), mVideoBufferWritten);
         }
-        mVideoBuffer->SetTimestamp(expected + KTAVDuration(kTimestampOffsetUs));
-        mVideoBuffer->SetDuration(frameDuration);
+        const int64_t correction = std::llround(mCorrectionUs);
+        mVideoBuffer->SetTimestamp(mAnchor + KTAVDuration(pictureUs + correction + kTimestampOffsetUs));
+        mVideoBuffer->SetDuration(KTAVDuration(PictureTimeUs(1)));
         mDeliverer(mVideoBuffer);
+        TakeVideoBuffer();
     }
-    TakeVideoBuffer();
-    ++mVideoFrames;
+    ++mPictures;
 }
 
 void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCount)
@@ -215,47 +356,38 @@ void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCo
     const int32_t nominal = mNominalAudioRate > 0 ? mNominalAudioRate : kFallbackAudioRate;
     const KTAVAudioFormat audioFormat(static_cast<uint32_t>(nominal), static_cast<uint32_t>(channelCount),
                                       KTAVAudioSampleTypeFloat, 0);
-    const uint64_t F = (kAudioBlockBytes / 2) / 2;
-    const int64_t B = audioFormat.GetBytesPerFrame();
-    const int64_t C = B * static_cast<int64_t>(F);
+    const int64_t F = (kAudioBlockBytes / 2) / 2;
+    const int64_t C = audioFormat.GetBytesPerFrame() * F;
     const int64_t A = audioFormat.GetDurationForByteCount(C);
-    if (mAudioAnchor.GetMicroseconds() == 0) {
+    if (mAnchor.GetMicroseconds() == 0) {
         // The sound waits for the pictures' time line; without pictures for
-        // a while it starts its own.
-        if (!AudioAnchorFromVideo(now, A, &mAudioAnchor)) {
-            if (mBlocksBeforePictures < kMaxBlocksBeforePictures) {
-                ++mBlocksBeforePictures;
-                return;
-            }
-            mAudioAnchor = now;
+        // a while it starts one of its own at this block's end.
+        if (mBlocksBeforePictures < kMaxBlocksBeforePictures) {
+            ++mBlocksBeforePictures;
+            return;
         }
+        AnchorLocked(now);
     }
-
-    KTAVTimestamp delivered =
-        mAudioAnchor + KTAVDuration(static_cast<int64_t>(mAudioFramesDelivered * 1000000 / nominal));
-    const KTAVTimestamp received =
-        mAudioAnchor + KTAVDuration(static_cast<int64_t>(mAudioFramesReceived * 1000000 / nominal));
-    int64_t lateness = (now - received).GetMicroseconds();
-    if (lateness / 1000000.0 > 0.5) {
-        ResetTimingLocked();
-        delivered = now;
-        lateness = 0;
+    // The block's first frame, counted from the anchor on the stream.
+    const int64_t first = static_cast<int64_t>(mAudioBlockFrames - static_cast<uint64_t>(F)) -
+                          static_cast<int64_t>(mAnchorAudioFrames) + mAudioFramesLeftOut;
+    // A picture is stamped at its end, which is where its sound begins.
+    const int64_t pictureUs = mRateNumerator > 0 ? PictureTimeUs(1) : 0;
+    if (!TakeLatenessLocked(now, AudioTimeUs(first + F))) {
+        // A restart anchors at this block's end.
+        mAnchorAudioFrames = mAudioBlockFrames;
     }
-    // A late block counts twice, so lateness that is only the host's
-    // scheduling does not add up to a restart of the timing.
-    if (lateness > 2 * A) {
-        mAudioFramesReceived += F;
-        mLateAudioFrames += F;
-    }
+    const int64_t start = static_cast<int64_t>(mAudioBlockFrames - static_cast<uint64_t>(F)) -
+                          static_cast<int64_t>(mAnchorAudioFrames) + mAudioFramesLeftOut;
 
     if (!mAudioBuffer) {
         if (mAudioBufferProvider)
             mAudioBuffer = mAudioBufferProvider(kAudioBufferBytes);
         return;
     }
-    mAudioBuffer->SetTimestamp(delivered + KTAVDuration(kTimestampOffsetUs));
+    const int64_t correction = std::llround(mCorrectionUs);
+    mAudioBuffer->SetTimestamp(mAnchor + KTAVDuration(pictureUs + AudioTimeUs(start) + correction + kTimestampOffsetUs));
     mAudioBuffer->SetDuration(KTAVDuration(A));
-    mAudioFramesReceived += F;
     {
         std::shared_ptr<KTAVBufferRAM> ram;
         KTAVMediaBufferWriteLock writeLock(mAudioBuffer, &ram);
@@ -267,7 +399,6 @@ void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCo
     }
     mDeliverer(mAudioBuffer);
     mAudioBuffer = mAudioBufferProvider ? mAudioBufferProvider(kAudioBufferBytes) : nullptr;
-    mAudioFramesDelivered += F;
 }
 
 void KTAVSorrelRTReaderClient::ConvertAudio(float* output, int64_t capacityBytes, int32_t channelCount,
@@ -280,28 +411,4 @@ void KTAVSorrelRTReaderClient::ConvertAudio(float* output, int64_t capacityBytes
     vDSP_vflt16(mAudioScratch, 1, output, 1, static_cast<vDSP_Length>(samples));
     vDSP_vsdiv(output, 1, &scale, output, 1, static_cast<vDSP_Length>(samples));
     *usedBytes = samples * 4;
-}
-
-bool KTAVSorrelRTReaderClient::AudioAnchorFromVideo(KTAVTimestamp now, int64_t blockDurationUs,
-                                                    KTAVTimestamp* anchor) const
-{
-    const uint64_t frames = mFramesParsed - mFramesAtAnchor;
-    if (mVideoAnchor.GetMicroseconds() == 0 || frames == 0 || mLastFrameBytes <= mVideoAnchorBytes ||
-        mFrameTimeUs <= 0.0)
-        return false;
-    // Stream bytes per microsecond, from the frames the stream carried since the anchor.
-    const double rate =
-        static_cast<double>(mLastFrameBytes - mVideoAnchorBytes) / (static_cast<double>(frames) * mFrameTimeUs);
-    // The block ended at this piece; a frame's stamp is the time its last
-    // byte came in, so the block's first sample gets the time its frame's
-    // would have: the block's end, less the block, plus a frame.
-    const double blockEnd = static_cast<double>(mStreamBytes - mVideoAnchorBytes) / rate;
-    const KTAVTimestamp derived = mVideoAnchor + KTAVDuration(std::llround(blockEnd + mFrameTimeUs) - blockDurationUs);
-    // A block just came in: a time line that puts it far from now is not
-    // to be trusted (a frame count upset by lost reads).
-    const int64_t off = (derived - (now - KTAVDuration(blockDurationUs))).GetMicroseconds();
-    if (off > kMaxAnchorOffsetUs || off < -kMaxAnchorOffsetUs)
-        return false;
-    *anchor = derived;
-    return true;
 }

@@ -19,14 +19,16 @@ struct KX200_ChipContext;
 // The data client of a Sorrel device's isochronous reader: copies each span
 // and parses it on its own serial queue into YUY2 frames and float stereo
 // audio blocks, stamps them on the engine clock and hands them on.
-// Frame n is stamped anchor + n frame times, block k anchor + k blocks, plus
-// the time stamp offset. The video anchor is the time the first frame came
-// in; the audio anchor follows from it through the stream, where sound and
-// picture lie side by side: the first block's place in the stream, at the
-// stream's byte rate, gives its time on the video's time line, so that a
-// picture and the sound of the same instant carry the same stamp. The
-// device's samples go on as they are; its clock's drift against the
-// consumer's is absorbed by the source's audio ring.
+// Picture and sound share one time line: the device sends them interleaved
+// on its own clock, so their places in the stream (pictures and sound
+// frames since the anchor, at the device's exact rates) give both their
+// device times. The anchor is the arrival of the first picture after a
+// reset; a picture is stamped anchor + n frame times, a block anchor + one
+// frame time + its first sample's place, plus a correction that follows the
+// device's clock against the host's (the lower envelope of the arrivals'
+// lateness, slewed), plus the time stamp offset. A picture or sound left out
+// of the stream is seen against the other medium's count and still advances
+// its own time line. The device's samples go on as they are.
 class KTAVSorrelRTReaderClient : public CReadDataClient {
 public:
     static constexpr const char* kParserQueueName = "sorrelRT_parser_queue";
@@ -37,8 +39,19 @@ public:
     // Blocks left out at most while the pictures' time line starts (a
     // third of a second).
     static constexpr int32_t kMaxBlocksBeforePictures = 16;
-    // How far from its arrival the pictures' time line may put a first block.
-    static constexpr int64_t kMaxAnchorOffsetUs = 100000;
+    // Data more than this late against the time line restart it.
+    static constexpr int64_t kRestartLatenessUs = 500000;
+    // Lateness that holds this long beyond the correction moves it at once.
+    static constexpr int64_t kJumpLatenessUs = 100000;
+    static constexpr int64_t kJumpWindowUs = 250000;
+    // The correction follows the envelope with this time constant, at most
+    // this fast (5000 ppm), and not within the dead band.
+    static constexpr double kFollowTimeUs = 4000000.0;
+    static constexpr double kSlewPerSecondUs = 5000.0;
+    static constexpr double kDeadBandUs = 500.0;
+    static constexpr int kEnvelopeSeconds = 10;
+    // A difference between the media's counts beyond this is data left out.
+    static constexpr int64_t kLeftOutAudioFrames = 240;
 
     // The context is the board's and outlives this client.
     KTAVSorrelRTReaderClient(KX200_ChipContext* context, int32_t readSize);
@@ -70,12 +83,21 @@ private:
     void QueueParser(const KTAVUSBDeviceInterface::SignalInfo& signal);
     void ResetTimingLocked();
     void TakeVideoBuffer();
-    void DeliverVideo(KTAVTimestamp now, double frameRate, KTAVDuration frameDuration);
+    void DeliverVideo(KTAVTimestamp now, bool deliver);
     void DeliverAudio(KTAVTimestamp now, int32_t channelCount);
     void ConvertAudio(float* output, int64_t capacityBytes, int32_t channelCount, int64_t* usedBytes) const;
-    // The audio anchor on the video's time line, or false while the stream
-    // has not shown its byte rate yet.
-    bool AudioAnchorFromVideo(KTAVTimestamp now, int64_t blockDurationUs, KTAVTimestamp* anchor) const;
+    // Sound frames the stream has carried so far, the part block included.
+    uint64_t AudioFramesInStream() const;
+    // Device time since the anchor, in microseconds (rounded), of picture n
+    // and of sound frame n.
+    int64_t PictureTimeUs(int64_t n) const;
+    int64_t AudioTimeUs(int64_t n) const;
+    // A new anchor at this arrival, for both media.
+    void AnchorLocked(KTAVTimestamp now);
+    // Takes the lateness of data whose last device time is deviceUs; false
+    // when it restarted the timing (more than half a second late).
+    bool TakeLatenessLocked(KTAVTimestamp now, int64_t deviceUs);
+    void LogTimingLocked(KTAVTimestamp now, const char* what, int64_t us);
 
     KX200_ChipContext* const mContext;
     const int32_t mReadSize;
@@ -88,23 +110,40 @@ private:
     int64_t mVideoBufferWritten = 0;
     KTAVAudioBufferPtr mAudioBuffer;
     CNoxThreadMutex mMutex{true};
-    uint64_t mVideoFrames = 0;
-    uint64_t mAudioFramesReceived = 0;
-    uint64_t mAudioFramesDelivered = 0;
-    KTAVTimestamp mVideoAnchor{0};
-    KTAVTimestamp mAudioAnchor{0};
+    // The time line: the anchor's arrival and the stream's sound frames
+    // there; pictures since the anchor; sound frames added to the stream's
+    // count (sound it left out, and the part of the anchor's piece that
+    // came after its picture).
+    KTAVTimestamp mAnchor{0};
+    uint64_t mAnchorAudioFrames = 0;
+    int64_t mPictures = 0;
+    int64_t mAudioFramesLeftOut = 0;
+    // The device's picture rate as a ratio (frames per second = num / den).
+    int64_t mRateNumerator = 0;
+    int64_t mRateDenominator = 1;
+    // Sound frames of the blocks completed since the parser was made.
+    uint64_t mAudioBlockFrames = 0;
     int16_t mAudioScratch[kAudioBlockBytes / 2] = {};
-    uint64_t mLateAudioFrames = 0;
-    // Bytes parsed, at the end of the current piece; where the piece that
-    // set the video anchor ended, and the last good frame since then.
-    uint64_t mStreamBytes = 0;
-    uint64_t mVideoAnchorBytes = 0;
-    uint64_t mLastFrameBytes = 0;
-    // Frames the stream carried (good or damaged), and their count at the anchor.
-    uint64_t mFramesParsed = 0;
-    uint64_t mFramesAtAnchor = 0;
-    double mFrameTimeUs = 0.0;
     int32_t mBlocksBeforePictures = 0;
+    // The clock correction (host minus device time since the anchor) and
+    // what it follows: the least lateness per second over the last
+    // kEnvelopeSeconds, and the arrivals of the last kJumpWindowUs.
+    double mCorrectionUs = 0.0;
+    // The device time since the anchor that the correction last moved at.
+    int64_t mCorrectedDeviceUs = 0;
+    int64_t mEnvelope[kEnvelopeSeconds] = {};
+    int64_t mEnvelopeSecond = -1;
+    int64_t mLateSince = -1;
+    int64_t mLeastLateSince = 0;
+    // The envelope when it first held a whole window, and the correction then.
+    int64_t mBaseline = INT64_MAX;
+    int64_t mBaselineAt = -1;
+    double mBaselineCorrectionUs = 0.0;
+    // Counted for the log.
+    uint64_t mPicturesLeftOut = 0;
+    uint64_t mTimingRestarts = 0;
+    uint64_t mCorrectionJumps = 0;
+    int64_t mTimingLoggedAt = -1;
     SorrelRTParseResult mResult;
     // Last member: its worker is stopped first when the client goes.
     std::unique_ptr<NoxDispatchQueue> mParserQueue;

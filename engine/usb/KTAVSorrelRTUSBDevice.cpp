@@ -1,5 +1,7 @@
 #include "engine/usb/KTAVSorrelRTUSBDevice.h"
 
+#include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
+
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/devices/IOKitUSBHelpers.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
@@ -21,7 +23,6 @@
 namespace {
 
 constexpr int kThreadStopTimeoutMs = 10000;
-constexpr int kPollingSliceMs = 10;
 constexpr uint8_t kStreamingPipe = 1;
 constexpr int32_t kReadIntervals = 160;
 constexpr uint8_t kUSB3Speed = 3;
@@ -188,9 +189,8 @@ int64_t KTAVSorrelRTUSBDevice::FormatPollingThread(void* user)
     while (!device->mPollingThread.IsStopRequested()) {
         device->PollOnce();
         device->DropRetiredReaderClients();
-        for (int slept = 0; slept < kPollingPeriodMs && !device->mPollingThread.IsStopRequested();
-             slept += kPollingSliceMs)
-            SleepMilliseconds(kPollingSliceMs);
+        if (!device->mPollingThread.IsStopRequested())
+            SleepMilliseconds(kPollingPeriodMs);
     }
     return 0;
 }
@@ -203,7 +203,14 @@ void KTAVSorrelRTUSBDevice::PollOnce()
     {
         CNoxThreadMutexLocker locker(mDeviceMutex);
         if (mBoard) {
-            const KX200_SignalInfo info = mBoard->GetSignalInfo();
+            KX200_SignalInfo info = mBoard->GetSignalInfo();
+            // The measured rate stands for a standard one (60000/1001 and the
+            // like): the exact ratio goes on, not the measurement's rounding.
+            int32_t numerator = 0;
+            int32_t denominator = 1;
+            KTAVVideoFrameRateFpsExact::ToRational(info.frameRate, &numerator, &denominator);
+            if (denominator == 1 || denominator == 1001)
+                info.frameRate = static_cast<double>(numerator) / denominator;
             const int32_t rate = mBoard->GetAudioSampleRate();
             videoFormat.mFourCC = KTAVMakeFourCC("YUY2");
             videoFormat.mBitsPerPixel = 16;
@@ -212,6 +219,9 @@ void KTAVSorrelRTUSBDevice::PollOnce()
             videoFormat.mHeight = info.height;
             videoFormat.mFrameRate = info.frameRate;
             videoFormat.mFullRange = false;
+            // The device's pictures are BT.709 at high definition, BT.601 at
+            // standard definition (576 lines and fewer).
+            videoFormat.mColorValue = info.height > 576 ? 709 : 601;
             audioFormat.SetSampleRate(static_cast<uint32_t>(rate));
             signal.mPresent = info.width != 0 && info.height != 0;
             signal.mWidth = info.width;
@@ -254,6 +264,8 @@ KTAVSorrelRTUSBDevice::Bandwidth KTAVSorrelRTUSBDevice::BandwidthFor(const Signa
 {
     Bandwidth bandwidth;
     const auto rate = static_cast<int64_t>(signal.mFrameRate + 0.5);
+    // In 64 bits: the 32-bit product overflows (undefined, and a negative
+    // rate selects no bandwidth) for the largest signals.
     int64_t dataRate = static_cast<int64_t>(signal.mWidth) * signal.mHeight * rate * 2;
     if (signal.mInterlacedMode != 0)
         dataRate >>= 1;
@@ -277,6 +289,8 @@ KTAVSorrelRTUSBDevice::Bandwidth KTAVSorrelRTUSBDevice::BandwidthFor(const Signa
 KTAVResult KTAVSorrelRTUSBDevice::StartStreaming(VideoBufferProvider videoProvider, AudioBufferProvider audioProvider,
                                                  MediaBufferDeliverer deliverer)
 {
+    // A second start would replace the reader whose reads are in flight;
+    // no stop could reach them then.
     if (IsStreaming())
         return KTAVResult(KTAVResult::OkNoDataChanged);
     const SignalInfo signal = GetSignalInfo();
@@ -291,6 +305,7 @@ KTAVResult KTAVSorrelRTUSBDevice::StartStreaming(VideoBufferProvider videoProvid
         device = mDevice;
         board = mBoard;
     }
+    // Not open: there is no interface to read and no board to stream from.
     if (streaming == nullptr || !board)
         return KTAVResult(KTAVResult::ErrNotInitialized, "the device is not open");
 
@@ -314,6 +329,8 @@ KTAVResult KTAVSorrelRTUSBDevice::StartStreaming(VideoBufferProvider videoProvid
     }
     KTAVResult result = KTAVUSBDeviceInterface::StartStreaming(nullptr, nullptr, nullptr);
     if (result.Succeeded()) {
+        // The board has no lock of its own: its transfers would interleave
+        // with a polling pass's.
         CNoxThreadMutexLocker locker(mDeviceMutex);
         if (mBoard)
             mBoard->SetStreamingLED(1);
@@ -362,9 +379,8 @@ void KTAVSorrelRTUSBDevice::StopStreaming()
         CNoxThreadMutexLocker locker(mRetiredMutex);
         reader = mMultiReader;
     }
-    if (!reader)
-        return;
-    reader->AbortReads(true);
+    if (reader)
+        reader->AbortReads(true);
     {
         CNoxThreadMutexLocker locker(mDeviceMutex);
         if (mBoard)
@@ -473,7 +489,9 @@ void KTAVSorrelRTUSBDevice::ApplySourceSettings(const KTAVEngineSourceSettings& 
 
 std::string KTAVSorrelRTUSBDevice::DefaultEDIDPath(const std::string& folder, const std::string& name)
 {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+    // The name comes from a file of the user's: it never leads out of the
+    // folder.
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
         return {};
     return folder + "/" + name;
 }

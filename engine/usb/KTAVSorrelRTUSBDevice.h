@@ -78,7 +78,7 @@ public:
     // holds up to 31 bytes. Never reads outside the block.
     static bool FindVideoDataBlock(const uint8_t* block, uint8_t* output, size_t* length);
     // The default EDID's path in the capabilities folder; empty for a name
-    // that is empty or reaches out of it ("/" or "..").
+    // that reaches out of it ("/" or "..").
     static std::string DefaultEDIDPath(const std::string& folder, const std::string& name);
 
     // Bandwidth class (alternate setting) and bytes per interval of a

@@ -35,7 +35,8 @@ struct CallbackGate {
 };
 
 // Hears the engine settings' changes for a unit it holds weakly, so the
-// manager's listener list never keeps a unit alive.
+// manager's listener list never keeps a unit alive: a unit whose pins fail
+// (no pipeline, no GPU) is registered all the same but never initialised.
 class SettingsForwarder : public KTAVSettingsNotificationInterface {
 public:
     explicit SettingsForwarder(std::weak_ptr<KTAVSourceVideoCaptureUSB> unit) : mUnit(std::move(unit)) {}
@@ -119,6 +120,7 @@ KTAVSourceVideoCaptureUSB::~KTAVSourceVideoCaptureUSB()
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
         device = mContext->device;
         SetContextDevice(nullptr);
+        // A unit that was never initialised still holds its service.
         if (mContext->service != 0) {
             IOObjectRelease(mContext->service);
             mContext->service = 0;
@@ -348,8 +350,10 @@ int64_t KTAVSourceVideoCaptureUSB::GetAvailableAudioInputs() const
 
 std::string KTAVSourceVideoCaptureUSB::GetFirmwareVersionString() const
 {
-    std::shared_ptr<KTAVSorrelRTUSBDevice> device = GetDevice();
-    return device ? device->GetFirmwareVersionString() : std::string();
+    // The device answers under its own device mutex, which never waits for
+    // this one.
+    CNoxThreadMutexLocker locker(mContext->deviceMutex);
+    return mContext->device ? mContext->device->GetFirmwareVersionString() : std::string();
 }
 
 // Source settings: a copy of the engine settings, one field changed, the
@@ -517,6 +521,8 @@ KTAVUSBDeviceInterface::VideoBufferProvider KTAVSourceVideoCaptureUSB::MakeVideo
             return nullptr;
         const KTAVVideoFormat format = device->GetVideoFormat();
         const int64_t size = static_cast<int64_t>(format.mStride) * format.mHeight;
+        // The signal has just gone (its parser is replaced in queue order):
+        // an empty picture must not go down the road as a frame.
         if (size <= 0)
             return nullptr;
         return KTAVVideoBuffer::GetVideoBuffer_RAM(name, format, static_cast<uint32_t>(size), false);
@@ -594,6 +600,8 @@ void KTAVSourceVideoCaptureUSB::SetSourceStartTime(KTAVTimestamp time)
 void KTAVSourceVideoCaptureUSB::Deinit()
 {
     {
+        // Also a unit whose pins failed: it was registered all the same,
+        // and would go on hearing every settings change.
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
         if (mContext->settingsHandler) {
             KTAVManager::GetInstance()->RemoveSettingsNotificationHandler(mContext->settingsHandler);
@@ -602,20 +610,25 @@ void KTAVSourceVideoCaptureUSB::Deinit()
     }
     if (!IsInitialized())
         return;
-    // Streaming, the retry timer and the device end before the pins go.
+    // Streaming, the retry timer and the device end before the pins go: a
+    // close does not stop a running stream, whose reader would go on over the
+    // closed interfaces into released pins, and a retry would open the device
+    // again for a unit that is gone. The closed device object stays the unit's.
     StopRetryTimer();
     std::shared_ptr<KTAVSorrelRTUSBDevice> device;
     {
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
         device = mContext->device;
-        SetContextDevice(nullptr);
+    }
+    if (device)
+        RetireDevice(std::move(device), true);
+    {
+        CNoxThreadMutexLocker locker(mContext->deviceMutex);
         if (mContext->service != 0) {
             IOObjectRelease(mContext->service);
             mContext->service = 0;
         }
     }
-    if (device)
-        RetireDevice(std::move(device), true);
     StoreUnitState(KTAVUnitStateUninitialized);
     KTAVSource::Deinit();
 }
@@ -685,20 +698,26 @@ KTAVResult KTAVSourceVideoCaptureUSB::RemoveDeviceObservers()
 
 void KTAVSourceVideoCaptureUSB::UpdateObserver(const std::string& key, KTAVPropertyKVPair pair, KVCProperty*)
 {
-    // Registrations cover every device object; the key names the one that
-    // changed, and only the unit's own device counts.
+    // Observers belong to the device class's properties, so the changes of
+    // every Sorrel device arrive here, a replaced one's and another unit's
+    // among them: the key names the device, and only the unit's own counts,
+    // or another device's signal would be told as this unit's.
+    if (pair.key != kKTAVPropDeviceSignalState) {
+        const std::shared_ptr<KTAVSorrelRTUSBDevice> device = GetDevice();
+        if (device && device->GetObjectID() == key)
+            NotifyPropertyChanged(pair);
+        return;
+    }
     CNoxThreadMutexLocker locker(mContext->deviceMutex);
     std::shared_ptr<KTAVSorrelRTUSBDevice> device = mContext->device;
     if (!device || device->GetObjectID() != key)
         return;
-    if (pair.key == kKTAVPropDeviceSignalState) {
-        const KTAVUSBDeviceInterface::SignalInfo signal = device->GetSignalInfo();
-        if (signal.mPresent && !device->IsStreaming()) {
-            device->StartStreaming(MakeVideoBufferProvider(), MakeAudioBufferProvider(), MakeDeliverer());
-            mStreamingJustStarted = true;
-        } else if (!signal.mPresent && device->IsStreaming()) {
-            device->StopStreaming();
-        }
+    const KTAVUSBDeviceInterface::SignalInfo signal = device->GetSignalInfo();
+    if (signal.mPresent && !device->IsStreaming()) {
+        device->StartStreaming(MakeVideoBufferProvider(), MakeAudioBufferProvider(), MakeDeliverer());
+        mStreamingJustStarted = true;
+    } else if (!signal.mPresent && device->IsStreaming()) {
+        device->StopStreaming();
     }
     NotifyPropertyChanged(pair);
 }
@@ -708,8 +727,9 @@ void KTAVSourceVideoCaptureUSB::NotifySettingsChanged(const KTAVEngineSettings&)
     const KTAVEngineSettings settings = KTAVManager::GetInstance()->GetEngineSettings();
     const KTAVEngineSourceSettings source = settings.GetSourceSettings(settings.primarySource.sourceDevicePath);
     PostTask([source](KTAVSourceVideoCaptureUSB& unit) {
-        if (std::shared_ptr<KTAVSorrelRTUSBDevice> device = unit.GetDevice())
-            device->ApplySourceSettings(source);
+        CNoxThreadMutexLocker locker(unit.mContext->deviceMutex);
+        if (unit.mContext->device)
+            unit.mContext->device->ApplySourceSettings(source);
     });
 }
 
@@ -826,7 +846,7 @@ void KTAVSourceVideoCaptureUSB::RunCloseTask(const std::shared_ptr<KTAVSorrelRTU
     StopRetryTimer();
     {
         // A Running since the pause has put a new object in place; that
-        // one stays.
+        // one stays (taking it would leave a running unit with no device).
         CNoxThreadMutexLocker locker(mContext->deviceMutex);
         if (mContext->device == device)
             SetContextDevice(nullptr);

@@ -27,11 +27,12 @@ class NoxDispatchTimer;
 // source settings to the device when the engine settings change, and
 // publishes "Device USB connection valid" and "Device Error".
 //
-// Every task and the retry timer hold the unit weakly and take the device's
-// shared pointer under the unit's device mutex, then call the device
-// without it; the buffer callbacks do the same through a handle the unit
-// clears when it goes, under a lock of its own. A device object is stopped
-// and closed before the unit lets it go.
+// Every task and the retry timer hold the unit weakly. The open and retry
+// tasks take the device's shared pointer under the unit's device mutex and
+// call the device without it; the settings task applies under it. The
+// buffer callbacks reach the unit through a handle the unit clears when it
+// goes, under a lock of its own. A device object is stopped and closed
+// before the unit lets it go.
 class KTAVSourceVideoCaptureUSB : public KTAVSource, public KTAVSettingsNotificationInterface {
 public:
     static constexpr int32_t kSourceType = 11;
@@ -47,7 +48,8 @@ public:
     // The device's signal notifications: "Device Signal State" starts or
     // stops streaming; all four are forwarded to the unit's observers.
     void UpdateObserver(const std::string& key, KTAVPropertyKVPair pair, KVCProperty* property) override;
-    // Stops streaming and the retry timer, then closes the device.
+    // Stops streaming and the retry timer, then closes the device, which
+    // stays the unit's.
     void Deinit() override;
     KTAVResult SetUnitState(KTAVUnitState state) override;
     KTAVResult CreateOutputPins(KTAVPinQueueMode mode) override;

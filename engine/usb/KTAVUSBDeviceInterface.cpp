@@ -6,6 +6,7 @@
 #include "portable-core/threads/CNoxThreadMutex.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 #include "portable-core/threads/NoxThreadFunctions.h"
+#include "platform/posix/PosixThreadExtras.h"
 
 #include <cmath>
 
@@ -89,6 +90,7 @@ int64_t KTAVUSBDeviceInterface::StreamingThread(void* user)
 {
     auto* device = static_cast<KTAVUSBDeviceInterface*>(user);
     SetCurrentThreadName(kStreamingThreadName);
+    PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
     CNoxThreadMutexLocker locker(device->mPrivate->streamingMutex);
     while (!device->mPrivate->streamingThread.IsStopRequested()) {
         if (!device->RunStreamingLoop().Succeeded())

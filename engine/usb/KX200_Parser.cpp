@@ -27,7 +27,8 @@ struct PacketParser {
 
     void CopyLine(const uint8_t* src, int64_t count)
     {
-        // Lines that would fall outside the frame are dropped.
+        // Lines that would fall outside the frame, after its end or before
+        // its start (a field placed above the frame), are dropped.
         if (v.writePosition >= 0 && v.writePosition + count <= F) {
             std::memcpy(videoBuffer + v.writePosition, src, static_cast<size_t>(count));
             v.writePosition += count;
@@ -122,7 +123,7 @@ struct PacketParser {
         }
         case 0xAA:
             if (v.writePosition < F - L)
-                ShortRule(std::max<int64_t>(v.writePosition, 0), v.lastShortField, v.shortFieldRepeats);
+                ShortRule(v.writePosition, v.lastShortField, v.shortFieldRepeats);
             break;
         default:
             break;
@@ -214,19 +215,19 @@ struct PacketParser {
 
         bool blanking = (flags & kBlankingBit) != 0;
         bool lastBlanking = (v.lastFlags & kBlankingBit) != 0;
-        bool copy = false;
-        if (!blanking && lastBlanking) {
+        if (!blanking && lastBlanking)
             FieldStart(flags);
-            copy = true;
-        } else if (InsideField()) {
+        bool copy = false;
+        if (InsideField()) {
+            if (!videoBuffer)
+                v.frameFlags |= kNoDestination;
             if (blanking && !lastBlanking)
                 FieldEnd();
             else
                 copy = true;
         }
-        if (copy && !videoBuffer)
-            v.frameFlags |= kNoDestination;
 
+        // A packet is at least its header, or the parser would stand still.
         int64_t taken = std::max<int64_t>(v.packetLength, 4);
         if (taken > n) {
             v.videoBytesToCome = static_cast<int32_t>(taken - n);

@@ -1,6 +1,6 @@
 #include "engine/usb/SorrelRTBoard.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/CaptureDeviceResources.h"
 #include "engine/usb/chip/KX200_IsBoardListed.h"
 

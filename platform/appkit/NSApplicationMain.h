@@ -11,7 +11,7 @@ struct NSMainNib {
     std::function<id()> makeDelegate;
 };
 
-// On the main thread: watches SIGINT and SIGTERM (they become
+// On the main thread: watches SIGINT, SIGTERM and SIGHUP (they become
 // "terminate:"), runs the nib's class initialiser, makes the one delegate,
 // then runs the application until it terminates. Answers 0.
 int NSApplicationMain(int argc, char** argv, const NSMainNib& nib);

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/dispatch/Dispatch.h"
+#include "platform/posix/PosixTerminationSignals.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -10,30 +11,16 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace {
-
-sigset_t TerminationSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
-} // namespace
-
 void NSApplicationSignalWatcher::BlockTerminationSignals()
 {
-    const sigset_t set = TerminationSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    PosixBlockTerminationSignals();
 }
 
 bool NSApplicationSignalWatcher::Start()
 {
     if (mThread.joinable())
         return true;
-    const sigset_t set = TerminationSignals();
+    const sigset_t set = PosixTerminationSignals();
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return false;
     mMasked = true;
@@ -62,7 +49,7 @@ void NSApplicationSignalWatcher::Stop()
         close(mWakeFD);
     mSignalFD = mWakeFD = -1;
     if (mMasked) {
-        const sigset_t set = TerminationSignals();
+        const sigset_t set = PosixTerminationSignals();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         mMasked = false;
     }

@@ -2,10 +2,11 @@
 
 #include <thread>
 
-// Turns SIGINT and SIGTERM into the application's "terminate:" on the main
-// queue. Start blocks both signals in the calling thread (threads made later
-// inherit that) and reads them on a thread of its own; Stop ends that thread
-// and restores the signal mask.
+// Turns the termination signals (SIGINT, SIGTERM and SIGHUP, the close of
+// the terminal) into the application's "terminate:" on the main queue.
+// Start blocks them in the calling thread (threads made later inherit that)
+// and reads them on a thread of its own; Stop ends that thread and restores
+// the signal mask.
 class NSApplicationSignalWatcher {
 public:
     NSApplicationSignalWatcher() = default;
@@ -16,7 +17,7 @@ public:
     // False when the signals cannot be watched (they then keep their default).
     bool Start();
     void Stop();
-    // Blocks SIGINT and SIGTERM in the calling thread, so that every thread
+    // Blocks the termination signals in the calling thread, so that every thread
     // made from it afterwards leaves them to the watcher: the first thing
     // main does, before any thread exists.
     static void BlockTerminationSignals();

@@ -1,6 +1,7 @@
 #include "platform/avfoundation/AVCaptureDeviceSimulation.h"
 
 #include <algorithm>
+#include <utility>
 
 AVCaptureDeviceSimulation& AVCaptureDeviceSimulation::GetInstance()
 {
@@ -11,11 +12,13 @@ AVCaptureDeviceSimulation& AVCaptureDeviceSimulation::GetInstance()
 AVCaptureDevicePtr AVCaptureDeviceSimulation::AddDevice(const AVCaptureDeviceProfile& profile)
 {
     auto device = std::make_shared<AVCaptureDevice>(profile);
+    // A replaced device goes after the lock: its teardown may read the list.
+    AVCaptureDevicePtr replaced;
     std::lock_guard<std::mutex> lock(mMutex);
     auto it = std::find_if(mDevices.begin(), mDevices.end(),
                            [&profile](const auto& entry) { return entry->uniqueID() == profile.uniqueID; });
     if (it != mDevices.end())
-        *it = device;
+        replaced = std::exchange(*it, device);
     else
         mDevices.push_back(device);
     return device;
@@ -41,8 +44,9 @@ void AVCaptureDeviceSimulation::SetDefaultAudioDeviceID(const std::string& uniqu
 
 void AVCaptureDeviceSimulation::Reset()
 {
+    std::vector<AVCaptureDevicePtr> removed;
     std::lock_guard<std::mutex> lock(mMutex);
-    mDevices.clear();
+    removed.swap(mDevices);
     mDefaultAudioDeviceID.clear();
 }
 

@@ -78,12 +78,18 @@ void AVCaptureSessionSimulation::Register(const std::shared_ptr<AVCaptureSession
 
 void AVCaptureSessionSimulation::Unregister(const AVCaptureSession* session)
 {
+    // Let go of after the lock: a session whose owner let go of it meanwhile
+    // ends here, and its destructor unregisters it.
+    std::vector<std::shared_ptr<AVCaptureSession>> seen;
     std::lock_guard<std::mutex> lock(mMutex);
     // Entries of sessions being destroyed are expired already and go too.
     mSessions.erase(std::remove_if(mSessions.begin(), mSessions.end(),
-                                   [session](const std::weak_ptr<AVCaptureSession>& entry) {
+                                   [session, &seen](const std::weak_ptr<AVCaptureSession>& entry) {
                                        std::shared_ptr<AVCaptureSession> live = entry.lock();
-                                       return !live || live.get() == session;
+                                       const bool gone = !live || live.get() == session;
+                                       if (live)
+                                           seen.push_back(std::move(live));
+                                       return gone;
                                    }),
                     mSessions.end());
     mKnownSessions.erase(std::remove_if(mKnownSessions.begin(), mKnownSessions.end(),

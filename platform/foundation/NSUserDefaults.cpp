@@ -1,14 +1,13 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 #include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixDamagedFile.h"
 #include "platform/posix/PosixHomeDirectory.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +25,30 @@ std::shared_ptr<NSUserDefaults>& Standard()
 {
     static auto* const sStandard = new std::shared_ptr<NSUserDefaults>();
     return *sStandard;
+}
+
+// The whole file into text; 0, or the errno value of the open or a read.
+int ReadWholeFile(const std::string& path, std::string& text)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return error;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return 0;
 }
 
 void MakeFolders(const std::string& filePath)
@@ -73,24 +96,32 @@ void NSUserDefaults::load()
     struct stat info {};
     if (stat(mFilePath.c_str(), &info) != 0 && errno == ENOENT)
         return;
-    std::ifstream in(mFilePath, std::ios::binary);
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in.bad()) {
-            nlohmann::json value = nlohmann::json::parse(text.str(), nullptr, false);
-            if (!value.is_discarded() && value.is_object()) {
-                mPersistent = std::move(value);
-                return;
-            }
-        }
+    std::string text;
+    const int error = ReadWholeFile(mFilePath, text);
+    if (error != 0) {
+        // Defaults that may well be good but cannot be read now (no
+        // permission, an I/O error) are not damaged: they stay, unwritten.
+        mLeftUnread = true;
+        NSLog("Could not read the user defaults in %s: %s; running on the defaults, and changes are not saved "
+              "over the file", mFilePath.c_str(), std::strerror(error));
+        return;
     }
-    // Kept for the user to look at; the defaults start empty.
-    const std::string bad = mFilePath + ".bad";
-    if (std::rename(mFilePath.c_str(), bad.c_str()) == 0)
-        NSLog("Could not read the user defaults; kept as %s", bad.c_str());
-    else
-        NSLog("Could not read the user defaults in %s", mFilePath.c_str());
+    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    if (!value.is_discarded() && value.is_object()) {
+        mPersistent = std::move(value);
+        return;
+    }
+    // Kept for the user to look at, each under a name of its own; the defaults start empty.
+    std::string kept;
+    const int moved = PosixSetAsideDamagedFile(mFilePath, kMaxDamagedCopies, kept);
+    if (moved == 0) {
+        NSLog("Could not read the user defaults; kept as %s", kept.c_str());
+        return;
+    }
+    mLeftUnread = true;
+    NSLog("Could not read the user defaults in %s, nor keep them aside (%s); running on the defaults, and changes "
+          "are not saved over the file", mFilePath.c_str(),
+          moved == EEXIST ? "too many damaged copies are kept already" : std::strerror(moved));
 }
 
 bool NSUserDefaults::writeLocked() const
@@ -200,7 +231,8 @@ void NSUserDefaults::setObject(const nlohmann::json& value, const std::string& k
             mPersistent.erase(key);
         else
             mPersistent[key] = value;
-        written = writeLocked();
+        // A file left unread is not written over; the start said so.
+        written = mLeftUnread || writeLocked();
     }
     if (!written)
         NSLog("Could not write the user defaults to %s: %s", mFilePath.c_str(), std::strerror(errno));
@@ -211,7 +243,7 @@ void NSUserDefaults::setObject(const nlohmann::json& value, const std::string& k
 bool NSUserDefaults::synchronize()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return writeLocked();
+    return !mLeftUnread && writeLocked();
 }
 
 nlohmann::json NSUserDefaults::dictionaryRepresentation() const

@@ -12,8 +12,12 @@
 
 // The user's defaults: a registered layer, made at each start, beneath a
 // persistent one kept in a JSON file. Every write goes to the file at once,
-// through a temporary file that is then renamed over it; a file that cannot
-// be read is kept aside as "<file>.bad" and the defaults start empty. Absent
+// through a temporary file that is then renamed over it. A damaged file
+// (not a JSON object) is kept aside as "<file>.bad", or ".bad.2" and on when
+// that is taken, and the defaults start empty; a file that cannot be read
+// (no permission, an I/O error) is left as it is: the defaults start empty,
+// and changes hold for the run but are not written over it. Either is
+// logged with the reason. Absent
 // keys read as false, 0 or empty. A write is a key-value change of the key
 // (observers of the defaults hear it) and is told to the change listeners.
 class NSUserDefaults : public NSObject {
@@ -47,7 +51,8 @@ public:
     void setInteger(long long value, const std::string& key) { setObject(value, key); }
     void setDouble(double value, const std::string& key) { setObject(value, key); }
     void removeObjectForKey(const std::string& key) { setObject(nullptr, key); }
-    // Writes the persistent layer; false when the file could not be written.
+    // Writes the persistent layer; false when the file could not be written
+    // or is one left unread.
     bool synchronize();
     // Both layers merged, the persistent one winning.
     nlohmann::json dictionaryRepresentation() const;
@@ -67,8 +72,12 @@ private:
     bool writeLocked() const;
     void tell(const std::string& key, bool before);
 
+    static constexpr int kMaxDamagedCopies = 100;
+
     const std::string mFilePath;
     mutable std::mutex mMutex;
+    // The file could not be read (or a damaged one not kept aside): never written over.
+    bool mLeftUnread = false;
     nlohmann::json mRegistered = nlohmann::json::object();
     nlohmann::json mPersistent = nlohmann::json::object();
     std::mutex mListenerMutex;

@@ -36,6 +36,9 @@ void IORegistry::AddEntry(uint64_t entryID, const std::string& className, CFDict
     entry->mUSBDevice = std::move(device);
     entry->mInterfaceIndex = interfaceIndex;
     std::vector<std::shared_ptr<IOIteratorObject>> toCall;
+    // Every registration looked at is let go of after the lock: its owner may
+    // have released it meanwhile, and its destructor releases handles.
+    std::vector<std::shared_ptr<IOIteratorObject>> seen;
     std::shared_ptr<IORegistryEntry> replaced;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -50,6 +53,7 @@ void IORegistry::AddEntry(uint64_t entryID, const std::string& className, CFDict
                 continue;
             }
             ++it;
+            seen.push_back(registration);
             if (!EntryMatches(*entry, registration->mMatching))
                 continue;
             registration->mEntries.push_back(entry);
@@ -111,6 +115,9 @@ void IORegistry::SendMessage(uint64_t entryID, natural_t messageType)
 void IORegistry::Deliver(const std::shared_ptr<IORegistryEntry>& entry, natural_t messageType)
 {
     std::vector<std::shared_ptr<IOInterestNotificationObject>> targets;
+    // Let go of after the lock, as in AddEntry: a registration's destructor
+    // releases its service handle.
+    std::vector<std::shared_ptr<IOInterestNotificationObject>> others;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto it = mInterestRegistrations.begin(); it != mInterestRegistrations.end();) {
@@ -122,6 +129,8 @@ void IORegistry::Deliver(const std::shared_ptr<IORegistryEntry>& entry, natural_
             ++it;
             if (registration->mEntry == entry)
                 targets.push_back(std::move(registration));
+            else
+                others.push_back(std::move(registration));
         }
     }
     for (const auto& registration : targets) {

@@ -3,18 +3,25 @@
 #include "platform/iokit/IOUSBSimulatedBus.h"
 #include "platform/iokit/IOUSBSimulatedDevice.h"
 #include "platform/iokit/IOUSBSimulatedDeviceProfile.h"
+#include "platform/posix/PosixEnvironmentNumber.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <cstdio>
 
 namespace {
 
-// Y, U, V of the eight bars: white, yellow, cyan, green, magenta, red,
-// blue, black (limited range; no byte can start a packet header).
-constexpr uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
-                                 {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+// Y, U, V of the eight bars at full intensity: white, yellow, cyan, green,
+// magenta, red, blue, black (limited range; no byte can start a packet
+// header). High-definition pictures are BT.709, standard-definition ones
+// (576 lines and fewer) BT.601.
+constexpr uint8_t kBarsBT709[8][3] = {{235, 128, 128}, {219, 16, 138}, {188, 154, 16}, {173, 42, 26},
+                                      {78, 214, 230},  {63, 102, 240}, {32, 240, 118}, {16, 128, 128}};
+constexpr uint8_t kBarsBT601[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                                      {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
 constexpr uint8_t kBlankingFlag = 0x20;
 constexpr uint8_t kFieldFlag = 0x40;
 
@@ -99,6 +106,77 @@ void IOUSBSimulatedSorrelDevice::SetClockOffsetPPM(double ppm)
     mNextClockOffsetPPM = ppm;
 }
 
+void IOUSBSimulatedSorrelDevice::StallDelivery(double seconds)
+{
+    std::lock_guard<std::mutex> lock(mStreamMutex);
+    ApplyDisturbance({'s', seconds, 0.0}, -1.0);
+}
+
+void IOUSBSimulatedSorrelDevice::LeaveOutPictures(int32_t count)
+{
+    std::lock_guard<std::mutex> lock(mStreamMutex);
+    ApplyDisturbance({'p', static_cast<double>(count), 0.0}, -1.0);
+}
+
+void IOUSBSimulatedSorrelDevice::LeaveOutSoundBlocks(int32_t count)
+{
+    std::lock_guard<std::mutex> lock(mStreamMutex);
+    ApplyDisturbance({'b', static_cast<double>(count), 0.0}, -1.0);
+}
+
+void IOUSBSimulatedSorrelDevice::ApplyDisturbance(const Disturbance& disturbance, double now)
+{
+    switch (disturbance.kind) {
+    case 's':
+        // Starts when the device next sends, unless the time is known.
+        mStallFor = std::max(0.0, disturbance.amount);
+        mStallUntil = now >= 0.0 ? now + mStallFor : -1.0;
+        break;
+    case 'p':
+        mPicturesToLeaveOut += std::max(0, static_cast<int32_t>(disturbance.amount));
+        break;
+    case 'b':
+        mSoundToLeaveOut += static_cast<uint64_t>(std::max(0, static_cast<int32_t>(disturbance.amount))) * 1024;
+        break;
+    default:
+        break;
+    }
+}
+
+bool IOUSBSimulatedSorrelDevice::ScheduleDisturbances(const char* text)
+{
+    std::vector<Disturbance> parsed;
+    const char* at = text != nullptr ? text : "";
+    while (*at != '\0') {
+        const char* colon = std::strchr(at, ':');
+        if (colon == nullptr)
+            return false;
+        const std::string kind(at, colon);
+        char* end = nullptr;
+        const double amount = std::strtod(colon + 1, &end);
+        if (end == colon + 1 || *end != '@')
+            return false;
+        const char* when = end + 1;
+        const double second = std::strtod(when, &end);
+        if (end == when || (*end != ',' && *end != '\0') || second < 0.0 || amount < 0.0)
+            return false;
+        if (kind == "stall")
+            parsed.push_back({'s', amount, second});
+        else if (kind == "pictures")
+            parsed.push_back({'p', amount, second});
+        else if (kind == "blocks")
+            parsed.push_back({'b', amount, second});
+        else
+            return false;
+        at = *end == ',' ? end + 1 : end;
+    }
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const Disturbance& a, const Disturbance& b) { return a.at < b.at; });
+    std::lock_guard<std::mutex> lock(mStreamMutex);
+    mScheduled = std::move(parsed);
+    return true;
+}
+
 void IOUSBSimulatedSorrelDevice::RestartStream()
 {
     mPending.clear();
@@ -148,8 +226,17 @@ bool IOUSBSimulatedSorrelDevice::PresentDefaultDevice(uint16_t makerVendorID)
         Options options;
         options.vendorID = makerVendorID;
         device = new IOUSBSimulatedSorrelDevice(options);
-        if (const char* ppm = std::getenv(kClockOffsetVariable))
-            device->SetClockOffsetPPM(std::strtod(ppm, nullptr));
+        device->SetClockOffsetPPM(PosixEnvironmentNumber(kClockOffsetVariable, 0.0, -100000.0, 100000.0));
+        if (const char* disturbances = std::getenv(kDisturbanceVariable)) {
+            if (!device->ScheduleDisturbances(disturbances)) {
+                const std::string message = std::string(kDisturbanceVariable) + "=\"" + disturbances +
+                                            "\" does not parse; no disturbances are scheduled";
+                if (const PosixEnvironmentReporter reporter = PosixEnvironmentReporterSlot().load())
+                    reporter(message);
+                else
+                    std::fprintf(stderr, "%s\n", message.c_str());
+            }
+        }
     }
     return device->IsPlugged();
 }
@@ -170,21 +257,23 @@ void IOUSBSimulatedSorrelDevice::DrawLine(uint64_t frame, int32_t row, int32_t w
     const bool ramp = row >= height - height / 4;
     const int32_t squareLeft = width - kSecondMarkRightMargin - kSecondMarkSize;
     const bool squareRow = secondMark && row >= kSecondMarkTop && row < kSecondMarkTop + kSecondMarkSize;
+    const auto& bars = height > 576 ? kBarsBT709 : kBarsBT601;
     for (int32_t x = 0; x < width; x += 2) {
         uint8_t y = 0;
         uint8_t u = 128;
         uint8_t v = 128;
-        if (x >= markerStart && x < markerStart + kMarkerWidth) {
+        if (squareRow && x >= squareLeft && x < squareLeft + kSecondMarkSize) {
+            // On top of the marker, which passes under it.
+            y = 235;
+        } else if (x >= markerStart && x < markerStart + kMarkerWidth) {
             // A colour none of the bars has.
             y = 200;
             u = 60;
             v = 200;
-        } else if (squareRow && x >= squareLeft && x < squareLeft + kSecondMarkSize) {
-            y = 235;
         } else if (ramp) {
             y = static_cast<uint8_t>(16 + (219 * x) / std::max(1, width));
         } else {
-            const uint8_t* bar = kBars[(x * 8) / std::max(1, width)];
+            const uint8_t* bar = bars[(x * 8) / std::max(1, width)];
             y = bar[0];
             u = bar[1];
             v = bar[2];
@@ -230,6 +319,16 @@ IOUSBSimulatedSorrelDevice::StreamShape IOUSBSimulatedSorrelDevice::Shape() cons
     shape.linesPerFrame = int64_t{shape.blanking + shape.fieldLines} * shape.fields;
     shape.frameRate = input.pixelClockKHz * 1000.0 / (double(input.totalPixels) * input.totalLines) *
                       (input.interlaced ? 0.5 : 1.0);
+    // A pixel clock given in whole kHz is rounded: the source runs at the
+    // standard rate it stands for (148352 kHz is 148.5 MHz / 1.001), and
+    // its sound clock is locked to it.
+    for (const double base : {1.0, 1000.0 / 1001.0}) {
+        const double standard = std::round(shape.frameRate / base) * base;
+        if (standard > 0.0 && std::fabs(shape.frameRate / standard - 1.0) < 100e-6) {
+            shape.frameRate = standard;
+            break;
+        }
+    }
     shape.lineRate = shape.frameRate * static_cast<double>(shape.linesPerFrame);
     return shape;
 }
@@ -285,6 +384,12 @@ void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t li
 
     // The sound made by the end of this line, in packets of at most 255 frames.
     const auto due = static_cast<uint64_t>(std::floor(static_cast<double>(line + 1) * kAudioRate / shape.lineRate));
+    while (mSamplesMade < due && mSoundToLeaveOut > 0) {
+        // Sound left out of the stream: made, never sent.
+        const uint64_t skipped = std::min(mSoundToLeaveOut, due - mSamplesMade);
+        mSamplesMade += skipped;
+        mSoundToLeaveOut -= skipped;
+    }
     while (mSamplesMade < due) {
         const auto frames = static_cast<uint8_t>(std::min<uint64_t>(255, due - mSamplesMade));
         const uint8_t audioHeader[4] = {0xFF, 0x00, 0xFF, frames};
@@ -323,6 +428,21 @@ uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint
     const StreamShape shape = Shape();
     if (shape.linesPerFrame <= 0 || shape.lineRate <= 0.0)
         return 0;
+    const double seconds = clockAt(busFrame);
+    while (!mScheduled.empty() && mScheduled.front().at <= seconds) {
+        ApplyDisturbance(mScheduled.front(), seconds);
+        mScheduled.erase(mScheduled.begin());
+    }
+    if (mStallFor > 0.0 && mStallUntil < 0.0)
+        mStallUntil = seconds + mStallFor;
+    if (mStallUntil >= 0.0) {
+        // A stalled delivery: nothing goes out, and what the device makes
+        // meanwhile is lost once it is more than its buffer holds.
+        if (seconds < mStallUntil)
+            return 0;
+        mStallUntil = -1.0;
+        mStallFor = 0.0;
+    }
     // The lines the device's clock has passed by the end of this interval.
     const auto due = static_cast<int64_t>(std::floor(clockAt(busFrame + 1) * shape.lineRate));
     // A host that stopped reading for a while (a restart of its reads) finds
@@ -339,8 +459,13 @@ uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint
     // still waits to be sent goes out as its sound alone.
     const size_t frameBytes = static_cast<size_t>(shape.linesPerFrame) * static_cast<size_t>(2 * shape.width + 4);
     while (mLinesMade < due) {
-        if (mLinesMade % shape.linesPerFrame == 0)
+        if (mLinesMade % shape.linesPerFrame == 0) {
             mSkippingFrame = mPending.size() - mPendingOffset > frameBytes;
+            if (mPicturesToLeaveOut > 0) {
+                --mPicturesToLeaveOut;
+                mSkippingFrame = true;
+            }
+        }
         AppendLine(shape, mLinesMade++);
     }
     // Whole packets only: what is not a packet yet waits for the next interval.

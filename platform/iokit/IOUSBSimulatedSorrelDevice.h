@@ -68,6 +68,18 @@ public:
     // The device's clock runs this many millionths fast (or slow, when
     // negative) against the bus: the picture and sound rates follow it.
     void SetClockOffsetPPM(double ppm);
+    // Test controls of the stream, from the device's next frame on: the pipe
+    // delivers nothing for that long of the device's clock (what the device
+    // makes meanwhile is lost, as when a host stops reading); the next count
+    // pictures go out as their sound alone; the next count blocks of 1024
+    // sound frames are left out while the pictures go on.
+    void StallDelivery(double seconds);
+    void LeaveOutPictures(int32_t count);
+    void LeaveOutSoundBlocks(int32_t count);
+    // The same at chosen seconds of the device's clock, from a text such as
+    // "stall:1.0@10,pictures:2@20,blocks:5@30"; false (nothing scheduled)
+    // when it does not parse.
+    bool ScheduleDisturbances(const char* text);
     // Another program holds the device: an exclusive open fails.
     void SetHeldByOtherClient(bool held);
     // Pending reads end aborted and the registry loses the device.
@@ -76,16 +88,18 @@ public:
 
     static constexpr const char* kEnvironmentVariable = "PONTARO_USB_SIM";
     static constexpr const char* kClockOffsetVariable = "PONTARO_USB_SIM_PPM";
+    static constexpr const char* kDisturbanceVariable = "PONTARO_USB_SIM_DISTURB";
     // Plugs the one device the bus presents to the engine, once per process
     // and for its whole life, unless PONTARO_USB_SIM is "none". True when
     // the device is on the bus. PONTARO_USB_SIM_PPM, when set, offsets its
-    // clock (SetClockOffsetPPM).
+    // clock (SetClockOffsetPPM); PONTARO_USB_SIM_DISTURB schedules test
+    // disturbances (ScheduleDisturbances).
     static bool PresentDefaultDevice(uint16_t makerVendorID);
 
     static IOUSBSimulatedReceiverInput Input1080p5994();
-    // One YUY2 line of the picture of frame (0, 1, ...): colour bars, the
-    // lowest quarter a grey ramp, the marker and, on a second's first
-    // frame, the white square.
+    // One YUY2 line of the picture of frame (0, 1, ...): colour bars (BT.709
+    // above 576 lines, else BT.601), the lowest quarter a grey ramp, the
+    // marker and, on a second's first frame, the white square over it.
     static void DrawLine(uint64_t frame, int32_t row, int32_t width, int32_t height, uint8_t* line,
                          bool secondMark = false);
     // Sample n (both channels) of the tone, at half amplitude in a mark.
@@ -148,4 +162,18 @@ private:
     int64_t mLinesFrame = -1;
     std::array<std::vector<uint8_t>, 4> mLines;
     std::array<bool, 4> mLineDrawn{};
+    // Test disturbances: delivery stalled until this second of the device's
+    // clock, pictures and sound frames still to leave out, and those
+    // scheduled for later (kind, amount, second), in time order.
+    struct Disturbance {
+        char kind = 0;
+        double amount = 0.0;
+        double at = 0.0;
+    };
+    void ApplyDisturbance(const Disturbance& disturbance, double now);
+    double mStallUntil = -1.0;
+    double mStallFor = 0.0;
+    int32_t mPicturesToLeaveOut = 0;
+    uint64_t mSoundToLeaveOut = 0;
+    std::vector<Disturbance> mScheduled;
 };

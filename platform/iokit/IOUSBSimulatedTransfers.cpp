@@ -1,4 +1,7 @@
 #include "platform/iokit/IOUSBSimulatedTransfers.h"
+#include "platform/posix/PosixThreadExtras.h"
+
+#include "platform/posix/PosixTerminationSignals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -311,14 +314,11 @@ void IOUSBSimulatedTransfers::StartPacing()
     mPacer = std::thread([this, start] {
         // The bus may start before the application masks its termination
         // signals; they belong to the application's watcher, never to this thread.
-        sigset_t termination;
-        sigemptyset(&termination);
-        sigaddset(&termination, SIGINT);
-        sigaddset(&termination, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+        PosixBlockTerminationSignals();
         // The simulated device works on this thread; named, so that a measure
         // of the engine's threads can leave it out.
         pthread_setname_np(pthread_self(), "usb_sim_bus");
+        PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
         using Clock = std::chrono::steady_clock;
         constexpr auto kFrame = std::chrono::microseconds(1000 / kFramesPerMillisecond);
         UInt64 advanced = 0;

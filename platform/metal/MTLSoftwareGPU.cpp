@@ -5,6 +5,7 @@
 #include "platform/iokit/IORegistry.h"
 #include "platform/metal/MTLDevice.h"
 #include "platform/metal/MTLDeviceObserver.h"
+#include "platform/posix/PosixEnvironmentNumber.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,13 +47,7 @@ MTLSoftwareGPU::MTLSoftwareGPU()
 
 std::vector<MTLSoftwareGPUDeviceSpec> MTLSoftwareGPU::GetDefaultSpecs()
 {
-    long count = 1;
-    if (const char* value = std::getenv("PONTARO_SOFTWARE_GPUS")) {
-        char* end = nullptr;
-        const long parsed = std::strtol(value, &end, 10);
-        if (end != value && *end == '\0' && parsed >= 0)
-            count = std::min(parsed, kMaxDevices);
-    }
+    const long count = PosixEnvironmentInteger("PONTARO_SOFTWARE_GPUS", 1, 0, kMaxDevices);
     std::vector<MTLSoftwareGPUDeviceSpec> specs;
     for (long i = 0; i < count; ++i) {
         MTLSoftwareGPUDeviceSpec spec;

@@ -107,6 +107,13 @@ id NSObject::forwardingTargetForSelector(const SEL&)
     return nullptr;
 }
 
+std::optional<NSMethodSignature> NSObject::methodSignatureForSelector(const SEL& selector) const
+{
+    if (const std::shared_ptr<ObjCMethod> method = objcClass()->instanceMethod(selector))
+        return NSMethodSignature{method->argumentCount};
+    return std::nullopt;
+}
+
 bool NSObject::forwardInvocation(const SEL&, const std::vector<id>&)
 {
     return false;

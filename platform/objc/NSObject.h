@@ -2,6 +2,7 @@
 
 #include "platform/objc/NSBindingInfo.h"
 #include "platform/objc/NSKeyValueObserving.h"
+#include "platform/objc/NSMethodSignature.h"
 #include "platform/objc/ObjCClass.h"
 #include "platform/objc/ObjCTypes.h"
 
@@ -37,6 +38,9 @@ public:
     virtual bool respondsToSelector(const SEL& selector) const;
     bool performSelector(const SEL& selector, const std::vector<id>& arguments = {});
     virtual id forwardingTargetForSelector(const SEL& selector);
+    // The signature of the class's method for the selector; none when the
+    // class has no such method.
+    virtual std::optional<NSMethodSignature> methodSignatureForSelector(const SEL& selector) const;
     virtual bool forwardInvocation(const SEL& selector, const std::vector<id>& arguments);
 
     // The per-object recursive lock (the platform's synchronised sections).

@@ -1,8 +1,12 @@
 #include "platform/posix/PosixThreadExtras.h"
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -67,4 +71,29 @@ int PosixConditionWaitRelative(pthread_cond_t* condition, pthread_mutex_t* mutex
     deadline.tv_sec = static_cast<time_t>(seconds);
     deadline.tv_nsec = static_cast<long>(nanoseconds);
     return pthread_cond_timedwait(condition, mutex, &deadline);
+}
+
+namespace {
+std::atomic<bool> gRealTimeAllowed{false};
+} // namespace
+
+void PosixAllowRealTimeThreads(bool allow)
+{
+    gRealTimeAllowed.store(allow);
+}
+
+bool PosixRequestRealTimeScheduling(int priority)
+{
+    if (!gRealTimeAllowed.load() || priority <= 0)
+        return false;
+    int highest = sched_get_priority_max(SCHED_RR);
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && geteuid() != 0)
+        highest = std::min<int>(highest, static_cast<int>(limit.rlim_cur));
+    const int granted = std::min(priority, highest);
+    if (granted < sched_get_priority_min(SCHED_RR))
+        return false;
+    sched_param parameter {};
+    parameter.sched_priority = granted;
+    return pthread_setschedparam(pthread_self(), SCHED_RR, &parameter) == 0;
 }

@@ -31,3 +31,15 @@ int PosixInitMonotonicCondition(pthread_cond_t* condition);
 // Waits at most relativeNs nanoseconds (0 or less returns at once) on a
 // condition made by PosixInitMonotonicCondition. Returns the system result.
 int PosixConditionWaitRelative(pthread_cond_t* condition, pthread_mutex_t* mutex, int64_t relativeNs);
+
+// Real-time scheduling for the threads that carry a live stream (the bus,
+// parsing, the canvas clocks, the sender), as audio and video programs ask
+// for it: off until the program allows it, so that tests and tools run as
+// ordinary threads.
+void PosixAllowRealTimeThreads(bool allow);
+// The one priority all of a stream's threads ask for: they share it in turns.
+inline constexpr int kPosixStreamThreadPriority = 20;
+// Asks for round-robin real-time scheduling of the calling thread at
+// priority (bounded by RLIMIT_RTPRIO and the system's range). False, and the
+// thread left as it is, where it is not allowed or not granted.
+bool PosixRequestRealTimeScheduling(int priority);

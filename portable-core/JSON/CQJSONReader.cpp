@@ -85,10 +85,15 @@ public:
     CQJSONObject* ReadObject();
     CQJSONArray* ReadArray(bool nested);
 
-    // True when nothing was damaged and only white space is left.
+    // True when nothing was damaged and only white space is left. The "}"
+    // that a trailing comma left in place is the top-level object's own.
     bool ReadWhole()
     {
         SkipWhiteSpace();
+        if (mPos == mTrailingBrace) {
+            ++mPos;
+            SkipWhiteSpace();
+        }
         return !mDamaged && mPos == mEnd;
     }
 
@@ -111,7 +116,7 @@ private:
     CQJSON* ReadNumber();
     bool ReadString(std::string& out);
     void ReadEscape();
-    bool ReadHexUnit(unsigned& unit);
+    bool ReadLowSurrogate(unsigned& low);
     void ReadRawBytes();
     size_t LooseSequenceLength(const unsigned char* s) const;
 
@@ -121,6 +126,8 @@ private:
     std::string* mText = nullptr;
     int mDepth = 0;
     bool mDamaged = false;
+    // The "}" at which the top-level object ended after a trailing comma.
+    const unsigned char* mTrailingBrace = nullptr;
 };
 
 CQJSONObject* Reader::ReadObject()
@@ -143,26 +150,32 @@ CQJSONObject* Reader::ReadObject()
     }
     for (;;) {
         std::string name;
-        if (ReadString(name)) {
+        // A quoted name is a name even when it is empty: its ":" is looked
+        // for, so that a member "" the writer wrote reads back (taken as no
+        // name, its ":" failed the value and lost the rest of the object).
+        const bool named = ReadString(name);
+        if (named) {
             SkipWhiteSpace();
             if (AtEnd() || *mPos != ':') {
                 mDamaged = true;
                 return object;
             }
             ++mPos;
-        } else if (!AtEnd() && *mPos == '}') {
-            // A trailing comma before the closing brace.
-            ++mPos;
-            return object;
-        } else {
-            // No name: the value is read at once and stored under "".
-            mDamaged = true;
         }
+        // Without a name the value is read at once and stored under "".
         CQJSON* value = ReadValue();
         if (value == nullptr) {
-            mDamaged = true;
+            // After a trailing comma the "}" fails the value and stays where
+            // it is; an enclosing object takes it for its own, so a nested
+            // one makes the text not whole.
+            if (!named && !AtEnd() && *mPos == '}' && mDepth == 0)
+                mTrailingBrace = mPos;
+            else
+                mDamaged = true;
             return object;
         }
+        if (!named)
+            mDamaged = true;
         object->AdoptMember(std::move(name), value);
         SkipWhiteSpace();
         if (AtEnd()) {
@@ -328,6 +341,8 @@ CQJSON* Reader::ReadNumber()
     if (!IsWellFormedNumber(start, p))
         mDamaged = true;
     const size_t span = static_cast<size_t>(p - start);
+    // Every span is converted, however long: a cut-off at 64 bytes read a
+    // long but valid number as 0.
     double value = 0.0;
     // A span that is a plain decimal number reads through from_chars, which
     // rounds as strtod does; anything else (a lone sign, an exponent without
@@ -397,58 +412,44 @@ void Reader::ReadEscape()
     case '/': byte = '/'; break;
     case '\\': byte = '\\'; break;
     case 'b': byte = 8; break;
+    // A form feed is kept: dropped, "a\fb" and "ab" would read as one
+    // member name, and one of the two values would be lost.
     case 'f': byte = 12; break;
     case 'n': byte = 10; break;
     case 'r': byte = 13; break;
     case 't': byte = 9; break;
     case 'u': {
+        // The four bytes after "u" give one code unit, each hexadecimal
+        // digit its value and any other byte 0; the end of the text before
+        // them ends the string.
         unsigned unit = 0;
-        if (!ReadHexUnit(unit)) {
-            // A cut escape adds nothing; the byte that cut it (the closing
-            // quote, say) is read as usual, and the end of the text ends the string.
-            mDamaged = true;
-            return;
-        }
-        unsigned codePoint = unit;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            // A high surrogate pairs with an escaped low surrogate right after
-            // it; alone it is dropped.
-            const unsigned char* save = mPos;
-            unsigned low = 0;
-            if (mEnd - mPos >= 6 && mPos[0] == '\\' && mPos[1] == 'u') {
-                mPos += 2;
-                if (ReadHexUnit(low) && low >= 0xDC00 && low <= 0xDFFF) {
-                    codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                } else {
-                    mPos = save;
-                    return;
-                }
-            } else {
+        for (int i = 0; i < 4; ++i) {
+            if (AtEnd()) {
+                mDamaged = true;
                 return;
             }
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return;
+            const int digit = HexValue(*mPos++);
+            if (digit < 0)
+                mDamaged = true;
+            unit = (unit << 4) | static_cast<unsigned>(digit < 0 ? 0 : digit);
         }
-        if (codePoint == 0)
-            return;
-        char utf8[4];
-        size_t n = 0;
-        if (codePoint < 0x80) {
-            utf8[n++] = static_cast<char>(codePoint);
-        } else if (codePoint < 0x800) {
-            utf8[n++] = static_cast<char>(0xC0 | (codePoint >> 6));
-            utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else if (codePoint < 0x10000) {
-            utf8[n++] = static_cast<char>(0xE0 | (codePoint >> 12));
-            utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-            utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else {
-            utf8[n++] = static_cast<char>(0xF0 | (codePoint >> 18));
-            utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-            utf8[n++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-            utf8[n++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        unsigned char units[4] = {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8),
+                                  0, 0};
+        int length = 2;
+        // A high surrogate takes the escaped low one right after it, so that
+        // a character beyond U+FFFF that another writer escaped as a pair is
+        // not lost (each half alone fails the conversion).
+        unsigned low = 0;
+        if (unit >= 0xD800 && unit <= 0xDBFF && ReadLowSurrogate(low)) {
+            units[2] = static_cast<unsigned char>(low & 0xFF);
+            units[3] = static_cast<unsigned char>(low >> 8);
+            length = 4;
         }
-        mText->append(utf8, n);
+        // A lone surrogate fails and adds nothing; code unit 0 adds nothing.
+        char utf8[16];
+        if (KTAVConvertTextEncoding(reinterpret_cast<const char*>(units), length, "UTF-16LE", utf8, sizeof(utf8),
+                                    "UTF-8"))
+            mText->append(utf8, strnlen(utf8, sizeof(utf8)));
         return;
     }
     default:
@@ -459,20 +460,22 @@ void Reader::ReadEscape()
     mText->push_back(byte);
 }
 
-// Four hexadecimal digits as one code unit; false, with the cursor on the
-// first byte that is no digit, when there are fewer.
-bool Reader::ReadHexUnit(unsigned& unit)
+// Reads "\u" and four hexadecimal digits when they stand at the cursor and
+// give a low surrogate; otherwise leaves the cursor where it is.
+bool Reader::ReadLowSurrogate(unsigned& low)
 {
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (AtEnd())
-            return false;
-        const int digit = HexValue(*mPos);
+    if (mEnd - mPos < 6 || mPos[0] != '\\' || mPos[1] != 'u')
+        return false;
+    low = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int digit = HexValue(mPos[i]);
         if (digit < 0)
             return false;
-        unit = (unit << 4) | static_cast<unsigned>(digit);
-        ++mPos;
+        low = (low << 4) | static_cast<unsigned>(digit);
     }
+    if (low < 0xDC00 || low > 0xDFFF)
+        return false;
+    mPos += 6;
     return true;
 }
 
@@ -503,7 +506,9 @@ size_t Reader::LooseSequenceLength(const unsigned char* s) const
 void Reader::ReadRawBytes()
 {
     // Take the longest run of multi-byte sequences; keep it only when it is
-    // strictly well-formed UTF-8 (overlong forms and surrogates drop it).
+    // strictly well-formed UTF-8 (overlong forms, surrogates and values
+    // beyond U+10FFFF drop it), which is what converting it from UTF-8 to
+    // UTF-8 accepts, without a converter for each run.
     const unsigned char* run = mPos;
     const unsigned char* p = mPos;
     while (p < mEnd && *p != 0) {

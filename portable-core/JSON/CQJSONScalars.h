@@ -47,10 +47,12 @@ public:
     bool IsDouble() const override { return true; }
     bool GetBool() const override { return mValue != 0.0; }
     // Rounds by adding 0.5 and truncating toward zero (-2.5 gives -2);
-    // NaN gives 0 and values beyond the 64-bit range saturate.
+    // NaN gives 0 and values beyond the 64-bit range saturate, where the
+    // plain conversion is undefined.
     int64_t GetInt() const override;
     double GetDouble() const override { return mValue; }
-    // Non-finite values write as null, which every reader takes.
+    // Non-finite values write as null: "inf" or "nan" would stop the reader
+    // there and lose every member after it.
     void Write(int* indent, CQJSONParseBuffer& buffer) const override;
 
 private:
@@ -65,6 +67,8 @@ public:
     bool IsString() const override { return true; }
     const std::string& GetString() const override { return mValue; }
     // The leading decimal number of the text, as the C library reads it.
+    // GetBool tests the 64-bit value (atoi is undefined beyond int, and
+    // "4294967296" would read as false).
     bool GetBool() const override;
     int64_t GetInt() const override;
     double GetDouble() const override;

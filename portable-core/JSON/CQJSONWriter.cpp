@@ -171,8 +171,9 @@ void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer)
 namespace {
 
 // Length of the strictly well-formed multi-byte UTF-8 sequence at s, or 0. A
-// sequence followed by a stray continuation byte counts as broken. Strict so
-// that the text every JSON reader takes is all we ever write.
+// sequence followed by a stray continuation byte counts as broken. Strict:
+// an overlong form, a surrogate or a value beyond U+10FFFF makes a strict
+// reader refuse the whole file, and our own reader drops it anyway.
 size_t WellFormedSequence(const unsigned char* s, const unsigned char* end)
 {
     const size_t n = KTAVUTF8SequenceLength(s, static_cast<size_t>(end - s));

@@ -101,7 +101,7 @@ public:
     // The laid-out text; written with puts when toStdout is set.
     virtual std::string Print(bool toStdout) const;
     // The node, without a new reference.
-    CQJSON* GetNode() const { return mNode; }
+    virtual CQJSON* GetNode() const { return mNode; }
 
     // Exercises the wrapper and prints what it finds; used by hand only.
     static void SelfCheck();

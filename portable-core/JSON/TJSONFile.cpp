@@ -159,7 +159,8 @@ bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* re
         close(fd);
         return fail(error);
     }
-    // Read to the end rather than by the size: the file may change meanwhile.
+    // Read to the end rather than by the size: a file that grew meanwhile
+    // would be cut at its old size and read as a success.
     std::vector<char> data(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
     size_t done = 0;
     for (;;) {

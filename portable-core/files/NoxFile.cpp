@@ -76,6 +76,8 @@ int64_t NoxFile_GetSize(const std::string& path)
 int64_t NoxFile_GetModificationTime(const std::string& path)
 {
     struct stat info;
+    // The time as the system keeps it: a round trip through gmtime and mktime
+    // would shift it by the local offset from UTC.
     return StatPath(path, info) ? static_cast<int64_t>(info.st_mtime) : 0;
 }
 
@@ -320,6 +322,8 @@ bool NoxFile_Rename(const std::string& from, const std::string& to, bool createD
 
 bool NoxFile_CopyFile(const std::string& from, const std::string& to)
 {
+    // The source opens first: a missing source must not empty an existing
+    // destination.
     FILE* source = from.empty() ? nullptr : fopen(from.c_str(), "r");
     if (source == nullptr)
         return false;
@@ -342,6 +346,7 @@ bool NoxFile_CopyFile(const std::string& from, const std::string& to)
         }
     }
     fclose(source);
+    // A failed close may have lost the last buffered bytes.
     if (fclose(destination) != 0)
         ok = false;
     return ok;

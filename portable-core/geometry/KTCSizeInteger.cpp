@@ -11,7 +11,7 @@
 namespace {
 
 // Reads one decimal number of a digits-and-spaces text at position; false when
-// there is none or it does not fit 32 bits.
+// there is none or it does not fit 32 bits (it would wrap into a wrong size).
 bool ReadNumber(const std::string& text, size_t& position, int32_t& value)
 {
     while (position < text.size() && text[position] == ' ')

@@ -61,6 +61,8 @@ TResamplingFilterCoefficients<T>::TResamplingFilterCoefficients(const CResamplin
             row[j] = Sinc(cutoff * m) * mWindow(m * std::numbers::pi / halfWidth);
             sum += row[j];
         }
+        // A phase whose taps sum to 0, or to no number, cannot be normalised:
+        // 1 / sum would fill the row with infinities or NaNs. Refused.
         if (taps > 0 && !(std::isfinite(sum) && sum != 0))
             throw static_cast<int>(kNoxResultInvalidArgument);
         T* out = table + i * taps;

@@ -28,7 +28,8 @@ public:
     const T* GetPhase(int i) const { return mTable + static_cast<int64_t>(i) * mTapCount; }
 
     // The raw allocation; the table starts at its first 16-byte boundary and
-    // the phase sums at the first 8-byte boundary after the table.
+    // the phase sums at the first 8-byte boundary after the table (right
+    // behind a 16-bit table they could be misaligned doubles).
     uint8_t* mBuffer = nullptr;
     T* mTable = nullptr;
     double* mPhaseSums = nullptr;

@@ -69,6 +69,8 @@ public:
     // The cache lives as long as some module holds the variable: the last
     // release (module unload or process exit) frees it with its blocks and
     // drops its reference on every constant; a holder keeps its own alive.
+    // Kept for good, the cache and every table in it would be reported as
+    // leaked at each exit.
     static void sHashTable_apv_dta(CAppVarDatum& datum)
     {
         delete datum.GetPointer<Cache>();

@@ -156,7 +156,7 @@ void PrintImageTraits(CLogText& text, const CImageTraits& traits)
     if (traits.mFlags & kImageFlagSlowMemory)
         text.Append(" Slow-memory");
     if ((traits.mFlags >> kImageFlagAlphaShift) & 0xFFFF)
-        text.AppendFormat(kFieldRoom, " Alpha:%u", traits.GetAlphaLevel());
+        text.AppendFormat(kFieldRoom, " Alpha:%d", static_cast<int>(traits.GetAlphaLevel()));
     if (!(traits.mFlags & kImageFlagDecoderOverscan))
         text.Append(" No-decoder-overscan");
     if (traits.mDeinterlace.mSDMode != CDeinterlaceMode::kNowhere ||

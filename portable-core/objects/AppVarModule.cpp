@@ -11,6 +11,7 @@
 #include "platform/posix/PosixModuleImage.h"
 #include "portable-core/base/NoxSleep.h"
 #include "portable-core/objects/RecycledObjectSerial.h"
+#include "portable-core/objects/TGenericConstructionLocal.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ int HexDigit(char c)
 
 void sEnsureGlobalUniqueIDs_apv_cta(CAppVarDatum& datum)
 {
-    datum.SetPointer(new (std::nothrow) EnsureGlobalUniqueIDs(1024));
+    // Allocated without throwing; a failure leaves the datum null.
+    CGenericConstructionPars pars;
+    TGenericConstructionLocal<EnsureGlobalUniqueIDs, int>::Construct(pars, 1024);
+    datum.SetPointer(pars.resultCode == 0 ? pars.result : nullptr);
 }
 
 struct RegisterEnsureGlobalUniqueIDs {
@@ -244,7 +248,9 @@ bool FreeAppVarRegistryNamed(const char* variableName, CAppVarRegistry* registry
 {
     if (!registry || registry->UseCount().load() > 0)
         return false;
-    // Only the variable that names this block is removed.
+    // Only the variable that names this block is removed: one that names
+    // another block belongs to a registry still in use, and removing it would
+    // make the next module to look create a second registry.
     const char* value = std::getenv(variableName);
     const bool published = value && ParseAppVarRegistryVariableValue(value) == reinterpret_cast<uintptr_t>(registry);
     if (published)

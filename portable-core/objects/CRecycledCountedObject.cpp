@@ -20,7 +20,9 @@ CRecycledCountedObject::~CRecycledCountedObject()
 {
     // The store clears mStore wherever it deletes an object itself. An object
     // that still has it dies outside the store (a derived constructor threw,
-    // or it lived on the stack), so it leaves the live count here.
+    // or it lived on the stack), so it leaves the live count here; else the
+    // count stays too high and a store with a pool-size limit refuses new
+    // objects it should make.
     if (mStore)
         mStore->mLiveCount.fetch_sub(1);
 }

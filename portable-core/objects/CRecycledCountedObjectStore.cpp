@@ -36,6 +36,8 @@ CRecycledCountedObjectPtr CRecycledCountedObjectStore::Acquire(bool makeNew)
     if (!makeNew)
         return nullptr;
     CRecycledCountedObjectPtr made = AttemptToMakeNewObject();
+    // A new object made for another store (or none) moves here with its live
+    // count, so that the count, which bounds a store's pool, stays exact.
     if (made && made->mStore.get() != this)
         made->SetStore(this);
     return made;

@@ -29,7 +29,7 @@ public:
     {
         if (mCount >= mCapacity) {
             T kept(value);  // value may be one of our own elements
-            const int32_t code = SetCapacity(2 * mCount <= 15 ? 16 : 2 * mCount);
+            const int32_t code = Resize(2 * mCount <= 15 ? 16 : 2 * mCount);
             if (code != 0)
                 return code;
             mItems[mCount] = std::move(kept);
@@ -42,19 +42,22 @@ public:
 
     // A negative capacity doubles the current one; the current one does
     // nothing.
-    int32_t SetCapacity(int32_t capacity)
+    int32_t Resize(int32_t capacity)
     {
         if (capacity < 0)
             capacity = 2 * mCapacity;
         if (capacity == mCapacity)
             return 0;
-        return Reallocate(mItems, std::min(mCount, capacity), capacity);
+        return Realloc(mItems, std::min(mCount, capacity), capacity);
     }
+    // The names the Metal object arrays use for Resize and Realloc.
+    int32_t SetCapacity(int32_t capacity) { return Resize(capacity); }
+    int32_t Reallocate(const T* source, int32_t keep, int32_t capacity) { return Realloc(source, keep, capacity); }
 
     // Builds a block of capacity slots holding the first keep elements of
     // source (this array's own elements move; others are copied) and null
     // after them; also copies another array's elements into an empty array.
-    int32_t Reallocate(const T* source, int32_t keep, int32_t capacity)
+    int32_t Realloc(const T* source, int32_t keep, int32_t capacity)
     {
         keep = std::max(keep, 0);
         capacity = std::max(capacity, keep);
@@ -124,7 +127,7 @@ public:
     {
         n = std::max(n, 0);
         if (n > mCapacity) {
-            const int32_t code = SetCapacity(n);
+            const int32_t code = Resize(n);
             if (code != 0)
                 return code;
         } else {
@@ -146,8 +149,9 @@ public:
         SetCount(mCount - 1);
     }
 
-    // Releases every slot and frees the block; the array is then empty and
-    // may be used again.
+    // Releases every slot and frees the block. The count and capacity go back
+    // to 0 as well: an array used again after Free (a Metal frame refills its
+    // texture list so) would otherwise write through a null block.
     void Free()
     {
         if (mBlock) {

@@ -22,13 +22,7 @@ void RVMQFloatShortQuantizer::Convert(void* destination, const void* source, int
   if (count <= 0) return;
   auto* out = static_cast<unsigned char*>(destination);
   auto* in = static_cast<const unsigned char*>(source);
-  const SampleKernelTable& kernels = SampleKernels();
-  const int form = mSwap ? 1 : 0;
-  if (Filter* filter = mFilter.get()) {
-    // The filter sees each float as a double; its result is quantized by the
-    // same rule.
-    FilterBlocks(*filter, kernels.convert[5][6], kernels.quantizeDouble[form], 4, 2, out, in, count);
-    return;
-  }
-  kernels.quantizeFloat[form](out, in, count);
+  // The filter the funnel holds is not called: the samples are quantized as
+  // they are.
+  SampleKernels().quantizeFloat[mSwap ? 1 : 0](out, in, count);
 }

@@ -41,7 +41,7 @@ struct Pair {
 
   static void Write(double value, unsigned char* sample) {
     if constexpr (kExchangesBytes) {
-      long long t = SampleFormatRules::Truncate<false>(value * 32767.0, -32768, 32767);
+      long long t = SampleFormatRules::Truncate<false>(value * 32767.0);
       SampleFormatRules::WriteRaw<Destination>(t, sample);
     } else {
       DestinationTraits::FromNormalized(value, sample);
@@ -93,16 +93,14 @@ inline short Quantize(double x) {
   return static_cast<short>(x * 32767.0);
 }
 
-inline void Quantize(void* destination, const void* source, int count, bool swap,
-                     CSampleFunnel::Filter* filter) {
+// The quantizer holds a filter like every funnel but does not call it.
+inline void Quantize(void* destination, const void* source, int count, bool swap) {
   auto* out = static_cast<unsigned char*>(destination);
   auto* in = static_cast<const unsigned char*>(source);
   for (int i = 0; i < count; ++i) {
     float x;
     std::memcpy(&x, in + 4 * i, sizeof x);
-    double value = static_cast<double>(x);
-    if (filter) value = filter->Process(value);
-    auto u = static_cast<unsigned short>(Quantize(value));
+    auto u = static_cast<unsigned short>(Quantize(static_cast<double>(x)));
     unsigned char low = static_cast<unsigned char>(u), high = static_cast<unsigned char>(u >> 8);
     out[2 * i] = swap ? high : low;
     out[2 * i + 1] = swap ? low : high;

@@ -5,9 +5,9 @@
 // IEEE double operation in the order written; the sound library is built
 // without contraction into fused multiply-adds, so results are bit-exact.
 //
-// Integer writes truncate toward zero. A value beyond what the destination
-// holds saturates at its limits instead of wrapping; a NaN gives the low bytes
-// of the integer minimum.
+// Integer writes truncate toward zero and keep the low bytes of the result,
+// so values beyond full scale wrap around; a NaN, an infinity or a value
+// outside the integer truncated into gives that integer's minimum.
 
 #include <cstdint>
 #include <cstring>
@@ -82,24 +82,16 @@ constexpr double PowerOfTwoWriteFactor(int id) {
   return 8388607.0;
 }
 
-// Integer values the destination holds: its own range, except the 25-bit
-// formats, whose words are read whole.
-template <int Id, long long Min, long long Max>
-struct StoredRange {
-  static constexpr bool kWholeWord = NativeTwin(Id) == 25;
-  static constexpr long long kLow = kWholeWord ? std::numeric_limits<std::int32_t>::min() : Min;
-  static constexpr long long kHigh = kWholeWord ? std::numeric_limits<std::int32_t>::max() : Max;
-};
-
-// Truncation toward zero of p, saturated at low..high.
+// Truncation toward zero into 32 bits (64 with Wide); a NaN, an infinity or
+// a value outside that range gives the integer's minimum.
 template <bool Wide>
-inline long long Truncate(double p, long long low, long long high) {
-  if (p != p) {
-    return Wide ? std::numeric_limits<std::int64_t>::min()
-                : std::numeric_limits<std::int32_t>::min();
+inline long long Truncate(double p) {
+  if constexpr (Wide) {
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(p >= -kLimit && p < kLimit)) return std::numeric_limits<std::int64_t>::min();
+  } else {
+    if (!(p > -2147483649.0 && p < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
   }
-  if (p >= static_cast<double>(high) + 1.0) return high;
-  if (p <= static_cast<double>(low) - 1.0) return low;
   return static_cast<long long>(p);
 }
 
@@ -244,14 +236,13 @@ inline double ToNormalized(const unsigned char* p) {
 template <int Id, long long Min, long long Max>
 inline void FromNormalized(double v, unsigned char* p) {
   constexpr FormatClass kClass = ClassOf(Id);
-  using Range = StoredRange<Id, Min, Max>;
   if constexpr (kClass == FormatClass::kAffine) {
     using C = AffineConstants<Min, Max>;
     double scaled = (v - C::O) * C::H;
-    WriteRaw<Id>(Truncate<TruncatesWide(Id)>(scaled, Range::kLow, Range::kHigh), p);
+    WriteRaw<Id>(Truncate<TruncatesWide(Id)>(scaled), p);
   } else if constexpr (kClass == FormatClass::kPowerOfTwo) {
     double scaled = v * PowerOfTwoWriteFactor(Id);
-    WriteRaw<Id>(Truncate<false>(scaled, Range::kLow, Range::kHigh), p);
+    WriteRaw<Id>(Truncate<false>(scaled), p);
   } else if constexpr (Id == 6) {
     StoreNative(static_cast<float>(v), p);
   } else if constexpr (Id == 18) {

@@ -21,10 +21,8 @@ struct SampleKernelTable {
   // [0] 16-bit, [1] byte-swapped 16-bit: doubles written as trunc(v * 32767),
   // the filtered writing of 16-bit to its swapped form.
   SampleKernel writeShortTimes32767[2];
-  // [0] plain, [1] byte-swapped destination: the quantizer's rule from floats
-  // and, for its filtered form, from doubles.
+  // [0] plain, [1] byte-swapped destination: the quantizer's rule from floats.
   SampleKernel quantizeFloat[2];
-  SampleKernel quantizeDouble[2];
 };
 
 const SampleKernelTable& SampleKernelsSSE2();

@@ -56,8 +56,8 @@ inline double SoftLimit(double y, double threshold, double knee)
 
 // What a gain variant means: limiter, sample type code (0 float, 1 16-bit,
 // 2 swapped), mixing, additive ramp. Variant = b + 2 type + 6 mix + 12
-// additive, b the limiter selector (flag bit 0): in-place kernels limit when
-// b is 0, mixing kernels when b is 1.
+// additive, b the limiter flag (flag bit 0): set, the kernel limits, in place
+// and mixing alike.
 struct GainVariant {
     bool limit;
     int type;
@@ -67,9 +67,7 @@ struct GainVariant {
 
 constexpr GainVariant DecodeGainVariant(int v)
 {
-    const bool mix = ((v / 6) & 1) != 0;
-    const bool selector = (v & 1) != 0;
-    return GainVariant{mix == selector, (v >> 1) % 3, mix, v >= 12};
+    return GainVariant{(v & 1) != 0, (v >> 1) % 3, ((v / 6) & 1) != 0, v >= 12};
 }
 
 }  // namespace soundloops

@@ -100,15 +100,14 @@ void SoundLoopsAutomaticGainWide(void* record) { static_cast<SoundLoopsContext*>
 
 // The kernels for six to eight channels by name, in the rows of their block:
 // row = 12 a + 6 m + 2 s + b (a additive, m mixing, s sample type, b the
-// limiter selector), so a "Limited" scaling kernel has b = 0 and a "Limited"
-// mixing kernel b = 1.
+// limiter flag), so every "Limited" kernel, scaling or mixing, has b = 1.
 #define PONTARO_GAIN_NAMED(N, Ramp, a)                                                                                 \
-    void SoundLoopsGainScale##N##Ramp##FloatLimited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 0>(r); }         \
-    void SoundLoopsGainScale##N##Ramp##Float(void* r) { SoundLoopsAutomaticGain##N<12 * a + 1>(r); }                \
-    void SoundLoopsGainScale##N##Ramp##Int16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 2>(r); }         \
-    void SoundLoopsGainScale##N##Ramp##Int16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 3>(r); }                \
-    void SoundLoopsGainScale##N##Ramp##SwappedInt16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 4>(r); }  \
-    void SoundLoopsGainScale##N##Ramp##SwappedInt16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 5>(r); }         \
+    void SoundLoopsGainScale##N##Ramp##FloatLimited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 1>(r); }         \
+    void SoundLoopsGainScale##N##Ramp##Float(void* r) { SoundLoopsAutomaticGain##N<12 * a + 0>(r); }                \
+    void SoundLoopsGainScale##N##Ramp##Int16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 3>(r); }         \
+    void SoundLoopsGainScale##N##Ramp##Int16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 2>(r); }                \
+    void SoundLoopsGainScale##N##Ramp##SwappedInt16Limited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 5>(r); }  \
+    void SoundLoopsGainScale##N##Ramp##SwappedInt16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 4>(r); }         \
     void SoundLoopsGainMix##N##Ramp##Float(void* r) { SoundLoopsAutomaticGain##N<12 * a + 6>(r); }                  \
     void SoundLoopsGainMix##N##Ramp##FloatLimited(void* r) { SoundLoopsAutomaticGain##N<12 * a + 7>(r); }           \
     void SoundLoopsGainMix##N##Ramp##Int16(void* r) { SoundLoopsAutomaticGain##N<12 * a + 8>(r); }                  \
@@ -134,9 +133,9 @@ PONTARO_GAIN_NAMED(8, Add, 1)
      &SoundLoopsAutomaticGain##N<18>, &SoundLoopsAutomaticGain##N<19>, &SoundLoopsAutomaticGain##N<20>,     \
      &SoundLoopsAutomaticGain##N<21>, &SoundLoopsAutomaticGain##N<22>, &SoundLoopsAutomaticGain##N<23>}
 #define PONTARO_GAIN_NAMED_ROWS(N, Ramp)                                                                               \
-    &SoundLoopsGainScale##N##Ramp##FloatLimited, &SoundLoopsGainScale##N##Ramp##Float,                               \
-        &SoundLoopsGainScale##N##Ramp##Int16Limited, &SoundLoopsGainScale##N##Ramp##Int16,                          \
-        &SoundLoopsGainScale##N##Ramp##SwappedInt16Limited, &SoundLoopsGainScale##N##Ramp##SwappedInt16,            \
+    &SoundLoopsGainScale##N##Ramp##Float, &SoundLoopsGainScale##N##Ramp##FloatLimited,                               \
+        &SoundLoopsGainScale##N##Ramp##Int16, &SoundLoopsGainScale##N##Ramp##Int16Limited,                          \
+        &SoundLoopsGainScale##N##Ramp##SwappedInt16, &SoundLoopsGainScale##N##Ramp##SwappedInt16Limited,            \
         &SoundLoopsGainMix##N##Ramp##Float, &SoundLoopsGainMix##N##Ramp##FloatLimited,                               \
         &SoundLoopsGainMix##N##Ramp##Int16, &SoundLoopsGainMix##N##Ramp##Int16Limited,                               \
         &SoundLoopsGainMix##N##Ramp##SwappedInt16, &SoundLoopsGainMix##N##Ramp##SwappedInt16Limited

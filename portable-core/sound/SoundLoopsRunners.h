@@ -58,3 +58,32 @@ bool SoundLoopsCanRunPolyphaseDouble();
 // When the float-coefficient polyphase entries may be called (taps a multiple
 // of 8 is the caller's other condition): any of feature bits 1, 2, 12.
 bool SoundLoopsCanRunPolyphaseFloat();
+
+// The same runners under the names that say coefficients, samples and
+// channels: Float and Int16 take float coefficients, DoubleFloat and
+// DoubleInt16 double ones, over float or 16-bit samples, Mono or Stereo.
+inline void SoundLoopsRunPolyphaseFloatMono(SoundLoopsResampleParams* r) { SoundLoopsPolyphase(r); }
+inline void SoundLoopsRunPolyphaseFloatStereo(SoundLoopsResampleParams* r) { SoundLoopsPolyphaseStereo(r); }
+inline void SoundLoopsRunPolyphaseInt16Mono(SoundLoopsResampleParams* r) { SoundLoopsPolyphaseInt16(r); }
+inline void SoundLoopsRunPolyphaseInt16Stereo(SoundLoopsResampleParams* r) { SoundLoopsPolyphaseInt16Stereo(r); }
+inline void SoundLoopsRunPolyphaseDoubleFloatMono(SoundLoopsResampleParams* r) { SoundLoopsPolyphaseWide(r); }
+inline void SoundLoopsRunPolyphaseDoubleFloatStereo(SoundLoopsResampleParams* r) { SoundLoopsPolyphaseWideStereo(r); }
+inline void SoundLoopsRunPolyphaseDoubleInt16Mono(SoundLoopsResampleParams* r) { SoundLoopsPolyphaseWideInt16(r); }
+inline void SoundLoopsRunPolyphaseDoubleInt16Stereo(SoundLoopsResampleParams* r)
+{
+    SoundLoopsPolyphaseWideInt16Stereo(r);
+}
+inline void SoundLoopsRunDotProductFloatMono(SoundLoopsDotProductParams* r) { SoundLoopsDotProduct(r); }
+inline void SoundLoopsRunDotProductFloatStereo(SoundLoopsDotProductParams* r) { SoundLoopsDotProductStereo(r); }
+inline void SoundLoopsRunDotProductInt16Mono(SoundLoopsDotProductParams* r) { SoundLoopsDotProductInt16(r); }
+inline void SoundLoopsRunDotProductInt16Stereo(SoundLoopsDotProductParams* r) { SoundLoopsDotProductInt16Stereo(r); }
+inline void SoundLoopsRunDotProductDoubleFloatMono(SoundLoopsDotProductParams* r) { SoundLoopsDotProductWide(r); }
+inline void SoundLoopsRunDotProductDoubleFloatStereo(SoundLoopsDotProductParams* r)
+{
+    SoundLoopsDotProductWideStereo(r);
+}
+inline void SoundLoopsRunDotProductDoubleInt16Mono(SoundLoopsDotProductParams* r) { SoundLoopsDotProductWideInt16(r); }
+inline void SoundLoopsRunDotProductDoubleInt16Stereo(SoundLoopsDotProductParams* r)
+{
+    SoundLoopsDotProductWideInt16Stereo(r);
+}

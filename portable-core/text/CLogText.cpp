@@ -108,7 +108,8 @@ void CLogText::AppendCString(const char* const& text) { Append(text ? text : "<n
 
 void CLogText::AppendCFString(CFStringRef string) {
     if (!string) return;
-    // A UTF-16 unit takes at most three bytes in UTF-8, plus the terminator.
+    // A UTF-16 unit takes at most three bytes in UTF-8, plus the terminator;
+    // twice the length would refuse most text outside Latin scripts.
     const CFIndex length = CFStringGetLength(string);
     const size_t size = static_cast<size_t>(length) * 3 + 1;
     char stack[1024];
@@ -143,7 +144,9 @@ void CLogText::FormatAtEnd(int sizeLimit, const char* fmt, va_list args) {
 int CLogText::AppendFormat(int maxLength, const char* fmt, ...) {
     if (maxLength < 0) maxLength = 0;
     if (mCapacity - mLength < maxLength) Reserve(mLength + maxLength + 1);
-    const int sizeLimit = std::max(maxLength + 1, mCapacity - mLength);
+    // Never below maxLength + 1, so the maxLength characters made room for
+    // always fit, also when the free space is just that.
+    const int sizeLimit = std::max(maxLength + 1, mCapacity - mLength - 1);
     const int before = mLength;
     va_list args;
     va_start(args, fmt);

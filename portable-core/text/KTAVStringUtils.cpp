@@ -34,7 +34,8 @@ char* KTAVStringDuplicate(const char* text, int maxLength)
 namespace {
 
 // Copies the input as C text into output: at most inputLength bytes, up to
-// its first NUL, always leaving output terminated.
+// its first NUL, always leaving output terminated. The input is a counted
+// range that need not end in a NUL, so it is never read past its length.
 void CopyInputAsText(const char* input, int inputLength, char* output, size_t outputSize)
 {
     if (outputSize == 0)
@@ -46,7 +47,8 @@ void CopyInputAsText(const char* input, int inputLength, char* output, size_t ou
 }
 
 // Runs the whole input through the converter, growing the work area as the
-// output needs; false on an invalid or incomplete sequence.
+// output needs (a fixed area would refuse every long text, and the JSON reader
+// would drop it); false on an invalid or incomplete sequence.
 bool ConvertAll(iconv_t converter, const char* input, size_t inputLength, std::string& work,
                 size_t& produced)
 {

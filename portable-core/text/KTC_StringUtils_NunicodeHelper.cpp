@@ -145,9 +145,11 @@ char* KTC_StringUtils_NunicodeHelper::_MyToUpper(unsigned codePoint, char* out)
 
 std::string KTC_StringUtils_NunicodeHelper::ConvertCase(const std::string& text, bool toLower)
 {
-    // A code point read from n bytes maps to at most three code points of
-    // four bytes each, so 12 bytes per input byte always suffice.
-    std::string output(text.size() * 12 + 4, '\0');
+    // The widest mappings give three bytes per byte read (a two-byte letter
+    // such as U+0390 becomes three two-byte code points), and a reader that
+    // takes n bytes yields a code point of at most n bytes; so 4 x length + 4
+    // holds the result and its NUL.
+    std::string output(text.size() * 4 + 4, '\0');
     char* out = output.data();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();

@@ -20,9 +20,11 @@ bool CNoxRingBuffer::Allocate(int size)
 {
     CNoxThreadMutexLocker locker(mMutex);
     Free();
-    if (size <= 0)
+    if (size < 0)
         return false;
-    mStorage = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+    // A ring of 0 bytes is allocated too and stores nothing; a 0-byte calloc
+    // may answer null, so it asks for one byte.
+    mStorage = static_cast<uint8_t*>(std::calloc(size > 0 ? static_cast<size_t>(size) : 1, 1));
     if (mStorage == nullptr)
         return false;
     mSize.store(size, std::memory_order_relaxed);

@@ -17,7 +17,8 @@ public:
     CNoxRingBuffer(const CNoxRingBuffer&) = delete;
     CNoxRingBuffer& operator=(const CNoxRingBuffer&) = delete;
 
-    // Replaces any storage with size zero-filled bytes; false (size 0) on failure.
+    // Replaces any storage with size zero-filled bytes (also 0 of them); false
+    // (size 0) when the allocation fails or the size is negative.
     bool Allocate(int size);
     void Free();
     // Empties the ring and zeroes its bytes.

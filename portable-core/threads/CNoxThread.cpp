@@ -5,6 +5,7 @@
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/time/NoxMonotonicClock.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +99,12 @@ bool CNoxThread::Start(threadFunction function, void* user, const char* name)
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // A new thread is an ordinary one, even when a real-time thread makes
+    // it: only the stream's own threads ask for real time.
+    sched_param ordinary{};
+    pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attributes, SCHED_OTHER);
+    pthread_attr_setschedparam(&attributes, &ordinary);
     pthread_t handle{};
     const int result = pthread_create(&handle, &attributes, &CNoxThread::ThreadBody, launch);
     pthread_attr_destroy(&attributes);

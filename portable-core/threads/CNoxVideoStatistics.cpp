@@ -9,7 +9,8 @@
 
 namespace {
 
-// Items and kbit per second since start; 0 while no time has passed.
+// Items and kbit per second since start; 0 while no time has passed, where a
+// division would hand an infinite or undefined rate to the callback.
 void ComputeRates(uint64_t items, uint64_t bytes, int64_t elapsedMs, double& itemRate, double& kbitRate)
 {
     if (elapsedMs == 0) {

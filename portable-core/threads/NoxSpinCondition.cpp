@@ -64,7 +64,9 @@ void NoxSpinConditionSignal(NoxSpinCondition& condition)
         return;
     Signals(condition).fetch_add(1);
     // A waiter may have left meanwhile (timed out): withdraw a signal that no
-    // waiter is left to take.
+    // waiter is left to take. At equal counts the signal stays: it is the one
+    // a remaining waiter waits for, and taking it back would leave that
+    // waiter asleep.
     for (;;) {
         int signals = Signals(condition).load();
         const int nowWaiting = Waiters(condition).load();

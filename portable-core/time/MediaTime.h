@@ -38,7 +38,8 @@ struct MediaTime {
     MediaTime& operator*=(double x);
     MediaTime& operator*=(int64_t n);
     MediaTime& operator*=(int n) { return *this *= static_cast<int64_t>(n); }
-    // Integer division of the whole part; dividing by 0 gives the invalid time.
+    // Integer division of the whole part; dividing by 0 gives the invalid time
+    // instead of a division fault.
     MediaTime& operator/=(int64_t n);
     MediaTime& operator/=(int n) { return *this /= static_cast<int64_t>(n); }
 

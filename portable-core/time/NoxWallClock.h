@@ -10,7 +10,7 @@
 int64_t GetTimeOfDayNs();
 int64_t KTAVGetWallClockNs();
 
-// The wall clock's whole seconds.
+// The wall clock's whole seconds, in 64 bits: 32 of them run out in 2038.
 int64_t GetTimeOfDaySeconds();
 
 // Splits a nanosecond count into the C library's records; a count of 0 or

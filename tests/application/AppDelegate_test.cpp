@@ -191,10 +191,61 @@ TEST_F(AppDelegateTest, ForwardedActionsReachTheStatusItemControllerPastAKeyPref
     // Validation goes the same way; check marks come from it.
     const DXUMenuSnapshot snapshot = DXUMenuSnapshot::Take();
     EXPECT_EQ(snapshot.icon, "[○]");
-    EXPECT_EQ(snapshot.plainLines(), (std::vector<std::string>{"1  Disabled", "2  A ✓", "──────────", "3  Preferences…",
-                                                                "──────────", "4  Quit Pontaro"}));
+    EXPECT_EQ(snapshot.plainLines(), (std::vector<std::string>{"1  Disabled", "2  A ✓", "──────────", "p  Preferences…",
+                                                                "──────────", "q  Quit Pontaro"}));
     NSMenuItem startItem("Start", "startCapture:");
     EXPECT_FALSE(NSApplication::sharedApplication()->validateMenuItem(startItem));
+}
+
+// A view controller whose "stopCapture:" is declared with the given
+// number of arguments; it notes what each call got.
+class StopHandlingViewController : public NSViewController {
+public:
+    static ObjCClass* ClassTaking(int arguments)
+    {
+        static ObjCClass* const sClasses[2] = {MakeClass("StopWithoutSenderViewController", 0),
+                                               MakeClass("StopWithSenderViewController", 1)};
+        return sClasses[arguments];
+    }
+    explicit StopHandlingViewController(int arguments) : mClass(ClassTaking(arguments)) {}
+    ObjCClass* objcClass() const override { return mClass; }
+
+    std::vector<std::vector<id>> mCalls;
+
+private:
+    static ObjCClass* MakeClass(const char* name, int arguments)
+    {
+        ObjCClass* cls = ObjCClass::Register(name, NSViewController::Class());
+        cls->addMethod("stopCapture:", arguments, [](NSObject* self, const std::vector<id>& given) {
+            static_cast<StopHandlingViewController*>(self)->mCalls.push_back(given);
+        });
+        return cls;
+    }
+    ObjCClass* mClass;
+};
+
+TEST_F(AppDelegateTest, AForwardedActionIsCalledAsItsHandlerDeclaresIt)
+{
+    for (const int arguments : {0, 1}) {
+        auto handler = std::make_shared<StopHandlingViewController>(arguments);
+        DXUApplicationSeams::Shared().makePreferencesViewController = [handler] { return handler; };
+        Launch();
+        mDelegate->showPreferences(nullptr);
+        ASSERT_EQ(mDelegate->_findViewControllerRespondingToSelector("stopCapture:"), handler) << arguments;
+        const id sender = std::make_shared<NSMenuItem>("Stop", "stopCapture:");
+        ASSERT_EQ(mDelegate->methodSignatureForSelector("stopCapture:")->numberOfArguments, arguments);
+
+        EXPECT_TRUE(mDelegate->performSelector("stopCapture:", {sender})) << arguments;
+        ASSERT_EQ(handler->mCalls.size(), 1u) << arguments;
+        EXPECT_EQ(handler->mCalls[0], arguments == 0 ? std::vector<id>{} : std::vector<id>{sender}) << arguments;
+        mDelegate->preferencesWindowController()->window()->close();
+        mDelegate->trackingTimer()->invalidate();
+        mDelegate.reset();
+    }
+    // Without a key window the status item controller handles it, as its
+    // own method declares it.
+    Launch();
+    EXPECT_EQ(mDelegate->methodSignatureForSelector("stopCapture:")->numberOfArguments, 1);
 }
 
 TEST_F(AppDelegateTest, NDIDownloadOpensTheToolsPageThenQuits)

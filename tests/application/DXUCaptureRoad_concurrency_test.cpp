@@ -7,11 +7,11 @@
 
 #include "application/AppDelegate.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
 #include "engine/usb/chip/testing/KX200_DelayTesting.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"

@@ -3,6 +3,7 @@
 // name land, found as the areas that differ from the bare background.
 
 #include "application/DXUStatusItemController.h"
+#include "platform/appkit/NSGraphicsContext.h"
 #include "tests/application/DXUApplicationTest.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@ struct Picture {
     std::vector<uint8_t> bytes;
     CGSize size;
     int calls = 0;
+    // Whether the drawing was still the thread's graphics context when the
+    // picture was handed over.
+    bool drawingCurrent = false;
 };
 
 // The rectangle of pixels that differ between two pictures of one size, top-down.
@@ -68,6 +72,8 @@ protected:
                                                                 picture.bytes = bytes;
                                                                 picture.size = size;
                                                                 ++picture.calls;
+                                                                picture.drawingCurrent =
+                                                                    NSGraphicsContext::currentContext() != nullptr;
                                                             });
         return picture;
     }
@@ -92,6 +98,14 @@ TEST_F(DXUStatusItemControllerPlaceholderTest, PictureHasTheMaximumResolutionInR
     // A size no picture can have: no callback rather than a wrong picture.
     SetMaximumResolution(0, 1080);
     EXPECT_EQ(Draw("Searching for Signal…", std::nullopt).calls, 0);
+}
+
+TEST_F(DXUStatusItemControllerPlaceholderTest, ThePictureIsHandedOverBeforeTheDrawingEnds)
+{
+    const Picture picture = Draw("Searching for Signal…", "Lumicap Calix S");
+    EXPECT_TRUE(picture.drawingCurrent);
+    // Afterwards the thread has no graphics context of the drawing's.
+    EXPECT_EQ(NSGraphicsContext::currentContext(), nullptr);
 }
 
 TEST_F(DXUStatusItemControllerPlaceholderTest, BackgroundPixelsArePremultipliedBlueGreenRedAlpha)

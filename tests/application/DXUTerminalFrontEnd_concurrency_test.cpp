@@ -2,6 +2,7 @@
 // own thread choosing menu items and alert buttons on the main thread.
 
 #include "application/AppDelegate.h"
+#include "application/DXUMenuSnapshot.h"
 #include "application/DXUTerminalFrontEnd.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -76,20 +77,28 @@ TEST_F(DXUTerminalFrontEndTest, DrawsTheValidatedMenuWithNumbersChecksAndDimmedI
                                    "    ──────────\r\n"
                                    " p  Preferences…\r\n"
                                    "    ──────────\r\n"
-                                   " 3  Quit Pontaro\r\n\r\n");
+                                   " q  Quit Pontaro\r\n\r\n");
     mEngine->AddDevice("Osprey Pro", "usb-1");
     mEngine->TellDeviceChange(false);
     mLoop.RunPending();
     const std::string screen = mFrontEnd->Render();
     EXPECT_NE(screen.find(" 1  Disabled  ✓\r\n 2  Osprey Pro\r\n"), std::string::npos) << screen;
     EXPECT_NE(Drawn().find("Osprey Pro"), std::string::npos);
+    // The logged menu gives every item the key the terminal shows for it.
+    for (std::string line : DXUMenuSnapshot::Take().plainLines()) {
+        if (line.rfind("──", 0) == 0)
+            continue;
+        if (const size_t check = line.find(" ✓"); check != std::string::npos)
+            line.replace(check, 4, "  ✓");
+        EXPECT_NE(screen.find(" " + line + "\r\n"), std::string::npos) << line << "\n" << screen;
+    }
 
     // The disabled item does nothing; "Quit Pontaro" ends the run.
     mEngine->RemoveDevice("usb-1");
     mEngine->TellDeviceChange(false);
     mLoop.RunPending();
     Type("1");
-    Type("3");
+    Type("q");
     ASSERT_TRUE(RunUntil([] { return NSApplication::sharedApplication()->isTerminated(); }));
     EXPECT_TRUE(NSStatusBar::systemStatusBar().statusItems().empty());
 }

@@ -2,7 +2,9 @@
 #include "tests/application/DXUApplicationTest.h"
 #include "tests/support/CTestHTTPServer.h"
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -86,6 +88,39 @@ TEST_F(DXUTrackUsageOperationTest, AFirstPingPostsExactlyTheListedKeys)
     EXPECT_TRUE(body["machine"]["processorCount"].is_number_unsigned());
     EXPECT_GT(body["machine"]["physicalMemory"].get<uint64_t>(), 0u);
     EXPECT_EQ(DXUTrackUsageOperation::lastTrackingDate(), mNow);
+}
+
+TEST_F(DXUTrackUsageOperationTest, AnOperationMakesTheIdentifierAndEndsOnlyOnceTheDateIsStored)
+{
+    ASSERT_TRUE(NSUserDefaults::standardUserDefaults()->stringForKey("_ci").empty());
+    auto operation = std::make_shared<DXUTrackUsageOperation>(mServer.BaseURL());
+    struct End {
+        std::atomic<bool> reached{false};
+        std::optional<double> date;
+    };
+    auto end = std::make_shared<End>();
+    std::thread queue([operation, end] {
+        operation->main();
+        end->date = DXUTrackUsageOperation::lastTrackingDate();
+        end->reached = true;
+    });
+    // The main queue stores the date; the operation waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!end->reached && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mLoop.RunPending();
+    }
+    if (!end->reached) {
+        queue.detach();
+        FAIL() << "the operation did not end";
+    }
+    queue.join();
+    EXPECT_EQ(end->date, mNow);
+    ASSERT_NE(operation->dataTask(), nullptr);
+    EXPECT_EQ(operation->dataTask()->originalRequest().url, mServer.BaseURL() + "/ci");
+    const std::string client = NSUserDefaults::standardUserDefaults()->stringForKey("_ci");
+    EXPECT_EQ(client.size(), 36u);
+    EXPECT_EQ(SentBody()["client_coefficient"], client);
 }
 
 TEST_F(DXUTrackUsageOperationTest, KeysWithoutAValueAreLeftOut)

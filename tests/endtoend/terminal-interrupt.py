@@ -15,6 +15,10 @@ import termios
 import time
 
 
+# What ctest takes as a skip (SKIP_RETURN_CODE in CMakeLists.txt).
+SKIPPED = 77
+
+
 def main():
     binary, build = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp()
@@ -25,7 +29,12 @@ def main():
         env.update(XDG_DATA_HOME=os.path.join(work, 'data'), XDG_CONFIG_HOME=os.path.join(work, 'config'),
                    NDI_RUNTIME_DIR_V3=os.path.join(build, 'ndi-runtime', 'standin'), PONTARO_NDI_SIM_RECEIVERS='1',
                    PONTARO_NDI_SIM_OUTPUT=os.path.join(work, 'out'), TERM='xterm')
-        pid, fd = pty.fork()
+        try:
+            pid, fd = pty.fork()
+        except OSError as error:
+            # A machine without terminals (no /dev/pts): nothing to test here.
+            print('SKIPPED: this test needs a terminal, and none could be opened (%s)' % error)
+            return SKIPPED
         if pid == 0:
             os.execve(binary, [binary], env)
         before = termios.tcgetattr(fd)

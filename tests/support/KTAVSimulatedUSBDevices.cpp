@@ -1,6 +1,7 @@
 #include "tests/support/KTAVSimulatedUSBDevices.h"
 
 #include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 
 namespace KTAVSimulatedUSBDevices {
 

@@ -68,9 +68,11 @@ void KTAVTestPipeline::ClearCallLog()
 
 void KTAVTestPipeline::ApplyConfiguration(const KTAVEngineSettings& settings)
 {
-    ++mApplyCount;
+    // Counted after the hook, so that a test that waits for the count sees
+    // what the hook noted.
     if (mApplyHook)
         mApplyHook(settings);
+    ++mApplyCount;
     KTAVPipeline::ApplyConfiguration(settings);
 }
 

@@ -100,6 +100,8 @@ KTAVResult WriteAdtsHeader(const AdtsHeader& header, uint8_t* output, uint32_t& 
         }
         return KTAVResult::Ok;
     }
+    // A length or block count outside its field would wrap into a header that
+    // misstates its frame and desynchronises the reader: refuse it.
     if (payloadLength < 0 || payloadLength > kAdtsMaxPayload || rawDataBlocks < 1 || rawDataBlocks > 4)
         return KTAVResult::ErrInvalidParameter;
     uint8_t scratch[7] = {};

@@ -33,6 +33,28 @@ bool H264ContainsSliceOfKind(const uint8_t* data, int32_t length, int kind) {
     return false;
 }
 
+namespace {
+
+// Passes over the scaling-list flags of an SPS and the lists they announce
+// (16 entries for the first six, 64 after), each delta read until the next
+// scale is 0.
+void SkipScalingMatrix(CBitBuffer& bits, int count) {
+    for (int i = 0; i < count && !bits.HasOverrun(); ++i) {
+        if (!bits.ReadBit())
+            continue;
+        const int size = i < 6 ? 16 : 64;
+        int64_t last = 8;
+        for (int j = 0; j < size && !bits.HasOverrun(); ++j) {
+            const int64_t next = ((last + bits.ReadSE()) % 256 + 256) % 256;
+            if (next == 0)
+                break;
+            last = next;
+        }
+    }
+}
+
+}  // namespace
+
 void H264ReadSliceContext(const uint8_t* sps, int32_t length, H264SliceContext& context) {
     if (!sps || length < 17)
         return;
@@ -52,7 +74,7 @@ void H264ReadSliceContext(const uint8_t* sps, int32_t length, H264SliceContext& 
             (void)bits.ReadUE();
             (void)bits.ReadBit();
             if (bits.ReadBit())
-                return;  // scaling matrices: not needed for a peek, not walked
+                SkipScalingMatrix(bits, chroma != 3 || profile == 144 ? 8 : 12);
             break;
         }
         default:

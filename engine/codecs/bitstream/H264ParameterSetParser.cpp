@@ -14,13 +14,16 @@ const uint8_t kH264ZigZag8x8[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 
 namespace {
 
 // Largest values H.264 allows for the fields that size reads, loops or shifts.
+// A hostile count would spin a loop up to 2^32 times and a hostile length
+// overflows the shifts of the picture-order step: such a set is refused.
 constexpr uint32_t kMaxLog2Length = 12;      // log2_max_frame_num_minus4, log2_max_pic_order_cnt_lsb_minus4
 constexpr uint32_t kMaxPocCycle = 255;       // num_ref_frames_in_pic_order_cnt_cycle
 constexpr uint32_t kMaxCpbCount = 31;        // cpb_cnt_minus1
 constexpr uint32_t kMaxSliceGroups = 7;      // num_slice_groups_minus1
 constexpr uint32_t kMaxAuxBitDepth = 4;      // bit_depth_aux_minus8
 
-// Every read stayed inside the RBSP.
+// Every read stayed inside the RBSP. A set cut short is refused: stored as
+// zeros it would give a wrong picture size and frame rate.
 bool ReadWithin(const CBitBuffer& bits) { return !bits.HasOverrun() && bits.GetBitsLeft() >= 0; }
 
 void ReadScalingList(CBitBuffer& bits, int32_t* list, int size) {
@@ -150,7 +153,7 @@ double DeriveSampleAspect(const H264VUIParameters& vui, int32_t width, int32_t h
     double value = 0;
     if (vui.aspect_ratio_info_present_flag) {
         if (vui.aspect_ratio_idc == 255) {
-            if (vui.sar_width > 0 && vui.sar_height > 0)
+            if (vui.sar_width > 0 && vui.sar_height > 0)  // a zero width would divide by zero
                 value = static_cast<double>(vui.sar_height) / vui.sar_width;
         } else {
             value = H264SampleAspectForIdc(vui.aspect_ratio_idc);
@@ -169,7 +172,8 @@ double DeriveSampleAspect(const H264VUIParameters& vui, int32_t width, int32_t h
 double DeriveFrameDuration(const H264SPS& sps, int32_t width, int32_t height) {
     const H264VUIParameters& vui = sps.vui;
     double u = 0;
-    // A tick or time scale of 0 or less gives no timing.
+    // A tick or time scale of 0 or less gives no timing (it would divide by
+    // zero or give a negative duration).
     if (sps.vui_parameters_present_flag && vui.timing_info_present_flag && vui.num_units_in_tick > 0 &&
         vui.time_scale > 0) {
         u = static_cast<double>(vui.num_units_in_tick) * 90000.0 * 2.0 / vui.time_scale;

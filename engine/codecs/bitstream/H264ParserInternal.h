@@ -12,7 +12,8 @@
 
 // Copies a NAL payload without its emulation-prevention bytes: at most
 // `maximum` input bytes, ending before the next 00 00 00, 00 00 01 or
-// 00 00 02 (the end of the NAL unit). Returns the bytes written.
+// 00 00 02 (the end of the NAL unit), so that a unit cut short is not
+// completed from the next unit's bytes. Returns the bytes written.
 int32_t H264CopyNalPayload(const uint8_t* payload, int32_t available, uint8_t* rbsp, int32_t maximum);
 
 // `consumed`, when given, receives the SPS length in bytes (trailing bits

@@ -10,6 +10,7 @@ int HEVCParseHvcCRecord(HEVCDecoderConfigurationRecord* record, const uint8_t* b
                         HEVCStreamInfo* stream) {
     if (!record || !bytes || length < 3)
         return kHEVCErrInvalidParameter;
+    // The 23-byte header would be read past the bytes given.
     if (length < kHEVCHvcCHeaderSize)
         return kHEVCErrInvalidData;
     *record = HEVCDecoderConfigurationRecord{};

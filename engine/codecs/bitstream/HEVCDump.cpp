@@ -751,11 +751,13 @@ int HEVCDumpHvcCRecord(const HEVCDecoderConfigurationRecord* record, int level) 
         return kHEVCErrInvalidParameter;
     const HEVCDecoderConfigurationRecord& r = *record;
     auto line = [&](const char* label, unsigned value) { HEVCDumpPrint(level, "%s: %u\n", label, value); };
+    // The flag fields as big-endian numbers; 64 bits, as %u would cut the
+    // 48 constraint bits to their low 32.
     auto bytes = [&](const char* label, const uint8_t* data, int n) {
         uint64_t value = 0;
         for (int i = 0; i < n; ++i)
             value = value << 8 | data[i];
-        HEVCDumpPrint(level, "%s: 0x%0*llX\n", label, 2 * n, static_cast<unsigned long long>(value));
+        HEVCDumpPrint(level, "%s: %llu\n", label, static_cast<unsigned long long>(value));
     };
     line("hvcc->configurationVersion", static_cast<unsigned>(r.configurationVersion));
     line("hvcc->general_profile_space", static_cast<unsigned>(r.general_profile_space));

@@ -22,7 +22,9 @@
 // log2_max_pic_order_cnt_lsb_minus4 above 12; coding blocks beyond 64 or
 // transform blocks beyond 32 samples; min_spatial_segmentation_idc above
 // 4095; a picture of 0 or more than 16888 samples a side, or cropped to
-// nothing).
+// nothing). Such a set is refused rather than stored: its ids would index
+// past the stores, its sizes and lengths overflow the derived shifts and
+// products, and a set cut short would describe the stream with zeros.
 int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream);
 int HEVCParseSPS(HEVCSequenceParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream);
 int HEVCParsePPS(HEVCPictureParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream);

@@ -70,6 +70,8 @@ int HEVCParseSliceSegmentHeader(HEVCSliceSegmentHeader* record, const uint8_t* n
             return Missing(h);
         h.slice_segment_address = b.ReadBits(CeilLog2(ctbs));
     }
+    // A header cut short would be read on as zero bits (a made-up slice type
+    // and picture order count): refused.
     if (h.dependent_slice_segment_flag)
         return b.HasOverrun() ? kHEVCErrInvalidData : kHEVCSuccess;
 
@@ -102,7 +104,8 @@ int HEVCParseSliceSegmentHeader(HEVCSliceSegmentHeader* record, const uint8_t* n
     if (b.HasOverrun())
         return kHEVCErrInvalidData;
     if (stream) {
-        // A slice_type far out of range still reads as an unknown kind.
+        // A slice_type past INT_MAX would turn negative, and -1 reads as an
+        // unknown kind: kept at 255, which reads as invalid.
         stream->SliceType = static_cast<int>(std::min<uint32_t>(h.slice_type, 255));
         stream->PicOrderCntLsb = static_cast<int>(h.slice_pic_order_cnt_lsb);
         stream->HighestPicOrderCntLsb = std::max(stream->HighestPicOrderCntLsb, stream->PicOrderCntLsb);
@@ -126,7 +129,7 @@ bool ReadSeiNumber(const uint8_t* nal, int32_t length, int32_t& pos, int& value)
     value = 0;
     while (pos < length) {
         const uint8_t byte = nal[pos++];
-        // More than a NAL unit could hold: no longer a number worth keeping.
+        // Millions of 0xFF bytes would overflow the sum: stop well before.
         if (value > (1 << 24))
             return false;
         value += byte;
@@ -201,9 +204,9 @@ void ApplyTimeCode(HEVCSeiMessage& m, HEVCStreamInfo& s) {
             c.clockTimestamp = s.FrameDurationTimeScale * seconds + c.time_offset_value + s.FrameDurationUnits * frames;
             c.valid = 1;
             s.ClockTimestamp[i] = c.clockTimestamp;
-            if (s.MinClockTimestamp[i] < 0 || c.clockTimestamp < s.MinClockTimestamp[i])
+            if (s.MinClockTimestamp[i] == -1 || c.clockTimestamp < s.MinClockTimestamp[i])
                 s.MinClockTimestamp[i] = c.clockTimestamp;
-            if (s.MaxClockTimestamp[i] < 0 || c.clockTimestamp > s.MaxClockTimestamp[i])
+            if (s.MaxClockTimestamp[i] == -1 || c.clockTimestamp > s.MaxClockTimestamp[i])
                 s.MaxClockTimestamp[i] = c.clockTimestamp;
         }
         HEVCTimeCode code;
@@ -211,6 +214,8 @@ void ApplyTimeCode(HEVCSeiMessage& m, HEVCStreamInfo& s) {
         code.minutes = static_cast<uint8_t>(s.Minutes[i]);
         code.seconds = static_cast<uint8_t>(s.Seconds[i]);
         code.frames = static_cast<int16_t>(frames);
+        // Hours past 23 or minutes past 59 fit the fields; such a code would
+        // replace a valid smallest or largest one and leave it unknown.
         if (!code.IsValid())
             continue;
         if (!s.MinTimeCode[i].IsValid() || code < s.MinTimeCode[i])
@@ -231,9 +236,9 @@ int HEVCParseSEI(HEVCSeiMessage* record, const uint8_t* nal, int32_t length, HEV
     int32_t pos = 2;
     if (!ReadSeiNumber(nal, length, pos, m.payloadType) || !ReadSeiNumber(nal, length, pos, m.payloadSize))
         return kHEVCErrOutOfData;
-    if (m.payloadSize > length - pos)
-        return kHEVCErrInvalidData;
-    CBitBuffer b(nal + pos, m.payloadSize);
+    // The payload is read no further than the NAL unit goes, whatever its size
+    // claims; a message it cuts short is refused below once a field overruns.
+    CBitBuffer b(nal + pos, std::min(m.payloadSize, length - pos));
     const bool prefix = m.header.nal_unit_type == kHEVCNalPrefixSei;
     if (!prefix)
         return kHEVCSuccess;  // User data is skipped; nothing else of a suffix SEI is read.
@@ -275,6 +280,8 @@ int HEVCParseSEI(HEVCSeiMessage* record, const uint8_t* nal, int32_t length, HEV
             // User data (4, 5) is skipped; other messages are not read.
             break;
     }
+    // Fields past the message's end would read as zeros (mastering values of
+    // 0, a time code of 00:00:00): the message is refused and changes nothing.
     if (b.HasOverrun())
         return kHEVCErrInvalidData;
     if (!stream)

@@ -41,7 +41,9 @@ int HEVCStreamInfo::ParseAnnexB(const uint8_t* bytes, int32_t length) {
             int32_t offset = 0;
             const int startCode = HEVCFindNextStartCode(bytes + pos, length - pos, &offset);
             int32_t size = offset;
-            // Zero bytes behind a NAL unit belong to the byte stream.
+            // Zero bytes behind a NAL unit belong to the byte stream (leading
+            // and trailing zero bytes): kept with the unit, a stream that
+            // starts 00 00 00 00 01 would give a NAL unit of one byte (-13).
             while (size > 0 && bytes[pos + size - 1] == 0)
                 --size;
             const uint8_t* unit = bytes + pos;
@@ -89,15 +91,18 @@ int HEVCStreamInfo::DispatchNalUnit(const uint8_t* unit, int32_t available, int3
         return kHEVCErrInvalidParameter;
     HEVCNalUnitHeader header;
     HEVCParseNalUnitHeader(&header, unit, length);
+    // End of sequence and end of bitstream are legal NAL units of their header
+    // alone: refusing them would stop a valid stream. They are counted and
+    // carry nothing to read; a kind that carries a payload needs 3 bytes.
+    const bool read = header.nal_unit_type <= kHEVCNalAud || HEVCIsSeiNalType(header.nal_unit_type);
+    if ((length < 3 || available < 3) && read)
+        return kHEVCErrInvalidParameter;
     LastNalUnitType = header.nal_unit_type;
     LastNuhLayerId = header.nuh_layer_id;
     LastTemporalId = header.nuh_temporal_id_plus1 - 1;
     AllNalUnitStats.Add(length);
-    // A NAL unit of its header alone (end of sequence or bitstream) carries
-    // nothing to read; one that should carry a payload is cut short.
-    const bool read = header.nal_unit_type <= kHEVCNalAud || HEVCIsSeiNalType(header.nal_unit_type);
     if (length < 3 || available < 3)
-        return read ? kHEVCErrInvalidData : kHEVCSuccess;
+        return kHEVCSuccess;
 
     switch (header.nal_unit_type) {
         case kHEVCNalVps: {

@@ -52,6 +52,7 @@ int HEVCStreamInfo::GetDisplayAspectRatio(int& x, int& y) const {
     const int64_t w = int64_t{PictureWidth} * SampleAspectRatioX;
     const int64_t h = int64_t{PictureHeight} * SampleAspectRatioY;
     const int64_t divisor = std::gcd(w, h);
+    // A ratio that does not fit an int would be cut to a wrong one: unknown.
     if (w / divisor > INT_MAX || h / divisor > INT_MAX)
         return kHEVCErrUnknown;
     x = static_cast<int>(w / divisor);
@@ -76,6 +77,7 @@ int HEVCStreamInfo::QueryFrameDuration90kHz(int& ticks) const {
     if (!TimingKnown(*this))
         return kHEVCErrUnknown;
     const int64_t value = FrameDurationUnits * 90000 / FrameDurationTimeScale;
+    // A duration that does not fit an int would be cut to a wrong one: unknown.
     if (value > INT_MAX)
         return kHEVCErrUnknown;
     ticks = static_cast<int>(value);

@@ -261,7 +261,7 @@ int HEVCStreamInfo::Dump(int level) const {
         HEVCDumpPrint(sub, "Metadata interval: approximately %lld slices\n", static_cast<long long>(vcl / repeat));
     HEVCDumpPrint(sub, "Stream size: %s bytes\n", HEVCGroupedText(StreamBytes(*this)).c_str());
     for (int clock = 0; clock < 4; ++clock)
-        if (MinClockTimestamp[clock] >= 0 && MinTimeCode[clock].IsValid())
+        if (MinClockTimestamp[clock] != -1 && MinTimeCode[clock].IsValid())
             HEVCDumpPrint(sub, "Timecode[%d] => %s\n", clock, TimeCodeRange(*this, clock).c_str());
     const double frameTime = static_cast<double>(pictures) * frameMs;
     const std::string bytes = HEVCGroupedText(StreamBytes(*this));
@@ -273,7 +273,7 @@ int HEVCStreamInfo::Dump(int level) const {
     else
         HEVCDumpPrint(sub, "Stream duration (frames)    => time: %s ms (%.2f ms/frame)\n",
                       HEVCGroupedText(std::llround(frameTime)).c_str(), frameMs);
-    if (MinClockTimestamp[0] >= 0 && FrameDurationTimeScale > 0) {
+    if (MinClockTimestamp[0] != -1 && FrameDurationTimeScale > 0) {
         const int64_t units = MaxClockTimestamp[0] - MinClockTimestamp[0];
         const double time = static_cast<double>(units) * 1000.0 / static_cast<double>(FrameDurationTimeScale);
         if (time > 0)
@@ -404,7 +404,7 @@ int HEVCStreamInfo::PrintSummary(int level) const {
             HEVCDumpPrint(level, "Duration (frames)   time: %s ms (%.2f ms/frame)\n",
                           HEVCGroupedText(std::llround(time)).c_str(), frameMs);
     }
-    if (MinClockTimestamp[0] >= 0 && FrameDurationTimeScale > 0) {
+    if (MinClockTimestamp[0] != -1 && FrameDurationTimeScale > 0) {
         const int64_t units = MaxClockTimestamp[0] - MinClockTimestamp[0];
         const double time = static_cast<double>(units) * 1000.0 / static_cast<double>(FrameDurationTimeScale);
         if (time > 0)

@@ -40,6 +40,9 @@ int HEVCStreamInfo::BuildHvcC(std::vector<uint8_t>& record) const {
     record.clear();
     if (!IsMetadataComplete() || !FindParameterSetChain(nullptr, nullptr, nullptr))
         return kHEVCErrMissingMetadata;
+    // bit_depth_*_minus8 has 3 bits and a length 16: a depth outside 8 to 15
+    // or a unit over 65535 bytes would wrap into a record that misstates its
+    // stream.
     if (BitDepthY < 8 || BitDepthY > 15 || BitDepthC < 8 || BitDepthC > 15)
         return kHEVCErrInvalidData;
     int counts[64] = {};
@@ -122,8 +125,10 @@ int HEVCStreamInfo::ParseHvcC(const uint8_t* bytes, int32_t length) {
         HEVCWalkHvcCArrays(
             bytes, length, [](int, int, int, int) {},
             [&](const uint8_t* unit, int32_t size) {
-                // Each unit on its own, as its length delimits it: a failed
-                // one leaves the others.
+                // Each unit on its own, as its length delimits it (a failed one
+                // leaves the others). Split as an Annex B buffer, a unit whose
+                // payload ends in zero bytes would lose them to the byte
+                // stream's trailing zeros.
                 if (size >= 2)
                     (void)ParseEscapedNalUnit(unit, size, work);
             });
@@ -137,11 +142,7 @@ int HEVCStreamInfo::LoadHvcC(const uint8_t* bytes, int32_t length) {
     if (!bytes || length < kHEVCHvcCHeaderSize)
         return kHEVCErrHvcCTooShort;
     Reset();
-    if (ParseHvcC(bytes, length) != kHEVCSuccess) {
-        Reset();
-        return kHEVCErrHvcCUnreadable;
-    }
-    return kHEVCSuccess;
+    return ParseHvcC(bytes, length) == kHEVCSuccess ? kHEVCSuccess : kHEVCErrHvcCUnreadable;
 }
 
 int HEVCStreamInfo::HvcCToAnnexB(std::vector<uint8_t>& annexB) const {

@@ -22,8 +22,8 @@ public:
     static void SetCanvasFramerate(std::optional<double> framesPerSecond);
     // The size GetCanvasSize answers; nullopt gives the settings' again.
     static void SetCanvasSize(std::optional<KTCSizeInteger> size);
-    // The playback-standby flag.
-    static void SetPlaybackStandby(bool standby);
+    // Whether the output shows the timeshift playback instead of live.
+    static void SetTimeshiftPlaybackActive(bool active);
     // Every UpdateDeviceStandby call since the last Reset: (standby, remember).
     static std::vector<std::pair<bool, bool>> GetDeviceStandbyRequests();
     // The timeshift state, without telling its observers.

@@ -350,6 +350,7 @@ Format AverageAndMeasureArea(KX200_ChipContext& context, const HdmiRxAnalogMeasu
     if (rx.pixelsPerLine != 0)
         return {rx.width, rx.height, rx.frameRate};
 
+    // Averaged periods of 0 would divide by zero; there is nothing to measure.
     const int32_t lineFrequency = rx.averageLinePeriod ? 1600000 / rx.averageLinePeriod : 0;
     if (lineFrequency == 0)
         return {};
@@ -401,6 +402,8 @@ Format AverageAndMeasureArea(KX200_ChipContext& context, const HdmiRxAnalogMeasu
     const int32_t activeLines = area.verticalEnd - area.verticalStart + 1;
     const int32_t width = std::max((activeLines * 4 / 3 + 4) & ~0x07, 640);
     int32_t horizontalStart = area.horizontalStart;
+    // An area whose end reads before its start would give a negative line
+    // length for the clock divider; it scales nothing and is not taken.
     if (activeWidth > 0) {
         pixels = (width * pixels / activeWidth + 4) & ~0x07;
         horizontalStart = (area.horizontalStart * width / activeWidth + 4) & ~0x07;
@@ -419,9 +422,6 @@ Format AverageAndMeasureArea(KX200_ChipContext& context, const HdmiRxAnalogMeasu
         spare.totalLines = lines;
         spare.horizontalStart = horizontalStart;
         spare.verticalStart = area.verticalStart + 1;
-        spare.activeWidth = custom.width;
-        spare.activeHeight = custom.height;
-        spare.frameRate = custom.rate;
     }
     Wx(context, 226, 0);
     return custom;
@@ -910,6 +910,9 @@ int32_t HdmiRx_MeasureVSyncWidth(KX200_ChipContext& context, int32_t lines, int3
         int32_t reading = Count(context, 91, 0xFF, 92);
         for (int i = 1; i < reads && std::abs(reading - lines) <= 1 && reading != 0; ++i)
             reading = Count(context, 91, 0xFF, 92);
+        // A count that stayed within a line of the total never changed.
+        if (reading != 0 && std::abs(reading - lines) <= 1)
+            reading = lines;
         if (reading == 0) {
             if (firstReading)
                 last = lines - 1;

@@ -90,6 +90,8 @@ uint64_t HdmiRx_MeasureAnalogSync(KX200_ChipContext& context, HdmiRxAnalogMeasur
     measurement.linePeriod = linePeriod;
     measurement.framePeriod = framePeriod;
     measurement.totalLines = lines;
+    // A period count of 0 (nothing measured) would divide by zero: its
+    // frequency and everything derived from it read 0.
     measurement.lineFrequency = linePeriod ? 1600000 / linePeriod : 0;
     measurement.frameRate = framePeriod ? 1250000 / framePeriod : 0;
     measurement.framePeriodMs = (2 * framePeriod + 126) / 125;

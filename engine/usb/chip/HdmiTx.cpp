@@ -241,7 +241,9 @@ int32_t HdmiTx_SetVideoMode(HdmiTxState& tx, uint8_t mode)
 {
     if (tx.chipVariant == 0 || !tx.chipContext)
         return 0;
-    // The chip lost its set-up: find it again and show no video.
+    // The chip lost its set-up: find it again and show no video. A chip that
+    // is no longer found is left alone: its failed reads (0xFF) would be
+    // taken as interrupts and report a display plugged in.
     if (R(tx, 9) != 0xB2) {
         ResetAndDetect(tx);
         if (tx.chipVariant == 0)

@@ -48,7 +48,7 @@ int32_t AudioCodec_Apply(KX200_ChipContext& context)
     if (!IsCodecContext(context))
         return 0;
     HdmiTxState& tx = context.receiver->tx;
-    const bool hdmi = (KX200_ReadRxReg(context, 0, 0x81) & 0x80) && (KX200_ReadRxReg(context, 1, 1) & 0x04);
+    const bool hdmi = (KX200_ReadRxReg(context, 0, 81) & 0x80) && (KX200_ReadRxReg(context, 1, 1) & 0x04);
 
     KX200_WriteCodecReg(context, 9, 0x46);
     uint8_t routing = KX200_ReadCodecReg(context, 4) & ~0x43;

@@ -1,6 +1,6 @@
 #include "engine/usb/chip/KX200_ChipBringUp.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/chip/HdmiRx.h"
 #include "engine/usb/chip/HdmiTx.h"
 #include "engine/usb/chip/KX200_AudioCodec.h"
@@ -24,14 +24,10 @@ const KX200_BoardIdentity& Identity(const KX200_ChipContext& context)
     return context.identity ? *context.identity : none;
 }
 
+// The board tests compare the product id on its low 12 bits.
 uint16_t Product12(const KX200_BoardIdentity& identity)
 {
     return static_cast<uint16_t>(identity.productID & 0xFFF);
-}
-
-uint16_t Product(const KX200_BoardIdentity& identity)
-{
-    return identity.vendorID == kKX200RemappedVendorID ? Product12(identity) : identity.productID;
 }
 
 bool IsAltIdentity(const KX200_BoardIdentity& identity)
@@ -84,12 +80,12 @@ void SetTransmitterMode(KX200_ChipContext& context, uint8_t mode)
 bool KX200_IsReferenceIdentity(const KX200_BoardIdentity& identity)
 {
     return (identity.vendorID == kKX200RemappedVendorID && Product12(identity) == 1333) ||
-           (identity.vendorID == kKTAVMakerUSBVendorID && identity.productID == 79);
+           (identity.vendorID == kKTAVMakerUSBVendorID && Product12(identity) == 79);
 }
 
 bool KX200_HasTransmitter(const KX200_BoardIdentity& identity)
 {
-    switch (Product(identity)) {
+    switch (Product12(identity)) {
     case 79:
     case 94:
     case 116:

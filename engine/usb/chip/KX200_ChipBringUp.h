@@ -23,7 +23,8 @@ inline constexpr int32_t kKX200Family50Hz = 0x1FF7F0;
 
 // Vendor 4452 with 1333, or the maker's 79: the transmitter follows the input.
 bool KX200_IsReferenceIdentity(const KX200_BoardIdentity& identity);
-// The boards whose transmitter is opened: 79, 94, 116, 1330, 1333.
+// The boards whose transmitter is opened: 79, 94, 116, 1330, 1333 (low 12
+// bits of the product id).
 bool KX200_HasTransmitter(const KX200_BoardIdentity& identity);
 
 // 0, or -1 for an identity that is not accepted (nothing sent but the end of

@@ -17,17 +17,25 @@ KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
     : receiver(std::make_unique<HdmiRxState>())
     , mTransport(std::move(transport))
 {
+    for (auto& buffer : frameBuffers)
+        buffer.reset(new uint8_t[kFrameBufferBytes]);
     HdmiTx_InitDefaults(receiver->tx);
     HdmiTx_ContextHook(receiver->tx);
 }
 
 KX200_ChipContext::~KX200_ChipContext()
 {
-    if (receiver)
+    for (auto& buffer : frameBuffers)
+        buffer.reset();
+    if (receiver) {
         HdmiTx_ContextHook(receiver->tx);
+        receiver.reset();
+    }
     ledHelper.reset();
     firmware.reset();
     i2c.reset();
+    animationsFolder.clear();
+    mTransport.reset();
 }
 
 void KX200_ChipContext::SetAnimationFolder(const std::string& folder)

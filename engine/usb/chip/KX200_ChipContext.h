@@ -82,6 +82,11 @@ struct KX200_ChipContext {
     int32_t inputType = 0;
     // The input's audio rate in Hz; 0 counts as 48000.
     int32_t audioSampleRate = 48000;
+    // Four frame buffers for a parser mode that nothing switches on; their
+    // contents are never defined.
+    static constexpr int32_t kFrameBufferBytes = 5529600;
+    int32_t frameBufferSize = kFrameBufferBytes;
+    std::unique_ptr<uint8_t[]> frameBuffers[4];
     int32_t interlaced = 0;
     // The reported signal, written together by the mode detection: width
     // << 16 | height (0 without a signal), whole frames per second, rate

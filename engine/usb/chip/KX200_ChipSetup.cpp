@@ -8,10 +8,10 @@
 
 namespace {
 
+// The board tests compare the product id on its low 12 bits.
 uint16_t Product(const KX200_BoardIdentity& identity)
 {
-    return identity.vendorID == kKX200RemappedVendorID ? static_cast<uint16_t>(identity.productID & 0xFFF)
-                                                       : identity.productID;
+    return static_cast<uint16_t>(identity.productID & 0xFFF);
 }
 
 } // namespace

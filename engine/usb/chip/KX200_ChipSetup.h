@@ -6,9 +6,9 @@ struct KX200_BoardIdentity;
 struct KX200_ChipContext;
 
 // Boards with the on-board system controller: products 79, 94, 116, 1329,
-// 1330 and 1333 (by the low 12 bits for the remapped identity).
+// 1330 and 1333, by the product id's low 12 bits.
 bool KX200_HasSystemController(const KX200_BoardIdentity& identity);
-// Boards whose audio codec is programmed directly: 1329, 1330.
+// Boards whose audio codec is programmed directly: 1329, 1330 (low 12 bits).
 bool KX200_IsCodecBoard(const KX200_BoardIdentity& identity);
 
 // The common set-up of the capture chip's system registers: parser audio

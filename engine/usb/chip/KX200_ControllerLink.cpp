@@ -81,7 +81,7 @@ int32_t Controller_Start(KX200_ChipContext& context)
             context.windowFlag = 1;
             uint8_t version[3] = {};
             Ask(context, kSorrelControllerVersion, version);
-            context.controllerVersion = version[0] * 10000 + version[1] * 100 + version[2];
+            context.controllerVersion = version[0] << 16 | version[1] << 8 | version[2];
         } else {
             context.windowFlag = 0;
         }

@@ -13,8 +13,9 @@ bool Controller_Transfer(KX200_ChipContext& context, uint8_t target, uint32_t wr
 
 // Brings the system controller up: pin 57 as input, pin 52 high, wait for
 // pin 57, then up to 200 presence queries (busy answers wait 100 ms). The
-// present answer sets the window flag and stores the version (major x 10000
-// + minor x 100 + patch); any other answer leaves the flag clear. Returns 0.
+// present answer sets the window flag and stores the version (its three
+// answer bytes as major << 16 | minor << 8 | patch); any other answer leaves
+// the flag clear. Returns 0.
 int32_t Controller_Start(KX200_ChipContext& context);
 // Pin 57 as input, pin 52 low; the GPIO transfer's success.
 bool Controller_Stop(KX200_ChipContext& context);

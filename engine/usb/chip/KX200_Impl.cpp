@@ -12,9 +12,8 @@ KX200_Impl::KX200_Impl(std::shared_ptr<KX200_Transport> transport, uint16_t vend
 
 KX200_Impl::~KX200_Impl()
 {
-    // The context refers to the identity until it goes.
-    mContext.reset();
     mIdentity.reset();
+    mContext.reset();
 }
 
 bool KX200_Impl::ResetController()

@@ -1,6 +1,6 @@
 #include "engine/usb/chip/KX200_IsBoardListed.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 
 bool KX200_IsBoardListed(const KX200_BoardIdentity& identity)
 {

@@ -1,6 +1,6 @@
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_ChipSetup.h"
 #include "engine/usb/chip/KX200_Delay.h"
@@ -172,7 +172,6 @@ bool KX200_Mac_I2C_IO::WriteEDIDMemory(const uint8_t* data)
         std::memcpy(write + 1, data + offset, 8);
         Transfer(kEDIDAddress, 9, write, 0, nullptr);
         KX200_DelayMs(12);
-        std::memset(block, 0, sizeof block);
         Transfer(kEDIDAddress, 1, &at, 8, block);
         matched = std::memcmp(block, data + offset, 8) == 0;
     }

@@ -47,9 +47,7 @@ void Sleep1() { KX200_DelayMs(1); }
 
 void KX200_RxStatus_Init(KX200_RxStatusRecord& record)
 {
-    KX200_RxStatusParent* parent = record.parent;
     record = KX200_RxStatusRecord{};
-    record.parent = parent;
 }
 
 void KX200_RxStatus_InitAgain(KX200_RxStatusRecord& record)

@@ -8,7 +8,8 @@
 // They exchange nothing with the device: their only effects are on the
 // record and short sleeps. Nothing in the system calls them.
 
-// The start values (KX200_RxStatusRecord's defaults, parent kept).
+// The start values (KX200_RxStatusRecord's defaults); the parent is cleared
+// with the rest.
 void KX200_RxStatus_Init(KX200_RxStatusRecord& record);
 void KX200_RxStatus_InitAgain(KX200_RxStatusRecord& record);
 // One pass; true when the video is on and no audio is flagged present.

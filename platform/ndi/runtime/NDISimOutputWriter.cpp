@@ -5,6 +5,7 @@
 #include <xxh_x86dispatch.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int64_t kWavHeaderBytes = 58;
 constexpr auto kOnceASecond = std::chrono::seconds(1);
+constexpr auto kStatisticsSlack = std::chrono::milliseconds(500);
 constexpr long kMaxStatisticsBytes = 1 << 20;
 
 std::string FourCCText(uint32_t fourCC)
@@ -31,23 +33,83 @@ uint8_t Clamp8(int value)
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
-// Limited-range BT.709 to 8-bit RGB, in fixed point.
-void YUVToRGB(int y, int u, int v, uint8_t* rgb)
-{
-    const int c = (y - 16) * 298;
-    const int d = u - 128;
-    const int e = v - 128;
-    rgb[0] = Clamp8((c + 459 * e + 128) >> 8);
-    rgb[1] = Clamp8((c - 55 * d - 136 * e + 128) >> 8);
-    rgb[2] = Clamp8((c + 541 * d + 128) >> 8);
-}
+// The conversions between 8-bit RGB (full range) and limited-range Y'CbCr
+// of one matrix, in 16-bit fixed point, from its red and blue weights.
+struct ColorMatrix {
+    static constexpr int kShift = 16;
+    static constexpr int kHalf = 1 << (kShift - 1);
+    // To RGB: luma, Cr to red, Cb and Cr to green, Cb to blue.
+    int y = 0;
+    int rv = 0;
+    int gu = 0;
+    int gv = 0;
+    int bu = 0;
+    // To Y'CbCr, per red, green and blue.
+    int yr = 0;
+    int yg = 0;
+    int yb = 0;
+    int ur = 0;
+    int ug = 0;
+    int ub = 0;
+    int vr = 0;
+    int vg = 0;
+    int vb = 0;
 
-// Full-range BT.709 from 8-bit RGB, limited-range output.
-void RGBToYUV(int r, int g, int b, uint8_t* y, uint8_t* u, uint8_t* v)
+    static constexpr int Fixed(double value)
+    {
+        return static_cast<int>(value * (1 << kShift) + (value < 0 ? -0.5 : 0.5));
+    }
+    static constexpr ColorMatrix Make(double kr, double kb)
+    {
+        const double kg = 1.0 - kr - kb;
+        const double luma = 255.0 / 219.0;
+        const double chroma = 255.0 / 224.0;
+        ColorMatrix m;
+        m.y = Fixed(luma);
+        m.rv = Fixed(chroma * 2.0 * (1.0 - kr));
+        m.gu = Fixed(chroma * 2.0 * (1.0 - kb) * kb / kg);
+        m.gv = Fixed(chroma * 2.0 * (1.0 - kr) * kr / kg);
+        m.bu = Fixed(chroma * 2.0 * (1.0 - kb));
+        const double toLuma = 219.0 / 255.0;
+        const double toChroma = 224.0 / 255.0;
+        m.yr = Fixed(toLuma * kr);
+        m.yg = Fixed(toLuma * kg);
+        m.yb = Fixed(toLuma * kb);
+        m.ur = Fixed(-toChroma * kr / (2.0 * (1.0 - kb)));
+        m.ug = Fixed(-toChroma * kg / (2.0 * (1.0 - kb)));
+        m.ub = Fixed(toChroma / 2.0);
+        m.vr = Fixed(toChroma / 2.0);
+        m.vg = Fixed(-toChroma * kg / (2.0 * (1.0 - kr)));
+        m.vb = Fixed(-toChroma * kb / (2.0 * (1.0 - kr)));
+        return m;
+    }
+
+    void ToRGB(int luma, int u, int v, uint8_t* rgb) const
+    {
+        const int c = (luma - 16) * y + kHalf;
+        const int d = u - 128;
+        const int e = v - 128;
+        rgb[0] = Clamp8((c + rv * e) >> kShift);
+        rgb[1] = Clamp8((c - gu * d - gv * e) >> kShift);
+        rgb[2] = Clamp8((c + bu * d) >> kShift);
+    }
+
+    void ToYUV(int r, int g, int b, uint8_t* luma, uint8_t* u, uint8_t* v) const
+    {
+        *luma = Clamp8(((yr * r + yg * g + yb * b + kHalf) >> kShift) + 16);
+        *u = Clamp8(((ur * r + ug * g + ub * b + kHalf) >> kShift) + 128);
+        *v = Clamp8(((vr * r + vg * g + vb * b + kHalf) >> kShift) + 128);
+    }
+};
+
+constexpr ColorMatrix kBT601 = ColorMatrix::Make(0.299, 0.114);
+constexpr ColorMatrix kBT709 = ColorMatrix::Make(0.2126, 0.0722);
+
+// The frame tells no colorimetry, so it is the one receivers assume of its
+// size: BT.709 above 576 lines, BT.601 at standard definition.
+const ColorMatrix& MatrixOf(const NDIlib_video_frame_v2_t& frame)
 {
-    *y = Clamp8(((47 * r + 157 * g + 16 * b + 128) >> 8) + 16);
-    *u = Clamp8(((-26 * r - 87 * g + 112 * b + 128) >> 8) + 128);
-    *v = Clamp8(((112 * r - 102 * g - 10 * b + 128) >> 8) + 128);
+    return frame.yres > 576 ? kBT709 : kBT601;
 }
 
 struct Pixel {
@@ -71,7 +133,7 @@ Pixel PixelAt(const NDIlib_video_frame_v2_t& frame, const uint8_t* data, int x, 
     } else {
         const uint8_t* bgra = row + 4 * x;
         uint8_t yuv[3];
-        RGBToYUV(bgra[2], bgra[1], bgra[0], &yuv[0], &yuv[1], &yuv[2]);
+        MatrixOf(frame).ToYUV(bgra[2], bgra[1], bgra[0], &yuv[0], &yuv[1], &yuv[2]);
         pixel = {yuv[0], yuv[1], yuv[2]};
     }
     return pixel;
@@ -317,12 +379,14 @@ void NDISimOutputWriter::WriteAudio(const NDIlib_audio_frame_v2_t& frame, const 
     mHasNextAudioTimestamp = true;
     mNextAudioTimestamp = frame.timestamp + blockLength;
     const int64_t recordedAt = RecordAudio(frame, samples);
+    const int64_t mark = FindSoundMark(frame, samples);
     char line[256];
-    std::snprintf(line, sizeof line, "%lld\t%lld\t%d\t%d\t%d\t%d\t%lld\n",
+    std::snprintf(line, sizeof line, "%lld\t%lld\t%d\t%d\t%d\t%d\t%lld\t%lld\n",
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now - mStart).count()),
                   static_cast<long long>(frame.timestamp), frame.sample_rate, frame.no_channels, frame.no_samples,
-                  silent ? 1 : 0, static_cast<long long>(recordedAt));
-    AppendLog(mAudioLog, "audio.tsv", "arrival_us\ttimestamp\trate\tchannels\tsamples\tsilent\twav_frame\n", line);
+                  silent ? 1 : 0, static_cast<long long>(recordedAt), static_cast<long long>(mark));
+    AppendLog(mAudioLog, "audio.tsv",
+              "arrival_us\ttimestamp\trate\tchannels\tsamples\tsilent\twav_frame\tsound_mark\n", line);
     WriteStatistics(now, receivers);
 }
 
@@ -345,6 +409,29 @@ void NDISimOutputWriter::Flush()
     for (LogFile* log : {&mVideoLog, &mAudioLog})
         if (log->file != nullptr)
             std::fflush(log->file);
+}
+
+int64_t NDISimOutputWriter::FindSoundMark(const NDIlib_audio_frame_v2_t& frame, const float* firstChannel)
+{
+    // The mark is the tone at half its level: it begins after the last loud
+    // sample (above 60 % of the decaying peak) before a quiet stretch longer
+    // than a zero crossing of the tone takes (5 ms at 48 kHz), and is told
+    // when the tone is loud again.
+    const int64_t quietSamples = frame.sample_rate / 200;
+    int64_t mark = -1;
+    for (int i = 0; i < frame.no_samples; ++i) {
+        const double level = std::fabs(static_cast<double>(firstChannel[i]));
+        mMarkPeak = std::max(level, mMarkPeak * 0.99995);
+        if (level > 0.6 * mMarkPeak) {
+            if (mMarkQuietRun >= quietSamples && mMarkLastLoud >= 0)
+                mark = mMarkLastLoud;
+            mMarkQuietRun = 0;
+            mMarkLastLoud = frame.timestamp + int64_t{i + 1} * 10000000 / frame.sample_rate;
+        } else if (mMarkPeak > 0.01) {
+            ++mMarkQuietRun;
+        }
+    }
+    return mark;
 }
 
 int64_t NDISimOutputWriter::RecordAudio(const NDIlib_audio_frame_v2_t& frame, const float* samples)
@@ -415,7 +502,10 @@ void NDISimOutputWriter::UpdateWavHeader(WavFile& wav, int sampleRate, int chann
 
 void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
 {
-    if (now - mLastStatistics < kOnceASecond)
+    // The lines keep to a one-second beat from the first frame. A frame up to
+    // half a second early takes the next beat's line, so that pictures sent
+    // once a second, a little early or late, each get one.
+    if (now < mLastStatistics + kOnceASecond - kStatisticsSlack)
         return;
     const std::string path = mFolder + "/stats.txt";
     struct stat info {};
@@ -436,7 +526,10 @@ void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
     }
     // Lines a check can read while the run goes on.
     Flush();
-    mLastStatistics = now;
+    mLastStatistics += kOnceASecond;
+    // Far behind (no frames for a while): the beat starts again here.
+    if (mLastStatistics + kOnceASecond <= now)
+        mLastStatistics = now;
     mVideosThisSecond = 0;
     mRepeatsThisSecond = 0;
     mAudiosThisSecond = 0;
@@ -450,6 +543,7 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
     const int w = frame.xres;
     const int h = frame.yres;
     const int64_t stride = frame.line_stride_in_bytes;
+    const ColorMatrix& matrix = MatrixOf(frame);
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = data + stride * y;
@@ -464,17 +558,17 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
             // Two pixels share a pair's chroma.
             for (int x = 0; x + 1 < w; x += 2) {
                 const uint8_t* pair = row + 2 * x;
-                YUVToRGB(pair[1], pair[0], pair[2], out + 3 * x);
-                YUVToRGB(pair[3], pair[0], pair[2], out + 3 * x + 3);
+                matrix.ToRGB(pair[1], pair[0], pair[2], out + 3 * x);
+                matrix.ToRGB(pair[3], pair[0], pair[2], out + 3 * x + 3);
             }
             if (w % 2 != 0) {
                 const uint8_t* pair = row + 2 * (w - 1);
-                YUVToRGB(pair[1], pair[0], pair[2], out + 3 * (w - 1));
+                matrix.ToRGB(pair[1], pair[0], pair[2], out + 3 * (w - 1));
             }
         } else {
             const uint8_t* chroma = data + stride * h + stride * (y / 2);
             for (int x = 0; x < w; ++x)
-                YUVToRGB(row[x], chroma[2 * (x / 2)], chroma[2 * (x / 2) + 1], out + 3 * x);
+                matrix.ToRGB(row[x], chroma[2 * (x / 2)], chroma[2 * (x / 2) + 1], out + 3 * x);
         }
     }
     const std::string path = folder + "/latest.png";
@@ -530,9 +624,12 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
     const int64_t frameBytes = static_cast<int64_t>(sizeof kFrameHeader - 1 + planeBytes);
     if (y4m.file == nullptr) {
         // A rate of 0 (a still picture) is written as one frame a second.
+        // The samples are limited range (the X field its readers know); the
+        // format has no field for the matrix, which follows the size.
         const bool rate = frame.frame_rate_N > 0 && frame.frame_rate_D > 0;
         char header[128];
-        const int headerLength = std::snprintf(header, sizeof header, "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s\n", w, h,
+        const int headerLength = std::snprintf(header, sizeof header,
+                                               "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s XCOLORRANGE=LIMITED\n", w, h,
                                                rate ? frame.frame_rate_N : 1, rate ? frame.frame_rate_D : 1, chroma);
         if (headerLength > 0 && Fits(0, headerLength + frameBytes, kMaxVideoFileBytes)) {
             const std::string path = mFolder + "/video-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
@@ -587,11 +684,12 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
         std::fwrite(planes.data(), 1, planes.size(), file);
     } else {
         std::vector<uint8_t> planes(pixels * 3);
+        const ColorMatrix& matrix = MatrixOf(frame);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* at = data + stride * y + 4 * x;
                 const size_t i = static_cast<size_t>(y) * w + x;
-                RGBToYUV(at[2], at[1], at[0], &planes[i], &planes[pixels + i], &planes[2 * pixels + i]);
+                matrix.ToYUV(at[2], at[1], at[0], &planes[i], &planes[pixels + i], &planes[2 * pixels + i]);
             }
         std::fwrite(planes.data(), 1, planes.size(), file);
     }

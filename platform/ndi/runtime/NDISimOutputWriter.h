@@ -27,11 +27,15 @@
 // - "video.tsv" and "audio.tsv": a line for every picture and sound block,
 //   with its arrival, its time stamp and what it holds (a fingerprint of the
 //   picture's bytes, where the simulated device's marker and second mark
-//   are; the block's place in the sound recording), kept below
+//   are; the block's place in the sound recording, and the start of the
+//   simulated device's second mark that ended in it, also past the
+//   recording's cap), kept below
 //   kMaxLogBytes each;
 // - the first frames of each format as Y4M video, a file per size and
 //   FourCC, from the first picture that is not black on; and the sound as
 //   32-bit float WAV audio, a file per rate and channel count.
+// A frame tells no colorimetry: its Y'CbCr is read and written as BT.709
+// above 576 lines and BT.601 at standard definition, limited range.
 // The recordings are bounded by bytes, so that no run can fill the disk: a
 // file takes whole frames or blocks while it stays within its cap
 // (kMaxVideoFileBytes, kMaxAudioFileBytes) and all of them together within
@@ -102,6 +106,9 @@ private:
     // which it starts there, or -1 when it is not recorded.
     int64_t RecordAudio(const NDIlib_audio_frame_v2_t& frame, const float* samples);
     static void UpdateWavHeader(WavFile& wav, int sampleRate, int channels);
+    // The stamp (100 ns) where a second mark of the simulated device began,
+    // told by the block in which the mark ends, or -1.
+    int64_t FindSoundMark(const NDIlib_audio_frame_v2_t& frame, const float* firstChannel);
     // Appends a line (with its header line first) while the log stays
     // within kMaxLogBytes.
     void AppendLog(LogFile& log, const char* name, const char* header, const std::string& line);
@@ -130,6 +137,11 @@ private:
     // The time stamp (100 ns) at which the next sound block should start.
     bool mHasNextAudioTimestamp = false;
     int64_t mNextAudioTimestamp = 0;
+    // The second mark in the sound (the first channel): the tone's peak,
+    // decaying, the samples since it was last loud and the stamp then.
+    double mMarkPeak = 0.0;
+    int64_t mMarkQuietRun = 0;
+    int64_t mMarkLastLoud = -1;
     LogFile mVideoLog;
     LogFile mAudioLog;
     std::string mLastVideoFormat;

@@ -1,6 +1,7 @@
 #include "platform/ndi/runtime/NDISimRecorder.h"
 
 #include "platform/ndi/runtime/NDISimOutputWriter.h"
+#include "platform/posix/PosixEnvironmentNumber.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,8 +30,7 @@ bool KeepsPictureBytes()
 
 int ReceiversFromEnvironment()
 {
-    const char* text = std::getenv("PONTARO_NDI_SIM_RECEIVERS");
-    return text != nullptr ? std::max(0, std::atoi(text)) : 0;
+    return static_cast<int>(PosixEnvironmentInteger("PONTARO_NDI_SIM_RECEIVERS", 0, 0, 1000000));
 }
 
 std::string FourCCText(uint32_t fourCC)

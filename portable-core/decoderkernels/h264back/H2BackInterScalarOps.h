@@ -9,9 +9,9 @@
 
 // The scalar form of the inter kernels' own sample arithmetic, the reference
 // for the vector form: the inline integer-position copy under the vertical
-// edge rule and the weighted formula of one 8x4 strip. In the 16-bit form
-// every product, sum and offset addition keeps its low 16 bits; a wide strip
-// (a weight pair that can leave int16) is formed in 32 bits instead.
+// edge rule and the weighted formula of one 8x4 strip. Every product, sum
+// and offset addition of the formula keeps its low 16 bits: the wrap is part
+// of the result.
 template <int Form>
 struct H2BackInterScalarOpsForm {
     static int16_t Wrap16(int32_t v) { return int16_t(uint16_t(uint32_t(v))); }
@@ -28,21 +28,14 @@ struct H2BackInterScalarOpsForm {
 
     // w0/w1/offset: [0] the left four columns, [1] the right four.
     static void Weighted(const uint8_t* a, const uint8_t* b, uint8_t* out, const int16_t* w0, const int16_t* w1,
-                         const int16_t* offset, int shift, const int16_t* round, bool wide)
+                         const int16_t* offset, int shift, const int16_t* round)
     {
         for (int i = 0; i < 32; ++i) {
             const int k = i & 7, half = k >> 2;
-            int32_t t;
-            if (wide) {
-                t = ((int32_t(w0[half]) * a[i] + int32_t(w1[half]) * b[i]) >> shift) + round[k];
-                t = (t >> 1) + offset[half];
-            } else {
-                int16_t s = Wrap16(Wrap16(w0[half] * a[i]) + Wrap16(w1[half] * b[i]));
-                s = Wrap16(int16_t(s >> shift) + round[k]);
-                s = Wrap16(int16_t(s >> 1) + offset[half]);
-                t = s;
-            }
-            out[i] = uint8_t(std::clamp(t, 0, 255));
+            int16_t s = Wrap16(Wrap16(w0[half] * a[i]) + Wrap16(w1[half] * b[i]));
+            s = Wrap16(int16_t(s >> shift) + round[k]);
+            s = Wrap16(int16_t(s >> 1) + offset[half]);
+            out[i] = uint8_t(std::clamp(int32_t(s), 0, 255));
         }
     }
 };

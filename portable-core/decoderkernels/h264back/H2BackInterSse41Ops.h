@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // The SSE4.1 form of the inter kernels' own sample arithmetic: 8-byte SSE2
-// moves for the inline copies, 16-bit lanes for the weighted formula (32-bit
-// lanes for a wide strip). Only files built for SSE4.1 include it.
+// moves for the inline copies, 16-bit lanes for the weighted formula. Only
+// files built for SSE4.1 include it.
 struct H2BackInterSse41Ops {
     static void CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows, int32_t base)
     {
@@ -34,7 +34,7 @@ struct H2BackInterSse41Ops {
     }
 
     static void Weighted(const uint8_t* a, const uint8_t* b, uint8_t* out, const int16_t* w0, const int16_t* w1,
-                         const int16_t* offset, int shift, const int16_t* round, bool wide)
+                         const int16_t* offset, int shift, const int16_t* round)
     {
         const __m128i vw0 = Halves(w0), vw1 = Halves(w1), vo = Halves(offset);
         const __m128i vr = _mm_load_si128(reinterpret_cast<const __m128i*>(round));
@@ -42,21 +42,9 @@ struct H2BackInterSse41Ops {
         for (int row = 0; row < 4; ++row) {
             const __m128i va = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 8 * row)));
             const __m128i vb = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 8 * row)));
-            __m128i t;
-            if (!wide) {
-                t = _mm_add_epi16(_mm_mullo_epi16(va, vw0), _mm_mullo_epi16(vb, vw1));
-                t = _mm_srai_epi16(_mm_add_epi16(_mm_sra_epi16(t, count), vr), 1);
-                t = _mm_add_epi16(t, vo);
-            } else {
-                __m128i lo = Sum32(_mm_cvtepi16_epi32(va), _mm_cvtepi16_epi32(vb), _mm_cvtepi16_epi32(vw0),
-                                   _mm_cvtepi16_epi32(vw1));
-                __m128i hi = Sum32(_mm_cvtepi16_epi32(_mm_srli_si128(va, 8)), _mm_cvtepi16_epi32(_mm_srli_si128(vb, 8)),
-                                   _mm_cvtepi16_epi32(_mm_srli_si128(vw0, 8)), _mm_cvtepi16_epi32(_mm_srli_si128(vw1, 8)));
-                lo = Finish32(lo, count, _mm_cvtepi16_epi32(vr), _mm_cvtepi16_epi32(vo));
-                hi = Finish32(hi, count, _mm_cvtepi16_epi32(_mm_srli_si128(vr, 8)),
-                              _mm_cvtepi16_epi32(_mm_srli_si128(vo, 8)));
-                t = _mm_packs_epi32(lo, hi);  // beyond int16 clips to 0 or 255 either way
-            }
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(va, vw0), _mm_mullo_epi16(vb, vw1));
+            t = _mm_srai_epi16(_mm_add_epi16(_mm_sra_epi16(t, count), vr), 1);
+            t = _mm_add_epi16(t, vo);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * row), _mm_packus_epi16(t, t));
         }
     }
@@ -65,14 +53,5 @@ private:
     static __m128i Halves(const int16_t* v)
     {
         return _mm_set_epi16(v[1], v[1], v[1], v[1], v[0], v[0], v[0], v[0]);
-    }
-    static __m128i Sum32(__m128i a, __m128i b, __m128i w0, __m128i w1)
-    {
-        return _mm_add_epi32(_mm_mullo_epi32(a, w0), _mm_mullo_epi32(b, w1));
-    }
-    static __m128i Finish32(__m128i t, __m128i count, __m128i round, __m128i offset)
-    {
-        t = _mm_add_epi32(_mm_sra_epi32(t, count), round);
-        return _mm_add_epi32(_mm_srai_epi32(t, 1), offset);
     }
 };

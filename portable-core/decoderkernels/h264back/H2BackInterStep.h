@@ -6,7 +6,6 @@
 #include "portable-core/decoderkernels/h264common/H2BackParams.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 // The inter step of the back-end kernels. An inter macroblock has its
@@ -190,7 +189,6 @@ private:
             const uint8_t* strip = u0 ? p0 : p1;
             if ((weighted >> i) & 1) {
                 int16_t w0[2], w1[2], o[2];
-                bool wide = false;
                 for (int half = 0; half < 2; ++half) {
                     const int c = plane == 0 ? ((i >> 1) & 1) : half;
                     const int rBlock = plane == 0 ? (i >> 2) : (i & 1);
@@ -202,11 +200,10 @@ private:
                     w0[half] = pair[0];
                     w1[half] = pair[1];
                     o[half] = Offset10(entry.mWeightOffsets, 10 * plane);
-                    wide = wide || 255 * (std::abs(int32_t(w0[half])) + std::abs(int32_t(w1[half]))) > 32767;
                 }
                 // Shifts are 0 to 15; a damaged one is taken modulo 16 rather than shifting out of range.
                 const int shift = (plane == 0 ? weights.mLumaWeightShift : weights.mChromaWeightShift) & 15;
-                InterOps::Weighted(p0, p1, pred, w0, w1, o, shift, round, wide);
+                InterOps::Weighted(p0, p1, pred, w0, w1, o, shift, round);
                 strip = pred;
             } else if (Average && u0 && u1) {
                 Ops::AveragePiece(p0, p1, pred);

@@ -36,7 +36,7 @@ int32_t H2BackRunMacroblocks(H2BackParams* params, Step& step)
     const int32_t width = params->widthInMbs;
     assert(width > 0);
     if (width <= 0)
-        return addr;  // no row arithmetic is possible; nothing is consumed
+        return addr;  // the row division would never end; nothing is consumed
 
     H2BackRing& mbRing = params->mbRing;
     H2BackRing& motionRing = params->motionRing;

@@ -17,7 +17,8 @@ uint8_t* H2LowpassChromaScalar(uint8_t* dst, const H2BackMotionRecord* record, i
 
     const uint32_t info = record->mChromaWord;
     const int code = int((info >> 8) & 3);
-    const int rows = Index == 0 ? (code == 0 ? 2 : code == 1 ? 4 : 8) : 2 << code;
+    static constexpr int kRows[2][4] = {{2, 4, 8, 16}, {2, 4, 8, 8}};  // the copy stops at 8
+    const int rows = kRows[Index == 0][code];
     const int count = kVertical ? rows + 1 : rows;
     const int x = int(info & 7);
     const int y = int((info >> 3) & 7);

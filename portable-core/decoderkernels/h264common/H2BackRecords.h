@@ -7,11 +7,21 @@
 #include "portable-core/decoderkernels/h264common/H2WeightPair.h"
 
 // The back end reads the front end's records under its own names; the layouts
-// are one. In H2BackRing, `wrapIndex` is the wrap limit. In H2BackMbRecord,
-// `flags` is mbFlags, `mcCoverage` the list usage, `cbpSummary` the transform
-// flags byte, `chromaMode` the chroma prediction byte, `intraModes` the intra
-// prediction bytes, `mcList1Luma`/`mcList1Chroma` the list-0 ends and
-// `mcLumaEnd`/`mcChromaEnd` the list-1 ends of the motion walks.
+// are one, so the fields keep the producer's names:
+// - H2BackRing: `wrapIndex` is wrapLimit.
+// - H2BackMbRecord: `flags` is mbFlags, `mcCoverage` listUsage, `cbpSummary`
+//   transformFlags, `chromaMode` chromaPredInfo, `intraModes` intraPredInfo,
+//   `mcList1Luma`/`mcList1Chroma` lumaEndL0/chromaEndL0, `mcLumaEnd`/
+//   `mcChromaEnd` lumaEndL1/chromaEndL1; the values of `residual.mCoefficients`
+//   are lumaResidual (0-255), cbResidual (256-319) and crResidual (320-383).
+// - H2BackMotionRecord: `mLumaSrc`, `mCbSrc`, `mCrSrc` are lumaRef, cbRef,
+//   crRef; `mLumaWord`, `mChromaWord` lumaInfo, chromaInfo.
+// - H2BackWeightSet: `mWeightPairs` is weightTable, `mLumaWeightShift` and
+//   `mChromaWeightShift` lumaLog2Denom and chromaLog2Denom, `mWeightedPieces`
+//   weightedStripMask.
+// - H2BackWeightEntry: `mWeight0Y`/`mWeight1Y` are lumaW0/lumaW1,
+//   `mWeight0Cb`/`mWeight1Cb` cbW0/cbW1, `mWeight0Cr`/`mWeight1Cr` crW0/crW1,
+//   `mWeightOffsets` packedOffsets.
 using H2BackRing = H2SlotRing;
 using H2BackMbRecord = H2MacroblockRecord;
 using H2BackMotionRecord = H2PredBlock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2ApplyQpDelta.h"
 #include "portable-core/decoderkernels/h264common/H2MbSummary.h"
 
 #include <cstdint>
@@ -96,10 +97,7 @@ public:
             return true;
         const int32_t delta = (k & 1) ? int32_t((k + 1) / 2) : -int32_t(k / 2);
         history = 0;
-        if (delta < -26 || delta > 25)
-            return false;
-        qpY = (qpY + delta + 52) % 52;
-        return true;
+        return H2ApplyQpDelta(qpY, delta);
     }
 
     // coded_block_pattern of an I_NxN or inter macroblock: the four luma

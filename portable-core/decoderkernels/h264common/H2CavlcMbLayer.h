@@ -186,7 +186,9 @@ public:
                                    numRefIdxL1ActiveMinus1};
         for (int list = 0; list < 2; ++list) {
             const uint32_t listBit = list == 0 ? kH2MbPart0L0 : kH2MbPart0L1;
-            // P_8x8ref0 codes no ref_idx, in field macroblocks too.
+            // P_8x8ref0 codes no ref_idx, in field macroblocks too: its bound
+            // of 0 doubled to 1 would read a bit per quadrant that the stream
+            // does not hold and lose the rest of the macroblock.
             const bool ref0 = list == 0 && (word & kH2MbRefIdxL0Zero);
             const uint32_t bound = field && !ref0 ? (uint32_t(bounds[list]) << 1) | 1 : uint32_t(bounds[list]);
             for (ptrdiff_t i : {ptrdiff_t(0), ptrdiff_t(1), rowStep, rowStep + 1})

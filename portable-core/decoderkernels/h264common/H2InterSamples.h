@@ -174,11 +174,13 @@ public:
 
     // The combination of the twelve pieces into view planes at the
     // macroblock. refWords: the macroblock's top-left word per list, wordRow
-    // the map row pitch; residual: the 384 residual samples, or null.
+    // the map row pitch; pairRowCount: N of the weight pair rows
+    // (mWeightL0Count, doubled for MBAFF field macroblocks); residual: the
+    // 384 residual samples, or null.
     // held: the lanes of the slice's last uniformly weighted macroblock, or
     // null.
     static void H2CombinePrediction(const Starts& starts, uint32_t pieceMask, bool mixedChroma,
-                                    const H2WeightEntry& weights, int32_t weightL0Count,
+                                    const H2WeightEntry& weights, int32_t pairRowCount,
                                     const H2RefWord* const* refWords, ptrdiff_t wordRow, const int16_t* residual,
                                     uint8_t* planeY, uint8_t* planeCb, uint8_t* planeCr, int32_t strideY,
                                     int32_t strideC, PairLanes* held = nullptr)
@@ -203,7 +205,7 @@ public:
                 return;
             }
             if (SameReferences(refWords, wordRow)) {
-                const H2WeightPair& pair = QuadrantPair(0, weights, weightL0Count, refWords, wordRow);
+                const H2WeightPair& pair = QuadrantPair(0, weights, pairRowCount, refWords, wordRow);
                 if (held == nullptr) {
                     PairLanes local;
                     RunUniformWeighted(u, weights, pair, local);
@@ -213,7 +215,7 @@ public:
                 return;
             }
         }
-        Combination k{weights, weightL0Count, refWords, wordRow, residual, pieceMask, weighted};
+        Combination k{weights, pairRowCount, refWords, wordRow, residual, pieceMask, weighted};
         k.cursor[0][0] = starts.luma[0];
         k.cursor[0][1] = starts.luma[1];
         k.cursor[1][0] = starts.cb[0];
@@ -260,18 +262,18 @@ public:
 
     // The weights of piece m from the pairs of the reference indices under
     // its left and right halves.
-    static H2BlockWeights BlockWeights(int m, const H2WeightEntry& weights, int32_t weightL0Count,
+    static H2BlockWeights BlockWeights(int m, const H2WeightEntry& weights, int32_t pairRowCount,
                                        const H2RefWord* const* refWords, ptrdiff_t wordRow)
     {
         const int c = m < 8 ? 0 : m < 10 ? 1 : 2;
         const int q0 = c == 0 ? m >> 1 : 2 * (m & 1);
         const int q1 = c == 0 ? q0 : q0 + 1;
-        return PairWeights(c, QuadrantPair(q0, weights, weightL0Count, refWords, wordRow),
-                           QuadrantPair(q1, weights, weightL0Count, refWords, wordRow), weights);
+        return PairWeights(c, QuadrantPair(q0, weights, pairRowCount, refWords, wordRow),
+                           QuadrantPair(q1, weights, pairRowCount, refWords, wordRow), weights);
     }
 
     // The pair of the reference indices of quadrant q (x q & 1, y q >> 1).
-    static const H2WeightPair& QuadrantPair(int q, const H2WeightEntry& weights, int32_t weightL0Count,
+    static const H2WeightPair& QuadrantPair(int q, const H2WeightEntry& weights, int32_t pairRowCount,
                                             const H2RefWord* const* refWords, ptrdiff_t wordRow)
     {
         int32_t refIdx[2];
@@ -279,7 +281,7 @@ public:
             const int32_t r = (refWords[list][(q >> 1) * wordRow + (q & 1)] >> 6) - 1;
             refIdx[list] = r < 0 ? -1 : r;
         }
-        return weights.mWeightPairs[(refIdx[0] + 1) + (refIdx[1] + 1) * (weightL0Count + 1)];
+        return weights.mWeightPairs[(refIdx[0] + 1) + (refIdx[1] + 1) * (pairRowCount + 1)];
     }
 
     // The weights of component c from the pairs under the left and right
@@ -407,7 +409,7 @@ private:
     // What the combination of one macroblock carries from piece to piece.
     struct Combination {
         const H2WeightEntry& weights;
-        int32_t weightL0Count;
+        int32_t pairRowCount;
         const H2RefWord* const* refWords;
         ptrdiff_t wordRow;
         const int16_t* residual;
@@ -445,9 +447,9 @@ private:
                 constexpr int q0 = c == 0 ? m >> 1 : 2 * (m & 1);
                 constexpr int q1 = c == 0 ? q0 : q0 + 1;
                 if (pairs[q0] == nullptr)
-                    pairs[q0] = &QuadrantPair(q0, weights, weightL0Count, refWords, wordRow);
+                    pairs[q0] = &QuadrantPair(q0, weights, pairRowCount, refWords, wordRow);
                 if (pairs[q1] == nullptr)
-                    pairs[q1] = &QuadrantPair(q1, weights, weightL0Count, refWords, wordRow);
+                    pairs[q1] = &QuadrantPair(q1, weights, pairRowCount, refWords, wordRow);
                 if (c != heldComponent || pairs[q0] != held[0] || pairs[q1] != held[1]) {
                     const H2BlockWeights blockWeights = PairWeights(c, *pairs[q0], *pairs[q1], weights);
                     w = Ops::PrepareWeights(blockWeights);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portable-core/decoderkernels/h264common/H2ApplyQpDelta.h"
 #include "portable-core/decoderkernels/h264common/H2DecodeTables.h"
 #include "portable-core/decoderkernels/h264common/H2MbResidual.h"
 #include "portable-core/decoderkernels/h264common/H2MbWork.h"
@@ -11,7 +12,8 @@
 // Dequantisation, inverse transforms and the residual of one macroblock, in
 // the layouts of H2MbResidual. A shifted scale that does not fit int16 is
 // flagged once per component and QP, and the vector forms then take their
-// 32-bit path.
+// 32-bit path: legal matrices at a high QP (weights of 255 at QP 51) leave
+// int16, and 16-bit lanes would wrap them into wrong residuals.
 template <class Config>
 class H2Reconstruction {
 public:
@@ -28,14 +30,7 @@ public:
         Ops::H2ClearResidual(&residual);
     }
 
-    // mb_qp_delta outside -26..25 fails; else QP_Y moves modulo 52.
-    static bool H2ApplyQpDelta(int32_t& qpY, int32_t delta)
-    {
-        if (delta < -26 || delta > 25)
-            return false;
-        qpY = (qpY + delta + 52) % 52;
-        return true;
-    }
+    static bool H2ApplyQpDelta(int32_t& qpY, int32_t delta) { return ::H2ApplyQpDelta(qpY, delta); }
 
     static int32_t Div6(int32_t qp) { return (qp * 43) >> 8; }
 

@@ -144,37 +144,48 @@ struct H2ScalarOpsForm {
 
     // Plane prediction rows of size (8 or 16) samples: row y is (terms[x] + c y) >> 5
     // clipped to 0..255, the 16-bit sums carried from row to row by adding c.
+    // Row y's 16-bit sums are formed as terms[x] + c y wrapped to 16 bits,
+    // the same as y additions of c: the carried row, vectorised over y by
+    // GCC 12 at -O3, came out with the right half of each row wrong.
     static void PlaneRows(const int16_t* terms, int16_t c, int size, uint8_t* pred)
     {
-        int16_t row[16];
-        std::memcpy(row, terms, sizeof(int16_t) * size_t(size));
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x)
-                pred[size * y + x] = uint8_t(row[x] < 0 ? 0 : (row[x] >> 5) > 255 ? 255 : (row[x] >> 5));
-            for (int x = 0; x < size; ++x)
-                row[x] = int16_t(row[x] + c);
-        }
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const int16_t sum = Wrap16(terms[x] + c * y);
+                pred[size * y + x] = uint8_t(sum < 0 ? 0 : (sum >> 5) > 255 ? 255 : (sum >> 5));
+            }
     }
 
-    // Stores a w x h prediction, plus the residual when there is one,
-    // saturated to 0..255.
-    static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
-                           int resStride, int w, int h)
+    // A w x h prediction plus its residual, added in 16 bits and saturated
+    // to 0..255, stored at dst.
+    static void H2AddResidual(const uint8_t* pred, int predStride, const int16_t* res, int resStride, uint8_t* dst,
+                              int32_t stride, int w, int h)
     {
         for (int y = 0; y < h; ++y) {
             uint8_t* row = dst + ptrdiff_t(y) * stride;
             const uint8_t* p = pred + y * predStride;
-            if (res == nullptr) {
-                // Rows of 8 (every inter piece) as one fixed-size copy.
-                if (w == 8)
-                    std::memcpy(row, p, 8);
-                else
-                    std::copy(p, p + w, row);
-                continue;
-            }
             const int16_t* r = res + y * resStride;
             for (int x = 0; x < w; ++x)
                 row[x] = Clip255(Wrap16(p[x] + r[x]));
+        }
+    }
+
+    // Stores a w x h prediction, plus the residual when there is one.
+    static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
+                           int resStride, int w, int h)
+    {
+        if (res != nullptr) {
+            H2AddResidual(pred, predStride, res, resStride, dst, stride, w, h);
+            return;
+        }
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = dst + ptrdiff_t(y) * stride;
+            const uint8_t* p = pred + y * predStride;
+            // Rows of 8 (every inter piece) as one fixed-size copy.
+            if (w == 8)
+                std::memcpy(row, p, 8);
+            else
+                std::copy(p, p + w, row);
         }
     }
 

@@ -62,7 +62,7 @@ struct H2SliceContext {
     const H2IntraShuffleTable* mIntraShuffles;
     const int32_t* mNextMbAddr;  // by macroblock address: the next of its slice group
     uint8_t* mScratch;
-    int32_t mWeightL0Count;
+    int32_t mWeightL0Count;  // N of the weight pair rows (N + 1 pairs); MBAFF field macroblocks: 2 N
     H2InterpFunction mLumaInterp[32];
     H2InterpFunction mChromaInterp[32];
 };

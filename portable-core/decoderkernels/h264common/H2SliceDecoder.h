@@ -105,6 +105,8 @@ private:
         // MBAFF CABAC P and B: the bottom macroblock's skip outcome when it
         // was decoded ahead (bit 1 skipped, bit 0 the pair's field flag).
         int32_t pending = -1;
+        // No column to place a macroblock in: an error, not an endless search
+        // for the row.
         if (width <= 0)
             return ~addr;
         for (;;) {
@@ -115,6 +117,9 @@ private:
                 rowStart += width;
             }
             const int32_t mbX = pair - rowStart;
+            // An address outside the picture (a negative one, or one that
+            // went back or past the last row) would write outside the planes
+            // and records: an error.
             if (addr < 0 || mbX < 0 || row >= rows)
                 return ~addr;
             if (mbX + 1 < c.mPrevColumn)
@@ -444,7 +449,9 @@ private:
                 }
             }
             abs.top = top;
-            abs.left = c.mMbWork->mLeftAbsMvd[4 * bottom];
+            // The macroblock's four rows of the left column: addressed from
+            // the whole array, as its rows run past the first one.
+            abs.left = reinterpret_cast<uint8_t*>(&c.mMbWork->mLeftAbsMvd) + 16 * bottom;
             abs.field = at.field;
         }
         uint32_t word;
@@ -503,7 +510,9 @@ private:
                 for (int q = 0; q < 4; ++q)
                     if (inter.subWords[q] & kH2MbDirect)
                         quadrants |= 1u << q;
-            const H2Colocated& col = c.mSliceTables->mColocated[viewIndex];
+            // Frame-or-field kernels read the first record; MBAFF
+            // macroblocks the one of their view.
+            const H2Colocated& col = c.mSliceTables->mColocated[Config::kMbaff ? viewIndex : 0];
             typename Motion::ColPlace cp;
             const bool located =
                 quadrants != 0 &&
@@ -685,8 +694,14 @@ private:
             builder.mRecords, builder.mLumaEnd0, builder.mLumaCursor, builder.mChromaEnd0, builder.mChromaCursor,
             c.mScratch, c.mLumaInterp, c.mChromaInterp, view.mStrideY, view.mStrideCb, builder.mDropped);
         const H2RefWord* const readWords[2] = {mp.words[0], mp.words[1]};
-        Samples::H2CombinePrediction(areas, builder.mPieceMask, builder.mMixedChroma, c.mWeightEntries[viewIndex],
-                                     c.mWeightL0Count, readWords, mp.wordRow,
+        // Field macroblocks of an MBAFF frame count field references, twice
+        // as many as the frame's: their pair tables have rows of 2 N + 1.
+        const int32_t pairRowCount = Config::kMbaff && at.field ? c.mWeightL0Count << 1 : c.mWeightL0Count;
+        // Frame-or-field kernels read the first weight entry; MBAFF
+        // macroblocks the one of their view.
+        const H2WeightEntry& weights = c.mWeightEntries[Config::kMbaff ? viewIndex : 0];
+        Samples::H2CombinePrediction(areas, builder.mPieceMask, builder.mMixedChroma, weights,
+                                     pairRowCount, readWords, mp.wordRow,
                                      hasResidual ? residual.mCoefficients.mValues : nullptr, lumaOrigin, cbOrigin,
                                      crOrigin, view.mStrideY, view.mStrideCb, &pairLanes);
 

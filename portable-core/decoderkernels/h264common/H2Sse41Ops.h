@@ -222,11 +222,13 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
             _mm_store_si128(p + i, _mm_srai_epi16(_mm_add_epi16(r[i], bias), 6));
     }
 
-    static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
-                           int resStride, int w, int h)
+    // A w x h prediction plus its residual, added in 16-bit lanes and
+    // saturated to 0..255, stored at dst.
+    static void H2AddResidual(const uint8_t* pred, int predStride, const int16_t* res, int resStride, uint8_t* dst,
+                              int32_t stride, int w, int h)
     {
-        if (res == nullptr || (w != 4 && w != 8)) {
-            Scalar::StoreBlock(dst, stride, pred, predStride, res, resStride, w, h);
+        if (w != 4 && w != 8) {
+            Scalar::H2AddResidual(pred, predStride, res, resStride, dst, stride, w, h);
             return;
         }
         for (int y = 0; y < h; ++y) {
@@ -244,6 +246,15 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
                 std::memcpy(row, &four, 4);
             }
         }
+    }
+
+    static void StoreBlock(uint8_t* dst, int32_t stride, const uint8_t* pred, int predStride, const int16_t* res,
+                           int resStride, int w, int h)
+    {
+        if (res == nullptr)
+            Scalar::StoreBlock(dst, stride, pred, predStride, res, resStride, w, h);
+        else
+            H2AddResidual(pred, predStride, res, resStride, dst, stride, w, h);
     }
 
     // Byte selection by pshufb, or byte by byte when shuffles are not allowed.
@@ -353,19 +364,25 @@ struct H2Sse41Ops : H2ScalarOpsForm<1> {
         }
     }
 
+    // The residual of an 8x4 piece added to its prediction rows (0 and 1 in
+    // p01, 2 and 3 in p23) in 16-bit lanes (wrap-around), saturated to 0..255.
+    [[gnu::always_inline]] static void H2AddResidual(__m128i& p01, __m128i& p23, const int16_t* res)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i* r = reinterpret_cast<const __m128i*>(res);
+        p01 = _mm_packus_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p01, zero), _mm_loadu_si128(r)),
+                               _mm_add_epi16(_mm_unpackhi_epi8(p01, zero), _mm_loadu_si128(r + 1)));
+        p23 = _mm_packus_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p23, zero), _mm_loadu_si128(r + 2)),
+                               _mm_add_epi16(_mm_unpackhi_epi8(p23, zero), _mm_loadu_si128(r + 3)));
+    }
+
     // An 8x4 piece as two vectors of two rows each, plus the residual when
-    // there is one (16-bit wrap-around, then saturated), stored.
+    // there is one, stored.
     [[gnu::always_inline]] static void StorePiece(__m128i p01, __m128i p23, const int16_t* res, uint8_t* dst,
                                                   int32_t stride)
     {
-        if (res != nullptr) {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i* r = reinterpret_cast<const __m128i*>(res);
-            p01 = _mm_packus_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p01, zero), _mm_loadu_si128(r)),
-                                   _mm_add_epi16(_mm_unpackhi_epi8(p01, zero), _mm_loadu_si128(r + 1)));
-            p23 = _mm_packus_epi16(_mm_add_epi16(_mm_unpacklo_epi8(p23, zero), _mm_loadu_si128(r + 2)),
-                                   _mm_add_epi16(_mm_unpackhi_epi8(p23, zero), _mm_loadu_si128(r + 3)));
-        }
+        if (res != nullptr)
+            H2AddResidual(p01, p23, res);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p01);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_unpackhi_epi64(p01, p01));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * ptrdiff_t(stride)), p23);

@@ -56,7 +56,8 @@ public:
     static int32_t Decode(H2KernelContext* context)
     {
         if constexpr (Config::kCabac) {
-            // The engine lives here for the call; only a stop for room saves it.
+            // The engine lives here for the call; a stop with queueFull set
+            // saves it.
             H2BitReader& record = *context->bitReader;
             Engine engine(*context);
             int32_t result = ~context->mbAddr;
@@ -68,10 +69,10 @@ public:
             } else if (engine.Start(record.mData, record.mBitPos, record.mBitLimit)) {
                 result = Run(*context, engine);
             }
-            // The next byte to fetch, never past the data end; after a stop
-            // for room the fetch pointer itself, past the end when the bins
-            // ran there, so that the resumed call meets the data-end test
-            // where one uninterrupted call would.
+            // The next byte to fetch, never past the data end; after a save
+            // the fetch pointer itself, past the end when the bins ran there:
+            // clamped, the resumed call would miss the data-end test that one
+            // uninterrupted call meets.
             record.mBitPos = context->cabacResume != 0 ? int32_t(engine.FetchBitPos()) : engine.Position();
             return result;
         } else {
@@ -84,7 +85,49 @@ public:
     }
 
 private:
+    // What a stop for room carries to the next call: the rest of an
+    // mb_skip_run (CAVLC P and B), the bottom macroblock's skip and field
+    // flags decoded ahead (MBAFF CABAC P and B: -1 none, 0 or 1 coded with
+    // that field flag, 2 or 3 skipped with field flag - 2), and the field
+    // flag of the latest pair (MBAFF).
+    struct Carried {
+        typename MbLayer::SkipRun skipRun;
+        int32_t pairState;
+        uint32_t field;
+    };
+
     static int32_t Run(H2KernelContext& c, Input& bits)
+    {
+        // pendingSkipRun holds the carried run or pair state only between a
+        // stop with queueFull set and the next call.
+        int32_t pendingIn = -1;
+        if constexpr (kInter && (!Config::kCabac || Config::kMbaff)) {
+            pendingIn = c.pendingSkipRun;
+            c.pendingSkipRun = -1;
+        }
+        Carried carried{typename MbLayer::SkipRun(Config::kCabac ? -1 : pendingIn),
+                        Config::kCabac ? pendingIn : -1, uint32_t(c.pairFieldFlag & 1)};
+        const int32_t result = Loop(c, bits, carried);
+        // A stop for room sets queueFull; a normal stop while the host left it
+        // set saves the same way.
+        if (result >= 0 && c.queueFull != 0) {
+            if constexpr (kInter && !Config::kCabac)
+                c.pendingSkipRun = carried.skipRun.Pending();
+            if constexpr (kInter && Config::kCabac && Config::kMbaff)
+                c.pendingSkipRun = carried.pairState;
+            if constexpr (Config::kMbaff)
+                c.pairFieldFlag = int32_t(carried.field);
+            if constexpr (Config::kCabac) {
+                c.cabacWindow = bits.mWindow;
+                c.cabacRange = bits.mRange;
+                c.cabacShift = uint32_t(bits.mShift);
+                c.cabacResume = 1;
+            }
+        }
+        return result;
+    }
+
+    static int32_t Loop(H2KernelContext& c, Input& bits, Carried& carried)
     {
         H2MacroblockQueue& queue = *c.queue;
         H2SlotRing& ring = queue.mbRing;
@@ -92,29 +135,16 @@ private:
         const int32_t rows = Config::kMbaff ? c.picHeightInMbs / 2 : c.picHeightInMbs;
         int32_t row = 0, rowStart = 0;
         int32_t addr = c.mbAddr;
-        uint32_t field = uint32_t(c.pairFieldFlag & 1);  // MBAFF: F of the current pair
-        // MBAFF CABAC P: the bottom macroblock's skip outcome when it was
-        // decoded ahead (bit 1 skipped, bit 0 the pair's field flag), kept
-        // across a stop in pairFieldFlag's bits 4 and up.
-        int32_t pending = (c.pairFieldFlag >> 4) - 1;
-        // CAVLC P: the rest of an mb_skip_run a stop left.
-        typename MbLayer::SkipRun skipRun(kInter ? c.pendingSkipRun : -1);
+        uint32_t& field = carried.field;  // MBAFF: F of the current pair
+        int32_t& pending = carried.pairState;
+        typename MbLayer::SkipRun& skipRun = carried.skipRun;
+        // A width of 0 or a negative address would place the macroblock
+        // outside every array: damaged input, refused.
         if (width <= 0 || addr < 0)
             return ~addr;
         for (;;) {
             const bool mbRoom = H2FrontRing::HasRoom(ring);
             if (!mbRoom || (kInter && !H2FrontRing::HasRoom(queue.mcRing))) {
-                if constexpr (kInter && !Config::kCabac)
-                    c.pendingSkipRun = skipRun.Pending();
-                // The field flag of the pair decoded last goes with the stop.
-                if constexpr (Config::kMbaff)
-                    c.pairFieldFlag = int32_t(field) | ((pending + 1) << 4);
-                if constexpr (Config::kCabac) {
-                    c.cabacWindow = bits.mWindow;
-                    c.cabacRange = bits.mRange;
-                    c.cabacShift = uint32_t(bits.mShift);
-                    c.cabacResume = 1;
-                }
                 c.queueFull = mbRoom ? 2 : 1;
                 return addr;
             }
@@ -129,6 +159,8 @@ private:
                 rowStart += width;
             }
             const int32_t column = pair - rowStart;
+            // An address past the last row would write the planes and the
+            // info array beyond the picture: refused as damaged.
             if (row >= rows)
                 return ~addr;
             if (column + 1 < c.lastMbColumn)
@@ -175,10 +207,8 @@ private:
                 decoded = DecodeMacroblock(c, bits, *mb, addr, row, column, field);
             if (!decoded)
                 return ~addr;
-            if constexpr (kInter && !Config::kCabac) {
+            if constexpr (kInter && !Config::kCabac)
                 skipRun.Advance();
-                c.pendingSkipRun = -1;
-            }
             c.picture->mbCount += 1;
             H2FrontRing::Advance(ring, H2MacroblockRecord::SlotsFor(mb->flags));
 
@@ -331,6 +361,9 @@ private:
         record.mcList1Luma = record.mcList1Chroma = record.mcLumaEnd = record.mcChromaEnd = firstSlot;
         std::memcpy(record.intraModes, mb.blockBytes, sizeof(record.intraModes));
         H2CodedBlockMask codedMask = 0;
+        // The info entry of an I_PCM macroblock keeps QP_Y 0, the value its
+        // edges are deblocked with: the carried qpY would filter the exact
+        // samples.
         uint32_t qpField = 0;
         const typename CabacResidual::H2CodedBlockMarks marks{at.counts.top, at.counts.leftLuma, at.counts.leftCb,
                                                               at.counts.leftCr};
@@ -512,6 +545,9 @@ private:
             uses[0] = spatial.uses[0];
             uses[1] = spatial.uses[1];
         } else {
+            // The temporal vectors are scaled in 32 bits: the 16-bit product
+            // of (mvCol x 16) would wrap for co-located components outside
+            // -2048..2047, which legal streams carry, and give wrong vectors.
             for (int q = 0; q < 4; ++q)
                 if ((quadrants >> q) & 1)
                     merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
@@ -619,7 +655,8 @@ private:
                 }
             }
             abs.top = top;
-            abs.left = c.leftCache->mLeftAbsMvd[4 * bottom];
+            // The macroblock's four rows of the 32-byte cache.
+            abs.left = reinterpret_cast<uint8_t*>(c.leftCache->mLeftAbsMvd) + 16 * bottom;
             abs.field = field;
         }
         uint32_t word;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portable-core/decoderkernels/h264common/H2KernelContext.h"
+#include "portable-core/decoderkernels/h264common/H2RefEntry.h"
 #include "portable-core/decoderkernels/h264common/H2UnitLayout.h"
 
 #include <cstdint>
@@ -11,6 +12,12 @@
 // returns it: the next macroblock address after a normal stop or a stop for
 // room (`queueFull` set), or ~address of a damaged macroblock. Each call
 // takes the vector form when the processor has SSE4.1, else the scalar one.
+
+// A reference list entry as the caller fills the lists of the slice tables:
+// the picture's three sample planes and its structure (0 frame, 1 top field,
+// 2 bottom field). The single-pass unit reads the same records.
+using H2RefPicEntry = H2RefEntry;
+using H2PicturePlanes = H2RefPicture;
 
 // Writes the count 20 and the twenty layout values.
 void H2FrontGetLayout(H2UnitLayout* layout);

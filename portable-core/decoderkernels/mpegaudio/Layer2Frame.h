@@ -64,9 +64,13 @@ bool Layer2DecodeFrame(MpegAudioFrameContext* context, KernelBitCursor* cursor, 
 {
     constexpr int channels = Layout == MpegAudioChannelLayout::Stereo ? 2 : 1;
     const MpegAudioHeader& header = *context->header;
-    // Indices outside the choice tables are refused like a wrong layer.
-    if (header.layerCode != 2 || header.versionCode == 0 || uint32_t(header.samplingFrequencyIndex) > 2 ||
-        uint32_t(header.bitRateIndex) > 15)
+    if (header.layerCode != 2 || header.versionCode == 0)
+        return false;
+    // Outside the choice tables an index (the reserved frequency index 3 of a
+    // header) would take a row pointer from whatever follows them: refused
+    // like a wrong layer. Version code 2 indexes no choice table.
+    if (header.versionCode != 2 &&
+        (uint32_t(header.samplingFrequencyIndex) > 2 || uint32_t(header.bitRateIndex) > 15))
         return false;
 
     const MpegAudioTables& tables = *context->tables;

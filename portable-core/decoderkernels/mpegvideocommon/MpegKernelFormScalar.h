@@ -172,6 +172,13 @@ struct MpegKernelFormScalar {
                     columnMax[x] = sum;
                 destination[y * rowStep + x] = Clamp8(sum);
             }
+        return checkLumaOverflow(columnMax, threshold);
+    }
+
+    // The luma overflow check: whether the column maxima, each raised to its
+    // threshold lane and all OR-ed together, differ from the first threshold lane.
+    [[gnu::always_inline]] static inline bool checkLumaOverflow(const int16_t (&columnMax)[8], const int16_t* threshold)
+    {
         uint16_t any = 0;
         for (int x = 0; x < 8; ++x)
             any = uint16_t(any | uint16_t(columnMax[x] > threshold[x] ? columnMax[x] : threshold[x]));

@@ -171,12 +171,12 @@ struct MpegKernelFormSse41 {
             columnMax = _mm_max_epi16(columnMax, rows[y]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(rows[y], rows[y]));
         }
-        return OverThreshold(columnMax, threshold);
+        return checkLumaOverflow(columnMax, threshold);
     }
 
-    // Whether the column maxima, each raised to its threshold lane and all
-    // OR-ed together, differ from the first threshold lane.
-    [[gnu::always_inline]] static inline bool OverThreshold(__m128i columnMax, const int16_t* threshold)
+    // The luma overflow check: whether the column maxima, each raised to its
+    // threshold lane and all OR-ed together, differ from the first threshold lane.
+    [[gnu::always_inline]] static inline bool checkLumaOverflow(__m128i columnMax, const int16_t* threshold)
     {
         const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold));
         __m128i any = _mm_max_epi16(columnMax, limit);
@@ -214,7 +214,7 @@ struct MpegKernelFormSse41 {
             columnMax = _mm_max_epi16(columnMax, sum);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + y * rowStep), _mm_packus_epi16(sum, sum));
         }
-        return OverThreshold(columnMax, threshold);
+        return checkLumaOverflow(columnMax, threshold);
     }
 
     [[gnu::always_inline]] static inline __m128i Load8(const uint8_t* p)

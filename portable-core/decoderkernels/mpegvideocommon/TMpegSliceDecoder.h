@@ -75,9 +75,11 @@ public:
                 break;
             }
             const uint32_t value = v.tables.addressIncrementCodes[window >> 21];
-            // 1-33 an increment, 34 stuffing, 35 escape; any other value (36 in
-            // the tables) is no code, and its length is never looked up.
-            if (value == 0 || value > MpegLookupValues::kIncrementEscape)
+            // 1-33 an increment, 35 escape, 36 no code; 34 and every value above
+            // 36 stuffing. Value 0 is refused too: an increment of nothing would
+            // address the macroblock before the slice (-1 on the first row, a
+            // write in front of the planes) and let the address outrun the limit.
+            if (value == 0 || value == MpegLookupValues::kIncrementInvalid)
                 return kIncrementInvalid;
             position += v.tables.addressIncrementLengths[value];
             if (value <= 33) {
@@ -217,6 +219,62 @@ public:
         return true;
     }
 
+    // Sets the first Count predictors (every one the kernel keeps, or the
+    // forward ones) to 0; the dmvectors and field selections stay.
+    template <int Count, int Components>
+    [[gnu::always_inline]] static inline void resetMotionPredictors(MotionVectorState<Components>& s)
+    {
+        static_assert(Count <= Components);
+        for (int k = 0; k < Count; ++k)
+            s.pmv[k] = 0;
+    }
+
+    // What follows the vectors of a macroblock: a skipped one clears the
+    // predictors in P slices and keeps them in B slices; in a coded one a P
+    // slice's macroblock without forward vectors (No MC) clears them and takes
+    // the same-parity field selection, then one-vector macroblocks carry their
+    // vectors into the second predictors.
+    template <MpegSliceKind Kind, int Components>
+    [[gnu::always_inline]] static inline void updateMotionPredictors(MotionVectorState<Components>& s, uint16_t mode,
+                                                                     bool skipped, bool intra, bool concealment,
+                                                                     uint32_t sameParity)
+    {
+        if (skipped) {
+            if constexpr (Kind == MpegSliceKind::A)
+                resetMotionPredictors<4>(s);
+            return;
+        }
+        if (Kind == MpegSliceKind::A && !intra && !(mode & MpegModeBits::kMotionForward)) {
+            resetMotionPredictors<4>(s);
+            s.fieldSelectBits = sameParity;
+        }
+        if constexpr (Rules::kPlainMotionSyntax) {
+            // Every coded macroblock, intra included: P slices copy the forward
+            // predictors, B slices those of the directions the mode names.
+            if (!(mode & MpegModeBits::kTwoVectors)) {
+                if (Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
+                    s.pmv[2] = s.pmv[0];
+                    s.pmv[3] = s.pmv[1];
+                }
+                if (Kind == MpegSliceKind::B && (mode & MpegModeBits::kMotionBackward)) {
+                    s.pmv[6] = s.pmv[4];
+                    s.pmv[7] = s.pmv[5];
+                }
+            }
+        } else if (concealment || (!intra && !(mode & MpegModeBits::kTwoVectors))) {
+            if (intra || Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
+                s.pmv[2] = s.pmv[0];
+                s.pmv[3] = s.pmv[1];
+            }
+            if constexpr (Kind == MpegSliceKind::B) {
+                if (!intra && (mode & MpegModeBits::kMotionBackward)) {
+                    s.pmv[6] = s.pmv[4];
+                    s.pmv[7] = s.pmv[5];
+                }
+            }
+        }
+    }
+
     // The run-level codes of a block after its DC (intra) or from its first
     // coefficient (non-intra, scan position -1), dequantised into the
     // cleared block; then mismatch control. False on an invalid code or a
@@ -341,8 +399,13 @@ public:
     {
         using Prediction = TMpegPrediction<Form>;
         using Window = TMpegWindowStage<Form, WindowRules, Group>;
-        // The plain syntax's P slices also read backward components (into predictors never predicted from).
-        constexpr int kComponents = Kind == MpegSliceKind::B || Rules::kPlainMotionSyntax ? 8 : 4;
+        // The plain syntax's P slices also read backward components (into predictors never predicted from),
+        // and so do the intra slices of rules that read every vector an intra macroblock carries.
+        constexpr bool kIntraEightVectors = requires { requires Rules::kIntraSliceBackwardVectors; };
+        constexpr int kComponents =
+            Kind == MpegSliceKind::B || Rules::kPlainMotionSyntax || (Kind == MpegSliceKind::S && kIntraEightVectors)
+                ? 8
+                : 4;
         // An intra macroblock clears the predictors of the directions the slice predicts from.
         constexpr int kIntraResets = Kind == MpegSliceKind::B ? 8 : 4;
         // B pictures are no reference: with a window they reach only the scratch and the window.
@@ -372,6 +435,7 @@ public:
         int32_t mbRow = 0, rowStart = 0;
         DcState dc{{0, 0, 0}, int32_t(kMpegResultNoMacroblock)};
         MotionVectorState<kComponents> vectors{};
+        resetMotionPredictors<kComponents>(vectors);
         uint16_t previousMode = 0;
         uint32_t directions = 0;  // bit 0 forward, bit 1 backward
         typename Prediction::Setup setup;
@@ -429,11 +493,9 @@ public:
                 if (Kind == MpegSliceKind::B && current == dc.marker)
                     return uint32_t(current);
                 mode = uint16_t((previousMode & ~0x7Fu) | (frame ? 0u : 1u << MpegModeBits::kPredictionKindShift));
-                if constexpr (Kind == MpegSliceKind::A) {
+                if constexpr (Kind == MpegSliceKind::A)
                     directions = 1;
-                    for (int k = 0; k < 4; ++k)
-                        vectors.pmv[k] = 0;
-                }
+                updateMotionPredictors<Kind>(vectors, mode, true, false, false, sameParity);
                 vectors.fieldSelectBits = sameParity;
                 pattern = 0;
                 intra = false;
@@ -451,8 +513,7 @@ public:
                 const bool concealment = intra && (flags & MpegSliceFlags::kConcealmentVectors);
                 if constexpr (Kind != MpegSliceKind::S) {
                     if (intra && !concealment)
-                        for (int k = 0; k < kIntraResets; ++k)
-                            vectors.pmv[k] = 0;
+                        resetMotionPredictors<kIntraResets>(vectors);
                     vectors.fieldSelectBits = 0;
                 }
                 if constexpr (Kind != MpegSliceKind::S || Rules::kIntraSliceVectors) {
@@ -470,43 +531,12 @@ public:
                     pattern = 0;
                 }
                 if constexpr (Kind != MpegSliceKind::S) {
-                    if (Kind == MpegSliceKind::A && !intra) {
+                    // P slices predict forward, from a zero vector of the same parity without motion compensation.
+                    if (Kind == MpegSliceKind::A && !intra)
                         directions = 1;
-                        // No motion compensation: a zero vector from the field of the same parity.
-                        if (!(mode & MpegModeBits::kMotionForward)) {
-                            for (int k = 0; k < 4; ++k)
-                                vectors.pmv[k] = 0;
-                            vectors.fieldSelectBits = sameParity;
-                        }
-                    }
                     if (Kind == MpegSliceKind::B && (!intra || Rules::kPlainMotionSyntax))
                         directions = ((mode >> 3) & 1u) | (((mode >> 2) & 1u) << 1);
-                    // One-vector macroblocks carry their vectors into the second predictors.
-                    if constexpr (Rules::kPlainMotionSyntax) {
-                        // Every coded macroblock, intra included: P slices copy the forward
-                        // predictors, B slices those of the directions the mode names.
-                        if (!(mode & MpegModeBits::kTwoVectors)) {
-                            if (Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
-                                vectors.pmv[2] = vectors.pmv[0];
-                                vectors.pmv[3] = vectors.pmv[1];
-                            }
-                            if (Kind == MpegSliceKind::B && (mode & MpegModeBits::kMotionBackward)) {
-                                vectors.pmv[6] = vectors.pmv[4];
-                                vectors.pmv[7] = vectors.pmv[5];
-                            }
-                        }
-                    } else if (concealment || (!intra && !(mode & MpegModeBits::kTwoVectors))) {
-                        if (intra || Kind == MpegSliceKind::A || (mode & MpegModeBits::kMotionForward)) {
-                            vectors.pmv[2] = vectors.pmv[0];
-                            vectors.pmv[3] = vectors.pmv[1];
-                        }
-                        if constexpr (Kind == MpegSliceKind::B) {
-                            if (!intra && (mode & MpegModeBits::kMotionBackward)) {
-                                vectors.pmv[6] = vectors.pmv[4];
-                                vectors.pmv[7] = vectors.pmv[5];
-                            }
-                        }
-                    }
+                    updateMotionPredictors<Kind>(vectors, mode, false, intra, concealment, sameParity);
                     previousMode = mode;
                 }
                 if (intra) {
@@ -579,6 +609,7 @@ public:
             for (int k = 0; k < (predicted ? 0 : blockCount); ++k) {
                 const uint16_t descriptor = list[k];
                 if (descriptor & MpegBlockBits::kChromaStart) {
+                    // Set, not stepped: a second such bit in a faulty list would index past the two geometries.
                     geometry = 1;
                     matrix = v.weightingMatrices + (intra ? 64 : 192);
                 }
@@ -669,6 +700,7 @@ public:
                 else
                     Form::reconstructBlock(residual, prediction, destination, rowStep);
             }
+            // checkLumaOverflow ran in the luma blocks' stores; its flag marks the macroblock.
             if (LumaMap && overflow)
                 v.lumaOverflowMap[address >> 3] = uint8_t(v.lumaOverflowMap[address >> 3] | (0x80u >> (address & 7)));
 

@@ -11,9 +11,7 @@ void CAbstractFrameConversionSpanModifier::Push()
 
 void CAbstractFrameConversionSpanModifier::Unlink()
 {
-    CAbstractFrameConversionSpanModifier* expected = this;
-    if (!sHead.compare_exchange_strong(expected, mNext, std::memory_order_release, std::memory_order_relaxed))
-        sHead.store(nullptr, std::memory_order_release);
+    sHead.store(nullptr, std::memory_order_release);
 }
 
 void CAbstractFrameConversionSpanModifier::ModifySpan(CAbstractFrameConversionSpan& span)

@@ -31,9 +31,8 @@ public:
 protected:
     // Publishes the modifier at the head (release).
     void Push();
-    // Modifiers go at process exit, newest first: the head moves on to the
-    // next one. One that is not the head empties the list rather than leave
-    // a link to itself.
+    // Modifiers go only at process exit, and the whole list goes with the
+    // first of them: the head becomes null.
     void Unlink();
 
 private:

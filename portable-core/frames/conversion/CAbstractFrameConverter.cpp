@@ -17,6 +17,8 @@ namespace {
 CAbstractFrameDeviceSetPtr ChildDeviceSet(const CAbstractFrameConverterPtr& parent,
                                           const CAbstractFrameDeviceSetPtr& deviceSet, bool delegate)
 {
+    // A child of no parent has no device set or logger to take: refused as a
+    // missing pointer instead of read through null.
     if (!parent)
         NoxThrowIfFailed(kNoxResultInvalidPointer);
     if (!deviceSet)

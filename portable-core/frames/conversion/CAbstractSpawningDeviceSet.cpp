@@ -14,6 +14,8 @@ constexpr const char* kMakeOrigin =
 
 const CRelayLoggerPtr& LoggerOfFactory(const CCountedPtr<CAbstractSupportFactory>& supportFactory)
 {
+    // Without a factory there is no logger to read: refused as a missing
+    // pointer instead of read through null.
     if (!supportFactory)
         NoxThrowIfFailed(kNoxResultInvalidPointer);
     return supportFactory->GetLogger();
@@ -55,7 +57,9 @@ void CAbstractSpawningDeviceSet::PrintSpawningFields(CLogText& text)
 CAbstractFrameDevicePtr CAbstractSpawningDeviceSet::MakeNewDevice(bool newDevicesFromParentSet)
 {
     CCountedPtr<CAbstractSpawningDeviceSet> child;
-    SafeNew(child, mSupportFactory, mLibrarySet, CCountedPtr<CAbstractFrameDeviceSet>(this), newDevicesFromParentSet);
+    // The registered form takes the parent as a plain pointer; the
+    // constructor holds it counted.
+    SafeNew(child, mSupportFactory, mLibrarySet, this, newDevicesFromParentSet);
     return child;
 }
 

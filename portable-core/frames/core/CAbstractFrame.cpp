@@ -209,7 +209,14 @@ void CAbstractFrame::Print(CLogText& text)
 {
     text.Append("[Frame:");
     AppendValueText(text, static_cast<const CAbstractFrame*>(this));
-    text.Append(" Spec:");
+    text.Append(" ");
+    PrintFields(text);
+    text.Append("]");
+}
+
+void CAbstractFrame::PrintFields(CLogText& text)
+{
+    text.Append("Spec:");
     mSpec.Print(text);
     text.Append(" Device:");
     AppendValueText(text, mDevice);
@@ -227,5 +234,4 @@ void CAbstractFrame::Print(CLogText& text)
         text.Append(" Aliasing:");
         parent->Print(text);
     }
-    text.Append("]");
 }

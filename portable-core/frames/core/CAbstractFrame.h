@@ -43,7 +43,11 @@ public:
     virtual CAbstractFrameMappedLock Map(const CAbstractFrameMapMode& mode, const NoxRelativeTimeout& timeout,
                                          AFResult* result);
     virtual AFResult SynchronizeWithAliasingParent(bool toParent);
+    // "[Frame:" pointer " " PrintFields "]".
     virtual void Print(CLogText& text);
+    // "Spec:" spec, " Device:" device, the alias and map counts when held,
+    // and " Aliasing:" with the parent's print when there is one.
+    void PrintFields(CLogText& text);
     // The frame's planes one after another from base; a positive row pitch
     // sets the rows' length. 0x8BF50001 without traits, 0x80004005 for a
     // pitch shorter than a picture row or planes that cannot be laid out.

@@ -60,12 +60,13 @@ bool CAbstractFrameDeviceSet::IsSpecCompatible(const CAbstractFrameSpec&)
 void CAbstractFrameDeviceSet::Print(CLogText& text)
 {
     text.Append("[");
-    PrintSetFields(text);
+    static_cast<const CAbstractFrameDeviceSet&>(*this).PrintFields(text);
     text.Append("]");
 }
 
 CAbstractFramePtr CAbstractFrameDeviceSet::MakeFrameForStore(const CAbstractFrameStorePtr& store)
 {
+    // No store has no frame description to read: nothing is made for it.
     if (!store)
         return nullptr;
     StAnyMutex lock(mSetMutex);
@@ -168,8 +169,10 @@ CAbstractFrameDevicePtr CAbstractFrameDeviceSet::FindDevice(const CAbstractFrame
 
 CAbstractFrameDevicePtr CAbstractFrameDeviceSet::MakeNewDevice(bool newDevicesFromParentSet)
 {
+    // The registered form takes the parent as a plain pointer; the
+    // constructor holds it counted.
     CCountedPtr<CAbstractFrameDeviceSet> child;
-    SafeNew(child, CCountedPtr<CAbstractFrameDeviceSet>(this), newDevicesFromParentSet, GetLogger());
+    SafeNew(child, this, newDevicesFromParentSet, GetLogger());
     return child;
 }
 
@@ -179,7 +182,7 @@ CAbstractFrameDevicePtr CAbstractFrameDeviceSet::AttemptToMakeNewDeviceLocked(co
     return nullptr;
 }
 
-void CAbstractFrameDeviceSet::PrintSetFields(CLogText& text)
+void CAbstractFrameDeviceSet::PrintFields(CLogText& text) const
 {
     StAnyMutex lock(mSetMutex);
     bool printed = false;

@@ -36,7 +36,7 @@ public:
     // asked after the set's mutex is released.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     bool IsSpecCompatible(const CAbstractFrameSpec& spec) override;
-    // "[" PrintSetFields "]".
+    // "[" the set's own PrintFields "]".
     void Print(CLogText& text) override;
     CAbstractFramePtr MakeFrameForStore(const CAbstractFrameStorePtr& store) override;
 
@@ -60,8 +60,10 @@ public:
     virtual CAbstractFrameDevicePtr AttemptToMakeNewDeviceLocked(const CAbstractFrameSpec& spec, bool useParent,
                                                                  bool addNew, StAnyMutex& lock);
     // The set's own fields: "0:[...] 1:[...] NewDevicesFromParentSet ParentSet:[...]".
-    // The device's field printer stays as it is.
-    virtual void PrintSetFields(CLogText& text);
+    // It stands beside the device's field printer, which stays as it is and
+    // is the one a non-const set answers to PrintFields.
+    using CAbstractFrameDevice::PrintFields;
+    virtual void PrintFields(CLogText& text) const;
     virtual CAbstractFrameDevicePtr FindDeviceForSpecLocked(StAnyMutex& lock, const CAbstractFrameSpec& spec);
     virtual CAbstractFrameDevicePtr GetDeviceForSpecLocked(const CAbstractFrameSpec& spec, bool useParent,
                                                            bool addNew, StAnyMutex& lock);
@@ -78,7 +80,7 @@ protected:
     bool AppendDeviceLocked(StAnyMutex& lock, const CAbstractFrameDevicePtr& device);
 
 private:
-    pthread_mutex_t mSetMutex;
+    mutable pthread_mutex_t mSetMutex;
     CCountedPtr<CAbstractFrameDeviceSet> mParentSet;
     TBarebonesLazyArray<CAbstractFrameDevicePtr> mDevices;
     bool mNewDevicesFromParentSet;

@@ -27,6 +27,8 @@ CAbstractGPUManufacturer GetGPUManufacturerFromPCIVendor(unsigned vendor)
 
 CAbstractGPUManufacturer GetGPUManufacturerFromName(const char* name, CAbstractGPUManufacturer fallback)
 {
+    // strstr cannot search a missing name: a device that reports none gets
+    // the fallback.
     if (!name)
         return fallback;
     const auto contains = [name](const char* part) { return std::strstr(name, part) != nullptr; };

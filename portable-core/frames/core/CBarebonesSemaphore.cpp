@@ -39,30 +39,25 @@ CBarebonesSemaphore::~CBarebonesSemaphore()
 
 bool CBarebonesSemaphore::Wait(const NoxRelativeTimeout& timeout)
 {
-    // One deadline for the whole call: wake-ups taken by other threads do not
-    // extend it.
-    int64_t deadline = 0;
-    if (timeout > 0) {
-        const int64_t now = MonotonicNowNs();
-        deadline = timeout > std::numeric_limits<int64_t>::max() - now ? std::numeric_limits<int64_t>::max()
-                                                                        : now + timeout;
-    }
     pthread_mutex_lock(&mMutex);
     while (mCount <= 0) {
-        if (timeout == 0) {
-            pthread_mutex_unlock(&mMutex);
-            return false;
-        }
+        // Each round waits the whole timeout again: a wake-up that another
+        // thread's wait took starts the wait anew.
         ++mWaiters;
         int status = 0;
         if (timeout < 0) {
             status = pthread_cond_wait(&mCondition, &mMutex);
         } else {
-            const timespec until = ToTimespec(deadline);
-            status = pthread_cond_timedwait(&mCondition, &mMutex, &until);
+            const int64_t now = MonotonicNowNs();
+            const int64_t relative = timeout > 0 ? timeout : 0;
+            const int64_t until = relative > std::numeric_limits<int64_t>::max() - now
+                                      ? std::numeric_limits<int64_t>::max()
+                                      : now + relative;
+            const timespec deadline = ToTimespec(until);
+            status = pthread_cond_timedwait(&mCondition, &mMutex, &deadline);
         }
         --mWaiters;
-        if (status == ETIMEDOUT && mCount <= 0) {
+        if (status == ETIMEDOUT) {
             pthread_mutex_unlock(&mMutex);
             return false;
         }

@@ -45,9 +45,9 @@ CCountedPtr<CAbstractAdapterID> CCoreVideoFrameDevice::GetAdapterID()
     return CCountedPtr<CAbstractAdapterID>(mAdapter);
 }
 
-const CRelayLoggerPtr& CCoreVideoFrameDevice::GetLibraryLogger()
+CRelayLoggerPtr CCoreVideoFrameDevice::GetLibraryLogger()
 {
-    return mLibrary ? mLibrary->GetLogger() : GetLogger();
+    return mLibrary ? mLibrary->GetLogger() : CRelayLoggerPtr();
 }
 
 CAbstractFramePtr CCoreVideoFrameDevice::MakeFrame(const CAbstractFrameSpec& spec)

@@ -16,7 +16,7 @@ public:
 
     CAbstractFrameType GetType() override;
     CCountedPtr<CAbstractAdapterID> GetAdapterID() override;
-    // Logs a failure at level 4 and answers null.
+    // Logs a failure at level 4 to the library's logger and answers null.
     CAbstractFramePtr MakeFrame(const CAbstractFrameSpec& spec) override;
     // Types Any and CoreVideo, subtypes Any, Default, the two OpenGL ones and
     // CVIOSurface, on an adapter that is the same as the device's.
@@ -27,8 +27,8 @@ public:
     const CCountedPtr<CCoreVideoLibrary>& GetLibrary() const { return mLibrary; }
 
 private:
-    // The library's logger, or the device's when there is no library.
-    const CRelayLoggerPtr& GetLibraryLogger();
+    // The library's logger; none when the adapter has no library.
+    CRelayLoggerPtr GetLibraryLogger();
 
     CCountedPtr<CCoreVideoAdapterID> mAdapter;
     CCountedPtr<CCoreVideoLibrary> mLibrary;

@@ -93,7 +93,8 @@ CImageTraits UCVGetTraitsForImageBuffer(CVImageBufferRef buffer, OSType pixelFor
 
     const double encodedWidth = Finite(encoded.width);
     const double encodedHeight = Finite(encoded.height);
-    // The clean rectangle clipped to the picture, so every inset is at least 0.
+    // The clean rectangle clipped to the picture, so every inset is at least
+    // 0: a negative inset would describe a picture larger than the buffer.
     const double x = std::clamp(std::isfinite(clean.origin.x) ? clean.origin.x : 0.0, 0.0, encodedWidth);
     const double y = std::clamp(std::isfinite(clean.origin.y) ? clean.origin.y : 0.0, 0.0, encodedHeight);
     const double cleanWidth = std::clamp(Finite(clean.size.width), 0.0, encodedWidth - x);
@@ -111,6 +112,7 @@ CImageTraits UCVGetTraitsForImageBuffer(CVImageBufferRef buffer, OSType pixelFor
         traits.mGeometry.mOverscan.mTop = encodedHeight - cleanHeight - y;
         traits.mGeometry.mOverscan.mBottom = y;
     }
+    // A size of 0 gives no ratio; the square pixel stands in for it.
     const double denominator = displayWidth * cleanHeight;
     const double aspect = denominator > 0 ? (displayHeight * cleanWidth) / denominator : 0.0;
     traits.mPixelAspectRatio = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;

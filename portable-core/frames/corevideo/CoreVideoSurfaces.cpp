@@ -16,14 +16,11 @@
 #include "portable-core/logging/RelayLogging.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
-#include "portable-core/objects/TRegisteredConstructor.h"
 
 namespace {
 
 using Frame = CCoreVideoPixelBufferFrame;
 using DevicePtr = CCountedPtr<CCoreVideoFrameDevice>;
-
-const TRegisteredConstructor<Frame, const DevicePtr&, const CAbstractFrameSpec&, CVPixelBufferRef&> sConstructor;
 
 constexpr const char* kMigrateOrigin =
     "NoxResult UCVMigrateIOSurfaceIfAppropriate(CAbstractFramePtr &, const CAbstractFrameConversionDest &, const "
@@ -56,7 +53,8 @@ CFMutableDictionaryRef NewDictionary()
                                      &kCFTypeDictionaryValueCallBacks);
 }
 
-// False when the value does not fit a 32-bit number.
+// False when the value does not fit a 32-bit number: cut short, it would
+// make a surface smaller than the planes it describes, so no surface is made.
 bool SetNumber(CFMutableDictionaryRef dictionary, CFStringRef key, int64_t value)
 {
     if (value < 0 || value > std::numeric_limits<int32_t>::max())
@@ -217,7 +215,7 @@ int32_t UCVMigrateIOSurfaceIfAppropriate(CAbstractFramePtr& frame, const CAbstra
     }
     CVPixelBufferRef buffer = pixelBufferFrame->GetPixelBuffer();
     CCountedPtr<Frame> moved;
-    const int32_t hr = SafeNew(moved, device, newSpec, buffer);
+    const int32_t hr = SafeNew(moved, device, CAbstractFrameSpec(newSpec), buffer);
     if (hr < 0) {
         RelayLoggerPrintf(logger, kMigrateOrigin, 5, "CoreVideo IOSurface migration failed with error %d (%s).", hr,
                           NoxGetResultName(hr));
@@ -239,8 +237,8 @@ IOSurfaceRef UCVCreateIOSurfaceForTraits(const CImageTraits& traits, bool useAll
 int32_t UCVMakeFrameFromCGImageOnDevice(CAbstractFramePtr& out, const CCountedPtr<CCoreVideoFrameDevice>& device,
                                         CGImageRef image, const CAbstractFrameMapMode& mapMode)
 {
-    out = nullptr;
-    if (!device || !image)
+    // The frame is made on the device: without one there is nothing to ask.
+    if (!device)
         return kNoxResultInvalidPointer;
     const size_t width = CGImageGetWidth(image);
     const size_t height = CGImageGetHeight(image);
@@ -276,8 +274,7 @@ int32_t UCVMakeFrameFromCGImageOnDevice(CAbstractFramePtr& out, const CCountedPt
                                  CDeinterlaceMode(CDeinterlaceMode::kNowhere, CDeinterlaceMode::kNowhere),
                                  CColorSpec(CColorSpec::kColorSpecDefault));
         CCountedPtr<Frame> frame;
-        const CAbstractFrameSpec& frameSpec = spec;
-        result = SafeNew(frame, device, frameSpec, buffer);
+        result = SafeNew(frame, device, CAbstractFrameSpec(spec), buffer);
         if (result == 0)
             out = CAbstractFramePtr(frame);
     }

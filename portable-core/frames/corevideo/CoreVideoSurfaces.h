@@ -30,7 +30,7 @@ IOSurfaceRef UCVCreateIOSurfaceForTraits(const CImageTraits& traits, bool useAll
 
 // The image drawn into a new 'BGRA' pixel buffer (format 7: the byte order
 // of the drawing) and wrapped as a CoreVideo frame of the device; the first
-// failing code, with out null.
+// failing code, with out as it was.
 int32_t UCVMakeFrameFromCGImageOnDevice(CAbstractFramePtr& out, const CCountedPtr<CCoreVideoFrameDevice>& device,
                                         CGImageRef image, const CAbstractFrameMapMode& mapMode);
 // The same on the CoreVideo device of the hub's first CoreVideo adapter (the

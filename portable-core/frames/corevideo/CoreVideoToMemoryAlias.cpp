@@ -8,12 +8,19 @@
 #include "portable-core/frames/memory/CMappedFrameBlock.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
+#include "portable-core/objects/TRegisteredConstructor.h"
 
 using namespace CPUConversionNodeSupport;
 
 namespace {
 
 constexpr AFResult kIncongruent = static_cast<AFResult>(0x8BF5000F);
+
+// The CPU frame classes as this node builds them.
+const TRegisteredConstructor<CMappedFrameBlock, CCountedPtr<CCoreVideoFrame>&, CAbstractFrameMapMode, NoxRelativeTimeout>
+    sMappedBlockConstructor;
+const TRegisteredConstructor<CMemoryBufferFrame, CCountedPtr<CMappedFrameBlock>&, CCountedPtr<CMemoryBufferDevice>>
+    sMemoryFrameConstructor;
 
 } // namespace
 
@@ -50,8 +57,8 @@ AFResult CoreVideoToMemoryAlias::Perform(CAbstractFrameConversionRunState& state
 
     // The block logs its own failure.
     CMappedFrameBlockPtr block;
-    if (const AFResult hr = SafeNew(block, CAbstractFramePtr(coreVideo), conversion.GetSource().mSpec.GetMapMode(),
-                                    conversion.mAliasingTimeout);
+    if (const AFResult hr = SafeNew(block, coreVideo, conversion.GetSource().mSpec.GetMapMode(),
+                                    NoxRelativeTimeout(conversion.mAliasingTimeout));
         hr != 0)
         return hr;
 

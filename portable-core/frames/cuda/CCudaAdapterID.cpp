@@ -11,6 +11,9 @@ namespace {
 const TRegisteredConstructor<CCudaAdapterID, const CAbstractGPUManufacturer&, const char*, const CCudaLibraryPtr&, int,
                              const CRelayLoggerPtr&>
     sConstructor;
+const TRegisteredConstructor<CCudaAdapterID, CAbstractGPUManufacturer&, const char*&, CCudaLibraryPtr&, int&,
+                             const CRelayLoggerPtr&>
+    sConstructorFromLocals;
 const TRegisteredDynCast<CCudaAdapterID> sDynCast;
 
 constexpr const char* kConstructorOrigin =

@@ -9,9 +9,8 @@ namespace {
 
 const TRegisteredConstructor<CCudaFrame, const CCountedPtr<CCudaFrameDevice>&, const CAbstractFrameSpec&>
     sConstructor1;
-const TRegisteredConstructor<CCudaFrame, CCountedPtr<CCudaFrameDevice>, const CAbstractFrameSpec&> sConstructor1b;
+const TRegisteredConstructor<CCudaFrame, CCudaFrameDevice*, const CAbstractFrameSpec&> sConstructor1b;
 const TRegisteredConstructor<CCudaFrame, const CAbstractFrameStorePtr&> sConstructor2;
-const TRegisteredConstructor<CCudaFrame, CAbstractFrameStorePtr&> sConstructor2b;
 const TRegisteredDynCast<CCudaFrame> sDynCast;
 
 CCudaFrameDevicePtr CudaDeviceOf(const CAbstractFrameDevicePtr& device)
@@ -63,8 +62,7 @@ CCudaFrameDevicePtr CCudaFrame::GetCudaDevice() const
 void CCudaFrame::Print(CLogText& text)
 {
     text.AppendFormat(64, "[CudaFrame:%p ", static_cast<void*>(this));
-    text.Append("Spec:");
-    GetSpec().Print(text);
+    PrintFields(text);
     text.Append(" OnDeviceSpec:");
     mOnDeviceSpec.Print(text);
     text.Append("]");

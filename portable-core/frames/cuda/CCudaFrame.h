@@ -18,7 +18,7 @@ public:
                const CCudaOnDeviceSpec& memory, const CAbstractFrameLockedPtr& aliasingParent);
     ~CCudaFrame() override;
 
-    // "[CudaFrame:%p Spec:... OnDeviceSpec:...]".
+    // "[CudaFrame:%p " PrintFields " OnDeviceSpec:" on-device spec "]".
     void Print(CLogText& text) override;
     // 0x8BF5000C: no CPU mapping.
     AFResult DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode& mode) override;

@@ -16,6 +16,7 @@
 namespace {
 
 const TRegisteredConstructor<CCudaFrameDevice, const CCountedPtr<CCudaAdapterID>&> sConstructor1;
+const TRegisteredConstructor<CCudaFrameDevice, CCountedPtr<CCudaAdapterID>&> sConstructor1b;
 const TRegisteredConstructor<CCudaFrameDevice, const CCountedPtr<CCudaAdapterID>&, CUctx_st*> sConstructor2;
 const TRegisteredDynCast<CCudaFrameDevice> sDynCast;
 
@@ -151,7 +152,7 @@ CAbstractFramePtr CCudaFrameDevice::MakeFrame(const CAbstractFrameSpec& spec)
 {
     CCountedPtr<CCudaFrame> frame;
     const int32_t code =
-        NoxCheckSafeNew(GetLogger(), SafeNew(frame, CCudaFrameDevicePtr(this), spec), "SafeNew(this, spec)", 967,
+        NoxCheckSafeNew(GetLogger(), SafeNew(frame, this, spec), "SafeNew(this, spec)", 967,
                         "virtual CAbstractFramePtr CCudaFrameDevice::MakeFrame(const CAbstractFrameSpec &)");
     return code == 0 ? CAbstractFramePtr(frame) : nullptr;
 }

@@ -126,6 +126,8 @@ AFResult CCudaModule::Launch2DKernel(const char* kernelName, int width, int heig
                                      const CCudaParList& pars, CUstream stream, bool noWait,
                                      unsigned int sharedMemBytes)
 {
+    // A block without threads would divide by zero below, and a negative
+    // size would make a grid of billions of blocks.
     if (!kernelName || blockWidth <= 0 || blockHeight <= 0 || width < 0 || height < 0)
         return kNoxResultInvalidArgument;
     const int gridWidth = (width + blockWidth - 1) / blockWidth;

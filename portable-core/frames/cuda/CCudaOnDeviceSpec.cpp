@@ -36,7 +36,8 @@ private:
     int32_t mResult = 0;
 };
 
-// The row length that makes a plane's row bytes equal the pitch.
+// The row length, in pixels, of as many whole elements as the pitch holds:
+// the plane's row bytes then equal the pitch wherever the elements divide it.
 int32_t WidthForPitch(int32_t format, int plane, size_t pitch)
 {
     const int bytes = GetBytesPerElement(format, plane);
@@ -45,47 +46,28 @@ int32_t WidthForPitch(int32_t format, int plane, size_t pitch)
     return static_cast<int32_t>((pitch / static_cast<size_t>(bytes)) << GetHorizontalShift(format, plane));
 }
 
-// A pitched allocation whose pitch is a whole number of elements, so that a
-// row length in pixels can state it: a pitch the elements do not divide is
-// given back and the row asked for again as that many elements.
-CUresult AllocatePitched(CCudaFrameDevice& device, int rows, int rowBytes, int elementBytes, CUdeviceptr& address,
-                         size_t& pitch)
-{
-    CUresult code = device.MemAllocPitch(&address, &pitch, rows, rowBytes);
-    if (code != CUDA_SUCCESS || elementBytes <= 1 || pitch % static_cast<size_t>(elementBytes) == 0)
-        return code;
-    const size_t widened = pitch * static_cast<size_t>(elementBytes);
-    device.MemFree(address);
-    if (widened > INT32_MAX)
-        return CUDA_ERROR_INVALID_VALUE;
-    code = device.MemAllocPitch(&address, &pitch, rows, static_cast<int>(widened));
-    if (code == CUDA_SUCCESS && pitch % static_cast<size_t>(elementBytes) != 0) {
-        device.MemFree(address);
-        address = 0;
-        pitch = 0;
-        return CUDA_ERROR_INVALID_VALUE;
-    }
-    return code;
-}
-
 AFResult Allocate(CCudaFrameDevice& device, CImageBufferSpec& result, int& segments)
 {
     const int32_t format = result.mFormat.mPixelFormat;
     if (IsSemiPlanar(format)) {
         // The planes are laid out at the picture's height below, so the
-        // block is sized for that height (and at least for the rows asked).
+        // block is sized for that height (and at least for the rows asked):
+        // traits with shorter planes would otherwise put the chroma plane
+        // past the end of the block.
         CImageBufferSpec laidOut = result;
         for (int plane = 0; plane < 4; ++plane)
             laidOut.mPlaneAllocHeight[plane] = result.GetEffectiveHeight();
         const int64_t rows = std::max(result.GetPlaneRowCount(0) + result.GetPlaneRowCount(1),
                                       laidOut.GetPlaneRowCount(0) + laidOut.GetPlaneRowCount(1));
         const int64_t rowBytes = result.GetPlaneRowBytes(0);
+        // The driver takes int sizes: larger ones would wrap into a block
+        // smaller than the planes.
         if (rows > INT32_MAX || rowBytes > INT32_MAX)
             return CudaResultToAFResult(CUDA_ERROR_INVALID_VALUE);
         CUdeviceptr address = 0;
         size_t pitch = 0;
-        const CUresult code = AllocatePitched(device, static_cast<int>(rows), static_cast<int>(rowBytes),
-                                              GetBytesPerElement(format, 0), address, pitch);
+        const CUresult code =
+            device.MemAllocPitch(&address, &pitch, static_cast<int>(rows), static_cast<int>(rowBytes));
         if (code != CUDA_SUCCESS)
             return CudaResultToAFResult(static_cast<unsigned int>(code));
         const int32_t height = result.GetEffectiveHeight();
@@ -109,10 +91,10 @@ AFResult Allocate(CCudaFrameDevice& device, CImageBufferSpec& result, int& segme
         const int64_t rowBytes = result.GetPlaneRowBytes(plane);
         CUdeviceptr address = 0;
         size_t pitch = 0;
+        // Sizes past an int are refused rather than wrapped (see above).
         CUresult code = CUDA_ERROR_INVALID_VALUE;
         if (rows <= INT32_MAX && rowBytes <= INT32_MAX)
-            code = AllocatePitched(device, static_cast<int>(rows), static_cast<int>(rowBytes),
-                                   GetBytesPerElement(format, plane), address, pitch);
+            code = device.MemAllocPitch(&address, &pitch, static_cast<int>(rows), static_cast<int>(rowBytes));
         if (code != CUDA_SUCCESS) {
             for (int done = 0; done < plane; ++done)
                 device.MemFree(reinterpret_cast<CUdeviceptr>(result.mPlanes[done]));
@@ -181,6 +163,8 @@ CImageBufferSpec CCudaOnDeviceSpec::AllocateOnDevice(const CCountedPtr<CCudaFram
     int count = 0;
     if (code == 0) {
         static_cast<CImageTraits&>(result) = spec.GetTraits();
+        // Without the device's context current the memory would belong to
+        // whatever context the thread has, or to none.
         StCudaContext lock(device.get());
         code = lock.Result() != 0 ? lock.Result() : Allocate(*device, result, count);
     }

@@ -14,7 +14,9 @@ namespace {
 const TRegisteredConstructor<CCudaSpawningDeviceSet, const CCountedPtr<CAbstractSupportFactory>&,
                              const CAbstractLibraryLoaderSetPtr&, const CCountedPtr<CAbstractFrameDeviceSet>&, bool>
     sConstructor;
-const TRegisteredConstructor<CCudaSpawningDeviceSet, CCudaSpawningDeviceSet*, bool&> sChildConstructor;
+const TRegisteredConstructor<CCudaSpawningDeviceSet, const CCountedPtr<CAbstractSupportFactory>&,
+                             const CAbstractLibraryLoaderSetPtr&, CCudaSpawningDeviceSet*, bool&>
+    sChildConstructor;
 const TRegisteredDynCast<CCudaSpawningDeviceSet> sDynCast;
 
 constexpr const char* kMakeOrigin =
@@ -39,19 +41,12 @@ CCudaSpawningDeviceSet::CCudaSpawningDeviceSet(const CCountedPtr<CAbstractSuppor
 {
 }
 
-CCudaSpawningDeviceSet::CCudaSpawningDeviceSet(CCudaSpawningDeviceSet* parent, bool newDevicesFromParentSet)
-    : CAbstractSpawningDeviceSet(parent ? parent->GetSupportFactory() : nullptr,
-                                 parent ? parent->GetLibrarySet() : nullptr,
-                                 CCountedPtr<CAbstractFrameDeviceSet>(parent), newDevicesFromParentSet)
-{
-}
-
 CCudaSpawningDeviceSet::~CCudaSpawningDeviceSet() = default;
 
 CAbstractFrameDevicePtr CCudaSpawningDeviceSet::MakeNewDevice(bool newDevicesFromParentSet)
 {
     CCountedPtr<CCudaSpawningDeviceSet> child;
-    SafeNew(child, this, newDevicesFromParentSet);
+    SafeNew(child, GetSupportFactory(), GetLibrarySet(), this, newDevicesFromParentSet);
     return child;
 }
 

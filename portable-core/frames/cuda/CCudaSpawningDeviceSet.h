@@ -10,8 +10,6 @@ public:
     CCudaSpawningDeviceSet(const CCountedPtr<CAbstractSupportFactory>& supportFactory,
                            const CAbstractLibraryLoaderSetPtr& librarySet,
                            const CCountedPtr<CAbstractFrameDeviceSet>& parent, bool newDevicesFromParentSet);
-    // A child of parent, sharing its factory and loader set.
-    CCudaSpawningDeviceSet(CCudaSpawningDeviceSet* parent, bool newDevicesFromParentSet);
     ~CCudaSpawningDeviceSet() override;
 
     // A child CUDA set; null when it cannot be made.

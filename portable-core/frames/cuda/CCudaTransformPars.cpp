@@ -31,6 +31,7 @@ CCudaTransformPars::CCudaTransformPars(const CCudaOnDeviceSpec& source, const CC
     }
     const int32_t format = destTraits.mFormat.mPixelFormat;
     const int bits = GetBitsPerComponent(format, 0);
+    // A format without components counts as 8-bit: a shift by 32 is undefined.
     const int shift = 32 - (bits > 0 && bits <= 32 ? bits : 8);
     if (GetFormatFamily(format) == 'r') {
         mClampMin = 0;

@@ -1,14 +1,12 @@
 #include "portable-core/frames/cuda/CHostMappedCudaFrame.h"
 
 #include "portable-core/objects/TRegisteredConstructor.h"
-#include "portable-core/objects/TRegisteredDynCast.h"
 
 namespace {
 
 const TRegisteredConstructor<CHostMappedCudaFrame, const CCountedPtr<CCudaFrameDevice>&,
                              const CCountedPtr<CAbstractFrame>&, const CAbstractFrameMapMode&>
     sConstructor;
-const TRegisteredDynCast<CHostMappedCudaFrame> sDynCast;
 
 // The source's spec as a host-mapped CUDA frame: type Cuda, subtype
 // CudaHostMapAliased, the requested map mode; traits and adapter unchanged.

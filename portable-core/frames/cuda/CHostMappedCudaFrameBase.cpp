@@ -70,9 +70,11 @@ CHostMappedCudaFrameBase::CHostMappedCudaFrameBase(const CCudaFrameDevicePtr& de
                                                    const NoxRelativeTimeout& timeout)
     : mDevice(device)
 {
-    if (!mDevice || !frame || (static_cast<int>(mode) & 7) == 0)
+    if (!mDevice || !frame)
         NoxThrowResult(kNoxResultInvalidPointer);
     mMapping = frame->Map(mode, timeout, &mMapResult);
+    if ((static_cast<int>(mode) & 7) == 0)
+        NoxThrowResult(kNoxResultInvalidPointer);
     const CRelayLoggerPtr& logger = GetLibraryLogger();
     NoxThrowIfFailed(CAbstractFrameConverter::LogConversionError(mMapResult, logger, "CHostMappedCudaFrameBase",
                                                                  "Line", 1565));
@@ -168,6 +170,7 @@ CCudaOnDeviceSpec CHostMappedCudaFrameBase::MakeOnDeviceSpec() const
     const CImageBufferSpec& buffer = mMapping.mBuffer;
     CUdeviceptr planes[4] = {};
     {
+        // The driver answers device addresses only in the device's context.
         StContext lock(mDevice.get());
         NoxThrowIfFailed(lock.Result());
         for (int segment = 0; segment < mSegmentCount; ++segment) {

@@ -4,7 +4,9 @@
 
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
 #include "portable-core/frames/cuda/CCudaFrameDevice.h"
+#include "portable-core/imageconversion/GetAlignedPlaneRect.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/TruncateToInt32.h"
 
 namespace cudablit {
 
@@ -26,6 +28,33 @@ int64_t PlaneRows(const CImageBufferSpec& spec, int plane)
     if (plane >= GetPlaneCount(spec.mFormat.mPixelFormat))
         return 0;
     return spec.GetPlaneRowCount(plane);
+}
+
+void GetRegion(const CImageBufferSpec& spec, int& width, int& height)
+{
+    const CImageRect offsets = GetAlignedPlaneRect(spec);
+    width = TruncateToInt32(spec.GetEffectiveWidth() - offsets.mLeft - offsets.mRight);
+    height = TruncateToInt32(spec.GetEffectiveHeight() - offsets.mTop - offsets.mBottom);
+}
+
+uint8_t* GetRegionOrigin(const CImageBufferSpec& spec, int plane)
+{
+    uint8_t* base = spec.mPlanes[plane];
+    if (!base)
+        return nullptr;
+    const int32_t format = spec.mFormat.mPixelFormat;
+    const CImageRect offsets = GetAlignedPlaneRect(spec);
+    const int64_t rows = TruncateToInt32(offsets.mTop) >> GetVerticalShift(format, plane);
+    const int64_t columns = (TruncateToInt32(offsets.mLeft) & -16) >> GetHorizontalShift(format, plane);
+    return base + rows * PlaneRowBytes(spec, plane) + columns * GetBytesPerElement(format, plane);
+}
+
+CImageBufferSpec GetRegionView(const CImageBufferSpec& spec)
+{
+    CImageBufferSpec view = spec;
+    for (int plane = 0; plane < GetPlaneCount(spec.mFormat.mPixelFormat) && plane < 4; ++plane)
+        view.mPlanes[plane] = GetRegionOrigin(spec, plane);
+    return view;
 }
 
 bool PassFitsPlane(const CImageBufferSpec& spec, int plane, int64_t columns, int64_t rows, int elementBytes,
@@ -63,7 +92,8 @@ bool PassFitsFrame(const CImageBufferSpec& view, const CImageBufferSpec& frame, 
 namespace {
 
 // The copy covers what both sides hold: device rows are padded to the
-// driver's pitch, so a device row is usually longer than the host's.
+// driver's pitch, and a device plane may hold fewer rows than the host's, so
+// the source's width or height alone would write past the destination's rows.
 CUresult CopyPlane(CCudaFrameDevice& device, CCudaPlaneCopyDesc source, const CCudaPlaneCopyDesc& destination)
 {
     source.widthInBytes = std::min(source.widthInBytes, destination.widthInBytes);

@@ -20,6 +20,16 @@ AFResult Report(AFResult code, const CAbstractFrameConversionRunState& state, in
 int64_t PlaneRowBytes(const CImageBufferSpec& spec, int plane);
 int64_t PlaneRows(const CImageBufferSpec& spec, int plane);
 
+// The part of a frame the colour nodes convert, in plane-0 samples: the
+// extent less the picture's offsets (GetAlignedPlaneRect), truncated.
+void GetRegion(const CImageBufferSpec& spec, int& width, int& height);
+// Where the region starts in a plane: the top offset down, in the plane's
+// rows, and the left offset, rounded down to 16 samples, across.
+uint8_t* GetRegionOrigin(const CImageBufferSpec& spec, int plane);
+// A copy of the buffer description with every plane of the format moved to
+// the region's origin.
+CImageBufferSpec GetRegionView(const CImageBufferSpec& spec);
+
 // True when a pass over columns x rows elements of elementBytes each, from
 // the plane's first byte, stays inside the plane (rows of the plane's row
 // bytes), and the plane is below 2^31 bytes, the most a kernel addresses.

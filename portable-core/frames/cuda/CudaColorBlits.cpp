@@ -16,6 +16,7 @@
 
 namespace {
 
+using cudablit::PassFitsFrame;
 using cudablit::PassFitsPlane;
 using cudablit::PlaneRowBytes;
 using cudablit::Report;
@@ -54,6 +55,7 @@ CColorSpec::Matrix ConversionMatrix(const CAbstractFrameConversion& conversion)
 void ClampRange(const CImageTraits& dest, float& lowest, float& highest)
 {
     const int bits = GetBitsPerComponent(dest.mFormat.mPixelFormat, 0);
+    // A format without components counts as 8-bit: a shift by 32 is undefined.
     const int shift = 32 - (bits > 0 && bits <= 32 ? bits : 8);
     if (GetFormatFamily(dest.mFormat.mPixelFormat) == 'r' || dest.mGeometry.mColorSpec.mFullRange) {
         lowest = 0.0f;
@@ -137,14 +139,19 @@ AFResult CudaBGRAToCudaNV12PlainBlit::Perform(CAbstractFrameConversionRunState& 
     if (!module)
         return Report(kNoxResultOutOfMemory, state, 2423);
 
-    const int width = src.mBufferSpec.GetEffectiveWidth();
-    const int height = src.mBufferSpec.GetEffectiveHeight();
+    // The source's region is read from its origin; the destination is
+    // written from its first sample.
+    int width = 0;
+    int height = 0;
+    cudablit::GetRegion(src.mBufferSpec, width, height);
+    const CImageBufferSpec region = cudablit::GetRegionView(src.mBufferSpec);
     // Frames whose planes do not hold the passes (damaged specs, or planes
     // past what a kernel addresses) are refused before anything runs.
-    if (!PassFitsPlane(src.mBufferSpec, 0, width, height, 4) || !PassFitsPlane(dst.mBufferSpec, 0, width, height, 1) ||
+    if (!PassFitsFrame(region, src.mBufferSpec, 0, width, height, 4) ||
+        !PassFitsPlane(dst.mBufferSpec, 0, width, height, 1) ||
         !PassFitsPlane(dst.mBufferSpec, 1, width >> 1, height >> 1, 2))
         return Report(kAFResultIncongruentParameters, state, 2421);
-    uint8_t* srcPlane = src.mBufferSpec.mPlanes[0];
+    uint8_t* srcPlane = region.mPlanes[0];
     uint8_t* luma = dst.mBufferSpec.mPlanes[0];
     uint8_t* chroma = dst.mBufferSpec.mPlanes[1];
     const int srcPitch = RowBytes(src.mBufferSpec, 0);
@@ -189,7 +196,8 @@ AFResult CudaBGRAToCudaNV12PlainBlit::Perform(CAbstractFrameConversionRunState& 
     if (const AFResult hr = module->Launch2DKernel("Interleaved32To8", width, height, 16, 16, pars, nullptr, false, 0))
         return Report(hr, state, 2485);
     // The chroma kernel sums four pixels. Video-range chroma reaches 240,
-    // not the luma's 235.
+    // not the luma's 235: clamping it there would clip the Cb and Cr of
+    // saturated blue and red, which the fixed kernels above write as 240.
     if (GetFormatFamily(destTraits.mFormat.mPixelFormat) != 'r' && !destTraits.mGeometry.mColorSpec.mFullRange) {
         const int bits = GetBitsPerComponent(destTraits.mFormat.mPixelFormat, 1);
         highest = static_cast<float>(0xF0F0F0F0u >> (32 - (bits > 0 && bits <= 32 ? bits : 8)));
@@ -241,15 +249,17 @@ AFResult CudaNV12ToCudaBGRABlit::Perform(CAbstractFrameConversionRunState& state
     if (!module)
         return Report(kNoxResultOutOfMemory, state, 2685);
 
-    const int width = src.mBufferSpec.GetEffectiveWidth();
-    const int height = src.mBufferSpec.GetEffectiveHeight();
+    int width = 0;
+    int height = 0;
+    cudablit::GetRegion(src.mBufferSpec, width, height);
+    const CImageBufferSpec region = cudablit::GetRegionView(src.mBufferSpec);
     // An odd picture holds (size >> 1) chroma samples across and down: its
     // last column and row take the last ones held, in passes of their own,
     // so no read leaves the chroma plane.
     const int pairs = width >> 1;
     const int chromaRows = height >> 1;
-    if (pairs <= 0 || chromaRows <= 0 || !PassFitsPlane(src.mBufferSpec, 0, width, height, 1) ||
-        !PassFitsPlane(src.mBufferSpec, 1, pairs, chromaRows, 2) ||
+    if (pairs <= 0 || chromaRows <= 0 || !PassFitsFrame(region, src.mBufferSpec, 0, width, height, 1) ||
+        !PassFitsFrame(region, src.mBufferSpec, 1, pairs, chromaRows, 2) ||
         !PassFitsPlane(dst.mBufferSpec, 0, width, height, 4))
         return Report(kAFResultIncongruentParameters, state, 2683);
     const CColorSpec::Matrix matrix = ConversionMatrix(conversion);
@@ -264,8 +274,8 @@ AFResult CudaNV12ToCudaBGRABlit::Perform(CAbstractFrameConversionRunState& state
         for (int k = 0; k < 4; ++k)
             pars.AddValue(Column(matrix, k));
         pars.AddValue(dst.mBufferSpec.mPlanes[0] + y * dstPitch + 4 * int64_t{x});
-        pars.AddValue(src.mBufferSpec.mPlanes[0] + y * lumaPitch + x);
-        pars.AddValue(src.mBufferSpec.mPlanes[1] + chromaRow * chromaPitch + 2 * int64_t{pair});
+        pars.AddValue(region.mPlanes[0] + y * lumaPitch + x);
+        pars.AddValue(region.mPlanes[1] + chromaRow * chromaPitch + 2 * int64_t{pair});
         pars.AddValue(passWidth);
         pars.AddValue(passHeight);
         pars.AddValue(static_cast<int>(dstPitch));

@@ -150,17 +150,21 @@ AFResult CudaToCudaBlit::Perform(CAbstractFrameConversionRunState& state, const 
     CCudaFrameDevicePtr device = from->GetCudaDevice();
     const CCudaOnDeviceSpec& source_ = from->GetOnDeviceSpec();
     const CCudaOnDeviceSpec& dest = to->GetOnDeviceSpec();
-    // Array-backed frames have no linear planes to copy between.
-    if (!device || source_.mArray || dest.mArray)
+    if (!device)
         return Report(kNoxResultInvalidPointer, state, 2349);
     StContext context(device.get());
-    const int planes = GetPlaneCount(source_.mBufferSpec.mFormat.mPixelFormat);
+    const CImageBufferSpec& sourceSpec = source_.mBufferSpec;
+    const int32_t format = sourceSpec.mFormat.mPixelFormat;
+    const int planes = GetPlaneCount(format);
     for (int plane = 0; plane < planes; ++plane) {
-        const int64_t s = cudablit::PlaneRowBytes(source_.mBufferSpec, plane);
+        const int64_t s = cudablit::PlaneRowBytes(sourceSpec, plane);
         const int64_t d = cudablit::PlaneRowBytes(dest.mBufferSpec, plane);
-        // Rows both planes hold: a smaller destination is never overrun.
-        const int64_t rows = std::min(cudablit::PlaneRows(source_.mBufferSpec, plane),
-                                      cudablit::PlaneRows(dest.mBufferSpec, plane));
+        // The picture's rows of the plane, but never more than either plane
+        // holds: damaged traits would otherwise read past the source's plane
+        // or write past the destination's.
+        const int64_t rows = std::min({int64_t{sourceSpec.GetEffectiveHeight()} >> GetVerticalShift(format, plane),
+                                       cudablit::PlaneRows(sourceSpec, plane),
+                                       cudablit::PlaneRows(dest.mBufferSpec, plane)});
         CUdeviceptr fromRow = reinterpret_cast<CUdeviceptr>(source_.mBufferSpec.mPlanes[plane]);
         CUdeviceptr toRow = reinterpret_cast<CUdeviceptr>(dest.mBufferSpec.mPlanes[plane]);
         CUresult result = CUDA_SUCCESS;

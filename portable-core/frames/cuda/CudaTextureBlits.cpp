@@ -144,6 +144,9 @@ AFResult CudaRGB32ToCudaSemiPlanarTexBlit::Perform(CAbstractFrameConversionRunSt
         const int width = dst.GetEffectiveWidth();
         const int height = dst.GetEffectiveHeight();
         const CImageBufferSpec& frame = to->GetOnDeviceSpec().mBufferSpec;
+        // Frames whose planes do not hold the passes (damaged specs, or
+        // planes past what a kernel addresses) are refused before anything
+        // runs.
         if (!cudablit::PassFitsFrame(dst, frame, 0, width, height, 1) ||
             !cudablit::PassFitsFrame(dst, frame, 1, width >> 1, height >> 1, 2) ||
             !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
@@ -165,7 +168,8 @@ AFResult CudaRGB32ToCudaSemiPlanarTexBlit::Perform(CAbstractFrameConversionRunSt
         list.AddValue(highest);
         if (const AFResult hr = module->Launch2DKernel(to8.c_str(), width, height, 16, 16, list, nullptr, false, 0))
             return Report(hr, state, 2628);
-        // Video-range chroma reaches 240, not the luma's 235.
+        // Video-range chroma reaches 240, not the luma's 235: clamping it
+        // there would clip the Cb and Cr of saturated blue and red.
         const float chromaHighest = highest == 235.0f ? 240.0f : highest;
         list.Reset();
         list.AddValue(F4{2 * transform.x, 2 * transform.y, 2 * transform.z, 2 * transform.w});
@@ -216,6 +220,7 @@ AFResult CudaRGB32ToCudaRGB32Blit::Perform(CAbstractFrameConversionRunState& sta
         const CImageBufferSpec& dst = pars.mDest.mBufferSpec;
         const int width = dst.GetEffectiveWidth();
         const int height = dst.GetEffectiveHeight();
+        // As in the semi-planar node: passes the frames cannot hold are refused.
         if (!cudablit::PassFitsFrame(dst, to->GetOnDeviceSpec().mBufferSpec, 0, width, height, 4) ||
             !PassFitsPlane(pars.mSource.mBufferSpec, 0, 1, 1, 4))
             return Report(kAFResultIncongruentParameters, state, 2753);

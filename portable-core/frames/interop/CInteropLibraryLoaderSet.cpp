@@ -7,6 +7,7 @@ namespace {
 
 const TRegisteredConstructor<CInteropLibraryLoaderSet, const CRelayLoggerPtr&> sConstructor;
 const TRegisteredDynCast<CInteropLibraryLoaderSet> sDynCast;
+const TRegisteredDynCast<CAbstractLibraryLoaderSet> sBaseDynCast;
 
 }  // namespace
 

@@ -13,11 +13,12 @@ using ParentPtr = CCountedPtr<CAbstractFrameDeviceSet>;
 const TRegisteredConstructor<Set, const CInteropSupportFactoryPtr&, const CAbstractLibraryLoaderSetPtr&,
                              const ParentPtr&, bool>
     sConstructor;
-const TRegisteredConstructor<Set, const CInteropSupportFactoryPtr&, const CAbstractLibraryLoaderSetPtr&, ParentPtr,
-                             bool&>
+const TRegisteredConstructor<Set, CInteropSupportFactory*, const CAbstractLibraryLoaderSetPtr&> sRootConstructor;
+const TRegisteredConstructor<Set, CInteropSupportFactoryPtr, const CAbstractLibraryLoaderSetPtr&, Set*, bool&>
     sChildConstructor;
 const TRegisteredConstructor<Set, const CCountedPtr<Set>&, bool> sSiblingConstructor;
 const TRegisteredDynCast<Set> sDynCast;
+const TRegisteredDynCast<CAbstractSpawningDeviceSet> sBaseDynCast;
 
 }  // namespace
 
@@ -43,9 +44,9 @@ CInteropSpawningDeviceSet::~CInteropSpawningDeviceSet() = default;
 
 CAbstractFrameDevicePtr CInteropSpawningDeviceSet::MakeNewDevice(bool newDevicesFromParentSet)
 {
-    const CInteropSupportFactoryPtr factory = GetSupportFactory().DynamicCast<CInteropSupportFactory>();
     CCountedPtr<CInteropSpawningDeviceSet> child;
-    SafeNew(child, factory, GetLibrarySet(), ParentPtr(this), newDevicesFromParentSet);
+    SafeNew(child, GetSupportFactory().DynamicCast<CInteropSupportFactory>(), GetLibrarySet(), this,
+            newDevicesFromParentSet);
     return child;
 }
 

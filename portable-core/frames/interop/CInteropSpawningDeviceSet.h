@@ -11,9 +11,11 @@
 // the rest to the base.
 class CInteropSpawningDeviceSet : public CMetalSpawningDeviceSet, public CCudaSpawningDeviceSet {
 public:
+    // Without a parent, new devices are taken from the parent set.
     CInteropSpawningDeviceSet(const CInteropSupportFactoryPtr& supportFactory,
                               const CAbstractLibraryLoaderSetPtr& librarySet,
-                              const CCountedPtr<CAbstractFrameDeviceSet>& parent, bool newDevicesFromParentSet);
+                              const CCountedPtr<CAbstractFrameDeviceSet>& parent = nullptr,
+                              bool newDevicesFromParentSet = true);
     // A child of other, sharing its support factory and loader set.
     CInteropSpawningDeviceSet(const CCountedPtr<CInteropSpawningDeviceSet>& other, bool newDevicesFromParentSet);
     ~CInteropSpawningDeviceSet() override;

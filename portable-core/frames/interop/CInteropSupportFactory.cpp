@@ -27,24 +27,27 @@ CInteropSupportFactory::~CInteropSupportFactory()
 
 CCountedPtr<CAbstractAdapterID> CInteropSupportFactory::GetReferenceAdapterID()
 {
-    // The adapter is written at most once, inside the once call; every reader
-    // passes the same call, so no reader sees it half written.
-    std::call_once(mAdapterLookup, [this] {
+    {
+        const std::lock_guard<std::mutex> hold(mAdapterLock);
         if (mAdapter)
-            return;
-        const UInteropStaticsPtr statics = UInteropStatics::GetInstance(GetLogger());
-        if (statics)
-            mAdapter = statics->GetFirstAdapterID();
-    });
+            return mAdapter;
+    }
+    // The statics are asked outside the lock (they may be built on the way);
+    // the counted pointer is written under it, since unguarded writers racing
+    // on it would corrupt its count. The first adapter stored stays.
+    CCountedPtr<CAbstractAdapterID> found;
+    if (const UInteropStaticsPtr statics = UInteropStatics::GetInstance(GetLogger()))
+        found = statics->GetFirstAdapterID();
+    const std::lock_guard<std::mutex> hold(mAdapterLock);
+    if (!mAdapter)
+        mAdapter = found;
     return mAdapter;
 }
 
 CAbstractSpawningDeviceSetPtr CInteropSupportFactory::MakeDeviceSet(const CAbstractLibraryLoaderSetPtr& librarySet)
 {
     CCountedPtr<CInteropSpawningDeviceSet> set;
-    const CInteropSupportFactoryPtr self(this);
-    const CCountedPtr<CAbstractFrameDeviceSet> noParent;
-    if (SafeNew(set, self, librarySet, noParent, true) != 0)
+    if (SafeNew(set, this, librarySet) != 0)
         return nullptr;
     return set;
 }

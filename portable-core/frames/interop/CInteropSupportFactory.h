@@ -16,16 +16,17 @@ public:
     CInteropSupportFactory(const CRelayLoggerPtr& logger, const CCountedPtr<CAbstractAdapterID>& adapter);
     ~CInteropSupportFactory() override;
 
-    // The adapter given, else the statics' first adapter, looked up once
-    // (racing callers wait for the one lookup); null when there is none.
+    // The adapter given, else the statics' first adapter, kept once found;
+    // null when there is none yet, and the next call asks again.
     CCountedPtr<CAbstractAdapterID> GetReferenceAdapterID() override;
     // A root interop spawning set over this factory and the loader set
     // (no parent, new devices from the parent set); null on failure.
     virtual CAbstractSpawningDeviceSetPtr MakeDeviceSet(const CAbstractLibraryLoaderSetPtr& librarySet);
 
 private:
+    // Guards mAdapter: callers on several threads may fill it at once.
+    std::mutex mAdapterLock;
     CCountedPtr<CAbstractAdapterID> mAdapter;
-    std::once_flag mAdapterLookup;
 };
 
 using CInteropSupportFactoryPtr = CCountedPtr<CInteropSupportFactory>;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "portable-core/base/NoxResult.h"
+#include "portable-core/frames/conversion/CAbstractFrameConverter.h"
 #include "portable-core/frames/interop/testing/InteropTesting.h"
 #include "portable-core/frames/metal/MetalInteropHub.h"
 #include "portable-core/logging/RelayLogging.h"
@@ -14,6 +15,8 @@ namespace {
 const TRegisteredConstructor<UInteropHub, const CInteropSupportFactoryPtr&> sConstructor1;
 const TRegisteredConstructor<UInteropHub, CInteropSupportFactory*> sConstructor2;
 const TRegisteredDynCast<UInteropHub> sDynCast;
+const TRegisteredDynCast<UAbstractHub> sBaseDynCast;
+const TRegisteredDynCast<CAbstractFrameConverter> sConverterDynCast;
 
 constexpr const char* kConstructOrigin = "UInteropHub::UInteropHub(const CInteropSupportFactoryPtr &)";
 constexpr const char* kDestroyOrigin = "virtual UInteropHub::~UInteropHub()";

@@ -23,6 +23,7 @@ namespace {
 
 const TRegisteredConstructor<UInteropStatics, const CRelayLoggerPtr&> sConstructor;
 const TRegisteredDynCast<UInteropStatics> sDynCast;
+const TRegisteredDynCast<UAbstractStatics> sBaseDynCast;
 // The adapter IDs as this file builds them.
 const TRegisteredConstructor<CCoreVideoAdapterID, const CAbstractGPUManufacturer&, const char*,
                              const CCountedPtr<CCoreVideoLibrary>&, unsigned long long, const CRelayLoggerPtr&>

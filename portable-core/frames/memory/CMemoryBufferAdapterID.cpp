@@ -3,6 +3,7 @@
 #include "portable-core/objects/TRegisteredDynCast.h"
 
 #include "portable-core/logging/RelayLogging.h"
+#include "portable-core/objects/CrossModuleDynCast.h"
 
 namespace {
 
@@ -19,7 +20,12 @@ bool CMemoryBufferAdapterID::IsSameAdapter(const CAbstractAdapterID* other) cons
 {
     if (!other)
         return false;
-    if (other == this || dynamic_cast<const CMemoryBufferAdapterID*>(other))
+    if (other == this)
+        return true;
+    // Another module's CPU adapter is recognised by the main executable's
+    // type information.
+    CCountedObject* object = const_cast<CAbstractAdapterID*>(other);
+    if (CrossModuleDynCast<CMemoryBufferAdapterID>::_GetExeDynCast()(object))
         return true;
     return IsCPU() && other->IsCPU();
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "portable-core/base/NoxResult.h"
 
 namespace {
 
@@ -15,8 +14,11 @@ constexpr int kMaxAlignmentBits = 30;
 
 CMemoryBufferBlock::CMemoryBufferBlock(int size, int alignBits) : mSize(size), mAlignmentBits(alignBits)
 {
+    // A negative size asks for more than memory holds, and no block can be
+    // had at an alignment past 2^30 (a shift past the word is undefined):
+    // both fail as the allocation does.
     if (size < 0 || alignBits > kMaxAlignmentBits)
-        NoxThrowIfFailed(kNoxResultInvalidArgument);
+        throw std::bad_alloc();
     const size_t alignment = alignBits < 5 ? 16 : size_t{1} << alignBits;
     void* memory = nullptr;
     // One byte at least, so that an empty block still has an address of its own.

@@ -11,8 +11,8 @@
 class CMemoryBufferBlock : public virtual CCountedObject {
 public:
     // Aligned to 16 bytes for alignBits below 5, else to 1 << alignBits.
-    // Throws std::bad_alloc when the memory cannot be had, 0x80070057 for a
-    // negative size or alignBits above 30.
+    // Throws std::bad_alloc when the memory cannot be had (a negative size
+    // and alignBits above 30 included).
     CMemoryBufferBlock(int size, int alignBits);
     ~CMemoryBufferBlock() override;
     CMemoryBufferBlock(const CMemoryBufferBlock&) = delete;

@@ -21,7 +21,7 @@ const TRegisteredConstructor<CMetalCoreVideoAliasingDevice, const CMetalLibraryP
                              const CCountedPtr<CCoreVideoFrameDevice>&, const CCoreVideoAdapterIDPtr&>
     sConstructor1;
 const TRegisteredConstructor<CMetalCoreVideoAliasingDevice, CMetalLibraryPtr&, CCountedPtr<CCoreVideoFrameDevice>&,
-                             CCoreVideoAdapterIDPtr&>
+                             CCoreVideoAdapterIDPtr>
     sConstructor2;
 const TRegisteredDynCast<CMetalCoreVideoAliasingDevice> sDynCast;
 

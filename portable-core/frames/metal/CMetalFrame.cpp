@@ -13,7 +13,6 @@
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/objects/SafeNew.h"
 #include "portable-core/objects/TRegisteredConstructor.h"
-#include "portable-core/objects/TRegisteredDynCast.h"
 
 #include <utility>
 
@@ -22,6 +21,8 @@ namespace {
 const TRegisteredConstructor<CMetalFrame, const CMetalFrameDevicePtr&, const CAbstractFrameSpec&, const IOSurfaceRef&,
                              const CAbstractFrameLockedPtr&>
     sConstructor1;
+const TRegisteredConstructor<CMetalFrame, const CMetalFrameDevicePtr&, const CAbstractFrameSpec&, const IOSurfaceRef&>
+    sConstructor1b;
 const TRegisteredConstructor<CMetalFrame, const CAbstractFrameStorePtr&> sConstructor2;
 const TRegisteredConstructor<CMetalFrame, const CMetalFrameDevicePtr&, const CAbstractFrameSpec&,
                              const TBarebonesLazyArray<MTLTextureEncap>&, const CAbstractFrameLockedPtr&>
@@ -29,7 +30,6 @@ const TRegisteredConstructor<CMetalFrame, const CMetalFrameDevicePtr&, const CAb
 const TRegisteredConstructor<CMetalFrame, const CAbstractFrameStorePtr&, const TBarebonesLazyArray<MTLTextureEncap>&,
                              const CAbstractFrameLockedPtr&>
     sConstructor4;
-const TRegisteredDynCast<CMetalFrame> sDynCast;
 
 constexpr int kLogError = 5;
 const char kMakeTexturesOrigin[] =

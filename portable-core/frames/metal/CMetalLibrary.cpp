@@ -47,6 +47,8 @@ AFResult CMetalLibrary::GetDevices(TBarebonesLazyArray<CMetalDeviceEntry>& out)
     out.SetCount(0);
     CSpinLockGuard guard(&mSpinLock, true);
     for (int32_t i = 0; i < mDevices.GetCount(); ++i) {
+        // A copy that runs out of memory is told, not passed off as the
+        // whole list.
         const int32_t code = out.Append(mDevices[i]);
         if (code != 0)
             return code;

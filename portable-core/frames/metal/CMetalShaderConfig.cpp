@@ -57,9 +57,10 @@ CMetalShaderConfig::CMetalShaderConfig(const CImageConversionPars& pars, int out
     outputTexelType = destHasPlane ? GetMetalTexelDataType(planeFormats[4 + outputPlane], nullptr) : 0;
 
     // The shaders read the listed planes' channels one after another, so
-    // their rows come first, in list order; the constant row stays last.
-    // A BGRA texture reads its channels as R, G, B while the matrix keeps
-    // them in memory order.
+    // their rows come first, in list order; the constant row stays last
+    // (left where the matrix has them, a chroma plane would be weighted by
+    // luma's rows). A BGRA texture reads its channels as R, G, B while the
+    // matrix keeps them in memory order, so red and blue would swap.
     const int32_t sourceFormat = pars.mSourceTraits.mFormat.mPixelFormat;
     CColorSpec::Matrix matrix{};
     int packedRow = 0;
@@ -97,7 +98,7 @@ CMetalShaderConfig::CMetalShaderConfig(const CImageConversionPars& pars, int out
     const int bits = 1 << (FloorLog2(8 * (bytes > 0 ? bytes : 1)) - FloorLog2(components > 0 ? components : 1));
     const double scale = GetMetalDataTypeRange(outputTexelType) / (std::ldexp(1.0, bits) - 1.0);
     // Video-range chroma reaches 240, not luma's 235: the lanes holding Cb
-    // or Cr get that ceiling.
+    // or Cr get that ceiling, where 235 would clip saturated colours.
     const bool videoRange = GetFormatFamily(destFormat) == 'y' && !pars.mDestTraits.mGeometry.mColorSpec.mFullRange;
     const int firstBits = GetBitsPerComponent(destFormat, 0);
     const uint32_t chromaMax =

@@ -1,10 +1,12 @@
 #include "portable-core/frames/metal/MetalAdapterChoice.h"
 
+#include <string>
+
 #include "platform/metal/MTLDevice.h"
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/corevideo/CoreVideoAdapterSearch.h"
-#include "portable-core/frames/metal/CMetalDeviceEntry.h"
 #include "portable-core/frames/metal/CMetalLibrary.h"
+#include "portable-core/frames/metal/MetalGPUName.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 
 namespace {
@@ -74,7 +76,12 @@ CCoreVideoAdapterIDPtr FindCoreVideoAdapterIDForMetalDevice(const std::shared_pt
 {
     if (!device || !statics || !statics->GetAdapterIDSet())
         return nullptr;
-    const uint64_t registryID = CMetalDeviceEntry(device).registryID;
+    // The device's own ID, else the hash of its name, as the device list
+    // gives it; no list entry is made, so no unnamed GPU is counted.
+    const std::string& name = device->name();
+    const uint64_t registryID = device->respondsToRegistryID()
+                                    ? device->registryID()
+                                    : HashGPUName(name.c_str(), static_cast<int>(name.size()));
     const CCountedPtr<CAbstractAdapterIDSet> set = statics->GetAdapterIDSet();
     for (int i = 0;; ++i) {
         const CCountedPtr<CAbstractAdapterID> adapter = set->GetAdapterID(i);

@@ -68,12 +68,13 @@ AFResult MetalToMetalBlit::Perform(CAbstractFrameConversionRunState& state, cons
                                    CAbstractFramePtr& destination, unsigned) const
 {
     const CAbstractFrameConversion& conversion = GetConversion();
-    const CMetalFramePtr from = source ? source.DynamicCast<CMetalFrame>() : CMetalFramePtr();
+    // Plain type tests: Metal frames are not cast across modules.
+    const CMetalFramePtr from(dynamic_cast<CMetalFrame*>(source.get()));
     if (!from)
         return kInvalidPointer;
     if (!destination || conversion.GetDest().mOperation != kFrameOpModeAssign)
         return kIncongruent;
-    const CMetalFramePtr to = destination.DynamicCast<CMetalFrame>();
+    const CMetalFramePtr to(dynamic_cast<CMetalFrame*>(destination.get()));
     if (!to)
         return kInvalidPointer;
 

@@ -86,6 +86,8 @@ CAbstractFrameSpec HalfWidthViewSpec(const CAbstractFrameSpec& destination)
         traits.mPlaneAllocWidth[plane] = rowLength / 2;
         traits.mPlaneAllocHeight[plane] = traits.mHeight;
     }
+    // A forced width overrides the planes' widths: left whole, it would
+    // describe RGBA rows twice as long as the surface's.
     if (traits.mGeometry.mForcedAllocWidth > 0)
         traits.mGeometry.mForcedAllocWidth = rowLength / 2;
     traits.mGeometry.mOverscan.mLeft /= 2;

@@ -58,3 +58,18 @@ uint64_t PackFillPattern(const float values[4], int bits)
     }
     return pattern;
 }
+
+uint64_t PackPixelComponents(const double values[4], int bits)
+{
+    if (bits <= 0 || bits > 16)
+        return 0;
+    const double largest = static_cast<double>((uint64_t{1} << bits) - 1);
+    uint64_t pattern = 0;
+    for (int k = 0; k < 4; ++k) {
+        // Written so that NaN becomes 0.
+        double value = values[k] > 0 ? values[k] : 0;
+        value = value < largest ? value : largest;
+        pattern |= static_cast<uint64_t>(value + 0.5) << (k * bits);
+    }
+    return pattern;
+}

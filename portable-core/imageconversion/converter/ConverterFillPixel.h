@@ -16,3 +16,7 @@ void ComputeFillPixel(float out[4], const CImageFormat& format, const float rgba
 // Four component values packed bits wide each, value 0 lowest, each limited
 // to 0 .. 2^bits - 1 and rounded: the colour the buffer fills take.
 uint64_t PackFillPattern(const float values[4], int bits);
+// The same packing for the pixels the reference operations compute in
+// double precision: each value limited to 0 .. 2^bits - 1, 0.5 added and
+// the sum truncated.
+uint64_t PackPixelComponents(const double values[4], int bits);

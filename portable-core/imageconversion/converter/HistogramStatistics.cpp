@@ -15,6 +15,7 @@ void GetHistogramMeanAndStdDev(const QVHistogram& histogram, double& mean, doubl
         s2 += double(i) * i * count;
     }
     mean = n > 0 ? s1 / n : 0;
+    // max: rounding can take a zero spread a hair below 0, whose root is NaN.
     stdDev = n >= 2 ? std::sqrt(std::max(0.0, (s2 - s1 * mean) / (n - 1))) : 0;
 }
 
@@ -32,18 +33,19 @@ double GetHistogramDistance(const QVHistogram& first, const QVHistogram& second)
         total1 += static_cast<double>(first[i]);
         total2 += static_cast<double>(second[i]);
     }
+    // d_0 to d_255, and beyond them d_255 repeated.
     double d[258];
     for (int i = 0; i < 256; ++i)
-        d[i + 1] = (total1 > 0 ? first[i] / total1 : 0) - (total2 > 0 ? second[i] / total2 : 0);
-    // d_-1 is taken as d_0 and d_256 as d_255.
-    d[0] = d[1];
-    d[257] = d[256];
+        d[i] = (total1 > 0 ? first[i] / total1 : 0) - (total2 > 0 ? second[i] / total2 : 0);
+    d[256] = d[255];
+    d[257] = d[255];
     double sum = 0, squares = 0;
     for (int k = 1; k <= 256; ++k) {
         const double f = std::fabs(d[k - 1] + 2 * d[k] + d[k + 1]) / 4;
         sum += f;
         squares += f * f;
     }
+    // Rounding can take an equal spread a hair below 0, whose root is NaN.
     return std::sqrt(std::max(0.0, (squares - sum * sum / 256) / 255));
 }
 

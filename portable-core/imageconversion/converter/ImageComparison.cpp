@@ -57,6 +57,7 @@ double GetComponentVariance(const QVComponentStats& stats, int c)
     const double n = static_cast<double>(stats.mCount);
     if (n < 2)
         return 0;
+    // Rounding can take a zero variance a hair below 0, whose root is NaN.
     return std::max(0.0, (stats.mSquares[c] - stats.mSum[c] * stats.mSum[c] / n) / (n - 1));
 }
 

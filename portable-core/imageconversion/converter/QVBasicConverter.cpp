@@ -174,7 +174,7 @@ bool QVBasicConverter::CheckBounds(const CImageTraits& source, const CImageTrait
         if (log)
             RelayLoggerPrintf(mLogger, kConvertOrigin, 5,
                               "Source region %dx%d at (%d, %d) does not fit plane %d of the source.", frame.mWidth,
-                              frame.mHeight, frame.mOriginX, frame.mOriginY, sourcePlane);
+                              frame.mHeight, QVBufferBounds::GetSourceOriginX(search), frame.mOriginY, sourcePlane);
         return false;
     }
     int32_t width = 0;
@@ -215,15 +215,10 @@ double QVBasicConverter::Convert(const CImageBufferSpec& source, const CImageBuf
     QVBasicConverterSearch search(source, destination, options, mLogger, true, &target);
     const ConverterFunction kernel =
         search.mFound ? search.mSet.PickBestFunction(mLogger, search.mFunctionFlags, search.mRequestedFlags) : nullptr;
-    if (!kernel) {
-        if (!search.mLoggedFailure)
-            RelayLoggerPrintf(mLogger, kConvertOrigin, 5, "No conversion function from %s to %s%s for %s.",
-                              GetPixelFormatName(source.mFormat.mPixelFormat),
-                              GetPixelFormatName(destination.mFormat.mPixelFormat),
-                              GetConverterFlagsName(search.mRequestedFlags),
-                              GetImageScalingModeName(search.mScalingMode));
+    // The search has logged what it logs; a conversion no kernel serves
+    // fails silently.
+    if (!kernel)
         return 0;
-    }
     if (!CheckBounds(source, destination, search, target, options.mRotation, true))
         return 0;
 
@@ -291,6 +286,8 @@ double QVBasicConverter::Convert(const CImageBufferSpec& source, const CImageBuf
     FullFence();
 
     double ratio = StatusToRatio(context.mStatus, search.mSource.mPixelAspectRatio);
+    // A NaN ratio compares neither above nor below 0, so callers that test
+    // for 0 or less would take it for a success.
     if (std::isnan(ratio))
         ratio = 0;
     if (ratio > 0 && options.mBorderFill != 0)
@@ -397,8 +394,8 @@ bool WholeRect(const CImageRect& rect, int& left, int& top, int& right, int& bot
 // Writes the components, packed as their bits allow, to every plane.
 void WriteComponents(CImageBufferSpec& spec, int x, int y, const double values[4])
 {
-    const float packed[4] = {float(values[0]), float(values[1]), float(values[2]), float(values[3])};
-    CImageBufferSpec::PutPixel(spec, PackFillPattern(packed, GetBitsPerComponent(spec.mFormat.mPixelFormat, 0)), x, y);
+    const int bits = GetBitsPerComponent(spec.mFormat.mPixelFormat, 0);
+    CImageBufferSpec::PutPixel(spec, PackPixelComponents(values, bits), x, y);
 }
 
 // One direction's windowed-sinc taps around a place: source positions
@@ -428,14 +425,20 @@ Taps MakeTaps(double place, double ratio, int64_t taps, double cutoff, double (*
 bool QVBasicConverter::RepeatField(const CImageBufferSpec& spec, bool fromOddLines)
 {
     const int32_t format = spec.mFormat.mPixelFormat;
+    // The picture and its first byte in each plane, the overscan origin as
+    // it is, each plane shifted by its own subsampling.
     const QVKernelFrame frame = QVKernelFrame::ForSource(spec);
+    const CImageRect margins = GetAlignedPlaneRect(spec);
+    const int32_t originX = TruncateToInt32(margins.mLeft);
+    const int32_t originY = TruncateToInt32(margins.mTop);
     for (int p = 0; p < GetPlaneCount(format); ++p) {
-        uint8_t* start = frame.mPlanes[p];
-        const int32_t rows = QVKernelFrame::GetPlaneRows(format, p, frame.mHeight);
-        if (!start || rows <= 0)
+        const int32_t rows = frame.mHeight >> GetVerticalShift(format, p);
+        const int32_t elements = frame.mWidth >> GetHorizontalShift(format, p);
+        if (!spec.mPlanes[p] || rows <= 0 || elements <= 0)
             continue;
-        const size_t bytes =
-            static_cast<size_t>(QVKernelFrame::GetPlaneElements(format, p, frame.mWidth)) * GetBytesPerElement(format, p);
+        uint8_t* start =
+            spec.mPlanes[p] + QVKernelFrame::GetPlaneOffset(format, p, originX, originY, frame.mStrides[p]);
+        const size_t bytes = static_cast<size_t>(elements) * GetBytesPerElement(format, p);
         for (int32_t k = 0; 2 * k + 1 < rows; ++k) {
             uint8_t* even = start + int64_t{2 * k} * frame.mStrides[p];
             uint8_t* odd = even + frame.mStrides[p];
@@ -489,6 +492,7 @@ std::array<float, 4> QVBasicConverter::CompareImages(const CImageBufferSpec& a, 
     std::array<float, 4> deviations{};
     if (correlations)
         *correlations = {};
+    // A missing plane would be sampled through a null pointer.
     if (!HasEveryPlane(a) || !HasEveryPlane(b))
         return deviations;
     const CImageRect rects[2] = {PictureRect(a), PictureRect(b)};
@@ -500,6 +504,8 @@ std::array<float, 4> QVBasicConverter::CompareImages(const CImageBufferSpec& a, 
             matrices[i], images[i]->mGeometry.mColorSpec, images[i]->mFormat, CImageFormat{kRGBA, kComponentOrderNormal},
             images[i]->mGeometry.mColorSpec,
             MakeColorAdjustmentMatrix(adjustments[i]->mBrightness, adjustments[i]->mContrast, adjustments[i]->mSaturation));
+    // An empty picture on either side has nothing to sample (and B's would
+    // be sampled outside it); a density of 0 or less would never advance.
     const double widthA = rects[0].mRight - rects[0].mLeft, heightA = rects[0].mBottom - rects[0].mTop;
     if (widthA <= 0 || heightA <= 0 || rects[1].mRight <= rects[1].mLeft || rects[1].mBottom <= rects[1].mTop)
         return deviations;
@@ -514,17 +520,17 @@ std::array<float, 4> QVBasicConverter::CompareImages(const CImageBufferSpec& a, 
             const double place[2][2] = {{x, y},
                                         {(x - rects[0].mLeft) * sx + rects[1].mLeft,
                                          (y - rects[0].mTop) * sy + rects[1].mTop}};
+            // Each sample, its four components as a row vector, times its
+            // image's matrix.
             double rgba[2][4];
             for (int i = 0; i < 2; ++i) {
                 double sample[4];
                 SampleBilinear(*images[i], rects[i], place[i][0], place[i][1], sample);
-                const double top = std::ldexp(1.0, GetBitsPerComponent(images[i]->mFormat.mPixelFormat, 0)) - 1;
-                const double in[4] = {sample[0] / top, sample[1] / top, sample[2] / top, 1};
                 for (int c = 0; c < 4; ++c) {
                     double sum = 0;
                     for (int j = 0; j < 4; ++j)
-                        sum += in[j] * matrices[i].At(j, c);
-                    rgba[i][c] = 255 * sum;
+                        sum += sample[j] * matrices[i].At(j, c);
+                    rgba[i][c] = sum;
                 }
             }
             double delta[4];

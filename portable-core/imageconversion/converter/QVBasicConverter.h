@@ -46,9 +46,10 @@ public:
     virtual bool ComputeHistogram(QVHistogramBlock& block, const CImageBufferSpec& spec, int marginRight,
                                   int marginBottom);
     // Samples A's picture density times per pixel in each direction and B's
-    // at the matching place, both as adjusted RGBA (8-bit levels): per
-    // component the deviation of |a - b|, and, when asked, the correlation
-    // of a and b. Every value 0 with one sample or none.
+    // at the matching place, each sample's components times its image's
+    // matrix to adjusted RGBA: per component the deviation of |a - b|, and,
+    // when asked, the correlation of a and b. Every value 0 with one sample
+    // or none.
     virtual std::array<float, 4> CompareImages(const CImageBufferSpec& a, const QVColorAdjustment& adjustA,
                                                const CImageBufferSpec& b, const QVColorAdjustment& adjustB,
                                                std::array<float, 4>* correlations, double density);

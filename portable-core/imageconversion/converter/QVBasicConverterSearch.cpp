@@ -106,14 +106,12 @@ QVBasicConverterSearch::QVBasicConverterSearch(const CImageBufferSpec& source, c
         for (int plane = 0; plane < GetPlaneCount(sourceFormat); ++plane)
             if (!mSource.mPlanes[plane]) {
                 RelayLoggerPrintf(logger, kSearchOrigin, 5, "Source has a null buffer pointer for plane %d!", plane);
-                mLoggedFailure = true;
                 return;
             }
         for (int plane = 0; plane < GetPlaneCount(destinationFormat); ++plane)
             if (!mDest.mPlanes[plane]) {
                 RelayLoggerPrintf(logger, kSearchOrigin, 5, "Destination has a null buffer pointer for plane %d!",
                                   plane);
-                mLoggedFailure = true;
                 return;
             }
     }
@@ -149,7 +147,6 @@ QVBasicConverterSearch::QVBasicConverterSearch(const CImageBufferSpec& source, c
                               "Converter can't fit %dx%d into a %dx%d buffer as per the given scaling options.",
                               TruncateToInt32(target.mRight - target.mLeft), TruncateToInt32(target.mBottom - target.mTop),
                               mDest.GetEffectiveWidth(), mDest.GetEffectiveHeight());
-        mLoggedFailure = true;
         return;
     }
 

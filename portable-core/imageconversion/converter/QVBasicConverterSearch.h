@@ -37,6 +37,4 @@ public:
     // Whether the source's top field was dropped (its planes then start one
     // row of the caller's buffer further down).
     bool mTopFieldDropped = false;
-    // Whether the search logged why it failed.
-    bool mLoggedFailure = false;
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "portable-core/imageconversion/CImageConversionOptions.h"
+#include "portable-core/imageconversion/GetAlignedPlaneRect.h"
 #include "portable-core/imageconversion/TruncateToInt32.h"
 #include "portable-core/imageconversion/converter/QVBasicConverterSearch.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
+#include "portable-core/imageconversion/kernels/QVUnitTag.h"
 
 namespace {
 
@@ -54,22 +56,29 @@ void QVBufferBounds::GetOutputSize(int32_t scalingMode, int32_t rotation, int32_
         std::swap(outWidth, outHeight);
 }
 
+int32_t QVBufferBounds::GetSourceOriginX(const QVBasicConverterSearch& search)
+{
+    if (search.mSet.mDispatchKind == QVCONVERTER_ROTATE)
+        return TruncateToInt32(GetAlignedPlaneRect(search.mSource).mLeft);
+    return QVKernelFrame::ForSource(search.mSource).mOriginX;
+}
+
 int QVBufferBounds::FindSourcePlaneOutside(const CImageTraits& callerSource, const QVBasicConverterSearch& search)
 {
     const CImageTraits& source = search.mSource;
     const QVKernelFrame frame = QVKernelFrame::ForSource(source);
     if (frame.mWidth <= 0 || frame.mHeight <= 0)
         return -1;
+    const int32_t originX = GetSourceOriginX(search);
     const int32_t format = source.mFormat.mPixelFormat;
     for (int plane = 0; plane < GetPlaneCount(format); ++plane) {
         const int64_t callerStride = callerSource.GetPlaneRowBytes(plane);
         // A dropped top field starts the planes one row of the caller's down.
         const int64_t base = search.mTopFieldDropped ? callerStride : 0;
         const int64_t offset =
-            frame.mOriginX < 0 || frame.mOriginY < 0
+            originX < 0 || frame.mOriginY < 0
                 ? -1
-                : base + QVKernelFrame::GetPlaneOffset(format, plane, frame.mOriginX, frame.mOriginY,
-                                                       frame.mStrides[plane]);
+                : base + QVKernelFrame::GetPlaneOffset(format, plane, originX, frame.mOriginY, frame.mStrides[plane]);
         const int64_t rowBytes = int64_t{QVKernelFrame::GetPlaneElements(format, plane, frame.mWidth)} *
                                  GetBytesPerElement(format, plane);
         if (!FitsPlane(offset, QVKernelFrame::GetPlaneRows(format, plane, frame.mHeight), rowBytes,

@@ -20,6 +20,10 @@ public:
     static void GetOutputSize(int32_t scalingMode, int32_t rotation, int32_t width, int32_t height,
                               const CImageRect& target, int32_t& outWidth, int32_t& outHeight);
 
+    // The column the chosen kernel reads the source region from: the rotate
+    // unit moves each plane from the picture's own first column, the other
+    // kernels from that column lowered to the chroma pair.
+    static int32_t GetSourceOriginX(const QVBasicConverterSearch& search);
     // The first plane of the caller's source that the searched source's
     // region leaves, or -1.
     static int FindSourcePlaneOutside(const CImageTraits& callerSource, const QVBasicConverterSearch& search);

@@ -1,7 +1,5 @@
 #include "portable-core/imageconversion/converter/QVConverterSpecCheck.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "portable-core/imageconversion/ImagePixelFormat.h"
@@ -10,14 +8,11 @@
 
 namespace {
 
-uintptr_t PageSize()
-{
-    static const uintptr_t size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    return size;
-}
+// Probes never cross a boundary of 4096-byte pages.
+constexpr uintptr_t kPageSize = 4096;
 
-bool EndsPage(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) + 1) % PageSize() == 0; }
-bool StartsPage(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % PageSize() == 0; }
+bool EndsPage(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) + 1) % kPageSize == 0; }
+bool StartsPage(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kPageSize == 0; }
 
 // A plane's allocation as the traits size it, and its picture.
 struct PlaneBytes {

@@ -82,14 +82,18 @@ void VU_AnyPlanar_AnyPlanar(QVKernelContext* context)
     const int32_t to = context->mDest->mFormat.mPixelFormat;
     context->mStatus = kQVStatusDone;
     for (int p = 0; p < GetPlaneCount(from); ++p) {
+        if (!source.mPlanes[p] || !dest.mPlanes[p])
+            continue;
         const Relation vertical = Compare(GetVerticalShift(from, p), GetVerticalShift(to, p));
         const Relation horizontal = Compare(GetHorizontalShift(from, p), GetHorizontalShift(to, p));
+        // Planes of wider elements are refused too: their bytes moved as
+        // samples would scramble the plane and still report it done.
         if (vertical == Relation::kOther || horizontal == Relation::kOther ||
             GetBytesPerElement(from, p) != 1 || GetBytesPerElement(to, p) != 1) {
             context->mStatus = kQVStatusFailed;
             break;
         }
-        if (!source.mPlanes[p] || !dest.mPlanes[p] || source.mWidth <= 0 || source.mHeight <= 0)
+        if (source.mWidth <= 0 || source.mHeight <= 0)
             continue;
         const int32_t sourceBytes = QVKernelFrame::GetPlaneElements(from, p, source.mWidth);
         const int32_t sourceRows = QVKernelFrame::GetPlaneRows(from, p, source.mHeight);

@@ -39,14 +39,10 @@ struct Planes {
     }
 };
 
-// Source bytes of a halving group of the kind, and bytes of its elements.
+// Source bytes of a halving group of the kind.
 constexpr int32_t GroupBytes(QVPlaneRowKind kind)
 {
     return kind == kPlaneHalve1 ? 2 : kind == kPlaneHalve2 ? 4 : 8;
-}
-constexpr int ElementBytes(QVPlaneRowKind kind)
-{
-    return kind == kPlaneHalve1 ? 1 : kind == kPlaneHalve2 ? 2 : 4;
 }
 
 // The two source positions in a group of each destination byte of the group.
@@ -71,29 +67,41 @@ GroupPositions GetPositions(QVPlaneRowKind kind)
     }
 }
 
-// How many source bytes of a row the one-fourth copy's vector body covers,
-// by the element size and the alignment of the rows and pitches; the rest
-// is the scalar tail, which rounds the four samples together.
-int32_t GetOneFourthBody(const PlaneWorkItem& plane, int bytesPerElement)
+// How much of a row the one-fourth copy's vector body covers. Each row
+// operation has its own rule, by the alignment its widest blocks need; the
+// kernel picks the operation from the alignment of the rows and pitches, so
+// every rule gives the same bytes. The rest of the row is the scalar tail,
+// which rounds the four samples together.
+enum class OneFourthBody {
+    kAligned,        // all four aligned to 16: whole 16-byte source blocks
+    kAlignedOutput,  // destination aligned to 16: whole 8-byte source blocks
+    kAnyOutput,      // 8-byte source blocks when the destination allows 4-byte stores
+    kTwoByte,        // 32-byte source blocks when the destination is aligned to 16
+    kFourByte,       // 128-byte source blocks, likewise
+};
+
+int32_t GetOneFourthBody(const PlaneWorkItem& plane, OneFourthBody rule)
 {
     const int32_t n = plane.mRowBytes;
     const bool destAligned16 = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
-    switch (bytesPerElement) {
-    case 1:
-        if (destAligned16 && Multiple(plane.mSource, 16) && Multiple(plane.mSourceStride, 16))
-            return n / 16 * 16;
-        if (Multiple(plane.mDest, 4) && Multiple(plane.mDestStride, 4))
-            return n / 8 * 8;
-        return 0;
-    case 2:
+    switch (rule) {
+    case OneFourthBody::kAligned:
+        return n / 16 * 16;
+    case OneFourthBody::kAlignedOutput:
+        return n / 8 * 8;
+    case OneFourthBody::kAnyOutput:
+        return Multiple(plane.mDest, 4) && Multiple(plane.mDestStride, 4) ? n / 8 * 8 : 0;
+    case OneFourthBody::kTwoByte:
         return destAligned16 ? n / 32 * 32 : 0;
-    default:
+    case OneFourthBody::kFourByte:
         return n >= 128 && destAligned16 ? n / 128 * 128 : 0;
     }
+    return 0;
 }
 
-// The row operations of the halving copies: one plane work item each, with
-// the rows the kernel call chose.
+// The row operations of the halving copies: one plane work item each (its
+// source and destination starts and pitches, row length and row count),
+// with the rows the kernel call chose.
 using HalvingRows = void (*)(const PlaneRowRunner& rows, const PlaneWorkItem& plane);
 
 // Each output row the mean of a source row pair; an odd last row is dropped.
@@ -124,14 +132,14 @@ void HalfWidthRows(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
 
 // Each output element from a 2 x 2 block. The vector body takes the two
 // rows first, then the two columns, each rounded (1- and 2-byte elements in
-// one pass); how much of a row it covers follows the alignment of rows and
-// pitches. The tail rounds the four samples together.
-template <QVPlaneRowKind Kind>
+// one pass); how much of a row it covers follows the operation's rule. The
+// tail rounds the four samples together.
+template <QVPlaneRowKind Kind, OneFourthBody Body>
 void OneFourthRows(const PlaneRowRunner& rows, const PlaneWorkItem& plane)
 {
     alignas(16) uint8_t averaged[kChunk];
     const int32_t group = GroupBytes(Kind);
-    const int32_t body = GetOneFourthBody(plane, ElementBytes(Kind));
+    const int32_t body = GetOneFourthBody(plane, Body);
     const int32_t whole = plane.mRowBytes / group * group;
     const bool stream = Multiple(plane.mDest, 16) && Multiple(plane.mDestStride, 16);
     const GroupPositions at = GetPositions(Kind);
@@ -173,33 +181,44 @@ constexpr HalvingRows HalfWidthRows2 = &HalfWidthRows<kPlaneHalve2>;
 constexpr HalvingRows HalfWidthRows4 = &HalfWidthRows<kPlaneHalve4>;
 constexpr HalvingRows HalfWidthRowsUYVY = &HalfWidthRows<kPlaneHalveUYVY>;
 constexpr HalvingRows HalfWidthRowsYUYV = &HalfWidthRows<kPlaneHalveYUYV>;
-constexpr HalvingRows OneFourthRows1 = &OneFourthRows<kPlaneHalve1>;
-constexpr HalvingRows OneFourthRows2 = &OneFourthRows<kPlaneHalve2>;
-constexpr HalvingRows OneFourthRows4 = &OneFourthRows<kPlaneHalve4>;
-constexpr HalvingRows OneFourthRowsUYVY = &OneFourthRows<kPlaneHalveUYVY>;
-constexpr HalvingRows OneFourthRowsYUYV = &OneFourthRows<kPlaneHalveYUYV>;
+constexpr HalvingRows OneFourthRows1 = &OneFourthRows<kPlaneHalve1, OneFourthBody::kAnyOutput>;
+constexpr HalvingRows OneFourthRows1AlignedOutput = &OneFourthRows<kPlaneHalve1, OneFourthBody::kAlignedOutput>;
+constexpr HalvingRows OneFourthRows1Aligned = &OneFourthRows<kPlaneHalve1, OneFourthBody::kAligned>;
+constexpr HalvingRows OneFourthRows2 = &OneFourthRows<kPlaneHalve2, OneFourthBody::kTwoByte>;
+constexpr HalvingRows OneFourthRows2Aligned = &OneFourthRows<kPlaneHalve2, OneFourthBody::kTwoByte>;
+constexpr HalvingRows OneFourthRows4 = &OneFourthRows<kPlaneHalve4, OneFourthBody::kFourByte>;
+constexpr HalvingRows OneFourthRowsUYVY = &OneFourthRows<kPlaneHalveUYVY, OneFourthBody::kFourByte>;
+constexpr HalvingRows OneFourthRowsYUYV = &OneFourthRows<kPlaneHalveYUYV, OneFourthBody::kFourByte>;
 
-struct HalvingRowOperations {
-    HalvingRows halfWidth;
-    HalvingRows oneFourth;
-};
-
-// The row operations of a plane by its element size (for 4-byte elements
-// by the packed 4:2:2 order); null for an element size without them.
-const HalvingRowOperations* GetHalvingRows(int32_t format, int plane)
+// The half-width row operation of a plane by its element size (for 4-byte
+// elements by the packed 4:2:2 order); null for an element size without one.
+HalvingRows GetHalfWidthRows(int32_t format, int plane, const PlaneWorkItem&)
 {
-    static constexpr HalvingRowOperations k1{HalfWidthRows1, OneFourthRows1};
-    static constexpr HalvingRowOperations k2{HalfWidthRows2, OneFourthRows2};
-    static constexpr HalvingRowOperations k4{HalfWidthRows4, OneFourthRows4};
-    static constexpr HalvingRowOperations kUYVY{HalfWidthRowsUYVY, OneFourthRowsUYVY};
-    static constexpr HalvingRowOperations kYUYV{HalfWidthRowsYUYV, OneFourthRowsYUYV};
     switch (GetBytesPerElement(format, plane)) {
     case 1:
-        return &k1;
+        return HalfWidthRows1;
     case 2:
-        return &k2;
+        return HalfWidthRows2;
     case 4:
-        return format == k422UYVY ? &kUYVY : format == k422YUYV ? &kYUYV : &k4;
+        return format == k422UYVY ? HalfWidthRowsUYVY : format == k422YUYV ? HalfWidthRowsYUYV : HalfWidthRows4;
+    default:
+        return nullptr;
+    }
+}
+
+// The one-fourth row operation likewise, the 1- and 2-byte ones also by the
+// alignment of the plane's starts and pitches.
+HalvingRows GetOneFourthRows(int32_t format, int plane, const PlaneWorkItem& item)
+{
+    const bool sourceAligned = Multiple(item.mSource, 16) && Multiple(item.mSourceStride, 16);
+    const bool destAligned = Multiple(item.mDest, 16) && Multiple(item.mDestStride, 16);
+    switch (GetBytesPerElement(format, plane)) {
+    case 1:
+        return !destAligned ? OneFourthRows1 : !sourceAligned ? OneFourthRows1AlignedOutput : OneFourthRows1Aligned;
+    case 2:
+        return sourceAligned ? OneFourthRows2Aligned : OneFourthRows2;
+    case 4:
+        return format == k422UYVY ? OneFourthRowsUYVY : format == k422YUYV ? OneFourthRowsYUYV : OneFourthRows4;
     default:
         return nullptr;
     }
@@ -277,24 +296,25 @@ void Scalar_Identity8_HalfHeight(QVKernelContext* context)
 
 namespace {
 
-// The halving copies along the rows: each plane's row operation by its
-// element size; a plane without one fails the call and is left out.
-template <HalvingRows HalvingRowOperations::*Operation>
-void RunHalvingRows(QVKernelContext* context)
+// The halving copies along the rows: each plane's row operation as the
+// chooser picks it; a plane without one fails the call and is left out.
+using HalvingRowsChooser = HalvingRows (*)(int32_t format, int plane, const PlaneWorkItem& item);
+
+void RunHalvingRows(QVKernelContext* context, HalvingRowsChooser choose)
 {
     const Planes planes(*context);
     const PlaneRowRunner rows(NoxCpuInfo.featureFlags);
     context->mStatus = kQVStatusDone;
     for (int p = 0; p < GetPlaneCount(planes.format); ++p) {
-        const HalvingRowOperations* operations = GetHalvingRows(planes.format, p);
-        if (!operations) {
+        const PlaneWorkItem plane = planes.Item(p);
+        const HalvingRows operation = choose(planes.format, p, plane);
+        if (!operation) {
             context->mStatus = kQVStatusFailed;
             continue;
         }
-        const PlaneWorkItem plane = planes.Item(p);
         if (!plane.mSource || !plane.mDest)
             continue;
-        (operations->*Operation)(rows, plane);
+        operation(rows, plane);
     }
     _mm_sfence();
 }
@@ -303,10 +323,10 @@ void RunHalvingRows(QVKernelContext* context)
 
 void Scalar_Identity8_HalfWidth(QVKernelContext* context)
 {
-    RunHalvingRows<&HalvingRowOperations::halfWidth>(context);
+    RunHalvingRows(context, &GetHalfWidthRows);
 }
 
 void Scalar_Identity8_OneFourth(QVKernelContext* context)
 {
-    RunHalvingRows<&HalvingRowOperations::oneFourth>(context);
+    RunHalvingRows(context, &GetOneFourthRows);
 }

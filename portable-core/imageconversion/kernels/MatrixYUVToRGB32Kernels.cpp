@@ -214,10 +214,15 @@ void Convert(QVKernelContext* context, Shape shape, bool readsStaging)
     Job job;
     const int32_t sourceFormat = context->mSource->mFormat.mPixelFormat;
     const int alphaSlot = GetAlphaSlot(context->mDest->mFormat.mPixelFormat);
+    // A call without a matrix lacks what it needs: refuse it rather than
+    // read through a null pointer.
     if (!context->mMatrix) {
         context->mStatus = kQVStatusUnavailable;
         return;
     }
+    // A source layout these kernels do not read, or a destination that is
+    // not 32-bit RGB, would be read or written past its planes (or give a
+    // wrong picture): refuse it, writing nothing.
     if (!GetLayout(sourceFormat, job.layout) || alphaSlot < 0 || (shape != Shape::kFull && job.layout.shift == 0)) {
         context->mStatus = kQVStatusFailed;
         return;

@@ -15,13 +15,16 @@
 // only to the format's widest element (the chroma pair of subsampled and
 // packed 4:2:2 formats), so the region starts at its own first pixel pair.
 // Each plane steps by its own stride: (row length >> horizontal shift) x
-// bytes per element.
+// bytes per element (a plane stepped by another plane's stride is read at
+// the wrong rows once their row lengths differ).
 //
 // A kernel converts the whole region: whole SIMD blocks, then a scalar tail
 // of the last columns; an odd last row of a row-pair format is paired with
-// itself. A halving kernel's region leaves out an odd last column or row of
-// the axes it halves: the converter places its target at half the region
-// rounded down, and the half of a lone column or row would lie past it.
+// itself. Stopping at the last whole block or row pair would leave those
+// pixels as the destination held them while the call reports success. A
+// halving kernel's region leaves out an odd last column or row of the axes
+// it halves: the converter places its target at half the region rounded
+// down, and the half of a lone column or row would lie past it.
 // Planes are read and written with unaligned accesses.
 enum class QVHalving { kNone, kWidth, kHeight, kBoth };
 

@@ -216,7 +216,9 @@ void Job::ToRGB32() const
 // a multiple of 64, row count a multiple of 16, the spare rows that derived
 // traits add below the picture left out), each tile row wide enough for the
 // region, and each plane must hold every tile row the region touches (a
-// chroma tile row covers 32 picture rows).
+// chroma tile row covers 32 picture rows). Otherwise a moved pointer lands
+// the tiles in the wrong places, a narrow tile row runs into the next one,
+// and a short plane is written past its end.
 bool CanTile(const QVKernelContext& context, const QVKernelFrame& source, const QVKernelFrame& dest)
 {
     const CImageBufferSpec& spec = *context.mDest;
@@ -237,10 +239,14 @@ void Convert(QVKernelContext* context, Target target, bool useMatrix)
     Job job;
     SourceSlots slots;
     const int32_t destFormat = context->mDest->mFormat.mPixelFormat;
+    // A source that is not 32-bit RGB would be read 4 bytes a pixel past the
+    // end of its rows: refuse it, writing nothing.
     if (!GetSourceSlots(context->mSource->mFormat.mPixelFormat, slots)) {
         context->mStatus = kQVStatusFailed;
         return;
     }
+    // A matrix kernel called without its matrix lacks what it needs: refuse
+    // it rather than read through a null pointer.
     if (useMatrix && !context->mMatrix) {
         context->mStatus = kQVStatusUnavailable;
         return;

@@ -125,6 +125,8 @@ void VU_Identity8_Resample(QVKernelContext* context)
             job.mSrcWidth = static_cast<int32_t>(std::max<int64_t>(planeColumns, 0));
         const int member = FindResampleMember(horizontal.mTaps, vertical.mTaps, job.mBitsPerElement,
                                               (context->mFlags & kQVContextFlagStrips) != 0);
+        // No member for the plane, or a missing plane, which would be read
+        // or written through a null pointer.
         if (member < 0 || !job.mSrcPlane || !job.mDstPlane) {
             context->mStatus = kQVStatusUnavailable;
             return;

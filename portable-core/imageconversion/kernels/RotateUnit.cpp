@@ -3,7 +3,9 @@
 // body is moved in the widest unit its destination alignment allows.
 #include <algorithm>
 
+#include "portable-core/imageconversion/GetAlignedPlaneRect.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
+#include "portable-core/imageconversion/TruncateToInt32.h"
 #include "portable-core/imageconversion/kernels/QVKernelFrame.h"
 #include "portable-core/imageconversion/kernels/QVRotateUnitKernels.h"
 #include "portable-core/imageconversion/kernels/RotateRows.h"
@@ -113,9 +115,13 @@ void VU_Identity8_Rotate(QVKernelContext* context)
     const bool writeUp = code == kSlash || code == k90CCW;
     const bool mirror = code == kHorizontal || code == k180;
 
-    // The region and its first byte in each plane; the origin on the
-    // format's element grid, as every kernel reads it.
+    // The region and its first byte in each plane. Planes are moved one by
+    // one, so the origin is the picture's own first column and row, not
+    // lowered to a chroma pair.
     const QVKernelFrame frame = QVKernelFrame::ForSource(source);
+    const CImageRect margins = GetAlignedPlaneRect(source);
+    const int32_t originX = TruncateToInt32(margins.mLeft);
+    const int32_t originY = TruncateToInt32(margins.mTop);
     // A quarter turn swaps the axes: a plane subsampled differently across
     // and down would not fit its own format turned, so it is refused whole.
     if (transpose)
@@ -142,7 +148,8 @@ void VU_Identity8_Rotate(QVKernelContext* context)
         job.mElementSize = e;
         job.mSourcePitch = static_cast<int32_t>(frame.mStrides[p]);
         job.mDestPitch = static_cast<int32_t>(dest.GetPlaneRowBytes(p));
-        job.mSource = frame.mPlanes[p];
+        job.mSource =
+            source.mPlanes[p] + QVKernelFrame::GetPlaneOffset(format, p, originX, originY, frame.mStrides[p]);
         job.mDest = dest.mPlanes[p];
         if (readUp) {
             job.mSource += int64_t{height - 1} * job.mSourcePitch;

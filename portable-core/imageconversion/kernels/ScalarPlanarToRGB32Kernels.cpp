@@ -3,7 +3,9 @@
 // kernels. Every column and row of the region is converted (an odd last
 // column uses the chroma sample it starts, an odd last 4:2:0 row its own
 // chroma row), each chroma plane steps by its own stride, and the alpha byte
-// is the source's alpha level as in the vector kernels.
+// is the source's alpha level as in the vector kernels: with alpha 0 the
+// same conversion would come out transparent wherever the processor falls
+// back to these kernels.
 #include <cstdint>
 
 #include "portable-core/imageconversion/kernels/Convert420PlanarToRGB32.h"

@@ -29,6 +29,9 @@ void FilterRows(const MatrixRowRunner& runner, const uint8_t* plane, int64_t str
 void VU_SemiPlanar_Planar_Deint(QVKernelContext* context)
 {
     const int32_t sourceFormat = context->mSource->mFormat.mPixelFormat;
+    // Any other pair would read the chroma plane past its rows or write
+    // through the missing planes of the destination: refuse it, writing
+    // nothing.
     if ((sourceFormat != k420SemiPlanarUV && sourceFormat != k420SemiPlanarVU) ||
         context->mDest->mFormat.mPixelFormat != k420Planar) {
         context->mStatus = kQVStatusFailed;

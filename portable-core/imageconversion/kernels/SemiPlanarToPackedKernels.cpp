@@ -5,8 +5,10 @@
 // handed to the rows the processor feature word selects, the reference
 // finishing each row.
 // Every column and row of the region is converted, an odd last row of a
-// full-size picture paired with itself; one fourth leaves out an odd last
-// column and row (floor(width / 2) by floor(height / 2) pixels). The full-size UV
+// full-size picture paired with itself (stopping at the last whole pixel
+// pair, block or row pair would leave those pixels stale under a success
+// status); one fourth leaves out an odd last column and row (floor(width /
+// 2) by floor(height / 2) pixels). The full-size UV
 // kernels read a slow source through its staging area, one row pair at a
 // time.
 #include <immintrin.h>

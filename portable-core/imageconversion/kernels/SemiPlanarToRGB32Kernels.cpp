@@ -5,8 +5,11 @@
 // each chroma row is split into its two samples once and handed with its luma
 // rows to the rows the processor feature word selects. The reference
 // finishes each row's last columns. Every column and row of the region is
-// converted, an odd last row paired with itself; one fourth leaves out an
-// odd last column and row (floor(width / 2) by floor(height / 2) pixels).
+// converted, an odd last row paired with itself, also in pictures narrower
+// than one block or of one row: stopping at the last whole 16-pixel block
+// and row pair would leave those pixels stale under a success status. One
+// fourth leaves out an odd last column and row (floor(width / 2) by
+// floor(height / 2) pixels).
 // The full-size UV to BGRA kernel reads a slow source
 // through its staging area, one row pair at a time.
 #include <immintrin.h>

@@ -109,14 +109,17 @@ void Job::FromPlanar() const
     }
 }
 
-// The tile grid of the destination (as for every tiled destination): it
-// starts at its first tile, its rows are whole tiles, and each plane holds
-// every tile row and tile column the region touches.
+// The tile grid of the destination: its allocation is whole tiles (rows a
+// multiple of 64 bytes, allocated rows a multiple of 16). Beyond that it
+// must start at its first tile and each plane must hold every tile row and
+// tile column the region touches, with a pitch of whole tiles: a moved
+// pointer would land the tiles in the wrong places, a narrow tile row run
+// into the next one, and a short plane be written past its end.
 bool CanTile(const QVKernelContext& context, const Job& job)
 {
     const CImageBufferSpec& spec = *context.mDest;
     const int32_t rowLength = spec.GetPlaneAllocWidth(0);
-    const int32_t rowCount = TiledLayout::GetAllocatedRows(spec);
+    const int32_t rowCount = spec.GetPlaneAllocHeight(0);
     auto holds = [&](int plane, int32_t bytes, int32_t rows) {
         const int64_t tileRows = (static_cast<int64_t>(rows) + 15) / 16;
         return job.dest.mStrides[plane] >= ((static_cast<int64_t>(bytes) + 63) & ~int64_t{63}) &&

@@ -286,7 +286,9 @@ void Convert(QVKernelContext* context, Mode mode)
     const CImageBufferSpec& destination = *context->mDest;
     const QVKernelFrame frame = QVKernelFrame::ForSource(source);
     const int32_t allocWidth = source.GetPlaneAllocWidth(0);
-    const int32_t allocRows = TiledLayout::GetAllocatedRows(source);
+    // The allocated rows: the forced or given count, else the derived one
+    // with its two spare rows.
+    const int32_t allocRows = source.GetPlaneAllocHeight(0);
     context->mStatus = kQVStatusFailed;
     // The tile grid: whole tiles, and an even count of tile columns (an odd
     // one puts the last column's lower tiles outside their pair).
@@ -297,6 +299,9 @@ void Convert(QVKernelContext* context, Mode mode)
     job.dest = QVKernelFrame::ForDestination(destination);
     job.luma = {source.mPlanes[0], source.GetPlaneRowBytes(0), allocRows / 32};
     job.chroma = {source.mPlanes[1], source.GetPlaneRowBytes(1), (allocRows / 32 + 1) / 2};
+    // Both planes are read over the luma's tile columns: a chroma plane of
+    // another row length is refused (a narrower one would be read past the
+    // ends of its tile rows).
     if (job.luma.pitch != allocWidth || job.chroma.pitch != allocWidth)
         return;
     const int32_t columns = std::clamp(frame.mWidth, 0, allocWidth);

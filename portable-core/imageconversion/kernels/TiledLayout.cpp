@@ -27,9 +27,3 @@ int64_t TiledLayout::GetTiled64x16Offset(int32_t x, int32_t y, int64_t pitch)
 {
     return (y / 16) * 16 * pitch + static_cast<int64_t>(x / 64) * 1024 + (y % 16) * 64 + (x % 64);
 }
-
-int32_t TiledLayout::GetAllocatedRows(const CImageTraits& traits)
-{
-    const bool derived = traits.mGeometry.mForcedAllocHeight == 0 && traits.mPlaneAllocHeight[0] == 0;
-    return derived ? traits.GetEffectiveHeight() : traits.GetPlaneAllocHeight(0);
-}

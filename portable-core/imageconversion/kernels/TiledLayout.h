@@ -29,8 +29,4 @@ public:
     static int64_t GetSwizzledExtent(int32_t rows, int64_t pitch, int32_t tileRows);
     // Offset of byte x of row y of a 64x16 plane.
     static int64_t GetTiled64x16Offset(int32_t x, int32_t y, int64_t pitch);
-    // The allocated rows of plane 0 a tile grid is checked against: the
-    // forced or given row count, else the picture's own rows (a derived
-    // count's two spare rows are left out).
-    static int32_t GetAllocatedRows(const CImageTraits& traits);
 };

@@ -210,6 +210,7 @@ Int64 CAudioUnitRawSocket::DoRead(const CSocketReadRequest& request)
         planePointers[c] = planes + static_cast<size_t>(c) * static_cast<size_t>(slice);
     Int64 done = 0;
     int32_t failure = 0;
+    // A unit that grants no slice frames would never end the loop.
     while (done < request.mRequested && slice > 0) {
         const Int64 n = std::min(slice, request.mRequested - done);
         list->mNumberBuffers = static_cast<UInt32>(channels);
@@ -259,6 +260,8 @@ Int64 CAudioUnitRawSocket::DoGetFrameCount() const
 
 bool CAudioUnitRawSocket::SetUpstream(const CCountedPtr<CSoundPullSocket>& upstream)
 {
+    // A running output unit calls back on its device thread at any time:
+    // replacing the input under it would free what the callback reads.
     if (mOutputRunning.load())
         return false;
     if (!upstream) {

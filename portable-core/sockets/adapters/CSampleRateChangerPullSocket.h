@@ -12,10 +12,9 @@ public:
     CSampleRateChangerPullSocket(const CCountedPtr<CSoundPullSocket>& upstream, int rate);
     ~CSampleRateChangerPullSocket() override;
 
-    // The copy of an upstream's rate does nothing here.
+    // The copy of an upstream's rate does nothing here, so a new upstream
+    // brings its format and channels and the rate stays.
     void SetSampleRate(int rate) override;
-    // Takes the new upstream's format and channels; the rate stays.
-    bool SetUpstream(const CCountedPtr<CSoundPullSocket>& upstream) override;
     virtual void ChangeSampleRate(int rate);
     virtual void RateChanged();
 };

@@ -165,6 +165,8 @@ CCountedPtr<CSoundPushSocket> CSoundAdapterFactory::CreateAdapter(CSoundPushSock
         destination = CCountedPtr<CSoundPushSocket>(new CSoundPushReplicatorSocket(destination, step));
     } else if (sourceChannels != sinkChannels) {
         // Neither side mono: the common channels go through, the rest are zero.
+        // Dropping the frames instead would lose the whole stream while every
+        // write reported success.
         destination =
             CCountedPtr<CSoundPushSocket>(new CSoundPushChannelMapperSocket(destination, sourceChannels, step));
     }

@@ -22,7 +22,7 @@ CSoundTraits JoinedTraits(int count, const CCountedPtr<CSoundPullSocket>* source
 }
 
 // Sources that read one stream (the selectors of an adapter chain) report
-// the same entries; each goes to the reader once.
+// the same entries; each goes to the reader once, not once per channel.
 void AppendNew(CSidebandList& list, const CSidebandList& entries)
 {
     const int before = list.GetCount();

@@ -62,6 +62,7 @@ void CSoundChannelSelectorSocket::SetSourceChannel(int index, int channel)
 
 bool CSoundChannelSelectorSocket::SetUpstream(const CCountedPtr<CSoundPullSocket>& upstream)
 {
+    // Another sample format would be copied into planes sized for this one's.
     if (!upstream || upstream->GetSampleRate() != GetSampleRate() ||
         upstream->GetSampleType() != GetSampleType() || upstream->GetChannelCount() > 64)
         return false;

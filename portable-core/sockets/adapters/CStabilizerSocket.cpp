@@ -60,6 +60,9 @@ Int64 CStabilizerSocket::DoRead(const CSocketReadRequest& request)
         }
     }
     const Int64 got = mUpstream->Read(request);
+    // A read at a position without pre-roll (at 0, or with no pre-roll) also
+    // moves the upstream there: counting on from the old position would make
+    // the next sequential read a jump and pre-roll frames already read.
     mPosition = (target == kSequential ? mPosition : target) + std::max<Int64>(got, 0);
     return got;
 }

@@ -33,8 +33,9 @@ void CTimeShifterPullSocket::SetUpstreamWithSpeed(const CCountedPtr<CSoundPullSo
                                                kAudioUnitManufacturer_Apple, 0, 0};
         if (AudioComponent component = AudioComponentFindNext(nullptr, &wanted)) {
             try {
-                // The unit renders float only; the adapter below brings it to
-                // this socket's format.
+                // The unit renders float only: built in this socket's format
+                // it would refuse every other one and never stretch. The
+                // adapter below brings its float to this socket's format.
                 CCountedPtr<CAudioUnitEffectSocket> effect(new CAudioUnitEffectSocket(
                     s, CSoundTraits(6, s->GetChannelCount(), s->GetSampleRate()), component, 0, 2,
                     static_cast<float>(speed), 128, 2048, 4096));

@@ -7,8 +7,8 @@
 // in place (source null) or adding the scaled source into the destination.
 // The block is cut where the first ramp reaches its target, each piece goes
 // to the gain kernels, and the states advance by exactly what was applied.
-// The limiter selector is bit 0 of the kernels' flags: in-place passes
-// limit when it is false, mixing passes when it is true. threshold is the
+// The limiter selector is bit 0 of the kernels' flags: set, the passes
+// limit, in place and mixing alike. threshold is the
 // limiter's T; ramps run from and to at least gainFloor; at most 256 states
 // are used.
 //

@@ -15,15 +15,15 @@ const CDataTraits& SourceTraits(const CCountedPtr<CDataPullSocket>& source)
     return *source;
 }
 
-Int64 BlockFrames(const Int64& capacity, const Int64& granule, int minimumGranules,
-                  const CDataCachingBuffer::Margins& margins)
+Int64 BlockFrames(const Int64& capacity, const Int64& granule, int minimumGranules, const Int64& tail,
+                  const Int64& lead)
 {
-    if (capacity < 0 || granule < 0 || minimumGranules < 0 || margins.tail < 0 || margins.lead < 0)
+    if (capacity < 0 || granule < 0 || minimumGranules < 0 || tail < 0 || lead < 0)
         NoxThrowIfFailed(kSocketParameterError);
     // Granule alignment divides by the granule.
     if (granule == 0 && minimumGranules > 0)
         NoxThrowIfFailed(kSocketParameterError);
-    return margins.lead + capacity + margins.tail;
+    return lead + capacity + tail;
 }
 
 // The result thrown when a source of known length ends before it.
@@ -32,14 +32,15 @@ constexpr int32_t kSourceEndedEarly = -39;
 }  // namespace
 
 CDataCachingBuffer::CDataCachingBuffer(const CCountedPtr<CDataPullSocket>& source, const Int64& capacity,
-                                       const Int64& granule, int minimumGranules, const Margins& margins)
+                                       const Int64& granule, int minimumGranules, const Int64& tail,
+                                       const Int64& lead)
     : CDataTraits(SourceTraits(source)),
-      mBlock(*source, BlockFrames(capacity, granule, minimumGranules, margins), true),
+      mBlock(*source, BlockFrames(capacity, granule, minimumGranules, tail, lead), true),
       mCapacity(capacity),
       mInitialCapacity(capacity),
       mGranule(granule),
-      mLead(margins.lead),
-      mTail(margins.tail),
+      mLead(lead),
+      mTail(tail),
       mSource(source),
       mMinimumGranules(minimumGranules)
 {

@@ -14,16 +14,10 @@
 // bounds checks. Not a socket; the owner serialises all calls.
 class CDataCachingBuffer : public CDataTraits {
 public:
-    // Zero frames kept around the data area, named so that no caller swaps them.
-    struct Margins {
-        Int64 tail = 0;
-        Int64 lead = 0;
-    };
-
     // Throws 0x80004003 for a null source, kSocketParameterError for negative
     // sizes or a granule of 0 with a minimum number of granules.
     CDataCachingBuffer(const CCountedPtr<CDataPullSocket>& source, const Int64& capacity, const Int64& granule,
-                       int minimumGranules, const Margins& margins);
+                       int minimumGranules, const Int64& tail, const Int64& lead);
     virtual ~CDataCachingBuffer();
     CDataCachingBuffer(const CDataCachingBuffer&) = delete;
     CDataCachingBuffer& operator=(const CDataCachingBuffer&) = delete;

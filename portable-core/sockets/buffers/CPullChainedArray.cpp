@@ -52,6 +52,7 @@ void CPullChainedArray::Rebuild()
     if (current) {
         for (size_t slot = 0; slot < mElements.size(); ++slot) {
             const CCountedPtr<CSoundPullSocket>& element = mElements[slot];
+            // Never an element's own upstream: its reads would loop forever.
             if (!mBypass[slot] && element && element.get() != current.get() && element->SetUpstream(current))
                 current = element;
         }

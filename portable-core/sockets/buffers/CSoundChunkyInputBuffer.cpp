@@ -181,7 +181,10 @@ CFramePointer CSoundChunkyInputBuffer::ReadChunks(const CSocketRequest& request,
 
 Int64 CSoundChunkyInputBuffer::DoRead(const CSocketReadRequest& request)
 {
-    // An explicit position is honoured; otherwise reading continues.
+    // An explicit position is honoured; otherwise reading continues. The
+    // channel selectors of a split stream all read these same frames at
+    // explicit positions: continuing from the last read instead would give
+    // each channel of an output frame a different source frame.
     if (request.mPosition != kSequential)
         mReadPosition = request.mPosition;
     const Int64 p = mReadPosition;

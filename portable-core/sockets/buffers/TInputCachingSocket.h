@@ -34,7 +34,7 @@ public:
 
     TInputCachingSocket(const CCountedPtr<Inner>& inner, const Int64& depth)
         : Base(inner),
-          mCache(CCountedPtr<CDataPullSocket>(inner.get()), 2 * depth, 0, 0, CDataCachingBuffer::Margins{}),
+          mCache(CCountedPtr<CDataPullSocket>(inner.get()), 2 * depth, 0, 0, 0, 0),
           mDepth(depth)
     {
     }
@@ -105,7 +105,9 @@ private:
         Int64 count = wanted;
         const Int64 filled = mCache.Fill(count, request.mDeadline, request.mControlAgent, true, true);
         if (filled < wanted) {
-            // The known end of the inner stream is the end of this one too.
+            // The known end of the inner stream is the end of this one too: as
+            // an I/O error, a reader that keeps end of stream as a result would
+            // have the normal end raised as a hard failure.
             const Int64 length = mCache.GetSourceLength();
             int32_t code = kSocketIOError;
             if (length != kSequential && mWindowStart + filled >= length)

@@ -7,5 +7,5 @@ void AdoptSoundTraits(CSoundTraits& socket, const CSoundTraits& other)
     if (socket.GetChannelCount() != other.GetChannelCount())
         socket.SetChannelCount(other.GetChannelCount());
     if (socket.GetSampleRate() != other.GetSampleRate())
-        socket.CSoundTraits::SetSampleRate(other.GetSampleRate());
+        socket.SetSampleRate(other.GetSampleRate());
 }

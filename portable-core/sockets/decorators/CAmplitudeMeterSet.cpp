@@ -75,6 +75,8 @@ void CAmplitudeMeterSet::Measure(const CFramePointer& buffer, Int64& count)
     // and 7 channels); a last group without that many behind it is measured
     // sample by sample instead, so nothing past the block is read.
     const int overRead = channels <= 8 ? 8 - k * channels : 0;
+    // At least one group a call: a group of more steps than one call takes
+    // would otherwise measure nothing and never end the loop.
     const int mostGroups = vector ? std::max(1, kMostSteps / steps) : 1;
 
     const unsigned char* p = static_cast<const unsigned char*>(buffer.mData);

@@ -5,23 +5,10 @@
 
 CAtomicBalanceAccount::~CAtomicBalanceAccount() = default;
 
-int32_t CAtomicBalanceAccount::Saturate(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-void CAtomicBalanceAccount::AddSaturating(std::atomic<int32_t>& value, int64_t delta)
-{
-    int32_t old = value.load();
-    while (!value.compare_exchange_weak(old, Saturate(int64_t{old} + delta))) {
-    }
-}
-
-void CAtomicBalanceAccount::AddToBalance(int64_t delta)
+void CAtomicBalanceAccount::AddToBalance(int32_t delta)
 {
     if (delta != 0)
-        AddSaturating(mBalance, delta);
+        mBalance.fetch_add(delta);
 }
 
 void CAtomicBalanceAccount::Deposit(int32_t position, int32_t amount)
@@ -30,7 +17,7 @@ void CAtomicBalanceAccount::Deposit(int32_t position, int32_t amount)
     while (high < position && !mDepositPosition.compare_exchange_weak(high, position)) {
     }
     if (amount > 0)
-        AddSaturating(mPending, amount);
+        mPending.fetch_add(amount);
 }
 
 int32_t CAtomicBalanceAccount::Withdraw(int32_t position)
@@ -63,6 +50,6 @@ int32_t CAtomicBalanceAccount::Withdraw(int32_t position)
         if (mPending.compare_exchange_weak(pending, pending - taken))
             break;
     }
-    AddSaturating(mBalance, -int64_t{taken});
+    mBalance.fetch_sub(taken);
     return taken;
 }

@@ -8,7 +8,8 @@
 // A balance shared by any number of meters on any threads, changed only by
 // atomic operations. Beside the plain balance it holds amounts deposited at
 // stream positions, released in proportion as withdrawals pass them. Values
-// are 32-bit and saturate instead of wrapping; products are taken in 64 bits.
+// are 32-bit and wrap as 32-bit integers do; the share of a withdrawal is
+// taken in 64 bits.
 class CAtomicBalanceAccount : public virtual CCountedObject {
 public:
     CAtomicBalanceAccount() = default;
@@ -20,20 +21,15 @@ public:
     // the balance) the share that belongs to the positions passed; returns it.
     virtual int32_t Withdraw(int32_t position);
 
-    // Adds delta to the balance, saturating.
-    void AddToBalance(int64_t delta);
+    // Adds delta to the balance with one atomic add.
+    void AddToBalance(int32_t delta);
 
     int32_t GetBalance() const { return mBalance.load(); }
     int32_t GetPending() const { return mPending.load(); }
     int32_t GetDepositPosition() const { return mDepositPosition.load(); }
     int32_t GetWithdrawalPosition() const { return mWithdrawalPosition.load(); }
 
-    // The value clamped to the 32-bit range.
-    static int32_t Saturate(int64_t value);
-
 private:
-    static void AddSaturating(std::atomic<int32_t>& value, int64_t delta);
-
     std::atomic<int32_t> mBalance{0};
     std::atomic<int32_t> mPending{0};
     std::atomic<int32_t> mDepositPosition{0};

@@ -25,8 +25,10 @@ CAutomaticGainControlSocket::CAutomaticGainControlSocket(const CCountedPtr<CSoun
       mPeriod(period)
 {
     const int channels = GetMeterTraits().GetChannelCount();
-    // A threshold of 0 dB or more would make the limiter amplify; a period of
-    // 0 would never end a piece.
+    // A threshold of 0 dB or more gives the limiter an infinite or negative
+    // slope (it would amplify or write NaN); a period of 0 would never end a
+    // piece; the gain kernels refuse other than 1 to 8 channels and take at
+    // most 256 states, so the gains would silently not be applied.
     if (period < 1 || !(limiterThresholdDb < 0.0) || channels < 1 || channels > 8 || controllerCount < 0 ||
         controllerCount > kMostControllers || (controllerCount > 0 && !params))
         NoxThrowResult(kSocketParameterError);

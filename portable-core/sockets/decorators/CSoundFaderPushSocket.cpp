@@ -9,15 +9,15 @@
 #include "portable-core/threads/CBarebonesSpinLocker.h"
 #include "portable-core/threads/NoxSpinLock.h"
 
-#include <typeinfo>
-
 namespace {
 
 enum { kSilent = 0, kNeedsGain = 1, kUnity = 2 };
 
 double Checked(double thresholdDb, int channels)
 {
-    // A threshold of 0 dB or more would make the limiter amplify.
+    // At 0 dB or more the limiter's slope 1 / (1 - threshold) is infinite or
+    // negative: it would amplify or write NaN. Outside 1 to 8 channels the
+    // gain kernels refuse the frames, which would pass at the wrong gain.
     if (!(thresholdDb < 0.0) || channels < 1 || channels > 8)
         NoxThrowResult(kSocketParameterError);
     return CGainRampState::GainFromDecibels(thresholdDb);
@@ -76,8 +76,14 @@ Int64 CSoundFaderPushSocket::DoWrite(const CSocketWriteRequest& request)
             gainClass = kUnity;
         }
     }
+    if (gainClass == kUnity && !mAlwaysProcess)
+        return CSoundForwardPushSocket::DoWrite(request);
+
     const Int64 requested = request.mRequested;
-    if ((gainClass == kUnity && !mAlwaysProcess) || requested <= 0 || !FrameData(request.mBuffer))
+    // A negative count would zero or copy out of bounds, and frames without
+    // memory cannot be read into the scratch (a copy through a null pointer):
+    // both go on as they are.
+    if (requested < 0 || (gainClass != kSilent && !FrameData(request.mBuffer)))
         return CSoundForwardPushSocket::DoWrite(request);
 
     if (mScratch.mCount < requested) {
@@ -90,21 +96,14 @@ Int64 CSoundFaderPushSocket::DoWrite(const CSocketWriteRequest& request)
     if (gainClass == kSilent) {
         mOps->Zero(mScratch, requested);
     } else {
-        // The copy into the scratch and the gain pass in place there, made
-        // in one pass: the same frames reach the scratch, and the caller's
-        // frames are only read.
+        mOps->Copy(mScratch, request.mBuffer, requested);
         CGainRampState* states[] = {&mGain};
-        RunGainRampsFrom(mScratch.mData, request.mBuffer.mData, gainClass == kNeedsGain || mAlwaysProcess,
-                         static_cast<int>(requested), *this, states, mThreshold, mFloor, 1);
+        RunGainRamps(mScratch.mData, nullptr, gainClass == kNeedsGain || mAlwaysProcess, static_cast<int>(requested),
+                     *this, states, mThreshold, mFloor, 1);
     }
 
     CSocketWriteRequest part(request, request.mPosition, nullptr, requested, mScratch);
-    // A fader of exactly this class has the forward base's hooks, which do
-    // nothing: the scratch goes straight to the downstream, as the forward
-    // base itself does for a socket of its own class.
-    const Int64 written = typeid(*this) == typeid(CSoundFaderPushSocket) && mInner && part.mResult >= 0
-                              ? mInner->Write(part)
-                              : CSoundForwardPushSocket::DoWrite(part);
+    const Int64 written = CSoundForwardPushSocket::DoWrite(part);
     Int64 none = 0;
     request.MergeResultFrom(part, none, false);
     request.SetResult(0, written, false);

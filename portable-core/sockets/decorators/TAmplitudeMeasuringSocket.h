@@ -119,6 +119,9 @@ public:
     const CSoundTraits& GetMeterTraits() const { return static_cast<const CAmplitudeMeterSet&>(*this); }
 
 protected:
+    // The records are sized and laid out for the traits of construction: a
+    // new socket of other traits would be measured past its frames or into
+    // records it does not have, so it is refused.
     bool KeepsMeterTraits(const CSoundTraits& traits) const override
     {
         const CSoundTraits& own = GetMeterTraits();

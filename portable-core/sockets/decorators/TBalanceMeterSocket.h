@@ -41,10 +41,12 @@ private:
     {
         const CSidebandList* list = request.mSidebandList;
         const int64_t items = list ? list->GetCount() : 0;
+        // 32-bit arithmetic, wrapping: the products are taken in 64 bits and
+        // cut back to 32.
         int64_t delta = int64_t{mFrameWeight} * static_cast<int32_t>(request.mRequested);
         if (mItemWeight != 0)
-            delta += int64_t{mItemWeight} * items;
-        mAccount->AddToBalance(delta);
+            delta += int64_t{mItemWeight} * static_cast<int32_t>(items);
+        mAccount->AddToBalance(static_cast<int32_t>(delta));
         if (mTagFactor == 0 || !list)
             return;
         CSidebandListItem* item = list->GetHead();
@@ -57,7 +59,7 @@ private:
             if (amount <= 0)
                 continue;
             if (mTagFactor > 0)
-                mAccount->Deposit(position, CAtomicBalanceAccount::Saturate(int64_t{amount} * mTagFactor));
+                mAccount->Deposit(position, static_cast<int32_t>(int64_t{amount} * mTagFactor));
             else
                 mAccount->Withdraw(position);
         }

@@ -59,11 +59,10 @@ private:
     Int64 InnerPosition() const { return mPositioned ? mPosition : kSequential; }
 
     // Reads and drops frames up to target through the caller's buffer, then
-    // zeroes what they left there; false when a skip read failed.
+    // zeroes what they left there; false at once when a skip read failed.
     bool Skip(const CSocketReadRequest& request, const Int64& target)
     {
         Int64 largest = 0;
-        bool ok = true;
         while (mPosition < target) {
             const Int64 c = std::min(request.mRequested, target - mPosition);
             largest = std::max(largest, c);
@@ -71,14 +70,12 @@ private:
             CSocketReadRequest skip(request, InnerPosition(), &dropped, c, request.mBuffer);
             mPosition += std::max<Int64>(this->mInner->Read(skip), 0);
             Int64 none = 0;
-            if (request.MergeResultFrom(skip, none, false) < 0) {
-                ok = false;
-                break;
-            }
+            if (request.MergeResultFrom(skip, none, false) < 0)
+                return false;
         }
         if (largest > 0 && request.mBuffer.mOps && request.mBuffer.mData)
             request.mBuffer.mOps->Zero(request.mBuffer, largest);
-        return ok;
+        return true;
     }
 
     Int64 mPosition;

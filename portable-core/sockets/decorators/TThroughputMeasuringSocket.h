@@ -38,6 +38,8 @@ public:
     // A transfer abandoned after its peek leaves nothing for the next one.
     void ForwardBegin(const CSocketRequest&) override
     {
+        // A transfer that ends without showing a block must not count the
+        // frames and checkpoints left by the one before.
         mTransferFrames = 0;
         StageCheckpoint(kInput);
     }

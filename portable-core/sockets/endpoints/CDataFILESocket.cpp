@@ -86,18 +86,9 @@ bool CDataFILESocket::Remove(const char* path)
     return std::remove(path) == 0;
 }
 
-bool CDataFILESocket::SeekUnlessThere(const Int64& frames)
-{
-    // A seek flushes the stream's buffer, so it is skipped where the stream
-    // already stands.
-    if (mLastDirection != 0 && PlatformFTell(mFile) == frames * FrameSize())
-        return true;
-    return Seek(frames, SEEK_SET);
-}
-
 Int64 CDataFILESocket::DoRead(const CSocketReadRequest& request)
 {
-    if (request.mPosition != kSequential && !SeekUnlessThere(request.mPosition)) {
+    if (request.mPosition != kSequential && !Seek(request.mPosition, SEEK_SET)) {
         request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();
     }
@@ -116,7 +107,7 @@ Int64 CDataFILESocket::DoWrite(const CSocketWriteRequest& request)
         // An appending stream writes at its end whatever the position, so any
         // other position is refused rather than written elsewhere.
         const bool placed = mAppends ? (Seek(0, SEEK_END) && GetPosition() == request.mPosition)
-                                     : SeekUnlessThere(request.mPosition);
+                                     : Seek(request.mPosition, SEEK_SET);
         if (!placed) {
             request.SetResult(kSocketParameterError, 0, false);
             return request.Finish();

@@ -32,9 +32,9 @@ protected:
 
 private:
     void SetTraits(unsigned frameSize);
-    // The C library wants a seek between a read and a write on one stream.
+    // The C library wants a seek between a read and a write on one stream;
+    // without it what is read or written after the turn is undefined.
     void TurnTo(bool writing);
-    bool SeekUnlessThere(const Int64& frames);
 
     FILE* mFile = nullptr;
     bool mOwnsFile = false;

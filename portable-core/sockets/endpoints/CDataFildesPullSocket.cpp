@@ -15,8 +15,7 @@ CDataFildesPullSocket::CDataFildesPullSocket(int descriptor, int frameSize) : mF
 
 Int64 CDataFildesPullSocket::DoRead(const CSocketReadRequest& request)
 {
-    if (!PlaceRequest(mFd, request, mFrameSize))
-        return request.mTransferred;
+    SeekToRequest(mFd, request, mFrameSize);
     long bytes = 0;
     const Int64 wanted = static_cast<Int64>(mFrameSize) * request.mRequested;
     if (wanted > 0)

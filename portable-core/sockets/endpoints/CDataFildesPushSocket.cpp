@@ -19,8 +19,7 @@ CDataFildesPushSocket::~CDataFildesPushSocket()
 
 Int64 CDataFildesPushSocket::DoWrite(const CSocketWriteRequest& request)
 {
-    if (!PlaceRequest(mFd, request, mFrameSize))
-        return request.mTransferred;
+    SeekToRequest(mFd, request, mFrameSize);
     long bytes = 0;
     const Int64 wanted = static_cast<Int64>(mFrameSize) * request.mRequested;
     if (wanted > 0)

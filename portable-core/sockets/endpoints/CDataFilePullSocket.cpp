@@ -5,7 +5,7 @@
 #include "portable-core/sockets/endpoints/FildesOpen.h"
 
 CDataFilePullSocket::CDataFilePullSocket(const char* path, int frameSize, int openFlags, int mode)
-    : CDataFildesPullSocket(OpenFildesOrThrow(path, openFlags, mode), frameSize)
+    : CDataFildesPullSocket(OpenFildes(path, openFlags, mode), frameSize)
 {
 }
 

@@ -5,7 +5,7 @@
 #include "portable-core/sockets/endpoints/FildesOpen.h"
 
 CDataFilePushSocket::CDataFilePushSocket(const char* path, int frameSize, int openFlags, int mode)
-    : CDataFildesPushSocket(OpenFildesOrThrow(path, openFlags, mode), frameSize)
+    : CDataFildesPushSocket(OpenFildes(path, openFlags, mode), frameSize)
 {
 }
 

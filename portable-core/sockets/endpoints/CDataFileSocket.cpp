@@ -5,7 +5,7 @@
 #include "portable-core/sockets/endpoints/FildesOpen.h"
 
 CDataFileSocket::CDataFileSocket(const char* path, int frameSize, int openFlags, int mode)
-    : CDataFildesSocket(OpenFildesOrThrow(path, openFlags, mode), frameSize)
+    : CDataFildesSocket(OpenFildes(path, openFlags, mode), frameSize)
 {
 }
 

@@ -68,8 +68,8 @@ void CDataSocketLoggerHybrid::WriteRaw(const void* data, int length)
         return;
     CSocketWriteRequest request(mWritePosition, frames, FramesOf(data, static_cast<CDataPushSocket&>(*this)),
                                 CSocketRequest::kRaiseBits & 0xF, kLXTimeStampUnlimited);
-    mWritePosition += frames;
     CDataPushSocket::Write(request);
+    mWritePosition += frames;
 }
 
 int CDataSocketLoggerHybrid::WriteData(const void* data, int length)

@@ -36,7 +36,9 @@ public:
     int GetDataSocket(void** out, int direction) override;
 
     // Fills the buffer with up to length bytes read through the pull face;
-    // the bytes delivered (whole frames).
+    // the bytes delivered (whole frames). Not WriteData: the logger
+    // interface hands that a constant buffer of bytes to take, and reading
+    // into it would overwrite the caller's data.
     virtual int ReadData(void* buffer, int length);
     // Writes length bytes (a negative length: the string's) through the push face.
     virtual void WriteRaw(const void* data, int length);

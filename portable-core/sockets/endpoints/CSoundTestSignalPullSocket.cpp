@@ -14,7 +14,8 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kInversePi = 0.3183098861837907;
 
 // The rate as the traits carry it; 0 for a rate no int holds, which the
-// constructor then refuses.
+// constructor then refuses: converting such a double to int is undefined,
+// and a rate of 0 divides by zero in every rate conversion downstream.
 int WholeRate(double sampleRate)
 {
     return sampleRate >= 1 && sampleRate <= 2147483647.0 ? static_cast<int>(sampleRate) : 0;
@@ -40,6 +41,8 @@ CSoundTestSignalPullSocket::CSoundTestSignalPullSocket(int waveformMode, const I
 {
     if (!(mLowFrequency > 0) || !(mHighFrequency > 0) || !(mCycleParameter > 0) || WholeRate(sampleRate) == 0)
         NoxThrowIfFailed(kSocketParameterError);
+    // fmod keeps the sign of a negative start phase; below 0 the triangle
+    // would overshoot the amplitude, so the phase is brought into [0, 2pi).
     if (mPhase < 0)
         mPhase += kTwoPi;
 }

@@ -57,6 +57,8 @@ CWAVSoundInputSocket::CWAVSoundInputSocket(const CCountedPtr<CDataPullSocket>& s
     const uint32_t blockAlign = Le16(header + 32);
     const uint32_t bits = Le16(header + 34);
     const uint32_t dataSize = Le32(header + 40);
+    // No channels, block align or rate (zeros that agree with each other)
+    // would divide by zero in the frame count and in every rate conversion.
     if (uint64_t(riffSize) < uint64_t(dataSize) + 36 || channels == 0 || blockAlign == 0 || rate == 0 ||
         channels * bits / 8 != blockAlign || uint32_t(channels * bits * rate) / 8 != byteRate)
         refuse();
@@ -69,10 +71,7 @@ CWAVSoundInputSocket::CWAVSoundInputSocket(const CCountedPtr<CDataPullSocket>& s
     case 32: format = kSampleType32; break;
     default: refuse();
     }
-    // A data chunk that claims more than the source holds is damaged.
-    const Int64 sourceCount = mSource->GetFrameCount();
-    if (sourceCount != kSequential && Int64(dataSize) > sourceCount - 44)
-        refuse();
+    // A rate past 32-bit signed would become negative.
     if (rate > 0x7FFFFFFF)
         refuse();
 

@@ -2,14 +2,9 @@
 
 #include <string>
 
-#include "portable-core/base/NoxResult.h"
 #include "portable-core/files/PlatformFilePrimitives.h"
-#include "portable-core/sockets/SocketResults.h"
 
-int OpenFildesOrThrow(const char* path, int openFlags, int mode)
+int OpenFildes(const char* path, int openFlags, int mode)
 {
-    const int fd = path ? PlatformOpen(std::string(path), openFlags, mode) : -1;
-    if (fd < 0)
-        NoxThrowIfFailed(kSocketIOError);
-    return fd;
+    return path ? PlatformOpen(std::string(path), openFlags, mode) : -1;
 }

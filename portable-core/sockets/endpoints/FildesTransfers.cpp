@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "portable-core/files/PlatformFilePrimitives.h"
-#include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sockets/core/CSocketRequest.h"
 #include "portable-core/sound/CFrameOps.h"
 
@@ -18,15 +17,10 @@ CDataTraits PlainTraits(int frameSize)
     return traits;
 }
 
-bool PlaceRequest(int fd, const CSocketRequest& request, int frameSize)
+void SeekToRequest(int fd, const CSocketRequest& request, int frameSize)
 {
-    if (request.mPosition == kSequential)
-        return true;
-    if (PlatformLSeek(fd, request.mPosition * frameSize, SEEK_SET) >= 0)
-        return true;
-    request.SetResult(kSocketParameterError, 0, false);
-    request.Finish();
-    return false;
+    if (request.mPosition != kSequential)
+        PlatformLSeek(fd, request.mPosition * frameSize, SEEK_SET);
 }
 
 Int64 FramesOf(long bytes, int frameSize)

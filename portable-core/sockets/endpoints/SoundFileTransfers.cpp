@@ -29,11 +29,13 @@ bool PlaceRequest(const CSocketRequest& request, const CDataTraits* data, const 
     }
     window.position = TakePosition(request.mPosition, current);
     if (window.position < 0) {
-        // Before the first sample lies the header.
+        // Before the first sample lies the header: a negative position
+        // would read it as samples, or overwrite it.
         request.SetResult(kSocketParameterError, 0, false);
         return false;
     }
-    // The samples end at the limit; what follows them is not sound.
+    // The samples end at the limit: what follows the data chunk is not
+    // sound, and a writer past it would wrap the header's 32-bit sizes.
     window.frames = std::max<Int64>(0, request.mRequested);
     if (limit >= 0)
         window.frames = std::clamp<Int64>(limit - window.position, 0, window.frames);

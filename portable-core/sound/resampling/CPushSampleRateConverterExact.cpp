@@ -97,6 +97,9 @@ Int64 CPushSampleRateConverterExact::DoWrite(const CSocketWriteRequest& request)
             mNextInputPosition = 0;
             mNextOutputPosition = 0;
         } else if (P < 0) {
+            // No stream position is negative, and (P L + M - 1) / M, which
+            // truncates toward zero, would not be the first output at or
+            // after a negative P: refused.
             request.SetResult(kSocketParameterError, 0, false);
             return request.Finish();
         } else {

@@ -107,12 +107,16 @@ void CSampleRateConverterChunky::FilterChunk(float* destination, const float* ch
 Int64 CSampleRateConverterChunky::DoRead(const CSocketReadRequest& request)
 {
     const Int64 P = request.mPosition;
-    if (P < 0 || (request.mRequested > 0 && !request.mBuffer.mData)) {
+    if (P == kSequential || P == kInherit || (request.mRequested > 0 && !request.mBuffer.mData)) {
         request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();
     }
     const Int64 C = mChunkOutputFrames;
+    // The chunk of P, rounded toward minus infinity: chunks before the
+    // stream's start read as zeros.
     Int64 c = P / C;
+    if (P % C != 0 && P < 0)
+        --c;
     CFrameBlock scratch(*this, 0, false);
     Int64 produced = 0;
     Int64 remaining = request.mRequested;

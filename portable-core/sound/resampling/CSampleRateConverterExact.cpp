@@ -78,7 +78,7 @@ void CSampleRateConverterExact::MakeCache(const Int64& frames, int flag)
 {
     CCountedPtr<CSoundPullSocket> input = FilterInput(mSource);
     auto cache = std::make_unique<CDataCachingBuffer>(CCountedPtr<CDataPullSocket>(input.get()), frames, 1, flag,
-                                                      CDataCachingBuffer::Margins{mTapCount, mTapCount});
+                                                      mTapCount, mTapCount);
     mCache = std::move(cache);
     mCacheSource = input;
 }
@@ -89,7 +89,9 @@ Int64 CSampleRateConverterExact::DoGetFrameCount() const
     if (count == kSequential || count <= 0)
         return count;
     // Output p lies at source p·M/L + offset: a positive offset skips source
-    // frames, a negative one puts silence in front.
+    // frames, a negative one puts silence in front. (count + offset) would
+    // promise frames past the source's end with a positive offset, and reads
+    // stop short of them.
     const Int64 span = mSourceOffset == kSequential ? count : count - mSourceOffset;
     return std::max<Int64>(0, span * mPhaseCount / mStep);
 }
@@ -97,6 +99,9 @@ Int64 CSampleRateConverterExact::DoGetFrameCount() const
 Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
 {
     const Int64 P = request.mPosition;
+    // Only positioned reads are served, and only at positions of 0 or more:
+    // below 0, (pos M) mod L comes out negative and the filter would read a
+    // row before the table.
     if (P < 0 || (request.mRequested > 0 && !request.mBuffer.mData)) {
         request.SetResult(kSocketParameterError, -1, false);
         return request.Finish();
@@ -132,7 +137,10 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
                 pos += silent;
                 continue;
             }
-            // The source length may become known only while filling.
+            // The source length may become known only while filling. s is a
+            // source position already, so the end is the source's own count:
+            // adding the offset too would drop the last frames of the source
+            // under a negative offset.
             const Int64 srcEnd = mCache->GetSourceLength();
             const Int64 first = s - h;
             if (srcEnd != kSequential && first >= srcEnd)
@@ -221,7 +229,9 @@ bool CSampleRateConverterExact::SetFilterSpec(const CResamplingFilterSpec& spec,
         SetSampleRate(rate);
     if (sourceOffset != kSequential)
         mSourceOffset = sourceOffset;
-    // The cache keeps its size; its margins follow the taps.
+    // The cache keeps its size; its margins follow the taps (with the old
+    // margins a longer filter would read past the history and look-ahead the
+    // cache holds).
     if (spec.mTapCount != previousTaps)
         MakeCache(mCache->GetCapacity(), mCacheFlag);
     return true;
@@ -229,6 +239,7 @@ bool CSampleRateConverterExact::SetFilterSpec(const CResamplingFilterSpec& spec,
 
 bool CSampleRateConverterExact::SetOutputRate(int rate, const Int64& sourceOffset)
 {
+    // A rate of 0 or less would give L = 0, and every position divides by L.
     if (rate <= 0)
         return false;
     const int sourceRate = mSource->GetSampleRate();
@@ -238,6 +249,8 @@ bool CSampleRateConverterExact::SetOutputRate(int rate, const Int64& sourceOffse
 
 bool CSampleRateConverterExact::SetUpstream(const CCountedPtr<CSoundPullSocket>& source)
 {
+    // Another channel count would change the frame size under the readers'
+    // buffers, a rate of 0 or less divide by zero: refused.
     if (!source || source->GetSampleRate() <= 0 || source->GetChannelCount() != GetChannelCount())
         return false;
     if (source == mSource)

@@ -261,6 +261,38 @@ TEST_F(KTAVMediaBufferTest, AllocateRAMCopiesSourceOnlyWhenItFits)
     EXPECT_EQ(buffer->GetCapacity(), 6);
 }
 
+// A second allocation builds its storage while the first still holds its
+// block, so the two never share one; the first block then goes back.
+TEST_F(KTAVMediaBufferTest, ReplacedStorageGoesOnlyAfterTheNewOneIsMade)
+{
+    auto blockOf = [](const KTAVMediaBufferPtr& buffer) {
+        std::shared_ptr<KTAVBufferRAM> ram;
+        KTAVMediaBufferReadLock lock(buffer, &ram);
+        return ram ? ram->GetData() : nullptr;
+    };
+    auto buffer = MakeRAM(4096);
+    uint8_t* const first = blockOf(buffer);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(buffer->AllocateRAM(4096, nullptr, 0).Succeeded());
+    EXPECT_NE(blockOf(buffer), first);
+    EXPECT_EQ(blockOf(MakeRAM(4096)), first);
+
+    auto gpu = MakeGPU(64, 32, KTAVBufferGPUConfig::GPUBufferTypeDefault);
+    auto gpuBlockOf = [](const KTAVMediaBufferPtr& holder) {
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferReadLock lock(holder, &storage);
+        return storage ? storage->mGPUBuffer : nullptr;
+    };
+    Metal_GPUBuffer* const firstGPU = gpuBlockOf(gpu);
+    ASSERT_NE(firstGPU, nullptr);
+    KTAVBufferGPUConfig config;
+    config.mGPUID = 3;
+    config.mWidth = 64;
+    config.mHeight = 32;
+    ASSERT_TRUE(gpu->AllocateGPU(config).Succeeded());
+    EXPECT_NE(gpuBlockOf(gpu), firstGPU);
+}
+
 TEST_F(KTAVMediaBufferTest, FormatCopiesAreSeparateObjects)
 {
     auto buffer = MakeRAM();

@@ -106,6 +106,12 @@ TEST(KTAVVideoFormat, DiffersFrom)
     KTAVVideoFormat interlaced = nv12;
     interlaced.mInterlaced = 1;
     EXPECT_TRUE(interlaced.DiffersFrom(interlaced, false));
+    // The force-change (first) flag is the source's to clear; it is no
+    // difference, though equality sees it.
+    KTAVVideoFormat forced = nv12;
+    forced.mFirstFlag = 1;
+    EXPECT_FALSE(forced.DiffersFrom(nv12, true));
+    EXPECT_FALSE(forced == nv12);
 }
 
 TEST(KTAVVideoFormat, ProgressiveFormDoublesSingleFieldHeights)

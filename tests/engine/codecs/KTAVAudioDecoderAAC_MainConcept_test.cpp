@@ -214,7 +214,7 @@ TEST_F(KTAVAudioDecoderAACTest, ADamagedFrameIsParsedWithinItsBuffer)
     MCTesting::SetBackend(MCTesting::Backend::LibAVCodec);
     Start();
     const Bytes damaged =
-        CTestMediaTools::ReadFile(CTestMediaTools::FixturePath("fuzz/mc_decoders/adts-frame-past-its-buffer"));
+        CTestMediaTools::ReadFile(CTestMediaTools::FixturePath("fuzz/mc_aac_decoder/adts-frame-past-its-buffer"));
     ASSERT_FALSE(damaged.empty());
     Feed(damaged);
     decoder->DoFlush(true);

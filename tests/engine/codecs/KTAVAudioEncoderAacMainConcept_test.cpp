@@ -72,6 +72,10 @@ TEST(KTAVAudioEncoderAacConfigurationJSON, ReadsBothKeysAndWritesThemInOrder)
     EXPECT_EQ(configuration.mSampleRate, 0);
     EXPECT_EQ(configuration.FromJSON("not json").GetCode(), KTAVResult::ErrInvalidParameter);
     EXPECT_EQ(configuration.mBitRate, 128000);
+    // A text that is JSON but no object has neither key: both read 0.
+    EXPECT_TRUE(configuration.FromJSON("[320000, 48000]").Succeeded());
+    EXPECT_EQ(configuration.mBitRate, 0);
+    EXPECT_EQ(configuration.mSampleRate, 0);
 }
 
 TEST_F(KTAVAudioEncoderAacTest, OpensFromTheFirstBufferWithTheSettingsRecord)

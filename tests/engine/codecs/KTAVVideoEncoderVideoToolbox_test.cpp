@@ -407,6 +407,20 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, FailedOrEmptySamplesDeliverNothing)
     EXPECT_EQ(deliveries[1].buffer->GetTimestamp().GetMicroseconds(), 4000);
 }
 
+// A sample whose data buffer holds no bytes has no data pointer to walk:
+// nothing is delivered for it, not even the delimiter.
+TEST_F(KTAVVideoEncoderVideoToolboxTest, ASampleWithoutBytesDeliversNothing)
+{
+    VTTestingEncoderScript script;
+    script.nalSizes = {};
+    VTTestingSetEncoderScript(script);
+    ASSERT_TRUE(Start(Small()).Succeeded());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(encoder->EncodeFrame(MakeNV12Frame(64, 36, 64, 60.0, i * 1000, 1000)).Succeeded());
+    encoder->Deinit();
+    EXPECT_EQ(output->Count(), 0u);
+}
+
 TEST_F(KTAVVideoEncoderVideoToolboxTest, DeinitDeliversEveryFrameAndEndsTheSession)
 {
     ASSERT_TRUE(Start(Small()).Succeeded());
@@ -469,6 +483,23 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, GpuPixelBufferIsSubmittedOnlyWhenItMatc
     CVPixelBufferRelease(other);
 }
 
+// The configuration test grants every field before the check; the check
+// alone (the base's) works on the mask it is given.
+TEST_F(KTAVVideoEncoderVideoToolboxTest, OnlyTheConfigurationTestGrantsEveryFieldFirst)
+{
+    KTAVVideoEncoderVideoToolbox encoder(KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false});
+    KTAVVideoEncoderConfiguration requested;
+    requested.mWidth = 3840;
+    requested.mHeight = 2160;
+    KTAVVideoEncoderConfiguration out;
+    int64_t mask = 0;
+    EXPECT_EQ(encoder.CheckConfiguration(requested, out, mask).GetCode(), KTAVResult::OkButIncomplete);
+    EXPECT_EQ(mask, 0);
+    EXPECT_EQ(encoder.TestConfiguration(requested, out, mask).GetCode(), KTAVResult::OkButIncomplete);
+    EXPECT_EQ(mask, 2047);
+    EXPECT_EQ(out.mHeight, 2160);
+}
+
 // The list's only candidate, so the first entry a settings reset takes,
 // even with the software encoder registered.
 TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAloneAt2160p60)
@@ -492,8 +523,8 @@ TEST_F(KTAVVideoEncoderVideoToolboxTest, EncoderListHoldsVideoToolboxAloneAt2160
     EXPECT_EQ(entry.mEncoderName, "VideoToolbox");
     EXPECT_EQ(entry.mFilterType, 5);
     EXPECT_FALSE(entry.mAutomatic);
-    // The entry's mask starts at 0; the encoder's own check starts it at 2047
-    // and clears nothing at 2160p60.
+    // The entry's mask starts at 0; the encoder's configuration test starts
+    // it at 2047 and the check clears nothing at 2160p60.
     EXPECT_EQ(entry.mCheckFlags, 2047);
     EXPECT_EQ(entry.mConfiguration.mWidth, 3840);
     EXPECT_EQ(entry.mConfiguration.mHeight, 2160);

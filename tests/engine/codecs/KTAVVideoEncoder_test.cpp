@@ -2,6 +2,8 @@
 // properties and debug file, driven through a recording encoder with fake
 // scaler, converter and mixer units registered for each test.
 
+#include "engine/buffers/KTAVBufferGPU.h"
+#include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -15,9 +17,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,6 +166,15 @@ protected:
         return encoder;
     }
 
+    // A picture of the configured size and FourCC on GPU 0 (a software GPU
+    // environment must exist).
+    static std::shared_ptr<KTAVVideoBuffer> MakeGPUFrame()
+    {
+        KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("NV12"), 0, 60.0);
+        return KTAVVideoBuffer::GetVideoBuffer_GPU("gpu", format, 0, KTAVBufferGPUConfig::GPUBufferTypeDefault,
+                                                   nullptr, 0);
+    }
+
     CTestEncoderDataFolder data;
     KTAVScopedUnitType scaler = Register<FakeScaler>(2);
     KTAVScopedUnitType converter = Register<FakeConverter>(3);
@@ -232,9 +246,7 @@ TEST_F(KTAVVideoEncoderTest, AGPUFrameComesBackThroughTheDownloadConverterInRAM)
 {
     KTAVSoftwareGPUEnvironment gpu;
     auto encoder = MakeRunningEncoder();
-    KTAVVideoFormat format(KTAVVideoFormat::MakeSize(1920, 1080), KTAVMakeFourCC("NV12"), 0, 60.0);
-    auto frame =
-        KTAVVideoBuffer::GetVideoBuffer_GPU("gpu", format, 0, KTAVBufferGPUConfig::GPUBufferTypeDefault, nullptr, 0);
+    auto frame = MakeGPUFrame();
     ASSERT_TRUE(frame);
     EXPECT_TRUE(encoder->PushVideoBuffer(frame).Succeeded());
     ASSERT_TRUE(encoder->WaitForFrames(1));
@@ -244,6 +256,36 @@ TEST_F(KTAVVideoEncoderTest, AGPUFrameComesBackThroughTheDownloadConverterInRAM)
     encoder->Deinit();
     EXPECT_FALSE(encoder->GetDownloadConverter());
     EXPECT_FALSE(encoder->GetVideoScaler());
+}
+
+// The frame's GPU id is read under a read lock of its storage: while another
+// thread writes the picture, the frame waits and is not sent on.
+TEST_F(KTAVVideoEncoderTest, AGPUFrameWaitsForItsStorageWriterBeforeItMoves)
+{
+    KTAVSoftwareGPUEnvironment gpu;
+    auto encoder = MakeRunningEncoder();
+    auto frame = MakeGPUFrame();
+    ASSERT_TRUE(frame);
+    std::atomic<bool> returned{false};
+    std::thread worker;
+    {
+        KTAVResult locked = KTAVResult::Ok;
+        std::shared_ptr<KTAVBufferGPU> storage;
+        KTAVMediaBufferWriteLock writer(frame, &storage, &locked);
+        ASSERT_TRUE(locked.Succeeded());
+        worker = std::thread([&] {
+            encoder->InputMediaBufferReceived(nullptr, 0, frame);
+            returned.store(true);
+        });
+        // However long the writer holds on, nothing moves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(returned.load());
+        EXPECT_FALSE(encoder->GetDownloadConverter());
+    }
+    worker.join();
+    ASSERT_TRUE(encoder->WaitForFrames(1));
+    EXPECT_FALSE(encoder->Frames()[0]->IsGPUBuffer());
+    encoder->Deinit();
 }
 
 TEST_F(KTAVVideoEncoderTest, FrameDropTestDropsThePicturesWhoseBitIsSet)

@@ -77,6 +77,12 @@ public:
     // The first atom of the type inside the first track whose handler is
     // "vide" or "soun".
     FoundAtom InTrack(const char* handler, const char* type) const {
+        const FoundAtom trak = Track(handler);
+        return trak.found() ? Deep(trak.offset + 8, trak.offset + trak.size, type) : FoundAtom{};
+    }
+
+    // The 'trak' itself.
+    FoundAtom Track(const char* handler) const {
         const FoundAtom moov = First(0, mFile.size(), "moov");
         if (!moov.found())
             return {};
@@ -88,7 +94,7 @@ public:
                 const FoundAtom hdlr = Deep(pos + 8, pos + size, "hdlr");
                 // The handler type lies at byte 16 of the handler atom.
                 if (hdlr.found() && Type(hdlr.offset + 12) == handler)
-                    return Deep(pos + 8, pos + size, type);
+                    return {pos, size};
             }
             pos += size;
         }

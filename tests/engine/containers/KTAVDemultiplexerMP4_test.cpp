@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/buffers/KTAVBufferRAM.h"
 #include "engine/buffers/KTAVCompressedData.h"
@@ -13,13 +16,12 @@
 #include "engine/codecs/bitstream/HEVCStreamInfo.h"
 #include "engine/containers/KTAVDemultiplexerMP4.h"
 #include "engine/manager/KTAVManager.h"
+#include "tests/engine/containers/AtomTestBytes.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/support/CTestTemporaryFolder.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // Media buffers come from the engine's RAM pool.
 void EnsurePool() {
@@ -180,6 +182,95 @@ TEST(Demux, RefusesWhatItCannotRead) {
                                CTestMediaTools::ReadFile(CTestMediaTools::FixturePath("aac_48k_stereo.aac")));
     EXPECT_EQ(demux->InitTimeshiftBufferInterface(folder.Path("raw.mp4")).GetCode(), KTAVResult::ErrUnknown);
     EXPECT_EQ(demux->Close().GetCode(), KTAVResult::OkNoDataChanged);
+}
+
+// A fixture with some of its atoms changed in place.
+std::string Patched(const CTestTemporaryFolder& folder, const char* fixture, const char* name,
+                    const std::function<void(Bytes&, const CTestMP4Walker&)>& patch) {
+    Bytes bytes = CTestMediaTools::ReadFile(CTestMediaTools::FixturePath(fixture));
+    const Bytes original = bytes;
+    patch(bytes, CTestMP4Walker(original));
+    const std::string path = folder.Path(name);
+    CTestMediaTools::WriteFile(path, bytes);
+    return path;
+}
+
+TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
+    EnsurePool();
+    CTestTemporaryFolder folder("mp4demuxtracks");
+    // The video track first, then the audio track.
+    const char* fixture = "h264_aac_720p50.mp4";
+    auto hideStbl = [](Bytes& b, const CTestMP4Walker& w, const char* handler) {
+        const FoundAtom stbl = w.InTrack(handler, "stbl");
+        ASSERT_TRUE(stbl.found());
+        std::memcpy(&b[stbl.offset + 4], "xtbl", 4);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&, const CTestMP4Walker&)> patch;
+        int code;
+        bool audioKept;
+    };
+    const Case cases[] = {
+        {"empty-video-trak.mp4",
+         [](Bytes& b, const CTestMP4Walker& w) { CQtAtom::WriteUInt32(&b[w.Track("vide").offset], 0); },
+         KTAVResult::ErrInvalidFormat, false},
+        {"no-stbl-anywhere.mp4",
+         [&](Bytes& b, const CTestMP4Walker& w) {
+             hideStbl(b, w, "vide");
+             hideStbl(b, w, "soun");
+         },
+         KTAVResult::ErrInvalidFormat, false},
+        {"no-video-stbl.mp4", [&](Bytes& b, const CTestMP4Walker& w) { hideStbl(b, w, "vide"); }, KTAVResult::Ok,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Patched(folder, fixture, c.name, c.patch);
+        auto demux = KTAVDemultiplexerMP4::Create();
+        const KTAVResult opened = demux->InitTimeshiftBufferInterface(path);
+        EXPECT_EQ(opened.GetCode(), c.code) << opened.GetMessage();
+        if (!opened.Succeeded()) {
+            EXPECT_NE(opened.GetMessage().find("no readable track"), std::string::npos) << opened.GetMessage();
+            continue;
+        }
+        // What is reported can be read.
+        EXPECT_FALSE(demux->HasVideoTrack());
+        EXPECT_EQ(demux->HasAudioTrack(), c.audioKept);
+        const Read read = ReadAll(*demux);
+        EXPECT_TRUE(read.video.empty());
+        EXPECT_EQ(read.audioEnd.GetCode(), KTAVResult::ErrNoData);
+        EXPECT_EQ(read.audio.size(), PacketSizes(CTestMediaTools::FixturePath(fixture), "a").size());
+    }
+}
+
+TEST(Demux, LongSampleDeltasGiveIncreasingTimes) {
+    // A still picture held for hours: deltas of 2^31 and more are valid.
+    EnsurePool();
+    CTestTemporaryFolder folder("mp4demuxdelta");
+    for (const uint32_t delta : {0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(delta);
+        uint32_t timeScale = 0;
+        const std::string path =
+            Patched(folder, "hevc_360p50_422.mp4", "long-delta.mp4", [&](Bytes& b, const CTestMP4Walker& w) {
+                const FoundAtom stts = w.InTrack("vide", "stts");
+                ASSERT_TRUE(stts.found());
+                ASSERT_EQ(CQtAtom::ReadUInt32(&b[stts.offset + 12]), 1u);  // one run for all samples
+                CQtAtom::WriteUInt32(&b[stts.offset + 20], delta);
+                timeScale = CQtAtom::ReadUInt32(&b[w.InTrack("vide", "mdhd").offset + 20]);
+            });
+        ASSERT_GT(timeScale, 0u);
+        auto demux = KTAVDemultiplexerMP4::Create();
+        ASSERT_TRUE(demux->InitTimeshiftBufferInterface(path).Succeeded());
+        std::vector<int64_t> times;
+        KTAVMediaBufferPtr buffer;
+        while (demux->ReadVideo(buffer).Succeeded()) times.push_back(buffer->GetTimestamp().GetMicroseconds());
+        ASSERT_GE(times.size(), 3u);
+        for (size_t i = 0; i < times.size(); ++i) {
+            const double expected = static_cast<double>(delta) * static_cast<double>(i) * 1e6 / timeScale;
+            EXPECT_NEAR(static_cast<double>(times[i]), expected, 1.0) << i;
+        }
+    }
 }
 
 TEST(Demux, DumpTrackWritesTheRawStreams) {

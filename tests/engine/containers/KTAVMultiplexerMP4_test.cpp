@@ -216,6 +216,74 @@ TEST(MP4Writer, RefusesBuffersItCannotStore) {
     mux.Close("");
 }
 
+// A video-only writer opened on a new file in a folder of its own.
+struct VideoOnlyWriter {
+    VideoOnlyWriter(const char* folderName, const char* fileName, const char* codec = "H264")
+        : folder(folderName), path(folder.Path(fileName)) {
+        file->Open(path, true);
+        mux.SetTrackSelection(2);
+        mux.SetVideoCodec(std::string(codec));
+        opened = mux.Open(file, path, KTAVTimeshiftSettings()).Succeeded();
+    }
+    // Closes the writer and its file and gives the file's bytes.
+    std::vector<uint8_t> Finish() {
+        mux.Close("");
+        file->Close();
+        return CTestMediaTools::ReadFile(path);
+    }
+
+    CTestTemporaryFolder folder;
+    std::string path;
+    std::shared_ptr<KTAVFile> file = std::make_shared<KTAVFile>();
+    KTAVMultiplexerMP4 mux;
+    bool opened = false;
+};
+
+TEST(MP4Writer, AnHEVCBufferOfTwoPicturesStaysOneSample) {
+    const auto stream = CTestMP4Writer::VideoUnits(CTestMediaTools::FixturePath("hevc_1080p5994_main.265"), true);
+    ASSERT_GE(stream.units.size(), 2u);
+    CTestMP4Writer::Bytes both = stream.units[0];
+    both.insert(both.end(), stream.units[1].begin(), stream.units[1].end());
+    VideoOnlyWriter w("mp4hevctwo", "two.m4v", "HEVC");
+    ASSERT_TRUE(w.opened);
+    const KTAVDuration at(0);
+    ASSERT_EQ(w.mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(both, 0, 1), &at).GetCode(), KTAVResult::Ok);
+    // The sample table and the sizes agree: one sample of the whole buffer.
+    EXPECT_EQ(w.mux.GetVideoTrackMux().fSampleCount, 1u);
+    EXPECT_EQ(w.mux.GetVideoTrackMux().fTables.fSampleSizes.size(), 1u);
+    EXPECT_EQ(w.mux.GetMdatPayload(), both.size());
+    w.Finish();
+}
+
+TEST(MP4Writer, PicturesOnTheirFractionalFrameTimesHaveNoCompositionOffset) {
+    // 59.94 pictures a second: 1501.5 ticks of 90 kHz a frame. A picture
+    // stamped where k frames after the I picture fall has offset 0; the
+    // half tick a frame must not be lost before the product is taken.
+    const H264StreamInfo info = h264test::BaseRecord();
+    VideoOnlyWriter w("mp4ctts", "ctts.m4v");
+    ASSERT_TRUE(w.opened);
+    constexpr int kPictures = 12;
+    for (int k = 0; k < kPictures; ++k) {
+        h264test::SliceFields slice;
+        slice.nalType = k == 0 ? 5 : 1;
+        slice.sliceType = k == 0 ? 7 : 6;  // I, then B
+        slice.frameNum = static_cast<uint32_t>(k);
+        slice.pocLsb = static_cast<uint32_t>(2 * k);
+        const auto bytes = h264test::Concat({h264test::SpsNal(info), h264test::PpsNal(info), h264test::SliceNal(info, slice)});
+        const int64_t time = static_cast<int64_t>(k * 1501.5) * 100 / 9;
+        const KTAVDuration at(time);
+        ASSERT_TRUE(w.mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, time, 0), &at).Succeeded()) << k;
+    }
+    const auto bytes = w.Finish();
+    const char* type = "ctts";
+    const auto at = std::search(bytes.begin(), bytes.end(), type, type + 4);
+    ASSERT_GE(bytes.end() - at, 20);
+    // One run of all pictures at offset 0.
+    EXPECT_EQ(CQtAtom::ReadUInt32(&*at + 8), 1u);
+    EXPECT_EQ(CQtAtom::ReadUInt32(&*at + 12), static_cast<uint32_t>(kPictures));
+    EXPECT_EQ(CQtAtom::ReadUInt32(&*at + 16), 0u);
+}
+
 // The 32-bit time scale after an atom's version, flags and two dates.
 uint32_t TimeScaleOf(const std::vector<uint8_t>& file, const char* atom) {
     const auto at = std::search(file.begin(), file.end(), atom, atom + 4);
@@ -226,16 +294,11 @@ uint32_t TimeScaleOf(const std::vector<uint8_t>& file, const char* atom) {
 TEST(MP4Writer, StreamTimingBeyondAnyRateKeepsAPositiveTimeScale) {
     // One tick in the largest time scale claims billions of pictures a
     // second; the track's time scale stops at what 32 bits hold.
-    CTestTemporaryFolder folder("mp4rate");
-    const std::string path = folder.Path("rate.m4v");
     H264StreamInfo info = h264test::BaseRecord();
     info.sps.vui.num_units_in_tick = 1;
     info.sps.vui.time_scale = std::numeric_limits<int32_t>::max();
-    auto file = std::make_shared<KTAVFile>();
-    file->Open(path, true);
-    KTAVMultiplexerMP4 mux;
-    mux.SetTrackSelection(2);
-    ASSERT_TRUE(mux.Open(file, path, KTAVTimeshiftSettings()).Succeeded());
+    VideoOnlyWriter w("mp4rate", "rate.m4v");
+    ASSERT_TRUE(w.opened);
     for (int i = 0; i < 3; ++i) {
         h264test::SliceFields slice;
         slice.nalType = i == 0 ? 5 : 1;
@@ -243,11 +306,9 @@ TEST(MP4Writer, StreamTimingBeyondAnyRateKeepsAPositiveTimeScale) {
         slice.pocLsb = static_cast<uint32_t>(2 * i);
         const auto bytes = h264test::Concat({h264test::SpsNal(info), h264test::PpsNal(info), h264test::SliceNal(info, slice)});
         const KTAVDuration at(i * 1000);
-        ASSERT_TRUE(mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, i * 1000, 0), &at).Succeeded()) << i;
+        ASSERT_TRUE(w.mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, i * 1000, 0), &at).Succeeded()) << i;
     }
-    mux.Close("");
-    file->Close();
-    const auto bytes = CTestMediaTools::ReadFile(path);
+    const auto bytes = w.Finish();
     const uint32_t track = TimeScaleOf(bytes, "mdhd");
     EXPECT_GT(track, 0u);
     EXPECT_LE(track, static_cast<uint32_t>(std::numeric_limits<int32_t>::max()));
@@ -257,23 +318,16 @@ TEST(MP4Writer, StreamTimingBeyondAnyRateKeepsAPositiveTimeScale) {
 TEST(MP4Writer, SliceHeaderWithoutAnEndingCodeStartsNoPicture) {
     // 32 zero bits where the first macroblock's number should be: no code is
     // that long, so the slice belongs to the picture before it.
-    CTestTemporaryFolder folder("mp4slice");
-    const std::string path = folder.Path("slice.m4v");
     const H264StreamInfo info = h264test::BaseRecord();
-    auto file = std::make_shared<KTAVFile>();
-    file->Open(path, true);
-    KTAVMultiplexerMP4 mux;
-    mux.SetTrackSelection(2);
-    ASSERT_TRUE(mux.Open(file, path, KTAVTimeshiftSettings()).Succeeded());
+    VideoOnlyWriter w("mp4slice", "slice.m4v");
+    ASSERT_TRUE(w.opened);
     h264test::SliceFields slice;
     slice.nalType = 5;
     const std::vector<uint8_t> damaged = {0, 0, 0, 1, 0x41, 0, 0, 0, 0, 0x80};
     const auto bytes = h264test::Concat({h264test::SpsNal(info), h264test::PpsNal(info), h264test::SliceNal(info, slice), damaged});
     const KTAVDuration at(0);
-    ASSERT_TRUE(mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, 0, 0), &at).Succeeded());
-    mux.Close("");
-    file->Close();
-    const auto written = CTestMediaTools::ReadFile(path);
+    ASSERT_TRUE(w.mux.WriteVideoBuffer(CTestMP4Writer::MakeBuffer(bytes, 0, 0), &at).Succeeded());
+    const auto written = w.Finish();
     const auto stsz = std::search(written.begin(), written.end(), "stsz", "stsz" + 4);
     ASSERT_GE(written.end() - stsz, 16);
     EXPECT_EQ(CQtAtom::ReadUInt32(&*stsz + 12), 1u);

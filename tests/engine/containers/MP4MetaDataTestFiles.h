@@ -87,8 +87,10 @@ inline MoovPlace GetMoovPlace(const std::string& path) {
 // Replaces the "VLMR" atom and what follows it inside 'meta' by: a "VLMR"
 // atom of vlmrSize bytes holding a JSON text, a 'free' of freeSize bytes
 // (none for 0) and a 'free' with the rest. With freeInFront the first 'free'
-// goes in front of the "VLMR" atom, and the rest becomes a 'skip' atom.
-inline void ShapeRoom(const std::string& path, uint32_t vlmrSize, uint32_t freeSize, bool freeInFront = false) {
+// goes in front of the "VLMR" atom, and the rest becomes a 'skip' atom (or an
+// atom of restType).
+inline void ShapeRoom(const std::string& path, uint32_t vlmrSize, uint32_t freeSize, bool freeInFront = false,
+                      const char* restType = nullptr) {
     Bytes file = CTestMediaTools::ReadFile(path);
     const MoovPlace place = GetMoovPlace(path);
     ASSERT_GE(place.position, 0);
@@ -117,7 +119,7 @@ inline void ShapeRoom(const std::string& path, uint32_t vlmrSize, uint32_t freeS
     shaped.insert(shaped.end(), text.begin(), text.end());
     if (!freeInFront && freeSize) putFree(freeSize, "free");
     const uint64_t rest = region - vlmrSize - freeSize;
-    if (rest) putFree(static_cast<uint32_t>(rest), freeInFront ? "skip" : "free");
+    if (rest) putFree(static_cast<uint32_t>(rest), restType ? restType : freeInFront ? "skip" : "free");
     ASSERT_EQ(shaped.size(), region);
     std::copy(shaped.begin(), shaped.end(), vlmr);
     CTestMediaTools::WriteFile(path, file);

@@ -264,6 +264,16 @@ TEST_F(MP4MetaDataTest, RoomOfTheMetadataAtom) {
         EXPECT_EQ(back.mCustomData, shorter.mCustomData);
         EXPECT_EQ(Warnings(path), "");
     }
+
+    // Only the first 'free' of 'meta' is looked at: one in front of the atom
+    // hides a second 'free' directly behind it.
+    CTestMediaTools::WriteFile(path, original);
+    ShapeRoom(path, 500, 200, true, "free");
+    ASSERT_GE(VlmrAndNext(path).second, 124u);
+    const std::string before = FileBytes(path);
+    EXPECT_EQ(KTAV_MP4::EmbedMetaDataMP4(OpenFile(path), RecordOfLength(600)).GetCode(),
+              KTAVResult::ErrInsufficientMemory);
+    EXPECT_EQ(FileBytes(path), before);
 }
 
 TEST_F(MP4MetaDataTest, StructuresWithoutMetadataAtom) {

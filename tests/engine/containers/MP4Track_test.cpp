@@ -86,7 +86,7 @@ TEST(MP4TrackMux, SampleDeltaAndSegmentDuration) {
     }
     track.SetSampleDelta(1001);
     ASSERT_EQ(track.fTables.fTimeToSample.size(), 1u);
-    EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleDelta, 1001);
+    EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleDelta, 1001u);
     EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleCount, 60u);
     track.AddSegmentDuration(1500);
     EXPECT_EQ(track.fAccumulatedDuration.GetMicroseconds(), 999960);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/codecs/bitstream/H264Parser.h"
+#include "engine/containers/CFtypAtom.h"
 #include "engine/containers/CMdhdAtom.h"
 #include "engine/containers/CStszAtom.h"
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/MP4HelperTrimming.h"
 #include "tests/engine/containers/AtomTestBytes.h"
+#include "engine/core/KTAVFile.h"
 #include "tests/support/CTestMediaTools.h"
+#include "tests/support/CTestTemporaryFolder.h"
 
 using KTAV_MP4::MP4Helper;
 using KTAV_MP4::MP4HelperTrimming;
@@ -141,4 +144,62 @@ TEST(MP4Trimming, TablesThatOutgrowTheirRoomAreNotWritten) {
     EXPECT_EQ(MP4HelperTrimming::TrimTrakAtom(MP4Helper::FindTrakAtom(moov.data(), true), video).GetCode(),
               KTAVResult::ErrUnknown);
     EXPECT_EQ(moov, renamed);
+}
+
+TEST(MP4Trimming, ChunkMapIsWrittenOnePerChunkWhereItHasRoom) {
+    MP4TrackMux video, audio;
+    Fill(video, 1, 600, 60, 1000, 1.0 / 60);
+    Bytes moov = Moov(true, 0, 10, video, audio);
+    uint8_t* stsc = MP4Helper::FindChildAtom(MP4Helper::FindStblAtom(MP4Helper::FindTrakAtom(moov.data(), true)),
+                                             "stsc");
+    // Ten chunks of 60 samples: ten entries, chunks 1 to 10, no runs merged.
+    ASSERT_EQ(CQtAtom::ReadUInt32(stsc + 12), 10u);
+    EXPECT_EQ(CQtAtom::ReadUInt32(stsc + 16 + 9 * 12), 10u);
+    EXPECT_EQ(CQtAtom::ReadUInt32(stsc + 16 + 9 * 12 + 4), 60u);
+    // Without a 'free' behind it (another writer's file) the table has only
+    // its own bytes, and the map goes in as one run.
+    uint8_t* behind = stsc + CQtAtom::ReadUInt32(stsc);
+    std::memcpy(behind + 4, "skip", 4);
+    ASSERT_TRUE(MP4HelperTrimming::TrimTrakAtom(MP4Helper::FindTrakAtom(moov.data(), true), video).Succeeded());
+    EXPECT_EQ(CQtAtom::ReadUInt32(stsc + 12), 1u);
+    EXPECT_EQ(CQtAtom::ReadUInt32(stsc + 20), 60u);
+}
+
+TEST(MP4Trimming, AudioWithoutARateTakesTheRecordingsFrameLength) {
+    // A 'stts' delta of 0 gives no rate: the frames count as 48 kHz AAC,
+    // 1000 of them 21,333,333 µs.
+    MP4TrackMux video, audio;
+    Fill(audio, 2, 1000, 10, 0, 1024.0 / 48000);
+    Bytes moov = Moov(false, 48000, 21.3, video, audio);
+    KTAVDuration cut(1000000), unused;
+    ASSERT_TRUE(MP4HelperTrimming::TrimTrackDurationAudio(moov.data(), audio, true, cut, unused, true).Succeeded());
+    EXPECT_EQ(DurationField(moov.data(), false, "mdhd"), 975999u);
+}
+
+TEST(MP4Trimming, RefreshWritesATrackWhoseOnlyChunkIsStillOpen) {
+    // A recording without sound keeps its one chunk open until the end; its
+    // sizes and offsets still reach the file every refresh.
+    CTestTemporaryFolder folder("mp4-refresh");
+    const std::string path = folder.Path("growing.mp4");
+    MP4TrackMux video, audio;
+    Bytes moov = Moov(true, 0, 10, video, audio);
+    CFtypAtom ftyp("M4V ", 1);
+    Bytes bytes = Serialized(ftyp);
+    bytes.insert(bytes.end(), moov.begin(), moov.end());
+    CTestMediaTools::WriteFile(path, bytes);
+    auto file = std::make_shared<KTAVFile>();
+    ASSERT_TRUE(file->Open(path, true).Succeeded());
+    video.SetTrackKind(1);
+    for (uint32_t i = 0; i < 5; ++i) {
+        video.fTables.fSampleSizes.push_back(10);
+        video.AddSample(16 + 10ull * i, 1, KTAVTimestamp(i * 16666));
+    }
+    video.SetSampleDelta(1000);
+    ASSERT_TRUE(MP4HelperTrimming::TrimAtomSizes(file, video, audio, -1).Succeeded());
+    uint8_t* read = MP4Helper::ReadMoovAtom(file);
+    ASSERT_NE(read, nullptr);
+    uint8_t* stbl = MP4Helper::FindStblAtom(MP4Helper::FindTrakAtom(read, true));
+    EXPECT_EQ(CStszAtom::ReadEntries(MP4Helper::FindChildAtom(stbl, "stsz")).size(), 5u);
+    std::free(read);
+    file->Close();
 }

@@ -80,7 +80,7 @@ TEST(SampleDescriptionAtomsTest, CopyPayloadKeepsToItsLimit) {
         {"an atom of 10,240 bytes", 10240, true},
         {"an atom of 10,241 bytes", 10241, false},
         {"an atom of 9 bytes", 9, true},
-        {"an empty atom", 8, false},
+        {"an empty atom", 8, true},
         {"a size field below a header", 7, false},
         {"a size field of 0", 0, false},
     };

@@ -77,8 +77,8 @@ TEST(SampleTableAtomsTest, ReadersStayInsideTheSizeField) {
     const auto entries = CSttsAtom::ReadEntries(stts.data());
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].fSampleCount, 500u);
-    EXPECT_EQ(entries[0].fSampleDelta, 1001);
-    EXPECT_EQ(entries[1].fSampleDelta, 1000);
+    EXPECT_EQ(entries[0].fSampleDelta, 1001u);
+    EXPECT_EQ(entries[1].fSampleDelta, 1000u);
     EXPECT_EQ(CSttsAtom::GetSampleDelta(stts.data(), 1), 1000);
     EXPECT_EQ(CSttsAtom::GetSampleDelta(stts.data(), 2), -1);
     EXPECT_EQ(CSttsAtom::GetSampleDelta(nullptr, 0), -1);
@@ -221,7 +221,7 @@ TEST(SampleTableAtomsTest, WrittenTablesReadBack) {
     Bytes buffer(256, 0);
     const Bytes header = Hex("00 00 00 10 'stts'");
     std::copy(header.begin(), header.end(), buffer.begin());
-    const std::deque<MP4SttsEntry> deltas = {{1001, 3}, {2002, 1}, {-5, 7}};
+    const std::deque<MP4SttsEntry> deltas = {{1001, 3}, {2002, 1}, {0xFFFFFFFBu, 7}};
     ASSERT_EQ(CSttsAtom::SetDeltaList(buffer.data(), deltas, 256, false).GetCode(), KTAVResult::Ok);
     const auto back = CSttsAtom::ReadEntries(buffer.data());
     ASSERT_EQ(back.size(), deltas.size());

@@ -178,25 +178,35 @@ TEST_F(KTAVObjectTest, WriteOnlyReadsAsZeroAndStillReachesTheSetter)
     EXPECT_EQ(object->writeOnlyValue, 12);
 }
 
-TEST_F(KTAVObjectTest, ReadOnlySetStoresNothingAndNotifiesNobody)
+// A set through a read-only property stores nothing, but its observers hear
+// the value set when it differs from the current one, and always when forced:
+// helpers of a class report a value it owns that way.
+TEST_F(KTAVObjectTest, ReadOnlySetStoresNothingButNotifiesAChangeOrAForcedSet)
 {
     object->AddPropertyObserver(KVOItem::FromWeak(observer), kReadOnly);
+
+    object->SetIntProperty(kReadOnly, 7);
+    EXPECT_TRUE(journal.empty()) << "the current value, not forced";
+
     object->SetIntProperty(kReadOnly, 99);
-    object->SetIntProperty(kReadOnly, 100, true);
+    object->SetIntProperty(kReadOnly, 7, true);
     EXPECT_EQ(object->GetIntProperty(kReadOnly), 7);
     EXPECT_EQ(object->setterCalls, 0);
-    EXPECT_TRUE(journal.empty());
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].pair.value.intValue, 99);
+    EXPECT_EQ(journal[0].property, Property(TestObject::GetPropertyList(), kReadOnly));
+    EXPECT_EQ(journal[1].pair.value.intValue, 7);
 
-    // The class may still announce its own changes of a read-only value.
+    // The class may also announce its own changes of a read-only value.
     KTAVPropertyKVPair pair(KVCPropertyTypeInteger, kReadOnly);
     pair.value.intValue = 8;
     object->NotifyPropertyChanged(pair);
-    ASSERT_EQ(journal.size(), 1u);
-    EXPECT_EQ(journal[0].pair.value.intValue, 8);
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[2].pair.value.intValue, 8);
 
     KTAVPropertyKVPair unknown(KVCPropertyTypeInteger, "No Such Property");
     object->NotifyPropertyChanged(unknown);
-    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal.size(), 3u);
 }
 
 TEST_F(KTAVObjectTest, CommandsRunOnEveryCall)

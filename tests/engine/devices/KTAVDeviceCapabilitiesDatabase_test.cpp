@@ -1,4 +1,4 @@
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
 #include "engine/devices/KTAVDeviceFamily.h"
 #include "tests/support/CTestTemporaryFolder.h"

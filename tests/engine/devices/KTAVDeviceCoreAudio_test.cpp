@@ -1,4 +1,4 @@
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/KTAVDeviceCoreAudio.h"
 #include "platform/coreaudio/testing/CoreAudioHALTesting.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"

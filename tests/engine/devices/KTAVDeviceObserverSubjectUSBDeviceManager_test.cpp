@@ -1,5 +1,5 @@
-#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/KTAVDeviceObserverSubjectUSBDeviceManager.h"
 #include "platform/iokit/IORegistry.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"

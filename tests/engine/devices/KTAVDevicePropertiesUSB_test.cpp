@@ -1,5 +1,6 @@
 #include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
 #include "engine/devices/KTAVDeviceObserverSubjectUSBDeviceManager.h"
 #include "engine/devices/KTAVDevicePropertiesUSB.h"

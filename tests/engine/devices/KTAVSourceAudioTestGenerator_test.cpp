@@ -87,7 +87,7 @@ TEST_F(KTAVSourceAudioTestGeneratorTest, ABlockHoldsTheFramesOfItsDurationInFloa
         int64_t durationUs;
         int64_t frames;
     };
-    for (const Case& c : {Case{20000, 960}, Case{10001, 480}, Case{10000, 480}, Case{50000, 2400}}) {
+    for (const Case& c : {Case{20000, 960}, Case{10001, 480}, Case{10000, 480}, Case{50000, 2400}, Case{0, 0}}) {
         SCOPED_TRACE(c.durationUs);
         const int64_t before = KTAVTestSourcesTesting::GetSampleCounter();
         KTAVAudioBufferPtr block = Request(500000, c.durationUs);

@@ -15,6 +15,8 @@
 #include "engine/frames/KTAVInteropHubForConversion.h"
 #include "portable-core/frames/interop/CInteropSpawningDeviceSet.h"
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
+#include "portable-core/objects/AppVarModule.h"
+#include "portable-core/objects/CrossModuleConstructor.h"
 #include "portable-core/objects/CrossModuleDynCast.h"
 #include "portable-core/imageconversion/converter/QVBasicConverter.h"
 #include "tests/engine/frames/EngineFramesTestSupport.h"
@@ -65,6 +67,7 @@ TEST(EngineConversionLogger, TakesEveryLineAndHasNoTarget)
     ASSERT_TRUE(logger);
     EXPECT_EQ(&GetConversionLogger(), &logger);
     EXPECT_EQ(logger->Relay("origin", 3, "line", 4), 4);
+    EXPECT_EQ(logger->Relay("origin", 3, "line", -1), -1);
     for (int kind : {0, 65}) {
         CRelayLoggerPtr target(logger);
         logger->GetTarget(target, kind, nullptr);
@@ -190,6 +193,52 @@ TEST_F(EngineConversion, TheAliasingSetPreparesAdaptersAndTakesNoDevices)
         new KTAVFrameConversionSupportFactory(GetConversionLogger()),
         CAbstractLibraryLoaderSetPtr(new CAbstractLibraryLoaderSet(GetConversionLogger())), nullptr));
     EXPECT_EQ(bare->PrepareAdapter(gpu), static_cast<AFResult>(0x80070057u));
+}
+
+// While it lives, the main executable's construction of the engine's
+// aliasing set fails as if memory had run out.
+class FailingAliasingSetConstruction {
+public:
+    FailingAliasingSetConstruction()
+        : mSlot(List::GetModuleList().FindValueForModule(GetExeModuleID(), false)), mSaved(mSlot->Get())
+    {
+        mSlot->Set(reinterpret_cast<uintptr_t>(&Fail));
+    }
+    ~FailingAliasingSetConstruction() { mSlot->Set(mSaved); }
+    FailingAliasingSetConstruction(const FailingAliasingSetConstruction&) = delete;
+    FailingAliasingSetConstruction& operator=(const FailingAliasingSetConstruction&) = delete;
+
+private:
+    using List = CrossModuleConstructor<CKTAVAliasingDeviceSet, KTAVFrameConversionSupportFactory*,
+                                        const CAbstractLibraryLoaderSetPtr&, CAbstractFrameDeviceSetPtr>;
+    static void Fail(CGenericConstructionPars& pars, KTAVFrameConversionSupportFactory*&&,
+                     const CAbstractLibraryLoaderSetPtr&, CAbstractFrameDeviceSetPtr&&)
+    {
+        pars.resultCode = 0x8007000Eu;
+    }
+
+    CAppVarDatum* mSlot;
+    uint64_t mSaved;
+};
+
+TEST_F(EngineConversion, AHubWhoseAliasingSetCannotBeMadeStillConverts)
+{
+    std::unique_ptr<KTAVFrameConversion> conversion;
+    {
+        const FailingAliasingSetConstruction failing;
+        conversion = MakeConversion();
+    }
+    // The hub's interop set is made without a parent and finds its devices
+    // itself.
+    const auto set = conversion->GetHub()->GetDeviceSet().DynamicCast<CInteropSpawningDeviceSet>();
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(set->GetParentSet());
+    EXPECT_FALSE(set->GetNewDevicesFromParentSet());
+
+    const KTAVVideoBufferPtr input = RAMBuffer(KTAVMakeFourCC("YUY2"), 64, 16);
+    const KTAVVideoBufferPtr output = RAMBuffer(KTAVMakeFourCC("NV12"), 64, 16);
+    FillPattern(input, 3);
+    EXPECT_EQ(Convert(*conversion, input, output, CImageConversionOptions()).GetCode(), KTAVResult::Ok);
 }
 
 // Smooth luma and chroma: slow cosines in both directions.

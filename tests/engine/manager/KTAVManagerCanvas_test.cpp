@@ -95,6 +95,28 @@ protected:
     std::atomic<int> mWarnings{0};
 };
 
+TEST_F(KTAVManagerCanvasTest, TheCanvasStartsEmptyInNV12WithoutColourValueAndIsHandedOutSo)
+{
+    const KTAVVideoFormat start = mManager->GetCanvasFormat();
+    EXPECT_EQ(start.mFourCC, KTAVMakeFourCC("NV12"));
+    EXPECT_EQ(start.mWidth, 0);
+    EXPECT_EQ(start.mHeight, 0);
+    EXPECT_TRUE(start.mFrameRate == 0.0);
+    EXPECT_EQ(start.mAspectNumerator, 16);
+    EXPECT_EQ(start.mAspectDenominator, 9);
+    EXPECT_EQ(start.mColorValue, 0);
+
+    auto preview = AddPipeline(1, {1920, 1080}, 50.0);
+    const std::shared_ptr<KTAVVideoFormat> format = mManager->GetCanvasVideoFormat(preview);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->mFourCC, KTAVMakeFourCC("NV12"));
+    EXPECT_EQ(format->mWidth, 1920);
+    EXPECT_EQ(format->mHeight, 1080);
+    EXPECT_EQ(format->mStride, 1920);
+    EXPECT_TRUE(format->mFrameRate == 50.0);
+    EXPECT_EQ(format->mColorValue, 0);
+}
+
 TEST_F(KTAVManagerCanvasTest, APlayedFileSetsThePlaybackCanvasAndLeavesTheStoredOneAlone)
 {
     auto playback = AddPipeline(2, {0, 0}, 0.0);

@@ -182,11 +182,22 @@ TEST_F(KTAVManagerPipelineServicesTest, MainSourceIsTheOwnedMainUsageSourceThatN
     EXPECT_EQ(main.mDevicePath, "");
 }
 
-TEST_F(KTAVManagerPipelineServicesTest, PreviewPipelineNameIsEmptyWithoutPreview)
+TEST_F(KTAVManagerPipelineServicesTest, PreviewPipelineNameIsTheRegisteredPreviewsObjectID)
 {
     EXPECT_EQ(mManager->GetPreviewPipelineName(), "");
+    // A playback pipeline is no preview; the registered preview names itself.
+    auto playback = std::make_shared<KTAVTestPipeline>(2);
+    auto preview = std::make_shared<KTAVTestPipeline>(1);
+    mManager->AddPipeline(playback);
+    EXPECT_EQ(mManager->GetPreviewPipelineName(), "");
+    mManager->AddPipeline(preview);
+    EXPECT_EQ(mManager->GetPreviewPipelineName(), preview->GetObjectID());
+    EXPECT_EQ(mManager->GetPreviewPipelineName(), mManager->GetPreviewPipelineID());
+    // A test may name another one.
     KTAVManagerTesting::SetPreviewPipelineName("ABC");
     EXPECT_EQ(mManager->GetPreviewPipelineName(), "ABC");
+    mManager->RemovePipeline(preview);
+    mManager->RemovePipeline(playback);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/core/KTAVStringHash.h"
 #include "engine/manager/KTAVSourceDescriptor.h"
 

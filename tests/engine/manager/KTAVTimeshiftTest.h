@@ -96,9 +96,23 @@ public:
         if (mOnDestroy)
             mOnDestroy();
     }
+    // Kept instead of saved: the pipeline has no processor.
+    KTAVResult RequestSnapshot(const std::string& path, int32_t width) override
+    {
+        std::lock_guard<std::mutex> lock(mSnapshotMutex);
+        mSnapshots.push_back(path + "@" + std::to_string(width));
+        return KTAVResult::Ok;
+    }
+    std::vector<std::string> Snapshots()
+    {
+        std::lock_guard<std::mutex> lock(mSnapshotMutex);
+        return mSnapshots;
+    }
 
 private:
     const std::function<void()> mOnDestroy;
+    std::mutex mSnapshotMutex;
+    std::vector<std::string> mSnapshots;
 };
 
 // The recording layer's timeshift part: a recorder sink in the preview
@@ -130,7 +144,6 @@ public:
     {
         Add("ScheduleRecordingThumbnail:" + std::to_string(delayMs));
     }
-    KTAVResult RequestSnapshot(const std::string&, int32_t) override { return KTAVResult::ErrNotImplemented; }
     std::string GetCurrentRecordingFullPath() const override
     {
         std::lock_guard<std::mutex> lock(mMutex);

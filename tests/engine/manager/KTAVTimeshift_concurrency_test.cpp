@@ -52,7 +52,7 @@ TEST_F(KTAVTimeshiftTest, MovesFromTwoThreadsDuringAReplayAndAStopLeaveTheOutput
     EXPECT_TRUE(mManager->IsNDIOutputActive());
     EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
     EXPECT_TRUE(PreviewIsLive());
-    EXPECT_FALSE(mManager->GetPlaybackStandby());
+    EXPECT_FALSE(mManager->IsTimeshiftPlaybackActive());
 }
 
 TEST_F(KTAVTimeshiftTest, RecordingSettingsChangesRestartTheTimeshiftWhileAnotherThreadMovesInIt)

@@ -4,6 +4,7 @@
 
 #include "engine/core/KTAVFileLogger.h"
 #include "engine/core/KVObserver.h"
+#include "engine/core/testing/KTAVTimestampTesting.h"
 #include "engine/buffers/KTAVGPUInterface.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "tests/engine/manager/KTAVTimeshiftTest.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -205,17 +207,39 @@ TEST_F(KTAVTimeshiftTest, ASecondPlaybackOfAContextStopsTheFirstAndGetPipelineAn
 // its teardown takes the pipeline's locks, which come before that one.
 TEST_F(KTAVTimeshiftTest, TheStoppedTimeshiftPipelineGoesOutsideTheManagersLock)
 {
-    // Held by the hook: the pipeline may also go after this body.
-    const auto lockFree = std::make_shared<std::optional<bool>>();
-    mOnPlaybackGone = [lockFree] { *lockFree = KTAVManagerTesting::TimeshiftPipelineLockIsFree(); };
+    // Held by the hook: the pipeline may also go after this body, on the
+    // thread of a task that held it a moment longer. 0: not gone yet, 1: gone
+    // under the lock, 2: gone with the lock free.
+    const auto gone = std::make_shared<std::atomic<int>>(0);
+    mOnPlaybackGone = [gone] { *gone = KTAVManagerTesting::TimeshiftPipelineLockIsFree() ? 2 : 1; };
     StartTimeshift();
     // Only the manager holds the pipeline now.
     mPlayback.reset();
     mPlayer.reset();
     mRenderer.reset();
     EXPECT_EQ(mManager->StopTimeshift("test", false).GetCode(), KTAVResult::Ok);
-    ASSERT_TRUE(lockFree->has_value());
-    EXPECT_TRUE(**lockFree);
+    ASSERT_TRUE(TestWaitUntil([&gone] { return gone->load() != 0; }));
+    EXPECT_EQ(gone->load(), 2);
+}
+
+// The snapshot is taken of the picture shown: the timeshift playback's
+// while it shows the past, the preview's while live.
+TEST_F(KTAVTimeshiftTest, ASnapshotIsTakenOfTheShownPipeline)
+{
+    const std::string path = mHome.Path("shot.png");
+    EXPECT_EQ(mManager->RequestSnapshot(path, 320).GetCode(), KTAVResult::ErrInvalidState);
+    StartTimeshift();
+    mPlayer->SetPositions(0, 0, kMaximum);
+    auto playback = std::dynamic_pointer_cast<KTAVTimeshiftTestPipeline>(mPlayback);
+    ASSERT_TRUE(playback);
+    // Live: the preview pipeline, whose missing processor answers.
+    EXPECT_EQ(mManager->RequestSnapshot(path, 320).GetCode(), KTAVResult::ErrNotInitialized);
+    EXPECT_TRUE(playback->Snapshots().empty());
+    ASSERT_EQ(mManager->SetTimeshiftPosition(KTAVTimestamp(kMaximum - 10 * kSecond)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(mManager->RequestSnapshot(path, 320).GetCode(), KTAVResult::Ok);
+    // The pipeline's own request, which its processor takes.
+    EXPECT_EQ(mManager->RequestSnapshotAndReloadSource(path, 0, 640).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(playback->Snapshots(), std::vector<std::string>{path + "@320"});
 }
 
 TEST_F(KTAVTimeshiftTest, SetTimeshiftPositionMovesBetweenLiveAndThePast)
@@ -256,7 +280,7 @@ TEST_F(KTAVTimeshiftTest, SetTimeshiftPositionMovesBetweenLiveAndThePast)
         EXPECT_EQ(PreviewIsLive(), step.live);
         const bool showsPast = !step.live || step.pauseFirst;
         EXPECT_EQ(PreviewSinkState(), showsPast ? KTAVUnitStatePaused : KTAVUnitStateRunning);
-        EXPECT_EQ(mManager->GetPlaybackStandby(), showsPast);
+        EXPECT_EQ(mManager->IsTimeshiftPlaybackActive(), showsPast);
         EXPECT_EQ(mPlayback->GetUnitState(),
                   step.pauseFirst || step.live ? KTAVUnitStatePaused : KTAVUnitStateRunning);
         const std::vector<KTAVTimeshiftTestPlayer::Seek> seeks = mPlayer->TakeSeeks();
@@ -327,6 +351,32 @@ TEST_F(KTAVTimeshiftTest, PauseFromLiveGoesASecondBackAndResumeReturnsToWhereItP
     EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStateRunning);
 }
 
+TEST_F(KTAVTimeshiftTest, ScrubbingAtLiveRunsThePlaybackOnceLiveForHalfASecond)
+{
+    struct RealClockAfterwards {
+        ~RealClockAfterwards() { KTAVTimestampTesting::UseRealClock(); }
+    } realClockAfterwards;
+    KTAVTimestampTesting::SetManualClock(100 * kSecond);
+    StartTimeshift();
+    mPlayer->SetPositions(0, 0, kMaximum);
+    // Live from the start on, never having gone live since: long enough.
+    mManager->SetPlaybackScrubbingMode(KTAVPlaybackContextTimeshift, 0);
+    EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStatePaused);
+    mManager->SetPlaybackScrubbingMode(KTAVPlaybackContextTimeshift, 1);
+    EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStateRunning);
+
+    // Back to live at 100 s: scrubbing runs the playback only after 500 ms.
+    ASSERT_TRUE(mManager->SetTimeshiftPosition(KTAVTimestamp(kMaximum - 10 * kSecond)).Succeeded());
+    ASSERT_TRUE(mManager->SetTimeshiftPosition(KTAVTimestamp::Invalid()).Succeeded());
+    ASSERT_EQ(mPlayback->GetUnitState(), KTAVUnitStatePaused);
+    KTAVTimestampTesting::AdvanceManualClock(kSecond / 2);
+    mManager->SetPlaybackScrubbingMode(KTAVPlaybackContextTimeshift, 1);
+    EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStatePaused);
+    KTAVTimestampTesting::AdvanceManualClock(1);
+    mManager->SetPlaybackScrubbingMode(KTAVPlaybackContextTimeshift, 1);
+    EXPECT_EQ(mPlayback->GetUnitState(), KTAVUnitStateRunning);
+}
+
 TEST_F(KTAVTimeshiftTest, AStopWhilePausedInThePastBringsThePreviewBack)
 {
     StartTimeshift();
@@ -335,7 +385,7 @@ TEST_F(KTAVTimeshiftTest, AStopWhilePausedInThePastBringsThePreviewBack)
     mManager->StopTimeshift("test", false);
     EXPECT_EQ(PreviewSinkState(), KTAVUnitStateRunning);
     EXPECT_TRUE(PreviewIsLive());
-    EXPECT_FALSE(mManager->GetPlaybackStandby());
+    EXPECT_FALSE(mManager->IsTimeshiftPlaybackActive());
 }
 
 TEST_F(KTAVTimeshiftTest, StartReplayRefusesShortReplaysAndAMissingOutput)

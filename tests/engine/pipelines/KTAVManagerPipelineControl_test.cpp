@@ -227,8 +227,8 @@ public:
     bool HasVideo() const override { return true; }
     bool HasAudio() const override { return false; }
     std::string GetDeviceName() const { return mDeviceName; }
-    void SetAuxiliaryUnitStandby(bool standby) override { mStandbyCalls.push_back(standby); }
-    void RecreateAuxiliaryUnit() override { ++mRecreated; }
+    void SetVideoDecoderStandby(bool standby) override { mStandbyCalls.push_back(standby); }
+    void RecreateVideoDecoder() override { ++mRecreated; }
 
     static const KVCMap* GetPropertyList()
     {

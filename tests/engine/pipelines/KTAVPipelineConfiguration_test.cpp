@@ -1,4 +1,4 @@
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "tests/engine/pipelines/KTAVPipelineTest.h"
 #include "tests/support/KTAVTestCaptureSource.h"
 

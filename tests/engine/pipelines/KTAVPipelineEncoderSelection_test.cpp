@@ -1,6 +1,6 @@
 #include "engine/buffers/KTAVGPUInterface.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/core/KVCMapBuilder.h"
 #include "engine/pipelines/KTAVPipelineEncoderSelection.h"
 #include "portable-core/files/NoxFile.h"

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +29,13 @@ constexpr int64_t kCanvasFrameUs = 16667;
 bool OneCanvasFrame(int64_t step)
 {
     return step == kCanvasFrameUs || step == kCanvasFrameUs - 1;
+}
+// A step of whole canvas frames (the processor skips the ticks a busy host
+// missed), each rounded either way: how many, or 0 for any other step.
+int64_t CanvasFrames(int64_t step)
+{
+    const int64_t frames = (step * 60 + 500000) / 1000000;
+    return frames >= 1 && std::llabs(step * 60 - frames * 1000000) < 60 ? frames : 0;
 }
 constexpr int64_t kAudioBlockUs = 20000;
 
@@ -151,6 +161,15 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     EXPECT_EQ(ndi->GetMaximumResolution(),
               (KTCSizeInteger{settings.corvane.maxResolutionWidth, settings.corvane.maxResolutionHeight}));
     EXPECT_EQ(ndi->GetMaximumFrameRate(), settings.corvane.maxFramerateFps);
+    // A small test signal: its frame thread stamps its own time, which stops
+    // while it is muted, and catches up only while a frame costs less than a
+    // picture time; a full-size frame under the thread sanitizer on a busy
+    // host does not, and after the mute no fresh picture would ever be due.
+    {
+        KTAVUnitPtr source;
+        ASSERT_TRUE(mManager->FindSource(1, 0, source, pipeline).Succeeded());
+        source->SetSizeProperty(kKTAVPropTestSignalVideoSize, KTCSizeInteger{640, 360});
+    }
     ASSERT_TRUE(pipeline->SetUnitState(KTAVUnitStateRunning).Succeeded());
 
     // One second, the change, another second.
@@ -190,9 +209,13 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     }));
     const size_t videoMuted = runStart + kMutedRun;
     generator->SetBoolProperty(kKTAVPropSourceMuteVideo, false);
+    // A fresh picture after the muted run, wherever it lies: a busy source
+    // sends few, each soon followed by repeats.
     ASSERT_TRUE(TestWaitUntil([&] {
         const auto pushes = ndi->VideoPushes();
-        return pushes.size() > videoMuted && !pushes.back().buffer->IsRepeated();
+        return pushes.size() > videoMuted
+            && std::any_of(pushes.begin() + static_cast<std::ptrdiff_t>(videoMuted), pushes.end(),
+                           [](const auto& push) { return !push.buffer->IsRepeated(); });
     }));
     pipeline->Deinit();
 
@@ -210,9 +233,10 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     }
     EXPECT_GE(repeatsOneFrameApart * 2, repeats) << repeatsOneFrameApart << " of " << repeats;
 
-    // One picture per canvas tick, ticks one canvas frame apart within a run;
-    // the pictures' stamps rise and, but for the ones the processor dropped
-    // as late or sent again, lie one canvas frame apart too.
+    // One picture per canvas tick, ticks whole canvas frames apart within a
+    // run (one, but where the processor skipped ticks it missed); the
+    // pictures' stamps rise and, but for the ones the processor dropped as
+    // late or sent again, lie one canvas frame apart.
     const auto pictures = ndi->VideoPushes();
     ASSERT_GE(pictures.size(), 120u);
     size_t oneFrameApart = 0;
@@ -222,7 +246,7 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
         EXPECT_GT(pictures[i].timestampUs, pictures[i - 1].timestampUs);
         EXPECT_GT(pictures[i].dueUs, pictures[i - 1].dueUs);
         if (i < videoBefore) {
-            EXPECT_TRUE(OneCanvasFrame(pictures[i].dueUs - pictures[i - 1].dueUs));
+            EXPECT_GE(CanvasFrames(pictures[i].dueUs - pictures[i - 1].dueUs), 1);
             oneFrameApart += OneCanvasFrame(pictures[i].timestampUs - pictures[i - 1].timestampUs) ? 1 : 0;
         }
     }
@@ -236,8 +260,10 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
         ASSERT_TRUE(block);
         EXPECT_EQ(block->GetSampleCount(), 960 * 2);
         EXPECT_GT(blocks[i].timestampUs, blocks[i - 1].timestampUs);
+        // Whole blocks apart: one, but where a stall of the host made the
+        // processor skip blocks it missed.
         if (i < audioBefore) {
-            EXPECT_EQ(blocks[i].timestampUs - blocks[i - 1].timestampUs, kAudioBlockUs);
+            EXPECT_EQ((blocks[i].timestampUs - blocks[i - 1].timestampUs) % kAudioBlockUs, 0);
         }
     }
 }

@@ -273,7 +273,7 @@ TEST_F(KTAVPipelinePreviewUnitsTest, DeviceStandbyFollowsThePreviewPageAndPlayba
     auto pipeline = MakePreview(Params(0, 0));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.playbackStandby) + std::to_string(c.previewPageSelected));
-        KTAVManagerTesting::SetPlaybackStandby(c.playbackStandby);
+        KTAVManagerTesting::SetTimeshiftPlaybackActive(c.playbackStandby);
         pipeline->ApplyConfiguration(Changed(pipeline, [&](auto& s) {
             s.previewPageSelected = c.previewPageSelected;
             s.liveCommentaryAudioGain += 1.0;

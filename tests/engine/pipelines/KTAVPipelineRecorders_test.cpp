@@ -1,7 +1,7 @@
 #include "tests/engine/pipelines/KTAVPipelineRecordersTest.h"
 
 #include "engine/codecs/KTAVVideoEncoder.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/units/KTAVUnitOutputPin.h"
 
 #include <gtest/gtest.h>
@@ -362,9 +362,8 @@ TEST_F(KTAVPipelineRecordersTest, RecordingLogStartsOnceInTheRecordingLogFolder)
     std::stringstream stream;
     stream << file.rdbuf();
     const std::string text = stream.str();
-    EXPECT_NE(text.find("Recording_"), std::string::npos) << text;
-    EXPECT_NE(text.find("ID-1"), std::string::npos) << text;
-    EXPECT_EQ(text.find("ID-2"), std::string::npos) << text;
+    // Opening writes nothing: the recording's own lines come later.
+    EXPECT_EQ(text.find("ID-"), std::string::npos) << text;
 }
 
 // Changed recording settings: the same encoder selection reconfigures each

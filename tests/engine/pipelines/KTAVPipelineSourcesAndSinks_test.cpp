@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr int32_t kVideoSourceType = 20;
 constexpr int32_t kOtherVideoSourceType = 21;
 constexpr int32_t kAudioSourceType = 22;
 constexpr int32_t kPinlessSourceType = 23;
+constexpr int32_t kProbeSourceType = 24;
 
 KTAVSourceDescriptor Descriptor(int32_t sourceType, int32_t usageType)
 {
@@ -46,6 +49,51 @@ bool Contains(const List& list, const std::shared_ptr<Unit>& unit)
     return std::any_of(list.begin(), list.end(),
                        [&](const auto& entry) { return dynamic_cast<const void*>(entry.get()) == unit.get(); });
 }
+
+// A video source that, whenever it is asked for its size or rate, looks from
+// another thread whether the mutex it probes is free.
+class KTAVMutexProbeSource : public KTAVTestCaptureSource {
+public:
+    explicit KTAVMutexProbeSource(const KTAVSourceCreationDescriptor& descriptor)
+        : KTAVTestCaptureSource(descriptor, true, false)
+    {
+    }
+
+    void Probe(CNoxThreadMutex* mutex) { mProbed = mutex; }
+    // Per query, whether the mutex was held while the source answered.
+    bool SizeAskedUnderIt() const { return mSizeAskedUnderIt; }
+    bool RateAskedUnderIt() const { return mRateAskedUnderIt; }
+
+    KTCSizeInteger GetVideoSize() const override
+    {
+        mSizeAskedUnderIt = ProbedIsHeld();
+        return KTAVTestCaptureSource::GetVideoSize();
+    }
+    double GetVideoFramerate() const override
+    {
+        mRateAskedUnderIt = ProbedIsHeld();
+        return KTAVTestCaptureSource::GetVideoFramerate();
+    }
+
+private:
+    bool ProbedIsHeld() const
+    {
+        CNoxThreadMutex* mutex = mProbed.load();
+        if (mutex == nullptr)
+            return false;
+        bool taken = false;
+        std::thread([&] {
+            taken = mutex->TryLock();
+            if (taken)
+                mutex->Unlock();
+        }).join();
+        return !taken;
+    }
+
+    std::atomic<CNoxThreadMutex*> mProbed{nullptr};
+    mutable std::atomic<bool> mSizeAskedUnderIt{false};
+    mutable std::atomic<bool> mRateAskedUnderIt{false};
+};
 
 // A test pipeline on the software GPU, registered with the engine manager,
 // with the preview pipeline's unit stand-ins and a few capture sources.
@@ -96,6 +144,10 @@ protected:
             source->SetCreatePinsResult(KTAVResult::ErrInvalidState);
             return std::shared_ptr<KTAVSource>(source);
         });
+    KTAVScopedUnitType mProbeSource =
+        KTAVScopedUnitType::Source(kProbeSourceType, [](KTAVSourceCreationDescriptor descriptor) {
+            return std::shared_ptr<KTAVSource>(std::make_shared<KTAVMutexProbeSource>(descriptor));
+        });
     std::vector<std::shared_ptr<KTAVTestPipeline>> mPipelines;
 };
 
@@ -143,6 +195,21 @@ TEST_F(KTAVPipelineSourcesAndSinksTest, AddedSourceIsOwnedHasPullPinsAndFeedsThe
     ASSERT_TRUE(pipeline->GetMainSource(main).Succeeded());
     EXPECT_EQ(main, source);
     EXPECT_EQ(pipeline->GetMaxSourceResolution(), (KTCSizeInteger{1920, 1080}));
+}
+
+TEST_F(KTAVPipelineSourcesAndSinksTest, SourcesAreAskedForTheirSizeAndRateUnderTheUnitMutex)
+{
+    // The pipeline stays Paused, so its processor's threads hold no lock.
+    auto pipeline = Start();
+    auto source = std::dynamic_pointer_cast<KTAVMutexProbeSource>(pipeline->AddSource(Descriptor(kProbeSourceType, 1)));
+    ASSERT_TRUE(source);
+    source->Probe(&pipeline->GetUnitMutex());
+
+    EXPECT_EQ(pipeline->GetMaxSourceResolution(), (KTCSizeInteger{1920, 1080}));
+    EXPECT_TRUE(source->SizeAskedUnderIt());
+    EXPECT_EQ(pipeline->GetMaxSourceFramerate(), 60.0);
+    EXPECT_TRUE(source->RateAskedUnderIt()) << "a source may leave the processor while it is asked";
+    source->Probe(nullptr);
 }
 
 TEST_F(KTAVPipelineSourcesAndSinksTest, SourceThatCannotBeMadeOrGetNoPinsGivesNothing)

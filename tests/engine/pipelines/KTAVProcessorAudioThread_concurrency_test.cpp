@@ -1,18 +1,34 @@
 #include "engine/buffers/KTAVAudioBuffer.h"
+#include "engine/buffers/KTAVBufferRAM.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/processing/KTAVAudioMixerPCM.h"
 #include "tests/engine/pipelines/KTAVProcessorThreadTest.h"
 #include "tests/support/KTAVTestAudioMixer.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace {
 
 constexpr int64_t kBlock = 20000;
 const std::string kSilence = "_GetSilentBuffer";
+
+// The first sample of a float block.
+float ReadFirstSample(const KTAVAudioBufferPtr& block)
+{
+    std::shared_ptr<KTAVBufferRAM> storage;
+    KTAVMediaBufferReadLock lock(block, &storage);
+    if (!lock.IsLocked() || !storage || storage->GetSize() < static_cast<int64_t>(sizeof(float)))
+        return -1.0f;
+    float sample = 0.0f;
+    std::memcpy(&sample, storage->GetData(), sizeof(sample));
+    return sample;
+}
 
 class KTAVProcessorAudioThreadTest : public KTAVProcessorThreadTest {
 protected:
@@ -114,6 +130,40 @@ TEST_F(KTAVProcessorAudioThreadTest, ARoutedSourceFeedsItsMixerInputOnlyAndAnUnr
     EXPECT_LE(deliveries.size(), routedSource->Calls(CallKind::PullAudio).size());
 }
 
+TEST_F(KTAVProcessorAudioThreadTest, TwoSourcesMixedForOneSinkReachItOnceATickWithTheTicksStamp)
+{
+    // The PCM audio mixer itself, in place of the stand-in.
+    KTAVScopedUnitType mixerType = KTAVScopedUnitType::Filter(8, [](const KTAVFilterCreationDescriptor& descriptor) {
+        return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVAudioMixerPCM>(descriptor));
+    });
+    Start();
+    ASSERT_TRUE(std::dynamic_pointer_cast<KTAVAudioMixerPCM>(mProcessor->GetAudioMixer()));
+    auto first = AddRegisteredSource("first");
+    auto second = AddRegisteredSource("second");
+    auto sink = AddSink("sink", false, true);
+    Route({first, second}, sink);
+    Run();
+    ASSERT_TRUE(sink->WaitForAudio(8));
+    mPipeline->Deinit();
+
+    // Each tick the sink gets that tick's mix of both blocks, and no block
+    // twice: the mixed block is queued once however many inputs feed it.
+    const auto pushes = sink->AudioPushes();
+    const KTAVAudioBufferPtr single = KTAVMakeTestAudioBlock(0, kBlock);
+    const float twice = 2.0f * ReadFirstSample(single);
+    std::set<const KTAVMediaBuffer*> objects;
+    for (size_t i = 0; i < pushes.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto block = std::dynamic_pointer_cast<KTAVAudioBuffer>(pushes[i].buffer);
+        ASSERT_TRUE(block);
+        EXPECT_NE(block->GetName(), kSilence);
+        EXPECT_EQ(pushes[i].timestampUs, pushes[i].dueUs);
+        EXPECT_EQ(ReadFirstSample(block), twice);
+        objects.insert(block.get());
+    }
+    EXPECT_EQ(objects.size(), pushes.size());
+}
+
 TEST_F(KTAVProcessorAudioThreadTest, EveryTwentyFifthFailedPullFiresTheDropoutHookAndRearmsTheCountdown)
 {
     Start();
@@ -185,7 +235,8 @@ TEST_F(KTAVProcessorAudioThreadTest, PullsWaitForTheDeadlineAndANewBlockSizeChan
         }
         previousDuration = pulls[i].durationUs;
     }
-    // The unrouted sink's silence follows the block size.
+    // The unrouted sink's silence follows the block size: silence of the old
+    // length would leave a gap in its sound on every tick.
     for (const auto& push : sink->AudioPushes()) {
         auto block = std::dynamic_pointer_cast<KTAVAudioBuffer>(push.buffer);
         EXPECT_EQ(block->GetDataSize(), push.durationUs == 50000 ? 19200 : 7680);

@@ -1,4 +1,6 @@
 #include "engine/buffers/KTAVVideoBuffer.h"
+#include "engine/core/testing/KTAVTimestampTesting.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/engine/pipelines/KTAVProcessorThreadTest.h"
 #include "tests/support/KTAVTestScalerStrategy.h"
 #include "tests/support/KTAVTestVideoMixer.h"
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -65,12 +68,15 @@ TEST_F(KTAVProcessorVideoThreadTest, DueTimesStepOneFrameAndNoPictureIsPulledBef
         EXPECT_EQ(pulls[i].pinIndex, -1);
         EXPECT_GE(pulls[i].nowUs, pulls[i].dueUs + 40000) << "pull " << i;
         if (i > 0) {
-            EXPECT_TRUE(IsFrameStep(pulls[i].dueUs - pulls[i - 1].dueUs, 60.0)) << "pull " << i;
+            // One frame, or whole frames where a busy host's late tick was skipped.
+            const int64_t step = pulls[i].dueUs - pulls[i - 1].dueUs;
+            const auto frames = std::max<int64_t>(1, std::llround(static_cast<double>(step) * 60.0 / 1e6));
+            EXPECT_TRUE(IsFrameStep(step / frames, 60.0)) << "pull " << i;
         }
     }
     // The due times keep the canvas rate exactly: no fraction is lost.
-    EXPECT_NEAR(static_cast<double>(pulls.back().dueUs - pulls.front().dueUs),
-                static_cast<double>(pulls.size() - 1) * 1e6 / 60.0, 1.0);
+    const double frames = static_cast<double>(pulls.back().dueUs - pulls.front().dueUs) * 60.0 / 1e6;
+    EXPECT_NEAR(frames, std::round(frames), 1e-4);
     // The canvas picture of each tick carries that tick's due time, one frame long.
     const auto pushes = sink->VideoPushes();
     for (size_t i = 0; i < pushes.size(); ++i) {
@@ -78,6 +84,55 @@ TEST_F(KTAVProcessorVideoThreadTest, DueTimesStepOneFrameAndNoPictureIsPulledBef
         EXPECT_EQ(pushes[i].durationUs, kFrame60);
         EXPECT_EQ(pushes[i].dueUs, pulls[i].dueUs);
     }
+}
+
+// A stall of the whole process: engine time jumps a second while the clock
+// threads stand. The ticks it missed are skipped, not caught up in a burst,
+// the canvas stays on its grid, and the skip is logged once for each clock.
+TEST_F(KTAVProcessorVideoThreadTest, AfterAStallTheMissedTicksAreSkippedNotCaughtUp)
+{
+    NSLogTestingCapture log;
+    KTAVTimestampTesting::SetManualClock(KTAVTimestamp::Now().GetMicroseconds());
+    Start();
+    auto source = AddSource("A", true, true);
+    auto sink = AddSink("sink", true, false);
+    Run();
+    // Engine time moves in frame steps while the threads keep up, then a
+    // second at once, then in frame steps again.
+    const auto steps = [&](size_t pulls) {
+        for (size_t made = source->Calls(CallKind::PullVideo).size(); made < pulls;) {
+            KTAVTimestampTesting::AdvanceManualClock(kFrame60);
+            // The next frame only once the clock threads are idle again.
+            for (int i = 0; i < 1000 && source->Calls(CallKind::PullVideo).size() == made; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            made = source->Calls(CallKind::PullVideo).size();
+        }
+    };
+    steps(10);
+    const int64_t stallStart = KTAVTimestamp::Now().GetMicroseconds();
+    KTAVTimestampTesting::AdvanceManualClock(1'000'000);
+    const int64_t stallEnd = KTAVTimestamp::Now().GetMicroseconds();
+    steps(source->Calls(CallKind::PullVideo).size() + 10);
+    mPipeline->Deinit();
+    KTAVTimestampTesting::UseRealClock();
+
+    const auto pulls = source->Calls(CallKind::PullVideo);
+    const int64_t first = pulls.front().dueUs;
+    size_t inStall = 0;
+    for (const auto& pull : pulls) {
+        const double frames = static_cast<double>(pull.dueUs - first) * 60.0 / 1e6;
+        EXPECT_NEAR(frames, std::round(frames), 1e-4) << pull.dueUs;
+        inStall += pull.dueUs > stallStart && pull.dueUs + 40000 < stallEnd - kFrame60;
+    }
+    // At most the tick that was due when the stall began goes out late.
+    EXPECT_LE(inStall, 1u);
+    const auto messages = log.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("video ticks missed after a stall") != std::string::npos; }),
+              1);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("audio ticks missed after a stall") != std::string::npos; }),
+              1);
 }
 
 TEST_F(KTAVProcessorVideoThreadTest, EachVideoSourceFeedsTheMixerInputOfItsPlaceAmongVideoSources)

@@ -303,7 +303,7 @@ TEST_F(HDRHandlerConcurrencyTest, OtherModesOnlyReportAndTheThreadEndsWithItsSou
     auto source = std::make_shared<KTAVHDRTestSource>();
     ASSERT_TRUE(source->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
     source->Close(); // samples answer at once: false
-    auto handler = std::make_unique<HDRHandler>(1, source);
+    auto handler = std::make_unique<HDRHandler>(source, 1);
     ASSERT_TRUE(TestWaitUntil([&] { return source->Reports().size() >= 3; }));
     for (bool report : source->Reports())
         EXPECT_FALSE(report);

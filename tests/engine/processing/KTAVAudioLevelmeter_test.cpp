@@ -60,6 +60,8 @@ TEST_F(KTAVAudioLevelmeterTest, TheSamplesAreDealtToTheEightMetersInTurn)
     ASSERT_TRUE(mMeter.Write(0, MakeFloatBlock({0.5f, 0.25f, 0.9f, 0.1f, 0.9f, 0.1f, 0.9f, 0.1f})).Succeeded());
     EXPECT_NEAR(Channel1(), 20.0 * std::log10(0.5), 1e-5);
     EXPECT_NEAR(Channel2(), 20.0 * std::log10(0.25), 1e-5);
+    // Channel -1 is the mean of the eight held peaks.
+    EXPECT_NEAR(mMeter->GetVULevel(-1), 20.0 * std::log10((0.5 + 0.25 + 3 * 0.9 + 3 * 0.1) / 8), 1e-5);
     // The dealing goes on across blocks: after three frames (six samples)
     // a block's first samples reach meters 6 and 7, its third meter 0. A
     // fast fall rate lets the earlier peak go first.

@@ -161,10 +161,25 @@ TEST(KTAVAudioMixerConfigurationTest, ReadingCases)
     }
 }
 
+// The library's own error for each kind of text: a parse error, and type
+// error 305 for a root or an "inputChannels" of the wrong kind.
+int ParseErrorID(const std::string& text)
+{
+    try {
+        (void)KTAVAudioMixerConfiguration::Parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        return error.id;
+    }
+    return 0;
+}
+
 TEST(KTAVAudioMixerConfigurationTest, ParseLetsTheLibrarysErrorsThrough)
 {
-    EXPECT_THROW(KTAVAudioMixerConfiguration::Parse("null"), nlohmann::json::exception);
-    EXPECT_THROW(KTAVAudioMixerConfiguration::Parse("{"), nlohmann::json::exception);
+    EXPECT_EQ(ParseErrorID("{"), 101);
+    EXPECT_EQ(ParseErrorID("null"), 305);
+    EXPECT_EQ(ParseErrorID("[1, 2]"), 305);
+    EXPECT_EQ(ParseErrorID(R"({"inputChannels": 5})"), 305);
+    EXPECT_EQ(ParseErrorID(R"({"inputChannels": null})"), 0);
 }
 
 } // namespace

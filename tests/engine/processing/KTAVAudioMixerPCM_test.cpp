@@ -97,6 +97,37 @@ TEST_F(KTAVAudioMixerTest, BaseGainBelowOneScalesAndMixedInGainAppliesAsIs)
     }
 }
 
+// The processor's audio tick: every source's block written to its input,
+// then for the sink a request (dropping blocks that ended before the last
+// tick) and one pull, all at the tick's time.
+TEST_F(KTAVAudioMixerTest, InTheProcessorsTickTwoRoutedInputsGiveEachTickItsOwnMixOnce)
+{
+    const std::string base = Known("base");
+    const std::string other = Known("other");
+    const std::string sink = Known("sink");
+    ASSERT_TRUE(Route({base, other}, base, sink).Succeeded());
+    const int output = mMixer->FindOutputBySinkID(sink);
+    KTAVAudioBufferPtr previous;
+    for (int64_t tick = 0; tick < 8; ++tick) {
+        SCOPED_TRACE(tick);
+        const int64_t time = 1000000 + tick * 20000;
+        ASSERT_TRUE(Write(base, MakeConstantBlock(0.5f, 960, 2, time)).Succeeded());
+        ASSERT_TRUE(Write(other, MakeConstantBlock(0.25f, 960, 2, time)).Succeeded());
+        ASSERT_TRUE(mMixer->RequestAudioFrame(KTAVTimestamp(time), KTAVDuration(20000), output).Succeeded());
+        KTAVAudioBufferPtr mixed;
+        ASSERT_EQ(Pull(sink, &mixed, time).GetCode(), KTAVResult::Ok);
+        // The tick's own block, holding both inputs, never one handed out
+        // before: queued for each input, the first two blocks came twice
+        // and every later one two ticks late.
+        EXPECT_EQ(mixed->GetTimestamp().GetMicroseconds(), time);
+        EXPECT_EQ(ReadFloats(mixed).front(), 0.75f);
+        EXPECT_NE(mixed, previous);
+        previous = mixed;
+    }
+    KTAVAudioBufferPtr none;
+    EXPECT_EQ(Pull(sink, &none, 2000000).GetCode(), KTAVResult::ErrNoData);
+}
+
 TEST_F(KTAVAudioMixerTest, WritingTheConfigurationKeepsRoutingAndIDs)
 {
     const std::string source = Known("source");

@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -177,6 +179,36 @@ TEST(ThreadedBufferQueue, FullQueueEvictsOneQueuedBufferAtRandom)
     // The survivors keep their order; exactly one of the old ones is gone.
     for (size_t i = 1; i + 1 < stamps.size(); ++i)
         EXPECT_LT(stamps[i - 1], stamps[i]);
+}
+
+TEST(ThreadedBufferQueue, EvictionsWithinOneSecondTakeThePlaceTheTimeSeedGives)
+{
+    // Each eviction seeds the C library's generator with the time in whole
+    // seconds, so two in the same second at the same count take the same
+    // place. Tried again when a second boundary falls between them.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        KTAVThreadedBufferQueue queue("seeded", Pull, kPinCountLimit, kPinByteSize);
+        queue.SetMaxBufferCount(30);
+        for (int64_t t = 0; t < 30; ++t)
+            queue.AddBuffer(TestVideoBuffer::Make(t));
+        const std::time_t before = std::time(nullptr);
+        queue.AddBuffer(TestVideoBuffer::Make(1000));
+        queue.AddBuffer(TestVideoBuffer::Make(1001));
+        if (std::time(nullptr) != before)
+            continue;
+        std::srand(static_cast<unsigned>(before));
+        const size_t place = static_cast<size_t>(std::rand()) % 30;
+        std::vector<int64_t> expected;
+        for (int64_t t = 0; t < 30; ++t)
+            expected.push_back(t);
+        for (const int64_t added : {1000, 1001}) {
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(place));
+            expected.push_back(added);
+        }
+        EXPECT_EQ(QueuedStamps(queue), expected);
+        return;
+    }
+    GTEST_SKIP() << "every attempt crossed a second boundary";
 }
 
 TEST(ThreadedBufferQueue, LimitBelowOneHoldsOneBuffer)

@@ -36,7 +36,7 @@ std::string Text(const std::string& path) {
 class KTAVProjectFileFCPXMLTest : public ::testing::Test {
 protected:
     std::string Write(const std::vector<KTAVProjectMediaItem>& items) {
-        const std::string path = mFolder.Path("p" + std::to_string(mCount++) + ".fcpxml");
+        const std::string path = mFolder.Path(std::string("p").append(std::to_string(mCount++)).append(".fcpxml"));
         EXPECT_TRUE(WriteProjectFile(path, items));
         int status = -1;
         CTestMediaTools::Run("xmllint --noout '" + path + "'", status);
@@ -91,7 +91,7 @@ TEST_F(KTAVProjectFileFCPXMLTest, OneTwoAndThreeItems) {
         XMLElement* asset = root->FirstChildElement("resources")->FirstChildElement("asset");
         std::vector<std::string> assets;
         for (int n = 2; asset != nullptr; asset = asset->NextSiblingElement("asset"), ++n) {
-            EXPECT_STREQ(asset->Attribute("id"), ("r" + std::to_string(n)).c_str());
+            EXPECT_STREQ(asset->Attribute("id"), std::string("r").append(std::to_string(n)).c_str());
             assets.push_back(asset->Attribute("src"));
             // The durations and offsets are carried, not written.
             EXPECT_EQ(asset->Attribute("duration"), nullptr);

@@ -24,6 +24,17 @@ protected:
         std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // Every recorder writes a copy of a real H.264 and AAC recording, and the
+    // recording helper looks after the test's recordings folder.
+    bool RecordRealFiles()
+    {
+        CTestMP4Writer::Recording av;
+        av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
+        av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
+        CTestMP4Writer::WriteRecording(mHome.Path("source.mp4"), av);
+        mPipeline->mRecordingFile = mHome.Path("source.mp4");
+        return KTAV_Recording::KTAVRecordingHelper::GetInstance().StartFileMonitor(mHome.Path("rec")).Succeeded();
+    }
 };
 
 TEST_F(KTAVRecordingControlTest, AnOrdinaryStartMakesTheMainRecorderAndTheMainSourceSubRecorder)
@@ -169,12 +180,12 @@ TEST_F(KTAVRecordingControlTest, TheStopWritesTheBannerAndStopsEverySubRecording
     EXPECT_EQ(mManager->GetRecordingStartTime(), 0);
     EXPECT_TRUE(mPipeline->GetStoppedRecordings().empty());
 
+    // The log holds the banner alone: time of day, the blanks of level 2,
+    // the text, each line.
     const std::string text = ReadLog(log);
-    const std::string rule = "====================================================================";
-    EXPECT_NE(text.find("    " + rule + "\n"), std::string::npos);
-    // Time of day, the blanks of level 2, the text.
-    EXPECT_TRUE(std::regex_search(text, std::regex("(^|\n)[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{4} {7}Stop recording\n")))
-        << text;
+    const std::string time = "[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{4} {6}";
+    const std::string rule = "====================================================================\n";
+    EXPECT_TRUE(std::regex_match(text, std::regex(time + rule + time + " Stop recording\n" + time + rule))) << text;
 }
 
 TEST_F(KTAVRecordingControlTest, StoppingASubRecordingKeepsItsMetadataUntilTheMainStops)
@@ -354,13 +365,8 @@ namespace {
 
 TEST_F(KTAVRecordingControlTest, AStoppedRecordingIsTrimmedNamedAndGivenItsSideFile)
 {
-    CTestMP4Writer::Recording av;
-    av.video = CTestMediaTools::FixturePath("h264_720p50_baseline.264");
-    av.audio = CTestMediaTools::FixturePath("aac_48k_stereo.aac");
-    CTestMP4Writer::WriteRecording(mHome.Path("source.mp4"), av);
-    mPipeline->mRecordingFile = mHome.Path("source.mp4");
+    ASSERT_TRUE(RecordRealFiles());
     KTAV_Recording::KTAVRecordingHelper& helper = KTAV_Recording::KTAVRecordingHelper::GetInstance();
-    ASSERT_TRUE(helper.StartFileMonitor(mHome.Path("rec")).Succeeded());
 
     ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("Final"), false).Succeeded());
     std::string recorded;
@@ -388,6 +394,34 @@ TEST_F(KTAVRecordingControlTest, AStoppedRecordingIsTrimmedNamedAndGivenItsSideF
         EXPECT_EQ(CTestMediaTools::DecodeErrors(recording), "");
     }
     EXPECT_FALSE(sideFiles.empty());
+}
+
+// The library leaves out the file the engine writes: its metadata is not
+// there yet and its size still grows.
+TEST_F(KTAVRecordingControlTest, TheLibraryListsTheRecordingOnlyOnceItHasStopped)
+{
+    ASSERT_TRUE(RecordRealFiles());
+    KTAV_Recording::KTAVRecordingHelper& helper = KTAV_Recording::KTAVRecordingHelper::GetInstance();
+    const auto locations = [&] {
+        std::vector<std::string> paths;
+        for (const auto& recording : helper.GetRecordings(mHome.Path("rec"), false, true))
+            paths.push_back(recording.mFile.mLocation);
+        return paths;
+    };
+
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("Listed"), false).Succeeded());
+    ASSERT_TRUE(mManager->IsPreviewPipelineRecording());
+    EXPECT_EQ(locations(), std::vector<std::string>{});
+    mManager->StopRecordingInternal("", false, Titled("Listed"), false);
+    mOperations->RunDetachedWork();
+    helper.WaitForDelayedNotices();
+    helper.StopFileMonitor();
+
+    // The recording and its sub-recording, both named after their metadata.
+    const std::vector<std::string> listed = locations();
+    EXPECT_EQ(listed.size(), 2u);
+    for (const std::string& path : listed)
+        EXPECT_NE(path.find("Listed"), std::string::npos) << path;
 }
 
 namespace {

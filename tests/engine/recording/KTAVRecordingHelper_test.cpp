@@ -192,39 +192,37 @@ protected:
         WriteText(r + "/F.mov", "x");
         MakeRecording(r + "/Mine/U.mp4", Record("G", "U", "ID-U"));
         WriteText(r + "/Mine/notes.txt", "mine");
+        // The writes mark the library dirty a little later, on a thread of
+        // their own: that mark has landed before a test looks.
+        Helper().WaitForDelayedNotices();
         Helper().SetLibraryDirty(true);
     }
 };
 
-TEST_F(RecordingLibraryTest, ListsReadableRecordingsAndLogsTheOthers) {
+TEST_F(RecordingLibraryTest, ListsEveryRecordingTheDamagedOneWithWhatReads) {
     const auto list = Helper().GetRecordings("", false, true);
-    // C's side file is damaged: its own metadata is read from the file.
-    EXPECT_EQ(Titles(list), (std::vector<std::string>{"A", "A talk", "B", "C", "U"}));
+    // C's side file is damaged: its own metadata is read from the file. D is
+    // no MP4 at all: listed under its file name, at its place.
+    EXPECT_EQ(Titles(list), (std::vector<std::string>{"A", "A talk", "B", "C", "D.mp4", "U"}));
+    const auto damaged = std::find_if(list.begin(), list.end(),
+                                      [](const KTAVRecordingMetaData& m) { return m.mContent.mTitle == "D.mp4"; });
+    ASSERT_NE(damaged, list.end());
+    EXPECT_EQ(damaged->mFile.mLocation, Recordings() + "/G/d4/D.mp4");
     EXPECT_FALSE(Helper().IsLibraryDirty());
-    const auto lines = mLog->Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.find(Recordings() + "/G/d4/D.mp4") != l.npos; }),
-              1);
     EXPECT_EQ(Titles(Helper().GetRecordings(Recordings(), true, false)), Titles(list));
 }
 
 TEST_F(RecordingLibraryTest, CachedListingsUntilTheLibraryIsDirty) {
-    ASSERT_EQ(Helper().GetRecordings("", true, true).size(), 5u);
+    ASSERT_EQ(Helper().GetRecordings("", true, true).size(), 6u);
     MakeRecording(Recordings() + "/G/d5/N.mp4", Record("G", "N", "ID-N"));
-    Helper().SetLibraryDirty(false);  // the write above marks it later; read the cache now
-    EXPECT_EQ(Helper().GetRecordings("", true, true).size(), 5u);
-    Helper().SetLibraryDirty(true);
+    Helper().WaitForDelayedNotices();
+    EXPECT_TRUE(Helper().IsLibraryDirty());
+    Helper().SetLibraryDirty(false);  // read the cache now
     EXPECT_EQ(Helper().GetRecordings("", true, true).size(), 6u);
+    Helper().SetLibraryDirty(true);
+    EXPECT_EQ(Helper().GetRecordings("", true, true).size(), 7u);
     EXPECT_FALSE(Helper().IsLibraryDirty());
     EXPECT_TRUE(Helper().GetRecordings(mFolder.Path("none"), true, true).empty());
-}
-
-TEST_F(RecordingLibraryTest, TheRecordedFileIsNotListed) {
-    const std::string recorded = Recordings() + "/G/d2/B.MP4";
-    Helper().SetRecordedPathQuery([recorded] { return recorded; });
-    EXPECT_EQ(Titles(Helper().GetRecordings("", false, true)), (std::vector<std::string>{"A", "A talk", "C", "U"}));
-    Helper().SetRecordedPathQuery(nullptr);
-    EXPECT_EQ(Helper().GetRecordings("", false, true).size(), 5u);
 }
 
 TEST_F(RecordingLibraryTest, ViewsAndCommentaryClips) {
@@ -268,11 +266,21 @@ TEST_F(RecordingLibraryTest, DeletionKeepsWhatIsNotTheRecordings) {
     MakeRecording(Recordings() + "/H/d/H.mp4", Record("H", "H", "ID-H"));
     EXPECT_EQ(Helper().DeleteRecording(Recordings() + "/H/d/H.mp4").GetCode(), KTAVResult::Ok);
     EXPECT_FALSE(NoxFile_DirectoryExists(Recordings() + "/H"));
-    // In the flat layout only the file and its side file go.
+    // A folder shared with another recording keeps it: the file goes alone.
     SetLayout(false);
     MakeRecording(Recordings() + "/G/d2/x.mp4", Record("G", "x", "ID-X"));
     EXPECT_EQ(Helper().DeleteRecording(Recordings() + "/G/d2/x.mp4").GetCode(), KTAVResult::Ok);
+    EXPECT_FALSE(NoxFile_Exists(Recordings() + "/G/d2/x.mp4"));
     EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d2/B.MP4"));
+    // The folder decides, not the layout setting: a recording's own folder
+    // goes whole in either, one at the top level goes alone.
+    MakeRecording(Recordings() + "/K/d/k.mp4", Record("K", "k", "ID-K"));
+    EXPECT_EQ(Helper().DeleteRecording(Recordings() + "/K/d/k.mp4").GetCode(), KTAVResult::Ok);
+    EXPECT_FALSE(NoxFile_DirectoryExists(Recordings() + "/K"));
+    MakeRecording(Recordings() + "/top.mp4", Record("G", "top", "ID-T"));
+    EXPECT_EQ(Helper().DeleteRecording(Recordings() + "/top.mp4").GetCode(), KTAVResult::Ok);
+    EXPECT_FALSE(NoxFile_Exists(Recordings() + "/top.mp4"));
+    EXPECT_TRUE(NoxFile_DirectoryExists(Recordings() + "/Mine"));
 }
 
 TEST_F(RecordingLibraryTest, OrphanedClipsGoOnlyWhenEveryRecordingReads) {
@@ -289,7 +297,8 @@ TEST_F(RecordingLibraryTest, OrphanedClipsGoOnlyWhenEveryRecordingReads) {
     EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d1/A.json"));
     Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".m4a");
     EXPECT_FALSE(NoxFile_Exists(orphan));
-    EXPECT_TRUE(NoxFile_Exists(anonymous));
+    // A clip without Recording ID belongs to no recording.
+    EXPECT_FALSE(NoxFile_Exists(anonymous));
     EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d1/A (Live Commentary)_#0.m4a"));
 }
 

@@ -29,7 +29,7 @@ TEST_F(KTAVRecordingRestartHelperConcurrencyTest, ChangesFromDeviceThreadsWhileR
         });
     }
     for (int i = 0; i < 200; ++i) {
-        mHelper->RegisterRecording({Describe(mSource), Describe(second)}, 1, "n" + std::to_string(i % 3), Titled("t"));
+        mHelper->RegisterRecording({Describe(mSource), Describe(second)}, 1, std::string("n").append(std::to_string(i % 3)), Titled("t"));
         mHelper->RegisterRecording({}, 3, "", Titled("ts"));
         mHelper->SetTimeshiftEntryMetaData(Titled("u"));
         mHelper->FindRecordingKey(second->GetObjectID());

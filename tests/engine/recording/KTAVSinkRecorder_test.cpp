@@ -441,7 +441,6 @@ public:
         return KTAVResult::Ok;
     }
     void ScheduleRecordingThumbnail(const KTAVUnitPtr&, int64_t) override {}
-    KTAVResult RequestSnapshot(const std::string&, int32_t) override { return KTAVResult::Ok; }
     std::string GetCurrentRecordingFullPath() const override { return {}; }
     int64_t GetRecordingStartTime() const override { return 0; }
     void ReportRecordingWriteFailure(const std::string& path, const std::string& error) override

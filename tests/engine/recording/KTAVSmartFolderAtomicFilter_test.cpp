@@ -243,8 +243,7 @@ TEST_P(KTAVSmartFolderEvaluationTest, OperatorAFieldDoesNotTakeIsFalse)
         {"ContentTitle", "LessThan", "5", Title("1"), false},
         {"ContentTitle", "DoesNotContainAtAll", "x", Title("y"), false},
         {"FileSize", "Contains", "5", Size(5), false},
-        {"FileSize", "Contains", "no number", Size(5), false},
-        {"FormatFrameRate", "Within", "Today", Rate(60), false},
+        {"FormatFrameRate", "Within", "60", Rate(60), false},
         {"ContentTags", "GreaterThan", "a", Tags({"b"}), false},
         {"FormatNeedsToneMapping", "Contains", "True", Hdr(true), false},
         {"MiscSoftwareVersion", "StartsWith", "1", Version("1.0"), false},
@@ -265,6 +264,9 @@ TEST_P(KTAVSmartFolderEvaluationTest, ValueThatIsNoNumberFailsWithoutAMatch)
         {"FormatFrameRate", "Equals", "fast"},
         {"FormatFrameRate", "LessThan", "1e999"},
         {"FileDate", "Equals", "-"},
+        // The text is read as a number before the operator is looked at.
+        {"FileSize", "Contains", "no number"},
+        {"FormatFrameRate", "Within", "Today"},
     };
     KTAVRecordingMetaData recording;
     for (const BadCase& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "engine/containers/MP4Helper.h"
 #include "engine/containers/testing/MP4SampleLogTesting.h"
+#include "engine/core/testing/KTAVLogThrottleTesting.h"
 #include "portable-core/files/NoxFile.h"
 
 #include "tests/support/CTestMediaTools.h"
@@ -11,6 +12,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +95,24 @@ TEST_F(KTAVSourceFilePlayerTest, PlayingToTheEndDecodesEveryPictureAndPausesTheO
     EXPECT_TRUE(TestWaitUntil([&] { return AudioDecoder()->mTotal.load() > 0; }));
 }
 
+TEST_F(KTAVSourceFilePlayerTest, ThePicturesSentAreLoggedAtMostOnceAMinute)
+{
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    KTAVLogThrottleTesting::SetCaptureSink([&](const std::string&, const std::string& message) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (message.rfind("PLAYER: Send video", 0) == 0)
+            lines.push_back(message);
+    });
+    MakeRunningPlayer(std::make_shared<CFakeRecordingReader>(50, 25.0, 5, 100));
+    ASSERT_TRUE(TestWaitUntil([&] { return OwnerPaused(); }));
+    KTAVLogThrottleTesting::SetCaptureSink(nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(PLAYER: Send video for host time \S.* \(file pos \S.*, \d+ decoded frames\), audio)")))
+        << lines[0];
+}
+
 TEST_F(KTAVSourceFilePlayerTest, NothingIsSentBeforeTheFirstKeyFrame)
 {
     MakeRunningPlayer(std::make_shared<CFakeRecordingReader>(20, 25.0, 100, 40, 7));
@@ -124,17 +146,18 @@ TEST_F(KTAVSourceFilePlayerTest, APausedSeekPrimesTheDecoderWithCopiesOfTheKeyFr
     EXPECT_TRUE(primed);
 }
 
-TEST_F(KTAVSourceFilePlayerTest, AFileWithoutVideoPlaysItsSoundPacedByTheAudio)
+// Only video files are played: sound waits for a key frame, which a file
+// without video never gives. Its reading is paced by the audio and its sound
+// ends it, so that its reader does not spin.
+TEST_F(KTAVSourceFilePlayerTest, AFileWithoutVideoSendsNoSoundButIsPacedAndEndedByIt)
 {
     const int64_t started = mClock->mNow.load();
     MakeRunningPlayer(std::make_shared<CFakeRecordingReader>(0, 0.0, 1, 100));
     ASSERT_TRUE(TestWaitUntil([&] { return OwnerPaused(); }));
-    // The sound reached the AAC decoder (whose bounded input queue, on a
-    // thread of its own, may drop frames the stepped clock hands it too fast).
-    EXPECT_TRUE(TestWaitUntil([&] { return AudioDecoder()->mTotal.load() > 0; }));
     EXPECT_EQ(mPlayer->GetCurrentPosition(), mPlayer->GetMaximumPosition());
     // 2 s of sound take about 2 s of the player's clock, not none.
     EXPECT_GE(mClock->mNow.load() - started, 1500000);
+    EXPECT_EQ(AudioDecoder()->mTotal.load(), 0);
 }
 
 TEST_F(KTAVSourceFilePlayerTest, AFrameRateBelowAHundredthIsRefused)
@@ -162,6 +185,27 @@ TEST_F(KTAVSourceFilePlayerTest, AFrameRateBelowAHundredthIsRefused)
     EXPECT_EQ(VideoDecoder(), nullptr);
 }
 
+// The reader thread's first decoder creation pauses the player and puts back
+// the state it found: the player is Paused before that thread does anything.
+TEST_F(KTAVSourceFilePlayerTest, TheReaderThreadFindsThePlayerPaused)
+{
+    auto reader = std::make_shared<CFakeRecordingReader>(50, 25.0, 5, 100);
+    mPlayer = std::make_shared<KTAVSourceFilePlayer>(KTAVSourceCreationDescriptor{});
+    mPlayer->SetOwner(mPipeline);
+    mManager->RegisterUnit(mPlayer);
+    mPlayer->SetClock(mClock);
+    std::atomic<int> seen{-1};
+    mPlayer->SetReaderFactory([&seen, reader](KTAVSourceFilePlayer& player, bool) {
+        seen = player.GetUnitState();
+        return reader;
+    });
+    mPlayer->SetFilePath(mHome.Path("clip.mp4"));
+    ASSERT_TRUE(mPlayer->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
+    ASSERT_TRUE(TestWaitUntil([&] { return VideoDecoder() != nullptr; }));
+    EXPECT_EQ(seen.load(), KTAVUnitStatePaused);
+    EXPECT_EQ(mPlayer->GetUnitState(), KTAVUnitStatePaused);
+}
+
 TEST_F(KTAVSourceFilePlayerTest, ScrubbingRunsTheOwnerAndPutsItsStateBack)
 {
     MakePlayer(std::make_shared<CFakeRecordingReader>(50, 25.0, 5, 100));
@@ -179,6 +223,49 @@ TEST_F(KTAVSourceFilePlayerTest, ScrubbingRunsTheOwnerAndPutsItsStateBack)
     EXPECT_EQ(mPlayer->GetScrubbingMode(), 0);
     EXPECT_EQ(mPipeline->GetUnitState(), KTAVUnitStatePaused);
     EXPECT_EQ(mPipeline->GetCallLog(), (std::vector<std::string>{"SetUnitState:Running", "SetUnitState:Paused"}));
+}
+
+// A playback pipeline that serves timeshift.
+class CTimeshiftPlaybackPipeline final : public KTAVTestPipeline {
+public:
+    CTimeshiftPlaybackPipeline() : KTAVTestPipeline(2) {}
+    bool GetBoolProperty(const std::string& name) override
+    {
+        return name == kKTAVPropIsForTimeshift || KTAVTestPipeline::GetBoolProperty(name);
+    }
+};
+
+TEST_F(KTAVSourceFilePlayerTest, TheTimeshiftRecordingIsOpenedOnceItsFileExists)
+{
+    auto pipeline = std::make_shared<CTimeshiftPlaybackPipeline>();
+    mManager->AddPipeline(pipeline);
+    ASSERT_TRUE(pipeline->InitPipeline(true).Succeeded());
+    auto reader = std::make_shared<CFakeRecordingReader>(50, 25.0, 5, 100);
+    std::atomic<bool> askedForTimeshift{false};
+    mPlayer = std::make_shared<KTAVSourceFilePlayer>(KTAVSourceCreationDescriptor{});
+    mPlayer->SetOwner(pipeline);
+    mManager->RegisterUnit(mPlayer);
+    mPlayer->SetClock(mClock);
+    mPlayer->SetReaderFactory([&](KTAVSourceFilePlayer&, bool forTimeshift) {
+        askedForTimeshift = forTimeshift;
+        return reader;
+    });
+    const std::string path = mHome.Path("_Tidebank.mp4");
+    mPlayer->SetFilePath(path);
+    const int64_t started = mClock->mNow.load();
+    ASSERT_TRUE(mPlayer->CreateOutputPins(KTAVPinQueueModePull).Succeeded());
+    // Passes go by (each sleeps) while the file is missing.
+    ASSERT_TRUE(TestWaitUntil([&] { return mClock->mNow.load() - started >= 500000; }));
+    EXPECT_TRUE(askedForTimeshift.load());
+    EXPECT_FALSE(reader->IsTimeshiftBufferOpen());
+    std::ofstream(path) << "being written";
+    EXPECT_TRUE(TestWaitUntil([&] { return reader->IsTimeshiftBufferOpen(); }));
+
+    mPlayer->Deinit();
+    mManager->ReleaseUnit(mPlayer);
+    mPlayer.reset();
+    pipeline->Deinit();
+    mManager->RemovePipeline(pipeline);
 }
 
 TEST_F(KTAVSourceFilePlayerTest, WithoutAMainRecordingThereIsNoTimeshiftToRead)

@@ -80,7 +80,6 @@ protected:
     void TearDown() override {
         CRelayLoggerPtr installed;
         SetGlobalRelayLogger(installed, mPreviousLogger);
-        Helper().SetRecordedPathQuery(nullptr);
         Helper().StopFileMonitor();
         Helper().SetLibraryDirty(true);
         KTAVEngineSettingsProviderInterface::Install(nullptr);

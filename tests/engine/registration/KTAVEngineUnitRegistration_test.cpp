@@ -108,7 +108,8 @@ TEST_F(KTAVEngineUnitRegistrationTest, SinkTypeTwoIsTheRecorderWithItsMP4Multipl
 }
 
 // The platform hooks make the platform's own classes under their numbers,
-// and the portable tier serves none of those numbers.
+// and the portable tier serves none of those numbers but the NDI sink's and
+// the x264 encoder's.
 TEST_F(KTAVEngineUnitRegistrationTest, ThePlatformHooksMakeThePlatformUnitsByNumber)
 {
     KTAVRegisterEngineUnits();
@@ -127,7 +128,7 @@ TEST_F(KTAVEngineUnitRegistrationTest, ThePlatformHooksMakeThePlatformUnitsByNum
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkAudioRendererAudioUnit>(CreateSinkPlatformSpecific(sink)));
     sink.sinkType = 3;
     EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkVideoRendererMetal>(CreateSinkPlatformSpecific(sink)));
-    for (int32_t type : {3, 5, 8}) {
+    for (int32_t type : {3, 5}) {
         sink.sinkType = type;
         EXPECT_FALSE(registry.MakeSink(Tier::Portable, sink)) << "portable sink " << type;
     }
@@ -149,6 +150,37 @@ TEST_F(KTAVEngineUnitRegistrationTest, ThePlatformHooksMakeThePlatformUnitsByNum
         selector.mEncoderType = type;
         EXPECT_FALSE(CreateVideoEncoderPlatformSpecific(selector, 1)) << "encoder " << type;
     }
+}
+
+// Without the platform's answer the factories still make the NDI sink and
+// the x264 encoder themselves.
+TEST_F(KTAVEngineUnitRegistrationTest, TheNDISinkAndTheX264EncoderNeedNoPlatformHook)
+{
+    KTAVRegisterEngineUnits();
+    using Tier = KTAVUnitTypeRegistry::Tier;
+    KTAVUnitTypeRegistry& registry = KTAVUnitTypeRegistry::GetInstance();
+    auto platformSink = registry.SetSinkConstructor(Tier::Platform, 8, {});
+    auto platformEncoder = registry.SetVideoEncoderConstructor(Tier::Platform, 1, {});
+
+    KTAVSinkCreationDescriptor descriptor;
+    descriptor.sinkType = 8;
+    KTAVUnitPtr sink;
+    const KTAVResult sinkResult = KTAVManager::GetInstance()->CreateSink(descriptor, sink, nullptr, false);
+    KTAVVideoEncoderSelector selector;
+    selector.mEncoderType = 1;
+    KTAVUnitPtr encoder;
+    const KTAVResult encoderResult = KTAVManager::GetInstance()->CreateVideoEncoder(selector, encoder, nullptr, false, 0);
+
+    registry.SetSinkConstructor(Tier::Platform, 8, platformSink);
+    registry.SetVideoEncoderConstructor(Tier::Platform, 1, platformEncoder);
+    EXPECT_EQ(sinkResult.GetCode(), KTAVResult::Ok);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KTAVSinkNDI>(sink));
+    EXPECT_EQ(encoderResult.GetCode(), KTAVResult::Ok);
+    auto x264 = std::dynamic_pointer_cast<KTAVVideoEncoderX264>(encoder);
+    ASSERT_TRUE(x264);
+    EXPECT_EQ(x264->GetFilterType(), 5);
+    KTAVManager::GetInstance()->ReleaseUnit(sink);
+    KTAVManager::GetInstance()->ReleaseUnit(encoder);
 }
 
 } // namespace

@@ -240,7 +240,8 @@ struct CompanionCase {
     std::vector<AVCaptureDeviceProfile> devices;
     std::vector<std::string> linked;
     std::string defaultAudio;
-    // Empty: captured without sound.
+    // Empty: captured without sound, so that a camera with no microphone
+    // anywhere still gives pictures.
     std::string expected;
 };
 
@@ -338,6 +339,28 @@ TEST_F(KTAVSourceVideoCaptureAVFoundationTest, PausingStopsAndRunningTwiceChange
     EXPECT_FALSE(session->isRunning());
     Inject("cam", Pixels(kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange));
     EXPECT_TRUE(Take(source, 0).empty());
+}
+
+// Only the outputs of the last set-up deliver: pictures an earlier set-up's
+// output still hands over are ignored.
+TEST_F(KTAVSourceVideoCaptureAVFoundationTest, SamplesOfAnEarlierSetUpAreIgnored)
+{
+    AVFoundationTestingAddDevice({"cam", "Camera", {AVMediaTypeMuxed}, {}, 30.0, 1280, 720});
+    auto source = MakeSource("cam");
+    ASSERT_EQ(source->SetUnitState(KTAVUnitStateRunning), KTAVResult::Ok);
+    const std::shared_ptr<AVCaptureSession> earlier = AVFoundationTestingCapture().RunningSessions().at(0);
+    ASSERT_EQ(source->SetUnitState(KTAVUnitStatePaused), KTAVResult::Ok);
+    ASSERT_EQ(source->SetUnitState(KTAVUnitStateRunning), KTAVResult::Ok);
+    earlier->startRunning();
+    ASSERT_EQ(AVFoundationTestingCapture().RunningSessions().size(), 2u);
+
+    Inject("cam", Pixels(kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange));
+    std::vector<float> pcm(96, 0.5f);
+    AVFoundationTestingInjectAudio("cam", kStereoFloat, pcm.data(), pcm.size() * sizeof(float));
+    EXPECT_EQ(Take(source, 0).size(), 1u);
+    EXPECT_EQ(TakeAudio(source, 48), 0.5f);
+    EXPECT_TRUE(std::isnan(TakeAudio(source, 48)));
+    earlier->stopRunning();
 }
 
 // Deinit and destruction while a camera delivers and samples are queued:

@@ -6,8 +6,8 @@
 // twice, Deinit while streaming, unplugging, a damaged device path).
 
 #include "engine/core/KTAVApplicationFolders.h"
-#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/registration/KTAVEngineUnitRegistration.h"
@@ -422,7 +422,8 @@ TEST_F(KTAVSourceVideoCaptureUSBTest, DeinitWhileStreamingStopsAndClosesTheDevic
     DrainDeviceQueue();
     EXPECT_FALSE(device->IsDeviceReady());
     EXPECT_FALSE(device->IsPolling());
-    EXPECT_FALSE(mSource->GetDevice());
+    // The closed object stays the unit's until it goes.
+    EXPECT_EQ(mSource->GetDevice(), device);
 }
 
 TEST_F(KTAVSourceVideoCaptureUSBTest, SourceStartTimeResetsTheReaderOnlyAfterTheFirstRequest)

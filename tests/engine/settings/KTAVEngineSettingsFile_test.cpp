@@ -7,12 +7,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +32,22 @@ void TakeDerivedFolders(KTAVEngineSettings& to, const KTAVEngineSettings& from)
     to.logRecordingsFolder = from.logRecordingsFolder;
     to.edidFolder = from.edidFolder;
     to.tmpFolder = from.tmpFolder;
+}
+
+// Runs what with too many open files: the lowest free descriptor becomes the
+// limit while it runs.
+void WithNoDescriptorFree(const std::function<void()>& what)
+{
+    const int free = open("/dev/null", O_RDONLY);
+    ASSERT_GE(free, 0);
+    close(free);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    what();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 } // namespace
@@ -279,22 +294,12 @@ TEST_F(SettingsFile, AGoodFileThatCannotBeOpenedIsLeftAndNotWrittenOver)
     KTAVEngineSettings s;
     const KTAVEngineSettings untouched = s;
     KTAVResult result = KTAVResult::Ok;
-    {
-        // Too many open files: the lowest free descriptor becomes the limit.
-        const int free = open("/dev/null", O_RDONLY);
-        ASSERT_GE(free, 0);
-        close(free);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(free);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-        result = s.ReadFromFile(settingsPath);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    }
+    WithNoDescriptorFree([&] { result = s.ReadFromFile(settingsPath); });
     EXPECT_EQ(result.GetCode(), KTAVResult::ErrNoData);
     EXPECT_EQ(result.GetMessage().find("kept as"), std::string::npos) << result.GetMessage();
-    EXPECT_TRUE(s == untouched);
+    KTAVEngineSettings expected = untouched;
+    TakeDerivedFolders(expected, s);
+    EXPECT_TRUE(s == expected);
     EXPECT_EQ(ReadText(settingsPath), before);
     EXPECT_FALSE(std::filesystem::exists(settingsPath + ".bad"));
 
@@ -305,6 +310,70 @@ TEST_F(SettingsFile, AGoodFileThatCannotBeOpenedIsLeftAndNotWrittenOver)
     ASSERT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
     EXPECT_TRUE(s.audioMute);
     EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::Ok);
+}
+
+// A file that is there but cannot be read is left as it is, and the run goes
+// on as on a first start: the log says once which file and why, the folders
+// beside it are made, and the first save refused is told as well.
+TEST_F(SettingsFile, AnUnreadableFileIsToldItsFoldersAreMadeAndTheFirstRefusedSaveIsTold)
+{
+    struct Case {
+        const char* name;
+        int error;
+        // Makes the file unreadable for the read it runs (also as root), then undoes that.
+        std::function<void(const std::function<void()>&)> unreadable;
+    };
+    const Case cases[] = {
+        {"an I/O error", EIO,
+         [&](const std::function<void()>& read) {
+             // Memory at address 0 is never mapped, so its first byte cannot be read.
+             std::filesystem::create_symlink("/proc/self/mem", settingsPath);
+             read();
+         }},
+        {"too many open files", EMFILE,
+         [&](const std::function<void()>& read) {
+             WriteText(settingsPath, R"({"audioMute": true})");
+             WithNoDescriptorFree(read);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dataFolder);
+        std::filesystem::create_directories(dataFolder);
+        NSLogTestingCapture log;
+        KTAVEngineSettings s;
+        s.audioMute = false;
+        KTAVResult first = KTAVResult::Ok;
+        KTAVResult again = KTAVResult::Ok;
+        c.unreadable([&] {
+            first = s.ReadFromFile(settingsPath);
+            again = s.ReadFromFile(settingsPath);
+        });
+        EXPECT_EQ(first.GetCode(), KTAVResult::ErrNoData);
+        EXPECT_EQ(again.GetCode(), KTAVResult::ErrNoData);
+        EXPECT_FALSE(s.audioMute);
+        for (const char* made : {"Overrides", "Log", "EDID", "Tmp"})
+            EXPECT_TRUE(std::filesystem::is_directory(dataFolder + "/" + made)) << made;
+        EXPECT_EQ(s.tmpFolder, dataFolder + "/Tmp");
+        EXPECT_EQ(s.edidFolder, dataFolder + "/EDID");
+
+        const std::string before = std::filesystem::is_symlink(settingsPath)
+                                       ? std::filesystem::read_symlink(settingsPath).string()
+                                       : ReadText(settingsPath);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::ErrNoData);
+        EXPECT_EQ(std::filesystem::is_symlink(settingsPath) ? std::filesystem::read_symlink(settingsPath).string()
+                                                            : ReadText(settingsPath),
+                  before);
+        EXPECT_FALSE(std::filesystem::exists(settingsPath + ".bad"));
+
+        const std::vector<std::string> lines = log.messages();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Engine settings: could not read \"" + settingsPath + "\": " + strerror(c.error) +
+                                "; the file is left as it is");
+        EXPECT_EQ(lines[1], "The engine settings cannot be saved to " + settingsPath +
+                                ": the file could not be read, so it is not written over");
+    }
 }
 
 // A file that cannot be written is told once, with its path and the error,

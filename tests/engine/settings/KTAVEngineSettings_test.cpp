@@ -2,7 +2,13 @@
 #include "engine/core/KTAVCustomEDID.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/settings/KTAVEngineSettings.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/engine/settings/SettingsTestHome.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <functional>
 #include <vector>
@@ -225,6 +231,45 @@ TEST_F(EngineSettings, DataFoldersFollowTheDesktopStandardsAndAreCreatedOnReques
     EXPECT_TRUE(std::filesystem::is_directory(home + "/xdg-data/Velmora/Pontaro"));
     EXPECT_EQ(GetMoviesFolder(true), home + "/Filme/Pontaro");
     EXPECT_TRUE(std::filesystem::is_directory(home + "/Filme/Pontaro"));
+}
+
+// A data folder that cannot be made is told once: which one, and the
+// system's reason, not a later "No such file" about the settings in it.
+TEST_F(EngineSettings, ADataFolderThatCannotBeMadeIsToldWithItsReason)
+{
+    // Not even root makes a folder in sysfs.
+    const bool sysfsRefuses = mkdir("/sys/kernel/Velmora", 0755) != 0;
+    const int sysfsError = errno;
+    struct Case {
+        const char* name;
+        std::string dataHome;
+        std::string file; // a regular file made first, when set
+        std::string folder;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"a data home that cannot be written", "/sys/kernel", "", "/sys/kernel/Velmora", sysfsError},
+        {"a file where the company folder goes", home + "/xdg", home + "/xdg/Velmora", home + "/xdg/Velmora", EEXIST},
+        {"a file in the data home's path", home + "/blocked/data", home + "/blocked", home + "/blocked/data", ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dataHome == "/sys/kernel" && !sysfsRefuses)
+            continue;
+        setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        if (!c.file.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+            WriteText(c.file, "");
+        }
+        NSLogTestingCapture log;
+        EXPECT_EQ(GetApplicationSupportFolder(true), c.dataHome + "/Velmora/Pontaro");
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{"The folder " + c.folder + " cannot be made: " + strerror(c.error)});
+    }
+    setenv("XDG_DATA_HOME", (home + "/made").c_str(), 1);
+    NSLogTestingCapture log;
+    EXPECT_EQ(GetApplicationSupportFolder(true), home + "/made/Velmora/Pontaro");
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST_F(EngineSettings, WithoutHomeTheFoldersComeFromThePasswordDatabase)

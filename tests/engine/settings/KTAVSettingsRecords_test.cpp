@@ -30,12 +30,24 @@ TEST(TimeshiftSettings, ReadsEachMemberOnItsOwn)
         {R"({"timeshiftSizeSec": 86400})", 2, 86400},
         {R"({"startMode": 7})", 7, 7200},
         {R"({"startMode": -1})", -1, 7200},
+        {"[600]", 2, 7200},
+        {"600", 2, 7200},
         {"not json", 2, 7200},
     };
     for (const auto& c : cases) {
         const KTAVTimeshiftSettings s{std::string(c.text)};
         EXPECT_EQ(s.mStartMode, c.mode) << c.text;
         EXPECT_EQ(s.mSize.GetMicroseconds(), c.sizeSeconds * 1000000) << c.text;
+        // Read into a record that holds other values: what it held before
+        // never shows through, also when the text is no JSON object.
+        KTAVTimeshiftSettings held;
+        held.mStartMode = KTAVTimeshiftSettings::Disabled;
+        held.mSize = KTAVDuration::OneMinute();
+        held.mSizeMax = KTAVDuration::OneHour();
+        EXPECT_EQ(held.FromJSON(c.text).GetCode(), KTAVResult::Ok) << c.text;
+        EXPECT_EQ(held.mStartMode, c.mode) << c.text;
+        EXPECT_EQ(held.mSize.GetMicroseconds(), c.sizeSeconds * 1000000) << c.text;
+        EXPECT_EQ(held.mSizeMax.GetMicroseconds(), 14400LL * 1000000) << c.text;
     }
 }
 

@@ -88,18 +88,19 @@ protected:
         return picture;
     }
 
-    // frames of interleaved float (or 16-bit) samples, sample i of channel c
-    // valued c * 1000 + i (scaled to the 16-bit range's quarter when 16-bit).
+    // frames of interleaved (or planar) float (or 16-bit) samples, sample i
+    // of channel c valued c * 1000 + i (scaled to the 16-bit range's quarter
+    // when 16-bit).
     static KTAVAudioBufferPtr Block(int64_t frames, uint32_t channels = 2, int64_t timestampUs = 1000,
-                                    KTAVAudioSampleType type = KTAVAudioSampleTypeFloat)
+                                    KTAVAudioSampleType type = KTAVAudioSampleTypeFloat, bool planar = false)
     {
-        const KTAVAudioFormat format(48000, channels, type, 0);
+        const KTAVAudioFormat format(48000, channels, type, 0, planar);
         std::vector<uint8_t> bytes;
         if (type == KTAVAudioSampleTypeFloat) {
             std::vector<float> samples(static_cast<size_t>(frames * channels));
             for (int64_t i = 0; i < frames; ++i)
                 for (uint32_t c = 0; c < channels; ++c)
-                    samples[i * channels + c] = static_cast<float>(c * 1000 + i) / 65536.0f;
+                    samples[planar ? c * frames + i : i * channels + c] = static_cast<float>(c * 1000 + i) / 65536.0f;
             bytes.assign(reinterpret_cast<uint8_t*>(samples.data()),
                          reinterpret_cast<uint8_t*>(samples.data() + samples.size()));
         } else {

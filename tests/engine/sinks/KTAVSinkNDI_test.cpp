@@ -1,10 +1,18 @@
 #include "tests/engine/sinks/KTAVSinkNDITest.h"
 
 #include "engine/core/KTAVConstantsProperties.h"
+#include "platform/posix/PosixThreadExtras.h"
 #include "tests/support/KTAVSoftwareGPUEnvironment.h"
 #include "tests/support/TestWaitUntil.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -363,11 +371,14 @@ TEST_F(KTAVSinkNDIUnitTest, AudioGoesOutAsOnePlanePerChannel)
     struct Case {
         uint32_t channels;
         KTAVAudioSampleType type;
+        // A planar block already lies plane by plane and must not be split.
+        bool planar;
     };
-    for (const Case c : {Case{2, KTAVAudioSampleTypeFloat}, Case{2, KTAVAudioSampleTypeInt16},
-                         Case{6, KTAVAudioSampleTypeFloat}, Case{1, KTAVAudioSampleTypeFloat}}) {
-        SCOPED_TRACE(c.channels * 10 + c.type);
-        ASSERT_EQ(Audio(Block(960, c.channels, 1000000, c.type)).GetCode(), KTAVResult::Ok);
+    for (const Case c : {Case{2, KTAVAudioSampleTypeFloat, false}, Case{2, KTAVAudioSampleTypeInt16, false},
+                         Case{6, KTAVAudioSampleTypeFloat, false}, Case{1, KTAVAudioSampleTypeFloat, false},
+                         Case{2, KTAVAudioSampleTypeFloat, true}}) {
+        SCOPED_TRACE(c.channels * 10 + c.type + (c.planar ? 100 : 0));
+        ASSERT_EQ(Audio(Block(960, c.channels, 1000000, c.type, c.planar)).GetCode(), KTAVResult::Ok);
         const ndisim_audio_record sent = LastAudio();
         EXPECT_EQ(sent.frame.sample_rate, 48000);
         EXPECT_EQ(sent.frame.no_channels, static_cast<int>(c.channels));
@@ -386,6 +397,33 @@ TEST_F(KTAVSinkNDIUnitTest, AudioGoesOutAsOnePlanePerChannel)
             }
     }
     EXPECT_EQ(mRuntime.Counts().rejected, 0) << mRuntime.LastError();
+}
+
+// The picture's and the sound's delivery threads share the sender's lock:
+// both keep real time where the system grants it, or an ordinary one
+// preempted while holding the lock stalls the other on a busy host.
+TEST_F(KTAVSinkNDIUnitTest, BothSendingThreadsAskForRealTime)
+{
+    struct rlimit limit {};
+    getrlimit(RLIMIT_RTPRIO, &limit);
+    if (geteuid() != 0 && limit.rlim_cur == 0)
+        GTEST_SKIP() << "real-time scheduling is not granted here";
+    MakeSink();
+    const auto policyAfter = [](const std::function<void()>& send) {
+        int policy = -1;
+        std::thread([&] {
+            send();
+            sched_param parameter{};
+            pthread_getschedparam(pthread_self(), &policy, &parameter);
+        }).join();
+        return policy;
+    };
+    PosixAllowRealTimeThreads(true);
+    const int video = policyAfter([this] { Video(Picture("NV12", 64, 32)); });
+    const int audio = policyAfter([this] { Audio(Block(960, 2, 1000000, KTAVAudioSampleTypeFloat, false)); });
+    PosixAllowRealTimeThreads(false);
+    EXPECT_EQ(video, SCHED_RR);
+    EXPECT_EQ(audio, SCHED_RR);
 }
 
 TEST_F(KTAVSinkNDIUnitTest, AFailedReCreationDropsEverythingAndRetriesAtMostOnceASecond)

@@ -2,6 +2,7 @@
 
 #include "engine/core/KTAVApplicationFolders.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
+#include "portable-core/testing/CNoxManualClock.h"
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,8 @@ public:
     bool HasTable() const { return mLibMethods != nullptr; }
     NDIlib_send_instance_t Sender() const { return mLibInstance; }
     const std::string& Version() const { return mNDIVersion; }
+    int64_t InitTimeMsec() const { return mInitTimeMsec; }
+    void SetInitTimeMsec(int64_t ms) { mInitTimeMsec = ms; }
 };
 
 class NDILoaderTest : public ::testing::Test {
@@ -106,6 +110,38 @@ TEST_F(NDILoaderTest, ResetReplacesTheSenderOnlyWhileLoaded)
     EXPECT_EQ(counts.destroys, 1);
     EXPECT_EQ(counts.live_senders, 1);
     loader.Unload();
+}
+
+// Unload keeps a sender made at mInitTimeMsec until 500 ms after it, on the
+// wall clock; a stamp of 0 asks for no wait.
+TEST_F(NDILoaderTest, UnloadHoldsTheSenderUntilHalfASecondAfterItsInitTime)
+{
+    CNoxManualClock clock;
+    const int64_t nowMs = CNoxManualClock::kDefaultStartNs / 1000000;
+    const struct {
+        int64_t initTimeMsec;
+        int64_t sleptNs;  // 0: no sleep
+    } cases[] = {{nowMs - 100, 400000000}, {nowMs, 500000000}, {nowMs - 500, 0}, {nowMs - 900, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initTimeMsec - nowMs);
+        clock.Set(CNoxManualClock::kDefaultStartNs);
+        const size_t sleepsBefore = clock.Sleeps().size();
+        InspectedLoader loader;
+        ASSERT_EQ(loader.Load().GetCode(), KTAVResult::Ok);
+        loader.SetInitTimeMsec(c.initTimeMsec);
+        const int64_t destroysBefore = mRuntime.Counts().destroys;
+        loader.Unload();
+        const std::vector<int64_t> sleeps = clock.Sleeps();
+        if (c.sleptNs > 0) {
+            ASSERT_EQ(sleeps.size(), sleepsBefore + 1);
+            EXPECT_EQ(sleeps.back(), c.sleptNs);
+        } else {
+            EXPECT_EQ(sleeps.size(), sleepsBefore);
+        }
+        EXPECT_EQ(loader.InitTimeMsec(), 0);
+        EXPECT_EQ(loader.Sender(), nullptr);
+        EXPECT_EQ(mRuntime.Counts().destroys, destroysBefore + 1);
+    }
 }
 
 TEST_F(NDILoaderTest, TheDestructorUnloads)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,11 +109,20 @@ public:
     KTAVResult ReleaseUnit(const KTAVUnitPtr& unit) override
     {
         mReleased.push_back(unit);
+        if (mOnRelease)
+            mOnRelease(unit);
         return KTAVResult::Ok;
+    }
+    KTAVResult GetGPUForUnit(const KTAVUnitPtr& unit, std::shared_ptr<KTAVGPUInterface>* /*gpu*/) override
+    {
+        mAskedForGPU.push_back(unit);
+        return KTAVResult::ErrNotFound;
     }
 
     std::vector<int32_t> mCreatedTypes;
     std::vector<KTAVUnitPtr> mReleased;
+    std::vector<KTAVUnitPtr> mAskedForGPU;
+    std::function<void(const KTAVUnitPtr&)> mOnRelease;
 
 private:
     KTAVUnitRegistrationInterface* const mPrevious;
@@ -546,6 +556,41 @@ TEST_F(KTAVSourceAuxiliaryTest, AuxiliaryUnitsAreMadeAndReleasedThroughTheInstal
     const auto& released = registration.mReleased;
     EXPECT_NE(std::find(released.begin(), released.end(), converter), released.end());
     EXPECT_NE(std::find(released.begin(), released.end(), recorder), released.end());
+}
+
+// The decoder is chosen for the GPU of the pipeline that holds the source,
+// which the source asks the manager for each time it chooses.
+TEST_F(KTAVSourceAuxiliaryTest, ChoosingTheDecoderAsksForTheGPUOfTheSourcesPipeline)
+{
+    KTAVRecordingRegistration registration;
+    MakeConverter();
+    ASSERT_TRUE(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).Succeeded());
+    EXPECT_EQ(mSource->ConfigureVideoDecoder(1, CompressedFormat("H264"), false).GetCode(),
+              KTAVResult::OkNoDataChanged);
+    const KTAVUnitPtr source = mSource;
+    EXPECT_EQ(registration.mAskedForGPU, (std::vector<KTAVUnitPtr>{source, source}));
+}
+
+// A unit being released stays in its slot, paused, while the manager lets
+// go of it; the slot is emptied once the unit is deinitialised.
+TEST_F(KTAVSourceAuxiliaryTest, ASlotIsEmptiedOnceItsUnitIsDeinitialised)
+{
+    KTAVRecordingRegistration registration;
+    KTAVAuxiliaryUnitSlot slot;
+    ASSERT_TRUE(mSource->CreateAuxiliaryUnit(&slot, 0x300000003, mSource, nullptr, true).Succeeded());
+    KTAVUnitPtr unit = slot.GetUnit();
+    ASSERT_TRUE(mSource->SetUnitState(KTAVUnitStateRunning).Succeeded());
+    std::vector<std::string> seen;
+    registration.mOnRelease = [&](const KTAVUnitPtr& released) {
+        seen.push_back(std::string(slot.GetUnit() == released ? "in slot, " : "gone, ") +
+                       GetUnitStateName(released->GetUnitState()));
+    };
+
+    ASSERT_TRUE(mSource->ReleaseAuxiliaryUnit(&slot, mSource).Succeeded());
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"in slot, Paused"}));
+    EXPECT_TRUE(slot.IsEmpty());
+    EXPECT_EQ(unit->GetUnitState(), KTAVUnitStateUninitialized);
 }
 
 TEST_F(KTAVSourceAuxiliaryTest, WithoutAnInstalledRegistrationTheFactoriesMakeUnlistedUnits)

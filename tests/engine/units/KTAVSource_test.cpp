@@ -1,4 +1,5 @@
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVObserverDelegate.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/queues/KTAVRingBuffer.h"
 #include "engine/units/KTAVUnitOutputPin.h"
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,13 +150,13 @@ TEST_F(RunningAVSource, RequestDropsWhatIsTooOldAndPullHandsOutTheDueFrame)
 TEST_F(RunningAVSource, PulledFrameHasItsForceChangeFlagCleared)
 {
     auto frame = KTAVTestVideoFrame::Make(1, 0, kFrameUs);
-    frame->GetVideoFormat()->mForceChange = true;
+    frame->GetVideoFormat()->mFirstFlag = 1;
     ASSERT_TRUE(mSource->Emit(0, frame).Succeeded());
 
     std::shared_ptr<KTAVVideoBuffer> pulled;
     ASSERT_TRUE(mSource->PullVideoFrame(KTAVTimestamp(0), &pulled, -1).Succeeded());
     ASSERT_EQ(pulled, frame);
-    EXPECT_FALSE(pulled->GetVideoFormat()->mForceChange);
+    EXPECT_EQ(pulled->GetVideoFormat()->mFirstFlag, 0);
 }
 
 TEST(KTAVSourcePullTest, AudioRequestDropsOnTheAudioPinAtTimeMinusDuration)
@@ -270,6 +272,27 @@ TEST(KTAVSourcePropertiesTest, BaseAnswers)
     EXPECT_TRUE(source->GetBoolProperty(kKTAVPropScalerHighQuality));
     EXPECT_EQ(source->GetSourceType(), 7);
     EXPECT_EQ(source->GetSourceSubType(), 2);
+}
+
+// "Video: Is HDR" is the source's own read-only answer; the HDR detection
+// reports its decision by a forced set, which stores nothing and reaches the
+// property's observers (the recording restart among them).
+TEST(KTAVSourcePropertiesTest, AForcedSetOfTheReadOnlyHDRStateReachesItsObservers)
+{
+    KTAVUnitHarness<KTAVTestSource> source("Plain");
+    std::vector<bool> heard;
+    auto observer = std::make_shared<KVObserverDelegate>();
+    observer->mCallbackLambda = [&heard](void*, const std::string&, KTAVPropertyKVPair pair, KVCProperty*) {
+        heard.push_back(pair.value.boolValue);
+    };
+    source->AddPropertyObserver(KVOItem::FromWeak(observer), kKTAVPropVideoIsHDR);
+
+    source->SetBoolProperty(kKTAVPropVideoIsHDR, true, true);
+    source->SetBoolProperty(kKTAVPropVideoIsHDR, false, true);
+    source->RemovePropertyObserver(KVOItem::FromWeak(observer), kKTAVPropVideoIsHDR);
+
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(source->GetBoolProperty(kKTAVPropVideoIsHDR));
 }
 
 TEST(KTAVSourcePropertiesTest, StoredSettingsReadBack)

@@ -5,7 +5,7 @@
 // the update's waits moving the manual run-loop clock instead of sleeping,
 // and a recorder of the status notifications the main queue delivers.
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/SorrelRTBoard.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "engine/usb/chip/KX200_FirmwareStatus.h"

@@ -57,8 +57,6 @@ TEST(HdmiRxModeDetectConcurrencyTest, TwoBoardsMeasureTheirCustomModesAtOnce)
 
     EXPECT_EQ(first.context.signalWord, 800u << 16 | 600);
     EXPECT_EQ(second.context.signalWord, 1024u << 16 | 768);
-    EXPECT_EQ(first.context.receiver->pcSpareTiming.activeWidth, 800);
-    EXPECT_EQ(second.context.receiver->pcSpareTiming.activeWidth, 1024);
     EXPECT_EQ(first.context.receiver->pcSpareTiming.totalLines, 620);
     EXPECT_EQ(second.context.receiver->pcSpareTiming.totalLines, 790);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -91,11 +92,14 @@ TEST(HdmiRxSimulatedInputTest, The1080p60InputShowsItsCounts)
 TEST(HdmiRxSimulatedInputTest, SyncWidthMeasuredFromTheLineCountProbe)
 {
     SimulatedChipBoard board;
-    for (int32_t width : {2, 5, 9}) {
+    // A count that stays within one line of the total counts as unchanged,
+    // so a one-line sync measures as none.
+    const std::pair<int32_t, int32_t> cases[] = {{2, 2}, {5, 5}, {9, 9}, {1, 0}};
+    for (const auto& [width, measured] : cases) {
         board.fabric.SetReceiverInput(Analog(1, 1024, 768, 1344, 806, 65000, width, false, false));
         board.fabric.SetReceiverRegister(0, 14, 0x40);
         board.fabric.SetReceiverRegister(0, 84, 0x10);
-        EXPECT_EQ(HdmiRx_MeasureVSyncWidth(board.context, 806, 60), width);
+        EXPECT_EQ(HdmiRx_MeasureVSyncWidth(board.context, 806, 60), measured) << width;
         EXPECT_EQ(board.fabric.GetReceiverRegister(0, 14), 0x40) << "restored";
         EXPECT_EQ(board.fabric.GetReceiverRegister(0, 84), 0x10) << "restored";
     }
@@ -325,6 +329,23 @@ TEST_F(HdmiRxCustomModeTest, TwoBoardsHoldTheirOwnCustomModes)
     EXPECT_EQ(width(first), 800);
     EXPECT_EQ(width(second), 1024);
     EXPECT_LE(800 * 600, 2764800);
+}
+
+TEST_F(HdmiRxCustomModeTest, TheSpareRowHoldingTheCustomTimingIsNeverMatched)
+{
+    // Composite sync without a measurable sync width is matched by its lines
+    // and rate alone; the spare row holds the custom timing but no format of
+    // its own, so later polls still find no row and report the held area.
+    SimulatedChipBoard board;
+    Input in = Custom(800, 600, 1056, 620);
+    in.syncType = 2;
+    in.verticalSyncWidth = 0;
+    Start(board, in);
+    for (int poll = 1; poll <= 12; ++poll)
+        HdmiRx_DetectVideoMode(board.context);
+    ExpectReport(board.context, {800, 600, 66, 0, 0, 1}, "custom");
+    EXPECT_EQ(board.context.receiver->pcSpareTiming.totalLines, 620);
+    EXPECT_EQ(board.context.receiver->matchedRow, kHdmiRxNoRow);
 }
 
 TEST_F(HdmiRxCustomModeTest, AMovingInputRestartsTheAveraging)

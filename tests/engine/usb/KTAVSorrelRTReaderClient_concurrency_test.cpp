@@ -140,7 +140,7 @@ TEST_F(ReaderClientTest, FramesAreStampedFromTheAnchorInFrameSteps)
     }
 }
 
-TEST_F(ReaderClientTest, ALateFrameKeepsItsSlotAndTheNextSkipsOne)
+TEST_F(ReaderClientTest, ALateFrameKeepsItsPlaceOnTheStreamsTimeLine)
 {
     Start(64, 16, 60.0, 48000);
     SorrelStreamGenerator generator(SmallFormat());
@@ -149,7 +149,8 @@ TEST_F(ReaderClientTest, ALateFrameKeepsItsSlotAndTheNextSkipsOne)
     generator.AppendBlankingHeader();
     Feed(generator.GetStream(), 256);
 
-    // Frame 6 completes 40 ms after its slot (more than two frame times).
+    // Frame 6 completes 40 ms after its time (a busy host); the stream says
+    // where it lies, so neither it nor the next moves.
     KTAVTimestampTesting::AdvanceManualClock(16667 + 40000);
     FeedNextFrame(generator);
     FeedNextFrame(generator);
@@ -158,7 +159,7 @@ TEST_F(ReaderClientTest, ALateFrameKeepsItsSlotAndTheNextSkipsOne)
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].timestamp, kStart + 200000);
     EXPECT_EQ(frames[1].timestamp, kStart + 200000 + 16667);
-    EXPECT_EQ(frames[2].timestamp, kStart + 200000 + 50000);
+    EXPECT_EQ(frames[2].timestamp, kStart + 200000 + 33333);
 }
 
 TEST_F(ReaderClientTest, APauseOfASecondRestartsTheTiming)
@@ -248,7 +249,8 @@ TEST_P(ReaderClientAudioTest, BlocksAreFloatSamplesStampedAtTheInputRateOnThePic
     EXPECT_NEAR(static_cast<double>(blocks[0].timestamp), onTheTimeLine, 1e6 / 60.0 / 3.0);
     for (size_t b = 0; b < blocks.size(); ++b) {
         EXPECT_EQ(blocks[b].duration, duration);
-        EXPECT_EQ(blocks[b].timestamp, blocks[0].timestamp + static_cast<int64_t>(b) * 1024 * 1000000 / rate);
+        // On the time line to the microsecond it is rounded to, never drifting.
+        EXPECT_NEAR(blocks[b].timestamp, blocks[0].timestamp + static_cast<int64_t>(b) * 1024 * 1000000 / rate, 1);
         ASSERT_EQ(blocks[b].bytes.size(), 8192u);
         const float* f = reinterpret_cast<const float*>(blocks[b].bytes.data());
         for (size_t i = 0; i < 2048; ++i)
@@ -320,8 +322,8 @@ TEST_F(ReaderClientTest, APieceThatCompletesAFrameAndABlockDeliversBoth)
         const bool good = result.video.completed && !result.video.damaged;
         both += good && result.audio.completed;
         frames += good;
-        // Blocks go out once two pictures have set the time line.
-        blocks += result.audio.completed && frames >= 2;
+        // Blocks go out once the first picture has set the time line.
+        blocks += result.audio.completed && frames >= 1;
         result.ClearVideo();
         result.ClearAudio();
     }

@@ -4,8 +4,8 @@
 // class into the reader client, unplugging while streaming, and the source
 // settings and default EDID reaching the board.
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/IOKitUSBHelpers.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
 #include "engine/manager/KTAVManager.h"
@@ -141,6 +141,8 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, PollingFollowsTheInputAndPostsTheSignal)
     EXPECT_EQ(video.mFourCC, KTAVMakeFourCC("YUY2"));
     EXPECT_EQ(video.mStride, 3840);
     EXPECT_FALSE(video.mFullRange);
+    // High-definition pictures carry BT.709.
+    EXPECT_EQ(video.mColorValue, 709);
     EXPECT_EQ(mDevice->GetAudioFormat().GetSampleRate(), 48000u);
     EXPECT_EQ(mDevice->GetIntProperty(kKTAVPropDeviceSignalState), 1);
 
@@ -229,6 +231,23 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, StopStreamingReturnsToAlternateZeroAndAnotherS
     EXPECT_TRUE(mDevice->IsStreaming());
     // The destructor stops and closes what is still running.
     mDevice.reset();
+}
+
+// A stop on an open device that does not stream still switches the
+// streaming indication off and selects alternate setting 0.
+TEST_F(KTAVSorrelRTUSBDeviceTest, StopStreamingWithoutAStreamSwitchesTheIndicationOff)
+{
+    Plug(Sorrel());
+    ASSERT_TRUE(mDevice->Open().Succeeded());
+    // The poll that found the signal has shown it on the LED; with the
+    // signal steady, the LED changes no more.
+    ASSERT_TRUE(WaitForSignal(true));
+    ASSERT_FALSE(mSimulated->GetFabric().ledCommands.empty());
+    mSimulated->GetFabric().ledCommands.clear();
+    mDevice->StopStreaming();
+    EXPECT_EQ(mSimulated->GetFabric().ledCommands, (std::vector<std::vector<uint8_t>>{{7}, {6, 13}}));
+    EXPECT_EQ(StreamingAlternate(), 0);
+    mDevice->Close();
 }
 
 // 3840 x 2160 at 30: 497,664,000 bytes a second, above the highest class:

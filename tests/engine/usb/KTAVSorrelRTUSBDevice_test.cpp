@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KTAVSorrelRTUSBDeviceEDIDTest, DefaultEDIDNamesStayInTheCapabilitiesFolder)
 {
     EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "sorrel.bin"), "/res/sorrel.bin");
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", ""), "");
+    // No name is the folder itself, which reads as no file.
+    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", ""), "/res/");
     EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "../etc/passwd"), "");
     EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "/etc/passwd"), "");
     EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "sub/edid.bin"), "");

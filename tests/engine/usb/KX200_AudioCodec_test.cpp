@@ -17,7 +17,7 @@ class AudioCodecTest : public ::testing::Test {
 protected:
     void SetHdmiMode(bool hdmi)
     {
-        board.fabric.SetReceiverRegister(0, 0x81, hdmi ? 0x80 : 0x00);
+        board.fabric.SetReceiverRegister(0, 81, hdmi ? 0x80 : 0x00);
         board.fabric.SetReceiverRegister(1, 1, hdmi ? 0x04 : 0x00);
     }
     uint8_t Codec(uint8_t reg) { return board.fabric.GetRegister(kCodec, reg); }
@@ -105,7 +105,7 @@ TEST_F(AudioCodecTest, TheOffsetCommandWriterCarriesTheCommandMinus0x70)
 TEST_F(AudioCodecTest, BoardsWithoutTheCodecAreLeftAlone)
 {
     SimulatedChipBoard plain({0, 0, 1328, 0x1234});
-    plain.fabric.SetReceiverRegister(0, 0x81, 0x80);
+    plain.fabric.SetReceiverRegister(0, 81, 0x80);
     plain.fabric.SetReceiverRegister(1, 1, 0x04);
     plain.fabric.ClearTransfers();
     EXPECT_EQ(AudioCodec_SetInput(plain.context, 1), 0);

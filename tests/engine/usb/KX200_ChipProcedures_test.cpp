@@ -1,13 +1,14 @@
 // The chip procedures, both chip versions and the board's own rules, on the
 // simulated board profiles.
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/SorrelRTBoard.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "engine/usb/chip/KX200_ChipBringUp.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_ChipPolling.h"
 #include "engine/usb/chip/KX200_ChipServiceHelpers.h"
+#include "engine/usb/chip/KX200_ChipSetup.h"
 #include "engine/usb/chip/KX200_Implv1thru3.h"
 #include "engine/usb/chip/KX200_Implv4.h"
 #include "engine/usb/chip/KX200_IsBoardListed.h"
@@ -538,6 +539,29 @@ TEST(KX200_ChipProcedures, BringUpRequestsPerBoard)
 } // namespace
 
 namespace {
+
+TEST(KX200_ChipProcedures, BoardTestsReadTheProductsLowTwelveBits)
+{
+    const struct {
+        const char* name;
+        KX200_BoardIdentity identity;
+        bool controller, transmitter, codec, reference;
+    } cases[] = {
+        {"remapped reference", {0, 0, kKX200RemappedProductID, kKX200RemappedVendorID}, true, true, false, true},
+        {"maker 79", {0, 0, 79, kKTAVMakerUSBVendorID}, true, true, false, true},
+        {"maker 79 in the high bits", {0, 0, 0x1000 | 79, kKTAVMakerUSBVendorID}, true, true, false, true},
+        {"codec 1330 of any vendor", {0, 0, 0x3000 | 1330, 1482}, true, true, true, false},
+        {"codec 1329", {0, 0, 1329, 0x1234}, true, false, true, false},
+        {"serial 1328", {0, 0, 1328, kKX200RemappedVendorID}, false, false, false, false},
+        {"generation 4", {0, 0, 118, kKTAVMakerUSBVendorID}, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KX200_HasSystemController(c.identity), c.controller) << c.name;
+        EXPECT_EQ(KX200_HasTransmitter(c.identity), c.transmitter) << c.name;
+        EXPECT_EQ(KX200_IsCodecBoard(c.identity), c.codec) << c.name;
+        EXPECT_EQ(KX200_IsReferenceIdentity(c.identity), c.reference) << c.name;
+    }
+}
 
 TEST(KX200_ChipProcedures, RepeatCounterStopsAfterThreeRepeats)
 {

@@ -1,4 +1,4 @@
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_ControllerLink.h"
@@ -200,8 +200,8 @@ TEST_F(SimulatedFabricTest, ControllerStartLearnsWhetherTheWindowCanBeUsed)
     };
     using Mode = IOUSBSimulatedSorrelFabric::ControllerMode;
     const Case cases[] = {
-        {"present", Mode::Present, 0, 1, 10203},
-        {"busy three times", Mode::Present, 3, 1, 10203},
+        {"present", Mode::Present, 0, 1, 0x010203},
+        {"busy three times", Mode::Present, 3, 1, 0x010203},
         {"busy 200 times", Mode::Present, 200, 0, 0},
         {"silent", Mode::Silent, 0, 0, 0},
     };

@@ -3,7 +3,7 @@
 // The chip context of a codec board over the real transport and the
 // simulated board's fabric, with delays recorded instead of slept.
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/testing/KX200_DelayTesting.h"

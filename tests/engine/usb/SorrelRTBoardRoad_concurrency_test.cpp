@@ -3,7 +3,7 @@
 // board the device reports the change through the interrupt read, which
 // completes on the transport's interrupt thread.
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/SorrelRTBoard.h"
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "engine/usb/chip/KX200_ChipContext.h"

@@ -79,6 +79,17 @@ SorrelStreamGenerator::Format SilentFormat(int32_t width, int32_t height)
     return format;
 }
 
+// An interlaced stream of 8 x 8 silent frames, ended by a blanking header.
+SorrelStreamGenerator InterlacedGenerator(int frames)
+{
+    SorrelStreamGenerator::Format format = SilentFormat(8, 8);
+    format.interlaced = true;
+    SorrelStreamGenerator generator(format);
+    generator.AppendFrames(frames);
+    generator.AppendBlankingHeader();
+    return generator;
+}
+
 // Index of the generator's picture a delivered frame equals, or -1.
 int FindPicture(const SorrelStreamGenerator& generator, const std::vector<uint8_t>& bytes)
 {
@@ -153,11 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SorrelRTDataParserTest, InterlacedFieldsAreWovenRowByRow)
 {
-    SorrelStreamGenerator::Format format = SilentFormat(8, 8);
-    format.interlaced = true;
-    SorrelStreamGenerator generator(format);
-    generator.AppendFrames(6);
-    generator.AppendBlankingHeader();
+    const SorrelStreamGenerator generator = InterlacedGenerator(6);
     ParserRig rig(8, 8);
     rig.Feed(generator.GetStream(), 20);
 
@@ -378,6 +385,33 @@ TEST(SorrelRTDataParserTest, ABufferSmallerThanAFrameIsNotWrittenInto)
     }
     EXPECT_GT(completed, 0);
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
+// Without a destination the first fields of an interlaced stream end
+// before their first line, all at the same place: like any short field
+// that repeats, the fifth of them in a row no longer marks the call damaged.
+TEST(SorrelRTDataParserTest, FirstFieldsWithoutADestinationAreShortFieldsThatRepeat)
+{
+    const SorrelStreamGenerator generator = InterlacedGenerator(12);
+
+    KX200_ChipContext context(std::make_shared<SorrelNullTransport>());
+    KX200_ResetParseState(context);
+    KX200_ParserHandle* handle = KX200_ParserCreate(&context, 8, 8, 4096);
+    const auto& stream = generator.GetStream();
+    int damagedFieldEnds = 0;
+    int frames = 0;
+    // Pieces of about one packet, so that no call ends two fields.
+    for (size_t at = 0; at < stream.size(); at += 20) {
+        KX200_ParseOutputs outputs;
+        KX200_ParseStream(handle, stream.data() + at, std::min<size_t>(20, stream.size() - at), nullptr, nullptr,
+                          outputs);
+        frames += outputs.completed[0];
+        if (!outputs.completed[0] && outputs.damaged[0])
+            ++damagedFieldEnds;
+    }
+    KX200_ParserDestroy(handle);
+    ASSERT_GE(frames, 6);
+    EXPECT_EQ(damagedFieldEnds, 4);
 }
 
 } // namespace

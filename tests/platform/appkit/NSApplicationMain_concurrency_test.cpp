@@ -1,5 +1,6 @@
 // The application's main entry: the class initialiser before the delegate,
-// then the run, which SIGTERM and SIGINT end through "terminate:".
+// then the run, which SIGTERM, SIGINT and SIGHUP (a closed terminal) end
+// through "terminate:".
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSApplicationMain.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ public:
 
 TEST(NSApplicationMainTest, TerminationSignalsEndTheRunThroughTerminate)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         std::vector<std::string> log;
         sLog = &log;
         NSApplication::sharedApplication()->ResetForTesting();

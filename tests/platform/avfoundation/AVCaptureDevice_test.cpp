@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +154,34 @@ TEST_F(AVCaptureDeviceTest, ConnectAndDisconnectChangeTheListAndPostWithTheDevic
 
     EXPECT_EQ(recorder->heard, (std::vector<std::string>{"AVCaptureDeviceWasConnectedNotification cam",
                                                          "AVCaptureDeviceWasDisconnectedNotification cam"}));
+}
+
+// Lists the devices when the device that holds it goes.
+struct ListsDevicesWhenDestroyed {
+    std::shared_ptr<std::vector<std::string>> heard;
+    ~ListsDevicesWhenDestroyed() { *heard = IDs(AVCaptureDevice::devices()); }
+};
+
+TEST_F(AVCaptureDeviceTest, ADeviceThatGoesWithTheListChangeMayReadTheList)
+{
+    auto heard = std::make_shared<std::vector<std::string>>();
+    auto dropAt = [heard](auto change) {
+        AVFoundationTestingAddDevice(Camera("cam", "Old Camera"))
+            ->setAssociatedObject(heard.get(), std::make_shared<ListsDevicesWhenDestroyed>(heard));
+        // The list holds the only reference: the device goes within the change.
+        std::future<void> done = std::async(std::launch::async, change);
+        if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+            std::fprintf(stderr, "a device's teardown waits on the device list for good\n");
+            std::fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    };
+    // Replaced by a device of the same unique ID.
+    dropAt([] { AVFoundationTestingAddDevice(Camera("cam", "New Camera")); });
+    EXPECT_EQ(*heard, (std::vector<std::string>{"cam"}));
+    // Cleared with the list.
+    dropAt([] { AVFoundationTestingReset(); });
+    EXPECT_TRUE(heard->empty());
 }
 
 } // namespace

@@ -97,6 +97,50 @@ TEST_F(UserDefaults, AnUnreadableFileIsKeptAsBadAndTheDefaultsStartEmpty)
     EXPECT_TRUE(NSUserDefaults(FilePath()).boolForKey("ShouldBeActive"));
 }
 
+TEST_F(UserDefaults, EveryDamagedFileIsKeptUnderANameOfItsOwn)
+{
+    std::filesystem::create_directories(mFolder + "/Pontaro");
+    const std::vector<std::string> texts = {"{\"ShouldBeActive\": tru", "[1, 2]", ""};
+    const std::vector<std::string> copies = {FilePath() + ".bad", FilePath() + ".bad.2", FilePath() + ".bad.3"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::ofstream(FilePath()) << texts[i];
+        NSLogTestingCapture log;
+        NSUserDefaults defaults(FilePath());
+        EXPECT_EQ(defaults.dictionaryRepresentation(), nlohmann::json::object());
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the user defaults; kept as " + copies[i]});
+        defaults.setBool(true, "DontShowOBSMissingWarning");
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::ifstream in(copies[i], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), texts[i]) << copies[i];
+    }
+    EXPECT_TRUE(NSUserDefaults(FilePath()).boolForKey("DontShowOBSMissingWarning"));
+}
+
+// A file that is there but cannot be read is not damaged: it stays as it is,
+// the log says why, and the run goes on the defaults without writing over it.
+TEST_F(UserDefaults, AnUnreadableFileIsLeftToldAndNotWrittenOver)
+{
+    std::filesystem::create_directories(mFolder + "/Pontaro");
+    // Memory at address 0 is never mapped: reading it fails, also as root.
+    std::filesystem::create_symlink("/proc/self/mem", FilePath());
+    NSLogTestingCapture log;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->dictionaryRepresentation(), nlohmann::json::object());
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the user defaults in " + FilePath() +
+                                                       ": Input/output error; running on the defaults, and changes "
+                                                       "are not saved over the file"});
+
+    // Changes hold for the run, and the file stays as it was.
+    defaults->setBool(true, "DontShowOBSMissingWarning");
+    EXPECT_TRUE(defaults->boolForKey("DontShowOBSMissingWarning"));
+    EXPECT_FALSE(defaults->synchronize());
+    EXPECT_EQ(log.messages().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(FilePath()));
+    EXPECT_EQ(std::filesystem::read_symlink(FilePath()), "/proc/self/mem");
+    EXPECT_FALSE(std::filesystem::exists(FilePath() + ".bad"));
+}
+
 // Records the key paths and new values it hears.
 class Listener : public NSObject {
 public:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +34,27 @@ TEST(IOUSBSimulatedSorrelDeviceTest, TheBusPresentsTheDeviceUnlessTheEnvironment
     if (saved)
         setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, previous.c_str(), 1);
     IOUSBTestingReset();
+}
+
+// A clock offset that does not parse is told, with its name and value, and
+// the device runs on its own clock; in a process of its own, since the
+// default device is made once per process.
+TEST(IOUSBSimulatedSorrelDeviceTest, AClockOffsetThatDoesNotParseIsToldAndTheDefaultUsed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* value : {"abc", "5x"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EXIT(
+            {
+                unsetenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable);
+                setenv(IOUSBSimulatedSorrelDevice::kClockOffsetVariable, value, 1);
+                IOUSBSimulatedSorrelDevice::PresentDefaultDevice(kVendor);
+                _exit(0);
+            },
+            testing::ExitedWithCode(0),
+            std::string("PONTARO_USB_SIM_PPM=\"") + value + "\" is not a number from -100000 to 100000; the default, "
+                                                            "0, is used");
+    }
 }
 
 TEST(IOUSBSimulatedSorrelDeviceTest, TheToneAndThePictureAvoidPacketHeaders)

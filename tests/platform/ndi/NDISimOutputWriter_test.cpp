@@ -1,21 +1,26 @@
 // The stand-in runtime's files for a person to look at stay within their
-// byte caps however long a run sends, and hold whole frames and blocks.
+// byte caps however long a run sends, hold whole frames and blocks, and
+// read each picture in the colorimetry of its size.
 
 #include "platform/ndi/NDIlib.h"
 #include "platform/ndi/runtime/NDISimOutputWriter.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/KTAVTestDrawable.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +52,28 @@ uint32_t LE32At(const std::string& path, long offset)
         std::fclose(file);
     }
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// 100 % colour bars as 8-bit RGB.
+constexpr uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                 {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+
+struct Matrix {
+    const char* name;
+    double kr;
+    double kb;
+};
+constexpr Matrix kBT709{"BT.709", 0.2126, 0.0722};
+constexpr Matrix kBT601{"BT.601", 0.299, 0.114};
+
+// Limited-range Y, Cb, Cr of an RGB colour in a matrix, rounded.
+void ToYCbCr(const uint8_t* rgb, const Matrix& m, uint8_t* yuv)
+{
+    const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
+    const double y = m.kr * r + (1.0 - m.kr - m.kb) * g + m.kb * b;
+    yuv[0] = static_cast<uint8_t>(std::lround(16.0 + 219.0 * y));
+    yuv[1] = static_cast<uint8_t>(std::lround(128.0 + 224.0 * (b - y) / (2.0 * (1.0 - m.kb))));
+    yuv[2] = static_cast<uint8_t>(std::lround(128.0 + 224.0 * (r - y) / (2.0 * (1.0 - m.kr))));
 }
 
 class NDISimOutputWriterTest : public ::testing::Test {
@@ -111,6 +138,60 @@ protected:
         }
     }
 
+    // One picture of eight vertical bars in the matrix, and the runtime's
+    // files of it once its sender went.
+    void SendBars(int width, int height, uint32_t fourCC, const Matrix& matrix)
+    {
+        const int stride = fourCC == NDIlib_FourCC_video_type_NV12   ? width
+                           : fourCC == NDIlib_FourCC_video_type_UYVY ? width * 2
+                                                                     : width * 4;
+        const int rows = fourCC == NDIlib_FourCC_video_type_NV12 ? height * 3 / 2 : height;
+        std::vector<uint8_t> picture(size_t(stride) * rows);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* rgb = kBars[x * 8 / width];
+                uint8_t yuv[3];
+                ToYCbCr(rgb, matrix, yuv);
+                uint8_t* row = picture.data() + size_t(stride) * y;
+                if (fourCC == NDIlib_FourCC_video_type_UYVY) {
+                    row[2 * x + 1] = yuv[0];
+                    row[4 * (x / 2) + (x % 2 == 0 ? 0 : 2)] = yuv[x % 2 == 0 ? 1 : 2];
+                } else if (fourCC == NDIlib_FourCC_video_type_NV12) {
+                    row[x] = yuv[0];
+                    picture[size_t(stride) * height + size_t(stride) * (y / 2) + x] = yuv[x % 2 == 0 ? 1 : 2];
+                } else {
+                    row[4 * x] = rgb[2];
+                    row[4 * x + 1] = rgb[1];
+                    row[4 * x + 2] = rgb[0];
+                    row[4 * x + 3] = 255;
+                }
+            }
+        NDIlib_video_frame_v2_t frame{};
+        frame.xres = width;
+        frame.yres = height;
+        frame.FourCC = fourCC;
+        frame.frame_rate_N = 60000;
+        frame.frame_rate_D = 1001;
+        frame.frame_format_type = NDIlib_frame_format_type_progressive;
+        frame.p_data = picture.data();
+        frame.line_stride_in_bytes = stride;
+        mTable->NDIlib_send_send_video_v2(mSender, &frame);
+        // A sender's end waits for the picture file.
+        mTable->NDIlib_send_destroy(mSender);
+        mSender = nullptr;
+    }
+
+    // A sender that writes into folder: the runtime starts over there.
+    void SendInto(const std::string& folder)
+    {
+        setenv("PONTARO_NDI_SIM_OUTPUT", folder.c_str(), 1);
+        if (mSender == nullptr) {
+            const NDIlib_send_create_t create{"Pontaro", nullptr, false, false};
+            mSender = mTable->NDIlib_send_create(&create);
+            ASSERT_NE(mSender, nullptr);
+        }
+    }
+
     static constexpr int kWidth = 1920;
     static constexpr int kHeight = 1080;
     static constexpr int kSamples = 960;
@@ -130,7 +211,7 @@ TEST_F(NDISimOutputWriterTest, AVideoFileStopsAtTheLastWholeFrameWithinItsCap)
     SendUYVY(fitting + 5);
     EXPECT_EQ(mRuntime.Counts().rejected, 0) << mRuntime.LastError();
     const std::string header = FirstLine(path);
-    EXPECT_EQ(header, "YUV4MPEG2 W1920 H1080 F60000:1001 Ip A1:1 C422");
+    EXPECT_EQ(header, "YUV4MPEG2 W1920 H1080 F60000:1001 Ip A1:1 C422 XCOLORRANGE=LIMITED");
     const int64_t headerBytes = int64_t(header.size()) + 1;
     const int64_t size = FileSize(path);
     ASSERT_GT(size, 0);
@@ -160,6 +241,149 @@ TEST_F(NDISimOutputWriterTest, AnAudioFileStopsAtTheLastWholeBlockWithinItsCap)
     EXPECT_EQ(LE32At(path, 4), uint32_t(size - 8));
     SendAudio(5);
     EXPECT_EQ(FileSize(path), size);
+}
+
+TEST_F(NDISimOutputWriterTest, SoundMarksAreToldAlsoPastTheRecordingsCap)
+{
+    // Fill the recording, then three seconds of the device's tone whose
+    // seconds 1 and 2 begin with 10 ms at half its amplitude.
+    const int64_t blockBytes = int64_t(kSamples) * 2 * 4;
+    const int fitting = int(NDISimOutputWriter::kMaxAudioFileBytes / blockBytes);
+    SendAudio(fitting + 1);
+    const int64_t toneStart = int64_t(fitting + 1) * 200000;
+    std::vector<float> samples(size_t(kSamples) * 2);
+    for (int b = 0; b < 150; ++b) {
+        for (int i = 0; i < kSamples; ++i) {
+            const int n = b * kSamples + i;
+            const bool mark = n % 48000 < 480 && n >= 48000;
+            const float phase = 2.0f * float(M_PI) * 1000.0f * float(n % 48000) / 48000.0f;
+            const float x = (mark ? 0.122f : 0.244f) * std::sin(phase);
+            samples[size_t(i)] = x;
+            samples[size_t(kSamples + i)] = x;
+        }
+        NDIlib_audio_frame_v2_t block{};
+        block.sample_rate = 48000;
+        block.no_channels = 2;
+        block.no_samples = kSamples;
+        block.timestamp = block.timecode = toneStart + int64_t(b) * 200000;
+        block.p_data = samples.data();
+        block.channel_stride_in_bytes = kSamples * int(sizeof(float));
+        mTable->NDIlib_send_send_audio_v2(mSender, &block);
+    }
+    mTable->NDIlib_send_destroy(mSender);
+    mSender = nullptr;
+
+    std::ifstream tsv(mOutput.Path("audio.tsv"));
+    std::string line;
+    std::getline(tsv, line);
+    EXPECT_EQ(line, "arrival_us\ttimestamp\trate\tchannels\tsamples\tsilent\twav_frame\tsound_mark");
+    std::vector<int64_t> marks;
+    while (std::getline(tsv, line)) {
+        long long arrival = 0, stamp = 0, at = 0, mark = 0;
+        int rate = 0, channels = 0, count = 0, silent = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lld %lld %d %d %d %d %lld %lld", &arrival, &stamp, &rate, &channels,
+                              &count, &silent, &at, &mark),
+                  8)
+            << line;
+        if (mark >= 0) {
+            EXPECT_EQ(at, -1) << line;
+            marks.push_back(mark);
+        }
+    }
+    // Each mark's start, to the few samples the tone is quiet at a zero
+    // crossing anyway.
+    ASSERT_EQ(marks.size(), 2u);
+    for (size_t m = 0; m < marks.size(); ++m)
+        EXPECT_NEAR(double(marks[m]), double(toneStart + int64_t(m + 1) * 10000000), 2000.0) << m;
+}
+
+struct ColourCase {
+    int width;
+    int height;
+    uint32_t fourCC;
+    Matrix matrix;
+};
+
+TEST_F(NDISimOutputWriterTest, PicturesAreReadInTheColorimetryOfTheirSize)
+{
+    // The frame tells none: high definition is BT.709, 576 lines and fewer BT.601.
+    const ColourCase cases[] = {{1920, 1080, NDIlib_FourCC_video_type_UYVY, kBT709},
+                                {1920, 1080, NDIlib_FourCC_video_type_NV12, kBT709},
+                                {1280, 720, NDIlib_FourCC_video_type_UYVY, kBT709},
+                                {720, 576, NDIlib_FourCC_video_type_UYVY, kBT601},
+                                {720, 480, NDIlib_FourCC_video_type_NV12, kBT601}};
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.matrix.name);
+        // A folder of its own: the runtime starts over, with a picture at once.
+        const std::string folder = mOutput.Path(std::to_string(c.height) + "-" + std::to_string(c.fourCC));
+        ASSERT_NO_FATAL_FAILURE(SendInto(folder));
+        SendBars(c.width, c.height, c.fourCC, c.matrix);
+        KTAVTestDrawable png;
+        ASSERT_TRUE(KTAVTestDrawable::ReadPNG(folder + "/latest.png", &png));
+        ASSERT_EQ(png.width, c.width);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE("bar " + std::to_string(i));
+            const uint8_t* bgra = png.Pixel(c.width * i / 8 + c.width / 16, c.height / 2);
+            // As near as 8-bit limited-range samples come.
+            EXPECT_NEAR(bgra[2], kBars[i][0], 1);
+            EXPECT_NEAR(bgra[1], kBars[i][1], 1);
+            EXPECT_NEAR(bgra[0], kBars[i][2], 1);
+        }
+    }
+}
+
+TEST_F(NDISimOutputWriterTest, AnRGBPictureIsRecordedInTheColorimetryOfItsSize)
+{
+    const ColourCase cases[] = {{1920, 1080, NDIlib_FourCC_video_type_BGRA, kBT709},
+                                {720, 576, NDIlib_FourCC_video_type_BGRA, kBT601}};
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.matrix.name);
+        const std::string folder = mOutput.Path(std::to_string(c.height) + "-rgb");
+        ASSERT_NO_FATAL_FAILURE(SendInto(folder));
+        SendBars(c.width, c.height, c.fourCC, c.matrix);
+        std::ifstream file(folder + "/video-" + std::to_string(c.width) + "x" + std::to_string(c.height) + "-BGRA.y4m",
+                           std::ios::binary);
+        std::string header, frameHeader;
+        std::getline(file, header);
+        std::getline(file, frameHeader);
+        EXPECT_EQ(frameHeader, "FRAME");
+        const size_t pixels = size_t(c.width) * c.height;
+        std::vector<uint8_t> planes(pixels * 3);
+        file.read(reinterpret_cast<char*>(planes.data()), std::streamsize(planes.size()));
+        ASSERT_TRUE(file);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE("bar " + std::to_string(i));
+            const size_t at = size_t(c.height / 2) * c.width + c.width * i / 8 + c.width / 16;
+            uint8_t expected[3];
+            ToYCbCr(kBars[i], c.matrix, expected);
+            EXPECT_NEAR(planes[at], expected[0], 1);
+            EXPECT_NEAR(planes[pixels + at], expected[1], 1);
+            EXPECT_NEAR(planes[2 * pixels + at], expected[2], 1);
+        }
+    }
+}
+
+// Pictures sent once a second, some a little early (a placeholder's timer),
+// each give "stats.txt" a line, never one every other second. However late
+// the sleeps wake, each picture still comes at least a second after the
+// first line's beat minus its slack, so the count holds on a busy machine.
+TEST_F(NDISimOutputWriterTest, PicturesOnceASecondGiveALineEachSecondEvenWhenALittleEarly)
+{
+    SendUYVY(1);
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(950));
+        SendUYVY(1);
+    }
+    std::ifstream stats(mOutput.Path("stats.txt"));
+    int lines = 0;
+    for (std::string line; std::getline(stats, line);)
+        if (line.find(" video/s ") != std::string::npos)
+            ++lines;
+    // A line for each picture after the first; the first has one of its own
+    // where it came half a second or more after the runtime started (a busy
+    // host). A beat of two seconds gave one or two.
+    EXPECT_GE(lines, 3);
+    EXPECT_LE(lines, 4);
 }
 
 } // namespace

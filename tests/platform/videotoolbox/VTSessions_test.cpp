@@ -37,6 +37,7 @@ struct Output {
     std::vector<int64_t> times;
     std::vector<std::thread::id> threads;
     int dropped = 0;
+    std::vector<OSStatus> failures; // the status of each dropped frame, for the failure message
     std::vector<Bytes> parameterSets;
 
     bool WaitFor(size_t count)
@@ -53,6 +54,7 @@ void Record(Output& output, OSStatus status, CMSampleBufferRef sample)
     output.threads.push_back(std::this_thread::get_id());
     if (status != 0 || sample == nullptr) {
         ++output.dropped;
+        output.failures.push_back(status);
         output.changed.notify_all();
         return;
     }
@@ -220,7 +222,7 @@ TEST_P(VTSessionsRoundTripTest, EncodedSamplesDecodeToPictures)
     }
     EXPECT_EQ(VTCompressionSessionCompleteFrames(encoder, kCMTimeInvalid), 0);
     CFRelease(encoder);
-    ASSERT_EQ(output.samples.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(output.samples.size(), static_cast<size_t>(kFrames)) << testing::PrintToString(output.failures);
     EXPECT_EQ(output.dropped, 0);
     EXPECT_TRUE(output.keyFrames[0]);
     EXPECT_TRUE(output.keyFrames[4]);

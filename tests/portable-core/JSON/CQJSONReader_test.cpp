@@ -29,7 +29,13 @@ TEST(CQJSONReaderTest, LenientForms)
         {"{a:1}", "{}", false},
         {"{\"a\":FALSE,\"b\":false}", "{\"a\":false,\"b\":false}", true},
         {"{\"a\":True}", "{}", false},
-        {"{\"x\":{\"a\":1,},\"y\":2}", "{\"x\":{\"a\":1},\"y\":2}", true},
+        // A nested trailing comma leaves the "}" to the outer object, which
+        // ends there: what follows is not read.
+        {"{\"x\":{\"a\":1,},\"y\":2}", "{\"x\":{\"a\":1}}", false},
+        {"{\"x\":{\"a\":1,}}", "{\"x\":{\"a\":1}}", false},
+        {"{\"x\":{\"a\":1,}", "{\"x\":{\"a\":1}}", false},
+        {"{\"x\":[1,{\"a\":1,}],\"y\":2}", "{\"x\":[1,{\"a\":1}]}", false},
+        {"{\"a\":1, }", "{\"a\":1}", true},
         {"{\"\":1}", "{\"\":1}", true},
         {"{\"a\":1} trailing", "{\"a\":1}", false},
         {"{\"a\":[1,{\"b\":", "{\"a\":[1,{}]}", false},
@@ -134,12 +140,14 @@ TEST(CQJSONReaderTest, StringEscapesAndBytes)
         {"\"a\xC3z\"", "a\xC3z", true},
         // Escapes JSON does not know are dropped, and the text is not whole.
         {"\"a\\qb\"", "ab", false},
-        // A cut escape adds nothing and leaves the closing quote in place.
-        {"\"x\\u12\"", "x", false},
-        {"\"\\uZZ\"", "ZZ", false},
-        {"\"\\uD83D\\u12\"", "", false},
+        // "\u" takes the next four bytes whatever they are, a byte that is
+        // no hexadecimal digit counting 0; the text is then not whole.
+        {"\"x\\u12\"", "x\xE1\x88\x80", false}, // 1, 2, the quote and "]": U+1200
+        {"\"\\uZZ\"", "", false},                   // code unit 0 adds nothing
+        {"\"\\u00g9\"", "\t", false},
+        {"\"\\uD83D\\u12\"", "\xE1\x88\x80", false}, // the lone high half adds nothing
         {"\"cut", "cut]", false}, // the text ends inside the string
-        {"\"cut\\u00", "cut]", false},
+        {"\"cut\\u00", "cut", false}, // ... or before the four bytes of an escape
         {"\"cut\\", "cut", false},
     };
     for (const Case& c : cases) {
@@ -162,13 +170,15 @@ TEST(CQJSONReaderTest, EscapedFormFeedKeepsMembersApart)
     EXPECT_EQ(value.GetMember("ab").GetInt(), 2);
 }
 
-TEST(CQJSONReaderTest, ACutEscapeLosesNoLaterMember)
+TEST(CQJSONReaderTest, AShortEscapeTakesTheClosingQuoteAndEndsTheObject)
 {
+    // The escape's four bytes are 1, 2, the quote and the comma; the string
+    // then ends at the quote before b, and the b that follows ends the object.
     const std::string text = "{\"a\":\"\\u12\",\"b\":1}";
     bool whole = true;
     const TJSON value = TJSON::Parse(text.data(), text.size(), &whole);
     EXPECT_FALSE(whole);
-    EXPECT_EQ(Compact(value), "{\"a\":\"\",\"b\":1}");
+    EXPECT_EQ(Compact(value), "{\"a\":\"\xE1\x88\x80\"}");
 }
 
 TEST(CQJSONReaderTest, LongNonASCIIRunsAreKept)

@@ -39,6 +39,8 @@ TEST(CQJSONTest, ConversionsBetweenKinds)
         {CQJSONCreateDouble(1e300), true, INT64_MAX, 1e300},
         {CQJSONCreateString("12abc"), true, 12, 12.0},
         {CQJSONCreateString("abc"), false, 0, 0.0},
+        // Beyond int the text still reads as true (atoi would be undefined).
+        {CQJSONCreateString("4294967296"), true, 4294967296, 4294967296.0},
         {CQJSONCreateArray(), false, 0, 0.0},
         {CQJSONCreateObject(), false, 0, 0.0},
     };

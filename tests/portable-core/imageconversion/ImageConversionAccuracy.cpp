@@ -174,10 +174,16 @@ CImageTraits MakeTraits(int32_t format, int32_t width, int32_t height, uint32_t 
     traits.mPixelAspectRatio = 1;
     traits.mFlags = 0xFFFFu << kImageFlagAlphaShift;
     traits.mGeometry.mColorSpec = CColorSpec(colorSpec);
-    if (format == k420SemiPlanarUVTiled64x16)
+    // Tiled planes hold whole tiles: the row count is given, since a derived
+    // one has two spare rows below the tile rows.
+    if (format == k420SemiPlanarUVTiled64x16) {
         traits.mAlignmentBits = 6 | (5 << 16);  // whole chroma tile rows
-    if (format == k420SemiPlanarUVTiled64x32Swizzled)
+        traits.mGeometry.mForcedAllocHeight = (height + 31) & ~31;
+    }
+    if (format == k420SemiPlanarUVTiled64x32Swizzled) {
         traits.mAlignmentBits = 7 | (6 << 16);  // tile-row pairs of an even count of tile columns
+        traits.mGeometry.mForcedAllocHeight = (height + 63) & ~63;
+    }
     return traits;
 }
 

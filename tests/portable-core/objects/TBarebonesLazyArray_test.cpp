@@ -74,10 +74,10 @@ TEST_F(TBarebonesLazyArrayTest, ResizeSetCountAndRemoveAt)
 {
     Array array;
     Fill(array, 3);
-    EXPECT_EQ(array.SetCapacity(-1), 0);
+    EXPECT_EQ(array.Resize(-1), 0);
     EXPECT_EQ(array.GetCapacity(), 32);
     const void* block = array.GetBlock();
-    EXPECT_EQ(array.SetCapacity(32), 0);
+    EXPECT_EQ(array.Resize(32), 0);
     EXPECT_EQ(array.GetBlock(), block);
     EXPECT_EQ(Values(array), (std::vector<int>{0, 1, 2}));
 
@@ -105,7 +105,7 @@ TEST_F(TBarebonesLazyArrayTest, FailedAllocationChangesNothing)
     const std::vector<int> before = Values(array);
     const Ptr first = array[0];
     CFailingAllocator::sFail = true;
-    EXPECT_EQ(array.Reallocate(array.GetItems(), array.GetCount(), 64), static_cast<int32_t>(0x8007000E));
+    EXPECT_EQ(array.Realloc(array.GetItems(), array.GetCount(), 64), static_cast<int32_t>(0x8007000E));
     EXPECT_EQ(array.Append(Ptr(new CLiveCounted(99))), static_cast<int32_t>(0x8007000E));
     EXPECT_EQ(array.SetCount(17), static_cast<int32_t>(0x8007000E));
     EXPECT_EQ(array.GetCount(), 16);
@@ -134,7 +134,7 @@ TEST_F(TBarebonesLazyArrayTest, ReallocCopiesAnotherArrayIntoAnEmptyOne)
     Array source;
     Fill(source, 3);
     Array copy;
-    EXPECT_EQ(copy.Reallocate(source.GetItems(), source.GetCount(), source.GetCount()), 0);
+    EXPECT_EQ(copy.Realloc(source.GetItems(), source.GetCount(), source.GetCount()), 0);
     EXPECT_EQ(Values(copy), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(source[1]->GetRefCount(), 2);
     EXPECT_EQ(copy[1].get(), source[1].get());
@@ -160,7 +160,7 @@ TEST_F(TBarebonesLazyArrayTest, FailingElementCopyUnwindsAndAnswersItsCode)
     CFragile source[4];
     {
         TBarebonesLazyArray<CFragile> array;
-        EXPECT_EQ(array.Reallocate(source, 4, 8), static_cast<int32_t>(0x80004005));
+        EXPECT_EQ(array.Realloc(source, 4, 8), static_cast<int32_t>(0x80004005));
         EXPECT_EQ(array.GetCount(), 0);
         EXPECT_EQ(array.GetCapacity(), 0);
         EXPECT_EQ(array.GetBlock(), nullptr);
@@ -179,7 +179,7 @@ TEST_F(TBarebonesLazyArrayTest, PlainPointerElements)
     ASSERT_EQ(array.GetCount(), 2);
     EXPECT_EQ(array[0], &values[0]);
     EXPECT_EQ(array[1], &values[2]);
-    EXPECT_EQ(array.SetCapacity(-1), 0);
+    EXPECT_EQ(array.Resize(-1), 0);
     EXPECT_EQ(array[1], &values[2]);
     EXPECT_EQ(array[2], nullptr);
 }

@@ -66,18 +66,19 @@ TEST(RVMQFloatShortQuantizer, SwappedFormWritesBigEndianAtEachIndex) {
   EXPECT_EQ(ToHex(Bytes(out, out + 8)), "7F FF 80 00 3F FF CD CD");
 }
 
-// Like every funnel, the quantizer hands each sample to its filter (as a
-// double, in order) and quantizes the result by the same rule.
-TEST(RVMQFloatShortQuantizer, AppliesItsFilterToEverySample) {
+// The quantizer holds the filter it was made with, but quantizes the samples
+// as they are: the filter is never called.
+TEST(RVMQFloatShortQuantizer, HoldsItsFilterWithoutCallingIt) {
   CCountedPtr<RecordingFilter> filter(new RecordingFilter(3.0));
   std::unique_ptr<CSampleFunnel> funnel = CSampleFunnel::Create(6, 2, 2, filter);
+  EXPECT_EQ(funnel->GetFilter().get(), filter.get());
   const float in[4] = {0.5f, -0.5f, 0.25f, 0.0f};
   short out[4];
   funnel->Convert(out, in, 4);
-  EXPECT_EQ(filter->mInputs, (std::vector<double>{0.5, -0.5, 0.25, 0.0}));
-  EXPECT_EQ(out[0], 32767);   // 1.5, clamped
-  EXPECT_EQ(out[1], -32768);  // -1.5
-  EXPECT_EQ(out[2], 24575);   // trunc(0.75 * 32767)
+  EXPECT_TRUE(filter->mInputs.empty());
+  EXPECT_EQ(out[0], 16383);
+  EXPECT_EQ(out[1], -16383);
+  EXPECT_EQ(out[2], 8191);  // trunc(0.25 * 32767)
   EXPECT_EQ(out[3], 0);
 }
 

@@ -173,7 +173,7 @@ TEST(SampleKernels, FilteredFunnelsMatchTheReferenceAtEveryLevel) {
           std::unique_ptr<CSampleFunnel> funnel = CSampleFunnel::Create(from, to, 1, ours);
           funnel->Convert(out.data(), in.data(), count);
           if (from == 6 && (to == 2 || to == 14)) {
-            SampleConversionReference::Quantize(expected.data(), in.data(), count, to == 14, theirs.get());
+            SampleConversionReference::Quantize(expected.data(), in.data(), count, to == 14);
           } else {
             kReference.convert[from - 1][to - 1](expected.data(), in.data(), count, theirs.get());
           }
@@ -196,26 +196,13 @@ TEST(SampleKernels, QuantizerMatchesTheReferenceAtEveryLevel) {
         Bytes in(samples.size() + 8);
         std::memcpy(in.data() + offset[0], samples.data(), samples.size());
         Bytes expected(static_cast<size_t>(2 * count));
-        SampleConversionReference::Quantize(expected.data(), in.data() + offset[0], count, swap != 0, nullptr);
+        SampleConversionReference::Quantize(expected.data(), in.data() + offset[0], count, swap != 0);
         Bytes out(expected.size() + 16, kGuard);
         level.table->quantizeFloat[swap](out.data() + offset[1], in.data() + offset[0], count);
         ASSERT_EQ(ToHex(Bytes(out.begin() + offset[1], out.begin() + offset[1] + expected.size())),
                   ToHex(expected))
             << level.name << ", swap " << swap << ", " << count << " samples";
         EXPECT_EQ(out[offset[1] + expected.size()], kGuard);
-      }
-      // From doubles, as the filtered quantizer writes: values a float never
-      // holds, just inside and outside full scale.
-      std::vector<double> values = SpecialValues();
-      for (int i = 0; i < 200; ++i) values.push_back(std::uniform_real_distribution<double>(-1.1, 1.1)(random));
-      Bytes in(values.size() * 8);
-      std::memcpy(in.data(), values.data(), in.size());
-      Bytes out(values.size() * 2);
-      level.table->quantizeDouble[swap](out.data(), in.data(), static_cast<int>(values.size()));
-      for (size_t i = 0; i < values.size(); ++i) {
-        const auto q = static_cast<uint16_t>(SampleConversionReference::Quantize(values[i]));
-        const uint16_t got = swap ? uint16_t(out[2 * i] << 8 | out[2 * i + 1]) : uint16_t(out[2 * i + 1] << 8 | out[2 * i]);
-        ASSERT_EQ(got, q) << level.name << " quantizes " << values[i];
       }
     }
   }

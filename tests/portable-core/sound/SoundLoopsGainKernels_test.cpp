@@ -10,6 +10,7 @@
 
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
+#include "portable-core/sound/SoundLoopsGainArithmetic.h"
 #include "portable-core/sound/SoundLoopsGainKernels.h"
 #include "tests/portable-core/sound/SoundLoopsGainTestSupport.h"
 
@@ -18,9 +19,9 @@ namespace {
 using namespace sound_test;
 
 // Variant numbers: b + 2 type + 6 mix + 12 additive, with b the limiter
-// selector: in-place kernels limit when b is 0, mixing kernels when b is 1.
-constexpr int kFloat = 1, kFloatLimited = 0, kShort = 3, kShortLimited = 2, kSwapped = 5, kFloatMix = 6,
-              kFloatMixLimited = 7, kShortMix = 8, kFloatAdd = 13;
+// flag: set, the kernel limits, in place and mixing alike.
+constexpr int kFloat = 0, kFloatLimited = 1, kShort = 2, kShortLimited = 3, kSwapped = 4, kFloatMix = 6,
+              kFloatMixLimited = 7, kShortMix = 8, kFloatAdd = 12;
 
 TEST(SoundLoopsGeneralGain, RampsPerFrameAndWritesTheSlotBack)
 {
@@ -91,12 +92,12 @@ struct NamedRow {
 constexpr int32_t kF = kSoundLoopsSampleFloat, kS = kSoundLoopsSampleInt16, kW = kSoundLoopsSampleSwappedInt16;
 
 #define PONTARO_TEST_ROWS(N, Ramp, a)                                                        \
-    {#N #Ramp "ScaleFloatLimited", &SoundLoopsGainScale##N##Ramp##FloatLimited, a, false, kF, true},        \
     {#N #Ramp "ScaleFloat", &SoundLoopsGainScale##N##Ramp##Float, a, false, kF, false},                      \
-    {#N #Ramp "ScaleInt16Limited", &SoundLoopsGainScale##N##Ramp##Int16Limited, a, false, kS, true},        \
+    {#N #Ramp "ScaleFloatLimited", &SoundLoopsGainScale##N##Ramp##FloatLimited, a, false, kF, true},        \
     {#N #Ramp "ScaleInt16", &SoundLoopsGainScale##N##Ramp##Int16, a, false, kS, false},                      \
-    {#N #Ramp "ScaleSwappedInt16Limited", &SoundLoopsGainScale##N##Ramp##SwappedInt16Limited, a, false, kW, true}, \
+    {#N #Ramp "ScaleInt16Limited", &SoundLoopsGainScale##N##Ramp##Int16Limited, a, false, kS, true},        \
     {#N #Ramp "ScaleSwappedInt16", &SoundLoopsGainScale##N##Ramp##SwappedInt16, a, false, kW, false},        \
+    {#N #Ramp "ScaleSwappedInt16Limited", &SoundLoopsGainScale##N##Ramp##SwappedInt16Limited, a, false, kW, true}, \
     {#N #Ramp "MixFloat", &SoundLoopsGainMix##N##Ramp##Float, a, true, kF, false},                           \
     {#N #Ramp "MixFloatLimited", &SoundLoopsGainMix##N##Ramp##FloatLimited, a, true, kF, true},              \
     {#N #Ramp "MixInt16", &SoundLoopsGainMix##N##Ramp##Int16, a, true, kS, false},                           \
@@ -157,8 +158,12 @@ TEST(SoundLoopsGeneralGain, NamedKernelsForSixToEightChannelsFollowTheirRows)
             for (int c = n; c < 8; ++c)
                 EXPECT_EQ(r.mGain[c], 1.0) << k.name << " untouched slot " << c;
 
+            // The table holds the kernel in the row of its pair whose selector
+            // gives what its name says.
+            const int base = row & ~1;
+            const int tableRow = soundloops::DecodeGainVariant(base).limit == k.limited ? base : base + 1;
             SoundLoopsContext viaTable;
-            EXPECT_EQ(Probe(SoundLoopsKernelTable[24 * (n + 3) + row].mLevel[3], k, n, viaTable), out) << k.name;
+            EXPECT_EQ(Probe(SoundLoopsKernelTable[24 * (n + 3) + tableRow].mLevel[3], k, n, viaTable), out) << k.name;
         }
     }
 }

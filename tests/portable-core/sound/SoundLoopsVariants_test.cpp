@@ -130,8 +130,8 @@ TEST_F(SoundLoopsVariants, VectorGainKernelsMatchTheirReference)
     for (const Level& level : SimdLevels()) {
         for (int entry = 48; entry < 96; ++entry) {
             const int variant = entry % 24;
-            // In-place kernels limit with the selector (bit 0) clear, mixing ones with it set.
-            const bool mix = (variant / 6) & 1, limit = mix == static_cast<bool>(variant & 1), additive = variant >= 12;
+            // The limiter flag (bit 0) set limits, in place and mixing alike.
+            const bool mix = (variant / 6) & 1, limit = (variant & 1) != 0, additive = variant >= 12;
             const int width = (variant >> 1) % 3 == 0 ? 4 : 2;
             for (int n = 1; n <= 8; ++n) {
                 for (int frames = 0; frames <= 67; ++frames) {

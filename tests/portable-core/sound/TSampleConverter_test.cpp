@@ -119,78 +119,79 @@ struct WriteCase {
 };
 
 // Every integer format written at full scale, at zero, beyond full scale
-// (saturated at the format's limits) and from a NaN.
-TEST(SampleConversion, WritingRulesSaturateBeyondFullScale) {
+// (the low bytes of the truncation: the value wraps around; beyond the
+// integer truncated into, its minimum) and from a NaN.
+TEST(SampleConversion, WritingRulesWrapBeyondFullScale) {
   const WriteCase cases[] = {
       {-1.0, 1, "80"},
       {1.0, 1, "7F"},
       {0.0, 1, "00"},
-      {2.0, 1, "7F"},
-      {-2.0, 1, "80"},
+      {2.0, 1, "FE"},
+      {-2.0, 1, "01"},
       {kNaN, 1, "00"},
       {-1.0, 2, "00 80"},
       {1.0, 2, "FF 7F"},
-      {3.0, 2, "FF 7F"},
-      {-3.0, 2, "00 80"},
+      {3.0, 2, "FE 7F"},
+      {-3.0, 2, "01 80"},
       {1.0, 3, "FF FF 7F"},
       {-1.0, 3, "01 00 80"},
-      {1.5, 3, "FF FF 7F"},
-      {-1.5, 3, "00 00 80"},
+      {1.5, 3, "FE FF BF"},
+      {-1.5, 3, "02 00 40"},
       {-1.0, 4, "01 00 80 FF"},
       {1.0, 4, "FF FF 7F 00"},
-      {-1.5, 4, "00 00 80 FF"},
+      {-1.5, 4, "02 00 40 FF"},
       {1.0, 25, "FF FF FF 00"},
       {127.0, 25, "81 FF FF 7E"},         // 127 * (2^24 - 1): the word holds it
-      {1000.0, 25, "FF FF FF 7F"},        // beyond 32 bits: saturated
+      {1000.0, 25, "00 00 00 80"},        // beyond 32 bits: the minimum
       {-1000.0, 25, "00 00 00 80"},
       {1.0, 5, "FF FF FF 7F"},
       {-1.0, 5, "00 00 00 80"},
-      {1.5, 5, "FF FF FF 7F"},
+      {1.5, 5, "00 00 00 80"},
       {kNaN, 5, "00 00 00 80"},
       {-1.0, 8, "00"},
       {1.0, 8, "FF"},
       {0.0, 8, "7F"},
-      {2.0, 8, "FF"},
-      {-2.0, 8, "00"},
+      {2.0, 8, "7E"},
+      {-2.0, 8, "81"},
       {1.0, 9, "FF FF"},
-      {-1.5, 9, "00 00"},
+      {-1.5, 9, "01 C0"},
       {1.0, 10, "FF FF FF"},
-      {1.5, 10, "FF FF FF"},
+      {1.5, 10, "FE FF 3F"},
       {1.0, 11, "FF FF FF 00"},
-      {1.5, 11, "FF FF FF 00"},
+      {1.5, 11, "FE FF 3F 01"},
       {-1.0, 12, "00 00 00 00"},
       {0.0, 12, "FF FF FF 7F"},
       {1.0, 12, "FF FF FF FF"},
-      {1.5, 12, "FF FF FF FF"},
-      {-1.5, 12, "00 00 00 00"},
+      {1.5, 12, "FE FF FF 3F"},
+      {-1.5, 12, "01 00 00 C0"},
       {kNaN, 12, "00 00 00 00"},
       {1.0, 13, "7F"},
-      {-2.0, 13, "80"},
+      {-2.0, 13, "01"},
       {1.0, 14, "7F FF"},
       {-1.0, 14, "80 00"},
-      {2.0, 14, "7F FF"},
+      {2.0, 14, "FF FE"},
       {1.0, 15, "7F FF FF"},
       {-1.0, 15, "80 00 01"},
-      {-2.0, 15, "80 00 00"},
+      {-2.0, 15, "00 00 02"},
       {-1.0, 16, "00 80 00 01"},
       {1.0, 16, "00 7F FF FF"},
-      {-2.0, 16, "00 80 00 00"},
+      {-2.0, 16, "00 00 00 02"},
       {1.0, 17, "7F FF FF FF"},
       {-1.5, 17, "80 00 00 00"},
       {1.0, 20, "FF"},
-      {-2.0, 20, "00"},
+      {-2.0, 20, "81"},
       {1.0, 21, "FF FF"},
       {1.0, 22, "FF FF FF"},
-      {2.0, 22, "FF FF FF"},
+      {2.0, 22, "7F FF FE"},
       {1.0, 23, "00 FF FF FF"},
-      {1.5, 23, "00 FF FF FF"},
-      {-1.5, 23, "00 00 00 00"},
+      {1.5, 23, "01 3F FF FE"},
+      {-1.5, 23, "FF C0 00 01"},
       {1.0, 24, "FF FF FF FF"},
-      {1.5, 24, "FF FF FF FF"},
+      {1.5, 24, "3F FF FF FE"},
       {1.0, 26, "01 00 00 00"},  // full scale is 2^24 in this form
       {-1.0, 26, "FF 00 00 00"},
       {0.5, 26, "00 80 00 00"},
-      {1000.0, 26, "7F FF FF FF"},
+      {1000.0, 26, "80 00 00 00"},
   };
   for (const WriteCase& c : cases) {
     EXPECT_EQ(ToHex(Write(c.value, c.id)), ToHex(Hex(c.stored))) << c.value << " to id " << c.id;
@@ -248,14 +249,15 @@ TEST(SampleConversion, PairsBetweenNativeFormats) {
       {7, 7, "00 00 00 00 00 00 00 80 01 00 00 00 00 00 F4 7F",
        "00 00 00 00 00 00 00 80 01 00 00 00 00 00 F4 7F"},
       {6, 18, "00 00 00 80", "00 00 00 00"},
-      // float to char: -1, 0, -0, 0.5, -0.5, 1, 1.5, -1.5 (the last two saturate)
+      // float to char: -1, 0, -0, 0.5, -0.5, 1, 1.5, -1.5 (the last two wrap)
       {6, 1, "00 00 80 BF 00 00 00 00 00 00 00 80 00 00 00 3F 00 00 00 BF 00 00 80 3F 00 00 C0 3F 00 00 C0 BF",
-       "80 00 00 3F C0 7F 7F 80"},
-      // float to int: 1.0, -1.0, 1.5 saturated
-      {6, 5, "00 00 80 3F 00 00 80 BF 00 00 C0 3F", "FF FF FF 7F 00 00 00 80 FF FF FF 7F"},
-      // float to unsigned int: -1, 0, 1, 1.5 and -1.5 saturated
+       "80 00 00 3F C0 7F BE 41"},
+      // float to int: 1.0, -1.0, and 1.5 beyond the 32-bit range: the minimum
+      {6, 5, "00 00 80 3F 00 00 80 BF 00 00 C0 3F", "FF FF FF 7F 00 00 00 80 00 00 00 80"},
+      // float to unsigned int: -1, 0, 1, then 1.5 and -1.5 wrapped (the low
+      // 32 bits of the 64-bit truncation)
       {6, 12, "00 00 80 BF 00 00 00 00 00 00 80 3F 00 00 C0 3F 00 00 C0 BF",
-       "00 00 00 00 FF FF FF 7F FF FF FF FF FF FF FF FF 00 00 00 00"},
+       "00 00 00 00 FF FF FF 7F FF FF FF FF FE FF FF 3F 01 00 00 C0"},
       // a Wide24 word's top byte never reaches the value
       {4, 2, "00 00 80 55 FF FF 7F AA", "00 80 FE 7F"},
   };
@@ -277,9 +279,9 @@ TEST(SampleConversion, PairsFromByteSwappedFormats) {
       {18, 6, "80 00 00 00 7F 80 00 01", "00 00 00 00 01 00 C0 7F"},
       {18, 18, "80 00 00 00 7F 80 00 01 7F C0 00 01", "00 00 00 00 7F C0 00 01 7F C0 00 01"},
       {18, 7, "80 00 00 00", "00 00 00 00 00 00 00 00"},
-      // swapped float to short uses the affine rule: 1, -1, 0, 0.5, -0.5, 1.5 saturated
+      // swapped float to short uses the affine rule: 1, -1, 0, 0.5, -0.5, 1.5 wrapped
       {18, 2, "3F 80 00 00 BF 80 00 00 00 00 00 00 3F 00 00 00 BF 00 00 00 3F C0 00 00",
-       "FF 7F 00 80 00 00 FF 3F 00 C0 FF 7F"},
+       "FF 7F 00 80 00 00 FF 3F 00 C0 FE BF"},
       // swapped double keeps every bit pattern
       {19, 7, "80 00 00 00 00 00 00 00 7F F4 00 00 00 00 00 01",
        "00 00 00 00 00 00 00 80 01 00 00 00 00 00 F4 7F"},
@@ -287,7 +289,7 @@ TEST(SampleConversion, PairsFromByteSwappedFormats) {
       // the top byte of the swapped unsigned wide 24-bit form counts
       {23, 2, "01 00 00 00", "FF 7F"},
       {23, 9, "01 00 00 00", "FF FF"},
-      {23, 2, "FF 00 00 00", "FF 7F"},
+      {23, 2, "FF 00 00 00", "01 7F"},  // 509.00003 wraps
       // the swapped 25-bit form keeps its words, and moves values to Wide25
       {26, 26, "7F 00 00 00 00 FF FF FF 80 00 00 01", "7F 00 00 00 00 FF FF FF 80 00 00 01"},
       {26, 25, "00 FF FF FF FF 00 00 00 00 00 00 01", "FE FF FF 00 01 00 00 FF 00 00 00 00"},
@@ -379,14 +381,15 @@ TEST(SampleConversion, FiltersSeeEverySampleInOrder) {
   EXPECT_EQ(toFloat->mInputs, (std::vector<double>{-1.0, 0.5}));
 }
 
-TEST(SampleConversion, FilterResultsBeyondFullScaleSaturate) {
+// A filter result beyond full scale wraps in the integer destinations.
+TEST(SampleConversion, FilterResultsBeyondFullScaleWrap) {
   CCountedPtr<ConstantFilter> two(new ConstantFilter(2.0));
   EXPECT_EQ(ToHex(RunFunnel(6, 7, Le<float>({0.0f}), two)), ToHex(Le<double>({2.0})));
-  EXPECT_EQ(ToHex(RunFunnel(1, 2, Hex("00"), two)), "FF 7F");
-  EXPECT_EQ(ToHex(RunFunnel(1, 8, Hex("00"), two)), "FF");
-  EXPECT_EQ(ToHex(RunFunnel(2, 14, Le<short>({0}), two)), "7F FF");
+  EXPECT_EQ(ToHex(RunFunnel(1, 2, Hex("00"), two)), "FE FF");  // -2
+  EXPECT_EQ(ToHex(RunFunnel(1, 8, Hex("00"), two)), "7E");     // 126
+  EXPECT_EQ(ToHex(RunFunnel(2, 14, Le<short>({0}), two)), "FF FE");  // trunc(2 * 32767), low 16 bits
   CCountedPtr<ConstantFilter> minusTwo(new ConstantFilter(-2.0));
-  EXPECT_EQ(ToHex(RunFunnel(1, 2, Hex("00"), minusTwo)), "00 80");
+  EXPECT_EQ(ToHex(RunFunnel(1, 2, Hex("00"), minusTwo)), "01 00");
 }
 
 TEST(SampleConversion, EmptyAndNegativeCountsTouchNothing) {

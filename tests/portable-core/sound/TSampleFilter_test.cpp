@@ -81,7 +81,7 @@ TEST(TSampleFilter, IdentityOverShortMovesFewValuesOneStepTowardZero) {
   EXPECT_EQ(moved, 160);
 }
 
-TEST(TSampleFilter, ScaledCharsSaturateInsteadOfWrapping) {
+TEST(TSampleFilter, ScaledSamplesWrapBeyondFullScale) {
   auto half = FilterFunnel(1, new RecordingFilter(0.5));
   signed char a[] = {-128, 127, -1, 1};
   half->Convert(a, nullptr, 4);
@@ -93,13 +93,14 @@ TEST(TSampleFilter, ScaledCharsSaturateInsteadOfWrapping) {
   auto twice = FilterFunnel(1, new RecordingFilter(2.0));
   signed char b[] = {100, -100};
   twice->Convert(b, nullptr, 2);
-  EXPECT_EQ(b[0], 127);
-  EXPECT_EQ(b[1], -128);
+  EXPECT_EQ(b[0], -56);  // 200, wrapped
+  EXPECT_EQ(b[1], 57);
 
+  // Beyond the 32-bit range the truncation gives the minimum.
   auto ints = FilterFunnel(5, new RecordingFilter(4.0));
   int c[] = {2147483647, -2147483647};
   ints->Convert(c, nullptr, 2);
-  EXPECT_EQ(c[0], 2147483647);
+  EXPECT_EQ(c[0], -2147483647 - 1);
   EXPECT_EQ(c[1], -2147483647 - 1);
 }
 

@@ -83,14 +83,29 @@ TEST(CLogText, AppendFormatGrowsForLongOutput) {
     EXPECT_EQ(std::string(text.GetText()), "n=42 " + big);
 }
 
+// The size limit is the larger of maxLength + 1 and the free space minus one.
 TEST(CLogText, AppendFormatCutsAtItsLimit) {
-    CLogText text;
-    const std::string big(300, 'q');
-    const int added = text.AppendFormat(10, "%s", big.c_str());
-    // The free inline store is the limit here, and the text stays terminated.
-    EXPECT_EQ(added, text.GetLength());
-    EXPECT_LE(added, text.GetCapacity());
-    EXPECT_EQ(std::string(text.GetText()), std::string(static_cast<size_t>(added), 'q'));
+    struct Case {
+        int existing;   // characters already in the inline text (capacity 127)
+        int maxLength;
+        int formatted;  // characters the format produces
+        int added;
+    };
+    const Case cases[] = {
+        {0, 10, 300, 125},   // more than asked for: cut to the free space less two
+        {63, 63, 63, 63},    // free space maxLength + 1: all that was asked for fits
+        {64, 63, 63, 63},    // free space maxLength: the same
+        {64, 63, 70, 63},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.existing << " + " << c.maxLength << " of " << c.formatted);
+        CLogText text(std::string(static_cast<size_t>(c.existing), 'p').c_str());
+        const std::string formatted(static_cast<size_t>(c.formatted), 'q');
+        EXPECT_EQ(text.AppendFormat(c.maxLength, "%s", formatted.c_str()), c.added);
+        EXPECT_EQ(text.GetCapacity(), 127);
+        EXPECT_EQ(std::string(text.GetText()),
+                  std::string(static_cast<size_t>(c.existing), 'p') + std::string(static_cast<size_t>(c.added), 'q'));
+    }
 }
 
 TEST(CLogText, InPlaceFormattingNeverGrows) {

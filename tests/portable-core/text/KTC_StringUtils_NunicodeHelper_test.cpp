@@ -29,6 +29,27 @@ TEST(ConvertCaseTest, MapsCodePointByCodePoint)
         EXPECT_EQ(Helper::ConvertCase(c.text, c.toLower), c.expected) << c.text;
 }
 
+TEST(ConvertCaseTest, TheWidestMappingsFitTheOutputArea)
+{
+    // Each of these triples in length when upper-cased, the most any mapping
+    // grows; the output area is four times the text plus four bytes.
+    const struct {
+        const char* letter;
+        const char* upper;
+    } widest[] = {
+        {"\xCE\x90", "\xCE\x99\xCC\x88\xCC\x81"},  // U+0390
+        {"\xCE\xB0", "\xCE\xA5\xCC\x88\xCC\x81"},  // U+03B0
+    };
+    for (const auto& w : widest) {
+        std::string text, expected;
+        for (int i = 0; i < 300; ++i) {
+            text += w.letter;
+            expected += w.upper;
+        }
+        EXPECT_EQ(Helper::ConvertCase(text, false), expected);
+    }
+}
+
 TEST(ConvertCaseTest, BrokenTextStaysInBounds)
 {
     // A lead byte at the end announces more bytes than there are.

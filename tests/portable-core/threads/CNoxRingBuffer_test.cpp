@@ -126,18 +126,26 @@ TEST_F(RingOfEight, AllocateAgainDiscardsTheOldStorage)
     EXPECT_EQ(ring.Skip(16), 0);
 }
 
-TEST(CNoxRingBuffer, WithoutStorageNothingIsStoredOrRead)
+// A ring without storage, and one allocated with no bytes: nothing is stored
+// or read, and nothing counts as an overrun.
+TEST(CNoxRingBuffer, WithoutStorageOrOfNoBytesNothingIsStoredOrRead)
 {
-    CNoxRingBuffer ring(nullptr);
-    EXPECT_EQ(ring.GetName(), "");
-    const uint8_t bytes[4] = {1, 2, 3, 4};
-    bool overrun = true;
-    EXPECT_EQ(ring.Write(bytes, 4, &overrun, true), 0);
-    EXPECT_FALSE(overrun);
-    uint8_t out[4];
-    EXPECT_EQ(ring.Read(out, 4, false), 0);
-    EXPECT_EQ(ring.GetFreeSpace(), 0);
-    EXPECT_FALSE(ring.Allocate(0));
-    ring.Free();
-    EXPECT_EQ(ring.GetSize(), 0);
+    CNoxRingBuffer unnamed(nullptr);
+    EXPECT_EQ(unnamed.GetName(), "");
+    EXPECT_FALSE(unnamed.Allocate(-1));
+    CNoxRingBuffer empty("empty");
+    ASSERT_TRUE(empty.Allocate(0));
+    for (CNoxRingBuffer* ring : {&unnamed, &empty}) {
+        SCOPED_TRACE(ring->GetName());
+        EXPECT_EQ(ring->GetSize(), 0);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        bool overrun = true;
+        EXPECT_EQ(ring->Write(bytes, 4, &overrun, true), 0);
+        EXPECT_FALSE(overrun);
+        uint8_t out[4];
+        EXPECT_EQ(ring->Read(out, 4, false), 0);
+        EXPECT_FALSE(ring->Reread(out, 1));
+        EXPECT_EQ(ring->GetFreeSpace(), 0);
+        EXPECT_EQ(ring->GetOverrunCount(), 0);
+    }
 }

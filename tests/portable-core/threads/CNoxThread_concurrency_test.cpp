@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "tests/support/TestWaitUntil.h"
@@ -244,4 +246,39 @@ TEST(CNoxThreadConcurrency, StopRightAfterStartWaitsForTheFunction)
         // Stopped means the function is over (or never ran), never still to come.
         EXPECT_EQ(w.entered.load(), w.finished.load());
     }
+}
+
+namespace {
+
+int64_t ReportPolicy(void* user)
+{
+    sched_param param{};
+    int policy = -1;
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    static_cast<std::atomic<int>*>(user)->store(policy);
+    return 0;
+}
+
+} // namespace
+
+// A thread that a real-time thread starts (statistics, timers) is an
+// ordinary one: only the stream's own threads ask for real time.
+TEST(CNoxThreadConcurrency, AThreadStartedByARealTimeThreadIsAnOrdinaryOne)
+{
+    std::atomic<int> policy{-2};
+    bool realTime = false;
+    std::thread starter([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        realTime = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+        if (!realTime)
+            return;
+        CNoxThread thread(false);
+        ASSERT_TRUE(thread.Start(&ReportPolicy, &policy, "ordinary"));
+        EXPECT_TRUE(thread.Stop(10000, true, false));
+    });
+    starter.join();
+    if (!realTime)
+        GTEST_SKIP() << "this process may not use real-time scheduling";
+    EXPECT_EQ(policy.load(), SCHED_OTHER);
 }

@@ -1,4 +1,5 @@
 #include "engine/codecs/bitstream/H264NalScan.h"
+#include "engine/codecs/bitstream/H264ParserInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,27 @@ TEST(H264NalScanTest, PeekSliceHeader) {
     H264SliceContext untouched;
     H264ReadSliceContext(sps.data() + 5, 10, untouched);
     EXPECT_EQ(untouched.frameNumBits, 0);
+}
+
+TEST(H264NalScanTest, SliceContextPassesOverScalingMatrices) {
+    // A High-profile SPS with scaling lists (one ending early on a zero
+    // scale) still gives the frame_num length and the field flag behind them.
+    H264StreamInfo base = BaseRecord();
+    base.sps.log2_max_frame_num_minus4 = 3;
+    base.sps.frame_mbs_only_flag = 0;
+    base.sps.seq_scaling_matrix_present_flag = 1;
+    base.sps.seq_scaling_list_present_flag[1] = 1;
+    base.sps.seq_scaling_list_present_flag[7] = 1;
+    for (int i = 0; i < 16; ++i)
+        base.sps.scaling.list4x4[1][i] = 4 + 5 * i;
+    for (int i = 0; i < 64; ++i)
+        base.sps.scaling.list8x8[1][i] = 90 + i;
+    base.sps.scaling.list8x8[1][kH264ZigZag8x8[1]] = 0;
+    const Bytes sps = SpsNal(base);
+    H264SliceContext context;
+    H264ReadSliceContext(sps.data() + 5, static_cast<int32_t>(sps.size()) - 5, context);
+    EXPECT_EQ(context.frameNumBits, 7);
+    EXPECT_EQ(context.frameMbsOnly, 0);
 }
 
 TEST(H264NalScanTest, Classifiers) {

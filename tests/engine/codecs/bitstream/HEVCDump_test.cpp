@@ -185,6 +185,16 @@ TEST(HEVCDumpTest, HvcCRecord) {
                                  "    hvcc->array_completeness[VPS]: 0\n", "    hvcc->numNalus[SPS]: 1\n",
                                  "hvcc->NAL_unit_type[2]: PPS\n", "bytes\n"});
     EXPECT_EQ(capture.Text().find("NAL_unit_type[3]"), std::string::npos);
+    // The flag fields print as numbers, all 48 constraint bits included.
+    uint64_t compatibility = 0, constraints = 0;
+    for (uint8_t b : record.general_profile_compatibility_flags)
+        compatibility = compatibility << 8 | b;
+    for (uint8_t b : record.general_constraint_indicator_flags)
+        constraints = constraints << 8 | b;
+    EXPECT_NE(capture.Text().find("hvcc->general_profile_compatibility_flags: " + std::to_string(compatibility) + "\n"),
+              std::string::npos);
+    EXPECT_NE(capture.Text().find("hvcc->general_constraint_indicator_flags: " + std::to_string(constraints) + "\n"),
+              std::string::npos);
 }
 
 TEST(HEVCDumpTest, StreamReportAndSummary) {

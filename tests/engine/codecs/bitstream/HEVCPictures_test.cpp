@@ -219,8 +219,10 @@ TEST(HEVCPicturesTest, SliceBeforeItsParameterSets) {
     EXPECT_FALSE(info.foundVPS);
     // A slice whose header runs past its unit.
     Parse(info, ParameterSets());
-    EXPECT_EQ(Parse(info, {0, 0, 1, 0x02, 0x01, 0x00}), kHEVCErrInvalidData);
+    EXPECT_EQ(Parse(info, {0, 0, 1, 0x02, 0x01, 0x80}), kHEVCErrInvalidData);
     EXPECT_EQ(info.PictureCount, 0);
+    // A slice of its header alone: too short to parse.
+    EXPECT_EQ(Parse(info, {0, 0, 1, 0x02, 0x01, 0x00}), kHEVCErrInvalidParameter);
 }
 
 TEST(HEVCPicturesTest, AccessUnitDelimitersAndPictureState) {
@@ -294,6 +296,12 @@ TEST(HEVCPicturesTest, HdrSeiValuesAreScaled) {
     // A payload header that runs out, and a size beyond the unit.
     EXPECT_EQ(Parse(info, {0, 0, 1, 39 << 1, 1, 0xFF, 0xFF}), kHEVCErrOutOfData);
     EXPECT_EQ(Parse(info, {0, 0, 1, 39 << 1, 1, 144, 200, 0x11, 0x80}), kHEVCErrInvalidData);
+    // User data is not read, so a size beyond the unit costs nothing and the
+    // picture behind it is still parsed.
+    const int64_t pictures = info.PictureCount;
+    ASSERT_EQ(Parse(info, Concat({{0, 0, 1, 39 << 1, 1, 5, 200, 0x11, 0x80}, Pictures("K")})), 0);
+    EXPECT_EQ(info.PrefixSeiRepeatCounts.at(5), 1);
+    EXPECT_EQ(info.PictureCount, pictures + 1);
     // Unknown payload types are read but not stored.
     ASSERT_EQ(Parse(info, SeiNal(200, [](CBitBuffer& p) { p.WriteBits(8, 1); return 8; })), 0);
     EXPECT_EQ(info.PrefixSeiRecords.count(200), 0u);
@@ -359,6 +367,15 @@ TEST(HEVCPicturesTest, TimeCodes) {
     EXPECT_EQ(info.GetTimeCodeAt(1, word, frames), -1);
     ASSERT_EQ(info.GetMinClockTimestamp(timestamp), 0);
     EXPECT_EQ(timestamp, 60000LL * ((3 * 60 + 4) * 60 + 5) + 1001 * 10);
+
+    // A negative offset at 00:00:00 gives a negative clock timestamp, which
+    // is a value like any other: the later, larger one leaves it the smallest.
+    HEVCStreamInfo early;
+    Parse(early, ParameterSets());
+    Parse(early, Concat({TimeCodeSei({.seconds = 0, .minutes = 0, .hours = 0, .offsetLength = 4, .offset = 0xB}),
+                         TimeCodeSei({.seconds = 1, .minutes = 0, .hours = 0}), Pictures("K")}));
+    EXPECT_EQ(early.MinClockTimestamp[0], -5);
+    EXPECT_EQ(early.MaxClockTimestamp[0], 60000);
 
     // Dropped counts and unknown hours give no clock timestamp.
     HEVCStreamInfo partial;

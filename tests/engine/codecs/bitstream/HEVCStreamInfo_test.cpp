@@ -101,8 +101,12 @@ TEST(HEVCStreamInfoTest, SplittingAnnexB) {
     HEVCStreamInfo ends;
     EXPECT_EQ(Parse(ends, Concat({sets, {0, 0, 1, 36 << 1, 1, 0, 0, 1, 37 << 1, 1}})), 0);
     EXPECT_EQ(ends.LastNalUnitType, 37);
-    // A parameter set of its header alone is cut short.
-    EXPECT_EQ(Parse(ends, {0, 0, 1, 33 << 1, 1}), kHEVCErrInvalidData);
+    // A parameter set of its header alone is too short to parse, as for
+    // ParseNalUnit, and is not counted.
+    const int64_t counted = ends.AllNalUnitStats.count;
+    EXPECT_EQ(Parse(ends, {0, 0, 1, 33 << 1, 1}), kHEVCErrInvalidParameter);
+    EXPECT_EQ(ends.AllNalUnitStats.count, counted);
+    EXPECT_EQ(ends.LastNalUnitType, 37);
 
     HEVCStreamInfo single;
     EXPECT_EQ(single.ParseNalUnit(vps.data() + 4, 2), kHEVCErrInvalidParameter);

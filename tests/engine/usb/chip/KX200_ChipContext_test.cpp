@@ -1,6 +1,6 @@
 #include "engine/usb/chip/KX200_ChipContext.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/chip/KX200_Delay.h"
 #include "engine/usb/chip/KX200_IsBoardListed.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
@@ -80,6 +80,9 @@ TEST(KX200_ChipContextTest, ConstructionSetsTheStartValues)
     EXPECT_EQ(context.hue, 0x80);
     EXPECT_EQ(context.sharpness, 32);
     EXPECT_EQ(context.audioSampleRate, 48000);
+    EXPECT_EQ(context.frameBufferSize, 5529600);
+    for (const auto& buffer : context.frameBuffers)
+        EXPECT_NE(buffer, nullptr);
     EXPECT_EQ(context.windowFlag, 0);
     EXPECT_EQ(context.hostAccessMark, 0);
     EXPECT_EQ(context.identity, nullptr);

@@ -1,6 +1,6 @@
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/testing/KX200_DelayTesting.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
@@ -32,8 +32,10 @@ public:
             t.bytes.assign(data, data + length);
             if (value == 0x5066 && length >= 3 && t.bytes[0] == 0xA1)
                 latched = std::vector<uint8_t>(edid.begin() + t.bytes[2], edid.begin() + t.bytes[2] + t.bytes[1]);
-            else if (value == 0x5066 && length == 10 && t.bytes[0] == 0xA0)
+            else if (value == 0x5066 && length == 10 && t.bytes[0] == 0xA0) {
                 std::copy(t.bytes.begin() + 2, t.bytes.end(), edid.begin() + t.bytes[1]);
+                failReads = failReads || failReadsAfterBlockWrite;
+            }
             else if (value == 0x5066 && length >= 4 && t.bytes[0] == 0xAB)
                 latched = NextControllerAnswer();
         } else {
@@ -66,6 +68,8 @@ public:
     std::deque<std::vector<uint8_t>> controllerAnswers;
     std::vector<Transfer> log;
     bool failReads = false;
+    // The memory goes silent once a block has been written.
+    bool failReadsAfterBlockWrite = false;
 };
 
 class MacI2CTest : public ::testing::Test {
@@ -119,6 +123,18 @@ TEST_F(MacI2CTest, WriteEDIDMemoryWritesAndVerifiesTheBlocksThatDiffer)
     std::array<uint8_t, 256> back{};
     EXPECT_TRUE(io.ReadEDIDMemory(back.data()));
     EXPECT_EQ(back, data);
+}
+
+TEST_F(MacI2CTest, WriteEDIDMemoryFailsWhenAWrittenBlockCannotBeReadBack)
+{
+    // The memory holds other bytes where the new EDID has a zero block; the
+    // read-back after the write fails, so the block is still the one first
+    // read and the write must not count as done.
+    transport->edid.fill(0xFF);
+    transport->failReadsAfterBlockWrite = true;
+    const std::array<uint8_t, 256> data{};
+    KX200_Mac_I2C_IO io(&context);
+    EXPECT_FALSE(io.WriteEDIDMemory(data.data()));
 }
 
 TEST_F(MacI2CTest, WindowLimitsAreCheckedBeforeAnyTraffic)

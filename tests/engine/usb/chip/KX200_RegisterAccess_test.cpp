@@ -1,6 +1,6 @@
 #include "engine/usb/chip/KX200_RegisterAccess.h"
 
-#include "engine/core/KTAVConstantsDeviceModels.h"
+#include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/usb/chip/KX200_ChipContext.h"
 #include "engine/usb/chip/KX200_ControllerLink.h"
 #include "engine/usb/chip/KX200_RegisterScript.h"

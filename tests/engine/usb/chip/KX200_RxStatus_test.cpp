@@ -73,14 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 0 in 8 bits.
         RefreshCase{2, 1125, 200, 0, 0, false, 100, 0}));
 
-TEST_F(RxStatusTest, InitSetsTheStartValuesAndKeepsTheParent)
+TEST_F(RxStatusTest, InitSetsTheStartValuesAndClearsEverythingElse)
 {
     KX200_RxStatusParent parent;
     record.parent = &parent;
     record.videoState = 7;
     record.sampleRateCode = 3;
     KX200_RxStatus_Init(record);
-    EXPECT_EQ(record.parent, &parent);
+    EXPECT_EQ(record.parent, nullptr);
     EXPECT_EQ(record.videoState, 0);
     EXPECT_EQ(record.modeWord, 0x4000);
     EXPECT_EQ(record.group[6], 75);

@@ -198,7 +198,7 @@ TEST_P(H2BackInterTest, ReservedChromaHalvesWithAWeightEntryPerHalf)
 
 // A random inter macroblock at (1, 1) of integer-position blocks: per 8x8
 // block a list usage and reference indices, the standard's explicit weights
-// per reference pair (an entry of 200 included), and what clause 8.4.2.3
+// per reference pair, and what clause 8.4.2.3
 // plus the residual make of it. Chroma blocks are 4x4 per 8x8 block, with
 // reserved blocks where the other half of the strip uses a list this one
 // does not. `weighted` chooses the weighted strips; a strip outside it uses
@@ -210,7 +210,8 @@ struct RandomInterMb {
 
 RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool allWeighted, bool fractional = false)
 {
-    std::uniform_int_distribution<int> byte(0, 255), weight(-128, 127), offset(-128, 127), shift(0, 7);
+    std::uniform_int_distribution<int> byte(0, 255), weight(-128, 127), singleWeight(-64, 64), offset(-128, 127),
+        shift(0, 7);
     for (uint8_t* p = rig.ReferenceBegin(); p != rig.ReferenceBegin() + rig.ReferenceSize(); ++p)
         *p = uint8_t(byte(random));
     H2BackParams& params = rig.Params();
@@ -233,8 +234,10 @@ RandomInterMb BuildRandomInterMb(H2BackInterRig& rig, std::mt19937& random, bool
             for (int plane = 0; plane < 3; ++plane) {
                 Std& s = std[plane][r0 + 1][r1 + 1];
                 s = {weight(random), weight(random), offset(random), offset(random)};
-                if (r0 == 0 && r1 == -1 && plane == 0)
-                    s.w0 = 100;  // the entry 200: the literal 16-bit form would wrap
+                // A single-list entry holds twice the weight: within -128..128
+                // the 16-bit formula cannot wrap.
+                if (r0 < 0 || r1 < 0)
+                    s.w0 = singleWeight(random), s.w1 = singleWeight(random);
                 while (s.w0 + s.w1 > 127 || s.w0 + s.w1 < -128)
                     s.w1 = weight(random);
                 int e0 = s.w0, e1 = s.w1, o = (s.o0 + s.o1 + 1) >> 1;
@@ -421,7 +424,7 @@ TEST_P(H2BackInterTest, WeightedFormulaOverInterpolatedBlocksEqualsTheStandard)
 
 // With weightRound 1, single-list entries of twice the weight and
 // bi-predicted entries of the weights themselves, the weighted formula is
-// the standard's explicit weighted prediction, also for wide entries.
+// the standard's explicit weighted prediction.
 TEST_P(H2BackInterTest, WeightedFormulaEqualsTheStandardsWeightedPrediction)
 {
     CNoxCpuFeatureOverride form(GetParam().featureFlags);
@@ -645,6 +648,41 @@ TEST_P(H2BackInterTest, WeightedThirtyTwoAndThirtyTwoIsTheAverageAndOffset3FFIsM
     EXPECT_EQ(pictures[1], pictures[0]);
     for (size_t i = 0; i < pictures[0].size(); ++i)
         ASSERT_EQ(pictures[2][i], std::max(0, pictures[0][i] - 1)) << i;
+}
+
+// The weighted sum keeps its low 16 bits: a single-list entry of 200 on a
+// sample of 200 wraps to a negative sum and gives 0, where on a sample of
+// 100 it gives 255.
+TEST_P(H2BackInterTest, WeightedSumWrapsInSixteenBits)
+{
+    CNoxCpuFeatureOverride form(GetParam().featureFlags);
+    H2BackInterRig rig;
+    uint8_t* a = rig.Reference(0, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            a[y * rig.kLumaStride + x] = x < 8 ? 200 : 100;
+    H2BackMotionRecord* m = rig.Motion();
+    for (int b = 0; b < 4; ++b)  // one 8x8 record per 8x8 block
+        m[b] = {a + 8 * (b >> 1) * rig.kLumaStride + 8 * (b & 1), nullptr, nullptr, LumaWord(0, 0, 2, 1),
+                b == 0 ? ChromaWord(0, 0, 2, 2) : 0};
+    rig.Record().mcCoverage = 0xAAAAAA00u;  // every strip from list 0
+    rig.SetEnds(4, 4, 1, 1);
+    for (int blk = 0; blk < 4; ++blk)
+        rig.SetRefIdx(1, 1, blk & 1, blk >> 1, 0, -1);
+    rig.Weights()[1] = {200, 0, 64, 0, 64, 0, 0};
+    auto* round = reinterpret_cast<int16_t*>(rig.Params().scratch);
+    for (int k = 0; k < 8; ++k)
+        round[k] = 1;
+    rig.Params().weightSets[0].mWeightedPieces = 0xFF;
+    rig.Params().weightSets[0].mLumaWeightShift = 5;
+    for (KernelEntry entry : kInterKernels) {
+        ASSERT_EQ(rig.Run(entry, 3, 0), 4);
+        const H2BackPlaneSet& planes = rig.Planes(0);
+        const uint8_t* mb = planes.lumaBase + 16 * (planes.lumaStride + 1);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(mb[y * planes.lumaStride + x], x < 8 ? 0 : 255) << x << "," << y;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, H2BackInterTest, testing::ValuesIn(H2LowpassForms()),

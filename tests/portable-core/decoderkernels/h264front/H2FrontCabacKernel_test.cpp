@@ -1,6 +1,7 @@
 // The front end's CABAC I kernel on slices from the CABAC writer and on bins
 // coded here: stops for room anywhere resume with the bins of one call, the
-// engine's start checks, the data-end test after end_of_slice_flag, the
+// engine's start checks, the engine saved at a normal stop while queueFull
+// is still set, the data-end test after end_of_slice_flag, the
 // mb_qp_delta range and wrap, the context of mb_qp_delta after an I_NxN
 // macroblock without residual, the level suffix limit, I_PCM as a DC
 // residual with the engine restarted behind it, and a slice cut short with
@@ -211,6 +212,46 @@ TEST(H2FrontCabacKernel, StopsForRoomResumeWithTheBinsOfOneCall)
         EXPECT_EQ(stepped.marks, whole.marks);
         EXPECT_EQ(stepped.info, whole.info);
     }
+}
+
+// A normal stop while queueFull is still set (the host clears it, never the
+// kernel) saves the engine as a stop for room does: a slice cut by
+// endMbAddr goes on from there with the bins of one call.
+TEST(H2FrontCabacKernel, ANormalStopWithQueueFullSetSavesTheEngine)
+{
+    const H2HostPreparedSlice slice = CabacSlice(Write(Mixed(kWidth * kHeight, 11)));
+    const int32_t count = kWidth * kHeight, cut = 7;
+    auto drain = [](CH2FrontSliceRig& rig, std::vector<std::vector<uint8_t>>& records) {
+        while (const H2MacroblockRecord* record = rig.Reader().Peek()) {
+            records.push_back(CH2HostRingReader::RecordBytes(*record));
+            EXPECT_TRUE(rig.Reader().Release());
+        }
+    };
+    std::vector<std::vector<uint8_t>> whole, split;
+    {
+        CH2FrontSliceRig rig(kWidth, kHeight);
+        ASSERT_EQ(rig.Run(slice), count);
+        EXPECT_EQ(rig.Context().cabacResume, 0u);
+        drain(rig, whole);
+    }
+    CH2FrontSliceRig rig(kWidth, kHeight);
+    rig.Start(slice);
+    H2KernelContext& c = rig.Context();
+    c.queueFull = 1;
+    c.endMbAddr = cut;
+    ASSERT_EQ(rig.Resume(), cut);
+    EXPECT_EQ(c.cabacResume, 1u);
+    EXPECT_GE(c.cabacRange, 256u);
+    EXPECT_LE(c.cabacRange, 510u);
+    EXPECT_EQ(rig.BitReader().mBitPos % 8, 0);
+    drain(rig, split);
+    c.queueFull = 0;
+    c.endMbAddr = count;
+    c.mbAddr = cut;
+    EXPECT_EQ(rig.Resume(), count);
+    EXPECT_EQ(c.cabacResume, 0u);
+    drain(rig, split);
+    EXPECT_EQ(split, whole);
 }
 
 // The start: alignment bits from bit 5, and the first nine bits 510 or 511;

@@ -152,12 +152,15 @@ TEST_P(H2FrontInterSlices, StopsBeforeEveryMacroblockGiveTheSameRecords)
     EXPECT_GT(checked, 0);
 }
 
-// A stop inside an mb_skip_run keeps its rest in pendingSkipRun: the next
-// call skips that many macroblocks without reading a bit, one per call here.
-TEST(H2FrontSkipRuns, AStopInsideARunKeepsItsRest)
+// Each P slice of a fixture through a macroblock ring with room for one
+// record, so that the kernel stops before every macroblock; check(rig,
+// result, pending) after every call that handed a record on, pending being
+// pendingSkipRun before the call. Only a stop for room hands a run or a pair
+// state on: every other stop leaves pendingSkipRun at -1.
+template <class Check>
+void StepThroughPSlices(const char* fixture, Check&& check)
 {
-    const CH2HostStream stream = CH2HostStream::Load(Fixture("cavlc-p-ref1.264"));
-    int longestRest = 0;
+    const CH2HostStream stream = CH2HostStream::Load(Fixture(fixture));
     for (const CH2HostStream::Slice& slice : stream.Slices()) {
         if (!IsP(slice))
             continue;
@@ -168,32 +171,73 @@ TEST(H2FrontSkipRuns, AStopInsideARunKeepsItsRest)
         rig.Start(prepared);
         H2KernelContext& c = rig.Context();
         for (;;) {
-            const int32_t rest = c.pendingSkipRun;
-            const int32_t bitPos = rig.BitReader().mBitPos;
+            const int32_t pending = c.pendingSkipRun;
             const int32_t result = rig.Resume();
             ASSERT_GE(result, 0);
             const H2MacroblockRecord* record = rig.Reader().Peek();
-            if (c.queueFull == 0 && record == nullptr)
+            if (c.queueFull == 0 && record == nullptr) {
+                EXPECT_EQ(c.pendingSkipRun, -1);
                 break;
-            ASSERT_NE(record, nullptr);
-            if (rest > 0) {
-                EXPECT_EQ(rig.BitReader().mBitPos, bitPos);
-                if (c.queueFull != 0) {
-                    EXPECT_EQ(c.pendingSkipRun, rest - 1);
-                }
-                EXPECT_EQ(record->flags & kH2RecordHasResidual, 0u);
-                longestRest = std::max(longestRest, int(rest));
             }
+            ASSERT_NE(record, nullptr);
+            check(rig, result, pending);
             ASSERT_TRUE(rig.ReleaseMotion(*record, nullptr));
             ASSERT_TRUE(rig.Reader().Release());
-            if (c.queueFull == 0)
+            if (c.queueFull == 0) {
+                EXPECT_EQ(c.pendingSkipRun, -1);
                 break;
+            }
             c.queueFull = 0;
             c.mbAddr = result;
         }
     }
+}
+
+// A stop inside an mb_skip_run keeps its rest in pendingSkipRun: the next
+// call skips that many macroblocks without reading a bit, one per call here.
+TEST(H2FrontSkipRuns, AStopInsideARunKeepsItsRest)
+{
+    int longestRest = 0;
+    int32_t bitPos = -1;
+    StepThroughPSlices("cavlc-p-ref1.264", [&](CH2FrontSliceRig& rig, int32_t, int32_t rest) {
+        const H2KernelContext& c = rig.Context();
+        if (rest > 0) {
+            EXPECT_EQ(rig.BitReader().mBitPos, bitPos);
+            if (c.queueFull != 0) {
+                EXPECT_EQ(c.pendingSkipRun, rest - 1);
+            }
+            EXPECT_EQ(rig.Reader().Peek()->flags & kH2RecordHasResidual, 0u);
+            longestRest = std::max(longestRest, int(rest));
+        }
+        bitPos = rig.BitReader().mBitPos;
+    });
     // Runs of several macroblocks were cut.
     EXPECT_GE(longestRest, 3);
+}
+
+// CABAC MBAFF P slices: a stop between the two macroblocks of a pair hands
+// the bottom macroblock's skip and field flags, decoded ahead with a skipped
+// top one, on in pendingSkipRun (0 or 1: coded with that field flag, 2 or 3:
+// skipped); pairFieldFlag holds the pair's field flag alone, and a stop
+// before a top macroblock leaves pendingSkipRun at -1.
+TEST(H2FrontSkipRuns, AStopInsideACabacPairCarriesItsStateInPendingSkipRun)
+{
+    int carried = 0;
+    StepThroughPSlices("cabac-pb-mbaff.264", [&](CH2FrontSliceRig& rig, int32_t result, int32_t) {
+        const H2KernelContext& c = rig.Context();
+        if (c.queueFull == 0)
+            return;
+        const int32_t state = c.pendingSkipRun;
+        EXPECT_TRUE(c.pairFieldFlag == 0 || c.pairFieldFlag == 1) << c.pairFieldFlag;
+        if ((result & 1) == 0) {
+            EXPECT_EQ(state, -1) << "stop before " << result;
+        } else if (state >= 0) {
+            EXPECT_LE(state, 3);
+            EXPECT_EQ(state & 1, c.pairFieldFlag) << "stop before " << result;
+            ++carried;
+        }
+    });
+    EXPECT_GT(carried, 0);
 }
 
 // Reference entries without a picture: the vectors are decoded as before but

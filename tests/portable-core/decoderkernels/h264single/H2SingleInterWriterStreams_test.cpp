@@ -12,10 +12,12 @@
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
+#include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 #include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,9 +26,13 @@ namespace {
 
 constexpr int kWidth = 5, kHeight = 4;
 
+using Kernel = std::function<int32_t(H2KernelKind, H2SliceContext*)>;
+
 // plainCode: against ffmpeg's plain C code, whose weighted sums do not
-// saturate as its vector code's do when weights leave 16 bits.
-void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool plainCode = false)
+// saturate as its vector code's do when weights leave 16 bits. kernel: runs
+// each slice's entry point in place of the host.
+void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool plainCode = false,
+                        const Kernel& kernel = {})
 {
     std::string errors;
     const std::vector<uint8_t> expected =
@@ -44,6 +50,7 @@ void ExpectSameAsFfmpeg(const std::vector<uint8_t>& stream, size_t frames, bool 
         CH2SingleDecoder::Options options;
         if (form == 2)
             options.interpolation = H2InstallLowpassInterpolation;
+        options.kernel = kernel;
         CH2SingleDecoder decoder(options);
         std::string error;
         ASSERT_TRUE(decoder.Decode(CH2HostStream::Parse(stream), error)) << error;
@@ -288,9 +295,31 @@ TEST(H2SingleInterWriterStreams, SubPartitionsDirectModesAndWeightsOf100EqualFfm
     }
 }
 
+// The kernels of frames and fields read the first weight entry and the
+// first co-located record only, whichever field they decode: the other two,
+// which MBAFF field macroblocks read, are made unusable around each call.
+int32_t WithFirstEntriesOnly(H2KernelKind kind, H2SliceContext* context)
+{
+    static const std::vector<H2WeightPair> zeros(64 * 64, H2WeightPair{});
+    const H2SliceTables* own = context->mSliceTables;
+    H2SliceTables tables = *own;
+    const H2WeightEntry kept[2] = {context->mWeightEntries[1], context->mWeightEntries[2]};
+    for (int k : {1, 2}) {
+        tables.mColocated[k] = {};
+        context->mWeightEntries[k] = {zeros.data(), 0, 0, 0xFFF, {}};
+    }
+    context->mSliceTables = &tables;
+    const int32_t status = CH2SingleIntraDecoder::RunEntry(kind, context);
+    context->mSliceTables = own;
+    context->mWeightEntries[1] = kept[0];
+    context->mWeightEntries[2] = kept[1];
+    return status;
+}
+
 // Field pairs: an intra top field with a P bottom field, a pair of P fields
 // from up to three fields, then a non-reference pair of B fields in both
-// direct modes (field lists alternate parities; co-located fields).
+// direct modes (field lists alternate parities; co-located fields), decoded
+// from the first weight and co-located entries only.
 TEST(H2SingleInterWriterStreams, FieldPairsOfPAndBEqualFfmpeg)
 {
     for (const bool spatial : {true, false}) {
@@ -327,7 +356,7 @@ TEST(H2SingleInterWriterStreams, FieldPairsOfPAndBEqualFfmpeg)
             b.num_ref_idx_l1_active_minus1 = 1;
             WriteBFrame(writer, random, b);
         }
-        ExpectSameAsFfmpeg(writer.Bytes(), 3);
+        ExpectSameAsFfmpeg(writer.Bytes(), 3, false, WithFirstEntriesOnly);
     }
 }
 

@@ -144,6 +144,15 @@ TEST(QVMpeg1Mpeg2Rules, AnEvenDcSetsTheLastCoefficient)
     ExpectEveryBlock(oddOurs.frames[0], DcOnlyBlock(1029, false), "DC 1029");
 }
 
+// A picture with concealment vectors and forward f_codes of 3.
+MpegSyntheticPicture ConcealmentPicture()
+{
+    MpegSyntheticPicture picture;
+    picture.concealmentMotionVectors = true;
+    picture.fCode[0][0] = picture.fCode[0][1] = 3;
+    return picture;
+}
+
 TEST(QVMpeg1Mpeg2Rules, ConcealmentVectorsAreReadAndAnInvalidOneEndsTheCall)
 {
     struct Case {
@@ -181,11 +190,7 @@ TEST(QVMpeg1Mpeg2Rules, ConcealmentVectorsAreReadAndAnInvalidOneEndsTheCall)
          0},
     };
     for (const Case& c : cases) {
-        MpegSyntheticSequence sequence;
-        MpegSyntheticPicture picture;
-        picture.concealmentMotionVectors = true;
-        picture.fCode[0][0] = picture.fCode[0][1] = 3;
-        CMpeg2TestStream stream(sequence, picture);
+        CMpeg2TestStream stream(MpegSyntheticSequence{}, ConcealmentPicture());
         stream.Slice(1, 6);
         c.write(stream);
         stream.Slice(2, 6);
@@ -197,6 +202,42 @@ TEST(QVMpeg1Mpeg2Rules, ConcealmentVectorsAreReadAndAnInvalidOneEndsTheCall)
         EXPECT_EQ(ours.results[0], c.result) << c.what;
         EXPECT_EQ(ours.results[1], QVMPEG1_RESULT_START_CODE | 5) << c.what;
     }
+}
+
+// Backward vectors are read too: with the backward bit added to every
+// macroblock_type entry, an intra macroblock with concealment vectors reads
+// the forward pair, the backward pair and the marker bit, and the slice ends
+// at its start code.
+TEST(QVMpeg1Mpeg2Rules, BackwardVectorsOfAnIntraMacroblockAreRead)
+{
+    CMpeg2TestStream stream(MpegSyntheticSequence{}, ConcealmentPicture());
+    stream.Slice(1, 6);
+    stream.Bits(1, 1);        // increment 1
+    stream.Bits(1, 1);        // macroblock_type intra
+    stream.Bits(0b11111, 5);  // motion_code 0 four times, then the marker bit
+    for (int b = 0; b < 4; ++b)
+        stream.Bits(0b10010, 5);  // luma dct_dc_size 0, end of block
+    for (int b = 0; b < 2; ++b)
+        stream.Bits(0b0010, 4);  // chroma dct_dc_size 0, end of block
+    const int32_t end = stream.SliceBits();
+
+    static uint16_t entries[512];
+    static QVMpeg1VlcTable modes;
+    CQVMpeg1SliceKernelAdapter kernel(VU_QVMpeg1_DecodeISlice_Mpeg2Entry);
+    kernel.SetAdjust([](QVMpeg1SliceJob&, QVMpeg1PictureParams& p) {
+        modes = *p.mbTypeTable;
+        for (int i = 0; i < (1 << modes.indexBits); ++i) {
+            const uint16_t entry = p.mbTypeTable->entries[i];
+            entries[i] = entry == 0xFFFF ? entry : uint16_t(entry | QVMPEG1_MB_BACKWARD);
+        }
+        modes.entries = entries;
+        p.mbTypeTable = &modes;
+    });
+    CMpegVideoHost host(kernel);
+    host.Decode(stream.Bytes());
+    ASSERT_EQ(kernel.Records().size(), 1u);
+    EXPECT_EQ(kernel.Records()[0].result, QVMPEG1_RESULT_START_CODE | 1);
+    EXPECT_EQ(kernel.Records()[0].bitPositionAfter, end);
 }
 
 }  // namespace

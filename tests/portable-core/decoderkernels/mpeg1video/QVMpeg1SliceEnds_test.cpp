@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -143,6 +144,58 @@ TEST(QVMpeg1SliceEnds, EveryExitOfAnIntraSlice)
         EXPECT_EQ(r.macroblocks, c.macroblocks) << c.what;
         EXPECT_EQ(r.quantiserScaleAfter, c.quantiserScale) << c.what;
     }
+}
+
+// A macroblock_address_increment lookup value above 36 acts as stuffing:
+// with the stuffing code mapped to 37, stuffing between increments decodes
+// as it does with 34.
+TEST(QVMpeg1SliceEnds, IncrementLookupValuesAbove36ActAsStuffing)
+{
+    MpegSyntheticPicture picture;
+    CMpeg2TestStream stream(Mpeg1Sequence(64, 48), picture);
+    stream.Slice(1, 4);
+    MpegSyntheticMacroblock mb = stream.Intra(1);
+    mb.stuffing = 2;
+    stream.Macroblock(mb);
+    stream.Macroblock(mb);
+    static QVMpeg1Tables tables;
+    static uint8_t codes[1024], lengths[64];
+    const Decoded d = Decode(stream, VU_QVMpeg1_DecodeISliceEntry, [](QVMpeg1SliceJob&, QVMpeg1PictureParams& p) {
+        tables = *p.tables;
+        std::copy(p.tables->mbIncrementCodes, p.tables->mbIncrementCodes + 1024, codes);
+        std::copy(p.tables->mbIncrementLengths, p.tables->mbIncrementLengths + 37, lengths);
+        for (uint8_t& value : codes)
+            if (value == 34)
+                value = 37;
+        lengths[37] = lengths[34];
+        tables.mbIncrementCodes = codes;
+        tables.mbIncrementLengths = lengths;
+        p.tables = &tables;
+    });
+    ASSERT_EQ(d.records.size(), 1u);
+    EXPECT_EQ(d.records[0].result, kEnded | 2);
+    EXPECT_EQ(d.records[0].macroblocks, 2);
+}
+
+// An I-slice call leaves the block buffer's prediction zero, whatever it held.
+TEST(QVMpeg1SliceEnds, AnIntraSliceLeavesThePredictionZero)
+{
+    MpegSyntheticPicture picture;
+    CMpeg2TestStream stream(Mpeg1Sequence(64, 48), picture);
+    stream.Slice(1, 4);
+    stream.Macroblock(stream.Intra(1, 5));
+    static QVMpeg1BlockBuffer* buffer = nullptr;
+    CQVMpeg1SliceKernelAdapter kernel(VU_QVMpeg1_DecodeISliceEntry);
+    kernel.SetAdjust([](QVMpeg1SliceJob& job, QVMpeg1PictureParams&) {
+        buffer = job.blockBuffer;
+        std::fill(std::begin(buffer->prediction), std::end(buffer->prediction), int16_t(0x5A5A));
+    });
+    CMpegVideoHost host(kernel);
+    host.Decode(stream.Bytes());
+    ASSERT_EQ(kernel.Records().size(), 1u);
+    EXPECT_EQ(kernel.Records()[0].result, kEnded | 1);
+    for (int16_t value : buffer->prediction)
+        ASSERT_EQ(value, 0);
 }
 
 TEST(QVMpeg1SliceEnds, TheLastRowIsAcceptedAndOneMoreReadsNothing)

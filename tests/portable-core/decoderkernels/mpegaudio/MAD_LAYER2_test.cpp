@@ -228,12 +228,14 @@ TEST(Layer2Frames, AnUnallocatedChannelReadsNoScaleFactors)
 }
 
 // Version code 2 takes the low-sampling-frequency table whatever the indices
-// say (the standard choices for index 0 and 15 would read nothing).
+// say (the standard choices for index 0 and 15 would read nothing), the
+// reserved frequency index 3 and a bit-rate index past 15 included: neither
+// indexes a choice table then.
 TEST(Layer2Frames, VersionCode2TakesTheLowRateChoice)
 {
     const int32_t lowRateBits = 4 * 4 + 7 * 3 + 19 * 2;
-    for (int bitRateIndex : {0, 8, 15})
-        for (int sfi : {0, 1, 2}) {
+    for (int bitRateIndex : {0, 8, 15, 16})
+        for (int sfi : {0, 1, 2, 3}) {
             for (Layout layout : {Layout::Mono, Layout::Stereo}) {
                 MpegAudioTestRig rig = Layer2Rig(layout == Layout::Mono ? 3 : 0, bitRateIndex);
                 rig.header.versionCode = 2;

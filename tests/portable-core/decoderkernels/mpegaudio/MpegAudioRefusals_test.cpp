@@ -1,6 +1,6 @@
 // Every kernel refuses a header of the other layer, a version code of 0 and
-// (Layer II) indices outside its choice tables before it reads or writes
-// anything: the cursor points into a PROT_NONE page, and the output, rings and
+// (Layer II, version code 3) indices outside its choice tables, which would
+// read row pointers past them, before it reads or writes anything: the cursor points into a PROT_NONE page, and the output, rings and
 // positions stay as they were.
 #include "tests/portable-core/decoderkernels/mpegaudio/MpegAudioTestRig.h"
 

@@ -55,9 +55,9 @@ TEST(CAbstractFrameConversionSpanModifierConcurrencyTest, RegisteringWhileWalkin
         walker.join();
     for (int count : lastCounts)
         EXPECT_GE(count, kModifiers);
-    // Newest first, so the list empties back to what it was.
-    while (!modifiers.empty())
-        modifiers.pop_back();
+    // The first to go empties the list.
+    modifiers.pop_back();
+    EXPECT_EQ(CAbstractFrameConversionSpanModifier::GetHead(), nullptr);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ private:
 
 TRegisteredSpanModifier<KindModifier> sStaticModifier(kFrameTypeCuda);
 
-TEST(CAbstractFrameConversionSpanModifierTest, RunsNewestFirstAndLeavesTheListAsItWas)
+TEST(CAbstractFrameConversionSpanModifierTest, RunsNewestFirstAndTheFirstToGoEmptiesTheList)
 {
     CAbstractFrameConversionSpanModifier* const before = CAbstractFrameConversionSpanModifier::GetHead();
     {
@@ -66,7 +66,10 @@ TEST(CAbstractFrameConversionSpanModifierTest, RunsNewestFirstAndLeavesTheListAs
             sawStatic |= span.mKindTypes[i] == kFrameTypeCuda;
         EXPECT_TRUE(sawStatic);
     }
-    EXPECT_EQ(CAbstractFrameConversionSpanModifier::GetHead(), before);
+    EXPECT_EQ(CAbstractFrameConversionSpanModifier::GetHead(), nullptr);
+    CAbstractFrameConversionSpan span;
+    CAbstractFrameConversionSpanModifier::ModifySpan(span);
+    EXPECT_EQ(span.mKindCount, 0);
 }
 
 }  // namespace

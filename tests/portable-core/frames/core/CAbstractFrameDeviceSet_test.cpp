@@ -183,6 +183,17 @@ TEST(CAbstractFrameDeviceSetTest, PrintsDevicesFlagAndParent)
                                                    " NewDevicesFromParentSet ParentSet:" + middleText.GetText() +
                                                    "]");
 
+    // The set's own PrintFields is what its brackets hold; the device's field
+    // printer stands beside it and still prints the set as a device.
+    const CAbstractFrameDeviceSet& leaf = *chain.mLeaf;
+    CLogText setFields, asDevice, deviceFields;
+    leaf.PrintFields(setFields);
+    chain.mLeaf->PrintFields(asDevice);
+    chain.mLeaf->CAbstractFrameDevice::PrintFields(deviceFields);
+    EXPECT_EQ("[" + std::string(setFields.GetText()) + "]", std::string(leafText.GetText()));
+    EXPECT_STREQ(asDevice.GetText(), deviceFields.GetText());
+    EXPECT_NE(std::string(asDevice.GetText()), std::string(setFields.GetText()));
+
     // A child without devices prints the parent part without a blank.
     CTestDeviceSetChain bare(true, false, {});
     CLogText bareMiddle, bareRoot;

@@ -177,6 +177,23 @@ TEST(CCoreVideoFrameDevice, FailuresAreLoggedAndAnswerNull)
     EXPECT_EQ(logger->GetLines().size(), 3u);
 }
 
+TEST(CCoreVideoFrameDevice, FailuresGoToTheLoggerOfItsLibrary)
+{
+    const CCountedPtr<CCapturingRelayLogger> libraryLogger(new CCapturingRelayLogger);
+    const CCountedPtr<CCapturingRelayLogger> adapterLogger(new CCapturingRelayLogger);
+    const CAbstractFrameSpec anySubtype = MakeSpec(MakeTraits(kBGRA, 64, 64), kFrameSubtypeAny);
+    const CCoreVideoLibraryPtr library(new CCoreVideoLibrary(CRelayLoggerPtr(libraryLogger)));
+    const CCoreVideoFrameDevicePtr device(new CCoreVideoFrameDevice(CCoreVideoAdapterIDPtr(new CCoreVideoAdapterID(
+        kGPUManufacturerApple, "Test GPU", library, 0x42, CRelayLoggerPtr(adapterLogger)))));
+    EXPECT_FALSE(device->MakeFrame(anySubtype));
+    EXPECT_EQ(libraryLogger->GetLines().size(), 1u);
+    // An adapter without a library leaves the device nothing to log to.
+    const CCoreVideoFrameDevicePtr bare(new CCoreVideoFrameDevice(CCoreVideoAdapterIDPtr(new CCoreVideoAdapterID(
+        kGPUManufacturerApple, "Test GPU", nullptr, 0x43, CRelayLoggerPtr(adapterLogger)))));
+    EXPECT_FALSE(bare->MakeFrame(anySubtype));
+    EXPECT_TRUE(adapterLogger->GetLines().empty());
+}
+
 TEST(CCoreVideoFrameDevice, CompatibleSpecs)
 {
     const CCoreVideoFrameDevicePtr device = MakeDevice(nullptr, 0x42);

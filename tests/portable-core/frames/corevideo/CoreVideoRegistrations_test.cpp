@@ -12,20 +12,16 @@
 #include "portable-core/frames/memory/CMemoryBufferLibrary.h"
 #include "portable-core/objects/AppVarModule.h"
 #include "portable-core/objects/CAppVarRegistry.h"
+#include "tests/support/CTestAppVarRegistered.h"
 #include "portable-core/objects/CrossModuleConstructor.h"
 #include "portable-core/objects/RegistrationKeys.h"
 #include "portable-core/threads/CSpinLockGuard.h"
 
 namespace {
 
-struct Row {
-    const char* key;
-    const char* types;  // the class, then the constructor's argument types
-};
-
 // The registrations of the frame-library classes built so far: constructors
 // by argument list, and casts.
-const Row kRows[] = {
+const CTestRegistryRow kRows[] = {
     {kAppVarKeyConstructor, "CCoreVideoLibrary, const CCountedPtr<CRelayLogger> &"},
     {kAppVarKeyDynamicCast, "CCoreVideoLibrary"},
     {kAppVarKeyConstructor,
@@ -93,41 +89,24 @@ void LinkRegisteringClasses(CLogText& text)
 
 volatile bool sRunLinks = false;
 
-// Whether the registry holds an entry of the key whose significant part is
-// the text (looked up as a signature would be, then given back).
-bool Registered(const char* key, const std::string& types)
-{
-    CAppVarRegistry* registry = FindOrCreateAppVarRegistry();
-    const std::string signature = "static const char *TSignatureIDString<" + types + ">::Get() [TYPES = <" + types + ">]";
-    CSpinLockGuard hold(registry->LockWord(), true);
-    CAppVarEntry* entry = registry->FindEntry(key, signature.c_str());
-    if (!entry)
-        return false;
-    const bool exact = entry->signature && types == entry->signature;
-    if (!exact)
-        ADD_FAILURE() << "registered as " << (entry->signature ? entry->signature : "(none)");
-    registry->ReleaseEntry(entry);
-    return exact;
-}
-
 TEST(CoreVideoRegistrations, EveryRowIsRegisteredUnderItsKeyAndSignature)
 {
     if (sRunLinks) {
         CLogText text;
         LinkRegisteringClasses(text);
     }
-    for (const Row& row : kRows)
-        EXPECT_TRUE(Registered(row.key, row.types)) << row.key << " " << row.types;
+    for (const CTestRegistryRow& row : kRows)
+        EXPECT_TRUE(CTestIsRegistered(row.key, row.types)) << row.key << " " << row.types;
 }
 
 TEST(CoreVideoRegistrations, ArgumentFormsAreRegistrationsOfTheirOwn)
 {
     // A device by pointer, or a library by value, was never registered.
-    EXPECT_FALSE(Registered(kAppVarKeyConstructor, "CCoreVideoFrameDevice, CCoreVideoAdapterID *"));
-    EXPECT_FALSE(Registered(kAppVarKeyConstructor, "CCoreVideoLibrary, CCountedPtr<CRelayLogger>"));
+    EXPECT_FALSE(CTestIsRegistered(kAppVarKeyConstructor, "CCoreVideoFrameDevice, CCoreVideoAdapterID *"));
+    EXPECT_FALSE(CTestIsRegistered(kAppVarKeyConstructor, "CCoreVideoLibrary, CCountedPtr<CRelayLogger>"));
     // The pool store is cast but never built through the registry.
-    EXPECT_FALSE(Registered(kAppVarKeyConstructor, "CCoreVideoPixelBufferPoolStore"));
-    EXPECT_FALSE(Registered(kAppVarKeyDynamicCast, "CCoreVideoFrame"));
+    EXPECT_FALSE(CTestIsRegistered(kAppVarKeyConstructor, "CCoreVideoPixelBufferPoolStore"));
+    EXPECT_FALSE(CTestIsRegistered(kAppVarKeyDynamicCast, "CCoreVideoFrame"));
 }
 
 TEST(CoreVideoRegistrations, LookupsYieldTheExecutablesOwnFunction)

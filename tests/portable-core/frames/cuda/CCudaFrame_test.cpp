@@ -84,8 +84,10 @@ TEST_F(CCudaFrameTest, AllocationsHoldEveryPlaneOrNothingIsLeft)
                 ASSERT_GT(size, 0u) << "plane " << plane;
                 const int64_t rowBytes = memory.mBufferSpec.GetPlaneRowBytes(plane);
                 const int64_t rows = memory.mBufferSpec.GetPlaneRowCount(plane);
-                // The row length states the driver's pitch.
-                EXPECT_EQ(rowBytes % 512, 0) << "pitch of plane " << plane;
+                // The row length is the driver's pitch (512-byte steps) in
+                // whole elements of the plane.
+                const int64_t element = GetBytesPerElement(format, plane);
+                EXPECT_LT((rowBytes + element - 1) % 512, element) << "pitch of plane " << plane;
                 EXPECT_GE(rowBytes, traits.GetPlaneRowBytes(plane));
                 EXPECT_LE(start - block + static_cast<unsigned long long>(rowBytes * rows), size) << "plane " << plane;
             }
@@ -117,6 +119,21 @@ TEST_F(CCudaFrameTest, NV12IsOneBlockWithThePitchAsRowLength)
                   static_cast<void*>(nullptr), static_cast<void*>(spec.mPlanes[0]),
                   static_cast<void*>(spec.mPlanes[1]));
     EXPECT_STREQ(text.GetText(), expected);
+}
+
+// Three-byte pixels: one allocation per plane with the picture's row, and a
+// row length of the pitch's whole pixels (510 bytes of a 512-byte pitch).
+TEST_F(CCudaFrameTest, ThreeBytePixelsTakeThePitchInWholePixels)
+{
+    CAbstractFramePtr made = mDevice->MakeFrame(Spec(Traits(5, 100, 10)));
+    ASSERT_TRUE(made);
+    CCudaFramePtr frame(CrossModuleDynCast<CCudaFrame>::_GetExeDynCast()(made.get()));
+    const CImageBufferSpec& spec = frame->GetOnDeviceSpec().mBufferSpec;
+    EXPECT_EQ(mSim.callCount("cuMemAllocPitch_v2"), 1);
+    EXPECT_EQ(spec.mPlaneAllocWidth[0], 170);
+    EXPECT_EQ(spec.GetPlaneRowBytes(0), 510);
+    EXPECT_EQ(mSim.allocationSize(reinterpret_cast<CUdeviceptr>(spec.mPlanes[0])),
+              512ull * static_cast<unsigned long long>(spec.GetPlaneRowCount(0)));
 }
 
 TEST_F(CCudaFrameTest, I420GetsThreeAllocations)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "portable-core/base/NoxResult.h"
@@ -32,13 +34,20 @@ public:
     }
     AFResult DoMap(CImageBufferSpec& buffer, const CAbstractFrameMapMode&) override
     {
+        ++mMaps;
         static_cast<CImageTraits&>(buffer) = GetSpec().GetTraits();
         for (size_t plane = 0; plane < mOffsets.size(); ++plane)
             buffer.mPlanes[plane] = mBytes.data() + mOffsets[plane];
         return 0;
     }
-    AFResult DoUnmap() override { return 0; }
+    AFResult DoUnmap() override
+    {
+        ++mUnmaps;
+        return 0;
+    }
     uint8_t* Bytes() { return mBytes.data(); }
+    int mMaps = 0;
+    int mUnmaps = 0;
 
 private:
     std::vector<size_t> mOffsets;
@@ -107,6 +116,29 @@ TEST_F(CHostMappedCudaFrameTest, ContiguousBGRAIsOneSegmentOfItsBytes)
     EXPECT_EQ(CHostMappedCudaFrame::GetRegisteredSegmentCount(), 0);
 }
 
+// The frame prints its own fields, then the base frame's (its device and the
+// source it aliases), then where its planes lie on the device.
+TEST_F(CHostMappedCudaFrameTest, PrintShowsTheDeviceTheAliasedSourceAndTheDevicePlanes)
+{
+    auto source = MakeSource(7, {0}, 64 * 4 * 32);
+    CHostMappedCudaFramePtr frame(new CHostMappedCudaFrame(mDevice, source, kFrameMapModeRead, 0));
+    CLogText text;
+    frame->Print(text);
+    const std::string printed = text.GetText();
+    char head[64];
+    std::snprintf(head, sizeof head, "[CudaFrame:%p Spec:", static_cast<void*>(frame.get()));
+    EXPECT_EQ(printed.rfind(head, 0), 0u) << printed;
+    const size_t device = printed.find(" Device:");
+    const size_t aliasing = printed.find(" Aliasing:[Frame:");
+    const size_t onDevice = printed.find(" OnDeviceSpec:[Array:");
+    ASSERT_NE(device, std::string::npos) << printed;
+    ASSERT_NE(aliasing, std::string::npos) << printed;
+    ASSERT_NE(onDevice, std::string::npos) << printed;
+    EXPECT_LT(device, aliasing);
+    EXPECT_LT(aliasing, onDevice);
+    EXPECT_EQ(printed.back(), ']');
+}
+
 TEST_F(CHostMappedCudaFrameTest, ChromaAfterAGapStaysInTheSegmentAtTheSameDistance)
 {
     const size_t luma = 64 * 32;
@@ -150,6 +182,8 @@ TEST_F(CHostMappedCudaFrameTest, FailingSecondRegistrationGivesEverythingBack)
     EXPECT_EQ(mLogger->CountLines(5, "Error 8BF40002 during conversion (Line:1651)."), 1u);
 }
 
+// A null frame is refused before anything is mapped; a mode without Read,
+// Write or Discard once the frame is mapped, which is then given back.
 TEST_F(CHostMappedCudaFrameTest, RefusesNullFrameAndModeWithoutAccess)
 {
     auto source = MakeSource(7, {0}, 64 * 4 * 32);
@@ -162,6 +196,8 @@ TEST_F(CHostMappedCudaFrameTest, RefusesNullFrameAndModeWithoutAccess)
         }
         EXPECT_EQ(thrown, kNoxResultInvalidPointer);
     }
+    EXPECT_EQ(source->mMaps, 1);
+    EXPECT_EQ(source->mUnmaps, 1);
     EXPECT_EQ(source->GetMapCounter(), 0);
     EXPECT_EQ(mSim.Counters().registeredRanges, 0);
 }

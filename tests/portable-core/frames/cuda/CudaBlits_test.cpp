@@ -93,6 +93,27 @@ protected:
         mConverter = new CAbstractFrameConverter(set, mLogger);
         mLogger->Clear();
     }
+    // A 64 x 32 array of four 8-bit channels, made in the device's context;
+    // null when it cannot be made.
+    CUarray MakeArray()
+    {
+        auto create = reinterpret_cast<PFN_cuArrayCreate>(dlsym(mSim.handle, "cuArrayCreate_v2"));
+        if (create == nullptr || mDevice->DoLockContext(false) != 0)
+            return nullptr;
+        const CUDA_ARRAY_DESCRIPTOR descriptor{64, 32, CU_AD_FORMAT_UNSIGNED_INT8, 4};
+        CUarray array = nullptr;
+        if (create(&array, &descriptor) != CUDA_SUCCESS)
+            array = nullptr;
+        return mDevice->DoUnlockContext() == 0 ? array : nullptr;
+    }
+    bool DestroyArray(CUarray array)
+    {
+        auto destroy = reinterpret_cast<PFN_cuArrayDestroy>(dlsym(mSim.handle, "cuArrayDestroy"));
+        if (destroy == nullptr || mDevice->DoLockContext(false) != 0)
+            return false;
+        const bool destroyed = destroy(array) == CUDA_SUCCESS;
+        return mDevice->DoUnlockContext() == 0 && destroyed;
+    }
     void TearDown() override
     {
         mConverter.reset();
@@ -234,20 +255,45 @@ TEST_F(CudaBlitsTest, DeviceCopiesGoRowByRowOnlyWhenRowLengthsDiffer)
     ASSERT_EQ(RunNode<CudaToCudaBlit>(Conversion(a->GetSpec(), b->GetSpec()), mConverter, CAbstractFramePtr(a),
                                       CAbstractFramePtr(b)),
               0);
-    const int rows = static_cast<int>(a->GetOnDeviceSpec().mBufferSpec.GetPlaneRowCount(0));
+    // The picture's rows, not the allocation's two spare rows.
+    const int rows = a->GetOnDeviceSpec().mBufferSpec.GetEffectiveHeight();
+    ASSERT_EQ(a->GetOnDeviceSpec().mBufferSpec.GetPlaneRowCount(0), rows + 2);
     EXPECT_EQ(copies(), rows);
     ASSERT_EQ(RunNode<CudaToCudaBlit>(Conversion(b->GetSpec(), c->GetSpec()), mConverter, CAbstractFramePtr(b),
                                       CAbstractFramePtr(c)),
               0);
     EXPECT_EQ(copies(), 2 * rows);
     CCountedPtr<CCudaFrame> d = MakeCuda(narrow);
+    const long copied = mSim.Counters().copiedBytes;
     ASSERT_EQ(RunNode<CudaToCudaBlit>(Conversion(c->GetSpec(), d->GetSpec()), mConverter, CAbstractFramePtr(c),
                                       CAbstractFramePtr(d)),
               0);
     EXPECT_EQ(copies(), 2 * rows + 1) << "one copy for equal row lengths";
+    EXPECT_EQ(mSim.Counters().copiedBytes - copied, rows * 512);
     CpuPicture out(narrow, mMemory);
     ASSERT_EQ(Download(d, out), 0);
     EXPECT_TRUE(SamePlanes(in, out));
+}
+
+// A frame in a CUDA array has no linear planes: the device copy hands the
+// driver what the frames hold, and the driver's refusal is the result.
+TEST_F(CudaBlitsTest, DeviceCopyOfAnArrayFrameReportsTheDriverError)
+{
+    const CImageTraits bgra = Traits(7, 64, 32);
+    const CUarray array = MakeArray();
+    ASSERT_NE(array, nullptr);
+    {
+        CCountedPtr<CCudaFrame> plain = MakeCuda(bgra);
+        CCountedPtr<CCudaFrame> inArray(
+            new CCudaFrame(mDevice, CudaSpec(bgra), CCudaOnDeviceSpec(bgra, array), CAbstractFrameLockedPtr()));
+        mLogger->Clear();
+        const AFResult hr = RunNode<CudaToCudaBlit>(Conversion(inArray->GetSpec(), plain->GetSpec()), mConverter,
+                                                    CAbstractFramePtr(inArray), CAbstractFramePtr(plain));
+        EXPECT_EQ(hr, static_cast<int32_t>(0x8BF40001));
+        EXPECT_EQ(mLogger->CountLines(5, "Error 8BF40001 during conversion (Line:2383)."), 1u);
+        EXPECT_EQ(mSim.callCount("cuMemcpyDtoD_v2"), 1);
+    }
+    EXPECT_TRUE(DestroyArray(array));
 }
 
 // BT.601 and BT.709 video range, in the 0..255 byte scale.
@@ -358,6 +404,75 @@ TEST_F(CudaBlitsTest, NV12ToBGRAFollowsTheColourModel)
     }
 }
 
+// With insets the plain colour nodes convert the source's region (the
+// picture inside the insets), read from its origin, into the destination's
+// first samples; nothing else of the destination changes.
+TEST_F(CudaBlitsTest, ColourNodesConvertTheSourceRegionFromItsOrigin)
+{
+    CImageTraits bgraTraits = Traits(7, 64, 32);
+    bgraTraits.mGeometry.mOverscan = {16, 8, 16, 8};
+    CImageTraits nv12Traits = bgraTraits;
+    nv12Traits.mFormat.mPixelFormat = 12;
+    const auto inRegion = [](int x, int y) { return x >= 16 && x < 48 && y >= 8 && y < 24; };
+    const int width = 32;  // the region: 64 less both insets, 32 less both
+    const int height = 16;
+
+    // BGRA to NV12: white inside the region, black around it.
+    CpuPicture bgraIn(bgraTraits, mMemory);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* pixel = bgraIn.Row(0, y) + 4 * x;
+            std::memset(pixel, inRegion(x, y) ? 255 : 0, 3);
+            pixel[3] = 255;
+        }
+    CpuPicture nv12Before(nv12Traits, mMemory);
+    std::fill(nv12Before.bytes.begin(), nv12Before.bytes.end(), 77);
+    CCountedPtr<CCudaFrame> bgra = MakeCuda(bgraTraits);
+    CCountedPtr<CCudaFrame> nv12 = MakeCuda(nv12Traits);
+    ASSERT_EQ(Upload(bgraIn, bgra), 0);
+    ASSERT_EQ(Upload(nv12Before, nv12), 0);
+    ASSERT_EQ(RunNode<CudaBGRAToCudaNV12PlainBlit>(Conversion(bgra->GetSpec(), nv12->GetSpec()), mConverter,
+                                                   CAbstractFramePtr(bgra), CAbstractFramePtr(nv12)),
+              0);
+    CpuPicture nv12Out(nv12Traits, mMemory);
+    ASSERT_EQ(Download(nv12, nv12Out), 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(nv12Out.Row(0, y)[x], x < width && y < height ? 235 : 77) << x << "," << y;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(nv12Out.Row(1, y)[x], x < width && y < height / 2 ? 128 : 77) << x << "," << y;
+
+    // NV12 to BGRA: white luma inside the region, black around it.
+    CpuPicture nv12In(nv12Traits, mMemory);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            nv12In.Row(0, y)[x] = inRegion(x, y) ? 235 : 16;
+    for (int y = 0; y < 16; ++y)
+        std::memset(nv12In.Row(1, y), 128, 64);
+    CpuPicture bgraBefore(bgraTraits, mMemory);
+    std::fill(bgraBefore.bytes.begin(), bgraBefore.bytes.end(), 77);
+    ASSERT_EQ(Upload(nv12In, nv12), 0);
+    ASSERT_EQ(Upload(bgraBefore, bgra), 0);
+    ASSERT_EQ(RunNode<CudaNV12ToCudaBGRABlit>(Conversion(nv12->GetSpec(), bgra->GetSpec()), mConverter,
+                                              CAbstractFramePtr(nv12), CAbstractFramePtr(bgra)),
+              0);
+    CpuPicture bgraOut(bgraTraits, mMemory);
+    ASSERT_EQ(Download(bgra, bgraOut), 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* pixel = bgraOut.Row(0, y) + 4 * x;
+            if (x < width && y < height) {
+                EXPECT_GE(pixel[0], 254) << x << "," << y;
+                EXPECT_GE(pixel[1], 254) << x << "," << y;
+                EXPECT_GE(pixel[2], 254) << x << "," << y;
+            } else {
+                ASSERT_EQ(pixel[0], 77) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(mSim.stickyError(), 0);
+}
+
 TEST_F(CudaBlitsTest, ColourNodesRefuseWhatTheyCannotServe)
 {
     CCudaFrameDevicePtr second = MakeDevice(1);
@@ -399,14 +514,8 @@ TEST_F(CudaBlitsTest, NV12ToBGRARefusesArrayBackedFrames)
 {
     const CImageTraits nv12 = Traits(12, 64, 32);
     const CImageTraits bgra = Traits(7, 64, 32);
-    auto create = reinterpret_cast<PFN_cuArrayCreate>(dlsym(mSim.handle, "cuArrayCreate_v2"));
-    auto destroy = reinterpret_cast<PFN_cuArrayDestroy>(dlsym(mSim.handle, "cuArrayDestroy"));
-    ASSERT_TRUE(create && destroy);
-    ASSERT_EQ(mDevice->DoLockContext(false), 0);
-    const CUDA_ARRAY_DESCRIPTOR descriptor{64, 32, CU_AD_FORMAT_UNSIGNED_INT8, 4};
-    CUarray array = nullptr;
-    ASSERT_EQ(create(&array, &descriptor), CUDA_SUCCESS);
-    ASSERT_EQ(mDevice->DoUnlockContext(), 0);
+    const CUarray array = MakeArray();
+    ASSERT_NE(array, nullptr);
     {
         CCountedPtr<CCudaFrame> plainNV12 = MakeCuda(nv12);
         CCountedPtr<CCudaFrame> plainBGRA = MakeCuda(bgra);
@@ -426,9 +535,7 @@ TEST_F(CudaBlitsTest, NV12ToBGRARefusesArrayBackedFrames)
             EXPECT_EQ(mSim.launchCount(), launches);
         }
     }
-    ASSERT_EQ(mDevice->DoLockContext(false), 0);
-    EXPECT_EQ(destroy(array), CUDA_SUCCESS);
-    ASSERT_EQ(mDevice->DoUnlockContext(), 0);
+    EXPECT_TRUE(DestroyArray(array));
     EXPECT_EQ(mSim.stickyError(), 0);
 }
 

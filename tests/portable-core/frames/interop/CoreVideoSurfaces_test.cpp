@@ -14,6 +14,7 @@
 #include "platform/iosurface/IOSurface.h"
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/core/CAbstractFrameStore.h"
+#include "portable-core/frames/corevideo/CCoreVideoFrameDevice.h"
 #include "portable-core/frames/corevideo/CCoreVideoPixelBufferFrame.h"
 #include "portable-core/imageconversion/ImagePixelFormat.h"
 #include "tests/portable-core/frames/interop/InteropTestSupport.h"
@@ -245,6 +246,24 @@ TEST_F(CoreVideoSurfaceTest, AnImportedPNGMapsToCairosDecodedBytes)
                                  size_t(width) * 4) != 0;
     EXPECT_EQ(differing, 0);
     CGImageRelease(image);
+}
+
+TEST_F(CoreVideoSurfaceTest, AnImportThatFailsOnTheDeviceLeavesTheCallersFrame)
+{
+    const CAbstractFrameSpec spec(kFrameTypeCoreVideo, Adapter(0), kFrameMapModeAny, kFrameSubtypeDefault);
+    const CCountedPtr<CCoreVideoFrameDevice> device =
+        mHub->GetDeviceSet()->GetDeviceForSpec(spec, true, true).DynamicCast<CCoreVideoFrameDevice>();
+    ASSERT_TRUE(device);
+    // No image: a picture of no size, which CoreVideo refuses.
+    CVPixelBufferRef none = nullptr;
+    const CVReturn refused = CVPixelBufferCreate(kCFAllocatorDefault, 0, 0, kCVPixelFormatType_32BGRA, nullptr, &none);
+    ASSERT_LT(refused, 0);
+
+    const CAbstractFramePtr before = SurfaceFrame(Adapter(1));
+    ASSERT_TRUE(before);
+    CAbstractFramePtr frame = before;
+    EXPECT_EQ(UCVMakeFrameFromCGImageOnDevice(frame, device, nullptr, kFrameMapModeRead), refused);
+    EXPECT_EQ(frame.get(), before.get());
 }
 
 TEST_F(CoreVideoSurfaceTest, ImportWithoutACoreVideoDeviceFails)

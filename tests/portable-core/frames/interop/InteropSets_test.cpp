@@ -14,6 +14,7 @@
 #include "portable-core/frames/cuda/CCudaLibrary.h"
 #include "portable-core/frames/cuda/CCudaLibraryLoaderSet.h"
 #include "portable-core/frames/cuda/CCudaSpawningDeviceSet.h"
+#include "portable-core/frames/interop/testing/InteropTesting.h"
 #include "portable-core/frames/memory/CMemoryBufferDevice.h"
 #include "portable-core/frames/memory/CMemoryBufferLibrary.h"
 #include "portable-core/frames/metal/CMetalCoreVideoAliasingDevice.h"
@@ -305,6 +306,23 @@ TEST_F(DeviceSetTest, TheFactoryTakesTheStaticsFirstAdapterWhenGivenNone)
     EXPECT_EQ(mFactory->GetReferenceAdapterID().get(), AdapterAt(mStatics, 0).get());
     const CInteropSupportFactoryPtr given(new CInteropSupportFactory(Logger(), AdapterAt(mStatics, 2)));
     EXPECT_EQ(given->GetReferenceAdapterID().get(), AdapterAt(mStatics, 2).get());
+}
+
+using SupportFactoryTest = InteropFixture;
+
+TEST_F(SupportFactoryTest, AFactoryThatFoundNoStaticsAsksAgainNextTime)
+{
+    const CInteropSupportFactoryPtr factory(new CInteropSupportFactory(Logger(), nullptr));
+    InteropTesting::FailNextStaticsConstruction();
+    EXPECT_FALSE(factory->GetReferenceAdapterID());
+
+    const UInteropStaticsPtr statics = UInteropStatics::GetInstance(Logger());
+    ASSERT_TRUE(statics);
+    const CCountedPtr<CAbstractAdapterID> first = AdapterAt(statics, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(factory->GetReferenceAdapterID().get(), first.get());
+    // Found once, it is kept.
+    EXPECT_EQ(factory->GetReferenceAdapterID().get(), first.get());
 }
 
 }  // namespace

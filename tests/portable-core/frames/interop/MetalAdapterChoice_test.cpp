@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/iosurface/IOSurface.h"
 #include "platform/iosurface/testing/IOSurfaceTesting.h"
 #include "platform/metal/MTLDevice.h"
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/frames/corevideo/CoreVideoAdapterSearch.h"
 #include "portable-core/frames/corevideo/CoreVideoSurfaces.h"
+#include "portable-core/frames/metal/CMetalDeviceEntry.h"
 #include "tests/portable-core/frames/interop/InteropTestSupport.h"
 
 namespace {
@@ -132,6 +135,31 @@ TEST_F(AdapterChoiceTest, MetalDevicesFindTheirAdapterByRegistryIDOrNameHash)
     ASSERT_TRUE(hashed);
     EXPECT_EQ(hashed.get(), AdapterAt(statics, 2).get());
     EXPECT_FALSE(FindCoreVideoAdapterIDForMetalDevice(nullptr, statics));
+}
+
+// The number the next device without a readable name is given.
+int NextUnknownGPUNumber()
+{
+    int number = -1;
+    EXPECT_EQ(sscanf(CMetalDeviceEntry(nullptr).name.GetText(), "Unknown GPU %d", &number), 1);
+    return number + 1;
+}
+
+TEST_F(AdapterChoiceTest, LookingUpADeviceWithoutAnASCIINameNamesNoDevice)
+{
+    // Its entry, and so its adapter, carries registry ID 0; the lookup asks
+    // the device for its own ID and leaves the numbering of unnamed GPUs
+    // alone.
+    MTLSoftwareGPUTesting::SetDevices({{"Gr\xC3\xA1"
+                                        "ficos",
+                                        0x40, false, "", true, true}});
+    mHub = UInteropHub::GetInstance(Logger());
+    ASSERT_TRUE(mHub);
+    const std::vector<std::shared_ptr<MTLDevice>> all = MTLCopyAllDevices();
+    ASSERT_EQ(all.size(), 1u);
+    const int next = NextUnknownGPUNumber();
+    EXPECT_FALSE(FindCoreVideoAdapterIDForMetalDevice(all[0], mHub->GetStatics()));
+    EXPECT_EQ(NextUnknownGPUNumber(), next + 1);
 }
 
 TEST_F(AdapterChoiceTest, ALockableSurfaceWithPreferenceZeroGetsTheMultiplexAdapter)

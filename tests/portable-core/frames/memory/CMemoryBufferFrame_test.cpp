@@ -14,6 +14,7 @@
 #include "portable-core/frames/memory/CMemoryBufferAdapterID.h"
 #include "portable-core/frames/memory/CMemoryBufferFrame.h"
 #include "portable-core/frames/memory/CMemoryBufferLibrary.h"
+#include "portable-core/objects/SafeNew.h"
 #include "tests/support/frames/CTestAdapterID.h"
 #include "tests/support/frames/CTestFrame.h"
 #include "tests/support/frames/CTestFrameDevice.h"
@@ -47,8 +48,12 @@ TEST(CMemoryBufferBlockTest, AlignsTo16BytesUpToBits4AndToTheBitsAbove)
             EXPECT_FALSE(block->IsSlowMemory());
         }
     }
-    EXPECT_EQ(ThrownCode([] { CMemoryBufferBlockPtr(new CMemoryBufferBlock(-1, 4)); }), kNoxResultInvalidArgument);
-    EXPECT_EQ(ThrownCode([] { CMemoryBufferBlockPtr(new CMemoryBufferBlock(16, 40)); }), kNoxResultInvalidArgument);
+    // Blocks that cannot be had fail as an allocation does, and callers get
+    // the out-of-memory code.
+    CMemoryBufferBlockPtr refused;
+    EXPECT_EQ(SafeNew(refused, -1, 4), kNoxResultOutOfMemory);
+    EXPECT_EQ(SafeNew(refused, 16, 40), kNoxResultOutOfMemory);
+    EXPECT_FALSE(refused);
 
     CMemoryBufferBlockPtr block(new CMemoryBufferBlock(48, 6));
     CLogText text;

@@ -3,6 +3,7 @@
 // histogram statistics.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -52,6 +53,38 @@ TEST_F(ConverterDiagnosticsTest, RepeatFieldCopiesOneFieldOverTheOther)
                 EXPECT_EQ(Row(image, 0, y)[15], expected) << rows << " rows, row " << y;
             }
         }
+}
+
+TEST_F(ConverterDiagnosticsTest, RepeatFieldMovesThePictureOfEachPlaneOnly)
+{
+    // Rows are numbered into their bytes: byte x of row y is 16 y + x.
+    auto number = [](CGuardPagedImage& image, int plane, int rows, int bytes) {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < bytes; ++x)
+                Row(image, plane, y)[x] = static_cast<uint8_t>(16 * y + x);
+    };
+    // A margin column on each side: the luma picture is columns 1 to 16,
+    // which move over the other field's; the margins stay.
+    CImageTraits traits = MakeTraits(k420Planar, 18, 4);
+    traits.mGeometry.mOverscan = {1, 0, 1, 0};
+    CGuardPagedImage image(traits);
+    number(image, 0, 4, 18);
+    EXPECT_TRUE(mConverter.RepeatField(image.GetSpec(), true));
+    for (int x = 0; x < 18; ++x) {
+        const bool picture = x >= 1 && x <= 16;
+        EXPECT_EQ(Row(image, 0, 0)[x], picture ? 16 + x : x) << x;
+        EXPECT_EQ(Row(image, 0, 2)[x], picture ? 48 + x : 32 + x) << x;
+    }
+    // An odd width: each chroma row holds width >> 1 elements, and the rows
+    // that do not move keep every byte.
+    CGuardPagedImage narrow(MakeTraits(k420Planar, 5, 4));
+    const int rowBytes = static_cast<int>(narrow.GetSpec().GetPlaneRowBytes(1));
+    const int rows = static_cast<int>(narrow.GetPlaneSize(1)) / rowBytes;
+    number(narrow, 1, rows, rowBytes);
+    EXPECT_TRUE(mConverter.RepeatField(narrow.GetSpec(), true));
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < rowBytes; ++x)
+            EXPECT_EQ(Row(narrow, 1, y)[x], (y == 0 ? 16 : 16 * y) + x) << "row " << y << " byte " << x;
 }
 
 TEST_F(ConverterDiagnosticsTest, ChecksumOfPictureBytesOnly)
@@ -119,6 +152,22 @@ TEST_F(ConverterDiagnosticsTest, CompareImagesOfItselfAndOfOthers)
         EXPECT_GT(differ[0], 10.0f) << format;
         EXPECT_LT(std::fabs(correlations[0]), 0.3f) << format;
     }
+    // Every component counts, wherever the format keeps it: ARGB images
+    // that differ only in blue differ in blue and nowhere else.
+    CGuardPagedImage argb(MakeTraits(kARGB, 8, 4));
+    argb.FillRandom(7);
+    CGuardPagedImage bluer(MakeTraits(kARGB, 8, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            Row(argb, 0, y)[4 * x] = 255;
+            std::memcpy(Row(bluer, 0, y) + 4 * x, Row(argb, 0, y) + 4 * x, 3);
+            Row(bluer, 0, y)[4 * x + 3] = static_cast<uint8_t>(Row(argb, 0, y)[4 * x + 3] ^ (x * 37 + y * 11));
+        }
+    const std::array<float, 4> blue = mConverter.CompareImages(argb.GetSpec(), {}, bluer.GetSpec(), {}, nullptr, 1);
+    EXPECT_EQ(blue[0], 0.0f);
+    EXPECT_EQ(blue[1], 0.0f);
+    EXPECT_GT(blue[2], 10.0f);
+    EXPECT_EQ(blue[3], 0.0f);
     // One sample gives nothing.
     CGuardPagedImage pixel(MakeTraits(kBGRA, 1, 1));
     EXPECT_EQ(mConverter.CompareImages(pixel.GetSpec(), {}, pixel.GetSpec(), {}, nullptr, 1)[0], 0.0f);
@@ -225,6 +274,21 @@ TEST(HistogramStatistics, MeansDeviationsDistancesAndTexts)
                                 "2:[0.000, 0.000] 3:[0.000, 0.000]]]");
     EXPECT_EQ(GetHistogramDistance(block[1], block[1]), 0);
     EXPECT_GT(GetHistogramDistance(block[0], block[1]), 0);
+    // The smoothed differences f_1 to f_256 of d_0 to d_255, with d_255
+    // repeated beyond it: one count moved from 0 to 1 gives f_1 = f_2 = 1/4;
+    // one moved from 255 to 0 gives f_1 = f_254 = 1/4, f_255 = 3/4, f_256 = 1.
+    struct Move {
+        int from, to;
+        double sum, squares;
+    };
+    for (const Move& move : {Move{0, 1, 0.5, 0.125}, Move{255, 0, 2.25, 1.6875}}) {
+        QVHistogram first = {}, second = {};
+        first[move.from] = 1;
+        second[move.to] = 1;
+        EXPECT_DOUBLE_EQ(GetHistogramDistance(first, second),
+                         std::sqrt((move.squares - move.sum * move.sum / 256) / 255))
+            << move.from << " to " << move.to;
+    }
     EXPECT_EQ(GetAverageHistogramDistance(block, block), 0);
 
     QVImageStatistics stats;

@@ -78,4 +78,15 @@ TEST(ConverterFillPixel, PatternLimitsAndRounds)
     EXPECT_EQ(PackFillPattern(values, 0), 0u);
 }
 
+TEST(ConverterFillPixel, ReferencePixelsRoundInDoublePrecision)
+{
+    // A value just below one half rounds down; narrowed to float first it
+    // would become one half and round up.
+    const double values[4] = {0.49999999, 254.6, -3, 300};
+    EXPECT_EQ(PackPixelComponents(values, 8), 0xFF00FF00u);
+    const double wide[4] = {65534.49999999, NAN, 1.5, 70000};
+    EXPECT_EQ(PackPixelComponents(wide, 16), 0xFFFF000200000000u | 65534u);
+    EXPECT_EQ(PackPixelComponents(values, 0), 0u);
+}
+
 }  // namespace

@@ -249,7 +249,6 @@ TEST(QVBasicConverterSearch, FailuresItLogs)
         const CRelayLoggerPtr logger(capture.get());
         const QVBasicConverterSearch search(c.source, c.destination, c.options, logger, true, nullptr);
         EXPECT_FALSE(search.mFound) << c.line;
-        EXPECT_TRUE(search.mLoggedFailure) << c.line;
         const std::vector<CCapturingRelayLogger::Line> lines = capture->GetLines();
         ASSERT_EQ(lines.size(), 1u) << c.line;
         EXPECT_EQ(lines[0].text, c.line);

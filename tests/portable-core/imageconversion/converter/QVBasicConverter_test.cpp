@@ -55,8 +55,9 @@ protected:
     QVBasicConverter mConverter{CRelayLoggerPtr(mCapture.get())};
 };
 
-// Every refusal answers 0, logs one line, touches no byte of either buffer,
-// and (where the traits show it) CanConvert refuses it too.
+// Every refusal answers 0, touches no byte of either buffer, and (where the
+// traits show it) CanConvert refuses it too. Bad input logs one line; a
+// conversion that no kernel serves is refused silently.
 TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
 {
     struct Case {
@@ -65,7 +66,7 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
         CImageConversionOptions options;
         int nullPlane;   // source plane to leave out, or -1
         bool traitsShowIt;
-        const char* line;
+        const char* line;  // null: no kernel, no line
     };
     CImageTraits narrowLuma = MakeTraits(k420Planar, 64, 32);
     narrowLuma.mPlaneAllocWidth[0] = 48;
@@ -83,6 +84,16 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
     CImageConversionOptions leftOfThePlane = Scaling(kScalingNone);
     leftOfThePlane.mOverscanMode = kOverscanOverride;
     leftOfThePlane.mOverscanRect = {-16, 0, 0, 0};
+    // Rows without spare ones, and a picture from column 1 that ends one
+    // column past the row: the rotate unit reads it from column 1, so its
+    // last row would end past the plane.
+    CImageTraits exactRows = MakeTraits(k420Planar, 18, 8);
+    for (int32_t& rows : exactRows.mPlaneAllocHeight)
+        rows = 8;
+    CImageConversionOptions flipPastTheRow = Scaling(kScalingNone);
+    flipPastTheRow.mRotation = kRotationVertical;
+    flipPastTheRow.mOverscanMode = kOverscanOverride;
+    flipPastTheRow.mOverscanRect = {1, 0, -1, 0};
     const Case cases[] = {
         {MakeTraits(kAnyFormat, 64, 32), MakeTraits(kBGRA, 64, 32), {}, -1, true,
          "Source format <AnyFormat> has no planes."},
@@ -92,8 +103,7 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
         {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 64, -2), {}, -1, true, "Destination size 64x-2 is empty."},
         {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 64, 32), {}, 1, false,
          "Source has a null buffer pointer for plane 1!"},
-        {MakeTraits(k422Planar, 64, 32), MakeTraits(kARGB, 32, 32), Scaling(kScalingHalfWidth), -1, true,
-         "No conversion function from YUV 4:2:2 Planar to ARGB Interleaved(normal->normal) for Half-width."},
+        {MakeTraits(k422Planar, 64, 32), MakeTraits(kARGB, 32, 32), Scaling(kScalingHalfWidth), -1, true, nullptr},
         {MakeTraits(k420Planar, 1920, 1080), MakeTraits(kBGRA, 1280, 720), Scaling(kScalingNone), -1, true,
          "Converter can't fit 1920x1080 into a 1280x720 buffer as per the given scaling options."},
         {narrowLuma, MakeTraits(kBGRA, 64, 32), {}, -1, true,
@@ -108,22 +118,18 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
          "Destination target 48x32 at (16, 0) does not fit plane 0 of the destination."},
         {MakeTraits(k420Planar, 64, 32), MakeTraits(kBGRA, 80, 32), leftOfThePlane, -1, true,
          "Source region 80x32 at (-16, 0) does not fit plane 0 of the source."},
+        {exactRows, MakeTraits(k420Planar, 18, 8), flipPastTheRow, -1, true,
+         "Source region 18x8 at (1, 0) does not fit plane 0 of the source."},
         // Tiled planes hold tiles, not rows: no row copy serves them.
         {MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32), MakeTraits(k420SemiPlanarUVTiled64x16, 256, 32),
-         Scaling(kScalingNone), -1, true,
-         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x16 to YUV 4:2:0 Semi-planar UV, Tiled "
-         "64x16(normal->normal) for None."},
+         Scaling(kScalingNone), -1, true, nullptr},
         {MakeTraits(k420SemiPlanarUVTiled64x16, 128, 32), MakeTraits(k420SemiPlanarUVTiled64x16, 128, 16),
-         Scaling(kScalingHalfHeight), -1, true,
-         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x16 to YUV 4:2:0 Semi-planar UV, Tiled "
-         "64x16(normal->normal) for Half-height."},
+         Scaling(kScalingHalfHeight), -1, true, nullptr},
         {MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64),
-         MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64), Scaling(kScalingNone), -1, true,
-         "No conversion function from YUV 4:2:0 Semi-planar UV, Tiled 64x32, Swizzled to YUV 4:2:0 Semi-planar UV, "
-         "Tiled 64x32, Swizzled(normal->normal) for None."},
+         MakeTraits(k420SemiPlanarUVTiled64x32Swizzled, 128, 64), Scaling(kScalingNone), -1, true, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line ? c.line : "no kernel");
         mCapture->Clear();
         std::unique_ptr<CGuardPagedImage> source;
         std::unique_ptr<CGuardPagedImage> destination;
@@ -143,8 +149,10 @@ TEST_F(QVBasicConverterTest, BadInputIsRefusedWithOneLine)
             sourceSpec.mPlanes[c.nullPlane] = nullptr;
         EXPECT_EQ(mConverter.Convert(sourceSpec, destinationSpec, c.options), 0.0);
         const std::vector<std::string> errors = Errors();
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], c.line);
+        ASSERT_EQ(errors.size(), c.line ? 1u : 0u);
+        if (c.line) {
+            EXPECT_EQ(errors[0], c.line);
+        }
         if (source) {
             EXPECT_EQ(source->DescribeLostPoison(), "");
         }

@@ -115,12 +115,26 @@ TEST(AnyPlanarKernels, RowsShorterThanOneUnitAndTheirTailsAreConverted)
     EXPECT_EQ(Row(taller, 0, 1, 8), Row(small, 0, 1, 8));
 }
 
-// A plane relation other than a factor of two per axis fails.
+// A plane relation other than a factor of two per axis fails, and so does a
+// plane of 2-byte elements (the chroma pairs of format 12), whose bytes would
+// otherwise be filled as samples.
 TEST(AnyPlanarKernels, AnUnsupportedPlaneRelationFails)
 {
     CGuardPagedImage source(MakeTraits(k420Planar, 16, 4, kNoPadding));
     CGuardPagedImage destination(MakeTraits(k420SemiPlanarUV, 16, 4, kNoPadding));
     EXPECT_EQ(RunAnyPlanar(source, destination), kQVStatusFailed);
+}
+
+// A plane without a pointer is skipped before its shape is looked at: into
+// a one-plane luma format the luma is copied and the call succeeds.
+TEST(AnyPlanarKernels, APlaneWithoutAPointerIsSkippedWhateverItsShape)
+{
+    CGuardPagedImage source(MakeTraits(k420Planar, 16, 4, kNoPadding));
+    source.FillRandom(11);
+    CGuardPagedImage destination(MakeTraits(kLuma8, 16, 4, kNoPadding));
+    ASSERT_EQ(RunAnyPlanar(source, destination), kQVStatusDone);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(Row(destination, 0, y, 16), Row(source, 0, y, 16)) << y;
 }
 
 }  // namespace

@@ -114,25 +114,36 @@ TEST(IdentityKernels, HalvingCopiesOfThreeByteElementsFail)
 
 // A 2 x 2 block with top row 0, 1 and bottom row 0, 0 gives 1 in the body
 // (rows, then columns, each rounded up) and 0 in the tail (the four rounded
-// together). Aligned rows and pitches are all body; a destination at an odd
-// address has no body at all.
+// together). How much of a 40-byte row is body follows the row operation the
+// alignment of the rows and pitches picks: OneFourthRows1Aligned takes whole
+// 16-byte blocks, OneFourthRows1AlignedOutput and OneFourthRows1 whole
+// 8-byte blocks (the latter when the destination allows 4-byte stores).
 TEST(IdentityKernels, OneFourthBodyAndTailRoundDifferently)
 {
-    CGuardPagedImage source(MakeTraits(kLuma8, 32, 2, kNoPadding), {0, 0});
-    for (int x = 0; x < 32; ++x) {
-        source.GetPlane(0)[x] = x & 1;
-        source.GetPlane(0)[32 + x] = 0;
+    const struct Case {
+        const char* operation;
+        int sourceOffset;
+        int destinationOffset;
+        int bodyPixels;  // of the 20 written
+    } cases[] = {
+        {"OneFourthRows1Aligned", 0, 0, 16},
+        {"OneFourthRows1AlignedOutput", 1, 0, 20},
+        {"OneFourthRows1, 4-byte destination", 0, 4, 20},
+        {"OneFourthRows1, odd destination", 0, 1, 0},
+    };
+    const int32_t sourcePadding[3] = {4, 0, 0};       // 48-byte pitch
+    const int32_t destinationPadding[3] = {6, 0, 0};  // 32-byte pitch
+    for (const Case& c : cases) {
+        CGuardPagedImage source(MakeTraits(kLuma8, 40, 2, sourcePadding), {c.sourceOffset, 0});
+        for (int x = 0; x < 40; ++x) {
+            source.GetPlane(0)[x] = x & 1;
+            source.GetPlane(0)[48 + x] = 0;
+        }
+        CGuardPagedImage destination(MakeTraits(kLuma8, 20, 1, destinationPadding), {c.destinationOffset, 0});
+        ASSERT_EQ(RunCopy(&Scalar_Identity8_OneFourth, source, destination), kQVStatusDone);
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(destination.GetPlane(0)[x], x < c.bodyPixels ? 1 : 0) << c.operation << " pixel " << x;
     }
-    const int32_t padding[3] = {8, 0, 0};  // 32 + 16 pixels a row: aligned pitch
-    CGuardPagedImage aligned(MakeTraits(kLuma8, 16, 1, padding), {0, 0});
-    ASSERT_EQ(RunCopy(&Scalar_Identity8_OneFourth, source, aligned), kQVStatusDone);
-    for (int x = 0; x < 16; ++x)
-        EXPECT_EQ(aligned.GetPlane(0)[x], 1) << x;
-    // A destination at an odd address: neither 16- nor 4-byte blocks, all tail.
-    CGuardPagedImage unaligned(MakeTraits(kLuma8, 16, 1, kNoPadding), {1, 0});
-    ASSERT_EQ(RunCopy(&Scalar_Identity8_OneFourth, source, unaligned), kQVStatusDone);
-    for (int x = 0; x < 16; ++x)
-        EXPECT_EQ(unaligned.GetPlane(0)[x], 0) << x;
 }
 
 TEST(IdentityKernels, RowAndPlaneEdges)

@@ -255,7 +255,15 @@ TEST(MatrixKernelsPeers, RGB32To420BesideLibyuv)
         {kRGBA, k420SemiPlanarVU, &VU_RGBA_420SemiPlanar},
     };
     int worst[7] = {};
-    for (int index = 0; index < 32; ++index) {
+    // Every colour in 32 strips; every eighth strip under ThreadSanitizer, which
+    // these single-threaded kernels give nothing to find and run many times
+    // slower.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kStripStep = 8;
+#else
+    constexpr int kStripStep = 1;
+#endif
+    for (int index = 0; index < 32; index += kStripStep) {
         const BlockStrip strip(index);
         for (size_t c = 0; c < std::size(cases); ++c) {
             const Case& k = cases[c];

@@ -128,4 +128,25 @@ TEST(PlanarToPackedKernels, HalfSizeShapes)
     }
 }
 
+// One-fourth chroma of the block 0, 0 over 1, 3 (and 0, 0, 0, 0 over
+// 1, 3, 1, 3 at full width): 4:2:2 averages each row's pair first and gives
+// 1; 4:4:4 averages each column's two rows first and gives 2.
+TEST(PlanarToPackedKernels, OneFourthChromaOrderFollowsTheSourceLayout)
+{
+    struct Case {
+        int kernel;
+        uint8_t chroma;
+    };
+    for (const Case& c : {Case{k422OneFourth, 1}, Case{k444OneFourth, 2}}) {
+        CGuardPagedImage source(MakeTraits(kKernels[c.kernel].sourceFormat, 4, 2, kNoPadding));
+        FillPlanar(source, [](int p, int x, int y) {
+            return static_cast<uint8_t>(p == 0 ? 128 : y == 0 ? 0 : x % 2 ? 3 : 1);
+        });
+        CGuardPagedImage quarter(MakeTraits(k422UYVY, 2, 1, kNoPadding));
+        ASSERT_EQ(RunKernel(kKernels[c.kernel], source.GetSpec(), quarter.GetSpec()), kQVStatusDone);
+        EXPECT_EQ(At(quarter, 0, 0, 0), c.chroma) << kKernels[c.kernel].name;
+        EXPECT_EQ(At(quarter, 0, 0, 2), c.chroma) << kKernels[c.kernel].name;
+    }
+}
+
 }  // namespace

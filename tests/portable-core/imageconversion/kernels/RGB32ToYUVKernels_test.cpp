@@ -381,6 +381,18 @@ TEST_F(FromRGB32, MatrixLayoutsAndExtents)
     EXPECT_EQ(Run(&VU_Matrix_Interleaved32_420SemiPlanar, MakeTraits(k420SemiPlanarUV, 40, 5)), kQVStatusUnavailable);
 }
 
+// A source that is not 32-bit RGB is refused and nothing is written: read
+// 4 bytes a pixel, its rows would run into the guard page.
+TEST_F(FromRGB32, SourcesThatAreNot32BitRGBAreRefused)
+{
+    mSource = std::make_unique<CGuardPagedImage>(MakeTraits(k444Planar, 16, 2));
+    const CTestMulHighMatrix matrix(0, kBGRA, k420Planar, kBT709);
+    for (ConverterFunction kernel : {&VU_BGRA_420Planar, &VU_Matrix_Interleaved32_420Planar}) {
+        EXPECT_EQ(Run(kernel, MakeTraits(k420Planar, 16, 2), matrix.Get()), kQVStatusFailed);
+        EXPECT_EQ(mDestination->DescribeLostPoison(), "");
+    }
+}
+
 // Over all 2^24 RGB inputs the fixed and the matrix arithmetic lie within 1
 // of the colour model, truncating: mean error in [-0.7, 0].
 TEST(FromRGB32Sweep, WithinOneOfTheColourModel)
@@ -502,6 +514,26 @@ TEST_F(SemiPlanarDeinterlace, OneRowIsCopiedAndChromaRowsBlend)
     EXPECT_EQ(At(0, 0, 0), 5);
     EXPECT_EQ(At(1, 0, 0), 1);
     EXPECT_EQ(At(2, 0, 0), 2);
+}
+
+// Formats the kernel does not serve are refused and nothing is written: a
+// planar source's chroma rows are half as long as pairs, and a semi-planar
+// destination has no third plane.
+TEST_F(SemiPlanarDeinterlace, OtherFormatsAreRefused)
+{
+    struct Case {
+        int32_t source, destination;
+    };
+    for (const Case c : {Case{k420Planar, k420Planar}, Case{k420SemiPlanarUV, k420SemiPlanarVU}}) {
+        CGuardPagedImage source(MakeTraits(c.source, 40, 4));
+        CGuardPagedImage destination(MakeTraits(c.destination, 40, 4));
+        QVKernelContext context;
+        context.mSource = &source.GetSpec();
+        context.mDest = &destination.GetSpec();
+        VU_SemiPlanar_Planar_Deint(&context);
+        EXPECT_EQ(context.mStatus, kQVStatusFailed) << c.source << " to " << c.destination;
+        EXPECT_EQ(destination.DescribeLostPoison(), "");
+    }
 }
 
 }  // namespace

@@ -115,6 +115,32 @@ TEST(RotateUnit, QuarterTurnOfA420Image)
     EXPECT_EQ(dest.DescribeLostPoison({0, 0, 32, 64}), "");
 }
 
+TEST(RotateUnit, AnOddLeftMarginStartsAtThePicturesFirstColumn)
+{
+    // 4:2:0 with one margin column on each side: the luma picture is columns
+    // 1 to 16, its chroma the eight elements from element 0.
+    CImageTraits traits = MakeTraits(k420Planar, 18, 8);
+    traits.mGeometry.mOverscan = {1, 0, 1, 0};
+    CGuardPagedImage source(traits);
+    source.FillRandom(4);
+    const CImageBufferSpec& in = source.GetSpec();
+    for (uint32_t code : {0u, 2u}) {
+        CGuardPagedImage dest(MakeTraits(k420Planar, 16, 8));
+        ASSERT_EQ(Rotate(in, dest.GetSpec(), code, true), kQVStatusDone);
+        const CImageBufferSpec& out = dest.GetSpec();
+        for (int p = 0; p < 3; ++p) {
+            const int rows = p ? 4 : 8, bytes = p ? 8 : 16, first = p ? 0 : 1;
+            for (int y = 0; y < rows; ++y) {
+                const int from = code == 2 ? rows - 1 - y : y;
+                ASSERT_EQ(std::memcmp(dest.GetPlane(p) + y * out.GetPlaneRowBytes(p),
+                                      source.GetPlane(p) + from * in.GetPlaneRowBytes(p) + first, bytes),
+                          0)
+                    << "code " << code << " plane " << p << " row " << y;
+            }
+        }
+    }
+}
+
 TEST(RotateUnit, RefusalsLeaveWhatTheyRefuse)
 {
     // 3-byte elements: -1 and an unchanged destination for every code.

@@ -167,7 +167,11 @@ TEST_F(SemiPlanarValues, PackedElementsCarryBothRowsChromaInTheirOrder)
     EXPECT_EQ(Bytes(0, 0)[2], 200);
 }
 
-// 17 and 18 columns and an odd last row are converted, in both chroma orders.
+// 17 and 18 columns and an odd last row are converted, in both chroma orders;
+// so is every pixel of a 20 x 3 RGB picture (its last four columns and its
+// last row) and of a picture smaller than one block. Kernels that stopped at
+// the last whole block and row pair would leave those pixels as they were
+// and still report the conversion done.
 TEST_F(SemiPlanarValues, LastColumnsAndOddLastRowAreConverted)
 {
     for (int32_t format : {kUV, kVU})
@@ -178,6 +182,17 @@ TEST_F(SemiPlanarValues, LastColumnsAndOddLastRowAreConverted)
             const uint8_t u = format == kUV ? 70 : 80;
             const uint8_t v = format == kUV ? 80 : 70;
             EXPECT_EQ(Bytes(8, 2), (std::vector<uint8_t>{u, 118, v, uint8_t(width == 17 ? 118 : 119)}));
+        }
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{20, 3}, {4, 1}};
+    for (int32_t format : {kUV, kVU})
+        for (const auto& size : sizes) {
+            MakeSource(format, size.width, size.height, [](int, int) { return 128; });
+            Run(format == kUV ? &VU_420SemiPlanarUV_BGRA : &VU_420SemiPlanarVU_BGRA, kBGRA, size.width, size.height);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    ASSERT_EQ(Bytes(x, y), (std::vector<uint8_t>{130, 130, 130, 255})) << x << "," << y;
         }
 }
 

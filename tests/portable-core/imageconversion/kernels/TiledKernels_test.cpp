@@ -42,16 +42,17 @@ struct Linear {
 };
 
 // A tiled 64x32 source: luma and chroma planes (chroma plane allocated for
-// its own tile rows) generated from linear planes.
+// its own tile rows) generated from linear planes. Row counts of 0 leave the
+// planes' rows to the traits' derivation.
 struct SwizzledSource {
     CGuardPagedImage image;
     Linear luma, chroma;
     SwizzledSource(int32_t width, int32_t height, int32_t allocWidth, int32_t allocRows, int32_t chromaAllocRows)
         : image(MakeTraits(width, height, allocWidth, allocRows, chromaAllocRows)),
-          luma(allocWidth, allocRows, 1),
-          chroma(allocWidth, chromaAllocRows / 2, 2)
+          luma(allocWidth, image.GetSpec().GetPlaneAllocHeight(0), 1),
+          chroma(allocWidth, image.GetSpec().GetPlaneRowCount(1), 2)
     {
-        const int64_t tileRows = allocRows / 32;
+        const int64_t tileRows = luma.rows / 32;
         for (int64_t y = 0; y < luma.rows; ++y)
             TiledLayoutReference::PutSwizzledRow(image.GetPlane(0), allocWidth, tileRows, y, &luma.data[y * allocWidth],
                                                  allocWidth);
@@ -144,6 +145,24 @@ TEST(Tiled64x32Kernels, SourcesOffTheTileGridAreRefused)
             EXPECT_EQ(out.DescribeLostPoison(), "") << c.what;
         }
     }
+}
+
+// A source that gives no row count gets the derived one, two spare rows
+// below the picture included, and that is the count the tile grid is checked
+// against: 62 picture rows make 64 rows (two tile rows) and convert, 64
+// picture rows make 66 and are refused with nothing written.
+TEST(Tiled64x32Kernels, ADerivedAllocationCountsItsTwoSpareRows)
+{
+    SwizzledSource source(128, 62, 128, 0, 0);
+    CGuardPagedImage out(Traits(k420Planar, 128, 62, 128, 62));
+    ASSERT_EQ(RunTiled(&VU_420SemiPlanarUVTiled64x32Swizzled_420Planar, source.image.GetSpec(), out), kQVStatusDone);
+    ExpectPlanar(out, 128, 62, 64, 31, &PlainExpected, &source);
+
+    CGuardPagedImage whole(SwizzledSource::MakeTraits(128, 64, 128, 0, 0));
+    CGuardPagedImage refused(Traits(k420Planar, 128, 64, 128, 64));
+    refused.Poison();
+    EXPECT_EQ(RunTiled(&VU_420SemiPlanarUVTiled64x32Swizzled_420Planar, whole.GetSpec(), refused), kQVStatusFailed);
+    EXPECT_EQ(refused.DescribeLostPoison(), "");
 }
 
 struct Filtered {
@@ -332,6 +351,33 @@ TEST(Tiled64x16Kernels, DestinationsOffTheTileGridAreRefused)
             EXPECT_EQ(RunTiled(kernel.function, source.GetSpec(), out), kQVStatusFailed) << kernel.name << " " << c.what;
             EXPECT_EQ(out.DescribeLostPoison(), "") << kernel.name << " " << c.what;
         }
+}
+
+// A destination that gives no row count is checked with the derived one,
+// its two spare rows included: a 30-row picture's 32 rows are whole bands, a
+// 32-row picture's 34 are not and it is refused with nothing written.
+TEST(Tiled64x16Kernels, ADerivedAllocationCountsItsTwoSpareRows)
+{
+    for (const Tiled64x16Kernel& kernel : k64x16Kernels) {
+        SCOPED_TRACE(kernel.name);
+        CGuardPagedImage source(
+            KernelLevelTable::MakeTraits(kernel.sourceFormat, 64, 30, KernelLevelTable::kNoPadding));
+        source.FillRandom(5);
+        Bytes luma, chroma;
+        ExpectedSemiPlanar(source.GetSpec(), luma, chroma);
+        CGuardPagedImage out(Traits(k420SemiPlanarUVTiled64x16, 64, 30, 64, 0));
+        ASSERT_EQ(RunTiled(kernel.function, source.GetSpec(), out), kQVStatusDone);
+        Bytes row(64);
+        TiledLayoutReference::GetTiled64x16Row(out.GetPlane(0), 64, 29, row.data(), 64);
+        EXPECT_TRUE(std::equal(row.begin(), row.end(), luma.begin() + 29 * 64));
+
+        CGuardPagedImage taller(
+            KernelLevelTable::MakeTraits(kernel.sourceFormat, 64, 32, KernelLevelTable::kNoPadding));
+        CGuardPagedImage refused(Traits(k420SemiPlanarUVTiled64x16, 64, 32, 64, 0));
+        refused.Poison();
+        EXPECT_EQ(RunTiled(kernel.function, taller.GetSpec(), refused), kQVStatusFailed);
+        EXPECT_EQ(refused.DescribeLostPoison(), "");
+    }
 }
 
 // UYVY rows whose U is 10 and 13 give chroma U 12; luma band 1 (rows 16 to

@@ -282,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         StabilizerCase{"LargeReadUsesItsOwnBuffer", 4096, {{10000, 8192}}, {{5904, 4096}, {10000, 8192}}},
         StabilizerCase{"SmallReadUsesTheDiscardBlock", 4096, {{10000, 512}, {20000, 512}},
                        {{5904, 4096}, {10000, 512}, {15904, 4096}, {20000, 512}}},
-        StabilizerCase{"NoPreRoll", 0, {{10000, 64}}, {{10000, 64}}}),
+        StabilizerCase{"NoPreRoll", 0, {{10000, 64}}, {{10000, 64}}},
+        StabilizerCase{"BackToTheStartThenOn", 4096, {{10000, 1024}, {0, 1024}, {1024, 1024}},
+                       {{5904, 4096}, {10000, 1024}, {0, 1024}, {1024, 1024}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StabilizerFailure, EndsTheReadWhenThePreRollFails)
@@ -423,7 +425,12 @@ TEST_F(AudioUnitSockets, TimeShifterStretchesThroughTheTimePitchUnitWhenThereIsO
     AudioToolboxTesting::RegisterGainEffect(timePitch, "Test: Stretch", settings);
     CCountedPtr<CTimeShifterPullSocket> stretched(
         new CTimeShifterPullSocket(CSoundTraits(6, 2, 48000), mSource, 2.0));
+    // The unit renders float; a 16-bit shifter reads it through an adapter.
+    CCountedPtr<CTimeShifterPullSocket> stretched16(
+        new CTimeShifterPullSocket(CSoundTraits(2, 2, 48000), mSource, 2.0));
     AudioToolboxTesting::HideRegisteredComponents();
+    EXPECT_EQ(stretched16->GetSpeed(), 2.0);
+    EXPECT_EQ(stretched16->GetSampleType(), 2);
     EXPECT_EQ(stretched->GetSpeed(), 2.0);
     EXPECT_EQ(stretched->GetFrameCount(), 40000);
     // The stand-in applies the rate parameter (1 / factor) as a gain.

@@ -14,9 +14,9 @@ namespace {
 
 CSoundTraits Float(int channels, int rate) { return CSoundTraits(6, channels, rate); }
 
-// In place, with the limiter selector set: the kernels do not limit.
+// In place, with the limiter selector clear: the kernels do not limit.
 bool Apply(std::vector<float>& samples, const CSoundTraits& traits, CGainRampState& state, int frames,
-           int offsetFrames = 0, bool selector = true)
+           int offsetFrames = 0, bool selector = false)
 {
     CGainRampState* states[] = {&state};
     return RunGainRamps(samples.data() + static_cast<size_t>(offsetFrames) * traits.GetChannelCount(), nullptr,
@@ -40,6 +40,29 @@ TEST(RunGainRamps, MultiplicativeRampEndsExactlyOnItsTarget)
         EXPECT_NEAR(samples[f], std::pow(step, f), 1e-6 * std::pow(step, f)) << f;
     for (int f = end + 1; f < frames; ++f)
         ASSERT_EQ(samples[f], 2.0f) << f;
+}
+
+// A linear ramp on channel 0 and a multiplicative one on channel 1 run as one
+// multiplicative pass; channel 1, with no increment to fold into its factor,
+// keeps that factor (folding the increment 0 would silence it after frame 0).
+TEST(RunGainRamps, BothKindsAtOnceKeepTheFactorOfAChannelWithoutAnIncrement)
+{
+    const int frames = 500;
+    std::vector<float> samples(2 * frames, 1.0f);
+    CGainRampState linear;
+    linear.mLinear = 1;
+    linear.mCurrentGain[0] = 0.0;
+    linear.mRampRate[0] = 1.0;
+    CGainRampState factor;
+    factor.mTargetGain[1] = 4.0;
+    factor.mRampRate[1] = 2.0;
+    CGainRampState* states[] = {&linear, &factor};
+    ASSERT_TRUE(RunGainRamps(samples.data(), nullptr, false, frames, Float(2, 1000), states, 0.5, 1e-6, 2));
+
+    const double step = std::pow(2.0, 1.0 / 1000);
+    for (int f : {1, 100, frames - 1})
+        EXPECT_NEAR(samples[2 * f + 1], std::pow(step, f), 1e-5) << f;
+    EXPECT_NEAR(factor.mCurrentGain[1], std::sqrt(2.0), 1e-9);
 }
 
 TEST(RunGainRamps, LinearRampLastsItsDistanceOverItsRate)
@@ -153,18 +176,18 @@ TEST(RunGainRamps, MixingAddsTheScaledSource)
     EXPECT_EQ(destination, (std::vector<float>{11.0f, 12.0f, -7.0f, 24.0f}));
 }
 
-// Which passes limit is the kernel table's: in-place kernels limit when the
-// selector is false, mixing kernels when it is true, for every channel count
-// and whichever kernels (vector or general) take the pieces. A doubled 0.65
-// (in place) or 0.65 plus a doubled 0.325 (mixing) is 1.3, which the limiter
-// at T = 0.8 (K = 5) bends to 0.942857.
-TEST(RunGainRamps, InPlacePassesLimitWithTheSelectorClearMixingPassesWithItSet)
+// Which passes limit is the kernel table's: with the selector set, in place
+// and mixing alike, for every channel count and whichever kernels (vector or
+// general) take the pieces. A doubled 0.65 (in place) or 0.65 plus a doubled
+// 0.325 (mixing) is 1.3, which the limiter at T = 0.8 (K = 5) bends to
+// 0.942857.
+TEST(RunGainRamps, PassesLimitWithTheSelectorSetInPlaceAndMixing)
 {
     struct Case {
         bool mix, selector;
         float expected;
     };
-    const Case cases[] = {{false, false, 0.942857f}, {false, true, 1.3f}, {true, false, 1.3f}, {true, true, 0.942857f}};
+    const Case cases[] = {{false, false, 1.3f}, {false, true, 0.942857f}, {true, false, 1.3f}, {true, true, 0.942857f}};
     for (const Case& c : cases) {
         for (int channels = 1; channels <= 8; ++channels) {
             const int frames = 203;

@@ -93,7 +93,7 @@ TEST(CDataCachingBuffer, FillsCompactsGrowsSeeksAndDropsAsTabled)
         SCOPED_TRACE(c.name);
         CCountedPtr<TTestSource<>> source(new TTestSource<>(c.length, c.knownLength));
         CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), c.capacity, c.granule,
-                                 c.minimumGranules, {});
+                                 c.minimumGranules, 0, 0);
         for (const Action& action : c.actions)
             EXPECT_EQ(Apply(cache, action), action.returns);
         std::vector<std::pair<Int64, Int64>> reads;
@@ -114,7 +114,7 @@ TEST(CDataCachingBuffer, FillsCompactsGrowsSeeksAndDropsAsTabled)
 TEST(CDataCachingBuffer, MarginsStayZeroAroundTheData)
 {
     CCountedPtr<TTestSource<>> source(new TTestSource<>(10));
-    CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 16, 0, 0, {.tail = 8, .lead = 4});
+    CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 16, 0, 0, 8, 4);
     Int64 count = 10;
     EXPECT_EQ(cache.Fill(count, false, true), 10);
     const auto* first = static_cast<const int32_t*>(cache.GetFramePointer(0));
@@ -130,7 +130,7 @@ TEST(CDataCachingBuffer, KeepsAndHandsOutSidebandEntries)
     CCountedPtr<TTestSource<>> source(new TTestSource<>(100));
     source->AddTag(5, 1);
     source->AddTag(40, 2);
-    CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 100, 0, 0, {});
+    CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 100, 0, 0, 0, 0);
     Int64 count = 50;
     cache.Fill(count, false, true);
     CSidebandList target;
@@ -156,7 +156,7 @@ TEST(CDataCachingBuffer, ReportsFailuresAndBadUse)
         // A source of known length that ends early.
         CCountedPtr<TTestSource<>> source(new TTestSource<>(100));
         source->mScript.push_back({30, 1, false});
-        CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 100, 0, 0, {});
+        CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 100, 0, 0, 0, 0);
         Int64 count = 50;
         try {
             cache.Fill(count, false, true);
@@ -169,7 +169,7 @@ TEST(CDataCachingBuffer, ReportsFailuresAndBadUse)
         // A failing read is raised and leaves the buffer as it was.
         CCountedPtr<TTestSource<>> source(new TTestSource<>(100));
         source->mScript.push_back({-1, kSocketIOError, false});
-        CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 100, 0, 0, {});
+        CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(source.get()), 100, 0, 0, 0, 0);
         Int64 count = 50;
         EXPECT_THROW(cache.Fill(count, false, true), int);
         EXPECT_EQ(cache.GetAvailable(), 0);
@@ -177,13 +177,13 @@ TEST(CDataCachingBuffer, ReportsFailuresAndBadUse)
         EXPECT_EQ(cache.Fill(count, false, true), 50);
     }
     CCountedPtr<TTestSource<>> unknown(new TTestSource<>(100, false));
-    CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 0, 0, {});
+    CDataCachingBuffer cache(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 0, 0, 0, 0);
     EXPECT_EQ(cache.GetRemaining(), 0x7FFFFFFF);
     Int64 drop = 5;
     EXPECT_THROW(cache.DropTail(drop), int);
     Int64 loose = 10;
     EXPECT_THROW(cache.Fill(loose, false, false), int);  // a granule of 0 cannot align
-    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 0, 4, {}), int);
-    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 64, 1, {.tail = -1}), int);
-    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(), 100, 64, 1, {}), int);
+    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 0, 4, 0, 0), int);
+    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 64, 1, -1, 0), int);
+    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(), 100, 64, 1, 0, 0), int);
 }

@@ -164,8 +164,8 @@ TEST(CSoundForwardPullSocket, PassesReadsAndTakesTheNewUpstreamsFormat)
     EXPECT_EQ(counter->GetSampleRate(), 44100);
     EXPECT_EQ(counter->mFrameSize, 12);
     EXPECT_EQ(counter->GetFrameCount(), 100);
-    // The rate setter is the traits' own, not the socket's override.
-    EXPECT_EQ(counter->rateCalls, 0);
+    // The rate goes through the socket's own setter, once for the one change.
+    EXPECT_EQ(counter->rateCalls, 1);
 
     EXPECT_THROW(CSoundForwardPullSocket{CCountedPtr<CSoundPullSocket>()}, int);
 }

@@ -60,6 +60,19 @@ CCountedPtr<CAutomaticGainControlSocket> Control(CCountedPtr<CSoundPullSocket> u
         new CAutomaticGainControlSocket(upstream, 1, &params, period, 8, -0.01));
 }
 
+// A controller that steers towards activeGain above high and back to 1.0
+// below low, at a factor of 1000 per second both ways.
+CGainControllerParams Steering(double activeGain, double high, double low)
+{
+    CGainControllerParams params;
+    params.mActiveGain = activeGain;
+    params.mHighThreshold = high;
+    params.mLowThreshold = low;
+    params.mActiveRate = 1000.0;
+    params.mInactiveRate = 1000.0;
+    return params;
+}
+
 TEST(CAutomaticGainControlSocket, ClearsTheMeterAtEveryMultipleOfThePeriod)
 {
     CGainControllerParams params;
@@ -76,12 +89,7 @@ TEST(CAutomaticGainControlSocket, ClearsTheMeterAtEveryMultipleOfThePeriod)
 
 TEST(CAutomaticGainControlSocket, HysteresisOfALimitingController)
 {
-    CGainControllerParams params;
-    params.mActiveGain = 0.5;
-    params.mHighThreshold = 0.8;
-    params.mLowThreshold = 0.6;
-    params.mActiveRate = 1000.0;
-    params.mInactiveRate = 1000.0;
+    const CGainControllerParams params = Steering(0.5, 0.8, 0.6);
     double level = 0.9;
     CCountedPtr<CAutomaticGainControlSocket> agc = Control(Level([&](Int64) { return static_cast<float>(level); }), params);
     const CGainController& controller = agc->GetController(0);
@@ -101,6 +109,29 @@ TEST(CAutomaticGainControlSocket, HysteresisOfALimitingController)
     EXPECT_EQ(controller.mActive, 0);
     EXPECT_EQ(controller.mState.mTargetGain[0], 1.0);
     EXPECT_NEAR(out.back(), 0.5, 1e-6);
+}
+
+TEST(CAutomaticGainControlSocket, LimitsWhatItsGainDrivesPastTheThreshold)
+{
+    // A boost of 2 on a level of 0.9: without the limiter the samples would
+    // reach 1.8. With the threshold T at -3 dB (a power ratio) they bend
+    // towards 1 and stay above T; a quiet stretch passes unchanged.
+    const CGainControllerParams params = Steering(2.0, 0.1, 0.05);
+    double level = 0.9;
+    CCountedPtr<CAutomaticGainControlSocket> agc(new CAutomaticGainControlSocket(
+        Level([&](Int64) { return static_cast<float>(level); }), 1, &params, 480, 8, -3.0));
+    const double t = CAutomaticGainControlSocket::DecibelsToPowerRatio(-3.0);
+    const std::vector<float> out = Read(*agc, 0, 9600);
+    ASSERT_EQ(agc->GetController(0).mState.mTargetGain[0], 2.0);
+    const double e = 1.8 - t;
+    EXPECT_NEAR(out.back(), e / (e / (1.0 - t) + 1.0) + t, 1e-6);
+    for (float v : out) {
+        ASSERT_GT(v, t);
+        ASSERT_LT(v, 1.0f);
+    }
+
+    level = 0.1;  // 0.2 after the gain, below T
+    EXPECT_NEAR(Read(*agc, 9600, 480).back(), 0.2, 1e-6);
 }
 
 TEST(CAutomaticGainControlSocket, AGateBelowItsLowThresholdFadesOut)

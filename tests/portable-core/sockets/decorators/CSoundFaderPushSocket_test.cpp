@@ -27,7 +27,7 @@ protected:
     {
         const Int64 n = mLimit < 0 ? request.mRequested : std::min(mLimit, request.mRequested);
         mPointers.push_back(request.mBuffer.mData);
-        for (Int64 i = 0; i < n * GetChannelCount(); ++i)
+        for (Int64 i = 0; request.mBuffer.mData && i < n * GetChannelCount(); ++i)
             mSamples.push_back(GetSampleType() == 6 ? static_cast<const float*>(request.mBuffer.mData)[i]
                                                     : static_cast<const int16_t*>(request.mBuffer.mData)[i]);
         request.SetResult(0, n, false);
@@ -71,12 +71,14 @@ TEST(CSoundFaderPushSocket, AtUnityTheCallersFramesPassWithoutACopy)
     EXPECT_EQ(processed->mSamples, (std::vector<double>{0.5, -0.25, 2.0, 0.0}));
 
     // Any other gain scales the scratch in place with the limiter selector
-    // set, which in-place kernels take as no limiting: 2.0 at -0.5 dB stays
-    // above the threshold.
+    // set, so the result is limited: 2.0 at -0.5 dB lies above the -1 dB
+    // threshold T and bends below 1, while 0.5 at -0.5 dB stays below T.
     CCountedPtr<CPointerSink> scaled = Sink();
     CCountedPtr<CSoundFaderPushSocket> quieter(new CSoundFaderPushSocket(scaled, false, -0.5, -1.0, -60.0));
     EXPECT_EQ(Write(*quieter, samples), 2);
-    EXPECT_NEAR(scaled->mSamples[2], 2.0 * std::pow(10.0, -0.05), 1e-6);
+    const double t = std::pow(10.0, -0.1), e = 2.0 * std::pow(10.0, -0.05) - t;
+    EXPECT_NEAR(scaled->mSamples[2], e / (e / (1.0 - t) + 1.0) + t, 1e-6);
+    EXPECT_NEAR(scaled->mSamples[0], 0.5 * std::pow(10.0, -0.05), 1e-6);
     EXPECT_EQ(samples[2], 2.0f);
 }
 
@@ -91,6 +93,17 @@ TEST(CSoundFaderPushSocket, BelowTheFloorWritesSilenceAndLeavesTheCallersFrames)
         ASSERT_EQ(v, 0.0);
     for (float v : samples)
         ASSERT_EQ(v, 0.75f);
+
+    // Frames without memory still become silence: the scratch is written.
+    CFramePointer none;
+    static_cast<CDataTraits&>(none) = *fader;
+    none.mData = nullptr;
+    CSocketWriteRequest request(0, 3, none);
+    EXPECT_EQ(fader->Write(request), 3);
+    ASSERT_NE(sink->mPointers.back(), nullptr);
+    ASSERT_EQ(sink->mSamples.size(), 206u);
+    for (double v : sink->mSamples)
+        ASSERT_EQ(v, 0.0);
 }
 
 TEST(CSoundFaderPushSocket, SixteenBitIsScaledAtANonUnityGain)

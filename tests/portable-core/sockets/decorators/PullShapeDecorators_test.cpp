@@ -248,6 +248,7 @@ TYPED_TEST(PullShapeTest, SequentializerSkipIntoTheEndDeliversNothing)
     const Read read = ReadFrom(*socket, 30, 5);
     EXPECT_EQ(read.got, 0);
     EXPECT_EQ(read.result, kSocketEndOfStream);
+    EXPECT_EQ(read.values, Iota(20, 5)) << "a failed skip ends the read at once";
 }
 
 TYPED_TEST(PullShapeTest, SizesBelowOneAreRefused)

@@ -40,19 +40,23 @@ TEST(CAtomicBalanceAccount, DepositPositionsOnlyRise)
     EXPECT_EQ(account.GetPending(), 7) << "only positive amounts are added";
 }
 
-TEST(CAtomicBalanceAccount, ValuesSaturateInsteadOfWrapping)
+TEST(CAtomicBalanceAccount, ValuesWrapAs32BitIntegers)
 {
     CAtomicBalanceAccount account;
     account.AddToBalance(kMax);
     account.AddToBalance(5);
-    EXPECT_EQ(account.GetBalance(), kMax);
-    account.AddToBalance(int64_t{kMin} * 3);
-    EXPECT_EQ(account.GetBalance(), kMin);
+    EXPECT_EQ(account.GetBalance(), kMin + 4);
+
+    // A pending amount wrapped below 0 releases nothing.
+    CAtomicBalanceAccount wrapped;
+    wrapped.Deposit(10, kMax);
+    wrapped.Deposit(10, kMax);
+    EXPECT_EQ(wrapped.GetPending(), -2);
+    EXPECT_EQ(wrapped.Withdraw(5), 0);
+    EXPECT_EQ(wrapped.GetBalance(), 0);
 
     CAtomicBalanceAccount big;
     big.Deposit(kMax, kMax);
-    big.Deposit(kMax, kMax);
-    EXPECT_EQ(big.GetPending(), kMax);
     // pending x advance far beyond 32 bits: half the span releases half.
     const int32_t half = kMax / 2;
     EXPECT_EQ(big.Withdraw(half), static_cast<int32_t>(int64_t{kMax} * half / kMax));

@@ -93,6 +93,21 @@ TEST(CSocketLogger, FormatsLinesIntoItsOutput)
     EXPECT_EQ(ContentOf(*output), "capWARNING:Open(): x\nycapERROR:zz\nraw");
 }
 
+TEST(CSocketLogger, ALineWhoseWriteRaisesDoesNotMoveThePosition)
+{
+    CCountedPtr<CTestSink> sink(new CTestSink);
+    static_cast<CDataTraits&>(*sink) = ByteTraits();
+    // A thrown failure, then a short write, which the line's flags raise too.
+    sink->mScript = {{-1, kSocketIOError, true}, {0, 1, false}};
+    CCountedPtr<CSocketLogger> logger(new CSocketLogger(ByteTraits(), LineSettings("cap"),
+                                                        CCountedPtr<CDataPushSocket>(sink.get()), nullptr));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(logger->Relay("Open()", 4, "x", 1), int);
+    ASSERT_EQ(sink->mCalls.size(), 2u);
+    EXPECT_EQ(sink->mCalls[0].position, 0);
+    EXPECT_EQ(sink->mCalls[1].position, 0);
+}
+
 TEST(CSocketLogger, DropsLinesOutsideItsLevelsAndEmptyLines)
 {
     CCountedPtr<CDataBuffer> output = MemorySocket();

@@ -374,12 +374,24 @@ INSTANTIATE_TEST_SUITE_P(
                           wav_header::PutLe16(b, 32, 3);
                           wav_header::PutLe32(b, 28, 144000);
                       }},
-        DamagedHeader{"DataPastTheFile", [](Bytes& b) { b.resize(300); }},
-        DamagedHeader{"HugeDataSize", [](Bytes& b) {
-                          wav_header::PutLe32(b, 40, 0xFFFFFF00u);
-                          wav_header::PutLe32(b, 4, 0xFFFFFF24u);
+        DamagedHeader{"OddRate", [](Bytes& b) {
+                          wav_header::PutLe32(b, 24, 0x80000000u);
+                          wav_header::PutLe32(b, 28, 0);
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CWAVSoundInputSocket, ReadsACutFileUpToItsEnd)
+{
+    // A recording that stopped before its header was patched again.
+    Bytes file = wav_header::Build({2, 48000, 16, 400}, SampleBytes(kSampleType16, 2, 100));
+    file.resize(300);
+    CCountedPtr<CWAVSoundInputSocket> reader(
+        new CWAVSoundInputSocket(CCountedPtr<CDataPullSocket>(MemoryFile(file).get())));
+    EXPECT_EQ(reader->GetFrameCount(), 100);
+    int32_t result = 0;
+    EXPECT_TRUE(ReadSound(*reader, 0, 100, &result) == Bytes(file.begin() + 44, file.end()));
+    EXPECT_EQ(result, kSocketEndOfStream);
+}
 
 TEST(CWAVSoundInputSocket, RefusesMissingAndNonByteSources)
 {

@@ -119,12 +119,21 @@ TEST_F(FileSockets, CountsWholeFramesAndKeepsThePosition)
     EXPECT_EQ(beyond.result, kSocketEndOfStream);
 }
 
-TEST_F(FileSockets, OpenFailuresThrowAnIOError)
+TEST_F(FileSockets, OpenFailuresThrowOnlyForStreams)
 {
     const std::string missing = mFolder.Path("none/there.bin");
     EXPECT_EQ(ThrownBy([&] { CDataFILESocket socket(missing.c_str(), "rb", 1); }), kSocketIOError);
     EXPECT_EQ(ThrownBy([&] { CDataFILESocket socket(static_cast<FILE*>(nullptr), true, 1); }), kSocketIOError);
-    EXPECT_EQ(ThrownBy([&] { CDataFileSocket socket(missing.c_str(), 1, O_RDONLY, 0); }), kSocketIOError);
+
+    // A descriptor that failed to open fails every transfer at the system call.
+    CCountedPtr<CDataFileSocket> socket(new CDataFileSocket(missing.c_str(), 1, O_RDWR, 0));
+    std::vector<uint8_t> got;
+    const Transfer read = ReadAt(*socket, 0, 4, got, 1);
+    EXPECT_EQ(read.frames, 0);
+    EXPECT_EQ(read.result, kSocketEndOfStream);
+    const Transfer written = WriteAt(*socket, 0, Ramp(4), 1);
+    EXPECT_EQ(written.frames, 0);
+    EXPECT_EQ(written.result, kSocketIOError);
 }
 
 TEST_F(FileSockets, AppendingStreamRefusesWritesAwayFromItsEnd)
@@ -226,16 +235,17 @@ TEST_F(PipeSockets, ReadsWholeFramesOfWhatArrives)
     EXPECT_EQ(socket->GetFrameCount(), kSequential);
 }
 
-TEST_F(PipeSockets, PositionedReadOnAPipeIsRefused)
+TEST_F(PipeSockets, PositionedReadOnAPipeGoesOnWhereItStands)
 {
     CCountedPtr<CDataFildesPullSocket> socket(new CDataFildesPullSocket(mFds[0], 4));
-    Put(Ramp(8));
+    Put(Ramp(12));
     std::vector<uint8_t> got;
-    const Transfer positioned = ReadAt(*socket, 1, 1, got, 4);
-    EXPECT_EQ(positioned.frames, 0);
-    EXPECT_EQ(positioned.result, kSocketParameterError);
-    EXPECT_EQ(ReadAt(*socket, kSequential, 2, got, 4).frames, 2);
-    EXPECT_EQ(got, Ramp(8));
+    EXPECT_EQ(ReadAt(*socket, 0, 1, got, 4).frames, 1);
+    EXPECT_EQ(got, Ramp(4));
+    const Transfer positioned = ReadAt(*socket, 7, 2, got, 4);
+    EXPECT_EQ(positioned.frames, 2);
+    EXPECT_EQ(positioned.result, 0);
+    EXPECT_EQ(got, Ramp(8, 4));
 }
 
 TEST_F(PipeSockets, WriteToAClosedDescriptorReportsNothingWritten)

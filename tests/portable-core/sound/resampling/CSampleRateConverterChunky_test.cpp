@@ -72,6 +72,16 @@ TEST(ChunkyConverter, PartReadsCopyTheirSliceOfAChunk)
     const ReadResult across = ReadFloat(*chunky, 80, 200, 1);
     for (Int64 i = 0; i < 200; ++i)
         ASSERT_EQ(across.samples[i], all.samples[80 + i]);
+
+    // Before the start (chunks -2 and -1, then part of chunk 0): zeros, then
+    // the frames from position 0 on.
+    auto fresh = MakeChunky(source, Spec(2, 3, 120));
+    const ReadResult before = ReadFloat(*fresh, -100, 200, 1);
+    ASSERT_EQ(before.frames, 200);
+    for (Int64 i = 0; i < 100; ++i)
+        ASSERT_EQ(before.samples[i], 0.0f) << i;
+    for (Int64 i = 0; i < 100; ++i)
+        ASSERT_EQ(before.samples[100 + i], all.samples[i]) << i;
 }
 
 TEST(ChunkyConverter, MovesSidebandsToOutputPositions)

@@ -89,12 +89,16 @@ INSTANTIATE_TEST_SUITE_P(Exact, ExactOutput,
                                          Case{"DoubleThroughConverter", 7, 2, 160, 147, 48, true}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Without a position, or below 0 (where the phase would select a row before
+// the table), a read is refused.
 TEST(ExactConverter, RefusesAReadWithoutPosition)
 {
     auto converter = Make(MakeSource(6, 2, 44100, 1000, Constant(0.5)), Spec(160, 147, 120), true);
-    const ReadResult r = ReadFloat(*converter, kSequential, 100, 2);
-    EXPECT_EQ(r.result, kSocketParameterError);
-    EXPECT_EQ(r.frames, 0);
+    for (Int64 position : {kSequential, Int64(-300)}) {
+        const ReadResult r = ReadFloat(*converter, position, 100, 2);
+        EXPECT_EQ(r.result, kSocketParameterError) << position;
+        EXPECT_EQ(r.frames, 0) << position;
+    }
 }
 
 TEST(ExactConverter, RefusesBadSpecsAndSources)

@@ -20,19 +20,6 @@ namespace {
 
 bool IsB(H2KernelKind kind) { return (static_cast<int>(kind) & 3) >= 2; }
 
-// MBAFF slices come with all three weight tables laid out for the field
-// counts (rows of 2 n0 + 1 pairs); the back end and the reconstructor read
-// the frame table in rows of n0 + 1. Takes the frame macroblocks' pairs out
-// of the wide layout into the narrow one.
-std::vector<H2WeightPair> FrameRows(const H2WeightEntry& wide, int n0, int n1)
-{
-    std::vector<H2WeightPair> pairs(size_t(n0 + 1) * size_t(n1 + 1));
-    for (int r1 = 0; r1 <= n1; ++r1)
-        for (int r0 = 0; r0 <= n0; ++r0)
-            pairs[size_t(r0 + r1 * (n0 + 1))] = wide.mWeightPairs[r0 + r1 * (2 * n0 + 1)];
-    return pairs;
-}
-
 struct alignas(16) Scratch {
     int16_t weightRound[8];
     uint8_t rest[H2BackParams::kH2BackScratchBytes - 16];
@@ -82,7 +69,6 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         rig.Start(prepared);
 
         const int n0 = prepared.numRefIdxL0ActiveMinus1 + 1;
-        const int n1 = IsB(prepared.kind) ? prepared.numRefIdxL1ActiveMinus1 + 1 : 0;
         H2WeightEntry weights[3];
         for (int k = 0; k < 3; ++k)
             weights[k] = job.context.mWeightEntries[k];
@@ -90,12 +76,6 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
         // a field picture's weights are those of its own structure.
         if (!prepared.mbaff)
             weights[0] = job.context.mWeightEntries[prepared.view];
-        std::vector<H2WeightPair> frameRows;
-        // P slices read the first row only, the same in both layouts.
-        if (prepared.mbaff && IsB(prepared.kind) && weights[0].mWeightPairs != nullptr) {
-            frameRows = FrameRows(weights[0], n0, n1);
-            weights[0].mWeightPairs = frameRows.data();
-        }
 
         BackPicture back(job.picture);
         H2BackParams& params = rig.BackParams();
@@ -165,13 +145,26 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
 
         int32_t result = 0;
         std::atomic<bool> frontDone{false};
+        std::atomic<int64_t> frontStops{0};
         std::thread consumer;
         if (mOptions.backThread && !mOptions.reconstructor)
             consumer = std::thread([&] {
+                // The back end drains only once the front end has stopped on a
+                // full ring since its last drain, so that the front end stops
+                // on every fill however the two threads are scheduled; it
+                // drains while the front end goes on writing.
+                int64_t drainedAfter = 0;
                 for (;;) {
+                    const int64_t stops = frontStops.load(std::memory_order_acquire);
+                    const bool done = frontDone.load(std::memory_order_acquire);
+                    if (stops == drainedAfter && !done) {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    drainedAfter = stops;
                     if (drain())
                         return;
-                    if (frontDone.load(std::memory_order_acquire) && ringEmpty())
+                    if (done && ringEmpty())
                         return;
                     std::this_thread::yield();
                 }
@@ -187,6 +180,7 @@ bool CH2FrontBackDecoder::Decode(const CH2HostStream& stream, std::string& error
                 break;
             context.queueFull = 0;
             context.mbAddr = result;
+            frontStops.fetch_add(1, std::memory_order_release);
             if (consumer.joinable())
                 std::this_thread::yield();
         }

@@ -83,16 +83,15 @@ CH2HostWeightTables::Table CH2HostWeightTables::Explicit(const H2HostSliceHeader
     return t;
 }
 
-CH2HostWeightTables::Table CH2HostWeightTables::Reindexed(const Table& table, int n0, int n1, int n0Out, int n1Out,
-                                                          bool halve)
+CH2HostWeightTables::Table CH2HostWeightTables::FieldReindexed(const Table& table, int n0, int n1)
 {
     Table t = table;
+    const int n0Out = 2 * n0, n1Out = 2 * n1;
     t.pairs.assign(size_t((n0Out + 1) * (n1Out + 1)), H2WeightPair{});
     for (int r1 = -1; r1 < n1Out; ++r1)
         for (int r0 = -1; r0 < n0Out; ++r0) {
-            const int f0 = halve && r0 >= 0 ? r0 >> 1 : r0, f1 = halve && r1 >= 0 ? r1 >> 1 : r1;
-            if (f0 < n0 && f1 < n1)
-                PairAt(t, n0Out, r0, r1) = table.pairs[size_t((f0 + 1) + (f1 + 1) * (n0 + 1))];
+            const int f0 = r0 >= 0 ? r0 >> 1 : r0, f1 = r1 >= 0 ? r1 >> 1 : r1;
+            PairAt(t, n0Out, r0, r1) = table.pairs[size_t((f0 + 1) + (f1 + 1) * (n0 + 1))];
         }
     return t;
 }

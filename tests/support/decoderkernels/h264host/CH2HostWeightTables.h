@@ -35,11 +35,10 @@ public:
     // weighted_bipred_idc 2: weights from the distances, shift 5.
     static Table Implicit(int32_t currPoc, const std::vector<RefPoc>& list0, const std::vector<RefPoc>& list1);
 
-    // A table of n0 x n1 references laid out for n0Out x n1Out (the counts
-    // of MBAFF field macroblocks, 2 n0 and 2 n1): with halve the field
-    // reference index r takes frame entry r >> 1 (explicit weights), else
-    // entries past n0 or n1 stay zero.
-    static Table Reindexed(const Table& table, int n0, int n1, int n0Out, int n1Out, bool halve);
+    // The explicit table of n0 x n1 frame references laid out for the
+    // 2 n0 x 2 n1 field references of MBAFF field macroblocks: field
+    // reference r takes frame entry r >> 1.
+    static Table FieldReindexed(const Table& table, int n0, int n1);
 
     // DistScaleFactor of the standard from the three picture order counts,
     // clipped to -1024..1023 (no long-term rule).

@@ -356,13 +356,18 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                     }
                     colocated.mDistScale = distScale[k].data();
                 }
+                // As for the weights: the first record for the kernels of
+                // frames and fields, the structure's for the front end.
+                if (!mbaff)
+                    sliceTables->mColocated[0] = sliceTables->mColocated[view];
             }
 
-            // Weights; MBAFF slices lay all three views out for the field
-            // counts.
+            // Weights: the frame view's table (and that of a field picture)
+            // in rows of n0 + 1 pairs; the field views of an MBAFF slice in
+            // rows of 2 n0 + 1, for the field references of its field
+            // macroblocks.
             CH2HostWeightTables::Table weights[3];
             const H2HostPps& pps = slice.pps;
-            const int wn0 = mbaff ? 2 * int(n0) : int(n0), wn1 = mbaff ? 2 * int(n1) : int(n1);
             const bool explicitWeights =
                 (h.IsP() && pps.weighted_pred_flag) || (h.IsB() && pps.weighted_bipred_idc == 1);
             const bool implicitWeights = h.IsB() && pps.weighted_bipred_idc == 2;
@@ -370,6 +375,7 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                 if (!mbaff && k != view)
                     continue;
                 const bool fieldMb = mbaff && k != 0;
+                const int wn0 = fieldMb ? 2 * int(n0) : int(n0), wn1 = fieldMb ? 2 * int(n1) : int(n1);
                 CH2HostWeightTables::Table& w = weights[k];
                 if (explicitWeights)
                     w = CH2HostWeightTables::Explicit(h, h.IsB(), int(n0), int(n1));
@@ -379,8 +385,10 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
                     w = CH2HostWeightTables::Implicit(currPoc, pocs[0], pocs[1]);
                 else
                     w = CH2HostWeightTables::Default(wn0, wn1);
-                if (mbaff && (explicitWeights || (implicitWeights && !fieldMb)))
-                    w = CH2HostWeightTables::Reindexed(w, int(n0), int(n1), wn0, wn1, fieldMb);
+                // Field reference r of a field macroblock takes the explicit
+                // weights of frame reference r >> 1.
+                if (fieldMb && explicitWeights)
+                    w = CH2HostWeightTables::FieldReindexed(w, int(n0), int(n1));
             }
 
             H2BitReader reader;
@@ -390,7 +398,11 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             for (int k = 0; k < 3; ++k)
                 if (mbaff || k == view)
                     context.mWeightEntries[k] = weights[k].Entry();
-            context.mWeightL0Count = wn0;
+            // The kernels of frames and fields read the first entry; the
+            // front end takes a field's from its structure's entry.
+            if (!mbaff)
+                context.mWeightEntries[0] = weights[view].Entry();
+            context.mWeightL0Count = int32_t(n0);
             if (mOptions.interpolation)
                 mOptions.interpolation(context.mLumaInterp, context.mChromaInterp);
             else

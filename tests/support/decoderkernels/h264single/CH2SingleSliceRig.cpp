@@ -143,12 +143,13 @@ void CH2SingleSliceRig::InstallReferences(const H2HostPreparedSlice& slice)
         }
         col.mDistScale = mDistScale.data();
     }
-    // Field macroblocks of an MBAFF frame index their weights by field
-    // references, twice as many as the lists hold.
-    const int fieldFactor = slice.mbaff ? 2 : 1;
-    mWeights = CH2HostWeightTables::Default(fieldFactor * n[0], fieldFactor * n[1]);
-    for (H2WeightEntry& entry : mContext.mWeightEntries)
-        entry = mWeights.Entry();
-    mContext.mWeightL0Count = fieldFactor * n[0];
+    // Frame macroblocks index the frame table by the lists' counts; field
+    // macroblocks of an MBAFF frame index the field tables by field
+    // references, twice as many.
+    mWeights[0] = CH2HostWeightTables::Default(n[0], n[1]);
+    mWeights[1] = slice.mbaff ? CH2HostWeightTables::Default(2 * n[0], 2 * n[1]) : mWeights[0];
+    mContext.mWeightEntries[0] = mWeights[0].Entry();
+    mContext.mWeightEntries[1] = mContext.mWeightEntries[2] = mWeights[1].Entry();
+    mContext.mWeightL0Count = n[0];
     CH2HostInterpolation::Install(mContext.mLumaInterp, mContext.mChromaInterp);
 }

@@ -64,7 +64,7 @@ private:
     const void* mColMaps[4] = {};
     std::vector<int16_t> mColToL0[2];
     std::vector<int16_t> mDistScale;
-    CH2HostWeightTables::Table mWeights;
+    CH2HostWeightTables::Table mWeights[2];  // frame, field
     H2BitReader mReader{};
     H2SliceContext mContext{};
 };

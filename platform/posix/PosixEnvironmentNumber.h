@@ -1,0 +1,62 @@
+#pragma once
+
+// Numeric settings from the environment, read the same way everywhere: an
+// unset or empty variable gives the fallback; a value that is not a number
+// as a whole (or not a whole number where one is asked for), or lies outside
+// [minimum, maximum], is reported with the variable's name and value, and
+// the fallback is used. Header only, so that the stand-in runtimes, which
+// are libraries of their own, read their settings the same way.
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Where the reports go: standard error, until a higher layer installs its
+// log (the application installs NSLog before any thread is made).
+using PosixEnvironmentReporter = void (*)(const std::string& message);
+
+inline std::atomic<PosixEnvironmentReporter>& PosixEnvironmentReporterSlot()
+{
+    static std::atomic<PosixEnvironmentReporter> reporter{nullptr};
+    return reporter;
+}
+
+inline void PosixSetEnvironmentReporter(PosixEnvironmentReporter reporter)
+{
+    PosixEnvironmentReporterSlot().store(reporter);
+}
+
+inline double PosixEnvironmentNumber(const char* name, double fallback, double minimum, double maximum,
+                                     bool wholeNumber = false)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    const bool parsed = end != text && *end == '\0' && errno == 0 && std::isfinite(value);
+    if (parsed && value >= minimum && value <= maximum && (!wholeNumber || value == std::floor(value)))
+        return value;
+    char range[96];
+    std::snprintf(range, sizeof(range), "%s from %.15g to %.15g", wholeNumber ? "a whole number" : "a number",
+                  minimum, maximum);
+    char defaultText[32];
+    std::snprintf(defaultText, sizeof(defaultText), "%.15g", fallback);
+    const std::string message = std::string(name) + "=\"" + text + "\" is not " + range + "; the default, " +
+                                defaultText + ", is used";
+    if (const PosixEnvironmentReporter reporter = PosixEnvironmentReporterSlot().load())
+        reporter(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+    return fallback;
+}
+
+inline long PosixEnvironmentInteger(const char* name, long fallback, long minimum, long maximum)
+{
+    return static_cast<long>(PosixEnvironmentNumber(name, static_cast<double>(fallback), static_cast<double>(minimum),
+                                                    static_cast<double>(maximum), true));
+}
