@@ -117,7 +117,8 @@ void DXUTrackUsageOperation::run()
     if (const std::optional<double> last = lastTrackingDate(); last && !(now() - *last > kInterval))
         return;
     // One ping at a time: the timer asks again long before a request can
-    // have timed out.
+    // have timed out, and while the endpoint hung each ask queued a ping of
+    // its own, counting the same day's use several times.
     if (sInFlight.exchange(true))
         return;
     auto operation = std::make_shared<DXUTrackUsageOperation>(endpoint);

@@ -220,6 +220,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
         int64_t moovSize = 0;
         if (KTAV_MP4::MP4Helper::GetPositionOfAtom(shared_from_this(), CQtAtom::MakeType("moov", false), &moovSize) >= 0 &&
             static_cast<uint64_t>(moovSize) > KTAV_MP4::MP4Helper::kMaxMoovSize) {
+            // Refused with its reason: an unknown error told the user nothing.
             return KTAVResult(KTAVResult::ErrInsufficientMemory, "a 'moov' of %lld bytes, more than the %llu read",
                               static_cast<long long>(moovSize),
                               static_cast<unsigned long long>(KTAV_MP4::MP4Helper::kMaxMoovSize));

@@ -60,7 +60,9 @@ public:
     // Offset of the first top-level atom of the type, -1 when there is none.
     static int64_t GetPositionOfAtom(const KTAVFileInterfacePtr& file, MP4_ATOM_TYPE type, int64_t* size = nullptr);
     // The largest 'moov' the readers take into memory: the tables of a day's
-    // recording at 60 frames a second with its sound fit well inside.
+    // recording at 60 frames a second with its sound fit well inside. Beyond
+    // it a file's claim alone could exhaust memory (a sparse file costs
+    // nothing on disk), so such a file is refused.
     static constexpr uint64_t kMaxMoovSize = uint64_t{256} << 20;
     // A malloc'd copy of the 'moov' (freed by the caller) or null: also for a
     // 'moov' larger than the rest of the file or than kMaxMoovSize, or a file

@@ -33,6 +33,8 @@ std::string DisplayName()
 
 // False when the folder was asked for and could not be made, which the log
 // then tells with the system's reason; the folders inside it are not tried.
+// Untold, the user read only a later "No such file or directory" about the
+// settings file inside it.
 bool CreateWhenAsked(const std::string& folder, bool create)
 {
     if (!create || NoxFile_DirectoryExists(folder))

@@ -441,7 +441,10 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUpCaptureSession(
         if (mainCapture->canAddOutput(audioOutput))
             mainCapture->addOutput(audioOutput);
         audioDevice = device;
-    } else if (Companion companion = FindCompanionAudioDevice(device); companion.port) {
+    } else if (Companion companion = FindCompanionAudioDevice(device); !companion.port) {
+        // No audio device anywhere: the camera is not captured.
+        result = KTAVResult::ErrNotFound;
+    } else {
         audioCapture = std::make_shared<AVCaptureSession>();
         audioOutput = std::make_shared<AVCaptureAudioDataOutput>();
         audioOutput->setAudioSettings(AudioSettings());
@@ -465,9 +468,6 @@ KTAVResult KTAVSourceVideoCaptureAVFoundation::SetUpCaptureSession(
             }
         }
     }
-    // With no audio device anywhere the camera is still captured, without
-    // sound: refusing it would leave a camera without a microphone unusable.
-
     if (!result.Succeeded()) {
         dispatch_release(queue);
         return result;
@@ -520,7 +520,8 @@ void KTAVSourceVideoCaptureAVFoundation::OnVideoSampleBuffer(const CMSampleBuffe
     KTAVVideoFormat& format = mImpl->videoFormat;
     if (width != format.mWidth || height != format.mHeight)
         format = KTAVVideoFormat(KTAVVideoFormat::MakeSize(width, height), format.mFourCC, 0, format.mFrameRate.GetRate());
-    // The buffer names the pixels it holds, whatever the canvas FourCC.
+    // The buffer names the pixels it holds, whatever the canvas FourCC:
+    // named by the canvas, BGRA pixels on a YUY2 canvas were read as YUY2.
     const KTAVFourCC pixelFourCC = CVPixelBufferGetPixelFormatType(pixelBuffer) ==
                                            kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange
                                        ? KTAVMakeFourCC("NV12")
@@ -537,7 +538,8 @@ void KTAVSourceVideoCaptureAVFoundation::OnVideoSampleBuffer(const CMSampleBuffe
     {
         std::shared_ptr<KTAVBufferGPU> gpu;
         KTAVMediaBufferWriteLock lock(buffer, &gpu);
-        // Without the lock there is no picture to send.
+        // Without the lock there is no picture to send: stamped and written
+        // anyway, the buffer would go out with no pixels attached.
         if (!lock.IsLocked() || !gpu || gpu->mGPUBuffer == nullptr)
             return;
         Metal_GPUBuffer::AttachPixelBuffer(gpu->mGPUBuffer, pixelBuffer);

@@ -779,8 +779,9 @@ void KTAVProcessor::RunVideoTick(CNoxThread& thread, VideoThreadState& state, co
     state.dueFraction -= static_cast<double>(carried);
     mVideoDueTime += frameDuration + carried;
     // After a stall the ticks it missed are skipped, not caught up in a
-    // burst: the next due time is the first tick after now. A tick late by
-    // less than one more is still caught up.
+    // burst (caught up one a tick, a 5 s stall sent 211 pictures in the
+    // next second): the next due time is the first tick after now. A tick
+    // late by less than one more is still caught up.
     const double exactFrame = 1e6 / canvasRate;
     const int64_t behind = KTAVTimestamp::Now().GetMicroseconds() - (mVideoDueTime.load() + mDelayMsec.load() * 1000);
     if (behind > frameDuration) {
@@ -956,7 +957,8 @@ void KTAVProcessor::RunAudioTick(CNoxThread& thread, AudioThreadState& state)
     }
 
     mAudioDueTime += blockUsec;
-    // After a stall the blocks it missed are skipped (a few are caught up).
+    // After a stall the blocks it missed are skipped (a few are caught up),
+    // as the pictures' ticks are: caught up, they left in a burst.
     const int64_t behind = KTAVTimestamp::Now().GetMicroseconds() - (mAudioDueTime.load() + mDelayMsec.load() * 1000);
     if (blockUsec > 0 && behind > kAudioCatchUpBlocks * blockUsec) {
         const int64_t missed = behind / blockUsec + 1;

@@ -152,7 +152,9 @@ bool KTAVRingBuffer::AbsorbDriftLocked(const KTAVAudioFormat& format, int reques
     const KTAVDuration duration(format.GetDurationForByteCount(requested));
     // The block due now holds the sound of the tick before it: it is
     // stamped on the consumer's clock, and the source's stamp of what the
-    // read position holds is steered towards it.
+    // read position holds is steered towards it. A ring that kept only its
+    // fill left the sound's time line wherever a start-up or a stall had
+    // put it, hundreds of milliseconds off the pictures for good.
     const KTAVTimestamp due = time.GetMicroseconds() >= 0 ? time - duration : mReadTimestamp;
     const auto held = [&] { return mWriteEnd - KTAVDuration(format.GetDurationForByteCount(mRing.GetFill())); };
     const auto skip = [&](int64_t us) {

@@ -173,7 +173,9 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             // Settings that may well be good but could not be read now
             // (no permission, too many open files, an I/O error) stay where
             // they are, and this object will not write over them; the
-            // values stay and the folders beside the file are made.
+            // values stay and the folders beside the file are made. Passed
+            // over in silence with no folders, every later save was refused
+            // and nothing said why.
             const KTAVResult unread(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
                                     path.c_str(), strerror(readError));
             if (ProtectUnreadFile(path))

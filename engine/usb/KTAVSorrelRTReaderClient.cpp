@@ -200,6 +200,9 @@ int64_t KTAVSorrelRTReaderClient::AudioTimeUs(int64_t n) const
     return scaled >= 0 ? scaled / rate : -((-scaled + rate - 1) / rate);
 }
 
+// One anchor for both media, each placed by its position in the stream:
+// with an anchor of its own per medium, a late start-up or a stall set the
+// sound a few pictures off the picture, and it stayed there for the run.
 void KTAVSorrelRTReaderClient::AnchorLocked(KTAVTimestamp now)
 {
     ResetTimingLocked();

@@ -205,7 +205,8 @@ void KTAVSorrelRTUSBDevice::PollOnce()
         if (mBoard) {
             KX200_SignalInfo info = mBoard->GetSignalInfo();
             // The measured rate stands for a standard one (60000/1001 and the
-            // like): the exact ratio goes on, not the measurement's rounding.
+            // like): the exact ratio goes on, not the measurement's rounding,
+            // which added up to a picture's offset in under two hours.
             int32_t numerator = 0;
             int32_t denominator = 1;
             KTAVVideoFrameRateFpsExact::ToRational(info.frameRate, &numerator, &denominator);
@@ -220,7 +221,8 @@ void KTAVSorrelRTUSBDevice::PollOnce()
             videoFormat.mFrameRate = info.frameRate;
             videoFormat.mFullRange = false;
             // The device's pictures are BT.709 at high definition, BT.601 at
-            // standard definition (576 lines and fewer).
+            // standard definition (576 lines and fewer); labelled otherwise,
+            // HD colours were converted with the wrong matrix.
             videoFormat.mColorValue = info.height > 576 ? 709 : 601;
             audioFormat.SetSampleRate(static_cast<uint32_t>(rate));
             signal.mPresent = info.width != 0 && info.height != 0;

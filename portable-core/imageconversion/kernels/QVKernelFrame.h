@@ -14,6 +14,8 @@
 // decoder-overscan rule) and geometry halving; its origin column is lowered
 // only to the format's widest element (the chroma pair of subsampled and
 // packed 4:2:2 formats), so the region starts at its own first pixel pair.
+// Lowered to a multiple of 16, a kernel would convert and write up to 15
+// columns left of the region, over destination pixels outside it.
 // Each plane steps by its own stride: (row length >> horizontal shift) x
 // bytes per element (a plane stepped by another plane's stride is read at
 // the wrong rows once their row lengths differ).

@@ -240,8 +240,8 @@ struct CompanionCase {
     std::vector<AVCaptureDeviceProfile> devices;
     std::vector<std::string> linked;
     std::string defaultAudio;
-    // Empty: captured without sound, so that a camera with no microphone
-    // anywhere still gives pictures.
+    // Empty: no audio device anywhere, so the camera is not captured and
+    // the set-up's ErrNotFound is published.
     std::string expected;
 };
 
@@ -257,12 +257,13 @@ TEST_P(KTAVSourceCompanionSearchTest, FindsTheAudioDevice)
     AVFoundationTestingSetDefaultAudioDevice(c.defaultAudio);
     auto source = MakeSource("cam");
     ASSERT_EQ(source->SetUnitState(KTAVUnitStateRunning), KTAVResult::Ok);
-    EXPECT_EQ(source->GetDeviceError(), 0);
     const std::vector<std::shared_ptr<AVCaptureSession>> sessions = AVFoundationTestingCapture().RunningSessions();
     if (c.expected.empty()) {
-        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(source->GetDeviceError(), KTAVResult(KTAVResult::ErrNotFound).GetCode());
+        EXPECT_TRUE(sessions.empty());
         return;
     }
+    EXPECT_EQ(source->GetDeviceError(), 0);
     ASSERT_EQ(sessions.size(), 2u);
     const std::vector<AVCaptureDeviceInputPtr> inputs = sessions[1]->inputs();
     ASSERT_EQ(inputs.size(), 1u);

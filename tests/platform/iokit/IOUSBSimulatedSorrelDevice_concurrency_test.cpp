@@ -178,6 +178,27 @@ TEST_P(IOUSBSimulatedSorrelDeviceRateTest, TenSecondsOfBusTimeCarryTenSecondsOfT
 
 INSTANTIATE_TEST_SUITE_P(ClockOffsets, IOUSBSimulatedSorrelDeviceRateTest, ::testing::Values(-1000.0, 0.0, 1000.0));
 
+// The disturbances of PONTARO_USB_SIM_DISTURB: a text that does not parse
+// schedules nothing; one that does disturbs the stream at its seconds, in
+// the order of their seconds whatever the order of the text.
+TEST_F(IOUSBSimulatedSorrelDeviceRateTest, ScheduledDisturbancesCostWhatTheySayAndABadTextSchedulesNone)
+{
+    IOUSBSimulatedSorrelDevice::Options options;
+    options.vendorID = kVendor;
+    options.realTime = false;
+    IOUSBSimulatedSorrelDevice device(options);
+    for (const char* bad : {"stall", "stall:1", "stall:x@1", "stall:1@", "stall:1@2x", "fog:1@2", "pictures:-1@2",
+                            "stall:1@-2", "pictures:2@1;blocks:1@2"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(device.ScheduleDisturbances(bad));
+    }
+    ASSERT_TRUE(device.ScheduleDisturbances("blocks:4@7,pictures:6@5.5"));
+    const Delivered delivered = Deliver(device, 10);
+    EXPECT_NEAR(static_cast<double>(delivered.pictures), 599.4 - 6, 2.0);
+    EXPECT_NEAR(static_cast<double>(delivered.soundFrames), 480000.0 - 4 * 1024, 48.0);
+    EXPECT_EQ(delivered.pictureMarks, 10);
+}
+
 TEST(IOUSBSimulatedSorrelDeviceTest, TheSoundMarksEachSecondFromTheMarkedPicturesFirstLine)
 {
     // Half amplitude for 10 ms from the second's start, full amplitude around.
