@@ -9,13 +9,12 @@
 
 // The scalar form of the inter kernels' own sample arithmetic, the reference
 // for the vector form: the inline integer-position copy under the vertical
-// edge rule and the weighted formula of one 8x4 strip. Every product, sum
-// and offset addition of the formula keeps its low 16 bits: the wrap is part
-// of the result.
+// edge rule and the weighted formula of one 8x4 strip. The formula is
+// worked in 32 bits: in 16 bits the sums of legal weights (a single-list
+// entry of twice 127, or a bi-predicted pair of 127 and 127, times 255)
+// would wrap and give wrong samples.
 template <int Form>
 struct H2BackInterScalarOpsForm {
-    static int16_t Wrap16(int32_t v) { return int16_t(uint16_t(uint32_t(v))); }
-
     // `rows` rows of 8 bytes from src to dst (8 bytes a row), the source
     // advancing one stride after row j only while base + j is negative.
     static void CopyRows(uint8_t* dst, const uint8_t* src, int32_t stride, int rows, int32_t base)
@@ -32,10 +31,10 @@ struct H2BackInterScalarOpsForm {
     {
         for (int i = 0; i < 32; ++i) {
             const int k = i & 7, half = k >> 2;
-            int16_t s = Wrap16(Wrap16(w0[half] * a[i]) + Wrap16(w1[half] * b[i]));
-            s = Wrap16(int16_t(s >> shift) + round[k]);
-            s = Wrap16(int16_t(s >> 1) + offset[half]);
-            out[i] = uint8_t(std::clamp(int32_t(s), 0, 255));
+            int32_t t = int32_t(w0[half]) * a[i] + int32_t(w1[half]) * b[i];
+            t = (t >> shift) + round[k];
+            t = (t >> 1) + offset[half];
+            out[i] = uint8_t(std::clamp(t, 0, 255));
         }
     }
 };

@@ -489,7 +489,7 @@ TEST_P(H2BackInterTest, UnweightedBiPredictedStripAveragesWithRounding)
 }
 
 // Weights of any 16-bit value, shifts 0 to 15 and any weightRound: the
-// vector form wraps exactly as the scalar reference does.
+// vector form gives the scalar reference's samples.
 TEST(H2BackInterFormsTest, VectorFormEqualsScalarOnAnyWeights)
 {
     const std::vector<H2LowpassForm> forms = H2LowpassForms();
@@ -650,17 +650,17 @@ TEST_P(H2BackInterTest, WeightedThirtyTwoAndThirtyTwoIsTheAverageAndOffset3FFIsM
         ASSERT_EQ(pictures[2][i], std::max(0, pictures[0][i] - 1)) << i;
 }
 
-// The weighted sum keeps its low 16 bits: a single-list entry of 200 on a
-// sample of 200 wraps to a negative sum and gives 0, where on a sample of
-// 100 it gives 255.
-TEST_P(H2BackInterTest, WeightedSumWrapsInSixteenBits)
+// A legal weight of 127 at denominator 7, given as the single-list entry of
+// twice that: 254 x 255 leaves 16 bits. The samples are the standard's
+// (253 from 255, 198 from 200); a sum kept in 16 bits wrapped to 0.
+TEST_P(H2BackInterTest, LegalWeightsWhoseSumsLeaveSixteenBitsGiveTheStandardsSamples)
 {
     CNoxCpuFeatureOverride form(GetParam().featureFlags);
     H2BackInterRig rig;
     uint8_t* a = rig.Reference(0, 0);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            a[y * rig.kLumaStride + x] = x < 8 ? 200 : 100;
+            a[y * rig.kLumaStride + x] = x < 8 ? 255 : 200;
     H2BackMotionRecord* m = rig.Motion();
     for (int b = 0; b < 4; ++b)  // one 8x8 record per 8x8 block
         m[b] = {a + 8 * (b >> 1) * rig.kLumaStride + 8 * (b & 1), nullptr, nullptr, LumaWord(0, 0, 2, 1),
@@ -669,19 +669,19 @@ TEST_P(H2BackInterTest, WeightedSumWrapsInSixteenBits)
     rig.SetEnds(4, 4, 1, 1);
     for (int blk = 0; blk < 4; ++blk)
         rig.SetRefIdx(1, 1, blk & 1, blk >> 1, 0, -1);
-    rig.Weights()[1] = {200, 0, 64, 0, 64, 0, 0};
+    rig.Weights()[1] = {254, 0, 64, 0, 64, 0, 0};
     auto* round = reinterpret_cast<int16_t*>(rig.Params().scratch);
     for (int k = 0; k < 8; ++k)
         round[k] = 1;
     rig.Params().weightSets[0].mWeightedPieces = 0xFF;
-    rig.Params().weightSets[0].mLumaWeightShift = 5;
+    rig.Params().weightSets[0].mLumaWeightShift = 7;
     for (KernelEntry entry : kInterKernels) {
         ASSERT_EQ(rig.Run(entry, 3, 0), 4);
         const H2BackPlaneSet& planes = rig.Planes(0);
         const uint8_t* mb = planes.lumaBase + 16 * (planes.lumaStride + 1);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(mb[y * planes.lumaStride + x], x < 8 ? 0 : 255) << x << "," << y;
+                ASSERT_EQ(mb[y * planes.lumaStride + x], x < 8 ? 253 : 198) << x << "," << y;
     }
 }
 
