@@ -173,6 +173,93 @@ TEST(SoundLoopsDotProduct, CoversWholeGroupsAndKeepsFourPartialSums)
     EXPECT_EQ(sums[0], 0.0f);
 }
 
+// The sixteen runners under the names that say coefficients, samples and
+// channels: a unit row copies frame for frame, so a runner wired to the
+// wrong sample type or channel count shows in its output; the double ones
+// report nothing done.
+TEST(SoundLoopsRunners, EachNameRunsTheKernelOfItsSamplesAndChannels)
+{
+    float table[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    const SoundLoopsFilterRows rows{1, 1, 8, table};
+    std::vector<float> floats(32);
+    std::vector<int16_t> shorts(32);
+    for (int k = 0; k < 32; ++k) {
+        floats[k] = static_cast<float>(k + 1);
+        shorts[k] = static_cast<int16_t>(1024 * (k + 1));
+    }
+    struct Resampler {
+        void (*run)(SoundLoopsResampleParams*);
+        bool int16;
+        int channels;
+        bool works;
+    };
+    const Resampler resamplers[] = {
+        {SoundLoopsRunPolyphaseFloatMono, false, 1, true},
+        {SoundLoopsRunPolyphaseFloatStereo, false, 2, true},
+        {SoundLoopsRunPolyphaseInt16Mono, true, 1, true},
+        {SoundLoopsRunPolyphaseInt16Stereo, true, 2, true},
+        {SoundLoopsRunPolyphaseDoubleFloatMono, false, 1, false},
+        {SoundLoopsRunPolyphaseDoubleFloatStereo, false, 2, false},
+        {SoundLoopsRunPolyphaseDoubleInt16Mono, true, 1, false},
+        {SoundLoopsRunPolyphaseDoubleInt16Stereo, true, 2, false},
+    };
+    for (const Resampler& c : resamplers) {
+        SCOPED_TRACE(testing::Message() << (c.int16 ? "int16 " : "float ") << c.channels << " channels");
+        std::vector<float> out(8, -1.0f);
+        const void* source = c.int16 ? static_cast<const void*>(shorts.data()) : floats.data();
+        SoundLoopsResampleParams r{out.data(), source, &rows, 8 / c.channels, c.channels, 0, -1};
+        c.run(&r);
+        EXPECT_EQ(r.mProduced, c.works ? 8 / c.channels : 0);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(out[i], !c.works ? -1.0f : c.int16 ? (i + 1) / 32.0f : static_cast<float>(i + 1)) << i;
+    }
+    struct Dot {
+        void (*run)(SoundLoopsDotProductParams*);
+        bool int16;
+        int channels;
+        bool works;
+    };
+    const Dot dots[] = {
+        {SoundLoopsRunDotProductFloatMono, false, 1, true},
+        {SoundLoopsRunDotProductFloatStereo, false, 2, true},
+        {SoundLoopsRunDotProductInt16Mono, true, 1, true},
+        {SoundLoopsRunDotProductInt16Stereo, true, 2, true},
+        {SoundLoopsRunDotProductDoubleFloatMono, false, 1, false},
+        {SoundLoopsRunDotProductDoubleFloatStereo, false, 2, false},
+        {SoundLoopsRunDotProductDoubleInt16Mono, true, 1, false},
+        {SoundLoopsRunDotProductDoubleInt16Stereo, true, 2, false},
+    };
+    const std::vector<float> ones(16, 1.0f);
+    for (const Dot& c : dots) {
+        SCOPED_TRACE(testing::Message() << (c.int16 ? "int16 " : "float ") << c.channels << " channels");
+        alignas(16) float sums[4] = {-1, -1, -1, -1};
+        const void* samples = c.int16 ? static_cast<const void*>(shorts.data()) : floats.data();
+        SoundLoopsDotProductParams r{sums, samples, ones.data(), 8, -1};
+        c.run(&r);
+        if (!c.works) {
+            EXPECT_EQ(r.mConsumed, 0);
+            EXPECT_EQ(sums[0], -1.0f);
+            continue;
+        }
+        EXPECT_GT(r.mConsumed, 0);
+        // Mono: lane j sums the taps j, j + 4, ...; stereo: lanes 0 and 1
+        // the left and right samples of the even taps, 2 and 3 of the odd
+        // ones. 16-bit samples are taken as they are.
+        const float unit = c.int16 ? 1024.0f : 1.0f;
+        float expected[4] = {};
+        for (int tap = 0; tap < r.mConsumed; ++tap) {
+            if (c.channels == 1) {
+                expected[tap % 4] += (tap + 1) * unit;
+            } else {
+                for (int side = 0; side < 2; ++side)
+                    expected[2 * (tap % 2) + side] += (2 * tap + side + 1) * unit;
+            }
+        }
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(sums[j], expected[j]) << j;
+    }
+}
+
 TEST(SoundLoopsDoubleEntries, ReportNothingAndWriteNothing)
 {
     float out[4] = {5, 5, 5, 5};
