@@ -24,7 +24,10 @@
 
 namespace {
 
-constexpr int64_t kBlockingWaitNs = 5000000000;  // a blocking writer's longest wait
+// A blocking writer's longest wait, on the monotonic clock: a deadline on the
+// time of day would move when the clock is set (set back an hour, a writer
+// would wait the hour).
+constexpr int64_t kBlockingWaitNs = 5000000000;
 constexpr int kWorkerStopTimeoutMs = 10000;
 // With a test clock installed a worker waits at most this long between checks.
 constexpr int64_t kTestClockSliceUs = 1000;
@@ -101,7 +104,12 @@ struct KTAVThreadedBufferQueue::Shared {
     const std::string name;
     CNoxThreadMutex mutex{true};
     // The worker waits on wake for a buffer, its due time or a stop; blocking
-    // writers wait on room. Both are used with mutex held once.
+    // writers wait on room. Both are used with mutex held once. Waits, not
+    // sleeps of 1 and 5 ms: a sleeping writer leaves made room unused for up
+    // to 5 ms, far below the rate of a plain mutex and condition queue, an
+    // idle worker would wake a thousand times a second, and a worker that
+    // loops while the oldest buffer is held back would spin a core at full
+    // load for the whole delay.
     CNoxThreadCondition wake;
     CNoxThreadCondition room;
     KTAVBufferList buffers;
