@@ -173,6 +173,14 @@ TEST(SoundLoopsDotProduct, CoversWholeGroupsAndKeepsFourPartialSums)
     EXPECT_EQ(sums[0], 0.0f);
 }
 
+template <class Params>
+struct Runner {
+    void (*run)(Params*);
+    bool int16;
+    int channels;
+    bool works;  // the double-coefficient ones report nothing done
+};
+
 // The sixteen runners under the names that say coefficients, samples and
 // channels: a unit row copies frame for frame, so a runner wired to the
 // wrong sample type or channel count shows in its output; the double ones
@@ -187,13 +195,7 @@ TEST(SoundLoopsRunners, EachNameRunsTheKernelOfItsSamplesAndChannels)
         floats[k] = static_cast<float>(k + 1);
         shorts[k] = static_cast<int16_t>(1024 * (k + 1));
     }
-    struct Resampler {
-        void (*run)(SoundLoopsResampleParams*);
-        bool int16;
-        int channels;
-        bool works;
-    };
-    const Resampler resamplers[] = {
+    const Runner<SoundLoopsResampleParams> resamplers[] = {
         {SoundLoopsRunPolyphaseFloatMono, false, 1, true},
         {SoundLoopsRunPolyphaseFloatStereo, false, 2, true},
         {SoundLoopsRunPolyphaseInt16Mono, true, 1, true},
@@ -203,7 +205,7 @@ TEST(SoundLoopsRunners, EachNameRunsTheKernelOfItsSamplesAndChannels)
         {SoundLoopsRunPolyphaseDoubleInt16Mono, true, 1, false},
         {SoundLoopsRunPolyphaseDoubleInt16Stereo, true, 2, false},
     };
-    for (const Resampler& c : resamplers) {
+    for (const auto& c : resamplers) {
         SCOPED_TRACE(testing::Message() << (c.int16 ? "int16 " : "float ") << c.channels << " channels");
         std::vector<float> out(8, -1.0f);
         const void* source = c.int16 ? static_cast<const void*>(shorts.data()) : floats.data();
@@ -213,13 +215,7 @@ TEST(SoundLoopsRunners, EachNameRunsTheKernelOfItsSamplesAndChannels)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(out[i], !c.works ? -1.0f : c.int16 ? (i + 1) / 32.0f : static_cast<float>(i + 1)) << i;
     }
-    struct Dot {
-        void (*run)(SoundLoopsDotProductParams*);
-        bool int16;
-        int channels;
-        bool works;
-    };
-    const Dot dots[] = {
+    const Runner<SoundLoopsDotProductParams> dots[] = {
         {SoundLoopsRunDotProductFloatMono, false, 1, true},
         {SoundLoopsRunDotProductFloatStereo, false, 2, true},
         {SoundLoopsRunDotProductInt16Mono, true, 1, true},
@@ -230,7 +226,7 @@ TEST(SoundLoopsRunners, EachNameRunsTheKernelOfItsSamplesAndChannels)
         {SoundLoopsRunDotProductDoubleInt16Stereo, true, 2, false},
     };
     const std::vector<float> ones(16, 1.0f);
-    for (const Dot& c : dots) {
+    for (const auto& c : dots) {
         SCOPED_TRACE(testing::Message() << (c.int16 ? "int16 " : "float ") << c.channels << " channels");
         alignas(16) float sums[4] = {-1, -1, -1, -1};
         const void* samples = c.int16 ? static_cast<const void*>(shorts.data()) : floats.data();
