@@ -4,15 +4,18 @@
 // and through the host's record reconstructor: the pictures equal ffmpeg's,
 // in the scalar and the vector forms, with rings large enough for whole
 // slices and with rings that stop the front end before every macroblock
-// (then on the motion ring).
+// (then on the motion ring). The MBAFF fixtures also with explicit weights.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/decoderkernels/h264common/H2MacroblockRecord.h"
 #include "tests/portable-core/decoderkernels/h264front/H2FrontBackExpect.h"
+#include "tests/support/CTestFfmpegDecode.h"
 #include "tests/support/CTestFixtureName.h"
 #include "tests/support/CTestMediaTools.h"
+#include "tests/support/decoderkernels/TestExpectFramesEqual.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
+#include "tests/support/decoderkernels/h264host/CH2HostHeaderRewriter.h"
 
 #include <gtest/gtest.h>
 
@@ -92,5 +95,34 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2FrontBackFixture,
                                          "cabac-b-temporal", "cabac-b-weightb", "cabac-b-partitions",
                                          "cabac-b-temporal-mbaff"),
                          CTestFixtureName());
+
+// The MBAFF fixtures rewritten to explicit weights in their P and B slices
+// (x264 writes none when interlaced): the back end, scalar and vector, and
+// the record reconstructor weight the field references of field
+// macroblocks as ffmpeg does.
+TEST(H2FrontBackExplicitWeights, MbaffPicturesEqualFfmpegs)
+{
+    for (const char* name : {"cavlc-pb-mbaff", "cabac-pb-mbaff"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> weighted =
+            CH2HostHeaderRewriter::ExplicitWeights(CTestMediaTools::ReadFile(Fixture(std::string(name) + ".264")));
+        const std::vector<uint8_t> expected = CTestFfmpegDecode::H264ToYuv420(weighted, "h264-front-mbaff-weights");
+        const CH2HostStream stream = CH2HostStream::Parse(weighted);
+        // 0 the scalar back end, 1 the vector one, 2 the reconstructor.
+        for (const int consumer : {0, 1, 2}) {
+            SCOPED_TRACE(consumer == 0 ? "scalar" : consumer == 1 ? "vector" : "reconstructor");
+            if (consumer == 1 && (NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+                continue;
+            CNoxCpuFeatureOverride cpu(consumer == 0 ? (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41)
+                                                     : NoxGetCpuFeatureFlags());
+            CH2FrontBackDecoder::Options options;
+            options.reconstructor = consumer == 2;
+            CH2FrontBackDecoder decoder(options);
+            std::string error;
+            ASSERT_TRUE(decoder.Decode(stream, error)) << error;
+            ASSERT_NO_FATAL_FAILURE(TestExpectFramesEqual(decoder.Frames(), expected));
+        }
+    }
+}
 
 }  // namespace
