@@ -326,7 +326,8 @@ private:
             } else {
                 Residual::SetCounts(counts, 16);
             }
-            // Deblocking takes QP 0 for I_PCM; mQpY carries on.
+            // Deblocking takes QP 0 for I_PCM (at the carried QP its edges would
+            // be filtered with the wrong strength); mQpY carries on.
             qpField = 0;
             Records::H2UpdateIntraModeEntries(mb.word, c.mFlags, at.topModes, at.leftModes);
         } else {

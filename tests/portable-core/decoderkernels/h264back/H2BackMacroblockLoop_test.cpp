@@ -43,6 +43,30 @@ TEST(H2BackMacroblockLoopTest, RingWithoutStorageStopsLikeAnEmptyOne)
     EXPECT_TRUE(step.seen.empty());
 }
 
+// A picture without columns would never end the row division: the loop
+// returns the start address with published records left in the ring and the
+// block as it was. Debug builds assert a positive width instead.
+TEST(H2BackMacroblockLoopTest, NoColumnsReturnTheStartAndConsumeNothing)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds assert a positive width";
+#else
+    for (const int32_t width : {0, -4}) {
+        H2BackRingRig rig(64, 64, 4, 3);
+        H2BackParams& p = rig.Params();
+        rig.Publish(kIntraFlags, 0, 0, 1);
+        rig.Publish(kInterFlags, 1, 0, 2);
+        p.startMbAddr = 5;
+        p.widthInMbs = width;
+        const H2BackParams before = p;
+        H2BackRecordingStep<true> step;
+        EXPECT_EQ(H2BackRunMacroblocks<false>(&p, step), 5) << width;
+        EXPECT_TRUE(step.seen.empty()) << width;
+        EXPECT_EQ(0, std::memcmp(&p, &before, sizeof(p))) << width;
+    }
+#endif
+}
+
 // Records of 4 and 55 slots; the index reaching the wrap limit exactly goes
 // to 0 and the limit back to the capacity.
 TEST(H2BackMacroblockLoopTest, RecordsAdvanceTheRingByTheirSlotsAndWrapAtTheLimit)

@@ -1,8 +1,8 @@
 // Intra macroblocks that the syntax writers make, through the front end: the
 // records of single macroblocks (lengths, mode and availability bytes, I_PCM
 // as a DC residual), the one-slot margin of a full ring before a 55-slot
-// record, and random CAVLC and CABAC streams with I_PCM rebuilt equal to
-// ffmpeg's pictures.
+// record, addresses outside the picture refused, and random CAVLC and CABAC
+// streams with I_PCM rebuilt equal to ffmpeg's pictures.
 #include "portable-core/decoderkernels/h264common/H2MbTypeInfo.h"
 #include "tests/support/CTestFfmpegDecode.h"
 #include "tests/support/decoderkernels/TestExpectFramesEqual.h"
@@ -101,6 +101,51 @@ TEST(H2FrontIntraMacroblocks, EndOneAfterTheFirstDecodesOne)
     ASSERT_NE(rig.Reader().Peek(), nullptr);
     ASSERT_TRUE(rig.Reader().Release());
     EXPECT_EQ(rig.Reader().Peek(), nullptr);
+}
+
+// A slice whose geometry or addresses are damaged stops with the complement
+// of the address before it writes outside the picture: without columns the
+// row search would never end, and a negative address or one past the last
+// row would place the macroblock outside the records and motion maps. The
+// slice is one of a picture a row taller, cut to the rig's picture, so that
+// an end past the picture finds macroblocks to decode.
+TEST(H2FrontIntraMacroblocks, AddressesOutsideThePictureAreRefused)
+{
+    constexpr int kW = 3, kH = 2, kSize = kW * kH;
+    struct Case {
+        const char* what;
+        void (*damage)(H2HostPreparedSlice&);
+        int32_t result;
+        int32_t macroblocks;
+    };
+    const Case cases[] = {
+        {"width 0", [](H2HostPreparedSlice& s) { s.picWidthInMbs = 0; }, ~0, 0},
+        {"negative width", [](H2HostPreparedSlice& s) { s.picWidthInMbs = -kW; }, ~0, 0},
+        {"negative first address", [](H2HostPreparedSlice& s) { s.mbAddr = -3; }, ~-3, 0},
+        {"first address past the last row", [](H2HostPreparedSlice& s) { s.mbAddr = kSize; }, ~kSize, 0},
+        {"end past the last row", [](H2HostPreparedSlice& s) { s.endMbAddr = kSize + kW; }, ~kSize, kSize},
+    };
+    const H2HostPreparedSlice taller =
+        OneSlice(kW, kH + 1, std::vector<H2HostMacroblock>(kSize + kW, Intra16x16(0, false)));
+    for (const Case& c : cases) {
+        H2HostPreparedSlice slice = taller;
+        slice.picHeightInMbs = kH;
+        slice.picSizeInMbs = slice.endMbAddr = kSize;
+        c.damage(slice);
+        CH2FrontSliceRig rig(kW, kH);
+        EXPECT_EQ(rig.Run(slice), c.result) << c.what;
+        EXPECT_EQ(rig.Context().picture->mbCount, c.macroblocks) << c.what;
+        EXPECT_TRUE(rig.RingGuardIntact()) << c.what;
+        // The border rows of the records and the motion maps stay as they were.
+        for (int x = -1; x <= kW; ++x)
+            for (int row : {-1, kH})
+                EXPECT_EQ(rig.Picture().MbInfo(0, x, row).mQpAndFlags, 0) << c.what << " " << x << "," << row;
+        for (int list = 0; list < 2; ++list)
+            for (int x8 = -2; x8 < 2 * kW + 2; ++x8)
+                for (int y8 : {-2, -1, 2 * kH, 2 * kH + 1})
+                    EXPECT_EQ(rig.Picture().RefWord(0, list, x8, y8), kH2RefWordOutside)
+                        << c.what << " " << list << " " << x8 << "," << y8;
+    }
 }
 
 // Intra 4x4 mode bytes of the first macroblock: block 0 has no neighbours

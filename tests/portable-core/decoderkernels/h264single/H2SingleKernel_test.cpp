@@ -1,7 +1,8 @@
 // The kernel frame through the entry points on slices made by the syntax
 // writer: the layout signature, statuses and positions at the slice's end
 // and at errors, I_PCM samples and records, QP updates, and the faults the
-// kernels guard against (reads past the slice, scan-map overruns).
+// kernels guard against (reads past the slice, scan-map overruns,
+// addresses outside the picture).
 #include "portable-core/decoderkernels/h264common/H2MbSummary.h"
 #include "portable-core/decoderkernels/h264single/H2_SINGLE.h"
 #include "tests/support/decoderkernels/CKernelBitWriter.h"
@@ -101,6 +102,57 @@ TEST(H2SingleKernel, NextAddressMapIsFollowed)
     for (int a = 0; a < kWidth * kHeight; ++a) {
         const bool expected = std::find(visited.begin(), visited.end(), a) != visited.end();
         EXPECT_EQ(rig.Picture().MbInfo(0, a % kWidth, a / kWidth).mQpAndFlags, expected ? 0x80 | 20 : 0) << a;
+    }
+}
+
+// A slice whose geometry or addresses are damaged stops with the complement
+// of the address before it writes outside the picture: without columns the
+// row search would never end, and a negative address, one past the last row
+// or one behind the row reached would place the macroblock outside the
+// planes and records. The data holds a row of macroblocks more than the
+// picture, so that an end past the picture finds some to decode.
+TEST(H2SingleKernel, AddressesOutsideThePictureAreRefused)
+{
+    constexpr int32_t kSize = kWidth * kHeight;
+    struct Case {
+        const char* what;
+        void (*damage)(H2HostPreparedSlice&);
+        int32_t result;
+        int32_t macroblocks;
+    };
+    const Case cases[] = {
+        {"width 0", [](H2HostPreparedSlice& s) { s.picWidthInMbs = 0; }, ~0, 0},
+        {"negative width", [](H2HostPreparedSlice& s) { s.picWidthInMbs = -kWidth; }, ~0, 0},
+        {"negative first address", [](H2HostPreparedSlice& s) { s.mbAddr = -3; }, ~-3, 0},
+        {"first address past the last row", [](H2HostPreparedSlice& s) { s.mbAddr = kSize; }, ~kSize, 0},
+        {"next address gone back to the row above", [](H2HostPreparedSlice& s) { s.nextMbAddr[9] = 3; }, ~3, 10},
+        {"end past the last row",
+         [](H2HostPreparedSlice& s) {
+             s.endMbAddr = kSize + kWidth;
+             s.nextMbAddr.resize(size_t(s.endMbAddr));
+             for (int32_t a = 0; a < s.endMbAddr; ++a)
+                 s.nextMbAddr[size_t(a)] = a + 1;
+         },
+         ~kSize, kSize},
+    };
+    CKernelBitWriter bits;
+    CH2HostCavlcMbWriter mbs(kWidth, kHeight + 1);
+    mbs.StartSlice(bits, CH2HostCavlcMbWriter::SliceParams());
+    for (int i = 0; i < kSize + kWidth; ++i)
+        mbs.Macroblock(Flat16x16());
+    mbs.EndSlice();
+    for (const Case& c : cases) {
+        H2HostPreparedSlice slice =
+            CH2SingleSliceRig::IntraSlice(kWidth, kHeight, bits.Bytes(), int32_t(bits.Bytes().size() * 8), 26);
+        c.damage(slice);
+        CH2SingleSliceRig rig(kWidth, kHeight);
+        EXPECT_EQ(rig.Run(slice), c.result) << c.what;
+        EXPECT_EQ(rig.Context().mPicture->mMbCount, c.macroblocks) << c.what;
+        EXPECT_TRUE(rig.Picture().MarginsIntact()) << c.what;
+        // The record rows around the picture's stay as they were.
+        for (int x = -1; x <= kWidth; ++x)
+            for (int row : {-1, kHeight})
+                EXPECT_EQ(rig.Picture().MbInfo(0, x, row).mQpAndFlags, 0) << c.what << " " << x << "," << row;
     }
 }
 

@@ -177,6 +177,51 @@ TEST(QVMpeg1SliceEnds, IncrementLookupValuesAbove36ActAsStuffing)
     EXPECT_EQ(d.records[0].macroblocks, 2);
 }
 
+// A macroblock_address_increment lookup value of 0 is no code: with the code
+// of increment 2 mapped to 0, the slice stops where that code stands, before
+// an increment of nothing could address the macroblock in front of the slice
+// (and of the planes) or decode one that no code placed.
+TEST(QVMpeg1SliceEnds, IncrementLookupValueZeroIsRefused)
+{
+    struct Case {
+        const char* what;
+        void (*write)(CMpeg2TestStream&);
+        uint32_t result;
+        int32_t first;
+        int32_t macroblocks;
+    };
+    const Case cases[] = {
+        {"as the first increment", [](CMpeg2TestStream& s) { s.Macroblock(s.Intra(2)); }, kNone, kUntouched, 0},
+        {"after a macroblock",
+         [](CMpeg2TestStream& s) {
+             s.Macroblock(s.Intra(1));
+             s.Macroblock(s.Intra(2));
+         },
+         1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        MpegSyntheticPicture picture;
+        CMpeg2TestStream stream(Mpeg1Sequence(64, 48), picture);
+        stream.Slice(1, 4);
+        c.write(stream);
+        static QVMpeg1Tables tables;
+        static uint8_t codes[1024];
+        const auto zeroIncrementTwo = [](QVMpeg1SliceJob&, QVMpeg1PictureParams& p) {
+            tables = *p.tables;
+            std::copy(p.tables->mbIncrementCodes, p.tables->mbIncrementCodes + 1024, codes);
+            std::replace(std::begin(codes), std::end(codes), uint8_t(2), uint8_t(0));
+            tables.mbIncrementCodes = codes;
+            p.tables = &tables;
+        };
+        const Decoded d = Decode(stream, VU_QVMpeg1_DecodeISliceEntry, zeroIncrementTwo);
+        ASSERT_EQ(d.records.size(), 1u) << c.what;
+        EXPECT_EQ(d.records[0].result, c.result) << c.what;
+        EXPECT_EQ(d.records[0].firstMbAddress, c.first) << c.what;
+        EXPECT_EQ(d.records[0].bitPositionAfter, d.records[0].bitPositionBefore) << c.what;
+        EXPECT_EQ(d.records[0].macroblocks, c.macroblocks) << c.what;
+    }
+}
+
 // An I-slice call leaves the block buffer's prediction zero, whatever it held.
 TEST(QVMpeg1SliceEnds, AnIntraSliceLeavesThePredictionZero)
 {
