@@ -1,11 +1,14 @@
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/pipelines/KTAVProcessor.h"
+#include "platform/posix/PosixThreadExtras.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/engine/pipelines/KTAVPipelineTest.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -305,13 +308,26 @@ TEST_F(KTAVPipelineRecordingTest, OnlyAnAACEncoderIsEnough)
 TEST_F(KTAVPipelineLifecycleTest, DestroyingAnInitialisedPipelineDeinitialisesIt)
 {
     std::shared_ptr<KTAVProcessor> processor;
+    int videoThread = -1;
     {
         auto pipeline = MakePipeline();
         pipeline->SetUnitsHook(MakeSourceAndSink());
         ASSERT_EQ(pipeline->InitPipeline(false).GetCode(), KTAVResult::Ok);
         processor = pipeline->GetProcessor();
+        for (int i = 0; i < 10000 && videoThread < 0; ++i) {
+            videoThread = processor->GetVideoThread().GetThreadID();
+            if (videoThread < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(videoThread, 0);
         ASSERT_FALSE(mManager->GetAllUnits().empty());
     }
+    // A video tick holds the pipeline while it asks for the pipeline's rate:
+    // when that hold is the last one, the pipeline ends on the clock's thread
+    // as the tick lets go, and that thread then ends.
+    for (int i = 0; i < 30000 && PosixIsThreadAlive(videoThread); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(PosixIsThreadAlive(videoThread));
     EXPECT_FALSE(processor->IsInitialized());
     EXPECT_FALSE(processor->GetVideoThread().IsRunning());
     EXPECT_FALSE(processor->GetAudioThread().IsRunning());
