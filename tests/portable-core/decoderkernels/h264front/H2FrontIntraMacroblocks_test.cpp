@@ -13,6 +13,7 @@
 #include "tests/support/decoderkernels/h264host/CH2HostFrontTables.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSliceSetup.h"
+#include "tests/support/decoderkernels/h264host/H2DamagedSliceCases.h"
 #include "tests/support/decoderkernels/h264host/H2HostMacroblock.h"
 
 #include <gtest/gtest.h>
@@ -112,22 +113,11 @@ TEST(H2FrontIntraMacroblocks, EndOneAfterTheFirstDecodesOne)
 TEST(H2FrontIntraMacroblocks, AddressesOutsideThePictureAreRefused)
 {
     constexpr int kW = 3, kH = 2, kSize = kW * kH;
-    struct Case {
-        const char* what;
-        void (*damage)(H2HostPreparedSlice&);
-        int32_t result;
-        int32_t macroblocks;
-    };
-    const Case cases[] = {
-        {"width 0", [](H2HostPreparedSlice& s) { s.picWidthInMbs = 0; }, ~0, 0},
-        {"negative width", [](H2HostPreparedSlice& s) { s.picWidthInMbs = -kW; }, ~0, 0},
-        {"negative first address", [](H2HostPreparedSlice& s) { s.mbAddr = -3; }, ~-3, 0},
-        {"first address past the last row", [](H2HostPreparedSlice& s) { s.mbAddr = kSize; }, ~kSize, 0},
-        {"end past the last row", [](H2HostPreparedSlice& s) { s.endMbAddr = kSize + kW; }, ~kSize, kSize},
-    };
+    std::vector<H2DamagedSliceCase> cases = H2DamagedSliceGeometry(kW, kSize);
+    cases.push_back({"end past the last row", [](H2HostPreparedSlice& s) { s.endMbAddr = kSize + kW; }, ~kSize, kSize});
     const H2HostPreparedSlice taller =
         OneSlice(kW, kH + 1, std::vector<H2HostMacroblock>(kSize + kW, Intra16x16(0, false)));
-    for (const Case& c : cases) {
+    for (const H2DamagedSliceCase& c : cases) {
         H2HostPreparedSlice slice = taller;
         slice.picHeightInMbs = kH;
         slice.picSizeInMbs = slice.endMbAddr = kSize;

@@ -8,6 +8,7 @@
 #include "tests/support/decoderkernels/CKernelBitWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCavlcMbWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostSyntaxWriter.h"
+#include "tests/support/decoderkernels/h264host/H2DamagedSliceCases.h"
 #include "tests/support/decoderkernels/h264host/H2HostMacroblock.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleSliceRig.h"
 
@@ -114,34 +115,24 @@ TEST(H2SingleKernel, NextAddressMapIsFollowed)
 TEST(H2SingleKernel, AddressesOutsideThePictureAreRefused)
 {
     constexpr int32_t kSize = kWidth * kHeight;
-    struct Case {
-        const char* what;
-        void (*damage)(H2HostPreparedSlice&);
-        int32_t result;
-        int32_t macroblocks;
-    };
-    const Case cases[] = {
-        {"width 0", [](H2HostPreparedSlice& s) { s.picWidthInMbs = 0; }, ~0, 0},
-        {"negative width", [](H2HostPreparedSlice& s) { s.picWidthInMbs = -kWidth; }, ~0, 0},
-        {"negative first address", [](H2HostPreparedSlice& s) { s.mbAddr = -3; }, ~-3, 0},
-        {"first address past the last row", [](H2HostPreparedSlice& s) { s.mbAddr = kSize; }, ~kSize, 0},
-        {"next address gone back to the row above", [](H2HostPreparedSlice& s) { s.nextMbAddr[9] = 3; }, ~3, 10},
-        {"end past the last row",
-         [](H2HostPreparedSlice& s) {
-             s.endMbAddr = kSize + kWidth;
-             s.nextMbAddr.resize(size_t(s.endMbAddr));
-             for (int32_t a = 0; a < s.endMbAddr; ++a)
-                 s.nextMbAddr[size_t(a)] = a + 1;
-         },
-         ~kSize, kSize},
-    };
+    std::vector<H2DamagedSliceCase> cases = H2DamagedSliceGeometry(kWidth, kSize);
+    cases.push_back({"next address gone back to the row above",
+                     [](H2HostPreparedSlice& s) { s.nextMbAddr[9] = 3; }, ~3, 10});
+    cases.push_back({"end past the last row",
+                     [](H2HostPreparedSlice& s) {
+                         s.endMbAddr = kSize + kWidth;
+                         s.nextMbAddr.resize(size_t(s.endMbAddr));
+                         for (int32_t a = 0; a < s.endMbAddr; ++a)
+                             s.nextMbAddr[size_t(a)] = a + 1;
+                     },
+                     ~kSize, kSize});
     CKernelBitWriter bits;
     CH2HostCavlcMbWriter mbs(kWidth, kHeight + 1);
     mbs.StartSlice(bits, CH2HostCavlcMbWriter::SliceParams());
     for (int i = 0; i < kSize + kWidth; ++i)
         mbs.Macroblock(Flat16x16());
     mbs.EndSlice();
-    for (const Case& c : cases) {
+    for (const H2DamagedSliceCase& c : cases) {
         H2HostPreparedSlice slice =
             CH2SingleSliceRig::IntraSlice(kWidth, kHeight, bits.Bytes(), int32_t(bits.Bytes().size() * 8), 26);
         c.damage(slice);
