@@ -1,10 +1,12 @@
 // 16-bit to float and float to 16-bit, the conversions on the road from a
 // capture device to the network output, over 1M samples and over one second
 // of 48 kHz stereo. Peers: the plain loop a user would write (at -O2, and at
-// -O3 where the compiler vectorises it) and libsamplerate's converters.
+// -O3 where the compiler vectorises it, for the baseline and for AVX2) and
+// libsamplerate's converters.
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -64,6 +66,49 @@ bool SameAsFunnel(int from, int to, const std::vector<In>& in, void (*peer)(Out*
     return std::memcmp(ours.data(), theirs.data(), ours.size() * sizeof(Out)) == 0;
 }
 
+// The floats a float-to-16-bit peer must answer like the quantizer before it
+// is timed beside it: the special values, the floats on both sides of every
+// k / 32767 (where a single-precision product rounds across an integer), and
+// random bit patterns, then the timed input.
+std::vector<float> QuantizerCheckInput()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float largest = std::numeric_limits<float>::max();
+    const float tiniest = std::numeric_limits<float>::denorm_min();
+    std::vector<float> in = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 2.0f, -2.0f, inf, -inf, nan,
+                             -nan, largest, -largest, tiniest, -tiniest, std::nextafter(1.0f, 2.0f),
+                             std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, -2.0f), std::nextafter(-1.0f, 0.0f)};
+    for (int k = 0; k <= 32767; ++k) {
+        const float x = static_cast<float>(k / 32767.0);
+        for (float y : {std::nextafter(x, -2.0f), x, std::nextafter(x, 2.0f)}) {
+            in.push_back(y);
+            in.push_back(-y);
+        }
+    }
+    uint32_t seed = 777;
+    for (int i = 0; i < (1 << 18); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        float x;
+        std::memcpy(&x, &seed, sizeof x);
+        in.push_back(x);
+    }
+    const std::vector<float> timed = FloatInput(1 << 18);
+    in.insert(in.end(), timed.begin(), timed.end());
+    if (in.size() % 2)
+        in.push_back(0.25f);
+    return in;
+}
+
+using FloatToShortLoop = void (*)(int16_t*, const float*, int);
+
+// The plain branchless loop built for the level our kernels run at here.
+FloatToShortLoop BranchlessPeerAtOurLevel()
+{
+    return (NoxGetCpuFeatureFlags() & NoxCpuAVX2) ? &VectorisedLoopsAVX2::FloatToShortSelects
+                                                   : &VectorisedLoops::FloatToShortSelects;
+}
+
 template <typename Out, typename In, typename Run>
 void Measure(benchmark::State& state, const std::vector<In>& in, Run run)
 {
@@ -105,20 +150,52 @@ void BM_FloatToShort(benchmark::State& state)
 {
     const std::vector<float> in = FloatInput(static_cast<int>(state.range(0)));
     std::unique_ptr<CSampleFunnel> funnel = CSampleFunnel::Create(6, 2, 2, nullptr);
-    if (!SameAsFunnel<int16_t>(6, 2, in, &PlainLoops::FloatToShortBranches) ||
-        !SameAsFunnel<int16_t>(6, 2, in, &VectorisedLoops::FloatToShortSelects))
+    const std::vector<float> check = QuantizerCheckInput();
+    if (!SameAsFunnel<int16_t>(6, 2, check, &PlainLoops::FloatToShortSelects) ||
+        !SameAsFunnel<int16_t>(6, 2, check, &VectorisedLoops::FloatToShortSelects) ||
+        !SameAsFunnel<int16_t>(6, 2, check, BranchlessPeerAtOurLevel()))
         state.SkipWithError("differs from the plain loop");
     Measure<int16_t>(state, in, [&](int16_t* out, const float* x, int n) { funnel->Convert(out, x, n); });
 }
 
 void BM_FloatToShortPlainLoop(benchmark::State& state)
 {
-    Measure<int16_t>(state, FloatInput(static_cast<int>(state.range(0))), &PlainLoops::FloatToShortBranches);
+    Measure<int16_t>(state, FloatInput(static_cast<int>(state.range(0))), &PlainLoops::FloatToShortSelects);
 }
 
 void BM_FloatToShortVectorisedLoop(benchmark::State& state)
 {
     Measure<int16_t>(state, FloatInput(static_cast<int>(state.range(0))), &VectorisedLoops::FloatToShortSelects);
+}
+
+// Ours and the plain branchless loop at the same instruction level, in turns
+// within each iteration, so that both see the same moment of a busy machine.
+void BM_FloatToShortTurns(benchmark::State& state)
+{
+    const std::vector<float> in = FloatInput(static_cast<int>(state.range(0)));
+    std::unique_ptr<CSampleFunnel> funnel = CSampleFunnel::Create(6, 2, 2, nullptr);
+    const FloatToShortLoop peer = BranchlessPeerAtOurLevel();
+    if (!SameAsFunnel<int16_t>(6, 2, QuantizerCheckInput(), peer)) {
+        state.SkipWithError("differs from the plain loop");
+        return;
+    }
+    const int count = static_cast<int>(in.size());
+    std::vector<int16_t> ours(in.size()), theirs(in.size());
+    PontaroBenchTurns turns(state, count);
+    for (auto _ : state) {
+        turns.Turn(
+            [&] {
+                funnel->Convert(ours.data(), in.data(), count);
+                benchmark::DoNotOptimize(ours.data());
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                peer(theirs.data(), in.data(), count);
+                benchmark::DoNotOptimize(theirs.data());
+                benchmark::ClobberMemory();
+            });
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 
 // Rounds to nearest and scales by 32768, so its bits differ; the same work.
@@ -202,6 +279,7 @@ BENCHMARK(BM_FloatToShort)->Arg(kMillion)->Arg(kSecondStereo);
 BENCHMARK(BM_FloatToShortPlainLoop)->Arg(kMillion)->Arg(kSecondStereo);
 BENCHMARK(BM_FloatToShortVectorisedLoop)->Arg(kMillion)->Arg(kSecondStereo);
 BENCHMARK(BM_FloatToShortLibsamplerate)->Arg(kMillion);
+BENCHMARK(BM_FloatToShortTurns)->Arg(kMillion)->Arg(kSecondStereo)->UseManualTime();
 
 PONTARO_BENCH_PEER("int16 to float, 1M samples, vs a plain -O2 loop (identical bits)", "BM_ShortToFloat/1048576",
                    "BM_ShortToFloatPlainLoop/1048576");
@@ -215,5 +293,9 @@ PONTARO_BENCH_PEER("float to int16, 1M samples, vs a plain -O2 loop (identical b
                    "BM_FloatToShortPlainLoop/1048576");
 PONTARO_BENCH_PEER("float to int16, 1M samples, vs a plain vectorised loop (identical bits)",
                    "BM_FloatToShort/1048576", "BM_FloatToShortVectorisedLoop/1048576");
+PONTARO_BENCH_PEER("float to int16, 1M samples, in turns vs a plain branchless loop at our level (identical bits)",
+                   "BM_FloatToShortTurns/1048576/manual_time", "BM_FloatToShortTurns/1048576/manual_time:peer");
+PONTARO_BENCH_PEER("float to int16, 1 s of 48 kHz stereo, in turns vs a plain branchless loop at our level",
+                   "BM_FloatToShortTurns/96000/manual_time", "BM_FloatToShortTurns/96000/manual_time:peer");
 
 } // namespace

@@ -10,9 +10,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 
 pontaro_bench(sound_bench SampleConversion_bench.cpp SampleConversionPeers.cpp SampleConversionVectorPeers.cpp
-              DEPS portable_core_sound PkgConfig::SAMPLERATE)
+              SampleConversionVectorPeersAVX2.cpp DEPS portable_core_sound PkgConfig::SAMPLERATE)
 # The vectorised peer loops; the same loops build at -O2 in SampleConversionPeers.cpp.
 set_source_files_properties(SampleConversionVectorPeers.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+set_source_files_properties(SampleConversionVectorPeersAVX2.cpp PROPERTIES COMPILE_OPTIONS "-O3;-mavx2")
 pontaro_bench(crc_bench NoxCrc_bench.cpp DEPS portable_core_base ZLIB::ZLIB)
 pontaro_bench(memory_pool_bench KTAVMemoryPool_bench.cpp DEPS ktav_buffers ktav_manager)
 pontaro_bench(memory_pool_fresh_bench KTAVMemoryPoolFresh_bench.cpp DEPS ktav_buffers ktav_manager)

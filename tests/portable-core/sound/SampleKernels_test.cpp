@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "portable-core/base/testing/NoxCpuFeaturesTesting.h"
 #include "portable-core/sound/CSampleType.h"
 #include "portable-core/sound/SampleConversionReference.h"
+#include "tests/support/sound/PlainFloatToShortLoop.h"
 
 // Every kernel against the reference loops, byte for byte: all 676 pairs,
 // with and without a filter, on odd lengths and unaligned starts, at every
@@ -206,6 +209,99 @@ TEST(SampleKernels, QuantizerMatchesTheReferenceAtEveryLevel) {
       }
     }
   }
+}
+
+// The floats the quantizer's fast paths are checked on: the special values
+// (NaN of either sign, the infinities, -0.0, the largest and smallest
+// magnitudes), values past full scale and next to it, 0.5 (whose product is
+// exactly 16383.5), the floats on both sides of every k / 32767, where a
+// single-precision product would round across the integer, then random bit
+// patterns and random values near full scale.
+std::vector<float> QuantizerFloats() {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float largest = std::numeric_limits<float>::max();
+  const float smallest = std::numeric_limits<float>::min();
+  const float tiniest = std::numeric_limits<float>::denorm_min();
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 0.25f, -0.25f, 1.0f, -1.0f, 1.5f, -1.5f, 2.0f,
+                               -2.0f, 1e10f, -1e10f, inf, -inf, nan, -nan,
+                               std::numeric_limits<float>::signaling_NaN(), largest, -largest, smallest,
+                               -smallest, tiniest, -tiniest, 1.0f / 32767.0f, -1.0f / 32767.0f};
+  for (float edge : {1.0f, -1.0f}) {
+    float up = edge, down = edge;
+    for (int i = 0; i < 4; ++i) {
+      values.push_back(up = std::nextafter(up, 10.0f));
+      values.push_back(down = std::nextafter(down, -10.0f));
+    }
+  }
+  for (int k = 0; k <= 32767; ++k) {
+    const float x = static_cast<float>(k / 32767.0);
+    for (float y : {std::nextafter(x, -2.0f), x, std::nextafter(x, 2.0f)}) {
+      values.push_back(y);
+      values.push_back(-y);
+    }
+  }
+  std::mt19937 random(67);
+  std::uniform_real_distribution<float> nearFullScale(-1.1f, 1.1f);
+  for (int i = 0; i < (1 << 18); ++i) {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    values.push_back(x);
+    values.push_back(nearFullScale(random));
+  }
+  return values;
+}
+
+Bytes QuantizedByTheReference(const std::vector<float>& in, bool swap) {
+  Bytes expected(2 * in.size());
+  SampleConversionReference::Quantize(expected.data(), in.data(), static_cast<int>(in.size()), swap);
+  return expected;
+}
+
+// First sample that differs, for the message.
+std::string FirstDifference(const std::vector<float>& in, const Bytes& out, const Bytes& expected) {
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (std::memcmp(&out[2 * i], &expected[2 * i], 2) != 0) {
+      uint32_t bits;
+      std::memcpy(&bits, &in[i], sizeof bits);
+      std::ostringstream text;
+      text << "sample " << i << " (float bits 0x" << std::hex << bits << ", " << in[i] << "): "
+           << ToHex(Bytes(out.begin() + 2 * i, out.begin() + 2 * i + 2)) << " instead of "
+           << ToHex(Bytes(expected.begin() + 2 * i, expected.begin() + 2 * i + 2));
+      return text.str();
+    }
+  }
+  return "";
+}
+
+// The vectorised quantizer of each level, through the dispatcher as the
+// funnel calls it, in both byte orders.
+TEST(SampleKernels, QuantizerGivesTheReferenceSamplesOnEdgeAndRandomFloatsAtEveryLevel) {
+  const std::vector<float> in = QuantizerFloats();
+  const int count = static_cast<int>(in.size());
+  for (const Level& level : Levels()) {
+    CNoxCpuFeatureOverride features(level.featureFlags);
+    ASSERT_EQ(&SampleKernels(), level.table) << level.name;
+    for (int to : {2, 14}) {
+      const Bytes expected = QuantizedByTheReference(in, to == 14);
+      Bytes out(expected.size(), kGuard);
+      CSampleFunnel::Create(6, to, 1, nullptr)->Convert(out.data(), in.data(), count);
+      EXPECT_EQ(FirstDifference(in, out, expected), "") << level.name << ", float to type " << to;
+    }
+  }
+}
+
+// The benchmarks time the quantizer beside this plain branchless loop; the
+// two must do the same work, sample for sample.
+TEST(SampleKernels, BenchmarkBranchlessPeerGivesTheQuantizerSamples) {
+  const std::vector<float> in = QuantizerFloats();
+  const Bytes expected = QuantizedByTheReference(in, false);
+  std::vector<int16_t> samples(in.size());
+  PlainFloatToShortLoop(samples.data(), in.data(), static_cast<int>(in.size()));
+  Bytes out(expected.size());
+  std::memcpy(out.data(), samples.data(), out.size());
+  EXPECT_EQ(FirstDifference(in, out, expected), "");
 }
 
 TEST(SampleKernels, InPlaceFiltersMatchTheReferenceAtEveryLevel) {
