@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,11 +45,13 @@ double NanosecondsPer(benchmark::TimeUnit unit)
 struct Figure {
     double nsPerItem = 0.0;
     bool fromItems = false;
+    double runSeconds = 0.0; // the run's timed seconds, all iterations
 };
 
 Figure FigureOf(const benchmark::BenchmarkReporter::Run& run)
 {
     Figure figure;
+    figure.runSeconds = run.real_accumulated_time;
     const auto turns = run.counters.find("ours_ns");
     if (turns != run.counters.end() && turns->second.value > 0.0) {
         figure.nsPerItem = turns->second.value;
@@ -105,26 +109,37 @@ private:
     std::map<std::string, std::vector<Figure>> mFigures;
 };
 
-void PrintRatios(const RecordingReporter& reporter)
-{
-    std::vector<std::string> lines;
-    std::printf("\n%-60s %14s %14s %10s\n", "ours / peer (time per item)", "ours ns", "peer ns", "ratio");
-    for (const Pair& pair : Pairs()) {
-        Figure ours;
-        Figure peer;
-        if (!reporter.Find(pair.ours, &ours) || !reporter.Find(pair.peer, &peer) || peer.nsPerItem <= 0.0)
-            continue;
-        const double ratio = ours.nsPerItem / peer.nsPerItem;
-        std::printf("%-60s %14.3f %14.3f %10.3f\n", pair.caseText.c_str(), ours.nsPerItem, peer.nsPerItem, ratio);
-        std::printf("    %s vs %s\n", pair.ours.c_str(), pair.peer.c_str());
-        char line[512];
-        std::snprintf(line, sizeof line, "ratio\t%s\t%.3f", pair.caseText.c_str(), ratio);
-        lines.push_back(line);
+// Collects each run's figure without printing (the turns below).
+class SilentReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                mFigure = FigureOf(run);
     }
-    std::printf("\n");
-    for (const std::string& line : lines)
-        std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    Figure mFigure;
+};
+
+std::string ExactFilter(const std::string& name)
+{
+    std::string filter = "^";
+    for (char c : name) {
+        if (std::strchr("\\^$.|?*+()[]{}", c))
+            filter += '\\';
+        filter += c;
+    }
+    return filter + "$";
+}
+
+bool RunOnce(const std::string& name, double* nsPerItem)
+{
+    SilentReporter silent;
+    if (benchmark::RunSpecifiedBenchmarks(&silent, ExactFilter(name)) != 1 || silent.mFigure.nsPerItem <= 0.0)
+        return false;
+    *nsPerItem = silent.mFigure.nsPerItem;
+    return true;
 }
 
 double MedianOf(std::vector<double>& values)
@@ -134,6 +149,80 @@ double MedianOf(std::vector<double>& values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// A pair whose two sides ran as separate benchmarks, minutes apart, saw two
+// moments of a shared machine; its ratio is taken again from short runs of
+// the two in turns (which goes first alternates), the median of the
+// turn-by-turn ratios. Pairs timed in turns within their iterations (a
+// "<run>:peer" side) keep theirs; so does a pair whose first run of a side
+// took longer than kLongestTurnSeconds (a whole-program run), whose ratio
+// stays that of the medians ("apart").
+constexpr double kLongestTurnSeconds = 3.0;
+
+struct TurnRatio {
+    double ours = 0.0;
+    double peer = 0.0;
+    double ratio = 0.0;
+};
+
+bool TimeInTurns(const Pair& pair, int turns, TurnRatio* result)
+{
+    std::vector<double> ours, peer, ratios;
+    for (int turn = 0; turn < turns; ++turn) {
+        double o = 0.0;
+        double p = 0.0;
+        const bool peerFirst = (turn & 1) != 0;
+        if (peerFirst && !RunOnce(pair.peer, &p))
+            return false;
+        if (!RunOnce(pair.ours, &o))
+            return false;
+        if (!peerFirst && !RunOnce(pair.peer, &p))
+            return false;
+        ours.push_back(o);
+        peer.push_back(p);
+        ratios.push_back(o / p);
+    }
+    result->ours = MedianOf(ours);
+    result->peer = MedianOf(peer);
+    result->ratio = MedianOf(ratios);
+    return true;
+}
+
+void PrintRatios(const RecordingReporter& reporter, int turns)
+{
+    struct Row {
+        const Pair* pair;
+        double ours;
+        double peer;
+        double ratio;
+        const char* how;
+    };
+    std::vector<Row> rows;
+    for (const Pair& pair : Pairs()) {
+        Figure ours;
+        Figure peer;
+        if (!reporter.Find(pair.ours, &ours) || !reporter.Find(pair.peer, &peer) || peer.nsPerItem <= 0.0)
+            continue;
+        Row row{&pair, ours.nsPerItem, peer.nsPerItem, ours.nsPerItem / peer.nsPerItem, "apart"};
+        const bool withinIterations = pair.peer.size() > 5 && pair.peer.compare(pair.peer.size() - 5, 5, ":peer") == 0;
+        TurnRatio turned;
+        if (withinIterations)
+            row.how = "turns";
+        else if (turns > 0 && ours.runSeconds <= kLongestTurnSeconds && peer.runSeconds <= kLongestTurnSeconds &&
+                 TimeInTurns(pair, turns, &turned))
+            row = Row{&pair, turned.ours, turned.peer, turned.ratio, "turns"};
+        rows.push_back(row);
+    }
+    std::printf("\n%-60s %14s %14s %10s\n", "ours / peer (time per item)", "ours ns", "peer ns", "ratio");
+    for (const Row& row : rows) {
+        std::printf("%-60s %14.3f %14.3f %10.3f\n", row.pair->caseText.c_str(), row.ours, row.peer, row.ratio);
+        std::printf("    %s vs %s (%s)\n", row.pair->ours.c_str(), row.pair->peer.c_str(), row.how);
+    }
+    std::printf("\n");
+    for (const Row& row : rows)
+        std::printf("ratio\t%s\t%.3f\n", row.pair->caseText.c_str(), row.ratio);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -157,14 +246,41 @@ int PontaroBenchPeer(const char* caseText, const char* ours, const char* peer)
     return static_cast<int>(Pairs().size());
 }
 
+// "--turns=N" (ours, taken out before Google Benchmark reads the rest): the
+// turns each pair timed apart is run again in (default 5; 0: none).
+int TakeTurnsArgument(int* argc, char** argv)
+{
+    int turns = 5;
+    int kept = 0;
+    for (int i = 0; i < *argc; ++i) {
+        if (i > 0 && std::strncmp(argv[i], "--turns=", 8) == 0)
+            turns = std::max(0, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    *argc = kept;
+    return turns;
+}
+
 int main(int argc, char** argv)
 {
+    const int turns = TakeTurnsArgument(&argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
+    // The turns are short single runs: the flags are read again without
+    // repetitions, output file or filter.
+    char name[] = "turns";
+    char minTime[] = "--benchmark_min_time=0.1";
+    char once[] = "--benchmark_repetitions=1";
+    char noFile[] = "--benchmark_out=";
+    char inOrder[] = "--benchmark_enable_random_interleaving=false";
+    char* turnArgs[] = {name, minTime, once, noFile, inOrder, nullptr};
+    int turnCount = 5;
+    benchmark::Initialize(&turnCount, turnArgs);
+    PrintRatios(reporter, turns);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,12 @@
 // runs set one (aggregate throughput for threaded runs), otherwise from the
 // real (or manual) time per iteration.
 //
+// A pair timed as two separate benchmarks is then run again in turns: short
+// runs (0.1 s) of ours and of the peer, one after the other, which goes first
+// alternating, five turns unless "--turns=N" says otherwise; the printed
+// ratio is the median of the turn-by-turn ratios, marked "(turns)". A pair
+// whose side took over 3 s a run keeps the ratio of the medians, "(apart)".
+//
 // Lines of the form "ratio<TAB>case<TAB>value" close the output, for
 // bench/ratio-table.sh.
 
