@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <cmath>
 #include <string>
 
 #include "BenchPeers.h"
@@ -95,14 +96,42 @@ TJSON Shaped()
     return root;
 }
 
+// A settings-like document of about 1 MB that is mostly doubles: mixer
+// channels, each with a few named levels and a curve of 16 points whose
+// values run from 1e-3 to 1e3, so that most texts take the full 17 digits and
+// some an exponent.
+TJSON NumberHeavy()
+{
+    TJSON root;
+    root.SetInt("version", 3);
+    root.SetDouble("masterGain", 0.75);
+    TJSON channels = TJSON::EmptyArray();
+    for (int i = 0; i < 2000; ++i) {
+        TJSON channel;
+        channel.SetString("name", "channel-" + std::to_string(i));
+        channel.SetInt("input", i % 64);
+        channel.SetDouble("gain", 0.5 + i * 0.001);
+        channel.SetDouble("pan", (i % 21 - 10) / 10.0);
+        channel.SetDouble("delaySeconds", i * 1.0e-5);
+        TJSON curve = TJSON::EmptyArray();
+        for (int k = 0; k < 16; ++k)
+            curve.AppendDouble(std::sin(i * 0.37 + k) * std::pow(10.0, k % 7 - 3));
+        channel.SetMember("curve", curve);
+        channels.AppendValue(channel);
+    }
+    root.SetMember("channels", channels);
+    return root;
+}
+
 // 0: the settings-sized document; 1: the 1 MB settings-like one; 2: the
-// 1 MB one of another shape.
+// 1 MB one of another shape; 3: the 1 MB settings-like one heavy in doubles.
 const std::string& Text(int64_t which)
 {
     static const std::string small = [] { int l = 0; return SettingsLike().ToString(&l); }();
     static const std::string big = [] { int l = 0; return Large().ToString(&l); }();
     static const std::string shaped = [] { int l = 0; return Shaped().ToString(&l); }();
-    return which == 0 ? small : which == 1 ? big : shaped;
+    static const std::string numbers = [] { int l = 0; return NumberHeavy().ToString(&l); }();
+    return which == 0 ? small : which == 1 ? big : which == 2 ? shaped : numbers;
 }
 
 void BM_OurParse(benchmark::State& state)
@@ -187,6 +216,58 @@ void BM_NlohmannDump(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// Ours and nlohmann in turns on one document, so that both see the same
+// moment of a busy machine. range(0): the document (Text); range(1): 0 parse,
+// 1 compact write, 2 tab-indented write.
+void BM_Turns(benchmark::State& state)
+{
+    const std::string& text = Text(state.range(0));
+    const TJSON ours(text);
+    const nlohmann::json peer = nlohmann::json::parse(text);
+    {
+        PontaroBenchTurns turns(state, static_cast<double>(text.size()));
+        for (auto _ : state) {
+            switch (state.range(1)) {
+            case 0:
+                turns.Turn(
+                    [&] {
+                        TJSON value(text);
+                        benchmark::DoNotOptimize(value.GetNode());
+                    },
+                    [&] {
+                        nlohmann::json value = nlohmann::json::parse(text);
+                        benchmark::DoNotOptimize(value);
+                    });
+                break;
+            case 1:
+                turns.Turn(
+                    [&] {
+                        std::string out = ours.ToString(nullptr);
+                        benchmark::DoNotOptimize(out.data());
+                    },
+                    [&] {
+                        std::string out = peer.dump();
+                        benchmark::DoNotOptimize(out.data());
+                    });
+                break;
+            default:
+                turns.Turn(
+                    [&] {
+                        int level = 0;
+                        std::string out = ours.ToString(&level);
+                        benchmark::DoNotOptimize(out.data());
+                    },
+                    [&] {
+                        std::string out = peer.dump(1, '\t');
+                        benchmark::DoNotOptimize(out.data());
+                    });
+                break;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // Argument: the document (Text).
 BENCHMARK(BM_OurParse)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_NlohmannParse)->Arg(0)->Arg(1)->Arg(2);
@@ -195,6 +276,7 @@ BENCHMARK(BM_OurSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_OurSerializeCompact)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannDump)->Arg(0)->Arg(1);
+BENCHMARK(BM_Turns)->ArgsProduct({{1, 3}, {0, 1, 2}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs nlohmann parse", "BM_OurParse/1",
                    "BM_NlohmannParse/1");
@@ -210,5 +292,17 @@ PONTARO_BENCH_PEER("JSON compact write of a settings-sized tree vs nlohmann dump
                    "BM_NlohmannDump/0");
 PONTARO_BENCH_PEER("JSON tab-indented write of the same tree vs nlohmann dump(1, tab)", "BM_OurSerialize/1",
                    "BM_NlohmannSerialize/1");
+PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs nlohmann parse (turns)",
+                   "BM_Turns/1/0/manual_time", "BM_Turns/1/0/manual_time:peer");
+PONTARO_BENCH_PEER("JSON compact write of the same tree vs nlohmann dump() (turns)", "BM_Turns/1/1/manual_time",
+                   "BM_Turns/1/1/manual_time:peer");
+PONTARO_BENCH_PEER("JSON tab-indented write of the same tree vs nlohmann dump(1, tab) (turns)",
+                   "BM_Turns/1/2/manual_time", "BM_Turns/1/2/manual_time:peer");
+PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document heavy in doubles vs nlohmann parse (turns)",
+                   "BM_Turns/3/0/manual_time", "BM_Turns/3/0/manual_time:peer");
+PONTARO_BENCH_PEER("JSON compact write of the tree heavy in doubles vs nlohmann dump() (turns)",
+                   "BM_Turns/3/1/manual_time", "BM_Turns/3/1/manual_time:peer");
+PONTARO_BENCH_PEER("JSON tab-indented write of the tree heavy in doubles vs nlohmann dump(1, tab) (turns)",
+                   "BM_Turns/3/2/manual_time", "BM_Turns/3/2/manual_time:peer");
 
 } // namespace

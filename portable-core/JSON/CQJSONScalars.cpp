@@ -1,8 +1,11 @@
 #include "portable-core/JSON/CQJSONScalars.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <utility>
 
@@ -14,6 +17,118 @@ locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
+}
+
+constexpr std::array<uint64_t, 28> MakePowersOfFive()
+{
+    std::array<uint64_t, 28> powers{};
+    uint64_t power = 1;
+    for (uint64_t& p : powers) {
+        p = power;
+        power *= 5;
+    }
+    return powers;
+}
+
+constexpr std::array<uint64_t, 28> kPowersOfFive = MakePowersOfFive();
+
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Writes value as "%.17g" writes it, for normal values of magnitude 1e-11 up
+// to 1e17, and answers the length; answers 0 for any other value. The 17
+// digits are the value scaled by 10^(16 - exponent), which is m * 5^q *
+// 2^(e + q) for value = m * 2^e: exact in 128 bits over that range, then
+// rounded half to even as printf does. std::to_chars with a precision costs
+// several times as much for the same text.
+size_t WriteSeventeenDigits(double value, char* out)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF || std::fabs(value) >= 1e17)
+        return 0;
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int e = biased - 1075;
+    // floor(log10 |value|), or one less: |value| lies in [2^(e+52), 2^(e+53)).
+    int exponent = ((e + 52) * 78913) >> 18;
+    if (exponent < -11)
+        return 0;
+    constexpr uint64_t kSeventeenDigits = 100000000000000000ull;
+    uint64_t digits = 0;
+    for (;;) {
+        const int q = 16 - exponent; // 0 to 27
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * kPowersOfFive[q];
+        const int shift = e + q;
+        if (shift >= 0) {
+            const unsigned __int128 whole = scaled << shift;
+            if (whole >= kSeventeenDigits) {
+                ++exponent;
+                continue;
+            }
+            digits = static_cast<uint64_t>(whole);
+            break;
+        }
+        const int drop = -shift; // below 100 over the range taken
+        const unsigned __int128 whole = scaled >> drop;
+        if (whole >= kSeventeenDigits) {
+            ++exponent;
+            continue;
+        }
+        digits = static_cast<uint64_t>(whole);
+        const unsigned __int128 rest = scaled - (whole << drop);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (drop - 1);
+        if (rest > half || (rest == half && (digits & 1) != 0))
+            ++digits;
+        // No double of the range rounds up into the next decade; kept so
+        // that the step stays right should the range widen.
+        if (digits == kSeventeenDigits) {
+            digits /= 10;
+            ++exponent;
+        }
+        break;
+    }
+    char d[18];
+    for (int i = 15; i >= 1; i -= 2) {
+        memcpy(d + i, kDigitPairs + 2 * (digits % 100), 2);
+        digits /= 100;
+    }
+    d[0] = static_cast<char>('0' + digits);
+    int significant = 17;
+    while (significant > 1 && d[significant - 1] == '0')
+        --significant;
+    char* p = out;
+    if ((bits >> 63) != 0)
+        *p++ = '-';
+    if (exponent < -4 || exponent >= 17) {
+        *p++ = d[0];
+        if (significant > 1) {
+            *p++ = '.';
+            memcpy(p, d + 1, static_cast<size_t>(significant - 1));
+            p += significant - 1;
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        memcpy(p, kDigitPairs + 2 * std::abs(exponent), 2);
+        p += 2;
+    } else if (exponent >= 0) {
+        memcpy(p, d, static_cast<size_t>(exponent + 1));
+        p += exponent + 1;
+        if (significant > exponent + 1) {
+            *p++ = '.';
+            memcpy(p, d + exponent + 1, static_cast<size_t>(significant - exponent - 1));
+            p += significant - exponent - 1;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        memset(p, '0', static_cast<size_t>(-exponent - 1));
+        p += -exponent - 1;
+        memcpy(p, d, static_cast<size_t>(significant));
+        p += significant;
+    }
+    return static_cast<size_t>(p - out);
 }
 
 } // namespace
@@ -66,6 +181,11 @@ void CQJSONDouble::Write(int*, CQJSONParseBuffer& buffer) const
     }
     // Same digits as "%.17g" in the C locale, whatever the process locale.
     char text[64];
+    const size_t quick = WriteSeventeenDigits(mValue, text);
+    if (quick != 0) {
+        buffer.Append(text, static_cast<int64_t>(quick));
+        return;
+    }
     const auto result =
         std::to_chars(text, text + sizeof(text), mValue, std::chars_format::general, 17);
     buffer.Append(text, result.ptr - text);

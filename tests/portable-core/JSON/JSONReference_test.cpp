@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -268,6 +272,48 @@ TEST(JSONReferenceTest, EscapingMatchesTheByteRules)
         CQJSONAppendEscaped(text, buffer);
         ASSERT_EQ(std::string(buffer.GetText(), static_cast<size_t>(buffer.GetLength())), ReferenceEscape(text))
             << "round " << round;
+    }
+}
+
+// The writer's own digit step (1e-11 to 1e17) and std::to_chars beyond it
+// must both give "%.17g"'s text: decade edges where rounding carries into a
+// new exponent, exact ties at the 18th digit (1 + 2^-17 holds 18 digits
+// ending in 5, rounded to even), the switch to an exponent below 1e-4,
+// integers beyond 2^53, subnormals, the extremes, and random values.
+TEST(JSONReferenceTest, DoublesWriteAsPrintfSeventeenG)
+{
+    const double kMax = std::numeric_limits<double>::max();
+    std::vector<double> values = {0.0, -0.0, 0.1, 0.2, 0.3, 1.0 / 3.0, 2.0 / 3.0, 1.0, -1.0, 1.5, 100.0, 1e21, 1e22,
+                                  1e23, 1e-7, 1e-5, 1e-4, 1e-11, 1e-12, 1.5e-11, 1e16, 1e17, 9.9999999999999984e16,
+                                  123456789.125, 0.99999999999999989, 9.9999999999999995e-5, 9007199254740992.0,
+                                  9007199254740994.0, 9223372036854775808.0, 18446744073709551616.0,
+                                  123456789012345678.0, -1.2345678901234567e-8, 1.0 + std::ldexp(1.0, -17),
+                                  1.0 + 3 * std::ldexp(1.0, -17), kMax, -kMax, std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), 2.2e-310, -4.9e-324};
+    for (double edge : {1e-11, 1e-5, 1e-4, 1e-3, 0.1, 1.0, 10.0, 1e15, 1e16, 1e17}) {
+        values.push_back(std::nextafter(edge, 0.0));
+        values.push_back(std::nextafter(edge, 1e300));
+    }
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 20000; ++i) {
+        // Any bit pattern; a value of the digit step's range; a short
+        // binary fraction, whose decimal text often ends in an exact tie.
+        const uint64_t bits = random();
+        double any;
+        memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            values.push_back(any);
+        const double mantissa = 1.0 + static_cast<double>(random() >> 12) * std::ldexp(1.0, -52);
+        values.push_back(std::ldexp(mantissa, static_cast<int>(random() % 100) - 40) * (i % 2 ? -1 : 1));
+        values.push_back(std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(random() % 40)));
+    }
+    for (const double value : values) {
+        char expected[64];
+        snprintf(expected, sizeof expected, "%.17g", value);
+        Node node(CQJSONCreateDouble(value));
+        std::string text;
+        Serialize(node.node, text, nullptr);
+        ASSERT_EQ(text, expected) << "bits " << std::hexfloat << value;
     }
 }
 
