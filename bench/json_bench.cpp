@@ -276,7 +276,7 @@ BENCHMARK(BM_OurSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannSerialize)->Arg(0)->Arg(1);
 BENCHMARK(BM_OurSerializeCompact)->Arg(0)->Arg(1);
 BENCHMARK(BM_NlohmannDump)->Arg(0)->Arg(1);
-BENCHMARK(BM_Turns)->ArgsProduct({{1, 3}, {0, 1, 2}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Turns)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document vs nlohmann parse", "BM_OurParse/1",
                    "BM_NlohmannParse/1");
@@ -298,6 +298,18 @@ PONTARO_BENCH_PEER("JSON compact write of the same tree vs nlohmann dump() (turn
                    "BM_Turns/1/1/manual_time:peer");
 PONTARO_BENCH_PEER("JSON tab-indented write of the same tree vs nlohmann dump(1, tab) (turns)",
                    "BM_Turns/1/2/manual_time", "BM_Turns/1/2/manual_time:peer");
+PONTARO_BENCH_PEER("JSON parse of a settings-sized document vs nlohmann parse (turns)", "BM_Turns/0/0/manual_time",
+                   "BM_Turns/0/0/manual_time:peer");
+PONTARO_BENCH_PEER("JSON compact write of a settings-sized tree vs nlohmann dump() (turns)",
+                   "BM_Turns/0/1/manual_time", "BM_Turns/0/1/manual_time:peer");
+PONTARO_BENCH_PEER("JSON tab-indented write of a settings-sized tree vs nlohmann dump(1, tab) (turns)",
+                   "BM_Turns/0/2/manual_time", "BM_Turns/0/2/manual_time:peer");
+PONTARO_BENCH_PEER("JSON parse of a 1 MB document of deep nesting, numbers and long strings vs nlohmann parse (turns)",
+                   "BM_Turns/2/0/manual_time", "BM_Turns/2/0/manual_time:peer");
+PONTARO_BENCH_PEER("JSON compact write of the deeply nested tree vs nlohmann dump() (turns)",
+                   "BM_Turns/2/1/manual_time", "BM_Turns/2/1/manual_time:peer");
+PONTARO_BENCH_PEER("JSON tab-indented write of the deeply nested tree vs nlohmann dump(1, tab) (turns)",
+                   "BM_Turns/2/2/manual_time", "BM_Turns/2/2/manual_time:peer");
 PONTARO_BENCH_PEER("JSON parse of a 1 MB settings-like document heavy in doubles vs nlohmann parse (turns)",
                    "BM_Turns/3/0/manual_time", "BM_Turns/3/0/manual_time:peer");
 PONTARO_BENCH_PEER("JSON compact write of the tree heavy in doubles vs nlohmann dump() (turns)",

@@ -89,12 +89,22 @@ size_t WriteSeventeenDigits(double value, char* out)
         }
         break;
     }
+    // The leading digit and two groups of eight, each written as four pairs
+    // independent of one another: dividing by 100 one step after the other
+    // took half of this function's time.
+    auto eightDigits = [](uint32_t eight, char* at) {
+        const uint32_t high = eight / 10000;
+        const uint32_t low = eight % 10000;
+        memcpy(at, kDigitPairs + 2 * (high / 100), 2);
+        memcpy(at + 2, kDigitPairs + 2 * (high % 100), 2);
+        memcpy(at + 4, kDigitPairs + 2 * (low / 100), 2);
+        memcpy(at + 6, kDigitPairs + 2 * (low % 100), 2);
+    };
     char d[18];
-    for (int i = 15; i >= 1; i -= 2) {
-        memcpy(d + i, kDigitPairs + 2 * (digits % 100), 2);
-        digits /= 100;
-    }
-    d[0] = static_cast<char>('0' + digits);
+    const auto top = static_cast<uint32_t>(digits / 100000000); // below 10^9
+    d[0] = static_cast<char>('0' + top / 100000000);
+    eightDigits(top % 100000000, d + 1);
+    eightDigits(static_cast<uint32_t>(digits % 100000000), d + 9);
     int significant = 17;
     while (significant > 1 && d[significant - 1] == '0')
         --significant;

@@ -29,10 +29,11 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
     if (indent == nullptr)
         return;
     *indent += change;
-    // The line break and tabs go out in one Write, built on the stack for
-    // every level but the very deep.
-    // Write is given a NUL-terminated text: a length of 0 reads as its
-    // C-string length, and the empty layout still marks the buffer.
+    // The line break and tabs go out in one Write, a slice of one constant
+    // text for every level but the very deep: laid out, a deep tree is
+    // mostly tabs, and they are copied once. A length of 0 reads as the
+    // C-string length, so the empty layout, which still marks the buffer,
+    // is written as "".
     size_t lineBreak = 0;
     size_t tabs = 0;
     if (buffer.LastWriteWasLayout()) {
@@ -45,18 +46,25 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
         tabs = *indent > 0 ? static_cast<size_t>(*indent) : 0;
     }
     const size_t length = lineBreak + tabs;
-    char local[129];
-    std::string deep;
-    char* text = local;
-    if (length >= sizeof local) {
-        deep.resize(length);
-        text = deep.data();
+    if (length == 0) {
+        buffer.Write("", 0);
+        return;
     }
-    if (lineBreak != 0)
+    static constexpr std::array<char, 129> kLayout = [] {
+        std::array<char, 129> text{};
         text[0] = '\n';
-    memset(text + lineBreak, '\t', tabs);
-    text[length] = '\0';
-    buffer.Write(text, static_cast<int64_t>(length));
+        for (size_t i = 1; i < text.size(); ++i)
+            text[i] = '\t';
+        return text;
+    }();
+    if (tabs < kLayout.size()) {
+        buffer.Write(kLayout.data() + 1 - lineBreak, static_cast<int64_t>(length));
+        return;
+    }
+    std::string deep(length, '\t');
+    if (lineBreak != 0)
+        deep[0] = '\n';
+    buffer.Write(deep.c_str(), static_cast<int64_t>(length));
 }
 
 namespace {

@@ -294,6 +294,18 @@ TEST(JSONReferenceTest, DoublesWriteAsPrintfSeventeenG)
         values.push_back(std::nextafter(edge, 0.0));
         values.push_back(std::nextafter(edge, 1e300));
     }
+    // Every binary exponent with its smallest, largest and middle mantissa,
+    // both signs: the decade estimate and the rounding step at each boundary.
+    for (uint64_t biased = 1; biased < 0x7FF; ++biased) {
+        for (const uint64_t mantissa : {uint64_t(0), uint64_t(1), uint64_t(1) << 51, (uint64_t(1) << 52) - 1}) {
+            for (const uint64_t sign : {uint64_t(0), uint64_t(1) << 63}) {
+                const uint64_t bits = sign | (biased << 52) | mantissa;
+                double value;
+                memcpy(&value, &bits, sizeof value);
+                values.push_back(value);
+            }
+        }
+    }
     std::mt19937_64 random(17);
     for (int i = 0; i < 20000; ++i) {
         // Any bit pattern; a value of the digit step's range; a short
@@ -314,6 +326,22 @@ TEST(JSONReferenceTest, DoublesWriteAsPrintfSeventeenG)
         std::string text;
         Serialize(node.node, text, nullptr);
         ASSERT_EQ(text, expected) << "bits " << std::hexfloat << value;
+        // Read back, the text gives what strtod makes of it, bit for bit
+        // (integral texts come back as integers, "-0" among them).
+        const std::string array = "[" + text + "]";
+        Node read(ParseArrayText(array.c_str(), array.size(), nullptr));
+        ASSERT_EQ(read.node->GetCount(), 1) << text;
+        Node element(read.node->GetElement(0));
+        const double reference = strtod(expected, nullptr);
+        if (element.node->IsInt()) {
+            EXPECT_EQ(static_cast<double>(element.node->GetInt()), reference) << text;
+        } else {
+            const double got = element.node->GetDouble();
+            uint64_t gotBits, referenceBits;
+            memcpy(&gotBits, &got, sizeof gotBits);
+            memcpy(&referenceBits, &reference, sizeof referenceBits);
+            EXPECT_EQ(gotBits, referenceBits) << text;
+        }
     }
 }
 
