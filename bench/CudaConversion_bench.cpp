@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "BenchMsPerFrame.h"
+#include "BenchPeers.h"
 #include "platform/cuda/testing/CudaSimTesting.h"
 #include "portable-core/frames/conversion/CAbstractFrameConversionRunState.h"
 #include "portable-core/frames/conversion/CAbstractFrameConverter.h"
@@ -138,13 +139,8 @@ BENCHMARK(BM_CPUConverter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CudaPlainNode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CudaTextureNode)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+PONTARO_BENCH_PEER("1080p BGRA to NV12, CPU converter vs libswscale", "BM_CPUConverter", "BM_Swscale");
+PONTARO_BENCH_PEER("1080p BGRA to NV12, CUDA plain node on the stand-in driver vs libswscale", "BM_CudaPlainNode", "BM_Swscale");
+PONTARO_BENCH_PEER("1080p BGRA to NV12, CUDA texture node on the stand-in driver vs libswscale", "BM_CudaTextureNode", "BM_Swscale");
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintMsPerFrame("\n1080p BGRA to NV12, ms per frame and ratio to libswscale:\n", "libswscale", 20);
-    return 0;
-}
+}  // namespace

@@ -7,6 +7,8 @@
 #include "engine/buffers/Metal_GPUBuffer.h"
 #include "engine/manager/KTAVManager.h"
 
+#include "BenchPeers.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,46 +127,11 @@ void BM_Memset_4K_NV12(benchmark::State& state)
 }
 BENCHMARK(BM_Memset_4K_NV12)->UseRealTime();
 
-// Keeps each run's real time per iteration for the ratios (the median when
-// runs are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration
-                || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-                mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* label, const std::string& ours, const std::string& peer) const
-    {
-        auto a = mTimes.find(ours);
-        auto b = mTimes.find(peer);
-        if (a != mTimes.end() && b != mTimes.end() && b->second > 0)
-            std::printf("%-34s %6.2f x the time of %s\n", label, a->second / b->second, peer.c_str());
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
+PONTARO_BENCH_PEER("software GPU copy from RAM of a 1080p YUY2 picture vs memcpy", "BM_CopyFromRAM_1080p_YUY2/real_time",
+                   "BM_Memcpy_1080p_YUY2/real_time");
+PONTARO_BENCH_PEER("software GPU copy to RAM of a 1080p YUY2 picture vs memcpy", "BM_CopyToRAM_1080p_YUY2/real_time",
+                   "BM_Memcpy_1080p_YUY2/real_time");
+PONTARO_BENCH_PEER("software GPU colour fill of a 4K NV12 picture vs memset", "BM_FillWithColor_4K_NV12/real_time",
+                   "BM_Memset_4K_NV12/real_time");
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("CopyFromRAM 1080p YUY2:", "BM_CopyFromRAM_1080p_YUY2", "BM_Memcpy_1080p_YUY2");
-    reporter.PrintRatio("CopyToRAM 1080p YUY2:", "BM_CopyToRAM_1080p_YUY2", "BM_Memcpy_1080p_YUY2");
-    reporter.PrintRatio("FillWithColor 4K NV12:", "BM_FillWithColor_4K_NV12", "BM_Memset_4K_NV12");
-    benchmark::Shutdown();
-    return 0;
-}

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "BenchMsPerFrame.h"
+#include "BenchPeers.h"
 #include "platform/metal/MTLTexture.h"
 #include "platform/metal/MTLTextureDescriptor.h"
 #include "platform/metal/testing/MTLSoftwareGPUTesting.h"
@@ -197,13 +198,8 @@ BENCHMARK(BM_CPUConverter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShaderBlitCompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShaderBlitRender)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+PONTARO_BENCH_PEER("1080p BGRA to NV12, CPU converter vs libswscale", "BM_CPUConverter", "BM_Swscale");
+PONTARO_BENCH_PEER("1080p BGRA to NV12, compute shader on the software GPU vs libswscale", "BM_ShaderBlitCompute", "BM_Swscale");
+PONTARO_BENCH_PEER("1080p BGRA to NV12, render shader on the software GPU vs libswscale", "BM_ShaderBlitRender", "BM_Swscale");
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintMsPerFrame("\n1080p BGRA to NV12, ms per frame and ratio to libswscale:\n", "libswscale", 22);
-    return 0;
-}
+}  // namespace
