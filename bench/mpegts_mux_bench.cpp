@@ -15,6 +15,7 @@ extern "C" {
 
 #include "BenchPeers.h"
 #include "engine/containers/KTAVMultiplexerMpegTs.h"
+#include "engine/manager/KTAVManager.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
@@ -32,12 +33,25 @@ struct Input {
     int64_t bytes = 0;
 };
 
+// The input is held in a RAM pool of its own, and the multiplexer's packets
+// come from a fresh one, as in the program, where the pool holds the few
+// buffers in flight: the 6,400 input buffers would fill the shared pool's
+// 240 entries for the whole run, and each packet buffer would then walk the
+// full list twice under its mutex before a plain allocation.
 const Input& GetInput() {
     static const Input input = [] {
         Input in;
-        const auto video =
+        auto video =
             CTestMP4Writer::VideoUnits(PONTARO_SOURCE_DIR "/tests/fixtures/media/h264_1080p5994_high.264", false);
         const auto audio = CTestMP4Writer::AudioFrames(PONTARO_SOURCE_DIR "/tests/fixtures/media/aac_48k_stereo.aac");
+        // Each access unit opens with an access unit delimiter, as an
+        // encoder's do: without it the peer adds one, by a copy of the unit.
+        for (auto& unit : video.units) {
+            static const uint8_t kDelimiter[] = {0, 0, 0, 1, 9, 0xF0};
+            unit.insert(unit.begin(), std::begin(kDelimiter), std::end(kDelimiter));
+        }
+        KTAVManager* manager = KTAVManager::GetInstance();
+        manager->CreateMemoryPoolRAM();
         for (int i = 0; i < kPictures; ++i) {
             const auto& unit = video.units[static_cast<size_t>(i) % video.units.size()];
             in.video.push_back(CTestMP4Writer::MakeBuffer(unit, 1000000 + i * kVideoStep, 0));
@@ -50,6 +64,7 @@ const Input& GetInput() {
             in.audioBytes.push_back(frame);
             in.bytes += static_cast<int64_t>(frame.size());
         }
+        manager->CreateMemoryPoolRAM();
         return in;
     }();
     return input;
@@ -112,7 +127,14 @@ bool RunPeer(const Input& in) {
     audio->codecpar->sample_rate = 48000;
     av_channel_layout_default(&audio->codecpar->ch_layout, 2);
     audio->time_base = AVRational{1, 1000000};
-    const bool ok = avformat_write_header(context, nullptr) >= 0;
+    // The same job as ours: one PES per audio frame (any payload size above
+    // the floor of 170 bytes sends a frame alone), the PAT and PMT every
+    // 500 ms. Its PCR goes, as ours, in every video PES (no frame rate given).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "pes_payload_size", "0", 0);
+    av_dict_set(&options, "pat_period", "0.5", 0);
+    const bool ok = avformat_write_header(context, &options) >= 0;
+    av_dict_free(&options);
     if (ok) {
         AVPacket* packet = av_packet_alloc();
         auto write = [&](const std::vector<uint8_t>& bytes, int64_t time, AVStream* stream) {

@@ -14,6 +14,9 @@ constexpr int32_t kPcrAdaptationSize = 8;
 constexpr int32_t kNullPid = 0x1FFF;
 constexpr int32_t kMaxPesPacketLength = 0xFFF0;
 constexpr int32_t kMaxServices = 40;
+// How far ahead of the packet being cut the data is asked for: a unit is
+// read once, mostly from memory, and the cut of a few packets hides the wait.
+constexpr int32_t kPrefetchDistance = 1024;
 
 void Put16(uint8_t* at, uint32_t value)
 {
@@ -267,7 +270,12 @@ int32_t NoxTSPacketizer::PacketizeUnit(const uint8_t* header, int32_t headerLeng
         uint8_t* payload = p + kHeaderSize + adaptation;
         if (carry == kPayloadCapacity && position >= headerLength && data) {
             // A full packet of data, the common case: one copy of a fixed size.
-            std::memcpy(payload, data + (position - headerLength), kPayloadCapacity);
+            // Three lines ahead cover the next 184 bytes (prefetches do not fault).
+            const uint8_t* from = data + (position - headerLength);
+            __builtin_prefetch(from + kPrefetchDistance);
+            __builtin_prefetch(from + kPrefetchDistance + 64);
+            __builtin_prefetch(from + kPrefetchDistance + 128);
+            std::memcpy(payload, from, kPayloadCapacity);
         } else {
             CopyPayload(payload, carry, position, header, headerLength, data);
         }

@@ -169,6 +169,48 @@ TEST_F(MpegTs, TablesRepeatEveryHalfSecondWithTheirOwnCounters) {
     EXPECT_GT(n, 16);
 }
 
+// The whole stream of a fixed run, held to the checksums of what the
+// multiplexer wrote before its packet cut read ahead of the data: unit sizes
+// at the packet edges (the first packet carries 162 bytes of a video unit
+// after its PCR and PES header, 170 of an audio one; the rest 184 each), a
+// unit of one byte, a large one, and random sizes and bytes, on both pins.
+TEST_F(MpegTs, StreamIsTheSameByteForByteAsRecorded) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto unit = [&next](size_t size) {
+        Bytes bytes(size);
+        for (auto& b : bytes) b = static_cast<uint8_t>(next() >> 24);
+        return bytes;
+    };
+    const size_t edges[] = {1, 161, 162, 163, 169, 170, 171, 345, 346, 347, 353, 354, 355, 529, 530, 531, 184 * 40,
+                            184 * 40 + 162, 300000};
+    int64_t time = 1000000;
+    for (size_t size : edges) {
+        Give(0, time, unit(size));
+        Give(1, time, unit(size));
+        time += 16683;
+    }
+    for (int i = 0; i < 200; ++i) {
+        Give(0, time, unit(1 + next() % 60000));
+        Give(1, time + 5000, unit(1 + next() % 800));
+        time += 16683;
+    }
+    mux->Deinit();
+    uint32_t streamCrc = 0xFFFFFFFFu;
+    uint32_t splitCrc = 0xFFFFFFFFu;
+    size_t total = 0;
+    for (const auto& bytes : Outputs()) {
+        streamCrc = Crc32Mpeg2(bytes.data(), static_cast<int>(bytes.size()), streamCrc);
+        const uint32_t size = static_cast<uint32_t>(bytes.size());
+        splitCrc = Crc32Mpeg2(reinterpret_cast<const uint8_t*>(&size), 4, splitCrc);
+        total += bytes.size();
+    }
+    EXPECT_EQ(out->Count(), 446u);
+    EXPECT_EQ(total, 6935508u);
+    EXPECT_EQ(streamCrc, 0x0CDB1F5Bu);
+    EXPECT_EQ(splitCrc, 0x6ACCEFB9u);
+}
+
 TEST_F(MpegTs, FileReadByFfprobeTstoolsAndFfmpeg) {
     CTestTemporaryFolder folder("mpegts");
     const std::string path = folder.Path("out.ts");
