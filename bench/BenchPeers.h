@@ -21,9 +21,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
+
+#include <time.h>
 
 #define PONTARO_BENCH_PEER_JOIN2(a, b) a##b
 #define PONTARO_BENCH_PEER_JOIN(a, b) PONTARO_BENCH_PEER_JOIN2(a, b)
@@ -67,6 +71,34 @@ public:
         mState.SetIterationTime(o);
     }
 
+    // The same, each side answering the seconds it took (for a side that
+    // times part of its work only).
+    template <class Ours, class Peer>
+    void TurnTimedBy(Ours&& ours, Peer&& peer)
+    {
+        double o;
+        double p;
+        if (mPeerFirst) {
+            p = peer();
+            o = ours();
+        } else {
+            o = ours();
+            p = peer();
+        }
+        mPeerFirst = !mPeerFirst;
+        Record(o, p);
+        mState.SetIterationTime(o);
+    }
+
+    // A turn whose two sides the caller timed itself (in seconds), for work
+    // that cannot be run as two calls one after the other, such as a peer
+    // interleaved with a window of another process's CPU.
+    void TurnOf(double oursSeconds, double peerSeconds)
+    {
+        Record(oursSeconds, peerSeconds);
+        mState.SetIterationTime(oursSeconds);
+    }
+
 private:
     template <class F>
     static double Timed(F& f)
@@ -88,3 +120,83 @@ private:
     std::vector<double> mOurs;
     std::vector<double> mPeer;
 };
+
+// The calling thread's CPU time in seconds: a turn on one thread timed by it
+// leaves out the time the thread waited for a core, which on a host with
+// more runnable threads than cores falls mostly on the longer side.
+inline double PontaroBenchThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One call of ours and one of the peer, timed in turns of `calls` calls of
+// each side an iteration (the item: one call), by the thread's CPU time.
+// Register with UseManualTime().
+template <class Ours, class Peer>
+void PontaroBenchCallsInTurns(benchmark::State& state, int calls, Ours&& ours, Peer&& peer)
+{
+    PontaroBenchTurns turns(state, calls);
+    const auto side = [calls](auto& call) {
+        const double start = PontaroBenchThreadSeconds();
+        for (int i = 0; i < calls; ++i)
+            call();
+        return PontaroBenchThreadSeconds() - start;
+    };
+    for (auto _ : state)
+        turns.TurnTimedBy([&] { return side(ours); }, [&] { return side(peer); });
+}
+
+// The same as PontaroBenchCallsInTurns on `threads` threads at once, all on
+// the same side in a turn, timed from the turn's start to the last thread's
+// end (the item: one call on any thread, so the figure per item is the
+// threads' aggregate). The same threads serve every turn, so what a thread
+// keeps of its own (an allocator's or a pool's per-thread cache) carries
+// from turn to turn as on a long-lived thread.
+template <class Ours, class Peer>
+void PontaroBenchThreadsInTurns(benchmark::State& state, int threads, int calls, Ours&& ours, Peer&& peer)
+{
+    enum Side { kOurs, kPeer, kStop };
+    std::atomic<int> turn{0};
+    std::atomic<int> side{kOurs};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int seen = 0;;) {
+                int now;
+                while ((now = turn.load(std::memory_order_acquire)) == seen)
+                    std::this_thread::yield();
+                seen = now;
+                const int which = side.load(std::memory_order_relaxed);
+                if (which == kStop)
+                    return;
+                for (int i = 0; i < calls; ++i) {
+                    if (which == kOurs)
+                        ours();
+                    else
+                        peer();
+                }
+                finished.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+    const auto run = [&](int which) {
+        finished.store(0, std::memory_order_relaxed);
+        side.store(which, std::memory_order_relaxed);
+        const auto start = std::chrono::steady_clock::now();
+        turn.fetch_add(1, std::memory_order_release);
+        while (finished.load(std::memory_order_acquire) != threads)
+            std::this_thread::yield();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    {
+        PontaroBenchTurns turns(state, static_cast<double>(threads) * calls);
+        for (auto _ : state)
+            turns.TurnTimedBy([&] { return run(kOurs); }, [&] { return run(kPeer); });
+    }
+    side.store(kStop, std::memory_order_relaxed);
+    turn.fetch_add(1, std::memory_order_release);
+    for (std::thread& worker : workers)
+        worker.join();
+}

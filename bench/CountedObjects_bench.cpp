@@ -1,4 +1,5 @@
-// Reference counting and pooled objects on the paths that frames take.
+// Reference counting and pooled objects on the paths that frames take, each
+// timed in turns with its peer.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,32 +18,30 @@ CCountedPtr<CCountedObject>& SharedObject()
     return shared;
 }
 
+// The calls of a turn on every thread.
+constexpr int kCalls = 20000;
+
 // Every thread copies and drops the same object, so the count's cache line
-// moves between cores as frames' counts do.
+// moves between cores as frames' counts do; the peer, in turns,
+// std::shared_ptr copied and dropped the same way. Argument: threads.
 void BM_CountedPtrCopyReset(benchmark::State& state)
 {
     CCountedPtr<CCountedObject>& shared = SharedObject();
-    for (auto _ : state) {
-        CCountedPtr<CCountedObject> copy = shared;
-        benchmark::DoNotOptimize(copy.get());
-        copy.reset();
-    }
-    state.SetItemsProcessed(state.iterations());
+    static const std::shared_ptr<int> peer = std::make_shared<int>(1);
+    PontaroBenchThreadsInTurns(
+        state, static_cast<int>(state.range(0)), kCalls,
+        [&] {
+            CCountedPtr<CCountedObject> copy = shared;
+            benchmark::DoNotOptimize(copy.get());
+            copy.reset();
+        },
+        [] {
+            std::shared_ptr<int> copy = peer;
+            benchmark::DoNotOptimize(copy.get());
+            copy.reset();
+        });
 }
-BENCHMARK(BM_CountedPtrCopyReset)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
-
-// The peer: std::shared_ptr copied and dropped the same way.
-void BM_SharedPtrCopyReset(benchmark::State& state)
-{
-    static const std::shared_ptr<int> shared = std::make_shared<int>(1);
-    for (auto _ : state) {
-        std::shared_ptr<int> copy = shared;
-        benchmark::DoNotOptimize(copy.get());
-        copy.reset();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_SharedPtrCopyReset)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(BM_CountedPtrCopyReset)->Arg(1)->Arg(4)->UseManualTime();
 
 class PooledObject : public CRecycledCountedObject {
 public:
@@ -64,40 +63,35 @@ CCountedPtr<PooledStore>& SharedStore()
 }
 
 // Acquire from the pool and release back into it; after the first rounds no
-// allocation happens. With several threads the pool is contended.
+// allocation happens. With several threads the pool is contended. The peer,
+// in turns: a new object from the heap each time, released by its last
+// reference. Argument: threads.
 void BM_RecycledAcquireRelease(benchmark::State& state)
 {
     CCountedPtr<PooledStore>& store = SharedStore();
-    for (auto _ : state) {
-        CRecycledCountedObjectPtr object = store->Acquire(true);
-        benchmark::DoNotOptimize(object.get());
-        object.reset();
-    }
-    state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0)
-        state.counters["live"] = store->GetLiveCount();
+    PontaroBenchThreadsInTurns(
+        state, static_cast<int>(state.range(0)), kCalls,
+        [&] {
+            CRecycledCountedObjectPtr object = store->Acquire(true);
+            benchmark::DoNotOptimize(object.get());
+            object.reset();
+        },
+        [] {
+            CCountedPtr<CCountedObject> object(new CCountedObject());
+            benchmark::DoNotOptimize(object.get());
+            object.reset();
+        });
+    state.counters["live"] = store->GetLiveCount();
 }
-BENCHMARK(BM_RecycledAcquireRelease)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(BM_RecycledAcquireRelease)->Arg(1)->Arg(4)->UseManualTime();
 
-// The peer: a new object from the heap each time, released by its last reference.
-void BM_NewCountedObject(benchmark::State& state)
-{
-    for (auto _ : state) {
-        CCountedPtr<CCountedObject> object(new CCountedObject());
-        benchmark::DoNotOptimize(object.get());
-        object.reset();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_NewCountedObject)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
-
-PONTARO_BENCH_PEER("CCountedPtr copy+reset vs std::shared_ptr, 1 thread", "BM_CountedPtrCopyReset/real_time/threads:1",
-                   "BM_SharedPtrCopyReset/real_time/threads:1");
-PONTARO_BENCH_PEER("CCountedPtr copy+reset vs std::shared_ptr, 4 threads", "BM_CountedPtrCopyReset/real_time/threads:4",
-                   "BM_SharedPtrCopyReset/real_time/threads:4");
-PONTARO_BENCH_PEER("recycled store acquire+release vs new+delete, 1 thread",
-                   "BM_RecycledAcquireRelease/real_time/threads:1", "BM_NewCountedObject/real_time/threads:1");
-PONTARO_BENCH_PEER("recycled store acquire+release vs new+delete, 4 threads",
-                   "BM_RecycledAcquireRelease/real_time/threads:4", "BM_NewCountedObject/real_time/threads:4");
+PONTARO_BENCH_PEER("CCountedPtr copy+reset vs std::shared_ptr, 1 thread", "BM_CountedPtrCopyReset/1/manual_time",
+                   "BM_CountedPtrCopyReset/1/manual_time:peer");
+PONTARO_BENCH_PEER("CCountedPtr copy+reset vs std::shared_ptr, 4 threads", "BM_CountedPtrCopyReset/4/manual_time",
+                   "BM_CountedPtrCopyReset/4/manual_time:peer");
+PONTARO_BENCH_PEER("recycled store acquire+release vs new+delete, 1 thread", "BM_RecycledAcquireRelease/1/manual_time",
+                   "BM_RecycledAcquireRelease/1/manual_time:peer");
+PONTARO_BENCH_PEER("recycled store acquire+release vs new+delete, 4 threads", "BM_RecycledAcquireRelease/4/manual_time",
+                   "BM_RecycledAcquireRelease/4/manual_time:peer");
 
 } // namespace

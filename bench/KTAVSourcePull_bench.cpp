@@ -1,6 +1,7 @@
 // The processor's clocks against one source: per canvas frame a request
 // and a pull of the due video frame, per 20 ms block the same for audio from
-// the ring buffer, with the device writing just ahead.
+// the ring buffer, with the device writing just ahead; each timed in turns
+// with its peer.
 
 #include "engine/buffers/KTAVAudioBuffer.h"
 #include "engine/buffers/KTAVAudioFormat.h"
@@ -58,111 +59,146 @@ std::shared_ptr<BenchSource> RunningSource()
     return source;
 }
 
-void BM_SourceVideoRequestAndPull(benchmark::State& state)
-{
-    auto source = RunningSource();
-    int64_t due = 0;
-    source->WriteBufferToOutputPin(0, BenchFrame::Make(due));
-    for (auto _ : state) {
-        source->WriteBufferToOutputPin(0, BenchFrame::Make(due + kFrameUs));
-        source->RequestVideoFrame(KTAVTimestamp(due), -1);
+// Ours: per canvas frame the device's next frame written, then a request
+// and a pull of the due one.
+class SourceVideo {
+public:
+    SourceVideo() : mSource(RunningSource()) { mSource->WriteBufferToOutputPin(0, BenchFrame::Make(mDue)); }
+    ~SourceVideo() { mSource->Deinit(); }
+    void Step()
+    {
+        mSource->WriteBufferToOutputPin(0, BenchFrame::Make(mDue + kFrameUs));
+        mSource->RequestVideoFrame(KTAVTimestamp(mDue), -1);
         std::shared_ptr<KTAVVideoBuffer> frame;
-        source->PullVideoFrame(KTAVTimestamp(due), &frame, -1);
+        mSource->PullVideoFrame(KTAVTimestamp(mDue), &frame, -1);
         benchmark::DoNotOptimize(frame);
-        due += kFrameUs;
+        mDue += kFrameUs;
     }
-    source->Deinit();
-}
-BENCHMARK(BM_SourceVideoRequestAndPull);
+
+private:
+    std::shared_ptr<BenchSource> mSource;
+    int64_t mDue = 0;
+};
 
 // The peer: the same frames kept in a deque under a mutex; a pull drops what
 // is older than the due time and takes the newest due frame.
-void BM_PlainVideoFrameQueue(benchmark::State& state)
-{
-    std::mutex mutex;
-    std::deque<std::shared_ptr<KTAVVideoBuffer>> frames;
-    int64_t due = 0;
-    frames.push_back(BenchFrame::Make(due));
-    for (auto _ : state) {
-        std::shared_ptr<KTAVVideoBuffer> added = BenchFrame::Make(due + kFrameUs);
+class PlainVideoFrameQueue {
+public:
+    PlainVideoFrameQueue() { mFrames.push_back(BenchFrame::Make(mDue)); }
+    void Step()
+    {
+        std::shared_ptr<KTAVVideoBuffer> added = BenchFrame::Make(mDue + kFrameUs);
         std::shared_ptr<KTAVVideoBuffer> frame;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            frames.push_back(std::move(added));
-            while (frames.size() > 1 && frames[1]->GetTimestamp().GetMicroseconds() <= due)
-                frames.pop_front();
-            if (frames.front()->GetTimestamp().GetMicroseconds() <= due)
-                frame = frames.front();
+            std::lock_guard<std::mutex> lock(mMutex);
+            mFrames.push_back(std::move(added));
+            while (mFrames.size() > 1 && mFrames[1]->GetTimestamp().GetMicroseconds() <= mDue)
+                mFrames.pop_front();
+            if (mFrames.front()->GetTimestamp().GetMicroseconds() <= mDue)
+                frame = mFrames.front();
         }
         benchmark::DoNotOptimize(frame);
-        due += kFrameUs;
+        mDue += kFrameUs;
     }
-}
-BENCHMARK(BM_PlainVideoFrameQueue);
 
-void BM_SourceAudioRequestAndPull(benchmark::State& state)
-{
-    KTAVManager* manager = KTAVManager::GetInstance();
-    if (!manager->GetMemoryPoolRAM())
-        manager->CreateMemoryPoolRAM();
-    auto source = RunningSource();
-    const KTAVAudioFormat format(48000, 2, KTAVAudioSampleTypeFloat, 3);
-    // 1024-frame blocks of float stereo, as a capture device delivers them.
-    const int64_t bytes = 1024 * 2 * 4;
-    const int64_t blockUs = 1024 * 1000000 / 48000;
-    std::vector<uint8_t> samples(static_cast<size_t>(bytes), 0);
-    int64_t written = 0;
-    int64_t due = 0;
-    for (auto _ : state) {
-        while (written < due + 2 * kBlockUs) {
-            auto block = KTAVAudioBuffer::GetAudioBuffer("bench audio", bytes, format, samples.data(), bytes);
-            block->SetTimestamp(KTAVTimestamp(written));
-            block->SetDuration(KTAVDuration(blockUs));
-            source->WriteBufferToOutputPin(1, block);
-            written += blockUs;
-        }
-        source->RequestAudioFrame(KTAVTimestamp(due), KTAVDuration(kBlockUs), -1);
-        KTAVAudioBufferPtr pulled;
-        source->PullAudioBuffer(KTAVTimestamp(due), &pulled, KTAVDuration(kBlockUs), -1);
-        benchmark::DoNotOptimize(pulled);
-        due += kBlockUs;
+private:
+    std::mutex mMutex;
+    std::deque<std::shared_ptr<KTAVVideoBuffer>> mFrames;
+    int64_t mDue = 0;
+};
+
+// 1024-frame blocks of float stereo, as a capture device delivers them.
+constexpr int64_t kDeviceBlockBytes = 1024 * 2 * 4;
+constexpr int64_t kDeviceBlockUs = 1024 * 1000000 / 48000;
+
+// Ours: the device's blocks written just ahead, then a request and a pull
+// of the due 20 ms block from the source's ring.
+class SourceAudio {
+public:
+    SourceAudio() : mFormat(48000, 2, KTAVAudioSampleTypeFloat, 3), mSamples(kDeviceBlockBytes, 0)
+    {
+        KTAVManager* manager = KTAVManager::GetInstance();
+        if (!manager->GetMemoryPoolRAM())
+            manager->CreateMemoryPoolRAM();
+        mSource = RunningSource();
     }
-    source->Deinit();
-}
-BENCHMARK(BM_SourceAudioRequestAndPull);
+    ~SourceAudio() { mSource->Deinit(); }
+    void Step()
+    {
+        while (mWritten < mDue + 2 * kBlockUs) {
+            auto block = KTAVAudioBuffer::GetAudioBuffer("bench audio", kDeviceBlockBytes, mFormat, mSamples.data(),
+                                                         kDeviceBlockBytes);
+            block->SetTimestamp(KTAVTimestamp(mWritten));
+            block->SetDuration(KTAVDuration(kDeviceBlockUs));
+            mSource->WriteBufferToOutputPin(1, block);
+            mWritten += kDeviceBlockUs;
+        }
+        mSource->RequestAudioFrame(KTAVTimestamp(mDue), KTAVDuration(kBlockUs), -1);
+        KTAVAudioBufferPtr pulled;
+        mSource->PullAudioBuffer(KTAVTimestamp(mDue), &pulled, KTAVDuration(kBlockUs), -1);
+        benchmark::DoNotOptimize(pulled);
+        mDue += kBlockUs;
+    }
+
+private:
+    const KTAVAudioFormat mFormat;
+    std::vector<uint8_t> mSamples;
+    std::shared_ptr<BenchSource> mSource;
+    int64_t mWritten = 0;
+    int64_t mDue = 0;
+};
 
 // The floor of the audio path: the device's blocks copied into a ring and the
 // 20 ms block copied out, with memcpy.
-void BM_MemcpyAudioThroughRing(benchmark::State& state)
-{
-    const int64_t blockBytes = 1024 * 2 * 4;
-    const int64_t blockUs = 1024 * 1000000 / 48000;
-    const int64_t pullBytes = 960 * 2 * 4;
-    std::vector<uint8_t> samples(static_cast<size_t>(blockBytes), 0);
-    std::vector<uint8_t> ring(4194304);
-    std::vector<uint8_t> out(static_cast<size_t>(pullBytes));
-    int64_t written = 0;
-    int64_t due = 0;
-    size_t writeAt = 0;
-    size_t readAt = 0;
-    for (auto _ : state) {
-        while (written < due + 2 * kBlockUs) {
-            std::memcpy(ring.data() + writeAt, samples.data(), static_cast<size_t>(blockBytes));
-            writeAt = (writeAt + blockBytes) % (ring.size() - blockBytes);
-            written += blockUs;
+class MemcpyAudioThroughRing {
+public:
+    MemcpyAudioThroughRing() : mSamples(kDeviceBlockBytes, 0), mRing(4194304), mOut(kPullBytes) {}
+    void Step()
+    {
+        while (mWritten < mDue + 2 * kBlockUs) {
+            std::memcpy(mRing.data() + mWriteAt, mSamples.data(), static_cast<size_t>(kDeviceBlockBytes));
+            mWriteAt = (mWriteAt + kDeviceBlockBytes) % (mRing.size() - kDeviceBlockBytes);
+            mWritten += kDeviceBlockUs;
         }
-        std::memcpy(out.data(), ring.data() + readAt, static_cast<size_t>(pullBytes));
-        readAt = (readAt + pullBytes) % (ring.size() - pullBytes);
-        benchmark::DoNotOptimize(out.data());
+        std::memcpy(mOut.data(), mRing.data() + mReadAt, static_cast<size_t>(kPullBytes));
+        mReadAt = (mReadAt + kPullBytes) % (mRing.size() - kPullBytes);
+        benchmark::DoNotOptimize(mOut.data());
         benchmark::ClobberMemory();
-        due += kBlockUs;
+        mDue += kBlockUs;
     }
-}
-BENCHMARK(BM_MemcpyAudioThroughRing);
 
-PONTARO_BENCH_PEER("source video request and pull vs a deque under a mutex", "BM_SourceVideoRequestAndPull",
-                   "BM_PlainVideoFrameQueue");
-PONTARO_BENCH_PEER("source audio request and pull, 20 ms, vs memcpy through a ring", "BM_SourceAudioRequestAndPull",
-                   "BM_MemcpyAudioThroughRing");
+private:
+    static constexpr int64_t kPullBytes = 960 * 2 * 4;
+    std::vector<uint8_t> mSamples;
+    std::vector<uint8_t> mRing;
+    std::vector<uint8_t> mOut;
+    int64_t mWritten = 0;
+    int64_t mDue = 0;
+    size_t mWriteAt = 0;
+    size_t mReadAt = 0;
+};
+
+constexpr int kCalls = 2000;
+
+void BM_SourceVideoRequestAndPull(benchmark::State& state)
+{
+    SourceVideo ours;
+    PlainVideoFrameQueue peer;
+    PontaroBenchCallsInTurns(state, kCalls, [&] { ours.Step(); }, [&] { peer.Step(); });
+}
+BENCHMARK(BM_SourceVideoRequestAndPull)->UseManualTime();
+
+void BM_SourceAudioRequestAndPull(benchmark::State& state)
+{
+    SourceAudio ours;
+    MemcpyAudioThroughRing peer;
+    PontaroBenchCallsInTurns(state, kCalls, [&] { ours.Step(); }, [&] { peer.Step(); });
+}
+BENCHMARK(BM_SourceAudioRequestAndPull)->UseManualTime();
+
+PONTARO_BENCH_PEER("source video request and pull vs a deque under a mutex", "BM_SourceVideoRequestAndPull/manual_time",
+                   "BM_SourceVideoRequestAndPull/manual_time:peer");
+PONTARO_BENCH_PEER("source audio request and pull, 20 ms, vs memcpy through a ring",
+                   "BM_SourceAudioRequestAndPull/manual_time", "BM_SourceAudioRequestAndPull/manual_time:peer");
 
 } // namespace

@@ -1,10 +1,11 @@
 // Post-to-run latency and backlog throughput of a one-worker dispatch queue,
 // beside the plain queue a user would write: a mutex, a condition variable, a
-// deque of std::function and one worker thread.
+// deque of std::function and one worker thread, the two timed in turns.
 #include "portable-core/threads/NoxDispatchQueue.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -71,12 +72,15 @@ private:
 };
 
 // Time from a post to the start of the task on the queue's worker, one task at
-// a time (the worker is idle and waiting when each post arrives).
+// a time (the worker is idle and waiting when each post arrives): the median
+// over `posts` posts times their number, in seconds (a post whose worker
+// waited for a core on a busy host does not weigh on it).
 template <typename Queue>
-void PostToRunLatency(benchmark::State& state, Queue& queue)
+double PostToRunLatency(Queue& queue, int posts)
 {
     std::atomic<int64_t> ranAt{0};
-    for (auto _ : state) {
+    std::vector<double> seconds;
+    for (int i = 0; i < posts; ++i) {
         ranAt.store(0, std::memory_order_relaxed);
         const Clock::time_point posted = Clock::now();
         queue.dispatch_async([&ranAt] {
@@ -85,62 +89,65 @@ void PostToRunLatency(benchmark::State& state, Queue& queue)
         int64_t ran = 0;
         while ((ran = ranAt.load(std::memory_order_acquire)) == 0)
             std::this_thread::yield();
-        const auto latency = Clock::duration(ran) - posted.time_since_epoch();
-        state.SetIterationTime(std::chrono::duration<double>(latency).count());
+        seconds.push_back(std::chrono::duration<double>(Clock::duration(ran) - posted.time_since_epoch()).count());
     }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2] * static_cast<double>(seconds.size());
 }
 
+// Our queue and the plain one side by side, each with its idle worker, in
+// turns of 200 posts.
 void BM_DispatchQueuePostToRunLatency(benchmark::State& state)
 {
-    NoxDispatchQueue queue("bench", 1);
-    PostToRunLatency(state, queue);
+    constexpr int kPosts = 200;
+    NoxDispatchQueue ours("bench", 1);
+    PlainTaskQueue peer(1);
+    PontaroBenchTurns turns(state, kPosts);
+    for (auto _ : state)
+        turns.TurnTimedBy([&] { return PostToRunLatency(ours, kPosts); },
+                          [&] { return PostToRunLatency(peer, kPosts); });
 }
 BENCHMARK(BM_DispatchQueuePostToRunLatency)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_PlainQueuePostToRunLatency(benchmark::State& state)
-{
-    PlainTaskQueue queue(1);
-    PostToRunLatency(state, queue);
-}
-BENCHMARK(BM_PlainQueuePostToRunLatency)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Posting a burst of tasks and waiting for the last: cost per task when the
 // worker drains a backlog.
 template <typename Queue>
-void Burst(benchmark::State& state, Queue& queue)
+void Burst(Queue& queue, int64_t burst)
 {
-    const int64_t burst = state.range(0);
     std::atomic<int64_t> done{0};
-    for (auto _ : state) {
-        done.store(0, std::memory_order_relaxed);
-        for (int64_t i = 0; i < burst; ++i)
-            queue.dispatch_async([&done] { done.fetch_add(1, std::memory_order_release); });
-        while (done.load(std::memory_order_acquire) != burst)
-            std::this_thread::yield();
-    }
-    state.SetItemsProcessed(state.iterations() * burst);
+    for (int64_t i = 0; i < burst; ++i)
+        queue.dispatch_async([&done] { done.fetch_add(1, std::memory_order_release); });
+    while (done.load(std::memory_order_acquire) != burst)
+        std::this_thread::yield();
 }
 
-// Argument 0: tasks per burst; argument 1: worker threads.
+// Argument 0: tasks per burst; argument 1: worker threads of each queue.
+// A turn: four bursts into ours, four into the plain queue.
 void BM_DispatchQueueBurst(benchmark::State& state)
 {
-    NoxDispatchQueue queue("bench", static_cast<size_t>(state.range(1)));
-    Burst(state, queue);
+    constexpr int kBursts = 4;
+    const int64_t burst = state.range(0);
+    NoxDispatchQueue ours("bench", static_cast<size_t>(state.range(1)));
+    PlainTaskQueue peer(static_cast<int>(state.range(1)));
+    PontaroBenchTurns turns(state, static_cast<double>(kBursts * burst));
+    for (auto _ : state)
+        turns.Turn(
+            [&] {
+                for (int i = 0; i < kBursts; ++i)
+                    Burst(ours, burst);
+            },
+            [&] {
+                for (int i = 0; i < kBursts; ++i)
+                    Burst(peer, burst);
+            });
 }
-BENCHMARK(BM_DispatchQueueBurst)->Args({1, 1})->Args({64, 1})->Args({1024, 1})->Args({1024, 4})->UseRealTime();
+BENCHMARK(BM_DispatchQueueBurst)->Args({1024, 1})->Args({1024, 4})->UseManualTime();
 
-void BM_PlainQueueBurst(benchmark::State& state)
-{
-    PlainTaskQueue queue(static_cast<int>(state.range(1)));
-    Burst(state, queue);
-}
-BENCHMARK(BM_PlainQueueBurst)->Args({1, 1})->Args({64, 1})->Args({1024, 1})->Args({1024, 4})->UseRealTime();
-
-PONTARO_BENCH_PEER("dispatch queue post-to-run latency vs mutex + condition + deque", "BM_DispatchQueuePostToRunLatency/manual_time",
-                   "BM_PlainQueuePostToRunLatency/manual_time");
-PONTARO_BENCH_PEER("dispatch queue, 1024-task backlog vs mutex + condition + deque", "BM_DispatchQueueBurst/1024/1/real_time",
-                   "BM_PlainQueueBurst/1024/1/real_time");
+PONTARO_BENCH_PEER("dispatch queue post-to-run latency vs mutex + condition + deque",
+                   "BM_DispatchQueuePostToRunLatency/manual_time", "BM_DispatchQueuePostToRunLatency/manual_time:peer");
+PONTARO_BENCH_PEER("dispatch queue, 1024-task backlog vs mutex + condition + deque",
+                   "BM_DispatchQueueBurst/1024/1/manual_time", "BM_DispatchQueueBurst/1024/1/manual_time:peer");
 PONTARO_BENCH_PEER("dispatch queue, 1024-task backlog, 4 workers vs mutex + condition + deque",
-                   "BM_DispatchQueueBurst/1024/4/real_time", "BM_PlainQueueBurst/1024/4/real_time");
+                   "BM_DispatchQueueBurst/1024/4/manual_time", "BM_DispatchQueueBurst/1024/4/manual_time:peer");
 
 } // namespace

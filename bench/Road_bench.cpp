@@ -9,8 +9,11 @@
 //  - the whole program's CPU, the stand-in writing its checks into a
 //    temporary folder as the run command has it;
 // each beside one memcpy of a picture's 4,147,200 bytes from DRAM-sized data,
-// timed in the same run. The ratio is the number of such copies the road
-// costs. Counter "rss_mb": the program's resident memory at the window's end.
+// timed in turns with the program: during each window, a few copies every
+// 100 ms, each timed alone, their median that window's peer (so the copy sees
+// the machine as the program does, busy or quiet). The ratio is the number of
+// such copies the road costs. Counter "rss_mb": the program's resident memory
+// at the window's end.
 
 #include "BenchPeers.h"
 
@@ -40,6 +43,8 @@ constexpr double kCanvasRate = 60000.0 / 1001.0;
 constexpr size_t kPictureBytes = size_t{1920} * 1080 * 2;
 constexpr auto kWarmUp = std::chrono::seconds(10);
 constexpr auto kWindow = std::chrono::seconds(5);
+constexpr auto kCopyEvery = std::chrono::milliseconds(100);
+constexpr int kCopiesABurst = 2;
 
 struct ThreadTime {
     std::string name;
@@ -141,12 +146,63 @@ private:
     pid_t mPid = -1;
 };
 
-// CPU per canvas picture over one window, the threads named `left out` not counted.
-double CPUPerPicture(pid_t pid, const std::string& leftOut)
+// One picture's bytes copied from and into frames' worth of DRAM walked in
+// turn, as the road meets them.
+class PictureCopies {
+public:
+    PictureCopies() : mIn(kPictureBytes * kFrames), mOut(kPictureBytes * kFrames)
+    {
+        for (size_t i = 0; i < mIn.size(); ++i)
+            mIn[i] = static_cast<uint8_t>(i * 7);
+        std::fill(mOut.begin(), mOut.end(), uint8_t{1});
+    }
+
+    // Seconds of one copy.
+    double TimedCopy()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(mOut.data() + kPictureBytes * static_cast<size_t>((mTurn + 5) % kFrames),
+                    mIn.data() + kPictureBytes * static_cast<size_t>(mTurn % kFrames), kPictureBytes);
+        benchmark::ClobberMemory();
+        ++mTurn;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    static constexpr int kFrames = 16;
+    std::vector<uint8_t> mIn;
+    std::vector<uint8_t> mOut;
+    int mTurn = 0;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct Window {
+    double cpuPerPicture = 0.0; // seconds
+    double copy = 0.0;          // seconds, median of the window's copies
+};
+
+// CPU per canvas picture over one window, the threads named `left out` not
+// counted, and the median memcpy of a picture timed during that window.
+Window MeasureWindow(pid_t pid, const std::string& leftOut, PictureCopies& copies)
 {
     const std::map<int, ThreadTime> before = ThreadTimes(pid);
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(kWindow);
+    const auto end = start + kWindow;
+    std::vector<double> copySeconds;
+    for (auto next = start + kCopyEvery / 2; next < end; next += kCopyEvery) {
+        std::this_thread::sleep_until(next);
+        for (int i = 0; i < kCopiesABurst; ++i)
+            copySeconds.push_back(copies.TimedCopy());
+    }
+    std::this_thread::sleep_until(end);
     const std::map<int, ThreadTime> after = ThreadTimes(pid);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int64_t ns = 0;
@@ -156,7 +212,10 @@ double CPUPerPicture(pid_t pid, const std::string& leftOut)
         const auto was = before.find(tid);
         ns += time.ns - (was != before.end() ? was->second.ns : 0);
     }
-    return static_cast<double>(ns) * 1e-9 / (seconds * kCanvasRate);
+    Window window;
+    window.cpuPerPicture = static_cast<double>(ns) * 1e-9 / (seconds * kCanvasRate);
+    window.copy = Median(std::move(copySeconds));
+    return window;
 }
 
 void RunRoad(benchmark::State& state, bool checks, const std::string& leftOut)
@@ -169,12 +228,18 @@ void RunRoad(benchmark::State& state, bool checks, const std::string& leftOut)
         program = std::make_unique<ProgramRun>(checks);
         programChecks = checks;
     }
-    for (auto _ : state) {
-        if (!program->Running()) {
-            state.SkipWithError("the program stopped");
-            break;
+    static PictureCopies copies;
+    {
+        // Ours: the CPU per picture; the peer: one memcpy of a picture.
+        PontaroBenchTurns turns(state, 1.0);
+        for (auto _ : state) {
+            if (!program->Running()) {
+                state.SkipWithError("the program stopped");
+                break;
+            }
+            const Window window = MeasureWindow(program->Pid(), leftOut, copies);
+            turns.TurnOf(window.cpuPerPicture, window.copy);
         }
-        state.SetIterationTime(CPUPerPicture(program->Pid(), leftOut));
     }
     state.counters["rss_mb"] = static_cast<double>(ResidentKB(program->Pid())) / 1024.0;
 }
@@ -189,38 +254,14 @@ void BM_ProgramCPUPerPicture(benchmark::State& state)
     RunRoad(state, true, "");
 }
 
-// One picture's bytes copied from and into frames' worth of DRAM walked in
-// turn, as the road meets them.
-void BM_PictureMemcpyFromDRAM(benchmark::State& state)
-{
-    constexpr int kFrames = 16;
-    std::vector<uint8_t> in(kPictureBytes * kFrames);
-    std::vector<uint8_t> out(kPictureBytes * kFrames);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = static_cast<uint8_t>(i * 7);
-    std::fill(out.begin(), out.end(), uint8_t{1});
-    int turn = 0;
-    for (auto _ : state) {
-        constexpr int kCopies = 64;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCopies; ++i, ++turn)
-            std::memcpy(out.data() + kPictureBytes * static_cast<size_t>((turn + 5) % kFrames),
-                        in.data() + kPictureBytes * static_cast<size_t>(turn % kFrames), kPictureBytes);
-        benchmark::ClobberMemory();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                               kCopies);
-    }
-}
-
 } // namespace
 
-BENCHMARK(BM_PictureMemcpyFromDRAM)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 BENCHMARK(BM_EngineRoadCPUPerPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ProgramCPUPerPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 PONTARO_BENCH_PEER("Engine road CPU per 1080p59.94 picture vs memcpy of a picture from DRAM",
                    "BM_EngineRoadCPUPerPicture/iterations:1/repeats:5/manual_time",
-                   "BM_PictureMemcpyFromDRAM/iterations:20/repeats:5/manual_time");
+                   "BM_EngineRoadCPUPerPicture/iterations:1/repeats:5/manual_time:peer");
 PONTARO_BENCH_PEER("Whole program CPU per 1080p59.94 picture vs memcpy of a picture from DRAM",
                    "BM_ProgramCPUPerPicture/iterations:1/repeats:5/manual_time",
-                   "BM_PictureMemcpyFromDRAM/iterations:20/repeats:5/manual_time");
+                   "BM_ProgramCPUPerPicture/iterations:1/repeats:5/manual_time:peer");
