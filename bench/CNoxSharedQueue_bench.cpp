@@ -68,11 +68,6 @@ void BM_SharedQueueRoundTrip(benchmark::State& state)
     SharedQueueRoundTrip(state, kBuffers);
 }
 
-void BM_SharedQueueRoundTrip1024(benchmark::State& state)
-{
-    SharedQueueRoundTrip(state, 1024);
-}
-
 // The same protocol over any pair of queues of buffer pointers.
 template <typename Queue>
 void RoundTrip(benchmark::State& state, int buffers = kBuffers)
@@ -112,11 +107,6 @@ void BM_PlainQueuesRoundTrip(benchmark::State& state)
     RoundTrip<PlainBlockingQueue<CNoxSharedQueueBuffer*>>(state);
 }
 
-void BM_PlainQueuesRoundTrip1024(benchmark::State& state)
-{
-    RoundTrip<PlainBlockingQueue<CNoxSharedQueueBuffer*>>(state, 1024);
-}
-
 void BM_SpscRingsRoundTrip(benchmark::State& state)
 {
     RoundTrip<SpscRing<CNoxSharedQueueBuffer*>>(state);
@@ -126,13 +116,73 @@ constexpr int kItems = 1 << 18;
 BENCHMARK(BM_SharedQueueRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainQueuesRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpscRingsRoundTrip)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SharedQueueRoundTrip1024)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainQueuesRoundTrip1024)->Arg(kItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two mutex + condition + deque",
-                   "BM_SharedQueueRoundTrip/262144/real_time", "BM_PlainQueuesRoundTrip/262144/real_time");
-PONTARO_BENCH_PEER("CNoxSharedQueue round trip, 1,024 buffers, vs two mutex + condition + deque of 1,024",
-                   "BM_SharedQueueRoundTrip1024/262144/real_time", "BM_PlainQueuesRoundTrip1024/262144/real_time");
+// The shared queue beside two mutex + condition + deque queues in turns (each
+// iteration one round trip of kItems on each, the first alternating), so
+// that both see the same moment of a loaded machine. range(0): the buffers
+// that circulate.
+void BM_SharedQueueRoundTripTurns(benchmark::State& state)
+{
+    const int buffers = static_cast<int>(state.range(0));
+    CNoxSharedQueue queue;
+    for (int i = 0; i < buffers; ++i)
+        queue.AddBuffer(kBufferBytes);
+    std::vector<CNoxSharedQueueBuffer*> all;
+    for (int i = 0; i < buffers; ++i)
+        all.push_back(new CNoxSharedQueueBuffer(kBufferBytes));
+    PlainBlockingQueue<CNoxSharedQueueBuffer*> free(static_cast<size_t>(buffers));
+    PlainBlockingQueue<CNoxSharedQueueBuffer*> filled(static_cast<size_t>(buffers));
+    for (CNoxSharedQueueBuffer* buffer : all)
+        free.Put(buffer);
+    auto ours = [&] {
+        std::thread producer([&] {
+            for (int64_t i = 0; i < kItems; ++i) {
+                CNoxSharedQueueBuffer* buffer = TakeFree(queue);
+                buffer->SetUsedSize(static_cast<int32_t>(i & 0xFFF));
+                queue.PutFilledBuffer(buffer);
+            }
+        });
+        int64_t sum = 0;
+        for (int64_t i = 0; i < kItems; ++i) {
+            CNoxSharedQueueBuffer* buffer = TakeFilled(queue);
+            sum += buffer->GetUsedSize();
+            queue.PutFreeBuffer(buffer);
+        }
+        producer.join();
+        benchmark::DoNotOptimize(sum);
+    };
+    auto peer = [&] {
+        std::thread producer([&] {
+            for (int64_t i = 0; i < kItems; ++i) {
+                CNoxSharedQueueBuffer* buffer = free.Take();
+                buffer->SetUsedSize(static_cast<int32_t>(i & 0xFFF));
+                filled.Put(buffer);
+            }
+        });
+        int64_t sum = 0;
+        for (int64_t i = 0; i < kItems; ++i) {
+            CNoxSharedQueueBuffer* buffer = filled.Take();
+            sum += buffer->GetUsedSize();
+            free.Put(buffer);
+        }
+        producer.join();
+        benchmark::DoNotOptimize(sum);
+    };
+    {
+        PontaroBenchTurns turns(state, kItems);
+        for (auto _ : state)
+            turns.Turn(ours, peer);
+    }
+    for (CNoxSharedQueueBuffer* buffer : all)
+        delete buffer;
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_SharedQueueRoundTripTurns)->Arg(kBuffers)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two mutex + condition + deque (turns)",
+                   "BM_SharedQueueRoundTripTurns/8/manual_time", "BM_SharedQueueRoundTripTurns/8/manual_time:peer");
+PONTARO_BENCH_PEER("CNoxSharedQueue round trip, 1,024 buffers, vs two mutex + condition + deque of 1,024 (turns)",
+                   "BM_SharedQueueRoundTripTurns/1024/manual_time", "BM_SharedQueueRoundTripTurns/1024/manual_time:peer");
 PONTARO_BENCH_PEER("CNoxSharedQueue round trip vs two lock-free SPSC rings (floor)",
                    "BM_SharedQueueRoundTrip/262144/real_time", "BM_SpscRingsRoundTrip/262144/real_time");
 PONTARO_BENCH_PEER("two mutex + condition + deque vs two lock-free SPSC rings (floor)",

@@ -13,9 +13,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,7 @@ namespace {
 constexpr int64_t kFrameBytes = 1920 * 1080 * 2;  // one 1080p YUY2 picture
 constexpr int64_t kBlockBytes = 7680;             // 20 ms of 48 kHz stereo float
 constexpr int kThreadedBlocking = 10;
+constexpr int kThreaded = 2;
 
 void EnsureRamPool()
 {
@@ -93,81 +97,6 @@ std::vector<KTAVMediaBufferPtr> MakeFrames(int64_t bytes)
     return frames;
 }
 
-// Batches of state.range(0) buffers, each delivered before the next is
-// added; the buffers sent.
-template <typename Queue>
-int64_t SendInBatches(benchmark::State& state, const std::vector<KTAVMediaBufferPtr>& frames, Queue& queue,
-                      const CountingReceiver& receiver)
-{
-    const int batch = static_cast<int>(state.range(0));
-    int64_t sent = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < batch; ++i) {
-            KTAVMediaBufferPtr frame = frames[size_t(sent % int64_t(frames.size()))];
-            frame->SetTimestamp(KTAVTimestamp(sent));
-            queue.AddBuffer(std::move(frame));
-            ++sent;
-        }
-        while (receiver.mCount.load(std::memory_order_acquire) < sent)
-            std::this_thread::yield();
-    }
-    return sent;
-}
-
-// One buffer at a time, each timed from its add to its delivery; the
-// buffers sent.
-template <typename Queue>
-int64_t TimeAddToDelivery(benchmark::State& state, const KTAVMediaBufferPtr& frame, Queue& queue,
-                          const CountingReceiver& receiver)
-{
-    int64_t sent = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        queue.AddBuffer(frame);
-        ++sent;
-        while (receiver.mCount.load(std::memory_order_acquire) < sent)
-            std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return sent;
-}
-
-// 1080p buffers through a threaded blocking queue (so none are evicted):
-// the writer adds a batch, the worker delivers it; buffers and bytes per second.
-void BM_ThreadedQueue1080p(benchmark::State& state)
-{
-    EnsureRamPool();
-    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(kFrameBytes);
-    auto receiver = std::make_shared<CountingReceiver>();
-    KTAVThreadedBufferQueue queue("bench", kThreadedBlocking, 120, 1 << 30);
-    queue.SetMaxBufferCount(30);
-    queue.Start(receiver);
-
-    const int64_t sent = SendInBatches(state, frames, queue, *receiver);
-    queue.Abort();
-    queue.Stop();
-    state.SetItemsProcessed(sent);
-    state.SetBytesProcessed(receiver->mBytes.load());
-    state.counters["buffers/s"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_ThreadedQueue1080p)->Arg(1)->Arg(30)->UseRealTime();
-
-void BM_PlainQueue1080p(benchmark::State& state)
-{
-    EnsureRamPool();
-    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(kFrameBytes);
-    auto receiver = std::make_shared<CountingReceiver>();
-    PlainDeliveryQueue queue(30, receiver);
-    const int64_t sent = SendInBatches(state, frames, queue, *receiver);
-    state.SetItemsProcessed(sent);
-}
-BENCHMARK(BM_PlainQueue1080p)->Arg(1)->Arg(30)->UseRealTime();
-
-PONTARO_BENCH_PEER("threaded queue, 1080p buffers one at a time, vs mutex + condition + deque",
-                   "BM_ThreadedQueue1080p/1/real_time", "BM_PlainQueue1080p/1/real_time");
-PONTARO_BENCH_PEER("threaded queue, 1080p buffers in batches of 30, vs mutex + condition + deque",
-                   "BM_ThreadedQueue1080p/30/real_time", "BM_PlainQueue1080p/30/real_time");
-
 // One million buffer references through a threaded blocking queue of 30:
 // one writer, the queue's worker delivering. Peers: a blocking queue of mutex,
 // condition and deque with a thread that delivers, and a lock-free ring as the
@@ -228,8 +157,6 @@ void BM_SpscRingItems(benchmark::State& state)
 }
 BENCHMARK(BM_SpscRingItems)->Arg(1 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-PONTARO_BENCH_PEER("threaded blocking queue, 1M items, vs mutex + condition + deque",
-                   "BM_ThreadedBlockingQueueItems/1048576/real_time", "BM_PlainBlockingQueueItems/1048576/real_time");
 PONTARO_BENCH_PEER("threaded blocking queue, 1M items, vs a lock-free SPSC ring (floor)",
                    "BM_ThreadedBlockingQueueItems/1048576/real_time", "BM_SpscRingItems/1048576/real_time");
 PONTARO_BENCH_PEER("mutex + condition + deque, 1M items, vs a lock-free SPSC ring (floor)",
@@ -237,39 +164,134 @@ PONTARO_BENCH_PEER("mutex + condition + deque, 1M items, vs a lock-free SPSC rin
 
 // The queue's shapes, each beside its peer in turns (both live for the whole
 // run; each iteration times one turn of each, so that both see the same
-// moment of a loaded machine). One writer (this thread) and one delivering
-// thread; a turn adds its buffers and waits until all are delivered.
-// range(0): 0 unbounded (a non-blocking queue whose limit is never
-// reached), 1 blocking bounded at 1,024, 2 blocking at 30 (a pin's limit),
-// with 4,096 references to small buffers a turn; 3 one 1080p buffer a turn,
-// 4 30 1080p buffers a turn (limit 30). The peers have the same capacity.
-constexpr int kThreaded = 2;
+// moment of a loaded machine). A turn adds its buffers and waits until all
+// are delivered by the queue's thread. The peers have the same capacity.
+struct QueueShape {
+    bool blocking;
+    int limit;           // the queue's limit and the peer's capacity
+    int perTurn;         // buffer references added a turn, by all writers
+    bool frames1080p;    // 1080p buffers, else 64-byte ones
+    int writers;         // 1: this thread; more: that many writer threads
+};
+
+constexpr int kUnbounded = std::numeric_limits<int>::max();
+constexpr int kMillion = 1 << 20;
+constexpr QueueShape kQueueShapes[] = {
+    {false, kUnbounded, 4096, false, 1},  // 0 unbounded, small buffers
+    {true, 1024, 4096, false, 1},         // 1 blocking at 1,024
+    {true, 30, 4096, false, 1},           // 2 blocking at 30 (a pin's limit)
+    {true, 30, 1, true, 1},               // 3 one 1080p buffer a turn
+    {true, 30, 30, true, 1},              // 4 30 1080p buffers a turn
+    {false, 120, 1, true, 1},             // 5 one 1080p buffer a turn, not blocking (an idle worker)
+    {false, kUnbounded, kMillion, false, 1},  // 6 2^20 shared pointers, unbounded
+    {true, 1024, kMillion, false, 1},     // 7 2^20 shared pointers, blocking at 1,024
+    {true, 30, kMillion, false, 1},       // 8 2^20 shared pointers, blocking at 30
+    {false, kUnbounded, 4096, false, 4},  // 9 four writers, unbounded
+    {true, 1024, 4096, false, 4},         // 10 four writers, blocking at 1,024
+    {true, 30, 4096, false, 4},           // 11 four writers, blocking at 30
+};
+
+// Writer threads that, each turn, add their share of a turn's buffers to the
+// queue the turn names; the same threads serve both sides.
+class WriterGang {
+public:
+    explicit WriterGang(int writers)
+    {
+        for (int w = 0; w < writers; ++w)
+            mThreads.emplace_back([this, w, writers] { Run(w, writers); });
+    }
+    ~WriterGang()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mQuit = true;
+            ++mTurn;
+        }
+        mGo.notify_all();
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+    // Has every writer add its share of count buffers through add(i); returns
+    // when all are added.
+    void Add(int count, std::function<void(int)> add)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mAdd = std::move(add);
+            mCount = count;
+            mDone = 0;
+            ++mTurn;
+        }
+        mGo.notify_all();
+        std::unique_lock<std::mutex> lock(mMutex);
+        mFinished.wait(lock, [this] { return mDone == int(mThreads.size()); });
+    }
+
+private:
+    void Run(int w, int writers)
+    {
+        uint64_t seen = 0;
+        for (;;) {
+            std::function<void(int)> add;
+            int count = 0;
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                mGo.wait(lock, [&] { return mTurn != seen; });
+                seen = mTurn;
+                if (mQuit)
+                    return;
+                add = mAdd;
+                count = mCount;
+            }
+            for (int i = w; i < count; i += writers)
+                add(i);
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++mDone;
+            }
+            mFinished.notify_one();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mGo;
+    std::condition_variable mFinished;
+    std::function<void(int)> mAdd;
+    int mCount = 0;
+    int mDone = 0;
+    uint64_t mTurn = 0;
+    bool mQuit = false;
+    std::vector<std::thread> mThreads;
+};
 
 void BM_QueueShapeTurns(benchmark::State& state)
 {
     EnsureRamPool();
-    const int shape = static_cast<int>(state.range(0));
-    const bool frames1080p = shape >= 3;
-    const int limit = shape == 0 ? std::numeric_limits<int>::max() : shape == 1 ? 1024 : 30;
-    const int perTurn = shape == 3 ? 1 : shape == 4 ? 30 : 4096;
-    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(frames1080p ? kFrameBytes : 64);
+    const QueueShape& shape = kQueueShapes[state.range(0)];
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(shape.frames1080p ? kFrameBytes : 64);
     auto ourReceiver = std::make_shared<CountingReceiver>();
     auto peerReceiver = std::make_shared<CountingReceiver>();
-    KTAVThreadedBufferQueue queue("bench", shape == 0 ? kThreaded : kThreadedBlocking, limit, 1 << 30);
+    KTAVThreadedBufferQueue queue("bench", shape.blocking ? kThreadedBlocking : kThreaded, shape.limit, 1 << 30);
     queue.Start(ourReceiver);
-    PlainDeliveryQueue peer(static_cast<size_t>(limit), peerReceiver);
+    PlainDeliveryQueue peer(static_cast<size_t>(shape.limit), peerReceiver);
+    std::unique_ptr<WriterGang> gang = shape.writers > 1 ? std::make_unique<WriterGang>(shape.writers) : nullptr;
     int64_t ourSent = 0;
     int64_t peerSent = 0;
     auto send = [&](auto& q, CountingReceiver& receiver, int64_t& sent) {
-        for (int i = 0; i < perTurn; ++i) {
-            q.AddBuffer(frames[size_t(sent & 7)]);
-            ++sent;
+        if (gang) {
+            gang->Add(shape.perTurn, [&](int i) { q.AddBuffer(frames[size_t(i & 7)]); });
+            sent += shape.perTurn;
+        } else {
+            for (int i = 0; i < shape.perTurn; ++i) {
+                q.AddBuffer(frames[size_t(sent & 7)]);
+                ++sent;
+            }
         }
         while (receiver.mCount.load(std::memory_order_acquire) < sent)
             std::this_thread::yield();
     };
     {
-        PontaroBenchTurns turns(state, perTurn);
+        PontaroBenchTurns turns(state, shape.perTurn);
         for (auto _ : state)
             turns.Turn([&] { send(queue, *ourReceiver, ourSent); }, [&] { send(peer, *peerReceiver, peerSent); });
     }
@@ -277,7 +299,9 @@ void BM_QueueShapeTurns(benchmark::State& state)
     queue.Stop();
     state.SetItemsProcessed(ourSent);
 }
-BENCHMARK(BM_QueueShapeTurns)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueShapeTurns)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueShapeTurns)->DenseRange(6, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueShapeTurns)->DenseRange(9, 11)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 PONTARO_BENCH_PEER("threaded queue, unbounded, 4,096 small buffers a turn, vs mutex + condition + deque (turns)",
                    "BM_QueueShapeTurns/0/manual_time", "BM_QueueShapeTurns/0/manual_time:peer");
@@ -289,34 +313,20 @@ PONTARO_BENCH_PEER("threaded blocking queue, one 1080p buffer a turn, vs mutex +
                    "BM_QueueShapeTurns/3/manual_time", "BM_QueueShapeTurns/3/manual_time:peer");
 PONTARO_BENCH_PEER("threaded blocking queue, 30 1080p buffers a turn, vs mutex + condition + deque (turns)",
                    "BM_QueueShapeTurns/4/manual_time", "BM_QueueShapeTurns/4/manual_time:peer");
-
-// Add-to-delivery time of one buffer through an idle threaded queue.
-void BM_ThreadedQueueAddToDelivery(benchmark::State& state)
-{
-    EnsureRamPool();
-    auto frame = BenchVideoBuffer::Make(kFrameBytes);
-    auto receiver = std::make_shared<CountingReceiver>();
-    KTAVThreadedBufferQueue queue("latency", 2, 120, 1 << 30);
-    queue.Start(receiver);
-    const int64_t sent = TimeAddToDelivery(state, frame, queue, *receiver);
-    queue.Stop();
-    state.SetItemsProcessed(sent);
-    state.SetBytesProcessed(sent * kFrameBytes);
-}
-BENCHMARK(BM_ThreadedQueueAddToDelivery)->UseManualTime();
-
-void BM_PlainQueueAddToDelivery(benchmark::State& state)
-{
-    EnsureRamPool();
-    auto frame = BenchVideoBuffer::Make(kFrameBytes);
-    auto receiver = std::make_shared<CountingReceiver>();
-    PlainDeliveryQueue queue(120, receiver);
-    TimeAddToDelivery(state, frame, queue, *receiver);
-}
-BENCHMARK(BM_PlainQueueAddToDelivery)->UseManualTime();
-
-PONTARO_BENCH_PEER("threaded queue add-to-delivery, idle worker, vs mutex + condition + deque",
-                   "BM_ThreadedQueueAddToDelivery/manual_time", "BM_PlainQueueAddToDelivery/manual_time");
+PONTARO_BENCH_PEER("threaded queue, one 1080p buffer a turn to an idle worker, vs mutex + condition + deque (turns)",
+                   "BM_QueueShapeTurns/5/manual_time", "BM_QueueShapeTurns/5/manual_time:peer");
+PONTARO_BENCH_PEER("threaded queue, unbounded, 2^20 shared pointers a turn, vs mutex + condition + deque (turns)",
+                   "BM_QueueShapeTurns/6/manual_time", "BM_QueueShapeTurns/6/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue bounded at 1,024, 2^20 shared pointers a turn, vs mutex + condition + deque of 1,024 (turns)",
+                   "BM_QueueShapeTurns/7/manual_time", "BM_QueueShapeTurns/7/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue bounded at 30, 2^20 shared pointers a turn, vs mutex + condition + deque of 30 (turns)",
+                   "BM_QueueShapeTurns/8/manual_time", "BM_QueueShapeTurns/8/manual_time:peer");
+PONTARO_BENCH_PEER("threaded queue, unbounded, 4 writers, 4,096 small buffers a turn, vs mutex + condition + deque (turns)",
+                   "BM_QueueShapeTurns/9/manual_time", "BM_QueueShapeTurns/9/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue bounded at 1,024, 4 writers, 4,096 small buffers a turn, vs mutex + condition + deque of 1,024 (turns)",
+                   "BM_QueueShapeTurns/10/manual_time", "BM_QueueShapeTurns/10/manual_time:peer");
+PONTARO_BENCH_PEER("threaded blocking queue bounded at 30, 4 writers, 4,096 small buffers a turn, vs mutex + condition + deque of 30 (turns)",
+                   "BM_QueueShapeTurns/11/manual_time", "BM_QueueShapeTurns/11/manual_time:peer");
 
 // 48 kHz stereo float through the 4 MiB ring as a capture pin runs it: one
 // 20 ms buffer in, a drop to the consumer's clock and one 960-frame block out.
