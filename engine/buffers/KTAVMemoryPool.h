@@ -186,6 +186,10 @@ protected:
     // stays valid (its bytes may read as zero afterwards). Called under the
     // mutex; nothing by default.
     virtual void ReturnPages(TBuffer, const TConfig&) {}
+    // A block handed out for wanted, of which touched may hold pages: gives
+    // back what lies past wanted when that is worth a call, and updates
+    // touched. Called by the block's holder; nothing by default.
+    virtual void ReturnTail(TBuffer, TConfig&, const TConfig&) {}
     // The reuse class of a configuration, 0 to kReuseClasses - 1: CanReuse
     // must hold only between configurations of one class. One class for all
     // by default.
@@ -323,6 +327,7 @@ private:
         }
         record.state = inUse;
         cache.MakeHeld(best);
+        ReturnTail(cache.mBuffer[best], record.entry->mTouched, config);
         if (!SameText(record.owner, ownerName)) {
             record.owner = ownerName;
             std::lock_guard<std::mutex> locker(mMutex);
@@ -364,6 +369,7 @@ private:
             if (!Entry::IsFree(state) || !CanReuse(entry.mConfig, config))
                 continue;
             if (Claim(entry, index, &state)) {
+                ReturnTail(entry.mBuffer, entry.mTouched, config);
                 *out = HandOut(cache, entry, index, state, ownerName);
                 return true;
             }
@@ -390,6 +396,7 @@ private:
                 entry.mBuffer = grown;
             }
             entry.mConfig = config;
+            entry.mTouched = config;
             entry.mReuseClass = reuseClass;
             *out = HandOut(cache, entry, index, state, ownerName);
             return true;
@@ -409,6 +416,7 @@ private:
                                                                      : mEntries.emplace_back();
         entry.mBuffer = buffer;
         entry.mConfig = config;
+        entry.mTouched = config;
         entry.mOwnerName = ownerName;
         entry.mCreationTime = KTAVTimestamp::Now().GetMicroseconds();
         entry.mReuseClass = reuseClass;
@@ -509,6 +517,7 @@ private:
                 entry.mSeenState = free;
             }
             ReturnPages(entry.mBuffer, entry.mConfig);
+            entry.mTouched = TConfig{};
             entry.mReturnedState = state;
         }
     }

@@ -45,4 +45,8 @@ struct alignas(64) KTAVMemoryPoolEntry {
     uint64_t mSeenState = 0;
     int64_t mSeenSince = -1;
     uint64_t mReturnedState = kRetired;
+    // RAM: how much of the block may hold pages since its tail last went
+    // back; changed by the thread that holds the entry, or under the mutex
+    // while it is free.
+    TConfig mTouched{};
 };

@@ -1,5 +1,6 @@
 #include "engine/buffers/KTAVMemoryPoolRAM.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,4 +91,20 @@ void KTAVMemoryPoolRAM::ReturnPages(unsigned char* buffer, const long long& size
     // records may share them.
     if (end > start)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+void KTAVMemoryPoolRAM::ReturnTail(unsigned char* buffer, long long& touched, const long long& wanted)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (touched - wanted < 65536) {
+        touched = std::max(touched, wanted);
+        return;
+    }
+    if (buffer != nullptr && wanted >= 0) {
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(wanted) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(touched)) & ~(page - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    }
+    touched = wanted;
 }

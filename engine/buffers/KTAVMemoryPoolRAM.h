@@ -28,6 +28,10 @@ protected:
     bool CanGrow(const long long& entrySize, const long long& wanted) override;
     // The whole pages inside a block of 64 KiB or more.
     void ReturnPages(unsigned char* buffer, const long long& size) override;
+    // The whole pages past wanted, once 64 KiB or more of them may be held:
+    // a block made for a larger picture (a placeholder's RGBA) that serves
+    // smaller ones kept its whole size resident.
+    void ReturnTail(unsigned char* buffer, long long& touched, const long long& wanted) override;
     // Free blocks are kept by size class, the only class a request takes from.
     int GetReuseClass(const long long& size) override;
 };

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -345,6 +347,42 @@ TEST(KTAVMemoryPoolRAMIdleMemory, ABlockFreeForTenSecondsGivesItsPagesBackAndSer
     for (unsigned char* block : pokes)
         pool.Release(block);
     KTAVTimestampTesting::UseRealClock();
+}
+
+// A block made for a larger picture (the placeholder's RGBA) that serves a
+// smaller one keeps the request's bytes and gives back its pages past them,
+// whether the thread that freed it takes it again or another thread does.
+TEST(KTAVMemoryPoolRAMIdleMemory, ASmallerRequestLeavesTheBlocksTailWithoutPages)
+{
+    constexpr size_t kLarge = 1920 * 1080 * 4;
+    // Not a whole number of pages: the page that holds its last byte stays.
+    constexpr size_t kWanted = 1920 * 1080 * 2;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "taken by another thread" : "taken by the thread that freed it");
+        KTAVMemoryPoolRAM pool("tail", 16, 0);
+        unsigned char* large = pool.Allocate("placeholder", kLarge, false);
+        ASSERT_NE(large, nullptr);
+        std::memset(large, 0xAB, kLarge);
+        pool.Release(large);
+        unsigned char* picture = nullptr;
+        if (otherThread)
+            std::thread([&] { picture = pool.Allocate("source", kWanted, false); }).join();
+        else
+            picture = pool.Allocate("source", kWanted, false);
+        ASSERT_EQ(picture, large);
+        EXPECT_EQ(std::count(picture, picture + kWanted, 0xAB), static_cast<std::ptrdiff_t>(kWanted));
+        const size_t tailStart = (kWanted + page - 1) / page * page;
+        EXPECT_EQ(ResidentPages(picture + tailStart, kLarge - tailStart - page), 0u);
+
+        // The whole block serves its own size again.
+        pool.Release(picture);
+        unsigned char* again = pool.Allocate("placeholder", kLarge, false);
+        ASSERT_EQ(again, large);
+        std::memset(again, 0x5A, kLarge);
+        EXPECT_EQ(again[kLarge - 1], 0x5A);
+        pool.Release(again);
+    }
 }
 
 TEST(KTAVMemoryPoolGPU, EqualShapesShareOneEntry)
