@@ -177,10 +177,35 @@ bool IOUSBSimulatedSorrelDevice::ScheduleDisturbances(const char* text)
     return true;
 }
 
+void IOUSBSimulatedSorrelDevice::ClearPending()
+{
+    mPieces.clear();
+    mPendingBytes.clear();
+    mPendingBytesOffset = 0;
+    mPieceOffset = 0;
+    mPendingSize = 0;
+}
+
+void IOUSBSimulatedSorrelDevice::AppendOwn(const uint8_t* bytes, size_t count)
+{
+    if (mPieces.empty() || mPieces.back().line)
+        mPieces.emplace_back();
+    mPieces.back().ownBytes += static_cast<uint32_t>(count);
+    mPendingBytes.insert(mPendingBytes.end(), bytes, bytes + count);
+    mPendingSize += count;
+}
+
+void IOUSBSimulatedSorrelDevice::AppendShared(const std::shared_ptr<const std::vector<uint8_t>>& line)
+{
+    if (mPieces.empty() || mPieces.back().line)
+        mPieces.emplace_back();
+    mPieces.back().line = line;
+    mPendingSize += line->size();
+}
+
 void IOUSBSimulatedSorrelDevice::RestartStream()
 {
-    mPending.clear();
-    mPendingOffset = 0;
+    ClearPending();
     mStreamStarted = false;
     mLinesMade = 0;
     mSamplesMade = 0;
@@ -336,14 +361,14 @@ IOUSBSimulatedSorrelDevice::StreamShape IOUSBSimulatedSorrelDevice::Shape() cons
 void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t line)
 {
     const size_t lineBytes = static_cast<size_t>(2 * shape.width);
-    if (mBlankLine.size() != lineBytes) {
-        mBlankLine.resize(lineBytes);
+    if (!mBlankLine || mBlankLine->size() != lineBytes) {
+        mBlankLine = std::make_shared<std::vector<uint8_t>>(lineBytes);
         for (size_t i = 0; i < lineBytes; i += 2) {
-            mBlankLine[i] = 16;
-            mBlankLine[i + 1] = 128;
+            (*mBlankLine)[i] = 16;
+            (*mBlankLine)[i + 1] = 128;
         }
-        for (std::vector<uint8_t>& kind : mLines)
-            kind.assign(lineBytes, 16);
+        for (std::shared_ptr<std::vector<uint8_t>>& kind : mLines)
+            kind = std::make_shared<std::vector<uint8_t>>(lineBytes, 16);
         mLinesFrame = -1;
     }
     const auto frame = static_cast<uint64_t>(line / shape.linesPerFrame);
@@ -358,7 +383,7 @@ void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t li
         mMarking = true;
     }
     const uint8_t fieldFlag = field == 1 ? kFieldFlag : 0;
-    const uint8_t* bytes = mBlankLine.data();
+    const std::shared_ptr<std::vector<uint8_t>>* bytes = &mBlankLine;
     uint8_t flags = static_cast<uint8_t>(kBlankingFlag | fieldFlag);
     if (inField >= shape.blanking) {
         const int32_t height = shape.fieldLines * shape.fields;
@@ -370,16 +395,19 @@ void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t li
         const bool markRow = secondMark && row >= kSecondMarkTop && row < kSecondMarkTop + kSecondMarkSize;
         const size_t kind = (row >= height - height / 4 ? 2 : 0) + (markRow ? 1 : 0);
         if (!mLineDrawn[kind]) {
-            DrawLine(frame, row, shape.width, height, mLines[kind].data(), secondMark);
+            // Lines of this kind from an earlier frame may still wait to be sent.
+            if (mLines[kind].use_count() > 1)
+                mLines[kind] = std::make_shared<std::vector<uint8_t>>(lineBytes);
+            DrawLine(frame, row, shape.width, height, mLines[kind]->data(), secondMark);
             mLineDrawn[kind] = true;
         }
-        bytes = mLines[kind].data();
+        bytes = &mLines[kind];
         flags = fieldFlag;
     }
     if (!mSkippingFrame) {
         const uint8_t header[4] = {0xFF, 0x00, 0x00, flags};
-        mPending.insert(mPending.end(), header, header + 4);
-        mPending.insert(mPending.end(), bytes, bytes + lineBytes);
+        AppendOwn(header, 4);
+        AppendShared(*bytes);
     }
 
     // The sound made by the end of this line, in packets of at most 255 frames.
@@ -393,13 +421,13 @@ void IOUSBSimulatedSorrelDevice::AppendLine(const StreamShape& shape, int64_t li
     while (mSamplesMade < due) {
         const auto frames = static_cast<uint8_t>(std::min<uint64_t>(255, due - mSamplesMade));
         const uint8_t audioHeader[4] = {0xFF, 0x00, 0xFF, frames};
-        mPending.insert(mPending.end(), audioHeader, audioHeader + 4);
+        AppendOwn(audioHeader, 4);
         for (uint8_t i = 0; i < frames; ++i, ++mSamplesMade) {
             const bool marked = mMarking && mSamplesMade >= mMarkStart && mSamplesMade - mMarkStart < kSecondMarkSamples;
             const auto sample = static_cast<uint16_t>(ToneSample(mSamplesMade, marked));
             const uint8_t bytes4[4] = {static_cast<uint8_t>(sample), static_cast<uint8_t>(sample >> 8),
                                        static_cast<uint8_t>(sample), static_cast<uint8_t>(sample >> 8)};
-            mPending.insert(mPending.end(), bytes4, bytes4 + 4);
+            AppendOwn(bytes4, 4);
         }
     }
 }
@@ -448,8 +476,7 @@ uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint
     // A host that stopped reading for a while (a restart of its reads) finds
     // the device at its current frame.
     if (due - mLinesMade > 2 * shape.linesPerFrame) {
-        mPending.clear();
-        mPendingOffset = 0;
+        ClearPending();
         mLinesMade = due - due % shape.linesPerFrame;
         mSamplesMade = static_cast<uint64_t>(std::floor(static_cast<double>(mLinesMade) * kAudioRate / shape.lineRate));
         mMarking = false;
@@ -460,7 +487,7 @@ uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint
     const size_t frameBytes = static_cast<size_t>(shape.linesPerFrame) * static_cast<size_t>(2 * shape.width + 4);
     while (mLinesMade < due) {
         if (mLinesMade % shape.linesPerFrame == 0) {
-            mSkippingFrame = mPending.size() - mPendingOffset > frameBytes;
+            mSkippingFrame = mPendingSize > frameBytes;
             if (mPicturesToLeaveOut > 0) {
                 --mPicturesToLeaveOut;
                 mSkippingFrame = true;
@@ -469,13 +496,35 @@ uint32_t IOUSBSimulatedSorrelDevice::Send(uint8_t* data, uint32_t capacity, uint
         AppendLine(shape, mLinesMade++);
     }
     // Whole packets only: what is not a packet yet waits for the next interval.
-    if (mPending.size() - mPendingOffset < capacity)
+    if (mPendingSize < capacity)
         return 0;
-    std::memcpy(data, mPending.data() + mPendingOffset, capacity);
-    mPendingOffset += capacity;
-    if (mPendingOffset >= mPending.size() / 2) {
-        mPending.erase(mPending.begin(), mPending.begin() + static_cast<ptrdiff_t>(mPendingOffset));
-        mPendingOffset = 0;
+    size_t written = 0;
+    while (written < capacity) {
+        Piece& piece = mPieces.front();
+        if (mPieceOffset < piece.ownBytes) {
+            const size_t count = std::min<size_t>(piece.ownBytes - mPieceOffset, capacity - written);
+            std::memcpy(data + written, mPendingBytes.data() + mPendingBytesOffset + mPieceOffset, count);
+            written += count;
+            mPieceOffset += count;
+        }
+        const size_t lineBytes = piece.line ? piece.line->size() : 0;
+        if (written < capacity && mPieceOffset < piece.ownBytes + lineBytes) {
+            const size_t at = mPieceOffset - piece.ownBytes;
+            const size_t count = std::min(lineBytes - at, capacity - written);
+            std::memcpy(data + written, piece.line->data() + at, count);
+            written += count;
+            mPieceOffset += count;
+        }
+        if (mPieceOffset == piece.ownBytes + lineBytes) {
+            mPendingBytesOffset += piece.ownBytes;
+            mPieceOffset = 0;
+            mPieces.pop_front();
+        }
+    }
+    mPendingSize -= capacity;
+    if (mPendingBytesOffset >= mPendingBytes.size() / 2) {
+        mPendingBytes.erase(mPendingBytes.begin(), mPendingBytes.begin() + static_cast<ptrdiff_t>(mPendingBytesOffset));
+        mPendingBytesOffset = 0;
     }
     return capacity;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -140,8 +141,23 @@ private:
     IOUSBSimulatedReceiverInput mInput;
     double mClockOffsetPPM = 0.0;
     double mNextClockOffsetPPM = 0.0;
-    std::vector<uint8_t> mPending;
-    size_t mPendingOffset = 0;
+    // The stream not yet sent, as pieces in order: each its own bytes (the
+    // packet headers and the sound, kept in mPendingBytes) followed by a
+    // picture line, shared with the line's kind, so that a line's bytes are
+    // copied once, into the read.
+    struct Piece {
+        uint32_t ownBytes = 0;
+        std::shared_ptr<const std::vector<uint8_t>> line;
+    };
+    void AppendOwn(const uint8_t* bytes, size_t count);
+    void AppendShared(const std::shared_ptr<const std::vector<uint8_t>>& line);
+    void ClearPending();
+    std::deque<Piece> mPieces;
+    std::vector<uint8_t> mPendingBytes;
+    size_t mPendingBytesOffset = 0;
+    // Bytes of the first piece already sent, and all bytes waiting.
+    size_t mPieceOffset = 0;
+    size_t mPendingSize = 0;
     // The device's clock: seconds since the stream started (the first
     // packet asked for) at a bus frame, and the rate since then.
     bool mStreamStarted = false;
@@ -155,12 +171,13 @@ private:
     // Lines made since the stream started, and sound frames.
     int64_t mLinesMade = 0;
     uint64_t mSamplesMade = 0;
-    std::vector<uint8_t> mBlankLine;
+    std::shared_ptr<std::vector<uint8_t>> mBlankLine;
     // The picture's lines of the frame being made: a frame has at most four
     // kinds (bars or ramp, with or without the second mark), so each is
-    // drawn once a frame and copied for its rows.
+    // drawn once a frame and sent for its rows (a kind still waiting to be
+    // sent from an earlier frame keeps its bytes; the new frame draws anew).
     int64_t mLinesFrame = -1;
-    std::array<std::vector<uint8_t>, 4> mLines;
+    std::array<std::shared_ptr<std::vector<uint8_t>>, 4> mLines;
     std::array<bool, 4> mLineDrawn{};
     // Test disturbances: delivery stalled until this second of the device's
     // clock, pictures and sound frames still to leave out, and those

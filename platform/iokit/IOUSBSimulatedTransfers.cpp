@@ -142,7 +142,26 @@ IOReturn IOUSBSimulatedTransfers::ReadIsochPipeAsync(int interface, UInt8 pipe, 
 {
     if (buffer == nullptr || frameList == nullptr || callback == nullptr || numFrames == 0 || pipe == 0)
         return kIOReturnBadArgument;
-    std::lock_guard<std::mutex> lock(mMutex);
+    bool paced = false;
+    IOReturn status = kIOReturnSuccess;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        status = SubmitIsochLocked(interface, pipe, buffer, frameStart, numFrames, frameList, callback, refcon);
+        paced = mPaced;
+    }
+    if (paced) {
+        // The pacer may sleep past this read's end: it looks again.
+        { std::lock_guard<std::mutex> pacer(mPacerMutex); }
+        mPacerWake.notify_all();
+    }
+    return status;
+}
+
+IOReturn IOUSBSimulatedTransfers::SubmitIsochLocked(int interface, UInt8 pipe, void* buffer, UInt64 frameStart,
+                                                    UInt32 numFrames, IOUSBIsocFrame* frameList,
+                                                    IOAsyncCallback1 callback, void* refcon)
+{
+    FollowClockLocked();
     // A read that races the unplug, such as one a completion resubmits,
     // ends as the pending ones did.
     if (mDetached) {
@@ -172,6 +191,7 @@ IOReturn IOUSBSimulatedTransfers::ReadIsochPipeAsync(int interface, UInt8 pipe, 
     }
     mLastIsochEnd = frameStart + numFrames;
     mReads.push_back(read);
+    ++mIsochSubmitted;
     return kIOReturnSuccess;
 }
 
@@ -213,6 +233,7 @@ IOReturn IOUSBSimulatedTransfers::GetBusFrameNumber(UInt64* frame)
     std::lock_guard<std::mutex> lock(mMutex);
     if (mBusFrameFailure != 0)
         return mBusFrameFailure;
+    FollowClockLocked();
     *frame = mFrame;
     return kIOReturnSuccess;
 }
@@ -287,6 +308,21 @@ void IOUSBSimulatedTransfers::AdvanceFrames(UInt64 frames)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mFrame += frames;
+    CompletePassedLocked();
+}
+
+void IOUSBSimulatedTransfers::FollowClockLocked()
+{
+    if (!mPaced)
+        return;
+    const auto passed = static_cast<UInt64>((std::chrono::steady_clock::now() - mPaceStart) /
+                                            std::chrono::microseconds(1000 / kFramesPerMillisecond));
+    if (mPaceBase + passed > mFrame)
+        mFrame = mPaceBase + passed;
+}
+
+void IOUSBSimulatedTransfers::CompletePassedLocked()
+{
     for (auto it = mReads.begin(); it != mReads.end();) {
         if (!it->isochronous || it->startFrame + it->numFrames > mFrame) {
             ++it;
@@ -309,9 +345,14 @@ void IOUSBSimulatedTransfers::StartPacing()
     if (mPacing)
         return;
     mPacing = true;
-    // The bus's time starts now, however late the pacer's thread gets going.
-    const auto start = std::chrono::steady_clock::now();
-    mPacer = std::thread([this, start] {
+    {
+        // The bus's time starts now, however late the pacer's thread gets going.
+        std::lock_guard<std::mutex> pipes(mMutex);
+        mPaced = true;
+        mPaceStart = std::chrono::steady_clock::now();
+        mPaceBase = mFrame;
+    }
+    mPacer = std::thread([this] {
         // The bus may start before the application masks its termination
         // signals; they belong to the application's watcher, never to this thread.
         PosixBlockTerminationSignals();
@@ -319,28 +360,38 @@ void IOUSBSimulatedTransfers::StartPacing()
         // of the engine's threads can leave it out.
         pthread_setname_np(pthread_self(), "usb_sim_bus");
         PosixRequestRealTimeScheduling(kPosixStreamThreadPriority);
-        using Clock = std::chrono::steady_clock;
         constexpr auto kFrame = std::chrono::microseconds(1000 / kFramesPerMillisecond);
-        UInt64 advanced = 0;
         std::unique_lock<std::mutex> lock(mPacerMutex);
-        for (Clock::time_point wake = start + std::chrono::milliseconds(1); mPacing;
-             wake += std::chrono::milliseconds(1)) {
-            mPacerWake.wait_until(lock, wake, [this] { return !mPacing; });
-            if (!mPacing)
-                break;
-            // The counter follows the time that has really passed.
-            const Clock::time_point now = Clock::now();
-            const auto due = static_cast<UInt64>((now - start) / kFrame);
-            if (due > advanced) {
-                lock.unlock();
-                AdvanceFrames(due - advanced);
-                lock.lock();
-                advanced = due;
+        while (mPacing) {
+            lock.unlock();
+            // Completes what has passed; then the frame after which the
+            // earliest read has passed, if any.
+            UInt64 seen = 0;
+            UInt64 next = ~UInt64{0};
+            std::chrono::steady_clock::time_point start;
+            UInt64 base = 0;
+            {
+                std::lock_guard<std::mutex> pipes(mMutex);
+                FollowClockLocked();
+                CompletePassedLocked();
+                for (const PendingRead& read : mReads)
+                    if (read.isochronous)
+                        next = std::min(next, read.startFrame + read.numFrames);
+                seen = mIsochSubmitted;
+                start = mPaceStart;
+                base = mPaceBase;
             }
-            // After a long stall the next wake-up is a millisecond from now,
-            // not a burst of the ones missed.
-            if (now - wake > std::chrono::milliseconds(1))
-                wake = now;
+            lock.lock();
+            const auto woken = [this, seen] {
+                if (!mPacing)
+                    return true;
+                std::lock_guard<std::mutex> pipes(mMutex);
+                return mIsochSubmitted != seen;
+            };
+            if (next == ~UInt64{0})
+                mPacerWake.wait(lock, woken);
+            else if (next > base)
+                mPacerWake.wait_until(lock, start + kFrame * static_cast<int64_t>(next - base), woken);
         }
     });
 }
@@ -354,6 +405,12 @@ void IOUSBSimulatedTransfers::StopPacing()
     mPacerWake.notify_all();
     if (mPacer.joinable())
         mPacer.join();
+    std::lock_guard<std::mutex> pipes(mMutex);
+    if (mPaced) {
+        // The counter keeps the time it reached.
+        FollowClockLocked();
+        mPaced = false;
+    }
 }
 
 size_t IOUSBSimulatedTransfers::GetPendingReadCount()

@@ -4,6 +4,7 @@
 #include "platform/iokit/IOUSBLib.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -60,9 +61,11 @@ public:
     // Moves the bus frame counter on and completes the isochronous reads whose
     // frames have all passed.
     void AdvanceFrames(UInt64 frames);
-    // Moves the counter in real time until stopped: every millisecond or so
-    // it advances by the time that has passed since pacing started, on the
-    // monotonic clock, so late wake-ups never slow the bus.
+    // Moves the counter in real time until stopped: it counts the time that
+    // has passed since pacing started, on the monotonic clock, so late
+    // wake-ups never slow the bus, and the pacer wakes as the earliest
+    // isochronous read's last frame passes (not every millisecond) to
+    // complete the reads whose frames have all passed.
     void StartPacing();
     void StopPacing();
     // Reads submitted and not yet completed, of every pipe.
@@ -116,6 +119,12 @@ private:
     std::shared_ptr<EventQueue> QueueFor(int interface);
     void Post(int interface, std::function<void()> completion);
     void CompleteIsochLocked(PendingRead& read);
+    IOReturn SubmitIsochLocked(int interface, UInt8 pipe, void* buffer, UInt64 frameStart, UInt32 numFrames,
+                               IOUSBIsocFrame* frameList, IOAsyncCallback1 callback, void* refcon);
+    // Completes the isochronous reads whose frames have all passed.
+    void CompletePassedLocked();
+    // While pacing, moves the counter to the time that has passed.
+    void FollowClockLocked();
     static void Perform(void* info);
 
     std::mutex mMutex;
@@ -139,5 +148,12 @@ private:
     std::mutex mPacerMutex;
     std::condition_variable mPacerWake;
     bool mPacing = false;
+    // Under mMutex: pacing since mPaceStart, when the counter was mPaceBase;
+    // isochronous reads submitted so far (a new one may end before the
+    // pacer's next wake-up).
+    bool mPaced = false;
+    std::chrono::steady_clock::time_point mPaceStart;
+    UInt64 mPaceBase = 0;
+    UInt64 mIsochSubmitted = 0;
     bool mDetached = false;
 };

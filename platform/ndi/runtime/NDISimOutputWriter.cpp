@@ -545,9 +545,23 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
     const int64_t stride = frame.line_stride_in_bytes;
     const ColorMatrix& matrix = MatrixOf(frame);
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    // The bytes a row's pixels come from (NV12 also reads its chroma row).
+    const size_t rowBytes = frame.FourCC == NDIlib_FourCC_video_type_BGRA   ? size_t{4} * w
+                            : frame.FourCC == NDIlib_FourCC_video_type_UYVY ? size_t{2} * w + (w % 2)
+                                                                            : static_cast<size_t>(w);
+    const size_t chromaBytes = static_cast<size_t>(2 * ((w + 1) / 2));
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = data + stride * y;
         uint8_t* out = rgb.data() + static_cast<size_t>(y) * w * 3;
+        // Most rows of a test picture repeat the row above: its pixels are
+        // those of the row above, converted once.
+        if (y > 0 && std::memcmp(row, row - stride, rowBytes) == 0 &&
+            (frame.FourCC != NDIlib_FourCC_video_type_NV12 || y / 2 == (y - 1) / 2 ||
+             std::memcmp(data + stride * h + stride * (y / 2), data + stride * h + stride * ((y - 1) / 2),
+                         chromaBytes) == 0)) {
+            std::memcpy(out, out - static_cast<size_t>(w) * 3, static_cast<size_t>(w) * 3);
+            continue;
+        }
         if (frame.FourCC == NDIlib_FourCC_video_type_BGRA) {
             for (int x = 0; x < w; ++x) {
                 out[3 * x] = row[4 * x + 2];

@@ -10,7 +10,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -211,6 +213,187 @@ TEST(IOUSBSimulatedSorrelDeviceTest, TheSoundMarksEachSecondFromTheMarkedPicture
         if (IOUSBSimulatedSorrelDevice::StartsSecond(frame, rate))
             marked.push_back(frame);
     EXPECT_EQ(marked, (std::vector<uint64_t>{0, 60, 120, 180}));
+}
+
+// The stream as the device made it before it shared its lines with the
+// reads: every line drawn in full and every byte queued in one buffer, of
+// which each interval sends the first whole capacity. No clock offset and
+// no disturbances.
+class FullRenderStream {
+public:
+    explicit FullRenderStream(const IOUSBSimulatedReceiverInput& input)
+    {
+        width = input.activeWidth;
+        fieldLines = input.activeLines;
+        fields = input.interlaced ? 2 : 1;
+        const int32_t frameLines = fieldLines * fields;
+        blanking = std::max(1, (std::max(input.totalLines, frameLines) - frameLines) / fields);
+        linesPerFrame = int64_t{blanking + fieldLines} * fields;
+        frameRate = input.pixelClockKHz * 1000.0 / (double(input.totalPixels) * input.totalLines) *
+                    (input.interlaced ? 0.5 : 1.0);
+        for (const double base : {1.0, 1000.0 / 1001.0}) {
+            const double standard = std::round(frameRate / base) * base;
+            if (standard > 0.0 && std::fabs(frameRate / standard - 1.0) < 100e-6) {
+                frameRate = standard;
+                break;
+            }
+        }
+        lineRate = frameRate * static_cast<double>(linesPerFrame);
+    }
+
+    std::vector<uint8_t> Send(uint32_t capacity, uint64_t busFrame)
+    {
+        if (!started) {
+            started = true;
+            baseFrame = busFrame;
+        }
+        const auto due = static_cast<int64_t>(
+            std::floor(static_cast<double>(busFrame + 1 - baseFrame) * 125e-6 * lineRate));
+        const size_t frameBytes = static_cast<size_t>(linesPerFrame) * static_cast<size_t>(2 * width + 4);
+        for (; linesMade < due; ++linesMade) {
+            if (linesMade % linesPerFrame == 0)
+                skipping = pending.size() > frameBytes;
+            AppendLine(linesMade);
+        }
+        if (pending.size() < capacity)
+            return {};
+        std::vector<uint8_t> sent(pending.begin(), pending.begin() + capacity);
+        pending.erase(pending.begin(), pending.begin() + capacity);
+        return sent;
+    }
+
+private:
+    void AppendLine(int64_t line)
+    {
+        const auto frame = static_cast<uint64_t>(line / linesPerFrame);
+        const int64_t within = line % linesPerFrame;
+        const int64_t fieldSpan = blanking + fieldLines;
+        const auto field = static_cast<int32_t>(within / fieldSpan);
+        const auto inField = static_cast<int32_t>(within % fieldSpan);
+        const bool secondMark = IOUSBSimulatedSorrelDevice::StartsSecond(frame, frameRate);
+        if (within == 0 && secondMark) {
+            markStart = samplesMade;
+            marking = true;
+        }
+        std::vector<uint8_t> bytes(2 * static_cast<size_t>(width));
+        uint8_t flags = static_cast<uint8_t>(0x20 | (field == 1 ? 0x40 : 0));
+        if (inField >= blanking) {
+            const int32_t row = (inField - blanking) * fields + field;
+            IOUSBSimulatedSorrelDevice::DrawLine(frame, row, width, fieldLines * fields, bytes.data(), secondMark);
+            flags = field == 1 ? 0x40 : 0;
+        } else {
+            for (size_t i = 0; i < bytes.size(); i += 2) {
+                bytes[i] = 16;
+                bytes[i + 1] = 128;
+            }
+        }
+        if (!skipping) {
+            pending.insert(pending.end(), {0xFF, 0x00, 0x00, flags});
+            pending.insert(pending.end(), bytes.begin(), bytes.end());
+        }
+        const auto soundDue = static_cast<uint64_t>(std::floor(static_cast<double>(line + 1) * 48000 / lineRate));
+        while (samplesMade < soundDue) {
+            const auto frames = static_cast<uint8_t>(std::min<uint64_t>(255, soundDue - samplesMade));
+            pending.insert(pending.end(), {0xFF, 0x00, 0xFF, frames});
+            for (uint8_t i = 0; i < frames; ++i, ++samplesMade) {
+                const bool marked = marking && samplesMade >= markStart &&
+                                    samplesMade - markStart < IOUSBSimulatedSorrelDevice::kSecondMarkSamples;
+                const auto sample = static_cast<uint16_t>(IOUSBSimulatedSorrelDevice::ToneSample(samplesMade, marked));
+                const auto low = static_cast<uint8_t>(sample);
+                const auto high = static_cast<uint8_t>(sample >> 8);
+                pending.insert(pending.end(), {low, high, low, high});
+            }
+        }
+    }
+
+    int32_t width = 0;
+    int32_t fieldLines = 0;
+    int32_t fields = 1;
+    int32_t blanking = 0;
+    int64_t linesPerFrame = 0;
+    double frameRate = 0.0;
+    double lineRate = 0.0;
+    bool started = false;
+    uint64_t baseFrame = 0;
+    int64_t linesMade = 0;
+    uint64_t samplesMade = 0;
+    uint64_t markStart = 0;
+    bool marking = false;
+    bool skipping = false;
+    std::vector<uint8_t> pending;
+};
+
+struct StreamCase {
+    const char* name;
+    IOUSBSimulatedReceiverInput input;
+    UInt8 alternate;
+    UInt16 request;
+    int32_t reads;
+};
+
+IOUSBSimulatedReceiverInput Input(int32_t width, int32_t lines, int32_t totalPixels, int32_t totalLines,
+                                  int32_t pixelClockKHz, bool interlaced)
+{
+    IOUSBSimulatedReceiverInput input;
+    input.activeWidth = width;
+    input.activeLines = lines;
+    input.totalPixels = totalPixels;
+    input.totalLines = totalLines;
+    input.pixelClockKHz = pixelClockKHz;
+    input.interlaced = interlaced;
+    return input;
+}
+
+// Every interval's bytes equal the full render's, over seconds of pictures
+// (second marks, the marker's whole sweep in the longest), at bandwidths
+// that send every picture, leave the pipe idle between lines, or cannot
+// carry every picture; and in intervals shorter than a line.
+TEST(IOUSBSimulatedSorrelDeviceTest, TheStreamEqualsAFullRenderOfEveryLine)
+{
+    const StreamCase cases[] = {
+        {"1080p59.94, the road's bandwidth", IOUSBSimulatedSorrelDevice::Input1080p5994(), 2, 0x8000, 50 * 5},
+        {"1080p59.94, more than it needs", IOUSBSimulatedSorrelDevice::Input1080p5994(), 3, 0xC000, 50 * 2},
+        {"1080p59.94, too little: pictures lost", IOUSBSimulatedSorrelDevice::Input1080p5994(), 1, 0x4000, 50 * 2},
+        {"1080i29.97 in intervals shorter than a line", Input(1920, 540, 2200, 1125, 74176, true), 2, 3001, 50 * 2},
+        {"480p59.94 of odd requests", Input(720, 480, 858, 525, 27000, false), 1, 0x3FFF, 50 * 2},
+        {"odd width", Input(1279, 720, 1650, 750, 74250, false), 2, 0x7FFF, 50},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IOUSBTestingReset();
+        IOUSBSimulatedSorrelDevice::Options options;
+        options.vendorID = kVendor;
+        options.realTime = false;
+        IOUSBSimulatedSorrelDevice device(options);
+        device.SetInput(c.input);
+        FullRenderStream reference(c.input);
+        IOUSBSimulatedTransfers& pipes = device.GetDevice()->GetTransfers();
+        pipes.SetAlternate(0, c.alternate);
+        const UInt32 perInterval = 0x4000u * c.alternate;
+        constexpr UInt32 kFrames = 160;
+        std::vector<uint8_t> buffer(kFrames * size_t{c.request});
+        std::vector<IOUSBIsocFrame> frames(kFrames);
+        int64_t sent = 0;
+        for (int32_t r = 0; r < c.reads && !HasFailure(); ++r) {
+            for (IOUSBIsocFrame& frame : frames)
+                frame = IOUSBIsocFrame{0, c.request, 0};
+            UInt64 now = 0;
+            ASSERT_EQ(pipes.GetBusFrameNumber(&now), kIOReturnSuccess);
+            ASSERT_EQ(pipes.ReadIsochPipeAsync(0, 1, buffer.data(), now, kFrames, frames.data(),
+                                               [](void*, IOReturn, void*) {}, nullptr),
+                      kIOReturnSuccess);
+            pipes.AdvanceFrames(kFrames);
+            for (UInt32 i = 0; i < kFrames; ++i) {
+                const std::vector<uint8_t> expected = reference.Send(std::min<UInt32>(c.request, perInterval), now + i);
+                ASSERT_EQ(frames[i].frActCount, expected.size()) << "read " << r << ", interval " << i;
+                const uint8_t* got = buffer.data() + size_t{i} * c.request;
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got)) << "read " << r << ", interval " << i;
+                sent += frames[i].frActCount;
+            }
+        }
+        EXPECT_GT(sent, 0);
+    }
+    IOUSBTestingReset();
 }
 
 TEST(IOUSBSimulatedTransfersTest, ThePacedBusFollowsTheMonotonicClockHoweverLateItsWakeUps)

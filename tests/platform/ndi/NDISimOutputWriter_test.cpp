@@ -181,6 +181,35 @@ protected:
         mSender = nullptr;
     }
 
+    // One picture of the FourCC (planes as the runtime takes them, rows
+    // packed), and "latest.png" of it once its sender went.
+    KTAVTestDrawable SendPicture(const std::string& folder, int width, int height, uint32_t fourCC,
+                                 const std::vector<uint8_t>& picture)
+    {
+        SendInto(folder);
+        NDIlib_video_frame_v2_t frame{};
+        frame.xres = width;
+        frame.yres = height;
+        frame.FourCC = fourCC;
+        frame.frame_rate_N = 60000;
+        frame.frame_rate_D = 1001;
+        frame.frame_format_type = NDIlib_frame_format_type_progressive;
+        frame.p_data = const_cast<uint8_t*>(picture.data());
+        frame.line_stride_in_bytes = StrideOf(width, fourCC);
+        mTable->NDIlib_send_send_video_v2(mSender, &frame);
+        mTable->NDIlib_send_destroy(mSender);
+        mSender = nullptr;
+        KTAVTestDrawable png;
+        EXPECT_TRUE(KTAVTestDrawable::ReadPNG(folder + "/latest.png", &png));
+        return png;
+    }
+    static int StrideOf(int width, uint32_t fourCC)
+    {
+        return fourCC == NDIlib_FourCC_video_type_NV12   ? width
+               : fourCC == NDIlib_FourCC_video_type_UYVY ? width * 2
+                                                         : width * 4;
+    }
+
     // A sender that writes into folder: the runtime starts over there.
     void SendInto(const std::string& folder)
     {
@@ -328,6 +357,79 @@ TEST_F(NDISimOutputWriterTest, PicturesAreReadInTheColorimetryOfTheirSize)
             EXPECT_NEAR(bgra[2], kBars[i][0], 1);
             EXPECT_NEAR(bgra[1], kBars[i][1], 1);
             EXPECT_NEAR(bgra[0], kBars[i][2], 1);
+        }
+    }
+}
+
+struct RepeatCase {
+    const char* name;
+    int width;
+    int height;
+    uint32_t fourCC;
+};
+
+// "latest.png" converts a row that repeats the row above once: every row of
+// a picture whose rows repeat, or nearly (a byte differs at either end, or
+// an NV12 row pair's chroma), equals the same row converted among rows that
+// never repeat (the picture with a random row after each row, or row pair).
+TEST_F(NDISimOutputWriterTest, ARowThatRepeatsTheRowAboveIsConvertedAsItself)
+{
+    // Heights on one side of 576 lines in both pictures, so that both are
+    // read in the same matrix.
+    const RepeatCase cases[] = {{"UYVY 1080p", 1920, 1080, NDIlib_FourCC_video_type_UYVY},
+                                {"UYVY of a small size", 34, 17, NDIlib_FourCC_video_type_UYVY},
+                                {"NV12", 64, 36, NDIlib_FourCC_video_type_NV12},
+                                {"NV12 of a small size", 18, 10, NDIlib_FourCC_video_type_NV12},
+                                {"BGRA", 40, 21, NDIlib_FourCC_video_type_BGRA}};
+    uint32_t seed = 12345;
+    const auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool nv12 = c.fourCC == NDIlib_FourCC_video_type_NV12;
+        const size_t stride = static_cast<size_t>(StrideOf(c.width, c.fourCC));
+        const int chromaRows = nv12 ? c.height / 2 : 0;
+        // Rows: new, a repeat, a repeat but its first or last byte, new ...
+        std::vector<uint8_t> picture(stride * static_cast<size_t>(c.height + chromaRows));
+        const auto fill = [&](uint8_t* row, const uint8_t* above, int y) {
+            for (size_t i = 0; i < stride; ++i)
+                row[i] = above != nullptr && y % 4 != 0 ? above[i] : random();
+            if (above != nullptr && y % 4 == 2)
+                row[0] ^= 1;
+            if (above != nullptr && y % 4 == 3)
+                row[stride - 1] ^= 1;
+        };
+        for (int y = 0; y < c.height; ++y)
+            fill(picture.data() + stride * y, y > 0 ? picture.data() + stride * (y - 1) : nullptr, y);
+        uint8_t* chroma = picture.data() + stride * c.height;
+        for (int y = 0; y < chromaRows; ++y)
+            fill(chroma + stride * y, y > 0 ? chroma + stride * (y - 1) : nullptr, y % 2 == 0 ? 1 : 2);
+        // The same rows (in NV12 row pairs, with their chroma), each followed by random ones.
+        const int unit = nv12 ? 2 : 1;
+        std::vector<uint8_t> spread(stride * static_cast<size_t>(2 * c.height + 2 * chromaRows));
+        uint8_t* spreadChroma = spread.data() + stride * 2 * c.height;
+        for (int y = 0; y < c.height; ++y) {
+            const int to = (y / unit) * 2 * unit + y % unit;
+            std::memcpy(spread.data() + stride * to, picture.data() + stride * y, stride);
+            for (size_t i = 0; i < stride; ++i)
+                spread[stride * (to + unit) + i] = random();
+        }
+        for (int y = 0; y < chromaRows; ++y) {
+            std::memcpy(spreadChroma + stride * 2 * y, chroma + stride * y, stride);
+            for (size_t i = 0; i < stride; ++i)
+                spreadChroma[stride * (2 * y + 1) + i] = random();
+        }
+        const KTAVTestDrawable png = SendPicture(mOutput.Path(std::string(c.name) + "-repeats"), c.width, c.height,
+                                                 c.fourCC, picture);
+        const KTAVTestDrawable reference = SendPicture(mOutput.Path(std::string(c.name) + "-spread"), c.width,
+                                                       2 * c.height, c.fourCC, spread);
+        ASSERT_EQ(png.width, c.width);
+        ASSERT_EQ(reference.height, 2 * c.height);
+        for (int y = 0; y < c.height; ++y) {
+            const int to = (y / unit) * 2 * unit + y % unit;
+            ASSERT_EQ(0, std::memcmp(png.Pixel(0, y), reference.Pixel(0, to), size_t{4} * c.width)) << "row " << y;
         }
     }
 }
