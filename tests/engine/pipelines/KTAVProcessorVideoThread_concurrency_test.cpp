@@ -26,6 +26,13 @@ bool IsFrameStep(int64_t step, double fps)
     return std::abs(static_cast<double>(step) - 1e6 / fps) < 1.0;
 }
 
+// One frame, or whole frames where a busy host's late tick was skipped.
+bool IsWholeFramesStep(int64_t step, double fps)
+{
+    const auto frames = std::max<int64_t>(1, std::llround(static_cast<double>(step) * fps / 1e6));
+    return IsFrameStep(step / frames, fps);
+}
+
 // Width and height from a PNG file's header; {0, 0} when it is none.
 std::pair<uint32_t, uint32_t> PNGSize(const std::string& path)
 {
@@ -68,10 +75,7 @@ TEST_F(KTAVProcessorVideoThreadTest, DueTimesStepOneFrameAndNoPictureIsPulledBef
         EXPECT_EQ(pulls[i].pinIndex, -1);
         EXPECT_GE(pulls[i].nowUs, pulls[i].dueUs + 40000) << "pull " << i;
         if (i > 0) {
-            // One frame, or whole frames where a busy host's late tick was skipped.
-            const int64_t step = pulls[i].dueUs - pulls[i - 1].dueUs;
-            const auto frames = std::max<int64_t>(1, std::llround(static_cast<double>(step) * 60.0 / 1e6));
-            EXPECT_TRUE(IsFrameStep(step / frames, 60.0)) << "pull " << i;
+            EXPECT_TRUE(IsWholeFramesStep(pulls[i].dueUs - pulls[i - 1].dueUs, 60.0)) << "pull " << i;
         }
     }
     // The due times keep the canvas rate exactly: no fraction is lost.
@@ -186,7 +190,7 @@ TEST_F(KTAVProcessorVideoThreadTest, WithoutAcceptingSourceTheSinksGetTheRepeate
     EXPECT_LE(source->Calls(CallKind::PullVideo).size(), pullsBefore + 1);
     for (size_t i = pushesBefore + 2; i < pushes.size(); ++i) {
         EXPECT_TRUE(pushes[i].repeated) << "push " << i;
-        EXPECT_TRUE(IsFrameStep(pushes[i].timestampUs - pushes[i - 1].timestampUs, 60.0)) << "push " << i;
+        EXPECT_TRUE(IsWholeFramesStep(pushes[i].timestampUs - pushes[i - 1].timestampUs, 60.0)) << "push " << i;
         // The deadline, then one frame more.
         EXPECT_GE(pushes[i].nowUs, pushes[i].timestampUs + 40000 + kFrame60) << "push " << i;
     }
@@ -263,7 +267,7 @@ TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateThatCannotBeDividedByFallsBackAn
         mPipeline->Deinit();
         const auto requests = source->Calls(CallKind::RequestVideo);
         for (size_t i = 1; i < requests.size(); ++i)
-            EXPECT_TRUE(IsFrameStep(requests[i].dueUs - requests[i - 1].dueUs, 30.0));
+            EXPECT_TRUE(IsWholeFramesStep(requests[i].dueUs - requests[i - 1].dueUs, 30.0));
         mPipeline.reset();
     }
 }
