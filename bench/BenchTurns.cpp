@@ -15,17 +15,17 @@ double Median(std::vector<double> values)
 
 CBenchTurns::~CBenchTurns()
 {
-    if (mTurns.empty() || mItems <= 0)
+    if (mTurns.empty() || mOursItems <= 0 || mPeerItems <= 0)
         return;
     std::vector<double> ours, peer, ratios;
     for (const Seconds& turn : mTurns) {
         ours.push_back(turn.ours);
         peer.push_back(turn.peer);
         if (turn.ours > 0)
-            ratios.push_back(turn.peer / turn.ours);
+            ratios.push_back(turn.peer / turn.ours * mOursItems / mPeerItems);
     }
-    mState.counters["ours_per_second"] = mItems / Median(ours);
-    mState.counters["peer_per_second"] = mItems / Median(peer);
+    mState.counters["ours_per_second"] = mOursItems / Median(ours);
+    mState.counters["peer_per_second"] = mPeerItems / Median(peer);
     if (!ratios.empty())
         mState.counters["rate_ratio"] = Median(ratios);
 }

@@ -15,7 +15,14 @@
 class CBenchTurns {
 public:
     // items: what one turn of either side decodes (frames, pictures).
-    CBenchTurns(benchmark::State& state, double items) : mState(state), mItems(items) {}
+    CBenchTurns(benchmark::State& state, double items) : CBenchTurns(state, items, items) {}
+    // The same where the two sides' turns count different items (our P
+    // macroblocks against the peer's whole stream): the rate ratio is then
+    // of oursItems and peerItems over each turn's times.
+    CBenchTurns(benchmark::State& state, double oursItems, double peerItems)
+        : mState(state), mOursItems(oursItems), mPeerItems(peerItems)
+    {
+    }
     ~CBenchTurns();
     CBenchTurns(const CBenchTurns&) = delete;
     CBenchTurns& operator=(const CBenchTurns&) = delete;
@@ -58,6 +65,7 @@ private:
     }
 
     benchmark::State& mState;
-    double mItems;
+    double mOursItems;
+    double mPeerItems;
     std::vector<Seconds> mTurns;
 };

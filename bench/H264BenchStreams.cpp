@@ -141,3 +141,17 @@ int RunH264KernelBenchmarks(int argc, char** argv, std::initializer_list<const c
     benchmark::Shutdown();
     return 0;
 }
+
+bool IsH264BenchTurnsRow(const std::string& name)
+{
+    static const std::string suffix = "_Turns";
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void PrintH264BenchTurns(const CBenchRateReporter& reporter, const char* peerLabel)
+{
+    for (const auto& [name, ratio] : reporter.Rates())
+        if (IsH264BenchTurnsRow(name))
+            std::printf("%-36s ratio %.2f (in turns with %s, median of the turn ratios)\n", name.c_str(), ratio,
+                        peerLabel);
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchRateReporter.h"
+#include "BenchTurns.h"
 
 // A 1920x1080 intra-only stream: frames of testsrc2 through x264 (one
 // thread, 8x8 transform, CAVLC unless cabac), made in a temporary folder
@@ -87,6 +88,46 @@ void RunH264BenchIterations(benchmark::State& state, CH264BenchLibavcodec* peer,
         }
     }
 }
+
+// Ours and the peer in turns within every iteration, the one that goes first
+// alternating (bench/BenchTurns.h): oursSeconds(error) answers the seconds
+// one pass of ours took, or a negative value with error set; the peer
+// decodes its whole stream each turn. oursItems and peerItems: what a turn
+// of each side counts (macroblocks, frames); the run's "rate_ratio" is our
+// rate over the peer's. The peer is opened by an untimed decode first.
+template <class OursSeconds>
+void RunH264BenchTurns(benchmark::State& state, CH264BenchLibavcodec& peer, double oursItems, double peerItems,
+                       OursSeconds&& oursSeconds)
+{
+    if (!peer.Decode()) {
+        state.SkipWithError("avcodec_open2");
+        return;
+    }
+    std::string error;
+    CBenchTurns turns(state, oursItems, peerItems);
+    for (auto _ : state)
+        turns.TurnTimedBy(
+            [&] {
+                const double seconds = oursSeconds(error);
+                if (seconds >= 0)
+                    return seconds;
+                state.SkipWithError(error.c_str());
+                return 0.0;
+            },
+            [&] {
+                bool opened;
+                const double seconds = peer.TimedDecode(opened);
+                if (!opened)
+                    state.SkipWithError("avcodec_open2");
+                return seconds;
+            });
+}
+
+// The ratios of the rows in turns (names ending in "_Turns") as one line
+// each; true for such a name, so that a program's other ratio lines can
+// leave them out.
+bool IsH264BenchTurnsRow(const std::string& name);
+void PrintH264BenchTurns(const CBenchRateReporter& reporter, const char* peerLabel);
 
 // The kernel benchmark programs' run: libavcodec quiet, the CPU's features
 // read, every benchmark through a rate reporter keeping the given counters,

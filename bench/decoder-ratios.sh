@@ -4,8 +4,10 @@
 # runs each row REPETITIONS times (default 5) and prints, per row, the median
 # of the repetitions' rate ratios (our pictures, macroblocks or frames per
 # second over the peer's: above 1, ours is faster) and their lowest and
-# highest value, with the load average before and after.
+# highest value, with the load average before and after. ONLY, a regular
+# expression, keeps the programs whose names match it.
 #   bash bench/decoder-ratios.sh [build folder]     (default: build/default)
+#   ONLY='h264_front|h264_chain' bash bench/decoder-ratios.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,11 +17,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 run() {  # run <program> <filter> <min time>
+  [[ -z ${ONLY:-} || $1 =~ $ONLY ]] || return 0
   "$bench/$1" --benchmark_filter="$2" --benchmark_repetitions="$repetitions" --benchmark_min_time="$3" \
     --benchmark_out="$work/$1.json" --benchmark_out_format=json > /dev/null 2>&1
-  # Every repetition's ratio by row: the turns' median (rate_ratio) or the pair's totals (ratio).
+  # Every repetition's ratio by row: the turns' median (rate_ratio), the pair's totals (ratio)
+  # or the deblocking kernel's time beside libavcodec's filter cost (kernel_vs_peer).
   jq -r '.benchmarks[] | select(.run_type == "iteration") |
-         [(.run_name | sub("/manual_time$"; "")), (.rate_ratio // .ratio // empty)] | @tsv' "$work/$1.json"
+         [(.run_name | sub("/manual_time$"; "")), (.rate_ratio // .ratio // .kernel_vs_peer // empty)] | @tsv' "$work/$1.json"
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -28,6 +32,15 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
   run mpeg1video_bench 'Turns' 1s
   run mpeg_audio_bench 'turns' 1s
   run h264_single_bench 'Turns|_Paired' 0.3s
+  run h264_single_inter_bench 'Turns' 0.3s
+  run h264_front_bench 'Turns' 0.3s
+  run h264_front_p_bench 'Turns' 0.3s
+  run h264_front_b_bench 'Turns' 0.3s
+  run h264_chain_bench 'Turns' 0.5s
+  run h264_backend_bench 'Turns' 0.05s
+  run h264_bitstream_bench 'Turns' 0.2s
+  run hevc_bitstream_bench 'Turns' 0.2s
+  run sync_search_bench 'Turns' 0.3s
 } > "$work/ratios.tsv"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-44s %7s %7s %7s\n' row median lowest highest

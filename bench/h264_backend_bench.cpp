@@ -11,7 +11,9 @@
 // beside scalar; and frames/s of the kernel on the pictures of a 3 Mbit/s P
 // stream as the chain's host hands them over, vector beside scalar and beside
 // libavcodec's loop-filter cost (decode time with minus without the filter)
-// on the same stream.
+// on the same stream. The "_Turns" rows run each vector form and its scalar
+// form in turns within every iteration and print the median of the turn
+// ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -121,56 +123,89 @@ constexpr H2BackPredFn kLuma[16] = {
 constexpr H2BackPredFn kChroma[4] = {VU_H2Lowpass_Chroma_Copy, VU_H2Lowpass_Chroma_H, VU_H2Lowpass_Chroma_V,
                                      VU_H2Lowpass_Chroma_HV};
 
+void LumaPass(Blocks& blocks, int index)
+{
+    alignas(16) uint8_t out[8 * 16];
+    const int32_t stride = blocks.luma.stride;
+    for (const H2BackMotionRecord& record : blocks.lumaRecords) {
+        H2BackMotionRecord r = record;
+        if ((index & 3) == 0)
+            r.mLumaSrc += 2;  // integer columns start at G
+        kLuma[index](out, &r, stride, uint32_t(index));
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+double LumaPixels() { return double(Shared().lumaRecords.size()) * 8 * 16; }
+
 void Luma(benchmark::State& state, int index, bool vector)
 {
     Blocks& blocks = Shared();
     CNoxCpuFeatureOverride form(FormFlags(vector));
-    alignas(16) uint8_t out[8 * 16];
-    const int32_t stride = blocks.luma.stride;
-    for (auto _ : state) {
-        for (const H2BackMotionRecord& record : blocks.lumaRecords) {
-            H2BackMotionRecord r = record;
-            if ((index & 3) == 0)
-                r.mLumaSrc += 2;  // integer columns start at G
-            kLuma[index](out, &r, stride, uint32_t(index));
-            benchmark::DoNotOptimize(out);
-        }
-    }
-    state.counters["pixels_per_second"] = benchmark::Counter(double(blocks.lumaRecords.size()) * 8 * 16,
-                                                             benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state)
+        LumaPass(blocks, index);
+    state.counters["pixels_per_second"] = benchmark::Counter(LumaPixels(), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void ChromaPass(Blocks& blocks, int index)
+{
+    alignas(16) uint8_t out[512];
+    const int32_t stride = blocks.cb.stride;
+    for (const H2BackMotionRecord& record : blocks.chromaRecords) {
+        kChroma[index](out, &record, stride, uint32_t(index));
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+double ChromaPixels() { return double(Shared().chromaRecords.size()) * 2 * 8 * 8; }
 
 void Chroma(benchmark::State& state, int index, bool vector)
 {
     Blocks& blocks = Shared();
     CNoxCpuFeatureOverride form(FormFlags(vector));
-    alignas(16) uint8_t out[512];
-    const int32_t stride = blocks.cb.stride;
-    for (auto _ : state) {
-        for (const H2BackMotionRecord& record : blocks.chromaRecords) {
-            kChroma[index](out, &record, stride, uint32_t(index));
-            benchmark::DoNotOptimize(out);
-        }
+    for (auto _ : state)
+        ChromaPass(blocks, index);
+    state.counters["pixels_per_second"] =
+        benchmark::Counter(ChromaPixels(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void TransformPass(Blocks& blocks)
+{
+    alignas(16) int16_t out[64];
+    for (const CoefficientBlock& block : blocks.coefficients) {
+        const H2LowpassTransformParams params{out, block.values};
+        VU_H2Lowpass_InverseTransform8x8(&params);
+        benchmark::DoNotOptimize(out);
     }
-    state.counters["pixels_per_second"] = benchmark::Counter(double(blocks.chromaRecords.size()) * 2 * 8 * 8,
-                                                             benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Transform(benchmark::State& state, bool vector)
 {
     Blocks& blocks = Shared();
     CNoxCpuFeatureOverride form(FormFlags(vector));
-    alignas(16) int16_t out[64];
-    const size_t count = blocks.coefficients.size();
-    for (auto _ : state) {
-        for (size_t b = 0; b < count; ++b) {
-            const H2LowpassTransformParams params{out, blocks.coefficients[b].values};
-            VU_H2Lowpass_InverseTransform8x8(&params);
-            benchmark::DoNotOptimize(out);
-        }
-    }
+    for (auto _ : state)
+        TransformPass(blocks);
     state.counters["transforms_per_second"] =
-        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(blocks.coefficients.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The vector form in turns with the scalar one on the same work within every
+// iteration (bench/BenchTurns.h); the counter "rate_ratio" is the vector
+// form's rate over the scalar one's.
+template <class Pass>
+void VectorInTurns(benchmark::State& state, double items, Pass&& pass)
+{
+    CBenchTurns turns(state, items);
+    for (auto _ : state)
+        turns.Turn(
+            [&] {
+                CNoxCpuFeatureOverride form(FormFlags(true));
+                pass();
+            },
+            [&] {
+                CNoxCpuFeatureOverride form(FormFlags(false));
+                pass();
+            });
 }
 
 // One row of macroblocks in a 1080p picture for the reconstruction kernels:
@@ -300,13 +335,18 @@ private:
     int32_t mSlotCount = 0, mRecordCount = 0;
 };
 
-void Reconstruct(benchmark::State& state, int kind, bool vector)
+void ReconPass(int kind)
 {
     static ReconRow rows[3] = {ReconRow(0), ReconRow(1), ReconRow(2)};
-    CNoxCpuFeatureOverride form(FormFlags(vector));
     int32_t (*const kernels[3])(H2BackParams*) = {VU_H2Back_ReconIntra, VU_H2Back_ReconInter, VU_H2Back_ReconInterAvg};
+    rows[kind].Run(kernels[kind]);
+}
+
+void Reconstruct(benchmark::State& state, int kind, bool vector)
+{
+    CNoxCpuFeatureOverride form(FormFlags(vector));
     for (auto _ : state)
-        rows[kind].Run(kernels[kind]);
+        ReconPass(kind);
     state.counters["macroblocks_per_second"] =
         benchmark::Counter(double(ReconRow::kWidthInMbs), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -388,9 +428,15 @@ private:
     H2BackFrameBuffers mBuffers{};
 };
 
-void Deblock(benchmark::State& state, bool vector)
+DeblockFrame& SyntheticFrame()
 {
     static DeblockFrame frame;
+    return frame;
+}
+
+void Deblock(benchmark::State& state, bool vector)
+{
+    DeblockFrame& frame = SyntheticFrame();
     CNoxCpuFeatureOverride form(FormFlags(vector));
     for (auto _ : state)
         frame.Run();
@@ -550,7 +596,8 @@ private:
 
 // Ours and the peer taking turns in every iteration, so that both see the
 // same host: libavcodec decodes FilterStream with its loop filter and
-// without, then the kernel (vector form) filters the stream's own pictures;
+// without, and the kernel (vector form) filters the stream's own pictures,
+// before libavcodec in every other iteration and after it in the others;
 // all in thread CPU time. The counters: libavcodec's filter cost and the
 // kernel's time per frame, and their ratio (peer cost / kernel time).
 void DeblockTurns(benchmark::State& state)
@@ -558,7 +605,11 @@ void DeblockTurns(benchmark::State& state)
     static StreamDeblockPictures pictures;
     static CH264BenchLibavcodec peer(FilterStream());
     double filtered = 0, unfiltered = 0, kernel = 0;
+    bool kernelFirst = false;
     for (auto _ : state) {
+        // The kernel goes first in every other iteration.
+        if (kernelFirst)
+            kernel += pictures.RunTimed();
         const double start = ThreadSeconds();
         if (!peer.Decode(false))
             state.SkipWithError("avcodec_open2");
@@ -567,7 +618,9 @@ void DeblockTurns(benchmark::State& state)
         const double end = ThreadSeconds();
         filtered += middle - start;
         unfiltered += end - middle;
-        kernel += pictures.RunTimed();
+        if (!kernelFirst)
+            kernel += pictures.RunTimed();
+        kernelFirst = !kernelFirst;
     }
     const double frames = double(state.iterations()) * double(pictures.Count());
     state.counters["peer_filter_ms_a_frame"] = (filtered - unfiltered) / frames * 1e3;
@@ -583,6 +636,24 @@ void DeblockStream(benchmark::State& state, bool vector)
         pictures.Run(state);
     state.counters["frames_per_second"] =
         benchmark::Counter(double(pictures.Count()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The stream's pictures filtered by the vector form and the scalar one in
+// turns, in thread CPU time of the filter calls.
+void DeblockStreamInTurns(benchmark::State& state)
+{
+    static StreamDeblockPictures pictures;
+    CBenchTurns turns(state, double(pictures.Count()));
+    for (auto _ : state)
+        turns.TurnTimedBy(
+            [&] {
+                CNoxCpuFeatureOverride form(FormFlags(true));
+                return pictures.RunTimed();
+            },
+            [&] {
+                CNoxCpuFeatureOverride form(FormFlags(false));
+                return pictures.RunTimed();
+            });
 }
 
 void Libavcodec(benchmark::State& state)
@@ -634,6 +705,25 @@ void Register()
                                      [filtered](benchmark::State& s) { LibavcodecFilterStream(s, filtered); })
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Libavcodec", Libavcodec)->Unit(benchmark::kMillisecond);
+    // Each vector form in turns with its scalar form: "<kernel>_Turns".
+    const auto turns = [](const std::string& name, auto pass, auto items) {
+        benchmark::RegisterBenchmark((name + "_Turns").c_str(),
+                                     [pass, items](benchmark::State& s) { VectorInTurns(s, items(), pass); })
+            ->Unit(benchmark::kMicrosecond)
+            ->UseManualTime();
+    };
+    for (int index = 0; index < 16; ++index)
+        turns(std::string("BM_Luma_") + kSamples[index], [index] { LumaPass(Shared(), index); }, LumaPixels);
+    for (int index = 0; index < 4; ++index)
+        turns(std::string("BM_Chroma_") + kChromaNames[index], [index] { ChromaPass(Shared(), index); },
+              ChromaPixels);
+    turns("BM_Transform", [] { TransformPass(Shared()); }, [] { return double(Shared().coefficients.size()); });
+    for (int kind = 0; kind < 3; ++kind)
+        turns(kReconNames[kind], [kind] { ReconPass(kind); }, [] { return double(ReconRow::kWidthInMbs); });
+    turns("BM_Deblock1080p", [] { SyntheticFrame().Run(); }, [] { return 1.0; });
+    benchmark::RegisterBenchmark("BM_DeblockStream_Turns", DeblockStreamInTurns)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
 }
 
 void PrintRatios(const CBenchRateReporter& reporter)
@@ -677,6 +767,10 @@ void PrintRatios(const CBenchRateReporter& reporter)
     if (streamScalar != nullptr && streamVector != nullptr && *streamScalar > 0)
         std::printf("deblock, stream's pictures: scalar %.1f frames/s, vector %.1f (%.2f x scalar)\n", *streamScalar,
                     *streamVector, *streamVector / *streamScalar);
+    for (const auto& [name, ratio] : reporter.Rates())
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "_Turns") == 0 && name != "BM_DeblockTurns")
+            std::printf("%-26s vector in turns with scalar: %.2f x scalar (median of the turn ratios)\n",
+                        name.c_str() + 3, ratio);
     if (const double* turns = reporter.Rate("BM_DeblockTurns"))
         std::printf("deblock vector on the stream, taking turns with libavcodec: %.2f x libavcodec's filter "
                     "(target 0.5 or more)\n", *turns);
@@ -705,7 +799,8 @@ int main(int argc, char** argv)
     Register();
     benchmark::Initialize(&argc, argv);
     CBenchRateReporter reporter(
-        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second", "kernel_vs_peer"});
+        {"pixels_per_second", "transforms_per_second", "macroblocks_per_second", "frames_per_second", "kernel_vs_peer",
+         "rate_ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     benchmark::Shutdown();

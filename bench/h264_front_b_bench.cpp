@@ -8,7 +8,9 @@
 // caller would, and only their B slice calls are timed. Both sides time the
 // kernel calls alone (manual time). libavcodec decodes the whole stream:
 // its rate counts every macroblock of every frame, I and P included. Prints
-// the front end's ratio to the single-pass kernels and to libavcodec.
+// the front end's ratio to the single-pass kernels and to libavcodec; the
+// "_Turns" rows run each pair in turns within every iteration and print the
+// median of the turn ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -81,7 +83,8 @@ BSlices& Shared(bool cabac)
     return shared[cabac ? 1 : 0];
 }
 
-void Front(benchmark::State& state, bool cabac, const H2FrontKernel* kernels)
+// Each case as a pass answering the seconds of its B kernel calls.
+auto FrontPass(benchmark::State& state, bool cabac, const H2FrontKernel* kernels)
 {
     BSlices& b = Shared(cabac);
     std::vector<std::unique_ptr<CH2FrontSliceRig>> rigs;
@@ -93,7 +96,7 @@ void Front(benchmark::State& state, bool cabac, const H2FrontKernel* kernels)
         rigs.back()->SetColocated(&b.colocated[i]->SliceTables());
         rigs.back()->Start(slice);
     }
-    for (auto _ : state) {
+    return [&state, &b, kernels, rigs = std::move(rigs)] {
         double seconds = 0;
         for (size_t i = 0; i < rigs.size(); ++i) {
             CH2FrontSliceRig& rig = *rigs[i];
@@ -105,38 +108,92 @@ void Front(benchmark::State& state, bool cabac, const H2FrontKernel* kernels)
                 state.SkipWithError("a kernel failed");
             benchmark::DoNotOptimize(rig.Ring().base);
         }
-        state.SetIterationTime(seconds);
-    }
-    state.counters["mb_per_second"] =
-        benchmark::Counter(double(b.macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+        return seconds;
+    };
 }
+
+void Front(benchmark::State& state, bool cabac, const H2FrontKernel* kernels)
+{
+    auto pass = FrontPass(state, cabac, kernels);
+    for (auto _ : state)
+        state.SetIterationTime(pass());
+    state.counters["mb_per_second"] =
+        benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The single-pass kernels over the whole stream, their B calls alone timed;
+// macroblocks: the B macroblocks of the last pass.
+class SinglePass {
+public:
+    SinglePass(benchmark::State& state, bool cabac) : mState(state), mCabac(cabac)
+    {
+        CH2SingleDecoder::Options options;
+        options.kernel = [this](H2KernelKind kind, H2SliceContext* context) {
+            if (int(kind) % 4 < 2)
+                return H2SingleSse41::kKernels[int(kind)](context);
+            const int32_t before = context->mPicture->mMbCount;
+            const auto start = std::chrono::steady_clock::now();
+            const int32_t status = H2SingleSse41::kKernels[int(kind)](context);
+            mSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            macroblocks += context->mPicture->mMbCount - before;
+            return status;
+        };
+        mDecoder = std::make_unique<CH2SingleDecoder>(options);
+    }
+
+    double operator()()
+    {
+        mSeconds = 0;
+        macroblocks = 0;
+        std::string error;
+        if (!mDecoder->Decode(Parsed(mCabac), error))
+            mState.SkipWithError(error.c_str());
+        return mSeconds;
+    }
+
+    int64_t macroblocks = 0;
+
+private:
+    benchmark::State& mState;
+    bool mCabac;
+    double mSeconds = 0;
+    std::unique_ptr<CH2SingleDecoder> mDecoder;
+};
 
 void Single(benchmark::State& state, bool cabac)
 {
-    double seconds = 0;
-    int64_t macroblocks = 0;
-    CH2SingleDecoder::Options options;
-    options.kernel = [&](H2KernelKind kind, H2SliceContext* context) {
-        if (int(kind) % 4 < 2)
-            return H2SingleSse41::kKernels[int(kind)](context);
-        const int32_t before = context->mPicture->mMbCount;
-        const auto start = std::chrono::steady_clock::now();
-        const int32_t status = H2SingleSse41::kKernels[int(kind)](context);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        macroblocks += context->mPicture->mMbCount - before;
-        return status;
-    };
-    CH2SingleDecoder decoder(options);
-    std::string error;
-    for (auto _ : state) {
-        seconds = 0;
-        macroblocks = 0;
-        if (!decoder.Decode(Parsed(cabac), error))
-            state.SkipWithError(error.c_str());
-        state.SetIterationTime(seconds);
-    }
+    SinglePass pass(state, cabac);
+    for (auto _ : state)
+        state.SetIterationTime(pass());
     state.counters["mb_per_second"] =
-        benchmark::Counter(double(macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(pass.macroblocks), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A front-end pass in turns with libavcodec's decode of the whole stream, or
+// with the single-pass kernels' B calls.
+void FrontInTurns(benchmark::State& state, bool cabac, const H2FrontKernel* kernels, bool withSingle)
+{
+    auto front = FrontPass(state, cabac, kernels);
+    const double macroblocks = double(Shared(cabac).macroblocks);
+    if (!withSingle) {
+        CH264BenchLibavcodec peer(Stream(cabac));
+        RunH264BenchTurns(state, peer, macroblocks, kStreamMacroblocks, [&](std::string&) { return front(); });
+        return;
+    }
+    SinglePass single(state, cabac);
+    single();
+    CBenchTurns turns(state, macroblocks, double(single.macroblocks));
+    for (auto _ : state)
+        turns.TurnTimedBy(front, single);
+}
+
+void SingleInTurns(benchmark::State& state, bool cabac)
+{
+    SinglePass single(state, cabac);
+    single();
+    CH264BenchLibavcodec peer(Stream(cabac));
+    RunH264BenchTurns(state, peer, double(single.macroblocks), kStreamMacroblocks,
+                      [&](std::string&) { return single(); });
 }
 
 void Libavcodec(benchmark::State& state, bool cabac)
@@ -164,6 +221,31 @@ BENCHMARK(BM_Cabac_B_Front_Sse41)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_Cabac_B_Single_Sse41)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Cabac_B_Libavcodec)->Unit(benchmark::kMillisecond);
 
+// The front-end cases in turns with libavcodec ("<case>_Turns") and with the
+// single-pass kernels ("<case>_VsSingle_Turns"), and the single-pass kernels
+// in turns with libavcodec.
+void RegisterTurns()
+{
+    for (const bool cabac : {false, true}) {
+        const std::string prefix = cabac ? "BM_Cabac_B_" : "BM_B_";
+        for (const bool scalar : {true, false}) {
+            const H2FrontKernel* kernels = scalar ? H2FrontScalar::kKernels : H2FrontSse41::kKernels;
+            const std::string name = prefix + (scalar ? "Front_Scalar" : "Front_Sse41");
+            for (const bool withSingle : {false, true})
+                benchmark::RegisterBenchmark((name + (withSingle ? "_VsSingle_Turns" : "_Turns")).c_str(),
+                                             [=](benchmark::State& state) {
+                                                 FrontInTurns(state, cabac, kernels, withSingle);
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime();
+        }
+        benchmark::RegisterBenchmark((prefix + "Single_Sse41_Turns").c_str(),
+                                     [=](benchmark::State& state) { SingleInTurns(state, cabac); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
+}
+
 void Ratio(const CBenchRateReporter& reporter, const std::string& ours, const std::string& theirs)
 {
     const double* a = reporter.Rate(ours);
@@ -177,12 +259,17 @@ void Ratio(const CBenchRateReporter& reporter, const std::string& ours, const st
 
 int main(int argc, char** argv)
 {
-    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second"}, [](const CBenchRateReporter& reporter) {
-        for (const char* prefix : {"BM_B_", "BM_Cabac_B_"}) {
-            for (const char* form : {"Front_Scalar", "Front_Sse41"}) {
-                Ratio(reporter, std::string(prefix) + form, std::string(prefix) + "Single_Sse41");
-                Ratio(reporter, std::string(prefix) + form, std::string(prefix) + "Libavcodec");
-            }
-        }
-    });
+    RegisterTurns();
+    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second", "rate_ratio"},
+                                   [](const CBenchRateReporter& reporter) {
+                                       for (const char* prefix : {"BM_B_", "BM_Cabac_B_"}) {
+                                           for (const char* form : {"Front_Scalar", "Front_Sse41"}) {
+                                               Ratio(reporter, std::string(prefix) + form,
+                                                     std::string(prefix) + "Single_Sse41");
+                                               Ratio(reporter, std::string(prefix) + form,
+                                                     std::string(prefix) + "Libavcodec");
+                                           }
+                                       }
+                                       PrintH264BenchTurns(reporter, "libavcodec or the single-pass kernels");
+                                   });
 }

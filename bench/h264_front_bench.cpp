@@ -9,10 +9,13 @@
 // its engine each time). Our side times the kernel calls with their context
 // set-up, the slices being prepared once; libavcodec's side
 // avcodec_send_packet and avcodec_receive_frame. Prints each case's ratio to
-// libavcodec on the same stream and the stop cases' ratio to the large ring.
+// libavcodec on the same stream and the stop cases' ratio to the large ring;
+// the "_Turns" rows run each case and libavcodec in turns within every
+// iteration and print the median of the turn ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -54,8 +57,9 @@ void SetRate(benchmark::State& state, bool cabac)
         benchmark::Counter(double(Shared(cabac).macroblocks), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// One rig per slice; records records a ring holds (0: a whole picture).
-void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*), int32_t records)
+// One rig per slice; records records a ring holds (0: a whole picture). The
+// pass over every slice, answering its seconds.
+auto FrontPass(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*), int32_t records)
 {
     Prepared& p = Shared(cabac);
     std::vector<std::unique_ptr<CH2FrontSliceRig>> rigs;
@@ -65,7 +69,8 @@ void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContex
                                                           held * kH2RecordLongSlots + 1));
         rigs.back()->Start(slice);
     }
-    for (auto _ : state) {
+    return [&state, kernel, rigs = std::move(rigs)] {
+        const auto start = std::chrono::steady_clock::now();
         for (auto& rig : rigs) {
             rig->Restart();
             H2KernelContext& context = rig->Context();
@@ -85,16 +90,22 @@ void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContex
                 context.mbAddr = result;
             }
         }
-    }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+}
+
+void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*), int32_t records)
+{
+    auto pass = FrontPass(state, cabac, kernel, records);
+    for (auto _ : state)
+        pass();
     SetRate(state, cabac);
 }
 
-void Single(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*))
+auto SinglePass(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*))
 {
-    Prepared& p = Shared(cabac);
-    H2BitReader reader{};
-    H2SliceContext context{};
-    for (auto _ : state) {
+    return [&state, &p = Shared(cabac), kernel, reader = H2BitReader{}, context = H2SliceContext{}]() mutable {
+        const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < p.slices.size(); ++i) {
             CH2HostSliceSetup::FillContext(p.slices[i], *p.tables, *p.sliceTables[i], *p.shuffles, *p.picture,
                                            *p.arrays, reader, context);
@@ -102,8 +113,25 @@ void Single(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContex
             if (kernel(&context) < 0)
                 state.SkipWithError("a kernel failed");
         }
-    }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+}
+
+void Single(benchmark::State& state, bool cabac, int32_t (*kernel)(H2SliceContext*))
+{
+    auto pass = SinglePass(state, cabac, kernel);
+    for (auto _ : state)
+        pass();
     SetRate(state, cabac);
+}
+
+// A pass of ours and libavcodec's decode of the same stream in turns.
+template <class Pass>
+void InTurns(benchmark::State& state, bool cabac, Pass&& pass)
+{
+    CH264BenchLibavcodec peer(Stream(cabac));
+    const double macroblocks = double(Shared(cabac).macroblocks);
+    RunH264BenchTurns(state, peer, macroblocks, macroblocks, [&](std::string&) { return pass(); });
 }
 
 void Libavcodec(benchmark::State& state, bool cabac)
@@ -155,6 +183,46 @@ BENCHMARK(BM_Cabac_Front_Sse41_StopEvery256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cabac_Single_Sse41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cabac_Libavcodec)->Unit(benchmark::kMillisecond);
 
+// Each case above beside libavcodec in turns, "<case>_Turns".
+void RegisterTurns()
+{
+    struct FrontCase {
+        const char* name;
+        bool cabac;
+        int32_t (*kernel)(H2KernelContext*);
+        int32_t records;
+    };
+    static const FrontCase fronts[] = {
+        {"BM_Front_Scalar", false, H2FrontScalar::H2FrontDecodeCavlcI, 0},
+        {"BM_Front_Sse41", false, H2FrontSse41::H2FrontDecodeCavlcI, 0},
+        {"BM_Front_Sse41_StopEvery1", false, H2FrontSse41::H2FrontDecodeCavlcI, 1},
+        {"BM_Front_Sse41_StopEvery16", false, H2FrontSse41::H2FrontDecodeCavlcI, 16},
+        {"BM_Front_Sse41_StopEvery256", false, H2FrontSse41::H2FrontDecodeCavlcI, 256},
+        {"BM_Cabac_Front_Scalar", true, H2FrontScalar::H2FrontDecodeCabacI, 0},
+        {"BM_Cabac_Front_Sse41", true, H2FrontSse41::H2FrontDecodeCabacI, 0},
+        {"BM_Cabac_Front_Sse41_StopEvery1", true, H2FrontSse41::H2FrontDecodeCabacI, 1},
+        {"BM_Cabac_Front_Sse41_StopEvery16", true, H2FrontSse41::H2FrontDecodeCabacI, 16},
+        {"BM_Cabac_Front_Sse41_StopEvery256", true, H2FrontSse41::H2FrontDecodeCabacI, 256},
+    };
+    for (const FrontCase& c : fronts)
+        benchmark::RegisterBenchmark((std::string(c.name) + "_Turns").c_str(),
+                                     [c](benchmark::State& state) {
+                                         InTurns(state, c.cabac, FrontPass(state, c.cabac, c.kernel, c.records));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    for (const bool cabac : {false, true})
+        benchmark::RegisterBenchmark(cabac ? "BM_Cabac_Single_Sse41_Turns" : "BM_Single_Sse41_Turns",
+                                     [cabac](benchmark::State& state) {
+                                         InTurns(state, cabac,
+                                                 SinglePass(state, cabac,
+                                                            cabac ? H2SingleSse41::H2Single_CabacI
+                                                                  : H2SingleSse41::H2Single_CavlcI));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+}
+
 // The ratios of one coder's cases (names starting with prefix) to its
 // libavcodec run, and of its stop cases to its large ring.
 void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
@@ -163,7 +231,7 @@ void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
     if (peer == nullptr || *peer <= 0)
         return;
     for (const auto& [name, rate] : reporter.Rates()) {
-        if (name.rfind(prefix, 0) != 0 || name == prefix + "Libavcodec" ||
+        if (name.rfind(prefix, 0) != 0 || name == prefix + "Libavcodec" || IsH264BenchTurnsRow(name) ||
             (prefix == "BM_" && name.rfind("BM_Cabac_", 0) == 0))
             continue;
         std::printf("%-34s %8.0f kMB/s   libavcodec %8.0f kMB/s   ratio %.2f\n", name.c_str(), rate / 1e3,
@@ -182,8 +250,11 @@ void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
 
 int main(int argc, char** argv)
 {
-    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second"}, [](const CBenchRateReporter& reporter) {
-        PrintRatios(reporter, "BM_");
-        PrintRatios(reporter, "BM_Cabac_");
-    });
+    RegisterTurns();
+    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second", "rate_ratio"},
+                                   [](const CBenchRateReporter& reporter) {
+                                       PrintRatios(reporter, "BM_");
+                                       PrintRatios(reporter, "BM_Cabac_");
+                                       PrintH264BenchTurns(reporter, "libavcodec");
+                                   });
 }

@@ -10,7 +10,9 @@
 // reconstruction through rings of 1024 records, alternating on one thread or
 // on two threads, beside libavcodec single-threaded (host set-up, picture
 // copies and all included on our side). Prints each case's ratio to
-// libavcodec on the same stream.
+// libavcodec on the same stream; the "_Turns" rows run each case and
+// libavcodec in turns within every iteration and print the median of the
+// turn ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -83,7 +85,9 @@ void SetRate(benchmark::State& state, double macroblocks)
     state.counters["mb_per_second"] = benchmark::Counter(macroblocks, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*))
+// Each case as a pass answering its seconds (the single-pass kernels' P
+// calls only), and the macroblocks it counts.
+auto FrontPass(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*))
 {
     Parsed& p = Shared(cabac);
     std::vector<std::unique_ptr<CH2FrontSliceRig>> rigs;
@@ -93,23 +97,23 @@ void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContex
                                                           slice.picSizeInMbs * 32 + 1));
         rigs.back()->Start(slice);
     }
-    for (auto _ : state) {
+    return [&state, kernel, rigs = std::move(rigs)] {
+        const auto start = std::chrono::steady_clock::now();
         for (auto& rig : rigs) {
             rig->Restart();
             if (kernel(&rig->Context()) < 0)
                 state.SkipWithError("a kernel failed");
             benchmark::DoNotOptimize(rig->Ring().base);
         }
-    }
-    SetRate(state, double(p.pMacroblocks));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
 }
 
 // The single-pass kernels over the whole stream; only the P-slice kernel
 // calls are timed.
-void Single(benchmark::State& state, bool cabac)
+auto SinglePass(benchmark::State& state, bool cabac)
 {
-    Parsed& p = Shared(cabac);
-    for (auto _ : state) {
+    return [&state, &p = Shared(cabac)] {
         std::chrono::steady_clock::duration timed{};
         CH2SingleDecoder::Options options;
         options.byteShuffles = true;
@@ -125,27 +129,60 @@ void Single(benchmark::State& state, bool cabac)
         std::string error;
         if (!decoder.Decode(p.stream, error))
             state.SkipWithError(error.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(timed).count());
-    }
-    SetRate(state, double(p.pMacroblocks));
+        return std::chrono::duration<double>(timed).count();
+    };
 }
 
-void FrontBack(benchmark::State& state, bool cabac, bool twoThreads)
+auto FrontBackPass(benchmark::State& state, bool cabac, bool twoThreads)
 {
-    Parsed& p = Shared(cabac);
     CH2FrontBackDecoder::Options options;
     options.ringCapacity = kRingRecords * kH2RecordLongSlots + 1;
     options.motionCapacity = kRingRecords * 32 + 1;
     options.byteShuffles = true;
     options.backThread = twoThreads;
-    for (auto _ : state) {
+    return [&state, &p = Shared(cabac), options] {
+        const auto start = std::chrono::steady_clock::now();
         CH2FrontBackDecoder decoder(options);
         std::string error;
         if (!decoder.Decode(p.stream, error))
             state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(decoder.Frames().data());
-    }
-    SetRate(state, double(p.macroblocks));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+}
+
+void Front(benchmark::State& state, bool cabac, int32_t (*kernel)(H2KernelContext*))
+{
+    auto pass = FrontPass(state, cabac, kernel);
+    for (auto _ : state)
+        pass();
+    SetRate(state, double(Shared(cabac).pMacroblocks));
+}
+
+void Single(benchmark::State& state, bool cabac)
+{
+    auto pass = SinglePass(state, cabac);
+    for (auto _ : state)
+        state.SetIterationTime(pass());
+    SetRate(state, double(Shared(cabac).pMacroblocks));
+}
+
+void FrontBack(benchmark::State& state, bool cabac, bool twoThreads)
+{
+    auto pass = FrontBackPass(state, cabac, twoThreads);
+    for (auto _ : state)
+        pass();
+    SetRate(state, double(Shared(cabac).macroblocks));
+}
+
+// A pass of ours (counting macroblocks) and libavcodec's decode of the whole
+// stream in turns.
+template <class Pass>
+void InTurns(benchmark::State& state, bool cabac, double macroblocks, Pass&& pass)
+{
+    CH264BenchLibavcodec peer(Stream(cabac), false);
+    RunH264BenchTurns(state, peer, macroblocks, double(Shared(cabac).macroblocks),
+                      [&](std::string&) { return pass(); });
 }
 
 // The whole stream's macroblocks per second (one I picture among eight).
@@ -181,13 +218,40 @@ BENCHMARK(BM_Cabac_P_FrontBack_OneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cabac_P_FrontBack_TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cabac_P_Libavcodec)->Unit(benchmark::kMillisecond);
 
+// Each case above beside libavcodec in turns, "<case>_Turns".
+void RegisterTurns()
+{
+    for (const bool cabac : {false, true}) {
+        const std::string prefix = cabac ? "BM_Cabac_P_" : "BM_P_";
+        // wholeStream: the case counts every macroblock, not the P ones alone.
+        const auto add = [&](const char* name, auto makePass, bool wholeStream) {
+            benchmark::RegisterBenchmark((prefix + name + "_Turns").c_str(),
+                                         [=](benchmark::State& state) {
+                                             const Parsed& parsed = Shared(cabac);
+                                             InTurns(state, cabac,
+                                                     double(wholeStream ? parsed.macroblocks : parsed.pMacroblocks),
+                                                     makePass(state));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        };
+        const auto scalar = cabac ? H2FrontScalar::H2FrontDecodeCabacP : H2FrontScalar::H2FrontDecodeCavlcP;
+        const auto sse41 = cabac ? H2FrontSse41::H2FrontDecodeCabacP : H2FrontSse41::H2FrontDecodeCavlcP;
+        add("Front_Scalar", [=](benchmark::State& s) { return FrontPass(s, cabac, scalar); }, false);
+        add("Front_Sse41", [=](benchmark::State& s) { return FrontPass(s, cabac, sse41); }, false);
+        add("Single_Sse41", [=](benchmark::State& s) { return SinglePass(s, cabac); }, false);
+        add("FrontBack_OneThread", [=](benchmark::State& s) { return FrontBackPass(s, cabac, false); }, true);
+        add("FrontBack_TwoThreads", [=](benchmark::State& s) { return FrontBackPass(s, cabac, true); }, true);
+    }
+}
+
 void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
 {
     const double* peer = reporter.Rate(prefix + "Libavcodec");
     if (peer == nullptr || *peer <= 0)
         return;
     for (const auto& [name, rate] : reporter.Rates()) {
-        if (name.rfind(prefix, 0) != 0 || name == prefix + "Libavcodec")
+        if (name.rfind(prefix, 0) != 0 || name == prefix + "Libavcodec" || IsH264BenchTurnsRow(name))
             continue;
         std::printf("%-34s %8.0f kMB/s   libavcodec %8.0f kMB/s   ratio %.2f\n", name.c_str(), rate / 1e3,
                     *peer / 1e3, rate / *peer);
@@ -198,8 +262,11 @@ void PrintRatios(const CBenchRateReporter& reporter, const std::string& prefix)
 
 int main(int argc, char** argv)
 {
-    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second"}, [](const CBenchRateReporter& reporter) {
-        PrintRatios(reporter, "BM_P_");
-        PrintRatios(reporter, "BM_Cabac_P_");
-    });
+    RegisterTurns();
+    return RunH264KernelBenchmarks(argc, argv, {"mb_per_second", "rate_ratio"},
+                                   [](const CBenchRateReporter& reporter) {
+                                       PrintRatios(reporter, "BM_P_");
+                                       PrintRatios(reporter, "BM_Cabac_P_");
+                                       PrintH264BenchTurns(reporter, "libavcodec");
+                                   });
 }

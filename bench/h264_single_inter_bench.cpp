@@ -9,7 +9,9 @@
 // path: the B stream with every piece weighted by pairs of 100 (wide lanes)
 // beside pairs of 32 with shift 5 (16-bit lanes). The "Paired" rows time
 // ours and libavcodec taking turns in the same iterations, so that both see
-// the same load on a shared machine. Prints each ratio.
+// the same load on a shared machine; the "_Turns" rows do the same with the
+// one going first alternating and keep the median of the turn ratios.
+// Prints each ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -50,46 +53,90 @@ const CH2HostStream& Parsed(bool b)
     return streams[b ? 1 : 0];
 }
 
-// Weights: 0 the stream's own, else every pair (w, w) with shift 5 and all
-// pieces weighted. lowpass: the back end's interpolation kernels.
+// One decode of the stream by ours, answering the seconds of the kernel
+// calls (negative on failure, with error set). Weights: 0 the stream's own,
+// else every pair (w, w) with shift 5 and all pieces weighted. lowpass: the
+// back end's interpolation kernels.
+class InterPass {
+public:
+    InterPass(bool b, const H2SingleKernel* kernels, int weight, bool lowpass)
+        : mB(b),
+          mPairs(33 * 33, H2WeightPair{int16_t(weight), int16_t(weight), int16_t(weight), int16_t(weight),
+                                       int16_t(weight), int16_t(weight), 0})
+    {
+        CH2SingleDecoder::Options options;
+        if (lowpass)
+            options.interpolation = H2InstallLowpassInterpolation;
+        options.kernel = [this, kernels, weight](H2KernelKind kind, H2SliceContext* context) {
+            if (weight != 0 && int(kind) % 4 >= 2) {
+                context->mWeightEntries[0] = {mPairs.data(), 5, 5, 0xFFF, {}};
+                context->mWeightL0Count = 32;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            const int32_t status = kernels[int(kind)](context);
+            mSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return status;
+        };
+        mDecoder = std::make_unique<CH2SingleDecoder>(options);
+    }
+
+    double operator()(std::string& error)
+    {
+        mSeconds = 0;
+        return mDecoder->Decode(Parsed(mB), error) ? mSeconds : -1.0;
+    }
+
+private:
+    bool mB;
+    std::vector<H2WeightPair> mPairs;
+    double mSeconds = 0;
+    std::unique_ptr<CH2SingleDecoder> mDecoder;
+};
+
 // paired: libavcodec decodes the same file after ours in every iteration,
 // timed apart; counter "ratio" is our rate over its rate.
 void Ours(benchmark::State& state, bool b, const H2SingleKernel* kernels, int weight, bool lowpass = false,
           bool paired = false)
 {
-    CH2SingleDecoder::Options options;
-    if (lowpass)
-        options.interpolation = H2InstallLowpassInterpolation;
-    double seconds = 0;
-    std::vector<H2WeightPair> pairs(33 * 33, H2WeightPair{int16_t(weight), int16_t(weight), int16_t(weight),
-                                                          int16_t(weight), int16_t(weight), int16_t(weight), 0});
-    options.kernel = [&](H2KernelKind kind, H2SliceContext* context) {
-        if (weight != 0 && int(kind) % 4 >= 2) {
-            context->mWeightEntries[0] = {pairs.data(), 5, 5, 0xFFF, {}};
-            context->mWeightL0Count = 32;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const int32_t status = kernels[int(kind)](context);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return status;
-    };
-    CH2SingleDecoder decoder(options);
+    InterPass pass(b, kernels, weight, lowpass);
     std::unique_ptr<CH264BenchLibavcodec> peer;
     if (paired)
         peer = std::make_unique<CH264BenchLibavcodec>(Stream(b));
     double oursTotal = 0, peerTotal = 0;
-    RunH264BenchIterations(
-        state, peer.get(),
-        [&](std::string& error) {
-            seconds = 0;
-            return decoder.Decode(Parsed(b), error) ? seconds : -1.0;
-        },
-        oursTotal, peerTotal);
+    RunH264BenchIterations(state, peer.get(), pass, oursTotal, peerTotal);
     state.counters["mb_per_second"] = benchmark::Counter(kMacroblocks, benchmark::Counter::kIsIterationInvariantRate);
     if (peer && peerTotal > 0 && oursTotal > 0) {
         state.counters["libavcodec_mb_per_second"] = double(state.iterations()) * kMacroblocks / peerTotal;
         state.counters["ratio"] = peerTotal / oursTotal;
     }
+}
+
+// Ours and libavcodec in turns (bench/BenchTurns.h), the one going first
+// alternating.
+void OursInTurns(benchmark::State& state, bool b, const H2SingleKernel* kernels, bool lowpass)
+{
+    InterPass pass(b, kernels, 0, lowpass);
+    CH264BenchLibavcodec peer(Stream(b));
+    RunH264BenchTurns(state, peer, kMacroblocks, kMacroblocks, pass);
+}
+
+// The 32-bit weighted path (pairs of 100) in turns with the 16-bit one
+// (pairs of 32) as its peer.
+void WeightsInTurns(benchmark::State& state)
+{
+    InterPass wide(true, H2SingleSse41::kKernels, 100, false);
+    InterPass narrow(true, H2SingleSse41::kKernels, 32, false);
+    std::string error;
+    CBenchTurns turns(state, kMacroblocks);
+    const auto timed = [&](InterPass& pass) {
+        const double seconds = pass(error);
+        if (seconds >= 0)
+            return seconds;
+        state.SkipWithError(error.c_str());
+        return 0.0;
+    };
+    for (auto _ : state)
+        turns.TurnTimedBy([&] { return timed(wide); }, [&] { return timed(narrow); });
 }
 
 void Libavcodec(benchmark::State& state, bool b)
@@ -124,6 +171,22 @@ BENCHMARK(BM_B_Sse41_Lowpass_Paired)->Unit(benchmark::kMillisecond)->UseManualTi
 BENCHMARK(BM_B_Sse41_Weights32)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_B_Sse41_Weights100)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+void BM_P_Scalar_Turns(benchmark::State& state) { OursInTurns(state, false, H2SingleScalar::kKernels, false); }
+void BM_P_Sse41_Turns(benchmark::State& state) { OursInTurns(state, false, H2SingleSse41::kKernels, false); }
+void BM_P_Sse41_Lowpass_Turns(benchmark::State& state) { OursInTurns(state, false, H2SingleSse41::kKernels, true); }
+void BM_B_Scalar_Turns(benchmark::State& state) { OursInTurns(state, true, H2SingleScalar::kKernels, false); }
+void BM_B_Sse41_Turns(benchmark::State& state) { OursInTurns(state, true, H2SingleSse41::kKernels, false); }
+void BM_B_Sse41_Lowpass_Turns(benchmark::State& state) { OursInTurns(state, true, H2SingleSse41::kKernels, true); }
+void BM_B_Sse41_Weights100_Turns(benchmark::State& state) { WeightsInTurns(state); }
+
+BENCHMARK(BM_P_Scalar_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_P_Sse41_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_P_Sse41_Lowpass_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_B_Scalar_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_B_Sse41_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_B_Sse41_Lowpass_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_B_Sse41_Weights100_Turns)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 void Ratio(const CBenchRateReporter& reporter, const char* ours, const char* theirs, const char* what)
 {
     const double* a = reporter.Rate(ours);
@@ -139,7 +202,7 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_QUIET);
     benchmark::Initialize(&argc, argv);
     // The paired rows keep their median ratio.
-    CBenchRateReporter reporter({"mb_per_second", "ratio"});
+    CBenchRateReporter reporter({"mb_per_second", "ratio", "rate_ratio"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* p : {"BM_P_Scalar", "BM_P_Sse41", "BM_P_Sse41_Lowpass"})
         Ratio(reporter, p, "BM_P_Libavcodec", "of libavcodec");
@@ -149,6 +212,7 @@ int main(int argc, char** argv)
     for (const char* paired : {"BM_P_Sse41_Lowpass_Paired", "BM_B_Sse41_Lowpass_Paired"})
         if (const double* ratio = reporter.Rate(paired))
             std::printf("%s: %.2fx of libavcodec (taking turns in each iteration)\n", paired, *ratio);
+    PrintH264BenchTurns(reporter, "libavcodec, or the 16-bit weighted path for Weights100");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,10 +3,14 @@
 // MP4 writer parses each unit it writes, against the hevc parser
 // (av_parser_parse2) fed the same units; and the copy of a filled
 // HEVCStreamInfo (one per MP4 track) against a memcpy of the H.264 record, a
-// plain 22 KB value. Prints each pair's ratio.
+// plain 22 KB value. Prints each pair's ratio; the "_Turns" rows run each
+// pair in turns within every iteration and print the median of the turn
+// ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +18,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "BenchTurns.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -71,20 +77,33 @@ const std::vector<Bytes>& AccessUnits() {
     return units;
 }
 
+void ParseUnits(HEVCStreamInfo& info) {
+    for (const Bytes& unit : AccessUnits())
+        benchmark::DoNotOptimize(info.ParseAnnexB(unit.data(), static_cast<int32_t>(unit.size())));
+}
+
 void BM_ParseAnnexB_PerAccessUnit(benchmark::State& state) {
     HEVCStreamInfo info;
     for (auto _ : state)
-        for (const Bytes& unit : AccessUnits())
-            benchmark::DoNotOptimize(info.ParseAnnexB(unit.data(), static_cast<int32_t>(unit.size())));
+        ParseUnits(info);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Stream().size()));
     state.counters["units"] = static_cast<double>(AccessUnits().size());
 }
 
-void BM_LibavcodecParser_PerAccessUnit(benchmark::State& state) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_HEVC);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_HEVC);
-    for (auto _ : state) {
+// The hevc parser, opened once, fed every access unit in turn.
+class PeerParser {
+public:
+    PeerParser()
+        : mContext(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_HEVC))),
+          mParser(av_parser_init(AV_CODEC_ID_HEVC)) {}
+    ~PeerParser() {
+        av_parser_close(mParser);
+        avcodec_free_context(&mContext);
+    }
+    PeerParser(const PeerParser&) = delete;
+    PeerParser& operator=(const PeerParser&) = delete;
+
+    void ParseUnits() {
         for (const Bytes& unit : AccessUnits()) {
             const uint8_t* in = unit.data();
             int left = static_cast<int>(unit.size());
@@ -92,15 +111,23 @@ void BM_LibavcodecParser_PerAccessUnit(benchmark::State& state) {
             int outSize = 0;
             while (left > 0) {
                 const int used =
-                    av_parser_parse2(parser, context, &out, &outSize, in, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+                    av_parser_parse2(mParser, mContext, &out, &outSize, in, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
                 in += used;
                 left -= used;
                 benchmark::DoNotOptimize(out);
             }
         }
     }
-    av_parser_close(parser);
-    avcodec_free_context(&context);
+
+private:
+    AVCodecContext* mContext;
+    AVCodecParserContext* mParser;
+};
+
+void BM_LibavcodecParser_PerAccessUnit(benchmark::State& state) {
+    PeerParser peer;
+    for (auto _ : state)
+        peer.ParseUnits();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Stream().size()));
 }
 
@@ -113,29 +140,73 @@ const HEVCStreamInfo& Filled() {
     return info;
 }
 
+void CopyOnce(const HEVCStreamInfo& source) {
+    HEVCStreamInfo copy(source);
+    benchmark::DoNotOptimize(copy);
+}
+
 void BM_CopyHEVCStreamInfo(benchmark::State& state) {
     const HEVCStreamInfo& source = Filled();
-    for (auto _ : state) {
-        HEVCStreamInfo copy(source);
-        benchmark::DoNotOptimize(copy);
-    }
+    for (auto _ : state)
+        CopyOnce(source);
     state.SetItemsProcessed(state.iterations());
+}
+
+void MemcpyOnce(const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::ClobberMemory();
 }
 
 void BM_MemcpyH264Record(benchmark::State& state) {
     std::vector<uint8_t> from(sizeof(H264StreamInfo), 0x5A);
     std::vector<uint8_t> to(sizeof(H264StreamInfo));
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        MemcpyOnce(from, to);
     state.SetItemsProcessed(state.iterations());
+}
+
+// Each pair in turns within every iteration (bench/BenchTurns.h), each side
+// doing its work often enough in a turn (about 0.2 ms) to be far above the
+// clock's resolution; the counter "rate_ratio" is our rate over the peer's.
+template <class Ours, class Peer>
+void InTurns(benchmark::State& state, double items, Ours&& ours, Peer&& peer) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 16; ++i)
+        ours();
+    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 16;
+    const int repeats = std::max(1, int(2e-4 / std::max(once, 1e-9)));
+    CBenchTurns turns(state, items * repeats);
+    for (auto _ : state)
+        turns.Turn(
+            [&] {
+                for (int i = 0; i < repeats; ++i)
+                    ours();
+            },
+            [&] {
+                for (int i = 0; i < repeats; ++i)
+                    peer();
+            });
+}
+
+void BM_ParseAnnexB_PerAccessUnit_Turns(benchmark::State& state) {
+    HEVCStreamInfo info;
+    PeerParser peer;
+    InTurns(state, double(Stream().size()), [&] { ParseUnits(info); }, [&] { peer.ParseUnits(); });
+}
+
+void BM_CopyHEVCStreamInfo_Turns(benchmark::State& state) {
+    const HEVCStreamInfo& source = Filled();
+    std::vector<uint8_t> from(sizeof(H264StreamInfo), 0x5A);
+    std::vector<uint8_t> to(sizeof(H264StreamInfo));
+    InTurns(state, 1, [&] { CopyOnce(source); }, [&] { MemcpyOnce(from, to); });
 }
 
 BENCHMARK(BM_ParseAnnexB_PerAccessUnit);
 BENCHMARK(BM_LibavcodecParser_PerAccessUnit);
 BENCHMARK(BM_CopyHEVCStreamInfo);
 BENCHMARK(BM_MemcpyH264Record);
+BENCHMARK(BM_ParseAnnexB_PerAccessUnit_Turns)->UseManualTime();
+BENCHMARK(BM_CopyHEVCStreamInfo_Turns)->UseManualTime();
 
 // Keeps each run's throughput so that the pairs can be compared at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -146,6 +217,9 @@ public:
                 mRates[run.benchmark_name()] = run.counters.at("bytes_per_second");
             else if (run.counters.count("items_per_second"))
                 mRates[run.benchmark_name()] = run.counters.at("items_per_second");
+            else if (run.counters.count("rate_ratio") &&
+                     (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                mTurns[run.run_name.function_name] = run.counters.at("rate_ratio");
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -163,10 +237,13 @@ public:
         }
         std::printf("HEVCStreamInfo copied: %zu bytes of record, %zu access units in the stream\n",
                     sizeof(HEVCStreamInfo), AccessUnits().size());
+        for (const auto& [name, ratio] : mTurns)
+            std::printf("%-36s ratio %.2f (in turns with its peer, median of the turn ratios)\n", name.c_str(), ratio);
     }
 
 private:
     std::map<std::string, double> mRates;
+    std::map<std::string, double> mTurns;
 };
 
 }  // namespace

@@ -3,9 +3,13 @@
 // loop, each finding every start code of the same 64 MiB buffer. Two buffers:
 // random non-zero bytes with a start code every 64 KiB on average (sparse),
 // and one where a third of the bytes are zero with a start code every 64
-// bytes on average (dense). The ratios to the peers are printed at the end.
+// bytes on average (dense). The ratios to the peers are printed at the end;
+// the "_Turns" rows run each form and each peer in turns within every
+// iteration and print the median of the turn ratios.
 #include "portable-core/base/NoxCpuFeatures.h"
 #include "portable-core/decoderkernels/syncsearch/SyncSearchKernels.h"
+
+#include "BenchTurns.h"
 
 #include <benchmark/benchmark.h>
 #include <string.h>
@@ -16,6 +20,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +125,27 @@ void Run(benchmark::State& state, const Buffer& buffer, Count count)
     state.counters["startCodes"] = double(expected);
 }
 
+// A form and a peer counting the same buffer in turns within every iteration
+// (bench/BenchTurns.h); the counter "rate_ratio" is the form's bytes per
+// second over the peer's.
+template <typename Ours, typename Peer>
+void RunInTurns(benchmark::State& state, const Buffer& buffer, Ours ours, Peer peer)
+{
+    const size_t expected = CountWithByteLoop(buffer);
+    size_t oursFound = expected, peerFound = expected;
+    {
+        CBenchTurns turns(state, double(buffer.size));
+        for (auto _ : state) {
+            turns.Turn([&] { oursFound = ours(buffer); }, [&] { peerFound = peer(buffer); });
+            if (oursFound != expected || peerFound != expected) {
+                state.SkipWithError("a different number of start codes");
+                break;
+            }
+        }
+    }
+    state.counters["startCodes"] = double(expected);
+}
+
 void Register()
 {
     const bool ssse3 = (NoxCpuInfo.featureFlags & NoxCpuSSSE3) != 0;
@@ -140,6 +166,27 @@ void Register()
             Run(s, buffer(), CountWithByteLoop);
         })->Unit(benchmark::kMillisecond);
     }
+    // Each form beside each peer in turns: "SyncSearch/<form>/<buffer>/<peer>_Turns".
+    using Count = size_t (*)(const Buffer&);
+    const std::pair<const char*, Count> forms[] = {
+        {"SSSE3", [](const Buffer& b) { return CountWithScanner(kSyncSearchSSSE3.startCode, b); }},
+        {"scalar", [](const Buffer& b) { return CountWithScanner(kSyncSearchScalar.startCode, b); }}};
+    const std::pair<const char*, Count> peers[] = {{"memmem", CountWithMemmem}, {"byteloop", CountWithByteLoop}};
+    for (const char* kind : {"sparse", "dense"})
+        for (const auto& [form, ours] : forms) {
+            if (std::string(form) == "SSSE3" && !ssse3)
+                continue;
+            for (const auto& [peerName, peer] : peers) {
+                const bool sparse = std::string(kind) == "sparse";
+                benchmark::RegisterBenchmark(
+                    (std::string("SyncSearch/") + form + "/" + kind + "/" + peerName + "_Turns").c_str(),
+                    [sparse, ours = ours, peer = peer](benchmark::State& s) {
+                        RunInTurns(s, sparse ? Sparse() : Dense(), ours, peer);
+                    })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime();
+            }
+        }
 }
 
 // Keeps each run's throughput so that the ratios can be printed last.
@@ -152,6 +199,10 @@ public:
             const auto rate = run.counters.find("bytes_per_second");
             if (rate != run.counters.end() && !run.error_occurred)
                 mRates[run.benchmark_name()] = rate->second.value;
+            const auto ratio = run.counters.find("rate_ratio");
+            if (ratio != run.counters.end() && !run.error_occurred &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+                mTurns[run.run_name.function_name] = ratio->second.value;
         }
     }
 
@@ -169,6 +220,8 @@ public:
                             loopRate / 1e9);
             }
         }
+        for (const auto& [name, ratio] : mTurns)
+            std::printf("  %-40s %5.2fx (in turns, median of the turn ratios)\n", name.c_str(), ratio);
     }
 
 private:
@@ -179,6 +232,7 @@ private:
     }
 
     std::map<std::string, double> mRates;
+    std::map<std::string, double> mTurns;
 };
 
 } // namespace
