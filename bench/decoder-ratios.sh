@@ -28,19 +28,19 @@ run() {  # run <program> <filter> <min time>
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 {
-  run mpeg2video_bench 'Turns' 2s
-  run mpeg1video_bench 'Turns' 1s
-  run mpeg_audio_bench 'turns' 1s
-  run h264_single_bench 'Turns|_Paired' 0.3s
-  run h264_single_inter_bench 'Turns' 0.3s
-  run h264_front_bench 'Turns' 0.3s
-  run h264_front_p_bench 'Turns' 0.3s
-  run h264_front_b_bench 'Turns' 0.3s
-  run h264_chain_bench 'Turns' 0.5s
-  run h264_backend_bench 'Turns' 0.05s
-  run h264_bitstream_bench 'Turns' 0.2s
-  run hevc_bitstream_bench 'Turns' 0.2s
-  run sync_search_bench 'Turns' 0.3s
+  run mpeg2video_bench 'Turns' 2
+  run mpeg1video_bench 'Turns' 1
+  run mpeg_audio_bench 'turns' 1
+  run h264_single_bench 'Turns|_Paired' 0.3
+  run h264_single_inter_bench 'Turns' 0.3
+  run h264_front_bench 'Turns' 0.3
+  run h264_front_p_bench 'Turns' 0.3
+  run h264_front_b_bench 'Turns' 0.3
+  run h264_chain_bench 'Turns' 0.5
+  run h264_backend_bench 'Turns' 0.05
+  run h264_bitstream_bench 'Turns' 0.2
+  run hevc_bitstream_bench 'Turns' 0.2
+  run sync_search_bench 'Turns' 0.3
 } > "$work/ratios.tsv"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-44s %7s %7s %7s\n' row median lowest highest
