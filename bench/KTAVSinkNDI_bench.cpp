@@ -1,7 +1,7 @@
 // The NDI sink's video path at 1080p60 "YUY2": each frame goes through the
 // sink (pair swap into its UYVY buffer) into the stand-in NDI runtime, which
-// copies it, as a receiver-connected sink does. Beside it libswscale turns
-// the same frame from yuyv422 into uyvy422. Reported: frames per second.
+// copies it, as a receiver-connected sink does, in turns with libswscale
+// turning the same frame from yuyv422 into uyvy422.
 // Then the pair swap alone, on a frame's bytes from DRAM-sized buffers (a
 // new pair of buffers each turn, out of several frames' worth), beside
 // libyuv's byte shuffle and memcpy of the same bytes in turns.
@@ -50,7 +50,11 @@ std::shared_ptr<KTAVVideoBuffer> Frame()
     return frame;
 }
 
-void BM_NDISinkYUY2(benchmark::State& state)
+// The sink's whole path (the pair swap into its UYVY buffer, the send into
+// the stand-in runtime and its check and copy of the picture) and
+// libswscale's yuyv422 to uyvy422 of the same frame with one context made
+// beforehand, in turns.
+void BM_NDISinkYUY2VsLibswscale(benchmark::State& state)
 {
     const std::string folder = std::string(PONTARO_NDI_RUNTIME_FOLDER) + "/standin";
     setenv("NDI_RUNTIME_DIR_V3", folder.c_str(), 1);
@@ -82,22 +86,6 @@ void BM_NDISinkYUY2(benchmark::State& state)
     sink->InputMediaBufferReceived(nullptr, 1, block);
 
     auto frame = Frame();
-    for (auto _ : state) {
-        if (sink->InputMediaBufferReceived(nullptr, 0, frame).GetCode() != KTAVResult::Ok) {
-            state.SkipWithError("a frame was not sent");
-            break;
-        }
-    }
-    if (runtime.Counts().videos != static_cast<int64_t>(state.iterations()))
-        state.SkipWithError("the runtime did not get every frame");
-    sink->Deinit();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_LibswscaleYUYVToUYVY(benchmark::State& state)
-{
-    KTAVManager::GetInstance()->CreateMemoryPoolRAM();
-    auto frame = Frame();
     std::shared_ptr<KTAVBufferRAM> ram;
     KTAVMediaBufferReadLock lock(frame, &ram);
     const uint8_t* in[4] = {ram->GetData()};
@@ -107,12 +95,24 @@ void BM_LibswscaleYUYVToUYVY(benchmark::State& state)
     const int outStrides[4] = {2 * kWidth};
     SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUYV422, kWidth, kHeight, AV_PIX_FMT_UYVY422,
                                          SWS_POINT, nullptr, nullptr, nullptr);
-    for (auto _ : state) {
-        sws_scale(context, in, inStrides, 0, kHeight, out, outStrides);
-        benchmark::DoNotOptimize(picture.data());
+    bool sent = true;
+    {
+        PontaroBenchTurns turns(state, 1.0);
+        for (auto _ : state) {
+            turns.Turn(
+                [&] { sent = sent && sink->InputMediaBufferReceived(nullptr, 0, frame).GetCode() == KTAVResult::Ok; },
+                [&] {
+                    sws_scale(context, in, inStrides, 0, kHeight, out, outStrides);
+                    benchmark::DoNotOptimize(picture.data());
+                });
+        }
     }
     sws_freeContext(context);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (!sent)
+        state.SkipWithError("a frame was not sent");
+    else if (runtime.Counts().videos != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("the runtime did not get every frame");
+    sink->Deinit();
 }
 
 // Frames' worth of bytes well beyond the caches, walked in turn.
@@ -160,13 +160,13 @@ void BM_SwapPairsVsMemcpy(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_NDISinkYUY2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NDISinkYUY2VsLibswscale)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwapPairsVsLibyuvShuffle)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwapPairsVsMemcpy)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibswscaleYUYVToUYVY)->Unit(benchmark::kMillisecond);
 
 PONTARO_BENCH_PEER("NDI sink, 1080p60 YUY2 sent as UYVY into the runtime, vs libswscale yuyv422 to uyvy422",
-                   "BM_NDISinkYUY2", "BM_LibswscaleYUYVToUYVY");
+                   "BM_NDISinkYUY2VsLibswscale/iterations:200/manual_time",
+                   "BM_NDISinkYUY2VsLibswscale/iterations:200/manual_time:peer");
 PONTARO_BENCH_PEER("YUY2 to UYVY pair swap of a 1080p frame, vs libyuv ARGBShuffle",
                    "BM_SwapPairsVsLibyuvShuffle/iterations:200/manual_time",
                    "BM_SwapPairsVsLibyuvShuffle/iterations:200/manual_time:peer");
