@@ -63,8 +63,8 @@ private:
 
 // The iterations of a benchmark of ours: decodeOurs(error) answers the
 // seconds ours took, or a negative value with error set; with a peer, its
-// decode of the same stream follows in every iteration. The totals of both
-// sides are added to oursTotal and peerTotal.
+// decode of the same stream goes before or after ours in every iteration,
+// in turns. The totals of both sides are added to oursTotal and peerTotal.
 template <class DecodeOurs>
 void RunH264BenchIterations(benchmark::State& state, CH264BenchLibavcodec* peer, DecodeOurs&& decodeOurs,
                             double& oursTotal, double& peerTotal)
@@ -72,7 +72,19 @@ void RunH264BenchIterations(benchmark::State& state, CH264BenchLibavcodec* peer,
     std::string error;
     if (peer && !peer->Decode())
         state.SkipWithError("avcodec_open2");
+    // With a peer, ours goes first in even iterations and the peer in odd
+    // ones, as in bench/BenchTurns.h: neither side always finds the caches
+    // warm from the other.
+    bool peerFirst = false;
+    auto peerTurn = [&] {
+        bool opened;
+        peerTotal += peer->TimedDecode(opened);
+        if (!opened)
+            state.SkipWithError("avcodec_open2");
+    };
     for (auto _ : state) {
+        if (peer && peerFirst)
+            peerTurn();
         double seconds = decodeOurs(error);
         if (seconds < 0) {
             state.SkipWithError(error.c_str());
@@ -80,12 +92,9 @@ void RunH264BenchIterations(benchmark::State& state, CH264BenchLibavcodec* peer,
         }
         state.SetIterationTime(seconds);
         oursTotal += seconds;
-        if (peer) {
-            bool opened;
-            peerTotal += peer->TimedDecode(opened);
-            if (!opened)
-                state.SkipWithError("avcodec_open2");
-        }
+        if (peer && !peerFirst)
+            peerTurn();
+        peerFirst = !peerFirst;
     }
 }
 

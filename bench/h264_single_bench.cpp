@@ -331,7 +331,8 @@ const MatrixStream& Stream(const MatrixRow& row)
 // Our kernels on a matrix stream; shuffles sets or clears mFlags bit 14;
 // lowpass: the back end's vector interpolation kernels through the same
 // table instead of the host's reference functions; paired: libavcodec
-// decodes the same file after ours in every iteration, timed apart, and
+// decodes the same file before or after ours (in turns) in every
+// iteration, timed apart, and
 // counter "ratio" is our rate over its rate (both under the same load).
 void MatrixOurs(benchmark::State& state, MatrixRow row, const H2SingleKernel* kernels, bool shuffles,
                 bool lowpass, bool paired)

@@ -148,15 +148,28 @@ public:
 
     // One residual_block_cavlc() with nC (-1: chroma DC) into base + map[p].
     // The position is kept in a local and written back on every exit. A
-    // block reads fewer than 100 bytes: far enough from the end no window
-    // needs the reader's clamp, and the windows are plain loads.
+    // block reads fewer than 100 bytes: far enough from the end no load
+    // needs the reader's clamp, and the block is read from a 64-bit cache of
+    // plain loads; near the end, through the reader's clamped windows.
     static bool Block(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
                       int16_t* base, const uint8_t* map, int& totalCoeff)
     {
-        if (bits.mPos >= 0 && (uint32_t(bits.mPos) >> 3) + 104 <= bits.mMaxByte32)
-            return BlockBody<false>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
+        if (bits.mPos >= 0 && (uint32_t(bits.mPos) >> 3) + 108 <= bits.mMaxByte32)
+            return BlockCached(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
         return BlockBody<true>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
     }
+
+    // The block through one 32-bit window per code (clamped: the reader's
+    // windows; else plain loads), and through the 64-bit cache, which needs
+    // 108 readable bytes from the position's byte on. Both give the same
+    // levels, counts, positions and refusals.
+    static bool BlockWindowed(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
+                              int16_t* base, const uint8_t* map, int& totalCoeff)
+    {
+        return BlockBody<true>(bits, tables, nC, maxNumCoeff, longPrefix, base, map, totalCoeff);
+    }
+    static bool BlockCached(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
+                            int16_t* base, const uint8_t* map, int& totalCoeff);
 
 private:
     // A level code after the first level (suffixLength 1 to 6) that fits in
@@ -189,6 +202,23 @@ private:
         return table;
     }
     static constexpr LevelTable kLevelTable = MakeLevelTable();
+    // The same codes for the cached path, one word an entry at suffixLength
+    // * 256 + the next 8 bits: the length in bits 0-7 (a shift count as it
+    // stands), the next suffixLength * 256 in bits 8-15 (the next row as it
+    // stands) and the level in bits 16-31.
+    using LevelWords = std::array<uint32_t, 7 * 256>;
+    static constexpr LevelWords MakeLevelWords()
+    {
+        LevelWords words{};
+        for (int suffixLength = 1; suffixLength <= 6; ++suffixLength)
+            for (int bits = 0; bits < 256; ++bits) {
+                const LevelEntry e = kLevelTable[suffixLength - 1][bits];
+                words[256 * suffixLength + bits] =
+                    e.length == 0 ? 0u : (uint32_t(uint16_t(e.level)) << 16) | (uint32_t(e.next) << 8) | e.length;
+            }
+        return words;
+    }
+    static constexpr LevelWords kLevelWords = MakeLevelWords();
 
     template <bool kClamped>
     static bool BlockBody(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff, bool longPrefix,
@@ -342,3 +372,163 @@ private:
         return true;
     }
 };
+
+template <class Config>
+bool H2CavlcResidual<Config>::BlockCached(Reader& bits, const H2DecodeTables& tables, int nC, int maxNumCoeff,
+                                          bool longPrefix, int16_t* base, const uint8_t* map, int& totalCoeff)
+{
+    // The bits from pos on, left-aligned: avail of them are the stream's
+    // (at least 57 after a refill), the rest zeros. Every code is peeked
+    // from the cache, so the next lookup waits on a shift, not on a load.
+    int32_t pos = bits.mPos;
+    uint64_t cache;
+    int avail;
+    auto refill = [&] {
+        uint64_t w;
+        std::memcpy(&w, bits.mData + (uint32_t(pos) >> 3), sizeof w);
+        if constexpr (std::endian::native == std::endian::little)
+            w = __builtin_bswap64(w);
+        cache = w << (uint32_t(pos) & 7);
+        avail = 64 - int(uint32_t(pos) & 7);
+    };
+    // n = 0..avail bits.
+    auto skip = [&](int n) {
+        cache <<= n;
+        avail -= n;
+        pos += n;
+    };
+    auto fail = [&](int32_t at) {
+        bits.mPos = at;
+        return false;
+    };
+    refill();
+    const H2CoeffTokenTable& table = *tables.mCoeffTokenTables[nC < 0 ? 0 : 1 + (nC < 8 ? nC : 8)];
+    int column;
+    const int row = RunIndex(uint32_t(cache >> 32), 14, 6, column);
+    const uint16_t entry = table.mEntries[row][column];
+    totalCoeff = (entry >> 4) & 31;
+    if (totalCoeff > maxNumCoeff)
+        return fail(pos);
+    if (totalCoeff == 0) {
+        bits.mPos = pos + (entry & 15) + 1;
+        return true;
+    }
+    skip((entry & 15) + 1);
+    // Three sign bits whatever TrailingOnes is: the levels after them
+    // overwrite what is not a trailing one.
+    const int trailingOnes = (entry >> 9) & 3;
+    int16_t levels[16];
+    for (int i = 0; i < 3; ++i)
+        levels[i] = int16_t(1 - 2 * int((cache >> (63 - i)) & 1));
+    skip(trailingOnes);
+    auto levelCode = [&](int suffixLength, int32_t& code) __attribute__((always_inline)) -> bool {
+        if (avail < 32)
+            refill();
+        const uint32_t w = uint32_t(cache >> 32);
+        const int prefix = std::countl_zero(w);
+        if (prefix < 14) [[likely]] {
+            const int32_t suffix = int32_t((uint64_t(w << (prefix + 1)) << suffixLength) >> 32);
+            skip(prefix + 1 + suffixLength);
+            code = (prefix << suffixLength) + suffix;
+            return true;
+        }
+        if (prefix >= 20)
+            return fail(pos + 32);
+        skip(prefix + 1);
+        if (prefix >= 16 && !longPrefix)
+            return fail(pos);
+        const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+        if (avail < 16)
+            refill();
+        const int32_t suffix = suffixSize == 0 ? 0 : int32_t(cache >> (64 - suffixSize));
+        skip(suffixSize);
+        code = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
+        if (prefix >= 15 && suffixLength == 0)
+            code += 15;
+        if (prefix >= 16)
+            code += (1 << (prefix - 3)) - 4096;
+        return true;
+    };
+    if (trailingOnes < totalCoeff) {
+        int suffixLength = totalCoeff > 10 && trailingOnes < 3 ? 1 : 0;
+        int32_t code;
+        if (!levelCode(suffixLength, code))
+            return false;
+        code += trailingOnes < 3 ? 2 : 0;
+        int32_t magnitude = (code + 2) >> 1;
+        levels[trailingOnes] = int16_t((code & 1) ? -magnitude : magnitude);
+        suffixLength += suffixLength == 0;
+        suffixLength += magnitude > kGrowAbove[suffixLength];
+        uint32_t row = uint32_t(suffixLength) << 8;
+        for (int i = trailingOnes + 1; i < totalCoeff; ++i) {
+            if (avail < 8)
+                refill();
+            const uint32_t e = kLevelWords[row | uint32_t(cache >> 56)];
+            if ((e & 0xFF) != 0) [[likely]] {
+                skip(int(e & 63));
+                levels[i] = int16_t(e >> 16);
+                row = e & 0xFF00;
+                continue;
+            }
+            suffixLength = int(row >> 8);
+            if (!levelCode(suffixLength, code))
+                return false;
+            magnitude = (code + 2) >> 1;
+            levels[i] = int16_t((code & 1) ? -magnitude : magnitude);
+            suffixLength += magnitude > kGrowAbove[suffixLength];
+            row = uint32_t(suffixLength) << 8;
+        }
+    }
+    // total_zeros and each run_before take at most 12 bits.
+    int totalZeros = 0;
+    if (totalCoeff < maxNumCoeff) {
+        if (avail < 16)
+            refill();
+        uint8_t code;
+        if (totalCoeff > 10) {
+            code = tables.mTotalZerosDirect[totalCoeff - 11][cache >> 60];
+            skip(code >> 4);
+        } else if (maxNumCoeff == 4) {
+            code = tables.mTotalZerosChromaDc[totalCoeff - 1][cache >> 61];
+            skip(code >> 4);
+        } else {
+            int zColumn;
+            const int zRow = RunIndex(uint32_t(cache >> 32), 8, 4, zColumn);
+            code = tables.mTotalZerosRun[totalCoeff - 1][zRow][zColumn];
+            skip((code >> 4) + 1);
+        }
+        totalZeros = code & 15;
+        if (totalCoeff + totalZeros > maxNumCoeff)
+            return fail(pos);
+    }
+    // Unsigned counts: the lookups' indexes need no sign extension.
+    uint32_t zerosLeft = uint32_t(totalZeros);
+    uint32_t p = uint32_t(totalCoeff + totalZeros - 1);
+    uint32_t i = 0;
+    const uint32_t lastLevel = uint32_t(totalCoeff - 1);
+    for (; zerosLeft > 0 && i < lastLevel; ++i) {
+        base[map[p]] = levels[i];
+        if (avail < 16)
+            refill();
+        const int32_t start = pos;
+        uint8_t code;
+        if (zerosLeft <= 6) [[likely]] {
+            code = tables.mRunBeforeDirect[zerosLeft - 1][cache >> 61];
+            skip(code >> 4);
+        } else {
+            int rColumn;
+            const int rRow = RunIndex(uint32_t(cache >> 32), 10, 3, rColumn);
+            code = tables.mRunBeforeRun[rRow][rColumn];
+            skip((code >> 4) + 1);
+        }
+        const uint32_t run = code & 15;
+        if (run > zerosLeft)
+            return fail(start);
+        p -= run + 1;
+        zerosLeft -= run;
+    }
+    for (; i <= lastLevel; ++i, --p)
+        base[map[p]] = levels[i];
+    bits.mPos = pos;
+    return true;
+}
