@@ -10,6 +10,23 @@
 #include <cstdint>
 #include <cstring>
 
+// A level code from its prefix and suffix (the escapes of prefixes 14 to 16
+// and over included), and the suffix's size in bits, for both reads below.
+constexpr int H2CavlcLevelSuffixSize(int prefix, int suffixLength)
+{
+    return prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+}
+
+constexpr int32_t H2CavlcLevelCode(int prefix, int suffixLength, int32_t suffix)
+{
+    int32_t code = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
+    if (prefix >= 15 && suffixLength == 0)
+        code += 15;
+    if (prefix >= 16)
+        code += (1 << (prefix - 3)) - 4096;
+    return code;
+}
+
 // residual_block_cavlc() of every block of a macroblock: the levels go raw
 // into the residual buffers, the TotalCoeff counts into the neighbour
 // entries. Every code is one table lookup.
@@ -284,13 +301,8 @@ private:
             pos += prefix + 1;
             if (prefix >= 16 && !longPrefix)
                 return fail(pos);
-            const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
-            const int32_t suffix = int32_t(read(suffixSize));
-            code = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
-            if (prefix >= 15 && suffixLength == 0)
-                code += 15;
-            if (prefix >= 16)
-                code += (1 << (prefix - 3)) - 4096;
+            const int32_t suffix = int32_t(read(H2CavlcLevelSuffixSize(prefix, suffixLength)));
+            code = H2CavlcLevelCode(prefix, suffixLength, suffix);
             return true;
         };
         if (trailingOnes < totalCoeff) {
@@ -437,16 +449,12 @@ bool H2CavlcResidual<Config>::BlockCached(Reader& bits, const H2DecodeTables& ta
         skip(prefix + 1);
         if (prefix >= 16 && !longPrefix)
             return fail(pos);
-        const int suffixSize = prefix == 14 && suffixLength == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffixLength;
+        const int suffixSize = H2CavlcLevelSuffixSize(prefix, suffixLength);
         if (avail < 16)
             refill();
         const int32_t suffix = suffixSize == 0 ? 0 : int32_t(cache >> (64 - suffixSize));
         skip(suffixSize);
-        code = ((prefix < 15 ? prefix : 15) << suffixLength) + suffix;
-        if (prefix >= 15 && suffixLength == 0)
-            code += 15;
-        if (prefix >= 16)
-            code += (1 << (prefix - 3)) - 4096;
+        code = H2CavlcLevelCode(prefix, suffixLength, suffix);
         return true;
     };
     if (trailingOnes < totalCoeff) {
