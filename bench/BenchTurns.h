@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -69,3 +70,28 @@ private:
     double mPeerItems;
     std::vector<Seconds> mTurns;
 };
+
+// Each side of a pair doing its work often enough in a turn (about 0.2 ms,
+// far above the clock's resolution), in turns within every iteration; items:
+// what one call of either side does. The counter "rate_ratio" is our rate
+// over the peer's.
+template <class Ours, class Peer>
+void CBenchRepeatsInTurns(benchmark::State& state, double items, Ours&& ours, Peer&& peer)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 16; ++i)
+        ours();
+    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 16;
+    const int repeats = std::max(1, static_cast<int>(2e-4 / std::max(once, 1e-9)));
+    CBenchTurns turns(state, items * repeats);
+    for (auto _ : state)
+        turns.Turn(
+            [&] {
+                for (int i = 0; i < repeats; ++i)
+                    ours();
+            },
+            [&] {
+                for (int i = 0; i < repeats; ++i)
+                    peer();
+            });
+}

@@ -185,33 +185,10 @@ void BM_Mp4ToAnnexBFilter(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
-// Each pair in turns within every iteration (bench/BenchTurns.h), each side
-// doing its work often enough in a turn (about 0.2 ms) to be far above the
-// clock's resolution; the counter "rate_ratio" is our bytes per second over
-// the peer's.
-template <class Ours, class Peer>
-void InTurns(benchmark::State& state, size_t bytes, Ours&& ours, Peer&& peer) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 16; ++i)
-        ours();
-    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 16;
-    const int repeats = std::max(1, int(2e-4 / std::max(once, 1e-9)));
-    CBenchTurns turns(state, double(bytes) * repeats);
-    for (auto _ : state)
-        turns.Turn(
-            [&] {
-                for (int i = 0; i < repeats; ++i)
-                    ours();
-            },
-            [&] {
-                for (int i = 0; i < repeats; ++i)
-                    peer();
-            });
-}
 
 void ParseInTurns(benchmark::State& state, const Bytes& data) {
     PeerParser peer;
-    InTurns(state, data.size(), [&] { ParseOnce(data); }, [&] { peer.Parse(data); });
+    CBenchRepeatsInTurns(state, data.size(), [&] { ParseOnce(data); }, [&] { peer.Parse(data); });
 }
 
 void BM_ParseAnnexB_Stream_Turns(benchmark::State& state) { ParseInTurns(state, Stream()); }
@@ -224,7 +201,7 @@ void BM_LengthPrefixedToAnnexB_Turns(benchmark::State& state) {
         state.SkipWithError("h264_mp4toannexb did not start");
         return;
     }
-    InTurns(state, in.size(), [&] { ConvertOnce(in, out); }, [&] { peer.Filter(in); });
+    CBenchRepeatsInTurns(state, in.size(), [&] { ConvertOnce(in, out); }, [&] { peer.Filter(in); });
 }
 
 BENCHMARK(BM_ParseAnnexB_Stream);

@@ -165,40 +165,18 @@ void BM_MemcpyH264Record(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Each pair in turns within every iteration (bench/BenchTurns.h), each side
-// doing its work often enough in a turn (about 0.2 ms) to be far above the
-// clock's resolution; the counter "rate_ratio" is our rate over the peer's.
-template <class Ours, class Peer>
-void InTurns(benchmark::State& state, double items, Ours&& ours, Peer&& peer) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 16; ++i)
-        ours();
-    const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 16;
-    const int repeats = std::max(1, int(2e-4 / std::max(once, 1e-9)));
-    CBenchTurns turns(state, items * repeats);
-    for (auto _ : state)
-        turns.Turn(
-            [&] {
-                for (int i = 0; i < repeats; ++i)
-                    ours();
-            },
-            [&] {
-                for (int i = 0; i < repeats; ++i)
-                    peer();
-            });
-}
 
 void BM_ParseAnnexB_PerAccessUnit_Turns(benchmark::State& state) {
     HEVCStreamInfo info;
     PeerParser peer;
-    InTurns(state, double(Stream().size()), [&] { ParseUnits(info); }, [&] { peer.ParseUnits(); });
+    CBenchRepeatsInTurns(state, double(Stream().size()), [&] { ParseUnits(info); }, [&] { peer.ParseUnits(); });
 }
 
 void BM_CopyHEVCStreamInfo_Turns(benchmark::State& state) {
     const HEVCStreamInfo& source = Filled();
     std::vector<uint8_t> from(sizeof(H264StreamInfo), 0x5A);
     std::vector<uint8_t> to(sizeof(H264StreamInfo));
-    InTurns(state, 1, [&] { CopyOnce(source); }, [&] { MemcpyOnce(from, to); });
+    CBenchRepeatsInTurns(state, 1, [&] { CopyOnce(source); }, [&] { MemcpyOnce(from, to); });
 }
 
 BENCHMARK(BM_ParseAnnexB_PerAccessUnit);
