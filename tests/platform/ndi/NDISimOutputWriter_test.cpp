@@ -142,9 +142,7 @@ protected:
     // files of it once its sender went.
     void SendBars(int width, int height, uint32_t fourCC, const Matrix& matrix)
     {
-        const int stride = fourCC == NDIlib_FourCC_video_type_NV12   ? width
-                           : fourCC == NDIlib_FourCC_video_type_UYVY ? width * 2
-                                                                     : width * 4;
+        const int stride = StrideOf(width, fourCC);
         const int rows = fourCC == NDIlib_FourCC_video_type_NV12 ? height * 3 / 2 : height;
         std::vector<uint8_t> picture(size_t(stride) * rows);
         for (int y = 0; y < height; ++y)
@@ -166,15 +164,7 @@ protected:
                     row[4 * x + 3] = 255;
                 }
             }
-        NDIlib_video_frame_v2_t frame{};
-        frame.xres = width;
-        frame.yres = height;
-        frame.FourCC = fourCC;
-        frame.frame_rate_N = 60000;
-        frame.frame_rate_D = 1001;
-        frame.frame_format_type = NDIlib_frame_format_type_progressive;
-        frame.p_data = picture.data();
-        frame.line_stride_in_bytes = stride;
+        const NDIlib_video_frame_v2_t frame = FrameOf(width, height, fourCC, picture);
         mTable->NDIlib_send_send_video_v2(mSender, &frame);
         // A sender's end waits for the picture file.
         mTable->NDIlib_send_destroy(mSender);
@@ -187,15 +177,7 @@ protected:
                                  const std::vector<uint8_t>& picture)
     {
         SendInto(folder);
-        NDIlib_video_frame_v2_t frame{};
-        frame.xres = width;
-        frame.yres = height;
-        frame.FourCC = fourCC;
-        frame.frame_rate_N = 60000;
-        frame.frame_rate_D = 1001;
-        frame.frame_format_type = NDIlib_frame_format_type_progressive;
-        frame.p_data = const_cast<uint8_t*>(picture.data());
-        frame.line_stride_in_bytes = StrideOf(width, fourCC);
+        const NDIlib_video_frame_v2_t frame = FrameOf(width, height, fourCC, picture);
         mTable->NDIlib_send_send_video_v2(mSender, &frame);
         mTable->NDIlib_send_destroy(mSender);
         mSender = nullptr;
@@ -208,6 +190,21 @@ protected:
         return fourCC == NDIlib_FourCC_video_type_NV12   ? width
                : fourCC == NDIlib_FourCC_video_type_UYVY ? width * 2
                                                          : width * 4;
+    }
+
+    // A progressive 59.94 frame of the picture, rows packed.
+    static NDIlib_video_frame_v2_t FrameOf(int width, int height, uint32_t fourCC, const std::vector<uint8_t>& picture)
+    {
+        NDIlib_video_frame_v2_t frame{};
+        frame.xres = width;
+        frame.yres = height;
+        frame.FourCC = fourCC;
+        frame.frame_rate_N = 60000;
+        frame.frame_rate_D = 1001;
+        frame.frame_format_type = NDIlib_frame_format_type_progressive;
+        frame.p_data = const_cast<uint8_t*>(picture.data());
+        frame.line_stride_in_bytes = StrideOf(width, fourCC);
+        return frame;
     }
 
     // A sender that writes into folder: the runtime starts over there.
