@@ -649,9 +649,10 @@ bool KTAVProcessor::TakeSnapshotRequest(std::string& path, int32_t& maxWidth)
 
 bool KTAVProcessor::WaitForDeadline(CNoxThread& thread, int64_t deadline)
 {
-    // Straight to the deadline (the sleep's lateness is the timer's slack, tens
-    // of microseconds), in steps of at most 8 ms for a stop to be seen soon:
-    // each wake-up of the two clock threads costs CPU.
+    // Steps of 1 ms near the deadline, so that the pull comes within about
+    // 1 ms after it; further away longer ones (at most 8 ms, for a stop to be
+    // seen soon), as each wake-up of the two clock threads costs CPU.
+    constexpr int64_t kStepUs = 1000;
     constexpr int64_t kLongestStepUs = 8000;
     bool waited = false;
     while (!thread.IsStopRequested()) {
@@ -659,7 +660,7 @@ bool KTAVProcessor::WaitForDeadline(CNoxThread& thread, int64_t deadline)
         if (remaining <= 0)
             break;
         waited = true;
-        SleepMicroseconds(static_cast<uint64_t>(std::min(remaining, kLongestStepUs)));
+        SleepMicroseconds(remaining > 2 * kStepUs ? std::min(remaining - kStepUs, kLongestStepUs) : kStepUs);
     }
     return waited;
 }
