@@ -9,10 +9,14 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -234,6 +238,156 @@ TEST(ThreadedBufferQueueBlocking, WritersAndWorkerKeepEveryBuffer)
     queue.Abort();
     queue.Stop();
     EXPECT_EQ(receiver->Count(), size_t(kWriters * kPerWriter));
+}
+
+// Holds the worker inside its deliveries of chosen time stamps until the test
+// opens them, so that the test knows what the worker holds at each step.
+class DeliveryGate {
+public:
+    explicit DeliveryGate(std::set<int64_t> held) : mHeld(std::move(held)) {}
+
+    void Pass(const KTAVMediaBufferPtr& buffer)
+    {
+        const int64_t stamp = buffer->GetTimestamp().GetMicroseconds();
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (mHeld.count(stamp) == 0)
+            return;
+        mInside = stamp;
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mOpened.count(stamp) != 0; });
+    }
+    bool WaitInside(int64_t stamp)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, 60s, [&] { return mInside == stamp; });
+    }
+    void Open(int64_t stamp)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpened.insert(stamp);
+        mChanged.notify_all();
+    }
+
+private:
+    const std::set<int64_t> mHeld;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::set<int64_t> mOpened;
+    int64_t mInside = -1;
+};
+
+std::vector<int64_t> DeliveredStamps(RecordingReceiver& receiver)
+{
+    std::vector<int64_t> stamps;
+    for (const auto& delivery : receiver.Deliveries())
+        stamps.push_back(delivery.buffer->GetTimestamp().GetMicroseconds());
+    return stamps;
+}
+
+TEST(ThreadedBufferQueueWorker, BuffersBehindADeliveryStayQueuedForEveryCaller)
+{
+    // The worker is held inside buffer 0 while 1 to 5 are added, then inside
+    // buffer 1. What a caller does then must find 2 to 5 still queued (also
+    // for a worker that takes several buffers per hold of the mutex). Buffer
+    // t is stamped t and lasts 1; 99 is added last, after the worker is let
+    // go, to an empty queue.
+    struct Case {
+        const char* name;
+        int flags;
+        bool preserve;
+        // Runs while the worker delivers buffer 1; what it returns runs once
+        // the worker is let go.
+        std::function<std::function<void()>(KTAVThreadedBufferQueue&, const std::shared_ptr<RecordingReceiver>& other)>
+            during;
+        std::vector<int64_t> delivered;       // to the first target, in order
+        std::vector<int64_t> deliveredOther;  // to a target set during the delivery
+        size_t evicted;                       // of 2 to 6, missing from delivered
+    };
+    const Case cases[] = {
+        {"counted", Threaded, false, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>&) {
+             EXPECT_EQ(q.GetBufferCount(), 4);
+             EXPECT_EQ(q.GetBufferCountUntil(KTAVTimestamp(3)), 2);
+             EXPECT_EQ(q.GetDurationUntil(KTAVTimestamp(3)).GetMicroseconds(), 2);
+             return std::function<void()>();
+         }, {0, 1, 2, 3, 4, 5, 99}, {}, 0},
+        {"flush drops the rest", Threaded, false, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>&) {
+             q.Flush();
+             EXPECT_EQ(q.GetBufferCount(), 0);
+             return std::function<void()>();
+         }, {0, 1, 99}, {}, 0},
+        {"preserving flush keeps the newest", Threaded, true, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>&) {
+             q.Flush();
+             EXPECT_EQ(q.GetBufferCount(), 1);
+             return std::function<void()>();
+         }, {0, 1, 5, 99}, {}, 0},
+        {"drop takes the old ones", Threaded, false, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>&) {
+             EXPECT_EQ(q.DropBuffersBefore(KTAVTimestamp(5)).GetCode(), KTAVResult::Ok);
+             EXPECT_EQ(q.GetBufferCount(), 2);
+             return std::function<void()>();
+         }, {0, 1, 4, 5, 99}, {}, 0},
+        {"full queue evicts among them", Threaded, false, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>&) {
+             q.AddBuffer(TestVideoBuffer::Make(6, 1));
+             q.AddBuffer(TestVideoBuffer::Make(7, 1));
+             EXPECT_EQ(q.GetBufferCount(), 5);
+             return std::function<void()>();
+         }, {0, 1, 2, 3, 4, 5, 6, 7, 99}, {}, 1},
+        {"blocking limit counts them", ThreadedBlocking, false, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>&) {
+             EXPECT_EQ(q.AddBuffer(TestVideoBuffer::Make(6, 1)).GetCode(), KTAVResult::Ok);
+             auto writer = std::make_shared<std::future<KTAVResult>>(std::async(std::launch::async, [&q] {
+                 return q.AddBuffer(TestVideoBuffer::Make(7, 1));
+             }));
+             EXPECT_TRUE(TestWaitUntil([&] { return q.GetWaitingWriterCount() == 1; }));
+             EXPECT_EQ(q.GetBufferCount(), 5);
+             return std::function<void()>([writer] {
+                 ASSERT_EQ(writer->wait_for(60s), std::future_status::ready);
+                 EXPECT_EQ(writer->get().GetCode(), KTAVResult::Ok);
+             });
+         }, {0, 1, 2, 3, 4, 5, 6, 7, 99}, {}, 0},
+        {"a new target gets the rest", Threaded, false, [](KTAVThreadedBufferQueue& q, const std::shared_ptr<RecordingReceiver>& other) {
+             EXPECT_EQ(q.Start(other).GetCode(), KTAVResult::Ok);
+             return std::function<void()>();
+         }, {0, 1}, {2, 3, 4, 5, 99}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto receiver = std::make_shared<RecordingReceiver>();
+        auto other = std::make_shared<RecordingReceiver>();
+        DeliveryGate gate({0, 1});
+        receiver->SetHook([&gate](const KTAVMediaBufferPtr& buffer) { gate.Pass(buffer); });
+        KTAVThreadedBufferQueue queue("batch", c.flags, 5, kPinByteSize);
+        queue.SetPreserveBuffer(c.preserve);
+        ASSERT_EQ(queue.Start(receiver).GetCode(), KTAVResult::Ok);
+        queue.AddBuffer(TestVideoBuffer::Make(0, 1));
+        ASSERT_TRUE(gate.WaitInside(0));
+        for (int64_t t = 1; t <= 5; ++t)
+            ASSERT_EQ(queue.AddBuffer(TestVideoBuffer::Make(t, 1)).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(queue.GetBufferCount(), 5);
+        gate.Open(0);
+        ASSERT_TRUE(gate.WaitInside(1));
+        const std::function<void()> after = c.during(queue, other);
+        gate.Open(1);
+        if (after)
+            after();
+        ASSERT_TRUE(TestWaitUntil([&] { return queue.GetBufferCount() == 0; }));
+        ASSERT_EQ(queue.AddBuffer(TestVideoBuffer::Make(99, 1)).GetCode(), KTAVResult::Ok);
+        const size_t expected = c.delivered.size() - c.evicted;
+        ASSERT_TRUE(receiver->WaitFor(expected));
+        ASSERT_TRUE(other->WaitFor(c.deliveredOther.size()));
+        queue.Abort();
+        queue.Stop();
+
+        const std::vector<int64_t> got = DeliveredStamps(*receiver);
+        if (c.evicted == 0) {
+            EXPECT_EQ(got, c.delivered);
+        } else {
+            // In order, every expected buffer but the evicted ones.
+            ASSERT_EQ(got.size(), expected);
+            EXPECT_TRUE(std::includes(c.delivered.begin(), c.delivered.end(), got.begin(), got.end()));
+            EXPECT_EQ(std::vector<int64_t>(got.begin(), got.begin() + 2), (std::vector<int64_t>{0, 1}));
+            EXPECT_EQ(std::vector<int64_t>(got.end() - 2, got.end()), (std::vector<int64_t>{7, 99}));
+        }
+        EXPECT_EQ(DeliveredStamps(*other), c.deliveredOther);
+    }
 }
 
 TEST(ThreadedBufferQueueStop, StopsWhileWritersKeepAdding)
