@@ -90,7 +90,7 @@ void BM_CudaNode(benchmark::State& state, const char* name)
     const TCudaNodeFactory<Node> factory(name, &key, 1);
     const CAbstractFrameConversionNodePtr node = factory.MakeNode({&bench.conversion, 1, nullptr, nullptr});
     CAbstractFrameConversionRunState run(&bench.conversion, nullptr);
-    TimedPerFrame(state, name, [&] {
+    TimedPerFrame(state, [&] {
         CAbstractFramePtr destination(bench.nv12);
         if (node->Perform(run, CAbstractFramePtr(bench.bgra), destination, 0) != 0)
             state.SkipWithError("conversion failed");
@@ -112,7 +112,7 @@ void BM_CPUConverter(benchmark::State& state)
     Bench& bench = Shared();
     QVBasicConverter converter(nullptr);
     const CImageConversionOptions options;
-    TimedPerFrame(state, "cpu converter", [&] {
+    TimedPerFrame(state, [&] {
         converter.Convert(bench.bgra->GetOnDeviceSpec().mBufferSpec, bench.nv12->GetOnDeviceSpec().mBufferSpec,
                           options);
     });
@@ -129,7 +129,7 @@ void BM_Swscale(benchmark::State& state)
     const int inStrides[4] = {static_cast<int>(in.GetPlaneRowBytes(0))};
     uint8_t* outPlanes[4] = {out.mPlanes[0], out.mPlanes[1]};
     const int outStrides[4] = {static_cast<int>(out.GetPlaneRowBytes(0)), static_cast<int>(out.GetPlaneRowBytes(1))};
-    TimedPerFrame(state, "libswscale",
+    TimedPerFrame(state,
                   [&] { sws_scale(sws, inPlanes, inStrides, 0, kHeight, outPlanes, outStrides); });
     sws_freeContext(sws);
 }

@@ -131,7 +131,7 @@ Bench& Shared()
 }
 
 // One conversion: the node's Perform, then the wait for the GPU work.
-void BM_ShaderBlit(benchmark::State& state, const char* name, const CMetalFramePtr& dest)
+void BM_ShaderBlit(benchmark::State& state, const CMetalFramePtr& dest)
 {
     Bench& bench = Shared();
     const CAbstractFrameConversion conversion(
@@ -146,7 +146,7 @@ void BM_ShaderBlit(benchmark::State& state, const char* name, const CMetalFrameP
     }
     const CAbstractFrameConversionNodePtr node = factory->MakeNode({&conversion, cost, nullptr, nullptr});
     CAbstractFrameConversionRunState run(&conversion, bench.hub->GetConverter());
-    TimedPerFrame(state, name, [&] {
+    TimedPerFrame(state, [&] {
         CAbstractFramePtr destination(dest);
         if (node->Perform(run, CAbstractFramePtr(bench.bgra), destination, 0) != 0)
             state.SkipWithError("conversion failed");
@@ -156,12 +156,12 @@ void BM_ShaderBlit(benchmark::State& state, const char* name, const CMetalFrameP
 
 void BM_ShaderBlitCompute(benchmark::State& state)
 {
-    BM_ShaderBlit(state, "shader blit, compute", Shared().nv12Compute);
+    BM_ShaderBlit(state, Shared().nv12Compute);
 }
 
 void BM_ShaderBlitRender(benchmark::State& state)
 {
-    BM_ShaderBlit(state, "shader blit, render", Shared().nv12Render);
+    BM_ShaderBlit(state, Shared().nv12Render);
 }
 
 void BM_CPUConverter(benchmark::State& state)
@@ -176,7 +176,7 @@ void BM_CPUConverter(benchmark::State& state)
     out.mPlanes[0] = bench.lumaBytes.data();
     out.mPlanes[1] = bench.chromaBytes.data();
     const CImageConversionOptions options;
-    TimedPerFrame(state, "cpu converter", [&] { converter.Convert(in, out, options); });
+    TimedPerFrame(state, [&] { converter.Convert(in, out, options); });
 }
 
 void BM_Swscale(benchmark::State& state)
@@ -188,7 +188,7 @@ void BM_Swscale(benchmark::State& state)
     const int inStrides[4] = {4 * kWidth};
     uint8_t* outPlanes[4] = {bench.lumaBytes.data(), bench.chromaBytes.data()};
     const int outStrides[4] = {kWidth, kWidth};
-    TimedPerFrame(state, "libswscale",
+    TimedPerFrame(state,
                   [&] { sws_scale(sws, inPlanes, inStrides, 0, kHeight, outPlanes, outStrides); });
     sws_freeContext(sws);
 }
