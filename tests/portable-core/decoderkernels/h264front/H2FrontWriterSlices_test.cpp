@@ -8,11 +8,14 @@
 #include "tests/portable-core/decoderkernels/h264front/H2FrontFfmpegFrames.h"
 #include "tests/support/CTestFixtureName.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontBackDecoder.h"
+#include "tests/support/decoderkernels/h264front/CH2FrontIntraDecoder.h"
 #include "tests/support/decoderkernels/h264front/CH2FrontSliceRig.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostCavlcMbWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostInterpolation.h"
 #include "tests/support/decoderkernels/h264host/CH2HostInterpolationLog.h"
+#include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSyntaxWriter.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 
@@ -297,5 +300,57 @@ INSTANTIATE_TEST_SUITE_P(Streams, H2FrontFixtureRecords,
                                          "cavlc-pb-mbaff-16x32", "cabac-p-ref4-partitions", "cabac-p-scroll",
                                          "cabac-p-weightp", "cabac-pb-slicemaxmbs1", "cabac-pb-mbaff"),
                          CTestFixtureName());
+
+// A picture's second slice under a sequence parameter set of another size, or
+// coded as a field of a frame picture: every decoder refuses it before it
+// walks the slice's addresses (a smaller set once read past its map).
+TEST(H2FrontWriterSlices, ASliceOfAnotherSizeOrStructureThanItsPictureIsRefused)
+{
+    enum class Change { Smaller, Larger, Field };
+    for (const Change change : {Change::Smaller, Change::Larger, Change::Field}) {
+        SCOPED_TRACE(change == Change::Smaller ? "smaller" : change == Change::Larger ? "larger" : "field");
+        std::mt19937 random(71);
+        H2HostSps sps = CH2HostIntraSyntax::Sps(kWidthInMbs, 2, false);  // four rows
+        sps.pic_order_cnt_type = 0;
+        H2HostPps pps;
+        pps.deblocking_filter_control_present_flag = true;
+        CH2HostAnnexBWriter writer(sps, pps);
+        H2HostSliceHeader first = CH2HostIntraSyntax::IntraHeader(0, 0, true);
+        writer.StartPicture(false);
+        CH2HostCavlcMbWriter& row = writer.StartSlice(first);
+        for (int a = 0; a < kWidthInMbs; ++a)
+            row.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 4));
+        writer.EndSlice();
+        // The decoders refuse the second slice on its header: its data is
+        // the rest of the first picture's.
+        H2HostSliceHeader second = first;
+        second.first_mb_in_slice = kWidthInMbs;
+        if (change == Change::Field) {
+            second.field_pic_flag = true;
+        } else {
+            H2HostSps other = sps;
+            other.pic_height_in_map_units_minus1 = change == Change::Smaller ? 0 : 3;
+            writer.AppendNal(CH2HostSyntaxWriter::SpsNal(other));
+        }
+        CH2HostCavlcMbWriter& rest = writer.StartSlice(second);
+        for (int a = kWidthInMbs; a < 4 * kWidthInMbs; ++a)
+            rest.Macroblock(CH2HostIntraSyntax::RandomMacroblock(random, false, 4));
+        writer.EndSlice();
+        const CH2HostStream stream = CH2HostStream::Parse(writer.Bytes());
+        const std::string expected = std::string("slice 1: ") + H2HostPictureShape::kOther;
+        std::string error;
+        EXPECT_FALSE(CH2SingleDecoder().Decode(stream, error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(CH2FrontBackDecoder().Decode(stream, error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(CH2SingleIntraDecoder().Decode(stream, error));
+        EXPECT_EQ(error, expected);
+        error.clear();
+        EXPECT_FALSE(CH2FrontIntraDecoder().Decode(stream, error));
+        EXPECT_EQ(error, expected);
+    }
+}
 
 }  // namespace

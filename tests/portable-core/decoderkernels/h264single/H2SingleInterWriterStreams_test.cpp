@@ -11,6 +11,7 @@
 #include "tests/support/decoderkernels/TestExpectFramesEqual.h"
 #include "tests/support/decoderkernels/h264host/CH2HostAnnexBWriter.h"
 #include "tests/support/decoderkernels/h264host/CH2HostIntraSyntax.h"
+#include "tests/support/decoderkernels/h264host/CH2HostSyntaxWriter.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleDecoder.h"
 #include "tests/support/decoderkernels/h264single/CH2SingleIntraDecoder.h"
 #include "tests/support/decoderkernels/h264single/H2LowpassFunctionTables.h"
@@ -524,6 +525,29 @@ TEST(H2SingleInterWriterStreams, FieldCommandsNamingNoReferenceAreRefused)
         const char* expected =
             marking ? "a marking operation names no picture" : "a list modification names no reference field";
         EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
+// A P picture under a sequence parameter set of another size than its
+// reference's, with no IDR picture between: the decoder refuses it rather
+// than predict from a picture of another size.
+TEST(H2SingleInterWriterStreams, ANewSizeWithoutAnIdrPictureIsRefused)
+{
+    for (const int heightInMbs : {kHeight / 2, 2 * kHeight}) {
+        SCOPED_TRACE(heightInMbs);
+        std::mt19937 random(73);
+        CH2HostAnnexBWriter writer(Sps(), Pps());
+        H2HostSliceHeader idr = Header(7, 0, 0, 1);
+        idr.nal_unit_type = 5;
+        WriteIntraFrame(writer, random, idr);
+        H2HostSps resized = Sps();
+        resized.pic_height_in_map_units_minus1 = uint32_t(heightInMbs - 1);
+        writer.AppendNal(CH2HostSyntaxWriter::SpsNal(resized));
+        WritePFrame(writer, random, Header(5, 1, 2, 1), 1);
+        CH2SingleDecoder decoder;
+        std::string error;
+        EXPECT_FALSE(decoder.Decode(CH2HostStream::Parse(writer.Bytes()), error));
+        EXPECT_EQ(error, "slice 1: a picture of another size than the one before it, without an IDR picture");
     }
 }
 

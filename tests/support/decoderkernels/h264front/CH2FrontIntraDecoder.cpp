@@ -30,6 +30,7 @@ bool CH2FrontIntraDecoder::Decode(const CH2HostStream& stream, std::string& erro
     std::unique_ptr<CH2HostRecordReconstructor> reconstructor;
     int fieldsLeft = 0;
     int32_t reached = 0, pictureSize = 0;
+    H2HostPictureShape shape;
     size_t index = 0;
     for (const CH2HostStream::Slice& slice : stream.Slices()) {
         if (mOptions.intraSlicesOnly && !slice.header.IsI())
@@ -57,6 +58,10 @@ bool CH2FrontIntraDecoder::Decode(const CH2HostStream& stream, std::string& erro
             reconstructor =
                 std::make_unique<CH2HostRecordReconstructor>(rig->Picture(), Shuffles(), mOptions.byteShuffles);
             fieldsLeft = field ? 2 : 0;
+            shape = prepared.Shape();
+        } else if (prepared.Shape() != shape) {
+            error = "slice " + std::to_string(index) + ": " + H2HostPictureShape::kOther;
+            return false;
         }
         if (!newPicture && !(field && slice.header.first_mb_in_slice == 0) && prepared.mbAddr != reached) {
             error = "slice " + std::to_string(index) + " starts at " + std::to_string(prepared.mbAddr) +

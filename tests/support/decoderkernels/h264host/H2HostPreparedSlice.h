@@ -7,6 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+// The size and structure every slice of one picture shares; a slice whose
+// parameter sets give another is refused before its addresses are walked.
+struct H2HostPictureShape {
+    int32_t widthInMbs = 0;
+    int32_t sizeInMbs = 0;
+    bool mbaff = false;
+    bool field = false;
+    bool operator==(const H2HostPictureShape&) const = default;
+    static constexpr const char* kOther = "its picture's size or structure is not the first slice's";
+};
+
 // A slice made ready for a kernel: the kind that decodes it and every value
 // the slice-level part of a context takes, with the slice data it reads.
 struct H2HostPreparedSlice {
@@ -34,4 +45,6 @@ struct H2HostPreparedSlice {
     int32_t bitLimit = 0;
     uint8_t cabacContexts[kH2CabacContextCount] = {};
     CH2HostScalingMatrices::Active scaling = {};
+
+    H2HostPictureShape Shape() const { return {picWidthInMbs, picSizeInMbs, mbaff, view != 0}; }
 };

@@ -58,6 +58,7 @@ struct CH2SingleDecoder::State {
     int pendingField = -1;  // id of a frame whose second field may follow
     int pendingParity = 0;
     uint32_t pendingFrameNum = 0;
+    int sequenceWidth = 0, sequenceHeight = 0;  // in macroblocks, since the last IDR picture
 };
 
 CH2SingleDecoder::CH2SingleDecoder() : CH2SingleDecoder(Options()) {}
@@ -129,8 +130,16 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             state.pendingField = -1;
             dropUnused();
         }
-        if (!second && (state.marking == nullptr || leadHeader.IsIdr()))
+        // Only an IDR picture begins a new size: every reference has the
+        // size of the pictures that predict from it.
+        if (state.marking != nullptr && !leadHeader.IsIdr() &&
+            (sps.PicWidthInMbs() != state.sequenceWidth || sps.FrameHeightInMbs() != state.sequenceHeight))
+            return sliceError(first, "a picture of another size than the one before it, without an IDR picture");
+        if (!second && (state.marking == nullptr || leadHeader.IsIdr())) {
             state.marking = std::make_unique<CH2HostFrameMarking>(sps.max_num_ref_frames, sps.MaxFrameNum());
+            state.sequenceWidth = sps.PicWidthInMbs();
+            state.sequenceHeight = sps.FrameHeightInMbs();
+        }
         if (!second && leadHeader.IsIdr())
             ++state.run;
         const CH2HostPoc::Counts counts = state.poc.Compute(sps, leadHeader);
@@ -176,6 +185,8 @@ bool CH2SingleDecoder::Decode(const CH2HostStream& stream, std::string& error)
             setup.byteShuffles = mOptions.byteShuffles;
             if (const H2HostResult result = CH2HostSliceSetup::Prepare(slice, setup, prepared); !result.IsOk())
                 return sliceError(index, result.reason);
+            if (prepared.Shape() != H2HostPictureShape{width, pictureSize, mbaff, field} || prepared.view != parity)
+                return sliceError(index, H2HostPictureShape::kOther);
             if (prepared.mbAddr != reached)
                 return sliceError(index, "starts at " + std::to_string(prepared.mbAddr) +
                                              " after a slice that ended at " + std::to_string(reached));

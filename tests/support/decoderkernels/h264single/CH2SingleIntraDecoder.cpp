@@ -34,6 +34,7 @@ bool CH2SingleIntraDecoder::Decode(const CH2HostStream& stream, std::string& err
     auto sliceTables = std::make_unique<H2SliceTables>();
     int fieldsLeft = 0;
     int32_t reached = 0, pictureSize = 0;
+    H2HostPictureShape shape;
     size_t index = 0;  // of the slice, in decoding order
     for (const CH2HostStream::Slice& slice : stream.Slices()) {
         if (mOptions.intraSlicesOnly && !slice.header.IsI())
@@ -61,6 +62,10 @@ bool CH2SingleIntraDecoder::Decode(const CH2HostStream& stream, std::string& err
             picture = std::make_unique<CH2HostPicture>(width, frameHeight);
             arrays = std::make_unique<CH2HostNeighbourArrays>(width, picture->MbStride());
             fieldsLeft = field ? 2 : 0;
+            shape = prepared.Shape();
+        } else if (prepared.Shape() != shape) {
+            error = "slice " + std::to_string(index) + ": " + H2HostPictureShape::kOther;
+            return false;
         }
         if (!newPicture && !(field && slice.header.first_mb_in_slice == 0) && prepared.mbAddr != reached) {
             error = "slice " + std::to_string(index) + " starts at " + std::to_string(prepared.mbAddr) +
