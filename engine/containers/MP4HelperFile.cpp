@@ -96,11 +96,13 @@ int64_t MP4Helper::GetPositionOfAtom(const KTAVFileInterfacePtr& file, MP4_ATOM_
             return -1;
         }
         uint64_t atomSize = CQtAtom::ReadUInt32(header);
+        uint64_t headerSize = 8;
         if (atomSize == 1) {
             atomSize = CQtAtom::ReadUInt64(header + 8);
+            headerSize = 16;  // a 64-bit size never covers less than its own header
         }
         MP4_ATOM_TYPE atomType = CQtAtom::ReadUInt32(header + 4);
-        if (atomSize < 8 || atomType == 0) {
+        if (atomSize < headerSize || atomType == 0) {
             KTAVAssertionFailed();
             return -1;
         }

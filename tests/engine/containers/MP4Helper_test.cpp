@@ -91,6 +91,32 @@ TEST(MP4Helper, ReadMoovRefusesWhatTheFileCannotHold) {
     }
 }
 
+// A 64-bit size below its own 16-byte header: the search stops there, and
+// the 'moov' is not read (its 11-byte copy once sent child walks past it).
+TEST(MP4Helper, A64BitSizeShorterThanItsHeaderIsRefused) {
+    CTestTemporaryFolder folder("mp4-helper");
+    const Bytes moov = Atom("moov", Atom("udta", {}));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int64_t moovPosition;
+    };
+    const Case cases[] = {
+        {"the moov's own", Concat({Hex("00 00 00 01 'moov' 00 00 00 00 00 00 00 0B"), Bytes(11, 0)}), -1},
+        {"an atom before the moov", Concat({Hex("00 00 00 01 'free' 00 00 00 00 00 00 00 0F"), moov}), -1},
+        {"sixteen, the shortest", Concat({Hex("00 00 00 01 'free' 00 00 00 00 00 00 00 10"), moov}), 16},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.Path("f.mp4");
+        CTestMediaTools::WriteFile(path, c.bytes);
+        KTAVFileInterfacePtr file = OpenFile(path);
+        EXPECT_EQ(MP4Helper::GetPositionOfAtom(file, CQtAtom::MakeType("moov", false)), c.moovPosition) << c.name;
+        uint8_t* copy = MP4Helper::ReadMoovAtom(file);
+        EXPECT_EQ(copy != nullptr, c.moovPosition >= 0) << c.name;
+        std::free(copy);
+    }
+}
+
 TEST(MP4Helper, ChildWalksKeepInsideTheirParent) {
     // 120 children: only the first 100 are looked at.
     Bytes children;
