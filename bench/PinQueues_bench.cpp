@@ -300,6 +300,46 @@ void BM_QueueShapeTurns(benchmark::State& state)
     state.SetItemsProcessed(ourSent);
 }
 BENCHMARK(BM_QueueShapeTurns)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A worker's whole life, as a unit's input pin has it from start to stop: the
+// queue made and started, one small buffer delivered, the queue stopped and
+// gone; the peer's thread made, handed the buffer, and joined.
+void BM_QueueWorkerLifeTurns(benchmark::State& state)
+{
+    EnsureRamPool();
+    const std::vector<KTAVMediaBufferPtr> frames = MakeFrames(64);
+    auto ourReceiver = std::make_shared<CountingReceiver>();
+    auto peerReceiver = std::make_shared<CountingReceiver>();
+    int64_t ourSent = 0;
+    int64_t peerSent = 0;
+    auto delivered = [](CountingReceiver& receiver, int64_t sent) {
+        while (receiver.mCount.load(std::memory_order_acquire) < sent)
+            std::this_thread::yield();
+    };
+    {
+        PontaroBenchTurns turns(state, 1);
+        for (auto _ : state)
+            turns.Turn(
+                [&] {
+                    KTAVThreadedBufferQueue queue("bench", kThreaded, 120, 1 << 30);
+                    queue.Start(ourReceiver);
+                    queue.AddBuffer(frames[0]);
+                    delivered(*ourReceiver, ++ourSent);
+                    queue.Stop();
+                },
+                [&] {
+                    PlainDeliveryQueue peer(120, peerReceiver);
+                    peer.AddBuffer(frames[0]);
+                    delivered(*peerReceiver, ++peerSent);
+                });
+    }
+    state.SetItemsProcessed(ourSent);
+}
+BENCHMARK(BM_QueueWorkerLifeTurns)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+PONTARO_BENCH_PEER("threaded queue's worker started, given one buffer and stopped, vs a thread of mutex + condition + deque made and joined (turns)",
+                   "BM_QueueWorkerLifeTurns/manual_time", "BM_QueueWorkerLifeTurns/manual_time:peer");
+
 BENCHMARK(BM_QueueShapeTurns)->DenseRange(6, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueueShapeTurns)->DenseRange(9, 11)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

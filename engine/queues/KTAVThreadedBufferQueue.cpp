@@ -10,7 +10,6 @@
 #include "engine/queues/KTAVQueueStatistics.h"
 #include "engine/queues/KTAVQueueStrategyInterface.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
-#include "portable-core/base/NoxSleep.h"
 #include "portable-core/threads/CNoxThreadCondition.h"
 #include "portable-core/threads/CNoxThreadMutex.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -84,6 +83,7 @@ struct KTAVThreadedBufferQueue::Shared {
         workerActive.store(false);
         workerThreadID.store(-1);
         wake.Broadcast();
+        left.Broadcast();
     }
 
     // Under mutex: wakes the worker when it waits, and blocking writers when
@@ -112,6 +112,10 @@ struct KTAVThreadedBufferQueue::Shared {
     // load for the whole delay.
     CNoxThreadCondition wake;
     CNoxThreadCondition room;
+    // Broadcast, under mutex, when the current worker has left its loop: a
+    // stop waits on it instead of polling, so that it returns as soon as
+    // the worker is done rather than a sleep later.
+    CNoxThreadCondition left;
     KTAVBufferList buffers;
     bool workerWaiting = false;  // under mutex
     // Counts of adds and of changes that may make room, changed under mutex:
@@ -195,6 +199,7 @@ void KTAVThreadedBufferQueue::Shared::RunWorker(uint32_t myGeneration)
     if (generation.load() == myGeneration) {
         workerThreadID.store(-1);
         workerActive.store(false);
+        left.Broadcast();
     }
 }
 
@@ -314,8 +319,15 @@ void KTAVThreadedBufferQueue::StopWorker()
         return;
     }
     const int64_t deadline = GetMonotonicTimeNs() + int64_t(kWorkerStopTimeoutMs) * 1000000;
-    while (mShared->workerActive.load() && GetMonotonicTimeNs() < deadline)
-        SleepMilliseconds(1);
+    {
+        CNoxThreadMutexLocker lock(mShared->mutex);
+        while (mShared->workerActive.load()) {
+            const int64_t remaining = deadline - GetMonotonicTimeNs();
+            if (remaining <= 0)
+                break;
+            mShared->left.Wait(&mShared->mutex.mMutex, remaining);
+        }
+    }
     if (mShared->workerActive.load()) {
         // Still busy (writers keep it fed, or a delivery hangs): it drops the
         // rest and ends by itself, touching nothing but the shared state, so
