@@ -300,6 +300,8 @@ void BM_QueueShapeTurns(benchmark::State& state)
     state.SetItemsProcessed(ourSent);
 }
 BENCHMARK(BM_QueueShapeTurns)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueueShapeTurns)->DenseRange(6, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueShapeTurns)->DenseRange(9, 11)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A worker's whole life, as a unit's input pin has it from start to stop: the
 // queue made and started, one small buffer delivered, the queue stopped and
@@ -339,9 +341,6 @@ BENCHMARK(BM_QueueWorkerLifeTurns)->UseManualTime()->Unit(benchmark::kMicrosecon
 
 PONTARO_BENCH_PEER("threaded queue's worker started, given one buffer and stopped, vs a thread of mutex + condition + deque made and joined (turns)",
                    "BM_QueueWorkerLifeTurns/manual_time", "BM_QueueWorkerLifeTurns/manual_time:peer");
-
-BENCHMARK(BM_QueueShapeTurns)->DenseRange(6, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QueueShapeTurns)->DenseRange(9, 11)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 PONTARO_BENCH_PEER("threaded queue, unbounded, 4,096 small buffers a turn, vs mutex + condition + deque (turns)",
                    "BM_QueueShapeTurns/0/manual_time", "BM_QueueShapeTurns/0/manual_time:peer");
