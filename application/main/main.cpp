@@ -12,6 +12,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/posix/PosixEnvironmentNumber.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <memory>
@@ -21,6 +22,11 @@ int main(int argc, char** argv)
     // Before any thread is made: SIGINT, SIGTERM and SIGHUP reach only the
     // application's watcher, which turns them into "terminate:".
     NSApplicationSignalWatcher::BlockTerminationSignals();
+    // Blocks of a megabyte and more go to the system and back on their own:
+    // what the engine reuses of them its pools and stores keep, while the
+    // allocator, left to raise this bound itself, kept every freed
+    // picture-sized block resident in its arenas.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The threads that carry the stream keep their deadlines on a busy host
     // where the system grants real-time scheduling.
     PosixAllowRealTimeThreads(true);

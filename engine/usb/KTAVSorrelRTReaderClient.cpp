@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -30,10 +33,62 @@ void FillBlackFrom(uint8_t* data, int64_t size, int64_t offset)
 
 } // namespace
 
+// Shared with the copies in flight, which give their storage back when the
+// parser drops them, also after the client has gone. Every copy holds a
+// whole read, so that any kept one serves the next read, whatever its
+// length; only the pages a read has filled become resident.
+class KTAVSorrelRTReaderClient::ReadCopies : public std::enable_shared_from_this<ReadCopies> {
+public:
+    explicit ReadCopies(size_t readSize)
+        : mReadSize(readSize)
+    {
+    }
+
+    std::shared_ptr<uint8_t[]> Take(size_t size)
+    {
+        Block block;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            auto fits =
+                std::find_if(mSpare.begin(), mSpare.end(), [size](const Block& spare) { return spare.size >= size; });
+            if (fits != mSpare.end()) {
+                block = std::move(*fits);
+                mSpare.erase(fits);
+            }
+        }
+        if (!block.data) {
+            const size_t capacity = std::max(size, mReadSize);
+            block = Block{std::make_unique_for_overwrite<uint8_t[]>(capacity), capacity};
+        }
+        const size_t capacity = block.size;
+        return std::shared_ptr<uint8_t[]>(block.data.release(), [self = shared_from_this(), capacity](uint8_t* data) {
+            self->Give(std::unique_ptr<uint8_t[]>(data), capacity);
+        });
+    }
+
+private:
+    struct Block {
+        std::unique_ptr<uint8_t[]> data;
+        size_t size = 0;
+    };
+
+    void Give(std::unique_ptr<uint8_t[]> data, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mSpare.size() < kKeptReadCopies)
+            mSpare.push_back(Block{std::move(data), size});
+    }
+
+    const size_t mReadSize;
+    std::mutex mMutex;
+    std::vector<Block> mSpare;
+};
+
 KTAVSorrelRTReaderClient::KTAVSorrelRTReaderClient(KX200_ChipContext* context, int32_t readSize)
     : CReadDataClient(nullptr)
     , mContext(context)
     , mReadSize(readSize)
+    , mReadCopies(std::make_shared<ReadCopies>(static_cast<size_t>(std::max(readSize, 0))))
     , mParserQueue(std::make_unique<NoxDispatchQueue>(kParserQueueName, 1))
 {
     mParserQueue->dispatch_async([] { PosixRequestRealTimeScheduling(kPosixStreamThreadPriority); });
@@ -56,7 +111,7 @@ int32_t KTAVSorrelRTReaderClient::AddReadData(uint8_t* data, int32_t length, int
         *carryOver = 0;
     if (!data || length <= 0)
         return 0;
-    auto copy = std::shared_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(length)]);
+    std::shared_ptr<uint8_t[]> copy = mReadCopies->Take(static_cast<size_t>(length));
     std::memcpy(copy.get(), data, static_cast<size_t>(length));
     const size_t size = static_cast<size_t>(length);
     mParserQueue->dispatch_async([this, copy, size] { ParseReadData(copy.get(), size); });

@@ -52,6 +52,10 @@ public:
     static constexpr int kEnvelopeSeconds = 10;
     // A difference between the media's counts beyond this is data left out.
     static constexpr int64_t kLeftOutAudioFrames = 240;
+    // Copies of reads kept for reuse at most: a read is copied in one or two
+    // spans, which a parser that keeps up is done with before the next read;
+    // a burst of reads beyond them does not stay resident.
+    static constexpr size_t kKeptReadCopies = 2;
 
     // The context is the board's and outlives this client.
     KTAVSorrelRTReaderClient(KX200_ChipContext* context, int32_t readSize);
@@ -145,6 +149,11 @@ private:
     uint64_t mCorrectionJumps = 0;
     int64_t mTimingLoggedAt = -1;
     SorrelRTParseResult mResult;
+    // Copies of reads the parser is done with, kept for the next reads:
+    // picture-sized blocks that would otherwise be asked of the system
+    // anew for every read.
+    class ReadCopies;
+    std::shared_ptr<ReadCopies> mReadCopies;
     // Last member: its worker is stopped first when the client goes.
     std::unique_ptr<NoxDispatchQueue> mParserQueue;
 };

@@ -221,6 +221,10 @@ void NDISimOutputWriter::QueueLatestPNG(const NDIlib_video_frame_v2_t& frame, co
         if (job->busy)
             return;
         job->frame = frame;
+        // A copy sized for a larger picture (the idle sender's RGBA before a
+        // capture's UYVY) would keep all its pages resident.
+        if (job->bytes.capacity() > 2 * static_cast<size_t>(bytes))
+            std::vector<uint8_t>().swap(job->bytes);
         job->bytes.assign(data, data + bytes);
         job->folder = mFolder;
         job->busy = true;
@@ -544,24 +548,24 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
     const int h = frame.yres;
     const int64_t stride = frame.line_stride_in_bytes;
     const ColorMatrix& matrix = MatrixOf(frame);
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     // The bytes a row's pixels come from (NV12 also reads its chroma row).
     const size_t rowBytes = frame.FourCC == NDIlib_FourCC_video_type_BGRA   ? size_t{4} * w
                             : frame.FourCC == NDIlib_FourCC_video_type_UYVY ? size_t{2} * w + (w % 2)
                                                                             : static_cast<size_t>(w);
     const size_t chromaBytes = static_cast<size_t>(2 * ((w + 1) / 2));
-    for (int y = 0; y < h; ++y) {
+    // Converted a row at a time, as it is written: one row of RGB, not a
+    // picture's worth asked of the system every second.
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3);
+    const auto convertRow = [&](int y) {
         const uint8_t* row = data + stride * y;
-        uint8_t* out = rgb.data() + static_cast<size_t>(y) * w * 3;
+        uint8_t* out = rgb.data();
         // Most rows of a test picture repeat the row above: its pixels are
-        // those of the row above, converted once.
+        // those of the row above, still in the buffer.
         if (y > 0 && std::memcmp(row, row - stride, rowBytes) == 0 &&
             (frame.FourCC != NDIlib_FourCC_video_type_NV12 || y / 2 == (y - 1) / 2 ||
              std::memcmp(data + stride * h + stride * (y / 2), data + stride * h + stride * ((y - 1) / 2),
-                         chromaBytes) == 0)) {
-            std::memcpy(out, out - static_cast<size_t>(w) * 3, static_cast<size_t>(w) * 3);
-            continue;
-        }
+                         chromaBytes) == 0))
+            return;
         if (frame.FourCC == NDIlib_FourCC_video_type_BGRA) {
             for (int x = 0; x < w; ++x) {
                 out[3 * x] = row[4 * x + 2];
@@ -584,7 +588,7 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
             for (int x = 0; x < w; ++x)
                 matrix.ToRGB(row[x], chroma[2 * (x / 2)], chroma[2 * (x / 2) + 1], out + 3 * x);
         }
-    }
+    };
     const std::string path = folder + "/latest.png";
     const std::string partial = path + ".part";
     FILE* file = std::fopen(partial.c_str(), "wb");
@@ -602,8 +606,10 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
         png_set_filter(png, 0, PNG_FILTER_NONE);
         png_set_compression_level(png, 1);
         png_write_info(png, info);
-        for (int y = 0; y < h; ++y)
-            png_write_row(png, rgb.data() + static_cast<size_t>(y) * w * 3);
+        for (int y = 0; y < h; ++y) {
+            convertRow(y);
+            png_write_row(png, rgb.data());
+        }
         png_write_end(png, nullptr);
         written = true;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -185,6 +186,30 @@ TEST_F(ReaderClientTest, AReadIsParsedInPiecesOfAtMost0x8000Bytes)
     const std::vector<uint8_t> filler(100000, 0x01);
     Feed(filler, filler.size());
     EXPECT_EQ(context.videoParse.missingFrameTimer, 40);
+}
+
+TEST_F(ReaderClientTest, ReadsOfChangingSizesParseAsTheStreamIs)
+{
+    // Each read is parsed before the next comes, so the next one's copy
+    // reuses the storage of one before it, larger or smaller than itself
+    // (all less than a picture, as a piece of the device's reads is).
+    Start(64, 16, 60.0, 48000);
+    SorrelStreamGenerator generator(SmallFormat());
+    generator.AppendFrames(15);
+    generator.AppendBlankingHeader();
+    const std::vector<uint8_t>& stream = generator.GetStream();
+    const size_t sizes[] = {1024, 300, 700, 76, 512};
+    size_t at = 0;
+    for (size_t n = 0; at < stream.size(); ++n) {
+        const size_t length = std::min(sizes[n % std::size(sizes)], stream.size() - at);
+        Feed(stream.data() + at, length, length);
+        at += length;
+    }
+
+    const std::vector<Delivered> frames = Take(true);
+    ASSERT_EQ(frames.size(), 10u);
+    for (size_t n = 0; n < frames.size(); ++n)
+        EXPECT_EQ(frames[n].bytes, generator.GetPictures()[5 + n]) << n;
 }
 
 TEST_F(ReaderClientTest, WithoutASignalReadsAreReleasedUnparsed)
