@@ -1,18 +1,12 @@
 #include "platform/foundation/NSURLSession.h"
 
-#include <curl/curl.h>
+#include "platform/lazylibs/LazyCurl.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 namespace {
-
-void InitCurlOnce()
-{
-    static const bool sInitialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)sInitialised;
-}
 
 std::string Lower(std::string text)
 {
@@ -36,7 +30,7 @@ void TellResponse(Transfer& transfer)
         return;
     transfer.responseTold = true;
     NSHTTPURLResponse response;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    LazyCurl::EasyGetinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
     if (transfer.delegate != nullptr && !transfer.delegate->didReceiveResponse(*transfer.task, response))
         transfer.refused = true;
 }
@@ -115,7 +109,6 @@ std::shared_ptr<NSURLSession> NSURLSession::sessionWithDelegate(std::shared_ptr<
 
 NSURLSession::NSURLSession(std::shared_ptr<NSURLSessionDataDelegate> delegate) : mCore(std::make_shared<Core>())
 {
-    InitCurlOnce();
     mCore->delegate = std::move(delegate);
     std::lock_guard<std::mutex> lock(mCore->mutex);
     std::thread worker([core = mCore] { core->Run(core); });
@@ -204,50 +197,51 @@ void NSURLSession::Core::Perform(NSURLSessionDataTask& task)
         error = NSError(NSURLErrorCancelled, "cancelled");
     } else if (!NSURLSession::IsAllowedURL(request.url)) {
         error = NSError(NSURLErrorUnsupportedURL, "only https addresses, and http on this machine, are fetched");
-    } else if (CURL* curl = curl_easy_init()) {
+    } else if (CURL* curl = LazyCurl::EasyInit()) {
         transfer.curl = curl;
         curl_slist* headers = nullptr;
         for (const auto& [field, value] : request.headerFields)
-            headers = curl_slist_append(headers, (field + ": " + value).c_str());
+            headers = LazyCurl::SlistAppend(headers, (field + ": " + value).c_str());
         // No "Expect: 100-continue" round trip.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        headers = LazyCurl::SlistAppend(headers, "Expect:");
+        LazyCurl::EasySetopt(curl, CURLOPT_URL, request.url.c_str());
+        LazyCurl::EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        LazyCurl::EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        LazyCurl::EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        LazyCurl::EasySetopt(curl, CURLOPT_HTTPHEADER, headers);
+        LazyCurl::EasySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         if (request.method == "POST" || !request.body.empty()) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            LazyCurl::EasySetopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            LazyCurl::EasySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
         const double timeout = std::isfinite(request.timeoutInterval) && request.timeoutInterval > 0
                                    ? std::min(request.timeoutInterval, 86400.0)
                                    : 60.0;
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        const CURLcode result = curl_easy_perform(curl);
+        LazyCurl::EasySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout * 1000.0));
+        LazyCurl::EasySetopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+        LazyCurl::EasySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+        LazyCurl::EasySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        LazyCurl::EasySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        LazyCurl::EasySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        const CURLcode result = LazyCurl::EasyPerform(curl);
         if (result == CURLE_OK)
             TellResponse(transfer);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+        LazyCurl::EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
         if (result == CURLE_ABORTED_BY_CALLBACK)
             error = NSError(NSURLErrorCancelled, "cancelled");
         else if (result == CURLE_OPERATION_TIMEDOUT)
             error = NSError(NSURLErrorTimedOut, "the request timed out");
         else if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST)
-            error = NSError(NSURLErrorCannotConnectToHost, curl_easy_strerror(result));
+            error = NSError(NSURLErrorCannotConnectToHost, LazyCurl::EasyStrerror(result));
         else if (result == CURLE_WRITE_ERROR && transfer.refused)
             error = NSError(NSURLErrorCancelled, "cancelled");
         else if (result != CURLE_OK)
-            error = NSError(NSURLErrorUnknown, curl_easy_strerror(result));
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+            error = NSError(NSURLErrorUnknown, LazyCurl::EasyStrerror(result));
+        LazyCurl::SlistFreeAll(headers);
+        LazyCurl::EasyCleanup(curl);
     } else {
-        error = NSError(NSURLErrorUnknown, "no transfer could be made");
+        const std::string reason = LazyCurl::Error();
+        error = NSError(NSURLErrorUnknown, reason.empty() ? "no transfer could be made" : reason);
     }
     if (delegate)
         delegate->didCompleteWithError(task, error);

@@ -4,6 +4,7 @@
 // input starts with its AudioSpecificConfig, fed on its own, and then takes
 // one access unit per feed.
 
+#include "platform/lazylibs/LazyAVCodec.h"
 #include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCPaddedInput.h"
 #include "platform/mainconcept/MCRecordBytes.h"
@@ -143,9 +144,9 @@ public:
     AVCodecAac()
     {
         MCQuietAVCodecLog();
-        mCodec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-        mParser = av_parser_init(AV_CODEC_ID_AAC);
-        mPacket = av_packet_alloc();
+        mCodec = LazyAVCodec::avcodec_find_decoder(AV_CODEC_ID_AAC);
+        mParser = LazyAVCodec::av_parser_init(AV_CODEC_ID_AAC);
+        mPacket = LazyAVCodec::av_packet_alloc();
         mFrame = av_frame_alloc();
     }
     ~AVCodecAac() override
@@ -153,9 +154,9 @@ public:
         Close();
         av_channel_layout_uninit(&mInputLayout);
         av_frame_free(&mFrame);
-        av_packet_free(&mPacket);
+        LazyAVCodec::av_packet_free(&mPacket);
         if (mParser != nullptr)
-            av_parser_close(mParser);
+            LazyAVCodec::av_parser_close(mParser);
     }
     bool Opened() const { return mCodec != nullptr && mParser != nullptr && mPacket != nullptr && mFrame != nullptr; }
 
@@ -176,7 +177,7 @@ public:
             return FeedRaw(bytes, count);
         uint8_t* packet = nullptr;
         int packetSize = 0;
-        const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
+        const int used = LazyAVCodec::av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
                                           bytes != nullptr ? static_cast<int>(count) : 0, AV_NOPTS_VALUE,
                                           AV_NOPTS_VALUE, 0);
         if (packetSize > 0)
@@ -206,9 +207,9 @@ public:
         }
         case kMCAacReset:
             if (mContext != nullptr)
-                avcodec_flush_buffers(mContext);
-            av_parser_close(mParser);
-            mParser = av_parser_init(AV_CODEC_ID_AAC);
+                LazyAVCodec::avcodec_flush_buffers(mContext);
+            LazyAVCodec::av_parser_close(mParser);
+            mParser = LazyAVCodec::av_parser_init(AV_CODEC_ID_AAC);
             return mParser != nullptr ? 0 : 1;
         case kMCAacOutput:
             mOutput = static_cast<OutputDescriptor*>(pointer);
@@ -233,7 +234,7 @@ private:
     {
         if (mContext != nullptr)
             return true;
-        mContext = avcodec_alloc_context3(mCodec);
+        mContext = LazyAVCodec::avcodec_alloc_context3(mCodec);
         if (mContext != nullptr && !mAudioSpecificConfig.empty()) {
             mContext->extradata = static_cast<uint8_t*>(
                 av_mallocz(mAudioSpecificConfig.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -242,8 +243,8 @@ private:
                 mContext->extradata_size = static_cast<int>(mAudioSpecificConfig.size());
             }
         }
-        if (mContext == nullptr || avcodec_open2(mContext, mCodec, nullptr) != 0) {
-            avcodec_free_context(&mContext);
+        if (mContext == nullptr || LazyAVCodec::avcodec_open2(mContext, mCodec, nullptr) != 0) {
+            LazyAVCodec::avcodec_free_context(&mContext);
             return false;
         }
         return true;
@@ -275,7 +276,7 @@ private:
 
     void Close()
     {
-        avcodec_free_context(&mContext);
+        LazyAVCodec::avcodec_free_context(&mContext);
         swr_free(&mResampler);
     }
 
@@ -283,10 +284,10 @@ private:
     {
         mPacket->data = const_cast<uint8_t*>(data);
         mPacket->size = size;
-        if (avcodec_send_packet(mContext, mPacket) < 0)
+        if (LazyAVCodec::avcodec_send_packet(mContext, mPacket) < 0)
             mFailed = true;
-        av_packet_unref(mPacket);
-        while (avcodec_receive_frame(mContext, mFrame) == 0) {
+        LazyAVCodec::av_packet_unref(mPacket);
+        while (LazyAVCodec::avcodec_receive_frame(mContext, mFrame) == 0) {
             Convert();
             av_frame_unref(mFrame);
         }

@@ -3,6 +3,7 @@
 // stream's callbacks, all inside PutBytes (and Done) on the caller's thread.
 // Backends: libavcodec's native aac encoder, or scripted frames for tests.
 
+#include "platform/lazylibs/LazyAVCodec.h"
 #include "platform/mainconcept/MCCodecLibrary.h"
 #include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCRecordBytes.h"
@@ -97,9 +98,9 @@ void EmitAdts(Encoder& encoder, const uint8_t* payload, int size)
 
 void ReceivePackets(Encoder& encoder)
 {
-    while (avcodec_receive_packet(encoder.context, encoder.packet) == 0) {
+    while (LazyAVCodec::avcodec_receive_packet(encoder.context, encoder.packet) == 0) {
         EmitAdts(encoder, encoder.packet->data, encoder.packet->size);
-        av_packet_unref(encoder.packet);
+        LazyAVCodec::av_packet_unref(encoder.packet);
     }
 }
 
@@ -124,7 +125,7 @@ bool EncodeFrame(Encoder& encoder, const int16_t* samples)
     }
     encoder.frame->pts = encoder.framesIn * kFrameSamples;
     ++encoder.framesIn;
-    if (avcodec_send_frame(encoder.context, encoder.frame) < 0)
+    if (LazyAVCodec::avcodec_send_frame(encoder.context, encoder.frame) < 0)
         return false;
     ReceivePackets(encoder);
     return true;
@@ -132,9 +133,9 @@ bool EncodeFrame(Encoder& encoder, const int16_t* samples)
 
 void CloseCodec(Encoder& encoder)
 {
-    avcodec_free_context(&encoder.context);
+    LazyAVCodec::avcodec_free_context(&encoder.context);
     av_frame_free(&encoder.frame);
-    av_packet_free(&encoder.packet);
+    LazyAVCodec::av_packet_free(&encoder.packet);
 }
 
 } // namespace
@@ -211,13 +212,13 @@ int32_t fhgAacOutAudioInit(void* instance, void* outputStream)
     if (encoder->scripted)
         return encoder->script.initStatus;
     MCQuietAVCodecLog();
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+    const AVCodec* codec = LazyAVCodec::avcodec_find_encoder_by_name("aac");
     if (codec == nullptr)
         return 2;
     CloseCodec(*encoder);
-    encoder->context = avcodec_alloc_context3(codec);
+    encoder->context = LazyAVCodec::avcodec_alloc_context3(codec);
     encoder->frame = av_frame_alloc();
-    encoder->packet = av_packet_alloc();
+    encoder->packet = LazyAVCodec::av_packet_alloc();
     if (encoder->context == nullptr || encoder->frame == nullptr || encoder->packet == nullptr) {
         CloseCodec(*encoder);
         return 3;
@@ -229,7 +230,7 @@ int32_t fhgAacOutAudioInit(void* instance, void* outputStream)
     av_channel_layout_default(&context->ch_layout, encoder->channels);
     context->bit_rate = static_cast<int64_t>(kBitrates[code >= 1 && code <= 31 ? code : 19]) * 1000;
     context->time_base = AVRational{1, encoder->rate};
-    if (avcodec_open2(context, codec, nullptr) != 0) {
+    if (LazyAVCodec::avcodec_open2(context, codec, nullptr) != 0) {
         CloseCodec(*encoder);
         return 4;
     }
@@ -291,7 +292,7 @@ int32_t fhgAacOutAudioDone(void* instance, int32_t)
         EncodeFrame(*encoder, encoder->pending.data());
         encoder->pending.clear();
     }
-    if (avcodec_send_frame(encoder->context, nullptr) == 0)
+    if (LazyAVCodec::avcodec_send_frame(encoder->context, nullptr) == 0)
         ReceivePackets(*encoder);
     CloseCodec(*encoder);
     return 0;

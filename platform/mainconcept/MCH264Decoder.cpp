@@ -1,6 +1,7 @@
 // The AVC decoder stream: a scripted backend for unit tests and one over
 // libavcodec's h264 parser and decoder, rendered through libswscale.
 
+#include "platform/lazylibs/LazyAVCodec.h"
 #include "platform/mainconcept/MCAVCodecLog.h"
 #include "platform/mainconcept/MCPaddedInput.h"
 #include "platform/mainconcept/MCRecordBytes.h"
@@ -193,20 +194,20 @@ public:
     AVCodecH264()
     {
         MCQuietAVCodecLog();
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        mParser = av_parser_init(AV_CODEC_ID_H264);
-        mContext = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
-        mPacket = av_packet_alloc();
+        const AVCodec* codec = LazyAVCodec::avcodec_find_decoder(AV_CODEC_ID_H264);
+        mParser = LazyAVCodec::av_parser_init(AV_CODEC_ID_H264);
+        mContext = codec != nullptr ? LazyAVCodec::avcodec_alloc_context3(codec) : nullptr;
+        mPacket = LazyAVCodec::av_packet_alloc();
         mCodec = codec;
     }
     ~AVCodecH264() override
     {
         ClearQueue();
         av_frame_free(&mCurrent);
-        av_packet_free(&mPacket);
-        avcodec_free_context(&mContext);
+        LazyAVCodec::av_packet_free(&mPacket);
+        LazyAVCodec::avcodec_free_context(&mContext);
         if (mParser != nullptr)
-            av_parser_close(mParser);
+            LazyAVCodec::av_parser_close(mParser);
         sws_freeContext(mScaler);
     }
     bool Opened() const { return mParser != nullptr && mContext != nullptr && mPacket != nullptr; }
@@ -221,7 +222,7 @@ public:
             return Drain();
         uint8_t* packet = nullptr;
         int packetSize = 0;
-        const int used = av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
+        const int used = LazyAVCodec::av_parser_parse2(mParser, mContext, &packet, &packetSize, mInput.Copy(bytes, count),
                                           static_cast<int>(count), mTimestampIn, mTimestampIn, 0);
         if (packetSize > 0)
             Decode(packet, packetSize, mParser->pts);
@@ -273,7 +274,7 @@ private:
         if (mCodecOpen)
             return true;
         mContext->thread_count = std::clamp(mThreads, 1, 16);
-        mCodecOpen = avcodec_open2(mContext, mCodec, nullptr) == 0;
+        mCodecOpen = LazyAVCodec::avcodec_open2(mContext, mCodec, nullptr) == 0;
         return mCodecOpen;
     }
 
@@ -283,9 +284,9 @@ private:
         mPacket->size = size;
         mPacket->pts = pts;
         mPacket->dts = AV_NOPTS_VALUE;
-        if (avcodec_send_packet(mContext, mPacket) < 0)
+        if (LazyAVCodec::avcodec_send_packet(mContext, mPacket) < 0)
             mFailed = true;
-        av_packet_unref(mPacket);
+        LazyAVCodec::av_packet_unref(mPacket);
         Receive();
     }
 
@@ -293,7 +294,7 @@ private:
     {
         for (;;) {
             AVFrame* frame = av_frame_alloc();
-            if (frame == nullptr || avcodec_receive_frame(mContext, frame) < 0) {
+            if (frame == nullptr || LazyAVCodec::avcodec_receive_frame(mContext, frame) < 0) {
                 av_frame_free(&frame);
                 return;
             }
@@ -316,10 +317,10 @@ private:
         if (!mDraining) {
             uint8_t* packet = nullptr;
             int packetSize = 0;
-            av_parser_parse2(mParser, mContext, &packet, &packetSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            LazyAVCodec::av_parser_parse2(mParser, mContext, &packet, &packetSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (packetSize > 0)
                 Decode(packet, packetSize, mParser->pts);
-            avcodec_send_packet(mContext, nullptr);
+            LazyAVCodec::avcodec_send_packet(mContext, nullptr);
             Receive();
             mDraining = true;
         }
@@ -342,9 +343,9 @@ private:
         ClearQueue();
         av_frame_free(&mCurrent);
         if (mCodecOpen)
-            avcodec_flush_buffers(mContext);
-        av_parser_close(mParser);
-        mParser = av_parser_init(AV_CODEC_ID_H264);
+            LazyAVCodec::avcodec_flush_buffers(mContext);
+        LazyAVCodec::av_parser_close(mParser);
+        mParser = LazyAVCodec::av_parser_init(AV_CODEC_ID_H264);
         mDraining = false;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/videotoolbox/VTAVCodecDecoderBackend.h"
 
+#include "platform/lazylibs/LazyAVCodec.h"
 #include "platform/coremedia/CMFormatDescriptionObject.h"
 #include "platform/videotoolbox/VTAVCodecLog.h"
 #include "platform/videotoolbox/VTCompressionProperties.h"
@@ -48,9 +49,9 @@ VTAVCodecDecoderBackend::VTAVCodecDecoderBackend(CMFormatDescriptionRef descript
 
 VTAVCodecDecoderBackend::~VTAVCodecDecoderBackend()
 {
-    avcodec_free_context(&mContext);
+    LazyAVCodec::avcodec_free_context(&mContext);
     av_frame_free(&mFrame);
-    av_packet_free(&mPacket);
+    LazyAVCodec::av_packet_free(&mPacket);
     sws_freeContext(mScaler);
 }
 
@@ -58,18 +59,18 @@ bool VTAVCodecDecoderBackend::Open()
 {
     VTQuietAVCodecLog();
     const AVCodec* codec =
-        avcodec_find_decoder(mCodec == kCMVideoCodecType_HEVC ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+        LazyAVCodec::avcodec_find_decoder(mCodec == kCMVideoCodecType_HEVC ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
     if (codec == nullptr)
         return false;
-    mContext = avcodec_alloc_context3(codec);
+    mContext = LazyAVCodec::avcodec_alloc_context3(codec);
     mFrame = av_frame_alloc();
-    mPacket = av_packet_alloc();
+    mPacket = LazyAVCodec::av_packet_alloc();
     if (mContext == nullptr || mFrame == nullptr || mPacket == nullptr)
         return false;
     mContext->pkt_timebase = AVRational{1, 1000000};
     // Slice threads only: frame threads would hold pictures back.
     mContext->thread_type = FF_THREAD_SLICE;
-    return avcodec_open2(mContext, codec, nullptr) == 0;
+    return LazyAVCodec::avcodec_open2(mContext, codec, nullptr) == 0;
 }
 
 CVPixelBufferRef VTAVCodecDecoderBackend::Convert(const AVFrame* frame)
@@ -107,7 +108,7 @@ CVPixelBufferRef VTAVCodecDecoderBackend::Convert(const AVFrame* frame)
 std::vector<VTDecodedPicture> VTAVCodecDecoderBackend::Drain()
 {
     std::vector<VTDecodedPicture> pictures;
-    while (avcodec_receive_frame(mContext, mFrame) == 0) {
+    while (LazyAVCodec::avcodec_receive_frame(mContext, mFrame) == 0) {
         VTDecodedPicture picture;
         picture.presentationTime = CMTimeMake(mFrame->best_effort_timestamp, 1000000);
         picture.image = Convert(mFrame);
@@ -156,7 +157,7 @@ std::vector<VTDecodedPicture> VTAVCodecDecoderBackend::Decode(CMSampleBufferRef 
     const CMTime time = CMSampleBufferGetDecodeTimeStamp(sample);
     mPacket->pts = CMTimeIsValid(time) ? CMTimeConvertScale(time, 1000000).value : AV_NOPTS_VALUE;
     mPacket->dts = mPacket->pts;
-    const int sent = avcodec_send_packet(mContext, mPacket);
+    const int sent = LazyAVCodec::avcodec_send_packet(mContext, mPacket);
     mPacket->data = nullptr;
     mPacket->size = 0;
     std::vector<VTDecodedPicture> pictures = Drain();
@@ -169,8 +170,8 @@ std::vector<VTDecodedPicture> VTAVCodecDecoderBackend::Flush()
 {
     if (mContext == nullptr)
         return {};
-    avcodec_send_packet(mContext, nullptr);
+    LazyAVCodec::avcodec_send_packet(mContext, nullptr);
     std::vector<VTDecodedPicture> pictures = Drain();
-    avcodec_flush_buffers(mContext);
+    LazyAVCodec::avcodec_flush_buffers(mContext);
     return pictures;
 }

@@ -1,5 +1,6 @@
 #include "platform/videotoolbox/VTAVCodecEncoderBackend.h"
 
+#include "platform/lazylibs/LazyAVCodec.h"
 #include "platform/videotoolbox/VTAVCodecLog.h"
 #include "platform/videotoolbox/VTAnnexB.h"
 #include "platform/videotoolbox/VTCompressionProperties.h"
@@ -72,9 +73,9 @@ VTAVCodecEncoderBackend::~VTAVCodecEncoderBackend()
 
 void VTAVCodecEncoderBackend::Close()
 {
-    avcodec_free_context(&mContext);
+    LazyAVCodec::avcodec_free_context(&mContext);
     av_frame_free(&mFrame);
-    av_packet_free(&mPacket);
+    LazyAVCodec::av_packet_free(&mPacket);
     sws_freeContext(mScaler);
     mScaler = nullptr;
 }
@@ -85,13 +86,13 @@ bool VTAVCodecEncoderBackend::Open(const VTEncoderSettings& settings, uint32_t p
     mCodec = settings.codecType;
     mSourceFormat = pixelFormat;
     const bool hevc = mCodec == kCMVideoCodecType_HEVC;
-    const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+    const AVCodec* codec = LazyAVCodec::avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
     const AVPixelFormat source = SourcePixelFormat(pixelFormat);
     if (codec == nullptr || source == AV_PIX_FMT_NONE)
         return false;
-    mContext = avcodec_alloc_context3(codec);
+    mContext = LazyAVCodec::avcodec_alloc_context3(codec);
     mFrame = av_frame_alloc();
-    mPacket = av_packet_alloc();
+    mPacket = LazyAVCodec::av_packet_alloc();
     if (mContext == nullptr || mFrame == nullptr || mPacket == nullptr)
         return false;
     mContext->width = settings.width;
@@ -129,7 +130,7 @@ bool VTAVCodecEncoderBackend::Open(const VTEncoderSettings& settings, uint32_t p
     } else if (const char* profile = ProfileName(settings.profileLevel)) {
         av_opt_set(mContext->priv_data, "profile", profile, 0);
     }
-    if (avcodec_open2(mContext, codec, nullptr) < 0)
+    if (LazyAVCodec::avcodec_open2(mContext, codec, nullptr) < 0)
         return false;
     mFrame->format = mContext->pix_fmt;
     mFrame->width = mContext->width;
@@ -184,7 +185,7 @@ bool VTAVCodecEncoderBackend::FillFrame(CVPixelBufferRef pixels)
 std::vector<VTEncodedSample> VTAVCodecEncoderBackend::Drain()
 {
     std::vector<VTEncodedSample> samples;
-    while (avcodec_receive_packet(mContext, mPacket) == 0) {
+    while (LazyAVCodec::avcodec_receive_packet(mContext, mPacket) == 0) {
         VTEncodedSample sample;
         sample.keyFrame = (mPacket->flags & AV_PKT_FLAG_KEY) != 0;
         sample.presentationTime = CMTimeMake(mPacket->pts, 1000000);
@@ -201,7 +202,7 @@ std::vector<VTEncodedSample> VTAVCodecEncoderBackend::Drain()
         }
         sample.parameterSets = mParameterSets;
         samples.push_back(std::move(sample));
-        av_packet_unref(mPacket);
+        LazyAVCodec::av_packet_unref(mPacket);
     }
     return samples;
 }
@@ -221,7 +222,7 @@ std::vector<VTEncodedSample> VTAVCodecEncoderBackend::Encode(CVPixelBufferRef pi
     if (mFailed || pixelFormat != mSourceFormat || !FillFrame(pixels))
         return {failure};
     mFrame->pts = CMTimeConvertScale(presentationTime, 1000000).value;
-    if (avcodec_send_frame(mContext, mFrame) < 0)
+    if (LazyAVCodec::avcodec_send_frame(mContext, mFrame) < 0)
         return {failure};
     return Drain();
 }
@@ -230,7 +231,7 @@ std::vector<VTEncodedSample> VTAVCodecEncoderBackend::Flush()
 {
     if (mContext == nullptr)
         return {};
-    avcodec_send_frame(mContext, nullptr);
+    LazyAVCodec::avcodec_send_frame(mContext, nullptr);
     std::vector<VTEncodedSample> samples = Drain();
     Close();
     return samples;
