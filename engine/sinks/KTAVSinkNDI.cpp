@@ -1,6 +1,7 @@
 #include "engine/sinks/KTAVSinkNDI.h"
 
 #include "engine/buffers/KTAVFourCC.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/buffers/KTAVMediaBufferWriteLock.h"
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/core/KTAVConstantsProperties.h"
@@ -181,8 +182,8 @@ void KTAVSinkNDI::SetPlaceholderRGBABitmap(const std::vector<uint8_t>& bitmap)
     std::shared_ptr<KTAVVideoBuffer> frame;
     {
         std::lock_guard<std::mutex> lock(mPlaceholderMutex);
-        if (&bitmap != &mPlaceholderBitmap)
-            mPlaceholderBitmap = bitmap;
+        mPlaceholderBitmap = bitmap;
+        mPlaceholderBitmapSize = 0;
         if (mPlaceholderFormat.mWidth <= 0 || mPlaceholderFormat.mHeight <= 0)
             return;
         // Cleared first: a short bitmap must not leave pool bytes on the wire.
@@ -198,6 +199,10 @@ void KTAVSinkNDI::SetPlaceholderRGBABitmap(const std::vector<uint8_t>& bitmap)
             const size_t count = std::min(mPlaceholderBitmap.size(), static_cast<size_t>(ram->GetCapacity()));
             if (count > 0)
                 std::memcpy(ram->GetData(), mPlaceholderBitmap.data(), count);
+            if (count == mPlaceholderBitmap.size()) {
+                mPlaceholderBitmapSize = count;
+                std::vector<uint8_t>().swap(mPlaceholderBitmap);
+            }
         }
         frame->SetTimestamp(KTAVTimestamp::Now());
         mPlaceholderFrame = frame;
@@ -208,7 +213,16 @@ void KTAVSinkNDI::SetPlaceholderRGBABitmap(const std::vector<uint8_t>& bitmap)
 std::vector<uint8_t> KTAVSinkNDI::GetPlaceholderRGBABitmap() const
 {
     std::lock_guard<std::mutex> lock(mPlaceholderMutex);
-    return mPlaceholderBitmap;
+    if (mPlaceholderBitmapSize == 0)
+        return mPlaceholderBitmap;
+    // Sent frames are only read, so its first bytes are still the bitmap.
+    std::shared_ptr<KTAVBufferRAM> ram;
+    KTAVResult locked = KTAVResult::ErrUnknown;
+    KTAVMediaBufferReadLock readLock(mPlaceholderFrame, &ram, &locked);
+    if (!locked.Succeeded() || !ram)
+        return {};
+    const uint8_t* data = ram->GetData();
+    return std::vector<uint8_t>(data, data + mPlaceholderBitmapSize);
 }
 
 int64_t KTAVSinkNDI::GetConnections() const

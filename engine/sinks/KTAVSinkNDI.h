@@ -117,7 +117,11 @@ private:
     // Guards the placeholder's format, bitmap and frame.
     mutable std::mutex mPlaceholderMutex;
     KTAVVideoFormat mPlaceholderFormat;
+    // The bitmap as set, kept only while the frame does not hold it whole;
+    // otherwise it is read back from the frame's first bytes (one 8 MB copy
+    // less for the whole capture).
     std::vector<uint8_t> mPlaceholderBitmap;
+    size_t mPlaceholderBitmapSize = 0;
     std::shared_ptr<KTAVVideoBuffer> mPlaceholderFrame;
     std::atomic<int64_t> mLastAudioTimestamp{-1};
     std::atomic<int64_t> mLastVideoTimestamp{-1};

@@ -316,6 +316,33 @@ TEST_F(KTAVSinkNDIPlaceholderTest, ThePlaceholderGoesOutAtOnceClearedBeyondItsBi
     EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::OkNoDataChanged);
 }
 
+// The frame holds the bitmap in place of a copy of its own when it can:
+// read back, the property is what was set whatever its size.
+TEST_F(KTAVSinkNDIPlaceholderTest, TheBitmapReadsBackAsSetWhateverItsSize)
+{
+    struct Case {
+        const char* name;
+        int64_t width;
+        int64_t height;
+        size_t bytes;
+    };
+    for (const Case c : {Case{"whole", 4, 2, 32}, Case{"short", 4, 2, 13}, Case{"longer than the frame", 4, 2, 100000},
+                         Case{"empty", 4, 2, 0}, Case{"no size yet", 0, 2, 32}}) {
+        SCOPED_TRACE(c.name);
+        MakeSink();
+        mSink->SetIntProperty(kKTAVPropCorvanePlaceholderBitmapWidth, c.width);
+        mSink->SetIntProperty(kKTAVPropCorvanePlaceholderBitmapHeight, c.height);
+        std::vector<uint8_t> bitmap(c.bytes);
+        for (size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = static_cast<uint8_t>(i * 7 + 1);
+        mSink->SetDataProperty(kKTAVPropCorvanePlaceholderRGBABitmap, bitmap, true);
+        EXPECT_EQ(mSink->GetDataProperty(kKTAVPropCorvanePlaceholderRGBABitmap), bitmap);
+        // A new size takes effect with the next bitmap; this one reads the same.
+        mSink->SetIntProperty(kKTAVPropCorvanePlaceholderBitmapWidth, 8);
+        EXPECT_EQ(mSink->GetDataProperty(kKTAVPropCorvanePlaceholderRGBABitmap), bitmap);
+    }
+}
+
 TEST_F(KTAVSinkNDIPlaceholderTest, TheTwelfthFillerInARowIsReplacedAndAFollowingRealPictureResets)
 {
     MakeSink();
