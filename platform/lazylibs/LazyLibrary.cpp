@@ -12,7 +12,7 @@ bool LazyLibrary::Open()
             const char* reason = dlerror();
             std::lock_guard<std::mutex> lock(mErrorLock);
             mError = mFileName + " could not be opened: " + (reason != nullptr ? reason : "unknown reason");
-            // Once, where the loader's own message would appear.
+            // Where the loader's own message would appear.
             std::fprintf(stderr, "%s\n", mError.c_str());
         }
     });
@@ -27,6 +27,7 @@ void* LazyLibrary::Symbol(const char* name)
     if (address == nullptr) {
         std::lock_guard<std::mutex> lock(mErrorLock);
         mError = mFileName + " has no " + name;
+        std::fprintf(stderr, "%s\n", mError.c_str());
     }
     return address;
 }

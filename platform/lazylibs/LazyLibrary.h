@@ -14,7 +14,8 @@ public:
     // Whether the library could be opened (opening it on the first call).
     bool Open();
     // The address of a function or variable of the library, or null when
-    // the library cannot be opened or does not have it (Error() says which).
+    // the library cannot be opened or does not have it (Error() says which,
+    // and so does a line on standard error).
     void* Symbol(const char* name);
     // Sets a function pointer to the library's function of that name (null
     // when there is none); whether there is.
