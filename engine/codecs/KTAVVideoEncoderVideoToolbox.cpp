@@ -347,12 +347,18 @@ KTAVResult KTAVVideoEncoderVideoToolbox::EncodeFrame(const std::shared_ptr<KTAVV
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
+    // The session and its pool are both held for the frame: closing the
+    // encoder on another thread invalidates the session, and that releases
+    // the pool the frame is still copied into.
     VTCompressionSessionRef session = nullptr;
+    CVPixelBufferPoolRef pool = nullptr;
     {
         CNoxThreadMutexLocker locker(GetEncoderMutex());
         session = mImpl->session;
-        if (session != nullptr)
+        if (session != nullptr) {
             CFRetain(session);
+            pool = CVPixelBufferPoolRetain(VTCompressionSessionGetPixelBufferPool(session));
+        }
     }
     if (session == nullptr)
         return KTAVResult::ErrNotInitialized;
@@ -367,7 +373,6 @@ KTAVResult KTAVVideoEncoderVideoToolbox::EncodeFrame(const std::shared_ptr<KTAVV
     const CMTime presentationTime = CMTimeMake(frame->GetTimestamp().GetMicroseconds(), 1000000);
     const CMTime duration = CMTimeMake(frame->GetDuration().GetMicroseconds(), 1000000);
 
-    CVPixelBufferPoolRef pool = VTCompressionSessionGetPixelBufferPool(session);
     CVPixelBufferRef pixels = nullptr;
     bool ownsPixels = false;
     std::shared_ptr<KTAVBufferGPU> gpuStorage;
@@ -419,6 +424,7 @@ KTAVResult KTAVVideoEncoderVideoToolbox::EncodeFrame(const std::shared_ptr<KTAVV
         }
     }
     if (pixels == nullptr) {
+        CVPixelBufferPoolRelease(pool);
         CFRelease(session);
         return KTAVResult::OkButIncomplete;
     }
@@ -439,6 +445,7 @@ KTAVResult KTAVVideoEncoderVideoToolbox::EncodeFrame(const std::shared_ptr<KTAVV
     }
     if (ownsPixels)
         CVPixelBufferRelease(pixels);
+    CVPixelBufferPoolRelease(pool);
     CFRelease(session);
     return result;
 }

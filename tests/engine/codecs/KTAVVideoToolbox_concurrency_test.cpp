@@ -1,8 +1,10 @@
 // The VideoToolbox units across threads: the encoder's session delivers on
-// its own thread while the next frame is submitted, and the decoder's
-// properties are read while its pictures arrive.
+// its own thread while the next frame is submitted, a frame still on its
+// way in when the encoder closes, and the decoder's properties are read
+// while its pictures arrive.
 
 #include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
+#include "engine/buffers/KTAVMediaBufferReadLock.h"
 #include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
@@ -15,10 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -66,6 +73,17 @@ private:
     bool mReleased = false;
 };
 
+// Whether a thread of this process is asleep in the kernel, as one blocked
+// on a lock is.
+bool ThreadSleeps(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 class KTAVVideoToolboxConcurrencyTest : public KTAVManagerUnitsTest {
 protected:
     CTestEncoderDataFolder data;
@@ -95,6 +113,47 @@ TEST_F(KTAVVideoToolboxConcurrencyTest, EncoderSubmitsWhileItsHandlerDelivers)
     receiver->Release();
     EXPECT_TRUE(receiver->WaitFor(8));
     encoder->Deinit();
+}
+
+// A frame that waits for its own write lock after the encoder took the
+// session's pool, while the encoder closes on another thread, is still
+// copied into that pool (the session has released it) and refused cleanly.
+// The encoding thread can be asleep for another reason before it gets
+// there; such an attempt finds the encoder closed and is made again.
+TEST_F(KTAVVideoToolboxConcurrencyTest, AFrameOnItsWayInWhenTheEncoderClosesKeepsThePool)
+{
+    KTAVScopedUnitType scaler = KTAVScopedUnitType::Filter(2, [](const KTAVFilterCreationDescriptor&) {
+        return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVTestFilter>("scaler", 2));
+    });
+    bool reached = false;
+    for (int attempt = 0; attempt < 20 && !reached; ++attempt) {
+        auto encoder = std::make_shared<KTAVVideoEncoderVideoToolbox>(KTAVFilterCreationDescriptor{5, false});
+        KTAVVideoEncoderConfiguration configuration;
+        configuration.mWidth = 64;
+        configuration.mHeight = 36;
+        encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
+        ASSERT_TRUE(encoder->Init().Succeeded());
+        ASSERT_TRUE(encoder->SetUnitState(KTAVUnitStateRunning).Succeeded());
+
+        const auto frame = MakeNV12Frame(64, 36, 64, 60.0, 0, 16683);
+        std::shared_ptr<KTAVBufferRAM> ram;
+        std::optional<KTAVMediaBufferReadLock> reading(std::in_place, frame, &ram);
+        std::atomic<pid_t> thread{0};
+        KTAVResult result = KTAVResult::Ok;
+        std::thread encoding([&] {
+            thread = gettid();
+            result = encoder->EncodeFrame(frame);
+        });
+        EXPECT_TRUE(TestWaitUntil([&] { return thread.load() != 0 && ThreadSleeps(thread.load()); }));
+        encoder->Deinit();
+        reading.reset();
+        encoding.join();
+        reached = result.GetCode() != KTAVResult::ErrNotInitialized;
+        if (reached) {
+            EXPECT_EQ(result.GetCode(), KTAVResult::ErrConversionFailed);
+        }
+    }
+    EXPECT_TRUE(reached);
 }
 
 TEST_F(KTAVVideoToolboxConcurrencyTest, DecoderPropertiesAreReadWhilePicturesArrive)
