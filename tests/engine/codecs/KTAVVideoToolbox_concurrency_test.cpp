@@ -88,6 +88,18 @@ class KTAVVideoToolboxConcurrencyTest : public KTAVManagerUnitsTest {
 protected:
     CTestEncoderDataFolder data;
     ScriptedSessions sessions;
+
+    // A 64 x 36 encoder, initialised (a test scaler must be registered);
+    // null when it did not initialise.
+    static std::shared_ptr<KTAVVideoEncoderVideoToolbox> MakeEncoder()
+    {
+        auto encoder = std::make_shared<KTAVVideoEncoderVideoToolbox>(KTAVFilterCreationDescriptor{5, false});
+        KTAVVideoEncoderConfiguration configuration;
+        configuration.mWidth = 64;
+        configuration.mHeight = 36;
+        encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
+        return encoder->Init().Succeeded() ? encoder : nullptr;
+    }
 };
 
 TEST_F(KTAVVideoToolboxConcurrencyTest, EncoderSubmitsWhileItsHandlerDelivers)
@@ -96,12 +108,8 @@ TEST_F(KTAVVideoToolboxConcurrencyTest, EncoderSubmitsWhileItsHandlerDelivers)
         return std::shared_ptr<KTAVFilter>(std::make_shared<KTAVTestFilter>("scaler", 2));
     });
     auto receiver = std::make_shared<KTAVHoldingReceiver>();
-    auto encoder = std::make_shared<KTAVVideoEncoderVideoToolbox>(KTAVFilterCreationDescriptor{5, false});
-    KTAVVideoEncoderConfiguration configuration;
-    configuration.mWidth = 64;
-    configuration.mHeight = 36;
-    encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
-    ASSERT_TRUE(encoder->Init().Succeeded());
+    const auto encoder = MakeEncoder();
+    ASSERT_TRUE(encoder);
     ASSERT_TRUE(encoder->ConnectOutputPin(0, receiver).Succeeded());
     ASSERT_TRUE(encoder->SetUnitState(KTAVUnitStateRunning).Succeeded());
 
@@ -127,12 +135,8 @@ TEST_F(KTAVVideoToolboxConcurrencyTest, AFrameOnItsWayInWhenTheEncoderClosesKeep
     });
     bool reached = false;
     for (int attempt = 0; attempt < 20 && !reached; ++attempt) {
-        auto encoder = std::make_shared<KTAVVideoEncoderVideoToolbox>(KTAVFilterCreationDescriptor{5, false});
-        KTAVVideoEncoderConfiguration configuration;
-        configuration.mWidth = 64;
-        configuration.mHeight = 36;
-        encoder->SetJsonProperty(kKTAVPropVideoEncoderConfiguration, configuration.ToJSON());
-        ASSERT_TRUE(encoder->Init().Succeeded());
+        const auto encoder = MakeEncoder();
+        ASSERT_TRUE(encoder);
         ASSERT_TRUE(encoder->SetUnitState(KTAVUnitStateRunning).Succeeded());
 
         const auto frame = MakeNV12Frame(64, 36, 64, 60.0, 0, 16683);
