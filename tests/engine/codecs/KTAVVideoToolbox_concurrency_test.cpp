@@ -3,8 +3,8 @@
 // way in when the encoder closes, and the decoder's properties are read
 // while its pictures arrive.
 
-#include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
 #include "engine/buffers/KTAVMediaBufferReadLock.h"
+#include "engine/codecs/KTAVVideoDecoderVideoToolbox.h"
 #include "engine/codecs/KTAVVideoEncoderVideoToolbox.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/queues/KTAVMediaBufferDelegate.h"
@@ -13,6 +13,7 @@
 #include "tests/engine/codecs/CTestVideoToolbox.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 #include "tests/support/KTAVTestUnits.h"
+#include "tests/support/KTAVThreadInspection.h"
 #include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
 namespace {
@@ -72,17 +71,6 @@ private:
     bool mEntered = false;
     bool mReleased = false;
 };
-
-// Whether a thread of this process is asleep in the kernel, as one blocked
-// on a lock is.
-bool ThreadSleeps(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t name = line.rfind(')');
-    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
-}
 
 class KTAVVideoToolboxConcurrencyTest : public KTAVManagerUnitsTest {
 protected:
@@ -148,7 +136,7 @@ TEST_F(KTAVVideoToolboxConcurrencyTest, AFrameOnItsWayInWhenTheEncoderClosesKeep
             thread = gettid();
             result = encoder->EncodeFrame(frame);
         });
-        EXPECT_TRUE(TestWaitUntil([&] { return thread.load() != 0 && ThreadSleeps(thread.load()); }));
+        EXPECT_TRUE(TestWaitUntil([&] { return thread.load() != 0 && KTAVThreadState(thread.load()) == 'S'; }));
         encoder->Deinit();
         reading.reset();
         encoding.join();
