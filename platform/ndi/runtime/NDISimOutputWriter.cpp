@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -26,6 +27,19 @@ std::string FourCCText(uint32_t fourCC)
     for (int i = 0; i < 4; ++i)
         text += static_cast<char>((fourCC >> (8 * i)) & 0xFF);
     return text;
+}
+
+// Clears the upper halves of the vector registers where the CPU has them.
+__attribute__((target("avx"))) void ZeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+void ClearUpperVectorHalves()
+{
+    static const bool hasAVX = __builtin_cpu_supports("avx");
+    if (hasAVX)
+        ZeroUpperHalves();
 }
 
 uint8_t Clamp8(int value)
@@ -332,8 +346,13 @@ void NDISimOutputWriter::WriteVideo(const NDIlib_video_frame_v2_t& frame, const 
         return;
     ++mVideosThisSecond;
     ++mVideosTotal;
-    // The same hash with the widest vector code the CPU has.
+    // The widest vector code the CPU has, then the upper halves of the
+    // vector registers cleared: the library's dispatched hash returns with
+    // them in use, and every SSE instruction this thread runs afterwards then
+    // waits on them, as does every thread it starts (the PNG thread's deflate
+    // took three times as long).
     const uint64_t hash = XXH3_64bits_dispatch(data, static_cast<size_t>(PictureBytes(frame)));
+    ClearUpperVectorHalves();
     if (mHasLastPicture && hash == mLastPictureHash) {
         ++mRepeatsThisSecond;
         ++mRepeatsTotal;

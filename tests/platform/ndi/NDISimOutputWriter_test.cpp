@@ -13,6 +13,9 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -53,6 +56,26 @@ uint32_t LE32At(const std::string& path, long offset)
     }
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
 }
+
+#if defined(__x86_64__)
+// Whether the CPU can tell which parts of its register state are in use.
+bool CanReadStateInUse()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0)
+        return false;
+    return __get_cpuid_count(0xD, 1, &a, &b, &c, &d) != 0 && (a & (1u << 2)) != 0;
+}
+
+// Whether the upper halves of the 256-bit vector registers are in use on
+// this thread.
+bool UpperHalvesInUse()
+{
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & (1u << 2)) != 0;
+}
+#endif
 
 // 100 % colour bars as 8-bit RGB.
 constexpr uint8_t kBars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
@@ -466,6 +489,23 @@ TEST_F(NDISimOutputWriterTest, AnRGBPictureIsRecordedInTheColorimetryOfItsSize)
 // each give "stats.txt" a line, never one every other second. However late
 // the sleeps wake, each picture still comes at least a second after the
 // first line's beat minus its slack, so the count holds on a busy machine.
+#if defined(__x86_64__)
+// The fingerprint's vector code must not leave the sender's thread, and the
+// threads it starts, paying for every SSE instruction after it.
+TEST_F(NDISimOutputWriterTest, APictureSentLeavesTheUpperHalvesOfTheVectorRegistersFree)
+{
+    if (!CanReadStateInUse())
+        GTEST_SKIP() << "the CPU does not tell which register state is in use";
+    bool inUse = true;
+    std::thread sender([&] {
+        SendUYVY(1);
+        inUse = UpperHalvesInUse();
+    });
+    sender.join();
+    EXPECT_FALSE(inUse);
+}
+#endif
+
 TEST_F(NDISimOutputWriterTest, PicturesOnceASecondGiveALineEachSecondEvenWhenALittleEarly)
 {
     SendUYVY(1);
