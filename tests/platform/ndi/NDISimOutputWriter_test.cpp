@@ -485,10 +485,6 @@ TEST_F(NDISimOutputWriterTest, AnRGBPictureIsRecordedInTheColorimetryOfItsSize)
     }
 }
 
-// Pictures sent once a second, some a little early (a placeholder's timer),
-// each give "stats.txt" a line, never one every other second. However late
-// the sleeps wake, each picture still comes at least a second after the
-// first line's beat minus its slack, so the count holds on a busy machine.
 #if defined(__x86_64__)
 // The fingerprint's vector code must not leave the sender's thread, and the
 // threads it starts, paying for every SSE instruction after it.
@@ -506,6 +502,10 @@ TEST_F(NDISimOutputWriterTest, APictureSentLeavesTheUpperHalvesOfTheVectorRegist
 }
 #endif
 
+// Pictures sent once a second, some a little early (a placeholder's timer),
+// each give "stats.txt" a line, never one every other second. However late
+// the sleeps wake, each picture still comes at least a second after the
+// first line's beat minus its slack, so the count holds on a busy machine.
 TEST_F(NDISimOutputWriterTest, PicturesOnceASecondGiveALineEachSecondEvenWhenALittleEarly)
 {
     SendUYVY(1);
