@@ -27,7 +27,8 @@ protected:
         overrides.machine = "x86_64";
         NSProcessInfoTestingOverride(overrides);
         DXUTrackUsageOperation::setClockForTesting([this] { return mNow; });
-        DXUTrackUsageOperation::setTimeoutsForTesting(0.3, 30.0);
+        // Long enough that a busy machine's answer still comes within it.
+        DXUTrackUsageOperation::setTimeoutsForTesting(30.0, 60.0);
         mServer.SetReply("/ci", {200, "application/json", "{}", false});
         NSUserDefaults::standardUserDefaults()->setObject(mServer.BaseURL(), DXUTrackUsageOperation::kEndpointKey);
     }
@@ -178,6 +179,8 @@ TEST_F(DXUTrackUsageOperationTest, APingIsDueOnlyMoreThanADayAfterTheLast)
 TEST_F(DXUTrackUsageOperationTest, AFailedOrStalledRequestStillStoresTheDate)
 {
     for (const char* reply : {"404", "stall"}) {
+        if (std::string(reply) == "stall")
+            DXUTrackUsageOperation::setTimeoutsForTesting(0.3, 30.0);
         mServer.SetReply("/ci", {std::string(reply) == "404" ? 404 : 200, "text/plain", "", std::string(reply) == "stall"});
         NSUserDefaults::standardUserDefaults()->removeObjectForKey("_ltd");
         mNow += 100.0;

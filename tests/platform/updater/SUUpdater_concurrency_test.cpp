@@ -44,7 +44,6 @@ protected:
         updater.ResetForTesting();
         updater.setDelegate(mDelegate);
         updater.setCurrentVersion("57");
-        updater.setRequestTimeout(0.5);
         updater.setResultHandler([this](const SUUpdateCheckResult& result) { mResults.push_back(result); });
         mServer.SetReply("/two", {200, "application/xml", Fixture("two-items.xml"), false});
         mServer.SetReply("/empty", {200, "application/xml", Fixture("empty.xml"), false});
@@ -53,10 +52,13 @@ protected:
     }
     void TearDown() override { SUUpdater::sharedUpdater().ResetForTesting(); }
 
-    // A user check of the path, run until its result is told.
+    // A user check of the path, run until its result is told. Only the feed
+    // that never answers waits for the short timeout: one that answers must not
+    // fail because a busy machine is slow to answer within it.
     SUUpdateCheckResult Check(const std::string& path)
     {
         SUUpdater& updater = SUUpdater::sharedUpdater();
+        updater.setRequestTimeout(path == "/stall" ? 0.5 : 30.0);
         updater.setFeedURL(path.empty() ? std::string() : mServer.BaseURL() + path);
         const size_t before = mResults.size();
         updater.checkForUpdates();
