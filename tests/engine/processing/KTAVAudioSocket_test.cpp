@@ -185,14 +185,15 @@ TEST_F(KTAVAudioSocketTest, AFailedPullReadsAsFullLengthSilenceWithAnEmptyStamp)
 }
 
 // The reader is the audio thread mixing every source: a dry one must not
-// stall it. A pause of even 10 ms per read would make these take a second.
+// stall it. A pause of even 10 ms per read would make these take ten seconds;
+// half of that leaves a busy machine room for its own stalls.
 TEST_F(KTAVAudioSocketTest, FailedPullsReturnAtOnce)
 {
     auto socket = MakeSocket(CSoundTraits(kFloatID, 2, 48000));
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(ReadFrom(*socket, 480).frames, 480);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 } // namespace
