@@ -167,6 +167,9 @@ void KTAVSorrelRTReaderClient::ResetTimingLocked()
     mBaseline = INT64_MAX;
     mBaselineAt = -1;
     mBaselineCorrectionUs = 0.0;
+    mSettleSince = -1;
+    mPicturesToLeaveOut = 0;
+    mSoundResumesAtUs = 0;
 }
 
 void KTAVSorrelRTReaderClient::TakeVideoBuffer()
@@ -282,15 +285,23 @@ void KTAVSorrelRTReaderClient::LogTimingLocked(KTAVTimestamp now, const char* wh
 bool KTAVSorrelRTReaderClient::TakeLatenessLocked(KTAVTimestamp now, int64_t deviceUs)
 {
     const int64_t at = now.GetMicroseconds();
-    const int64_t lateness = (now - mAnchor).GetMicroseconds() - deviceUs;
-    const auto beyond = static_cast<int64_t>(static_cast<double>(lateness) - mCorrectionUs);
+    int64_t lateness = (now - mAnchor).GetMicroseconds() - deviceUs;
+    auto beyond = static_cast<int64_t>(static_cast<double>(lateness) - mCorrectionUs);
     if (beyond > kRestartLatenessUs) {
         // The source fell far behind (a long stall, lost reads): a new time
         // line for both media from this arrival.
         ++mTimingRestarts;
         LogTimingLocked(now, "restarted, the stream was late", beyond);
         AnchorLocked(now);
+        mSettleSince = at;
+        mLeastLateSettling = 0;
         return false;
+    }
+    if (mSettleSince >= 0) {
+        const int64_t before = lateness;
+        SettleLocked(at, lateness);
+        lateness = (now - mAnchor).GetMicroseconds() - deviceUs;
+        beyond += lateness - before;
     }
 
     // The least lateness of each second: arrivals are only ever delayed, so
@@ -360,6 +371,38 @@ bool KTAVSorrelRTReaderClient::TakeLatenessLocked(KTAVTimestamp now, int64_t dev
     return true;
 }
 
+// The arrival a restart anchors on is the first of the reads that waited
+// out the stall, so those after it come early against the new line by as
+// much as they held: every picture would wait that long more, and as many
+// more buffers stay in flight, for the rest of the run. Moving the line
+// back by whole pictures, and leaving that many pictures and that span of
+// sound out, keeps every stamp after the last one given.
+void KTAVSorrelRTReaderClient::SettleLocked(int64_t at, int64_t lateness)
+{
+    mLeastLateSettling = std::min(mLeastLateSettling, lateness);
+    if (at - mSettleSince < kSettleWindowUs)
+        return;
+    mSettleSince = -1;
+    const int64_t picture = PictureTimeUs(1);
+    if (picture <= 0 || mLeastLateSettling >= -picture / 2)
+        return;
+    const int64_t count = (-mLeastLateSettling + picture / 2) / picture;
+    const int64_t shift = PictureTimeUs(count);
+    mAnchor -= KTAVDuration(shift);
+    mPicturesToLeaveOut = count;
+    mSoundResumesAtUs = mSoundEndUs;
+    for (int64_t& slot : mEnvelope) {
+        if (slot != INT64_MAX)
+            slot += shift;
+    }
+    if (mBaseline != INT64_MAX)
+        mBaseline += shift;
+    mLateSince = -1;
+    // Said beside the restart's line, which the ten-second limit would hold back.
+    mTimingLoggedAt = -1;
+    LogTimingLocked(KTAVTimestamp(at), "moved back onto the arrivals after the restart", -shift);
+}
+
 void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, bool deliver)
 {
     if (mAnchor.GetMicroseconds() == 0)
@@ -389,6 +432,10 @@ void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, bool deliver)
     }
     if (!TakeLatenessLocked(now, PictureTimeUs(mPictures)))
         mPictures = 0;
+    if (mPicturesToLeaveOut > 0) {
+        --mPicturesToLeaveOut;
+        deliver = false;
+    }
 
     const int64_t pictureUs = PictureTimeUs(mPictures);
     if (deliver && mVideoBuffer) {
@@ -444,7 +491,14 @@ void KTAVSorrelRTReaderClient::DeliverAudio(KTAVTimestamp now, int32_t channelCo
         return;
     }
     const int64_t correction = std::llround(mCorrectionUs);
-    mAudioBuffer->SetTimestamp(mAnchor + KTAVDuration(pictureUs + AudioTimeUs(start) + correction + kTimestampOffsetUs));
+    const KTAVTimestamp stamp =
+        mAnchor + KTAVDuration(pictureUs + AudioTimeUs(start) + correction + kTimestampOffsetUs);
+    // Sound the moved-back line would stamp over what already went out.
+    if (stamp.GetMicroseconds() < mSoundResumesAtUs)
+        return;
+    mSoundResumesAtUs = 0;
+    mSoundEndUs = stamp.GetMicroseconds() + A;
+    mAudioBuffer->SetTimestamp(stamp);
     mAudioBuffer->SetDuration(KTAVDuration(A));
     {
         std::shared_ptr<KTAVBufferRAM> ram;

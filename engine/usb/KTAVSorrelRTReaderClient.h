@@ -44,6 +44,9 @@ public:
     // Lateness that holds this long beyond the correction moves it at once.
     static constexpr int64_t kJumpLatenessUs = 100000;
     static constexpr int64_t kJumpWindowUs = 250000;
+    // A restarted time line is checked against the arrivals of this long
+    // after it: a restart comes on the backlog of the reads in flight.
+    static constexpr int64_t kSettleWindowUs = 250000;
     // The correction follows the envelope with this time constant, at most
     // this fast (5000 ppm), and not within the dead band.
     static constexpr double kFollowTimeUs = 4000000.0;
@@ -86,6 +89,7 @@ private:
     // Replaces the parser for the signal, in queue order.
     void QueueParser(const KTAVUSBDeviceInterface::SignalInfo& signal);
     void ResetTimingLocked();
+    void SettleLocked(int64_t at, int64_t lateness);
     void TakeVideoBuffer();
     void DeliverVideo(KTAVTimestamp now, bool deliver);
     void DeliverAudio(KTAVTimestamp now, int32_t channelCount);
@@ -143,6 +147,14 @@ private:
     int64_t mBaseline = INT64_MAX;
     int64_t mBaselineAt = -1;
     double mBaselineCorrectionUs = 0.0;
+    // Since a restart (host time), the least lateness of its arrivals; then
+    // the pictures still to leave out and the sound stamp to go on from,
+    // after the time line moved back onto the arrivals.
+    int64_t mSettleSince = -1;
+    int64_t mLeastLateSettling = 0;
+    int64_t mPicturesToLeaveOut = 0;
+    int64_t mSoundResumesAtUs = 0;
+    int64_t mSoundEndUs = 0;
     // Counted for the log.
     uint64_t mPicturesLeftOut = 0;
     uint64_t mTimingRestarts = 0;

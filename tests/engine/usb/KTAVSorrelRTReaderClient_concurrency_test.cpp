@@ -27,6 +27,7 @@ struct Delivered {
     int64_t timestamp;
     int64_t duration;
     std::vector<uint8_t> bytes;
+    int64_t arrival = 0;
 };
 
 constexpr int64_t kStart = 5'000'000;
@@ -67,7 +68,7 @@ protected:
             std::shared_ptr<KTAVBufferRAM> ram;
             KTAVMediaBufferReadLock lock(buffer, &ram);
             Delivered d{buffer->GetMediaType() == KTAVMediaTypeVideo, buffer->GetTimestamp().GetMicroseconds(),
-                        buffer->GetDuration().GetMicroseconds(), {}};
+                        buffer->GetDuration().GetMicroseconds(), {}, KTAVTimestamp::Now().GetMicroseconds()};
             if (ram)
                 d.bytes.assign(ram->GetData(), ram->GetData() + ram->GetSize());
             std::lock_guard<std::mutex> guard(mutex);
@@ -177,6 +178,71 @@ TEST_F(ReaderClientTest, APauseOfASecondRestartsTheTiming)
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1].timestamp, kStart + 200000 + 16667);
     EXPECT_EQ(frames[2].timestamp, kStart + 1'000'000 + 200000);
+}
+
+TEST_F(ReaderClientTest, ARestartOnTheBacklogOfAStallMovesBackOntoTheArrivals)
+{
+    // A stall of a second, after which the reads that waited it out come
+    // in together (four pictures' worth past the one that restarts the
+    // time line), then the stream goes on at its pace.
+    Start(64, 16, 60.0, 48000);
+    SorrelStreamGenerator::Format format = SmallFormat();
+    format.audio = true;
+    SorrelStreamGenerator generator(format);
+    generator.AppendFrames(6);
+    generator.AppendBlankingHeader();
+    Feed(generator.GetStream(), 256);
+    // A frame's first blanking line completes the one before it.
+    const auto feedFrame = [&] {
+        const size_t before = generator.GetStream().size();
+        generator.AppendFrame();
+        Feed(generator.GetStream().data() + before, generator.GetStream().size() - before, 256);
+    };
+    const auto atPace = [&](int count) {
+        for (int n = 0; n < count; ++n) {
+            KTAVTimestampTesting::AdvanceManualClock(16667);
+            feedFrame();
+        }
+    };
+    atPace(30);
+    const size_t picturesBefore = Take(true).size();
+    const size_t soundBefore = Take(false).size();
+    KTAVTimestampTesting::AdvanceManualClock(1'000'000);
+    for (int n = 0; n < 5; ++n)
+        feedFrame();
+    atPace(60);
+
+    const std::vector<Delivered> pictures = Take(true);
+    const std::vector<Delivered> sound = Take(false);
+    ASSERT_GT(soundBefore, 10u);
+    ASSERT_GT(sound.size(), soundBefore + 10);
+    // The five pictures the backlog put the line behind by are left out
+    // once (the one waiting at the stall and four more came together), and
+    // no stamp of either medium goes back or overlaps the one before.
+    EXPECT_EQ(pictures.size(), picturesBefore + 5 + 60 - 5);
+    for (size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_GE(pictures[i].timestamp - pictures[i - 1].timestamp, 16666) << i;
+    for (size_t i = 1; i < sound.size(); ++i)
+        EXPECT_GE(sound[i].timestamp, sound[i - 1].timestamp + sound[i - 1].duration) << i;
+    // In the end every picture and every block waits as long past its
+    // arrival as before the stall (within the sound's place in the pieces
+    // the restart anchored on), not the pictures more that the backlog's
+    // first arrival put on the new line.
+    const auto waits = [](const std::vector<Delivered>& media, size_t from, size_t to) {
+        std::vector<int64_t> out;
+        for (size_t i = from; i < to; ++i)
+            out.push_back(media[i].timestamp - media[i].arrival);
+        return std::pair{*std::min_element(out.begin(), out.end()), *std::max_element(out.begin(), out.end())};
+    };
+    constexpr int64_t kWithin = 2000;
+    const auto [pictureLeast, pictureMost] = waits(pictures, 0, picturesBefore);
+    const auto [pictureLeastAfter, pictureMostAfter] = waits(pictures, pictures.size() - 20, pictures.size());
+    EXPECT_GE(pictureLeastAfter, pictureLeast - kWithin);
+    EXPECT_LE(pictureMostAfter, pictureMost + kWithin);
+    const auto [soundLeast, soundMost] = waits(sound, 0, soundBefore);
+    const auto [soundLeastAfter, soundMostAfter] = waits(sound, sound.size() - 20, sound.size());
+    EXPECT_GE(soundLeastAfter, soundLeast - kWithin);
+    EXPECT_LE(soundMostAfter, soundMost + kWithin);
 }
 
 TEST_F(ReaderClientTest, AReadIsParsedInPiecesOfAtMost0x8000Bytes)
