@@ -298,10 +298,9 @@ bool KTAVSorrelRTReaderClient::TakeLatenessLocked(KTAVTimestamp now, int64_t dev
         return false;
     }
     if (mSettleSince >= 0) {
-        const int64_t before = lateness;
-        SettleLocked(at, lateness);
-        lateness = (now - mAnchor).GetMicroseconds() - deviceUs;
-        beyond += lateness - before;
+        const int64_t shift = SettleLocked(at, lateness);
+        lateness += shift;
+        beyond += shift;
     }
 
     // The least lateness of each second: arrivals are only ever delayed, so
@@ -377,15 +376,15 @@ bool KTAVSorrelRTReaderClient::TakeLatenessLocked(KTAVTimestamp now, int64_t dev
 // more buffers stay in flight, for the rest of the run. Moving the line
 // back by whole pictures, and leaving that many pictures and that span of
 // sound out, keeps every stamp after the last one given.
-void KTAVSorrelRTReaderClient::SettleLocked(int64_t at, int64_t lateness)
+int64_t KTAVSorrelRTReaderClient::SettleLocked(int64_t at, int64_t lateness)
 {
     mLeastLateSettling = std::min(mLeastLateSettling, lateness);
     if (at - mSettleSince < kSettleWindowUs)
-        return;
+        return 0;
     mSettleSince = -1;
     const int64_t picture = PictureTimeUs(1);
     if (picture <= 0 || mLeastLateSettling >= -picture / 2)
-        return;
+        return 0;
     const int64_t count = (-mLeastLateSettling + picture / 2) / picture;
     const int64_t shift = PictureTimeUs(count);
     mAnchor -= KTAVDuration(shift);
@@ -401,6 +400,7 @@ void KTAVSorrelRTReaderClient::SettleLocked(int64_t at, int64_t lateness)
     // Said beside the restart's line, which the ten-second limit would hold back.
     mTimingLoggedAt = -1;
     LogTimingLocked(KTAVTimestamp(at), "moved back onto the arrivals after the restart", -shift);
+    return shift;
 }
 
 void KTAVSorrelRTReaderClient::DeliverVideo(KTAVTimestamp now, bool deliver)

@@ -89,7 +89,8 @@ private:
     // Replaces the parser for the signal, in queue order.
     void QueueParser(const KTAVUSBDeviceInterface::SignalInfo& signal);
     void ResetTimingLocked();
-    void SettleLocked(int64_t at, int64_t lateness);
+    // Moves a restarted line back onto its arrivals once; the microseconds it moved.
+    int64_t SettleLocked(int64_t at, int64_t lateness);
     void TakeVideoBuffer();
     void DeliverVideo(KTAVTimestamp now, bool deliver);
     void DeliverAudio(KTAVTimestamp now, int32_t channelCount);
