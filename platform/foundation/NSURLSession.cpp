@@ -62,7 +62,7 @@ struct NSURLSession::Core {
     std::deque<std::shared_ptr<NSURLSessionDataTask>> queue;
     std::shared_ptr<NSURLSessionDataTask> running;
     bool closing = false;
-    std::thread::id worker;
+    std::thread worker;
 
     void Run(const std::shared_ptr<Core>& self);
     void Perform(NSURLSessionDataTask& task);
@@ -111,18 +111,26 @@ NSURLSession::NSURLSession(std::shared_ptr<NSURLSessionDataDelegate> delegate) :
 {
     mCore->delegate = std::move(delegate);
     std::lock_guard<std::mutex> lock(mCore->mutex);
-    std::thread worker([core = mCore] { core->Run(core); });
-    mCore->worker = worker.get_id();
-    worker.detach();
+    mCore->worker = std::thread([core = mCore] { core->Run(core); });
 }
 
 NSURLSession::~NSURLSession()
 {
     // Queued tasks still run and complete; the worker ends after them and
     // lets go of the delegate.
-    std::lock_guard<std::mutex> lock(mCore->mutex);
-    mCore->closing = true;
-    mCore->changed.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mCore->mutex);
+        mCore->closing = true;
+        mCore->changed.notify_all();
+    }
+    // Waited for, so that no transfer outlives the session's owner or is
+    // still running, or leaving its thread, while the process ends and the
+    // transfer libraries clean up. A session that goes from one of its own
+    // callbacks cannot wait for itself: its worker ends on its own.
+    if (mCore->worker.get_id() == std::this_thread::get_id())
+        mCore->worker.detach();
+    else
+        mCore->worker.join();
 }
 
 std::shared_ptr<NSURLSessionDataTask> NSURLSession::dataTaskWithRequest(const NSURLRequest& request,

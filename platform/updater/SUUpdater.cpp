@@ -8,6 +8,15 @@ SUUpdater& SUUpdater::sharedUpdater()
     return sUpdater;
 }
 
+SUUpdater::~SUUpdater()
+{
+    // A check's answer has no one to go to once the updater goes: the
+    // session waits for its worker, which then ends at once instead of
+    // holding the program's exit until the fetch times out.
+    if (mSession)
+        mSession->invalidateAndCancel();
+}
+
 void SUUpdater::setAutomaticallyChecksForUpdates(bool automatic)
 {
     mAutomatic = automatic;

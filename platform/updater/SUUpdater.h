@@ -72,6 +72,7 @@ public:
 
 private:
     SUUpdater() = default;
+    ~SUUpdater();
     void check(bool userInitiated);
     void finish(bool userInitiated, const std::string& body, const NSHTTPURLResponse& response,
                 const std::optional<NSError>& error);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -118,6 +119,32 @@ TEST(NSURLSessionTest, FailuresCompleteWithAnError)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->code(), NSURLErrorUnsupportedURL);
     EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+// The worker must not outlive the session's owner: a process that ends
+// while it still runs, or is still leaving its thread, races the transfer
+// libraries' own clean-up.
+TEST(NSURLSessionTest, ASessionThatGoesFinishesItsTasksBeforeItIsGone)
+{
+    CTestHTTPServer server;
+    server.SetReply("/stall", {200, "text/plain", "", true});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    const std::weak_ptr<RecordingDelegate> held = delegate;
+    std::shared_ptr<NSURLSession> session = NSURLSession::sessionWithDelegate(std::move(delegate));
+    auto completed = std::make_shared<std::atomic<int>>(0);
+    NSURLRequest stalled;
+    stalled.url = server.BaseURL() + "/stall";
+    stalled.timeoutInterval = 0.3;
+    NSURLRequest missing;
+    missing.url = server.BaseURL() + "/missing";
+    for (const NSURLRequest& request : {stalled, missing})
+        session
+            ->dataTaskWithRequest(request, [completed](const std::string&, const NSHTTPURLResponse&,
+                                                       const std::optional<NSError>&) { ++*completed; })
+            ->resume();
+    session.reset();
+    EXPECT_EQ(completed->load(), 2);
+    EXPECT_TRUE(held.expired());
 }
 
 TEST(NSURLSessionTest, ACancelledTaskCompletesAndASessionMayGoFromItsHandler)
