@@ -64,6 +64,9 @@ class NSURLSession : public std::enable_shared_from_this<NSURLSession> {
 public:
     // The delegate is held until the session goes.
     static std::shared_ptr<NSURLSession> sessionWithDelegate(std::shared_ptr<NSURLSessionDataDelegate> delegate);
+    // Returns once the tasks already resumed have run and completed, unless
+    // it runs in one of the session's own callbacks; cancel them first for
+    // a quick end.
     ~NSURLSession();
     NSURLSession(const NSURLSession&) = delete;
     NSURLSession& operator=(const NSURLSession&) = delete;
