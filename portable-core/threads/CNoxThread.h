@@ -40,7 +40,7 @@ public:
     int64_t RunInCurrentThread();
 
     const std::string& GetName() const { return mName; }
-    bool IsStarted() const { return mStarted; }
+    bool IsStarted() const { return mStarted.load(); }
 
     // State shared with the running thread, which keeps it alive, so a thread
     // that outlives a timed-out Stop never writes into a destroyed object.
@@ -50,12 +50,14 @@ private:
     struct Launch;
     static void* ThreadBody(void* launch);
 
-    pthread_t mHandle{};
-    bool mHasHandle = false;
+    // Atomic: the owner and the thread itself, as its last hold goes, may
+    // both stop it at once.
+    std::atomic<pthread_t> mHandle{};
+    std::atomic<bool> mHasHandle{false};
     threadFunction mFunction = nullptr;
     void* mUser = nullptr;
     const bool mDeleteOnExit;
-    bool mStarted = false;
+    std::atomic<bool> mStarted{false};
     std::shared_ptr<Shared> mShared;
     std::string mName;
 };

@@ -67,6 +67,19 @@ int64_t ReturnAtOnce(void*)
     return 0;
 }
 
+// As a unit whose last hold goes on its own thread: once its owner asks it
+// to stop, the thread stops itself too.
+int64_t StopItselfWhenAsked(void* user)
+{
+    auto* w = static_cast<Worker*>(user);
+    w->entered = true;
+    while (!w->thread->IsStopRequested())
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(w->thread->Stop(0, false, false));
+    w->finished = true;
+    return 0;
+}
+
 } // namespace
 
 TEST(CNoxThreadConcurrency, StopEndsAPollingThread)
@@ -107,6 +120,20 @@ TEST(CNoxThreadConcurrency, StopWithoutWaitOnARunningThreadFailsAndForgetsIt)
     ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(CNoxThreadConcurrency, OwnerAndThreadMayStopItAtOnce)
+{
+    CNoxThread thread(false);
+    Worker w;
+    w.thread = &thread;
+    ASSERT_TRUE(thread.Start(&StopItselfWhenAsked, &w, "self-stopper"));
+    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
+    thread.Stop(10000, false, false);
+    ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(thread.IsStarted());
+    EXPECT_EQ(thread.GetThreadID(), -1);
 }
 
 TEST(CNoxThreadConcurrency, TimedOutStopThenDestructionIsSafe)
