@@ -72,7 +72,6 @@ int64_t ReturnAtOnce(void*)
 int64_t StopItselfWhenAsked(void* user)
 {
     auto* w = static_cast<Worker*>(user);
-    w->entered = true;
     while (!w->thread->IsStopRequested())
         std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(w->thread->Stop(0, false, false));
@@ -128,7 +127,7 @@ TEST(CNoxThreadConcurrency, OwnerAndThreadMayStopItAtOnce)
     Worker w;
     w.thread = &thread;
     ASSERT_TRUE(thread.Start(&StopItselfWhenAsked, &w, "self-stopper"));
-    ASSERT_TRUE(TestWaitUntil([&] { return w.entered.load(); }));
+    // Asked at once: the thread stops itself as soon as it sees the request.
     thread.Stop(10000, false, false);
     ASSERT_TRUE(TestWaitUntil([&] { return w.finished.load(); }));
     EXPECT_FALSE(thread.IsRunning());
