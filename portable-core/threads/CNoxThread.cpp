@@ -93,7 +93,6 @@ bool CNoxThread::Start(threadFunction function, void* user, const char* name)
     auto* launch = new Launch{mShared, generation, function, user, mDeleteOnExit ? this : nullptr};
     // Everything is written before the thread exists: a self-deleting thread
     // may have deleted this object by the time pthread_create returns.
-    const bool deleteOnExit = mDeleteOnExit;
     mStarted = true;
     mHasHandle = true;
     pthread_attr_t attributes;
@@ -115,8 +114,6 @@ bool CNoxThread::Start(threadFunction function, void* user, const char* name)
         mHasHandle = false;
         return false;
     }
-    if (!deleteOnExit)
-        mHandle = handle;
     return true;
 }
 
@@ -163,7 +160,6 @@ bool CNoxThread::Stop(int timeoutMs, bool assertIfStillRunning, bool checkAlive)
     // Forget the thread: a later end of its function no longer counts.
     mShared->state.store(MakeState(NextGeneration(mShared->state.load()), RunPhase::Idle));
     mHasHandle = false;
-    mHandle = pthread_t{};
     mStarted = false;
     return result;
 }

@@ -52,7 +52,6 @@ private:
 
     // Atomic: the owner and the thread itself, as its last hold goes, may
     // both stop it at once.
-    std::atomic<pthread_t> mHandle{};
     std::atomic<bool> mHasHandle{false};
     threadFunction mFunction = nullptr;
     void* mUser = nullptr;
