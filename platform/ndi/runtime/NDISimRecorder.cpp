@@ -12,9 +12,11 @@
 
 namespace {
 
-// Records are kept for this many frames of each kind, their bytes only for
-// the latest few, so a long run stays small.
+// Records are kept for this many frames of each kind (the fewer where no
+// picture's bytes are kept), their bytes only for the latest few, so a long
+// run stays small.
 constexpr size_t kMaxRecords = 100000;
+constexpr size_t kMaxRecordsWithoutPictures = 1024;
 constexpr size_t kRecordsWithData = 8;
 // Far beyond any picture the system sends; refuses sizes that overflow.
 constexpr int64_t kMaxFrameBytes = int64_t{1} << 30;
@@ -26,6 +28,11 @@ bool KeepsPictureBytes()
 {
     const char* text = std::getenv("PONTARO_NDI_SIM_KEEP_PICTURES");
     return text == nullptr || std::strcmp(text, "0") != 0;
+}
+
+size_t MaxRecords(bool keepPictureBytes)
+{
+    return keepPictureBytes ? kMaxRecords : kMaxRecordsWithoutPictures;
 }
 
 int ReceiversFromEnvironment()
@@ -54,6 +61,7 @@ NDISimRecorder& NDISimRecorder::Get()
 NDISimRecorder::NDISimRecorder()
     : mReceivers(ReceiversFromEnvironment()),
       mKeepPictureBytes(KeepsPictureBytes()),
+      mMaxRecords(MaxRecords(mKeepPictureBytes)),
       mOutput(NDISimOutputWriter::FromEnvironment())
 {
 }
@@ -187,7 +195,7 @@ void NDISimRecorder::SendVideo(NDIlib_send_instance_t sender, const NDIlib_video
         }
         entry.data.assign(frame->p_data, frame->p_data + size);
     }
-    if (mVideos.size() >= kMaxRecords) {
+    if (mVideos.size() >= mMaxRecords) {
         mVideos.pop_front();
         ++mFirstVideo;
     }
@@ -232,7 +240,7 @@ void NDISimRecorder::SendAudio(NDIlib_send_instance_t sender, const NDIlib_audio
     ++mCounts.audios;
     if (mOutput != nullptr)
         mOutput->WriteAudio(entry.record.frame, reinterpret_cast<const float*>(entry.data.data()), mReceivers);
-    if (mAudios.size() >= kMaxRecords) {
+    if (mAudios.size() >= mMaxRecords) {
         mAudios.pop_front();
         ++mFirstAudio;
     }
@@ -283,6 +291,9 @@ void NDISimRecorder::Reset()
     mOverlaps.store(0);
     mSendDelayUs.store(0);
     mReceivers = ReceiversFromEnvironment();
+    mKeepPictureBytes = KeepsPictureBytes();
+    mMaxRecords = MaxRecords(mKeepPictureBytes);
+    mSpareData.clear();
     mFailCreate = false;
     mLastCreate = ndisim_create_record{};
     mLastError.clear();

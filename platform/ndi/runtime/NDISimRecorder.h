@@ -81,7 +81,10 @@ private:
     int64_t mFirstVideo = 0;
     int64_t mFirstAudio = 0;
     std::deque<Kept<ndisim_video_record>> mVideos;
-    const bool mKeepPictureBytes;
+    bool mKeepPictureBytes;
+    // Records kept of each kind: many for the tests that read them, few in a
+    // run for people, which reads none, so that its memory stays flat.
+    size_t mMaxRecords;
     // Storage of bytes no longer kept, for the next pictures.
     std::vector<std::vector<uint8_t>> mSpareData;
     std::deque<Kept<ndisim_audio_record>> mAudios;
