@@ -242,6 +242,9 @@ bool IOUSBSimulatedSorrelDevice::PresentDefaultDevice(uint16_t makerVendorID)
     const char* setting = std::getenv(kEnvironmentVariable);
     if (setting != nullptr && std::strcmp(setting, "none") == 0)
         return false;
+    if (setting != nullptr && *setting != '\0')
+        PosixReportEnvironment(std::string(kEnvironmentVariable) + "=\"" + PosixEnvironmentValueForReport(setting) +
+                               "\" is not \"none\"; the default, the simulated device, is used");
     static std::mutex mutex;
     // Never destroyed: engine threads may still read from it at exit.
     static IOUSBSimulatedSorrelDevice* device = nullptr;
