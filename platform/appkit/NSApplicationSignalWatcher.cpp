@@ -21,15 +21,16 @@ bool NSApplicationSignalWatcher::Start()
     if (mThread.joinable())
         return true;
     const sigset_t set = PosixTerminationSignals();
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+    if (pthread_sigmask(SIG_BLOCK, &set, &mFormerMask) != 0)
         return false;
     mMasked = true;
-    mSignalFD = signalfd(-1, &set, SFD_CLOEXEC);
+    mSignalFD = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     mWakeFD = eventfd(0, EFD_CLOEXEC);
     if (mSignalFD < 0 || mWakeFD < 0) {
         Stop();
         return false;
     }
+    mTerminateBegun = std::make_shared<std::atomic<bool>>(false);
     mThread = std::thread([this] { Watch(); });
     return true;
 }
@@ -43,14 +44,26 @@ void NSApplicationSignalWatcher::Stop()
         }
         mThread.join();
     }
-    if (mSignalFD >= 0)
+    if (mSignalFD >= 0) {
+        // A signal still pending (of the process or of this thread) would
+        // take its default action, the end of the process, once unblocked.
+        signalfd_siginfo info {};
+        while (read(mSignalFD, &info, sizeof(info)) == sizeof(info)) {
+        }
         close(mSignalFD);
+    }
     if (mWakeFD >= 0)
         close(mWakeFD);
     mSignalFD = mWakeFD = -1;
     if (mMasked) {
-        const sigset_t set = PosixTerminationSignals();
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        // Only what Start blocked: signals blocked before (by main, for
+        // every thread) stay blocked through the rest of the clean-up.
+        sigset_t unblock = PosixTerminationSignals();
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            if (sigismember(&mFormerMask, signal) == 1)
+                sigdelset(&unblock, signal);
+        }
+        pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
         mMasked = false;
     }
 }
@@ -67,8 +80,12 @@ void NSApplicationSignalWatcher::Watch()
             signalfd_siginfo info {};
             if (read(mSignalFD, &info, sizeof(info)) != sizeof(info))
                 continue;
-            dispatch_async(dispatch_get_main_queue(),
-                           [] { NSApplication::sharedApplication()->sendAction("terminate:", nullptr, nullptr); });
+            // One "terminate:" only: a signal during the clean-up changes nothing.
+            dispatch_async(dispatch_get_main_queue(), [begun = mTerminateBegun] {
+                if (begun->exchange(true))
+                    return;
+                NSApplication::sharedApplication()->sendAction("terminate:", nullptr, nullptr);
+            });
         }
     }
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <signal.h>
+
+#include <atomic>
+#include <memory>
 #include <thread>
 
 // Turns the termination signals (SIGINT, SIGTERM and SIGHUP, the close of
 // the terminal) into the application's "terminate:" on the main queue.
 // Start blocks them in the calling thread (threads made later inherit that)
-// and reads them on a thread of its own; Stop ends that thread and restores
-// the signal mask.
+// and reads them on a thread of its own; Stop ends that thread, takes the
+// signals still pending (they change nothing then) and gives the calling
+// thread back the mask it had before Start.
 class NSApplicationSignalWatcher {
 public:
     NSApplicationSignalWatcher() = default;
@@ -28,5 +33,8 @@ private:
     int mSignalFD = -1;
     int mWakeFD = -1;
     bool mMasked = false;
+    sigset_t mFormerMask {};
+    // Set on the main thread when a queued "terminate:" begins.
+    std::shared_ptr<std::atomic<bool>> mTerminateBegun;
     std::thread mThread;
 };
