@@ -1,13 +1,22 @@
-// The termination signals' watcher: what stays of the signal mask after it.
+// The termination signals' watcher: what stays of the signal mask after it,
+// and the end of a process whose main thread never takes the "terminate:"
+// a signal queued.
 
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSApplicationSignalWatcher.h"
+#include "platform/corefoundation/CFRunLoop.h"
+#include "platform/foundation/testing/NSLogTesting.h"
+#include "tests/support/TestWaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -42,6 +51,26 @@ TEST(NSApplicationSignalWatcherTest, SignalsBlockedBeforeStartStayBlockedAfterSt
     sigaddset(&all, SIGTERM);
     sigaddset(&all, SIGHUP);
     pthread_sigmask(SIG_UNBLOCK, &all, nullptr);
+}
+
+// The main thread never runs its queue here, as when it hangs: the watcher
+// logs and calls the stuck handler once the grace has passed.
+TEST(NSApplicationSignalWatcherTest, AMainThreadThatNeverBeginsTerminatingEndsTheProcessAfterTheGrace)
+{
+    NSLogTestingCapture log;
+    std::atomic<int> stuckSignal{0};
+    NSApplicationSignalWatcher watcher(std::chrono::milliseconds(20),
+                                       [&](int signal) { stuckSignal.store(signal); });
+    ASSERT_TRUE(watcher.Start());
+    kill(getpid(), SIGTERM);
+    ASSERT_TRUE(TestWaitUntil([&] { return stuckSignal.load() != 0; }));
+    watcher.Stop();
+    EXPECT_EQ(stuckSignal.load(), SIGTERM);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"SIGTERM: the main thread has not begun terminating within 20 "
+                                                       "ms; the process ends without its clean-up"});
+    // The "terminate:" still queued goes before the next test.
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+    NSApplication::sharedApplication()->ResetForTesting();
 }
 
 } // namespace
