@@ -13,6 +13,7 @@
 #include "platform/posix/PosixEnvironmentNumber.h"
 
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     // Before any thread is made: SIGINT, SIGTERM and SIGHUP reach only the
     // application's watcher, which turns them into "terminate:".
     NSApplicationSignalWatcher::BlockTerminationSignals();
+    // A closed standard error or output (pontaro 2>&1 | head) ends no
+    // program: a write to it fails, and what it said is dropped.
+    signal(SIGPIPE, SIG_IGN);
     // Blocks of a megabyte and more go to the system and back on their own:
     // what the engine reuses of them its pools and stores keep, while the
     // allocator, left to raise this bound itself, kept every freed
