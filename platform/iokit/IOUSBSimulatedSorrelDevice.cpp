@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <cstdio>
 
 namespace {
 
@@ -243,6 +242,9 @@ bool IOUSBSimulatedSorrelDevice::PresentDefaultDevice(uint16_t makerVendorID)
     const char* setting = std::getenv(kEnvironmentVariable);
     if (setting != nullptr && std::strcmp(setting, "none") == 0)
         return false;
+    if (setting != nullptr && *setting != '\0')
+        PosixReportEnvironment(std::string(kEnvironmentVariable) + "=\"" + PosixEnvironmentValueForReport(setting) +
+                               "\" is not \"none\"; the default, the simulated device, is used");
     static std::mutex mutex;
     // Never destroyed: engine threads may still read from it at exit.
     static IOUSBSimulatedSorrelDevice* device = nullptr;
@@ -254,12 +256,9 @@ bool IOUSBSimulatedSorrelDevice::PresentDefaultDevice(uint16_t makerVendorID)
         device->SetClockOffsetPPM(PosixEnvironmentNumber(kClockOffsetVariable, 0.0, -100000.0, 100000.0));
         if (const char* disturbances = std::getenv(kDisturbanceVariable)) {
             if (!device->ScheduleDisturbances(disturbances)) {
-                const std::string message = std::string(kDisturbanceVariable) + "=\"" + disturbances +
-                                            "\" does not parse; no disturbances are scheduled";
-                if (const PosixEnvironmentReporter reporter = PosixEnvironmentReporterSlot().load())
-                    reporter(message);
-                else
-                    std::fprintf(stderr, "%s\n", message.c_str());
+                PosixReportEnvironment(std::string(kDisturbanceVariable) + "=\"" +
+                                       PosixEnvironmentValueForReport(disturbances) +
+                                       "\" does not parse; no disturbances are scheduled");
             }
         }
     }

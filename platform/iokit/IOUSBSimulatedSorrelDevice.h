@@ -91,7 +91,8 @@ public:
     static constexpr const char* kClockOffsetVariable = "PONTARO_USB_SIM_PPM";
     static constexpr const char* kDisturbanceVariable = "PONTARO_USB_SIM_DISTURB";
     // Plugs the one device the bus presents to the engine, once per process
-    // and for its whole life, unless PONTARO_USB_SIM is "none". True when
+    // and for its whole life, unless PONTARO_USB_SIM is "none" (any other
+    // value is reported, and the device presented). True when
     // the device is on the bus. PONTARO_USB_SIM_PPM, when set, offsets its
     // clock (SetClockOffsetPPM); PONTARO_USB_SIM_DISTURB schedules test
     // disturbances (ScheduleDisturbances).

@@ -29,6 +29,31 @@ inline void PosixSetEnvironmentReporter(PosixEnvironmentReporter reporter)
     PosixEnvironmentReporterSlot().store(reporter);
 }
 
+// How a value appears in a report: its first 256 characters (a UTF-8
+// sequence is never split), then "..." when more followed, so that an
+// enormous value does not make an enormous log line.
+inline std::string PosixEnvironmentValueForReport(const char* text)
+{
+    constexpr size_t kShownCharacters = 256;
+    size_t characters = 0;
+    size_t end = 0;
+    for (; text[end] != '\0'; ++end) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (startsCharacter && characters++ == kShownCharacters)
+            return std::string(text, end) + "...";
+    }
+    return std::string(text, end);
+}
+
+// Hands a report to the installed reporter, else to standard error.
+inline void PosixReportEnvironment(const std::string& message)
+{
+    if (const PosixEnvironmentReporter reporter = PosixEnvironmentReporterSlot().load())
+        reporter(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
 inline double PosixEnvironmentNumber(const char* name, double fallback, double minimum, double maximum,
                                      bool wholeNumber = false)
 {
@@ -46,12 +71,8 @@ inline double PosixEnvironmentNumber(const char* name, double fallback, double m
                   minimum, maximum);
     char defaultText[32];
     std::snprintf(defaultText, sizeof(defaultText), "%.15g", fallback);
-    const std::string message = std::string(name) + "=\"" + text + "\" is not " + range + "; the default, " +
-                                defaultText + ", is used";
-    if (const PosixEnvironmentReporter reporter = PosixEnvironmentReporterSlot().load())
-        reporter(message);
-    else
-        std::fprintf(stderr, "%s\n", message.c_str());
+    PosixReportEnvironment(std::string(name) + "=\"" + PosixEnvironmentValueForReport(text) + "\" is not " + range +
+                           "; the default, " + defaultText + ", is used");
     return fallback;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/iokit/IOUSBSimulatedDevice.h"
 #include "platform/iokit/IOUSBSimulatedSorrelDevice.h"
 #include "platform/iokit/testing/IOUSBSimulatedBusTesting.h"
+#include "platform/posix/PosixEnvironmentNumber.h"
+#include "tests/support/CTestSavedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +38,36 @@ TEST(IOUSBSimulatedSorrelDeviceTest, TheBusPresentsTheDeviceUnlessTheEnvironment
     EXPECT_TRUE(IOUSBSimulatedSorrelDevice::PresentDefaultDevice(kVendor));
     if (saved)
         setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, previous.c_str(), 1);
+    IOUSBTestingReset();
+}
+
+std::vector<std::string>* sReports = nullptr;
+
+// Only "none" leaves the device out; any other value is told with its name
+// and the device is presented, as when the variable is unset.
+TEST(IOUSBSimulatedSorrelDeviceTest, AnyValueButNoneIsToldAndTheDeviceIsPresented)
+{
+    IOUSBTestingReset();
+    CTestSavedEnvironment saved{IOUSBSimulatedSorrelDevice::kEnvironmentVariable};
+    std::vector<std::string> reports;
+    sReports = &reports;
+    PosixSetEnvironmentReporter([](const std::string& message) { sReports->push_back(message); });
+    const std::pair<const char*, bool> cases[] = {{"abc", true}, {"None", true}, {"none ", true}, {"", false}};
+    for (const auto& [value, told] : cases) {
+        SCOPED_TRACE(value);
+        reports.clear();
+        setenv(IOUSBSimulatedSorrelDevice::kEnvironmentVariable, value, 1);
+        EXPECT_TRUE(IOUSBSimulatedSorrelDevice::PresentDefaultDevice(kVendor));
+        if (told) {
+            EXPECT_EQ(reports, std::vector<std::string>{std::string("PONTARO_USB_SIM=\"") + value +
+                                                        "\" is not \"none\"; the default, the simulated device, "
+                                                        "is used"});
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+    }
+    PosixSetEnvironmentReporter(nullptr);
+    sReports = nullptr;
     IOUSBTestingReset();
 }
 

@@ -73,4 +73,32 @@ TEST_F(EnvironmentNumber, IntegersMustBeWholeAndWithinTheirRange)
     EXPECT_EQ(mReports.back(), std::string(kName) + "=\"2x\" is not a whole number from 0 to 16; the default, 1, is used");
 }
 
+// A long value shows its first 256 characters, whole UTF-8 ones, then "...".
+TEST_F(EnvironmentNumber, ALongValueIsCutInTheReport)
+{
+    const std::string e = "\xC3\xA9"; // one character of two bytes
+    const auto repeated = [](const std::string& piece, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {repeated("x", 256), repeated("x", 256)},
+        {repeated("x", 257), repeated("x", 256) + "..."},
+        {repeated("x", 100000), repeated("x", 256) + "..."},
+        {repeated("x", 255) + e + "y", repeated("x", 255) + e + "..."},
+        {repeated(e, 300), repeated(e, 256) + "..."},
+    };
+    for (const auto& [value, shown] : cases) {
+        SCOPED_TRACE(value.size());
+        setenv(kName, value.c_str(), 1);
+        mReports.clear();
+        EXPECT_EQ(PosixEnvironmentNumber(kName, 7, -1000, 1000), 7);
+        ASSERT_EQ(mReports.size(), 1u);
+        EXPECT_EQ(mReports[0], std::string(kName) + "=\"" + shown +
+                                   "\" is not a number from -1000 to 1000; the default, 7, is used");
+    }
+}
+
 } // namespace
