@@ -93,11 +93,9 @@ KTAVResult KTAVSorrelRTUSBDevice::Open()
 
     mUSBInterface = std::make_shared<SorrelRTUSBInterface>(mStreamingInterface, mSecondInterface);
     mBoard = std::make_shared<SorrelRTBoard>(mUSBInterface);
+    // A board that fails its start is kept: the failure shows in
+    // IsDeviceReady, not in the result.
     mBoard->Start();
-    // A board whose chips did not come up never reports a signal: the open
-    // fails so that it is tried again.
-    if (mBoard->GetState() == kSorrelRTBoardFailed)
-        return KTAVResult(KTAVResult::ErrNotInitialized, "the board did not start");
 
     mPollingThread.Start(&KTAVSorrelRTUSBDevice::FormatPollingThread, this, kPollingThreadName);
     return KTAVResult(KTAVResult::Ok);

@@ -1,8 +1,8 @@
 // The Sorrel device over the simulated capture device on the bus: opening
-// (USB 2, held by another program, a board that fails, a repeated open),
-// signal polling on its own thread, streaming at the signal's bandwidth
-// class into the reader client, unplugging while streaming, and the source
-// settings and default EDID reaching the board.
+// (USB 2, held by another program, a board that fails its start and is
+// kept, a repeated open), signal polling on its own thread, streaming at the
+// signal's bandwidth class into the reader client, unplugging while
+// streaming, and the source settings and default EDID reaching the board.
 
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/core/KTAVMakerVendorIDs.h"
@@ -116,15 +116,17 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, AHeldDeviceFailsUntilItIsFreeAndAFailedOpenLea
     EXPECT_FALSE(mDevice->IsDeviceReady());
 }
 
-TEST_F(KTAVSorrelRTUSBDeviceTest, ABoardThatFailsItsStartFailsTheOpen)
+TEST_F(KTAVSorrelRTUSBDeviceTest, ABoardThatFailsItsStartIsKeptAndShowsInIsDeviceReady)
 {
     Plug(Sorrel(3, IOUSBSimulatedSorrelBoardKind::Unknown));
-    EXPECT_EQ(mDevice->Open().GetCode(), KTAVResult::ErrNotInitialized);
+    EXPECT_EQ(mDevice->Open().GetCode(), KTAVResult::Ok);
     ASSERT_TRUE(mDevice->GetBoard());
     EXPECT_EQ(mDevice->GetBoard()->GetState(), kSorrelRTBoardFailed);
     EXPECT_FALSE(mDevice->IsDeviceReady());
-    EXPECT_FALSE(mDevice->IsPolling());
+    EXPECT_TRUE(mDevice->IsPolling());
     mDevice->Close();
+    EXPECT_FALSE(mDevice->GetBoard());
+    EXPECT_FALSE(mDevice->IsPolling());
 }
 
 TEST_F(KTAVSorrelRTUSBDeviceTest, PollingFollowsTheInputAndPostsTheSignal)
