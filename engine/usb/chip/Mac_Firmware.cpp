@@ -5,7 +5,6 @@
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
 
-
 namespace {
 
 constexpr uint8_t kControllerAddress = 0x55;
