@@ -284,21 +284,17 @@ KTAVResult KTAVUnit::SetUnitState(KTAVUnitState state)
     if (state == KTAVUnitStatePaused)
         std::reverse(ordered.begin(), ordered.end());
 
-    bool childFailed = false;
     for (const auto& child : ordered) {
         KTAVResult result = (state == KTAVUnitStatePaused || state == KTAVUnitStateRunning)
                                 ? child->SetUnitState(state)
                                 : KTAVResult(KTAVResult::ErrInvalidState);
-        if (!result.Succeeded()) {
-            childFailed = true;
-            result.LogIfFailed("<%s> Set child unit <%s> to state <%s> failed.", child->GetOwnerName().c_str(),
-                               child->GetFriendlyName().c_str(), GetUnitStateName(state));
-        }
+        result.LogIfFailed("<%s> Set child unit <%s> to state <%s> failed.", child->GetOwnerName().c_str(),
+                           child->GetFriendlyName().c_str(), GetUnitStateName(state));
     }
+    // The unit's own state changes whatever the children answered; a child
+    // that did not follow keeps its own state, where its owner can read it.
     mState.exchange(state, std::memory_order_acq_rel);
-    // A child that did not follow is reported, so a sink that could not
-    // start is not taken for running.
-    return childFailed ? KTAVResult::OkButIncomplete : KTAVResult::Ok;
+    return KTAVResult::Ok;
 }
 
 void KTAVUnit::StoreUnitState(KTAVUnitState state)

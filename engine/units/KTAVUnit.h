@@ -67,8 +67,8 @@ public:
     KTAVUnitState GetUnitState() const override;
     // Sets every child (sources, sinks, other filters, then the processor;
     // the reverse for Paused), then stores the state. ErrNotInitialized
-    // before Init, OkNoDataChanged for the current state, OkButIncomplete
-    // when a child failed (the state is stored all the same), else Ok.
+    // before Init, OkNoDataChanged for the current state, else Ok: a child
+    // that fails is logged and skipped.
     KTAVResult SetUnitState(KTAVUnitState state) override;
     // The state alone; children and pins untouched.
     void StoreUnitState(KTAVUnitState state) override;

@@ -29,16 +29,10 @@ KTAVResult FinishUnit(const KTAVUnitPtr& made, int32_t failureCode, KTAVUnitPtr&
         owner->AddChildUnit(made);
     made->SetOwner(owner);
     KTAVResult result = ready ? readyUnit() : KTAVResult(KTAVResult::Ok);
-    if (result.Succeeded()) {
+    // A unit that could not be readied is not handed out, but stays in its
+    // owner's child list until the owner is deinitialised.
+    if (result.Succeeded())
         out = made;
-        return result;
-    }
-    // A unit that could not be readied would stay behind as a dead child
-    // that hears every state change of its owner, whose state changes would
-    // then all answer OkButIncomplete; repeated failures would pile them up.
-    if (owner)
-        owner->RemoveChildUnit(made);
-    made->Deinit();
     return result;
 }
 

@@ -9,8 +9,8 @@
 //
 // Failures: a type without a unit answers ErrUnknown (-1) for sources and
 // ErrUnknownUnit (-200) for the other kinds; a failed Init or pin creation
-// answers its own result, and the unit is taken out of its owner's children
-// again and deinitialised.
+// answers its own result; the unit is not handed out and stays in its
+// owner's child list as the failed step left it.
 
 #include "engine/core/KTAVResult.h"
 #include "engine/core/KTAVUnitPtr.h"

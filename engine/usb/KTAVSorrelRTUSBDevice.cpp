@@ -1,7 +1,5 @@
 #include "engine/usb/KTAVSorrelRTUSBDevice.h"
 
-#include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
-
 #include "engine/buffers/KTAVFourCC.h"
 #include "engine/devices/IOKitUSBHelpers.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
@@ -93,11 +91,9 @@ KTAVResult KTAVSorrelRTUSBDevice::Open()
 
     mUSBInterface = std::make_shared<SorrelRTUSBInterface>(mStreamingInterface, mSecondInterface);
     mBoard = std::make_shared<SorrelRTBoard>(mUSBInterface);
+    // A board that fails its start is kept: the failure shows in
+    // IsDeviceReady, not in the result.
     mBoard->Start();
-    // A board whose chips did not come up never reports a signal: the open
-    // fails so that it is tried again.
-    if (mBoard->GetState() == kSorrelRTBoardFailed)
-        return KTAVResult(KTAVResult::ErrNotInitialized, "the board did not start");
 
     mPollingThread.Start(&KTAVSorrelRTUSBDevice::FormatPollingThread, this, kPollingThreadName);
     return KTAVResult(KTAVResult::Ok);
@@ -203,15 +199,7 @@ void KTAVSorrelRTUSBDevice::PollOnce()
     {
         CNoxThreadMutexLocker locker(mDeviceMutex);
         if (mBoard) {
-            KX200_SignalInfo info = mBoard->GetSignalInfo();
-            // The measured rate stands for a standard one (60000/1001 and the
-            // like): the exact ratio goes on, not the measurement's rounding,
-            // which added up to a picture's offset in under two hours.
-            int32_t numerator = 0;
-            int32_t denominator = 1;
-            KTAVVideoFrameRateFpsExact::ToRational(info.frameRate, &numerator, &denominator);
-            if (denominator == 1 || denominator == 1001)
-                info.frameRate = static_cast<double>(numerator) / denominator;
+            const KX200_SignalInfo info = mBoard->GetSignalInfo();
             const int32_t rate = mBoard->GetAudioSampleRate();
             videoFormat.mFourCC = KTAVMakeFourCC("YUY2");
             videoFormat.mBitsPerPixel = 16;
@@ -220,10 +208,6 @@ void KTAVSorrelRTUSBDevice::PollOnce()
             videoFormat.mHeight = info.height;
             videoFormat.mFrameRate = info.frameRate;
             videoFormat.mFullRange = false;
-            // The device's pictures are BT.709 at high definition, BT.601 at
-            // standard definition (576 lines and fewer); labelled otherwise,
-            // HD colours were converted with the wrong matrix.
-            videoFormat.mColorValue = info.height > 576 ? 709 : 601;
             audioFormat.SetSampleRate(static_cast<uint32_t>(rate));
             signal.mPresent = info.width != 0 && info.height != 0;
             signal.mWidth = info.width;
@@ -236,8 +220,9 @@ void KTAVSorrelRTUSBDevice::PollOnce()
     // a change.
     if (signal == GetSignalInfo())
         return;
-    // The formats first: whoever is told of the new signal (the unit starts
-    // streaming on it) finds the formats that go with it.
+    // The formats first: told of the signal before them, an observer (the
+    // unit starts streaming on the news) would read the previous signal's
+    // formats and set the stream up with them.
     SetVideoFormat(videoFormat);
     SetAudioFormat(audioFormat);
     SetSignalInfo(signal);

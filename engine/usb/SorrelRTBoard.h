@@ -53,7 +53,7 @@ public:
     bool WriteEDID(const uint8_t* data);
     std::string GetFirmwareVersionString();
     // Nothing in the system calls it: the controller's firmware from an
-    // image file, true when the update completed.
+    // image file. True: the outcome is in the posted firmware statuses.
     bool UpdateFirmware(const std::string& path);
 
     // Service operations nothing in the system calls.

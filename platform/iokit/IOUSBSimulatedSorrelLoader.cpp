@@ -130,9 +130,9 @@ std::array<uint8_t, 20> IOUSBSimulatedSorrelLoader::ConfigurationBlock() const
     for (uint8_t byte : mImage)
         checksum += byte;
     uint32_t length = static_cast<uint32_t>(mImage.size());
-    if (mProgrammed && mMode == Mode::BadChecksum)
+    if (mProgrammed && (mMode == Mode::BadChecksum || mMode == Mode::BadChecksumAndLength))
         ++checksum;
-    if (mProgrammed && mMode == Mode::BadLength)
+    if (mProgrammed && (mMode == Mode::BadLength || mMode == Mode::BadChecksumAndLength))
         ++length;
     PutLE(block.data() + 12, static_cast<uint32_t>(checksum));
     PutLE(block.data() + 16, length);

@@ -24,9 +24,11 @@ public:
         RejectPage,
         // The chunks of page faultPage are not acknowledged.
         NoChunkAck,
-        // After programming the block reports a checksum or a length one off.
+        // After programming the block reports a checksum, a length or both
+        // one off.
         BadChecksum,
         BadLength,
+        BadChecksumAndLength,
         // Power is lost at the first chunk of page faultPage, or at the
         // configuration restore when faultPage is kAtConfigRestore: the
         // device leaves the bus until PowerOn.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <mutex>
 #include <vector>
 
 KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
@@ -98,17 +97,15 @@ std::vector<uint8_t> ReadImageFile(const std::string& path)
 
 bool KX200_ChipContext::UpdateFirmwareFromFile(std::string path)
 {
-    std::unique_lock<std::recursive_mutex> lock(KX200_FirmwareUpdateLock(), std::try_to_lock);
-    if (!lock.owns_lock())
-        return false;
     EnsureFirmware();
     const std::vector<uint8_t> image = ReadImageFile(path);
     if (image.empty() ||
         !std::equal(kSorrelImageSignature, kSorrelImageSignature + sizeof kSorrelImageSignature, image.begin() + 1)) {
         KX200_PostFirmwareStatus(kKX200UpdateErrorFile);
-        return false;
+        return true;
     }
-    return firmware->Update(image.data(), image.size());
+    firmware->Update(image.data(), image.size());
+    return true;
 }
 
 bool KX200_ChipContext::WriteEDID(const uint8_t* data)

@@ -47,8 +47,8 @@ struct KX200_ChipContext {
     std::string GetFirmwareVersionText();
     // Checks the image file (length 30668..32768, the image signature in
     // bytes 1-15) and runs the update with it; a file that fails the check
-    // posts status -1 and leaves the controller alone. True only for a
-    // completed update; false at once while another update runs.
+    // posts status -1 and leaves the controller alone. Always true: the
+    // outcome is reported by the posted statuses alone.
     bool UpdateFirmwareFromFile(std::string path);
     // The 256 bytes of the HDMI input's EDID memory.
     bool WriteEDID(const uint8_t* data);

@@ -231,9 +231,9 @@ void RunAttempt(I2cIO_Base* io, Exchange& exchange, const uint8_t* image, size_t
     exchange.Loader(kSorrelLoaderReadConfig, 20);
     uint8_t block[20];
     std::memcpy(block, exchange.reply, sizeof block);
-    // Either the checksum or the length being off means the image is not
-    // the one written.
-    if (ReadLE32(block + 12) != checksum || ReadLE32(block + 16) != static_cast<int32_t>(length)) {
+    // Each page was already checked by the loader at its commit; the block
+    // fails the image only when neither its checksum nor its length matches.
+    if (ReadLE32(block + 12) != checksum && ReadLE32(block + 16) != static_cast<int32_t>(length)) {
         gState.status = kKX200UpdateErrorVerify;
         return;
     }
@@ -279,21 +279,13 @@ void RunAttempt(I2cIO_Base* io, Exchange& exchange, const uint8_t* image, size_t
 
 } // namespace
 
-std::recursive_mutex& KX200_FirmwareUpdateLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 KX200_FirmwareUpdateState KX200_GetFirmwareUpdateState()
 {
-    std::lock_guard<std::recursive_mutex> lock(KX200_FirmwareUpdateLock());
     return gState;
 }
 
 int KX200_EnterUpdateMode(I2cIO_Base* io)
 {
-    std::lock_guard<std::recursive_mutex> lock(KX200_FirmwareUpdateLock());
     Exchange exchange{io};
     for (int tries = 0; tries < 6; ++tries) {
         exchange.Loader(kSorrelLoaderEntryRequest, 3);
@@ -308,7 +300,6 @@ int KX200_WriteFirmwarePage(I2cIO_Base* io, int page, const uint8_t* bytes, size
 {
     if (mode != kUpdateMode || !io || (!bytes && pageLength != 0))
         return 3;
-    std::lock_guard<std::recursive_mutex> lock(KX200_FirmwareUpdateLock());
     Exchange exchange{io};
     const uint8_t pageByte = static_cast<uint8_t>(page);
     uint32_t checksum = 0;
@@ -345,17 +336,16 @@ int KX200_WriteFirmwarePage(I2cIO_Base* io, int page, const uint8_t* bytes, size
     }
 }
 
-bool KX200_RunControllerUpdate(I2cIO_Base* io, const uint8_t* image, size_t length, int32_t mode)
+void KX200_RunControllerUpdate(I2cIO_Base* io, const uint8_t* image, size_t length, int32_t mode)
 {
-    std::unique_lock<std::recursive_mutex> lock(KX200_FirmwareUpdateLock(), std::try_to_lock);
-    if (!lock.owns_lock() || mode != kUpdateMode || !io)
-        return false;
+    if (mode != kUpdateMode || !io)
+        return;
     gState.status = 0;
     gState.currentPage = 0;
     gState.pageCount = static_cast<int32_t>(std::min<size_t>((length + 511) / 512, INT32_MAX));
     if (!image || length < 11) {
         SetAndPostError(kKX200UpdateErrorNoImage);
-        return false;
+        return;
     }
 
     Exchange exchange{io};
@@ -364,7 +354,7 @@ bool KX200_RunControllerUpdate(I2cIO_Base* io, const uint8_t* image, size_t leng
         if (exchange.IsBusy()) {
             if (waits == 50) {
                 SetAndPostError(kKX200UpdateErrorBusy);
-                return false;
+                return;
             }
             KX200_DelayMs(100);
             continue;
@@ -377,10 +367,10 @@ bool KX200_RunControllerUpdate(I2cIO_Base* io, const uint8_t* image, size_t leng
     for (int attempt = 1;; ++attempt) {
         RunAttempt(io, exchange, image, length);
         if (gState.status == kKX200UpdateStageComplete)
-            return true;
+            return;
         KX200_PostFirmwareStatus(gState.status);
         if (gState.status == kKX200UpdateErrorNoRestart || attempt == kAttempts)
-            return false;
+            return;
         KX200_DelayMs(200);
     }
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 class I2cIO_Base;
 
@@ -52,18 +51,13 @@ struct KX200_FirmwareUpdateState {
     std::array<uint8_t, 3> reply{};
 };
 
-// Held for the whole of an update, and by the file check before it: one
-// update at a time in the process. Recursive, so an update may take it
-// again on its own thread.
-std::recursive_mutex& KX200_FirmwareUpdateLock();
-// A copy of the process-wide state (waits for a running update).
+// A copy of the process-wide state. Only one update may run in the process
+// at a time: nothing guards the state.
 KX200_FirmwareUpdateState KX200_GetFirmwareUpdateState();
 
 // One update run with the given mode (only mode 2 exists; others do
-// nothing). True only when the restarted controller answered. False at once,
-// touching neither the device nor the state, while another thread runs an
-// update.
-bool KX200_RunControllerUpdate(I2cIO_Base* io, const uint8_t* image, size_t length, int32_t mode);
+// nothing). The outcome is the status it leaves and the statuses it posts.
+void KX200_RunControllerUpdate(I2cIO_Base* io, const uint8_t* image, size_t length, int32_t mode);
 // 0 when the loader acknowledged the entry request (6 tries), else 1.
 int KX200_EnterUpdateMode(I2cIO_Base* io);
 // 0 page accepted; 1 or 2 the two rejected replies; 3 no recognised reply;

@@ -44,8 +44,8 @@ public:
     void SetAnimationFolder(const std::string& folder);
     bool SetLEDPattern(int pattern);
     std::string GetFirmwareVersion();
-    // The controller's firmware from an image file; true when the update
-    // completed.
+    // The controller's firmware from an image file. True: the outcome is in
+    // the posted firmware statuses.
     bool UpdateFirmware(const std::string& path);
     bool WriteEDID(const uint8_t* data);
     bool ReadEDID(uint8_t* buffer);

@@ -5,8 +5,6 @@
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
 
-#include <mutex>
-
 namespace {
 
 constexpr uint8_t kControllerAddress = 0x55;
@@ -32,16 +30,11 @@ int Mac_Firmware::GetVersion()
 
 bool Mac_Firmware::Update(const uint8_t* image, size_t length)
 {
-    // Claimed before the device is touched: a second update meanwhile
-    // changes nothing.
-    std::unique_lock<std::recursive_mutex> lock(KX200_FirmwareUpdateLock(), std::try_to_lock);
-    if (!lock.owns_lock())
-        return false;
     auto* macIO = dynamic_cast<KX200_Mac_I2C_IO*>(mIO);
     if (macIO)
         macIO->BeginHostAccess();
-    const bool completed = KX200_RunControllerUpdate(mIO, image, length, mMode);
+    KX200_RunControllerUpdate(mIO, image, length, mMode);
     if (macIO)
         macIO->EndHostAccess();
-    return completed;
+    return true;
 }

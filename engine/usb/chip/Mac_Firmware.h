@@ -21,8 +21,8 @@ public:
     // query; 0 without an I2C object.
     int GetVersion();
     // Writes the image to the controller under host access (the polling
-    // pass keeps away meanwhile). True only when the update completed; false
-    // at once while another update runs in the process.
+    // pass keeps away meanwhile). Always true: the outcome is reported by the
+    // posted statuses alone.
     bool Update(const uint8_t* image, size_t length);
 
     int32_t GetMode() const { return mMode; }

@@ -324,16 +324,28 @@ TEST_F(KTAVProcessorTest, LastCanvasPictureIsKeptOutsideThePreviewPipeline)
     }
 }
 
-TEST_F(KTAVProcessorTest, FailingMixerCreationFailsInit)
+TEST_F(KTAVProcessorTest, FailingMixerCreationFailsInitAndLeavesTheProcessorWithItsOwner)
 {
     // No audio mixer can be made: its type has no constructor.
     auto noAudioMixer = KTAVScopedUnitType::Filter(8, nullptr);
     KTAVUnitPtr unit;
     EXPECT_EQ(mManager->CreateFilter({1, false}, unit, mOwner, true).GetCode(), KTAVResult::ErrUnknownUnit);
     EXPECT_FALSE(unit);
-    // The processor that failed and the video mixer it made are gone again.
+    // The processor stays among its owner's children and out of the
+    // manager's lists; the video mixer it made is listed, owned by it.
+    const auto children = mOwner->GetChildUnits();
+    ASSERT_EQ(children.size(), 1u);
+    auto processor = std::dynamic_pointer_cast<KTAVProcessor>(children.front());
+    ASSERT_TRUE(processor);
+    EXPECT_FALSE(processor->IsInitialized());
+    const auto listed = mManager->GetAllUnits();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front(), processor->GetVideoMixer());
+    EXPECT_TRUE(listed.front()->IsDirectlyOwnedBy(processor));
+    // The owner's Deinit takes both down.
+    mOwner->Deinit();
     EXPECT_TRUE(mManager->GetAllUnits().empty());
-    EXPECT_TRUE(mOwner->GetChildUnits().empty());
+    EXPECT_FALSE(processor->GetVideoMixer());
 }
 
 TEST_F(KTAVProcessorTest, StateChangesAcceptOnlyPausedAndRunning)

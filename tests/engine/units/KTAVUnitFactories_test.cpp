@@ -225,7 +225,7 @@ TEST(KTAVPlatformHooksTest, DecoderTypeForCodecAsksVideoToolboxOnlyForH264AndHEV
     EXPECT_EQ(CreateVideoDecoderPlatformSpecific(KTAVFilterCreationDescriptor{5, false}), nullptr);
 }
 
-TEST_F(KTAVUnitFactoryTest, FailedInitLeavesNoTraceAndAnswersItsResult)
+TEST_F(KTAVUnitFactoryTest, FailedInitAnswersItsResultAndStaysWithItsOwnerOnly)
 {
     auto type = KTAVScopedUnitType::Sink(2, FailingSink());
     KTAVUnitPtr unit;
@@ -235,8 +235,12 @@ TEST_F(KTAVUnitFactoryTest, FailedInitLeavesNoTraceAndAnswersItsResult)
 
     EXPECT_EQ(unit, nullptr);
     EXPECT_TRUE(Manager()->GetAllUnits().empty());
-    // Repeated failures would otherwise pile up dead children.
-    EXPECT_TRUE(mOwner->GetChildUnits().empty());
+    const auto children = mOwner->GetChildUnits();
+    ASSERT_EQ(children.size(), 1u);
+    auto* sink = dynamic_cast<KTAVSink*>(children.front().get());
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->GetSinkType(), 2);
+    EXPECT_TRUE(children.front()->IsDirectlyOwnedBy(mOwner));
 }
 
 // A sink whose Init makes its pins and then fails, counting its Deinit calls.
@@ -262,7 +266,7 @@ private:
     std::shared_ptr<int> mDeinitCount;
 };
 
-TEST_F(KTAVUnitFactoryTest, FailedInitIsDeinitialisedAndKeepsTheCallersReference)
+TEST_F(KTAVUnitFactoryTest, FailedInitKeepsTheCallersReferenceAndIsDeinitialisedByItsOwner)
 {
     auto deinitCount = std::make_shared<int>(0);
     std::weak_ptr<KTAVUnit> made;
@@ -278,24 +282,32 @@ TEST_F(KTAVUnitFactoryTest, FailedInitIsDeinitialisedAndKeepsTheCallersReference
               KTAVResult::ErrCouldNotOpenFile);
 
     EXPECT_EQ(unit, previous);
+    EXPECT_EQ(*deinitCount, 0);
+    ASSERT_FALSE(made.expired());
+    EXPECT_TRUE(HasChild(mOwner, made.lock()));
+    EXPECT_TRUE(Manager()->GetAllUnits().empty());
+    // The owner's state changes pass it by; its Deinit takes it down.
+    EXPECT_EQ(mOwner->SetUnitState(KTAVUnitStateRunning).GetCode(), KTAVResult::Ok);
+    mOwner->Deinit();
     EXPECT_EQ(*deinitCount, 1);
     EXPECT_TRUE(made.expired());
-    EXPECT_TRUE(mOwner->GetChildUnits().empty());
-    EXPECT_TRUE(Manager()->GetAllUnits().empty());
 }
 
-TEST_F(KTAVUnitFactoryTest, FailedPinCreationOfASourceIsUndoneToo)
+TEST_F(KTAVUnitFactoryTest, FailedPinCreationOfASourceStaysWithItsOwnerToo)
 {
-    auto type = KTAVScopedUnitType::Source(1, [](KTAVSourceCreationDescriptor descriptor) {
+    std::weak_ptr<KTAVUnit> made;
+    auto type = KTAVScopedUnitType::Source(1, [&](KTAVSourceCreationDescriptor descriptor) {
         auto source = std::make_shared<KTAVTestPullSource>("Broken", descriptor, 1, true, false);
         source->SetCreatePinsResult(KTAVResult::ErrInsufficientMemory);
+        made = source;
         return source;
     });
     KTAVUnitPtr unit;
     EXPECT_EQ(CreateSourceUnit(KTAVSourceCreationDescriptor{1, 1}, unit, mOwner, true).GetCode(),
               KTAVResult::ErrInsufficientMemory);
     EXPECT_EQ(unit, nullptr);
-    EXPECT_TRUE(mOwner->GetChildUnits().empty());
+    ASSERT_FALSE(made.expired());
+    EXPECT_TRUE(HasChild(mOwner, made.lock()));
 }
 
 TEST_F(KTAVUnitFactoryTest, VideoEncodersComeFromThePlatformOrTheirPortableClass)

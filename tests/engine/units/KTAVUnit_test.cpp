@@ -83,7 +83,7 @@ TEST(KTAVUnitStateTest, UninitialisedUnitRefusesStateChanges)
     EXPECT_EQ(sink->GetUnitState(), KTAVUnitStateUninitialized);
 }
 
-TEST(KTAVUnitStateTest, FailingChildIsReportedWithoutStoppingTheOthers)
+TEST(KTAVUnitStateTest, FailingChildIsLoggedAndSkippedAndTheParentAnswersOk)
 {
     KTAVTestGraph graph;
     auto source = graph.Add<KTAVTestSource>("Source");
@@ -92,9 +92,7 @@ TEST(KTAVUnitStateTest, FailingChildIsReportedWithoutStoppingTheOthers)
     ASSERT_TRUE(graph.Init().Succeeded());
     sink->SetFailStateChanges(true);
 
-    KTAVResult result = graph.Run();
-    EXPECT_EQ(result.GetCode(), KTAVResult::OkButIncomplete);
-    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(graph.Run().GetCode(), KTAVResult::Ok);
     EXPECT_EQ(graph.Events(), (Events{"Source:Running", "Sink:Running", "Filter:Running"}));
     EXPECT_EQ(graph.Root()->GetUnitState(), KTAVUnitStateRunning);
     EXPECT_EQ(source->GetUnitState(), KTAVUnitStateRunning);
@@ -108,7 +106,7 @@ TEST(KTAVUnitStateTest, UninitializedReachesNoChildAndKeepsThePins)
     auto sink = graph.Add<KTAVTestSink>("Sink");
     ASSERT_TRUE(graph.Init().Succeeded());
 
-    EXPECT_EQ(graph.Root()->SetUnitState(KTAVUnitStateUninitialized).GetCode(), KTAVResult::OkButIncomplete);
+    EXPECT_EQ(graph.Root()->SetUnitState(KTAVUnitStateUninitialized).GetCode(), KTAVResult::Ok);
     EXPECT_TRUE(graph.Events().empty());
     EXPECT_EQ(graph.Root()->GetUnitState(), KTAVUnitStateUninitialized);
     EXPECT_EQ(sink->GetUnitState(), KTAVUnitStatePaused);

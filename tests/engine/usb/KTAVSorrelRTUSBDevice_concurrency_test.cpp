@@ -1,10 +1,11 @@
 // The Sorrel device over the simulated capture device on the bus: opening
-// (USB 2, held by another program, a board that fails, a repeated open),
-// signal polling on its own thread, streaming at the signal's bandwidth
-// class into the reader client, unplugging while streaming, and the source
-// settings and default EDID reaching the board.
+// (USB 2, held by another program, a board that fails its start and is
+// kept, a repeated open), signal polling on its own thread, streaming at the
+// signal's bandwidth class into the reader client, unplugging while
+// streaming, and the source settings and default EDID reaching the board.
 
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/KVObserverDelegate.h"
 #include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/IOKitUSBHelpers.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
@@ -116,15 +117,17 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, AHeldDeviceFailsUntilItIsFreeAndAFailedOpenLea
     EXPECT_FALSE(mDevice->IsDeviceReady());
 }
 
-TEST_F(KTAVSorrelRTUSBDeviceTest, ABoardThatFailsItsStartFailsTheOpen)
+TEST_F(KTAVSorrelRTUSBDeviceTest, ABoardThatFailsItsStartIsKeptAndShowsInIsDeviceReady)
 {
     Plug(Sorrel(3, IOUSBSimulatedSorrelBoardKind::Unknown));
-    EXPECT_EQ(mDevice->Open().GetCode(), KTAVResult::ErrNotInitialized);
+    EXPECT_EQ(mDevice->Open().GetCode(), KTAVResult::Ok);
     ASSERT_TRUE(mDevice->GetBoard());
     EXPECT_EQ(mDevice->GetBoard()->GetState(), kSorrelRTBoardFailed);
     EXPECT_FALSE(mDevice->IsDeviceReady());
-    EXPECT_FALSE(mDevice->IsPolling());
+    EXPECT_TRUE(mDevice->IsPolling());
     mDevice->Close();
+    EXPECT_FALSE(mDevice->GetBoard());
+    EXPECT_FALSE(mDevice->IsPolling());
 }
 
 TEST_F(KTAVSorrelRTUSBDeviceTest, PollingFollowsTheInputAndPostsTheSignal)
@@ -141,8 +144,8 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, PollingFollowsTheInputAndPostsTheSignal)
     EXPECT_EQ(video.mFourCC, KTAVMakeFourCC("YUY2"));
     EXPECT_EQ(video.mStride, 3840);
     EXPECT_FALSE(video.mFullRange);
-    // High-definition pictures carry BT.709.
-    EXPECT_EQ(video.mColorValue, 709);
+    // No colour value: the converter chooses one.
+    EXPECT_EQ(video.mColorValue, 0);
     EXPECT_EQ(mDevice->GetAudioFormat().GetSampleRate(), 48000u);
     EXPECT_EQ(mDevice->GetIntProperty(kKTAVPropDeviceSignalState), 1);
 
@@ -150,6 +153,29 @@ TEST_F(KTAVSorrelRTUSBDeviceTest, PollingFollowsTheInputAndPostsTheSignal)
     ASSERT_TRUE(WaitForSignal(false));
     EXPECT_EQ(mDevice->GetIntProperty(kKTAVPropDeviceSignalState), -1);
     mDevice->Close();
+}
+
+// The source unit starts streaming from its observer of the signal state,
+// and the stream is set up from the device's formats.
+TEST_F(KTAVSorrelRTUSBDeviceTest, AnObserverToldOfTheSignalFindsTheFormatsThatGoWithIt)
+{
+    Plug(Sorrel());
+    std::mutex mutex;
+    std::vector<int32_t> widthsSeen;
+    KVObserverDelegate observer;
+    observer.mCallbackLambda = [&](void*, const std::string&, KTAVPropertyKVPair pair, KVCProperty*) {
+        if (pair.value.intValue != 1)
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        widthsSeen.push_back(mDevice->GetVideoFormat().mWidth);
+    };
+    mDevice->AddPropertyObserver(KVOItem::FromPointer(&observer), kKTAVPropDeviceSignalState);
+    ASSERT_TRUE(mDevice->Open().Succeeded());
+    ASSERT_TRUE(WaitForSignal(true));
+    mDevice->Close();
+    mDevice->RemovePropertyObserver(KVOItem::FromPointer(&observer), kKTAVPropDeviceSignalState);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(widthsSeen, std::vector<int32_t>{1920});
 }
 
 // Buffers the device hands on, counted by kind.
