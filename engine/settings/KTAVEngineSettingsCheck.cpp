@@ -225,7 +225,8 @@ void CheckRanges(const TJSON& object, const std::string& prefix, const std::stri
         const bool number = member.IsInt() || member.IsDouble();
         if (check->numbersOnly && !number)
             continue;
-        if (member.IsObject() || member.IsArray() || check->range.Holds(member.GetDouble()))
+        // Read as the reader takes it: text through its number, an object or array as 0.
+        if (check->range.Holds(member.GetDouble()))
             continue;
         KTAVAssertionFailed();
         const std::string text = member.IsString() ? member.GetString() : member.ToString(nullptr);
