@@ -2,7 +2,6 @@
 
 #include "engine/core/KTAVApplicationFolders.h"
 #include "engine/core/KTAVDesktopFolder.h"
-#include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/threads/CNoxThread.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
@@ -266,18 +265,6 @@ KTAVResult KTAVEngineSettings::SetSourceSettings(const std::string& id, const KT
 bool KTAVEngineSettings::IsLiveCommentaryActive() const
 {
     return activateLiveCommentaryFeature && (liveCommentaryEnableMonitoring || isLiveCommentaryActivated);
-}
-
-void KTAVEngineSettings::CheckValues() const
-{
-    if (maxPreviewResolution.width < maxPreviewDuringRecordingResolution.width ||
-        maxPreviewResolution.height < maxPreviewDuringRecordingResolution.height ||
-        maxPreviewFramerateFps < maxPreviewDuringRecordingFrameRateFps)
-        KTAVAssertionFailed();
-    if (recording.mThumbnailWidth < 480)
-        KTAVAssertionFailed();
-    if (!(recording.mRecordingQuality >= 0.0 && recording.mRecordingQuality <= 1.0))
-        KTAVAssertionFailed();
 }
 
 void KTAVEngineSettings::AddListener(const std::shared_ptr<KTAVSettingsNotificationInterface>& listener)

@@ -49,9 +49,6 @@ public:
     KTAVResult SetSourceSettings(const std::string& id, const KTAVEngineSourceSettings& settings);
 
     bool IsLiveCommentaryActive() const;
-    // Reports preview limits below the recording preview limits, a thumbnail
-    // width under 480 or a quality outside [0, 1] to the assertion hook.
-    void CheckValues() const;
 
     // "Settings.json": 1 read, 3 no file, -13 from an incomplete version-2
     // file, -101 for a path that is not absolute, -12 unreadable. A file that
@@ -105,6 +102,13 @@ private:
     // is given (a heap-held shared pointer, which it deletes), then ends.
     static int64_t NotifyListenersThreadProc(void* user);
 
+    // After a read: reports preview limits below the recording preview
+    // limits, a thumbnail width under 480 or a quality outside [0, 1] to the
+    // assertion hook. Then every number that the file (parsed as file, at
+    // path) gives outside its range is logged with its key and value and
+    // replaced by its default, so that no value from the file can stop the
+    // output in silence.
+    static void CheckValues(const TJSON& file, const std::string& path, KTAVEngineSettingsValues& values);
     static void MakeDerivedFolders(const std::string& path, KTAVEngineSettingsValues& values);
     static KTAVResult ReadVersion2Keys(const TJSON& json, KTAVEngineSettingsValues& values);
     // Moves a damaged file aside and logs it; keptAside tells whether it moved.

@@ -160,12 +160,12 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     // Read into a copy that replaces the values at the end, under the mutex.
     KTAVEngineSettingsValues v = GetValues();
     KTAVResult result = KTAVResult::Ok;
+    TJSON json;
     struct stat info;
     const bool found = stat(path.c_str(), &info) == 0;
     if ((!found && (errno == ENOENT || errno == ENOTDIR)) || (found && !S_ISREG(info.st_mode))) {
         result = KTAVResult::OkFileNotFound;
     } else {
-        TJSON json;
         bool whole = false;
         int readError = 0;
         const bool read = TJSONReadFile(path, json, &whole, &readError);
@@ -263,11 +263,11 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     }
     ForgetUnreadFile(path);
 
-    if (result.Succeeded())
+    if (result.Succeeded()) {
         MakeDerivedFolders(path, v);
+        CheckValues(json, path, v);
+    }
     SetValues(v);
-    if (result.Succeeded())
-        CheckValues();
     return result;
 }
 

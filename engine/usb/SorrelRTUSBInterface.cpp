@@ -1,6 +1,8 @@
 #include "engine/usb/SorrelRTUSBInterface.h"
 
+#include "engine/core/KTAVConstantsFolders.h"
 #include "engine/manager/KTAVManager.h"
+#include "platform/foundation/NSLog.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/files/PlatformFilePrimitives.h"
 #include "portable-core/threads/NoxThreadFunctions.h"
@@ -9,7 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 SorrelRTUSBInterface::SorrelRTUSBInterface(IOUSBInterfaceInterface* controlInterface,
                                            IOUSBInterfaceInterface* interruptInterface)
@@ -22,46 +29,87 @@ SorrelRTUSBInterface::~SorrelRTUSBInterface()
 {
     StopInterruptRead();
     StopInterruptThread();
-    if (mLogFile != nullptr)
-        std::fclose(mLogFile);
+    // The close writes what the buffer still holds.
+    if (mLogFile != nullptr && std::fclose(mLogFile) != 0)
+        TellLogFailure(std::strerror(errno));
 }
 
-std::string SorrelRTUSBInterface::LogFolder(const std::string& engineLogFolder)
+std::string SorrelRTUSBInterface::LogFolder(const std::string& engineLogFolder, const std::string& dataFolder)
 {
     const char* named = std::getenv(kLogFolderVariable);
     if (named != nullptr && named[0] != '\0')
         return named;
-    if (engineLogFolder.empty() || !NoxFile_DirectoryExists(engineLogFolder))
+    // Before the settings are read the log folder is not known yet; the read
+    // would make it in the data folder.
+    const std::string logFolder = !engineLogFolder.empty() ? engineLogFolder
+                                  : !dataFolder.empty()    ? NoxFile_CombinePath(dataFolder, kKTAVFolderLog)
+                                                           : std::string();
+    if (logFolder.empty())
         return std::string();
-    const std::string folder = NoxFile_CombinePath(engineLogFolder, kLogSubfolder);
+    if (!NoxFile_DirectoryExists(logFolder))
+        NoxFile_CreateDirectory(logFolder, true);
+    const std::string folder = NoxFile_CombinePath(logFolder, kLogSubfolder);
     ::mkdir(folder.c_str(), 0700);
     return folder;
 }
 
+void SorrelRTUSBInterface::TellLogFailure(const std::string& reason) const
+{
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> told;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told.emplace(mLogPath, reason).second)
+            return;
+    }
+    NSLog("The USB I/O log %s cannot be written: %s; the transfers go on without it", mLogPath.c_str(),
+          reason.c_str());
+}
+
 void SorrelRTUSBInterface::OpenLog()
 {
-    const std::string folder = LogFolder(KTAVManager::GetInstance()->GetEngineSettings().logFolder);
-    if (folder.empty())
+    const KTAVEngineSettings settings = KTAVManager::GetInstance()->GetEngineSettings();
+    const std::string folder = LogFolder(settings.logFolder, settings.dataFolder);
+    mLogPath = NoxFile_CombinePath(folder, kLogFileName);
+    if (folder.empty()) {
+        TellLogFailure("no folder is known for it (no home folder?)");
         return;
+    }
     const int directory = PlatformOpen(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (directory < 0)
+    if (directory < 0) {
+        TellLogFailure(std::strerror(errno));
         return;
+    }
     // Never through a symbolic link, readable by the user only; a file that
     // is not the user's own plain file with a single link (a link planted
     // to another file) turns logging off. Each open starts a new log.
     const int fd = ::openat(directory, kLogFileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int openError = errno;
     ::close(directory);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid() ||
-        ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
+    if (fd < 0) {
+        TellLogFailure(openError == ELOOP ? "it is a symbolic link" : std::strerror(openError));
         return;
     }
-    mLogFile = ::fdopen(fd, "w");
-    if (mLogFile == nullptr)
-        ::close(fd);
+    struct stat info {};
+    const char* refused = nullptr;
+    if (::fstat(fd, &info) != 0)
+        refused = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        refused = "it is not a plain file";
+    else if (info.st_nlink != 1)
+        refused = "the file has other links";
+    else if (info.st_uid != ::geteuid())
+        refused = "the file belongs to another user";
+    else if (::ftruncate(fd, 0) != 0)
+        refused = std::strerror(errno);
+    if (refused == nullptr) {
+        mLogFile = ::fdopen(fd, "w");
+        if (mLogFile != nullptr)
+            return;
+        refused = std::strerror(errno);
+    }
+    TellLogFailure(refused);
+    ::close(fd);
 }
 
 std::string SorrelRTUSBInterface::FormatLogLine(bool hostToDevice, int32_t status, uint16_t index, uint16_t value,
@@ -82,17 +130,11 @@ std::string SorrelRTUSBInterface::FormatLogLine(bool hostToDevice, int32_t statu
 
 void SorrelRTUSBInterface::WriteLog(const std::string& line)
 {
-    if (mLogFile == nullptr || mLogStopped.load(std::memory_order_acquire))
-        return;
-    const uint64_t before = mLogBytes.fetch_add(line.size(), std::memory_order_acq_rel);
-    if (before + line.size() > kLogLimitBytes) {
-        if (!mLogStopped.exchange(true, std::memory_order_acq_rel))
-            std::fputs(kLogClosingLine, mLogFile);
-        return;
-    }
     // Buffered: the lines reach the disk as the stream's buffer fills and
     // when the transport closes the log.
-    std::fwrite(line.data(), 1, line.size(), mLogFile);
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), mLogFile) != line.size())
+        TellLogFailure(errno != 0 ? std::strerror(errno) : "not every byte was written");
 }
 
 int32_t SorrelRTUSBInterface::ControlTransfer(uint8_t request, uint16_t index, uint16_t value, uint8_t* data,

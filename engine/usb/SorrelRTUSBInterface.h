@@ -16,18 +16,17 @@
 //
 // Control transfers are logged, one line each, into a new log at every
 // open: "verbosesorrelrtio.log" in the private folder "USB" (made for the
-// user alone) of the engine's log folder, or in the folder that the
-// environment variable PONTARO_USB_IO_LOG names. The log is opened only as
-// a plain file of the user's with no other link, never through a symbolic
-// link, and stops with a closing line at 64 MiB. Without a log folder (no
-// settings loaded) nothing is logged.
+// user alone) of the engine's log folder (the data folder's "Log" before the
+// settings are read), or in the folder that the environment variable
+// PONTARO_USB_IO_LOG names. The log is opened only as a plain file of the
+// user's with no other link, never through a symbolic link. A log that
+// cannot be opened or written is told once, with its path and the reason;
+// the transfers go on without it.
 class SorrelRTUSBInterface : public KX200_Transport {
 public:
     static constexpr const char* kLogFolderVariable = "PONTARO_USB_IO_LOG";
     static constexpr const char* kLogSubfolder = "USB";
     static constexpr const char* kLogFileName = "verbosesorrelrtio.log";
-    static constexpr uint64_t kLogLimitBytes = 64ull * 1024 * 1024;
-    static constexpr const char* kLogClosingLine = "log stopped: size limit reached\n";
     static constexpr uint32_t kNoDataTimeoutMs = 3000;
     static constexpr uint32_t kCompletionTimeoutMs = 2000;
     static constexpr uint8_t kControlPipe = 0;
@@ -50,8 +49,9 @@ public:
     uint16_t GetProductID() override;
 
     // The folder the log goes to: the variable's folder, else the private
-    // folder in the log folder (made when missing); empty for none.
-    static std::string LogFolder(const std::string& engineLogFolder);
+    // folder in the engine's log folder, or in the data folder's "Log"
+    // without one (made when missing); empty when there is neither.
+    static std::string LogFolder(const std::string& engineLogFolder, const std::string& dataFolder);
     // The log line of one transfer, byte for byte as written.
     static std::string FormatLogLine(bool hostToDevice, int32_t status, uint16_t index, uint16_t value,
                                      uint16_t length, const uint8_t* data, uint32_t transferred);
@@ -61,6 +61,8 @@ private:
     static void InterruptCompleted(void* refcon, IOReturn result, void* arg0);
     void OpenLog();
     void WriteLog(const std::string& line);
+    // Tells that the log at mLogPath fails for the reason, once per path and reason.
+    void TellLogFailure(const std::string& reason) const;
 
     IOUSBInterfaceInterface* const mControlInterface;
     IOUSBInterfaceInterface* const mInterruptInterface;
@@ -69,6 +71,5 @@ private:
     std::atomic<bool> mInterruptArmed{false};
     CNoxThread mInterruptThread{false};
     FILE* mLogFile = nullptr;
-    std::atomic<uint64_t> mLogBytes{0};
-    std::atomic<bool> mLogStopped{false};
+    std::string mLogPath;
 };

@@ -54,6 +54,23 @@ inline void PosixReportEnvironment(const std::string& message)
         std::fprintf(stderr, "%s\n", message.c_str());
 }
 
+// The report of a value outside its range, in the one form that the
+// environment's and the settings file's numbers share: NAME="text" is not a
+// number from minimum to maximum; the default, fallback, is used. With
+// aboveMinimum the minimum itself is outside the range.
+inline std::string PosixOutOfRangeMessage(const std::string& name, const std::string& text, double fallback,
+                                          double minimum, double maximum, bool wholeNumber,
+                                          bool aboveMinimum = false)
+{
+    char range[128];
+    std::snprintf(range, sizeof(range), "%s %s %.15g %s %.15g", wholeNumber ? "a whole number" : "a number",
+                  aboveMinimum ? "above" : "from", minimum, aboveMinimum ? "up to" : "to", maximum);
+    char defaultText[32];
+    std::snprintf(defaultText, sizeof(defaultText), "%.15g", fallback);
+    return name + "=\"" + PosixEnvironmentValueForReport(text.c_str()) + "\" is not " + range + "; the default, " +
+           defaultText + ", is used";
+}
+
 inline double PosixEnvironmentNumber(const char* name, double fallback, double minimum, double maximum,
                                      bool wholeNumber = false)
 {
@@ -66,13 +83,7 @@ inline double PosixEnvironmentNumber(const char* name, double fallback, double m
     const bool parsed = end != text && *end == '\0' && errno == 0 && std::isfinite(value);
     if (parsed && value >= minimum && value <= maximum && (!wholeNumber || value == std::floor(value)))
         return value;
-    char range[96];
-    std::snprintf(range, sizeof(range), "%s from %.15g to %.15g", wholeNumber ? "a whole number" : "a number",
-                  minimum, maximum);
-    char defaultText[32];
-    std::snprintf(defaultText, sizeof(defaultText), "%.15g", fallback);
-    PosixReportEnvironment(std::string(name) + "=\"" + PosixEnvironmentValueForReport(text) + "\" is not " + range +
-                           "; the default, " + defaultText + ", is used");
+    PosixReportEnvironment(PosixOutOfRangeMessage(name, text, fallback, minimum, maximum, wholeNumber));
     return fallback;
 }
 

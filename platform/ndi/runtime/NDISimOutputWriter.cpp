@@ -5,9 +5,12 @@
 #include <xxh_x86dispatch.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include <immintrin.h>
@@ -20,6 +23,53 @@ constexpr int64_t kWavHeaderBytes = 58;
 constexpr auto kOnceASecond = std::chrono::seconds(1);
 constexpr auto kStatisticsSlack = std::chrono::milliseconds(500);
 constexpr long kMaxStatisticsBytes = 1 << 20;
+
+// Tells that a file or folder cannot be made or written, once per path and
+// reason (error, or the text when there is no error number); the sender goes on.
+void TellFailure(const std::string& path, int error, const char* text = "not every byte was written")
+{
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>> told;
+    const std::string reason = error != 0 ? std::strerror(error) : text;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told.emplace(path, reason).second)
+            return;
+    }
+    std::fprintf(stderr, "NDI runtime stand-in: cannot write %s: %s; the frames go on without it\n", path.c_str(),
+                 reason.c_str());
+}
+
+// Writes and tells a failure of the file at path.
+void WriteOrTell(FILE* file, const std::string& path, const void* bytes, size_t size)
+{
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, file) != size)
+        TellFailure(path, errno);
+}
+
+void FlushOrTell(FILE* file, const std::string& path)
+{
+    errno = 0;
+    if (std::fflush(file) != 0)
+        TellFailure(path, errno);
+}
+
+void CloseOrTell(FILE* file, const std::string& path)
+{
+    errno = 0;
+    if (std::fclose(file) != 0)
+        TellFailure(path, errno);
+}
+
+// The open file, or null after telling why it could not be opened.
+FILE* OpenOrTell(const std::string& path, const char* mode)
+{
+    FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr)
+        TellFailure(path, errno);
+    return file;
+}
 
 std::string FourCCText(uint32_t fourCC)
 {
@@ -285,8 +335,10 @@ bool NDISimOutputWriter::Prepare(Clock::time_point now)
         mPNG = std::move(png);
         mPNGThread = std::move(thread);
         mFolder = wanted;
-        if (!mFolder.empty())
-            mkdir(mFolder.c_str(), 0755);
+        struct stat info {};
+        if (!mFolder.empty() && mkdir(mFolder.c_str(), 0755) != 0 &&
+            (errno != EEXIST || stat(mFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)))
+            TellFailure(mFolder, errno == EEXIST ? ENOTDIR : errno);
     }
     if (mFolder.empty())
         return false;
@@ -307,15 +359,15 @@ void NDISimOutputWriter::CloseFiles()
 {
     for (auto& [key, y4m] : mY4MFiles)
         if (y4m.file != nullptr)
-            std::fclose(y4m.file);
+            CloseOrTell(y4m.file, y4m.path);
     mY4MFiles.clear();
     for (auto& [key, wav] : mWavFiles)
         if (wav.file != nullptr)
-            std::fclose(wav.file);
+            CloseOrTell(wav.file, wav.path);
     mWavFiles.clear();
     for (LogFile* log : {&mVideoLog, &mAudioLog}) {
         if (log->file != nullptr)
-            std::fclose(log->file);
+            CloseOrTell(log->file, log->path);
         *log = LogFile{};
     }
 }
@@ -327,15 +379,16 @@ void NDISimOutputWriter::AppendLog(LogFile& log, const char* name, const char* h
     if (log.file == nullptr) {
         if (log.bytes != 0)
             return;
-        log.file = std::fopen((mFolder + "/" + name).c_str(), "w");
+        log.path = mFolder + "/" + name;
+        log.file = OpenOrTell(log.path, "w");
         if (log.file == nullptr) {
             log.bytes = kMaxLogBytes;
             return;
         }
-        std::fputs(header, log.file);
+        WriteOrTell(log.file, log.path, header, std::strlen(header));
         log.bytes = static_cast<int64_t>(std::strlen(header));
     }
-    std::fputs(line.c_str(), log.file);
+    WriteOrTell(log.file, log.path, line.data(), line.size());
     log.bytes += static_cast<int64_t>(line.size());
 }
 
@@ -418,9 +471,10 @@ void NDISimOutputWriter::WriteEvent(const std::string& text)
     const Clock::time_point now = Clock::now();
     if (!Prepare(now))
         return;
-    if (FILE* file = std::fopen((mFolder + "/stats.txt").c_str(), "a")) {
+    const std::string path = mFolder + "/stats.txt";
+    if (FILE* file = OpenOrTell(path, "a")) {
         std::fprintf(file, "%.1f s: %s\n", std::chrono::duration<double>(now - mStart).count(), text.c_str());
-        std::fclose(file);
+        CloseOrTell(file, path);
     }
     Flush();
 }
@@ -431,7 +485,7 @@ void NDISimOutputWriter::Flush()
     WaitForPNG();
     for (LogFile* log : {&mVideoLog, &mAudioLog})
         if (log->file != nullptr)
-            std::fflush(log->file);
+            FlushOrTell(log->file, log->path);
 }
 
 int64_t NDISimOutputWriter::FindSoundMark(const NDIlib_audio_frame_v2_t& frame, const float* firstChannel)
@@ -465,9 +519,9 @@ int64_t NDISimOutputWriter::RecordAudio(const NDIlib_audio_frame_v2_t& frame, co
     const int64_t blockBytes = int64_t{frame.no_samples} * frameBytes;
     if (!wav.full && wav.file == nullptr) {
         if (Fits(0, kWavHeaderBytes + blockBytes, kMaxAudioFileBytes)) {
-            const std::string path = mFolder + "/audio-" + std::to_string(frame.sample_rate) + "-" +
-                                     std::to_string(frame.no_channels) + "ch.wav";
-            wav.file = std::fopen(path.c_str(), "w+b");
+            wav.path = mFolder + "/audio-" + std::to_string(frame.sample_rate) + "-" +
+                       std::to_string(frame.no_channels) + "ch.wav";
+            wav.file = OpenOrTell(wav.path, "w+b");
         }
         if (wav.file != nullptr) {
             UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
@@ -477,7 +531,7 @@ int64_t NDISimOutputWriter::RecordAudio(const NDIlib_audio_frame_v2_t& frame, co
         }
     }
     if (wav.file != nullptr && !Fits(kWavHeaderBytes + wav.dataBytes, blockBytes, kMaxAudioFileBytes)) {
-        std::fclose(wav.file);
+        CloseOrTell(wav.file, wav.path);
         wav.file = nullptr;
         wav.full = true;
     }
@@ -491,7 +545,7 @@ int64_t NDISimOutputWriter::RecordAudio(const NDIlib_audio_frame_v2_t& frame, co
             interleaved[static_cast<size_t>(s) * frame.no_channels + c] =
                 samples[static_cast<size_t>(c) * frame.no_samples + s];
     std::fseek(wav.file, 0, SEEK_END);
-    std::fwrite(interleaved.data(), sizeof(float), interleaved.size(), wav.file);
+    WriteOrTell(wav.file, wav.path, interleaved.data(), interleaved.size() * sizeof(float));
     wav.dataBytes += blockBytes;
     mRecordedBytes += blockBytes;
     UpdateWavHeader(wav, frame.sample_rate, frame.no_channels);
@@ -519,8 +573,8 @@ void NDISimOutputWriter::UpdateWavHeader(WavFile& wav, int sampleRate, int chann
     std::memcpy(header + 50, "data", 4);
     PutLE32(header + 54, dataBytes);
     std::fseek(wav.file, 0, SEEK_SET);
-    std::fwrite(header, 1, sizeof(header), wav.file);
-    std::fflush(wav.file);
+    WriteOrTell(wav.file, wav.path, header, sizeof(header));
+    FlushOrTell(wav.file, wav.path);
 }
 
 void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
@@ -532,9 +586,10 @@ void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
         return;
     const std::string path = mFolder + "/stats.txt";
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && info.st_size >= kMaxStatisticsBytes)
-        std::rename(path.c_str(), (mFolder + "/stats.1.txt").c_str());
-    if (FILE* file = std::fopen(path.c_str(), "a")) {
+    if (stat(path.c_str(), &info) == 0 && info.st_size >= kMaxStatisticsBytes &&
+        std::rename(path.c_str(), (mFolder + "/stats.1.txt").c_str()) != 0)
+        TellFailure(mFolder + "/stats.1.txt", errno);
+    if (FILE* file = OpenOrTell(path, "a")) {
         const double seconds = std::chrono::duration<double>(now - mStart).count();
         std::fprintf(file,
                      "%.1f s: %lld video/s (%lld repeated), %lld audio/s (%lld silent, %lld gaps), "
@@ -545,7 +600,7 @@ void NDISimOutputWriter::WriteStatistics(Clock::time_point now, int receivers)
                      static_cast<long long>(mRepeatsTotal), static_cast<long long>(mAudiosTotal),
                      static_cast<long long>(mSilentTotal), static_cast<long long>(mGapsTotal), receivers,
                      mLastVideoFormat.empty() ? "no video" : mLastVideoFormat.c_str());
-        std::fclose(file);
+        CloseOrTell(file, path);
     }
     // Lines a check can read while the run goes on.
     Flush();
@@ -610,10 +665,23 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
     };
     const std::string path = folder + "/latest.png";
     const std::string partial = path + ".part";
-    FILE* file = std::fopen(partial.c_str(), "wb");
+    FILE* file = OpenOrTell(partial, "wb");
     if (file == nullptr)
         return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // The library's own report ("libpng error: Write Error") tells neither
+    // the file nor the reason; its errors are told here instead.
+    struct Failure {
+        int error = 0;
+        std::string message;
+    } failure;
+    const auto failed = [](png_structp png, png_const_charp message) {
+        auto* at = static_cast<Failure*>(png_get_error_ptr(png));
+        at->error = errno;
+        at->message = message != nullptr ? message : "";
+        png_longjmp(png, 1);
+    };
+    const auto warned = [](png_structp, png_const_charp) {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, failed, warned);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     volatile bool written = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
@@ -633,11 +701,18 @@ void NDISimOutputWriter::WriteLatestPNG(const NDIlib_video_frame_v2_t& frame, co
         written = true;
     }
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    if (written)
-        std::rename(partial.c_str(), path.c_str());
-    else
+    errno = 0;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        failure.error = errno;
+    }
+    if (!written) {
+        TellFailure(partial, failure.error, failure.message.empty() ? "the picture could not be made"
+                                                                    : failure.message.c_str());
         std::remove(partial.c_str());
+    } else if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        TellFailure(path, errno);
+    }
 }
 
 void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, const uint8_t* data)
@@ -671,21 +746,21 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
                                                "YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s XCOLORRANGE=LIMITED\n", w, h,
                                                rate ? frame.frame_rate_N : 1, rate ? frame.frame_rate_D : 1, chroma);
         if (headerLength > 0 && Fits(0, headerLength + frameBytes, kMaxVideoFileBytes)) {
-            const std::string path = mFolder + "/video-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
-                                     FourCCText(frame.FourCC) + ".y4m";
-            y4m.file = std::fopen(path.c_str(), "wb");
+            y4m.path = mFolder + "/video-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
+                       FourCCText(frame.FourCC) + ".y4m";
+            y4m.file = OpenOrTell(y4m.path, "wb");
         }
         if (y4m.file == nullptr) {
             y4m.full = true;
             return;
         }
-        std::fputs(header, y4m.file);
+        WriteOrTell(y4m.file, y4m.path, header, static_cast<size_t>(headerLength));
         y4m.bytes = headerLength;
         mRecordedBytes += headerLength;
     }
     // Whole frames only: the file ends at the last one that fits.
     if (!Fits(y4m.bytes, frameBytes, kMaxVideoFileBytes)) {
-        std::fclose(y4m.file);
+        CloseOrTell(y4m.file, y4m.path);
         y4m.file = nullptr;
         y4m.full = true;
         return;
@@ -693,10 +768,10 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
     y4m.bytes += frameBytes;
     mRecordedBytes += frameBytes;
     FILE* const file = y4m.file;
-    std::fputs(kFrameHeader, file);
+    WriteOrTell(file, y4m.path, kFrameHeader, sizeof kFrameHeader - 1);
     if (frame.FourCC == NDIlib_FourCC_video_type_NV12) {
         for (int y = 0; y < h; ++y)
-            std::fwrite(data + stride * y, 1, static_cast<size_t>(w), file);
+            WriteOrTell(file, y4m.path, data + stride * y, static_cast<size_t>(w));
         std::vector<uint8_t> u(pixels / 4), v(pixels / 4);
         for (int y = 0; y < h / 2; ++y)
             for (int x = 0; x < w / 2; ++x) {
@@ -704,8 +779,8 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
                 u[static_cast<size_t>(y) * (w / 2) + x] = at[0];
                 v[static_cast<size_t>(y) * (w / 2) + x] = at[1];
             }
-        std::fwrite(u.data(), 1, u.size(), file);
-        std::fwrite(v.data(), 1, v.size(), file);
+        WriteOrTell(file, y4m.path, u.data(), u.size());
+        WriteOrTell(file, y4m.path, v.data(), v.size());
     } else if (frame.FourCC == NDIlib_FourCC_video_type_UYVY) {
         std::vector<uint8_t> planes(pixels * 2);
         uint8_t* yPlane = planes.data();
@@ -720,7 +795,7 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
                 uPlane[i / 2] = at[0];
                 vPlane[i / 2] = at[2];
             }
-        std::fwrite(planes.data(), 1, planes.size(), file);
+        WriteOrTell(file, y4m.path, planes.data(), planes.size());
     } else {
         std::vector<uint8_t> planes(pixels * 3);
         const ColorMatrix& matrix = MatrixOf(frame);
@@ -730,7 +805,7 @@ void NDISimOutputWriter::WriteY4MFrame(const NDIlib_video_frame_v2_t& frame, con
                 const size_t i = static_cast<size_t>(y) * w + x;
                 matrix.ToYUV(at[2], at[1], at[0], &planes[i], &planes[pixels + i], &planes[2 * pixels + i]);
             }
-        std::fwrite(planes.data(), 1, planes.size(), file);
+        WriteOrTell(file, y4m.path, planes.data(), planes.size());
     }
-    std::fflush(file);
+    FlushOrTell(file, y4m.path);
 }

@@ -36,6 +36,9 @@
 //   32-bit float WAV audio, a file per rate and channel count.
 // A frame tells no colorimetry: its Y'CbCr is read and written as BT.709
 // above 576 lines and BT.601 at standard definition, limited range.
+// A file or the folder that cannot be made or written is told on standard
+// error, once per file and reason, with its path and the reason; the frames
+// go on being taken.
 // The recordings are bounded by bytes, so that no run can fill the disk: a
 // file takes whole frames or blocks while it stays within its cap
 // (kMaxVideoFileBytes, kMaxAudioFileBytes) and all of them together within
@@ -64,15 +67,18 @@ private:
     using Clock = std::chrono::steady_clock;
     struct WavFile {
         FILE* file = nullptr;
+        std::string path;
         int64_t dataBytes = 0;
         bool full = false;
     };
     struct LogFile {
         FILE* file = nullptr;
+        std::string path;
         int64_t bytes = 0;
     };
     struct Y4MFile {
         FILE* file = nullptr;
+        std::string path;
         int64_t bytes = 0;
         bool full = false;
     };

@@ -84,7 +84,7 @@ TEST_F(SettingsFile, ChangedSettingsSurviveAWriteAndARead)
     device.mEnableHDR = true;
     device.mCustomEDIDFilePath = "/edid/Custom_EDID_A.bin";
     device.mPictureSettings.mPictureHue = -7;
-    device.mAudioInputVolumeHDMI = 200;
+    device.mAudioInputVolumeHDMI = 150;
     written.SetSourceSettings("usb#vid_1234&pid_0001", device);
     written.primarySource = {};
     written.primarySource.sourceDeviceType = 11;
@@ -163,14 +163,97 @@ TEST_F(SettingsFile, MembersAreReadLeniently)
          }},
         {"negative decoder type", R"({"videoDecoderPlayer": {"decoderTypeH264": -1, "decoderAutomaticHEVC": true}})",
          [](const auto& s) { EXPECT_EQ(s.videoDecoderPlayer.decoderTypeH264, 0); EXPECT_TRUE(s.videoDecoderPlayer.decoderAutomaticHEVC); }},
-        {"scaler keeps the low 32 bits", R"({"sourceVideoScaler": 4294967298})",
-         [](const auto& s) { EXPECT_EQ(s.sourceVideoScaler, 2); }},
+        {"a scaler beyond 32 bits takes the default", R"({"sourceVideoScaler": 4294967298})",
+         [](const auto& s) { EXPECT_EQ(s.sourceVideoScaler, 3); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(settingsPath, c.text);
         KTAVEngineSettings s;
         EXPECT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+        c.check(s);
+    }
+}
+
+// A number outside its range would stop the output in silence (no picture
+// of 0 x 0 pixels, a delay of years); it is told with its key and value and
+// its default is used, while the values beside it are read as usual.
+TEST_F(SettingsFile, ANumberOutsideItsRangeIsToldAndTakesItsDefault)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> told;
+        std::function<void(const KTAVEngineSettings&)> check;
+    };
+    const Case cases[] = {
+        {"relay picture of no pixels", R"({"corvane": {"maxResolution": {"width": 0, "height": 0}}})",
+         {"corvane.maxResolution.width=\"0\" is not a whole number from 16 to 16384; the default, 1920, is used",
+          "corvane.maxResolution.height=\"0\" is not a whole number from 16 to 16384; the default, 1080, is used"},
+         [](const auto& s) {
+             EXPECT_EQ(s.corvane.maxResolutionWidth, 1920); EXPECT_EQ(s.corvane.maxResolutionHeight, 1080);
+             EXPECT_TRUE(s.corvane.enabled);
+         }},
+        {"relay picture too large", R"({"corvane": {"maxResolution": {"width": 100000, "height": 720}}})",
+         {"corvane.maxResolution.width=\"100000\" is not a whole number from 16 to 16384; the default, 1920, is used"},
+         [](const auto& s) {
+             EXPECT_EQ(s.corvane.maxResolutionWidth, 1920); EXPECT_EQ(s.corvane.maxResolutionHeight, 720);
+         }},
+        {"relay frame rate of 0", R"({"corvane": {"maxFramerateFps": 0}})",
+         {"corvane.maxFramerateFps=\"0\" is not a number above 0 up to 240; the default, 60, is used"},
+         [](const auto& s) { EXPECT_EQ(s.corvane.maxFramerateFps, 60.0); }},
+        {"delay of years", R"({"processorAdditionalDelayMs": 1e15})",
+         {"processorAdditionalDelayMs=\"1000000000000000\" is not a whole number from -10000 to 10000; the default, 20, is used"},
+         [](const auto& s) { EXPECT_EQ(s.processorAdditionalDelayMs, 20); }},
+        {"delay of years back", R"({"processorAdditionalDelayMs": -1000000000000000})",
+         {"processorAdditionalDelayMs=\"-1000000000000000\" is not a whole number from -10000 to 10000; the default, "
+          "20, is used"},
+         [](const auto& s) { EXPECT_EQ(s.processorAdditionalDelayMs, 20); }},
+        {"device type beyond 32 bits", R"({"primarySource": {"sourceDeviceType": 1099511627776, "sourceUsageType": 4}})",
+         {"primarySource.sourceDeviceType=\"1099511627776\" is not a whole number from 0 to 13; the default, 1, is used"},
+         [](const auto& s) { EXPECT_EQ(s.primarySource.sourceDeviceType, 1); EXPECT_EQ(s.primarySource.sourceUsageType, 4); }},
+        {"a number given as text", R"({"maxPreviewFramerateFps": "1000"})",
+         {"maxPreviewFramerateFps=\"1000\" is not a number above 0 up to 240; the default, 60, is used"},
+         [](const auto& s) { EXPECT_EQ(s.maxPreviewFramerateFps, 60.0); }},
+        {"an object for a number reads as 0", R"({"maxNumberLogFiles": {}})",
+         {"maxNumberLogFiles=\"{}\" is not a whole number from 1 to 1000; the default, 10, is used"},
+         [](const auto& s) { EXPECT_EQ(s.maxNumberLogFiles, 10); }},
+        {"the engine's own limits", R"({"recording": {"thumbnailWidth": 100, "recordingQuality": 1.5}})",
+         {"recording.thumbnailWidth=\"100\" is not a whole number from 480 to 16384; the default, 720, is used",
+          "recording.recordingQuality=\"1.5\" is not a number from 0 to 1; the default, 0.35, is used"},
+         [](const auto& s) { EXPECT_EQ(s.recording.mThumbnailWidth, 720); EXPECT_EQ(s.recording.mRecordingQuality, 0.35); }},
+        {"timeshift sizes", R"({"timeshift": {"startMode": 7, "timeshiftSizeSec": 0}})",
+         {"timeshift.startMode=\"7\" is not a whole number from 0 to 2; the default, 2, is used",
+          "timeshift.timeshiftSizeSec=\"0\" is not a whole number from 1 to 31622400; the default, 7200, is used"},
+         [](const auto& s) {
+             EXPECT_EQ(s.timeshift.mStartMode, 2); EXPECT_EQ(s.timeshift.mSize.GetMicroseconds(), 7200LL * 1000000);
+         }},
+        {"one entry of the device list", R"({"sources": [{"id": "a"}, {"id": "b", "audioInputVolumeHDMI": 999, "audioInput": 2}]})",
+         {"sources[1].audioInputVolumeHDMI=\"999\" is not a whole number from 25 to 152; the default, 128, is used"},
+         [](const auto& s) {
+             ASSERT_EQ(s.sources.size(), 2u); EXPECT_EQ(s.sources[1].mID, "b");
+             EXPECT_EQ(s.sources[1].mAudioInputVolumeHDMI, 128); EXPECT_EQ(s.sources[1].mAudioInput, 2);
+         }},
+        {"the ends of the ranges are kept",
+         R"({"corvane": {"maxResolution": {"width": 16, "height": 16384}, "maxFramerateFps": 240},
+             "processorAdditionalDelayMs": -10000, "sourceVideoScaler": -1, "maxPreviewFramerateFps": 0.5})",
+         {},
+         [](const auto& s) {
+             EXPECT_EQ(s.corvane.maxResolutionWidth, 16); EXPECT_EQ(s.corvane.maxResolutionHeight, 16384);
+             EXPECT_EQ(s.corvane.maxFramerateFps, 240.0); EXPECT_EQ(s.processorAdditionalDelayMs, -10000);
+             EXPECT_EQ(s.sourceVideoScaler, -1); EXPECT_EQ(s.maxPreviewFramerateFps, 0.5);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(settingsPath, c.text);
+        NSLogTestingCapture log;
+        KTAVEngineSettings s;
+        EXPECT_EQ(s.ReadFromFile(settingsPath).GetCode(), KTAVResult::Ok);
+        std::vector<std::string> expected;
+        for (const std::string& line : c.told)
+            expected.push_back(settingsPath + ": " + line);
+        EXPECT_EQ(log.messages(), expected);
         c.check(s);
     }
 }

@@ -2,11 +2,15 @@
 
 #include "SimulatedSorrelPipes.h"
 #include "engine/manager/KTAVManager.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +39,9 @@ protected:
         std::filesystem::create_directories(folder);
         logPath = (folder / SorrelRTUSBInterface::kLogFileName).string();
         ::unsetenv(SorrelRTUSBInterface::kLogFolderVariable);
+        // Logs without a log folder go to the data folder's, here a scratch one.
+        savedSettings = KTAVManager::GetInstance()->GetEngineSettings();
+        SetEngineFolders(std::string(), (folder / "data").string());
         // Register reads answer 0x5A per byte; writes are taken whole.
         pipes.Pipes().SetVendorHandler(0xC0, [](IOUSBDevRequest& request) {
             if (request.bmRequestType == 0xC0 && request.pData != nullptr)
@@ -46,18 +53,28 @@ protected:
     void TearDown() override
     {
         ::unsetenv(SorrelRTUSBInterface::kLogFolderVariable);
-        SetEngineLogFolder(std::string());
+        SetEngineFolders(savedSettings.logFolder, savedSettings.dataFolder);
         std::filesystem::remove_all(folder);
     }
     void EnableLog() { ::setenv(SorrelRTUSBInterface::kLogFolderVariable, folder.c_str(), 1); }
-    static void SetEngineLogFolder(const std::string& logFolder)
+    static void SetEngineFolders(const std::string& logFolder, const std::string& dataFolder)
     {
         KTAVEngineSettings settings = KTAVManager::GetInstance()->GetEngineSettings();
         settings.logFolder = logFolder;
+        settings.dataFolder = dataFolder;
         KTAVManager::GetInstance()->SetEngineSettings(settings, false, false);
+    }
+    // One register read through a new transport: it works whatever becomes of the log.
+    void ReadThroughNewTransport(uint16_t index = 0x20)
+    {
+        SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
+        uint8_t byte = 0;
+        EXPECT_EQ(transport.ControlTransfer(0xC0, index, 0x98, &byte, 1, false, nullptr), 0);
+        EXPECT_EQ(byte, 0x5A);
     }
 
     SimulatedSorrelPipes pipes;
+    KTAVEngineSettings savedSettings;
     std::filesystem::path folder;
     std::string logPath;
 };
@@ -113,32 +130,82 @@ TEST_F(SorrelRTUSBInterfaceTest, SetupPacketCarriesDirectionRequestValueIndexLen
 }
 
 // Without the variable the log is on, in a folder of the user's own in the
-// engine's log folder; a new open starts a new log.
+// engine's log folder; a new open starts a new log. Before the settings are
+// read (no log folder known) it goes to the data folder's log folder.
 TEST_F(SorrelRTUSBInterfaceTest, ByDefaultTheLogGoesToAPrivateFolderOfTheEnginesLogFolder)
 {
-    SetEngineLogFolder((folder / "Log").string());
+    const uint8_t read = 0x5A;
+    SetEngineFolders((folder / "Log").string(), (folder / "data").string());
     std::filesystem::create_directory(folder / "Log");
     const std::string defaultPath = (folder / "Log" / "USB" / SorrelRTUSBInterface::kLogFileName).string();
     for (uint16_t index : {0x20, 0x21}) {
-        {
-            SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
-            uint8_t byte = 0;
-            EXPECT_EQ(transport.ControlTransfer(0xC0, index, 0x98, &byte, 1, false, nullptr), 0);
-        }
-        const uint8_t read = 0x5A;
+        ReadThroughNewTransport(index);
         EXPECT_EQ(ReadFile(defaultPath), SorrelRTUSBInterface::FormatLogLine(false, 0, index, 0x98, 1, &read, 1));
     }
     struct stat info {};
     ASSERT_EQ(::stat((folder / "Log" / "USB").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    // No log folder known (no settings read): nothing is written anywhere.
-    SetEngineLogFolder(std::string());
-    std::filesystem::remove_all(folder / "Log");
-    SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
-    uint8_t byte = 0;
-    EXPECT_EQ(transport.ControlTransfer(0xC0, 0x20, 0x98, &byte, 1, false, nullptr), 0);
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    SetEngineFolders(std::string(), (folder / "data").string());
+    ReadThroughNewTransport(0x22);
+    const auto early = folder / "data" / "Log" / "USB" / SorrelRTUSBInterface::kLogFileName;
+    EXPECT_EQ(ReadFile(early.string()), SorrelRTUSBInterface::FormatLogLine(false, 0, 0x22, 0x98, 1, &read, 1));
+    ASSERT_EQ(::stat(early.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A log that cannot be opened is told once, with its path and the reason,
+// and the transfers go on without it.
+TEST_F(SorrelRTUSBInterfaceTest, ALogThatCannotBeOpenedIsToldOnceWithItsPathAndReason)
+{
+    { std::ofstream(folder / "file") << "x"; }
+    std::filesystem::create_directory(folder / "linked");
+    std::filesystem::create_symlink(folder / "file", folder / "linked" / SorrelRTUSBInterface::kLogFileName);
+    struct Case {
+        std::string folder;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {(folder / "file").string(), std::strerror(ENOTDIR)},
+        {"no/such/relative/folder", std::strerror(ENOENT)},
+        {"/proc/pontaro-usb-log", std::strerror(ENOENT)},
+        {(folder / "linked").string(), "it is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ::setenv(SorrelRTUSBInterface::kLogFolderVariable, c.folder.c_str(), 1);
+        NSLogTestingCapture log;
+        ReadThroughNewTransport();
+        ReadThroughNewTransport();
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"The USB I/O log " + c.folder + "/" +
+                                                            SorrelRTUSBInterface::kLogFileName + " cannot be written: " +
+                                                            c.reason + "; the transfers go on without it"});
+    }
+    EXPECT_EQ(ReadFile((folder / "file").string()), "x");
+}
+
+// A log that fills its disk (here: the largest file the process may write) is
+// told once, with its path and the reason, however many lines follow.
+TEST_F(SorrelRTUSBInterfaceTest, ALogThatCannotBeWrittenIsToldOnce)
+{
+    EnableLog();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 4096;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    NSLogTestingCapture log;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    {
+        SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
+        std::vector<uint8_t> data(1000);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(transport.ControlTransfer(0xC0, 0, 0x98, data.data(), 1000, false, nullptr), 0);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"The USB I/O log " + logPath + " cannot be written: " +
+                                                        std::strerror(EFBIG) + "; the transfers go on without it"});
 }
 
 TEST_F(SorrelRTUSBInterfaceTest, ALinkAtTheLogPathIsNeverWrittenThrough)
@@ -162,24 +229,22 @@ TEST_F(SorrelRTUSBInterfaceTest, ALinkAtTheLogPathIsNeverWrittenThrough)
     }
 }
 
-TEST_F(SorrelRTUSBInterfaceTest, LogStopsWithAClosingLineAtItsLimit)
+// A long session keeps every line: the log has no size limit of its own.
+TEST_F(SorrelRTUSBInterfaceTest, TheLogKeepsEveryLinePastSixtyFourMebibytes)
 {
     EnableLog();
     std::vector<uint8_t> data(0xFFFF);
     // Each line holds 3 text bytes per data byte.
     const uint64_t lineBytes = SorrelRTUSBInterface::FormatLogLine(false, 0, 0, 0, 0xFFFF, data.data(), 0xFFFF).size();
+    const uint64_t lines = (uint64_t{64} << 20) / lineBytes + 3;
     {
         SorrelRTUSBInterface transport(pipes.streaming.get(), pipes.interrupt.get());
-        const uint64_t lines = SorrelRTUSBInterface::kLogLimitBytes / lineBytes + 3;
         for (uint64_t i = 0; i < lines; ++i)
             ASSERT_EQ(transport.ControlTransfer(0xC0, 0, 0x98, data.data(), 0xFFFF, false, nullptr), 0);
     }
-    const std::string text = ReadFile(logPath);
-    EXPECT_LE(text.size(), SorrelRTUSBInterface::kLogLimitBytes + std::strlen(SorrelRTUSBInterface::kLogClosingLine));
-    const std::string closing = SorrelRTUSBInterface::kLogClosingLine;
-    ASSERT_GE(text.size(), closing.size());
-    EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
-    EXPECT_EQ(text.size(), (SorrelRTUSBInterface::kLogLimitBytes / lineBytes) * lineBytes + closing.size());
+    struct stat info {};
+    ASSERT_EQ(::stat(logPath.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<uint64_t>(info.st_size), lines * lineBytes);
 }
 
 TEST_F(SorrelRTUSBInterfaceTest, InterruptReadStates)

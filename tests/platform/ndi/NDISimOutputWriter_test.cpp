@@ -12,16 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +47,21 @@ std::string FirstLine(const std::string& path)
     std::string line;
     std::getline(file, line);
     return line;
+}
+
+// The lines of a capture of standard error.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string FailureLine(const std::string& path, int error)
+{
+    return "NDI runtime stand-in: cannot write " + path + ": " + std::strerror(error) + "; the frames go on without it";
 }
 
 uint32_t LE32At(const std::string& path, long offset)
@@ -501,6 +521,76 @@ TEST_F(NDISimOutputWriterTest, APictureSentLeavesTheUpperHalvesOfTheVectorRegist
     EXPECT_FALSE(inUse);
 }
 #endif
+
+// An output folder that cannot be made is told, and so is each file that
+// cannot be made in it, once per file and reason however often the runtime
+// tries again (every sender made or gone writes "stats.txt"); the frames are
+// taken as before.
+TEST_F(NDISimOutputWriterTest, AnOutputFolderThatCannotBeMadeIsToldOncePerFileAndReason)
+{
+    std::ofstream(mOutput.Path("file")) << "x";
+    struct Case {
+        std::string folder;
+        int error;
+    };
+    const Case cases[] = {
+        {mOutput.Path("file"), ENOTDIR},
+        {mOutput.Path(std::string(300, 'n')), ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ::testing::internal::CaptureStderr();
+        for (int round = 0; round < 3; ++round) {
+            SendInto(c.folder);
+            SendUYVY(2);
+            SendAudio(2);
+            mTable->NDIlib_send_destroy(mSender);
+            mSender = nullptr;
+        }
+        const std::vector<std::string> lines = LinesOf(::testing::internal::GetCapturedStderr());
+        EXPECT_EQ(mRuntime.Counts().rejected, 0) << mRuntime.LastError();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), FailureLine(c.folder, c.error)), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), FailureLine(c.folder + "/stats.txt", c.error)), 1);
+        for (const std::string& line : lines)
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    }
+}
+
+// A full disk (here: the largest file the process may write) is told once
+// per file with its path and reason, not as the picture library's bare
+// "Write Error" at every picture.
+TEST_F(NDISimOutputWriterTest, AFileThatCannotBeWrittenIsToldOnceWithItsPathAndReason)
+{
+    // Noise, so that neither the picture file nor the video file fits.
+    std::vector<uint8_t> picture(size_t(kWidth) * kHeight * 2);
+    uint32_t seed = 1;
+    for (uint8_t& byte : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64 << 10;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    for (int i = 0; i < 3; ++i) {
+        const NDIlib_video_frame_v2_t frame = FrameOf(kWidth, kHeight, NDIlib_FourCC_video_type_UYVY, picture);
+        mTable->NDIlib_send_send_video_v2(mSender, &frame);
+    }
+    // A sender's end waits for the picture file.
+    mTable->NDIlib_send_destroy(mSender);
+    mSender = nullptr;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    std::vector<std::string> lines = LinesOf(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(mRuntime.Counts().rejected, 0) << mRuntime.LastError();
+    // The picture file is written on a thread of its own: either may come first.
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{FailureLine(mOutput.Path("latest.png.part"), EFBIG),
+                                               FailureLine(mOutput.Path("video-1920x1080-UYVY.y4m"), EFBIG)}));
+}
 
 // Pictures sent once a second, some a little early (a placeholder's timer),
 // each give "stats.txt" a line, never one every other second. However late
