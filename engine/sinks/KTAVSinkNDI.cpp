@@ -361,13 +361,6 @@ void KTAVSinkNDI::ArmStartGate()
     mLastVideoTimestamp.store(-1);
 }
 
-void KTAVSinkNDI::ResetSender()
-{
-    CNoxThreadMutexLocker locker(mLibLock);
-    Reset();
-    if (mLibInstance == nullptr)
-        mConnections.store(0);
-}
 
 KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> /*pin*/, int pinIndex,
                                                  KTAVMediaBufferPtr buffer)
@@ -380,22 +373,18 @@ KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPi
         return KTAVResult::ErrInvalidState;
 
     {
+        // Without a sender the count keeps its last value.
         CNoxThreadMutexLocker locker(mLibLock);
-        // A sender whose re-creation failed is tried again, at most once a second.
-        if (EnsureSender())
+        if (mLibInstance != nullptr && mLibMethods != nullptr)
             mConnections.store(mLibMethods->NDIlib_send_get_no_connections(mLibInstance, 0));
-        else
-            mConnections.store(0);
     }
     if (mConnections.load() == 0)
         return KTAVResult::Ok;
 
     if (mShouldResetNDI.load()) {
-        ResetSender();
+        Reset();
         ArmStartGate();
         mShouldResetNDI.store(false);
-        if (mConnections.load() == 0)
-            return KTAVResult::Ok;
     }
 
     if (pinIndex == kAudioPin)
@@ -428,12 +417,10 @@ KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPi
     }
 
     if (mFillerFrameCount >= kFillersBeforePlaceholder && mRealFrameSent.load()) {
-        ResetSender();
+        Reset();
         ArmStartGate();
     }
     mFillerFrameCount = 0;
-    if (mConnections.load() == 0)
-        return KTAVResult::Ok;
     return ProcessMediaBuffer(0, buffer);
 }
 

@@ -453,27 +453,35 @@ TEST_F(KTAVSinkNDIUnitTest, BothSendingThreadsAskForRealTime)
     EXPECT_EQ(audio, SCHED_RR);
 }
 
-TEST_F(KTAVSinkNDIUnitTest, AFailedReCreationDropsEverythingAndRetriesAtMostOnceASecond)
+// A reset that makes no new sender leaves the sink without one until it is
+// set up again: the count keeps its last value, the sends fail, and further
+// resets try nothing.
+TEST_F(KTAVSinkNDIUnitTest, AFailedReCreationFailsTheSendsUntilTheSinkIsSetUpAgain)
 {
     MakeSink();
     OpenStartGate();
     mRuntime.SetFailCreate(true);
     mSink->SetShouldResetNDI(true);
-    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(mSink->GetConnections(), 0);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_EQ(mSink->GetConnections(), 1);
+    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::ErrNullPointer);
     const int64_t attempts = mRuntime.Counts().creates;
-    // At once: no new attempt.
-    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(mRuntime.Counts().creates, attempts);
 
     mRuntime.SetFailCreate(false);
-    ASSERT_TRUE(TestWaitUntil([&] {
-        Audio(Block(960));
-        return mRuntime.Counts().creates > attempts;
-    }));
-    EXPECT_EQ(mRuntime.Counts().creates, attempts + 1);
-    EXPECT_EQ(mSink->GetConnections(), 1);
+    mSink->SetShouldResetNDI(true);
+    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_FALSE(mSink->GetShouldResetNDI());
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mRuntime.Counts().creates, attempts);
+    EXPECT_EQ(mRuntime.Counts().live_senders, 0);
+
+    mSink->Deinit();
+    ASSERT_EQ(mSink->Init().GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(mSink->SetUnitState(KTAVUnitStateRunning).Succeeded());
     EXPECT_EQ(mRuntime.Counts().live_senders, 1);
+    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::Ok);
 }
 
 } // namespace
