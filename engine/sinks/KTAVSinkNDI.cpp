@@ -408,18 +408,18 @@ KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPi
         } else {
             result = ProcessMediaBuffer(0, buffer);
         }
-        // Entering the placeholder phase re-synchronises picture and sound;
-        // single repeats do not, so the sound between them still goes out.
-        if (mFillerFrameCount == kFillersBeforePlaceholder)
+        // Every filler of the placeholder phase arms the gate again. A single
+        // repeat does not: the live pictures go on around it, and arming there
+        // would drop the sound that arrives before the next picture, and that
+        // picture too when no sound came in between.
+        if (mFillerFrameCount >= kFillersBeforePlaceholder)
             ArmStartGate();
         ++mFillerFrameCount;
         return result;
     }
 
-    if (mFillerFrameCount >= kFillersBeforePlaceholder && mRealFrameSent.load()) {
+    if (mFillerFrameCount >= kFillersBeforePlaceholder && mRealFrameSent.load())
         Reset();
-        ArmStartGate();
-    }
     mFillerFrameCount = 0;
     return ProcessMediaBuffer(0, buffer);
 }
