@@ -308,10 +308,9 @@ KTAVResult KTAVAudioConverter::PullAudioFrame(const KTAVTimestamp&, std::shared_
     }
     if (!IsValid(mOutputConfig) || !IsValid(mInputFormat))
         return KTAVResult::ErrUnknown;
+    // The block would be handed out through a null pointer.
     if (out == nullptr)
         return KTAVResult::ErrNullPointer;
-    if (frames < 1)
-        return KTAVResult::ErrInvalidParameter;
 
     const KTAVAudioFormat readFormat(mOutputConfig.GetSampleRate(), mInputFormat.GetChannelCount(),
                                      mOutputConfig.GetSampleType(), mOutputConfig.GetChannelMask(),

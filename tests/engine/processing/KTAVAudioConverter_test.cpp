@@ -239,6 +239,19 @@ TEST_F(KTAVAudioConverterTest, TheConfigurationIsTakenAsItParses)
     EXPECT_NE(mConverter->GetAudioConverterConfig().find("\"numChannels\":2"), std::string::npos);
 }
 
+// A pull into no pointer gives ErrNullPointer and leaves the input for the
+// next pull.
+TEST_F(KTAVAudioConverterTest, APullIntoNoPointerTakesNothing)
+{
+    Start();
+    KTAVTestAudioToneSource tone(kStereoFloat48k, 960, 5000000);
+    ASSERT_TRUE(tone.FeedTo(*mConverter, 0, 1).Succeeded());
+    EXPECT_EQ(mConverter->PullAudioFrame(KTAVTimestamp(0), nullptr, 960, -1).GetCode(), KTAVResult::ErrNullPointer);
+    const KTAVConverterPull pull = Pull();
+    ASSERT_EQ(pull.result.GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(pull.block->GetTimestamp().GetMicroseconds(), 5000000);
+}
+
 TEST_F(KTAVAudioConverterTest, A44kSixteenBitToneComesOutAt48kFloatWithItsLevelAndFrequency)
 {
     Start();
