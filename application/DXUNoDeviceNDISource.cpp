@@ -34,13 +34,6 @@ bool DXUNoDeviceNDISource::sendBitmapData(const std::vector<uint8_t>& data, CGSi
     return _sendBitmapData();
 }
 
-void DXUNoDeviceNDISource::replaceBitmapData(const std::vector<uint8_t>& data, CGSize imageSize)
-{
-    if (&data != &mPlaceholderData)
-        mPlaceholderData = data;
-    mPlaceholderSize = imageSize;
-}
-
 bool DXUNoDeviceNDISource::_sendBitmapData()
 {
     if (mPlaceholderData.empty())

@@ -30,8 +30,6 @@ public:
     // Takes the picture (rows of width x 4 bytes of premultiplied B, G, R, A)
     // and sends it at once; false while the runtime is not loaded.
     bool sendBitmapData(const std::vector<uint8_t>& data, CGSize imageSize);
-    // Takes the picture for the next sends, without sending it now.
-    void replaceBitmapData(const std::vector<uint8_t>& data, CGSize imageSize);
 
     uint64_t numConnections() const { return mNumConnections; }
     void setNumConnections(uint64_t count) { mNumConnections = count; }

@@ -106,16 +106,11 @@ public:
 
     // Renews the NDI sink's placeholder picture while a pipeline exists.
     void _updateNDISinkPlaceholderImage();
-    // The idle picture into the placeholder sender.
-    // Draws the idle picture and sends it now, or leaves it for the
-    // sender's next send.
-    void _sendIdlePlaceholderImage(bool sendNow = true);
-    // Draws the idle picture again when its text would change
-    // (the selection, the device list), or once the NDI runtime can be
-    // loaded where it could not.
+    // Draws the idle picture and sends it through the placeholder sender.
+    void _sendIdlePlaceholderImage();
+    // Prepares the placeholder sender, and sends its picture, once the NDI
+    // runtime can be loaded where it could not when the sender started.
     void _refreshIdlePlaceholderImage();
-    // The message and device name the idle picture shows.
-    std::string _idlePlaceholderText(std::string* message, std::optional<std::string>* name);
 
     // Capture start as the launch decision and the menu use it.
     bool _startCapture();
@@ -162,8 +157,6 @@ private:
     bool mTerminating = false;
     bool mActive = false;
     bool mNoDeviceSourceActive = false;
-    // What the idle picture last sent shows.
-    std::string mIdlePlaceholderText;
     static constexpr int64_t kIdleRuntimeRetryTicks = 10;
     int64_t mIdleRuntimeTicks = 0;
     bool mDeviceConnectionValid = false;

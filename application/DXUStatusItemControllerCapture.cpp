@@ -140,46 +140,28 @@ void DXUStatusItemController::setNoDeviceSourceActive(bool active)
     _sendIdlePlaceholderImage();
 }
 
-std::string DXUStatusItemController::_idlePlaceholderText(std::string* message, std::optional<std::string>* name)
-{
-    *name = selectedCaptureDeviceName();
-    *message = *name && shouldBeActive() ? NSStringHXFoundation::ls("Searching for Signal…")
-                                         : NSStringHXFoundation::ls("Please select a capture device…");
-    return *message + '\n' + name->value_or(std::string());
-}
-
 void DXUStatusItemController::_refreshIdlePlaceholderImage()
 {
-    if (!mNoDeviceSource || mActive || mTerminating)
+    if (!mNoDeviceSource || mActive || mTerminating || mNoDeviceSource->isPrepared())
         return;
-    if (!mNoDeviceSource->isPrepared()) {
-        // The runtime was not there when the sender started; it may be now
-        // (looked for every ten seconds, so a missing one fills no log).
-        if (++mIdleRuntimeTicks % kIdleRuntimeRetryTicks != 0 || !mNoDeviceSource->prepare())
-            return;
-        _sendIdlePlaceholderImage();
+    // The runtime was not there when the sender started; it may be now
+    // (looked for every ten seconds, so a missing one fills no log).
+    if (++mIdleRuntimeTicks % kIdleRuntimeRetryTicks != 0 || !mNoDeviceSource->prepare())
         return;
-    }
-    std::string message;
-    std::optional<std::string> name;
-    // The sender's own timer sends the new picture within the second.
-    if (_idlePlaceholderText(&message, &name) != mIdlePlaceholderText)
-        _sendIdlePlaceholderImage(false);
+    _sendIdlePlaceholderImage();
 }
 
-void DXUStatusItemController::_sendIdlePlaceholderImage(bool sendNow)
+// Made once each time the sender starts: it does not follow later changes
+// of the selection or the device list.
+void DXUStatusItemController::_sendIdlePlaceholderImage()
 {
-    std::string message;
-    std::optional<std::string> name;
-    mIdlePlaceholderText = _idlePlaceholderText(&message, &name);
+    const std::optional<std::string> name = selectedCaptureDeviceName();
+    const std::string message = name && shouldBeActive() ? NSStringHXFoundation::ls("Searching for Signal…")
+                                                         : NSStringHXFoundation::ls("Please select a capture device…");
     DXUNoDeviceNDISourcePtr source = mNoDeviceSource;
-    _produceNDIPlaceholderImageWithMessage(message, name,
-                                           [source, sendNow](const std::vector<uint8_t>& bytes, CGSize size) {
-                                               if (sendNow)
-                                                   source->sendBitmapData(bytes, size);
-                                               else
-                                                   source->replaceBitmapData(bytes, size);
-                                           });
+    _produceNDIPlaceholderImageWithMessage(message, name, [source](const std::vector<uint8_t>& bytes, CGSize size) {
+        source->sendBitmapData(bytes, size);
+    });
 }
 
 void DXUStatusItemController::_updateNDISinkPlaceholderImage()

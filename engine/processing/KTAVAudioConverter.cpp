@@ -73,7 +73,7 @@ const KVCMap* KTAVAudioConverter::GetPropertyList()
     static const KVCMap* map =
         KVCMapBuilder<KTAVAudioConverter>(KTAVFilter::GetPropertyList())
             .Json(kKTAVPropAudioFormatConfiguration, KVCPropertyAccessReadWrite,
-                  &KTAVAudioConverter::SetAudioConverterConfigProperty, &KTAVAudioConverter::GetAudioConverterConfig)
+                  &KTAVAudioConverter::SetAudioConverterConfig, &KTAVAudioConverter::GetAudioConverterConfig)
             .Bool(kKTAVPropAudioConverterMonoMix, KVCPropertyAccessReadWrite, &KTAVAudioConverter::SetMonoMix,
                   &KTAVAudioConverter::GetMonoMix)
             .Build();
@@ -308,10 +308,9 @@ KTAVResult KTAVAudioConverter::PullAudioFrame(const KTAVTimestamp&, std::shared_
     }
     if (!IsValid(mOutputConfig) || !IsValid(mInputFormat))
         return KTAVResult::ErrUnknown;
+    // The block would be handed out through a null pointer.
     if (out == nullptr)
         return KTAVResult::ErrNullPointer;
-    if (frames < 1)
-        return KTAVResult::ErrInvalidParameter;
 
     const KTAVAudioFormat readFormat(mOutputConfig.GetSampleRate(), mInputFormat.GetChannelCount(),
                                      mOutputConfig.GetSampleType(), mOutputConfig.GetChannelMask(),
@@ -424,26 +423,14 @@ KTAVResult KTAVAudioConverter::MixChannels(const ChannelMatrix& matrix, const KT
     return KTAVResult::Ok;
 }
 
-KTAVResult KTAVAudioConverter::SetAudioConverterConfig(const std::string& text)
+void KTAVAudioConverter::SetAudioConverterConfig(const std::string& text)
 {
-    KTAVAudioFormatConfiguration parsed;
-    const KTAVResult result = parsed.FromJSON(text);
-    // Read into a copy and taken whole: a text read in part would leave a
-    // half-changed output format. The reader is lenient (what it cannot
-    // read is 0), so a text without a rate, channels and a sample type the
-    // sockets know counts as unreadable too: every later pull would fail.
-    if (!result.Succeeded() || !IsValid(parsed) || !IsKnownSampleType(parsed.GetSampleType())) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrInvalidParameter;
-    }
+    // Parsed in place: a text without a usable rate, channel count or sample
+    // type leaves an invalid configuration, and the pulls fail with
+    // ErrUnknown. Under the mutex, since the pulls read it on the audio thread.
     CNoxThreadMutexLocker lock(mMutex);
-    mOutputConfig = parsed;
-    return KTAVResult::Ok;
-}
-
-void KTAVAudioConverter::SetAudioConverterConfigProperty(const std::string& text)
-{
-    (void)SetAudioConverterConfig(text);
+    if (!mOutputConfig.FromJSON(text).Succeeded())
+        KTAVAssertionFailed();
 }
 
 std::string KTAVAudioConverter::GetAudioConverterConfig() const

@@ -74,11 +74,10 @@ public:
     KTAVResult OnMediaFormatChanged(const KTAVMediaBufferPtr& buffer) override;
     std::string GetDelegateName() override;
 
-    // "Audio Format Configuration": parsed into a copy; a text that does not
-    // read as a format with a rate, channels and a sample type of 1 or 2 is
-    // ErrInvalidParameter and keeps the configuration. It applies from the
-    // next chain build.
-    KTAVResult SetAudioConverterConfig(const std::string& text);
+    // "Audio Format Configuration": parsed into the output configuration; a
+    // text that does not parse trips the engine assertion. It applies from
+    // the next chain build.
+    void SetAudioConverterConfig(const std::string& text);
     std::string GetAudioConverterConfig() const;
     // "Audio Converter Mono Mix": takes effect at once.
     void SetMonoMix(bool monoMix);
@@ -100,8 +99,6 @@ public:
     static const KVCMap* GetPropertyList();
 
 private:
-    void SetAudioConverterConfigProperty(const std::string& text);
-
     // Each checks its formats and runs under mMutex.
     KTAVResult ConfigureConversion(const KTAVAudioFormat& input);
     KTAVResult BuildChannelMatrix(const KTAVAudioFormat& input);

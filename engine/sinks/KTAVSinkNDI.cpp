@@ -361,13 +361,6 @@ void KTAVSinkNDI::ArmStartGate()
     mLastVideoTimestamp.store(-1);
 }
 
-void KTAVSinkNDI::ResetSender()
-{
-    CNoxThreadMutexLocker locker(mLibLock);
-    Reset();
-    if (mLibInstance == nullptr)
-        mConnections.store(0);
-}
 
 KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> /*pin*/, int pinIndex,
                                                  KTAVMediaBufferPtr buffer)
@@ -380,22 +373,18 @@ KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPi
         return KTAVResult::ErrInvalidState;
 
     {
+        // Without a sender the count keeps its last value.
         CNoxThreadMutexLocker locker(mLibLock);
-        // A sender whose re-creation failed is tried again, at most once a second.
-        if (EnsureSender())
+        if (mLibInstance != nullptr && mLibMethods != nullptr)
             mConnections.store(mLibMethods->NDIlib_send_get_no_connections(mLibInstance, 0));
-        else
-            mConnections.store(0);
     }
     if (mConnections.load() == 0)
         return KTAVResult::Ok;
 
     if (mShouldResetNDI.load()) {
-        ResetSender();
+        Reset();
         ArmStartGate();
         mShouldResetNDI.store(false);
-        if (mConnections.load() == 0)
-            return KTAVResult::Ok;
     }
 
     if (pinIndex == kAudioPin)
@@ -419,21 +408,19 @@ KTAVResult KTAVSinkNDI::InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPi
         } else {
             result = ProcessMediaBuffer(0, buffer);
         }
-        // Entering the placeholder phase re-synchronises picture and sound;
-        // single repeats do not, so the sound between them still goes out.
-        if (mFillerFrameCount == kFillersBeforePlaceholder)
+        // Every filler of the placeholder phase arms the gate again. A single
+        // repeat does not: the live pictures go on around it, and arming there
+        // would drop the sound that arrives before the next picture, and that
+        // picture too when no sound came in between.
+        if (mFillerFrameCount >= kFillersBeforePlaceholder)
             ArmStartGate();
         ++mFillerFrameCount;
         return result;
     }
 
-    if (mFillerFrameCount >= kFillersBeforePlaceholder && mRealFrameSent.load()) {
-        ResetSender();
-        ArmStartGate();
-    }
+    if (mFillerFrameCount >= kFillersBeforePlaceholder && mRealFrameSent.load())
+        Reset();
     mFillerFrameCount = 0;
-    if (mConnections.load() == 0)
-        return KTAVResult::Ok;
     return ProcessMediaBuffer(0, buffer);
 }
 

@@ -82,8 +82,6 @@ private:
     KTAVResult ProcessVideo(const KTAVMediaBufferPtr& buffer);
     // Both last time stamps to -1.
     void ArmStartGate();
-    // Reset under mLibLock; the receiver count is 0 when no sender came of it.
-    void ResetSender();
     // Makes a filter of the type owned by this sink and initialised.
     KTAVResult CreateOwnedFilter(int32_t filterType, KTAVUnitPtr& unit);
     void ReleaseOwnedUnit(CNoxThreadMutex& lock, KTAVUnitPtr& slot);

@@ -1,7 +1,6 @@
 #include "engine/sinks/NDILoader.h"
 
 #include "engine/core/KTAVApplicationFolders.h"
-#include "engine/core/KTAVTimestamp.h"
 #include "portable-core/base/NoxSleep.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 #include "portable-core/time/NoxWallClock.h"
@@ -16,7 +15,6 @@ constexpr const char* kRuntimeFileName = "libndi.so.3";
 constexpr const char* kDefaultRuntimePath = "/usr/local/lib/libndi.so.3";
 constexpr const char* kLoadEntry = "NDIlib_v3_load";
 constexpr int64_t kUnloadHoldMs = 500;
-constexpr int64_t kCreateRetryUs = 1000000;
 
 int64_t WallClockMilliseconds()
 {
@@ -121,19 +119,6 @@ void NDILoader::Reset()
     CreateSender();
 }
 
-bool NDILoader::EnsureSender()
-{
-    CNoxThreadMutexLocker locker(mLibLock);
-    if (mLibInstance != nullptr)
-        return true;
-    if (mLibMethods == nullptr)
-        return false;
-    if (KTAVTimestamp::MonotonicMicroseconds() - mLastCreateAttemptUs < kCreateRetryUs)
-        return false;
-    CreateSender();
-    return mLibInstance != nullptr;
-}
-
 void NDILoader::CreateSender()
 {
     const std::string name = GetApplicationName(false);
@@ -142,7 +127,6 @@ void NDILoader::CreateSender()
     settings.p_groups = nullptr;
     settings.clock_video = true;
     settings.clock_audio = false;
-    mLastCreateAttemptUs = KTAVTimestamp::MonotonicMicroseconds();
     mLibInstance = mLibMethods->NDIlib_send_create(&settings);
 }
 

@@ -40,11 +40,6 @@ public:
     static const char* GetDefaultRuntimePath();
 
 protected:
-    // With the table there but no sender (its re-creation failed), tries to
-    // make one, at most once a second. True when a sender exists. Called
-    // under mLibLock.
-    bool EnsureSender();
-
     CNoxThreadMutex mLibLock{true};
     const NDIlib_v3* mLibMethods = nullptr;
     NDIlib_send_instance_t mLibInstance = nullptr;
@@ -55,10 +50,7 @@ protected:
     int64_t mInitTimeMsec = 0;
 
 private:
-    // Creates the sender with the fixed settings and notes the attempt.
+    // Creates the sender with the fixed settings.
     void CreateSender();
     void CloseLibrary();
-
-    // Monotonic time of the last creation attempt, in microseconds.
-    int64_t mLastCreateAttemptUs = 0;
 };

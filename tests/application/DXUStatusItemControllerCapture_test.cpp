@@ -85,25 +85,24 @@ TEST_F(DXUStatusItemControllerCaptureTest, IdleThePlaceholderSenderPublishesTheS
     EXPECT_FALSE(mController->statusItem()->alternateImage());
 }
 
-TEST_F(DXUStatusItemControllerCaptureTest, TheIdlePictureIsDrawnAgainWhenItsTextWouldChange)
+// The idle picture is made when the sender starts and is sent unchanged
+// while it runs, though the selected device goes and comes back.
+TEST_F(DXUStatusItemControllerCaptureTest, TheIdlePictureStaysAsTheSenderStartedWithIt)
 {
     const auto lastSent = [this] {
         const int64_t videos = mRuntime.Counts().videos;
         return videos > 0 ? mRuntime.VideoData(videos - 1) : std::vector<uint8_t>();
     };
-    std::vector<uint8_t> asking;
-    mController->_produceNDIPlaceholderImageWithMessage(
-        std::string("Please select a capture device…"), std::nullopt,
-        [&](const std::vector<uint8_t>& bytes, CGSize) { asking = bytes; });
-    ASSERT_EQ(lastSent(), Drawn("Searching for Signal…"));
-    // The selected device goes: the sender goes on with the picture that asks for one.
+    const std::vector<uint8_t> searching = Drawn("Searching for Signal…");
+    ASSERT_EQ(lastSent(), searching);
+    const int64_t before = mRuntime.Counts().videos;
     mEngine->RemoveDevice("usb-A");
     mLoop.AdvanceMilliseconds(2000);
-    EXPECT_EQ(lastSent(), asking);
-    // And it comes back.
+    EXPECT_GT(mRuntime.Counts().videos, before);
+    EXPECT_EQ(lastSent(), searching);
     mEngine->AddDevice("Lumicap Calix S", "usb-A");
     mLoop.AdvanceMilliseconds(2000);
-    EXPECT_EQ(lastSent(), Drawn("Searching for Signal…"));
+    EXPECT_EQ(lastSent(), searching);
 }
 
 TEST_F(DXUStatusItemControllerCaptureTest, StartingRunsThePipelineAndHandsTheSinkItsPicture)

@@ -101,10 +101,6 @@ double GetMetalDataTypeScale(int from, int to)
     const double d = GetMetalDataTypeRange(to);
     if (c == d)
         return 1.0;
-    // A type without a range cannot be scaled from or to: leave values alone
-    // rather than divide by zero.
-    if (c == 0.0 || d == 0.0)
-        return 1.0;
     if ((c < 0) == (d < 0))
         return d / c;
     if (c < 0)

@@ -25,5 +25,7 @@ enum QVStoreMode : int {
 void Convert420PlanarToRGB32(QVKernelContext* context, QV420Shape shape, QVRGB32Order order, QVStoreMode storeMode);
 
 // The alpha byte of 32-bit pixels made from a source: its alpha level at 8
-// bits, and opaque for a level of 0 ("none").
+// bits, and opaque for a level of 0 ("none"): the engine's pictures carry
+// no alpha level, and an alpha byte of 0 would make every one of them
+// converted to 32-bit RGB wholly transparent.
 uint8_t GetRGB32AlphaByte(const CImageTraits& source);

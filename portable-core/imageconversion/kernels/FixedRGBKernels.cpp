@@ -1,7 +1,10 @@
 // The fixed BT.601 kernels on FixedRGBRows: 4:2:2 planar to 32-bit RGB,
 // planar YUV to RGB 5-6-5, and packed 4:2:2 to 32-bit RGB and RGB 5-6-5.
 // Every column and row of the region is converted: an odd last row of a
-// row-pair shape pairs with itself; half-size shapes give floor(width / 2)
+// row-pair shape pairs with itself (the converter calls a kernel once over
+// a picture of any size and nothing else writes the columns after the last
+// block of 16 or that row: stopping there would leave them stale under a
+// success status); half-size shapes give floor(width / 2)
 // (and floor(height / 2)) pixels, leaving out an odd last column (row), as
 // every halving kernel does. Each plane steps by its own stride. The
 // alpha byte is the source's alpha level, opaque when it has none.

@@ -6,6 +6,9 @@
 // alpha never scales the offsets. Luma comes from each pixel, chroma from
 // each 2 x 2 block averaged byte by byte (row pairs first). Every column
 // and row of the region is converted; an odd last row pairs with itself.
+// The converter calls a kernel once over a picture of any size and nothing
+// else writes them: stopping at the last group of 16 or row pair would
+// leave those pixels stale under a success status.
 #include <immintrin.h>
 
 #include <algorithm>

@@ -326,6 +326,25 @@ TEST_F(EngineConversion, ConvertsAsTheCPUConverterByteForByte)
     }
 }
 
+// Engine pictures carry no alpha level; converted to BGRA they come out
+// opaque, not transparent.
+TEST_F(EngineConversion, YUVPicturesBecomeOpaqueBGRA)
+{
+    auto conversion = MakeConversion();
+    for (const KTAVFourCC from : {KTAVMakeFourCC("I420"), KTAVMakeFourCC("NV12"), KTAVMakeFourCC("UYVY")}) {
+        SCOPED_TRACE(from);
+        const KTAVVideoBufferPtr input = RAMBuffer(from, 64, 16);
+        FillPattern(input, 4);
+        const KTAVVideoBufferPtr output = RAMBuffer(KTAVMakeFourCC("BGRA"), 64, 16);
+        ASSERT_EQ(Convert(*conversion, input, output, CImageConversionOptions()).GetCode(), KTAVResult::Ok);
+        const std::vector<uint8_t> pixels = Bytes(output, 64 * 16 * 4);
+        int transparent = 0;
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            transparent += pixels[i] != 255 ? 1 : 0;
+        EXPECT_EQ(transparent, 0);
+    }
+}
+
 // Both frames are mapped at once only when that changes nothing: frames over
 // one buffer would wait on each other, and a picture converted into another
 // view of its own storage would be read after it was overwritten.

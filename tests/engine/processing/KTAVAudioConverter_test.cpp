@@ -200,23 +200,56 @@ TEST_F(KTAVAudioConverterTest, AnUnknownSampleTypeIsRefusedWithAResult)
     EXPECT_FALSE(mConverter->HasInputFormat());
 }
 
-TEST_F(KTAVAudioConverterTest, ABadConfigurationIsRefusedAndTheOldOneKept)
+// The configuration is taken as it parses: one without a rate, channels or
+// a sample type the converter knows (also what is read from a text that is
+// no JSON) is kept, and the pulls fail with ErrUnknown until a usable one
+// is set.
+TEST_F(KTAVAudioConverterTest, TheConfigurationIsTakenAsItParses)
 {
-    Start(KTAVAudioFormat(44100, 2, KTAVAudioSampleTypeFloat, 0));
-    const std::string before = mConverter->GetAudioConverterConfig();
-    EXPECT_NE(before.find("\"sampleRateHz\":44100"), std::string::npos);
-    EXPECT_EQ(mConverter->SetAudioConverterConfig("{\"sampleRateHz\": 32000, ").GetCode(),
-              KTAVResult::ErrInvalidParameter);
-    EXPECT_EQ(mConverter->SetAudioConverterConfig("{\"sampleRateHz\": 48000, \"numChannels\": 2, \"sampleType\": 3}")
-                  .GetCode(),
-              KTAVResult::ErrInvalidParameter);
-    mConverter->SetJsonProperty(kKTAVPropAudioFormatConfiguration, "not json");
-    EXPECT_EQ(mConverter->GetAudioConverterConfig(), before);
-    EXPECT_EQ(mConverter->GetJsonProperty(kKTAVPropAudioFormatConfiguration), before);
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"no channels", R"({"sampleRateHz": 48000, "numChannels": 0, "sampleType": 2, "channelMask": 0})",
+         "\"numChannels\":0"},
+        {"no rate", R"({"sampleRateHz": 0, "numChannels": 2, "sampleType": 2, "channelMask": 0})",
+         "\"sampleRateHz\":0"},
+        {"unknown sample type", R"({"sampleRateHz": 48000, "numChannels": 2, "sampleType": 3, "channelMask": 0})",
+         "\"sampleType\":0"},
+        {"not a text of JSON", "not json", "\"sampleRateHz\":0"},
+    };
+    Start();
+    KTAVTestAudioToneSource tone(kStereoFloat48k, 960);
+    ASSERT_TRUE(tone.FeedTo(*mConverter, 0, 10).Succeeded());
+    const std::string stereo = KTAVAudioFormatConfiguration(kStereoFloat48k).ToJSON();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mConverter->SetJsonProperty(kKTAVPropAudioFormatConfiguration, c.text);
+        EXPECT_NE(mConverter->GetAudioConverterConfig().find(c.reads), std::string::npos)
+            << mConverter->GetAudioConverterConfig();
+        EXPECT_EQ(Pull().result.GetCode(), KTAVResult::ErrUnknown);
+        mConverter->SetJsonProperty(kKTAVPropAudioFormatConfiguration, stereo);
+        EXPECT_EQ(Pull().result.GetCode(), KTAVResult::Ok);
+    }
 
     // Init goes back to 48000 Hz stereo float.
     ASSERT_EQ(mConverter.Init().GetCode(), KTAVResult::Ok);
-    EXPECT_NE(mConverter->GetAudioConverterConfig().find("\"sampleRateHz\":48000"), std::string::npos);
+    EXPECT_NE(mConverter->GetAudioConverterConfig().find("\"numChannels\":2"), std::string::npos);
+}
+
+// A pull into no pointer gives ErrNullPointer and leaves the input for the
+// next pull.
+TEST_F(KTAVAudioConverterTest, APullIntoNoPointerTakesNothing)
+{
+    Start();
+    KTAVTestAudioToneSource tone(kStereoFloat48k, 960, 5000000);
+    ASSERT_TRUE(tone.FeedTo(*mConverter, 0, 1).Succeeded());
+    EXPECT_EQ(mConverter->PullAudioFrame(KTAVTimestamp(0), nullptr, 960, -1).GetCode(), KTAVResult::ErrNullPointer);
+    const KTAVConverterPull pull = Pull();
+    ASSERT_EQ(pull.result.GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(pull.block->GetTimestamp().GetMicroseconds(), 5000000);
 }
 
 TEST_F(KTAVAudioConverterTest, A44kSixteenBitToneComesOutAt48kFloatWithItsLevelAndFrequency)

@@ -345,33 +345,77 @@ TEST_F(KTAVSinkNDIPlaceholderTest, TheBitmapReadsBackAsSetWhateverItsSize)
 
 TEST_F(KTAVSinkNDIPlaceholderTest, TheTwelfthFillerInARowIsReplacedAndAFollowingRealPictureResets)
 {
+    // The first real picture after the placeholder phase goes out at once
+    // only when sound arrived after the last filler.
+    for (const bool soundAfterTheLastFiller : {true, false}) {
+        SCOPED_TRACE(soundAfterTheLastFiller);
+        MakeSink();
+        OpenStartGate();
+        SetShortPlaceholder();
+        const ndisim_counts start = mRuntime.Counts();
+        for (int i = 1; i <= 11; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Video(Filler(i * 1000)).GetCode(), KTAVResult::Ok);
+            EXPECT_EQ(LastVideo().frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_NV12));
+            // Single repeats leave the gate open: the sound goes on.
+            EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
+        }
+        for (int i = 12; i <= 14; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Video(Filler(i * 1000)).GetCode(), KTAVResult::Ok);
+            EXPECT_EQ(LastVideo().frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_BGRA));
+            // In the placeholder phase sound waits for a real picture.
+            if (i < 14 || soundAfterTheLastFiller) {
+                EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::OkNoDataChanged);
+            }
+        }
+        EXPECT_EQ(mRuntime.Counts().videos, start.videos + 14);
+        EXPECT_EQ(mRuntime.Counts().creates, start.creates);
+
+        // Back to live: a new sender.
+        EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(),
+                  soundAfterTheLastFiller ? KTAVResult::Ok : KTAVResult::OkNoDataChanged);
+        EXPECT_EQ(mRuntime.Counts().creates, start.creates + 1);
+        EXPECT_EQ(mRuntime.Counts().destroys, start.destroys + 1);
+        EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
+        EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::Ok);
+        mSink->Deinit();
+    }
+}
+
+// A 30 fps source on the 60 Hz picture tick: every other picture is a
+// repeat, and 20 ms sound blocks fall between them as they come. Each
+// block and each new picture reaches the receiver.
+TEST_F(KTAVSinkNDIUnitTest, SingleRepeatsLoseNeitherSoundNorPictures)
+{
     MakeSink();
     OpenStartGate();
-    SetShortPlaceholder();
     const ndisim_counts start = mRuntime.Counts();
-    for (int i = 1; i <= 11; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Video(Filler(i * 1000)).GetCode(), KTAVResult::Ok);
-        EXPECT_EQ(LastVideo().frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_NV12));
-        // Single repeats leave the gate open: the sound goes on.
-        EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
+    constexpr int64_t kTickUs = 16683;
+    constexpr int64_t kBlockUs = 20000;
+    int64_t pictures = 0;
+    int64_t blocks = 0;
+    int64_t tick = 1;
+    int64_t block = 1;
+    while (tick <= 60) {
+        if (block * kBlockUs < tick * kTickUs) {
+            EXPECT_EQ(Audio(Block(960, 2, block * kBlockUs)).GetCode(), KTAVResult::Ok) << "block " << block;
+            ++blocks;
+            ++block;
+            continue;
+        }
+        const bool repeat = tick % 2 == 1;
+        auto picture = repeat ? Filler(tick * kTickUs) : Picture("NV12", 64, 32, 60.0, tick * kTickUs);
+        EXPECT_EQ(Video(picture).GetCode(), KTAVResult::Ok) << "tick " << tick;
+        ++pictures;
+        ++tick;
     }
-    for (int i = 12; i <= 14; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Video(Filler(i * 1000)).GetCode(), KTAVResult::Ok);
-        EXPECT_EQ(LastVideo().frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_BGRA));
-        // In the placeholder phase sound waits for a real picture.
-        EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::OkNoDataChanged);
-    }
-    EXPECT_EQ(mRuntime.Counts().videos, start.videos + 14);
-    EXPECT_EQ(mRuntime.Counts().creates, start.creates);
-
-    // Back to live: a new sender, and the gate waits for sound again.
-    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::OkNoDataChanged);
-    EXPECT_EQ(mRuntime.Counts().creates, start.creates + 1);
-    EXPECT_EQ(mRuntime.Counts().destroys, start.destroys + 1);
-    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::Ok);
+    // A new picture right behind a repeat, with no sound between them.
+    EXPECT_EQ(Video(Filler(61 * kTickUs)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32, 60.0, 62 * kTickUs)).GetCode(), KTAVResult::Ok);
+    pictures += 2;
+    EXPECT_EQ(mRuntime.Counts().audios, start.audios + blocks);
+    EXPECT_EQ(mRuntime.Counts().videos, start.videos + pictures);
 }
 
 TEST_F(KTAVSinkNDIPlaceholderTest, WithoutAPlaceholderFillersGoOnAsPictures)
@@ -453,27 +497,35 @@ TEST_F(KTAVSinkNDIUnitTest, BothSendingThreadsAskForRealTime)
     EXPECT_EQ(audio, SCHED_RR);
 }
 
-TEST_F(KTAVSinkNDIUnitTest, AFailedReCreationDropsEverythingAndRetriesAtMostOnceASecond)
+// A reset that makes no new sender leaves the sink without one until it is
+// set up again: the count keeps its last value, the sends fail, and further
+// resets try nothing.
+TEST_F(KTAVSinkNDIUnitTest, AFailedReCreationFailsTheSendsUntilTheSinkIsSetUpAgain)
 {
     MakeSink();
     OpenStartGate();
     mRuntime.SetFailCreate(true);
     mSink->SetShouldResetNDI(true);
-    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(mSink->GetConnections(), 0);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_EQ(mSink->GetConnections(), 1);
+    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::ErrNullPointer);
     const int64_t attempts = mRuntime.Counts().creates;
-    // At once: no new attempt.
-    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
-    EXPECT_EQ(mRuntime.Counts().creates, attempts);
 
     mRuntime.SetFailCreate(false);
-    ASSERT_TRUE(TestWaitUntil([&] {
-        Audio(Block(960));
-        return mRuntime.Counts().creates > attempts;
-    }));
-    EXPECT_EQ(mRuntime.Counts().creates, attempts + 1);
-    EXPECT_EQ(mSink->GetConnections(), 1);
+    mSink->SetShouldResetNDI(true);
+    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::OkNoDataChanged);
+    EXPECT_FALSE(mSink->GetShouldResetNDI());
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mRuntime.Counts().creates, attempts);
+    EXPECT_EQ(mRuntime.Counts().live_senders, 0);
+
+    mSink->Deinit();
+    ASSERT_EQ(mSink->Init().GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(mSink->SetUnitState(KTAVUnitStateRunning).Succeeded());
     EXPECT_EQ(mRuntime.Counts().live_senders, 1);
+    EXPECT_EQ(Audio(Block(960)).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(Video(Picture("NV12", 64, 32)).GetCode(), KTAVResult::Ok);
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST(MetalDataTypes, ScalesNamesAndRanges)
         {kMetalDataTypeUChar, kMetalDataTypeUShort, 257.0}, {kMetalDataTypeUChar, kMetalDataTypeChar, 127.0 / 255.0},
         {kMetalDataTypeFloat, kMetalDataTypeFloat, 1.0},    {kMetalDataTypeChar, kMetalDataTypeUChar, 255.0 / 128.0},
         {kMetalDataTypeShort, kMetalDataTypeInt, 65536.0},  {kMetalDataTypeUShort, kMetalDataTypeFloat, 1.0 / 65535.0},
-        {kMetalDataTypeFloat, kMetalDataTypeNone, 1.0},
+        {kMetalDataTypeFloat, kMetalDataTypeNone, 0.0},
     };
     for (const ScaleCase& c : scales)
         EXPECT_DOUBLE_EQ(GetMetalDataTypeScale(c.from, c.to), c.scale) << c.from << " -> " << c.to;

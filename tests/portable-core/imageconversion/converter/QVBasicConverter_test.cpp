@@ -344,6 +344,58 @@ TEST_F(QVBasicConverterTest, BorderBandsAroundTheTarget)
         }
 }
 
+// Pictures 100 (or 96) pixels wide and 5 rows high, converted whole: the
+// columns after the last block of 16 and the odd last row hold converted
+// pixels, not what the destination held before, since nothing else writes
+// them.
+TEST_F(QVBasicConverterTest, EveryPixelOfAnyPictureSizeIsConverted)
+{
+    constexpr int kHeight = 5;
+    struct Case {
+        const char* name;
+        int32_t source, destination, mode, width;
+        // Each source plane's bytes, and each destination plane's expected bytes.
+        std::vector<uint8_t> in, out;
+    };
+    const Case cases[] = {
+        {"4:2:2 planar to BGRA", k422Planar, kBGRA, kScalingNone, 100, {235, 128, 128}, {254, 254, 254, 255}},
+        {"4:2:2 planar to BGRA, deinterlaced", k422Planar, kBGRA, kScalingDeinterlace, 100, {235, 128, 128},
+         {252, 252, 252, 255}},
+        {"4:2:2 planar to BGRA, deinterlaced, whole blocks", k422Planar, kBGRA, kScalingDeinterlace, 96,
+         {235, 128, 128}, {252, 252, 252, 255}},
+        {"BGRA to 4:2:0 planar", kBGRA, k420Planar, kScalingNone, 100, {255}, {235, 127, 127}},
+        {"BGRA to 4:2:0 planar, whole blocks", kBGRA, k420Planar, kScalingNone, 96, {255}, {235, 127, 127}},
+        {"BGRA to 4:2:0 semi-planar", kBGRA, k420SemiPlanarUV, kScalingNone, 100, {255}, {235, 127, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGuardPagedImage source(MakeTraits(c.source, c.width, kHeight, kOpaque));
+        for (int p = 0; p < GetPlaneCount(c.source); ++p)
+            std::memset(source.GetPlane(p), c.in[static_cast<size_t>(p)], source.GetPlaneSize(p));
+        CGuardPagedImage destination(MakeTraits(c.destination, c.width, kHeight, kOpaque));
+        destination.Poison();
+        ASSERT_EQ(mConverter.Convert(source.GetSpec(), destination.GetSpec(), Scaling(c.mode)), 1.0);
+        const CImageBufferSpec& spec = destination.GetSpec();
+        size_t next = 0;
+        for (int p = 0; p < GetPlaneCount(c.destination); ++p) {
+            const int bytes = GetBytesPerElement(c.destination, p);
+            const int columns = c.width >> GetHorizontalShift(c.destination, p);
+            const int rows = p == 0 || c.destination == kBGRA ? kHeight : (kHeight + 1) / 2;
+            const std::vector<uint8_t> expected(c.out.begin() + static_cast<std::ptrdiff_t>(next),
+                                                c.out.begin() + static_cast<std::ptrdiff_t>(next + bytes));
+            next += static_cast<size_t>(bytes);
+            std::string wrong;
+            for (int y = 0; y < rows && wrong.empty(); ++y)
+                for (int x = 0; x < columns && wrong.empty(); ++x) {
+                    const uint8_t* at = destination.GetPlane(p) + y * spec.GetPlaneRowBytes(p) + x * bytes;
+                    if (std::vector<uint8_t>(at, at + bytes) != expected)
+                        wrong = "plane " + std::to_string(p) + " at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            EXPECT_EQ(wrong, "");
+        }
+    }
+}
+
 // A single pixel has no quarter: the whole destination picture is border,
 // painted black, and nothing beyond it (its allocation's spare rows keep
 // what they held).
