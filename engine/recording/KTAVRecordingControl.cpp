@@ -47,7 +47,9 @@ public:
     {
         KTAVManager* manager = KTAVManager::GetInstance();
         manager->SetPlaybackLive(true);
+        manager->StopPlaybackPipeline(true);
         manager->UpdateDeviceStandby(false, true);
+        manager->SetTimeshiftPlaybackActive(false);
     }
     KTAVResult StartConversion(const std::string& folder) override
     {
@@ -89,6 +91,11 @@ KTAVRecordingControl& KTAVRecordingControl::Install()
     static KTAVRecordingControl* const sControl = new KTAVRecordingControl(KTAVManager::GetInstance());
     KTAVRecordingControlInterface::Install(sControl);
     return *sControl;
+}
+
+std::shared_ptr<KTAVRecordingControlOperations> KTAVRecordingControl::MakeEngineOperations()
+{
+    return std::make_shared<EngineControlOperations>();
 }
 
 void KTAVRecordingControl::SetOperations(std::shared_ptr<KTAVRecordingControlOperations> operations)
