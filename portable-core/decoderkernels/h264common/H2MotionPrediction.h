@@ -276,8 +276,9 @@ public:
         }
         out.wordRow = 2 * w;
         out.mvRow = 4 * w;
-        out.s = col.mColStructure != 3 && view.mFieldView == 0 ? 0 : 1;
-        out.colField = col.mColStructure != 3;
+        // Any structure below 3 is a field, 3 or more a frame.
+        out.colField = col.mColStructure < 3;
+        out.s = out.colField && view.mFieldView == 0 ? 0 : 1;
         return true;
     }
 
@@ -298,8 +299,8 @@ public:
         ptrdiff_t word = 4 * w * (row + 1) + 2 * (mbX + 1) + 4 * ptrdiff_t(view.mColRowOffset);
         ptrdiff_t mv = 16 * w * (row + 1) + 4 * (mbX + 1) + 16 * ptrdiff_t(view.mColRowOffset);
         const auto* words0 = static_cast<const H2RefWord*>(col.mColMaps[0]);
-        const bool pairField = col.mColStructure == 3 && ((words0[word] >> 5) & 1) != 0;
-        out.colField = col.mColStructure != 3 || pairField;
+        const bool pairField = col.mColStructure >= 3 && ((words0[word] >> 5) & 1) != 0;
+        out.colField = col.mColStructure < 3 || pairField;
         out.pairField = pairField;
         const bool bottomRows =
             col.mColStructure == 2 || (pairField && (k == 2 || (k == 0 && col.mColBottomPair != 0)));

@@ -172,6 +172,10 @@ TEST_F(H2FrontDirectModes, TemporalDirectScalesColocatedVectors)
         {"frame over a field", false, 1, 8192, {5, 3}, {5, 6}, {0, 0}},
         {"field over a frame, -3", true, 3, 8192, {5, -3}, {5, -1}, {0, 0}},
         {"field over a frame, 3", true, 3, 8192, {5, 3}, {5, 1}, {0, 0}},
+        // Any structure of 3 or more is a frame, any other a top field.
+        {"frame over structure 4", false, 4, 8192, {5, 3}, {5, 3}, {0, 0}},
+        {"field over structure 7", true, 7, 8192, {5, -3}, {5, -1}, {0, 0}},
+        {"frame over structure 0", false, 0, 8192, {5, 3}, {5, 6}, {0, 0}},
     };
     for (const TemporalCase& tc : cases) {
         SCOPED_TRACE(tc.name);
