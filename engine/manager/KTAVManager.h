@@ -380,6 +380,9 @@ public:
     bool IsPreviewPipelineRecording();
     // Set while the output shows the timeshift playback instead of live.
     bool IsTimeshiftPlaybackActive() const { return mTimeshiftPlaybackActive.load(); }
+    // Recording control clears it when a recording from the timeshift buffer
+    // stops and the playback goes.
+    void SetTimeshiftPlaybackActive(bool active) { mTimeshiftPlaybackActive.store(active); }
     // Pauses the main capture device's own unit (source type 9, usage 1,
     // a device named "Osprey S+") when standby is wanted and no output sink
     // is attached, else lets it run; remember keeps the request.

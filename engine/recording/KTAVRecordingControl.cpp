@@ -47,7 +47,9 @@ public:
     {
         KTAVManager* manager = KTAVManager::GetInstance();
         manager->SetPlaybackLive(true);
+        manager->StopPlaybackPipeline(true);
         manager->UpdateDeviceStandby(false, true);
+        manager->SetTimeshiftPlaybackActive(false);
     }
     KTAVResult StartConversion(const std::string& folder) override
     {
@@ -89,6 +91,11 @@ KTAVRecordingControl& KTAVRecordingControl::Install()
     static KTAVRecordingControl* const sControl = new KTAVRecordingControl(KTAVManager::GetInstance());
     KTAVRecordingControlInterface::Install(sControl);
     return *sControl;
+}
+
+std::shared_ptr<KTAVRecordingControlOperations> KTAVRecordingControl::MakeEngineOperations()
+{
+    return std::make_shared<EngineControlOperations>();
 }
 
 void KTAVRecordingControl::SetOperations(std::shared_ptr<KTAVRecordingControlOperations> operations)
@@ -337,8 +344,6 @@ KTAVResult KTAVRecordingControl::WriteRecordingThumbnailWhenReady(
 void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID, bool timeshiftWasRunning,
                                                  const KTAVRecordingMetaData& metadata, bool isRestart)
 {
-    // The moment asked for: what the stop takes longer is not shown.
-    const int64_t stoppedAt = KTAVTimestamp::Now().GetMicroseconds();
     CNoxThreadMutexLocker locker(mManager->GetRecordingMutex());
     KTAVRecordingMetaData meta;
     meta.CopyFrom(metadata);
@@ -375,12 +380,6 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
     const int64_t state = mManager->GetTimeshiftState();
     const bool fromBuffer = state == 3;
     const int64_t bufferPosition = fromBuffer && timeshift ? timeshift->GetBufferPosition() : 0;
-    // A recording from the buffer lasts from as far behind live as it was
-    // started to the stop.
-    const KTAVDuration length(fromBuffer && timeshift ? std::max<int64_t>(timeshift->GetTimeshiftedPart() + stoppedAt
-                                                                              - timeshift->GetStartTime(),
-                                                                          0)
-                                                      : -1);
     int64_t liveStart = -1;
     const int64_t startTime = mRecordingStartTime.load();
 
@@ -441,15 +440,12 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
         meta.mMisc.ParseEncoderSettings();
 
         const int64_t timeshiftedPart = timeshift ? timeshift->GetTimeshiftedPart() : 0;
+        // From the buffer the recording is cut where it was started;
+        // otherwise only its durations are set.
         KTAVDuration cut(bufferPosition);
         KTAVDuration unused(0);
-        // From the buffer the recording is cut where it was started, its
-        // decodable head hidden behind edit lists: cut at the key picture
-        // alone, it would show up to a GOP from before the moment asked for.
-        // Otherwise only its durations are set.
-        const KTAVResult trimmed = fromBuffer ? KTAV_MP4::MP4Helper::TrimMP4ToPresentation(fullPath, cut, length)
-                                              : KTAV_MP4::MP4Helper::TrimMP4(fullPath, true, true, cut, unused);
-        if (!trimmed.LogIfFailed("MP4Helper::TrimMP4()") && fromBuffer) {
+        if (!KTAV_MP4::MP4Helper::TrimMP4(fullPath, true, !fromBuffer, cut, unused).LogIfFailed("MP4Helper::TrimMP4()")
+            && fromBuffer) {
             meta.mFile.mRequiresTrimming = true;
             meta.mFormat.mTimeshiftedPartUsec = timeshiftedPart;
         }
@@ -465,12 +461,9 @@ void KTAVRecordingControl::StopRecordingInternal(const std::string& recordingID,
                 offset = 0;
             KTAVDuration subCut(bufferPosition - offset);
             KTAVDuration subUnused(0);
-            const KTAVResult subTrimmed =
-                fromBuffer ? KTAV_MP4::MP4Helper::TrimMP4ToPresentation(
-                                 sub.mFile.mOriginalLocation, subCut,
-                                 length.GetMicroseconds() < 0 ? length : length + KTAVDuration(offset))
-                           : KTAV_MP4::MP4Helper::TrimMP4(sub.mFile.mOriginalLocation, true, true, subCut, subUnused);
-            if (!subTrimmed.LogIfFailed("MP4Helper::TrimMP4()") && fromBuffer) {
+            if (!KTAV_MP4::MP4Helper::TrimMP4(sub.mFile.mOriginalLocation, true, !fromBuffer, subCut, subUnused)
+                     .LogIfFailed("MP4Helper::TrimMP4()")
+                && fromBuffer) {
                 sub.mFile.mRequiresTrimming = true;
                 sub.mFormat.mTimeshiftedPartUsec = timeshiftedPart;
             }

@@ -23,7 +23,7 @@ public:
     virtual KTAVResult StartRecordingFromTimeshiftBuffer(const std::string& path) = 0;
     virtual KTAVResult RestartTimeshiftAsync() = 0;
     // The timeshift playback back to live and stopped, the capture device
-    // out of standby.
+    // out of standby, and the output no longer taken for the buffer's.
     virtual void LeaveTimeshiftPlayback() = 0;
     // Rescan and, when it is not running, start of the conversion worker.
     virtual KTAVResult StartConversion(const std::string& folder) = 0;
@@ -84,6 +84,8 @@ public:
     const std::shared_ptr<KTAVRecordingRestartHelper>& GetRecordingRestartHelper() const { return mRestartHelper; }
     // Null restores the engine's own.
     void SetOperations(std::shared_ptr<KTAVRecordingControlOperations> operations);
+    // The engine's own steps, through the manager and real clocks and threads.
+    static std::shared_ptr<KTAVRecordingControlOperations> MakeEngineOperations();
 
     // Makes the process's one instance (never destroyed), installs it and
     // hands its restart helper the manager.

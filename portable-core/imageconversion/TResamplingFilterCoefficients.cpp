@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <type_traits>
 
 #include "portable-core/base/NoxResult.h"
 
@@ -61,9 +62,10 @@ TResamplingFilterCoefficients<T>::TResamplingFilterCoefficients(const CResamplin
             row[j] = Sinc(cutoff * m) * mWindow(m * std::numbers::pi / halfWidth);
             sum += row[j];
         }
-        // A phase whose taps sum to 0, or to no number, cannot be normalised:
-        // 1 / sum would fill the row with infinities or NaNs. Refused.
-        if (taps > 0 && !(std::isfinite(sum) && sum != 0))
+        // A 16-bit row of a phase whose taps sum to 0, or to no number, would
+        // take infinities or NaNs into shorts: refused. Float and double rows
+        // take 1 / sum as it comes.
+        if (std::is_same_v<T, short> && taps > 0 && !(std::isfinite(sum) && sum != 0))
             throw static_cast<int>(kNoxResultInvalidArgument);
         T* out = table + i * taps;
         for (int64_t j = 0; j < taps; ++j)

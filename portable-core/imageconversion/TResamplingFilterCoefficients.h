@@ -11,9 +11,10 @@
 // double (sound).
 //
 // Construction throws std::bad_alloc when memory runs out or the table's size
-// does not fit, and the int code kNoxResultInvalidArgument for a spec with
-// taps whose phase sums to 0 (no gain can be defined). A negative phase or
-// tap count builds no rows or empty rows.
+// does not fit. A 16-bit table whose phase sums to 0 (no gain can be defined)
+// throws the int code kNoxResultInvalidArgument; float and double rows are
+// then scaled by 1 / sum as any other. A negative phase or tap count builds
+// no rows or empty rows.
 template <class T>
 class TResamplingFilterCoefficients : public CResamplingFilterSpec {
 public:

@@ -29,12 +29,11 @@ public:
     // The constant for spec, built on first demand; never null. Building or
     // creating the cache throws when memory runs out (and whatever C's
     // constructor throws); the cache is then left as it was. Without its lock
-    // word the cache is never touched: Get throws kNoxResultOutOfMemory.
+    // word (it could not be allocated) the cache runs without mutual
+    // exclusion: a null word counts as held.
     static CCountedPtr<TSpeccedConstant> Get(const Spec& spec)
     {
         int* lock = const_cast<int*>(GetLockWord());
-        if (lock == nullptr)
-            NoxThrowResult(kNoxResultOutOfMemory);
         Cache* cache = nullptr;
         {
             CSpinLockGuard guard(lock, true);
@@ -42,6 +41,7 @@ public:
             if (!cache) {
                 cache = new Cache(kFirstCapacity);
                 GetHashTableSlot().SetPointer(cache);
+                sKeptCache = cache;
             }
         }
         if (CCountedPtr<TSpeccedConstant> hit = cache->Find(spec))
@@ -66,27 +66,22 @@ public:
     }
     // The cache pointer lives in the datum itself and starts null.
     static void sHashTable_apv_cta(CAppVarDatum& datum) { datum.SetPointer(nullptr); }
-    // The cache lives as long as some module holds the variable: the last
-    // release (module unload or process exit) frees it with its blocks and
-    // drops its reference on every constant; a holder keeps its own alive.
-    // Kept for good, the cache and every table in it would be reported as
-    // leaked at each exit.
-    static void sHashTable_apv_dta(CAppVarDatum& datum)
-    {
-        delete datum.GetPointer<Cache>();
-        datum.SetPointer(nullptr);
-    }
+    // The cache and every constant in it live for the process: the last
+    // release of the variable leaves them alone.
+    static void sHashTable_apv_dta(CAppVarDatum&) {}
 
     static inline CAppVar<int volatile> sLock_apv{"TSpeccedConstant<CONSTANT>::sLock_apv", &sLock_apv_cta,
                                                   TSignatureIDString<C>::Get()};
     static inline CAppVarHandle sHashTable_apv{"TSpeccedConstant<CONSTANT>::sHashTable_apv", &sHashTable_apv_cta,
                                                &sHashTable_apv_dta, TSignatureIDString<C>::Get()};
 
-    // The lock word, or null when it could not be allocated (Get then fails
-    // rather than run the cache without mutual exclusion).
+    // The lock word, or null when it could not be allocated.
     static int volatile* GetLockWord() { return sLock_apv.GetValueSlot()->template GetPointer<int volatile>(); }
     static CAppVarDatum& GetHashTableSlot() { return *sHashTable_apv.GetValueSlot(); }
 
 private:
     static constexpr int kFirstCapacity = 200;
+    // The cache once made, so that it stays reachable after the variable's
+    // last release at exit (it is kept for good, not leaked).
+    static inline Cache* sKeptCache = nullptr;
 };

@@ -9,7 +9,7 @@ struct H2Colocated {
     // List-0 and list-1 reference words, then list-0 and list-1 vectors of
     // the co-located picture (frame-organised); null when there is none.
     const void* const* mColMaps;
-    int32_t mColStructure;  // 1 top field, 2 bottom field, 3 frame
+    int32_t mColStructure;  // 2 bottom field, other values below 3 top field, 3 or more frame
     int32_t mColRefKind;    // 3: a long-term reference
     // Per co-located list: refIdxCol to the refIdxL0 of the same picture
     // (negative when none), and the entry count.

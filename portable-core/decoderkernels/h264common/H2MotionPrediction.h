@@ -276,8 +276,9 @@ public:
         }
         out.wordRow = 2 * w;
         out.mvRow = 4 * w;
-        out.s = col.mColStructure != 3 && view.mFieldView == 0 ? 0 : 1;
-        out.colField = col.mColStructure != 3;
+        // Any structure below 3 is a field, 3 or more a frame.
+        out.colField = col.mColStructure < 3;
+        out.s = out.colField && view.mFieldView == 0 ? 0 : 1;
         return true;
     }
 
@@ -285,7 +286,10 @@ public:
     // frame's data count as a field's where its pair was field-coded (bit 5
     // of the list-0 word); the bottom field macroblock of a field pair then
     // reads the bottom field's rows, and so does a frame macroblock where
-    // the caller found the bottom field nearer (mColBottomPair).
+    // the caller found the bottom field nearer (mColBottomPair): a frame
+    // macroblock takes the field of the pair nearer to it in order, and
+    // always taking the top field would give it the wrong co-located
+    // vectors whenever the bottom one is nearer.
     static bool ColAtMbaff(const H2Colocated& col, const H2StructureView& view, int k, int32_t mbStride,
                            int32_t mbX, int32_t row, ColPlace& out)
     {
@@ -295,8 +299,8 @@ public:
         ptrdiff_t word = 4 * w * (row + 1) + 2 * (mbX + 1) + 4 * ptrdiff_t(view.mColRowOffset);
         ptrdiff_t mv = 16 * w * (row + 1) + 4 * (mbX + 1) + 16 * ptrdiff_t(view.mColRowOffset);
         const auto* words0 = static_cast<const H2RefWord*>(col.mColMaps[0]);
-        const bool pairField = col.mColStructure == 3 && ((words0[word] >> 5) & 1) != 0;
-        out.colField = col.mColStructure != 3 || pairField;
+        const bool pairField = col.mColStructure >= 3 && ((words0[word] >> 5) & 1) != 0;
+        out.colField = col.mColStructure < 3 || pairField;
         out.pairField = pairField;
         const bool bottomRows =
             col.mColStructure == 2 || (pairField && (k == 2 || (k == 0 && col.mColBottomPair != 0)));
@@ -344,10 +348,20 @@ public:
                 H2RefWord((((refIdx[list] < 0 ? -1 : refIdx[list]) + 1) << 6) | p.kind | p.tag | 0x10);
     }
 
+    // A co-located vector scaled by the multipliers of its 4x4 column x:
+    // lane 2x for the vertical and 2x + 1 for the horizontal component, each
+    // product kept to 16 bits and halved toward zero.
+    static H2PackedMv ScaleColByLanes(H2PackedMv mvCol, const int16_t* multiplier, int x)
+    {
+        return H2PackMv(int16_t(H2MvX(mvCol) * multiplier[2 * x + 1]) / 2, int16_t(H2MvY(mvCol) * multiplier[2 * x]) / 2);
+    }
+
     // Temporal direct of quadrant q: words, vectors and its merged blocks
-    // (both lists use them).
+    // (both lists use them). With multiplier (eight lanes, as a row of four
+    // vectors), the co-located vectors are scaled by its lanes; without,
+    // vertically by the structures' factor.
     static Merge TemporalQuadrant(const Place& p, const ColPlace& c, const H2Colocated& col, int32_t fieldView,
-                                  bool inference, int q)
+                                  bool inference, int q, const int16_t* multiplier = nullptr)
     {
         H2PackedMv scaled[1][4];
         int32_t refIdxL0 = 0, s = 0;
@@ -357,11 +371,16 @@ public:
             ColPosition(q, x, y, inference, cx, cy);
             H2PackedMv mvCol;
             const int32_t refPlusOne = ColBlock(c, cx, cy, mvCol, list);
-            scaled[0][k] = ScaleColVertical(mvCol, c.colField, fieldView != 0);
+            scaled[0][k] = multiplier ? ScaleColByLanes(mvCol, multiplier, cx)
+                                      : ScaleColVertical(mvCol, c.colField, fieldView != 0);
             if (k == 0 && refPlusOne > 0) {
                 // One co-located word per quadrant. A field-coded pair's field
                 // reference looks up its frame; a field macroblock then takes
-                // the field of the same parity step.
+                // the field of the same parity step. The pair's refIdxCol
+                // counts fields while the maps count the frame's references:
+                // taken as it is, it would pick the wrong reference (pictures
+                // of MBAFF streams with temporal direct then differ from a
+                // reference decoder's).
                 int32_t r = refPlusOne - 1, step = 0;
                 if (c.pairField) {
                     step = fieldView != 0 ? (r & 1) : 0;

@@ -545,12 +545,19 @@ private:
             uses[0] = spatial.uses[0];
             uses[1] = spatial.uses[1];
         } else {
+            // The host's multipliers of the co-located vectors: each lane is
+            // (directVerticalMask AND m) OR directBaseMultiplier, m the
+            // vertical factor of the two structures.
+            const int32_t m = (2 << int(cp.colField)) >> int(view.mFieldView != 0);
+            int16_t multiplier[8];
+            for (int lane = 0; lane < 8; ++lane)
+                multiplier[lane] = int16_t((c.tables->mTemporalYMask[lane] & m) | c.leftCache->mTemporalXFactor[lane]);
             // The temporal vectors are scaled in 32 bits: the 16-bit product
             // of (mvCol x 16) would wrap for co-located components outside
             // -2048..2047, which legal streams carry, and give wrong vectors.
             for (int q = 0; q < 4; ++q)
                 if ((quadrants >> q) & 1)
-                    merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q);
+                    merge[q] = Motion::TemporalQuadrant(mp, cp, col, view.mFieldView, inference, q, multiplier);
         }
         for (int q = 0; q < 4; ++q) {
             if (!((quadrants >> q) & 1))

@@ -2,9 +2,7 @@
 
 #include <limits>
 
-#include "portable-core/base/NoxResult.h"
 #include "portable-core/objects/CCountedPtr.h"
-#include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sockets/core/CSocketWriteRequest.h"
 #include "portable-core/sockets/core/WaitForDeadline.h"
 #include "portable-core/sockets/decorators/TForwardSocketKind.h"
@@ -20,12 +18,9 @@ class TPacedSocket : public Base {
 public:
     using Inner = typename TForwardSocketKind<Base>::Inner;
 
-    // Throws kSocketParameterError for a rate that is not above 0.
-    TPacedSocket(const CCountedPtr<Inner>& inner, double rate) : Base(inner), mRate(rate)
-    {
-        if (!(rate > 0))
-            NoxThrowResult(kSocketParameterError);
-    }
+    // Any rate is accepted. At a rate that is not above 0 (or NaN) the
+    // blocks take no time: the stream passes without waiting.
+    TPacedSocket(const CCountedPtr<Inner>& inner, double rate) : Base(inner), mRate(rate) {}
     ~TPacedSocket() override = default;
 
     Int64 ForwardPeek(const CSocketWriteRequest& request) override
@@ -38,11 +33,10 @@ public:
         const Int64 frames = request.mBuffer.mOps
                                  ? request.mBuffer.mOps->SizeOf(request.mBuffer, request.mRequested, 2)
                                  : request.mRequested;
-        const Int64 duration = static_cast<Int64>(static_cast<double>(frames) / mRate * 1e9);
+        const Int64 duration = mRate > 0 ? static_cast<Int64>(static_cast<double>(frames) / mRate * 1e9) : 0;
         const Int64 due = mNextDue + duration;
-        // Never longer than the block lasts, so a clock set back cannot stall
-        // the stream.
-        WaitForDeadline(due, request.mControlAgent, duration > 0 ? duration : 0);
+        // The outcome does not matter: a wait the agent ends early counts as done.
+        WaitForDeadline(due, request.mControlAgent, kWaitUnbounded);
         mNextDue = due;
         request.SetResult(0, request.mRequested, false);
         return request.Finish();

@@ -4,6 +4,7 @@
 #include "engine/recording/KTAVRecordingHelper.h"
 #include "tests/support/CTestMediaTools.h"
 #include "tests/engine/recording/ManagerRestartOperations.h"
+#include "tests/support/KTAVScopedPipelineUnits.h"
 #include "tests/support/containers/CTestFullDiskFile.h"
 #include "tests/support/containers/CTestMP4Writer.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -260,6 +262,51 @@ TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferLeavesThePlaybac
         EXPECT_EQ(mControl->GetRecordingRestartHelper()->HasTimeshiftEntry(), registered);
         mOperations->RunDetachedWork();
     }
+}
+
+// Stopped while the output shows the timeshift playback, a recording from
+// the buffer takes the output back to live through the engine: the playback
+// pipeline is gone before the timeshift restarts, the device leaves standby
+// and the output is no longer taken for the buffer's.
+TEST_F(KTAVRecordingControlTest, StoppingARecordingFromTheBufferStopsTheTimeshiftPlaybackBeforeTheRestart)
+{
+    const KTAVScopedPipelineUnits pipelineUnits;
+    mManager->SetPlaybackPipelineFactory([](const KTAVPlaybackPipelineParameters&) {
+        auto pipeline = std::make_shared<KTAVTestPipeline>(2);
+        pipeline->SetUnitsHook([](KTAVTestPipeline& made) {
+            auto player = std::make_shared<KTAVTestSource>("File Player", 1, 12, 1);
+            auto renderer = std::make_shared<KTAVTestSink>("Audio Renderer", 1, 5);
+            for (const KTAVUnitPtr& unit : {KTAVUnitPtr(player), KTAVUnitPtr(renderer)}) {
+                unit->SetOwner(made.GetSelfUnit());
+                made.AddChildUnit(unit);
+                unit->Init();
+                KTAVManager::GetInstance()->RegisterUnit(unit);
+            }
+            return KTAVResult(KTAVResult::Ok);
+        });
+        return KTAVUnitPtr(pipeline);
+    });
+    ASSERT_TRUE(mManager->StartPlayback(mHome.Path("rec/_Tidebank.mp4"), 0, true).Succeeded());
+    ASSERT_TRUE(mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift));
+    mManager->SetPlaybackLive(false);
+    KTAVManagerTesting::SetTimeshiftPlaybackActive(true);
+    mManager->UpdateDeviceStandby(true, true);
+
+    ASSERT_TRUE(mManager->StartRecordingInternal({}, 1, "", Titled("t"), false).Succeeded());
+    KTAVManagerTesting::SetTimeshiftState(3);
+    std::optional<bool> playbackAtRestart;
+    mOperations->mOnRestart = [&] {
+        playbackAtRestart = mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift);
+    };
+    mManager->StopRecordingInternal("", false, Titled("t"), false);
+    mOperations->mOnRestart = nullptr;
+    mManager->SetPlaybackPipelineFactory(nullptr);
+
+    EXPECT_EQ(playbackAtRestart, std::optional<bool>(false));
+    EXPECT_FALSE(mManager->IsPlaybackContextActive(KTAVPlaybackContextTimeshift));
+    EXPECT_FALSE(mManager->IsTimeshiftPlaybackActive());
+    EXPECT_FALSE(mManager->GetDeviceStandbyRequested());
+    mOperations->RunDetachedWork();
 }
 
 TEST_F(KTAVRecordingControlTest, LiveCommentaryJoinsARunningRecording)

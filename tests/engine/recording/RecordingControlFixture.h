@@ -229,8 +229,9 @@ private:
     std::vector<std::string> mRoutings;
 };
 
-// Records the timeshift calls; the clock advances by each sleep; detached
-// work waits until the test runs it.
+// Records the timeshift calls; leaving the timeshift playback is then the
+// engine's own step; the clock advances by each sleep; detached work waits
+// until the test runs it.
 class CRecordedControlOperations final : public KTAVRecordingControlOperations {
 public:
     KTAVResult StartRecordingFromTimeshiftBuffer(const std::string& path) override
@@ -241,9 +242,15 @@ public:
     KTAVResult RestartTimeshiftAsync() override
     {
         Add("RestartTimeshiftAsync");
+        if (mOnRestart)
+            mOnRestart();
         return KTAVResult::Ok;
     }
-    void LeaveTimeshiftPlayback() override { Add("LeaveTimeshiftPlayback"); }
+    void LeaveTimeshiftPlayback() override
+    {
+        Add("LeaveTimeshiftPlayback");
+        mEngine->LeaveTimeshiftPlayback();
+    }
     KTAVResult StartConversion(const std::string& folder) override
     {
         Add("StartConversion:" + folder);
@@ -295,8 +302,11 @@ public:
 
     std::atomic<int64_t> mClockMs{0};
     std::function<void()> mOnSleep;
+    // Runs in each RestartTimeshiftAsync, after it was recorded.
+    std::function<void()> mOnRestart;
 
 private:
+    const std::shared_ptr<KTAVRecordingControlOperations> mEngine = KTAVRecordingControl::MakeEngineOperations();
     void Add(const std::string& call)
     {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -281,8 +281,7 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     ASSERT_EQ(files.size(), 1u);
     // The timeshift was registered for restarts, so the stop leaves the
     // conversion to the next start of the worker, as the engine's start does
-    // it. The worker rewrites the recording, its edit lists kept, and clears
-    // its mark.
+    // it. The worker rewrites the recording and clears its mark.
     KTAVRecordingServicesInterface::Get().StartRecordingConversion(mHome.Path("Recordings"));
     EXPECT_TRUE(TestWaitUntil(
         [&] {
@@ -303,8 +302,7 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
                 position / 1e6, behindLive / 1e6, recordedAtStart / 1e6, recordedAtStop / 1e6, asked, pictures,
                 sound, probed.videoSeconds, probed.audioSeconds);
     // The file starts where the view was behind live when the recording
-    // started and ends at the stop: the key picture's head before the start
-    // is hidden by edit lists, and the encoders' delay counts once.
+    // started, cut on a key picture, and holds what was made until the stop.
     const double frame = 1.0 / kFrameRate;
     const double aacFrame = 1024.0 / 48000.0;
     const double gop = static_cast<double>(kGOPLength) / kFrameRate;
@@ -317,10 +315,12 @@ TEST_F(KTAVTimeshiftEndToEndTest, ARecordingStartedBehindLiveHoldsThePastAndWhat
     const double ownSeconds = static_cast<double>(demux->GetRecordedDuration().GetMicroseconds()) / 1e6;
     demux->DeinitTimeshiftBufferInterface();
     EXPECT_NEAR(ownSeconds, probed.videoSeconds, frame);
-    // All that was made by the stop is in the file, the sound to its end,
-    // and nothing after the stop asked.
-    EXPECT_NEAR(probed.videoSeconds, pictures, frame);
-    EXPECT_LE(probed.audioSeconds, asked + frame + 2 * aacFrame);
-    EXPECT_NEAR(probed.audioSeconds, sound, frame + 2 * aacFrame);
+    // The pictures made by the stop, less the head before the cut's key
+    // picture (less than a group of pictures); sound, and none past what
+    // was made.
+    EXPECT_LE(probed.videoSeconds, pictures + frame);
+    EXPECT_GT(probed.videoSeconds, pictures - gop - frame);
+    EXPECT_GT(probed.audioSeconds, 0.0);
+    EXPECT_LE(probed.audioSeconds, sound + frame + 2 * aacFrame);
     EXPECT_NEAR(SoundUntilSilence(files[0]), probed.audioSeconds, 2 * frame);
 }

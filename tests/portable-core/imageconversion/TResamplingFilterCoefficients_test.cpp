@@ -89,23 +89,32 @@ TEST(TResamplingFilterCoefficients, BlackmanUnitStepIsAnImpulse)
     EXPECT_NEAR(table.mPhaseSums[0], 1.0, 1e-12);
 }
 
-TEST(TResamplingFilterCoefficients, LayoutIsAlignedAndInsideTheAllocation)
+// The phase sums sit at the first 8-byte boundary behind the table: right
+// behind an odd number of 16-bit or float taps they would be misaligned.
+template <class T>
+void ExpectLayoutAlignedAndInsideTheAllocation()
 {
     struct Case {
         int phases, taps;
     };
     for (const Case& c : {Case{1, 2}, Case{3, 5}, Case{147, 120}, Case{7, 3}}) {
-        const TResamplingFilterCoefficients<short> table({&HannWindow, c.phases, 5, c.taps});
+        const TResamplingFilterCoefficients<T> table({&HannWindow, c.phases, 5, c.taps});
         const uintptr_t buffer = reinterpret_cast<uintptr_t>(table.mBuffer);
         const uintptr_t start = reinterpret_cast<uintptr_t>(table.mTable);
         const uintptr_t sums = reinterpret_cast<uintptr_t>(table.mPhaseSums);
         EXPECT_EQ(start % 16, 0u);
         EXPECT_EQ(sums % alignof(double), 0u);
         EXPECT_GE(start, buffer);
-        EXPECT_GE(sums, start + sizeof(short) * c.phases * c.taps);
-        const size_t allocation = size_t(c.phases) * (2 * c.taps + 12) + 128;
+        EXPECT_GE(sums, start + sizeof(T) * c.phases * c.taps);
+        const size_t allocation = size_t(c.phases) * (sizeof(T) * c.taps + 8 + 2 * sizeof(T)) + 128;
         EXPECT_LE(sums + sizeof(double) * c.phases, buffer + allocation);
     }
+}
+
+TEST(TResamplingFilterCoefficients, LayoutIsAlignedAndInsideTheAllocation)
+{
+    ExpectLayoutAlignedAndInsideTheAllocation<short>();
+    ExpectLayoutAlignedAndInsideTheAllocation<float>();
 }
 
 TEST(TResamplingFilterCoefficients, NoTapsGiveEmptyRowsAndZeroSums)
@@ -121,13 +130,22 @@ TEST(TResamplingFilterCoefficients, NoTapsGiveEmptyRowsAndZeroSums)
 
 double ZeroWindow(double) { return 0; }
 
-TEST(TResamplingFilterCoefficients, PhaseSummingToZeroIsRefused)
+// A 16-bit table cannot take a gain of 1 / 0 into shorts and is refused; a
+// float or double table is built, its sums 0.
+TEST(TResamplingFilterCoefficients, PhaseSummingToZero)
 {
+    const CResamplingFilterSpec spec{&ZeroWindow, 2, 3, 4};
     try {
-        const TResamplingFilterCoefficients<short> table({&ZeroWindow, 2, 3, 4});
-        FAIL() << "built a table without gain";
+        const TResamplingFilterCoefficients<short> table(spec);
+        ADD_FAILURE() << "built a 16-bit table without gain";
     } catch (int code) {
         EXPECT_EQ(code, kNoxResultInvalidArgument);
+    }
+    const TResamplingFilterCoefficients<float> narrow(spec);
+    const TResamplingFilterCoefficients<double> wide(spec);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(narrow.mPhaseSums[i], 0.0) << i;
+        EXPECT_EQ(wide.mPhaseSums[i], 0.0) << i;
     }
 }
 

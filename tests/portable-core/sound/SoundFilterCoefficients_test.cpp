@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "portable-core/base/NoxResult.h"
 #include "portable-core/imageconversion/ResamplingWindows.h"
@@ -57,21 +58,41 @@ TEST(SoundFilterCoefficients, FloatAndDoubleAreSeparateConstants)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(f->mTable) % 16, 0u);
 }
 
-// Without its lock word the cache is never used unlocked: Get fails.
-TEST(SoundFilterCoefficients, GetFailsWithoutItsLock)
+// Without its lock word the cache runs unlocked: the constant is built and
+// kept as with the lock.
+TEST(SoundFilterCoefficients, GetRunsUnlockedWithoutItsLock)
 {
     CAppVarDatum* slot = FloatTable::sLock_apv.GetValueSlot();
     const uint64_t saved = slot->Get();
     slot->SetPointer(nullptr);
-    int code = 0;
-    try {
-        FloatTable::Get({&HannWindow, 3, 2, 16});
-    } catch (int thrown) {
-        code = thrown;
-    }
+    CCountedPtr<FloatTable> made;
+    EXPECT_NO_THROW(made = FloatTable::Get({&HannWindow, 3, 2, 16}));
     slot->Set(saved);
-    EXPECT_EQ(code, kNoxResultOutOfMemory);
-    EXPECT_NE(FloatTable::Get({&HannWindow, 3, 2, 16}).get(), nullptr);
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_EQ(made->mPhaseCount, 3);
+    EXPECT_EQ(FloatTable::Get({&HannWindow, 3, 2, 16}).get(), made.get());
+}
+
+// In a child process: the tables of both caches, then the last release of
+// one variable; exits 0 when both caches still hold their tables.
+[[noreturn]] void ReleaseAndLookAgain(CAppVarHandle* handle)
+{
+    const CResamplingFilterSpec spec{&HammingWindow, 5, 4, 12};
+    const CCountedPtr<FloatTable> narrow = FloatTable::Get(spec);
+    const CCountedPtr<DoubleTable> wide = DoubleTable::Get(spec);
+    FloatTable::Cache* narrowCache = FloatTable::GetCache();
+    DoubleTable::Cache* wideCache = DoubleTable::GetCache();
+    handle->Release();
+    const bool kept = narrowCache->Find(spec).get() == narrow.get() && wideCache->Find(spec).get() == wide.get();
+    std::_Exit(kept ? 0 : 1);
+}
+
+// The cache outlives the last release of its variable (at exit): the tables
+// in it stay where they were.
+TEST(SoundFilterCoefficients, TheCacheIsKeptAfterItsVariableGoes)
+{
+    for (CAppVarHandle* handle : {&FloatTable::sHashTable_apv, &DoubleTable::sHashTable_apv})
+        EXPECT_EXIT(ReleaseAndLookAgain(handle), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -171,6 +172,10 @@ TEST_F(H2FrontDirectModes, TemporalDirectScalesColocatedVectors)
         {"frame over a field", false, 1, 8192, {5, 3}, {5, 6}, {0, 0}},
         {"field over a frame, -3", true, 3, 8192, {5, -3}, {5, -1}, {0, 0}},
         {"field over a frame, 3", true, 3, 8192, {5, 3}, {5, 1}, {0, 0}},
+        // Any structure of 3 or more is a frame, any other a top field.
+        {"frame over structure 4", false, 4, 8192, {5, 3}, {5, 3}, {0, 0}},
+        {"field over structure 7", true, 7, 8192, {5, -3}, {5, -1}, {0, 0}},
+        {"frame over structure 0", false, 0, 8192, {5, 3}, {5, 6}, {0, 0}},
     };
     for (const TemporalCase& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -199,6 +204,35 @@ TEST_F(H2FrontDirectModes, TemporalDirectScalesColocatedVectors)
             // Equal vectors: one 8x8 block per quadrant and list.
             EXPECT_EQ(Records(rig, 0).lumaRecords, 8);
         }
+    }
+}
+
+// The co-located vectors are scaled by the multipliers the host put in the
+// tables and the left cache, whatever they hold: here (-1 AND 2) OR 4 = 6
+// in the vertical lanes and 4 in the horizontal ones, halved: x 3 and x 2.
+TEST_F(H2FrontDirectModes, TemporalDirectScalesByTheHostsMultipliers)
+{
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector" : "scalar");
+        if (vector && (NoxGetCpuFeatureFlags() & NoxCpuSSE41) == 0)
+            continue;
+        CNoxCpuFeatureOverride cpu(vector ? NoxGetCpuFeatureFlags() : (NoxGetCpuFeatureFlags() & ~NoxCpuSSE41));
+        const H2HostPreparedSlice slice = Slice(H2KernelKind::CavlcBTemporal, false, Skip);
+        FillColocated([&](int list, int, int) { return list == 0 ? Mv{10, -4} : Mv{77, 77}; }, 1 << 6, 0);
+        CH2FrontSliceRig rig(kWidth, kHeight);
+        rig.Start(slice);
+        Direct(rig, 3, 8192);
+        const auto tables = std::make_unique<H2DecodeTables>(*rig.Context().tables);
+        for (int lane = 0; lane < 8; ++lane) {
+            tables->mTemporalYMask[lane] = lane & 1 ? 0 : -1;
+            rig.Context().leftCache->mTemporalXFactor[lane] = 4;
+        }
+        rig.Context().tables = tables.get();
+        ASSERT_EQ(rig.Resume(), slice.endMbAddr);
+        for (H2PackedMv v : Vectors(rig, slice, 0))
+            EXPECT_EQ(v, Pack({20, -12}));
+        for (H2PackedMv v : Vectors(rig, slice, 1))
+            EXPECT_EQ(v, Pack({0, 0}));
     }
 }
 

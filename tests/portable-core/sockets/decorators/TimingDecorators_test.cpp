@@ -97,16 +97,55 @@ TEST_F(PacedPull, EmptyBlocksMoveNothingInTime)
     EXPECT_EQ(mClock.Sleeps(), std::vector<int64_t>{100 * kMs});
 }
 
-TEST_F(PacedPull, AClockSetBackWaitsNoLongerThanABlock)
+TEST_F(PacedPull, AClockSetBackIsFollowed)
 {
     for (int i = 0; i < 12; ++i)
         ReadBlock(100);
     mClock.Set(mClock.Now() - 60 * kS);
     for (int i = 0; i < 3; ++i)
         ReadBlock(100);
-    for (int64_t sleep : mClock.Sleeps())
-        EXPECT_LE(sleep, 100 * kMs);
-    EXPECT_EQ(mClock.Sleeps().size(), 5u);
+    // The first read after the jump waits for its due time, a minute and a
+    // block away; the rhythm then goes on.
+    EXPECT_EQ(mClock.Sleeps(), (std::vector<int64_t>{100 * kMs, 100 * kMs, 60 * kS + 100 * kMs, 100 * kMs,
+                                                     100 * kMs}));
+}
+
+// An agent that ends every wait at once: it is handed each block's due time
+// on the one schedule, without a bound on the wait.
+TEST_F(PacedPull, AnAgentWaitsForEachDueTimeWithoutBound)
+{
+    class CAnsweringAgent final : public CAbstractControlAgent {
+    public:
+        intptr_t BeginScope(int) override { return 0; }
+        void EndScope(intptr_t, int) override {}
+        int QueryState(int) override { return 0; }
+        void Unblock(int) override {}
+        void HandleError(int32_t, int) override {}
+        bool Wait(const LXTimeStamp& due, const Int64& longest) override
+        {
+            mWaits.push_back({due, longest});
+            return false;
+        }
+        void Attach(void*) override {}
+        void Detach(void*) override {}
+        void AddDependency(void*) override {}
+        void RemoveDependency(void*) override {}
+        std::vector<std::pair<Int64, Int64>> mWaits;
+    };
+    CCountedPtr<CAnsweringAgent> agent(new CAnsweringAgent);
+    const int64_t start = mClock.Now();
+    int32_t frames[100] = {};
+    for (int i = 0; i < 14; ++i) {
+        CSocketWriteRequest block(0, 100, FramesAt(frames));
+        block.mControlAgent = agent;
+        EXPECT_EQ(mPaced->ForwardPeek(block), 100);
+    }
+    ASSERT_EQ(agent->mWaits.size(), 14u);
+    for (size_t i = 0; i < agent->mWaits.size(); ++i) {
+        EXPECT_EQ(agent->mWaits[i].first, start - kS + static_cast<int64_t>(i + 1) * 100 * kMs) << i;
+        EXPECT_EQ(agent->mWaits[i].second, 0x3FFFFFFFFFFFFFFF) << i;
+    }
+    EXPECT_TRUE(mClock.Sleeps().empty());
 }
 
 TEST_F(PacedPull, KeepsAFailureAlreadyRecorded)
@@ -118,16 +157,22 @@ TEST_F(PacedPull, KeepsAFailureAlreadyRecorded)
     EXPECT_EQ(block.mResult, kSocketIOError);
 }
 
-TEST(PacedSocket, RefusesARateThatIsNotAboveZero)
+// Any rate is taken; one that is not above zero paces nothing.
+TEST(PacedSocket, AcceptsAnyRate)
 {
+    CNoxManualClock clock;
     for (double rate : {0.0, -25.0, std::nan("")}) {
-        try {
-            TPacedSocket<CDataForwardPullSocket> paced(CCountedPtr<CDataPullSocket>(MakeDataSource(10).get()), rate);
-            ADD_FAILURE() << rate;
-        } catch (int code) {
-            EXPECT_EQ(code, kSocketParameterError) << rate;
+        SCOPED_TRACE(rate);
+        CCountedPtr<CDataShapeSource> source = MakeDataSource(3000);
+        CCountedPtr<TPacedSocket<CDataForwardPullSocket>> paced(
+            new TPacedSocket<CDataForwardPullSocket>(CCountedPtr<CDataPullSocket>(source.get()), rate));
+        std::vector<int32_t> buffer(1000);
+        for (Int64 position = 0; position < 3000; position += 1000) {
+            CSocketReadRequest request(kSequential, 1000, FramesAt(buffer.data()));
+            EXPECT_EQ(paced->Read(request), 1000);
         }
     }
+    EXPECT_TRUE(clock.Sleeps().empty());
     EXPECT_THROW(TPacedSocket<CDataForwardPullSocket>(CCountedPtr<CDataPullSocket>(), 1000.0), int);
 }
 
