@@ -245,15 +245,18 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
         bool video;
     };
     const Listed listed[] = {{videoTrak, &mVideoTrack, true}, {audioTrak, &mAudioTrack, false}};
+    // A track without a sample table, or whose chunk-offset table holds no
+    // chunk, is left out: reported as a track, every read of it would fail.
+    auto leaveOut = [](KTAV_MP4::MP4TrackMux& track) {
+        CNoxThreadMutexLocker trackLock(track.fMutex);
+        track.SetTrackKind(0);
+        track.fTables = MP4SampleTables();
+    };
     for (const Listed& l : listed) {
         if (!l.trak) continue;
-        // A track without a sample table is left out: reported as a track,
-        // every read of it would fail.
         MP4_ATOM_POINTER stbl = KTAV_MP4::MP4Helper::FindStblAtom(l.trak);
         if (!stbl) {
-            CNoxThreadMutexLocker trackLock(l.track->fMutex);
-            l.track->SetTrackKind(0);
-            l.track->fTables = MP4SampleTables();
+            leaveOut(*l.track);
             continue;
         }
         if (MP4_ATOM_POINTER stsd = KTAV_MP4::MP4Helper::FindChildAtom(stbl, T("stsd"))) {
@@ -316,6 +319,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
             r.LogIfFailed("Couldn't read tables from 'stbl' atom");
             return r;
         }
+        if (l.track->fTables.fChunks.empty()) leaveOut(*l.track);
     }
     // Opened with Ok, a file without a readable track would play nothing: a
     // failure reported as success.

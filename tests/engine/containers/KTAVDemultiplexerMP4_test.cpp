@@ -205,6 +205,25 @@ TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
         ASSERT_TRUE(stbl.found());
         std::memcpy(&b[stbl.offset + 4], "xtbl", 4);
     };
+    // A chunk-offset table that holds no offset, under a track whose
+    // samples all have one size (so that no per-sample table disagrees):
+    // with a count of 0, or with a count of 2^32 - 1 and no entries behind
+    // it (they become a 'free' atom).
+    auto dropChunks = [](Bytes& b, const CTestMP4Walker& w, const char* handler, uint32_t count) {
+        const FoundAtom stco = w.InTrack(handler, "stco");
+        const FoundAtom stsz = w.InTrack(handler, "stsz");
+        const FoundAtom stss = w.InTrack(handler, "stss");
+        ASSERT_TRUE(stco.found() && stsz.found());
+        ASSERT_GE(stco.size, 24u);
+        CQtAtom::WriteUInt32(&b[stsz.offset + 12], 100);
+        if (stss.found()) std::memcpy(&b[stss.offset + 4], "free", 4);
+        CQtAtom::WriteUInt32(&b[stco.offset + 12], count);
+        if (count != 0) {
+            CQtAtom::WriteUInt32(&b[stco.offset], 16);
+            CQtAtom::WriteUInt32(&b[stco.offset + 16], stco.size - 16);
+            std::memcpy(&b[stco.offset + 20], "free", 4);
+        }
+    };
     struct Case {
         const char* name;
         std::function<void(Bytes&, const CTestMP4Walker&)> patch;
@@ -223,6 +242,16 @@ TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
          KTAVResult::ErrInvalidFormat, false},
         {"no-video-stbl.mp4", [&](Bytes& b, const CTestMP4Walker& w) { hideStbl(b, w, "vide"); }, KTAVResult::Ok,
          true},
+        {"no-video-chunks.mp4", [&](Bytes& b, const CTestMP4Walker& w) { dropChunks(b, w, "vide", 0); },
+         KTAVResult::Ok, true},
+        {"video-chunk-count-without-entries.mp4",
+         [&](Bytes& b, const CTestMP4Walker& w) { dropChunks(b, w, "vide", 0xFFFFFFFF); }, KTAVResult::Ok, true},
+        {"no-chunks-anywhere.mp4",
+         [&](Bytes& b, const CTestMP4Walker& w) {
+             dropChunks(b, w, "vide", 0);
+             dropChunks(b, w, "soun", 0xFFFFFFFF);
+         },
+         KTAVResult::ErrInvalidFormat, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
