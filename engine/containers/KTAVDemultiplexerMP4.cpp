@@ -245,8 +245,9 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
         bool video;
     };
     const Listed listed[] = {{videoTrak, &mVideoTrack, true}, {audioTrak, &mAudioTrack, false}};
-    // A track without a sample table, or whose chunk-offset table holds no
-    // chunk, is left out: reported as a track, every read of it would fail.
+    // A track without a sample table, or whose tables hold no sample in a
+    // chunk (an empty chunk-offset table, say), is left out: reported as a
+    // track, every read of it would fail.
     auto leaveOut = [](KTAV_MP4::MP4TrackMux& track) {
         CNoxThreadMutexLocker trackLock(track.fMutex);
         track.SetTrackKind(0);
@@ -319,7 +320,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
             r.LogIfFailed("Couldn't read tables from 'stbl' atom");
             return r;
         }
-        if (l.track->fTables.fChunks.empty()) leaveOut(*l.track);
+        if (!l.track->HasTables()) leaveOut(*l.track);
     }
     // Opened with Ok, a file without a readable track would play nothing: a
     // failure reported as success.

@@ -224,6 +224,16 @@ TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
             std::memcpy(&b[stco.offset + 20], "free", 4);
         }
     };
+    // Chunks that all hold no sample.
+    auto emptyChunks = [&](Bytes& b, const CTestMP4Walker& w, const char* handler) {
+        dropChunks(b, w, handler, 0);
+        const FoundAtom stco = w.InTrack(handler, "stco");
+        CQtAtom::WriteUInt32(&b[stco.offset + 12], 1);
+        const FoundAtom stsc = w.InTrack(handler, "stsc");
+        ASSERT_TRUE(stsc.found());
+        const uint32_t entries = CQtAtom::ReadUInt32(&b[stsc.offset + 12]);
+        for (uint32_t i = 0; i < entries; ++i) CQtAtom::WriteUInt32(&b[stsc.offset + 20 + 12 * i], 0);
+    };
     struct Case {
         const char* name;
         std::function<void(Bytes&, const CTestMP4Walker&)> patch;
@@ -246,6 +256,8 @@ TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
          KTAVResult::Ok, true},
         {"video-chunk-count-without-entries.mp4",
          [&](Bytes& b, const CTestMP4Walker& w) { dropChunks(b, w, "vide", 0xFFFFFFFF); }, KTAVResult::Ok, true},
+        {"video-chunk-without-samples.mp4", [&](Bytes& b, const CTestMP4Walker& w) { emptyChunks(b, w, "vide"); },
+         KTAVResult::Ok, true},
         {"no-chunks-anywhere.mp4",
          [&](Bytes& b, const CTestMP4Walker& w) {
              dropChunks(b, w, "vide", 0);
