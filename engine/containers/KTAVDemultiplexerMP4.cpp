@@ -85,7 +85,7 @@ KTAVResult KTAVDemultiplexerMP4::Open(const std::string& path, bool readWrite) {
 KTAVResult KTAVDemultiplexerMP4::Close() {
     CNoxThreadMutexLocker lock(mMutex);
     if (!IsOpen()) return KTAVResult(KTAVResult::OkNoDataChanged);
-    std::free(mMoov);
+    mMoovBlock.reset();
     mMoov = nullptr;
     return KTAVFile::Close();
 }
@@ -214,8 +214,15 @@ KTAVResult KTAVDemultiplexerMP4::ReadAudioFormatAAC(MP4_ATOM_POINTER stsd, AdtsH
 KTAVResult KTAVDemultiplexerMP4::ReadTables() {
     CNoxThreadMutexLocker lock(mMutex);
     if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
-    std::free(mMoov);
-    mMoov = KTAV_MP4::MP4Helper::ReadMoovAtom(shared_from_this());
+    // The tables of a file read before let go of its 'moov' copy first.
+    for (KTAV_MP4::MP4TrackMux* track : {&mVideoTrack, &mAudioTrack}) {
+        CNoxThreadMutexLocker trackLock(track->fMutex);
+        track->fTables = MP4SampleTables();
+    }
+    mMoovBlock.reset();
+    mMoov = nullptr;
+    if (uint8_t* moov = KTAV_MP4::MP4Helper::ReadMoovAtom(shared_from_this())) mMoovBlock.reset(moov, &std::free);
+    mMoov = mMoovBlock.get();
     if (!mMoov) {
         int64_t moovSize = 0;
         if (KTAV_MP4::MP4Helper::GetPositionOfAtom(shared_from_this(), CQtAtom::MakeType("moov", false), &moovSize) >= 0 &&
@@ -305,7 +312,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
                                                KTAVAudioSampleTypeFloat, 0, false);
             }
         }
-        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track, fileSize);
+        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track, fileSize, mMoovBlock);
         if (r.Succeeded()) r = l.track->ValidateTables(fileSize);
         // Sample times come from the tables in the track's own time scale.
         MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(l.trak, T("mdia"));
