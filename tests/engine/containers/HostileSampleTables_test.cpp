@@ -274,7 +274,8 @@ TEST(HostileSampleTables, AMoovCostsNoMoreThanItsOwnSize) {
                                             demux->GetAudioTrack().fTables.fSampleSizes.size() == kSizes;
                           return code == c.code && read ? 0 : 1;
                       },
-                      uint64_t{1} << 30, kHole + 32 * kMiB),
+                      // A sanitizer's shadow of the copy takes an eighth more.
+                      uint64_t{1} << 30, kHole + 64 * kMiB),
                   0);
     }
 }
