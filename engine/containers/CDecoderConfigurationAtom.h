@@ -6,9 +6,10 @@
 
 // What 'avcC' and 'hvcC' share: a decoder configuration record built once, at
 // construction, and the copy helper that reads one back out of an atom in
-// memory. A record may be as long as the copy helper takes back: a cap of
-// 1024 bytes would drop long HEVC parameter sets and SEI and leave the track
-// with no decoder configuration. A longer one, or none, leaves an empty payload.
+// memory. A record may be as long as the copy helper takes back: under a cap
+// of 1024 bytes, a stream whose record holds an encoder's long SEI would be
+// recorded with an empty record, and no reader (this one included) could
+// decode its video. A longer one, or none, leaves an empty payload.
 class CDecoderConfigurationAtom : public CQtAtom {
 public:
     // Payloads above this are refused by CopyPayload (atoms above 10,240 bytes).

@@ -1,5 +1,7 @@
 #include "engine/containers/CStszAtom.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint32_t kEmptySize = 20;
@@ -27,6 +29,11 @@ std::deque<uint32_t> CStszAtom::ReadEntries(const uint8_t* atom) {
     for (uint32_t i = 0; i < count; ++i)
         sizes.push_back(ReadUInt32(atom + kEmptySize + kEntrySize * i));
     return sizes;
+}
+
+MP4SampleSizes CStszAtom::ViewEntries(const uint8_t* atom, std::shared_ptr<const uint8_t> owner) {
+    const uint32_t count = StoredEntries(atom, kCountOffset, kEmptySize, kEntrySize);
+    return MP4SampleSizes::Stored(std::move(owner), count != 0 ? atom + kEmptySize : nullptr, count);
 }
 
 MP4SampleSizes CStszAtom::MakeConstantSizes(uint32_t count, uint32_t size) {

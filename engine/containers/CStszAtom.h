@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 
 #include "engine/containers/CSampleTableAtom.h"
 #include "engine/containers/MP4SampleSizes.h"
@@ -21,6 +22,9 @@ public:
     // the size field holds.
     static uint32_t GetConstantSampleSize(const uint8_t* atom);
     static std::deque<uint32_t> ReadEntries(const uint8_t* atom);
+    // The same sizes left where the atom stores them, in a block that owner
+    // keeps alive.
+    static MP4SampleSizes ViewEntries(const uint8_t* atom, std::shared_ptr<const uint8_t> owner);
     // count samples of size, kept as the one value; empty when size is 0.
     static MP4SampleSizes MakeConstantSizes(uint32_t count, uint32_t size);
     // The in-place writer, as CSttsAtom::SetDeltaList; it also clears the

@@ -85,7 +85,7 @@ KTAVResult KTAVDemultiplexerMP4::Open(const std::string& path, bool readWrite) {
 KTAVResult KTAVDemultiplexerMP4::Close() {
     CNoxThreadMutexLocker lock(mMutex);
     if (!IsOpen()) return KTAVResult(KTAVResult::OkNoDataChanged);
-    std::free(mMoov);
+    mMoovBlock.reset();
     mMoov = nullptr;
     return KTAVFile::Close();
 }
@@ -214,8 +214,15 @@ KTAVResult KTAVDemultiplexerMP4::ReadAudioFormatAAC(MP4_ATOM_POINTER stsd, AdtsH
 KTAVResult KTAVDemultiplexerMP4::ReadTables() {
     CNoxThreadMutexLocker lock(mMutex);
     if (!IsOpen()) return KTAVResult(KTAVResult::ErrNullPointer);
-    std::free(mMoov);
-    mMoov = KTAV_MP4::MP4Helper::ReadMoovAtom(shared_from_this());
+    // The tables of a file read before let go of its 'moov' copy first.
+    for (KTAV_MP4::MP4TrackMux* track : {&mVideoTrack, &mAudioTrack}) {
+        CNoxThreadMutexLocker trackLock(track->fMutex);
+        track->fTables = MP4SampleTables();
+    }
+    mMoovBlock.reset();
+    mMoov = nullptr;
+    if (uint8_t* moov = KTAV_MP4::MP4Helper::ReadMoovAtom(shared_from_this())) mMoovBlock.reset(moov, &std::free);
+    mMoov = mMoovBlock.get();
     if (!mMoov) {
         int64_t moovSize = 0;
         if (KTAV_MP4::MP4Helper::GetPositionOfAtom(shared_from_this(), CQtAtom::MakeType("moov", false), &moovSize) >= 0 &&
@@ -245,15 +252,19 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
         bool video;
     };
     const Listed listed[] = {{videoTrak, &mVideoTrack, true}, {audioTrak, &mAudioTrack, false}};
+    // A track without a sample table, or whose tables hold no sample in a
+    // chunk (an empty chunk-offset table, say), is left out: reported as a
+    // track, every read of it would fail.
+    auto leaveOut = [](KTAV_MP4::MP4TrackMux& track) {
+        CNoxThreadMutexLocker trackLock(track.fMutex);
+        track.SetTrackKind(0);
+        track.fTables = MP4SampleTables();
+    };
     for (const Listed& l : listed) {
         if (!l.trak) continue;
-        // A track without a sample table is left out: reported as a track,
-        // every read of it would fail.
         MP4_ATOM_POINTER stbl = KTAV_MP4::MP4Helper::FindStblAtom(l.trak);
         if (!stbl) {
-            CNoxThreadMutexLocker trackLock(l.track->fMutex);
-            l.track->SetTrackKind(0);
-            l.track->fTables = MP4SampleTables();
+            leaveOut(*l.track);
             continue;
         }
         if (MP4_ATOM_POINTER stsd = KTAV_MP4::MP4Helper::FindChildAtom(stbl, T("stsd"))) {
@@ -301,7 +312,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
                                                KTAVAudioSampleTypeFloat, 0, false);
             }
         }
-        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track, fileSize);
+        KTAVResult r = KTAV_MP4::MP4Helper::ReadTablesFromStbl(stbl, *l.track, fileSize, mMoovBlock);
         if (r.Succeeded()) r = l.track->ValidateTables(fileSize);
         // Sample times come from the tables in the track's own time scale.
         MP4_ATOM_POINTER mdia = KTAV_MP4::MP4Helper::FindChildAtom(l.trak, T("mdia"));
@@ -316,6 +327,7 @@ KTAVResult KTAVDemultiplexerMP4::ReadTables() {
             r.LogIfFailed("Couldn't read tables from 'stbl' atom");
             return r;
         }
+        if (!l.track->HasTables()) leaveOut(*l.track);
     }
     // Opened with Ok, a file without a readable track would play nothing: a
     // failure reported as success.

@@ -92,6 +92,9 @@ private:
     KTAV_MP4::MP4TrackMux mAudioTrack;
     KTAVVideoFormat mVideoFormat;
     KTAVAudioFormat mAudioFormat{48000, 2, KTAVAudioSampleTypeFloat, 0, false};
+    // The 'moov' copy, shared with the tracks that read their sample sizes
+    // from it; mMoov is its start.
+    std::shared_ptr<uint8_t> mMoovBlock;
     uint8_t* mMoov = nullptr;
     H264StreamInfo mH264Info;
     HEVCStreamInfo mHEVCInfo;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/containers/CQtAtom.h"
@@ -49,8 +50,11 @@ public:
 
     // Tables and properties from a 'moov' image. The tables describe samples
     // inside a file of `fileSize` bytes (below 0: unknown), which bounds what
-    // a constant sample size may be expanded into.
-    static KTAVResult ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track, int64_t fileSize);
+    // a constant sample size may be expanded into. With the 'moov' copy's
+    // owner, the track reads its sample sizes where the copy stores them
+    // instead of holding them twice; the copy must then stay unchanged.
+    static KTAVResult ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track, int64_t fileSize,
+                                         std::shared_ptr<const uint8_t> moov = nullptr);
     static KTAVResult GetMovieDuration(MP4_ATOM_POINTER moov, double& seconds);
     static KTAVResult GetVideoSize(MP4_ATOM_POINTER moov, int32_t& width, int32_t& height);
     // Frames per second for video, AAC frames per second for audio.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/containers/CMvhdAtom.h"
 #include "engine/containers/CStcoAtom.h"
@@ -241,7 +242,8 @@ uint64_t MP4Helper::GetAtomSizeWithFree(const uint8_t* atom, const uint8_t* end)
     return size + freeSize;
 }
 
-KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track, int64_t fileSize) {
+KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& track, int64_t fileSize,
+                                         std::shared_ptr<const uint8_t> moov) {
     if (!stbl) {
         return KTAVResult(KTAVResult::ErrNullPointer);
     }
@@ -300,6 +302,8 @@ KTAVResult MP4Helper::ReadTablesFromStbl(MP4_ATOM_POINTER stbl, MP4TrackMux& tra
         t.fSampleSizes =
             CStszAtom::MakeConstantSizes(static_cast<uint32_t>(count), static_cast<uint32_t>(t.fConstantSampleSize));
         t.fConstantSampleSize = 0;
+    } else if (moov) {
+        t.fSampleSizes = CStszAtom::ViewEntries(stsz, std::move(moov));
     } else {
         t.fSampleSizes = CStszAtom::ReadEntries(stsz);
     }

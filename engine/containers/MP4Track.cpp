@@ -23,6 +23,7 @@ KTAVResult MP4Track::ResetPosition() {
     fTimeCursorEntry = 0;
     fTimeCursorInEntry = 0;
     fTimeCursorTicks = 0;
+    fTimeCursorSaturated = false;
     return HasTables() ? KTAVResult(KTAVResult::Ok) : KTAVResult(KTAVResult::ErrUnknown);
 }
 
@@ -36,12 +37,16 @@ bool MP4Track::GetSampleTime(int64_t index, int64_t& time) const {
         fTimeCursorEntry = 0;
         fTimeCursorInEntry = 0;
         fTimeCursorTicks = 0;
+        fTimeCursorSaturated = false;
     }
     while (fTimeCursorIndex < index) {
         if (fTimeCursorEntry >= t.fTimeToSample.size()) return false;
         const MP4SttsEntry& e = t.fTimeToSample[fTimeCursorEntry];
         const int64_t step = std::min<int64_t>(index - fTimeCursorIndex, static_cast<int64_t>(e.fSampleCount) - fTimeCursorInEntry);
-        fTimeCursorTicks += static_cast<uint64_t>(step) * e.fSampleDelta;
+        // Below 2^32 samples of below 2^32 units: the run's share fits.
+        const uint64_t ticks = static_cast<uint64_t>(step) * e.fSampleDelta;
+        fTimeCursorSaturated = fTimeCursorSaturated || ticks > UINT64_MAX - fTimeCursorTicks;
+        fTimeCursorTicks += ticks;
         fTimeCursorIndex += step;
         fTimeCursorInEntry += step;
         if (fTimeCursorInEntry >= static_cast<int64_t>(e.fSampleCount)) {
@@ -53,7 +58,7 @@ bool MP4Track::GetSampleTime(int64_t index, int64_t& time) const {
     if (static_cast<uint64_t>(index) < t.fCompositionOffsets.size()) ticks += t.fCompositionOffsets[static_cast<uint64_t>(index)];
     // Times past what 64 bits of microseconds hold stay at the largest.
     const double microseconds = ticks * 1000000.0 / t.fMediaTimeScale;
-    time = microseconds >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(microseconds);
+    time = fTimeCursorSaturated || microseconds >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(microseconds);
     return true;
 }
 

@@ -29,8 +29,8 @@ public:
 
     bool HasTables() const;
     // Presentation time (microseconds) of a sample from the time-to-sample
-    // and composition-offset tables; false without a media time scale or
-    // for a sample past the tables.
+    // and composition-offset tables, INT64_MAX past what 64 bits hold; false
+    // without a media time scale or for a sample past the tables.
     bool GetSampleTime(int64_t index, int64_t& time) const;
     bool HasNextSample() const;
     // Puts the cursor on a sample; with toChunkEnd (video only) on the last
@@ -77,8 +77,10 @@ protected:
     mutable int64_t fTimeCursorIndex = 0;
     mutable size_t fTimeCursorEntry = 0;
     mutable int64_t fTimeCursorInEntry = 0;
-    // Unsigned 64 bits hold the sum of 2^32 deltas of up to 2^32 - 1.
     mutable uint64_t fTimeCursorTicks = 0;
+    // Set once the ticks pass 2^64 - 1 (two runs of 2^32 - 1 samples of the
+    // largest delta do): every later sample is at the largest time.
+    mutable bool fTimeCursorSaturated = false;
 };
 
 }  // namespace KTAV_MP4

@@ -229,32 +229,82 @@ TEST(HostileSampleTables, SparseFilesStayWithinTheReadersMemory) {
     }
 }
 
+TEST(HostileSampleTables, AMoovCostsNoMoreThanItsOwnSize) {
+    // A 'moov' of 250 MiB, 8 KB on disk: an audio track whose sizes table
+    // fills it (a hole, so every size is 0). Its chunk map agrees with it,
+    // or holds the seed's four samples instead.
+    constexpr uint64_t kHole = 250 * kMiB;
+    constexpr uint32_t kSizes = static_cast<uint32_t>(kHole / 4);
+    CTestTemporaryFolder folder("hostile-tables");
+    const std::string seedPath = SeedAsFile(folder, "demux_constant_sizes_held.mp4");
+    const Bytes seed = CTestMediaTools::ReadFile(seedPath);
+    const CTestMP4Walker walker(seed);
+    auto copy = [&](const char* type) { return walker.Copy(walker.InTrack("soun", type)); };
+    struct Case {
+        const char* name;
+        uint32_t samplesInChunk;
+        int code;
+    };
+    const Case cases[] = {
+        {"sizes-for-the-chunk.mp4", kSizes, KTAVResult::Ok},
+        {"sizes-for-another-chunk-map.mp4", 4, KTAVResult::ErrInvalidFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stsz = Box("stsz", {Bytes(12, 0)}, kHole);
+        PutU32(stsz, 16, kSizes);
+        Bytes stsc = copy("stsc");
+        ASSERT_EQ(CQtAtom::ReadUInt32(&stsc[12]), 1u);
+        PutU32(stsc, 20, c.samplesInChunk);
+        Bytes stco = copy("stco");
+        PutU32(stco, 16, 0x1c + 8);
+        const Bytes mdat = Box("mdat", {Bytes(4, 0)});
+        const Bytes stbl = Box("stbl", {copy("stsd"), copy("stts"), stsc, stco, stsz}, kHole);
+        const Bytes moov = Box(
+            "moov", {Box("trak", {Box("mdia", {copy("mdhd"), copy("hdlr"), Box("minf", {stbl}, kHole)}, kHole)}, kHole)},
+            kHole);
+        const Bytes head = Concat({Slice(seed, 0, 0x1c), mdat, moov});
+        const std::string path = folder.Path(c.name);
+        WriteSparse(path, head, head.size() + kHole);
+        EXPECT_EQ(RunBounded(
+                      [&] {
+                          auto demux = KTAVDemultiplexerMP4::Create();
+                          const int code = demux->InitTimeshiftBufferInterface(path).GetCode();
+                          const bool read = code != KTAVResult::Ok ||
+                                            demux->GetAudioTrack().fTables.fSampleSizes.size() == kSizes;
+                          return code == c.code && read ? 0 : 1;
+                      },
+                      // A sanitizer's shadow of the copy takes an eighth more.
+                      uint64_t{1} << 30, kHole + 64 * kMiB),
+                  0);
+    }
+}
+
 TEST(HostileSampleTables, AnAllocationThatFailsIsARefusal) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // Their allocators take the heap's address space up front, so a bound
     // on it makes no allocation fail.
     GTEST_SKIP() << "an address-space bound fails no allocation under a sanitizer";
 #endif
-    // An audio track whose 'stsz' holds 32 M sizes (a hole: 128 MB of zeros),
-    // read with room for its 'moov' but not for the sizes as well.
-    constexpr uint32_t kSizes = 32 << 20;
-    constexpr uint64_t kHole = uint64_t{kSizes} * 4;
+    // An audio track whose 'stco' holds 32 M chunk offsets (a hole: 128 MB of
+    // zeros), read with room for its 'moov' but not for the chunk list as
+    // well.
+    constexpr uint32_t kChunks = 32 << 20;
+    constexpr uint64_t kHole = uint64_t{kChunks} * 4;
     CTestTemporaryFolder folder("hostile-tables");
     const std::string seedPath = SeedAsFile(folder, "demux_constant_sizes_held.mp4");
     const Bytes seed = CTestMediaTools::ReadFile(seedPath);
     const CTestMP4Walker walker(seed);
     auto copy = [&](const char* type) { return walker.Copy(walker.InTrack("soun", type)); };
-    Bytes stsz = Concat({Box("stsz", {Bytes(12, 0)}, kHole)});
-    PutU32(stsz, 16, kSizes);
+    Bytes stco = Box("stco", {Bytes(8, 0)}, kHole);
+    PutU32(stco, 12, kChunks);
     const Bytes mdat = Box("mdat", {Bytes(4, 0)});
-    Bytes stco = copy("stco");
-    PutU32(stco, 16, 0x1c + 8);
-    const Bytes stbl = Box("stbl", {copy("stsd"), copy("stts"), copy("stsc"), stco, stsz}, kHole);
+    const Bytes stbl = Box("stbl", {copy("stsd"), copy("stts"), copy("stsc"), copy("stsz"), stco}, kHole);
     const Bytes moov =
         Box("moov", {Box("trak", {Box("mdia", {copy("mdhd"), copy("hdlr"), Box("minf", {stbl}, kHole)}, kHole)}, kHole)},
             kHole);
     const Bytes head = Concat({Slice(seed, 0, 0x1c), mdat, moov});
-    const std::string path = folder.Path("32m-sizes.mp4");
+    const std::string path = folder.Path("32m-chunks.mp4");
     WriteSparse(path, head, head.size() + kHole);
     EXPECT_EQ(RunBounded([&] { return OpenPlaceAndRead(path) == KTAVResult::ErrInsufficientMemory ? 0 : 1; },
                          kHole + 32 * kMiB),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -173,6 +174,59 @@ TEST(Demux, HevcSamplesCarryAnHvcCRecord) {
     EXPECT_TRUE(buffer->IsKeyFrame());
 }
 
+TEST(Demux, HevcRecordingWithALongDecoderConfigurationIsReadBack) {
+    // An encoder's settings in a user-data SEI of 1,500 bytes ahead of the
+    // first picture: the stream's decoder configuration record carries it
+    // and is longer than 1,024 bytes.
+    EnsurePool();
+    CTestTemporaryFolder folder("mp4demuxlonghvcc");
+    Bytes stream = CTestMediaTools::ReadFile(CTestMediaTools::FixturePath("hevc_1080p5994_main.265"));
+    size_t firstPicture = 0;
+    for (size_t i = 0; i + 4 < stream.size() && firstPicture == 0; ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && ((stream[i + 3] >> 1) & 0x3F) < 32) {
+            firstPicture = i > 0 && stream[i - 1] == 0 ? i - 1 : i;
+        }
+    }
+    ASSERT_GT(firstPicture, 0u);
+    constexpr size_t kPayload = 1500;
+    Bytes sei = {0, 0, 0, 1, 0x4E, 0x01, 5};  // prefix SEI, user data unregistered
+    size_t left = kPayload;
+    for (; left >= 255; left -= 255) sei.push_back(255);
+    sei.push_back(static_cast<uint8_t>(left));
+    for (size_t i = 0; i < kPayload; ++i) sei.push_back(static_cast<uint8_t>(i < 16 ? 0x11 * (i + 1) : 'a' + i % 26));
+    sei.push_back(0x80);
+    stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(firstPicture), sei.begin(), sei.end());
+    const std::string video = folder.Path("long-sei.265");
+    CTestMediaTools::WriteFile(video, stream);
+
+    const std::string path = folder.Path("long-hvcc.mp4");
+    CTestMP4Writer::Recording r;
+    r.video = video;
+    r.hevc = true;
+    r.trackSelection = 2;
+    const auto written = CTestMP4Writer::WriteRecording(path, r);
+    ASSERT_GT(written.videoFrames, 0u);
+    // Another reader decodes it too (the writer's decoding times of reordered
+    // pictures draw warnings of their own, which are not decoding errors).
+    const std::string errors = CTestMediaTools::DecodeErrors(path, "");
+    EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("could not find codec parameters"), std::string::npos) << errors;
+
+    auto demux = KTAVDemultiplexerMP4::Create();
+    const KTAVResult opened = demux->InitTimeshiftBufferInterface(path);
+    ASSERT_EQ(opened.GetCode(), KTAVResult::Ok) << opened.GetMessage();
+    KTAVMediaBufferPtr buffer;
+    ASSERT_TRUE(demux->ReadVideo(buffer).Succeeded());
+    auto data = std::dynamic_pointer_cast<KTAVCompressedData>(buffer);
+    ASSERT_TRUE(data);
+    EXPECT_GT(data->GetCodecConfigSize(), 1024u);
+    HEVCStreamInfo loaded;
+    EXPECT_EQ(loaded.LoadHvcC(data->GetCodecConfigData(), static_cast<int32_t>(data->GetCodecConfigSize())), 0);
+    EXPECT_TRUE(loaded.HasCompleteFormat());
+    const Read read = ReadAll(*demux);
+    EXPECT_EQ(read.video.size() + 1, written.videoUnits.size());
+}
+
 TEST(Demux, RefusesWhatItCannotRead) {
     CTestTemporaryFolder folder("mp4demuxbad");
     auto demux = KTAVDemultiplexerMP4::Create();
@@ -205,6 +259,35 @@ TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
         ASSERT_TRUE(stbl.found());
         std::memcpy(&b[stbl.offset + 4], "xtbl", 4);
     };
+    // A chunk-offset table that holds no offset, under a track whose
+    // samples all have one size (so that no per-sample table disagrees):
+    // with a count of 0, or with a count of 2^32 - 1 and no entries behind
+    // it (they become a 'free' atom).
+    auto dropChunks = [](Bytes& b, const CTestMP4Walker& w, const char* handler, uint32_t count) {
+        const FoundAtom stco = w.InTrack(handler, "stco");
+        const FoundAtom stsz = w.InTrack(handler, "stsz");
+        const FoundAtom stss = w.InTrack(handler, "stss");
+        ASSERT_TRUE(stco.found() && stsz.found());
+        ASSERT_GE(stco.size, 24u);
+        CQtAtom::WriteUInt32(&b[stsz.offset + 12], 100);
+        if (stss.found()) std::memcpy(&b[stss.offset + 4], "free", 4);
+        CQtAtom::WriteUInt32(&b[stco.offset + 12], count);
+        if (count != 0) {
+            CQtAtom::WriteUInt32(&b[stco.offset], 16);
+            CQtAtom::WriteUInt32(&b[stco.offset + 16], stco.size - 16);
+            std::memcpy(&b[stco.offset + 20], "free", 4);
+        }
+    };
+    // Chunks that all hold no sample.
+    auto emptyChunks = [&](Bytes& b, const CTestMP4Walker& w, const char* handler) {
+        dropChunks(b, w, handler, 0);
+        const FoundAtom stco = w.InTrack(handler, "stco");
+        CQtAtom::WriteUInt32(&b[stco.offset + 12], 1);
+        const FoundAtom stsc = w.InTrack(handler, "stsc");
+        ASSERT_TRUE(stsc.found());
+        const uint32_t entries = CQtAtom::ReadUInt32(&b[stsc.offset + 12]);
+        for (uint32_t i = 0; i < entries; ++i) CQtAtom::WriteUInt32(&b[stsc.offset + 20 + 12 * i], 0);
+    };
     struct Case {
         const char* name;
         std::function<void(Bytes&, const CTestMP4Walker&)> patch;
@@ -223,6 +306,18 @@ TEST(Demux, TracksThatCannotBeReadAreLeftOut) {
          KTAVResult::ErrInvalidFormat, false},
         {"no-video-stbl.mp4", [&](Bytes& b, const CTestMP4Walker& w) { hideStbl(b, w, "vide"); }, KTAVResult::Ok,
          true},
+        {"no-video-chunks.mp4", [&](Bytes& b, const CTestMP4Walker& w) { dropChunks(b, w, "vide", 0); },
+         KTAVResult::Ok, true},
+        {"video-chunk-count-without-entries.mp4",
+         [&](Bytes& b, const CTestMP4Walker& w) { dropChunks(b, w, "vide", 0xFFFFFFFF); }, KTAVResult::Ok, true},
+        {"video-chunk-without-samples.mp4", [&](Bytes& b, const CTestMP4Walker& w) { emptyChunks(b, w, "vide"); },
+         KTAVResult::Ok, true},
+        {"no-chunks-anywhere.mp4",
+         [&](Bytes& b, const CTestMP4Walker& w) {
+             dropChunks(b, w, "vide", 0);
+             dropChunks(b, w, "soun", 0xFFFFFFFF);
+         },
+         KTAVResult::ErrInvalidFormat, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

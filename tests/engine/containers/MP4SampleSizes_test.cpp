@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include "engine/containers/MP4SampleSizes.h"
 
@@ -27,4 +29,30 @@ TEST(MP4SampleSizes, ConstantSizesAnswerAsEntriesWould) {
     EXPECT_EQ(many.size(), 1000000000u);
     EXPECT_EQ(many.Sum(0, many.size()), 1000000000u);
     EXPECT_TRUE(MP4SampleSizes::Constant(100, 0).empty());
+}
+
+TEST(MP4SampleSizes, StoredSizesAnswerAsEntriesWouldAndLetTheirBlockGo) {
+    // Four big-endian sizes after a 2-byte lead, in a block of their own.
+    const uint8_t bytes[] = {0xEE, 0xEE, 0, 0, 0, 5, 0, 0, 1, 0, 0, 0, 0, 7, 0x80, 0, 0, 9};
+    auto block = std::make_shared<std::vector<uint8_t>>(bytes, bytes + sizeof bytes);
+    const std::shared_ptr<const uint8_t> owner(block, block->data());
+    MP4SampleSizes stored = MP4SampleSizes::Stored(owner, block->data() + 2, 4);
+    block.reset();
+    const std::deque<uint32_t> sizes = {5, 256, 7, 0x80000009u};
+    EXPECT_TRUE(stored.IsStored());
+    EXPECT_EQ(stored, sizes);
+    EXPECT_EQ(stored.Sum(1, 10), 256u + 7 + 0x80000009u);
+    stored.DropFront(1);
+    stored.pop_back();
+    EXPECT_EQ(stored, (std::deque<uint32_t>{256, 7}));
+    EXPECT_EQ(owner.use_count(), 2);
+
+    // A size appended turns them into entries, and the block is let go.
+    MP4SampleSizes appended = MP4SampleSizes::Stored(owner, owner.get() + 2, 4);
+    appended.push_back(11);
+    EXPECT_FALSE(appended.IsStored());
+    EXPECT_EQ(appended, (std::deque<uint32_t>{5, 256, 7, 0x80000009u, 11}));
+    stored.DropFront(5);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(owner.use_count(), 1);
 }

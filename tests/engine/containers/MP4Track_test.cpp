@@ -229,3 +229,33 @@ TEST(MP4Track, ValidateTables) {
         EXPECT_EQ(track.ValidateTables(c.fileSize).GetCode(), c.code) << c.name;
     }
 }
+
+TEST(MP4Track, SampleTimesStopAtTheLargestInsteadOfWrapping) {
+    // Two runs of 2^32 - 1 samples of 2^32 - 1 units at 10^9 units a second:
+    // their ticks pass 2^64 two samples into the second run.
+    MP4TrackMux track;
+    track.fTables.fMediaTimeScale = 1000000000;
+    track.fTables.fTimeToSample = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    struct Case {
+        int64_t index;
+        int64_t time;
+    };
+    const Case cases[] = {
+        {1, 4294967},
+        {4294967297, 18446744073709552},  // 2^64 - 1 ticks
+        {4294967298, INT64_MAX},
+        {8589934589, INT64_MAX},
+        {4294967297, 18446744073709552},  // back again: the walk starts over
+        {4294967298, INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        int64_t time = 0;
+        ASSERT_TRUE(track.GetSampleTime(c.index, time));
+        if (c.time == INT64_MAX) {
+            EXPECT_EQ(time, INT64_MAX);
+        } else {
+            EXPECT_NEAR(static_cast<double>(time), static_cast<double>(c.time), 4.0);
+        }
+    }
+}
