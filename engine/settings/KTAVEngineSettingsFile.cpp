@@ -10,6 +10,7 @@
 #include "engine/settings/KTAVSettingsPlatformHooks.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/posix/PosixDamagedFile.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -160,9 +161,12 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     // Read into a copy that replaces the values at the end, under the mutex.
     KTAVEngineSettingsValues v = GetValues();
     KTAVResult result = KTAVResult::Ok;
-    struct stat info;
+    struct stat info {};
     const bool found = stat(path.c_str(), &info) == 0;
-    if ((!found && (errno == ENOENT || errno == ENOTDIR)) || (found && !S_ISREG(info.st_mode))) {
+    // Anything there that is not a regular file is left as a file that
+    // cannot be read: taken as missing, a FIFO or a link to a device was
+    // replaced by the defaults at once, and nothing said why.
+    if (!found && (errno == ENOENT || errno == ENOTDIR)) {
         result = KTAVResult::OkFileNotFound;
     } else {
         TJSON json;
@@ -177,7 +181,7 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             // over in silence with no folders, every later save was refused
             // and nothing said why.
             const KTAVResult unread(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
-                                    path.c_str(), strerror(readError));
+                                    path.c_str(), PosixReadFileErrorText(readError).c_str());
             if (ProtectUnreadFile(path))
                 NSLog("Engine settings: %s", unread.GetMessage().c_str());
             MakeDerivedFolders(path, v);

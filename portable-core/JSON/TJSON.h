@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "portable-core/JSON/CQJSON.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/CQJSONParseBuffer.h"
 
 class TJSON {
@@ -119,8 +120,11 @@ bool TJSONWriteFile(const std::string& path, const TJSON& value);
 bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* indent);
 // Reads a whole JSON file into out (unchanged on failure). The lenient reader
 // may return part of a damaged file; *wholeText, when given, is set true only
-// when the file held one complete JSON value and nothing else. *readError,
-// when given, is 0 when the file was read to its end (false then means it was
-// empty), else why it could not be (an errno value: ENOENT, EACCES, EMFILE,
-// EIO, EISDIR, EINVAL for a path that is not valid UTF-8...).
+// when the file held one complete JSON value and nothing else.
+// Only a regular file of at most kPosixOwnFileMaxBytes is read, and the open
+// never waits. *readError, when given, is 0 when the file was read to its end
+// (false then means it was empty), else why it could not be: an errno value
+// (ENOENT, EACCES, EMFILE, EIO, EISDIR, EINVAL for a path that is not valid
+// UTF-8...), kPosixNotRegularFile or kPosixFileTooLarge; see
+// PosixReadFileErrorText.
 bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr, int* readError = nullptr);

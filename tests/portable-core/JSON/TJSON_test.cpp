@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 namespace {
 
@@ -341,6 +342,20 @@ TEST_F(TJSONFileTest, DamagedFileIsReadButReportedAsNotWhole)
     bool whole = true;
     ASSERT_TRUE(TJSONReadFile(Path("nul.json"), out, &whole));
     EXPECT_FALSE(whole);
+}
+
+// None of these may hang the reader or make it allocate without bound.
+TEST_F(TJSONFileTest, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        file.make(Path(file.name));
+        TJSON kept("{\"k\":1}");
+        CQJSON* before = kept.GetNode();
+        int readError = 0;
+        EXPECT_FALSE(TJSONReadFile(Path(file.name), kept, nullptr, &readError)) << file.name;
+        EXPECT_EQ(PosixReadFileErrorText(readError), file.why) << file.name;
+        EXPECT_EQ(kept.GetNode(), before) << file.name;
+    }
 }
 
 TEST_F(TJSONFileTest, InvalidUTF8PathIsRefusedWithoutTouchingTheDisk)
