@@ -11,6 +11,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/posix/PosixDamagedFile.h"
 #include "platform/posix/PosixReadRegularFile.h"
+#include "portable-core/JSON/CQJSONReader.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -172,7 +173,8 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
         TJSON json;
         bool whole = false;
         int readError = 0;
-        const bool read = TJSONReadFile(path, json, &whole, &readError);
+        bool tooDeep = false;
+        const bool read = TJSONReadFile(path, json, &whole, &readError, &tooDeep);
         if (!read && readError != 0) {
             // Settings that may well be good but could not be read now
             // (no permission, too many open files, an I/O error) stay where
@@ -189,7 +191,10 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             return unread;
         }
         if (!read || !whole || !json.IsObject()) {
+            const std::string deepText =
+                "its JSON text is nested deeper than " + std::to_string(kCQJSONMaxDepth) + " levels";
             const char* why = !read && info.st_size == 0 ? "the file is empty"
+                              : tooDeep                   ? deepText.c_str()
                               : !read || !whole           ? "its JSON text is damaged or cut short"
                                                           : "it holds no JSON object";
             bool keptAside = false;

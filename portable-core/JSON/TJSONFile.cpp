@@ -137,12 +137,14 @@ bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* in
     return true;
 }
 
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* readError)
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* readError, bool* tooDeep)
 {
     if (wholeText != nullptr)
         *wholeText = false;
     if (readError != nullptr)
         *readError = 0;
+    if (tooDeep != nullptr)
+        *tooDeep = false;
     auto fail = [readError](int error) {
         if (readError != nullptr)
             *readError = error;
@@ -156,7 +158,7 @@ bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* re
     // Read whole; an empty file holds no JSON.
     if (text.empty())
         return false;
-    const TJSON read = TJSON::Parse(text.data(), text.size(), wholeText);
+    const TJSON read = TJSON::Parse(text.data(), text.size(), wholeText, tooDeep);
     out = read.Clone();
     return true;
 }

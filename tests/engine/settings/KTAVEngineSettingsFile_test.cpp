@@ -224,6 +224,9 @@ TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
         {"damaged", "{\"audioMute\": tru\x01\x02 garbage", "damaged"},
         {"not an object", "[1, 2, 3]", "holds no JSON object"},
         {"binary", std::string("\0\0\xff\xfe\x00{", 6), "damaged"},
+        // Valid, but deeper than the reader goes: the reason is the depth.
+        {"nested too deep", "{\"audioMute\": true, \"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "its JSON text is nested deeper than 512 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
