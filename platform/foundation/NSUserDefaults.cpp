@@ -51,7 +51,9 @@ bool ParseDefaults(const std::string& text, nlohmann::json& value, std::string& 
     try {
         value = nlohmann::json::parse(text, depthCheck);
     } catch (const nlohmann::json::parse_error& error) {
-        why = "its JSON text is damaged or cut short at byte " + std::to_string(error.byte);
+        // The byte count runs one past the end when the text ends too soon.
+        why = error.byte > text.size() ? std::string("its JSON text is cut short")
+                                       : "its JSON text is damaged at byte " + std::to_string(error.byte);
         return false;
     }
     if (tooDeep) {

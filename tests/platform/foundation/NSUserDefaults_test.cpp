@@ -108,7 +108,8 @@ TEST_F(UserDefaults, EveryDamagedFileIsKeptUnderANameOfItsOwn)
         std::string why;
     };
     const std::vector<Case> cases = {
-        {"{\"ShouldBeActive\": tru", "its JSON text is damaged or cut short at byte 23"},
+        {"{\"ShouldBeActive\": tru", "its JSON text is cut short"},
+        {"{\"a\": x}", "its JSON text is damaged at byte 7"},
         {"[1, 2]", "it holds no JSON object"},
         {"", "the file is empty"},
         // Valid, but a tree this deep would exhaust the stack when copied or written.
