@@ -14,6 +14,8 @@
 #include "engine/units/KTAVCheckInputBuffer.h"
 #include "engine/units/KTAVUnitInputPin.h"
 #include "engine/units/KTAVUnitStateGuard.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/TJSON.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
@@ -122,7 +124,11 @@ void KTAVVideoEncoder::LoadFilterConfiguration()
     if (!NoxFile_Exists(overridePath))
         return;
     TJSON json;
-    const bool read = TJSONReadFile(overridePath, json);
+    int readError = 0;
+    const bool read = TJSONReadFile(overridePath, json, nullptr, &readError);
+    if (!read && readError != 0)
+        NSLog("Could not read the encoder overrides in %s: %s; they are passed over", overridePath.c_str(),
+              PosixReadFileErrorText(readError).c_str());
     KTAVVideoEncoderFilterConfiguration override;
     const KTAVResult loaded = override.FromJSON(json.ToString(nullptr));
     loaded.Log("configOverride.Load(%s)", overridePath.c_str());

@@ -2,6 +2,8 @@
 
 #include "engine/devices/KTAVDeviceFamily.h"
 #include "engine/settings/KTAVNlohmannJSON.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/TJSON.h"
 #include "portable-core/files/NoxFile.h"
 
@@ -40,8 +42,15 @@ KTAVResult KTAVDeviceCapabilitiesDatabase::Load(const std::string& folder)
         return KTAVResult::ErrNotFound;
     TJSON value;
     bool whole = false;
-    if (!TJSONReadFile(path, value, &whole) || !whole)
-        return KTAVResult::ErrUnknown;
+    int readError = 0;
+    if (!TJSONReadFile(path, value, &whole, &readError) || !whole) {
+        if (readError == 0)
+            return KTAVResult::ErrUnknown;
+        const KTAVResult unread(KTAVResult::ErrUnknown, "could not read \"%s\": %s", path.c_str(),
+                                PosixReadFileErrorText(readError).c_str());
+        NSLog("Device capabilities: %s", unread.GetMessage().c_str());
+        return unread;
+    }
     return Adopt(value);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/settings/KTAVSettingsPlatformHooks.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/posix/PosixDamagedFile.h"
+#include "platform/posix/PosixReadRegularFile.h"
+#include "portable-core/JSON/CQJSONReader.h"
 #include "portable-core/base/KTAVAssertionFailed.h"
 #include "portable-core/files/NoxFile.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
@@ -161,14 +163,18 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
     KTAVEngineSettingsValues v = GetValues();
     KTAVResult result = KTAVResult::Ok;
     TJSON json;
-    struct stat info;
+    struct stat info {};
     const bool found = stat(path.c_str(), &info) == 0;
-    if ((!found && (errno == ENOENT || errno == ENOTDIR)) || (found && !S_ISREG(info.st_mode))) {
+    // Anything there that is not a regular file is left as a file that
+    // cannot be read: taken as missing, a FIFO or a link to a device was
+    // replaced by the defaults at once, and nothing said why.
+    if (!found && (errno == ENOENT || errno == ENOTDIR)) {
         result = KTAVResult::OkFileNotFound;
     } else {
         bool whole = false;
         int readError = 0;
-        const bool read = TJSONReadFile(path, json, &whole, &readError);
+        bool tooDeep = false;
+        const bool read = TJSONReadFile(path, json, &whole, &readError, &tooDeep);
         if (!read && readError != 0) {
             // Settings that may well be good but could not be read now
             // (no permission, too many open files, an I/O error) stay where
@@ -177,7 +183,7 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             // over in silence with no folders, every later save was refused
             // and nothing said why.
             const KTAVResult unread(KTAVResult::ErrNoData, "could not read \"%s\": %s; the file is left as it is",
-                                    path.c_str(), strerror(readError));
+                                    path.c_str(), PosixReadFileErrorText(readError).c_str());
             if (ProtectUnreadFile(path))
                 NSLog("Engine settings: %s", unread.GetMessage().c_str());
             MakeDerivedFolders(path, v);
@@ -185,7 +191,10 @@ KTAVResult KTAVEngineSettings::ReadFromFile(const std::string& path)
             return unread;
         }
         if (!read || !whole || !json.IsObject()) {
+            const std::string deepText =
+                "its JSON text is nested deeper than " + std::to_string(kCQJSONMaxDepth) + " levels";
             const char* why = !read && info.st_size == 0 ? "the file is empty"
+                              : tooDeep                   ? deepText.c_str()
                               : !read || !whole           ? "its JSON text is damaged or cut short"
                                                           : "it holds no JSON object";
             bool keptAside = false;

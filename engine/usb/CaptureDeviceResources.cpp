@@ -4,6 +4,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/TJSON.h"
 #include "portable-core/files/KTAVPlatformDirectories.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,13 +51,18 @@ std::string ListPath(const char* name)
 bool LoadList(tinyxml2::XMLDocument& document, const char* name)
 {
     const std::string path = ListPath(name);
-    const char* error = "The file does not exist.";
+    std::string error = "The file does not exist.";
     if (!path.empty()) {
-        if (document.LoadFile(path.c_str()) == tinyxml2::XML_SUCCESS && document.RootElement())
-            return true;
-        error = document.Error() ? document.ErrorStr() : "The file holds no document.";
+        std::string text;
+        if (const int failure = PosixReadRegularFile(path, text); failure != 0) {
+            error = path + ": " + PosixReadFileErrorText(failure);
+        } else {
+            if (document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS && document.RootElement())
+                return true;
+            error = document.Error() ? document.ErrorStr() : "The file holds no document.";
+        }
     }
-    NSLog("Error reading %s.xml: %s", name, error);
+    NSLog("Error reading %s.xml: %s", name, error.c_str());
     return false;
 }
 
@@ -118,18 +125,15 @@ uint8_t* ReadResourceFile(const char* name, int32_t* size, bool absolute)
     if (!name)
         return nullptr;
     const std::string path = absolute ? std::string(name) : GetResourcesFolderPath() + name;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
-    if (!file)
+    std::string text;
+    if (const int error = PosixReadRegularFile(path, text); error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            NSLog("Could not read the resource %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
         return nullptr;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        return nullptr;
-    const long length = std::ftell(file.get());
-    if (length < 0 || length > INT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return nullptr;
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(length)]);
-    if (std::fread(bytes.get(), 1, static_cast<size_t>(length), file.get()) != static_cast<size_t>(length))
-        return nullptr;
-    *size = static_cast<int32_t>(length);
+    }
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[text.size()]);
+    std::memcpy(bytes.get(), text.data(), text.size());
+    *size = static_cast<int32_t>(text.size());
     return bytes.release();
 }
 

@@ -9,11 +9,14 @@
 #include "engine/usb/SorrelRTUSBInterface.h"
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/iokit/IOUSBDeviceInterface.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/iokit/IOUSBInterfaceInterface.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/base/NoxSleep.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,10 +38,6 @@ int32_t ClampLow32(int64_t value, int32_t low, int32_t high)
 {
     return std::clamp(static_cast<int32_t>(static_cast<uint32_t>(value)), low, high);
 }
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -483,6 +482,17 @@ std::string KTAVSorrelRTUSBDevice::DefaultEDIDPath(const std::string& folder, co
     return folder + "/" + name;
 }
 
+std::optional<std::string> KTAVSorrelRTUSBDevice::ReadDefaultEDIDFile(const std::string& path)
+{
+    std::string bytes;
+    const int error = PosixReadRegularFile(path, bytes);
+    if (error == 0)
+        return bytes;
+    if (error != ENOENT && error != ENOTDIR)
+        NSLog("Could not read the default EDID %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
+    return std::nullopt;
+}
+
 void KTAVSorrelRTUSBDevice::ApplyDefaultEDID()
 {
     if (mEDIDConsidered)
@@ -495,7 +505,7 @@ void KTAVSorrelRTUSBDevice::ApplyDefaultEDID()
     const std::string path = DefaultEDIDPath(database.GetFolder(), capabilities->mDefaultEDID);
     if (path.empty() || !mBoard)
         return;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    const std::optional<std::string> file = ReadDefaultEDIDFile(path);
     if (!file)
         return;
 
@@ -504,8 +514,10 @@ void KTAVSorrelRTUSBDevice::ApplyDefaultEDID()
     if (std::memcmp(device, kEDIDHeader, sizeof kEDIDHeader) != 0)
         return;
     uint8_t wanted[kEDIDBytes] = {};
-    if (std::fread(wanted, 1, kEDIDBytes, file.get()) != kEDIDBytes ||
-        std::memcmp(wanted, kEDIDHeader, sizeof kEDIDHeader) != 0)
+    if (file->size() < kEDIDBytes)
+        return;
+    std::memcpy(wanted, file->data(), kEDIDBytes);
+    if (std::memcmp(wanted, kEDIDHeader, sizeof kEDIDHeader) != 0)
         return;
     if (std::memcmp(device, wanted, kEDIDBlockBytes) != 0) {
         mBoard->WriteEDID(wanted);

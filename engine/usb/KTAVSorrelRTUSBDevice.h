@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ public:
     // The default EDID's path in the capabilities folder; empty for a name
     // that reaches out of it ("/" or "..").
     static std::string DefaultEDIDPath(const std::string& folder, const std::string& name);
+    // The default EDID file's bytes; none, told unless the file is missing,
+    // when it is no regular file of a sensible size or cannot be read.
+    static std::optional<std::string> ReadDefaultEDIDFile(const std::string& path);
 
     // Bandwidth class (alternate setting) and bytes per interval of a
     // signal: class 2 (0x8000) from 131,080,000 bytes per second, class 3

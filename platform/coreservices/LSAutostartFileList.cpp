@@ -1,6 +1,7 @@
 #include "platform/coreservices/LSAutostartFileList.h"
 
 #include "platform/coreservices/LSDesktopEntry.h"
+#include "platform/posix/PosixReadRegularFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,8 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -28,12 +27,12 @@ std::optional<std::string> ReadEntry(const std::string& path)
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > kLargestEntry)
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Read through the opened file's own type and size: one swapped in
+    // after the check is neither waited on nor read whole.
+    std::string text;
+    if (PosixReadRegularFile(path, text) != 0 || text.size() > kLargestEntry)
         return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return text;
 }
 
 bool MakeFolders(const std::string& folder)

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSStringsFile.h"
+#include "platform/posix/PosixReadRegularFile.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -29,12 +29,13 @@ bool IsFile(const std::string& path)
 bool IsPNGFile(const std::string& path)
 {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::ifstream file(path, std::ios::binary);
-    char head[8] = {};
-    if (!file.read(head, sizeof head))
+    // Read through the opened file's own type and size: one swapped in
+    // after the resource was found is neither waited on nor read whole.
+    std::string bytes;
+    if (PosixReadRegularFile(path, bytes) != 0 || bytes.size() < sizeof kSignature)
         return false;
-    return std::equal(std::begin(head), std::end(head), std::begin(kSignature),
-                      [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+    return std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin(),
+                      [](unsigned char a, char b) { return static_cast<unsigned char>(b) == a; });
 }
 
 // The folder of the running executable; empty when it cannot be read.

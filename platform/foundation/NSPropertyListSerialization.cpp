@@ -1,5 +1,8 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 
+#include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixReadRegularFile.h"
+
 #include <tinyxml2.h>
 
 #include <cerrno>
@@ -92,10 +95,14 @@ std::optional<nlohmann::json> ReadDocument(tinyxml2::XMLDocument& document)
 
 std::optional<nlohmann::json> NSPropertyListSerialization::propertyListWithContentsOfFile(const std::string& path)
 {
-    tinyxml2::XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+    std::string xml;
+    const int error = PosixReadRegularFile(path, xml);
+    if (error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            NSLog("Could not read the property list %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
         return std::nullopt;
-    return ReadDocument(document);
+    }
+    return propertyListWithData(xml);
 }
 
 std::optional<nlohmann::json> NSPropertyListSerialization::propertyListWithData(const std::string& xml)

@@ -1,10 +1,11 @@
 #include "platform/foundation/NSStringsFile.h"
 
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSString.h"
+#include "platform/posix/PosixReadRegularFile.h"
 
-#include <fstream>
+#include <cerrno>
 #include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -217,14 +218,14 @@ private:
 
 std::optional<std::map<std::string, std::string>> NSStringsFile::dictionaryWithContentsOfFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string bytes;
+    const int error = PosixReadRegularFile(path, bytes);
+    if (error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            NSLog("Could not read the strings table %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
         return std::nullopt;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return dictionaryWithData(bytes.str());
+    }
+    return dictionaryWithData(bytes);
 }
 
 std::optional<std::map<std::string, std::string>> NSStringsFile::dictionaryWithData(std::string_view bytes)

@@ -3,6 +3,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/posix/PosixDamagedFile.h"
 #include "platform/posix/PosixHomeDirectory.h"
+#include "platform/posix/PosixReadRegularFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -27,28 +28,43 @@ std::shared_ptr<NSUserDefaults>& Standard()
     return *sStandard;
 }
 
-// The whole file into text; 0, or the errno value of the open or a read.
-int ReadWholeFile(const std::string& path, std::string& text)
+// Containers nested deeper than this are not taken: copying, comparing and
+// writing a tree recurse once per level, and a deep one would exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+// The defaults' JSON object into value; otherwise false and why not.
+bool ParseDefaults(const std::string& text, nlohmann::json& value, std::string& why)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            return error;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
+    if (text.empty()) {
+        why = "the file is empty";
+        return false;
     }
-    close(fd);
-    return 0;
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
+                                                                     nlohmann::json&) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= kMaxDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    try {
+        value = nlohmann::json::parse(text, depthCheck);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The byte count runs one past the end when the text ends too soon.
+        why = error.byte > text.size() ? std::string("its JSON text is cut short")
+                                       : "its JSON text is damaged at byte " + std::to_string(error.byte);
+        return false;
+    }
+    if (tooDeep) {
+        why = "its JSON text is nested deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    if (!value.is_object()) {
+        why = "it holds no JSON object";
+        return false;
+    }
+    return true;
 }
 
 void MakeFolders(const std::string& filePath)
@@ -93,21 +109,22 @@ NSUserDefaults::NSUserDefaults(std::string filePath) : mFilePath(std::move(fileP
 
 void NSUserDefaults::load()
 {
-    struct stat info {};
-    if (stat(mFilePath.c_str(), &info) != 0 && errno == ENOENT)
-        return;
     std::string text;
-    const int error = ReadWholeFile(mFilePath, text);
+    const int error = PosixReadRegularFile(mFilePath, text);
+    if (error == ENOENT)
+        return;
     if (error != 0) {
         // Defaults that may well be good but cannot be read now (no
-        // permission, an I/O error) are not damaged: they stay, unwritten.
+        // permission, an I/O error), and anything that is not a regular file
+        // of a sensible size, are not damaged: they stay, unwritten.
         mLeftUnread = true;
         NSLog("Could not read the user defaults in %s: %s; running on the defaults, and changes are not saved "
-              "over the file", mFilePath.c_str(), std::strerror(error));
+              "over the file", mFilePath.c_str(), PosixReadFileErrorText(error).c_str());
         return;
     }
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-    if (!value.is_discarded() && value.is_object()) {
+    nlohmann::json value;
+    std::string why;
+    if (ParseDefaults(text, value, why)) {
         mPersistent = std::move(value);
         return;
     }
@@ -115,12 +132,12 @@ void NSUserDefaults::load()
     std::string kept;
     const int moved = PosixSetAsideDamagedFile(mFilePath, kMaxDamagedCopies, kept);
     if (moved == 0) {
-        NSLog("Could not read the user defaults; kept as %s", kept.c_str());
+        NSLog("Could not read the user defaults: %s; kept as %s", why.c_str(), kept.c_str());
         return;
     }
     mLeftUnread = true;
-    NSLog("Could not read the user defaults in %s, nor keep them aside (%s); running on the defaults, and changes "
-          "are not saved over the file", mFilePath.c_str(),
+    NSLog("Could not read the user defaults in %s (%s), nor keep them aside (%s); running on the defaults, and "
+          "changes are not saved over the file", mFilePath.c_str(), why.c_str(),
           moved == EEXIST ? "too many damaged copies are kept already" : std::strerror(moved));
 }
 

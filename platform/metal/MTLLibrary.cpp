@@ -2,9 +2,10 @@
 
 #include "platform/metal/MTLFunction.h"
 #include "platform/metal/MTLShaderFunctionRegistry.h"
+#include "platform/posix/PosixReadRegularFile.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -23,12 +24,13 @@ std::string Trimmed(const std::string& line)
 
 std::shared_ptr<MTLLibrary> MTLLibrary::LoadFile(const std::string& path, std::string* error)
 {
-    std::ifstream file(path);
-    if (!file) {
+    std::string text;
+    if (const int failure = PosixReadRegularFile(path, text); failure != 0) {
         if (error)
-            *error = "cannot open the library file " + path;
+            *error = "cannot open the library file " + path + ": " + PosixReadFileErrorText(failure);
         return nullptr;
     }
+    std::istringstream file(text);
     std::string line;
     if (!std::getline(file, line) || Trimmed(line) != kManifestHeader) {
         if (error)

@@ -96,6 +96,8 @@ public:
         }
         return !mDamaged && mPos == mEnd;
     }
+    // Whether a container lay deeper than kCQJSONMaxDepth.
+    bool TooDeep() const { return mTooDeep; }
 
 private:
     bool AtEnd() const { return mPos >= mEnd || *mPos == 0; }
@@ -126,6 +128,7 @@ private:
     std::string* mText = nullptr;
     int mDepth = 0;
     bool mDamaged = false;
+    bool mTooDeep = false;
     // The "}" at which the top-level object ended after a trailing comma.
     const unsigned char* mTrailingBrace = nullptr;
 };
@@ -263,8 +266,10 @@ CQJSON* Reader::ReadValue()
         return Literal("NULL", 4) ? new CQJSONNull() : nullptr;
     case '[':
     case '{': {
-        if (mDepth >= kCQJSONMaxDepth)
+        if (mDepth >= kCQJSONMaxDepth) {
+            mTooDeep = true;
             return nullptr;
+        }
         ++mDepth;
         CQJSON* container = *mPos == '[' ? static_cast<CQJSON*>(ReadArray(true))
                                          : static_cast<CQJSON*>(ReadObject());
@@ -536,21 +541,25 @@ size_t BoundedLength(const char* text, size_t length)
 
 } // namespace
 
-CQJSONObject* ParseObjectText(const char* text, size_t length, bool* wholeText)
+CQJSONObject* ParseObjectText(const char* text, size_t length, bool* wholeText, bool* tooDeep)
 {
     Reader reader(text, BoundedLength(text, length));
     CQJSONObject* object = reader.ReadObject();
     if (wholeText != nullptr)
         *wholeText = text != nullptr && reader.ReadWhole() && BoundedLength(text, length) == length;
+    if (tooDeep != nullptr)
+        *tooDeep = reader.TooDeep();
     return object;
 }
 
-CQJSONArray* ParseArrayText(const char* text, size_t length, bool* wholeText)
+CQJSONArray* ParseArrayText(const char* text, size_t length, bool* wholeText, bool* tooDeep)
 {
     Reader reader(text, BoundedLength(text, length));
     CQJSONArray* array = reader.ReadArray(false);
     if (wholeText != nullptr)
         *wholeText = text != nullptr && reader.ReadWhole() && BoundedLength(text, length) == length;
+    if (tooDeep != nullptr)
+        *tooDeep = reader.TooDeep();
     return array;
 }
 

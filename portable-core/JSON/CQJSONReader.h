@@ -23,6 +23,8 @@ constexpr int kCQJSONMaxDepth = 512;
 CQJSONObject* ParseObjectText(const char* text, bool* wholeText = nullptr);
 CQJSONArray* ParseArrayText(const char* text, bool* wholeText = nullptr);
 
-// The same over a counted range; a NUL byte ends the text early.
-CQJSONObject* ParseObjectText(const char* text, size_t length, bool* wholeText);
-CQJSONArray* ParseArrayText(const char* text, size_t length, bool* wholeText);
+// The same over a counted range; a NUL byte ends the text early. *tooDeep,
+// when given, tells whether the text was cut at a container nested deeper
+// than kCQJSONMaxDepth, which makes it not whole.
+CQJSONObject* ParseObjectText(const char* text, size_t length, bool* wholeText, bool* tooDeep = nullptr);
+CQJSONArray* ParseArrayText(const char* text, size_t length, bool* wholeText, bool* tooDeep = nullptr);

@@ -15,19 +15,21 @@ bool IsWhiteSpace(char c)
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
-CQJSON* ReadText(const char* text, size_t length, bool* wholeText)
+CQJSON* ReadText(const char* text, size_t length, bool* wholeText, bool* tooDeep = nullptr)
 {
     if (text == nullptr) {
         if (wholeText != nullptr)
             *wholeText = false;
+        if (tooDeep != nullptr)
+            *tooDeep = false;
         return CQJSONCreateObject();
     }
     size_t i = 0;
     while (i < length && IsWhiteSpace(text[i]))
         ++i;
     if (i < length && text[i] == '[')
-        return ParseArrayText(text, length, wholeText);
-    return ParseObjectText(text, length, wholeText);
+        return ParseArrayText(text, length, wholeText, tooDeep);
+    return ParseObjectText(text, length, wholeText, tooDeep);
 }
 
 } // namespace
@@ -84,9 +86,9 @@ TJSON TJSON::FromObjectText(const char* text)
     return TJSON(ParseObjectText(text), true);
 }
 
-TJSON TJSON::Parse(const char* text, size_t length, bool* wholeText)
+TJSON TJSON::Parse(const char* text, size_t length, bool* wholeText, bool* tooDeep)
 {
-    return TJSON(ReadText(text, length, wholeText), true);
+    return TJSON(ReadText(text, length, wholeText, tooDeep), true);
 }
 
 TJSON TJSON::Undefined() { return TJSON(CQJSONCreateUndefined(), true); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "portable-core/JSON/CQJSON.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/CQJSONParseBuffer.h"
 
 class TJSON {
@@ -31,8 +32,9 @@ public:
     // Reads text with the object reader whatever it starts with.
     static TJSON FromObjectText(const char* text);
     // Reads a counted text as the text constructor does; *wholeText tells
-    // whether the text held one complete value and nothing else.
-    static TJSON Parse(const char* text, size_t length, bool* wholeText);
+    // whether the text held one complete value and nothing else, *tooDeep
+    // whether it was cut at a container nested deeper than kCQJSONMaxDepth.
+    static TJSON Parse(const char* text, size_t length, bool* wholeText, bool* tooDeep = nullptr);
 
     static TJSON Undefined();
     static TJSON Null();
@@ -119,8 +121,13 @@ bool TJSONWriteFile(const std::string& path, const TJSON& value);
 bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* indent);
 // Reads a whole JSON file into out (unchanged on failure). The lenient reader
 // may return part of a damaged file; *wholeText, when given, is set true only
-// when the file held one complete JSON value and nothing else. *readError,
-// when given, is 0 when the file was read to its end (false then means it was
-// empty), else why it could not be (an errno value: ENOENT, EACCES, EMFILE,
-// EIO, EISDIR, EINVAL for a path that is not valid UTF-8...).
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr, int* readError = nullptr);
+// when the file held one complete JSON value and nothing else, and *tooDeep
+// when the text was cut at a container nested deeper than the reader reads.
+// Only a regular file of at most kPosixOwnFileMaxBytes is read, and the open
+// never waits. *readError, when given, is 0 when the file was read to its end
+// (false then means it was empty), else why it could not be: an errno value
+// (ENOENT, EACCES, EMFILE, EIO, EISDIR, EINVAL for a path that is not valid
+// UTF-8...), kPosixNotRegularFile or kPosixFileTooLarge; see
+// PosixReadFileErrorText.
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText = nullptr, int* readError = nullptr,
+                   bool* tooDeep = nullptr);

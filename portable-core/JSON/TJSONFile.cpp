@@ -10,8 +10,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/TJSON.h"
 #include "portable-core/text/KTAVStringUtils.h"
 
@@ -137,12 +137,14 @@ bool TJSONWriteFileIndented(const std::string& path, const TJSON& value, int* in
     return true;
 }
 
-bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* readError)
+bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* readError, bool* tooDeep)
 {
     if (wholeText != nullptr)
         *wholeText = false;
     if (readError != nullptr)
         *readError = 0;
+    if (tooDeep != nullptr)
+        *tooDeep = false;
     auto fail = [readError](int error) {
         if (readError != nullptr)
             *readError = error;
@@ -150,40 +152,13 @@ bool TJSONReadFile(const std::string& path, TJSON& out, bool* wholeText, int* re
     };
     if (path.empty() || !KTAVIsValidUTF8(path.data(), path.size()))
         return fail(EINVAL);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errno);
-    struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        close(fd);
+    std::string text;
+    if (const int error = PosixReadRegularFile(path, text); error != 0)
         return fail(error);
-    }
-    // Read to the end rather than by the size: a file that grew meanwhile
-    // would be cut at its old size and read as a success.
-    std::vector<char> data(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
-    size_t done = 0;
-    for (;;) {
-        if (done + 1 >= data.size())
-            data.resize(data.size() * 2);
-        const ssize_t n = read(fd, data.data() + done, data.size() - 1 - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            return fail(error);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
     // Read whole; an empty file holds no JSON.
-    if (done == 0)
+    if (text.empty())
         return false;
-    data[done] = '\0';
-    const TJSON read = TJSON::Parse(data.data(), done, wholeText);
+    const TJSON read = TJSON::Parse(text.data(), text.size(), wholeText, tooDeep);
     out = read.Clone();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/recording/metadata/KTAVRecordingMetaDataJSON.h"
 
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/JSON/TJSON.h"
 #include "portable-core/files/NoxFile.h"
 
@@ -16,8 +17,13 @@ KTAVResult ReadMetaDataJSON(const std::string& recordingPath, KTAVRecordingMetaD
     }
     TJSON json;
     bool whole = false;
+    int readError = 0;
     // A damaged file would give part of a record: it counts as unreadable.
-    if (!TJSONReadFile(sidePath, json, &whole) || !whole) {
+    if (!TJSONReadFile(sidePath, json, &whole, &readError) || !whole) {
+        if (readError != 0) {
+            return KTAVResult(KTAVResult::ErrCouldNotOpenFile, "could not read <%s>: %s", sidePath.c_str(),
+                              PosixReadFileErrorText(readError).c_str());
+        }
         return KTAVResult(KTAVResult::ErrCouldNotOpenFile, "could not read <%s>", sidePath.c_str());
     }
     return metadata.FromJSON(json.ToString(nullptr));

@@ -6,10 +6,12 @@
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "engine/usb/chip/KX200_Mac_LEDHelper.h"
 #include "engine/usb/chip/Mac_Firmware.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/iokit/SorrelSystemControllerValues.h"
+#include "platform/posix/PosixReadRegularFile.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <vector>
 
 KX200_ChipContext::KX200_ChipContext(std::shared_ptr<KX200_Transport> transport)
@@ -77,20 +79,19 @@ std::string KX200_ChipContext::GetFirmwareVersionText()
 
 namespace {
 
-// The whole file when it opens, reads and has an image's length; else empty.
+// The whole file when it is a regular file that reads and has an image's
+// length; else empty. What is no regular file of a sensible size is told.
 std::vector<uint8_t> ReadImageFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    std::string text;
+    if (const int error = PosixReadRegularFile(path, text); error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            NSLog("Could not read the firmware image %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
         return {};
-    const std::streamoff end = file.tellg();
-    if (end < static_cast<std::streamoff>(kKX200FirmwareMinFileBytes) ||
-        end > static_cast<std::streamoff>(kKX200FirmwareMaxFileBytes) || !file.seekg(0))
+    }
+    if (text.size() < kKX200FirmwareMinFileBytes || text.size() > kKX200FirmwareMaxFileBytes)
         return {};
-    std::vector<uint8_t> image(static_cast<size_t>(end));
-    if (!file.read(reinterpret_cast<char*>(image.data()), end) || file.gcount() != end)
-        return {};
-    return image;
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 } // namespace

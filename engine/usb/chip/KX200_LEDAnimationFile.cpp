@@ -1,12 +1,15 @@
 #include "engine/usb/chip/KX200_LEDAnimationFile.h"
 
 #include "engine/usb/chip/KX200_LEDAnimation.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/files/NoxFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -32,7 +35,7 @@ long Decimal(const std::string& text)
     return std::strtol(text.c_str(), nullptr, 10);
 }
 
-bool ReadLine(std::ifstream& stream, std::string& line)
+bool ReadLine(std::istream& stream, std::string& line)
 {
     if (stream.eof() || stream.fail())
         return false;
@@ -58,9 +61,13 @@ bool KX200_ReadAnimationFile(const std::string& path, KX200_LEDAnimationFile* re
 {
     if (!record || !NoxFile_Exists(path))
         return false;
-    std::ifstream stream(path);
-    if (!stream.is_open())
+    std::string text;
+    if (const int error = PosixReadRegularFile(path, text); error != 0) {
+        if (error != ENOENT && error != ENOTDIR)
+            NSLog("Could not read the LED animation %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
         return false;
+    }
+    std::istringstream stream(text);
     std::string line;
     if (!ReadLine(stream, line))
         return false;

@@ -1,8 +1,11 @@
 #include "engine/usb/firmware/KTAVFirmwareFileReader.h"
 
+#include "platform/foundation/NSLog.h"
+#include "platform/posix/PosixReadRegularFile.h"
 #include "portable-core/files/NoxFile.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstddef>
 
 bool KTAVReadFirmwareFile(const std::string& path, std::vector<uint8_t>& bytes, bool& shortRead)
 {
@@ -11,15 +14,16 @@ bool KTAVReadFirmwareFile(const std::string& path, std::vector<uint8_t>& bytes, 
     const int64_t size = NoxFile_GetSize(path);
     if (size < 0 || size > static_cast<int64_t>(UINT32_MAX))
         return false;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    std::string text;
+    if (const int error = PosixReadRegularFile(path, text); error != 0) {
+        NSLog("Could not read the firmware image %s: %s", path.c_str(), PosixReadFileErrorText(error).c_str());
         return false;
-    bytes.resize(static_cast<size_t>(size));
-    const size_t read = bytes.empty() ? 0 : fread(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-    if (read != bytes.size()) {
+    }
+    // The image is as long as the file was when its size was taken.
+    const size_t wanted = static_cast<size_t>(size);
+    bytes.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(wanted, text.size())));
+    if (bytes.size() != wanted) {
         shortRead = true;
-        bytes.resize(read);
         return false;
     }
     return true;

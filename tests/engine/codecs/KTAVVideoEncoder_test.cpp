@@ -8,7 +8,9 @@
 #include "engine/codecs/KTAVVideoEncoder.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "engine/units/KTAVUnitOutputPin.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/engine/codecs/CTestEncoderDataFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 #include "tests/support/KTAVSoftwareGPUEnvironment.h"
 #include "tests/support/KTAVTestSourceUnits.h"
 #include "tests/support/KTAVTestUnits.h"
@@ -355,6 +357,24 @@ TEST_F(KTAVVideoEncoderTest, ConstructionWritesTheDebugFileAndReadsItsOverride)
         std::ofstream(data.OverridesFolder() + "/" + name, std::ios::trunc) << c.text;
         RecordingEncoder encoder(KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false});
         EXPECT_EQ(encoder.GetOnGPUConversionToNV12(), c.expected) << c.text;
+    }
+}
+
+// An overrides file that is not a regular file of a sensible size neither
+// holds the construction nor is read: it is told and passed over.
+TEST_F(KTAVVideoEncoderTest, AnOverrideThatIsNotARegularFileOfASensibleSizeIsToldAndPassedOver)
+{
+    const std::string path = data.OverridesFolder() + "/RecordingEncoder.json";
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        file.make(path);
+        NSLogTestingCapture log;
+        {
+            RecordingEncoder encoder(KTAVFilterCreationDescriptor{kVideoEncoderFilterType, false});
+            EXPECT_FALSE(encoder.GetOnGPUConversionToNV12()) << file.name;
+        }
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the encoder overrides in " + path + ": " +
+                                                           file.why + "; they are passed over"});
+        std::filesystem::remove(path);
     }
 }
 

@@ -1,14 +1,18 @@
 #include "engine/core/KTAVMakerVendorIDs.h"
 #include "engine/devices/KTAVDeviceCapabilitiesDatabase.h"
 #include "engine/devices/KTAVDeviceFamily.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -186,6 +190,23 @@ TEST_F(KTAVDeviceCapabilitiesDatabaseTest, FilesAreReadAsTheirMembersSay)
         EXPECT_EQ(LoadText(c.json).GetCode(), c.loadResult);
         EXPECT_EQ(Database::GetInstance().GetFolder(), mFolder.GetPath());
         c.check(Database::GetInstance());
+    }
+}
+
+// Neither waited on nor read without bound: told with its path and why.
+TEST_F(KTAVDeviceCapabilitiesDatabaseTest, AFileThatIsNotARegularFileOfASensibleSizeIsToldAndNotLoaded)
+{
+    const std::string path = mFolder.Path(Database::kFileName);
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        file.make(path);
+        NSLogTestingCapture log;
+        const KTAVResult result = Database::GetInstance().Load(mFolder.GetPath());
+        EXPECT_EQ(result.GetCode(), KTAVResult::ErrUnknown) << file.name;
+        const std::string told = "could not read \"" + path + "\": " + file.why;
+        EXPECT_EQ(result.GetMessage(), told);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Device capabilities: " + told});
+        EXPECT_FALSE(Database::GetInstance().HasEntries()) << file.name;
+        std::remove(path.c_str());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/settings/KTAVEngineSettings.h"
 #include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/engine/settings/SettingsTestHome.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -306,6 +307,9 @@ TEST_F(SettingsFile, UnreadableFilesGiveDefaultsAndAreKeptAside)
         {"damaged", "{\"audioMute\": tru\x01\x02 garbage", "damaged"},
         {"not an object", "[1, 2, 3]", "holds no JSON object"},
         {"binary", std::string("\0\0\xff\xfe\x00{", 6), "damaged"},
+        // Valid, but deeper than the reader goes: the reason is the depth.
+        {"nested too deep", "{\"audioMute\": true, \"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "its JSON text is nested deeper than 512 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +368,31 @@ TEST_F(SettingsFile, ADamagedFileThatCannotBeKeptAsideStaysAndIsNotWrittenOver)
     EXPECT_EQ(ReadText(path), text);
     EXPECT_EQ(s.WriteToFile(path).GetCode(), KTAVResult::ErrNoData);
     EXPECT_EQ(ReadText(path), text);
+}
+
+// What is not a regular file of a sensible size is neither waited on nor
+// read, nor replaced by the defaults: it is told and left like a file that
+// cannot be read.
+TEST_F(SettingsFile, AFileThatIsNotARegularFileOfASensibleSizeIsLeftAndTold)
+{
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        SCOPED_TRACE(file.name);
+        std::filesystem::remove_all(dataFolder);
+        std::filesystem::create_directories(dataFolder);
+        file.make(settingsPath);
+        const auto type = std::filesystem::symlink_status(settingsPath).type();
+        NSLogTestingCapture log;
+        KTAVEngineSettings s;
+        const KTAVResult result = s.ReadFromFile(settingsPath);
+        EXPECT_EQ(result.GetCode(), KTAVResult::ErrNoData);
+        const std::string told = "could not read \"" + settingsPath + "\": " + file.why + "; the file is left as it is";
+        EXPECT_EQ(result.GetMessage(), told);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Engine settings: " + told});
+        EXPECT_EQ(s.tmpFolder, dataFolder + "/Tmp");
+        EXPECT_EQ(s.WriteToFile(settingsPath).GetCode(), KTAVResult::ErrNoData);
+        EXPECT_EQ(std::filesystem::symlink_status(settingsPath).type(), type);
+        EXPECT_FALSE(std::filesystem::exists(settingsPath + ".bad"));
+    }
 }
 
 TEST_F(SettingsFile, AGoodFileThatCannotBeOpenedIsLeftAndNotWrittenOver)

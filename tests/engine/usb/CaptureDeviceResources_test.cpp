@@ -5,6 +5,7 @@
 #include "platform/foundation/testing/NSUserDefaultsTesting.h"
 #include "tests/support/CTestSavedEnvironment.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,33 @@ TEST_F(CaptureDeviceResourcesTest, ReadResourceFileRelativeAndAbsolute)
         EXPECT_EQ(ReadResourceFile(name, &size, absolute), nullptr) << name;
         EXPECT_EQ(size, 0) << name;
     }
+}
+
+// Neither waited on nor read without bound: told, and no bytes.
+TEST_F(CaptureDeviceResourcesTest, AResourceThatIsNotARegularFileOfASensibleSizeIsToldAndNotRead)
+{
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = bundle.Path(file.name);
+        file.make(path);
+        NSLogTestingCapture log;
+        int32_t size = 7;
+        EXPECT_EQ(ReadResourceFile(("/" + std::string(file.name)).c_str(), &size, false), nullptr) << file.name;
+        EXPECT_EQ(size, 0) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the resource " + path + ": " + file.why});
+    }
+}
+
+// A user's list far too large to be one is told and passed over, not read.
+TEST_F(CaptureDeviceResourcesTest, AHugeUserListIsToldAndGivesTheDefaults)
+{
+    BundleLists();
+    const CTestUnreadableFile& huge = CTestUnreadableFiles().back(); // the sparse file over the bound
+    const std::string path = UserFolder() + "/Lumicap_SettingsForBitrates.xml";
+    huge.make(path);
+    NSLogTestingCapture log;
+    EXPECT_EQ(GetMaxHeightForBitrate(500000, 1080), 1080);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Using " + path, "Error reading Lumicap_SettingsForBitrates.xml: " +
+                                                                              path + ": " + huge.why}));
 }
 
 TEST(CaptureDeviceResources, FirmwareImages)

@@ -4,9 +4,15 @@
 
 #include "engine/usb/KTAVSorrelRTUSBDevice.h"
 
+#include "platform/foundation/testing/NSLogTesting.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -192,6 +198,27 @@ TEST(KTAVSorrelRTUSBDeviceEDIDTest, AVideoDataBlockAtTheEndIsCutAtTheBlock)
     EXPECT_EQ(length, 2u);
     EXPECT_EQ(output[0], 7);
     EXPECT_EQ(output[1], 8);
+}
+
+// The default EDID is read only from a regular file of a sensible size:
+// anything else is told, and a missing file is passed over in silence.
+TEST(KTAVSorrelRTUSBDeviceEDIDTest, TheDefaultEDIDFileIsReadOnlyWhenRegularAndOfASensibleSize)
+{
+    CTestTemporaryFolder folder("edid");
+    const std::string edid(KTAVSorrelRTUSBDevice::kEDIDBytes, '\x5A');
+    std::ofstream(folder.Path("edid.bin"), std::ios::binary) << edid;
+    NSLogTestingCapture log;
+    EXPECT_EQ(KTAVSorrelRTUSBDevice::ReadDefaultEDIDFile(folder.Path("edid.bin")), edid);
+    EXPECT_EQ(KTAVSorrelRTUSBDevice::ReadDefaultEDIDFile(folder.Path("missing.bin")), std::nullopt);
+    EXPECT_TRUE(log.messages().empty());
+
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = folder.Path(file.name);
+        file.make(path);
+        NSLogTestingCapture told;
+        EXPECT_EQ(KTAVSorrelRTUSBDevice::ReadDefaultEDIDFile(path), std::nullopt) << file.name;
+        EXPECT_EQ(told.messages(), std::vector<std::string>{"Could not read the default EDID " + path + ": " + file.why});
+    }
 }
 
 } // namespace

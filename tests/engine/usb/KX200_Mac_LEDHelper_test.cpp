@@ -3,7 +3,9 @@
 #include "engine/usb/chip/KX200_LEDAnimationFile.h"
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "engine/usb/chip/KX200_Mac_MCUCommands.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include "SimulatedChipBoard.h"
 
@@ -136,6 +138,19 @@ TEST_F(AnimationFileTest, FilesThatAreShortDamagedOrOutOfRangeAreRefused)
     EXPECT_FALSE(KX200_ReadAnimationFile(folder.GetPath(), &record)) << "a folder";
     EXPECT_FALSE(KX200_ReadAnimationFile(folder.Path("missing.ani"), &record));
     EXPECT_FALSE(KX200_ReadAnimationFile(folder.Path("x.ani"), nullptr));
+}
+
+// Neither waited on nor read as one endless line: told and refused.
+TEST_F(AnimationFileTest, AFileThatIsNotARegularFileOfASensibleSizeIsToldAndRefused)
+{
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = folder.Path(std::string(file.name) + ".ani");
+        file.make(path);
+        NSLogTestingCapture log;
+        KX200_LEDAnimationFile record;
+        EXPECT_FALSE(KX200_ReadAnimationFile(path, &record)) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the LED animation " + path + ": " + file.why});
+    }
 }
 
 TEST_F(AnimationFileTest, EdgeFilesThatAreAccepted)

@@ -1,14 +1,18 @@
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSStringDrawing.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +110,34 @@ TEST_F(DrawingTest, AnImageIsScaledIntoTheWholeRectangle)
         const uint8_t* right = data + y * stride + (kWidth - 1) * 4;
         EXPECT_EQ(std::memcmp(left, "\xFF\x00\x00\xFF", 4), 0) << y;
         EXPECT_EQ(std::memcmp(right, "\x00\x00\xFF\xFF", 4), 0) << y;
+    }
+}
+
+// A picture file that is, or becomes, no regular file of a sensible size is
+// neither waited on nor read: it is told, and nothing is drawn.
+TEST_F(DrawingTest, APictureThatIsNotARegularFileOfASensibleSizeIsToldAndNotDrawn)
+{
+    CTestTemporaryFolder folder("drawing");
+    const std::string path = folder.Path("Picture.png");
+    // Opaque white, so that any drawing shows.
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 1);
+    std::memset(cairo_image_surface_get_data(picture), 0xFF, 8);
+    cairo_surface_mark_dirty(picture);
+    ASSERT_EQ(cairo_surface_write_to_png(picture, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(picture);
+    NSImagePtr image = NSImage::imageWithContentsOfFile(path, "Picture");
+    ASSERT_TRUE(image);
+    NSGraphicsContext::setCurrentContext(NSGraphicsContext::graphicsContextWithCGContext(mContext, false));
+
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        std::remove(path.c_str());
+        file.make(path);
+        NSLogTestingCapture log;
+        EXPECT_EQ(NSImage::imageWithContentsOfFile(path, "Picture"), nullptr) << file.name;
+        image->drawInRect(CGRectMake(0, 0, kWidth, kHeight));
+        const std::string told = "Could not read the image " + path + ": " + file.why;
+        EXPECT_EQ(log.messages(), (std::vector<std::string>{told, told}));
+        EXPECT_EQ(InkedRows(mContext), std::make_pair(-1, -1)) << file.name;
     }
 }
 

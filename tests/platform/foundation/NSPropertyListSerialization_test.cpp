@@ -1,8 +1,13 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/testing/NSLogTesting.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +46,23 @@ TEST(NSPropertyListSerializationTest, RefusesNestingPastItsBound)
     for (int i = 0; i < 300; ++i)
         deep += "</array>";
     EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(Plist(deep)), std::nullopt);
+}
+
+// Read only from a regular file of a sensible size; anything else is told.
+TEST(NSPropertyListSerializationTest, ReadsARegularFileAndTellsWhatIsNoRegularFileOfASensibleSize)
+{
+    CTestTemporaryFolder folder("pontaro-plist");
+    std::ofstream(folder.Path("Info.plist")) << Plist("<dict><key>CFBundleName</key><string>Pontaro</string></dict>");
+    EXPECT_EQ(NSPropertyListSerialization::propertyListWithContentsOfFile(folder.Path("Info.plist")),
+              nlohmann::json::parse(R"({"CFBundleName": "Pontaro"})"));
+
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = folder.Path(std::string(file.name) + ".plist");
+        file.make(path);
+        NSLogTestingCapture log;
+        EXPECT_EQ(NSPropertyListSerialization::propertyListWithContentsOfFile(path), std::nullopt) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the property list " + path + ": " + file.why});
+    }
 }
 
 } // namespace

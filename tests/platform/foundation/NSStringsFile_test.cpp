@@ -1,10 +1,14 @@
 #include "platform/foundation/NSStringsFile.h"
+#include "platform/foundation/testing/NSLogTesting.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NSStringsFileTest, AMissingFileGivesNoTable)
 {
     EXPECT_EQ(NSStringsFile::dictionaryWithContentsOfFile("/nonexistent/Localizable.strings"), std::nullopt);
+}
+
+// Read only from a regular file of a sensible size; anything else is told.
+TEST(NSStringsFileTest, AFileThatIsNotARegularFileOfASensibleSizeIsToldAndGivesNoTable)
+{
+    CTestTemporaryFolder folder("pontaro-strings");
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = folder.Path(std::string(file.name) + ".strings");
+        file.make(path);
+        NSLogTestingCapture log;
+        EXPECT_EQ(NSStringsFile::dictionaryWithContentsOfFile(path), std::nullopt) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the strings table " + path + ": " + file.why});
+    }
 }
 
 } // namespace

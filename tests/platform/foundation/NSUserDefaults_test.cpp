@@ -2,6 +2,7 @@
 #include "platform/foundation/NSUserDefaultsController.h"
 #include "platform/foundation/testing/NSLogTesting.h"
 #include "platform/foundation/testing/NSUserDefaultsTesting.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -97,22 +98,38 @@ TEST_F(UserDefaults, AnUnreadableFileIsKeptAsBadAndTheDefaultsStartEmpty)
     EXPECT_TRUE(NSUserDefaults(FilePath()).boolForKey("ShouldBeActive"));
 }
 
+// Each copy's log line says why the file could not be used.
 TEST_F(UserDefaults, EveryDamagedFileIsKeptUnderANameOfItsOwn)
 {
     std::filesystem::create_directories(mFolder + "/Pontaro");
-    const std::vector<std::string> texts = {"{\"ShouldBeActive\": tru", "[1, 2]", ""};
-    const std::vector<std::string> copies = {FilePath() + ".bad", FilePath() + ".bad.2", FilePath() + ".bad.3"};
-    for (size_t i = 0; i < texts.size(); ++i) {
-        std::ofstream(FilePath()) << texts[i];
+    const int deep = 100000;
+    struct Case {
+        std::string text;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"{\"ShouldBeActive\": tru", "its JSON text is cut short"},
+        {"{\"a\": x}", "its JSON text is damaged at byte 7"},
+        {"[1, 2]", "it holds no JSON object"},
+        {"", "the file is empty"},
+        // Valid, but a tree this deep would exhaust the stack when copied or written.
+        {"{\"a\":" + std::string(deep, '[') + std::string(deep, ']') + "}",
+         "its JSON text is nested deeper than 512 levels"},
+    };
+    std::vector<std::string> copies;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        copies.push_back(FilePath() + ".bad" + (i == 0 ? std::string() : "." + std::to_string(i + 1)));
+        std::ofstream(FilePath()) << cases[i].text;
         NSLogTestingCapture log;
         NSUserDefaults defaults(FilePath());
         EXPECT_EQ(defaults.dictionaryRepresentation(), nlohmann::json::object());
-        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the user defaults; kept as " + copies[i]});
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the user defaults: " + cases[i].why +
+                                                           "; kept as " + copies[i]});
         defaults.setBool(true, "DontShowOBSMissingWarning");
     }
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t i = 0; i < cases.size(); ++i) {
         std::ifstream in(copies[i], std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), texts[i]) << copies[i];
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cases[i].text) << copies[i];
     }
     EXPECT_TRUE(NSUserDefaults(FilePath()).boolForKey("DontShowOBSMissingWarning"));
 }
@@ -139,6 +156,28 @@ TEST_F(UserDefaults, AnUnreadableFileIsLeftToldAndNotWrittenOver)
     EXPECT_TRUE(std::filesystem::is_symlink(FilePath()));
     EXPECT_EQ(std::filesystem::read_symlink(FilePath()), "/proc/self/mem");
     EXPECT_FALSE(std::filesystem::exists(FilePath() + ".bad"));
+}
+
+// Neither waits on a FIFO nor reads an endless or huge file: each is told
+// and left as it is, like a file that cannot be read.
+TEST_F(UserDefaults, AFileThatIsNotARegularFileOfASensibleSizeIsLeftAndTold)
+{
+    std::filesystem::create_directories(mFolder + "/Pontaro");
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        file.make(FilePath());
+        const auto type = std::filesystem::symlink_status(FilePath()).type();
+        NSLogTestingCapture log;
+        NSUserDefaults defaults(FilePath());
+        EXPECT_EQ(defaults.dictionaryRepresentation(), nlohmann::json::object()) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the user defaults in " + FilePath() + ": " +
+                                                           file.why + "; running on the defaults, and changes are "
+                                                           "not saved over the file"});
+        defaults.setBool(true, "DontShowOBSMissingWarning");
+        EXPECT_FALSE(defaults.synchronize()) << file.name;
+        EXPECT_EQ(std::filesystem::symlink_status(FilePath()).type(), type) << file.name;
+        EXPECT_FALSE(std::filesystem::exists(FilePath() + ".bad")) << file.name;
+        std::filesystem::remove(FilePath());
+    }
 }
 
 // Records the key paths and new values it hears.

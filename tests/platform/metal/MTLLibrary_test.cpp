@@ -8,6 +8,7 @@
 #include "platform/metal/MTLRenderPipelineState.h"
 #include "platform/metal/MTLShaderFunctionRegistry.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,19 @@ TEST(MTLLibraryTest, MissingOrForeignFileIsNoLibrary)
     error.clear();
     EXPECT_FALSE(MTLLibrary::LoadFile(Write(folder, "foreign", "\x7F" "ELF binary\n"), &error));
     EXPECT_FALSE(error.empty());
+}
+
+// Neither waited on nor read without bound; the error names the file and why.
+TEST(MTLLibraryTest, AFileThatIsNotARegularFileOfASensibleSizeIsNoLibrary)
+{
+    CTestTemporaryFolder folder("metallib");
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = folder.Path(file.name);
+        file.make(path);
+        std::string error;
+        EXPECT_FALSE(MTLLibrary::LoadFile(path, &error)) << file.name;
+        EXPECT_EQ(error, "cannot open the library file " + path + ": " + file.why);
+    }
 }
 
 TEST(MTLRenderPipelineStateTest, NeedsAVertexAndAFragmentStageAndADrawableTarget)

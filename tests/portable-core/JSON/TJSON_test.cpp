@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 namespace {
 
@@ -341,6 +342,48 @@ TEST_F(TJSONFileTest, DamagedFileIsReadButReportedAsNotWhole)
     bool whole = true;
     ASSERT_TRUE(TJSONReadFile(Path("nul.json"), out, &whole));
     EXPECT_FALSE(whole);
+}
+
+// None of these may hang the reader or make it allocate without bound.
+TEST_F(TJSONFileTest, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        file.make(Path(file.name));
+        TJSON kept("{\"k\":1}");
+        CQJSON* before = kept.GetNode();
+        int readError = 0;
+        EXPECT_FALSE(TJSONReadFile(Path(file.name), kept, nullptr, &readError)) << file.name;
+        EXPECT_EQ(PosixReadFileErrorText(readError), file.why) << file.name;
+        EXPECT_EQ(kept.GetNode(), before) << file.name;
+    }
+}
+
+// Text nested deeper than the reader reads is told apart from damaged text.
+TEST_F(TJSONFileTest, TextNestedTooDeepIsToldApart)
+{
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool whole;
+        bool tooDeep;
+    };
+    const Case cases[] = {
+        {"member 100000 deep", "{\"a\":" + nested(100000) + "}", false, true},
+        {"array 100000 deep", nested(100000), false, true},
+        {"member at the limit", "{\"a\":" + nested(kCQJSONMaxDepth) + "}", true, false},
+        {"member one past the limit", "{\"a\":" + nested(kCQJSONMaxDepth + 1) + "}", false, true},
+        {"cut short", "{\"a\":[[1", false, false},
+    };
+    for (const Case& c : cases) {
+        WriteRaw("deep.json", c.text);
+        TJSON out;
+        bool whole = !c.whole;
+        bool tooDeep = !c.tooDeep;
+        ASSERT_TRUE(TJSONReadFile(Path("deep.json"), out, &whole, nullptr, &tooDeep)) << c.name;
+        EXPECT_EQ(whole, c.whole) << c.name;
+        EXPECT_EQ(tooDeep, c.tooDeep) << c.name;
+    }
 }
 
 TEST_F(TJSONFileTest, InvalidUTF8PathIsRefusedWithoutTouchingTheDisk)

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "engine/recording/metadata/KTAVRecordingMetaDataJSON.h"
 #include "portable-core/files/NoxFile.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 using KTAV_Recording::KTAVRecordingMetaData;
 
@@ -57,6 +59,20 @@ TEST(KTAVRecordingMetaDataJSON, WrittenLaidOutAndReadBack) {
     ASSERT_EQ(KTAV_Recording::WriteMetaDataJSON(recording, small).GetCode(), KTAVResult::Ok);
     ASSERT_EQ(KTAV_Recording::ReadMetaDataJSON(recording, back).GetCode(), KTAVResult::Ok);
     EXPECT_TRUE(back == small);
+}
+
+// Neither waited on nor read without bound; the result says why.
+TEST(KTAVRecordingMetaDataJSON, SideFilesThatAreNotRegularFilesOfASensibleSize) {
+    CTestTemporaryFolder folder("metadata-json");
+    const std::string side = folder.Path("r.json");
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        file.make(side);
+        KTAVRecordingMetaData r;
+        const KTAVResult result = KTAV_Recording::ReadMetaDataJSON(folder.Path("r.mp4"), r);
+        EXPECT_EQ(result.GetCode(), KTAVResult::ErrCouldNotOpenFile) << file.name;
+        EXPECT_EQ(result.GetMessage(), "could not read <" + side + ">: " + file.why);
+        std::remove(side.c_str());
+    }
 }
 
 TEST(KTAVRecordingMetaDataJSON, DamagedSideFiles) {

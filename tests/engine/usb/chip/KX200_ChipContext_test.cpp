@@ -6,6 +6,9 @@
 #include "engine/usb/chip/KX200_Mac_I2C_IO.h"
 #include "engine/usb/chip/Mac_Firmware.h"
 #include "engine/usb/chip/testing/KX200_DelayTesting.h"
+#include "platform/foundation/testing/NSLogTesting.h"
+#include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,21 @@ TEST(KX200_ChipContextTest, ContextKeepsItsTransportAlive)
         EXPECT_FALSE(weak.expired());
     }
     EXPECT_TRUE(weak.expired());
+}
+
+// A firmware image that is no regular file of a sensible size is neither
+// waited on nor read: it is told, and the update is refused.
+TEST(KX200_ChipContextTest, AnImageThatIsNotARegularFileOfASensibleSizeIsToldAndRefused)
+{
+    CTestTemporaryFolder folder("kx200-image");
+    KX200_ChipContext context(std::make_shared<RecordingTransport>());
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = folder.Path(file.name);
+        file.make(path);
+        NSLogTestingCapture log;
+        EXPECT_FALSE(context.UpdateFirmwareFromFile(path)) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the firmware image " + path + ": " + file.why});
+    }
 }
 
 TEST(KX200_DelayTest, ChoosesTheSleepByLength)

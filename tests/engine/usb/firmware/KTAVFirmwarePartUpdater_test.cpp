@@ -1,11 +1,14 @@
 #include "engine/usb/firmware/KTAVFirmwarePartUpdater.h"
 #include "engine/usb/firmware/KTAVFirmwareUpdateInterface.h"
+#include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/support/CTestTemporaryFolder.h"
+#include "tests/support/CTestUnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,6 +48,19 @@ TEST_F(KTAVFirmwareUpdateTest, UpdateFromFileHandsTheWholeImageOn)
     EXPECT_EQ(mDevice->UpdatePartFromFile(1, mImage).GetCode(), KTAVResult::Ok);
     ASSERT_EQ(mDevice->mUpdates.size(), 1u);
     EXPECT_EQ(mDevice->mUpdates[0].second, (std::vector<uint8_t>{'I', 'M', 'A', 'G', 'E'}));
+}
+
+// Neither waited on nor read without bound: told, and nothing is written.
+TEST_F(KTAVFirmwareUpdateTest, AnImageThatIsNotARegularFileOfASensibleSizeIsToldAndNotWritten)
+{
+    for (const CTestUnreadableFile& file : CTestUnreadableFiles()) {
+        const std::string path = mFolder.Path(file.name);
+        file.make(path);
+        NSLogTestingCapture log;
+        EXPECT_EQ(mDevice->UpdatePartFromFile(1, path).GetCode(), KTAVResult::ErrUnknown) << file.name;
+        EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the firmware image " + path + ": " + file.why});
+    }
+    EXPECT_TRUE(mDevice->mUpdates.empty());
 }
 
 TEST_F(KTAVFirmwareUpdateTest, ThePartUpdaterChecksDevicePartAndFile)
