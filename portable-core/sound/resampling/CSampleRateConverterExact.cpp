@@ -126,16 +126,22 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
             const Int64 s = pos * M / L + offset;
             if (s <= -half) {
                 // The output lies wholly before the source. The count rounds
-                // down to 0 when M is large; this frame is silent all the
-                // same, and filtering it would reach past the zeros the cache
-                // keeps in front of the source.
-                const Int64 silent = std::min(std::max<Int64>(((-half - s) * L + 1) / M, 1), n);
-                CFramePointer out = request.mBuffer;
-                out.mData = destination;
-                request.mBuffer.mOps->Zero(out, silent);
-                destination += silent * outFrameSize;
-                pos += silent;
-                continue;
+                // down to 0 when M is large: at s = -half the window still
+                // ends on source frame 0 and is filtered, but below it the
+                // window holds only zeros and would start before the history
+                // the cache keeps in front of the source, so that frame is
+                // silent.
+                Int64 silent = std::min(((-half - s) * L + 1) / M, n);
+                if (silent <= 0 && s < -half)
+                    silent = 1;
+                if (silent > 0) {
+                    CFramePointer out = request.mBuffer;
+                    out.mData = destination;
+                    request.mBuffer.mOps->Zero(out, silent);
+                    destination += silent * outFrameSize;
+                    pos += silent;
+                    continue;
+                }
             }
             // The source length may become known only while filling. s is a
             // source position already, so the end is the source's own count:

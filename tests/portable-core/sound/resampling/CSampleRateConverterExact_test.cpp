@@ -90,11 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Exact, ExactOutput,
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Without a position, or below 0 (where the phase would select a row before
-// the table), a read is refused.
+// the table: at -1, s = -147 / 160 truncates to 0 and (-147) mod 160 is
+// -147), a read is refused.
 TEST(ExactConverter, RefusesAReadWithoutPosition)
 {
     auto converter = Make(MakeSource(6, 2, 44100, 1000, Constant(0.5)), Spec(160, 147, 120), true);
-    for (Int64 position : {kSequential, Int64(-300)}) {
+    for (Int64 position : {kSequential, Int64(-300), Int64(-1)}) {
         const ReadResult r = ReadFloat(*converter, position, 100, 2);
         EXPECT_EQ(r.result, kSocketParameterError) << position;
         EXPECT_EQ(r.frames, 0) << position;
@@ -183,8 +184,12 @@ TEST(ExactConverter, SourceOffsetShiftsTheSource)
         // Output frame 0 lies at source -9, its window wholly before the
         // source and beyond the zeroed history in front of it.
         {"window before the history", 1, 10, 8, -9, 0, 150},
+        // Frames 0 and 1 lie at source -half = -4: their windows end on
+        // source frame 0, which the second one (phase 2) weighs.
+        {"window ending on the first frame", 3, 2, 8, -4, 0, 50},
     };
-    auto source = MakeSource(6, 1, 48000, 2000, Sine(440.0, 48000, 0.5));
+    // Not zero at frame 0, so a window that ends there shows it.
+    auto source = MakeSource(6, 1, 48000, 2000, Sine(440.0, 48000, 0.5, 1.0));
     for (const OffsetCase& c : cases) {
         const auto spec = Spec(c.L, c.M, c.N);
         auto converter = Make(source, spec, true, 4096, c.offset);
@@ -193,6 +198,25 @@ TEST(ExactConverter, SourceOffsetShiftsTheSource)
         for (Int64 p = 0; p < c.frames; ++p)
             ASSERT_NEAR(r.samples[p], Expected(*source, spec, c.position + p, 0, c.offset), 1e-6)
                 << c.name << " frame " << c.position + p;
+    }
+}
+
+// Output p lies at source p·M/L + offset, so the source ends at output
+// (count − offset)·L/M: a reader that stays within the frame count gets every
+// frame, the source's last ones included, and nothing is promised past them.
+TEST(ExactConverter, FrameCountFollowsTheOffsetSource)
+{
+    auto source = MakeSource(6, 1, 44100, 1000, Sine(440.0, 44100, 0.5, 1.0));
+    const auto spec = Spec(160, 147, 120);
+    for (Int64 offset : {Int64(-147), Int64(147)}) {
+        auto converter = Make(source, spec, true, 4096, offset);
+        const Int64 total = converter->GetFrameCount();
+        ASSERT_EQ(total, (1000 - offset) * 160 / 147) << offset;
+        const ReadResult r = ReadFloat(*converter, 0, total, 1);
+        ASSERT_EQ(r.frames, total) << offset;
+        EXPECT_EQ(r.result, 0) << offset;
+        for (Int64 p = total - 200; p < total; ++p)
+            ASSERT_NEAR(r.samples[p], Expected(*source, spec, p, 0, offset), 1e-6) << offset << " frame " << p;
     }
 }
 
