@@ -248,6 +248,22 @@ TEST(ExactConverter, EqualRatesCopyFrames)
             ASSERT_EQ(r.samples[p * 2 + c], static_cast<float>(source->SampleAt(100 + p - 59, c)));
 }
 
+// A longer filter set later reads as many frames of history and look-ahead
+// as it has taps: the frames in front of the source are zeros, not whatever
+// lies before the cache's first block.
+TEST(ExactConverter, NewFilterSpecReadsItsOwnWindow)
+{
+    auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
+    auto converter = Make(source, Spec(160, 147, 8), true, 1024);
+    ReadFloat(*converter, 0, 100, 1);
+    const auto longer = Spec(160, 147, 120);
+    ASSERT_TRUE(converter->SetFilterSpec(longer, true, kSequential));
+    const ReadResult r = ReadFloat(*converter, 0, 1088, 1);
+    ASSERT_EQ(r.frames, 1088);
+    for (Int64 p = 0; p < 1088; ++p)
+        ASSERT_NEAR(r.samples[p], Expected(*source, longer, p, 0), 1e-6) << p;
+}
+
 TEST(ExactConverter, NewUpstreamKeepsTheOutputRate)
 {
     auto first = MakeSource(6, 1, 44100, 1000, Constant(0.5));
