@@ -216,6 +216,10 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
             pos += n;
         }
     } catch (int code) {
+        // A failure thrown below (the cache's fetch, the source's read) ends
+        // the read as its result, with the frames already written counted:
+        // escaping as it is, it would bypass the reader's flags, which decide
+        // whether a failure is raised.
         request.SetResult(code, pos - P, false);
         return request.Finish();
     }

@@ -220,6 +220,30 @@ TEST(ExactConverter, FrameCountFollowsTheOffsetSource)
     }
 }
 
+// Claims more frames than it delivers: the cache's fetch meets its end early
+// and throws.
+class CShortSource : public CGeneratedSoundSource {
+public:
+    using CGeneratedSoundSource::CGeneratedSoundSource;
+
+protected:
+    Int64 DoGetFrameCount() const override { return 2000; }
+};
+
+// A failure thrown below the converter reaches the reader as the request's
+// result, with the frames done before it, and is raised only when the
+// request's flags ask for it: it does not escape a read that asked for none.
+TEST(ExactConverter, UpstreamFailuresEndTheReadWithTheirCode)
+{
+    CCountedPtr<CGeneratedSoundSource> source(new CShortSource(CSoundTraits(6, 1, 44100), 500, Constant(0.5)));
+    auto converter = Make(source, Spec(160, 147, 120), true, 1024);
+    ReadResult r;
+    ASSERT_NO_THROW(r = ReadFloat(*converter, 0, 2000, 1));
+    EXPECT_EQ(r.result, -39);
+    EXPECT_GE(r.frames, 0);
+    EXPECT_LT(r.frames, 2000);
+}
+
 TEST(ExactConverter, MovesSidebandsToOutputPositions)
 {
     auto source = MakeSource(6, 1, 44100, 3000, Constant(0.25));
