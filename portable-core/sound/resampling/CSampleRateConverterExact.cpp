@@ -23,9 +23,12 @@ const CSoundPullSocket& CheckedSource(const CCountedPtr<CSoundPullSocket>& sourc
     return *source;
 }
 
+// L = 0 divides by zero in every position, M = 0 in the output rate; a
+// negative length is refused by the cache as history. A filter of no taps
+// serves: it gives silence.
 const CResamplingFilterSpec& CheckedSpec(const CResamplingFilterSpec& spec)
 {
-    if (spec.mPhaseCount < 1 || spec.mStep < 1 || spec.mTapCount < 1)
+    if (spec.mPhaseCount < 1 || spec.mStep < 1 || spec.mTapCount < 0)
         NoxThrowIfFailed(kSocketParameterError);
     return spec;
 }

@@ -105,9 +105,24 @@ TEST(ExactConverter, RefusesAReadWithoutPosition)
 TEST(ExactConverter, RefusesBadSpecsAndSources)
 {
     auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
-    for (const auto& spec : {Spec(0, 147, 120), Spec(160, 0, 120), Spec(160, 147, 0)})
+    for (const auto& spec : {Spec(0, 147, 120), Spec(160, 0, 120), Spec(160, 147, -8)})
         EXPECT_THROW(Make(source, spec, true), int);
     EXPECT_THROW(Make(MakeSource(6, 1, 0, 1000, Constant(0.5)), Spec(160, 147, 120), true), int);
+}
+
+// A filter of no taps is a filter all the same: every frame it gives is
+// silent, in both precisions, and the frame count follows the ratio.
+TEST(ExactConverter, NoTapsGiveSilence)
+{
+    auto source = MakeSource(6, 2, 44100, 1000, Constant(0.5));
+    for (bool useDouble : {true, false}) {
+        auto converter = Make(source, Spec(160, 147, 0), useDouble);
+        EXPECT_EQ(converter->GetFrameCount(), 1088);
+        const ReadResult r = ReadFloat(*converter, 0, 500, 2);
+        ASSERT_EQ(r.frames, 500) << useDouble;
+        for (float sample : r.samples)
+            ASSERT_EQ(sample, 0.0f) << useDouble;
+    }
 }
 
 TEST(ExactConverter, TraitsAndFrameCounts)
