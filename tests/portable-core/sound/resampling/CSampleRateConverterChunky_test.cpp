@@ -112,6 +112,24 @@ TEST(ChunkyConverter, ClampsOvershoot)
     EXPECT_GT(atLimit, 10);
 }
 
+// A filter of no taps (or of a negative length, whose windows are empty too)
+// gives silent chunks of the ratio's size; a length so negative that a chunk
+// would hold no frames is refused.
+TEST(ChunkyConverter, NoTapsGiveSilence)
+{
+    auto source = MakeSource(6, 2, 48000, 1000, Constant(0.5));
+    EXPECT_THROW(MakeChunky(source, Spec(2, 3, -7)), int);
+    for (int N : {0, -6}) {
+        auto chunky = MakeChunky(source, Spec(2, 3, N));
+        EXPECT_EQ(chunky->GetChunkFrames(), 6) << N;
+        ASSERT_EQ(chunky->GetFrameCount(), 666) << N;
+        const ReadResult r = ReadFloat(*chunky, 0, 666, 2);
+        ASSERT_EQ(r.frames, 666) << N;
+        for (float sample : r.samples)
+            ASSERT_EQ(sample, 0.0f) << N;
+    }
+}
+
 TEST(ChunkyConverter, EndsAtTheSourceEndAndCannotBeReconfigured)
 {
     auto source = MakeSource(6, 1, 48000, 1000, Constant(0.5));
