@@ -14,6 +14,9 @@ namespace {
 constexpr int kInt16 = 2;
 constexpr int kFloat = 6;
 
+// L = 0 or M = 0 divides by zero. With fewer than one tap the held count
+// (N - 1) >> 1 is negative and no window ever starts inside the held frames:
+// the converter would never take a frame.
 const CSoundPushSocket& CheckedDownstream(const CCountedPtr<CSoundPushSocket>& downstream,
                                           const CResamplingFilterSpec& spec)
 {

@@ -135,6 +135,9 @@ TEST(PushConverter, RefusesBadConstruction)
     EXPECT_THROW(MakePush(sink, Spec(160, 147, 120), 6, true, 700), int);
     EXPECT_THROW(MakePush(sink, Spec(160, 147, 120), 7, true, 4096), int);
     EXPECT_THROW(MakePush(sink, Spec(0, 147, 120), 6, true, 4096), int);
+    // No taps: no window would ever start inside the held frames, so no
+    // write could take a frame.
+    EXPECT_THROW(MakePush(sink, Spec(160, 147, 0), 6, true, 4096), int);
     EXPECT_NO_THROW(MakePush(sink, Spec(160, 147, 120), 2, true, 720));
 }
 
