@@ -168,6 +168,10 @@ Int64 CPushSampleRateConverterExact::DoWrite(const CSocketWriteRequest& request)
                 break;
         }
     } catch (int code) {
+        // A failure thrown downstream ends the write as its result with the
+        // frames already taken counted: escaping, it would hide how far the
+        // input went, and the writer's next, contiguous write would be
+        // refused. The writer's flags decide whether it is raised.
         request.SetResult(code, consumed, false);
         return request.Finish();
     }

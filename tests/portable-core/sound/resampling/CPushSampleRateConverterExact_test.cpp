@@ -128,6 +128,41 @@ TEST(PushConverter, MovesSidebandsAndConvertsForA16BitDownstream)
     EXPECT_NEAR(sink->mSamples[1000], 0.5f, 1.0 / 32768);
 }
 
+// Throws from its first write, as a downstream that runs out of memory does.
+class CThrowingSink : public CRecordingSoundSink {
+public:
+    using CRecordingSoundSink::CRecordingSoundSink;
+
+protected:
+    Int64 DoWrite(const CSocketWriteRequest& request) override
+    {
+        if (mThrows-- > 0)
+            throw static_cast<int>(0x8007000E);
+        return CRecordingSoundSink::DoWrite(request);
+    }
+
+private:
+    int mThrows = 1;
+};
+
+// A failure thrown downstream ends the write as its result, with the frames
+// already taken counted, so the writer goes on from there and the outputs not
+// taken are produced again; it is raised only when the writer's flags ask.
+TEST(PushConverter, DownstreamFailuresEndTheWriteWithTheirCode)
+{
+    CCountedPtr<CRecordingSoundSink> sink(new CThrowingSink(CSoundTraits(6, 1, 48000)));
+    auto push = MakePush(sink, Spec(160, 147, 120));
+    auto source = MakeSource(6, 1, 44100, 3000, Constant(0.5));
+    Writer writer{*source, *push};
+    int32_t result = 0;
+    ASSERT_NO_THROW(result = writer.Write(0, 0, 1000));
+    EXPECT_EQ(result, static_cast<int32_t>(0x8007000E));
+    EXPECT_TRUE(sink->mSamples.empty());
+    EXPECT_EQ(writer.Write(1000, 1000, 1000), 0);
+    ASSERT_EQ(sink->mWrites.front().first, 0);
+    EXPECT_EQ(sink->mSamples.size(), 2111u);  // (2000 + 1 - 61) * 160 / 147
+}
+
 TEST(PushConverter, RefusesBadConstruction)
 {
     auto sink = MakeSink(6, 1, 48000);
