@@ -317,6 +317,9 @@ TEST(ExactConverter, NewUpstreamKeepsTheOutputRate)
     EXPECT_EQ(converter->mStep, 2);
     EXPECT_EQ(converter->GetFrameCount(), 1500);
     EXPECT_FALSE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(MakeSource(6, 2, 32000, 10, Constant(0)).get())));
+    // A rate of 0 would make M = 0, which the output rate divides by.
+    EXPECT_FALSE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(MakeSource(6, 1, 0, 10, Constant(0)).get())));
+    EXPECT_EQ(converter->GetSampleRate(), 48000);
 }
 
 }  // namespace
