@@ -20,7 +20,7 @@ constexpr int kFloat = 6;
 const CSoundPushSocket& CheckedDownstream(const CCountedPtr<CSoundPushSocket>& downstream,
                                           const CResamplingFilterSpec& spec)
 {
-    if (!downstream || downstream->GetSampleRate() <= 0 || downstream->GetChannelCount() <= 0 ||
+    if (!downstream || downstream->GetSampleRate() <= 0 ||
         spec.mPhaseCount < 1 || spec.mStep < 1 || spec.mTapCount < 1)
         NoxThrowIfFailed(kSocketParameterError);
     return *downstream;

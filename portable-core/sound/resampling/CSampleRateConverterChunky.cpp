@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kFloat = 6;
 
+// The chunk count divides the buffer bytes by the bytes of a frame: a source
+// of no channels is refused.
 const CSoundPullSocket& Checked(const CCountedPtr<CSoundPullSocket>& source, const CResamplingFilterSpec& spec)
 {
     if (!source || source->GetSampleRate() <= 0 || source->GetChannelCount() <= 0 || spec.mPhaseCount < 1 ||

@@ -18,7 +18,7 @@ constexpr int kFloat = 6;
 
 const CSoundPullSocket& CheckedSource(const CCountedPtr<CSoundPullSocket>& source)
 {
-    if (!source || source->GetSampleRate() <= 0 || source->GetChannelCount() <= 0)
+    if (!source || source->GetSampleRate() <= 0)
         NoxThrowIfFailed(kSocketParameterError);
     return *source;
 }

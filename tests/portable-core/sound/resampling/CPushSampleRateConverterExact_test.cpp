@@ -128,6 +128,23 @@ TEST(PushConverter, MovesSidebandsAndConvertsForA16BitDownstream)
     EXPECT_NEAR(sink->mSamples[1000], 0.5f, 1.0 / 32768);
 }
 
+// A downstream of no channels takes frames of no bytes: the frames written
+// are taken, and every output whose window is complete is passed on.
+TEST(PushConverter, NoChannelsPassEmptyFrames)
+{
+    auto sink = MakeSink(6, 0, 48000);
+    auto push = MakePush(sink, Spec(160, 147, 120), 6, false);
+    EXPECT_EQ(push->mFrameSize, 0);
+    float guard[4] = {};
+    CSocketWriteRequest request(0, 1000, socket_fixtures::FramesAt(guard, *push), 0, kLXTimeStampUnlimited);
+    EXPECT_EQ(push->Write(request), 1000);
+    EXPECT_EQ(request.mResult, 0);
+    Int64 written = 0;
+    for (const auto& write : sink->mWrites)
+        written += write.second;
+    EXPECT_EQ(written, 1023);
+}
+
 // Throws from its first write, as a downstream that runs out of memory does.
 class CThrowingSink : public CRecordingSoundSink {
 public:

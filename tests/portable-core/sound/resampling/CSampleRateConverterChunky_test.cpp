@@ -112,13 +112,19 @@ TEST(ChunkyConverter, ClampsOvershoot)
     EXPECT_GT(atLimit, 10);
 }
 
+// What every chunk count and position would divide by zero with: a length so
+// negative that a chunk holds no frames, and frames of no bytes.
+TEST(ChunkyConverter, RefusesChunksItCannotCount)
+{
+    EXPECT_THROW(MakeChunky(MakeSource(6, 2, 48000, 1000, Constant(0.5)), Spec(2, 3, -7)), int);
+    EXPECT_THROW(MakeChunky(MakeSource(6, 0, 48000, 1000, Constant(0.5)), Spec(2, 3, 0)), int);
+}
+
 // A filter of no taps (or of a negative length, whose windows are empty too)
-// gives silent chunks of the ratio's size; a length so negative that a chunk
-// would hold no frames is refused.
+// gives silent chunks of the ratio's size.
 TEST(ChunkyConverter, NoTapsGiveSilence)
 {
     auto source = MakeSource(6, 2, 48000, 1000, Constant(0.5));
-    EXPECT_THROW(MakeChunky(source, Spec(2, 3, -7)), int);
     for (int N : {0, -6}) {
         auto chunky = MakeChunky(source, Spec(2, 3, N));
         EXPECT_EQ(chunky->GetChunkFrames(), 6) << N;

@@ -110,6 +110,23 @@ TEST(ExactConverter, RefusesBadSpecsAndSources)
     EXPECT_THROW(Make(MakeSource(6, 1, 0, 1000, Constant(0.5)), Spec(160, 147, 120), true), int);
 }
 
+// A source of no channels has frames of no bytes: a read delivers the frames
+// asked for and writes nothing, through whichever filter loop the table picks.
+TEST(ExactConverter, NoChannelsGiveEmptyFrames)
+{
+    auto source = MakeSource(6, 0, 44100, 1000, Constant(0.5));
+    for (bool useDouble : {true, false}) {
+        auto converter = Make(source, Spec(160, 147, 120), useDouble);
+        EXPECT_EQ(converter->mFrameSize, 0);
+        float guard[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+        CSocketReadRequest request(0, 500, socket_fixtures::FramesAt(guard, *converter), 0, kLXTimeStampUnlimited);
+        EXPECT_EQ(converter->Read(request), 500) << useDouble;
+        EXPECT_EQ(request.mResult, 0) << useDouble;
+        for (float sample : guard)
+            EXPECT_EQ(sample, -7.0f) << useDouble;
+    }
+}
+
 // A filter of no taps is a filter all the same: every frame it gives is
 // silent, in both precisions, and the frame count follows the ratio.
 TEST(ExactConverter, NoTapsGiveSilence)
