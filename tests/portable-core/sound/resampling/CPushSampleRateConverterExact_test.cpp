@@ -193,6 +193,23 @@ TEST(PushConverter, RefusesBadConstruction)
     EXPECT_NO_THROW(MakePush(sink, Spec(160, 147, 120), 2, true, 720));
 }
 
+// Frames offered from nowhere, or before the stream's start, are refused
+// and nothing is taken.
+TEST(PushConverter, RefusesWritesItCannotPlace)
+{
+    auto sink = MakeSink(6, 1, 48000);
+    auto push = MakePush(sink, Spec(160, 147, 120));
+    CSocketWriteRequest nowhere(0, 100, socket_fixtures::FramesAt(nullptr, *push), 0, kLXTimeStampUnlimited);
+    EXPECT_EQ(push->Write(nowhere), 0);
+    EXPECT_EQ(nowhere.mResult, kSocketParameterError);
+    auto source = MakeSource(6, 1, 44100, 3000, Constant(0.5));
+    // At -200 the first output, (P L + M - 1) / M truncated to -216, has the
+    // phase (-216 M) mod L = -72, a row before the table.
+    Writer writer{*source, *push};
+    EXPECT_EQ(writer.Write(-200, 0, 100), kSocketParameterError);
+    EXPECT_TRUE(sink->mWrites.empty());
+}
+
 TEST(PushConverter, AShortDownstreamKeepsOutputsPending)
 {
     auto sink = MakeSink(6, 1, 48000);

@@ -100,6 +100,10 @@ TEST(ExactConverter, RefusesAReadWithoutPosition)
         EXPECT_EQ(r.result, kSocketParameterError) << position;
         EXPECT_EQ(r.frames, 0) << position;
     }
+    // Frames asked for with nowhere to put them.
+    CSocketReadRequest nowhere(0, 100, socket_fixtures::FramesAt(nullptr, *converter), 0, kLXTimeStampUnlimited);
+    EXPECT_EQ(converter->Read(nowhere), 0);
+    EXPECT_EQ(nowhere.mResult, kSocketParameterError);
 }
 
 TEST(ExactConverter, RefusesBadSpecsAndSources)
