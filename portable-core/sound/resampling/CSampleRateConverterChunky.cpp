@@ -112,7 +112,10 @@ void CSampleRateConverterChunky::FilterChunk(float* destination, const float* ch
 Int64 CSampleRateConverterChunky::DoRead(const CSocketReadRequest& request)
 {
     const Int64 P = request.mPosition;
-    if (P == kSequential || P == kInherit || (request.mRequested > 0 && !request.mBuffer.mData)) {
+    // Frames asked for with nowhere to put them are refused. Every position
+    // is served (the wrapper always gives one): the chunks before the
+    // stream's start are silent.
+    if (request.mRequested > 0 && !request.mBuffer.mData) {
         request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();
     }

@@ -112,6 +112,20 @@ TEST(ChunkyConverter, ClampsOvershoot)
     EXPECT_GT(atLimit, 10);
 }
 
+// A read at any position is served, the undefined one included (it lies far
+// before the stream's start): before the start the chunks are silent.
+TEST(ChunkyConverter, ReadsBeforeTheStartAreSilent)
+{
+    auto chunky = MakeChunky(MakeSource(6, 1, 48000, 1000, Constant(0.5)), Spec(2, 3, 120));
+    for (Int64 position : {kSequential, Int64(-500)}) {
+        const ReadResult r = ReadFloat(*chunky, position, 100, 1);
+        ASSERT_EQ(r.frames, 100) << position;
+        EXPECT_EQ(r.result, 0) << position;
+        for (float sample : r.samples)
+            ASSERT_EQ(sample, 0.0f) << position;
+    }
+}
+
 // What every chunk count and position would divide by zero with: a length so
 // negative that a chunk holds no frames, and frames of no bytes.
 TEST(ChunkyConverter, RefusesChunksItCannotCount)
