@@ -25,7 +25,7 @@ struct SoundLoopsContext {
 using SoundLoopsGainRampParams = SoundLoopsContext;
 
 enum : int32_t {
-    kSoundLoopsFlagLimiterSelector = 1,  // in place: limit when clear; mixing: limit when set
+    kSoundLoopsFlagLimiterSelector = 1,  // set: the soft limiter, in place and mixing alike
     kSoundLoopsFlagAdditive = 2,
 };
 

@@ -14,10 +14,13 @@ namespace {
 constexpr int kInt16 = 2;
 constexpr int kFloat = 6;
 
+// L = 0 or M = 0 divides by zero. With fewer than one tap the held count
+// (N - 1) >> 1 is negative and no window ever starts inside the held frames:
+// the converter would never take a frame.
 const CSoundPushSocket& CheckedDownstream(const CCountedPtr<CSoundPushSocket>& downstream,
                                           const CResamplingFilterSpec& spec)
 {
-    if (!downstream || downstream->GetSampleRate() <= 0 || downstream->GetChannelCount() <= 0 ||
+    if (!downstream || downstream->GetSampleRate() <= 0 ||
         spec.mPhaseCount < 1 || spec.mStep < 1 || spec.mTapCount < 1)
         NoxThrowIfFailed(kSocketParameterError);
     return *downstream;
@@ -165,6 +168,10 @@ Int64 CPushSampleRateConverterExact::DoWrite(const CSocketWriteRequest& request)
                 break;
         }
     } catch (int code) {
+        // A failure thrown downstream ends the write as its result with the
+        // frames already taken counted: escaping, it would hide how far the
+        // input went, and the writer's next, contiguous write would be
+        // refused. The writer's flags decide whether it is raised.
         request.SetResult(code, consumed, false);
         return request.Finish();
     }

@@ -12,7 +12,7 @@ constexpr int kFloat = 6;
 
 const CSoundPullSocket& Checked(const CCountedPtr<CSoundPullSocket>& source)
 {
-    if (!source || source->GetSampleRate() <= 0 || source->GetChannelCount() <= 0)
+    if (!source || source->GetSampleRate() <= 0)
         NoxThrowIfFailed(kSocketParameterError);
     return *source;
 }

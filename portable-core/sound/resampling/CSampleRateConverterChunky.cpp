@@ -13,16 +13,21 @@ namespace {
 
 constexpr int kFloat = 6;
 
+// The chunk count divides the buffer bytes by the bytes of a frame: a source
+// of no channels is refused.
 const CSoundPullSocket& Checked(const CCountedPtr<CSoundPullSocket>& source, const CResamplingFilterSpec& spec)
 {
     if (!source || source->GetSampleRate() <= 0 || source->GetChannelCount() <= 0 || spec.mPhaseCount < 1 ||
-        spec.mStep < 1 || spec.mTapCount < 1)
+        spec.mStep < 1)
         NoxThrowIfFailed(kSocketParameterError);
     // The chunk sizes are 32-bit.
     const Int64 product = Int64(spec.mPhaseCount) * spec.mStep;
     const Int64 chunk = product * ((Int64(spec.mTapCount) + 1) / product + 1);
-    if (product > 0x7FFFFFFF || chunk > 0x7FFFFFFF || chunk / spec.mStep * spec.mPhaseCount > 0x7FFFFFFF ||
-        Int64(spec.mPhaseCount) * spec.mTapCount > 0x7FFFFFFF)
+    // A length of -(L M + 1) or below makes a chunk of no frames, which
+    // every chunk count and position divides by.
+    const Int64 span = Int64(spec.mPhaseCount) * spec.mTapCount;
+    if (product > 0x7FFFFFFF || chunk < 1 || chunk > 0x7FFFFFFF || chunk / spec.mStep * spec.mPhaseCount > 0x7FFFFFFF ||
+        span > 0x7FFFFFFF || span < -0x7FFFFFFF - 1)
         NoxThrowIfFailed(kSocketParameterError);
     return *source;
 }
@@ -107,7 +112,10 @@ void CSampleRateConverterChunky::FilterChunk(float* destination, const float* ch
 Int64 CSampleRateConverterChunky::DoRead(const CSocketReadRequest& request)
 {
     const Int64 P = request.mPosition;
-    if (P == kSequential || P == kInherit || (request.mRequested > 0 && !request.mBuffer.mData)) {
+    // Frames asked for with nowhere to put them are refused. Every position
+    // is served (the wrapper always gives one): the chunks before the
+    // stream's start are silent.
+    if (request.mRequested > 0 && !request.mBuffer.mData) {
         request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();
     }

@@ -12,7 +12,7 @@
 class CSampleRateConverterChunky : public CSampleRateConverterBase, public CResamplingFilterSpec {
 public:
     // Throws kSocketParameterError for a null source, a source rate or channel
-    // count below 1, a filter description with L or M below 1 or no taps, or chunk sizes
+    // count below 1, a filter description with L or M below 1, or chunk sizes below 1 or
     // that do not fit 32 bits.
     CSampleRateConverterChunky(const CCountedPtr<CSoundPullSocket>& source, const CResamplingFilterSpec& spec,
                                int bufferBytes, bool prefill);

@@ -18,14 +18,17 @@ constexpr int kFloat = 6;
 
 const CSoundPullSocket& CheckedSource(const CCountedPtr<CSoundPullSocket>& source)
 {
-    if (!source || source->GetSampleRate() <= 0 || source->GetChannelCount() <= 0)
+    if (!source || source->GetSampleRate() <= 0)
         NoxThrowIfFailed(kSocketParameterError);
     return *source;
 }
 
+// L = 0 divides by zero in every position, M = 0 in the output rate; a
+// negative length is refused by the cache as history. A filter of no taps
+// serves: it gives silence.
 const CResamplingFilterSpec& CheckedSpec(const CResamplingFilterSpec& spec)
 {
-    if (spec.mPhaseCount < 1 || spec.mStep < 1 || spec.mTapCount < 1)
+    if (spec.mPhaseCount < 1 || spec.mStep < 1 || spec.mTapCount < 0)
         NoxThrowIfFailed(kSocketParameterError);
     return spec;
 }
@@ -126,16 +129,22 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
             const Int64 s = pos * M / L + offset;
             if (s <= -half) {
                 // The output lies wholly before the source. The count rounds
-                // down to 0 when M is large; this frame is silent all the
-                // same, and filtering it would reach past the zeros the cache
-                // keeps in front of the source.
-                const Int64 silent = std::min(std::max<Int64>(((-half - s) * L + 1) / M, 1), n);
-                CFramePointer out = request.mBuffer;
-                out.mData = destination;
-                request.mBuffer.mOps->Zero(out, silent);
-                destination += silent * outFrameSize;
-                pos += silent;
-                continue;
+                // down to 0 when M is large: at s = -half the window still
+                // ends on source frame 0 and is filtered, but below it the
+                // window holds only zeros and would start before the history
+                // the cache keeps in front of the source, so that frame is
+                // silent.
+                Int64 silent = std::min(((-half - s) * L + 1) / M, n);
+                if (silent <= 0 && s < -half)
+                    silent = 1;
+                if (silent > 0) {
+                    CFramePointer out = request.mBuffer;
+                    out.mData = destination;
+                    request.mBuffer.mOps->Zero(out, silent);
+                    destination += silent * outFrameSize;
+                    pos += silent;
+                    continue;
+                }
             }
             // The source length may become known only while filling. s is a
             // source position already, so the end is the source's own count:
@@ -210,6 +219,10 @@ Int64 CSampleRateConverterExact::DoRead(const CSocketReadRequest& request)
             pos += n;
         }
     } catch (int code) {
+        // A failure thrown below (the cache's fetch, the source's read) ends
+        // the read as its result, with the frames already written counted:
+        // escaping as it is, it would bypass the reader's flags, which decide
+        // whether a failure is raised.
         request.SetResult(code, pos - P, false);
         return request.Finish();
     }

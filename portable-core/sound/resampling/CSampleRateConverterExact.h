@@ -16,7 +16,7 @@
 class CSampleRateConverterExact : public CSampleRateConverterBase, public CSampleRateConverterExactBase {
 public:
     // Throws kSocketParameterError for a null source, a filter description with L or M below
-    // 1 or fewer than one tap, or a source of no positive rate.
+    // 1 or a negative length, or a source of no positive rate.
     CSampleRateConverterExact(const CCountedPtr<CSoundPullSocket>& source, const CResamplingFilterSpec& spec,
                               bool useDouble, const Int64& cacheFrames, int cacheFlag, const Int64& sourceOffset);
     ~CSampleRateConverterExact() override;

@@ -100,12 +100,12 @@ bool PolyphaseFilterFast(float* destination, const void* input, const CSoundTrai
     const int type = inputTraits.GetSampleType();
     const int channels = inputTraits.GetChannelCount();
     const bool stereo = channels == 2;
-    if (base.mFloatCoefficients && channels <= 2 && base.mTapCount % 8 == 0 && SoundLoopsCanRunPolyphaseFloat()) {
+    if (base.mFloatCoefficients && (channels == 1 || channels == 2) && base.mTapCount % 8 == 0 && SoundLoopsCanRunPolyphaseFloat()) {
         const Runner runner = type == kFloat ? (stereo ? &SoundLoopsPolyphaseStereo : &SoundLoopsPolyphase)
                                              : (stereo ? &SoundLoopsPolyphaseInt16Stereo : &SoundLoopsPolyphaseInt16);
         return RunKernel(runner, destination, input, inputTraits, phase, n, *base.mFloatCoefficients);
     }
-    if (base.mDoubleCoefficients && channels <= 2 && base.mTapCount % 4 == 0 && SoundLoopsCanRunPolyphaseDouble()) {
+    if (base.mDoubleCoefficients && (channels == 1 || channels == 2) && base.mTapCount % 4 == 0 && SoundLoopsCanRunPolyphaseDouble()) {
         const Runner runner =
             type == kFloat ? (stereo ? &SoundLoopsPolyphaseWideStereo : &SoundLoopsPolyphaseWide)
                            : (stereo ? &SoundLoopsPolyphaseWideInt16Stereo : &SoundLoopsPolyphaseWideInt16);

@@ -128,6 +128,58 @@ TEST(PushConverter, MovesSidebandsAndConvertsForA16BitDownstream)
     EXPECT_NEAR(sink->mSamples[1000], 0.5f, 1.0 / 32768);
 }
 
+// A downstream of no channels takes frames of no bytes: the frames written
+// are taken, and every output whose window is complete is passed on.
+TEST(PushConverter, NoChannelsPassEmptyFrames)
+{
+    auto sink = MakeSink(6, 0, 48000);
+    auto push = MakePush(sink, Spec(160, 147, 120), 6, false);
+    EXPECT_EQ(push->mFrameSize, 0);
+    float guard[4] = {};
+    CSocketWriteRequest request(0, 1000, socket_fixtures::FramesAt(guard, *push), 0, kLXTimeStampUnlimited);
+    EXPECT_EQ(push->Write(request), 1000);
+    EXPECT_EQ(request.mResult, 0);
+    Int64 written = 0;
+    for (const auto& write : sink->mWrites)
+        written += write.second;
+    EXPECT_EQ(written, 1023);
+}
+
+// Throws from its first write, as a downstream that runs out of memory does.
+class CThrowingSink : public CRecordingSoundSink {
+public:
+    using CRecordingSoundSink::CRecordingSoundSink;
+
+protected:
+    Int64 DoWrite(const CSocketWriteRequest& request) override
+    {
+        if (mThrows-- > 0)
+            throw static_cast<int>(0x8007000E);
+        return CRecordingSoundSink::DoWrite(request);
+    }
+
+private:
+    int mThrows = 1;
+};
+
+// A failure thrown downstream ends the write as its result, with the frames
+// already taken counted, so the writer goes on from there and the outputs not
+// taken are produced again; it is raised only when the writer's flags ask.
+TEST(PushConverter, DownstreamFailuresEndTheWriteWithTheirCode)
+{
+    CCountedPtr<CRecordingSoundSink> sink(new CThrowingSink(CSoundTraits(6, 1, 48000)));
+    auto push = MakePush(sink, Spec(160, 147, 120));
+    auto source = MakeSource(6, 1, 44100, 3000, Constant(0.5));
+    Writer writer{*source, *push};
+    int32_t result = 0;
+    ASSERT_NO_THROW(result = writer.Write(0, 0, 1000));
+    EXPECT_EQ(result, static_cast<int32_t>(0x8007000E));
+    EXPECT_TRUE(sink->mSamples.empty());
+    EXPECT_EQ(writer.Write(1000, 1000, 1000), 0);
+    ASSERT_EQ(sink->mWrites.front().first, 0);
+    EXPECT_EQ(sink->mSamples.size(), 2111u);  // (2000 + 1 - 61) * 160 / 147
+}
+
 TEST(PushConverter, RefusesBadConstruction)
 {
     auto sink = MakeSink(6, 1, 48000);
@@ -135,7 +187,27 @@ TEST(PushConverter, RefusesBadConstruction)
     EXPECT_THROW(MakePush(sink, Spec(160, 147, 120), 6, true, 700), int);
     EXPECT_THROW(MakePush(sink, Spec(160, 147, 120), 7, true, 4096), int);
     EXPECT_THROW(MakePush(sink, Spec(0, 147, 120), 6, true, 4096), int);
+    // No taps: no window would ever start inside the held frames, so no
+    // write could take a frame.
+    EXPECT_THROW(MakePush(sink, Spec(160, 147, 0), 6, true, 4096), int);
     EXPECT_NO_THROW(MakePush(sink, Spec(160, 147, 120), 2, true, 720));
+}
+
+// Frames offered from nowhere, or before the stream's start, are refused
+// and nothing is taken.
+TEST(PushConverter, RefusesWritesItCannotPlace)
+{
+    auto sink = MakeSink(6, 1, 48000);
+    auto push = MakePush(sink, Spec(160, 147, 120));
+    CSocketWriteRequest nowhere(0, 100, socket_fixtures::FramesAt(nullptr, *push), 0, kLXTimeStampUnlimited);
+    EXPECT_EQ(push->Write(nowhere), 0);
+    EXPECT_EQ(nowhere.mResult, kSocketParameterError);
+    auto source = MakeSource(6, 1, 44100, 3000, Constant(0.5));
+    // At -200 the first output, (P L + M - 1) / M truncated to -216, has the
+    // phase (-216 M) mod L = -72, a row before the table.
+    Writer writer{*source, *push};
+    EXPECT_EQ(writer.Write(-200, 0, 100), kSocketParameterError);
+    EXPECT_TRUE(sink->mWrites.empty());
 }
 
 TEST(PushConverter, AShortDownstreamKeepsOutputsPending)

@@ -112,6 +112,44 @@ TEST(ChunkyConverter, ClampsOvershoot)
     EXPECT_GT(atLimit, 10);
 }
 
+// A read at any position is served, the undefined one included (it lies far
+// before the stream's start): before the start the chunks are silent.
+TEST(ChunkyConverter, ReadsBeforeTheStartAreSilent)
+{
+    auto chunky = MakeChunky(MakeSource(6, 1, 48000, 1000, Constant(0.5)), Spec(2, 3, 120));
+    for (Int64 position : {kSequential, Int64(-500)}) {
+        const ReadResult r = ReadFloat(*chunky, position, 100, 1);
+        ASSERT_EQ(r.frames, 100) << position;
+        EXPECT_EQ(r.result, 0) << position;
+        for (float sample : r.samples)
+            ASSERT_EQ(sample, 0.0f) << position;
+    }
+}
+
+// What every chunk count and position would divide by zero with: a length so
+// negative that a chunk holds no frames, and frames of no bytes.
+TEST(ChunkyConverter, RefusesChunksItCannotCount)
+{
+    EXPECT_THROW(MakeChunky(MakeSource(6, 2, 48000, 1000, Constant(0.5)), Spec(2, 3, -7)), int);
+    EXPECT_THROW(MakeChunky(MakeSource(6, 0, 48000, 1000, Constant(0.5)), Spec(2, 3, 0)), int);
+}
+
+// A filter of no taps (or of a negative length, whose windows are empty too)
+// gives silent chunks of the ratio's size.
+TEST(ChunkyConverter, NoTapsGiveSilence)
+{
+    auto source = MakeSource(6, 2, 48000, 1000, Constant(0.5));
+    for (int N : {0, -6}) {
+        auto chunky = MakeChunky(source, Spec(2, 3, N));
+        EXPECT_EQ(chunky->GetChunkFrames(), 6) << N;
+        ASSERT_EQ(chunky->GetFrameCount(), 666) << N;
+        const ReadResult r = ReadFloat(*chunky, 0, 666, 2);
+        ASSERT_EQ(r.frames, 666) << N;
+        for (float sample : r.samples)
+            ASSERT_EQ(sample, 0.0f) << N;
+    }
+}
+
 TEST(ChunkyConverter, EndsAtTheSourceEndAndCannotBeReconfigured)
 {
     auto source = MakeSource(6, 1, 48000, 1000, Constant(0.5));

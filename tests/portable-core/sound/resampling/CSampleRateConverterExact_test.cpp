@@ -90,23 +90,60 @@ INSTANTIATE_TEST_SUITE_P(Exact, ExactOutput,
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Without a position, or below 0 (where the phase would select a row before
-// the table), a read is refused.
+// the table: at -1, s = -147 / 160 truncates to 0 and (-147) mod 160 is
+// -147), a read is refused.
 TEST(ExactConverter, RefusesAReadWithoutPosition)
 {
     auto converter = Make(MakeSource(6, 2, 44100, 1000, Constant(0.5)), Spec(160, 147, 120), true);
-    for (Int64 position : {kSequential, Int64(-300)}) {
+    for (Int64 position : {kSequential, Int64(-300), Int64(-1)}) {
         const ReadResult r = ReadFloat(*converter, position, 100, 2);
         EXPECT_EQ(r.result, kSocketParameterError) << position;
         EXPECT_EQ(r.frames, 0) << position;
     }
+    // Frames asked for with nowhere to put them.
+    CSocketReadRequest nowhere(0, 100, socket_fixtures::FramesAt(nullptr, *converter), 0, kLXTimeStampUnlimited);
+    EXPECT_EQ(converter->Read(nowhere), 0);
+    EXPECT_EQ(nowhere.mResult, kSocketParameterError);
 }
 
 TEST(ExactConverter, RefusesBadSpecsAndSources)
 {
     auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
-    for (const auto& spec : {Spec(0, 147, 120), Spec(160, 0, 120), Spec(160, 147, 0)})
+    for (const auto& spec : {Spec(0, 147, 120), Spec(160, 0, 120), Spec(160, 147, -8)})
         EXPECT_THROW(Make(source, spec, true), int);
     EXPECT_THROW(Make(MakeSource(6, 1, 0, 1000, Constant(0.5)), Spec(160, 147, 120), true), int);
+}
+
+// A source of no channels has frames of no bytes: a read delivers the frames
+// asked for and writes nothing, through whichever filter loop the table picks.
+TEST(ExactConverter, NoChannelsGiveEmptyFrames)
+{
+    auto source = MakeSource(6, 0, 44100, 1000, Constant(0.5));
+    for (bool useDouble : {true, false}) {
+        auto converter = Make(source, Spec(160, 147, 120), useDouble);
+        EXPECT_EQ(converter->mFrameSize, 0);
+        float guard[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+        CSocketReadRequest request(0, 500, socket_fixtures::FramesAt(guard, *converter), 0, kLXTimeStampUnlimited);
+        EXPECT_EQ(converter->Read(request), 500) << useDouble;
+        EXPECT_EQ(request.mResult, 0) << useDouble;
+        for (float sample : guard)
+            EXPECT_EQ(sample, -7.0f) << useDouble;
+    }
+}
+
+// A filter of no taps is a filter all the same: every frame it gives is
+// silent, in both precisions, and the frame count follows the ratio.
+TEST(ExactConverter, NoTapsGiveSilence)
+{
+    auto source = MakeSource(6, 2, 44100, 1000, Constant(0.5));
+    for (bool useDouble : {true, false}) {
+        auto converter = Make(source, Spec(160, 147, 0), useDouble);
+        EXPECT_EQ(converter->GetFrameCount(), 1088);
+        const ReadResult r = ReadFloat(*converter, 0, 500, 2);
+        ASSERT_EQ(r.frames, 500) << useDouble;
+        for (float sample : r.samples)
+            ASSERT_EQ(sample, 0.0f) << useDouble;
+    }
 }
 
 TEST(ExactConverter, TraitsAndFrameCounts)
@@ -183,8 +220,12 @@ TEST(ExactConverter, SourceOffsetShiftsTheSource)
         // Output frame 0 lies at source -9, its window wholly before the
         // source and beyond the zeroed history in front of it.
         {"window before the history", 1, 10, 8, -9, 0, 150},
+        // Frames 0 and 1 lie at source -half = -4: their windows end on
+        // source frame 0, which the second one (phase 2) weighs.
+        {"window ending on the first frame", 3, 2, 8, -4, 0, 50},
     };
-    auto source = MakeSource(6, 1, 48000, 2000, Sine(440.0, 48000, 0.5));
+    // Not zero at frame 0, so a window that ends there shows it.
+    auto source = MakeSource(6, 1, 48000, 2000, Sine(440.0, 48000, 0.5, 1.0));
     for (const OffsetCase& c : cases) {
         const auto spec = Spec(c.L, c.M, c.N);
         auto converter = Make(source, spec, true, 4096, c.offset);
@@ -194,6 +235,49 @@ TEST(ExactConverter, SourceOffsetShiftsTheSource)
             ASSERT_NEAR(r.samples[p], Expected(*source, spec, c.position + p, 0, c.offset), 1e-6)
                 << c.name << " frame " << c.position + p;
     }
+}
+
+// Output p lies at source p·M/L + offset, so the source ends at output
+// (count − offset)·L/M: a reader that stays within the frame count gets every
+// frame, the source's last ones included, and nothing is promised past them.
+TEST(ExactConverter, FrameCountFollowsTheOffsetSource)
+{
+    auto source = MakeSource(6, 1, 44100, 1000, Sine(440.0, 44100, 0.5, 1.0));
+    const auto spec = Spec(160, 147, 120);
+    for (Int64 offset : {Int64(-147), Int64(147)}) {
+        auto converter = Make(source, spec, true, 4096, offset);
+        const Int64 total = converter->GetFrameCount();
+        ASSERT_EQ(total, (1000 - offset) * 160 / 147) << offset;
+        const ReadResult r = ReadFloat(*converter, 0, total, 1);
+        ASSERT_EQ(r.frames, total) << offset;
+        EXPECT_EQ(r.result, 0) << offset;
+        for (Int64 p = total - 200; p < total; ++p)
+            ASSERT_NEAR(r.samples[p], Expected(*source, spec, p, 0, offset), 1e-6) << offset << " frame " << p;
+    }
+}
+
+// Claims more frames than it delivers: the cache's fetch meets its end early
+// and throws.
+class CShortSource : public CGeneratedSoundSource {
+public:
+    using CGeneratedSoundSource::CGeneratedSoundSource;
+
+protected:
+    Int64 DoGetFrameCount() const override { return 2000; }
+};
+
+// A failure thrown below the converter reaches the reader as the request's
+// result, with the frames done before it, and is raised only when the
+// request's flags ask for it: it does not escape a read that asked for none.
+TEST(ExactConverter, UpstreamFailuresEndTheReadWithTheirCode)
+{
+    CCountedPtr<CGeneratedSoundSource> source(new CShortSource(CSoundTraits(6, 1, 44100), 500, Constant(0.5)));
+    auto converter = Make(source, Spec(160, 147, 120), true, 1024);
+    ReadResult r;
+    ASSERT_NO_THROW(r = ReadFloat(*converter, 0, 2000, 1));
+    EXPECT_EQ(r.result, -39);
+    EXPECT_GE(r.frames, 0);
+    EXPECT_LT(r.frames, 2000);
 }
 
 TEST(ExactConverter, MovesSidebandsToOutputPositions)
@@ -224,6 +308,22 @@ TEST(ExactConverter, EqualRatesCopyFrames)
             ASSERT_EQ(r.samples[p * 2 + c], static_cast<float>(source->SampleAt(100 + p - 59, c)));
 }
 
+// A longer filter set later reads as many frames of history and look-ahead
+// as it has taps: the frames in front of the source are zeros, not whatever
+// lies before the cache's first block.
+TEST(ExactConverter, NewFilterSpecReadsItsOwnWindow)
+{
+    auto source = MakeSource(6, 1, 44100, 1000, Constant(0.5));
+    auto converter = Make(source, Spec(160, 147, 8), true, 1024);
+    ReadFloat(*converter, 0, 100, 1);
+    const auto longer = Spec(160, 147, 120);
+    ASSERT_TRUE(converter->SetFilterSpec(longer, true, kSequential));
+    const ReadResult r = ReadFloat(*converter, 0, 1088, 1);
+    ASSERT_EQ(r.frames, 1088);
+    for (Int64 p = 0; p < 1088; ++p)
+        ASSERT_NEAR(r.samples[p], Expected(*source, longer, p, 0), 1e-6) << p;
+}
+
 TEST(ExactConverter, NewUpstreamKeepsTheOutputRate)
 {
     auto first = MakeSource(6, 1, 44100, 1000, Constant(0.5));
@@ -238,6 +338,9 @@ TEST(ExactConverter, NewUpstreamKeepsTheOutputRate)
     EXPECT_EQ(converter->mStep, 2);
     EXPECT_EQ(converter->GetFrameCount(), 1500);
     EXPECT_FALSE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(MakeSource(6, 2, 32000, 10, Constant(0)).get())));
+    // A rate of 0 would make M = 0, which the output rate divides by.
+    EXPECT_FALSE(converter->SetUpstream(CCountedPtr<CSoundPullSocket>(MakeSource(6, 1, 0, 10, Constant(0)).get())));
+    EXPECT_EQ(converter->GetSampleRate(), 48000);
 }
 
 }  // namespace

@@ -142,6 +142,11 @@ TEST(SampleRateConverter, RefusesBadRatesAndForwardsChanges)
     EXPECT_EQ(ThrownCode([&] { MakePull(source, 0, {}); }), kSocketParameterError);
     EXPECT_EQ(ThrownCode([&] { MakePull(MakeSource(6, 1, 0, 1000, Constant(0.5)), 48000, {}); }),
               kSocketParameterError);
+    // No channels is no bad rate: the exact resampler serves it, the chunky
+    // one, which counts its chunks in frame bytes, refuses it.
+    auto silent = MakeSource(6, 0, 44100, 1000, Constant(0.5));
+    EXPECT_EQ(MakePull(silent, 48000, {})->GetFrameCount(), 1088);
+    EXPECT_EQ(ThrownCode([&] { MakePull(silent, 48000, {0.5, 0x400000, 5, false}); }), kSocketParameterError);
     // The third form, with a chunky resampler read ahead first.
     CCountedPtr<CSampleRateConverter> primed(new CSampleRateConverter(
         CCountedPtr<CSoundPullSocket>(source.get()), 48000, true, &BlackmanWindow, 0x10000, 0.5, true));
