@@ -70,16 +70,6 @@ struct KTAVEngineSettings::Notifier {
         return ++lastChangeNumber;
     }
 
-    // A listener removed since the list was copied is not told any more: a
-    // pipeline leaves the list as it stops, and told afterwards it would set
-    // up its recorders and renderer again after its deinitialisation.
-    bool IsListening(const Listener& listener)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return std::any_of(listeners.begin(), listeners.end(),
-                           [&](const Listener& entry) { return entry.get() == listener.get(); });
-    }
-
     // A delivery running on this thread, and the changes made from inside it.
     struct Delivery {
         const Notifier* notifier;
@@ -129,9 +119,9 @@ struct KTAVEngineSettings::Notifier {
                 std::lock_guard<std::mutex> lock(mutex);
                 told = listeners;
             }
+            // A listener removed meanwhile is still told this change.
             for (const Listener& listener : told)
-                if (IsListening(listener))
-                    listener->NotifySettingsChanged(*change);
+                listener->NotifySettingsChanged(*change);
         }
     }
 

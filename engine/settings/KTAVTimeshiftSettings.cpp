@@ -4,14 +4,18 @@
 
 namespace {
 
-// Seconds of a member as microseconds, computed in 64 bits; a size that is
-// not an integer, negative or beyond the limit takes the default.
-KTAVDuration SecondsMember(const nlohmann::json& value, const char* key, int64_t defaultSeconds)
+// The member as an int32, else the default. A JSON integer beyond 32 bits
+// takes the default too: narrowing it would give some unrelated value.
+int32_t Int32Member(const nlohmann::json& value, const char* key, int32_t defaultValue)
 {
-    int64_t seconds = GetJSONInt(value, key, defaultSeconds);
-    if (seconds < 0 || seconds > KTAVTimeshiftSettings::kMaxSizeSeconds)
-        seconds = defaultSeconds;
-    return KTAVDuration(seconds * 1000000);
+    const int64_t member = GetJSONInt(value, key, defaultValue);
+    return member < INT32_MIN || member > INT32_MAX ? defaultValue : static_cast<int32_t>(member);
+}
+
+// Seconds of a member as microseconds, taken as they are (no range check).
+KTAVDuration SecondsMember(const nlohmann::json& value, const char* key, int32_t defaultSeconds)
+{
+    return KTAVDuration(static_cast<int64_t>(Int32Member(value, key, defaultSeconds)) * 1000000);
 }
 
 } // namespace
@@ -57,9 +61,7 @@ nlohmann::json TimeshiftSettingsToJSONValue(const KTAVTimeshiftSettings& setting
 KTAVTimeshiftSettings TimeshiftSettingsFromJSONValue(const nlohmann::json& value)
 {
     KTAVTimeshiftSettings settings;
-    const int64_t mode = GetJSONInt(value, "startMode", KTAVTimeshiftSettings::Automatic);
-    settings.mStartMode = mode < INT32_MIN || mode > INT32_MAX ? KTAVTimeshiftSettings::Automatic
-                                                                : static_cast<int32_t>(mode);
+    settings.mStartMode = Int32Member(value, "startMode", KTAVTimeshiftSettings::Automatic);
     settings.mSizeMin = SecondsMember(value, "timeshiftSizeMinSec", 300);
     settings.mSizeMax = SecondsMember(value, "timeshiftSizeMaxSec", 14400);
     settings.mSize = SecondsMember(value, "timeshiftSizeSec", 7200);

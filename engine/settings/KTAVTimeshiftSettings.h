@@ -14,8 +14,8 @@ class KTAVTimeshiftSettings : public KTAVJSONSerializationInterface {
 public:
     enum StartMode : int32_t { Disabled = 0, Manual = 1, Automatic = 2 };
 
-    // Longest size a file may give: one year. Larger or negative sizes are
-    // refused and take the default.
+    // Longest size "Settings.json" may give: one year (checked after the
+    // file is read; the record's own reader takes any 32-bit value).
     static constexpr int64_t kMaxSizeSeconds = 366LL * 24 * 3600;
 
     KTAVTimeshiftSettings();
@@ -38,5 +38,5 @@ public:
 };
 
 nlohmann::json TimeshiftSettingsToJSONValue(const KTAVTimeshiftSettings& settings);
-// Each member independently: a JSON integer in range, else its default.
+// Each member independently: a 32-bit JSON integer as it is, else its default.
 KTAVTimeshiftSettings TimeshiftSettingsFromJSONValue(const nlohmann::json& value);

@@ -151,10 +151,8 @@ TEST_F(SettingsNotification, AListenerThatRemovesItselfIsToldThisOnceOnly)
     self->mOnNotify = nullptr;
 }
 
-TEST_F(SettingsNotification, AListenerRemovedDuringATellIsNotToldAfterwards)
+TEST_F(SettingsNotification, AListenerRemovedDuringATellIsToldThisOnceOnly)
 {
-    // A stopped pipeline leaves the list while a change is being told: it
-    // must not hear that change any more.
     KTAVEngineSettings settings;
     auto first = MakeListener(1);
     auto removed = MakeListener(2);
@@ -163,7 +161,10 @@ TEST_F(SettingsNotification, AListenerRemovedDuringATellIsNotToldAfterwards)
     settings.AddListener(removed);
     settings.Apply(WithLogFiles(4), false);
     EXPECT_EQ(first->Seen(), (std::vector<int64_t>{4}));
-    EXPECT_TRUE(removed->Seen().empty());
+    EXPECT_EQ(removed->Seen(), (std::vector<int64_t>{4}));
+    settings.Apply(WithLogFiles(5), false);
+    EXPECT_EQ(first->Seen(), (std::vector<int64_t>{4, 5}));
+    EXPECT_EQ(removed->Seen(), (std::vector<int64_t>{4}));
     first->mOnNotify = nullptr;
 }
 

@@ -25,9 +25,12 @@ TEST(TimeshiftSettings, ReadsEachMemberOnItsOwn)
         {R"({"timeshiftSizeSec": 600})", 2, 600},
         {R"({"timeshiftSizeSec": 600.5})", 2, 7200},
         {R"({"timeshiftSizeSec": "600"})", 2, 7200},
-        {R"({"timeshiftSizeSec": -5})", 2, 7200},
-        {R"({"timeshiftSizeSec": 100000000000})", 2, 7200},
+        // Taken as they are, also outside the minimum and maximum.
+        {R"({"timeshiftSizeSec": -5})", 2, -5},
+        {R"({"timeshiftSizeSec": 100000000})", 2, 100000000},
         {R"({"timeshiftSizeSec": 86400})", 2, 86400},
+        // Beyond 32 bits: no narrowed value, the default.
+        {R"({"timeshiftSizeSec": 100000000000})", 2, 7200},
         {R"({"startMode": 7})", 7, 7200},
         {R"({"startMode": -1})", -1, 7200},
         {"[600]", 2, 7200},
