@@ -161,10 +161,7 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     EXPECT_EQ(ndi->GetMaximumResolution(),
               (KTCSizeInteger{settings.corvane.maxResolutionWidth, settings.corvane.maxResolutionHeight}));
     EXPECT_EQ(ndi->GetMaximumFrameRate(), settings.corvane.maxFramerateFps);
-    // A small test signal: its frame thread stamps its own time, which stops
-    // while it is muted, and catches up only while a frame costs less than a
-    // picture time; a full-size frame under the thread sanitizer on a busy
-    // host does not, and after the mute no fresh picture would ever be due.
+    // A small test signal, cheap to draw and mix under the sanitizers.
     {
         KTAVUnitPtr source;
         ASSERT_TRUE(mManager->FindSource(1, 0, source, pipeline).Succeeded());
