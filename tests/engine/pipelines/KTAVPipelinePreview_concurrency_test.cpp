@@ -31,11 +31,13 @@ bool OneCanvasFrame(int64_t step)
     return step == kCanvasFrameUs || step == kCanvasFrameUs - 1;
 }
 // A step of whole canvas frames (the processor skips the ticks a busy host
-// missed), each rounded either way: how many, or 0 for any other step.
+// missed): how many, or 0 for any other step. Each due time lies within a
+// microsecond of the canvas grid, either side once ticks were skipped, so a
+// step lies within two of whole frames.
 int64_t CanvasFrames(int64_t step)
 {
     const int64_t frames = (step * 60 + 500000) / 1000000;
-    return frames >= 1 && std::llabs(step * 60 - frames * 1000000) < 60 ? frames : 0;
+    return frames >= 1 && std::llabs(step * 60 - frames * 1000000) < 120 ? frames : 0;
 }
 constexpr int64_t kAudioBlockUs = 20000;
 

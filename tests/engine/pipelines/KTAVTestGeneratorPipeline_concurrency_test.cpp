@@ -94,7 +94,8 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
     mPipeline->Deinit();
 
     const auto pictures = sink->VideoPushes();
-    int64_t previousFrames = 0;
+    const int64_t start = mProcessor->GetStartTime().GetMicroseconds();
+    int64_t previousFrames = -1;
     for (size_t i = 0; i < kVideoTicks; ++i) {
         SCOPED_TRACE(i);
         auto picture = std::dynamic_pointer_cast<KTAVVideoBuffer>(pictures[i].buffer);
@@ -104,16 +105,14 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
         EXPECT_EQ(pictures[i].durationUs, 16667);
         // The picture belongs to its tick: it does not start after the due time.
         EXPECT_LE(pictures[i].timestampUs, pictures[i].dueUs);
-        if (i > 0) {
-            // Whole canvas frames after the first tick, the frame time's
-            // fraction of a microsecond carried: one frame a tick, but where
-            // a stall of the host made the processor skip the ticks it missed.
-            const double sinceFirst = static_cast<double>(pictures[i].dueUs - pictures[0].dueUs);
-            const auto frames = static_cast<int64_t>(std::llround(sinceFirst * 60.0 / 1e6));
-            EXPECT_GT(frames, previousFrames);
-            EXPECT_NEAR(sinceFirst, static_cast<double>(frames) * 1e6 / 60.0, 1.0);
-            previousFrames = frames;
-        }
+        // Whole canvas frames after the start, the frame time's fraction of a
+        // microsecond carried: one frame a tick, but where a stall of the
+        // host made the processor skip the ticks it missed.
+        const double sinceStart = static_cast<double>(pictures[i].dueUs - start);
+        const auto frames = static_cast<int64_t>(std::llround(sinceStart * 60.0 / 1e6));
+        EXPECT_GT(frames, previousFrames);
+        EXPECT_NEAR(sinceStart, static_cast<double>(frames) * 1e6 / 60.0, 1.0);
+        previousFrames = frames;
     }
 
     const auto blocks = sink->AudioPushes();
