@@ -57,6 +57,9 @@ TEST_F(KTAVSourceVideoTestThreadTest, OutputPinsTakeTheCanvasFourCCAndABlockingQ
 TEST_F(KTAVSourceVideoTestThreadTest, PicturesFollowOneAnotherByOneFrameInTheCanvasFourCC)
 {
     mSource->SetStringProperty(kKTAVPropTestSignalCompression, "UYVY");
+    // Engine time stands, so that no turn falls a frame behind it, however
+    // slow the host draws.
+    KTAVTimestampTesting::SetManualClock(1000000);
     Start();
     std::vector<std::shared_ptr<KTAVVideoBuffer>> pictures;
     for (int i = 0; i < 6; ++i)
