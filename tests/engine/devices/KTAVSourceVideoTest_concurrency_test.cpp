@@ -87,14 +87,14 @@ TEST_F(KTAVSourceVideoTestThreadTest, AtZeroFramesPerSecondEveryPictureCarriesTh
 }
 
 // The time stamps stand still while muted; one the engine clock has left
-// more than a frame behind meanwhile starts again from the clock, or every
+// more than a frame behind meanwhile skips the frames it missed, or every
 // picture after the mute would come too late for its consumer.
 TEST_F(KTAVSourceVideoTestThreadTest, WhileMutedTheTimeStampsStandStillUntilTheClockLeavesThemBehind)
 {
     struct Case {
         const char* name;
         int64_t muteUs; // how far the engine clock moves while muted
-        bool fromTheClock;
+        bool skipsToTheClock;
     };
     const Case cases[] = {
         {"a mute within the pictures made ahead", 0, false},
@@ -118,10 +118,18 @@ TEST_F(KTAVSourceVideoTestThreadTest, WhileMutedTheTimeStampsStandStillUntilTheC
         const int64_t unmuted = KTAVTimestamp::Now().GetMicroseconds();
         mSource->SetBoolProperty(kKTAVPropSourceMuteVideo, false);
         picture = Next();
-        if (c.fromTheClock && picture->GetTimestamp().GetMicroseconds() == lastTime + 16667)
-            picture = Next();
-        EXPECT_EQ(picture->GetTimestamp().GetMicroseconds(), c.fromTheClock ? unmuted : lastTime + 16667);
-        KTAVTimestampTesting::UseRealClock();
+        int64_t time = picture->GetTimestamp().GetMicroseconds();
+        if (!c.skipsToTheClock) {
+            EXPECT_EQ(time, lastTime + 16667);
+            continue;
+        }
+        // Passed over: the picture made before the mute.
+        if (time == lastTime + 16667)
+            time = Next()->GetTimestamp().GetMicroseconds();
+        // Whole frames on, the frame under way at the unmute.
+        EXPECT_EQ((time - lastTime) % 16667, 0) << time;
+        EXPECT_GT(time, unmuted - 16667);
+        EXPECT_LE(time, unmuted);
     }
 }
 
