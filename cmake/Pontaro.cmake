@@ -38,12 +38,17 @@ function(pontaro_library target)
   endif()
 endfunction()
 
-# pontaro_tests(<name> [DEPS ...])
+# pontaro_tests(<name> [DEPS ...] [EXHAUSTIVE <test pattern>...])
 # In a test folder: *_test.cpp files form the program <name>_tests;
 # *_concurrency_test.cpp files form <name>_concurrency_tests, whose tests carry
 # the CTest label "concurrency" (PONTARO_CONCURRENCY_ONLY builds only those).
+# EXHAUSTIVE names (as gtest filter patterns) the single-threaded tests of
+# <name>_tests that run a kernel over every input: they carry the label
+# "exhaustive", which the thread sanitizer preset leaves out. With no threads
+# there is nothing for it to find, and a table that takes seconds here takes
+# minutes under it and runs past its time-out on a busy machine.
 function(pontaro_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXHAUSTIVE" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB conc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_concurrency_test.cpp)
   set(plain ${all})
@@ -51,7 +56,7 @@ function(pontaro_tests name)
     list(REMOVE_ITEM plain ${conc})
   endif()
   if(plain AND NOT PONTARO_CONCURRENCY_ONLY)
-    _pontaro_test_program(${name}_tests "" ${plain} DEPS ${ARG_DEPS})
+    _pontaro_test_program(${name}_tests "" ${plain} DEPS ${ARG_DEPS} EXHAUSTIVE ${ARG_EXHAUSTIVE})
   endif()
   if(conc)
     _pontaro_test_program(${name}_concurrency_tests "concurrency" ${conc} DEPS ${ARG_DEPS})
@@ -59,7 +64,7 @@ function(pontaro_tests name)
 endfunction()
 
 function(_pontaro_test_program target labels)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXHAUSTIVE" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -74,9 +79,23 @@ function(_pontaro_test_program target labels)
   if(labels)
     list(APPEND props LABELS ${labels})
   endif()
+  if(NOT ARG_EXHAUSTIVE)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES ${props})
+    return()
+  endif()
+  # The program's tests found twice: all but the exhaustive ones, then those
+  # with their label.
+  list(JOIN ARG_EXHAUSTIVE ":" exhaustive)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "-${exhaustive}"
                        PROPERTIES ${props})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "${exhaustive}"
+                       PROPERTIES ${props} LABELS exhaustive ${labels})
 endfunction()
 
 # pontaro_bench(<target> <sources>... [DEPS ...])

@@ -239,6 +239,15 @@ void KTAVSourceVideoTest::Run()
         {
             CNoxThreadMutexLocker locker(mGeneratorMutex);
             duration = mVideoFormat.mFrameRate.GetFrameDuration().GetMicroseconds();
+            // A time the engine clock has left more than a frame behind (it
+            // stood still through a mute, or turns took longer than a frame
+            // on a busy host) skips the frames it missed, up to the last one
+            // begun. Kept, it never caught up there: the consumer drops every
+            // picture older than its tick, and after a mute no picture came
+            // again. Without a frame rate the time never moves, and stays.
+            const int64_t now = KTAVTimestamp::Now().GetMicroseconds();
+            if (duration > 0 && timestamp + duration < now)
+                timestamp += (now - timestamp) / duration * duration;
             if (mGenerator) {
                 KTAVVideoFormat format = mVideoFormat;
                 format.SetFourCC(KTAVManager::GetInstance()->GetCanvasFourCC());

@@ -1,5 +1,6 @@
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/core/testing/KTAVTimestampTesting.h"
 #include "engine/devices/KTAVSourceVideoTest.h"
 #include "engine/queues/KTAVQueueInterface.h"
 #include "engine/units/KTAVUnitOutputPin.h"
@@ -20,6 +21,7 @@ protected:
     void TearDown() override
     {
         mSource->Deinit();
+        KTAVTimestampTesting::UseRealClock();
         KTAVTestSourcesTest::TearDown();
     }
     void Start()
@@ -55,6 +57,9 @@ TEST_F(KTAVSourceVideoTestThreadTest, OutputPinsTakeTheCanvasFourCCAndABlockingQ
 TEST_F(KTAVSourceVideoTestThreadTest, PicturesFollowOneAnotherByOneFrameInTheCanvasFourCC)
 {
     mSource->SetStringProperty(kKTAVPropTestSignalCompression, "UYVY");
+    // Engine time stands, so that no turn falls a frame behind it, however
+    // slow the host draws.
+    KTAVTimestampTesting::SetManualClock(1000000);
     Start();
     std::vector<std::shared_ptr<KTAVVideoBuffer>> pictures;
     for (int i = 0; i < 6; ++i)
@@ -81,21 +86,51 @@ TEST_F(KTAVSourceVideoTestThreadTest, AtZeroFramesPerSecondEveryPictureCarriesTh
     }
 }
 
-TEST_F(KTAVSourceVideoTestThreadTest, WhileMutedTheTimeStampsStandStill)
+// The time stamps stand still while muted; one the engine clock has left
+// more than a frame behind meanwhile skips the frames it missed, or every
+// picture after the mute would come too late for its consumer.
+TEST_F(KTAVSourceVideoTestThreadTest, WhileMutedTheTimeStampsStandStillUntilTheClockLeavesThemBehind)
 {
-    Start();
-    std::shared_ptr<KTAVVideoBuffer> last = Next();
-    mSource->SetBoolProperty(kKTAVPropSourceMuteVideo, true);
-    // Empty the queue. A picture under way at the mute may still come
-    // later; it is then the next one, one frame after the last seen.
-    std::shared_ptr<KTAVVideoBuffer> picture;
-    while (mSource->PullVideoFrame(kAnyTime, &picture, -1).Succeeded() && picture)
-        last = picture;
-    const int64_t lastTime = last->GetTimestamp().GetMicroseconds();
-    // Let the engine clock pass several frames while muted.
-    ASSERT_TRUE(TestWaitUntil([&] { return KTAVTimestamp::Now().GetMicroseconds() > lastTime + 10 * 16667; }));
-    mSource->SetBoolProperty(kKTAVPropSourceMuteVideo, false);
-    EXPECT_EQ(Next()->GetTimestamp().GetMicroseconds(), lastTime + 16667);
+    struct Case {
+        const char* name;
+        int64_t muteUs; // how far the engine clock moves while muted
+        bool skipsToTheClock;
+    };
+    const Case cases[] = {
+        {"a mute within the pictures made ahead", 0, false},
+        {"a mute of ten seconds", 10000000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSource->Deinit();
+        mSource = std::make_shared<KTAVSourceVideoTest>(KTAVSourceCreationDescriptor{7, 4});
+        KTAVTimestampTesting::SetManualClock(1000000);
+        Start();
+        std::shared_ptr<KTAVVideoBuffer> last = Next();
+        mSource->SetBoolProperty(kKTAVPropSourceMuteVideo, true);
+        // Empty the queue. A picture under way at the mute may still come
+        // later, one frame after the last seen: it was made before the mute.
+        std::shared_ptr<KTAVVideoBuffer> picture;
+        while (mSource->PullVideoFrame(kAnyTime, &picture, -1).Succeeded() && picture)
+            last = picture;
+        const int64_t lastTime = last->GetTimestamp().GetMicroseconds();
+        KTAVTimestampTesting::AdvanceManualClock(c.muteUs);
+        const int64_t unmuted = KTAVTimestamp::Now().GetMicroseconds();
+        mSource->SetBoolProperty(kKTAVPropSourceMuteVideo, false);
+        picture = Next();
+        int64_t time = picture->GetTimestamp().GetMicroseconds();
+        if (!c.skipsToTheClock) {
+            EXPECT_EQ(time, lastTime + 16667);
+            continue;
+        }
+        // Passed over: the picture made before the mute.
+        if (time == lastTime + 16667)
+            time = Next()->GetTimestamp().GetMicroseconds();
+        // Whole frames on, the frame under way at the unmute.
+        EXPECT_EQ((time - lastTime) % 16667, 0) << time;
+        EXPECT_GT(time, unmuted - 16667);
+        EXPECT_LE(time, unmuted);
+    }
 }
 
 TEST_F(KTAVSourceVideoTestThreadTest, ATypeWithoutGeneratorDrawsNothingUntilTypeZeroComesBack)

@@ -31,11 +31,13 @@ bool OneCanvasFrame(int64_t step)
     return step == kCanvasFrameUs || step == kCanvasFrameUs - 1;
 }
 // A step of whole canvas frames (the processor skips the ticks a busy host
-// missed), each rounded either way: how many, or 0 for any other step.
+// missed): how many, or 0 for any other step. Each due time lies within a
+// microsecond of the canvas grid, either side once ticks were skipped, so a
+// step lies within two of whole frames.
 int64_t CanvasFrames(int64_t step)
 {
     const int64_t frames = (step * 60 + 500000) / 1000000;
-    return frames >= 1 && std::llabs(step * 60 - frames * 1000000) < 60 ? frames : 0;
+    return frames >= 1 && std::llabs(step * 60 - frames * 1000000) < 120 ? frames : 0;
 }
 constexpr int64_t kAudioBlockUs = 20000;
 
@@ -161,10 +163,7 @@ TEST_F(KTAVPipelinePreviewConcurrencyTest, TestGeneratorReachesTheNDISinkAcrossA
     EXPECT_EQ(ndi->GetMaximumResolution(),
               (KTCSizeInteger{settings.corvane.maxResolutionWidth, settings.corvane.maxResolutionHeight}));
     EXPECT_EQ(ndi->GetMaximumFrameRate(), settings.corvane.maxFramerateFps);
-    // A small test signal: its frame thread stamps its own time, which stops
-    // while it is muted, and catches up only while a frame costs less than a
-    // picture time; a full-size frame under the thread sanitizer on a busy
-    // host does not, and after the mute no fresh picture would ever be due.
+    // A small test signal, cheap to draw and mix under the sanitizers.
     {
         KTAVUnitPtr source;
         ASSERT_TRUE(mManager->FindSource(1, 0, source, pipeline).Succeeded());

@@ -47,6 +47,20 @@ std::pair<uint32_t, uint32_t> PNGSize(const std::string& path)
     return {read32(16), read32(20)};
 }
 
+// The due-time steps of ticks requested before a canvas rate change are
+// frames at the old rate, from the tick after the change on frames at the
+// new one; whole frames at the tick's rate where a busy host's late ticks
+// were skipped.
+void ExpectTheRateChangesInTheNextTick(const std::vector<KTAVScriptedSource::Call>& requests,
+                                       size_t requestsAtChange, double before, double after)
+{
+    ASSERT_GT(requests.size(), requestsAtChange + 1);
+    for (size_t i = 1; i < requests.size(); ++i) {
+        const int64_t step = requests[i].dueUs - requests[i - 1].dueUs;
+        EXPECT_TRUE(IsWholeFramesStep(step, i <= requestsAtChange ? before : after)) << "request " << i << ": " << step;
+    }
+}
+
 class KTAVProcessorVideoThreadTest : public KTAVProcessorThreadTest {
 protected:
     std::shared_ptr<KTAVTestVideoMixer> VideoMixer()
@@ -208,16 +222,7 @@ TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateChangeTakesEffectInTheNextTick)
     mPipeline->Deinit();
 
     // The steps are 60 fps frames, then (from one tick on) 30 fps frames.
-    const auto requests = source->Calls(CallKind::RequestVideo);
-    size_t firstLong = 0;
-    for (size_t i = 1; i < requests.size(); ++i) {
-        const int64_t step = requests[i].dueUs - requests[i - 1].dueUs;
-        if (firstLong == 0 && IsFrameStep(step, 30.0))
-            firstLong = i;
-        EXPECT_TRUE(IsFrameStep(step, firstLong == 0 ? 60.0 : 30.0)) << "request " << i;
-    }
-    EXPECT_GT(firstLong, 0u);
-    EXPECT_LE(firstLong, requestsAtChange + 1);
+    ExpectTheRateChangesInTheNextTick(source->Calls(CallKind::RequestVideo), requestsAtChange, 60.0, 30.0);
 }
 
 TEST_F(KTAVProcessorVideoThreadTest, TheCanvasFollowsTheSourceRateOnceTheSourceKnowsIt)
@@ -240,16 +245,7 @@ TEST_F(KTAVProcessorVideoThreadTest, TheCanvasFollowsTheSourceRateOnceTheSourceK
     mPipeline->Deinit();
 
     // The limit's 60 fps steps, then (from one tick on) the source's 30.
-    const auto requests = source->Calls(CallKind::RequestVideo);
-    size_t firstLong = 0;
-    for (size_t i = 1; i < requests.size(); ++i) {
-        const int64_t step = requests[i].dueUs - requests[i - 1].dueUs;
-        if (firstLong == 0 && IsFrameStep(step, 30.0))
-            firstLong = i;
-        EXPECT_TRUE(IsFrameStep(step, firstLong == 0 ? 60.0 : 30.0)) << "request " << i;
-    }
-    EXPECT_GT(firstLong, 0u);
-    EXPECT_LE(firstLong, requestsAtChange + 1);
+    ExpectTheRateChangesInTheNextTick(source->Calls(CallKind::RequestVideo), requestsAtChange, 60.0, 30.0);
 }
 
 TEST_F(KTAVProcessorVideoThreadTest, ACanvasRateThatCannotBeDividedByFallsBackAndTimeMovesOn)

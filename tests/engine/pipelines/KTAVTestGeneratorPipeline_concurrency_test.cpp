@@ -94,6 +94,8 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
     mPipeline->Deinit();
 
     const auto pictures = sink->VideoPushes();
+    const int64_t start = mProcessor->GetStartTime().GetMicroseconds();
+    int64_t previousFrames = -1;
     for (size_t i = 0; i < kVideoTicks; ++i) {
         SCOPED_TRACE(i);
         auto picture = std::dynamic_pointer_cast<KTAVVideoBuffer>(pictures[i].buffer);
@@ -103,10 +105,14 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
         EXPECT_EQ(pictures[i].durationUs, 16667);
         // The picture belongs to its tick: it does not start after the due time.
         EXPECT_LE(pictures[i].timestampUs, pictures[i].dueUs);
-        if (i > 0) {
-            // One canvas frame, its fraction of a microsecond carried.
-            EXPECT_NEAR(static_cast<double>(pictures[i].dueUs - pictures[i - 1].dueUs), 1e6 / 60.0, 1.0);
-        }
+        // Whole canvas frames after the start, the frame time's fraction of a
+        // microsecond carried: one frame a tick, but where a stall of the
+        // host made the processor skip the ticks it missed.
+        const double sinceStart = static_cast<double>(pictures[i].dueUs - start);
+        const auto frames = static_cast<int64_t>(std::llround(sinceStart * 60.0 / 1e6));
+        EXPECT_GT(frames, previousFrames);
+        EXPECT_NEAR(sinceStart, static_cast<double>(frames) * 1e6 / 60.0, 1.0);
+        previousFrames = frames;
     }
 
     const auto blocks = sink->AudioPushes();
@@ -124,8 +130,13 @@ TEST_F(KTAVTestGeneratorPipelineTest, DeliversOnePicturePerCanvasFrameAndOneBloc
         EXPECT_GT(PeakOf(block), 0.1f);
         EXPECT_TRUE(distinct.insert(block.get()).second) << "the same block twice";
         if (i > 0) {
-            EXPECT_EQ(blocks[i].dueUs - blocks[i - 1].dueUs, 20000);
-            EXPECT_EQ(blocks[i].timestampUs - blocks[i - 1].timestampUs, 20000);
+            // Whole blocks apart: one, but where a stall of the host made the
+            // processor skip the blocks it missed.
+            for (const int64_t step : {blocks[i].dueUs - blocks[i - 1].dueUs,
+                                       blocks[i].timestampUs - blocks[i - 1].timestampUs}) {
+                EXPECT_GT(step, 0);
+                EXPECT_EQ(step % 20000, 0) << step;
+            }
         }
         audio.push_back(block);
     }

@@ -5,6 +5,7 @@
 
 #include "engine/buffers/KTAVVideoBuffer.h"
 #include "engine/buffers/KTAVVideoFrameRateFpsExact.h"
+#include "engine/core/KTAVConstantsProperties.h"
 #include "engine/manager/KTAVManager.h"
 #include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/pipelines/KTAVPipelinePreview.h"
@@ -108,6 +109,14 @@ TEST_F(KTAVManagerPreviewRoadTest, StartFeedStopAndRestartAsTheApplicationDoes)
 
     auto ndi = NDISink(preview);
     ASSERT_TRUE(ndi);
+    // A small test signal, which the source draws within a frame time even
+    // under the thread sanitizer: a full-size one falls behind the clock
+    // there, and its pictures skip the frames they missed.
+    {
+        KTAVUnitPtr source;
+        ASSERT_TRUE(mManager->FindSource(1, 0, source, preview).Succeeded());
+        source->SetSizeProperty(kKTAVPropTestSignalVideoSize, KTCSizeInteger{640, 360});
+    }
     ASSERT_TRUE(ndi->WaitForVideo(60));
     const double canvasRate = mManager->GetCanvasFramerate(preview->GetProcessor(), false);
     const int64_t canvasFrameUs = KTAVVideoFrameRateFpsExact(canvasRate).GetFrameDuration().GetMicroseconds();

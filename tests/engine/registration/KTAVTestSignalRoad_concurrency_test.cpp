@@ -86,6 +86,10 @@ TEST_F(KTAVTestSignalRoadTest, TheTestSignalsReachTheHostLayerTheSpeakerAndTheND
     KTAVUnitPtr source;
     ASSERT_TRUE(mManager->FindSource(kTestGeneratorSourceType, 0, source, nullptr).Succeeded());
     const double tone = static_cast<double>(source->GetIntProperty(kKTAVPropTestSignalFrequencyHz)) / 2;
+    // A small test signal, which the source draws within a frame time even
+    // under the thread sanitizer: a full-size one falls behind the clock
+    // there, and its pictures skip the frames they missed.
+    source->SetSizeProperty(kKTAVPropTestSignalVideoSize, KTCSizeInteger{640, 360});
     mManager->StartNDIOutput();
     ASSERT_TRUE(mManager->IsNDIOutputActive());
 
@@ -159,7 +163,7 @@ TEST_F(KTAVTestSignalRoadTest, TheTestSignalsReachTheHostLayerTheSpeakerAndTheND
     EXPECT_NEAR(atTone, 0.2, 0.05) << tone << " Hz";
     EXPECT_LT(ToneAmplitude(cleanest, tone * 1.37, 48000), atTone / 5);
 
-    // The NDI runtime: NV12 1920x1080 pictures, most of them whole canvas
+    // The NDI runtime: NV12 pictures of the test signal's size, most of them whole canvas
     // frames apart (more than one where the processor dropped pictures as
     // late, which a loaded machine makes common; fillers are stamped on
     // their own), and 48 kHz stereo planar sound.
@@ -172,8 +176,8 @@ TEST_F(KTAVTestSignalRoadTest, TheTestSignalsReachTheHostLayerTheSpeakerAndTheND
         ndisim_video_record record{};
         ASSERT_TRUE(mRuntime.Video(i, &record));
         EXPECT_EQ(record.frame.FourCC, static_cast<uint32_t>(NDIlib_FourCC_video_type_NV12));
-        EXPECT_EQ(record.frame.xres, 1920);
-        EXPECT_EQ(record.frame.yres, 1080);
+        EXPECT_EQ(record.frame.xres, 640);
+        EXPECT_EQ(record.frame.yres, 360);
         if (previous >= 0) {
             const int64_t step = record.frame.timecode - previous;
             const int64_t frames = (step + frameTimecode / 2) / frameTimecode;

@@ -5,7 +5,9 @@
 #include "platform/foundation/testing/NSLogTesting.h"
 #include "tests/engine/settings/SettingsTestHome.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 #include <cstring>
@@ -237,8 +239,12 @@ TEST_F(EngineSettings, DataFoldersFollowTheDesktopStandardsAndAreCreatedOnReques
 // system's reason, not a later "No such file" about the settings in it.
 TEST_F(EngineSettings, ADataFolderThatCannotBeMadeIsToldWithItsReason)
 {
-    // Not even root makes a folder in sysfs.
-    const bool sysfsRefuses = mkdir("/sys/kernel/Velmora", 0755) != 0;
+    // Not even root makes a folder in sysfs. Only there is the folder tried
+    // for its reason: in a root whose /sys is something else (a chroot) the
+    // folder could be made, and would be left outside the test's home.
+    struct statfs kernelFolder {};
+    const bool onSysfs = statfs("/sys/kernel", &kernelFolder) == 0 && kernelFolder.f_type == SYSFS_MAGIC;
+    const bool sysfsRefuses = onSysfs && mkdir("/sys/kernel/Velmora", 0755) != 0;
     const int sysfsError = errno;
     struct Case {
         const char* name;
