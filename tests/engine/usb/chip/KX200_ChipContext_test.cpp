@@ -183,7 +183,8 @@ TEST(KX200_ChipContextTest, AnImageThatIsNotARegularFileOfASensibleSizeIsToldAnd
         const std::string path = folder.Path(file.name);
         file.make(path);
         NSLogTestingCapture log;
-        EXPECT_FALSE(context.UpdateFirmwareFromFile(path)) << file.name;
+        // The outcome goes out as a posted status; the call itself answers true.
+        EXPECT_TRUE(context.UpdateFirmwareFromFile(path)) << file.name;
         EXPECT_EQ(log.messages(), std::vector<std::string>{"Could not read the firmware image " + path + ": " + file.why});
     }
 }
