@@ -4,6 +4,7 @@
 // the main source's connection state on the sink's placeholder picture.
 
 #include "application/DXUStatusItemController.h"
+#include "application/KTAVUnitPropertiesObserver.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
@@ -155,6 +156,14 @@ TEST_F(DXUStatusItemControllerCaptureTest, TheSourcesConnectionStateChoosesTheSi
     source->SetStringProperty(kKTAVPropFriendlyName, "renamed", true);
     mLoop.RunPending();
     EXPECT_EQ(sink->mWrites.size(), writes);
+    // Nor does a change told without its property (the two-argument form),
+    // whatever its pair names.
+    KTAVPropertyKVPair lost(KVCPropertyTypeBool, kKTAVPropDeviceUSBConnectionValid);
+    lost.value.boolValue = true;
+    std::make_shared<KTAVUnitPropertiesObserver>(mController)->UpdateObserver(source->GetObjectID(), lost);
+    mLoop.RunPending();
+    EXPECT_EQ(sink->mWrites.size(), writes);
+    EXPECT_FALSE(mController->deviceConnectionValid());
 
     // Stopped: the observer is gone, later changes reach nobody.
     mController->stopCapture(nullptr);
