@@ -219,7 +219,7 @@ void DXUStatusItemController::unitPropertiesDidChange(const std::string&, KVCPro
                                                       const KTAVPropertyKVPair& pair)
 {
     // A change told without its property (the observer's two-argument form)
-    // names nothing to compare.
+    // has no name to compare: reading one would follow a null pointer.
     if (property == nullptr)
         return;
     if (property->GetName() == kKTAVPropDeviceUSBConnectionValid) {
