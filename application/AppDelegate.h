@@ -68,8 +68,6 @@ public:
     static void presentUpdateResult(const SUUpdateCheckResult& result);
     // The "InstallPrefix" setting, else the build's install prefix.
     static std::string installPrefix();
-    // Whether the path lies inside the folder (a path-component test).
-    static bool isPathInside(const std::string& path, const std::string& folder);
     // The name and target of the application's login item.
     static std::string loginItemName();
     static std::string loginItemTarget();

@@ -80,16 +80,6 @@ std::string AppDelegate::installPrefix()
     return WithoutTrailingSlashes(setting.empty() ? std::string(PONTARO_INSTALL_PREFIX) : setting);
 }
 
-bool AppDelegate::isPathInside(const std::string& path, const std::string& folder)
-{
-    if (folder.empty() || folder[0] != '/' || path.empty() || path[0] != '/')
-        return false;
-    if (folder == "/")
-        return path.size() > 1;
-    // A folder whose name merely begins with the same letters is not inside.
-    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 void AppDelegate::_checkForUpdatesForce(bool force, const id&)
 {
     // The executable as the process was started; a relative name is taken
@@ -98,7 +88,8 @@ void AppDelegate::_checkForUpdatesForce(bool force, const id&)
     std::string executable = arguments.empty() ? std::string() : arguments.front();
     if (executable.empty() || executable[0] != '/')
         executable = NSProcessInfo::processInfo().executablePath();
-    if (isPathInside(executable, installPrefix())) {
+    // A plain prefix test on the text, as the folder's name is written.
+    if (executable.rfind(installPrefix(), 0) == 0) {
         SUUpdater& updater = SUUpdater::sharedUpdater();
         updater.setDelegate(std::static_pointer_cast<AppDelegate>(shared_from_this()));
         setForceCheckingForUpdates(force);
@@ -158,10 +149,11 @@ void AppDelegate::presentUpdateResult(const SUUpdateCheckResult& result)
 
 std::string AppDelegate::loginItemName()
 {
-    const std::string name = InfoString("CFBundleName");
-    return name.empty() ? NSProcessInfo::processInfo().processName() : name;
+    return NSProcessInfo::processInfo().processName();
 }
 
+// The bundle here is a folder of resources, and an entry naming it would
+// start nothing at login: the item starts the executable instead.
 std::string AppDelegate::loginItemTarget()
 {
     return NSProcessInfo::processInfo().executablePath();
@@ -175,16 +167,13 @@ void AppDelegate::_updateLoginItem()
     const LSSharedFileListRef list = LSSharedFileListCreate(kLSSharedFileListSessionLoginItems);
     if (!list)
         return;
-    // Ours is the item of this name that starts this executable; another
-    // program's item of the same name stays.
-    const std::string url = LSFileURLForPath(target);
     for (const LSSharedFileListItem& item : list->snapshot()) {
-        if (item.displayName != name || item.url != url)
+        if (item.displayName != name)
             continue;
         if (!list->remove(item))
             NSLog("***LSSharedFileListItemRemove");
         break;
     }
-    if (wanted && !target.empty())
+    if (wanted)
         list->insertLast(name, target);
 }

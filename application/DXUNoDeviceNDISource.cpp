@@ -40,20 +40,12 @@ bool DXUNoDeviceNDISource::_sendBitmapData()
         return false;
     const NDIlib_v3* methods = mNdiloader.methods();
     NDIlib_send_instance_t sender = mNdiloader.instance();
-    if (methods == nullptr || sender == nullptr)
-        return false;
-    const int width = int(mPlaceholderSize.width);
-    const int height = int(mPlaceholderSize.height);
-    const int stride = int(mPlaceholderSize.width * 4.0);
-    // Never hand the runtime fewer bytes than the frame's rows take.
-    if (width <= 0 || height <= 0 || mPlaceholderData.size() < size_t(stride) * size_t(height))
-        return false;
     mNumConnections = uint64_t(int64_t(methods->NDIlib_send_get_no_connections(sender, 0)));
 
     const int64_t timecode = KTAVTimestamp::Now().GetMicroseconds() * 10;
     NDIlib_video_frame_v2_t frame{};
-    frame.xres = width;
-    frame.yres = height;
+    frame.xres = int(mPlaceholderSize.width);
+    frame.yres = int(mPlaceholderSize.height);
     frame.FourCC = NDIlib_FourCC_video_type_BGRA;
     frame.frame_rate_N = 1;
     frame.frame_rate_D = 1;
@@ -61,7 +53,7 @@ bool DXUNoDeviceNDISource::_sendBitmapData()
     frame.frame_format_type = NDIlib_frame_format_type_progressive;
     frame.timecode = timecode;
     frame.p_data = mPlaceholderData.data();
-    frame.line_stride_in_bytes = stride;
+    frame.line_stride_in_bytes = int(mPlaceholderSize.width * 4.0);
     frame.p_metadata = nullptr;
     frame.timestamp = timecode;
     methods->NDIlib_send_send_video_v2(sender, &frame);

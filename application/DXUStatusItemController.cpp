@@ -35,16 +35,13 @@ std::optional<std::string> FirstDevicePath(const nlohmann::json& devices)
     return devices.front()["devicePath"].get<std::string>();
 }
 
-// Runs the reaction a second later on the main queue, unless the controller
-// is gone by then: the queue holds it only weakly.
+// Runs the reaction a second later on the main queue; the task holds the
+// controller until then.
 void AfterOneSecond(const std::shared_ptr<DXUStatusItemController>& controller,
                     void (DXUStatusItemController::*reaction)())
 {
-    const std::weak_ptr<DXUStatusItemController> weak = controller;
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), dispatch_get_main_queue(), [weak, reaction] {
-        if (const std::shared_ptr<DXUStatusItemController> self = weak.lock())
-            ((*self).*reaction)();
-    });
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), dispatch_get_main_queue(),
+                   [controller, reaction] { ((*controller).*reaction)(); });
 }
 
 } // namespace

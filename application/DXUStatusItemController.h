@@ -142,8 +142,6 @@ private:
     void restartCapture();
     // The running pipeline's main capture source; empty when none.
     KTAVUnitPtr findMainSource();
-    // Stops a capture that could not start: back to idle with the placeholder.
-    void abandonCapture(const char* why);
     NSMenuItemPtr menuItem(const std::string& title, const SEL& action) const;
 
     std::shared_ptr<EngineFacade> mEngine;

@@ -48,31 +48,14 @@ bool DXUStatusItemController::_startCapture()
     settings.audioMute = true;
     mEngine->SetEngineSettings(settings, true, true);
 
-    // A pipeline that did not start, or one without an NDI sink, would leave
-    // capture "running" with no NDI source at all: go back to idle instead.
-    const KTAVResult result = mEngine->InitPipeline(0, false, 0, settings.primarySource.sourceDeviceType);
-    if (!result.Succeeded()) {
-        abandonCapture(("the capture pipeline did not start (" + result.GetMessage() + ")").c_str());
-        return false;
-    }
+    // The engine's results are not looked at: the capture state follows
+    // these steps whatever the pipeline did.
+    mEngine->InitPipeline(0, false, 0, settings.primarySource.sourceDeviceType);
     mEngine->StartNDIOutput();
     _updateNDISinkPlaceholderImage();
-    if (!mNdiSink) {
-        abandonCapture("the capture pipeline has no NDI output");
-        return false;
-    }
     _mainSourcePropertiesChanged();
     _activateMainSourceUnitObserver(true);
     return true;
-}
-
-void DXUStatusItemController::abandonCapture(const char* why)
-{
-    NSLog("capture failed: %s", why);
-    mEngine->StopNDIOutput();
-    mEngine->StopPreviewPipeline();
-    mNdiSink.reset();
-    setActive(false);
 }
 
 void DXUStatusItemController::stopCapture(const id&)
@@ -236,7 +219,7 @@ void DXUStatusItemController::unitPropertiesDidChange(const std::string&, KVCPro
                                                       const KTAVPropertyKVPair& pair)
 {
     // A change told without its property (the observer's two-argument form)
-    // names nothing to compare.
+    // has no name to compare: reading one would follow a null pointer.
     if (property == nullptr)
         return;
     if (property->GetName() == kKTAVPropDeviceUSBConnectionValid) {

@@ -54,32 +54,35 @@ protected:
     std::vector<NSAlertStyle> mAlertStyles;
 };
 
-TEST_F(AppDelegateUpdatesTest, TwoRunsLeaveOneAutostartEntryAndAForeignOneStays)
+// The item is the process's name: whatever an entry of that name starts, the
+// first one is replaced.
+TEST_F(AppDelegateUpdatesTest, TwoRunsLeaveOneAutostartEntryOfTheProcesssName)
 {
+    const std::string name = NSProcessInfo::processInfo().processName();
     MakeFile("home/.config/autostart/pontaro.desktop",
-             "[Desktop Entry]\nType=Application\nName=Pontaro\nExec=/opt/someone-else/pontaro\n");
+             "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/opt/someone-else/pontaro\n");
     NSUserDefaults::standardUserDefaults()->setBool(true, "LaunchAtLogin");
     mDelegate->_updateLoginItem();
     mDelegate->_updateLoginItem();
-    EXPECT_EQ(AutostartFiles(), (std::vector<std::string>{"pontaro-2.desktop", "pontaro.desktop"}));
+    EXPECT_EQ(AutostartFiles(), (std::vector<std::string>{"pontaro.desktop"}));
     LSAutostartFileList list(mHome.Path("home/.config/autostart"));
     const std::vector<LSSharedFileListItem> items = list.snapshot();
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].displayName, "Pontaro");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].displayName, name);
     EXPECT_EQ(items[0].url, "file:///usr/local/bin/pontaro");
-    EXPECT_EQ(items[1].url, "file:///opt/someone-else/pontaro");
 
     NSUserDefaults::standardUserDefaults()->setBool(false, "LaunchAtLogin");
     mDelegate->_updateLoginItem();
-    EXPECT_EQ(AutostartFiles(), (std::vector<std::string>{"pontaro.desktop"}));
+    EXPECT_TRUE(AutostartFiles().empty());
 }
 
 TEST_F(AppDelegateUpdatesTest, OneRunRemovesOnlyTheFirstOfItsItemsAndAddsOneAtTheEnd)
 {
+    const std::string name = NSProcessInfo::processInfo().processName();
     auto list = std::make_shared<LSMemoryFileList>();
-    list->add("Pontaro", "/usr/local/bin/pontaro");
+    list->add(name, "/usr/local/bin/pontaro");
     list->add("Other", "/usr/bin/other");
-    list->add("Pontaro", "/usr/local/bin/pontaro");
+    list->add(name, "/opt/elsewhere/pontaro");
     LSSharedFileListTestingInstall(list);
 
     NSUserDefaults::standardUserDefaults()->setBool(false, "LaunchAtLogin");
@@ -87,13 +90,14 @@ TEST_F(AppDelegateUpdatesTest, OneRunRemovesOnlyTheFirstOfItsItemsAndAddsOneAtTh
     std::vector<LSSharedFileListItem> items = list->snapshot();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].displayName, "Other");
-    EXPECT_EQ(items[1].displayName, "Pontaro");
+    EXPECT_EQ(items[1].displayName, name);
 
     NSUserDefaults::standardUserDefaults()->setBool(true, "LaunchAtLogin");
     mDelegate->_updateLoginItem();
     items = list->snapshot();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[1].displayName, "Pontaro");
+    EXPECT_EQ(items[1].displayName, name);
+    EXPECT_EQ(items[1].url, "file:///usr/local/bin/pontaro");
     EXPECT_EQ(items[1].storage, "3");
 
     // A removal that fails is logged; the item is still added.
@@ -142,24 +146,41 @@ TEST_F(AppDelegateUpdatesTest, BackgroundChecksFollowTheDefaultAndAUserCheckAlwa
     EXPECT_FALSE(mDelegate->bestValidUpdateInAppcast({}, updater));
 }
 
-TEST_F(AppDelegateUpdatesTest, OnlyAnExecutableInsideTheInstallPrefixIsUpdated)
+// A plain prefix test on the executable's path as the process was started
+// (a bare name stands for the executable's real path).
+TEST_F(AppDelegateUpdatesTest, OnlyAnExecutableStartedUnderTheInstallPrefixIsUpdated)
 {
-    const std::pair<const char*, bool> cases[] = {
-        {"/usr/local/bin/pontaro", true},
-        {"/usr/local/pontaro", true},
-        {"/usr/localX/bin/pontaro", false},
-        {"/usr/local", false},
-        {"/home/user/pontaro", false},
+    struct Case {
+        const char* argument;
+        const char* executable;
+        bool updated;
     };
-    for (const auto& [path, inside] : cases)
-        EXPECT_EQ(AppDelegate::isPathInside(path, "/usr/local"), inside) << path;
-    EXPECT_TRUE(AppDelegate::isPathInside("/anything", "/"));
-
-    NSProcessInfoTestingOverride(Executable("/usr/localX/bin/pontaro"));
-    mDelegate->_checkForUpdatesForce(true, nullptr);
-    EXPECT_EQ(mAlerts, (std::vector<std::string>{"Can not be updated."}));
-    EXPECT_EQ(mAlertStyles, (std::vector<NSAlertStyle>{NSAlertStyle::Critical}));
-    EXPECT_TRUE(SUUpdater::sharedUpdater().calls().empty());
+    const Case cases[] = {
+        {"/usr/local/bin/pontaro", "/usr/local/bin/pontaro", true},
+        {"/usr/localX/bin/pontaro", "/usr/localX/bin/pontaro", true},
+        {"pontaro", "/usr/local/bin/pontaro", true},
+        {"/home/user/pontaro", "/usr/local/bin/pontaro", false},
+        {"pontaro", "/home/user/pontaro", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument + std::string(" ") + c.executable);
+        NSProcessInfo::Overrides overrides;
+        overrides.arguments = std::vector<std::string>{c.argument};
+        overrides.executablePath = c.executable;
+        NSProcessInfoTestingOverride(overrides);
+        SUUpdater::sharedUpdater().ResetForTesting();
+        mAlerts.clear();
+        mAlertStyles.clear();
+        mDelegate->_checkForUpdatesForce(true, nullptr);
+        if (c.updated) {
+            EXPECT_EQ(SUUpdater::sharedUpdater().calls(), std::vector<std::string>{"check user"});
+            EXPECT_FALSE(mDelegate->forceCheckingForUpdates());
+        } else {
+            EXPECT_EQ(mAlerts, (std::vector<std::string>{"Can not be updated."}));
+            EXPECT_EQ(mAlertStyles, (std::vector<NSAlertStyle>{NSAlertStyle::Critical}));
+            EXPECT_TRUE(SUUpdater::sharedUpdater().calls().empty());
+        }
+    }
 }
 
 TEST_F(AppDelegateUpdatesTest, AnOfferOpensTheVersionsPageOnlyWhenTheUserWants)

@@ -103,6 +103,13 @@ TEST_F(DXUNoDeviceNDISourceTest, TheReceiverCountIsReadOnlyWhenAFrameIsSent)
     mLoop.AdvanceMilliseconds(1);
     EXPECT_EQ(source->numConnections(), 1u);
     EXPECT_EQ(mRuntime.Counts().longest_timeout_ms, 0);
+
+    // Every send reads it, whatever size the picture is said to have: the
+    // sender checks nothing of the picture but that it has bytes (the
+    // runtime refuses a frame of no size).
+    mRuntime.SetReceivers(3);
+    EXPECT_TRUE(source->sendBitmapData(Picture(64, 36, 1), CGSizeMake(0, 0)));
+    EXPECT_EQ(source->numConnections(), 3u);
 }
 
 TEST_F(DXUNoDeviceNDISourceTest, ItsOwnPictureHandedOverAgainIsResent)

@@ -4,6 +4,7 @@
 // the main source's connection state on the sink's placeholder picture.
 
 #include "application/DXUStatusItemController.h"
+#include "application/KTAVUnitPropertiesObserver.h"
 #include "engine/core/KTAVConstantsProperties.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ndi/testing/NDIRuntimeTesting.h"
@@ -155,6 +156,14 @@ TEST_F(DXUStatusItemControllerCaptureTest, TheSourcesConnectionStateChoosesTheSi
     source->SetStringProperty(kKTAVPropFriendlyName, "renamed", true);
     mLoop.RunPending();
     EXPECT_EQ(sink->mWrites.size(), writes);
+    // Nor does a change told without its property (the two-argument form),
+    // whatever its pair names.
+    KTAVPropertyKVPair lost(KVCPropertyTypeBool, kKTAVPropDeviceUSBConnectionValid);
+    lost.value.boolValue = true;
+    std::make_shared<KTAVUnitPropertiesObserver>(mController)->UpdateObserver(source->GetObjectID(), lost);
+    mLoop.RunPending();
+    EXPECT_EQ(sink->mWrites.size(), writes);
+    EXPECT_FALSE(mController->deviceConnectionValid());
 
     // Stopped: the observer is gone, later changes reach nobody.
     mController->stopCapture(nullptr);
@@ -217,7 +226,10 @@ TEST_F(DXUStatusItemControllerCaptureTest, AReceiverOnThePlaceholderStartsCaptur
     EXPECT_EQ(Count("InitPipeline 0 0 0 11"), 1);
 }
 
-TEST_F(DXUStatusItemControllerCaptureTest, AStartWithoutPipelineOrNDISinkGoesBackToIdleWithThePlaceholder)
+// The engine's results are not looked at: without a pipeline or its sink
+// capture still counts as running, and with no sink known the watchdog
+// never ends it.
+TEST_F(DXUStatusItemControllerCaptureTest, AStartWithoutPipelineOrNDISinkStaysCapturingWithoutTheWatchdog)
 {
     struct Case {
         const char* what;
@@ -227,14 +239,19 @@ TEST_F(DXUStatusItemControllerCaptureTest, AStartWithoutPipelineOrNDISinkGoesBac
     for (const Case& c : {Case{"pipeline fails", KTAVResult::ErrUnknown, true}, Case{"no sink", KTAVResult::Ok, false}}) {
         mEngine->mInitPipelineResult = c.init;
         mEngine->mPipelineHasNDISink = c.sink;
+        const int starts = Count("StartNDIOutput");
         const int stops = Count("StopPreviewPipeline");
-        EXPECT_FALSE(mController->_startCapture()) << c.what;
-        EXPECT_FALSE(mController->active()) << c.what;
-        EXPECT_EQ(Count("StopPreviewPipeline"), stops + 1) << c.what;
+        EXPECT_TRUE(mController->_startCapture()) << c.what;
+        EXPECT_EQ(Count("StartNDIOutput"), starts + 1) << c.what;
+        mLoop.AdvanceMilliseconds(40000);
+        EXPECT_TRUE(mController->active()) << c.what;
         EXPECT_FALSE(mController->ndiSink()) << c.what;
-        ASSERT_TRUE(mController->noDeviceSource()) << c.what;
-        EXPECT_EQ(mRuntime.Counts().live_senders, 1) << c.what;
-        EXPECT_EQ(mController->statusItem()->image()->name(), "StatusItemTemplate") << c.what;
+        EXPECT_FALSE(mController->noDeviceSource()) << c.what;
+        EXPECT_EQ(mRuntime.Counts().live_senders, 0) << c.what;
+        EXPECT_EQ(mController->statusItem()->image()->name(), "StatusItemActive") << c.what;
+        mController->stopCapture(nullptr);
+        EXPECT_EQ(Count("StopPreviewPipeline"), stops + 1) << c.what;
+        EXPECT_FALSE(mController->active()) << c.what;
     }
 }
 

@@ -298,8 +298,8 @@ TEST_F(DXUStatusItemControllerTest, WithoutShouldBeActiveThePlaceholderIsWantedA
     EXPECT_TRUE(controller->watchDog()->isValid());
 }
 
-// A launch decision still due keeps nothing alive: the controller ends with
-// its last holder, and the decision does nothing once it falls due.
+// The registrations end with the controller; a launch decision still due
+// holds it until the decision has run.
 TEST_F(DXUStatusItemControllerTest, RegistrationsFollowTheManagerAndEndWithTheController)
 {
     struct Case {
@@ -317,11 +317,14 @@ TEST_F(DXUStatusItemControllerTest, RegistrationsFollowTheManagerAndEndWithTheCo
         EXPECT_EQ(mEngine->DeviceObserverCount(), c.observers);
         EXPECT_EQ(mEngine->SettingsListenerCount(), 1u);
         controller.reset();
+        EXPECT_EQ(weak.expired(), !c.launchDecisionDue);
+        EXPECT_EQ(mEngine->SettingsListenerCount(), c.launchDecisionDue ? 1u : 0u);
+        mLoop.AdvanceMilliseconds(1000);
         EXPECT_TRUE(weak.expired());
         EXPECT_EQ(mEngine->DeviceObserverCount(), 0u);
         EXPECT_EQ(mEngine->SettingsListenerCount(), 0u);
-        mLoop.AdvanceMilliseconds(1000);
-        EXPECT_TRUE(mEngine->SavedSettings().empty());
+        // The decision ran: the selection was empty, the first device is stored.
+        EXPECT_EQ(mEngine->SavedSettings().empty(), !c.launchDecisionDue);
     }
 }
 
