@@ -8,9 +8,10 @@
 #include <vector>
 
 // The VU meter unit (filter type 10): every audio buffer that reaches its
-// input pin is measured and consumed, channel c of each frame on meter c of
-// an 8-channel float processor; the held peaks of the first two channels
-// are read-only properties in dB. Nothing is written to its output pin.
+// input pin is measured and consumed, its samples dealt in turn to the
+// eight meters of a float processor, continuing from buffer to buffer; the
+// held peaks of the first two meters are read-only properties in dB.
+// Nothing is written to its output pin.
 class KTAVAudioLevelmeter : public KTAVFilter {
 public:
     static constexpr int kMeterChannels = 8;

@@ -10,7 +10,9 @@
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -89,8 +91,8 @@ CDataTraits::FrameCount KTAVAudioSocket::DoRead(const CSocketReadRequest& reques
         mPullFailedThrottle.Print(__func__, "PullAudioBuffer failed <%s>", owner->GetOwnerName().c_str());
         if (destination != nullptr)
             std::memset(destination, 0, static_cast<size_t>(wantedBytes));
-        // No pause: the reader is the processor's audio thread, under the
-        // converter's mutex, and each dry source would cost it half a block.
+        // A caller that pulls in a loop does not spin on a dry ring.
+        std::this_thread::sleep_for(std::chrono::microseconds(kFailedPullPauseUs));
         delivered = requested;
     } else {
         std::shared_ptr<KTAVBufferRAM> storage;

@@ -13,15 +13,17 @@ class KTAVUnit;
 // of the owning unit, copies its samples and tags the read's first frame
 // with the buffer's time stamp (a PTS tag), so the converter can stamp its
 // output with the time of the input it starts with. A failed pull reads as
-// silence with an empty stamp (PTS -1) at once: the reader is the
-// processor's audio thread, and a pause there would stall every other
-// source it mixes. The socket has no lock: the
+// silence with an empty stamp (PTS -1), after a 10 ms pause that keeps a
+// caller pulling in a loop from spinning. The socket has no lock: the
 // converter reads its chain under its own mutex.
 class KTAVAudioSocket : public CSoundPullSocket {
 public:
     // The owner is held weakly, so the socket never keeps it alive.
     KTAVAudioSocket(const CSoundTraits& traits, const std::weak_ptr<KTAVUnit>& owner);
     ~KTAVAudioSocket() override;
+
+    // The pause after a failed pull.
+    static constexpr int kFailedPullPauseUs = 10000;
 
     // Stream position, in frames, of the next read's tag.
     Int64 GetPosition() const { return mPosition; }

@@ -222,22 +222,18 @@ KTAVResult KTAVVideoBufferConverter::ConvertToGPU(const std::shared_ptr<KTAVVide
     }
 
     if (ramFrame) {
-        // The colour goes on the uploaded copy: the arriving frame's format
-        // is shared with its producer and other receivers.
-        const int32_t arriving = ramFrame->GetVideoFormat() ? ramFrame->GetVideoFormat()->mColorValue : 0;
-        int32_t colorValue = arriving;
-        if (mVideoColorPrimaries != 0)
-            colorValue = mVideoColorPrimaries;
-        else if (arriving == 0)
-            colorValue = mConvertHDRToSDR.load() ? kColorValueBT2020 : kColorValueBT709;
+        // The colour goes on the RAM frame about to be uploaded; for a frame
+        // that arrived in RAM its holders see it too.
+        if (const KTAVVideoFormatPtr format = ramFrame->GetVideoFormat()) {
+            if (mVideoColorPrimaries != 0)
+                format->mColorValue = mVideoColorPrimaries;
+            else if (format->mColorValue == 0)
+                format->mColorValue = mConvertHDRToSDR.load() ? kColorValueBT2020 : kColorValueBT709;
+        }
         const auto type = static_cast<KTAVBufferGPUConfig::GPUBufferType>(GetDefaultGPUBufferType());
         result = ramFrame->CopyToGPU(mCopyResourcesHandle, static_cast<uint64_t>(mGPU->GetID()), type, &gpuFrame);
         if (!result.Succeeded())
             return result;
-        if (const auto uploaded = std::dynamic_pointer_cast<KTAVVideoBuffer>(gpuFrame)) {
-            if (const KTAVVideoFormatPtr format = uploaded->GetVideoFormat())
-                format->mColorValue = colorValue;
-        }
     }
 
     if (!mConvertHDRToSDR.load()) {

@@ -44,13 +44,11 @@ KTAVResult KTAVVideoMixer::Init()
 {
     KTAVResult result = InitFilter(KTAVPinQueueModePassthrough, KTAVPinQueueModePull);
     if (result.Succeeded()) {
-        // The starting picture is made at the first pull that needs it: the
-        // canvas format comes from the pipeline, whose locks the creator of
-        // the mixer (the processor) may hold while it initialises it, and
-        // reading it here closed a lock-order cycle (a deadlock).
-        CNoxThreadMutexLocker locker(mMutex);
-        mLastFrame.reset();
-        mLastFrameDue.store(true);
+        {
+            CNoxThreadMutexLocker locker(mMutex);
+            mLastFrame.reset();
+        }
+        ResetLastFrame();
     }
     if (result.Succeeded())
         StoreUnitState(KTAVUnitStatePaused);
@@ -84,7 +82,6 @@ void KTAVVideoMixer::ResetLastFrame()
         frame->FillWithCyan();
 
     CNoxThreadMutexLocker locker(mMutex);
-    mLastFrameDue.store(false);
     mLastFrame = frame;
     if (!mLastFrame || !mGPU)
         return;
@@ -141,14 +138,11 @@ KTAVResult KTAVVideoMixer::PullVideoFrame(const KTAVTimestamp& time, std::shared
 
     std::shared_ptr<KTAVVideoBuffer> picture;
     KTAVResult result = pin->PullVideoBuffer(time, &picture);
-    if (!result.Succeeded() && mLastFrameDue.load())
-        ResetLastFrame();
     CNoxThreadMutexLocker locker(mMutex);
     if (result.Succeeded() && picture) {
         if (!mShowColoredFrame.load()) {
             picture->SetRepeated(false);
             mLastFrame = picture;
-            mLastFrameDue.store(false);
         }
         *buffer = std::move(picture);
         return result;

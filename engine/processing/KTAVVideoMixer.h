@@ -32,7 +32,7 @@ public:
     ~KTAVVideoMixer() override;
 
     // Passthrough inputs and a Pull output whatever the blocking flag says,
-    // then Paused; the starting picture follows at the first empty pull.
+    // the starting picture, then Paused.
     KTAVResult Init() override;
     void Deinit() override;
     KTAVResult InputMediaBufferReceived(std::shared_ptr<KTAVUnitInputPin> pin, int pinIndex,
@@ -79,8 +79,6 @@ private:
     // Guards mGPU, mCopyResourcesHandle and mLastFrame.
     mutable CNoxThreadMutex mMutex{true};
     std::atomic<int64_t> mConfiguredGPUID{-1};
-    // Set by Init until the starting picture is made.
-    std::atomic<bool> mLastFrameDue{false};
     std::shared_ptr<KTAVVideoBuffer> mLastFrame;
     int64_t mCopyResourcesHandle = -1;
 };

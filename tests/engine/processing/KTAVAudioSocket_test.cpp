@@ -184,16 +184,14 @@ TEST_F(KTAVAudioSocketTest, AFailedPullReadsAsFullLengthSilenceWithAnEmptyStamp)
     EXPECT_TRUE(SawMessage("PullAudioBuffer failed <(not owned)>"));
 }
 
-// The reader is the audio thread mixing every source: a dry one must not
-// stall it. A pause of even 10 ms per read would make these take ten seconds;
-// half of that leaves a busy machine room for its own stalls.
-TEST_F(KTAVAudioSocketTest, FailedPullsReturnAtOnce)
+// A failed pull pauses before it answers, so a reader pulling in a loop does
+// not spin; a busy machine can only make the pause longer.
+TEST_F(KTAVAudioSocketTest, AFailedPullPausesAtLeastTenMilliseconds)
 {
     auto socket = MakeSocket(CSoundTraits(kFloatID, 2, 48000));
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(ReadFrom(*socket, 480).frames, 480);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(ReadFrom(*socket, 480).frames, 480);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_F(KTAVVideoBufferConverterTest, TheRAMPathPassesRAMFramesAndDownloadsGPUFra
     EXPECT_EQ(mOut->Count(), 2u);
 }
 
-TEST_F(KTAVVideoBufferConverterTest, UploadsGetTheirColourOnTheCopyNeverOnTheArrivingFrame)
+TEST_F(KTAVVideoBufferConverterTest, ARAMFrameGetsItsColourBeforeTheUploadAndItsHoldersSeeIt)
 {
     const struct {
         int32_t arriving;
@@ -90,7 +90,7 @@ TEST_F(KTAVVideoBufferConverterTest, UploadsGetTheirColourOnTheCopyNeverOnTheArr
         EXPECT_TRUE(out->IsGPUBuffer());
         EXPECT_EQ(StorageGPU(out), kGPUA);
         EXPECT_EQ(out->GetVideoFormat()->mColorValue, c.uploaded);
-        EXPECT_EQ(frame->GetVideoFormat()->mColorValue, c.arriving);
+        EXPECT_EQ(frame->GetVideoFormat()->mColorValue, c.uploaded);
         EXPECT_EQ(out->GetTimestamp().GetMicroseconds(), 3000);
     }
 }

@@ -1,4 +1,5 @@
 #include "engine/core/KTAVConstantsProperties.h"
+#include "engine/manager/testing/KTAVManagerTesting.h"
 #include "engine/processing/KTAVVideoMixer.h"
 #include "tests/engine/processing/KTAVVideoUnitTest.h"
 #include "tests/support/KTAVUnitHarness.h"
@@ -66,6 +67,22 @@ TEST_F(KTAVVideoMixerTest, BeforeTheFirstFrameAPullGivesTheBlackCanvasFrameStamp
     EXPECT_EQ(bytes[luma - 1], 0);
     EXPECT_EQ(bytes[luma], 128);
     EXPECT_EQ(bytes.back(), 128);
+}
+
+// The starting frame is made at Init, from the canvas of that moment; the
+// first empty tick hands it out without any picture work.
+TEST_F(KTAVVideoMixerTest, TheStartingFrameIsMadeAtInitFromTheCanvasOfThatMoment)
+{
+    KTAVManagerTesting::SetCanvasSize(KTCSizeInteger{320, 180});
+    ASSERT_TRUE(mMixer.Init().Succeeded());
+    KTAVManagerTesting::SetCanvasSize(KTCSizeInteger{640, 360});
+    ASSERT_TRUE(mMixer.Run().Succeeded());
+    auto [code, frame] = Tick(1000);
+    KTAVManagerTesting::SetCanvasSize(std::nullopt);
+    EXPECT_EQ(code, KTAVResult::OkNoDataChanged);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetVideoFormat()->mWidth, 320);
+    EXPECT_EQ(frame->GetVideoFormat()->mHeight, 180);
 }
 
 TEST_F(KTAVVideoMixerTest, EmptyTicksRepeatTheLastFrameAsNewBuffersOverItsPicture)
