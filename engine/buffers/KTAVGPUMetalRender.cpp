@@ -115,14 +115,13 @@ KTAVResult KTAVGPUMetal::RenderFrame(const KTAVMediaBufferPtr& frame)
     std::memcpy(o.scaleBuffer->contents(), matrix, sizeof(matrix));
 
     auto commandBuffer = o.commandQueue->commandBuffer();
-    // The drawable follows the layer's size before it is taken, so a resized
-    // layer is drawn at its new size at once.
-    const CGSize wanted = CGSizeMake(W, H);
-    if (!CGSizeEqualToSize(o.layer->drawableSize(), wanted))
-        o.layer->setDrawableSize(wanted);
     std::shared_ptr<CAMetalDrawable> drawable = o.layer->nextDrawable();
     if (!drawable)
         return KTAVResult::ErrUnknown;
+    // Later drawables follow the layer's size.
+    const CGSize wanted = CGSizeMake(W, H);
+    if (!CGSizeEqualToSize(o.layer->drawableSize(), wanted))
+        o.layer->setDrawableSize(wanted);
 
     std::shared_ptr<KTAVBufferGPU> storage;
     KTAVMediaBufferReadLock readLock(frame, &storage);

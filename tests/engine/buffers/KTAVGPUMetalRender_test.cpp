@@ -216,6 +216,17 @@ TEST_F(KTAVGPUMetalRenderTest, LayoutRedrawsTheLastFrame)
     EXPECT_TRUE(Near(At(*picture, picture->width() / 2, picture->height() / 2), {255, 255, 255}));
 }
 
+TEST_F(KTAVGPUMetalRenderTest, TheDrawableIsTakenBeforeTheLayersSizeIsAppliedToLaterOnes)
+{
+    auto frame = GPUFrame(Format(64, 36, "NV12"), 255, 255, 255);
+    mLayer->setDrawableSize(CGSizeMake(80, 45));
+    ASSERT_TRUE(mGPU->RenderFrame(frame).Succeeded());
+    EXPECT_EQ(Presented()->width(), 80u);
+    EXPECT_TRUE(CGSizeEqualToSize(mLayer->drawableSize(), CGSizeMake(160, 90)));
+    ASSERT_TRUE(mGPU->RenderFrame(frame).Succeeded());
+    EXPECT_EQ(Presented()->width(), 160u);
+}
+
 TEST_F(KTAVGPUMetalRenderTest, FramesThatCannotBeDrawn)
 {
     auto ramOnly = KTAVVideoBuffer::GetVideoBuffer_RAM("ram", Format(64, 36, "NV12"), 0, true);
