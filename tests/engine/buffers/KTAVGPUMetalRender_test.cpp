@@ -109,6 +109,26 @@ TEST_F(KTAVGPUMetalRenderTest, AFourByThreeFrameLeavesBlackBarsBesideIt)
     }
 }
 
+TEST_F(KTAVGPUMetalRenderTest, ADrawWaitingForTheGPUKeepsItsOwnScaleWhenALaterDrawRewritesIt)
+{
+    KTAVVideoFormat narrow = Format(640, 480, "NV12");
+    narrow.mAspectNumerator = 4;
+    narrow.mAspectDenominator = 3;
+    auto first = GPUFrame(narrow, 255, 255, 255);
+    auto second = GPUFrame(Format(1280, 720, "NV12"), 255, 255, 255);
+    MTLSoftwareGPUTesting::PauseQueues();
+    ASSERT_TRUE(mGPU->RenderFrame(first).Succeeded());
+    // The second draw writes its scale and then finds no drawable.
+    CAMetalLayerTesting::SetDrawablesAvailable(*mLayer, false);
+    EXPECT_EQ(mGPU->RenderFrame(second).GetCode(), KTAVResult::ErrUnknown);
+    CAMetalLayerTesting::SetDrawablesAvailable(*mLayer, true);
+    MTLSoftwareGPUTesting::ReleaseQueues();
+    auto picture = Presented();
+    // The first frame's bars: 0.75 of the width, centred.
+    EXPECT_TRUE(Near(At(*picture, 10, 45), {0, 0, 0}));
+    EXPECT_TRUE(Near(At(*picture, 80, 45), {255, 255, 255}));
+}
+
 TEST_F(KTAVGPUMetalRenderTest, ASixteenByNineFrameInASquareLayerLeavesBarsAboveAndBelow)
 {
     mLayer->setFrame(CGRectMake(0, 0, 32, 32));
