@@ -129,6 +129,23 @@ TEST_F(KTAVGPUMetalRenderTest, ADrawWaitingForTheGPUKeepsItsOwnScaleWhenALaterDr
     EXPECT_TRUE(Near(At(*picture, 80, 45), {255, 255, 255}));
 }
 
+TEST_F(KTAVGPUMetalRenderTest, AFormatWithoutAspectIsShownAsSixteenByNine)
+{
+    // A zero in the ratio would scale the quad to nothing (or to NaN).
+    const struct {
+        int32_t numerator, denominator;
+    } cases[] = {{0, 9}, {16, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        KTAVVideoFormat format = Format(64, 36, "NV12");
+        format.mAspectNumerator = c.numerator;
+        format.mAspectDenominator = c.denominator;
+        ASSERT_TRUE(mGPU->RenderFrame(GPUFrame(format, 255, 255, 255)).Succeeded());
+        auto picture = Presented();
+        EXPECT_TRUE(Near(At(*picture, 80, 45), {255, 255, 255})) << c.numerator << ":" << c.denominator;
+        EXPECT_TRUE(Near(At(*picture, 2, 2), {255, 255, 255})) << c.numerator << ":" << c.denominator;
+    }
+}
+
 TEST_F(KTAVGPUMetalRenderTest, ASixteenByNineFrameInASquareLayerLeavesBarsAboveAndBelow)
 {
     mLayer->setFrame(CGRectMake(0, 0, 32, 32));
