@@ -37,11 +37,6 @@ KTAVResult KTAVAudioBufferHelper::ConvertSampleType(std::shared_ptr<KTAVAudioBuf
     const KTAVAudioSampleType sourceType = working.GetSampleType();
     const int64_t sourceBits = working.GetBitsPerSample();
     const int64_t targetBits = KTAVGetAudioSampleTypeBits(target);
-    // Types without a sample size, or a format without channels, cannot be
-    // converted (and would divide by zero below).
-    if (result.Succeeded() && (sourceBits == 0 || targetBits == 0 || working.GetChannelCount() == 0))
-        result = KTAVResult::ErrInvalidParameter;
-
     if (result.Succeeded() && target != sourceType && (!mConverter || mConverterTargetType != target)) {
         mConverter.reset();
         mConverterTargetType = KTAVAudioSampleTypeNone;
@@ -59,6 +54,11 @@ KTAVResult KTAVAudioBufferHelper::ConvertSampleType(std::shared_ptr<KTAVAudioBuf
     }
     if (!result.Succeeded())
         return result;
+    // Only a direct call with a target of no sample size gets here with one
+    // as its source type (no converter is made between equal types); the
+    // sizes below would divide by it.
+    if (sourceBits == 0)
+        return KTAVResult::ErrInvalidParameter;
 
     const int64_t sourceCapacity = source->GetCapacity();
     const int64_t sourceUsed = source->GetDataSize();

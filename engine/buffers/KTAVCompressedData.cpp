@@ -54,10 +54,9 @@ KTAVResult KTAVCompressedData::SetCodecConfig(int32_t codecType, const void* byt
     if (codecType == CodecTypeNone)
         return KTAVResult::Ok;
     if (bytes && size == 0) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrInvalidParameter;
-    }
-    if (bytes) {
+        // Only referred to: the giver keeps the bytes alive.
+        mCodecConfigData = static_cast<uint8_t*>(const_cast<void*>(bytes));
+    } else if (bytes) {
         auto* copy = static_cast<uint8_t*>(std::malloc(size));
         if (!copy)
             return KTAVResult::ErrInsufficientMemory;
@@ -71,7 +70,8 @@ KTAVResult KTAVCompressedData::SetCodecConfig(int32_t codecType, const void* byt
 
 void KTAVCompressedData::ClearCodecConfig()
 {
-    std::free(mCodecConfigData);
+    if (mCodecType != CodecTypeNone && mCodecConfigData && mCodecConfigSize != 0)
+        std::free(mCodecConfigData);
     mCodecType = CodecTypeNone;
     mCodecConfigData = nullptr;
     mCodecConfigSize = 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 // Coded video or audio in RAM storage, with the codec type and the codec's
-// configuration bytes (for HEVC the parameter-set record), which the buffer
-// always holds in a copy of its own.
+// configuration bytes (for HEVC the parameter-set record). Bytes given with
+// a size are copied and owned; bytes given without one are only referred to.
 class KTAVCompressedData : public KTAVMediaBuffer {
 public:
     enum CodecType : int32_t {
@@ -28,8 +28,8 @@ public:
     KTAVResult SetMediaFormat(const std::shared_ptr<KTAVMediaFormat>& format) override;
 
     // Replaces the configuration with a copy of size bytes. Type -1 clears
-    // it; no bytes set the type alone. Bytes without a size cannot be copied:
-    // ErrInvalidParameter, leaving no configuration.
+    // it; no bytes set the type alone; bytes with size 0 are referred to (the
+    // giver keeps them alive) and their size reads 0.
     KTAVResult SetCodecConfig(int32_t codecType, const void* bytes, uint64_t size);
     void ClearCodecConfig();
     int32_t GetCodecType() const { return mCodecType; }

@@ -78,16 +78,16 @@ KTAVResult KTAVGPUManager::GetGPUInfoLocked(int64_t gpuID, KTAVGPUInfo* info) co
 
 KTAVResult KTAVGPUManager::GetGPU(int64_t gpuID, std::shared_ptr<KTAVGPUInterface>* gpu)
 {
-    if (!gpu) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
     std::lock_guard<std::recursive_mutex> lock(mGuard);
     return GetGPULocked(gpuID, gpu);
 }
 
 KTAVResult KTAVGPUManager::GetGPULocked(int64_t gpuID, std::shared_ptr<KTAVGPUInterface>* gpu)
 {
+    if (!gpu) {
+        KTAVAssertionFailed();
+        return KTAVResult::ErrNullPointer;
+    }
     for (const auto& opened : mOpened) {
         if (opened->GetID() == gpuID) {
             *gpu = opened;
@@ -121,10 +121,6 @@ KTAVResult KTAVGPUManager::OpenGPU(const KTAVGPUInfo& info, std::shared_ptr<KTAV
 
 KTAVResult KTAVGPUManager::GetGPUByIndex(int32_t kind, int32_t index, std::shared_ptr<KTAVGPUInterface>* gpu)
 {
-    if (!gpu) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
     std::lock_guard<std::recursive_mutex> lock(mGuard);
     int32_t count = 0;
     for (const KTAVGPUInfo& listed : mList) {
@@ -139,10 +135,6 @@ KTAVResult KTAVGPUManager::GetGPUByIndex(int32_t kind, int32_t index, std::share
 KTAVResult KTAVGPUManager::GetGPUByName(const std::string& name, int32_t index,
                                         std::shared_ptr<KTAVGPUInterface>* gpu)
 {
-    if (!gpu) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
     std::lock_guard<std::recursive_mutex> lock(mGuard);
     int32_t count = 0;
     for (const KTAVGPUInfo& listed : mList) {

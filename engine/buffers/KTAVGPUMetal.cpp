@@ -141,7 +141,9 @@ KTAVResult KTAVGPUMetal::InitLocked()
 {
     KTAVGPUMetalObjects& o = *mObjects;
 
-    // A device notification is logged; the engine goes on with what it has.
+    // A device notification is logged and the engine goes on with what it
+    // has: ending the process here would cut a running recording unfinished
+    // and report the abrupt end as a success (exit status 0).
     const int64_t gpuID = mInfo.gpuID;
     std::shared_ptr<MTLDeviceObserver> observer;
     auto devices = MTLCopyAllDevicesWithObserver(

@@ -100,7 +100,8 @@ KTAVResult KTAVGPUMetal::RenderFrame(const KTAVMediaBufferPtr& frame)
         return KTAVResult::OkNoDataChanged;
 
     // Aspect fit: fill the width or the height and keep the picture's
-    // display aspect; a format without a usable aspect counts as 16:9.
+    // display aspect. A format without a usable aspect counts as 16:9: a
+    // zero in the ratio would scale the picture to nothing or to NaN.
     float aspect = 16.0f / 9.0f;
     if (format->mAspectNumerator > 0 && format->mAspectDenominator > 0)
         aspect = static_cast<float>(format->mAspectNumerator) / static_cast<float>(format->mAspectDenominator);
@@ -115,14 +116,13 @@ KTAVResult KTAVGPUMetal::RenderFrame(const KTAVMediaBufferPtr& frame)
     std::memcpy(o.scaleBuffer->contents(), matrix, sizeof(matrix));
 
     auto commandBuffer = o.commandQueue->commandBuffer();
-    // The drawable follows the layer's size before it is taken, so a resized
-    // layer is drawn at its new size at once.
-    const CGSize wanted = CGSizeMake(W, H);
-    if (!CGSizeEqualToSize(o.layer->drawableSize(), wanted))
-        o.layer->setDrawableSize(wanted);
     std::shared_ptr<CAMetalDrawable> drawable = o.layer->nextDrawable();
     if (!drawable)
         return KTAVResult::ErrUnknown;
+    // Later drawables follow the layer's size.
+    const CGSize wanted = CGSizeMake(W, H);
+    if (!CGSizeEqualToSize(o.layer->drawableSize(), wanted))
+        o.layer->setDrawableSize(wanted);
 
     std::shared_ptr<KTAVBufferGPU> storage;
     KTAVMediaBufferReadLock readLock(frame, &storage);

@@ -64,8 +64,7 @@ KTAVResult KTAVGPUResources::CopyToRAM(const std::shared_ptr<KTAVVideoBuffer>& b
         // The storage's GPU without its lock: no frame lock is held while
         // the GPU manager is asked.
         uint64_t gpuID = 0;
-        result = buffer->GetGPUStorageID(&gpuID);
-        if (result.Succeeded() && (mHandle <= 0 || mGPUID != gpuID))
+        if (buffer->GetGPUStorageID(&gpuID).Succeeded() && (mHandle <= 0 || mGPUID != gpuID))
             result = AllocateResources(gpuID);
     }
     if (mHandle < 0) {

@@ -27,6 +27,13 @@ std::shared_ptr<KTAVMediaFormat> KTAVMediaBuffer::CloneFormat(const KTAVMediaFor
     return nullptr;
 }
 
+std::shared_ptr<KTAVMediaFormat> KTAVMediaBuffer::CopyOfKind(const KTAVMediaFormat& format)
+{
+    if (std::shared_ptr<KTAVMediaFormat> copy = CloneFormat(format))
+        return copy;
+    return std::make_shared<KTAVMediaFormat>(format);
+}
+
 bool KTAVMediaBuffer::IsSameFormat(const std::shared_ptr<KTAVMediaFormat>& format) const
 {
     return mFormat && mFormat->IsEqual(format);
@@ -43,12 +50,7 @@ KTAVResult KTAVMediaBuffer::CopyMediaFormat(std::shared_ptr<KTAVMediaFormat>* ou
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
-    std::shared_ptr<KTAVMediaFormat> copy = CloneFormat(*mFormat);
-    if (!copy) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    *output = std::move(copy);
+    *output = CopyOfKind(*mFormat);
     return KTAVResult::Ok;
 }
 
@@ -58,12 +60,7 @@ KTAVResult KTAVMediaBuffer::SetMediaFormat(const std::shared_ptr<KTAVMediaFormat
         KTAVAssertionFailed();
         return KTAVResult::ErrNullPointer;
     }
-    std::shared_ptr<KTAVMediaFormat> copy = CloneFormat(*format);
-    if (!copy) {
-        KTAVAssertionFailed();
-        return KTAVResult::ErrNullPointer;
-    }
-    mFormat = std::move(copy);
+    mFormat = CopyOfKind(*format);
     return KTAVResult::Ok;
 }
 

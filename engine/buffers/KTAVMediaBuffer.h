@@ -105,6 +105,9 @@ protected:
     // A new format object of the same kind as format (video or audio); null
     // for any other kind.
     static std::shared_ptr<KTAVMediaFormat> CloneFormat(const KTAVMediaFormat& format);
+    // The same for every kind: a format of neither kind is copied as a base
+    // format.
+    static std::shared_ptr<KTAVMediaFormat> CopyOfKind(const KTAVMediaFormat& format);
 
     std::shared_ptr<KTAVMediaFormat> mFormat;
     std::atomic<int64_t> mTimestamp{-1};

@@ -204,6 +204,28 @@ TEST_F(KTAVAudioBufferTest, PartialFramesAreAnErrorNotAnException)
     out->UnlockWrite();
 }
 
+TEST_F(KTAVAudioBufferTest, AFormatWithoutSampleSizeOrChannelsConvertsToNoBuffer)
+{
+    // A format replaced after the buffer was made: no converter from an
+    // unknown type, and no output buffer without frame size.
+    const struct {
+        KTAVAudioFormat format;
+        bool toFloat;
+    } cases[] = {
+        {KTAVAudioFormat(48000, 2, KTAVAudioSampleTypeNone, 0), true},
+        {KTAVAudioFormat(48000, 0, KTAVAudioSampleTypeInt16, 0), true},
+        {KTAVAudioFormat(48000, 0, KTAVAudioSampleTypeInt16, 0), false},
+    };
+    for (const auto& c : cases) {
+        auto source = MakeInt16(std::vector<int16_t>(8));
+        ASSERT_TRUE(source->SetMediaFormat(std::make_shared<KTAVAudioFormat>(c.format)).Succeeded());
+        std::shared_ptr<KTAVAudioBuffer> out;
+        const KTAVResult result = c.toFloat ? source->ConvertToFloat(&out) : source->ConvertToInt16(&out);
+        EXPECT_EQ(result.GetCode(), KTAVResult::ErrNullPointer) << &c - cases;
+        EXPECT_FALSE(out) << &c - cases;
+    }
+}
+
 TEST_F(KTAVAudioBufferTest, HelperRefusesDeadOrNonAudioBuffers)
 {
     KTAVAudioBufferHelper helper("h");

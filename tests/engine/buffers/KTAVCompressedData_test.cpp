@@ -37,7 +37,7 @@ TEST_F(KTAVCompressedDataTest, GetDataBuffer)
     EXPECT_EQ(buffer->GetCodecConfigSize(), 0u);
 }
 
-TEST_F(KTAVCompressedDataTest, CodecConfigIsAlwaysAnOwnedCopy)
+TEST_F(KTAVCompressedDataTest, CodecConfigWithASizeIsAnOwnedCopy)
 {
     auto buffer = KTAVCompressedData::GetDataBuffer("enc", 16, nullptr);
     std::vector<uint8_t> config(32, 0x42);
@@ -49,12 +49,6 @@ TEST_F(KTAVCompressedDataTest, CodecConfigIsAlwaysAnOwnedCopy)
     EXPECT_EQ(buffer->GetCodecConfigSize(), 32u);
     EXPECT_EQ(buffer->GetCodecType(), KTAVCompressedData::CodecTypeHEVC);
 
-    // Bytes without a size cannot be copied, so they are refused.
-    EXPECT_EQ(buffer->SetCodecConfig(KTAVCompressedData::CodecTypeH264, config.data(), 0).GetCode(),
-              KTAVResult::ErrInvalidParameter);
-    EXPECT_EQ(buffer->GetCodecType(), KTAVCompressedData::CodecTypeNone);
-    EXPECT_EQ(buffer->GetCodecConfigData(), nullptr);
-
     ASSERT_TRUE(buffer->SetCodecConfig(KTAVCompressedData::CodecTypeH264, nullptr, 0).Succeeded());
     EXPECT_EQ(buffer->GetCodecType(), KTAVCompressedData::CodecTypeH264);
     EXPECT_EQ(buffer->GetCodecConfigData(), nullptr);
@@ -65,6 +59,30 @@ TEST_F(KTAVCompressedDataTest, CodecConfigIsAlwaysAnOwnedCopy)
     EXPECT_EQ(buffer->GetCodecType(), KTAVCompressedData::CodecTypeNone);
     EXPECT_EQ(buffer->GetCodecConfigData(), nullptr);
     EXPECT_EQ(buffer->GetCodecConfigSize(), 0u);
+}
+
+TEST_F(KTAVCompressedDataTest, CodecConfigWithoutASizeIsReferredToByTheBufferAndItsClones)
+{
+    // The bytes stay the caller's: neither the buffer nor its clone copies
+    // or frees them (a free of this vector's bytes would abort the test).
+    std::vector<uint8_t> config(32, 0x42);
+    std::shared_ptr<KTAVCompressedData> clone;
+    {
+        auto buffer = KTAVCompressedData::GetDataBuffer("enc", 16, nullptr);
+        ASSERT_EQ(buffer->SetCodecConfig(KTAVCompressedData::CodecTypeH264, config.data(), 0).GetCode(),
+                  KTAVResult::Ok);
+        EXPECT_EQ(buffer->GetCodecType(), KTAVCompressedData::CodecTypeH264);
+        EXPECT_EQ(buffer->GetCodecConfigData(), config.data());
+        EXPECT_EQ(buffer->GetCodecConfigSize(), 0u);
+        ASSERT_TRUE(buffer->Clone(&clone).Succeeded());
+        EXPECT_EQ(clone->GetCodecConfigData(), config.data());
+        EXPECT_EQ(clone->GetCodecConfigSize(), 0u);
+        // Replacing the referred bytes releases nothing either.
+        ASSERT_TRUE(buffer->SetCodecConfig(KTAVCompressedData::CodecTypeNone, nullptr, 0).Succeeded());
+        EXPECT_EQ(buffer->GetCodecConfigData(), nullptr);
+    }
+    clone.reset();
+    EXPECT_EQ(config[0], 0x42);
 }
 
 TEST_F(KTAVCompressedDataTest, CloneCopiesEverything)

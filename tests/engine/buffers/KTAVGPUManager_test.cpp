@@ -143,6 +143,12 @@ TEST_F(KTAVGPUManagerTest, LookupsByKindIndexAndName)
     EXPECT_EQ(mManager->GetGPUByName("amd part", 0, &gpu).GetCode(), KTAVResult::ErrNotFound);
     EXPECT_TRUE(mManager->HasGPUOfKind(KTAVGPUKindAMD));
     EXPECT_FALSE(mManager->HasGPUOfKind(-1));
+    // Without an output a walk that finds nothing still says so; only a
+    // GPU that is found needs somewhere to go.
+    EXPECT_EQ(mManager->GetGPUByIndex(KTAVGPUKindNVIDIA, 0, nullptr).GetCode(), KTAVResult::ErrNotFound);
+    EXPECT_EQ(mManager->GetGPUByName("amd part", 0, nullptr).GetCode(), KTAVResult::ErrNotFound);
+    EXPECT_EQ(mManager->GetGPUByIndex(-1, 1, nullptr).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mManager->GetGPUByName("AMD Card", 0, nullptr).GetCode(), KTAVResult::ErrNullPointer);
 
     KTAVGPUInfo info;
     ASSERT_TRUE(mManager->GetGPUInfo(22, &info).Succeeded());

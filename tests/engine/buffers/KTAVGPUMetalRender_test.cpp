@@ -109,6 +109,43 @@ TEST_F(KTAVGPUMetalRenderTest, AFourByThreeFrameLeavesBlackBarsBesideIt)
     }
 }
 
+TEST_F(KTAVGPUMetalRenderTest, ADrawWaitingForTheGPUKeepsItsOwnScaleWhenALaterDrawRewritesIt)
+{
+    KTAVVideoFormat narrow = Format(640, 480, "NV12");
+    narrow.mAspectNumerator = 4;
+    narrow.mAspectDenominator = 3;
+    auto first = GPUFrame(narrow, 255, 255, 255);
+    auto second = GPUFrame(Format(1280, 720, "NV12"), 255, 255, 255);
+    MTLSoftwareGPUTesting::PauseQueues();
+    ASSERT_TRUE(mGPU->RenderFrame(first).Succeeded());
+    // The second draw writes its scale and then finds no drawable.
+    CAMetalLayerTesting::SetDrawablesAvailable(*mLayer, false);
+    EXPECT_EQ(mGPU->RenderFrame(second).GetCode(), KTAVResult::ErrUnknown);
+    CAMetalLayerTesting::SetDrawablesAvailable(*mLayer, true);
+    MTLSoftwareGPUTesting::ReleaseQueues();
+    auto picture = Presented();
+    // The first frame's bars: 0.75 of the width, centred.
+    EXPECT_TRUE(Near(At(*picture, 10, 45), {0, 0, 0}));
+    EXPECT_TRUE(Near(At(*picture, 80, 45), {255, 255, 255}));
+}
+
+TEST_F(KTAVGPUMetalRenderTest, AFormatWithoutAspectIsShownAsSixteenByNine)
+{
+    // A zero in the ratio would scale the quad to nothing (or to NaN).
+    const struct {
+        int32_t numerator, denominator;
+    } cases[] = {{0, 9}, {16, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        KTAVVideoFormat format = Format(64, 36, "NV12");
+        format.mAspectNumerator = c.numerator;
+        format.mAspectDenominator = c.denominator;
+        ASSERT_TRUE(mGPU->RenderFrame(GPUFrame(format, 255, 255, 255)).Succeeded());
+        auto picture = Presented();
+        EXPECT_TRUE(Near(At(*picture, 80, 45), {255, 255, 255})) << c.numerator << ":" << c.denominator;
+        EXPECT_TRUE(Near(At(*picture, 2, 2), {255, 255, 255})) << c.numerator << ":" << c.denominator;
+    }
+}
+
 TEST_F(KTAVGPUMetalRenderTest, ASixteenByNineFrameInASquareLayerLeavesBarsAboveAndBelow)
 {
     mLayer->setFrame(CGRectMake(0, 0, 32, 32));
@@ -214,6 +251,17 @@ TEST_F(KTAVGPUMetalRenderTest, LayoutRedrawsTheLastFrame)
     EXPECT_EQ(CAMetalLayerTesting::GetPresentCount(*mLayer), presents + 1);
     EXPECT_EQ(mGPU->GetLastFrame(), frame);
     EXPECT_TRUE(Near(At(*picture, picture->width() / 2, picture->height() / 2), {255, 255, 255}));
+}
+
+TEST_F(KTAVGPUMetalRenderTest, TheDrawableIsTakenBeforeTheLayersSizeIsAppliedToLaterOnes)
+{
+    auto frame = GPUFrame(Format(64, 36, "NV12"), 255, 255, 255);
+    mLayer->setDrawableSize(CGSizeMake(80, 45));
+    ASSERT_TRUE(mGPU->RenderFrame(frame).Succeeded());
+    EXPECT_EQ(Presented()->width(), 80u);
+    EXPECT_TRUE(CGSizeEqualToSize(mLayer->drawableSize(), CGSizeMake(160, 90)));
+    ASSERT_TRUE(mGPU->RenderFrame(frame).Succeeded());
+    EXPECT_EQ(Presented()->width(), 160u);
 }
 
 TEST_F(KTAVGPUMetalRenderTest, FramesThatCannotBeDrawn)

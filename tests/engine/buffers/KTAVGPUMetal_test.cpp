@@ -163,6 +163,23 @@ TEST_F(KTAVGPUMetalTest, DeviceNotificationsAreLoggedAndTheEngineGoesOn)
     EXPECT_EQ(MTLSoftwareGPUTesting::GetObserverCount(), observers - 1);
 }
 
+TEST_F(KTAVGPUMetalTest, ADeviceNotificationLeavesTheProcessRunning)
+{
+    // Run in a child: only reaching the end gives the expected exit code,
+    // so an exit from the notification (with any status) fails the test.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto gpu = Make();
+            if (!gpu->Init().Succeeded())
+                std::_Exit(2);
+            MTLSoftwareGPUTesting::PostDeviceNotification(9, MTLDeviceWasAddedNotification);
+            MTLSoftwareGPUTesting::PostDeviceNotification(0, MTLDeviceWasRemovedNotification);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 class KTAVGPUMetalBufferTest : public KTAVGPUMetalTest {
 protected:
     void SetUp() override { ASSERT_TRUE(mGPU->Init().Succeeded()); }

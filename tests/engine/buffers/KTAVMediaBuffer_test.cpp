@@ -319,6 +319,17 @@ TEST_F(KTAVMediaBufferTest, FormatCopiesAreSeparateObjects)
     EXPECT_TRUE(buffer->KTAVMediaBuffer::SetMediaFormat(copy).Succeeded());
     EXPECT_FALSE(buffer->IsSameFormat(video));
     EXPECT_EQ(buffer->KTAVMediaBuffer::SetMediaFormat(nullptr).GetCode(), KTAVResult::ErrNullPointer);
+
+    // A format of neither kind replaces it too, as a copy of its own kind.
+    const auto plain = std::make_shared<KTAVMediaFormat>();
+    plain->mOpaque = 7;
+    ASSERT_EQ(buffer->KTAVMediaBuffer::SetMediaFormat(plain).GetCode(), KTAVResult::Ok);
+    ASSERT_TRUE(buffer->GetMediaFormat());
+    EXPECT_NE(buffer->GetMediaFormat(), plain);
+    EXPECT_FALSE(std::dynamic_pointer_cast<KTAVVideoFormat>(buffer->GetMediaFormat()));
+    ASSERT_EQ(buffer->CopyMediaFormat(&copy).GetCode(), KTAVResult::Ok);
+    EXPECT_NE(copy, buffer->GetMediaFormat());
+    EXPECT_EQ(copy->mOpaque, 7u);
 }
 
 TEST_F(KTAVMediaBufferTest, BlockGoesBackToThePoolWithTheLastHolder)

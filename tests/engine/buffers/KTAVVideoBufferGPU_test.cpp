@@ -201,4 +201,17 @@ TEST_F(KTAVVideoBufferGPUTest, CopyResourcesFollowTheBuffersGPU)
     EXPECT_EQ(Bytes(back), Bytes(picture));
 }
 
+TEST_F(KTAVVideoBufferGPUTest, FollowingWithoutAHandleReportsTheInvalidStateForAPictureInRAM)
+{
+    // Nothing to follow on a RAM picture: without a handle of its own the
+    // copy is refused as ErrInvalidState, not with the storage's kind.
+    KTAVGPUResources resources;
+    auto picture = RandomPicture(Format(32, 16, KTAVMakeFourCC("BGRA")));
+    KTAVMediaBufferPtr output;
+    EXPECT_EQ(resources.CopyToRAM(picture, &output, true).GetCode(), KTAVResult::ErrInvalidState);
+    EXPECT_EQ(resources.CopyToRAM(picture, &output, false).GetCode(), KTAVResult::ErrInvalidState);
+    EXPECT_EQ(output, nullptr);
+    EXPECT_EQ(resources.GetHandle(), -1);
+}
+
 } // namespace
