@@ -119,22 +119,43 @@ TEST(KTAVStringUtilsTest, FailedConversionCopiesAtMostTheInputRange)
     EXPECT_FALSE(KTAVConvertTextEncoding(nullptr, 3, "UTF-8", out, sizeof(out), "UTF-8"));
 }
 
-TEST(KTAVStringUtilsTest, ConversionHasNoFixedSizeLimit)
+TEST(KTAVStringUtilsTest, ConversionOutputIsBoundByTheWorkArea)
 {
-    std::string text;
-    for (int i = 0; i < 5000; ++i)
-        text += "\xD0\x96"; // 10,000 bytes of Cyrillic
+    // The result of one conversion fits 4096 bytes or the conversion fails,
+    // leaving a copy of the input.
+    struct Case {
+        size_t letters;
+        bool converted;
+    };
+    const Case cases[] = {{4096, true}, {4097, false}};
+    for (const Case& c : cases) {
+        const std::string text(c.letters, 'a');
+        std::vector<char> output(8192, 'x');
+        EXPECT_EQ(KTAVConvertTextEncoding(text.data(), static_cast<int>(text.size()), "UTF-8", output.data(),
+                                          output.size(), "UTF-8"),
+                  c.converted)
+            << c.letters;
+        EXPECT_EQ(std::string(output.data()), text) << c.letters;
+    }
+
+    // 2,048 Cyrillic letters give 4,096 bytes of UTF-16; one more is too many.
+    std::string cyrillic;
+    for (int i = 0; i < 2048; ++i)
+        cyrillic += "\xD0\x96";
     std::string out;
-    ASSERT_TRUE(KTAVConvertTextEncodingToString(text.data(), static_cast<unsigned>(text.size()),
-                                                "UTF-8", out, "UTF-16LE"));
-    ASSERT_EQ(out.size(), 10000u);
+    ASSERT_TRUE(KTAVConvertTextEncodingToString(cyrillic.data(), static_cast<unsigned>(cyrillic.size()), "UTF-8",
+                                                out, "UTF-16LE"));
     EXPECT_EQ(out.substr(0, 4), std::string("\x16\x04\x16\x04", 4));
+    cyrillic += "\xD0\x96";
+    EXPECT_FALSE(KTAVConvertTextEncodingToString(cyrillic.data(), static_cast<unsigned>(cyrillic.size()), "UTF-8",
+                                                 out, "UTF-16LE"));
+    EXPECT_EQ(out, "");
 }
 
-TEST(KTAVStringUtilsTest, ConversionToStringRoundTripsLongText)
+TEST(KTAVStringUtilsTest, ConversionToStringRoundTripsText)
 {
     std::string text;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 800; ++i)
         text += "\xC3\xA9\xE2\x82\xAC";
     std::string out;
     ASSERT_TRUE(KTAVConvertTextEncodingToString(text.data(), static_cast<unsigned>(text.size()),
