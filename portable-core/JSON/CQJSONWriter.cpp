@@ -8,7 +8,6 @@
 
 #include "portable-core/JSON/CQJSONArray.h"
 #include "portable-core/JSON/CQJSONObject.h"
-#include "portable-core/text/KTAVStringUtils.h"
 
 void Serialize(const CQJSON* node, std::string& out, int* indent)
 {
@@ -178,14 +177,28 @@ void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer)
 
 namespace {
 
-// Length of the strictly well-formed multi-byte UTF-8 sequence at s, or 0. A
-// sequence followed by a stray continuation byte counts as broken. Strict:
-// an overlong form, a surrogate or a value beyond U+10FFFF makes a strict
-// reader refuse the whole file, and our own reader drops it anyway.
+// Length of the multi-byte UTF-8 sequence at s by its shape: the lead byte
+// gives the length, each following byte is a continuation byte and the byte
+// after the sequence is none; 0 otherwise. The values it encodes (overlong
+// forms, surrogates, beyond U+10FFFF) are not looked at.
 size_t WellFormedSequence(const unsigned char* s, const unsigned char* end)
 {
-    const size_t n = KTAVUTF8SequenceLength(s, static_cast<size_t>(end - s));
-    if (n == 0 || (s + n < end && (s[n] & 0xC0) == 0x80))
+    const unsigned char lead = *s;
+    size_t n = 0;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    else
+        return 0;
+    if (static_cast<size_t>(end - s) < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    if (s + n < end && (s[n] & 0xC0) == 0x80)
         return 0;
     return n;
 }

@@ -54,7 +54,10 @@ TEST(CQJSONWriterTest, Scalars)
         {TJSON::FromString("\xFF"), "\"\""},
         {TJSON::FromString("q\"\\\b\t\n\r\f\x01\x1F"), "\"q\\\"\\\\\\b\\t\\n\\r\\u000C\\u0001\\u001F\""},
         {TJSON::FromString("\xC3\xA9\xF0\x9F\x98\x80"), "\"\xC3\xA9\xF0\x9F\x98\x80\""},
-        {TJSON::FromString("a\xC0\x80" "b\xED\xA0\x80" "c\xC3"), "\"abc\""},
+        // Sequences are judged by their shape only; a cut or stray byte is dropped.
+        {TJSON::FromString("a\xC0\x80" "b\xED\xA0\x80" "c\xF4\x90\x80\x80" "d\xC3"),
+         "\"a\xC0\x80" "b\xED\xA0\x80" "c\xF4\x90\x80\x80" "d\""},
+        {TJSON::FromString("a\xC3\xA9\x80" "b\x80" "c\xF8\x80"), "\"abc\""},
         {TJSON::FromString(std::string("ab\0cd", 5)), "\"ab\""},
     };
     for (const Case& c : cases)
