@@ -88,6 +88,8 @@ TEST(CQJSONWriterTest, UndefinedValuesAreLeftOut)
     array.AppendValue(TJSON::Undefined());
     array.AppendInt(2);
     EXPECT_EQ(array.ToString(nullptr), "[1,2]");
+    // A bare separator would end the array when read back.
+    EXPECT_EQ(TJSON(array.ToString(nullptr)).GetCount(), 2);
 }
 
 TEST(CQJSONWriterTest, KeyOrderListComesFirst)
