@@ -28,12 +28,11 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
     if (indent == nullptr)
         return;
     *indent += change;
-    // The line break and tabs go out in one Write, a slice of one constant
-    // text for every level but the very deep: laid out, a deep tree is
-    // mostly tabs, and they are copied once. A length of 0 reads as the
-    // C-string length, so the empty layout, which still marks the buffer,
-    // is written as "".
-    size_t lineBreak = 0;
+    // The tabs go out in one Write, a slice of one constant text for every
+    // level but the very deep. The line break is a Write of its own, the
+    // "\n" by which a line-wise buffer knows a line has ended. A length of
+    // 0 reads as the C-string length, so the empty layout, which still
+    // marks the buffer, is written as "".
     size_t tabs = 0;
     if (buffer.LastWriteWasLayout()) {
         // Layout follows layout: only a deeper level adds tabs.
@@ -41,29 +40,27 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
             return;
         tabs = static_cast<size_t>(change);
     } else {
-        lineBreak = buffer.GetLength() > buffer.GetStart() ? 1 : 0;
+        const bool lineBreak = buffer.GetLength() > buffer.GetStart();
         tabs = *indent > 0 ? static_cast<size_t>(*indent) : 0;
+        if (lineBreak)
+            buffer.Write("\n", 1);
+        else if (tabs == 0)
+            buffer.Write("", 0);
     }
-    const size_t length = lineBreak + tabs;
-    if (length == 0) {
-        buffer.Write("", 0);
+    if (tabs == 0)
         return;
-    }
-    static constexpr std::array<char, 129> kLayout = [] {
-        std::array<char, 129> text{};
-        text[0] = '\n';
-        for (size_t i = 1; i < text.size(); ++i)
-            text[i] = '\t';
+    static constexpr std::array<char, 128> kTabs = [] {
+        std::array<char, 128> text{};
+        for (char& c : text)
+            c = '\t';
         return text;
     }();
-    if (tabs < kLayout.size()) {
-        buffer.Write(kLayout.data() + 1 - lineBreak, static_cast<int64_t>(length));
+    if (tabs <= kTabs.size()) {
+        buffer.Write(kTabs.data(), static_cast<int64_t>(tabs));
         return;
     }
-    std::string deep(length, '\t');
-    if (lineBreak != 0)
-        deep[0] = '\n';
-    buffer.Write(deep.c_str(), static_cast<int64_t>(length));
+    const std::string deep(tabs, '\t');
+    buffer.Write(deep.c_str(), static_cast<int64_t>(tabs));
 }
 
 namespace {

@@ -129,4 +129,15 @@ TEST(CQJSONParseBufferTest, GrowsAndResets)
     EXPECT_EQ(debug.GetLength(), 0);
 }
 
+TEST(CQJSONParseBufferTest, LineWiseBufferSeesEveryLineBreak)
+{
+    // Laid out from level 1, every line but the first ends in a line break
+    // and tabs; the line-wise buffer keeps only the last line.
+    auto lines = std::make_shared<CQJSONParseBufferDebugOutput>(nullptr);
+    int level = 1;
+    TJSON("[1]").SerializeToBuffer(lines, &level);
+    EXPECT_STREQ(lines->GetText(), "\t]");
+    EXPECT_EQ(level, 1);
+}
+
 } // namespace
