@@ -4,9 +4,34 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Two bytes at the very end of a readable page, with an unreadable page
+// behind them: a read past the two bytes faults at once.
+class GuardedBytes {
+public:
+    GuardedBytes(char first, char second)
+    {
+        mPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        mArea = mmap(nullptr, 2 * mPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mArea, MAP_FAILED);
+        EXPECT_EQ(mprotect(static_cast<char*>(mArea) + mPage, mPage, PROT_NONE), 0);
+        mBytes = static_cast<char*>(mArea) + mPage - 2;
+        mBytes[0] = first;
+        mBytes[1] = second;
+    }
+    ~GuardedBytes() { munmap(mArea, 2 * mPage); }
+    const char* Get() const { return mBytes; }
+
+private:
+    size_t mPage = 0;
+    void* mArea = nullptr;
+    char* mBytes = nullptr;
+};
 
 TEST(KTAVStringUtilsTest, AppendBoundedCutsAndTerminates)
 {
@@ -98,9 +123,8 @@ TEST(KTAVStringUtilsTest, FailedConversionCopiesAtMostTheInputRange)
 {
     // A lone high surrogate fails; the fallback copy must not read past the
     // two input bytes (no NUL follows them) nor overrun the output.
-    char* input = static_cast<char*>(malloc(2));
-    input[0] = '\x3D';
-    input[1] = '\xD8';
+    const GuardedBytes guarded('\x3D', '\xD8');
+    const char* input = guarded.Get();
     char output[16];
     memset(output, 'x', sizeof(output));
     EXPECT_FALSE(KTAVConvertTextEncoding(input, 2, "UTF-16LE", output, sizeof(output), "UTF-8"));
@@ -111,7 +135,6 @@ TEST(KTAVStringUtilsTest, FailedConversionCopiesAtMostTheInputRange)
     EXPECT_FALSE(KTAVConvertTextEncoding(input, 2, "UTF-16LE", small, sizeof(small), "UTF-8"));
     EXPECT_EQ(small[0], '\x3D');
     EXPECT_EQ(small[1], '\0');
-    free(input);
 
     char out[8];
     EXPECT_FALSE(KTAVConvertTextEncoding("abc", 3, "NO-SUCH-CODE", out, sizeof(out), "UTF-8"));
