@@ -8,7 +8,6 @@
 
 #include "portable-core/JSON/CQJSONArray.h"
 #include "portable-core/JSON/CQJSONObject.h"
-#include "portable-core/text/KTAVStringUtils.h"
 
 void Serialize(const CQJSON* node, std::string& out, int* indent)
 {
@@ -29,12 +28,11 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
     if (indent == nullptr)
         return;
     *indent += change;
-    // The line break and tabs go out in one Write, a slice of one constant
-    // text for every level but the very deep: laid out, a deep tree is
-    // mostly tabs, and they are copied once. A length of 0 reads as the
-    // C-string length, so the empty layout, which still marks the buffer,
-    // is written as "".
-    size_t lineBreak = 0;
+    // The tabs go out in one Write, a slice of one constant text for every
+    // level but the very deep. The line break is a Write of its own, the
+    // "\n" by which a line-wise buffer knows a line has ended. A length of
+    // 0 reads as the C-string length, so the empty layout, which still
+    // marks the buffer, is written as "".
     size_t tabs = 0;
     if (buffer.LastWriteWasLayout()) {
         // Layout follows layout: only a deeper level adds tabs.
@@ -42,29 +40,27 @@ void CQJSONWriteLayout(int* indent, int change, CQJSONParseBuffer& buffer)
             return;
         tabs = static_cast<size_t>(change);
     } else {
-        lineBreak = buffer.GetLength() > buffer.GetStart() ? 1 : 0;
+        const bool lineBreak = buffer.GetLength() > buffer.GetStart();
         tabs = *indent > 0 ? static_cast<size_t>(*indent) : 0;
+        if (lineBreak)
+            buffer.Write("\n", 1);
+        else if (tabs == 0)
+            buffer.Write("", 0);
     }
-    const size_t length = lineBreak + tabs;
-    if (length == 0) {
-        buffer.Write("", 0);
+    if (tabs == 0)
         return;
-    }
-    static constexpr std::array<char, 129> kLayout = [] {
-        std::array<char, 129> text{};
-        text[0] = '\n';
-        for (size_t i = 1; i < text.size(); ++i)
-            text[i] = '\t';
+    static constexpr std::array<char, 128> kTabs = [] {
+        std::array<char, 128> text{};
+        for (char& c : text)
+            c = '\t';
         return text;
     }();
-    if (tabs < kLayout.size()) {
-        buffer.Write(kLayout.data() + 1 - lineBreak, static_cast<int64_t>(length));
+    if (tabs <= kTabs.size()) {
+        buffer.Write(kTabs.data(), static_cast<int64_t>(tabs));
         return;
     }
-    std::string deep(length, '\t');
-    if (lineBreak != 0)
-        deep[0] = '\n';
-    buffer.Write(deep.c_str(), static_cast<int64_t>(length));
+    const std::string deep(tabs, '\t');
+    buffer.Write(deep.c_str(), static_cast<int64_t>(tabs));
 }
 
 namespace {
@@ -178,14 +174,28 @@ void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer)
 
 namespace {
 
-// Length of the strictly well-formed multi-byte UTF-8 sequence at s, or 0. A
-// sequence followed by a stray continuation byte counts as broken. Strict:
-// an overlong form, a surrogate or a value beyond U+10FFFF makes a strict
-// reader refuse the whole file, and our own reader drops it anyway.
+// Length of the multi-byte UTF-8 sequence at s by its shape: the lead byte
+// gives the length, each following byte is a continuation byte and the byte
+// after the sequence is none; 0 otherwise. The values it encodes (overlong
+// forms, surrogates, beyond U+10FFFF) are not looked at.
 size_t WellFormedSequence(const unsigned char* s, const unsigned char* end)
 {
-    const size_t n = KTAVUTF8SequenceLength(s, static_cast<size_t>(end - s));
-    if (n == 0 || (s + n < end && (s[n] & 0xC0) == 0x80))
+    const unsigned char lead = *s;
+    size_t n = 0;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    else
+        return 0;
+    if (static_cast<size_t>(end - s) < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    if (s + n < end && (s[n] & 0xC0) == 0x80)
         return 0;
     return n;
 }

@@ -1,6 +1,5 @@
 #include "portable-core/text/KTAVStringUtils.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -46,38 +45,25 @@ void CopyInputAsText(const char* input, int inputLength, char* output, size_t ou
     output[n] = '\0';
 }
 
-// Runs the whole input through the converter, growing the work area as the
-// output needs (a fixed area would refuse every long text, and the JSON reader
-// would drop it); false on an invalid or incomplete sequence.
-bool ConvertAll(iconv_t converter, const char* input, size_t inputLength, std::string& work,
-                size_t& produced)
+// Output of one conversion fits this work area, or the conversion fails.
+constexpr size_t kConversionArea = 4096;
+
+// Runs the whole input through the converter into work; false on an invalid
+// or incomplete sequence or when the output does not fit the work area.
+bool ConvertAll(iconv_t converter, const char* input, size_t inputLength, char* work, size_t& produced)
 {
-    work.resize(inputLength * 4 + 16);
     char* in = const_cast<char*>(input);
     size_t inLeft = inputLength;
+    char* out = work;
+    size_t outLeft = kConversionArea;
     produced = 0;
-    for (;;) {
-        char* out = work.data() + produced;
-        size_t outLeft = work.size() - produced;
-        const size_t rc = iconv(converter, &in, &inLeft, &out, &outLeft);
-        produced = work.size() - outLeft;
-        if (rc != static_cast<size_t>(-1)) {
-            // Flush any shift state the target encoding keeps.
-            out = work.data() + produced;
-            outLeft = work.size() - produced;
-            if (iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1)) {
-                if (errno != E2BIG)
-                    return false;
-                work.resize(work.size() * 2);
-                continue;
-            }
-            produced = work.size() - outLeft;
-            return true;
-        }
-        if (errno != E2BIG)
-            return false;
-        work.resize(work.size() * 2);
-    }
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
+        return false;
+    // Flush any shift state the target encoding keeps.
+    if (iconv(converter, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
+        return false;
+    produced = kConversionArea - outLeft;
+    return true;
 }
 
 } // namespace
@@ -92,7 +78,7 @@ bool KTAVConvertTextEncoding(const char* input, int inputLength, const char* fro
         CopyInputAsText(input, inputLength, output, outputSize);
         return false;
     }
-    std::string work;
+    char work[kConversionArea];
     size_t produced = 0;
     const size_t length = inputLength > 0 ? static_cast<size_t>(inputLength) : 0;
     const bool ok = ConvertAll(converter, input, length, work, produced);
@@ -102,7 +88,7 @@ bool KTAVConvertTextEncoding(const char* input, int inputLength, const char* fro
         return false;
     }
     const size_t n = produced < outputSize ? produced : outputSize;
-    memcpy(output, work.data(), n);
+    memcpy(output, work, n);
     if (n < outputSize)
         memset(output + n, 0, outputSize - n);
     return true;

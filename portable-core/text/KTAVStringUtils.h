@@ -17,7 +17,8 @@ void KTAVStringAppendBounded(char* buffer, int capacity, const char* text);
 char* KTAVStringDuplicate(const char* text, int maxLength);
 
 // Converts inputLength bytes from fromCode to toCode (iconv names) into
-// output. On success the first min(produced, outputSize) bytes are written and
+// output through a work area of 4096 bytes (a longer result fails). On
+// success the first min(produced, outputSize) bytes are written and
 // the rest of output is zero-filled. On failure output receives a bounded copy
 // of the input (up to its first NUL) and the answer is false.
 bool KTAVConvertTextEncoding(const char* input, int inputLength, const char* fromCode,

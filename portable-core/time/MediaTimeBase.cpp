@@ -12,6 +12,8 @@ int64_t RoundMediaTimeToTick(const MediaTime& time) {
 
 MediaTime MediaTimeBase::ToTime(int64_t ticks) const {
     const double perUnit = unit.ToDouble();
+    // Dividing by a zero unit gives an infinite or undefined quotient, which
+    // no time can hold (the fraction would be NaN): such a time is invalid.
     if (perUnit == 0.0) return MediaTime::Invalid();
     const MediaTime sinceEra = MediaTime(ticks) - era;
     return MediaTime::FromDouble(sinceEra.ToDouble() / perUnit);

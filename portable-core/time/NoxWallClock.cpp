@@ -30,6 +30,8 @@ timeval NanosecondsToTimeval(const int64_t& ns)
         return result;
     // Unsigned, so that rounding the largest counts up cannot overflow.
     const uint64_t us = (static_cast<uint64_t>(ns) + 999) / 1000;
+    // All of time_t: 32-bit seconds would wrap to a wrong, negative time
+    // after January 2038.
     result.tv_sec = static_cast<time_t>(us / 1000000);
     result.tv_usec = static_cast<suseconds_t>(us % 1000000);
     return result;

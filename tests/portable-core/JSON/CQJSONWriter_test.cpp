@@ -54,7 +54,10 @@ TEST(CQJSONWriterTest, Scalars)
         {TJSON::FromString("\xFF"), "\"\""},
         {TJSON::FromString("q\"\\\b\t\n\r\f\x01\x1F"), "\"q\\\"\\\\\\b\\t\\n\\r\\u000C\\u0001\\u001F\""},
         {TJSON::FromString("\xC3\xA9\xF0\x9F\x98\x80"), "\"\xC3\xA9\xF0\x9F\x98\x80\""},
-        {TJSON::FromString("a\xC0\x80" "b\xED\xA0\x80" "c\xC3"), "\"abc\""},
+        // Sequences are judged by their shape only; a cut or stray byte is dropped.
+        {TJSON::FromString("a\xC0\x80" "b\xED\xA0\x80" "c\xF4\x90\x80\x80" "d\xC3"),
+         "\"a\xC0\x80" "b\xED\xA0\x80" "c\xF4\x90\x80\x80" "d\""},
+        {TJSON::FromString("a\xC3\xA9\x80" "b\x80" "c\xF8\x80"), "\"abc\""},
         {TJSON::FromString(std::string("ab\0cd", 5)), "\"ab\""},
     };
     for (const Case& c : cases)
@@ -85,6 +88,8 @@ TEST(CQJSONWriterTest, UndefinedValuesAreLeftOut)
     array.AppendValue(TJSON::Undefined());
     array.AppendInt(2);
     EXPECT_EQ(array.ToString(nullptr), "[1,2]");
+    // A bare separator would end the array when read back.
+    EXPECT_EQ(TJSON(array.ToString(nullptr)).GetCount(), 2);
 }
 
 TEST(CQJSONWriterTest, KeyOrderListComesFirst)
@@ -122,6 +127,17 @@ TEST(CQJSONParseBufferTest, GrowsAndResets)
     EXPECT_TRUE(debug.Write("ab", 2));
     EXPECT_FALSE(debug.Write("\n", 1));
     EXPECT_EQ(debug.GetLength(), 0);
+}
+
+TEST(CQJSONParseBufferTest, LineWiseBufferSeesEveryLineBreak)
+{
+    // Laid out from level 1, every line but the first ends in a line break
+    // and tabs; the line-wise buffer keeps only the last line.
+    auto lines = std::make_shared<CQJSONParseBufferDebugOutput>(nullptr);
+    int level = 1;
+    TJSON("[1]").SerializeToBuffer(lines, &level);
+    EXPECT_STREQ(lines->GetText(), "\t]");
+    EXPECT_EQ(level, 1);
 }
 
 } // namespace

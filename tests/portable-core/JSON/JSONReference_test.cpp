@@ -24,7 +24,6 @@
 #include "portable-core/JSON/CQJSONObject.h"
 #include "portable-core/JSON/CQJSONReader.h"
 #include "portable-core/JSON/CQJSONWriter.h"
-#include "portable-core/text/KTAVStringUtils.h"
 
 namespace {
 
@@ -36,6 +35,19 @@ struct Node {
     CQJSON* node;
 };
 
+// The length of a UTF-8 sequence by its shape: lead byte, continuation bytes,
+// no continuation byte right after; 0 for none.
+size_t SequenceByShape(const unsigned char* s, const unsigned char* end)
+{
+    const size_t n = (*s & 0xE0) == 0xC0 ? 2 : (*s & 0xF0) == 0xE0 ? 3 : (*s & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || static_cast<size_t>(end - s) < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    return s + n < end && (s[n] & 0xC0) == 0x80 ? 0 : n;
+}
+
 // The escaping rules one byte at a time.
 std::string ReferenceEscape(const std::string& text)
 {
@@ -46,8 +58,8 @@ std::string ReferenceEscape(const std::string& text)
     while (s < end && *s != 0) {
         const unsigned char c = *s;
         if (c >= 0x80) {
-            const size_t n = KTAVUTF8SequenceLength(s, static_cast<size_t>(end - s));
-            if (n > 0 && !(s + n < end && (s[n] & 0xC0) == 0x80)) {
+            const size_t n = SequenceByShape(s, end);
+            if (n > 0) {
                 out.append(reinterpret_cast<const char*>(s), n);
                 s += n;
             } else {

@@ -271,6 +271,13 @@ TEST_F(NoxFileTree, CopyingAMissingFileLeavesTheDestinationAlone)
     EXPECT_FALSE(NoxFile_CopyFile(Path("src"), Path("no/such/dir/dst")));
 }
 
+TEST_F(NoxFileTree, CopyingOntoAFullDeviceFails)
+{
+    // The bytes sit in the stream's buffer until the close, which fails.
+    Write("src", "a few bytes");
+    EXPECT_FALSE(NoxFile_CopyFile(Path("src"), "/dev/full"));
+}
+
 TEST_F(NoxFileTree, CopyDirectory)
 {
     ASSERT_TRUE(NoxFile_CreateDirectory(Path("src/sub"), true));

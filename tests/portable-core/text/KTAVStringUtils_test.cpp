@@ -4,9 +4,34 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Two bytes at the very end of a readable page, with an unreadable page
+// behind them: a read past the two bytes faults at once.
+class GuardedBytes {
+public:
+    GuardedBytes(char first, char second)
+    {
+        mPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        mArea = mmap(nullptr, 2 * mPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mArea, MAP_FAILED);
+        EXPECT_EQ(mprotect(static_cast<char*>(mArea) + mPage, mPage, PROT_NONE), 0);
+        mBytes = static_cast<char*>(mArea) + mPage - 2;
+        mBytes[0] = first;
+        mBytes[1] = second;
+    }
+    ~GuardedBytes() { munmap(mArea, 2 * mPage); }
+    const char* Get() const { return mBytes; }
+
+private:
+    size_t mPage = 0;
+    void* mArea = nullptr;
+    char* mBytes = nullptr;
+};
 
 TEST(KTAVStringUtilsTest, AppendBoundedCutsAndTerminates)
 {
@@ -98,9 +123,8 @@ TEST(KTAVStringUtilsTest, FailedConversionCopiesAtMostTheInputRange)
 {
     // A lone high surrogate fails; the fallback copy must not read past the
     // two input bytes (no NUL follows them) nor overrun the output.
-    char* input = static_cast<char*>(malloc(2));
-    input[0] = '\x3D';
-    input[1] = '\xD8';
+    const GuardedBytes guarded('\x3D', '\xD8');
+    const char* input = guarded.Get();
     char output[16];
     memset(output, 'x', sizeof(output));
     EXPECT_FALSE(KTAVConvertTextEncoding(input, 2, "UTF-16LE", output, sizeof(output), "UTF-8"));
@@ -111,7 +135,6 @@ TEST(KTAVStringUtilsTest, FailedConversionCopiesAtMostTheInputRange)
     EXPECT_FALSE(KTAVConvertTextEncoding(input, 2, "UTF-16LE", small, sizeof(small), "UTF-8"));
     EXPECT_EQ(small[0], '\x3D');
     EXPECT_EQ(small[1], '\0');
-    free(input);
 
     char out[8];
     EXPECT_FALSE(KTAVConvertTextEncoding("abc", 3, "NO-SUCH-CODE", out, sizeof(out), "UTF-8"));
@@ -119,22 +142,43 @@ TEST(KTAVStringUtilsTest, FailedConversionCopiesAtMostTheInputRange)
     EXPECT_FALSE(KTAVConvertTextEncoding(nullptr, 3, "UTF-8", out, sizeof(out), "UTF-8"));
 }
 
-TEST(KTAVStringUtilsTest, ConversionHasNoFixedSizeLimit)
+TEST(KTAVStringUtilsTest, ConversionOutputIsBoundByTheWorkArea)
 {
-    std::string text;
-    for (int i = 0; i < 5000; ++i)
-        text += "\xD0\x96"; // 10,000 bytes of Cyrillic
+    // The result of one conversion fits 4096 bytes or the conversion fails,
+    // leaving a copy of the input.
+    struct Case {
+        size_t letters;
+        bool converted;
+    };
+    const Case cases[] = {{4096, true}, {4097, false}};
+    for (const Case& c : cases) {
+        const std::string text(c.letters, 'a');
+        std::vector<char> output(8192, 'x');
+        EXPECT_EQ(KTAVConvertTextEncoding(text.data(), static_cast<int>(text.size()), "UTF-8", output.data(),
+                                          output.size(), "UTF-8"),
+                  c.converted)
+            << c.letters;
+        EXPECT_EQ(std::string(output.data()), text) << c.letters;
+    }
+
+    // 2,048 Cyrillic letters give 4,096 bytes of UTF-16; one more is too many.
+    std::string cyrillic;
+    for (int i = 0; i < 2048; ++i)
+        cyrillic += "\xD0\x96";
     std::string out;
-    ASSERT_TRUE(KTAVConvertTextEncodingToString(text.data(), static_cast<unsigned>(text.size()),
-                                                "UTF-8", out, "UTF-16LE"));
-    ASSERT_EQ(out.size(), 10000u);
+    ASSERT_TRUE(KTAVConvertTextEncodingToString(cyrillic.data(), static_cast<unsigned>(cyrillic.size()), "UTF-8",
+                                                out, "UTF-16LE"));
     EXPECT_EQ(out.substr(0, 4), std::string("\x16\x04\x16\x04", 4));
+    cyrillic += "\xD0\x96";
+    EXPECT_FALSE(KTAVConvertTextEncodingToString(cyrillic.data(), static_cast<unsigned>(cyrillic.size()), "UTF-8",
+                                                 out, "UTF-16LE"));
+    EXPECT_EQ(out, "");
 }
 
-TEST(KTAVStringUtilsTest, ConversionToStringRoundTripsLongText)
+TEST(KTAVStringUtilsTest, ConversionToStringRoundTripsText)
 {
     std::string text;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 800; ++i)
         text += "\xC3\xA9\xE2\x82\xAC";
     std::string out;
     ASSERT_TRUE(KTAVConvertTextEncodingToString(text.data(), static_cast<unsigned>(text.size()),

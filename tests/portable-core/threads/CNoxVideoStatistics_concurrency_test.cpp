@@ -88,6 +88,49 @@ TEST(CNoxVideoStatisticsConcurrency, PeriodRatesOfASteadyStream)
     EXPECT_EQ(reports.threadName, "VideoStatistics");
 }
 
+// A manual clock that notes when the statistics thread reads it, which it
+// does once a period has begun.
+class WatchedClockStatistics : public ManualClockStatistics {
+public:
+    bool ThreadHasSeenAPeriod() const { return mSeen.load(); }
+
+protected:
+    int64_t GetNowMs() const override
+    {
+        if (std::this_thread::get_id() != mOwner)
+            mSeen = true;
+        return ManualClockStatistics::GetNowMs();
+    }
+
+private:
+    const std::thread::id mOwner = std::this_thread::get_id();
+    mutable std::atomic<bool> mSeen{false};
+};
+
+TEST(CNoxVideoStatisticsConcurrency, SamplesWithoutElapsedTimeReportZeroRates)
+{
+    // Every sample of the period comes at one instant: no time has passed
+    // for any rate, and none of them may reach the callback as a number
+    // that is no rate at all.
+    WatchedClockStatistics statistics;
+    Reports reports;
+    const CNoxVideoStatisticsConfig config = Config(1000);
+    ASSERT_TRUE(statistics.Start(&config, &Record, &reports));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!statistics.ThreadHasSeenAPeriod() && std::chrono::steady_clock::now() < deadline) {
+        statistics.AddSample(1, 1000);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(statistics.ThreadHasSeenAPeriod());
+    statistics.Advance(1000);
+    while (Calls(reports) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    statistics.Stop();
+    ASSERT_GE(Calls(reports), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reports.first[i], 0.0) << i;
+}
+
 TEST(CNoxVideoStatisticsConcurrency, WithoutSamplesNoPeriodCloses)
 {
     ManualClockStatistics statistics;

@@ -156,6 +156,14 @@ TEST(MediaTimeBase, TicksRoundHalfUp) {
     EXPECT_EQ(Text(video), "[TimeBase Era:1000 Unit:90000]");
 }
 
+TEST(MediaTimeBase, ZeroUnitGivesTheInvalidTime) {
+    const MediaTimeBase zero(MediaTime(0), MediaTime(0));
+    EXPECT_EQ(zero.ToTime(90000), MediaTime::Invalid());
+    EXPECT_EQ(zero.ToTime(0), MediaTime::Invalid());
+    EXPECT_EQ(zero.TicksToDuration(90000), MediaTime::Invalid());
+    EXPECT_EQ(zero.TicksToDurationExact(90000), MediaTime::Invalid());
+}
+
 TEST(MediaTimeBase, IntervalFromTicks) {
     const MediaTimeBase base(MediaTime(0), MediaTime(1000));
     const MediaTimeInterval i = MediaTimeInterval::FromTicksAndDuration(2000, 500, base);
