@@ -105,6 +105,18 @@ TEST_F(KTAVSourceAudioTestGeneratorTest, ABlockHoldsTheFramesOfItsDurationInFloa
     }
 }
 
+TEST_F(KTAVSourceAudioTestGeneratorTest, ABlockWhoseByteCountPasses32BitsIsNotMade)
+{
+    // 2^29 + 4 frames are 2^32 + 32 bytes: counted in 32 bits that would be
+    // a block of 32 bytes with all the frames written into it.
+    KTAVAudioBufferPtr before = Request(500000);
+    const int32_t counter = KTAVTestSourcesTesting::GetSampleCounter();
+    const KTAVDuration huge((int64_t{536870916} * 125) / 6);
+    EXPECT_EQ(mSource->RequestAudioFrame(KTAVTimestamp(520000), huge, -1).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mSource->GetLastBlock(), before);
+    EXPECT_EQ(KTAVTestSourcesTesting::GetSampleCounter(), counter);
+}
+
 TEST_F(KTAVSourceAudioTestGeneratorTest, TheToneSoundsHalfTheValueOnTheLeftAndAQuarterOnTheRight)
 {
     for (int64_t frequency : {880, 1108}) {
