@@ -73,14 +73,27 @@ TEST(KTAVDeviceDescription, FromJSONMarksPresentAndTakesOnlyStrings)
     }
 }
 
-TEST(KTAVDeviceDescription, DamagedTextChangesNothing)
+TEST(KTAVDeviceDescription, DamagedTextIsReadAsFarAsItGoes)
 {
-    for (const char* text : {"", "not json", R"({"Device Name":"Cam")", R"(["Device Name"])", R"({"a":1} trailing)"}) {
+    // The reader never fails: what it read before the damage counts, and
+    // the description is present.
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"not json", ""},
+        {R"({"Device Name":"Cam")", "Cam"},
+        {R"(["Device Name"])", ""},
+        {R"({"Device Name":"Cam"} trailing)", "Cam"},
+    };
+    for (const Case& c : cases) {
         KTAVDeviceDescription description;
         description.mName = "kept";
-        EXPECT_EQ(description.FromJSON(text).GetCode(), KTAVResult::ErrInvalidParameter) << text;
-        EXPECT_EQ(description.mName, "kept") << text;
-        EXPECT_FALSE(description.mPresent) << text;
+        EXPECT_EQ(description.FromJSON(c.text).GetCode(), KTAVResult::Ok) << c.text;
+        EXPECT_EQ(description.mName, c.name) << c.text;
+        EXPECT_TRUE(description.mPresent) << c.text;
     }
 }
 
