@@ -178,6 +178,9 @@ std::vector<uint8_t> Descriptor(uint8_t length, const std::u16string& units, siz
 TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
 {
     const std::u16string hundred(99, u'A');
+    std::string eastern85;
+    for (int i = 0; i < 85; ++i)
+        eastern85 += "\xe6\x9d\xb1";
     const StringDescriptorCase cases[] = {
         {"length byte 1", {1, 3}, kIOReturnError, ""},
         {"length byte 0", {0, 3, 'A', 0}, kIOReturnError, ""},
@@ -188,6 +191,9 @@ TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
         {"non-Latin text", Descriptor(8, u"\u00e9\u6771\u4eac"), kIOReturnSuccess, "\xc3\xa9\xe6\x9d\xb1\xe4\xba\xac"},
         {"surrogate pair", Descriptor(6, u"\U0001F600"), kIOReturnSuccess, "\xf0\x9f\x98\x80"},
         {"lone surrogate", Descriptor(4, u"\xd800"), kIOReturnError, ""},
+        // The text must fit 255 bytes of UTF-8.
+        {"255 bytes of UTF-8", Descriptor(172, std::u16string(85, u'\u6771')), kIOReturnSuccess, eastern85},
+        {"258 bytes of UTF-8", Descriptor(174, std::u16string(86, u'\u6771')), kIOReturnError, ""},
     };
     auto profile = Product118(0x01100000, "");
     profile.serialNumberIndex = 3;
