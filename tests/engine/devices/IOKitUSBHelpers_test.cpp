@@ -144,6 +144,12 @@ TEST_F(IOKitUSBHelpersTest, InterfacesAreFoundByNumberOpenedAndClosed)
     EXPECT_NE(first, nullptr);
     IOKit::CloseUSBInterface(first);
 
+    // An alternate setting that cannot be selected gives no interface,
+    // rather than one that answers for setting 0.
+    IOUSBTestingSetFailure(id, IOUSBSimulatedCall::SetAlternateInterface, kIOReturnNoResources);
+    EXPECT_EQ(IOKit::OpenUSBInterface(zero, 1, false), nullptr);
+    IOUSBTestingSetFailure(id, IOUSBSimulatedCall::SetAlternateInterface, kIOReturnSuccess);
+
     // The device interface stays usable after a miss.
     IOUSBTestingSetFailure(id, IOUSBSimulatedCall::CreateInterfaceIterator, kIOReturnNoResources);
     EXPECT_EQ(IOKit::FindUSBInterface(device, 0), IO_OBJECT_NULL);
