@@ -107,6 +107,8 @@ TEST(KTAVDevice, IsAPinlessFilterNamedAfterItsDevice)
     EXPECT_EQ(device->GetNumOutputPins(), 0);
     EXPECT_TRUE(device->IsDirectlyOwnedBy(owner));
     EXPECT_EQ(device->GetDeviceOwner(), owner);
+    // Built without a map, it has the filter's properties only.
+    EXPECT_EQ(device->GetPropertyMap()->count(kKTAVPropDeviceDescription), 0u);
 
     // The owner reference is weak.
     std::weak_ptr<KTAVUnit> watch = owner;
@@ -117,7 +119,7 @@ TEST(KTAVDevice, IsAPinlessFilterNamedAfterItsDevice)
 
 TEST(KTAVDevice, PublishesItsDescriptionReadOnly)
 {
-    auto device = std::make_shared<KTAVDevice>("Cam", nullptr, nullptr);
+    auto device = std::make_shared<KTAVDevice>("Cam", KTAVDevice::GetPropertyList(), nullptr);
     EXPECT_EQ(device->GetOwner(), nullptr);
     EXPECT_TRUE(device->IsPropertyReadOnly(kKTAVPropDeviceDescription));
     KTAVDeviceDescription description;
