@@ -58,6 +58,8 @@ void AppendUTF8(std::string& text, char32_t code)
     }
 }
 
+constexpr size_t kStringBufferSize = 256;
+
 } // namespace
 
 CFMutableDictionaryRef CreateUSBDeviceMatching(uint16_t vendorID, uint16_t productID)
@@ -228,10 +230,7 @@ IOReturn DecodeUSBStringDescriptor(const uint8_t* bytes, size_t transferred, std
     if (length < 2)
         return kIOReturnError;
     const size_t units = (length - 2) / 2;
-    // As long as the text needs: 126 units can take 378 bytes of UTF-8, and
-    // a buffer of 256 would refuse a serial number the device sent whole.
     std::string converted;
-    converted.reserve(units * 3);
     for (size_t i = 0; i < units; ++i) {
         const char16_t unit = static_cast<char16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
         if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -248,6 +247,9 @@ IOReturn DecodeUSBStringDescriptor(const uint8_t* bytes, size_t transferred, std
             AppendUTF8(converted, unit);
         }
     }
+    // The text is converted into a buffer of 256 bytes, its end included.
+    if (converted.size() >= kStringBufferSize)
+        return kIOReturnError;
     text = std::move(converted);
     return kIOReturnSuccess;
 }

@@ -40,7 +40,8 @@ IOReturn GetUSBStringDescriptor(IOUSBDeviceInterface* device, uint8_t index, std
 // The text of a string descriptor's bytes as a device sent them: the length
 // byte bounded by the bytes transferred, a trailing odd byte ignored, the
 // UTF-16 little-endian units converted to UTF-8. kIOReturnError for fewer
-// than 2 bytes, a length byte below 2 or units that do not convert.
+// than 2 bytes, a length byte below 2, units that do not convert or a text
+// longer than 255 bytes.
 IOReturn DecodeUSBStringDescriptor(const uint8_t* bytes, size_t transferred, std::string& text);
 
 // The walk calls back with each device it can read, until the callback

@@ -4,8 +4,7 @@
 #include "engine/core/KVCMapBuilder.h"
 
 KTAVDevice::KTAVDevice(const std::string& name, const KVCMap* properties, const KTAVUnitPtr& owner)
-    : KTAVFilter("Device <" + name + ">", properties != nullptr ? properties : KTAVDevice::GetPropertyList(),
-                 KTAVFilterCreationDescriptor{0, false}, 0, 0),
+    : KTAVFilter("Device <" + name + ">", properties, KTAVFilterCreationDescriptor{0, false}, 0, 0),
       mDeviceOwner(owner)
 {
     if (owner)

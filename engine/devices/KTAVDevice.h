@@ -12,7 +12,8 @@
 // its owner only weakly.
 class KTAVDevice : public KTAVFilter {
 public:
-    // A null map selects the device map. A given owner becomes the unit's owner.
+    // The unit has the given map (a null map: the filter's). A given owner
+    // becomes the unit's owner.
     KTAVDevice(const std::string& name, const KVCMap* properties, const KTAVUnitPtr& owner);
     ~KTAVDevice() override;
 

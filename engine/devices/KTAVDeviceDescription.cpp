@@ -15,11 +15,7 @@ std::string KTAVDeviceDescription::ToJSON() const
 KTAVResult KTAVDeviceDescription::FromJSON(const std::string& text)
 {
     try {
-        bool wholeText = false;
-        const TJSON json = TJSON::Parse(text.data(), text.size(), &wholeText);
-        // The reader is lenient; a damaged text must not pass for an empty device.
-        if (!wholeText || !json.IsObject())
-            return KTAVResult::ErrInvalidParameter;
+        const TJSON json(text);
         mName = json.GetMember(kKTAVPropDeviceDescriptionName).GetString();
         mDevicePath = json.GetMember(kKTAVPropDevicePath).GetString();
         mPresent = true;

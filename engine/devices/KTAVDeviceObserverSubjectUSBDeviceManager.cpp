@@ -6,8 +6,6 @@
 #include "platform/dispatch/Dispatch.h"
 #include "platform/iokit/IOUSBLib.h"
 
-#include <algorithm>
-
 KTAVDeviceObserverSubjectUSBDeviceManager::KTAVDeviceObserverSubjectUSBDeviceManager()
     : KTAVDeviceObserverSubject("Device Observer Subject (USB)", KTAVDeviceObserverSubject::GetPropertyList()),
       mState(std::make_shared<PrivateState>())
@@ -18,6 +16,10 @@ KTAVDeviceObserverSubjectUSBDeviceManager::KTAVDeviceObserverSubjectUSBDeviceMan
 KTAVDeviceObserverSubjectUSBDeviceManager::~KTAVDeviceObserverSubjectUSBDeviceManager()
 {
     StopListening();
+    // The watches go with the subject.
+    for (const auto& [service, notification] : mState->interestRegistrations)
+        IOObjectRelease(notification);
+    mState->interestRegistrations.clear();
 }
 
 bool KTAVDeviceObserverSubjectUSBDeviceManager::IsKnownCaptureDevice(uint16_t vendorID, uint16_t productID)
@@ -62,10 +64,6 @@ void KTAVDeviceObserverSubjectUSBDeviceManager::StopListening()
         IOObjectRelease(mState->matchingIterator);
         mState->matchingIterator = IO_OBJECT_NULL;
     }
-    // Nothing reaches the watches once the port is gone.
-    for (const auto& [service, notification] : mState->interestRegistrations)
-        IOObjectRelease(notification);
-    mState->interestRegistrations.clear();
 }
 
 void KTAVDeviceObserverSubjectUSBDeviceManager::Deinit()
@@ -125,20 +123,10 @@ void KTAVDeviceObserverSubjectUSBDeviceManager::OnDevicesMatched(const std::shar
         subject->NotifyObservers(true);
 }
 
-void KTAVDeviceObserverSubjectUSBDeviceManager::OnDeviceInterest(void* reference, io_service_t service,
+void KTAVDeviceObserverSubjectUSBDeviceManager::OnDeviceInterest(void* reference, io_service_t /*service*/,
                                                                  natural_t messageType, void*)
 {
     if (reference == nullptr || messageType != kIOMessageServiceIsTerminated)
         return;
-    auto* subject = static_cast<KTAVDeviceObserverSubjectUSBDeviceManager*>(reference);
-    // The device is gone for good: its watch goes with it.
-    auto& registrations = subject->mState->interestRegistrations;
-    auto it = std::find_if(registrations.begin(), registrations.end(),
-                           [service](const auto& pair) { return pair.first == service; });
-    if (it != registrations.end()) {
-        const io_object_t notification = it->second;
-        registrations.erase(it);
-        IOObjectRelease(notification);
-    }
-    subject->NotifyObservers(true);
+    static_cast<KTAVDeviceObserverSubjectUSBDeviceManager*>(reference)->NotifyObservers(true);
 }

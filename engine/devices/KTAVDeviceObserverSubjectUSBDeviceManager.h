@@ -12,7 +12,8 @@
 // Init, and 100 ms after each first-match callback, a scan on the main queue
 // drains the matching iterator; a pass that finds a known capture device
 // watches it for termination and notifies the internal observers once. A
-// terminated device notifies once more and its watch is released.
+// terminated device notifies once more. The watches are kept (one per
+// arrival seen) for as long as the subject lives.
 class KTAVDeviceObserverSubjectUSBDeviceManager : public KTAVDeviceObserverSubject {
 public:
     // The listening state, touched only on the main thread. Scans hold it
@@ -26,12 +27,13 @@ public:
     };
 
     KTAVDeviceObserverSubjectUSBDeviceManager();
-    // Stops listening.
+    // Stops listening and releases the watches.
     ~KTAVDeviceObserverSubjectUSBDeviceManager() override;
 
     // The unit's Init, then listening; IOKit failures leave the subject silent.
     KTAVResult Init() override;
-    // Stops listening, then the unit's Deinit.
+    // Stops listening (the port and the iterator go; the watches stay),
+    // then the unit's Deinit.
     void Deinit() override;
 
     // Whether a vendor and product form one of the capture devices watched.

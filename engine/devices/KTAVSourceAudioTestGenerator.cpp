@@ -21,14 +21,10 @@ constexpr double kBeepAmplitude = 0.8;
 constexpr double kToneAmplitude = static_cast<double>(0.2f);
 constexpr int32_t kLastBeepCounter = 3;
 
-// f x t modulo the period 2 x rate of the phase (sin(p x pi - pi/2) with
-// p = f x t / rate repeats every 2 x rate), exactly in integers, so the
-// tone stays clean however far the frame counter has run.
-int64_t PhaseNumerator(int64_t frequency, int64_t frame, int64_t period)
+// Signed 32-bit arithmetic that wraps, as the tone's counter and pitch do.
+int32_t Wrap32(int64_t value)
 {
-    const int64_t f = ((frequency % period) + period) % period;
-    const int64_t t = ((frame % period) + period) % period;
-    return (f * t) % period;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
 } // namespace
@@ -60,9 +56,9 @@ const KVCMap* KTAVSourceAudioTestGenerator::GetPropertyList()
     return map;
 }
 
-std::atomic<int64_t>& KTAVSourceAudioTestGenerator::SampleCounter()
+std::atomic<int32_t>& KTAVSourceAudioTestGenerator::SampleCounter()
 {
-    static std::atomic<int64_t> counter{0};
+    static std::atomic<int32_t> counter{0};
     return counter;
 }
 
@@ -200,7 +196,8 @@ KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, 
 
     const int64_t lastTimestamp = mLastTimestamp.load();
     bool beep = false;
-    if (lastTimestamp >= 0 && time.GetMicroseconds() / 1000000 > lastTimestamp / 1000000) {
+    const auto wholeSeconds = [](int64_t us) { return Wrap32(us / 1000000); };
+    if (lastTimestamp >= 0 && wholeSeconds(time.GetMicroseconds()) > wholeSeconds(lastTimestamp)) {
         int32_t counter = mBeepCounter.load() + 1;
         if (counter > kLastBeepCounter)
             counter = 0;
@@ -241,22 +238,26 @@ KTAVResult KTAVSourceAudioTestGenerator::GenerateTestSignal(KTAVTimestamp time, 
 
         const double amplitude = beep ? kBeepAmplitude : kToneAmplitude;
         const int64_t frequency = mFrequency.load();
-        const auto F = static_cast<int64_t>(static_cast<int32_t>(frequency));
+        const int32_t F = Wrap32(frequency);
         const int64_t H = frequency / 2;
-        const int64_t period = 2 * rate;
+        const auto rate32 = static_cast<float>(rate);
         // Beeps raise the pitch by 1.5, 2.0, 2.5 or 1.0 for counters 1, 2, 3, 0.
-        const int64_t beepFactor10 = beep ? mBeepCounter.load() * 5 + 10 : 10;
-        // This block's frames, reserved at once, so that sources making
-        // blocks at the same time never share or lose frames.
-        const int64_t first = SampleCounter().fetch_add(frames);
+        const int32_t beepFactor10 = beep ? mBeepCounter.load() * 5 + 10 : 10;
+        // This block's frames, reserved at once (the atomic add wraps as the
+        // counter does), so that sources making blocks at the same time
+        // never share or lose frames.
+        int32_t t = SampleCounter().fetch_add(static_cast<int32_t>(frames));
         auto* samples = reinterpret_cast<float*>(storage->GetData());
         for (int64_t i = 0; i < frames; ++i) {
-            const int64_t t = first + i;
             for (int64_t c = 0; c < channels; ++c) {
-                const int64_t f = (F - c * H) * beepFactor10 / 10;
-                const double p = static_cast<double>(PhaseNumerator(f, t, period)) / static_cast<double>(rate);
-                samples[i * channels + c] = static_cast<float>(std::sin(p * kPi - kPi / 2) * amplitude);
+                int32_t f = Wrap32(F - c * H);
+                if (beep)
+                    f = Wrap32(int64_t{f} * beepFactor10) / 10;
+                const float p = static_cast<float>(f) * static_cast<float>(t) / rate32;
+                samples[i * channels + c] =
+                    static_cast<float>(std::sin(static_cast<double>(p) * kPi - kPi / 2) * amplitude);
             }
+            t = Wrap32(int64_t{t} + 1);
         }
         storage->SetSize(bytes);
     }

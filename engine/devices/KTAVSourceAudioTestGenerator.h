@@ -68,7 +68,7 @@ private:
     friend class KTAVTestSourcesTesting;
 
     // The frames made by all audio test sources so far.
-    static std::atomic<int64_t>& SampleCounter();
+    static std::atomic<int32_t>& SampleCounter();
 
     std::atomic<int64_t> mFrequency{880};
     std::atomic<int64_t> mLastTimestamp{-1};

@@ -17,8 +17,6 @@ constexpr int32_t kUsageTypeTest = 4;
 constexpr double kInitialFrequency = 880.0;
 // A major third: each new source sounds that much higher.
 constexpr double kFrequencyStep = 1.259921;
-// Above this the tone would soon reach the Nyquist limit.
-constexpr double kHighestFrequency = 8000.0;
 
 std::mutex& FrequencySeedMutex()
 {
@@ -67,8 +65,6 @@ double KTAVSourceTest::AdvanceFrequencySeed()
     std::lock_guard<std::mutex> lock(FrequencySeedMutex());
     double& seed = FrequencySeed();
     seed *= kFrequencyStep;
-    while (seed > kHighestFrequency)
-        seed /= 2.0;
     return seed;
 }
 

@@ -10,8 +10,7 @@
 // video test source (type 7) and an audio test source (type 6) through the
 // engine manager as its own children, forwards every pull to them (always
 // to their default pins) and most settings by name. Each combined source
-// made in a process gives its tone a major third more than the one before,
-// folded back by octaves above 8 kHz.
+// made in a process gives its tone a major third more than the one before.
 class KTAVSourceTest : public KTAVSource {
 public:
     // Advances the process's frequency seed.

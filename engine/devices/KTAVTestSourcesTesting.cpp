@@ -5,12 +5,12 @@
 #include "engine/devices/KTAVVideoFrameGeneratorSimple.h"
 #include "engine/devices/testing/KTAVTestSourcesTesting.h"
 
-void KTAVTestSourcesTesting::SetSampleCounter(int64_t frames)
+void KTAVTestSourcesTesting::SetSampleCounter(int32_t frames)
 {
     KTAVSourceAudioTestGenerator::SampleCounter() = frames;
 }
 
-int64_t KTAVTestSourcesTesting::GetSampleCounter()
+int32_t KTAVTestSourcesTesting::GetSampleCounter()
 {
     return KTAVSourceAudioTestGenerator::SampleCounter().load();
 }

@@ -6,8 +6,8 @@
 class KTAVTestSourcesTesting {
 public:
     // The audio test sources' shared frame counter (0 at program start).
-    static void SetSampleCounter(int64_t frames);
-    static int64_t GetSampleCounter();
+    static void SetSampleCounter(int32_t frames);
+    static int32_t GetSampleCounter();
     // The combined sources' frequency seed back to 880 (as at program start).
     static void ResetFrequencySeed();
     static double GetFrequencySeed();

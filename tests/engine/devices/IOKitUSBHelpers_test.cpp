@@ -144,6 +144,12 @@ TEST_F(IOKitUSBHelpersTest, InterfacesAreFoundByNumberOpenedAndClosed)
     EXPECT_NE(first, nullptr);
     IOKit::CloseUSBInterface(first);
 
+    // An alternate setting that cannot be selected gives no interface,
+    // rather than one that answers for setting 0.
+    IOUSBTestingSetFailure(id, IOUSBSimulatedCall::SetAlternateInterface, kIOReturnNoResources);
+    EXPECT_EQ(IOKit::OpenUSBInterface(zero, 1, false), nullptr);
+    IOUSBTestingSetFailure(id, IOUSBSimulatedCall::SetAlternateInterface, kIOReturnSuccess);
+
     // The device interface stays usable after a miss.
     IOUSBTestingSetFailure(id, IOUSBSimulatedCall::CreateInterfaceIterator, kIOReturnNoResources);
     EXPECT_EQ(IOKit::FindUSBInterface(device, 0), IO_OBJECT_NULL);
@@ -178,6 +184,9 @@ std::vector<uint8_t> Descriptor(uint8_t length, const std::u16string& units, siz
 TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
 {
     const std::u16string hundred(99, u'A');
+    std::string eastern85;
+    for (int i = 0; i < 85; ++i)
+        eastern85 += "\xe6\x9d\xb1";
     const StringDescriptorCase cases[] = {
         {"length byte 1", {1, 3}, kIOReturnError, ""},
         {"length byte 0", {0, 3, 'A', 0}, kIOReturnError, ""},
@@ -188,6 +197,9 @@ TEST_F(IOKitUSBHelpersTest, StringDescriptorsAreReadWithinTheirBytes)
         {"non-Latin text", Descriptor(8, u"\u00e9\u6771\u4eac"), kIOReturnSuccess, "\xc3\xa9\xe6\x9d\xb1\xe4\xba\xac"},
         {"surrogate pair", Descriptor(6, u"\U0001F600"), kIOReturnSuccess, "\xf0\x9f\x98\x80"},
         {"lone surrogate", Descriptor(4, u"\xd800"), kIOReturnError, ""},
+        // The text must fit 255 bytes of UTF-8.
+        {"255 bytes of UTF-8", Descriptor(172, std::u16string(85, u'\u6771')), kIOReturnSuccess, eastern85},
+        {"258 bytes of UTF-8", Descriptor(174, std::u16string(86, u'\u6771')), kIOReturnError, ""},
     };
     auto profile = Product118(0x01100000, "");
     profile.serialNumberIndex = 3;

@@ -58,7 +58,8 @@ TEST(KTAVUSBSubjectConcurrency, DevicesPluggedElsewhereAreHeardOnTheMainThread)
     });
     ASSERT_TRUE(RunMainLoopUntil([&] { return observer.mHeard.size() == arrivals + kDevices; }));
     unplugger.join();
-    EXPECT_EQ(subject->GetInterestRegistrationCount(), 0u);
+    // The watches of the devices gone are kept.
+    EXPECT_EQ(subject->GetInterestRegistrationCount(), static_cast<size_t>(kDevices));
 
     subject->RemoveObserver(&observer, true);
     subject->Deinit();

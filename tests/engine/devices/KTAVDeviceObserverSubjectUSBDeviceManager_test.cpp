@@ -110,22 +110,25 @@ TEST_F(KTAVUSBSubjectTest, TerminationIsHeardOnceAndOtherMessagesNot)
     IOUSBTestingUnplug(device);
     mLoop.AdvanceMilliseconds(1);
     EXPECT_EQ(Heard(), 2u);
-    // The watch went with the device.
-    EXPECT_EQ(mSubject->GetInterestRegistrationCount(), 0u);
+    // The watch is kept after the device went, and after Deinit.
+    EXPECT_EQ(mSubject->GetInterestRegistrationCount(), 1u);
+    mSubject->Deinit();
+    EXPECT_EQ(mSubject->GetInterestRegistrationCount(), 1u);
 }
 
-TEST_F(KTAVUSBSubjectTest, ReplugsAreHeardEachTimeWithoutGrowingTheWatches)
+TEST_F(KTAVUSBSubjectTest, ReplugsAreHeardEachTimeAndEachArrivalAddsAWatch)
 {
     Start();
     mLoop.AdvanceMilliseconds(100);
-    for (int round = 0; round < 3; ++round) {
+    for (size_t round = 0; round < 3; ++round) {
         const uint64_t device = IOUSBTestingPlug(Product118(0x01100000));
         mLoop.AdvanceMilliseconds(100);
-        EXPECT_EQ(mSubject->GetInterestRegistrationCount(), 1u);
+        EXPECT_EQ(mSubject->GetInterestRegistrationCount(), round + 1);
         IOUSBTestingUnplug(device);
         mLoop.AdvanceMilliseconds(1);
-        EXPECT_EQ(mSubject->GetInterestRegistrationCount(), 0u);
+        EXPECT_EQ(mSubject->GetInterestRegistrationCount(), round + 1);
     }
+    // The watches of the devices gone stay silent.
     EXPECT_EQ(Heard(), 6u);
 }
 

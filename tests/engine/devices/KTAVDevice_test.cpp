@@ -73,14 +73,27 @@ TEST(KTAVDeviceDescription, FromJSONMarksPresentAndTakesOnlyStrings)
     }
 }
 
-TEST(KTAVDeviceDescription, DamagedTextChangesNothing)
+TEST(KTAVDeviceDescription, DamagedTextIsReadAsFarAsItGoes)
 {
-    for (const char* text : {"", "not json", R"({"Device Name":"Cam")", R"(["Device Name"])", R"({"a":1} trailing)"}) {
+    // The reader never fails: what it read before the damage counts, and
+    // the description is present.
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"not json", ""},
+        {R"({"Device Name":"Cam")", "Cam"},
+        {R"(["Device Name"])", ""},
+        {R"({"Device Name":"Cam"} trailing)", "Cam"},
+    };
+    for (const Case& c : cases) {
         KTAVDeviceDescription description;
         description.mName = "kept";
-        EXPECT_EQ(description.FromJSON(text).GetCode(), KTAVResult::ErrInvalidParameter) << text;
-        EXPECT_EQ(description.mName, "kept") << text;
-        EXPECT_FALSE(description.mPresent) << text;
+        EXPECT_EQ(description.FromJSON(c.text).GetCode(), KTAVResult::Ok) << c.text;
+        EXPECT_EQ(description.mName, c.name) << c.text;
+        EXPECT_TRUE(description.mPresent) << c.text;
     }
 }
 
@@ -94,6 +107,8 @@ TEST(KTAVDevice, IsAPinlessFilterNamedAfterItsDevice)
     EXPECT_EQ(device->GetNumOutputPins(), 0);
     EXPECT_TRUE(device->IsDirectlyOwnedBy(owner));
     EXPECT_EQ(device->GetDeviceOwner(), owner);
+    // Built without a map, it has the filter's properties only.
+    EXPECT_EQ(device->GetPropertyMap()->count(kKTAVPropDeviceDescription), 0u);
 
     // The owner reference is weak.
     std::weak_ptr<KTAVUnit> watch = owner;
@@ -104,7 +119,7 @@ TEST(KTAVDevice, IsAPinlessFilterNamedAfterItsDevice)
 
 TEST(KTAVDevice, PublishesItsDescriptionReadOnly)
 {
-    auto device = std::make_shared<KTAVDevice>("Cam", nullptr, nullptr);
+    auto device = std::make_shared<KTAVDevice>("Cam", KTAVDevice::GetPropertyList(), nullptr);
     EXPECT_EQ(device->GetOwner(), nullptr);
     EXPECT_TRUE(device->IsPropertyReadOnly(kKTAVPropDeviceDescription));
     KTAVDeviceDescription description;

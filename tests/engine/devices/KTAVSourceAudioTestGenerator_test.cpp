@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -104,6 +105,18 @@ TEST_F(KTAVSourceAudioTestGeneratorTest, ABlockHoldsTheFramesOfItsDurationInFloa
     }
 }
 
+TEST_F(KTAVSourceAudioTestGeneratorTest, ABlockWhoseByteCountPasses32BitsIsNotMade)
+{
+    // 2^29 + 4 frames are 2^32 + 32 bytes: counted in 32 bits that would be
+    // a block of 32 bytes with all the frames written into it.
+    KTAVAudioBufferPtr before = Request(500000);
+    const int32_t counter = KTAVTestSourcesTesting::GetSampleCounter();
+    const KTAVDuration huge((int64_t{536870916} * 125) / 6);
+    EXPECT_EQ(mSource->RequestAudioFrame(KTAVTimestamp(520000), huge, -1).GetCode(), KTAVResult::ErrNullPointer);
+    EXPECT_EQ(mSource->GetLastBlock(), before);
+    EXPECT_EQ(KTAVTestSourcesTesting::GetSampleCounter(), counter);
+}
+
 TEST_F(KTAVSourceAudioTestGeneratorTest, TheToneSoundsHalfTheValueOnTheLeftAndAQuarterOnTheRight)
 {
     for (int64_t frequency : {880, 1108}) {
@@ -127,7 +140,9 @@ TEST_F(KTAVSourceAudioTestGeneratorTest, TheFirstBlockOfEachNewSecondBeepsAtTheN
     // The first block never beeps; a gap of seconds beeps once; an earlier
     // block does not beep.
     const Step steps[] = {{500000, -1}, {520000, -1}, {1000000, 1}, {1020000, -1}, {4500000, 2},
-                          {3000000, -1}, {5000000, 3}, {6000000, 0}, {7000000, 1}};
+                          {3000000, -1}, {5000000, 3}, {6000000, 0}, {7000000, 1},
+                          // The seconds are counted in 32 bits: 2^31 s is earlier than 2^31 - 1 s.
+                          {2147483647000000, 2}, {2147483648000000, -1}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.timestampUs);
         const int64_t first = KTAVTestSourcesTesting::GetSampleCounter();
@@ -224,19 +239,24 @@ TEST_F(KTAVSourceAudioTestGeneratorTest, EveryBlockReachesTheLevelMeter)
         EXPECT_EQ(deliveries[i].buffer, blocks[i]);
 }
 
-TEST_F(KTAVSourceAudioTestGeneratorTest, TheToneStaysCleanFarAlongTheFrameCounter)
+TEST_F(KTAVSourceAudioTestGeneratorTest, TheFrameCounterIsSigned32BitAndThePhaseSinglePrecision)
 {
-    // 2^40 frames are over 260 days at 48 kHz; the tone repeats every
-    // 96,000 frames, so the block equals the block made at the remainder.
-    const int64_t far = int64_t{1} << 40;
-    KTAVTestSourcesTesting::SetSampleCounter(far % 96000);
-    const std::vector<float> near = Samples(Request(500000));
-    KTAVTestSourcesTesting::SetSampleCounter(far);
-    const std::vector<float> distant = Samples(Request(520000));
-    ASSERT_EQ(near.size(), distant.size());
-    for (size_t i = 0; i < near.size(); ++i)
-        ASSERT_FLOAT_EQ(near[i], distant[i]) << "sample " << i;
-    EXPECT_EQ(KTAVTestSourcesTesting::GetSampleCounter(), far + 960);
+    // The block crosses the counter's wrap: its frames run from 2^31 - 480
+    // to -2^31 + 479, and each sample follows the single-precision phase of
+    // its frame exactly (far along, that phase is coarse).
+    const int32_t first = std::numeric_limits<int32_t>::max() - 479;
+    KTAVTestSourcesTesting::SetSampleCounter(first);
+    const std::vector<float> samples = Samples(Request(500000));
+    ASSERT_EQ(samples.size(), 2u * 960u);
+    EXPECT_EQ(KTAVTestSourcesTesting::GetSampleCounter(), std::numeric_limits<int32_t>::min() + 480);
+    for (size_t i = 0; i < 960; ++i) {
+        const int64_t t = i < 480 ? int64_t{first} + static_cast<int64_t>(i)
+                                  : int64_t{std::numeric_limits<int32_t>::min()} + static_cast<int64_t>(i) - 480;
+        ASSERT_FLOAT_EQ(samples[2 * i], static_cast<float>(Expected(880, t, static_cast<double>(0.2f))))
+            << "frame " << i;
+        ASSERT_FLOAT_EQ(samples[2 * i + 1], static_cast<float>(Expected(440, t, static_cast<double>(0.2f))))
+            << "frame " << i;
+    }
 }
 
 } // namespace

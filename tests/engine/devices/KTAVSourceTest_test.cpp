@@ -11,7 +11,7 @@ namespace {
 
 using KTAVSourceTestTest = KTAVTestSourcesTest;
 
-TEST_F(KTAVSourceTestTest, EveryConstructionRaisesTheSeedByAMajorThirdFoldedBelowEightKilohertz)
+TEST_F(KTAVSourceTestTest, EveryConstructionRaisesTheSeedByAMajorThird)
 {
     const int64_t expected[] = {1108, 1396, 1759, 2217, 2793, 3519};
     for (int64_t value : expected) {
@@ -19,15 +19,12 @@ TEST_F(KTAVSourceTestTest, EveryConstructionRaisesTheSeedByAMajorThirdFoldedBelo
         KTAVSourceTest source(KTAVSourceCreationDescriptor{1, 4});
         EXPECT_EQ(static_cast<int64_t>(std::trunc(KTAVTestSourcesTesting::GetFrequencySeed())), value);
     }
+    // It keeps rising, however high: nothing brings it back down.
     double previous = KTAVTestSourcesTesting::GetFrequencySeed();
     for (int i = 0; i < 40; ++i) {
         KTAVSourceTest source(KTAVSourceCreationDescriptor{1, 4});
         const double seed = KTAVTestSourcesTesting::GetFrequencySeed();
-        EXPECT_LE(seed, 8000.0);
-        // Either a major third up or, past the limit, an octave back down.
-        const bool up = std::abs(seed - previous * 1.259921) < 1e-6;
-        const bool folded = std::abs(seed - previous * 1.259921 / 2.0) < 1e-6;
-        EXPECT_TRUE(up || folded) << previous << " -> " << seed;
+        EXPECT_DOUBLE_EQ(seed, previous * 1.259921) << "construction " << i;
         previous = seed;
     }
 }
