@@ -9,6 +9,7 @@
 #include "platform/accelerate/vDSP.h"
 #include "platform/foundation/NSLog.h"
 #include "portable-core/threads/CNoxThreadMutexLocker.h"
+#include "platform/posix/PosixStreamingCopy.h"
 #include "platform/posix/PosixThreadExtras.h"
 
 #include <algorithm>
@@ -112,7 +113,10 @@ int32_t KTAVSorrelRTReaderClient::AddReadData(uint8_t* data, int32_t length, int
     if (!data || length <= 0)
         return 0;
     std::shared_ptr<uint8_t[]> copy = mReadCopies->Take(static_cast<size_t>(length));
-    std::memcpy(copy.get(), data, static_cast<size_t>(length));
+    // The copy waits in the parser's queue behind others: streamed, its
+    // lines are not fetched into the cache only to be overwritten.
+    PosixCopyStreaming(copy.get(), data, static_cast<size_t>(length));
+    PosixStreamingCopiesDone();
     const size_t size = static_cast<size_t>(length);
     mParserQueue->dispatch_async([this, copy, size] { ParseReadData(copy.get(), size); });
     return 0;

@@ -56,9 +56,11 @@ public:
     // A difference between the media's counts beyond this is data left out.
     static constexpr int64_t kLeftOutAudioFrames = 240;
     // Copies of reads kept for reuse at most: a read is copied in one or two
-    // spans, which a parser that keeps up is done with before the next read;
+    // spans, which a parser that keeps up is done with before the next read,
+    // and one more covers a parser a read behind (with two, about one read
+    // in ten faulted a fresh block in and gave another back to the system);
     // a burst of reads beyond them does not stay resident.
-    static constexpr size_t kKeptReadCopies = 2;
+    static constexpr size_t kKeptReadCopies = 3;
 
     // The context is the board's and outlives this client.
     KTAVSorrelRTReaderClient(KX200_ChipContext* context, int32_t readSize);

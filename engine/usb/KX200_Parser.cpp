@@ -1,5 +1,7 @@
 #include "engine/usb/KX200_Parser.h"
 
+#include "platform/posix/PosixStreamingCopy.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -29,8 +31,10 @@ struct PacketParser {
     {
         // Lines that would fall outside the frame, after its end or before
         // its start (a field placed above the frame), are dropped.
+        // The frame is read next by another thread, long after the cache
+        // has let it go: streamed, its lines are not fetched to be written.
         if (v.writePosition >= 0 && v.writePosition + count <= F) {
-            std::memcpy(videoBuffer + v.writePosition, src, static_cast<size_t>(count));
+            PosixCopyStreaming(videoBuffer + v.writePosition, src, static_cast<size_t>(count));
             v.writePosition += count;
         }
     }
@@ -267,6 +271,7 @@ int32_t KX200_ParseChunk(KX200_ChipContext& context, KX200_VideoParseState& vide
     if (data && length > 0)
         parser.KX200_ParsePackets(data, length);
     int32_t s1 = audio.stagedBytes;
+    PosixStreamingCopiesDone();
 
     // Audio gaps: count the frames that should have come, and once a gap is
     // seen fill calls without audio with silence.

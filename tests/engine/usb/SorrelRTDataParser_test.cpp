@@ -159,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReassemblyCase{"i1080", 1920, 1080, true, 0, 0x8000, 7, 4, 22, true},
                       ReassemblyCase{"longPackets", 64, 16, false, 3, 256, 8, 5, 8, true},
                       ReassemblyCase{"unalignedPieces", 64, 16, false, 0, 132, 8, 5, 8, true},
-                      ReassemblyCase{"tinyPieces", 32, 8, true, 1, 12, 7, 4, 4, false}),
+                      ReassemblyCase{"tinyPieces", 32, 8, true, 1, 12, 7, 4, 4, false},
+                      // Lines long enough to be streamed, at every 4-byte alignment
+                      // in the frame (500 bytes), split by odd pieces.
+                      ReassemblyCase{"streamedOddLines", 250, 12, false, 1, 1231, 8, 5, 8, true},
+                      ReassemblyCase{"streamedInterlacedOddLines", 250, 12, true, 0, 1231, 7, 4, 6, true}),
     [](const ::testing::TestParamInfo<ReassemblyCase>& info) { return info.param.name; });
 
 TEST(SorrelRTDataParserTest, InterlacedFieldsAreWovenRowByRow)
