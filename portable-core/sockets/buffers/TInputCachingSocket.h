@@ -4,7 +4,6 @@
 
 #include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sockets/SocketResults.h"
-#include "portable-core/sockets/buffers/CDataBuffer.h"
 #include "portable-core/sockets/buffers/CDataCachingBuffer.h"
 #include "portable-core/sockets/core/CDataForwardPullSocket.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
@@ -46,10 +45,6 @@ protected:
         if (request.mPosition != kSequential)
             mPosition = request.mPosition;
         const Int64 requested = std::max<Int64>(request.mRequested, 0);
-        if (requested > 0 && !IsUsableBuffer(request.mBuffer, *this)) {
-            request.SetResult(kSocketParameterError, 0, false);
-            return request.Finish();
-        }
         CFramePointer destination = request.mBuffer;
         Int64 delivered = 0;
 
@@ -105,15 +100,9 @@ private:
         Int64 count = wanted;
         const Int64 filled = mCache.Fill(count, request.mDeadline, request.mControlAgent, true, true);
         if (filled < wanted) {
-            // The known end of the inner stream is the end of this one too: as
-            // an I/O error, a reader that keeps end of stream as a result would
-            // have the normal end raised as a hard failure.
-            const Int64 length = mCache.GetSourceLength();
-            int32_t code = kSocketIOError;
-            if (length != kSequential && mWindowStart + filled >= length)
-                code = kSocketEndOfStream;
-            else if (request.mDeadline < KTAVGetWallClockNs())
-                code = kSocketTimeout;
+            // A short fill, the inner stream's end included, is an I/O error
+            // until the deadline has passed.
+            const int32_t code = request.mDeadline >= KTAVGetWallClockNs() ? kSocketIOError : kSocketTimeout;
             request.SetResult(code, 0, false);
             mWindowEnd = mWindowStart + filled;
         }

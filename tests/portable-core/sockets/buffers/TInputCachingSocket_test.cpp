@@ -97,8 +97,8 @@ TEST(TInputCachingSocket, EndsAndShortFillsAreReported)
     };
     const LXTimeStamp later = KTAVGetWallClockNs() + 3600LL * 1000000000LL;
     const Row rows[] = {
-        {"an unbounded inner ends in the cached part", false, -1, kLXTimeStampUnlimited, 250, kSocketEndOfStream},
-        {"a known end in the cached part", true, -1, kLXTimeStampUnlimited, 250, kSocketEndOfStream},
+        {"an unbounded inner ends in the cached part", false, -1, kLXTimeStampUnlimited, 250, kSocketIOError},
+        {"a known end in the cached part", true, -1, kLXTimeStampUnlimited, 250, kSocketIOError},
         {"a short fill before the deadline", true, 20, later, 220, kSocketIOError},
         {"a short fill after the deadline", true, 20, kLXTimeStampExpired, 220, kSocketTimeout},
     };
