@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "portable-core/base/NoxResult.h"
+#include "portable-core/sockets/buffers/CDataBuffer.h"
 #include "portable-core/sockets/SocketResults.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
 
@@ -191,6 +192,10 @@ Int64 CSoundChunkyInputBuffer::DoRead(const CSocketReadRequest& request)
     if (mFrameCount != kSequential)
         n = std::max<Int64>(std::min(n, mFrameCount - p), 0);
 
+    if (n > 0 && !IsUsableBuffer(request.mBuffer, *this)) {
+        request.SetResult(kSocketParameterError, 0, false);
+        return request.Finish();
+    }
     CSidebandList delivered;
     Int64 total = 0;
     if (n > 0) {
