@@ -4,6 +4,7 @@
 
 #include "portable-core/objects/CCountedPtr.h"
 #include "portable-core/sockets/SocketResults.h"
+#include "portable-core/sockets/buffers/CDataBuffer.h"
 #include "portable-core/sockets/buffers/CDataCachingBuffer.h"
 #include "portable-core/sockets/core/CDataForwardPullSocket.h"
 #include "portable-core/sockets/core/CSocketReadRequest.h"
@@ -45,6 +46,12 @@ protected:
         if (request.mPosition != kSequential)
             mPosition = request.mPosition;
         const Int64 requested = std::max<Int64>(request.mRequested, 0);
+        // A buffer without frames or of another frame size would have frames
+        // copied into the wrong memory.
+        if (requested > 0 && !IsUsableBuffer(request.mBuffer, *this)) {
+            request.SetResult(kSocketParameterError, 0, false);
+            return request.Finish();
+        }
         CFramePointer destination = request.mBuffer;
         Int64 delivered = 0;
 

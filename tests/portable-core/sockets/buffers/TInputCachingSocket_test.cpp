@@ -143,3 +143,19 @@ TEST(TInputCachingSocket, TheSoundFormKeepsTheInnerFormat)
     EXPECT_EQ(out[99], 99);
     EXPECT_THROW(TInputCachingSocket<CDataForwardPullSocket>(CCountedPtr<CDataPullSocket>(), 10), int);
 }
+
+// A reader's buffer without frames, or with frames of another size, would
+// have frames copied into the wrong memory: the read is refused.
+TEST(TInputCachingSocket, BuffersOfNoFramesOrAnotherSizeAreRefused)
+{
+    CDataTraits wide = Int32Traits();
+    wide.mFrameSize = 8;
+    std::vector<int64_t> frames(300);
+    for (const CFramePointer& bad : {FramesAt(nullptr), FramesAt(frames.data(), wide)}) {
+        Fixture f(1000);
+        CSocketReadRequest read(0, 300, bad);
+        EXPECT_EQ(f.socket->Read(read), 0);
+        EXPECT_EQ(read.mResult, kSocketParameterError);
+        EXPECT_TRUE(f.source->mCalls.empty());
+    }
+}
