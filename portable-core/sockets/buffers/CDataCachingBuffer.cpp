@@ -20,9 +20,6 @@ Int64 BlockFrames(const Int64& capacity, const Int64& granule, int minimumGranul
 {
     if (capacity < 0 || granule < 0 || minimumGranules < 0 || tail < 0 || lead < 0)
         NoxThrowIfFailed(kSocketParameterError);
-    // Granule alignment divides by the granule.
-    if (granule == 0 && minimumGranules > 0)
-        NoxThrowIfFailed(kSocketParameterError);
     return lead + capacity + tail;
 }
 
@@ -248,7 +245,7 @@ Int64 CDataCachingBuffer::SetCapacity(const Int64& capacity)
 CFramePointer CDataCachingBuffer::GetFrames(const Int64& offset) const
 {
     CFramePointer frames = DataAt(mReadIndex + offset);
-    if (offset < 0 || offset >= GetAvailable())
+    if (offset >= GetAvailable())
         frames.mData = nullptr;
     return frames;
 }

@@ -15,7 +15,7 @@
 class CDataCachingBuffer : public CDataTraits {
 public:
     // Throws 0x80004003 for a null source, kSocketParameterError for negative
-    // sizes or a granule of 0 with a minimum number of granules.
+    // sizes.
     CDataCachingBuffer(const CCountedPtr<CDataPullSocket>& source, const Int64& capacity, const Int64& granule,
                        int minimumGranules, const Int64& tail, const Int64& lead);
     virtual ~CDataCachingBuffer();
@@ -34,7 +34,8 @@ public:
                        bool allowGrowth, bool exact);
     // Returns the new position.
     virtual Int64 Consume(const Int64& frames);
-    // Null data past the available frames.
+    // Null data past the available frames; a negative offset reaches into the
+    // zero frames before them.
     virtual CFramePointer GetFrames(const Int64& offset) const;
     virtual void* GetFramePointer(const Int64& offset) const;
     virtual Int64 GetSourceLength() const { return mSourceLength; }

@@ -52,7 +52,8 @@ void CPullChainedArray::Rebuild()
     if (current) {
         for (size_t slot = 0; slot < mElements.size(); ++slot) {
             const CCountedPtr<CSoundPullSocket>& element = mElements[slot];
-            // Never an element's own upstream: its reads would loop forever.
+            // Asked first whether it is the end of the chain: an element handed
+            // itself as upstream would read itself forever.
             if (!mBypass[slot] && element && element.get() != current.get() && element->SetUpstream(current))
                 current = element;
         }

@@ -192,6 +192,8 @@ Int64 CSoundChunkyInputBuffer::DoRead(const CSocketReadRequest& request)
     if (mFrameCount != kSequential)
         n = std::max<Int64>(std::min(n, mFrameCount - p), 0);
 
+    // A buffer without frames or of another frame size would have frames
+    // copied into the wrong memory.
     if (n > 0 && !IsUsableBuffer(request.mBuffer, *this)) {
         request.SetResult(kSocketParameterError, 0, false);
         return request.Finish();

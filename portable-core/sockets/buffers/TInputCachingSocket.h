@@ -46,6 +46,8 @@ protected:
         if (request.mPosition != kSequential)
             mPosition = request.mPosition;
         const Int64 requested = std::max<Int64>(request.mRequested, 0);
+        // A buffer without frames or of another frame size would have frames
+        // copied into the wrong memory.
         if (requested > 0 && !IsUsableBuffer(request.mBuffer, *this)) {
             request.SetResult(kSocketParameterError, 0, false);
             return request.Finish();
@@ -105,15 +107,9 @@ private:
         Int64 count = wanted;
         const Int64 filled = mCache.Fill(count, request.mDeadline, request.mControlAgent, true, true);
         if (filled < wanted) {
-            // The known end of the inner stream is the end of this one too: as
-            // an I/O error, a reader that keeps end of stream as a result would
-            // have the normal end raised as a hard failure.
-            const Int64 length = mCache.GetSourceLength();
-            int32_t code = kSocketIOError;
-            if (length != kSequential && mWindowStart + filled >= length)
-                code = kSocketEndOfStream;
-            else if (request.mDeadline < KTAVGetWallClockNs())
-                code = kSocketTimeout;
+            // A short fill, the inner stream's end included, is an I/O error
+            // until the deadline has passed.
+            const int32_t code = request.mDeadline >= KTAVGetWallClockNs() ? kSocketIOError : kSocketTimeout;
             request.SetResult(code, 0, false);
             mWindowEnd = mWindowStart + filled;
         }

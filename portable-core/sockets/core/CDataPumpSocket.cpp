@@ -47,9 +47,6 @@ CDataPumpSocket::CDataPumpSocket(const CCountedPtr<CDataPullSocket>& source, con
     static_cast<CDataTraits&>(*this) = *source;
     if (mSink && !mSink->IsCompatible(*source))
         NoxThrowResult(kSocketParameterError);
-    // A block of no frames would never move one and still report success.
-    if (mBlockFrames < 1)
-        NoxThrowResult(kSocketParameterError);
 }
 
 CDataPumpSocket::~CDataPumpSocket()

@@ -14,7 +14,7 @@
 class CDataPumpSocket : public CDataSocket {
 public:
     // Throws kNoxResultInvalidPointer for a null source, kSocketParameterError
-    // for a sink whose traits do not fit the source's or a block size below 1.
+    // for a sink whose traits do not fit the source's.
     CDataPumpSocket(const CCountedPtr<CDataPullSocket>& source, const CCountedPtr<CDataPushSocket>& sink,
                     const Int64& blockSize, CDataSocket::Progress* progress, bool zeroAfterWrite,
                     const char* name);

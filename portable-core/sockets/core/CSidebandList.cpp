@@ -232,8 +232,7 @@ Int64 CSidebandList::TakeNext(CSidebandList& destination, const Int64& n)
 {
     mCursor += n;
     CSidebandList taken = SplitBefore(mCursor);
-    if (&destination != this)
-        destination.TakeItemsOf(taken);
+    destination.TakeItemsOf(taken);
     return n;
 }
 

@@ -16,7 +16,9 @@ Int64 CSocketRequest::FinishInFull() const
             mParent->mSidebandList->AppendAll(mSidebands);
             mSidebands.Clear();
         }
-        // Fold only what was not folded by an earlier Finish of this request.
+        // Fold only what an earlier Finish of this request did not: finishing
+        // again must stay harmless, and adding the whole count each time would
+        // count the same frames twice in the parent.
         mParent->mTransferred += mTransferred - mFoldedIntoParent;
         mFoldedIntoParent = mTransferred;
     }

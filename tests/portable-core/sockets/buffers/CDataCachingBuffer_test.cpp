@@ -120,6 +120,9 @@ TEST(CDataCachingBuffer, MarginsStayZeroAroundTheData)
     const auto* first = static_cast<const int32_t*>(cache.GetFramePointer(0));
     for (int i = -4; i < 0; ++i)
         EXPECT_EQ(first[i], 0) << i;
+    // Filters that look back reach the zeros through negative offsets.
+    EXPECT_EQ(cache.GetFramePointer(-4), first - 4);
+    EXPECT_EQ(cache.GetFramePointer(10), nullptr);
     for (int i = 10; i < 18; ++i)
         EXPECT_EQ(first[i], 0) << i;
     EXPECT_EQ(first[9], 9);
@@ -183,7 +186,10 @@ TEST(CDataCachingBuffer, ReportsFailuresAndBadUse)
     EXPECT_THROW(cache.DropTail(drop), int);
     Int64 loose = 10;
     EXPECT_THROW(cache.Fill(loose, false, false), int);  // a granule of 0 cannot align
-    EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 0, 4, 0, 0), int);
+    // A granule of 0 with a minimum of granules is fine for exact fills.
+    CDataCachingBuffer exactOnly(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 0, 4, 0, 0);
+    Int64 exact = 10;
+    EXPECT_EQ(exactOnly.Fill(exact, false, true), 10);
     EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(unknown.get()), 100, 64, 1, -1, 0), int);
     EXPECT_THROW(CDataCachingBuffer(CCountedPtr<CDataPullSocket>(), 100, 64, 1, 0, 0), int);
 }

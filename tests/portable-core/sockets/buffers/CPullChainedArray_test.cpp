@@ -111,6 +111,22 @@ TEST(CPullChainedArray, CountsSlotsAndRefusesReadsWithoutASource)
     EXPECT_THROW(array.SetElement(3, element), int);
 }
 
+// An element active in two slots meets itself as the end of the chain: it is
+// not handed itself as upstream, which would make its reads loop forever.
+TEST(CPullChainedArray, AnElementIsNeverItsOwnUpstream)
+{
+    CPullChainedArray array(CSoundTraits(5, 1, 44100), 2);
+    auto first = Source(40);
+    CCountedPtr<CSoundPullSocket> element(new CSoundForwardPullSocket(CCountedPtr<CSoundPullSocket>(first.get())));
+    array.SetElement(0, element);
+    array.SetElement(1, element);
+    auto source = Source(10);
+    EXPECT_TRUE(array.SetUpstream(CCountedPtr<CSoundPullSocket>(source.get())));
+    EXPECT_EQ(array.GetLast().get(), element.get());
+    EXPECT_EQ(static_cast<CSoundForwardPullSocket&>(*element).GetInner().get(),
+              static_cast<CSoundPullSocket*>(source.get()));
+}
+
 // The end of the chain is adapted to the array's format with the default
 // quality and 4096-frame steps, and reads go through that adapter.
 TEST(CPullChainedArray, RebuildAdaptsTheEndOfTheChain)

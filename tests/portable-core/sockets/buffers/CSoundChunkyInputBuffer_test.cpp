@@ -140,3 +140,19 @@ TEST(CSoundChunkyInputBuffer, RefusesBadSizesAndFailedFills)
     EXPECT_EQ(later.ReadChunks(request, 0).mData, nullptr);
     EXPECT_EQ(request.mResult, kSocketIOError);
 }
+
+// A reader's buffer without frames, or with frames of another size, would
+// have frames copied into the wrong memory: the read is refused.
+TEST(CSoundChunkyInputBuffer, BuffersOfNoFramesOrAnotherSizeAreRefused)
+{
+    auto source = Source(40);
+    CSoundChunkyInputBuffer buffer(CCountedPtr<CSoundPullSocket>(source.get()), 3, kChunk, true);
+    CDataTraits wide = Int32Traits();
+    wide.mFrameSize = 8;
+    std::vector<int64_t> frames(16);
+    for (const CFramePointer& bad : {FramesAt(nullptr), FramesAt(frames.data(), wide)}) {
+        CSocketReadRequest read(0, 16, bad);
+        EXPECT_EQ(buffer.Read(read), 0);
+        EXPECT_EQ(read.mResult, kSocketParameterError);
+    }
+}

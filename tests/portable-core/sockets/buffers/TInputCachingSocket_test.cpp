@@ -97,8 +97,8 @@ TEST(TInputCachingSocket, EndsAndShortFillsAreReported)
     };
     const LXTimeStamp later = KTAVGetWallClockNs() + 3600LL * 1000000000LL;
     const Row rows[] = {
-        {"an unbounded inner ends in the cached part", false, -1, kLXTimeStampUnlimited, 250, kSocketEndOfStream},
-        {"a known end in the cached part", true, -1, kLXTimeStampUnlimited, 250, kSocketEndOfStream},
+        {"an unbounded inner ends in the cached part", false, -1, kLXTimeStampUnlimited, 250, kSocketIOError},
+        {"a known end in the cached part", true, -1, kLXTimeStampUnlimited, 250, kSocketIOError},
         {"a short fill before the deadline", true, 20, later, 220, kSocketIOError},
         {"a short fill after the deadline", true, 20, kLXTimeStampExpired, 220, kSocketTimeout},
     };
@@ -142,4 +142,20 @@ TEST(TInputCachingSocket, TheSoundFormKeepsTheInnerFormat)
     EXPECT_EQ(socket.Read(read), 100);
     EXPECT_EQ(out[99], 99);
     EXPECT_THROW(TInputCachingSocket<CDataForwardPullSocket>(CCountedPtr<CDataPullSocket>(), 10), int);
+}
+
+// A reader's buffer without frames, or with frames of another size, would
+// have frames copied into the wrong memory: the read is refused.
+TEST(TInputCachingSocket, BuffersOfNoFramesOrAnotherSizeAreRefused)
+{
+    CDataTraits wide = Int32Traits();
+    wide.mFrameSize = 8;
+    std::vector<int64_t> frames(300);
+    for (const CFramePointer& bad : {FramesAt(nullptr), FramesAt(frames.data(), wide)}) {
+        Fixture f(1000);
+        CSocketReadRequest read(0, 300, bad);
+        EXPECT_EQ(f.socket->Read(read), 0);
+        EXPECT_EQ(read.mResult, kSocketParameterError);
+        EXPECT_TRUE(f.source->mCalls.empty());
+    }
 }

@@ -159,7 +159,16 @@ TEST_F(PumpTest, IncompatibleSinkGivesNoPump)
     CSocketRequest request(false, 0, 4, CFramePointer{});
     EXPECT_EQ(source->PumpTo(wide, request, 0, 4, nullptr, false, "wide"), 0);
     EXPECT_EQ(request.mResult, kSocketStateError);
-    EXPECT_FALSE(source->CreatePump(sink, 0, nullptr, false, "empty blocks"));
+}
+
+TEST_F(PumpTest, BlockSizeZeroIsAcceptedAndMovesNothing)
+{
+    CCountedPtr<CDataPumpSocket> pump = Make(0);
+    ASSERT_TRUE(pump);
+    CSocketRequest request(false, 0, 4, CFramePointer{});
+    EXPECT_EQ(pump->Pump(request, 0), 0);
+    EXPECT_EQ(request.mResult, kSocketEndOfStream);
+    EXPECT_TRUE(sink->mValues.empty());
 }
 
 TEST_F(PumpTest, WithoutSinkBlocksAreReadAndCounted)

@@ -118,6 +118,10 @@ TEST(CSidebandList, CursorOperationsWalkTheStream)
     EXPECT_EQ(list.TakeNext(out, 3), 3);
     EXPECT_EQ(Positions(out), (std::vector<Int64>{0, 2}));
     EXPECT_EQ(Positions(list), (std::vector<Int64>{4, 6}));
+    // Taken into itself, the list is left holding what was taken.
+    CSidebandList self = ListOf({0, 2, 4, 6});
+    EXPECT_EQ(self.TakeNext(self, 3), 3);
+    EXPECT_EQ(Positions(self), (std::vector<Int64>{0, 2}));
     EXPECT_EQ(list.CopyRangeAtCursor(out, 2), 2);  // [3, 5)
     EXPECT_EQ(Positions(out), (std::vector<Int64>{4}));
     EXPECT_EQ(list.GetCursor(), 5);
