@@ -175,6 +175,33 @@ TEST_F(RecordingHelperTest, LogsOfAnySizeMoveWhole) {
     EXPECT_FALSE(NoxFile_Exists(Logs() + "/big.log"));
 }
 
+TEST_F(RecordingHelperTest, AnEditThatKeepsTheFolderKeepsItsLog) {
+    // In the library layout the log is named after the folder: a new file
+    // name in the same folder leaves the log's name as it is. Appending the
+    // log to itself and deleting it would lose it.
+    const std::string folder = std::string(kDate) + " - G - T";
+    std::string path = Recordings() + "/G/" + folder + "/old name.mp4";
+    MakeRecording(path, Record("G", "T", "R6"));
+    WriteText(Logs() + "/" + folder + ".log", "log of " + folder + "\n");
+    // The old folder is not empty afterwards: its removal answers ErrCustom.
+    EXPECT_EQ(Helper().UpdateRecordingInternal(path, Record("G", "T", "R6"), false, kTime, true, true).GetCode(),
+              KTAVResult::ErrCustom);
+    EXPECT_EQ(path, Recordings() + "/G/" + folder + "/G - T.mp4");
+    EXPECT_EQ(Text(Logs() + "/" + folder + ".log"), "log of " + folder + "\n");
+}
+
+TEST_F(RecordingHelperTest, FoldersOutsideTheRecordingsFolderStay) {
+    // A recording kept in a folder of the user's own, beside the recordings
+    // folder: the move into the library leaves that folder and its parent.
+    const std::string own = mFolder.Path("own/videos");
+    std::string path = own + "/x.mp4";
+    MakeRecording(path, Record("G", "T", "R7"));
+    ASSERT_TRUE(Helper().UpdateRecording(path, Record("G", "T", "R7"), false, kTime).Succeeded());
+    EXPECT_FALSE(NoxFile_Exists(own + "/x.mp4"));
+    EXPECT_TRUE(NoxFile_DirectoryExists(own));
+    EXPECT_TRUE(NoxFile_DirectoryExists(mFolder.Path("own")));
+}
+
 // A library of good recordings, a damaged MP4, a damaged side file and a
 // user's own folder with a recording and other files.
 class RecordingLibraryTest : public RecordingHelperTest {
