@@ -414,6 +414,7 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingLogForRecording(const std::string
 KTAVResult KTAVRecordingHelper::UpdateRecordingLog(const std::string& oldKey, const std::string& newKey,
                                                    const std::string& idName) {
     const std::string logFolder = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().logFolder;
+    if (!NoxFile_DirectoryExists(logFolder)) KTAVAssertionFailed();
     const std::string oldName = NoxFile_GetFileName(oldKey);
     const std::string newName = NoxFile_GetFileName(newKey);
     std::string oldLog = NoxFile_CombinePath(logFolder, NoxFile_ReplaceExtension(oldName, kLogExtension));
@@ -644,10 +645,8 @@ void KTAVRecordingHelper::RemoveOrphanedCompanionFiles(const std::string& record
         if (fileExtension == extension) candidates.push_back(full);
     }
     for (const std::string& candidate : candidates) {
-        KTAVResult read = KTAVResult::Ok;
-        const std::string id = ReadRecordingID(candidate, &read);
-        // A file whose metadata does not read cannot be told an orphan.
-        if (!read.Succeeded()) continue;
+        // A clip whose metadata does not read carries no Recording ID.
+        const std::string id = ReadRecordingID(candidate);
         if (id.empty() || liveIDs.count(id) == 0) NoxFile_Delete(candidate);
     }
 }

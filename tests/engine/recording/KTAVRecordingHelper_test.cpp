@@ -252,6 +252,19 @@ TEST_F(RecordingLibraryTest, CachedListingsUntilTheLibraryIsDirty) {
     EXPECT_TRUE(Helper().GetRecordings(mFolder.Path("none"), true, true).empty());
 }
 
+TEST_F(RecordingLibraryTest, TheFirstCachedListingAfterAChangeDropsEveryFoldersList) {
+    const std::string d1 = Recordings() + "/G/d1";
+    ASSERT_EQ(Helper().GetRecordings(d1, true, true).size(), 2u);
+    MakeRecording(d1 + "/A2.mp4", Record("G", "A2", "ID-A"));
+    Helper().WaitForDelayedNotices();
+    Helper().SetLibraryDirty(true);
+    // A first listing of another folder clears the flag; the list of d1, read
+    // before the change, must not outlive it.
+    EXPECT_EQ(Helper().GetRecordings(Recordings() + "/G/d2", true, true).size(), 1u);
+    EXPECT_FALSE(Helper().IsLibraryDirty());
+    EXPECT_EQ(Helper().GetRecordings(d1, true, true).size(), 3u);
+}
+
 TEST_F(RecordingLibraryTest, ViewsAndCommentaryClips) {
     KTAVRecordingMetaData b;
     ASSERT_TRUE(KTAV_MP4::ReadMetaDataMP4(Recordings() + "/G/d2/B.MP4", b, false, false).Succeeded());
@@ -316,16 +329,21 @@ TEST_F(RecordingLibraryTest, OrphanedClipsGoOnlyWhenEveryRecordingReads) {
     const std::string anonymous = Recordings() + "/G/d2/anonymous.m4a";
     MakeRecording(orphan, Record("G", "O", "ID-GONE", 1, 2));
     MakeRecording(anonymous, Record("G", "N", "", 1, 2));
+    const std::string unreadable = Recordings() + "/G/d2/unreadable.m4a";
+    WriteText(unreadable, "not a clip");
     // D.mp4 cannot be read: it may own the clip, so nothing goes.
     Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".m4a");
     EXPECT_TRUE(NoxFile_Exists(orphan));
     NoxFile_Delete(Recordings() + "/G/d4/D.mp4");
-    Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".json");
-    EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d1/A.json"));
+    // Only files of exactly the given extension are candidates.
+    Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".M4A");
+    EXPECT_TRUE(NoxFile_Exists(orphan));
     Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".m4a");
     EXPECT_FALSE(NoxFile_Exists(orphan));
-    // A clip without Recording ID belongs to no recording.
+    // A clip without Recording ID, or without metadata that reads, belongs to
+    // no recording.
     EXPECT_FALSE(NoxFile_Exists(anonymous));
+    EXPECT_FALSE(NoxFile_Exists(unreadable));
     EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d1/A (Live Commentary)_#0.m4a"));
 }
 
