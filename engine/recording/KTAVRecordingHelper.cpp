@@ -36,7 +36,6 @@ const char* const kLogExtension = ".log";
 const char* const kAudioClipExtension = ".m4a";
 constexpr int32_t kLibraryDirtyDelayMs = 600;
 constexpr int kFileMonitorStopTimeoutMs = 2500;
-constexpr int kLogLevelError = 3;
 constexpr int kLogLevelDiagnostic = 5;
 
 void LogStep(const char* label, const KTAVResult& result) {
@@ -57,7 +56,9 @@ std::vector<std::string> ListFiles(const std::string& folder, bool* listed = nul
 }
 
 // Copies the log at from to the end of to, the first mention of oldName
-// replaced by newName, in blocks: any size, NUL bytes and all.
+// replaced by newName, in blocks: any size, NUL bytes and all. The old log is
+// deleted afterwards, so a copy cut at a buffer's size or at a NUL would lose
+// the rest of it.
 bool AppendLogWithReplacement(const std::string& from, const std::string& to, const std::string& oldName,
                               const std::string& newName) {
     FILE* in = fopen(from.c_str(), "rb");
@@ -298,8 +299,8 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingInternal(std::string& path, const
                 if (result.Succeeded() && !isNew) result = RemoveOldRecordingFolders(oldPath);
             }
         }
-    } catch (const std::exception& e) {
-        RelayLoggerPrintf(GetGlobalRelayLogger(), kOrigin, kLogLevelError, "UpdateRecordingInternal: %s", e.what());
+    } catch (...) {
+        KTAVAssertionFailed();
     }
     if (companions) SetLibraryDirtyDelayed(true, kLibraryDirtyDelayMs);
     return result;
@@ -413,6 +414,7 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingLogForRecording(const std::string
 KTAVResult KTAVRecordingHelper::UpdateRecordingLog(const std::string& oldKey, const std::string& newKey,
                                                    const std::string& idName) {
     const std::string logFolder = KTAVEngineSettingsProviderInterface::Get().GetEngineSettings().logFolder;
+    if (!NoxFile_DirectoryExists(logFolder)) KTAVAssertionFailed();
     const std::string oldName = NoxFile_GetFileName(oldKey);
     const std::string newName = NoxFile_GetFileName(newKey);
     std::string oldLog = NoxFile_CombinePath(logFolder, NoxFile_ReplaceExtension(oldName, kLogExtension));
@@ -420,6 +422,7 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingLog(const std::string& oldKey, co
     const std::string idLog = NoxFile_CombinePath(logFolder, NoxFile_ReplaceExtension(idName, kLogExtension));
     if (!NoxFile_Exists(oldLog)) oldLog = idLog;
     if (!NoxFile_Exists(oldLog)) return KTAVResult::OkNoDataChanged;
+    // Appending a log to itself and deleting it would lose it.
     if (oldLog == newLog) return KTAVResult::OkNoDataChanged;
     // A log that needs no new text and has no successor only changes its name.
     if (!NoxFile_Exists(newLog) && (oldName == newName || !FileContains(oldLog, oldName)))
@@ -432,6 +435,8 @@ KTAVResult KTAVRecordingHelper::UpdateRecordingLog(const std::string& oldKey, co
 KTAVResult KTAVRecordingHelper::RemoveOldRecordingFolders(const std::string& oldPath) {
     const std::string folder = NoxFile_GetDirectory(oldPath);
     const std::string recordings = GetRecordingFolder();
+    // Folders outside the recordings folder, and that folder itself, are not
+    // the library's to remove.
     if (folder == recordings || !KTAVRecordingNaming::IsStrictDescendant(recordings, folder))
         return KTAVResult::Ok;
     if (!IsEmptyFolder(folder) || !NoxFile_DeleteDirectory(folder)) return KTAVResult::ErrCustom;
@@ -640,10 +645,8 @@ void KTAVRecordingHelper::RemoveOrphanedCompanionFiles(const std::string& record
         if (fileExtension == extension) candidates.push_back(full);
     }
     for (const std::string& candidate : candidates) {
-        KTAVResult read = KTAVResult::Ok;
-        const std::string id = ReadRecordingID(candidate, &read);
-        // A file whose metadata does not read cannot be told an orphan.
-        if (!read.Succeeded()) continue;
+        // A clip whose metadata does not read carries no Recording ID.
+        const std::string id = ReadRecordingID(candidate);
         if (id.empty() || liveIDs.count(id) == 0) NoxFile_Delete(candidate);
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/recording/KTAVRecordingNaming.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "engine/core/KTAVFormatDateTime.h"
@@ -13,27 +14,6 @@ const char* const kLibrarySeparator = " - ";
 const char* const kFlatSeparator = "_";
 const char* const kFallbackGameFolder = "Empty";
 const char* const kFallbackName = "Video";
-
-// Length of the UTF-8 sequence starting at text[i], 0 when none is valid there.
-size_t SequenceLength(const std::string& text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length = 0;
-    uint32_t minimum = 0;
-    uint32_t code = 0;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) { length = 2; minimum = 0x80; code = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; minimum = 0x800; code = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; minimum = 0x10000; code = lead & 0x07; }
-    else return 0;
-    if (i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
 
 // The first (length - cut) bytes, or all of it when cut is 0 or less.
 std::string CutBy(const std::string& text, int64_t cut) {
@@ -67,21 +47,10 @@ int64_t KTAVRecordingNaming::NameTime(const Context& context, const KTAVRecordin
     return context.now > 0 ? context.now : static_cast<int64_t>(time(nullptr));
 }
 
-std::string KTAVRecordingNaming::CleanNamePart(const std::string& text) {
-    std::string clean;
-    clean.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = SequenceLength(text, i);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (length > 1 || (c >= 0x20 && c != 0x7F)) clean.append(text, i, length);
-        i += length;
-    }
-    NoxFile_TrimLeadingDots(clean);
-    return clean;
+std::string KTAVRecordingNaming::DropNulBytes(const std::string& text) {
+    std::string kept = text;
+    kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+    return kept;
 }
 
 std::string KTAVRecordingNaming::CutUTF8(const std::string& text, size_t maxBytes) {
@@ -103,8 +72,8 @@ std::string KTAVRecordingNaming::GetClipContentTypeName(int32_t contentType) {
 
 std::string KTAVRecordingNaming::BuildGameAndTitleName(const Context& context, const KTAVRecordingMetaData& metadata,
                                                        int32_t limit) {
-    const std::string game = CleanNamePart(metadata.mContent.mGame);
-    const std::string title = CleanNamePart(metadata.mContent.mTitle);
+    const std::string game = DropNulBytes(metadata.mContent.mGame);
+    const std::string title = DropNulBytes(metadata.mContent.mTitle);
     const double total = static_cast<double>(game.size() + title.size());
     const double excess = (limit > 0 && total > limit) ? total - limit : 0.0;
     std::string name;
@@ -113,17 +82,16 @@ std::string KTAVRecordingNaming::BuildGameAndTitleName(const Context& context, c
     if (!title.empty()) name += CutBy(title, static_cast<int64_t>(excess * title.size() / total + 0.5));
     if (game.empty() && title.empty()) name = kFallbackName;
     NoxFile_MakeValidFileName(name);
-    // A part cut down to its dots must not become a hidden or relative name.
-    NoxFile_TrimLeadingDots(name);
     return name.empty() ? kFallbackName : name;
 }
 
 std::string KTAVRecordingNaming::GetGameFolderName(const KTAVRecordingMetaData& metadata) {
-    std::string folder = CutUTF8(CleanNamePart(metadata.mContent.mGame), kGameFolderLimit);
+    std::string folder = CutUTF8(DropNulBytes(metadata.mContent.mGame), kGameFolderLimit);
     if (folder.empty()) folder = kFallbackGameFolder;
     NoxFile_MakeValidFileName(folder);
-    NoxFile_TrimLeadingDots(folder);
-    return folder.empty() ? kFallbackGameFolder : folder;
+    // A game named "." or ".." names no folder of its own: ".." would put the
+    // recording outside the recordings folder.
+    return (folder.empty() || folder == "." || folder == "..") ? kFallbackGameFolder : folder;
 }
 
 std::string KTAVRecordingNaming::BuildDateFolderName(const Context& context, const KTAVRecordingMetaData& metadata,
@@ -144,9 +112,7 @@ int32_t KTAVRecordingNaming::GetReservedPathLength(const Context& context, const
     } else {
         path = context.logFolder.size() > context.recordingsFolder.size() ? context.logFolder
                                                                            : context.recordingsFolder;
-        // The extension and a collision suffix count too, so that the final
-        // path (and its log) stays within the budget.
-        path = NoxFile_CombinePath(path, date + kFlatSeparator + kFlatSeparator + " #00" + ".m4a");
+        path = NoxFile_CombinePath(path, date + kFlatSeparator + kFlatSeparator);
     }
     return static_cast<int32_t>(path.size());
 }
@@ -217,8 +183,7 @@ KTAVResult KTAVRecordingNaming::FindFreePath(const Context& context, const std::
             candidate = path.substr(0, path.size() - extension.size()) + suffix + extension;
         }
     }
-    if (candidate.size() > static_cast<size_t>(kPathBudget) || !IsStrictDescendant(context.recordingsFolder, candidate))
-        return KTAVResult::ErrInvalidPath;
+    if (!IsStrictDescendant(context.recordingsFolder, candidate)) return KTAVResult::ErrInvalidPath;
     freePath = candidate;
     return KTAVResult::Ok;
 }

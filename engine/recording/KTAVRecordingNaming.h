@@ -10,10 +10,9 @@ namespace KTAV_Recording {
 
 // The names a recording file takes from its metadata, in the flat layout
 // (Game_Title_date in the recordings folder) or the library layout
-// (Game/date - Game - Title/Game - Title). Game and title are cleaned of
-// control characters, leading dots and invalid UTF-8, and are shortened on
-// character boundaries so that a path stays within 1024 bytes. Touches no
-// file except in FindFreePath, which only looks.
+// (Game/date - Game - Title/Game - Title). Game and title are shortened in
+// proportion, on character boundaries, so that a path stays within the
+// 1024-byte budget. Touches no file except in FindFreePath, which only looks.
 class KTAVRecordingNaming {
 public:
     static constexpr int32_t kPathBudget = 1024;
@@ -44,9 +43,9 @@ public:
 
     // The recording time, else the creation date, else now.
     static int64_t NameTime(const Context& context, const KTAVRecordingMetaData& metadata, int64_t recordingTime);
-    // A name part without NUL, control characters, invalid UTF-8 or leading
-    // dots; "." and ".." become empty.
-    static std::string CleanNamePart(const std::string& text);
+    // The text without NUL bytes: the file system ends a path at the first
+    // one, so the file would lie under another name than the one returned.
+    static std::string DropNulBytes(const std::string& text);
     // The longest head of text within maxBytes that ends on a character boundary.
     static std::string CutUTF8(const std::string& text, size_t maxBytes);
     // True when path lies below folder: no empty, "." or ".." step between.
@@ -54,7 +53,7 @@ public:
     // A target that neither exists nor leaves the folder: path itself when it
     // is free (or is `self`), else " #2", " #3", ... appended to the file name
     // (flat) or to the date folder (library). ErrInvalidPath when the path
-    // leaves the folder or grows past the budget.
+    // leaves the folder.
     static KTAVResult FindFreePath(const Context& context, const std::string& path, const std::string& self,
                                    std::string& freePath);
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 
 #include "engine/recording/metadata/KTAVRecordingTags.h"
@@ -13,72 +14,14 @@ namespace KTAV_Recording {
 
 namespace {
 
-// Member readers: absent and null members give the empty value (a frame
-// rate that was not a number is written as null); a member of a type that
-// does not convert answers false and leaves the value alone.
-void ReadString(const TJSON& json, const char* key, std::string& value) {
-    TJSON member = json.GetMember(key);
-    value = member.IsString() ? member.GetString() : std::string();
+// Absent members read as the empty string, 0 and false; others convert by
+// the JSON core's rules (a string member gives its leading number).
+std::string ReadString(const TJSON& json, const char* key) {
+    return json.GetMember(key).GetString();
 }
 
-bool ReadInteger(const TJSON& json, const char* key, int64_t& value) {
-    TJSON member = json.GetMember(key);
-    if (!member.HasValue()) {
-        value = 0;
-    } else if (member.IsInt()) {
-        value = member.GetInt();
-    } else if (member.IsBool()) {
-        value = member.GetBool() ? 1 : 0;
-    } else if (member.IsDouble()) {
-        const double d = member.GetDouble();
-        // Outside int64 (or NaN) a cast would be undefined.
-        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
-            return false;
-        }
-        value = static_cast<int64_t>(d);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-template <typename T>
-bool ReadNarrowed(const TJSON& json, const char* key, T& value) {
-    int64_t wide = 0;
-    if (!ReadInteger(json, key, wide)) {
-        return false;
-    }
-    value = static_cast<T>(wide);
-    return true;
-}
-
-bool ReadBool(const TJSON& json, const char* key, bool& value) {
-    TJSON member = json.GetMember(key);
-    if (!member.HasValue()) {
-        value = false;
-        return true;
-    }
-    if (!member.IsBool()) {
-        return false;
-    }
-    value = member.GetBool();
-    return true;
-}
-
-bool ReadDouble(const TJSON& json, const char* key, double& value) {
-    TJSON member = json.GetMember(key);
-    if (!member.HasValue()) {
-        value = 0;
-    } else if (member.IsDouble()) {
-        value = member.GetDouble();
-    } else if (member.IsInt()) {
-        value = static_cast<double>(member.GetInt());
-    } else if (member.IsBool()) {
-        value = member.GetBool() ? 1.0 : 0.0;
-    } else {
-        return false;
-    }
-    return true;
+int64_t ReadInteger(const TJSON& json, const char* key) {
+    return json.GetMember(key).GetInt();
 }
 
 }  // namespace
@@ -193,43 +136,41 @@ std::string KTAVRecordingMetaData::ToJSON() const {
 KTAVResult KTAVRecordingMetaData::FromJSON(const std::string& text) {
     bool whole = false;
     const TJSON json = TJSON::Parse(text.data(), text.size(), &whole);
-    if (!whole || !json.IsObject()) {
-        return KTAVResult(KTAVResult::ErrInvalidParameter, "metadata text is not one JSON object");
+    // Text the reader cannot take whole (cut short, empty, not JSON) would
+    // give a part of a record, or an emptied one, reported as read.
+    if (!whole) {
+        return KTAVResult(KTAVResult::ErrInvalidParameter, "metadata text is not one JSON value");
     }
-    const auto failed = [](const char* key) {
-        return KTAVResult(KTAVResult::ErrInvalidParameter, "metadata member \"%s\" does not convert", key);
-    };
-    if (!ReadNarrowed(json, "Metadata Version", mVersion)) return failed("Metadata Version");
-    ReadString(json, "Title", mContent.mTitle);
-    ReadString(json, "Game", mContent.mGame);
-    ReadString(json, "Comment", mContent.mComment);
-    ReadString(json, "Description", mContent.mDescription);
-    mContent.mTags = RecordingTagsFromJSON(json.GetMember("Tags"));
-    if (!ReadNarrowed(json, "Rating", mContent.mRating)) return failed("Rating");
-    ReadString(json, "Location", mFile.mLocation);
-    ReadString(json, "Original Location", mFile.mOriginalLocation);
-    if (!ReadInteger(json, "File Size (bytes)", mFile.mFileSizeBytes)) return failed("File Size (bytes)");
-    if (!ReadInteger(json, "Creation Date", mFile.mCreationDate)) return failed("Creation Date");
-    if (!ReadBool(json, "Requires Trimming", mFile.mRequiresTrimming)) return failed("Requires Trimming");
-    if (!ReadNarrowed(json, "Clip Content Type", mFile.mClipContentType)) return failed("Clip Content Type");
-    if (!ReadNarrowed(json, "Clip Number", mFile.mClipNumber)) return failed("Clip Number");
-    if (!ReadInteger(json, "Clip Start Time", mFile.mClipStartTime)) return failed("Clip Start Time");
-    TJSON size = json.GetMember("Video Size");
-    if (size.IsString()) {
-        mFormat.mVideoSize.FromString(size.GetString());
+    try {
+        mVersion = static_cast<int32_t>(ReadInteger(json, "Metadata Version"));
+        mContent.mTitle = ReadString(json, "Title");
+        mContent.mGame = ReadString(json, "Game");
+        mContent.mComment = ReadString(json, "Comment");
+        mContent.mDescription = ReadString(json, "Description");
+        mContent.mTags = RecordingTagsFromJSON(json.GetMember("Tags"));
+        mContent.mRating = static_cast<int32_t>(ReadInteger(json, "Rating"));
+        mFile.mLocation = ReadString(json, "Location");
+        mFile.mOriginalLocation = ReadString(json, "Original Location");
+        mFile.mFileSizeBytes = ReadInteger(json, "File Size (bytes)");
+        mFile.mCreationDate = ReadInteger(json, "Creation Date");
+        mFile.mRequiresTrimming = json.GetMember("Requires Trimming").GetBool();
+        mFile.mClipContentType = static_cast<int32_t>(ReadInteger(json, "Clip Content Type"));
+        mFile.mClipNumber = static_cast<int32_t>(ReadInteger(json, "Clip Number"));
+        mFile.mClipStartTime = ReadInteger(json, "Clip Start Time");
+        mFormat.mVideoSize.FromString(ReadString(json, "Video Size"));
+        mFormat.mVideoFrameRate = json.GetMember("Video Frame Rate").GetDouble();
+        mFormat.mVideoDurationUsec = ReadInteger(json, "Video Duration (usec)");
+        mFormat.mTimeshiftedPartUsec = ReadInteger(json, "Timeshifted part (usec)");
+        mMisc.mEncoder = ReadString(json, "Encoder");
+        mMisc.mEncoderSettings = ReadString(json, "Encoder Settings");
+        mMisc.mCaptureSoftware = ReadString(json, "Capture Software");
+        mMisc.mCaptureSoftwareVersion = ReadString(json, "Capture Software Version");
+        mMisc.mRecordingID = ReadString(json, "Recording ID");
+        mCustomData = ReadString(json, "Custom Data");
+        mMisc.ParseEncoderSettings();
+    } catch (const std::exception& e) {
+        return KTAVResult(KTAVResult::ErrInvalidParameter, "metadata text could not be read: %s", e.what());
     }
-    if (!ReadDouble(json, "Video Frame Rate", mFormat.mVideoFrameRate)) return failed("Video Frame Rate");
-    if (!ReadInteger(json, "Video Duration (usec)", mFormat.mVideoDurationUsec)) return failed("Video Duration (usec)");
-    if (!ReadInteger(json, "Timeshifted part (usec)", mFormat.mTimeshiftedPartUsec)) {
-        return failed("Timeshifted part (usec)");
-    }
-    ReadString(json, "Encoder", mMisc.mEncoder);
-    ReadString(json, "Encoder Settings", mMisc.mEncoderSettings);
-    ReadString(json, "Capture Software", mMisc.mCaptureSoftware);
-    ReadString(json, "Capture Software Version", mMisc.mCaptureSoftwareVersion);
-    ReadString(json, "Recording ID", mMisc.mRecordingID);
-    ReadString(json, "Custom Data", mCustomData);
-    mMisc.ParseEncoderSettings();
     return KTAVResult(KTAVResult::Ok);
 }
 

@@ -91,10 +91,10 @@ public:
 
     // Compact JSON text of 23 to 25 members (no empty comment or description).
     std::string ToJSON() const override;
-    // Reads every member; absent ones reset their field, a "Video Size" that
-    // does not parse keeps the size. Text that is not one JSON object, or a
-    // member of a type that does not convert, gives ErrInvalidParameter (the
-    // fields read before it keep their new values). Never throws.
+    // Reads every member; absent ones reset their field, others convert by
+    // the JSON core's rules, and a "Video Size" that does not parse keeps the
+    // size. Text that does not read whole gives ErrInvalidParameter and
+    // changes nothing. Never throws.
     KTAVResult FromJSON(const std::string& text) override;
     // Values and cover image.
     virtual void CopyFrom(const KTAVRecordingMetaData& other);

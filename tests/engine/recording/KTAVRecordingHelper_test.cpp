@@ -175,6 +175,33 @@ TEST_F(RecordingHelperTest, LogsOfAnySizeMoveWhole) {
     EXPECT_FALSE(NoxFile_Exists(Logs() + "/big.log"));
 }
 
+TEST_F(RecordingHelperTest, AnEditThatKeepsTheFolderKeepsItsLog) {
+    // In the library layout the log is named after the folder: a new file
+    // name in the same folder leaves the log's name as it is. Appending the
+    // log to itself and deleting it would lose it.
+    const std::string folder = std::string(kDate) + " - G - T";
+    std::string path = Recordings() + "/G/" + folder + "/old name.mp4";
+    MakeRecording(path, Record("G", "T", "R6"));
+    WriteText(Logs() + "/" + folder + ".log", "log of " + folder + "\n");
+    // The old folder is not empty afterwards: its removal answers ErrCustom.
+    EXPECT_EQ(Helper().UpdateRecordingInternal(path, Record("G", "T", "R6"), false, kTime, true, true).GetCode(),
+              KTAVResult::ErrCustom);
+    EXPECT_EQ(path, Recordings() + "/G/" + folder + "/G - T.mp4");
+    EXPECT_EQ(Text(Logs() + "/" + folder + ".log"), "log of " + folder + "\n");
+}
+
+TEST_F(RecordingHelperTest, FoldersOutsideTheRecordingsFolderStay) {
+    // A recording kept in a folder of the user's own, beside the recordings
+    // folder: the move into the library leaves that folder and its parent.
+    const std::string own = mFolder.Path("own/videos");
+    std::string path = own + "/x.mp4";
+    MakeRecording(path, Record("G", "T", "R7"));
+    ASSERT_TRUE(Helper().UpdateRecording(path, Record("G", "T", "R7"), false, kTime).Succeeded());
+    EXPECT_FALSE(NoxFile_Exists(own + "/x.mp4"));
+    EXPECT_TRUE(NoxFile_DirectoryExists(own));
+    EXPECT_TRUE(NoxFile_DirectoryExists(mFolder.Path("own")));
+}
+
 // A library of good recordings, a damaged MP4, a damaged side file and a
 // user's own folder with a recording and other files.
 class RecordingLibraryTest : public RecordingHelperTest {
@@ -223,6 +250,19 @@ TEST_F(RecordingLibraryTest, CachedListingsUntilTheLibraryIsDirty) {
     EXPECT_EQ(Helper().GetRecordings("", true, true).size(), 7u);
     EXPECT_FALSE(Helper().IsLibraryDirty());
     EXPECT_TRUE(Helper().GetRecordings(mFolder.Path("none"), true, true).empty());
+}
+
+TEST_F(RecordingLibraryTest, TheFirstCachedListingAfterAChangeDropsEveryFoldersList) {
+    const std::string d1 = Recordings() + "/G/d1";
+    ASSERT_EQ(Helper().GetRecordings(d1, true, true).size(), 2u);
+    MakeRecording(d1 + "/A2.mp4", Record("G", "A2", "ID-A"));
+    Helper().WaitForDelayedNotices();
+    Helper().SetLibraryDirty(true);
+    // A first listing of another folder clears the flag; the list of d1, read
+    // before the change, must not outlive it.
+    EXPECT_EQ(Helper().GetRecordings(Recordings() + "/G/d2", true, true).size(), 1u);
+    EXPECT_FALSE(Helper().IsLibraryDirty());
+    EXPECT_EQ(Helper().GetRecordings(d1, true, true).size(), 3u);
 }
 
 TEST_F(RecordingLibraryTest, ViewsAndCommentaryClips) {
@@ -289,16 +329,21 @@ TEST_F(RecordingLibraryTest, OrphanedClipsGoOnlyWhenEveryRecordingReads) {
     const std::string anonymous = Recordings() + "/G/d2/anonymous.m4a";
     MakeRecording(orphan, Record("G", "O", "ID-GONE", 1, 2));
     MakeRecording(anonymous, Record("G", "N", "", 1, 2));
+    const std::string unreadable = Recordings() + "/G/d2/unreadable.m4a";
+    WriteText(unreadable, "not a clip");
     // D.mp4 cannot be read: it may own the clip, so nothing goes.
     Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".m4a");
     EXPECT_TRUE(NoxFile_Exists(orphan));
     NoxFile_Delete(Recordings() + "/G/d4/D.mp4");
-    Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".json");
-    EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d1/A.json"));
+    // Only files of exactly the given extension are candidates.
+    Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".M4A");
+    EXPECT_TRUE(NoxFile_Exists(orphan));
     Helper().RemoveOrphanedCompanionFiles(Recordings() + "/x.mp4", ".m4a");
     EXPECT_FALSE(NoxFile_Exists(orphan));
-    // A clip without Recording ID belongs to no recording.
+    // A clip without Recording ID, or without metadata that reads, belongs to
+    // no recording.
     EXPECT_FALSE(NoxFile_Exists(anonymous));
+    EXPECT_FALSE(NoxFile_Exists(unreadable));
     EXPECT_TRUE(NoxFile_Exists(Recordings() + "/G/d1/A (Live Commentary)_#0.m4a"));
 }
 

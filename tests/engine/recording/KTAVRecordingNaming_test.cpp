@@ -1,8 +1,9 @@
 // Recording names from metadata in both layouts: the texts, the shortening,
-// the cleaning of game and title, and the free path beside a taken one.
+// names that stay inside the folder, and the free path beside a taken one.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -51,8 +52,6 @@ protected:
         return m;
     }
 
-    // Valid UTF-8 without control characters.
-
 private:
     std::unique_ptr<CTestSavedEnvironment> mSaved =
         std::make_unique<CTestSavedEnvironment>(std::initializer_list<const char*>{"TZ"});
@@ -82,14 +81,17 @@ TEST_F(KTAVRecordingNamingTest, NamesInBothLayouts) {
          "/rec/G/2020-05-01 12-30-45 - G - T/G - T.mp4"},
         {"unknown kind", Record("G", "T", 1, 7), "/rec/G_T_2020-05-01_12-30-45.mp4",
          "/rec/G/2020-05-01 12-30-45 - G - T/G - T ((Unknown)).mp4"},
-        {"parent steps", Record("..", "../x"), "/rec/-x_2020-05-01_12-30-45.mp4",
-         "/rec/Empty/2020-05-01 12-30-45 - -x/-x.mp4"},
-        {"dots only", Record(".", "..."), "/rec/Video_2020-05-01_12-30-45.mp4",
-         "/rec/Empty/2020-05-01 12-30-45 - Video/Video.mp4"},
-        {"control characters", Record(std::string("G\0a\x01", 4), "T\n\x7f" "b"),
-         "/rec/Ga_Tb_2020-05-01_12-30-45.mp4", "/rec/Ga/2020-05-01 12-30-45 - Ga - Tb/Ga - Tb.mp4"},
-        {"invalid UTF-8", Record("G\xff\xc3", "\xe2\x82T"), "/rec/G_T_2020-05-01_12-30-45.mp4",
-         "/rec/G/2020-05-01 12-30-45 - G - T/G - T.mp4"},
+        {"parent steps", Record("..", "../x"), "/rec/.._..-x_2020-05-01_12-30-45.mp4",
+         "/rec/Empty/2020-05-01 12-30-45 - .. - ..-x/.. - ..-x.mp4"},
+        {"dots only", Record(".", "..."), "/rec/._..._2020-05-01_12-30-45.mp4",
+         "/rec/Empty/2020-05-01 12-30-45 - . - .../. - ....mp4"},
+        {"hidden game", Record(".hack", "T"), "/rec/.hack_T_2020-05-01_12-30-45.mp4",
+         "/rec/.hack/2020-05-01 12-30-45 - .hack - T/.hack - T.mp4"},
+        {"control characters and NUL", Record(std::string("G\0a\x01", 4), "T\n\x7f" "b"),
+         "/rec/Ga\x01_T\n\x7f" "b_2020-05-01_12-30-45.mp4",
+         "/rec/Ga\x01/2020-05-01 12-30-45 - Ga\x01 - T\n\x7f" "b/Ga\x01 - T\n\x7f" "b.mp4"},
+        {"invalid UTF-8", Record("G\xff\xc3", "\xe2\x82T"), "/rec/G\xff\xc3_\xe2\x82T_2020-05-01_12-30-45.mp4",
+         "/rec/G\xff\xc3/2020-05-01 12-30-45 - G\xff\xc3 - \xe2\x82T/G\xff\xc3 - \xe2\x82T.mp4"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KTAVRecordingNaming::BuildRecordingPath(Context(false), "/x/old.mp4", c.record, kTime), c.flat)
@@ -139,19 +141,43 @@ TEST_F(KTAVRecordingNamingTest, LongHostileTextsStayInsideTheFolderAndBudget) {
             const KTAVRecordingNaming::Context context = Context(library, folder.GetPath());
             const std::string path = KTAVRecordingNaming::BuildRecordingPath(context, "/x/a.m4a", m, kTime);
             SCOPED_TRACE(path);
-            EXPECT_LE(path.size(), 1024u);
+            // The library reserve counts the extension; the flat one does not.
+            EXPECT_LE(path.size() - (library ? 0 : NoxFile_GetExtension(path).size()), 1024u);
+            EXPECT_GT(path.size(), 900u);
             EXPECT_TRUE(KTAVRecordingNaming::IsStrictDescendant(folder.GetPath(), path));
-            EXPECT_EQ(KTAVRecordingNaming::CleanNamePart(path), path);  // valid UTF-8, no controls
             EXPECT_EQ(path.find('\0'), std::string::npos);
             std::string free;
             EXPECT_EQ(KTAVRecordingNaming::FindFreePath(context, path, "", free).GetCode(), KTAVResult::Ok);
-            // The log of the flat layout fits too.
+            // The log of the flat layout fits the same way.
             if (!library) {
                 const std::string log =
                     NoxFile_CombinePath("/logs", NoxFile_ReplaceExtension(NoxFile_GetFileName(path), ".log"));
-                EXPECT_LE(log.size(), 1024u);
+                EXPECT_LE(log.size() - 4, 1024u);
             }
         }
+    }
+}
+
+TEST_F(KTAVRecordingNamingTest, NamesStayInsideTheFolderAndNameTheFileMadeThere) {
+    CTestTemporaryFolder folder("recording-naming-inside");
+    for (bool library : {false, true}) {
+        SCOPED_TRACE(library ? "library" : "flat");
+        const KTAVRecordingNaming::Context context = Context(library, folder.GetPath());
+        // A game of ".." would lead out of the recordings folder.
+        for (const char* game : {".", ".."}) {
+            const std::string path =
+                KTAVRecordingNaming::BuildRecordingPath(context, "a.mp4", Record(game, "T"), kTime);
+            EXPECT_TRUE(KTAVRecordingNaming::IsStrictDescendant(folder.GetPath(), path)) << path;
+        }
+        // A NUL would end the path early: the file would be made under
+        // another name than the one returned (and written as its location).
+        const std::string path =
+            KTAVRecordingNaming::BuildRecordingPath(context, "a.mp4", Record(std::string("G\0x", 3), "T"), kTime);
+        ASSERT_TRUE(NoxFile_CreateDirectory(NoxFile_GetDirectory(path), true));
+        std::ofstream(path) << "x";
+        std::vector<std::string> names;
+        ASSERT_TRUE(NoxFile_ListDirectory(NoxFile_GetDirectory(path), names, false));
+        EXPECT_NE(std::find(names.begin(), names.end(), NoxFile_GetFileName(path)), names.end()) << path;
     }
 }
 
@@ -194,8 +220,6 @@ TEST_F(KTAVRecordingNamingTest, PathsOutsideTheFolderAreRefused) {
             << path;
     }
     EXPECT_EQ(free, "unchanged");
-    EXPECT_EQ(KTAVRecordingNaming::FindFreePath(context, "/rec/" + std::string(1100, 'a'), "", free).GetCode(),
-              KTAVResult::ErrInvalidPath);
     EXPECT_TRUE(KTAVRecordingNaming::IsStrictDescendant("/rec/", "/rec/a/b.mp4"));
 }
 

@@ -86,8 +86,9 @@ TEST(KTAVRecordingMetaDataJSON, DamagedSideFiles) {
         {"{\"Title\":\"cut", KTAVResult::ErrCouldNotOpenFile},
         {"", KTAVResult::ErrCouldNotOpenFile},
         {"\x01\x02\xff", KTAVResult::ErrCouldNotOpenFile},
-        {"{\"Title\":\"t\",\"Rating\":\"x\"}", KTAVResult::ErrInvalidParameter},
-        {"[\"not an object\"]", KTAVResult::ErrInvalidParameter},
+        // Readable side files of any content read, members converting.
+        {"{\"Title\":\"t\",\"Rating\":\"x\"}", KTAVResult::Ok},
+        {"[\"not an object\"]", KTAVResult::Ok},
     };
     for (const Case& c : cases) {
         WriteText(folder.Path("r.json"), c.text);

@@ -116,18 +116,15 @@ TEST(KTAVRecordingMetaData, OutsideTextNeverThrows) {
         const char* title;  // the title afterwards
     };
     const Case cases[] = {
-        // Not one JSON object: nothing changes.
+        // Text that does not read whole: nothing changes.
         {"", KTAVResult::ErrInvalidParameter, "old"},
-        {"[1,2]", KTAVResult::ErrInvalidParameter, "old"},
         {"{\"Title\":\"new\"", KTAVResult::ErrInvalidParameter, "old"},
         {"{\"Title\":\"new\"} trailing", KTAVResult::ErrInvalidParameter, "old"},
-        // A member that does not convert: the members before it are read.
-        {"{\"Title\":\"new\",\"Rating\":\"five\"}", KTAVResult::ErrInvalidParameter, "new"},
-        {"{\"Title\":\"new\",\"Creation Date\":[1]}", KTAVResult::ErrInvalidParameter, "new"},
-        {"{\"Title\":\"new\",\"Requires Trimming\":1}", KTAVResult::ErrInvalidParameter, "new"},
-        {"{\"Title\":\"new\",\"Video Frame Rate\":{}}", KTAVResult::ErrInvalidParameter, "new"},
-        {"{\"Title\":\"new\",\"File Size (bytes)\":1e300}", KTAVResult::ErrInvalidParameter, "new"},
-        // Types that convert, strings that are not strings.
+        // Any JSON value reads; members of another kind convert.
+        {"[1,2]", KTAVResult::Ok, ""},
+        {"{\"Title\":\"new\",\"Rating\":\"five\"}", KTAVResult::Ok, "new"},
+        {"{\"Title\":\"new\",\"Creation Date\":[1]}", KTAVResult::Ok, "new"},
+        {"{\"Title\":\"new\",\"Video Frame Rate\":{}}", KTAVResult::Ok, "new"},
         {"{\"Title\":7,\"Rating\":4.9,\"Video Frame Rate\":null}", KTAVResult::Ok, ""},
     };
     for (const Case& c : cases) {
@@ -138,12 +135,22 @@ TEST(KTAVRecordingMetaData, OutsideTextNeverThrows) {
         EXPECT_EQ(result.GetCode(), c.code) << c.text;
         EXPECT_EQ(r.mContent.mTitle, c.title) << c.text;
     }
+    // The conversions of the JSON core: doubles round half up, strings give
+    // their leading number, numbers their truth, out-of-range doubles saturate.
     KTAVRecordingMetaData r;
-    ASSERT_EQ(r.FromJSON("{\"Rating\":4.9,\"Clip Number\":4294967297,\"Requires Trimming\":true}").GetCode(),
+    ASSERT_EQ(r.FromJSON("{\"Rating\":4.5,\"Clip Number\":4294967297,\"Requires Trimming\":1,"
+                         "\"Clip Content Type\":\"2abc\",\"Creation Date\":-2.7,\"File Size (bytes)\":1e300,"
+                         "\"Video Frame Rate\":\"59.94\",\"Clip Start Time\":true}")
+                  .GetCode(),
               KTAVResult::Ok);
-    EXPECT_EQ(r.mContent.mRating, 4);
+    EXPECT_EQ(r.mContent.mRating, 5);
     EXPECT_EQ(r.mFile.mClipNumber, 1);
     EXPECT_TRUE(r.mFile.mRequiresTrimming);
+    EXPECT_EQ(r.mFile.mClipContentType, 2);
+    EXPECT_EQ(r.mFile.mCreationDate, -2);
+    EXPECT_EQ(r.mFile.mFileSizeBytes, INT64_MAX);
+    EXPECT_DOUBLE_EQ(r.mFormat.mVideoFrameRate, 59.94);
+    EXPECT_EQ(r.mFile.mClipStartTime, 1);
 }
 
 TEST(KTAVRecordingMetaData, HDRFromEncoderSettings) {
