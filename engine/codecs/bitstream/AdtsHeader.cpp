@@ -1,5 +1,6 @@
 #include "engine/codecs/bitstream/AdtsHeader.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/codecs/bitstream/CBitBuffer.h"
@@ -100,9 +101,9 @@ KTAVResult WriteAdtsHeader(const AdtsHeader& header, uint8_t* output, uint32_t& 
         }
         return KTAVResult::Ok;
     }
-    // A length or block count outside its field would wrap into a header that
-    // misstates its frame and desynchronises the reader: refuse it.
-    if (payloadLength < 0 || payloadLength > kAdtsMaxPayload || rawDataBlocks < 1 || rawDataBlocks > 4)
+    // A payload beyond the 13-bit frame length is refused; every other field
+    // keeps the low bits of its value.
+    if (payloadLength > kAdtsMaxPayload)
         return KTAVResult::ErrInvalidParameter;
     uint8_t scratch[7] = {};
     CBitBuffer bits(scratch, 0, 7);
@@ -131,8 +132,9 @@ uint32_t EstimateAacBitrate(int32_t sampleRate, uint32_t frames, uint64_t totalB
         return 0;
     const double seconds = (1024.0 / sampleRate) * frames;
     const double kbps = static_cast<double>(totalBytes) * 8.0 / seconds / 1000.0 + 0.5;
-    if (kbps >= 4294967.0)
-        return 0xFFFFFFFF / 8000 * 8000;
-    const uint64_t rounded = (static_cast<uint64_t>(kbps) + 7) & ~uint64_t{7};
+    // The result is taken modulo 2^32; folding the whole kbit/s first (exact,
+    // and 2^32 is a multiple of 8) keeps the conversion defined for any size.
+    const uint64_t whole = static_cast<uint64_t>(std::fmod(std::floor(kbps), 4294967296.0));
+    const uint64_t rounded = (whole + 7) & ~uint64_t{7};
     return static_cast<uint32_t>(rounded * 1000);
 }

@@ -46,8 +46,8 @@ bool IsAdtsFrame(const uint8_t* data, uint32_t length);
 // Writes one header; `size` holds the room on entry and the bytes written (7
 // or 9) on return. A parsed header is written back as it was read. ErrUnknown
 // for a room under 7 bytes, or a stored CRC header in less than 9;
-// ErrInvalidParameter for a negative payload or one above 8184 bytes or a
-// block count outside 1 to 4; ErrNullPointer for a null output.
+// ErrInvalidParameter for a payload above 8184 bytes; ErrNullPointer for a
+// null output. A built header keeps the low bits of each field's value.
 KTAVResult WriteAdtsHeader(const AdtsHeader& header, uint8_t* output, uint32_t& size, int32_t payloadLength,
                            int32_t rawDataBlocks);
 

@@ -23,7 +23,8 @@ constexpr int32_t kMinimumAvcCLength = 9;
 constexpr int32_t kMinimumAnnexBCapacity = 24;
 
 // One NAL unit: header byte and the writer's RBSP with emulation prevention.
-// Empty when the RBSP did not fit the scratch buffer.
+// Empty when the RBSP did not fit the scratch buffer: the unit would be cut
+// off and passed on as a whole parameter set.
 template <class Writer>
 Bytes EncodeUnit(uint8_t header, Writer write) {
     uint8_t scratch[kScratch] = {};
@@ -153,8 +154,10 @@ int H264ParseAvcC(const uint8_t* data, int32_t length, H264StreamInfo& info) {
     const int32_t n = AvcCToAnnexB(data, length, annexB, kScratch);
     if (n <= 0)
         return kH264ErrNoParameterSets;
-    // A start code behind the last unit marks where it ends, so that its
-    // trailing bits are not taken for more syntax.
+    // A start code behind the last unit marks where it ends. Over the bare
+    // 0xFF fill the last PPS's trailing bits followed by 0xFF read as an
+    // optional tail (transform_8x8_mode_flag 1 and scaling lists from the
+    // fill).
     if (n + 3 < kScratch - 4) {
         annexB[n] = 0;
         annexB[n + 1] = 0;

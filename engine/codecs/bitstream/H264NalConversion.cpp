@@ -56,6 +56,8 @@ int32_t AnnexBToPrefixed(const uint8_t* source, uint8_t* destination, int32_t le
         }
         if (next == length)
             end = length;
+        // An empty unit (two start codes back to back) is not written: its
+        // zero prefix would end every prefixed walk and lose what follows.
         const int32_t unit = end - pos;
         if (unit > 0 && keep(source + pos, unit)) {
             WriteBE32(destination + out, static_cast<uint32_t>(unit));

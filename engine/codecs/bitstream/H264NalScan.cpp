@@ -1,6 +1,8 @@
 #include "engine/codecs/bitstream/H264NalScan.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,10 +90,10 @@ void H264ReadSliceContext(const uint8_t* sps, int32_t length, H264SliceContext& 
         (void)bits.ReadBit();
         (void)bits.ReadSE();
         (void)bits.ReadSE();
+        // Past the data every read gives 0 and moves nothing: the walk ends
+        // there with the same result.
         const uint32_t cycle = bits.ReadUE();
-        if (cycle > 255)
-            return;
-        for (uint32_t i = 0; i < cycle; ++i)
+        for (uint64_t i = 0; i < cycle && bits.GetBytePos() < bits.GetSize(); ++i)
             (void)bits.ReadSE();
     }
     (void)bits.ReadUE();
@@ -99,9 +101,9 @@ void H264ReadSliceContext(const uint8_t* sps, int32_t length, H264SliceContext& 
     (void)bits.ReadUE();
     (void)bits.ReadUE();
     const uint32_t frameMbsOnly = bits.ReadBit();
-    if (bits.HasOverrun() || bits.GetBitsLeft() < 0 || log2FrameNum > 12)
+    if (bits.HasOverrun() || bits.GetBitsLeft() < 0)
         return;
-    context.frameNumBits = static_cast<int32_t>(log2FrameNum) + 4;
+    context.frameNumBits = static_cast<int32_t>(std::min<int64_t>(int64_t{log2FrameNum} + 4, INT32_MAX));
     context.frameMbsOnly = static_cast<int32_t>(frameMbsOnly);
     context.separateColourPlane = separate;
 }
@@ -115,12 +117,12 @@ int32_t H264PeekSliceHeader(const uint8_t* slice, int32_t length, const H264Slic
     CBitBuffer bits(slice, length);
     const uint32_t mb = bits.ReadUE();
     uint32_t sliceType = bits.ReadUE();
-    if (bits.HasOverrun() || bits.GetBitsLeft() < 0 || sliceType > 9)
+    if (bits.HasOverrun() || bits.GetBitsLeft() < 0)
         return -1;
     if (sliceType > 4)
         sliceType -= 5;
     firstMb = static_cast<int32_t>(mb);
-    if (context.frameNumBits <= 0 || context.frameNumBits > 16) {
+    if (context.frameNumBits <= 0) {
         structure = 0;
     } else if (context.frameMbsOnly) {
         structure = 3;

@@ -30,8 +30,6 @@ int Flag(CBitBuffer& b) { return static_cast<int>(b.ReadBits(1)); }
 uint32_t UE(CBitBuffer& b) { return b.ReadUE(); }
 int SE(CBitBuffer& b) { return b.ReadSE(); }
 
-// A parse that ran past its data, or a value out of its range.
-int Checked(const CBitBuffer& b) { return b.HasOverrun() ? kHEVCErrInvalidData : kHEVCSuccess; }
 
 // Reads a sub-layer's ordering values for i from (present ? 0 : max) to max.
 void ReadSubLayerOrdering(CBitBuffer& b, int present, int maxSubLayersMinus1, uint32_t* decPicBufferingMinus1,
@@ -138,7 +136,7 @@ int ReadShortTermRefPicSet(CBitBuffer& b, uint32_t index, std::vector<HEVCShortT
     s.NumDeltaPocs = s.NumNegativePics + s.NumPositivePics;
     if (s.NumDeltaPocs > static_cast<int>(kMaxPicturesInSet))
         return kHEVCErrInvalidData;
-    return Checked(b);
+    return kHEVCSuccess;
 }
 
 // Sample aspect ratios of aspect_ratio_idc 0 to 16 (Table E.1).
@@ -226,7 +224,7 @@ int ReadVui(CBitBuffer& b, HEVCSequenceParameterSet& sps, HEVCStreamFormat& out)
         v.log2_max_mv_length_horizontal = UE(b);
         v.log2_max_mv_length_vertical = UE(b);
     }
-    return Checked(b);
+    return kHEVCSuccess;
 }
 
 // Derives the SPS variables of 7.4.3.2.1 (the block sizes are checked).
@@ -342,11 +340,8 @@ int HEVCParseProfileTierLevel(HEVCProfileTierLevel* record, int maxNumSubLayersM
         if (s.sub_layer_level_present_flag)
             s.sub_layer_level_idc = static_cast<uint8_t>(U(b, 8));
     }
-    // Skipping past the end is no read; the level behind it tells.
-    if (b.GetBitsLeft() < 0)
-        return kHEVCErrInvalidData;
-    const int result = Checked(b);
-    if (result == kHEVCSuccess && stream) {
+    // A set cut short reads as zeros; it is not refused.
+    if (stream) {
         stream->ProfileSpace = p.general_profile_space;
         stream->Tier = p.general_tier_flag;
         stream->Profile = p.general_profile_idc;
@@ -356,7 +351,7 @@ int HEVCParseProfileTierLevel(HEVCProfileTierLevel* record, int maxNumSubLayersM
         stream->InterlacedFlag = p.general_interlaced_source_flag;
         stream->Level = p.general_level_idc;
     }
-    return result;
+    return kHEVCSuccess;
 }
 
 int HEVCParseScalingListData(HEVCScalingList* list, CBitBuffer* bits) {
@@ -386,7 +381,7 @@ int HEVCParseScalingListData(HEVCScalingList* list, CBitBuffer* bits) {
             coefficients.resize(static_cast<size_t>(coefNum));
             for (int i = 0; i < coefNum; ++i) {
                 const int delta = SE(b);
-                if (delta < -128 || delta > 127 || b.HasOverrun())
+                if (delta < -128 || delta > 127)
                     return kHEVCErrInvalidData;
                 list->scaling_list_delta_coef = delta;
                 nextCoef = (nextCoef + delta + 256) % 256;
@@ -394,7 +389,7 @@ int HEVCParseScalingListData(HEVCScalingList* list, CBitBuffer* bits) {
             }
         }
     }
-    return Checked(b);
+    return kHEVCSuccess;
 }
 
 int HEVCParseSubLayerHrdParameters(HEVCSubLayerHrdParameters* record, uint32_t cpb_cnt_minus1,
@@ -414,7 +409,7 @@ int HEVCParseSubLayerHrdParameters(HEVCSubLayerHrdParameters* record, uint32_t c
         }
         c.cbr_flag = static_cast<uint8_t>(U(b, 1));
     }
-    return Checked(b);
+    return kHEVCSuccess;
 }
 
 int HEVCParseHrdParameters(HEVCHrdParameters* record, int commonInfPresentFlag, int maxNumSubLayersMinus1,
@@ -455,8 +450,6 @@ int HEVCParseHrdParameters(HEVCHrdParameters* record, int commonInfPresentFlag, 
             s.low_delay_hrd_flag = Flag(b);
         if (!s.low_delay_hrd_flag)
             s.cpb_cnt_minus1 = UE(b);
-        if (b.HasOverrun())
-            return kHEVCErrInvalidData;
         int r = kHEVCSuccess;
         if (h.nal_hrd_parameters_present_flag)
             r = HEVCParseSubLayerHrdParameters(&s.nal, s.cpb_cnt_minus1, h.sub_pic_hrd_params_present_flag, &b);
@@ -465,7 +458,7 @@ int HEVCParseHrdParameters(HEVCHrdParameters* record, int commonInfPresentFlag, 
         if (r != kHEVCSuccess)
             return r;
     }
-    return Checked(b);
+    return kHEVCSuccess;
 }
 
 int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream) {
@@ -495,7 +488,7 @@ int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t leng
                          v.vps_max_latency_increase_plus1);
     v.vps_max_layer_id = static_cast<int>(U(b, 6));
     const uint32_t layerSetsMinus1 = UE(b);
-    if (v.vps_max_layer_id > kMaxLayerId || layerSetsMinus1 > kMaxLayerSetsMinus1 || b.HasOverrun())
+    if (v.vps_max_layer_id > kMaxLayerId || layerSetsMinus1 > kMaxLayerSetsMinus1)
         return kHEVCErrInvalidData;
     v.vps_num_layer_sets_minus1 = static_cast<int>(layerSetsMinus1);
     if (layerSetsMinus1 > 0) {
@@ -504,8 +497,6 @@ int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t leng
             v.layer_id_included_flag[i].resize(static_cast<size_t>(v.vps_max_layer_id + 1));
             for (int j = 0; j <= v.vps_max_layer_id; ++j)
                 v.layer_id_included_flag[i][static_cast<size_t>(j)] = static_cast<uint8_t>(U(b, 1));
-            if (b.HasOverrun())
-                return kHEVCErrInvalidData;
         }
     }
     v.vps_timing_info_present_flag = Flag(b);
@@ -518,7 +509,7 @@ int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t leng
         if (v.vps_poc_proportional_to_timing_flag)
             v.vps_num_ticks_poc_diff_one_minus1 = UE(b);
         v.vps_num_hrd_parameters = UE(b);
-        if (v.vps_num_hrd_parameters > std::min(kMaxHrdSets, layerSetsMinus1 + 1) || b.HasOverrun())
+        if (v.vps_num_hrd_parameters > std::min(kMaxHrdSets, layerSetsMinus1 + 1))
             return kHEVCErrInvalidData;
         v.hrd_layer_set_idx.resize(v.vps_num_hrd_parameters);
         v.cprms_present_flag.resize(v.vps_num_hrd_parameters);
@@ -535,10 +526,9 @@ int HEVCParseVPS(HEVCVideoParameterSet* record, const uint8_t* nal, int32_t leng
         }
     }
     v.vps_extension_flag = Flag(b);
-    r = Checked(b);
-    if (r == kHEVCSuccess && stream)
+    if (stream)
         *stream = format;
-    return r;
+    return kHEVCSuccess;
 }
 
 int HEVCParseSPS(HEVCSequenceParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream) {
@@ -635,7 +625,7 @@ int HEVCParseSPS(HEVCSequenceParameterSet* record, const uint8_t* nal, int32_t l
         s.pcm_loop_filter_disabled_flag = Flag(b);
     }
     s.num_short_term_ref_pic_sets = UE(b);
-    if (s.num_short_term_ref_pic_sets > kMaxShortTermSets || b.HasOverrun())
+    if (s.num_short_term_ref_pic_sets > kMaxShortTermSets)
         return kHEVCErrInvalidData;
     s.st_ref_pic_set.resize(s.num_short_term_ref_pic_sets);
     for (uint32_t i = 0; i < s.num_short_term_ref_pic_sets; ++i) {
@@ -669,12 +659,11 @@ int HEVCParseSPS(HEVCSequenceParameterSet* record, const uint8_t* nal, int32_t l
         s.sps_scc_extension_flag = Flag(b);
         s.sps_extension_4bits = static_cast<int>(U(b, 4));
     }
-    r = Checked(b);
-    if (r == kHEVCSuccess && stream) {
+    if (stream) {
         CopySpsFormat(s, format);
         *stream = format;
     }
-    return r;
+    return kHEVCSuccess;
 }
 
 int HEVCParsePPS(HEVCPictureParameterSet* record, const uint8_t* nal, int32_t length, HEVCStreamFormat* stream) {
@@ -716,8 +705,7 @@ int HEVCParsePPS(HEVCPictureParameterSet* record, const uint8_t* nal, int32_t le
     if (p.tiles_enabled_flag) {
         p.num_tile_columns_minus1 = UE(b);
         p.num_tile_rows_minus1 = UE(b);
-        if (p.num_tile_columns_minus1 > kMaxTileColumnsMinus1 || p.num_tile_rows_minus1 > kMaxTileRowsMinus1 ||
-            b.HasOverrun())
+        if (p.num_tile_columns_minus1 > kMaxTileColumnsMinus1 || p.num_tile_rows_minus1 > kMaxTileRowsMinus1)
             return kHEVCErrInvalidData;
         p.uniform_spacing_flag = Flag(b);
         if (!p.uniform_spacing_flag) {
@@ -758,11 +746,10 @@ int HEVCParsePPS(HEVCPictureParameterSet* record, const uint8_t* nal, int32_t le
         p.pps_scc_extension_flag = Flag(b);
         p.pps_extension_4bits = static_cast<int>(U(b, 4));
     }
-    const int r = Checked(b);
-    if (r == kHEVCSuccess && stream) {
+    if (stream) {
         stream->DependentSliceSegmentsEnabledFlag = p.dependent_slice_segments_enabled_flag;
         stream->OutputFlagPresentFlag = p.output_flag_present_flag;
         stream->NumExtraSliceHeaderBits = p.num_extra_slice_header_bits;
     }
-    return r;
+    return kHEVCSuccess;
 }

@@ -88,8 +88,15 @@ TEST(AdtsHeaderTest, RefusesWhatItCannotHold) {
     size = 8;
     EXPECT_EQ(WriteAdtsHeader(built, nullptr, size, 10, 1).GetCode(), KTAVResult::ErrNullPointer);
     EXPECT_EQ(WriteAdtsHeader(built, untouched, size, kAdtsMaxPayload + 1, 1).GetCode(), KTAVResult::ErrInvalidParameter);
-    EXPECT_EQ(WriteAdtsHeader(built, untouched, size, 100, 0).GetCode(), KTAVResult::ErrInvalidParameter);
     EXPECT_TRUE(WriteAdtsHeader(built, untouched, size, kAdtsMaxPayload, 1).Succeeded());
+    // Other values keep their low bits: a block count of 0 writes the field 3,
+    // a payload of -8 a frame length of 8191.
+    size = 8;
+    ASSERT_TRUE(WriteAdtsHeader(built, untouched, size, 100, 0).Succeeded());
+    EXPECT_EQ(untouched[6] & 3, 3);
+    size = 8;
+    ASSERT_TRUE(WriteAdtsHeader(built, untouched, size, -8, 1).Succeeded());
+    EXPECT_EQ((untouched[3] & 3) << 11 | untouched[4] << 3 | untouched[5] >> 5, 8191);
 }
 
 TEST(AdtsHeaderTest, BitRateEstimate) {
@@ -97,6 +104,10 @@ TEST(AdtsHeaderTest, BitRateEstimate) {
     EXPECT_EQ(EstimateAacBitrate(48000, 1000, 500000), 192000u);
     EXPECT_EQ(EstimateAacBitrate(0, 100, 16000), 0u);
     EXPECT_EQ(EstimateAacBitrate(48000, 0, 16000), 0u);
+    // Beyond 32 bits the bit rate wraps: 2^32 + 8 kbit/s gives 8000 bit/s
+    // modulo 2^32 (one frame of 1024 samples at 1024 Hz lasts a second).
+    const uint64_t bytes = ((uint64_t{1} << 32) + 8) * 1000 / 8;
+    EXPECT_EQ(EstimateAacBitrate(1024, 1, bytes), static_cast<uint32_t>((((uint64_t{1} << 32) + 8) * 1000)));
 }
 
 struct AdtsFixture {

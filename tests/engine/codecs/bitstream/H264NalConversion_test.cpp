@@ -60,6 +60,14 @@ TEST(H264NalConversionTest, StartCodesBecomeLengthPrefixes) {
               (Bytes{0, 0, 0, 2, 0x67, 0x42, 0, 0, 0, 2, 0x68, 0xCE, 0, 0, 0, 2, 0x65, 0x88}));
     const Bytes noStart = {1, 2, 3, 4, 5};
     EXPECT_EQ(AnnexBToLengthPrefixed(noStart.data(), out.data(), 5), 0);
+
+    // Two start codes back to back give no zero-length unit: a zero prefix
+    // would end every prefixed walk there and lose the units behind it.
+    const Bytes doubled = {0, 0, 0, 1, 0, 0, 1, 0x67, 0x42};
+    const int32_t m = AnnexBToLengthPrefixed(doubled.data(), out.data(), static_cast<int32_t>(doubled.size()));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + m), (Bytes{0, 0, 0, 2, 0x67, 0x42}));
+    Bytes back(static_cast<size_t>(m));
+    EXPECT_EQ(LengthPrefixedToAnnexB(out.data(), back.data(), m), m);
 }
 
 TEST(H264NalConversionTest, FiltersKeepWhatADecoderNeeds) {

@@ -62,6 +62,32 @@ TEST(H264NalScanTest, PeekSliceHeader) {
     EXPECT_EQ(untouched.frameNumBits, 0);
 }
 
+TEST(H264NalScanTest, SliceContextAndPeekTakeValuesAsCoded) {
+    // An 18-bit frame_num and a POC cycle of 300 entries, both beyond the
+    // standard's ranges, and a coded slice_type of 12 (reduced by 5).
+    H264StreamInfo base = BaseRecord();
+    base.sps.log2_max_frame_num_minus4 = 14;
+    base.sps.pic_order_cnt_type = 1;
+    base.sps.num_ref_frames_in_pic_order_cnt_cycle = 300;
+    base.sps.frame_mbs_only_flag = 0;
+    const Bytes sps = SpsNal(base);
+    H264SliceContext context;
+    H264ReadSliceContext(sps.data() + 5, static_cast<int32_t>(sps.size()) - 5, context);
+    EXPECT_EQ(context.frameNumBits, 18);
+    EXPECT_EQ(context.frameMbsOnly, 0);
+
+    SliceFields f;
+    f.sliceType = 12;
+    f.frameNum = 0x2FFFF;
+    f.field = 0;
+    const Bytes slice = SliceNal(base, f);
+    int32_t firstMb = -1;
+    int32_t structure = 0;
+    EXPECT_EQ(H264PeekSliceHeader(slice.data() + 5, static_cast<int32_t>(slice.size()) - 5, context, firstMb, structure), 7);
+    EXPECT_EQ(firstMb, 0);
+    EXPECT_EQ(structure, 1);
+}
+
 TEST(H264NalScanTest, SliceContextPassesOverScalingMatrices) {
     // A High-profile SPS with scaling lists (one ending early on a zero
     // scale) still gives the frame_num length and the field flag behind them.

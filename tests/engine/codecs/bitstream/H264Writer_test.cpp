@@ -149,6 +149,9 @@ TEST(H264WriterTest, AvcCHoldsEveryConsecutivePps) {
     EXPECT_EQ(back.pps[0].pic_parameter_set_id, 0);
     EXPECT_EQ(back.pps[1].pic_parameter_set_id, 1);
     EXPECT_EQ(back.pps[1].entropy_coding_mode_flag, 0);
+    // The last PPS has no optional tail: its trailing bits are not read as one.
+    EXPECT_EQ(back.pps[1].transform_8x8_mode_flag, 0);
+    EXPECT_EQ(back.pps[1].pic_scaling_matrix_present_flag, 0);
 
     EXPECT_EQ(H264WriteAvcC(info, avcC, 511), 0);
     EXPECT_EQ(H264WriteAvcC(H264StreamInfo{}, avcC, sizeof avcC), 0);
@@ -242,6 +245,10 @@ TEST(H264WriterTest, BuildersNeverPassTheirCapacity) {
     uint8_t out[2048];
     EXPECT_EQ(H264WriteAvcC(huge, out, 512), 0);
     EXPECT_EQ(H264WriteParameterSetsAnnexB(huge, out, 512), 0);
+    // With room for the output, an SPS cut off at the end of the scratch
+    // area is still not passed on as if it were whole.
+    EXPECT_EQ(H264WriteAvcC(huge, out, sizeof out), 0);
+    EXPECT_EQ(H264WriteParameterSetsAnnexB(huge, out, sizeof out), 0);
     EXPECT_EQ(H264BuildImageDescription(out, 100, BaseRecord(), 0x61766331, 0, "x", false), 0);
 }
 
