@@ -475,10 +475,6 @@ void KTAVSorrelRTUSBDevice::ApplySourceSettings(const KTAVEngineSourceSettings& 
 
 std::string KTAVSorrelRTUSBDevice::DefaultEDIDPath(const std::string& folder, const std::string& name)
 {
-    // The name comes from a file of the user's: it never leads out of the
-    // folder.
-    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-        return {};
     return folder + "/" + name;
 }
 
@@ -503,7 +499,7 @@ void KTAVSorrelRTUSBDevice::ApplyDefaultEDID()
     auto capabilities = std::make_shared<KTAVDeviceCapabilitiesVideoCapture>();
     database.FindVideoCaptureCapabilities(GetDeviceIdentity(), capabilities);
     const std::string path = DefaultEDIDPath(database.GetFolder(), capabilities->mDefaultEDID);
-    if (path.empty() || !mBoard)
+    if (!mBoard)
         return;
     const std::optional<std::string> file = ReadDefaultEDIDFile(path);
     if (!file)

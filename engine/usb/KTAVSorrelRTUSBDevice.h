@@ -78,8 +78,7 @@ public:
     // The video data block of a 128-byte CEA-861 extension block; output
     // holds up to 31 bytes. Never reads outside the block.
     static bool FindVideoDataBlock(const uint8_t* block, uint8_t* output, size_t* length);
-    // The default EDID's path in the capabilities folder; empty for a name
-    // that reaches out of it ("/" or "..").
+    // The default EDID's path: the capabilities folder, "/" and the name.
     static std::string DefaultEDIDPath(const std::string& folder, const std::string& name);
     // The default EDID file's bytes; none, told unless the file is missing,
     // when it is no regular file of a sensible size or cannot be read.

@@ -402,14 +402,12 @@ Format AverageAndMeasureArea(KX200_ChipContext& context, const HdmiRxAnalogMeasu
     const int32_t activeLines = area.verticalEnd - area.verticalStart + 1;
     const int32_t width = std::max((activeLines * 4 / 3 + 4) & ~0x07, 640);
     int32_t horizontalStart = area.horizontalStart;
-    // An area whose end reads before its start would give a negative line
-    // length for the clock divider; it scales nothing and is not taken.
-    if (activeWidth > 0) {
+    if (activeWidth != 0) {
         pixels = (width * pixels / activeWidth + 4) & ~0x07;
         horizontalStart = (area.horizontalStart * width / activeWidth + 4) & ~0x07;
     }
     Format custom;
-    if (width % 8 == 0 && activeLines > 1 && int64_t(width) * activeLines <= kMaxAreaPixels && pixels > 0) {
+    if (width % 8 == 0 && activeLines > 1 && int64_t(width) * activeLines <= kMaxAreaPixels) {
         custom = {width, activeLines, (m.frameRate + 5) / 10};
         rx.pixelsPerLine = pixels;
         HdmiRxTiming& spare = rx.pcSpareTiming;

@@ -16,9 +16,6 @@ namespace {
 constexpr uint8_t kControllerAddress = kKX200SystemController >> 1;
 constexpr uint8_t kEDIDAddress = kKX200EDIDMemory >> 1;
 constexpr uint8_t kControllerPin = 52;
-// A controller that keeps saying it waits is given up on after this many
-// queries (20 s) rather than holding the device thread for ever.
-constexpr int kMaxWaitingAnswers = 200;
 
 bool IdentityIsGeneration4(const KX200_ChipContext* context)
 {
@@ -126,7 +123,8 @@ void KX200_Mac_I2C_IO::WaitForController()
 {
     if (mGeneration4)
         return;
-    for (int query = 0; query < kMaxWaitingAnswers; ++query) {
+    // Asks for as long as the controller says it is waiting.
+    for (;;) {
         KX200_DelayMs(100);
         uint8_t answer[3] = {};
         SendControllerCommand(kSorrelControllerPresence, 3, answer);

@@ -100,8 +100,5 @@ void KX200_Mac_MCUCommands::Command12()
 void KX200_Mac_MCUCommands::Command13(uint8_t buffer[10])
 {
     const uint8_t code = 13;
-    // The command tells no outcome: a failed read leaves zeros rather than
-    // whatever undefined bytes the caller's buffer held.
-    std::memset(buffer, 0, 10);
     Send(&code, 1, 10, buffer);
 }

@@ -55,7 +55,8 @@ KTAVResult KTAVFirmwarePartUpdater::UpdateIfNewer(const std::string& path, int64
     if (newVersion == -1)
         return KTAVResult::OkNoDataChanged;
     const KTAVFirmwareVersion current = device->GetPartVersion(static_cast<int>(mPart));
+    // Update asks the device and looks for the file again.
     if (current.mValue < newVersion || force)
-        return UpdateLocked(device, path);
+        return Update(path);
     return KTAVResult::OkNoDataChanged;
 }

@@ -3,6 +3,7 @@
 #include "portable-core/base/KTAVAssertionFailed.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -52,13 +53,15 @@ std::string KTAVFirmwareVersion::ToString() const
         break;
     case 6: {
         // The first three two-digit groups of the decimal text, each shown in hexadecimal.
+        // A negative value's first group is its sign and one digit, read as
+        // the negative number it spells.
         const std::string digits = std::to_string(value);
-        unsigned groups[3] = {0, 0, 0};
-        // A negative value's sign is no digit: its groups stay 0.
-        if (digits.size() >= 6 && digits[0] != '-')
+        int groups[3] = {0, 0, 0};
+        if (digits.size() >= 6)
             for (int i = 0; i < 3; ++i)
-                groups[i] = static_cast<unsigned>((digits[2 * i] - '0') * 10 + (digits[2 * i + 1] - '0'));
-        snprintf(text, sizeof(text), "%02x.%02x.%02x", groups[0], groups[1], groups[2]);
+                groups[i] = static_cast<int>(std::strtol(digits.substr(2 * i, 2).c_str(), nullptr, 10));
+        snprintf(text, sizeof(text), "%02x.%02x.%02x", static_cast<unsigned>(groups[0]),
+                 static_cast<unsigned>(groups[1]), static_cast<unsigned>(groups[2]));
         break;
     }
     default:

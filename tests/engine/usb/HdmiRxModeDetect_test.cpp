@@ -2,11 +2,13 @@
 
 #include "engine/usb/chip/HdmiRx.h"
 #include "engine/usb/chip/HdmiRxTimingSearch.h"
+#include "platform/iokit/IOUSBSimulatedReceiverInput.h"
 
 #include "SimulatedChipBoard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -346,6 +348,24 @@ TEST_F(HdmiRxCustomModeTest, TheSpareRowHoldingTheCustomTimingIsNeverMatched)
     ExpectReport(board.context, {800, 600, 66, 0, 0, 1}, "custom");
     EXPECT_EQ(board.context.receiver->pcSpareTiming.totalLines, 620);
     EXPECT_EQ(board.context.receiver->matchedRow, kHdmiRxNoRow);
+}
+
+TEST_F(HdmiRxCustomModeTest, AnAreaEndingBeforeItsStartStillScalesTheLine)
+{
+    // The area reads from 1000 to 800: 200 pixels wide, backwards.
+    SimulatedChipBoard board;
+    Input in = Custom(800, 600, 1056, 620);
+    in.horizontalStart = 1000;
+    in.activeWidth = -200;
+    Start(board, in);
+    for (int poll = 1; poll <= 10; ++poll)
+        HdmiRx_DetectVideoMode(board.context);
+    ExpectReport(board.context, {800, 600, 66, 0, 0, 1}, "custom");
+    const HdmiRxTiming& spare = board.context.receiver->pcSpareTiming;
+    const int32_t measured = std::min((1650000 / (1600000 / IOUSBSimulatedLinePeriod(in))) & ~0x07, 4000);
+    EXPECT_EQ(spare.totalPixels, (800 * measured / -200 + 4) & ~0x07);
+    EXPECT_EQ(spare.horizontalStart, (1000 * 800 / -200 + 4) & ~0x07);
+    EXPECT_EQ(board.context.receiver->pixelsPerLine, spare.totalPixels);
 }
 
 TEST_F(HdmiRxCustomModeTest, AMovingInputRestartsTheAveraging)

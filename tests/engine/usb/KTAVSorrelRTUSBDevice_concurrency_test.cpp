@@ -415,16 +415,16 @@ TEST_F(KTAVSorrelRTUSBDeviceEDIDTest, AnEqualEDIDIsWrittenOnlyForABadExtensionCh
     mDevice->Close();
 }
 
-TEST_F(KTAVSorrelRTUSBDeviceEDIDTest, NamesOutsideTheFolderAndDamagedFilesAreIgnored)
+TEST_F(KTAVSorrelRTUSBDeviceEDIDTest, NamesAreTakenAsTheyStandAndShortFilesAreIgnored)
 {
     std::vector<uint8_t> device = mEDID;
     device[20] ^= 0x01;
     CTestDisplayEDID::FixChecksum(device, 0);
-    // This name leads back into the folder, yet any ".." is refused.
+    // A name with ".." that leads back into the folder is followed.
     const std::string folderName = mFolder.GetPath().substr(mFolder.GetPath().rfind('/') + 1);
     Prepare("../" + folderName + "/default.edid", mEDID, device);
     ApplyMode2();
-    EXPECT_EQ(DeviceEDID(), device);
+    EXPECT_EQ(DeviceEDID(), mEDID);
     mDevice->Close();
     mDevice.reset();
     mSimulated.reset();

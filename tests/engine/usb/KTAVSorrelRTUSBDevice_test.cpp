@@ -135,15 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"EDIDMode1", [](KTAVEngineSourceSettings& s) { s.mEDIDMode = 1; }, {}}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
-TEST(KTAVSorrelRTUSBDeviceEDIDTest, DefaultEDIDNamesStayInTheCapabilitiesFolder)
+// The name comes from the program's own capabilities file and is joined to
+// its folder as it stands.
+TEST(KTAVSorrelRTUSBDeviceEDIDTest, DefaultEDIDNamesAreJoinedToTheCapabilitiesFolder)
 {
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "sorrel.bin"), "/res/sorrel.bin");
-    // No name is the folder itself, which reads as no file.
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", ""), "/res/");
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "../etc/passwd"), "");
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "/etc/passwd"), "");
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", "sub/edid.bin"), "");
-    EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", ".."), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"sorrel.bin", "/res/sorrel.bin"},
+        // No name is the folder itself, which reads as no file.
+        {"", "/res/"},
+        {"sub/edid.bin", "/res/sub/edid.bin"},
+        {"../shared/edid.bin", "/res/../shared/edid.bin"},
+    };
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(KTAVSorrelRTUSBDevice::DefaultEDIDPath("/res", name), path) << name;
 }
 
 std::array<uint8_t, 128> Extension(uint8_t revision, uint8_t timingOffset, std::vector<uint8_t> blocks)

@@ -84,6 +84,20 @@ TEST(LEDHelperTest, CommandsCarryTheirCodeAndData)
     EXPECT_EQ(board.fabric.ledCommands[5][14], 0xCD);
 }
 
+TEST(LEDHelperTest, Command13FillsItsBufferOnlyFromAReadThatWorked)
+{
+    SimulatedChipBoard board;
+    KX200_Mac_MCUCommands commands(&board.context.EnsureI2C());
+    std::array<uint8_t, 10> buffer;
+    buffer.fill(0x77);
+    // The write of the code goes through; the read after it fails.
+    board.fabric.failAt = {board.fabric.GetTransfers().size() + 1};
+    commands.Command13(buffer.data());
+    ASSERT_EQ(board.fabric.ledCommands, (Commands{{13}}));
+    for (uint8_t byte : buffer)
+        EXPECT_EQ(byte, 0x77);
+}
+
 class AnimationFileTest : public ::testing::Test {
 protected:
     bool Read(const std::string& text, KX200_LEDAnimationFile& record)

@@ -86,12 +86,16 @@ TEST_F(SimulatedFabricTest, EDIDMemoryAlreadyHoldingTheDataSeesOnlyOpenAndClose)
 
 TEST_F(SimulatedFabricTest, WaitForControllerEndsOnceTheControllerStopsWaiting)
 {
-    fabric.SetWaitingAnswers(3);
-    context.EnsureI2C().WaitForController();
-    int queries = 0;
-    for (const T& t : fabric.GetTransfers())
-        queries += !t.read && t.bytes.size() == 5 && t.bytes[0] == 0xAB && t.bytes[4] == 0x57;
-    EXPECT_EQ(queries, 4);
+    // However long the controller keeps saying it waits, the wait goes on.
+    for (int waiting : {3, 250}) {
+        fabric.ClearTransfers();
+        fabric.SetWaitingAnswers(waiting);
+        context.EnsureI2C().WaitForController();
+        int queries = 0;
+        for (const T& t : fabric.GetTransfers())
+            queries += !t.read && t.bytes.size() == 5 && t.bytes[0] == 0xAB && t.bytes[4] == 0x57;
+        EXPECT_EQ(queries, waiting + 1) << waiting;
+    }
 }
 
 TEST_F(SimulatedFabricTest, GenerationFourPowerUpWaitsForPin0x39)
@@ -115,6 +119,16 @@ TEST_F(SimulatedFabricTest, AWindowReadOfMoreThan64BytesFailsWithoutBusTraffic)
     uint8_t buffer[65];
     const uint8_t reg = 0;
     EXPECT_EQ(context.EnsureI2C().Transfer(0x4C, 1, &reg, 65, buffer), 0);
+    EXPECT_TRUE(fabric.GetTransfers().empty());
+}
+
+TEST_F(SimulatedFabricTest, AControlTransferLongerThanASetupPacketCarriesFailsUnsent)
+{
+    // Cut to 16 bits, 0x10000 bytes would go out as an empty transfer that
+    // succeeds, though none of them were moved.
+    std::vector<uint8_t> data(0x10000, 0x5A);
+    for (bool read : {false, true})
+        EXPECT_LT(context.ControlTransfer(0xC0, 0x98, 0, data.data(), 0x10000, read), 0) << read;
     EXPECT_TRUE(fabric.GetTransfers().empty());
 }
 

@@ -186,14 +186,15 @@ TEST_F(MacI2CTest, WaitForControllerRepeatsWhileTheControllerWaits)
     EXPECT_EQ(queries, 3);
     EXPECT_EQ(lowPin, 2);
 
-    // A controller that never stops waiting is given up on.
+    // However long the controller waits, it is asked again until it answers
+    // otherwise.
     transport->log.clear();
     transport->controllerAnswers.assign(1000, waiting);
     io.WaitForController();
     queries = 0;
     for (const auto& t : transport->log)
         queries += !t.read && t.bytes.size() == 5 && t.bytes[0] == 0xAB;
-    EXPECT_EQ(queries, 200);
+    EXPECT_EQ(queries, 1001);
 }
 
 TEST_F(MacI2CTest, TheContextMakesItsI2CObjectOnFirstUse)

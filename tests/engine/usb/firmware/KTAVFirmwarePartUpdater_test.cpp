@@ -17,7 +17,7 @@ namespace {
 class KTAVTestFirmwareDevice : public KTAVFirmwareUpdateInterface {
 public:
     bool HasPart(int part) override { return part >= 0 && part <= 2 && !(part == 0 && mNoBase); }
-    bool CanUpdatePart(int part) override { return part != 2; }
+    bool CanUpdatePart(int part) override { return part != 2 && mUpdatableAnswers-- > 0; }
     KTAVFirmwareVersion GetPartVersion(int part) override { return KTAVFirmwareVersion(mVersions[part], 2); }
     KTAVResult PrepareUpdate(int) override { return KTAVResult::Ok; }
     KTAVResult UpdatePart(int part, const void* data, uint32_t size) override
@@ -31,6 +31,8 @@ public:
     std::map<int, int64_t> mVersions{{0, 10203}, {1, 180432}, {2, 10000}};
     std::vector<std::pair<int, std::vector<uint8_t>>> mUpdates;
     bool mNoBase = false;
+    // How many more times CanUpdatePart may say yes.
+    int mUpdatableAnswers = 1000;
 };
 
 class KTAVFirmwareUpdateTest : public ::testing::Test {
@@ -75,6 +77,11 @@ TEST_F(KTAVFirmwareUpdateTest, ThePartUpdaterChecksDevicePartAndFile)
     EXPECT_EQ(mcu.UpdateIfNewer(mImage, 180432, true).GetCode(), KTAVResult::Ok);
     EXPECT_EQ(mcu.UpdateIfNewer(mImage, 180433, false).GetCode(), KTAVResult::Ok);
     EXPECT_EQ(mDevice->mUpdates.size(), 3u);
+    // A newer image is written through Update, which asks the device again.
+    mDevice->mUpdatableAnswers = 1;
+    EXPECT_EQ(mcu.UpdateIfNewer(mImage, 180433, false).GetCode(), KTAVResult::ErrTimeOut);
+    EXPECT_EQ(mDevice->mUpdates.size(), 3u);
+    mDevice->mUpdatableAnswers = 1000;
     // A folder is no file to read.
     EXPECT_EQ(mcu.Update(mFolder.GetPath()).GetCode(), KTAVResult::ErrInvalidPath);
 
