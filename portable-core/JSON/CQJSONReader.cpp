@@ -120,7 +120,6 @@ private:
     void ReadEscape();
     bool ReadLowSurrogate(unsigned& low);
     void ReadRawBytes();
-    size_t LooseSequenceLength(const unsigned char* s) const;
 
     const unsigned char* mPos;
     const unsigned char* mEnd;
@@ -484,30 +483,6 @@ bool Reader::ReadLowSurrogate(unsigned& low)
     return true;
 }
 
-// Length of a multi-byte sequence by its shape alone (lead byte, continuation
-// bytes, no continuation byte right after), or 0.
-size_t Reader::LooseSequenceLength(const unsigned char* s) const
-{
-    const unsigned char lead = *s;
-    size_t n;
-    if ((lead & 0xE0) == 0xC0)
-        n = 2;
-    else if ((lead & 0xF0) == 0xE0)
-        n = 3;
-    else if ((lead & 0xF8) == 0xF0)
-        n = 4;
-    else
-        return 0;
-    if (static_cast<size_t>(mEnd - s) < n)
-        return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((s[k] & 0xC0) != 0x80)
-            return 0;
-    if (s + n < mEnd && (s[n] & 0xC0) == 0x80)
-        return 0;
-    return n;
-}
-
 void Reader::ReadRawBytes()
 {
     // Take the longest run of multi-byte sequences; keep it only when it is
@@ -517,7 +492,7 @@ void Reader::ReadRawBytes()
     const unsigned char* run = mPos;
     const unsigned char* p = mPos;
     while (p < mEnd && *p != 0) {
-        const size_t n = LooseSequenceLength(p);
+        const size_t n = CQJSONSequenceLengthByShape(p, mEnd);
         if (n == 0)
             break;
         p += n;

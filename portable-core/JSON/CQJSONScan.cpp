@@ -44,3 +44,25 @@ size_t CQJSONPlainRunLength(const unsigned char* p, const unsigned char* end)
     return CQJSONPlainRunLengthScalar(p, end);
 #endif
 }
+
+size_t CQJSONSequenceLengthByShape(const unsigned char* s, const unsigned char* end)
+{
+    const unsigned char lead = *s;
+    size_t n = 0;
+    if ((lead & 0xE0) == 0xC0)
+        n = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        n = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        n = 4;
+    else
+        return 0;
+    if (static_cast<size_t>(end - s) < n)
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((s[k] & 0xC0) != 0x80)
+            return 0;
+    if (s + n < end && (s[n] & 0xC0) == 0x80)
+        return 0;
+    return n;
+}

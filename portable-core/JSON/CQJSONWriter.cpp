@@ -1,5 +1,7 @@
 #include "portable-core/JSON/CQJSONWriter.h"
 
+#include "portable-core/JSON/CQJSONScan.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -174,36 +176,6 @@ void CQJSONWriteTree(const CQJSON* root, int* indent, CQJSONParseBuffer& buffer)
 
 namespace {
 
-// Length of the multi-byte UTF-8 sequence at s by its shape: the lead byte
-// gives the length, each following byte is a continuation byte and the byte
-// after the sequence is none; 0 otherwise. The values it encodes (overlong
-// forms, surrogates, beyond U+10FFFF) are not looked at.
-size_t WellFormedSequence(const unsigned char* s, const unsigned char* end)
-{
-    const unsigned char lead = *s;
-    size_t n = 0;
-    if ((lead & 0xE0) == 0xC0)
-        n = 2;
-    else if ((lead & 0xF0) == 0xE0)
-        n = 3;
-    else if ((lead & 0xF8) == 0xF0)
-        n = 4;
-    else
-        return 0;
-    if (static_cast<size_t>(end - s) < n)
-        return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((s[k] & 0xC0) != 0x80)
-            return 0;
-    if (s + n < end && (s[n] & 0xC0) == 0x80)
-        return 0;
-    return n;
-}
-
-} // namespace
-
-namespace {
-
 // What the escaper does with each byte: copy it within a run (0), escape it
 // or end the text at a NUL (1), or check a multi-byte sequence (2).
 constexpr std::array<uint8_t, 256> MakeEscapeClasses()
@@ -255,7 +227,7 @@ void CQJSONAppendEscaped(const std::string& text, CQJSONParseBuffer& buffer)
             continue;
         }
         if (kind == 2) {
-            const size_t n = WellFormedSequence(s, end);
+            const size_t n = CQJSONSequenceLengthByShape(s, end);
             if (n > 0) {
                 s += n;
                 continue;
