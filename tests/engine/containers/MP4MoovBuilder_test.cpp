@@ -160,6 +160,20 @@ TEST(MP4MoovBuilder, UserDataAndCoverImage) {
     MP4UserData data;
     EXPECT_EQ(MP4Helper::ReadCoverImage(data, folder.Path("cover.gif")).GetCode(), KTAVResult::ErrInvalidFormat);
     EXPECT_EQ(MP4Helper::ReadCoverImage(data, folder.Path("none.png")).GetCode(), KTAVResult::OkFileNotFound);
+    // An empty image is read whole: nothing for a 'covr' to hold.
+    const std::string empty = folder.Path("empty.png");
+    CTestMediaTools::WriteFile(empty, Bytes());
+    MP4UserData nothing;
+    EXPECT_EQ(MP4Helper::ReadCoverImage(nothing, empty).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(nothing.fCoverImageType, 1);
+    EXPECT_EQ(nothing.fCoverImageSize, 0);
+    EXPECT_TRUE(nothing.fOwnsCoverImage);
+    CUdtaAtom plain;
+    ASSERT_TRUE(MP4Helper::BuildUdtaAtom(&plain, empty, 0).Succeeded());
+    Bytes plainBytes = Serialized(plain);
+    EXPECT_EQ(MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(plainBytes.data(), "meta"), "ilst"),
+                                       "covr"),
+              nullptr);
 
     CUdtaAtom udta;
     ASSERT_TRUE(MP4Helper::BuildUdtaAtom(&udta, jpeg, 0).Succeeded());
