@@ -70,6 +70,10 @@ TEST(MP4MoovBuilder, VideoOnlyReservesRoomPerExpectedSample) {
     double seconds = 0;
     EXPECT_TRUE(MP4Helper::GetMovieDuration(moov.data(), seconds).Succeeded());
     EXPECT_DOUBLE_EQ(seconds, 60.0);
+    // A movie time scale of 0 gives no duration, not an endless one.
+    Bytes noScale = moov;
+    CQtAtom::WriteUInt32(MP4Helper::FindChildAtom(noScale.data(), "mvhd") + 20, 0);
+    EXPECT_EQ(MP4Helper::GetMovieDuration(noScale.data(), seconds).GetCode(), KTAVResult::ErrUnknown);
     // Small pictures without a colour description get (6, 1, 6) only up to
     // 720 × 576; this one is larger.
     uint8_t* colr = MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(
