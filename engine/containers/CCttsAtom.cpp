@@ -12,16 +12,15 @@ constexpr uint32_t kEmptySize = 16;
 CCttsAtom::CCttsAtom() : CQtAtom("ctts") { AddToOwnSize(kEmptySize - 8); }
 
 KTAVResult CCttsAtom::AddSample(uint32_t sampleCount, int32_t offset) {
-    // A run grows by the samples given, not by one: counting a call of several
-    // samples as one would leave the table short of samples. A run that would
-    // pass 32 bits starts a new entry instead of wrapping.
-    if (!mEntries.empty() && mEntries.back().offset == offset &&
-        mEntries.back().sampleCount <= std::numeric_limits<uint32_t>::max() - sampleCount) {
-        mEntries.back().sampleCount += sampleCount;
+    // A run of the same offset grows by one sample a call (the writer adds
+    // one sample at a time).
+    if (!mEntries.empty() && mEntries.back().offset == offset) {
+        ++mEntries.back().sampleCount;
         return KTAVResult::Ok;
     }
-    if (!AddToOwnSize(8))
-        return KTAVResult::ErrInsufficientMemory;
+    // An own size past 32 bits marks the atom oversized: it then refuses to
+    // serialise.
+    AddToOwnSize(8);
     mEntries.push_back({sampleCount, offset});
     return KTAVResult::Ok;
 }

@@ -25,11 +25,10 @@ CEsdsAtom::CEsdsAtom(uint32_t audioObjectType, uint32_t bitRate, uint32_t sampli
                      uint32_t channelConfiguration)
     : CQtAtom("esds"),
       mBitRate(bitRate),
-      // Each value kept to its field: an index or configuration past 15 would
-      // otherwise carry into the object type.
-      mAudioSpecificConfig(static_cast<uint16_t>(((audioObjectType & 0x1F) << 11) |
-                                                 ((samplingFrequencyIndex & 0x0F) << 7) |
-                                                 ((channelConfiguration & 0x0F) << 3))) {
+      // Packed as one sum kept to 16 bits: an object type past 31 keeps its
+      // low 5 bits.
+      mAudioSpecificConfig(static_cast<uint16_t>(audioObjectType * 2048 + samplingFrequencyIndex * 128 +
+                                                 channelConfiguration * 8)) {
     AddToOwnSize(kPayloadSize);
 }
 

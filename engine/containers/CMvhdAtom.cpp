@@ -43,6 +43,8 @@ double CMvhdAtom::GetDurationSeconds(const uint8_t* atom) {
     if (SizeField(atom) < kDurationOffset + 4)
         return 0;
     const uint32_t timeScale = ReadUInt32(atom + kTimeScaleOffset);
+    // A time scale of 0 would give an endless movie that the duration
+    // readers pass on as found.
     if (timeScale == 0)
         return 0;
     return static_cast<double>(ReadUInt32(atom + kDurationOffset)) / timeScale;

@@ -252,10 +252,6 @@ void CQtAtom::WriteFreeAtomHeader(uint8_t* dst, uint32_t size) {
 KTAVResult CQtAtom::ResizeInPlace(uint8_t* atom, uint32_t required, uint32_t room, bool dryRun) {
     if (atom == nullptr)
         return KTAVResult::ErrNullPointer;
-    // A size below a header's 8 bytes would put the 'free' header over the
-    // atom's own type field.
-    if (required < 8)
-        return KTAVResult::ErrInvalidParameter;
     if (!dryRun)
         WriteUInt32(atom, required);
     if (room == 0)

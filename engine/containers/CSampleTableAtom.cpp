@@ -8,8 +8,9 @@ CSampleTableAtom::CSampleTableAtom(const char* type, uint32_t fixedSize, uint32_
 }
 
 KTAVResult CSampleTableAtom::AppendEntry(const uint32_t* words) {
-    if (!AddToOwnSize(mEntrySize))
-        return KTAVResult::ErrInsufficientMemory;
+    // An own size past 32 bits marks the atom oversized: it then refuses to
+    // serialise.
+    AddToOwnSize(mEntrySize);
     const size_t at = mEntries.size();
     mEntries.resize(at + mEntrySize);
     for (uint32_t i = 0; i < mEntrySize / 4; ++i)

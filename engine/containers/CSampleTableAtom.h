@@ -40,8 +40,6 @@ protected:
                                         uint32_t countOffset, uint32_t room, bool sizeOnly, Writer writeEntries) {
         if (atom == nullptr)
             return KTAVResult::ErrNullPointer;
-        if (SizeField(atom) < 8)
-            return KTAVResult::ErrInvalidParameter;
         const uint64_t required = fixedSize + uint64_t{entrySize} * entries;
         if (required > std::numeric_limits<uint32_t>::max())
             return KTAVResult::ErrInsufficientMemory;

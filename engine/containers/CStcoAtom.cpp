@@ -20,12 +20,12 @@ CStcoAtom::CStcoAtom(bool is64Bit) : CQtAtom(is64Bit ? "co64" : "stco"), mIs64Bi
 KTAVResult CStcoAtom::AddChunkOffset(uint64_t offset) {
     const bool widen = !mIs64Bit && offset > std::numeric_limits<uint32_t>::max();
     const uint64_t growth = (widen ? 4 * uint64_t{mOffsets.size()} : 0) + ((mIs64Bit || widen) ? 8 : 4);
-    if (uint64_t{GetSize()} + growth > std::numeric_limits<uint32_t>::max())
-        return KTAVResult::ErrInsufficientMemory;
     if (widen) {
         mIs64Bit = true;
         SetType(MakeType("co64", false));
     }
+    // An own size past 32 bits marks the atom oversized: it then refuses to
+    // serialise.
     AddToOwnSize(growth);
     mOffsets.push_back(offset);
     return KTAVResult::Ok;

@@ -44,6 +44,8 @@ KTAVResult CStszAtom::SetSampleSizeList(uint8_t* atom, const MP4SampleSizes& siz
                                         bool sizeOnly) {
     return WriteTableInPlace(atom, sizes.size(), kEmptySize, kEntrySize, kCountOffset, room, sizeOnly,
                              [atom, &sizes](uint8_t* out) {
+                                 // A constant size left in place would make
+                                 // every reader ignore the sizes written here.
                                  WriteUInt32(atom + kSampleSizeOffset, 0);
                                  for (size_t i = 0; i < sizes.size(); ++i) {
                                      WriteUInt32(out, sizes[i]);

@@ -47,7 +47,10 @@ CTkhdAtom::CTkhdAtom(uint32_t creationTime, uint32_t modificationTime, uint32_t 
 }
 
 CTkhdAtom::CTkhdAtom(const uint8_t* atom) : CQtAtom(atom) {
-    SetOwnSize(8 + kPayloadSize);
+    // The own size is the size field; below the layout, Serialize would write
+    // the payload past a block of that size.
+    if (GetSize() < 8 + kPayloadSize)
+        SetOwnSize(8 + kPayloadSize);
     const CBoundedAtomBytes bytes(atom);
     mVersion = ReadUInt8(bytes.At(8, 1));
     CopyBytes(mFlags, bytes.At(9, 3), 3);

@@ -392,12 +392,14 @@ KTAVResult MP4Helper::ReadCoverImage(MP4UserData& userData, const std::string& p
     }
     const int64_t size = PlatformFileSize(file);
     // An image past 2 GiB would wrap the 32-bit size of the record.
-    if (size <= 0 || size > INT32_MAX) {
+    if (size < 0 || size > INT32_MAX) {
         std::fclose(file);
         userData.fCoverImageType = 0;
         return KTAVResult(KTAVResult::ErrUnknown);
     }
-    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    // An empty file is read whole as well; a block of its own keeps "no data"
+    // for a failed allocation.
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size)));
     if (!bytes) {
         std::fclose(file);
         userData.fCoverImageSize = static_cast<int32_t>(size);

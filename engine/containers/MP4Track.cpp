@@ -113,16 +113,12 @@ KTAVResult MP4Track::SetPosition(int64_t& sampleIndex, bool toChunkEnd) {
     int64_t count = fTables.fChunkMap[fReadChunkMap].fSamplesPerChunk;
     if (toChunkEnd) {
         sampleIndex = base + count - 1;
-        // A chunk map claiming more samples than there are sizes stops at the
-        // last size.
-        sampleIndex = std::min<int64_t>(sampleIndex, static_cast<int64_t>(fTables.fSampleSizes.size()) - 1);
     }
     fReadIndexInChunk = sampleIndex - base;
     if (fReadIndexInChunk >= count) {
         KTAVAssertionFailed();
     }
-    const size_t passed =
-        std::min(static_cast<size_t>(std::max<int64_t>(fReadIndexInChunk, 0)), fTables.fSampleSizes.size() - fReadSampleSize);
+    const size_t passed = static_cast<size_t>(fReadIndexInChunk);
     fReadOffsetInChunk += fTables.fSampleSizes.Sum(fReadSampleSize, passed);
     fReadSampleSize += passed;
     fReadSampleIndex = sampleIndex;
@@ -174,7 +170,7 @@ KTAVResult MP4Track::AdvanceSample(bool& chunkEnded, bool& lastInChunk) {
     if (fTrackKind == 1 && fReadIndexInChunk == count - 1) {
         lastInChunk = true;
     }
-    if (fReadIndexInChunk >= count) {
+    if (fReadIndexInChunk == count) {
         fReadIndexInChunk = 0;
         ++fReadChunkMap;
         ++fReadChunk;
@@ -240,8 +236,9 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     KTAVResult result(KTAVResult::Ok);
     if (video) {
         // Video passes every picture before the time, also inside a chunk:
-        // passing whole chunks could not cut a recording without sound, which
-        // is a single chunk.
+        // passing whole chunks would drop pictures after the time up to a
+        // chunk's length, and could not cut a recording without sound at all,
+        // which is a single chunk.
         while (HasNextSample() &&
                fTables.fChunks[fReadChunk].fStartTime +
                        KTAVScaleDuration(fSampleDuration.GetMicroseconds(), static_cast<double>(fReadIndexInChunk)) <
@@ -264,7 +261,9 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     }
     if (video) {
         // A video track keeps its pictures from the first sync sample on, so
-        // that the cut file starts with a picture that decodes on its own.
+        // that the cut file starts with a picture that decodes on its own:
+        // cutting at the last picture of a chunk would start it on a picture
+        // whose references were dropped.
         std::deque<uint32_t>& sync = fTables.fSyncSamples;
         while (true) {
             if (!HasNextSample()) {
@@ -294,7 +293,8 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
                 break;
             }
         }
-        // A cut behind the last chunk leaves no chunk to start from.
+        // A cut behind the last chunk leaves no chunk to start from (nor a
+        // start time to read from an emptied chunk list).
         if (!HasNextSample()) {
             return KTAVResult(KTAVResult::ErrNoData);
         }
@@ -346,6 +346,14 @@ KTAVResult MP4Track::TrimSampleLists(KTAVDuration& time, int64_t reserved) {
     }
     time = KTAVDuration(start);
     ResetPosition();
+    if (video) {
+        // The video cursor ends behind the last sample, as after a walk over
+        // the shortened tables; callers that go on reading reset it.
+        fReadChunkMap = fTables.fChunkMap.size();
+        fReadChunk = fTables.fChunks.size();
+        fReadSampleSize = fTables.fSampleSizes.size();
+        fReadSampleIndex = static_cast<int64_t>(fTables.fSampleSizes.size());
+    }
     return KTAVResult(KTAVResult::Ok);
 }
 

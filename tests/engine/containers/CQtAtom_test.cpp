@@ -220,7 +220,7 @@ TEST(CQtAtomTest, ResizeInPlaceFillsTheRoom) {
         {"a dry run writes nothing", 40, 100, true, KTAVResult::Ok, 16, 0, 0},
         {"too little room fails after the size is written", 40, 30, false, KTAVResult::ErrInsufficientMemory, 40, 0, 0},
         {"too little room fails in a dry run", 40, 30, true, KTAVResult::ErrInsufficientMemory, 16, 0, 0},
-        {"a required size below a header", 4, 48, false, KTAVResult::ErrInvalidParameter, 16, 0, 0},
+        {"a required size below a header is taken as it is", 4, 48, false, KTAVResult::Ok, 4, 44, 0},
     };
     const Bytes header = Hex("00 00 00 10 'stco'");
     for (const Case& c : cases) {

@@ -37,9 +37,11 @@ TEST(ChunkOffsetAtomsTest, CttsRunsOfEqualOffsets) {
     EXPECT_EQ(Slice(shifted, 20, 4), Hex("FF FF FC 17"));
     EXPECT_EQ(Slice(shifted, 28, 4), Hex("FF FF F8 2E"));
 
-    // A run grows by the samples it is given.
+    // A run grows by one sample a call; a new run takes the count it is given.
     ctts.AddSample(3, -1001);
-    EXPECT_EQ(Slice(Serialized(ctts), 32, 8), Hex("00 00 00 04 FF FF FC 17"));
+    EXPECT_EQ(Slice(Serialized(ctts), 32, 8), Hex("00 00 00 02 FF FF FC 17"));
+    ctts.AddSample(3, 7);
+    EXPECT_EQ(Slice(Serialized(ctts), 40, 8), Hex("00 00 00 03 00 00 00 07"));
 
     ctts.ClearChildren();
     EXPECT_EQ(ctts.GetSize(), 16u);

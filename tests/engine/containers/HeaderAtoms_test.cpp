@@ -159,6 +159,16 @@ TEST(HeaderAtomsTest, TkhdRebuiltFromMemory) {
     ASSERT_EQ(again.size(), 92u);
     EXPECT_EQ(Slice(again, 8, 40), Slice(bytes, 8, 40));
     EXPECT_EQ(Slice(again, 48, 44), Bytes(44, 0));
+
+    // A longer atom keeps its size; what lies past the layout comes back as zeros.
+    Bytes longer = Concat({bytes, Bytes(8, 0xEE)});
+    CQtAtom::WriteUInt32(longer.data(), 100);
+    CTkhdAtom fromLonger(longer.data());
+    EXPECT_EQ(fromLonger.GetSize(), 100u);
+    const Bytes kept = Serialized(fromLonger);
+    ASSERT_EQ(kept.size(), 100u);
+    EXPECT_EQ(Slice(kept, 4, 88), Slice(longer, 4, 88));
+    EXPECT_EQ(Slice(kept, 92, 8), Bytes(8, 0));
 }
 
 TEST(HeaderAtomsTest, HandlerAndMediaHeaders) {

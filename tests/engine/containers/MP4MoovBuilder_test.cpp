@@ -70,6 +70,10 @@ TEST(MP4MoovBuilder, VideoOnlyReservesRoomPerExpectedSample) {
     double seconds = 0;
     EXPECT_TRUE(MP4Helper::GetMovieDuration(moov.data(), seconds).Succeeded());
     EXPECT_DOUBLE_EQ(seconds, 60.0);
+    // A movie time scale of 0 gives no duration, not an endless one.
+    Bytes noScale = moov;
+    CQtAtom::WriteUInt32(MP4Helper::FindChildAtom(noScale.data(), "mvhd") + 20, 0);
+    EXPECT_EQ(MP4Helper::GetMovieDuration(noScale.data(), seconds).GetCode(), KTAVResult::ErrUnknown);
     // Small pictures without a colour description get (6, 1, 6) only up to
     // 720 × 576; this one is larger.
     uint8_t* colr = MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(
@@ -160,6 +164,20 @@ TEST(MP4MoovBuilder, UserDataAndCoverImage) {
     MP4UserData data;
     EXPECT_EQ(MP4Helper::ReadCoverImage(data, folder.Path("cover.gif")).GetCode(), KTAVResult::ErrInvalidFormat);
     EXPECT_EQ(MP4Helper::ReadCoverImage(data, folder.Path("none.png")).GetCode(), KTAVResult::OkFileNotFound);
+    // An empty image is read whole: nothing for a 'covr' to hold.
+    const std::string empty = folder.Path("empty.png");
+    CTestMediaTools::WriteFile(empty, Bytes());
+    MP4UserData nothing;
+    EXPECT_EQ(MP4Helper::ReadCoverImage(nothing, empty).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(nothing.fCoverImageType, 1);
+    EXPECT_EQ(nothing.fCoverImageSize, 0);
+    EXPECT_TRUE(nothing.fOwnsCoverImage);
+    CUdtaAtom plain;
+    ASSERT_TRUE(MP4Helper::BuildUdtaAtom(&plain, empty, 0).Succeeded());
+    Bytes plainBytes = Serialized(plain);
+    EXPECT_EQ(MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(MP4Helper::FindChildAtom(plainBytes.data(), "meta"), "ilst"),
+                                       "covr"),
+              nullptr);
 
     CUdtaAtom udta;
     ASSERT_TRUE(MP4Helper::BuildUdtaAtom(&udta, jpeg, 0).Succeeded());

@@ -179,29 +179,57 @@ TEST(MP4Track, TrimAudioStartsAtTheFollowingChunk) {
     EXPECT_EQ(track.fTables.fTimeToSample[0].fSampleCount, 2u);
 }
 
-TEST(MP4Track, TrimVideoStartsAtASyncSample) {
-    MP4TrackMux track;
-    // Chunks of 4 samples at 0, 1, 2, 3 s; key pictures 1, 6 and 11.
-    Fill(track, {4, 4, 4, 4}, 1, {1, 6, 11});
-    track.ComputeChunkStartTimes(KTAVDuration(250000));
-    KTAVDuration time(900000);
-    ASSERT_TRUE(track.TrimSampleLists(time, -1).Succeeded());
-    // Chunk 2 (samples 5-8) is the first at or after 0.9 s; sample 6 is key.
-    EXPECT_EQ(time.GetMicroseconds(), 1250000);
-    EXPECT_EQ(track.fTables.fSampleSizes.size(), 11u);
-    EXPECT_EQ(track.fTables.fSampleSizes.front(), 105u);
-    EXPECT_EQ(track.fTables.fChunkMap.front().fSamplesPerChunk, 3u);
-    EXPECT_EQ(track.fTables.fChunks.front().fFileOffset, 20000u + 104);
-    EXPECT_EQ(track.fTables.fSyncSamples, (std::deque<uint32_t>{1, 6}));
-    EXPECT_TRUE(track.ValidateTables(-1).Succeeded());
-    EXPECT_EQ(ReadAll(track).size(), 11u);
+TEST(MP4Track, TrimVideoStartsAtTheFirstSyncSampleNotBeforeTheTime) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> chunks;
+        std::vector<uint32_t> sync;
+        int64_t time;
+        int code;
+        int64_t cutTime;
+        std::vector<uint32_t> keptSync;
+        uint64_t firstOffset;
+        size_t samples;
+    };
+    // Pictures of 250 ms; sample i has size 100 + i, chunk c lies at 10000 × (c + 1).
+    const Case cases[] = {
+        // Chunk 2 (samples 5-8) is the first at or after 0.9 s; sample 6 is key.
+        {"inside a chunk", {4, 4, 4, 4}, {1, 6, 11}, 900000, KTAVResult::Ok, 1250000, {1, 6}, 20000 + 104, 11},
+        // A recording without sound is one chunk: the cut lies inside it.
+        {"single chunk", {8}, {1, 5}, 1000000, KTAVResult::Ok, 1000000, {1}, 10000 + 100 + 101 + 102 + 103, 4},
+        // Past the last key picture nothing is left to start from.
+        {"no key picture after", {8}, {1}, 1000000, KTAVResult::ErrNoData, 0, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MP4TrackMux track;
+        Fill(track, c.chunks, 1, c.sync);
+        track.ComputeChunkStartTimes(KTAVDuration(250000));
+        KTAVDuration time(c.time);
+        ASSERT_EQ(track.TrimSampleLists(time, -1).GetCode(), c.code);
+        if (c.code != KTAVResult::Ok) continue;
+        EXPECT_EQ(time.GetMicroseconds(), c.cutTime);
+        EXPECT_EQ(track.fTables.fSampleSizes.size(), c.samples);
+        EXPECT_EQ(track.fTables.fChunks.front().fFileOffset, c.firstOffset);
+        EXPECT_EQ(track.fTables.fSyncSamples, std::deque<uint32_t>(c.keptSync.begin(), c.keptSync.end()));
+        EXPECT_TRUE(track.ValidateTables(-1).Succeeded());
+        // The cursor ends behind the shortened tables; a reset reads them all.
+        EXPECT_FALSE(track.HasNextSample());
+        track.ResetPosition();
+        EXPECT_EQ(ReadAll(track).size(), c.samples);
+    }
 }
 
-TEST(MP4Track, TrimPastTheEndFails) {
-    MP4TrackMux track;
-    Fill(track, {2, 2}, 2);
-    KTAVDuration time(5000000);
-    EXPECT_EQ(track.TrimSampleLists(time, -1).GetCode(), KTAVResult::ErrNoData);
+TEST(MP4Track, TrimPastTheLastChunkFails) {
+    // Chunks at 0 and 1 s: at 0.5 s the cut falls behind the second chunk,
+    // at 5 s behind both.
+    for (int64_t at : {500000, 5000000}) {
+        SCOPED_TRACE(at);
+        MP4TrackMux track;
+        Fill(track, {2, 2}, 2);
+        KTAVDuration time(at);
+        EXPECT_EQ(track.TrimSampleLists(time, -1).GetCode(), KTAVResult::ErrNoData);
+    }
 }
 
 TEST(MP4Track, ValidateTables) {

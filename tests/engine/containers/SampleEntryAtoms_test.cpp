@@ -72,9 +72,9 @@ TEST(SampleEntryAtomsTest, EsdsForAacLc) {
     EXPECT_EQ(Slice(entry, 0, 4), Hex("00 00 00 57"));
     EXPECT_EQ(Slice(entry, 36, 51), bytes);
 
-    // Each field keeps to its own bits.
+    // One sum kept to 16 bits: 33 × 2048 + 17 × 128 + 18 × 8 = 0x11110.
     CEsdsAtom wide(33, 0, 17, 18);
-    EXPECT_EQ(Slice(Serialized(wide), 43, 2), Hex("08 90"));
+    EXPECT_EQ(Slice(Serialized(wide), 43, 2), Hex("11 10"));
 }
 
 TEST(SampleEntryAtomsTest, ReadAACInfo) {

@@ -215,6 +215,12 @@ TEST(SampleTableAtomsTest, WritersFillTheirRoom) {
         }
         EXPECT_EQ(c.write(nullptr, room, false).GetCode(), KTAVResult::ErrNullPointer) << c.name;
     }
+
+    // Without a limit the size field in place is not consulted: memory not
+    // yet holding an atom takes the table and its size.
+    Bytes blank(24, 0);
+    ASSERT_EQ(CSttsAtom::SetDeltaList(blank.data(), deltas, 0, false).GetCode(), KTAVResult::Ok);
+    EXPECT_EQ(blank, Hex("00 00 00 18 00 00 00 00 00 00 00 00 00 00 00 01 00 00 01 F4 00 00 03 E9"));
 }
 
 TEST(SampleTableAtomsTest, WrittenTablesReadBack) {

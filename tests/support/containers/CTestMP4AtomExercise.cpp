@@ -89,8 +89,9 @@ public:
     void Objects() const {
         CTkhdAtom tkhd(mAtom);
         Bytes first = Serialize(tkhd);
-        Check(first.size() == 92, "tkhd rebuilt with its own layout");
-        if (first.size() == 92) {
+        const size_t kept = std::max<uint32_t>(mSize, 92);
+        Check(first.size() == kept, "tkhd rebuilt with its size, at least its own layout");
+        if (first.size() == kept) {
             CTkhdAtom again(first.data());
             Check(Serialize(again) == first, "tkhd rebuilt twice alike");
         }
