@@ -269,9 +269,13 @@ KTAVResult KTAVVideoEncoderX264::EncodeFrame(const std::shared_ptr<KTAVVideoBuff
         const KTAVVideoFormatPtr format = frame->GetVideoFormat();
         const int32_t width = mParameters->i_width;
         const int32_t height = mParameters->i_height;
+        // A frame of another size, or whose bytes do not fill both planes, is
+        // refused: copied as it is, it would be encoded as a sheared picture,
+        // or with the chroma of an earlier frame, and reported as encoded.
         if (!format || format->mWidth != width || format->mHeight != height)
             return KTAVResult::ErrInvalidFormat;
-        // Each plane row by row with both strides: a padded frame keeps its shape.
+        // Each plane row by row with both strides: a padded frame copied in one
+        // piece would come out sheared.
         const int64_t stride = format->mStride > 0 ? format->mStride : width;
         const int32_t chromaRows = (height + 1) / 2;
         if (stride < width || ram->GetSize() < stride * (height + chromaRows))
