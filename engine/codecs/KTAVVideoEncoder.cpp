@@ -109,8 +109,8 @@ void KTAVVideoEncoder::LoadFilterConfiguration()
     NoxFile_MakeValidFileName(fileName);
 
     // Without a data folder there is nowhere to write, and without an
-    // overrides folder nothing to read: the name alone would land in, or be
-    // read from, the file system's root.
+    // overrides folder nothing to read: the bare name would be written to, or
+    // read from, whatever folder the process happens to run in.
     if (!settings.dataFolder.empty()) {
         KTAVVideoEncoderFilterConfiguration current;
         current.mOnGPUConversionToYUV = mOnGPUConversionToNV12.load();

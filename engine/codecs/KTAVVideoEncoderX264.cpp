@@ -269,9 +269,13 @@ KTAVResult KTAVVideoEncoderX264::EncodeFrame(const std::shared_ptr<KTAVVideoBuff
         const KTAVVideoFormatPtr format = frame->GetVideoFormat();
         const int32_t width = mParameters->i_width;
         const int32_t height = mParameters->i_height;
+        // A frame of another size, or whose bytes do not fill both planes, is
+        // refused: copied as it is, it would be encoded as a sheared picture,
+        // or with the chroma of an earlier frame, and reported as encoded.
         if (!format || format->mWidth != width || format->mHeight != height)
             return KTAVResult::ErrInvalidFormat;
-        // Each plane row by row with both strides: a padded frame keeps its shape.
+        // Each plane row by row with both strides: a padded frame copied in one
+        // piece would come out sheared.
         const int64_t stride = format->mStride > 0 ? format->mStride : width;
         const int32_t chromaRows = (height + 1) / 2;
         if (stride < width || ram->GetSize() < stride * (height + chromaRows))
@@ -288,11 +292,6 @@ KTAVResult KTAVVideoEncoderX264::EncodeFrame(const std::shared_ptr<KTAVVideoBuff
         const int64_t pts = frame->GetTimestamp().GetMicroseconds() * 9 / 100;
         result = EncodePicture(mPicture, pts);
     }
-    // Downstream is reached with neither the encoder's nor the frame's lock
-    // held: a receiver that lets go of a unit's last reference, or writes back
-    // into this encoder on the same thread, would otherwise take its locks
-    // under the encoder mutex, in the order that deadlocks against its own.
-    DeliverOutbox(false);
     return result;
 }
 
@@ -348,56 +347,11 @@ KTAVResult KTAVVideoEncoderX264::DeliverEncodedFrame(const uint8_t* bytes, int32
     SetOutputCodecType(buffer);
     buffer->SetMediaFormat(std::make_shared<KTAVVideoFormat>(
         KTAVVideoFormat::MakeSize(mParameters->i_width, mParameters->i_height), KTAVMakeFourCC("H264"), 0, 0.0));
-    std::lock_guard<std::mutex> lock(mOutboxMutex);
-    mOutbox.push_back(std::move(buffer));
+    WriteBufferToOutputPin(0, buffer);
     return result;
 }
 
-void KTAVVideoEncoderX264::DeliverOutbox(bool untilDelivered)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(mOutboxMutex);
-    if (mOutboxWriter != std::thread::id()) {
-        // A unit written downstream may lead back here on the writer's own
-        // thread: its loop writes what was added once that write returns.
-        if (untilDelivered && mOutboxWriter != self)
-            mOutboxDrained.wait(lock, [this] { return mOutbox.empty() && mOutboxWriter == std::thread::id(); });
-        return;
-    }
-    mOutboxWriter = self;
-    // The writer's role ends however the writes end.
-    struct Release {
-        KTAVVideoEncoderX264& encoder;
-        std::unique_lock<std::mutex>& lock;
-        ~Release()
-        {
-            if (!lock.owns_lock())
-                lock.lock();
-            encoder.mOutboxWriter = std::thread::id();
-            encoder.mOutboxDrained.notify_all();
-        }
-    } release{*this, lock};
-    while (!mOutbox.empty()) {
-        std::shared_ptr<KTAVCompressedData> buffer = std::move(mOutbox.front());
-        mOutbox.pop_front();
-        lock.unlock();
-        WriteBufferToOutputPin(0, buffer);
-        buffer.reset();
-        lock.lock();
-    }
-}
-
 void KTAVVideoEncoderX264::CloseEncoder(bool flush)
-{
-    {
-        CNoxThreadMutexLocker locker(GetEncoderMutex());
-        CloseEncoderLocked(flush);
-    }
-    // The flushed pictures are out before the caller goes on.
-    DeliverOutbox(true);
-}
-
-void KTAVVideoEncoderX264::CloseEncoderLocked(bool flush)
 {
     CNoxThreadMutexLocker locker(GetEncoderMutex());
     // The picture goes first, so no frame is copied in while the encoder drains.

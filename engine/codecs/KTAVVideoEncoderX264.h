@@ -2,12 +2,8 @@
 
 #include "engine/codecs/KTAVVideoEncoder.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class KTAVCompressedData;
 
@@ -55,29 +51,15 @@ public:
                                             KTAVVideoEncoderConfiguration& configuration);
 
 private:
-    // Encodes under the encoder mutex; what comes out joins the outbox.
+    // Encodes under the encoder mutex; what comes out is delivered at once.
     KTAVResult EncodePicture(x264_picture_t* picture, int64_t pts);
-    // The output buffer of one access unit into the outbox, or the reason
-    // there is none; the outbox reaches output pin 0 once the locks are gone.
+    // The output buffer of one access unit, written to output pin 0 on the
+    // calling thread, or the reason there is none.
     KTAVResult DeliverEncodedFrame(const uint8_t* bytes, int32_t size, int64_t pts, bool keyFrame);
-    // Closes under the encoder mutex, the flushed units joining the outbox.
-    void CloseEncoderLocked(bool flush);
-    // Writes the outbox to output pin 0 without the encoder mutex. One
-    // thread writes at a time, in the order x264 made the units; a thread
-    // that finds another writing leaves its units to it, and with
-    // untilDelivered waits for them to be out (unless it is that writer).
-    void DeliverOutbox(bool untilDelivered);
 
     x264_t* mEncoder = nullptr;
     x264_param_t* mParameters = nullptr;
     x264_picture_t* mPicture = nullptr;
     // Whether the picture's planes came from x264_picture_alloc.
     bool mPictureAllocated = false;
-    // Encoded access units not yet written, in the order they were made;
-    // filled under the encoder mutex.
-    std::mutex mOutboxMutex;
-    std::condition_variable mOutboxDrained;
-    std::deque<std::shared_ptr<KTAVCompressedData>> mOutbox;
-    // The thread writing the outbox; none while nobody does.
-    std::thread::id mOutboxWriter;
 };

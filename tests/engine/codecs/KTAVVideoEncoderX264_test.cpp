@@ -288,9 +288,10 @@ TEST_F(KTAVVideoEncoderX264Test, AccessUnitsCarryHeadersBannerAndTimesOnThe90kHz
     EXPECT_EQ(NalTypes(BytesOf(deliveries[1].buffer)), (std::vector<int>{1}));
 }
 
-// Downstream is reached with the encoder mutex free, from an encode and from
-// the flush of the delayed B-frame pictures alike.
-TEST_F(KTAVVideoEncoderX264Test, AccessUnitsLeaveWithTheEncoderMutexFree)
+// Each access unit goes downstream on the encoding thread while the encoder
+// mutex is held, from an encode and from the flush of the delayed B-frame
+// pictures alike.
+TEST_F(KTAVVideoEncoderX264Test, AccessUnitsLeaveUnderTheEncoderMutex)
 {
     KTAVVideoEncoderConfiguration configuration;
     configuration.mWidth = 320;
@@ -310,7 +311,7 @@ TEST_F(KTAVVideoEncoderX264Test, AccessUnitsLeaveWithTheEncoderMutexFree)
     EXPECT_GT(beforeFlush, 0);
     EXPECT_GT(receiver->received, beforeFlush);
     EXPECT_EQ(receiver->received, 60);
-    EXPECT_EQ(receiver->underTheMutex, 0);
+    EXPECT_EQ(receiver->underTheMutex, 60);
 }
 
 TEST_F(KTAVVideoEncoderX264Test, TenSecondStreamsPerConfiguration)
