@@ -235,6 +235,14 @@ TEST(HostileSampleTables, AMoovCostsNoMoreThanItsOwnSize) {
     // or holds the seed's four samples instead.
     constexpr uint64_t kHole = 250 * kMiB;
     constexpr uint32_t kSizes = static_cast<uint32_t>(kHole / 4);
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer shadows every byte written with several of its
+    // own, so the copy's resident cost says nothing of the reader there.
+    constexpr uint64_t kResidentBound = 0;
+#else
+    // The address sanitizer's shadow of the copy takes an eighth more.
+    constexpr uint64_t kResidentBound = kHole + 64 * kMiB;
+#endif
     CTestTemporaryFolder folder("hostile-tables");
     const std::string seedPath = SeedAsFile(folder, "demux_constant_sizes_held.mp4");
     const Bytes seed = CTestMediaTools::ReadFile(seedPath);
@@ -274,8 +282,7 @@ TEST(HostileSampleTables, AMoovCostsNoMoreThanItsOwnSize) {
                                             demux->GetAudioTrack().fTables.fSampleSizes.size() == kSizes;
                           return code == c.code && read ? 0 : 1;
                       },
-                      // A sanitizer's shadow of the copy takes an eighth more.
-                      uint64_t{1} << 30, kHole + 64 * kMiB),
+                      uint64_t{1} << 30, kResidentBound),
                   0);
     }
 }
